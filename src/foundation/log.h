@@ -1,0 +1,36 @@
+// The program log and the small text-file writers that report files share.
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+// One program-wide log. It keeps only the current file name; every line opens the file,
+// appends and closes it again, so a line is on disk when writeLine returns.
+class zlLog {
+public:
+    // Names the log file "<folder>/zelt_simulator_hh-mm-ss_dd-MM-yyyy.log" from the current
+    // local time; neither the folder nor the file is created here.
+    void startFile(const QString& folder);
+    // Appends the text and CR LF; false when the file cannot be opened (no name yet,
+    // missing folder). An existing file is never emptied.
+    bool writeLine(const QString& text);
+    QString fileName() const { return m_fileName; }
+
+    // Test hook: forget the current file name.
+    void reset() { m_fileName.clear(); }
+
+private:
+    QString m_fileName;
+};
+
+// The program's log.
+zlLog& zlProgramLog();
+
+// Writes the text (Latin-1, no line end added) to the file: overwrite starts the file afresh,
+// otherwise the text is appended. A file that cannot be opened is skipped silently.
+void zlWriteTextFile(const QString& text, const QString& fileName, bool overwrite);
+
+// Appends the two statistics lines of one histogram: a header with the title, the sample count
+// and the optional maximum, and a line of cumulative percentages.
+void zlAppendHistogramLine(const QVector<int>& counts, const QString& title, const QString& fileName,
+                           const QString& maxText);

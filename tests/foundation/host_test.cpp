@@ -1,0 +1,33 @@
+#include "foundation/host.h"
+#include "scripted_host.h"
+
+#include <gtest/gtest.h>
+
+TEST(Host, DefaultHostTakesDefaultAnswers)
+{
+    zlHost* host = zlCurrentHost();
+    ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(host->question("Title", "Go on?", true));
+    EXPECT_FALSE(host->question("Title", "Go on?", false));
+    EXPECT_TRUE(zlIsBatchRun());  // tests run on the offscreen platform or under xvfb with ZELT_BATCH
+}
+
+TEST(Host, ScriptedHostRecordsAndAnswers)
+{
+    zlHost* before = zlCurrentHost();
+    {
+        zlScriptedHost host;
+        EXPECT_EQ(zlCurrentHost(), &host);
+        host.answers.enqueue(false);
+        EXPECT_FALSE(zlCurrentHost()->question("Q", "first", true));
+        EXPECT_TRUE(zlCurrentHost()->question("Q", "second", true));
+        zlCurrentHost()->message(zlMESSAGE_CRITICAL, "Error opening project", "Cannot open file x");
+        zlCurrentHost()->progress(zlPROGRESS_SET, 46);
+        ASSERT_EQ(host.questions.size(), 2);
+        EXPECT_EQ(host.questions[1].text, QString("second"));
+        ASSERT_EQ(host.messages.size(), 1);
+        EXPECT_EQ(host.messages[0].title, QString("Error opening project"));
+        EXPECT_EQ(host.progressCalls.value(0), qMakePair(2, 46));
+    }
+    EXPECT_EQ(zlCurrentHost(), before);
+}

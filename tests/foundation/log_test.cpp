@@ -1,0 +1,100 @@
+#include "foundation/log.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+TEST(Log, FileNameFollowsPattern)
+{
+    zlLog log;
+    log.startFile("/some/folder");
+    const QRegularExpression pattern(
+        "^/some/folder/zelt_simulator_([01][0-9]|2[0-3])-[0-5][0-9]-[0-5][0-9]_[0-3][0-9]-[01][0-9]-[0-9]{4}\\.log$");
+    EXPECT_TRUE(pattern.match(log.fileName()).hasMatch()) << log.fileName().toStdString();
+}
+
+TEST(Log, LineBeforeStartCreatesNoFile)
+{
+    QTemporaryDir dir;
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    zlLog log;
+    EXPECT_FALSE(log.writeLine("lost"));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    QDir::setCurrent(before);
+}
+
+TEST(Log, LinesAreAppendedWithCrLf)
+{
+    QTemporaryDir dir;
+    zlLog log;
+    log.startFile(dir.path());
+    EXPECT_TRUE(log.writeLine("first"));
+    EXPECT_TRUE(log.writeLine(""));
+    EXPECT_TRUE(log.writeLine("a\nb"));
+    EXPECT_EQ(zlReadFileBytes(log.fileName()), QByteArray("first\r\n\r\na\nb\r\n"));
+
+    // A second log of the same name continues the file instead of emptying it.
+    zlLog again;
+    again.startFile(dir.path());
+    if (again.fileName() == log.fileName()) {
+        EXPECT_TRUE(again.writeLine("more"));
+        EXPECT_EQ(zlReadFileBytes(log.fileName()), QByteArray("first\r\n\r\na\nb\r\nmore\r\n"));
+    }
+}
+
+TEST(Log, MissingFolderFails)
+{
+    zlLog log;
+    log.startFile("/nonexistent-folder-of-zelt/x");
+    EXPECT_FALSE(log.writeLine("x"));
+}
+
+TEST(Log, LatinOneText)
+{
+    QTemporaryDir dir;
+    zlLog log;
+    log.startFile(dir.path());
+    log.writeLine(QString::fromUtf8("\xC3\xA9"));
+    EXPECT_EQ(zlReadFileBytes(log.fileName()), QByteArray("\xE9\r\n"));
+}
+
+TEST(WriteTextFile, OverwriteAndAppend)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("report.txt");
+    zlWriteTextFile("one\r\n", name, false);  // creates
+    zlWriteTextFile("two\r\n", name, false);  // appends
+    EXPECT_EQ(zlReadFileBytes(name), QByteArray("one\r\ntwo\r\n"));
+    zlWriteTextFile("new", name, true);
+    EXPECT_EQ(zlReadFileBytes(name), QByteArray("new"));
+    zlWriteTextFile("x", dir.filePath("missing/report.txt"), true);  // silently skipped
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing/report.txt")));
+}
+
+TEST(HistogramLine, Bytes)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("hist.txt");
+    zlAppendHistogramLine({1, 3}, "gaps", name, "0.25");
+    zlAppendHistogramLine({}, "a title of 16 ch", name, "abc");
+    zlAppendHistogramLine({0, 0}, "z", name, "");
+    const QByteArray expected = QByteArray(" gaps            ") + " N = 4      " + " \t gMax=0.25" + "\r\n" +
+                                "          " + "    25.00" + "    100.00" + "\r\n" +
+                                " a title of 16 ch" + " N = 0      " + "\r\n" + "          " + "\r\n" +
+                                " z               " + " N = 0      " + "\r\n" + "          " + "    nan" +
+                                "    nan" + "\r\n";
+    EXPECT_EQ(zlReadFileBytes(name), expected);
+}
+
+TEST(HistogramLine, LongCountPieceGetsNoPadding)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("hist.txt");
+    zlAppendHistogramLine({1234567, 1}, "t", name, "");
+    EXPECT_TRUE(zlReadFileBytes(name).startsWith(" t                N = 1234568\r\n"));
+}
