@@ -28,7 +28,7 @@ public:
 
 class zlAxesGizmo {
 public:
-    static const int cornerSize = 150;
+    static constexpr int cornerSize = 150;
 
     explicit zlAxesGizmo(zlAxesGizmoView* widget);
     ~zlAxesGizmo();

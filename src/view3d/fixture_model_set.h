@@ -14,7 +14,7 @@ class zlGlStl;
 
 class zlFixtureModelSet {
 public:
-    static const int slotCount = 16;
+    static constexpr int slotCount = 16;
 
     zlFixtureModelSet() = default;
     ~zlFixtureModelSet();

@@ -41,7 +41,7 @@ struct zlGlPickTriangle {
 // while no GL context is current is uploaded by the next draw.
 class zlGlTexture {
 public:
-    static const uint32_t noTexture = 0xffffffffu;
+    static constexpr uint32_t noTexture = 0xffffffffu;
 
     zlGlTexture() = default;
     ~zlGlTexture();

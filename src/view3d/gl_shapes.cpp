@@ -10,11 +10,6 @@ namespace {
 
 const float kPi = static_cast<float>(M_PI);
 
-zlV3d colorVector(const QColor& c)
-{
-    return zlV3d(static_cast<float>(c.redF()), static_cast<float>(c.greenF()), static_cast<float>(c.blueF()));
-}
-
 } // namespace
 
 bool zlFrameAlongDirection(const zlV3d& point, const zlV3d& direction, zlMatrix4f& out)
