@@ -3,59 +3,22 @@
 
 #include <gtest/gtest.h>
 
-#include <QImage>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QOpenGLFramebufferObject>
-#include <QSurfaceFormat>
-#include <QWidget>
+#include "gizmo_test_view.h"
+#include "gl_canvas.h"
 
 #include <GL/gl.h>
 
-namespace {
-
-class CornerView : public zlAxesGizmoView {
-public:
-    CornerView()
-    {
-        widget.resize(400, 300);
-        camera.lookAt(zlVec3d(0, 0, 5), zlVec3d(0, 0, 0), zlVec3d(0, 1, 0));
-    }
-    zlCamera& viewCamera() override { return camera; }
-    QWidget* viewWidget() override { return &widget; }
-    void repaintView() override {}
-    void fitToScene() override {}
-
-    QWidget widget;
-    zlCamera camera;
-};
-
-} // namespace
-
 TEST(AxesGizmoGl, CornerIsDrawn)
 {
-    QSurfaceFormat format;
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    QOpenGLContext context;
-    context.setFormat(format);
-    ASSERT_TRUE(context.create());
-    QOffscreenSurface surface;
-    surface.setFormat(context.format());
-    surface.create();
-    ASSERT_TRUE(context.makeCurrent(&surface));
+    zlGlCanvas canvas(400, 300);
+    ASSERT_TRUE(canvas.isReady());
+    canvas.clear(200, 200, 255);
     {
-        QOpenGLFramebufferObject fbo(400, 300);
-        ASSERT_TRUE(fbo.bind());
-        glViewport(0, 0, 400, 300);
-        glClearColor(200 / 255.0f, 200 / 255.0f, 1.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-
-        CornerView view;
+        zlTestGizmoView view;
         zlAxesGizmo gizmo(&view);
         gizmo.setSize(0.5f);
         gizmo.draw(true);
-        glFinish();
-        const QImage image = fbo.toImage();
+        const QImage image = canvas.image();
 
         // Where the corner shows a gizmo point.
         zlCamera corner = gizmo.camera;
@@ -75,5 +38,4 @@ TEST(AxesGizmoGl, CornerIsDrawn)
         glGetIntegerv(GL_VIEWPORT, viewport);
         EXPECT_EQ(viewport[2], 400); // the whole view again
     }
-    context.doneCurrent();
 }

@@ -3,38 +3,15 @@
 #include "view3d/axes_gizmo.h"
 #include "view3d/gl_shapes.h"
 
+#include "gizmo_test_view.h"
+
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
-#include <QWidget>
 
 #include <cmath>
 
 namespace {
-
-// A 400 x 300 view looking down -z at the origin, 0.01 units per pixel.
-class FakeView : public zlAxesGizmoView {
-public:
-    FakeView()
-    {
-        widget.resize(400, 300);
-        camera.lookAt(zlVec3d(0, 0, 5), zlVec3d(0, 0, 0), zlVec3d(0, 1, 0));
-        camera.viewportWidth = 400;
-        camera.viewportHeight = camera.windowHeight = 300;
-        camera.extentX = 4.0;
-        camera.extentY = 3.0;
-        camera.sceneBox = zlBox3d(zlVec3d(-1, -1, -1), zlVec3d(1, 1, 1));
-    }
-    zlCamera& viewCamera() override { return camera; }
-    QWidget* viewWidget() override { return &widget; }
-    void repaintView() override { ++repaints; }
-    void fitToScene() override { ++fits; }
-
-    QWidget widget;
-    zlCamera camera;
-    int repaints = 0;
-    int fits = 0;
-};
 
 void expectNear(const zlV3d& a, const zlV3d& b, float tol = 1e-6f)
 {
@@ -70,7 +47,7 @@ protected:
     void dragTo(const QPointF& at) { mouse(QEvent::MouseMove, at, Qt::LeftButton); }
     void release(const QPointF& at) { mouse(QEvent::MouseButtonRelease, at, Qt::NoButton); }
 
-    FakeView view;
+    zlTestGizmoView view;
     zlAxesGizmo gizmo;
 };
 
