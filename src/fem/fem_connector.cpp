@@ -3,7 +3,8 @@
 
 #include "fem/fem_element.h"
 
-namespace {
+namespace
+{
 
 bool isInt(const zlBdfElementAbstract& card, int k)
 {
@@ -105,7 +106,7 @@ bool zlFemConnectorRBE2::setFromCard(const zlBdfElementAbstract& card)
 {
     int count = card.fieldCount();
     if (count > 0 && isReal(card, count - 1))
-        --count;  // ALPHA
+        --count; // ALPHA
     if (count <= 3)
         return false;
     const int eid = card.intAt(0);
@@ -140,14 +141,14 @@ bool zlFemConnectorRBE3::setFromCard(const zlBdfElementAbstract& card)
         zlFemWeightGroup group;
         // A weight the card does not give is no weight at all.
         const float weight = card.realAt(k);
-        if (weight == zlBdfBlankReal)
+        if (zlBdfIsBlank(weight))
             return false;
         group.weight = weight;
         if (!readComponent(card, k + 1, group.component))
             return false;
         for (k += 2; k < n && isInt(card, k); ++k) {
             const int grid = card.intAt(k);
-            if (grid == zlBdfBlankInt)
+            if (zlBdfIsBlank(grid))
                 continue;
             if (grid <= 0)
                 return false;
@@ -183,7 +184,7 @@ bool zlFemConnectorMPC::setFromCard(const zlBdfElementAbstract& card)
             return false;
         const float a = k + 2 < n ? card.realAt(k + 2) : 0.0f;
         terms.push_back(term);
-        coefficients.push_back(a == zlBdfBlankReal ? 0.0f : a);
+        coefficients.push_back(zlBdfIsBlank(a) ? 0.0f : a);
     }
     return true;
 }

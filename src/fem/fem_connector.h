@@ -14,8 +14,9 @@ struct zlFemGridComponent {
     int32_t component = 123456;
 };
 
-class zlFemConnector {
-public:
+class zlFemConnector
+{
+  public:
     enum Kind { KindRBE1 = 0, KindRBE2 = 1, KindRBE3 = 2, KindMPC = 3 };
 
     virtual ~zlFemConnector();
@@ -26,27 +27,29 @@ public:
     virtual bool setFromCard(const zlBdfElementAbstract& card) = 0;
 
     int32_t kindCode;
-    int32_t id = -1;  // EID of a rigid element, SID of an MPC
+    int32_t id = -1; // EID of a rigid element, SID of an MPC
 
-protected:
+  protected:
     explicit zlFemConnector(int kind) : kindCode(kind) {}
 };
 
-class zlFemConnectorRBE1 : public zlFemConnector {
-public:
+class zlFemConnectorRBE1 : public zlFemConnector
+{
+  public:
     zlFemConnectorRBE1() : zlFemConnector(KindRBE1) {}
     bool setFromCard(const zlBdfElementAbstract& card) override;
 
-    std::vector<zlFemGridComponent> independent;  // GN, CN
-    std::vector<zlFemGridComponent> dependent;    // GM, CM
+    std::vector<zlFemGridComponent> independent; // GN, CN
+    std::vector<zlFemGridComponent> dependent;   // GM, CM
 };
 
-class zlFemConnectorRBE2 : public zlFemConnector {
-public:
+class zlFemConnectorRBE2 : public zlFemConnector
+{
+  public:
     zlFemConnectorRBE2() : zlFemConnector(KindRBE2) {}
     bool setFromCard(const zlBdfElementAbstract& card) override;
 
-    zlFemGridComponent independent;  // GN, CM
+    zlFemGridComponent independent; // GN, CM
     std::vector<int32_t> dependentGrids;
 };
 
@@ -56,23 +59,25 @@ struct zlFemWeightGroup {
     std::vector<int32_t> grids;
 };
 
-class zlFemConnectorRBE3 : public zlFemConnector {
-public:
+class zlFemConnectorRBE3 : public zlFemConnector
+{
+  public:
     zlFemConnectorRBE3() : zlFemConnector(KindRBE3) {}
     bool setFromCard(const zlBdfElementAbstract& card) override;
 
-    zlFemGridComponent reference;  // REFGRID, REFC
+    zlFemGridComponent reference; // REFGRID, REFC
     std::vector<zlFemWeightGroup> weightGroups;
-    std::vector<zlFemGridComponent> dependent;  // GM, CM
+    std::vector<zlFemGridComponent> dependent; // GM, CM
 };
 
-class zlFemConnectorMPC : public zlFemConnector {
-public:
+class zlFemConnectorMPC : public zlFemConnector
+{
+  public:
     zlFemConnectorMPC() : zlFemConnector(KindMPC) {}
     bool setFromCard(const zlBdfElementAbstract& card) override;
 
-    std::vector<zlFemGridComponent> terms;  // G, C
-    std::vector<float> coefficients;        // A, one per term
+    std::vector<zlFemGridComponent> terms; // G, C
+    std::vector<float> coefficients;       // A, one per term
 };
 
 // A new, empty connector for an RBE1, RBE2, RBE3 or MPC card; null for other cards.

@@ -3,17 +3,8 @@
 
 #include <algorithm>
 
-namespace {
-
-bool isBlank(int value)
+namespace
 {
-    return value == zlBdfBlankInt;
-}
-
-bool isBlank(float value)
-{
-    return value == zlBdfBlankReal;
-}
 
 // A pin-flag value above 1 lists released components: digits 1..6 only.
 bool isPinFlag(int value)
@@ -57,7 +48,7 @@ bool zlFemElement::setFromCard(const zlBdfElementAbstract& card)
     }
     for (int i = 0; i < furtherCount(); ++i) {
         const int node = card.intAt(2 + n + i);
-        if (isBlank(node))
+        if (zlBdfIsBlank(node))
             continue;
         if (node < 1 || std::find(corners.begin(), corners.end(), node) != corners.end())
             return false;
@@ -91,17 +82,17 @@ bool zlFemElement2D::setFromCard(const zlBdfElementAbstract& card)
             theta = angle->floatValue();
     }
     const float z = card.realAt(e.zoffs);
-    if (!isBlank(z))
+    if (!zlBdfIsBlank(z))
         zoffs = z;
     const int flag = card.intAt(e.tflag);
-    if (!isBlank(flag)) {
+    if (!zlBdfIsBlank(flag)) {
         if (flag != 0 && flag != 1)
             return false;
         tflag = flag;
     }
     for (int i = 0; i < cornerCount(); ++i) {
         const float t = card.realAt(e.firstThickness + i);
-        if (isBlank(t))
+        if (zlBdfIsBlank(t))
             continue;
         if (t < 0.0f)
             return false;
@@ -152,7 +143,7 @@ bool zlFemElement1D::setFromCard(const zlBdfElementAbstract& card)
             return false;
         listLength = 1;
         const float s = card.realAt(8);
-        if (!isBlank(s))
+        if (!zlBdfIsBlank(s))
             values[0] = s;
         const zlBdfFieldUnion* ocid = card.unionAt(9);
         if (!ocid)
@@ -169,7 +160,7 @@ bool zlFemElement1D::setFromCard(const zlBdfElementAbstract& card)
         } else {
             for (int i = 0; i < 3; ++i) {
                 const float si = card.realAt(10 + i);
-                if (!isBlank(si))
+                if (!zlBdfIsBlank(si))
                     values[1 + i] = si;
             }
             valueCount = 4;
@@ -180,7 +171,7 @@ bool zlFemElement1D::setFromCard(const zlBdfElementAbstract& card)
     // CBAR and CBEAM: pin flags and offsets.
     for (int i = 0; i < 2; ++i) {
         const int pin = card.intAt(8 + i);
-        if (isBlank(pin))
+        if (zlBdfIsBlank(pin))
             continue;
         if (!isPinFlag(pin))
             return false;
@@ -189,7 +180,7 @@ bool zlFemElement1D::setFromCard(const zlBdfElementAbstract& card)
     valueCount = 0;
     for (int i = 0; i < 6; ++i) {
         const float w = card.realAt(10 + i);
-        if (isBlank(w))
+        if (zlBdfIsBlank(w))
             continue;
         values[i] = w;
         valueCount = i + 1;
@@ -203,7 +194,7 @@ bool zlFemElementBeam::setFromCard(const zlBdfElementAbstract& card)
         return false;
     for (int i = 0; i < 2; ++i) {
         const int point = card.intAt(16 + i);
-        if (isBlank(point))
+        if (zlBdfIsBlank(point))
             continue;
         if (point < 1)
             return false;
@@ -225,14 +216,14 @@ bool zlFemElementFast::setFromCard(const zlBdfElementAbstract& card)
     ida = a;
     idb = b;
     const int s = card.intAt(5);
-    if (!isBlank(s)) {
+    if (!zlBdfIsBlank(s)) {
         if (s <= 0)
             return false;
         gs = s;
     }
     for (int i = 0; i < 2; ++i) {
         const int node = card.intAt(6 + i);
-        if (isBlank(node))
+        if (zlBdfIsBlank(node))
             continue;
         if (node <= 0)
             return false;
@@ -246,7 +237,7 @@ bool zlFemElementFast::setFromCard(const zlBdfElementAbstract& card)
         gs = 0;
         for (int i = 0; i < 3; ++i) {
             const float c = card.realAt(8 + i);
-            piercing[i] = isBlank(c) ? 0.0f : c;
+            piercing[i] = zlBdfIsBlank(c) ? 0.0f : c;
         }
     }
     return true;
@@ -300,12 +291,12 @@ bool zlBdfNode::setFromCard(const zlBdfElementAbstract& card)
         return false;
     id = nodeId;
     const int cp = card.intAt(1);
-    if (!isBlank(cp) && cp != 0)
+    if (!zlBdfIsBlank(cp) && cp != 0)
         return false;
     float* position[3] = {&x, &y, &z};
     for (int i = 0; i < 3; ++i) {
         const float v = card.realAt(2 + i);
-        *position[i] = isBlank(v) ? 0.0f : v;
+        *position[i] = zlBdfIsBlank(v) ? 0.0f : v;
     }
     for (const QChar c : card.textAt(6))
         if (!addComponent(c))

@@ -10,8 +10,9 @@
 #include <memory>
 #include <vector>
 
-class zlFemElement {
-public:
+class zlFemElement
+{
+  public:
     virtual ~zlFemElement();
     zlFemElement(const zlFemElement&) = delete;
     zlFemElement& operator=(const zlFemElement&) = delete;
@@ -28,71 +29,82 @@ public:
     int32_t elementId = -1;
     int32_t propertyId = -1;
     int32_t reserved[2] = {-1, -1};
-    std::vector<int32_t> corners;  // 0 until filled
-    std::vector<int32_t> further;  // mid-side nodes; 0 means absent
+    std::vector<int32_t> corners; // 0 until filled
+    std::vector<int32_t> further; // mid-side nodes; 0 means absent
 
-protected:
+  protected:
     zlFemElement(int type, int cornerCount, int furtherCount);
 };
 
 // Shells: CTRIA3, CQUAD4, CTRIA6, CQUAD8.
-class zlFemElement2D : public zlFemElement {
-public:
+class zlFemElement2D : public zlFemElement
+{
+  public:
     bool setFromCard(const zlBdfElementAbstract& card) override;
 
-    std::vector<float> thickness;  // T1..Tn, 0 when not given
+    std::vector<float> thickness; // T1..Tn, 0 when not given
     int32_t mcid = -1;
     float theta = 0.0f;
     float zoffs = 0.0f;
     int32_t tflag = -1;
 
-protected:
+  protected:
     zlFemElement2D(int type, int cornerCount, int furtherCount);
 };
 
-class zlFemElementTri3 : public zlFemElement2D {
-public:
+class zlFemElementTri3 : public zlFemElement2D
+{
+  public:
     zlFemElementTri3() : zlFemElement2D(0, 3, 0) {}
 };
-class zlFemElementQuad4 : public zlFemElement2D {
-public:
+class zlFemElementQuad4 : public zlFemElement2D
+{
+  public:
     zlFemElementQuad4() : zlFemElement2D(1, 4, 0) {}
 };
-class zlFemElementTri6 : public zlFemElement2D {
-public:
+class zlFemElementTri6 : public zlFemElement2D
+{
+  public:
     zlFemElementTri6() : zlFemElement2D(2, 3, 3) {}
 };
-class zlFemElementQuad8 : public zlFemElement2D {
-public:
+class zlFemElementQuad8 : public zlFemElement2D
+{
+  public:
     zlFemElementQuad8() : zlFemElement2D(3, 4, 4) {}
 };
 
 // Solids: the common fill only.
-class zlFemElement3D : public zlFemElement {
-protected:
+class zlFemElement3D : public zlFemElement
+{
+  protected:
     using zlFemElement::zlFemElement;
 };
-class zlFemElementTetra : public zlFemElement3D {
-public:
+class zlFemElementTetra : public zlFemElement3D
+{
+  public:
     zlFemElementTetra() : zlFemElement3D(4, 4, 6) {}
 };
-class zlFemElementPenta : public zlFemElement3D {
-public:
+class zlFemElementPenta : public zlFemElement3D
+{
+  public:
     zlFemElementPenta() : zlFemElement3D(5, 6, 9) {}
 };
-class zlFemElementHexa : public zlFemElement3D {
-public:
+class zlFemElementHexa : public zlFemElement3D
+{
+  public:
     zlFemElementHexa() : zlFemElement3D(6, 8, 12) {}
 };
 
-class zlFemElementRod : public zlFemElement {
-public:
+class zlFemElementRod : public zlFemElement
+{
+  public:
     zlFemElementRod() : zlFemElement(7, 2, 0) {}
 };
 
 // Line elements with an orientation: CBAR, CBEAM, CBUSH.
-class zlFemElement1D : public zlFemElement {
-public:
+class zlFemElement1D : public zlFemElement
+{
+  public:
     bool setFromCard(const zlBdfElementAbstract& card) override;
 
     // -1 none; -10 on a CBUSH whose orientation vector is not given in full.
@@ -105,27 +117,31 @@ public:
     int32_t valueCount = 0;
     float values[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
 
-protected:
+  protected:
     zlFemElement1D(int type, int listSize);
 };
 
-class zlFemElementBar : public zlFemElement1D {
-public:
+class zlFemElementBar : public zlFemElement1D
+{
+  public:
     zlFemElementBar() : zlFemElement1D(8, 2) {}
 };
-class zlFemElementBeam : public zlFemElement1D {
-public:
+class zlFemElementBeam : public zlFemElement1D
+{
+  public:
     zlFemElementBeam() : zlFemElement1D(9, 4) {}
     bool setFromCard(const zlBdfElementAbstract& card) override;
 };
-class zlFemElementBush : public zlFemElement1D {
-public:
+class zlFemElementBush : public zlFemElement1D
+{
+  public:
     zlFemElementBush() : zlFemElement1D(11, 2) {}
 };
 
 // CFAST: a fastener between two patches; its corner nodes are GA and GB.
-class zlFemElementFast : public zlFemElement {
-public:
+class zlFemElementFast : public zlFemElement
+{
+  public:
     zlFemElementFast() : zlFemElement(10, 2, 0) {}
     bool setFromCard(const zlBdfElementAbstract& card) override;
 
@@ -144,7 +160,7 @@ struct zlBdfNode {
     float x = 0.0f;
     float y = 0.0f;
     float z = 0.0f;
-    int32_t components = 0;  // bit d - 1 for component digit d
+    int32_t components = 0; // bit d - 1 for component digit d
     int32_t id = 0;
 
     bool setFromCard(const zlBdfElementAbstract& card);

@@ -3,17 +3,8 @@
 
 #include <QFile>
 
-namespace {
-
-bool isBlank(int value)
+namespace
 {
-    return value == zlBdfBlankInt;
-}
-
-bool isBlank(float value)
-{
-    return value == zlBdfBlankReal;
-}
 
 } // namespace
 
@@ -22,7 +13,8 @@ QString zlFemGroupName(int propertyId)
     return QStringLiteral("Group%1").arg(propertyId, 2, 10, QLatin1Char('0'));
 }
 
-zlFemGroup::zlFemGroup(int k, int intCount, int realCount) : kind(k), ints(intCount, -1), reals(realCount, 0.0f)
+zlFemGroup::zlFemGroup(int k, int intCount, int realCount)
+    : kind(k), ints(intCount, -1), reals(realCount, 0.0f)
 {
 }
 
@@ -49,16 +41,21 @@ bool zlFemGroup::takePropertyId(const zlBdfElementAbstract& card)
     return true;
 }
 
-bool zlFemGroupSolid::setFromPropertyCard(const zlBdfElementAbstract& card)
+bool zlFemGroup::takeMaterialId(const zlBdfElementAbstract& card)
 {
-    if (!takePropertyId(card))
-        return false;
     const int mid = card.intAt(1);
     if (mid <= 0)
         return false;
     setMaterialId(mid);
+    return true;
+}
+
+bool zlFemGroupSolid::setFromPropertyCard(const zlBdfElementAbstract& card)
+{
+    if (!takePropertyId(card) || !takeMaterialId(card))
+        return false;
     const int c = card.intAt(2);
-    if (!isBlank(c)) {
+    if (!zlBdfIsBlank(c)) {
         if (c < 0)
             return false;
         cordm = c;
@@ -77,30 +74,30 @@ bool zlFemGroupShell::setFromPropertyCard(const zlBdfElementAbstract& card)
     const int realEntries[3] = {2, 4, 6};
     for (int i = 0; i < 3; ++i) {
         const int mid = card.intAt(materialEntries[i]);
-        if (!isBlank(mid)) {
+        if (!zlBdfIsBlank(mid)) {
             if (mid <= 0)
                 return false;
             ints[i] = mid;
         }
         const float r = card.realAt(realEntries[i]);
-        if (!isBlank(r)) {
+        if (!zlBdfIsBlank(r)) {
             if (r < 0.0f)
                 return false;
             reals[i] = r;
         }
     }
     const int mid4 = card.intAt(10);
-    if (!isBlank(mid4)) {
+    if (!zlBdfIsBlank(mid4)) {
         if (mid4 <= 0)
             return false;
         ints[3] = mid4;
     }
     const float nsm = card.realAt(7);
-    if (!isBlank(nsm) && nsm < 0.0f)
+    if (!zlBdfIsBlank(nsm) && nsm < 0.0f)
         return false;
     for (int i = 0; i < 3; ++i) {
         const float r = card.realAt(7 + i);
-        if (!isBlank(r))
+        if (!zlBdfIsBlank(r))
             reals[3 + i] = r;
     }
     return true;
@@ -108,45 +105,37 @@ bool zlFemGroupShell::setFromPropertyCard(const zlBdfElementAbstract& card)
 
 bool zlFemGroupRod::setFromPropertyCard(const zlBdfElementAbstract& card)
 {
-    if (!takePropertyId(card))
+    if (!takePropertyId(card) || !takeMaterialId(card))
         return false;
-    const int mid = card.intAt(1);
-    if (mid <= 0)
-        return false;
-    setMaterialId(mid);
     for (int i = 0; i < 4; ++i) {
         const float r = card.realAt(2 + i);
-        if (isBlank(r))
+        if (zlBdfIsBlank(r))
             continue;
         if (r < 0.0f)
             return false;
         if (i < 3)
-            reals[i] = r;  // NSM is checked, not kept
+            reals[i] = r; // NSM is checked, not kept
     }
     return true;
 }
 
 bool zlFemGroupBar::setFromPropertyCard(const zlBdfElementAbstract& card)
 {
-    if (!takePropertyId(card))
+    if (!takePropertyId(card) || !takeMaterialId(card))
         return false;
-    const int mid = card.intAt(1);
-    if (mid <= 0)
-        return false;
-    setMaterialId(mid);
     valueCount = 0;
-    for (int i = 0; i < 4; ++i) {  // A, I1, I2, J
+    for (int i = 0; i < 4; ++i) { // A, I1, I2, J
         const float r = card.realAt(2 + i);
-        if (isBlank(r))
+        if (zlBdfIsBlank(r))
             continue;
         if (r < 0.0f)
             return false;
         reals[i] = r;
         valueCount = i + 1;
     }
-    for (int i = 0; i < 10; ++i) {  // C1 .. K2
+    for (int i = 0; i < 10; ++i) { // C1 .. K2
         const float r = card.realAt(8 + i);
-        if (isBlank(r))
+        if (zlBdfIsBlank(r))
             continue;
         reals[4 + i] = r;
         valueCount = 5 + i;
@@ -156,16 +145,12 @@ bool zlFemGroupBar::setFromPropertyCard(const zlBdfElementAbstract& card)
 
 bool zlFemGroupBeam::setFromPropertyCard(const zlBdfElementAbstract& card)
 {
-    if (!takePropertyId(card))
+    if (!takePropertyId(card) || !takeMaterialId(card))
         return false;
-    const int mid = card.intAt(1);
-    if (mid <= 0)
-        return false;
-    setMaterialId(mid);
     valueCount = 0;
     for (int i = 0; i < 14; ++i) {
         const float r = card.realAt(2 + i);
-        if (isBlank(r))
+        if (zlBdfIsBlank(r))
             continue;
         reals[i] = r;
         valueCount = i + 1;
@@ -174,15 +159,15 @@ bool zlFemGroupBeam::setFromPropertyCard(const zlBdfElementAbstract& card)
     if (!so || so->holdsInt())
         return false;
     if (so->holdsFloat()) {
-        reals[29] = so->floatValue();  // K1 in place of the station
+        reals[29] = so->floatValue(); // K1 in place of the station
         const float k2 = card.realAt(17);
-        if (!isBlank(k2))
+        if (!zlBdfIsBlank(k2))
             reals[30] = k2;
     } else if (so->keyword() != 0) {
         stationKeyword = so->keyword();
         for (int i = 0; i < 17; ++i) {
             const float r = card.realAt(17 + i);
-            if (isBlank(r))
+            if (zlBdfIsBlank(r))
                 continue;
             reals[14 + i] = r;
             valueCount = 15 + i;
@@ -211,7 +196,7 @@ bool zlFemGroupFast::setFromPropertyCard(const zlBdfElementAbstract& card)
     if (!takePropertyId(card))
         return false;
     const int m = card.intAt(2);
-    if (isBlank(m)) {
+    if (zlBdfIsBlank(m)) {
         mcid = -1;
     } else {
         if (m < -1)
@@ -219,20 +204,20 @@ bool zlFemGroupFast::setFromPropertyCard(const zlBdfElementAbstract& card)
         mcid = m;
     }
     const int flag = card.intAt(3);
-    if (!isBlank(flag)) {
+    if (!zlBdfIsBlank(flag)) {
         if (flag != 0 && flag != 1)
             return false;
         mflag = flag;
     }
     const float d = card.realAt(1);
-    if (!isBlank(d)) {
+    if (!zlBdfIsBlank(d)) {
         if (d <= 0.0f)
             return false;
         reals[0] = d;
     }
     for (int i = 0; i < 6; ++i) {
         const float k = card.realAt(4 + i);
-        if (!isBlank(k))
+        if (!zlBdfIsBlank(k))
             reals[1 + i] = k;
     }
     return true;
@@ -245,7 +230,7 @@ bool zlFemGroupBush::setFromPropertyCard(const zlBdfElementAbstract& card)
     const int entries[10] = {2, 3, 4, 5, 6, 7, 10, 11, 12, 13};
     for (int i = 0; i < 10; ++i) {
         const float r = card.realAt(entries[i]);
-        if (isBlank(r))
+        if (zlBdfIsBlank(r))
             return false;
         reals[i] = r;
     }

@@ -10,8 +10,9 @@
 #include <memory>
 #include <vector>
 
-class zlFemGroup {
-public:
+class zlFemGroup
+{
+  public:
     virtual ~zlFemGroup();
     zlFemGroup(const zlFemGroup&) = delete;
     zlFemGroup& operator=(const zlFemGroup&) = delete;
@@ -22,43 +23,49 @@ public:
     // Fills the group from its renumbered property card; false for a card it does not accept.
     virtual bool setFromPropertyCard(const zlBdfElementAbstract& card) = 0;
 
-    int32_t kind;  // 3 PSOLID, 2 PSHELL, 4 PROD, 5 PBAR, 6 PBEAM, 1 PFAST, 7 PBUSH
-    QString name;  // "Group" and the property id, at least two digits: Group07, Group123
+    int32_t kind; // 3 PSOLID, 2 PSHELL, 4 PROD, 5 PBAR, 6 PBEAM, 1 PFAST, 7 PBUSH
+    QString name; // "Group" and the property id, at least two digits: Group07, Group123
     int32_t propertyId = 0;
-    std::vector<int32_t> ints;  // -1 each
-    std::vector<float> reals;   // 0 each
+    std::vector<int32_t> ints; // -1 each
+    std::vector<float> reals;  // 0 each
     int32_t reserved[2] = {-1, -1};
 
-protected:
+  protected:
     zlFemGroup(int kind, int intCount, int realCount);
     // PID above 0, stored with the group's name.
     bool takePropertyId(const zlBdfElementAbstract& card);
+    // MID (entry 1) above 0, stored as the material id.
+    bool takeMaterialId(const zlBdfElementAbstract& card);
 };
 
-class zlFemGroupSolid : public zlFemGroup {
-public:
+class zlFemGroupSolid : public zlFemGroup
+{
+  public:
     zlFemGroupSolid() : zlFemGroup(3, 1, 0) {}
     bool setFromPropertyCard(const zlBdfElementAbstract& card) override;
     int32_t cordm = -1;
 };
 
 // Integers MID1..MID4; reals T, 12I/T**3, TS/T, NSM, Z1, Z2.
-class zlFemGroupShell : public zlFemGroup {
-public:
+class zlFemGroupShell : public zlFemGroup
+{
+  public:
     zlFemGroupShell() : zlFemGroup(2, 4, 6) {}
     bool setFromPropertyCard(const zlBdfElementAbstract& card) override;
 };
 
 // Reals A, J, C.
-class zlFemGroupRod : public zlFemGroup {
-public:
+class zlFemGroupRod : public zlFemGroup
+{
+  public:
     zlFemGroupRod() : zlFemGroup(4, 1, 3) {}
     bool setFromPropertyCard(const zlBdfElementAbstract& card) override;
 };
 
 // Reals A, I1, I2, J, C1, C2, D1, D2, E1, E2, F1, F2, K1, K2.
-class zlFemGroupBar : public zlFemGroup {
-public:
+class zlFemGroupBar : public zlFemGroup
+{
+  public:
     zlFemGroupBar() : zlFemGroup(5, 1, 14) {}
     bool setFromPropertyCard(const zlBdfElementAbstract& card) override;
     int32_t valueCount = 0;
@@ -66,8 +73,9 @@ public:
 
 // Reals 0..13 end A (A, I1, I2, I12, J, NSM, C1..F2), 14 X/XB, 15..20 the station's A, I1, I2,
 // I12, J, NSM, 21..28 its C1..F2, 29 K1, 30 K2.
-class zlFemGroupBeam : public zlFemGroup {
-public:
+class zlFemGroupBeam : public zlFemGroup
+{
+  public:
     zlFemGroupBeam() : zlFemGroup(6, 1, 31) {}
     bool setFromPropertyCard(const zlBdfElementAbstract& card) override;
     int32_t stationKeyword = 0;
@@ -75,8 +83,9 @@ public:
 };
 
 // Reals D, KT1, KT2, KT3, KR1, KR2, KR3; no material.
-class zlFemGroupFast : public zlFemGroup {
-public:
+class zlFemGroupFast : public zlFemGroup
+{
+  public:
     zlFemGroupFast() : zlFemGroup(1, 0, 7) {}
     void setMaterialId(int) override {}
     bool setFromPropertyCard(const zlBdfElementAbstract& card) override;
@@ -87,8 +96,9 @@ public:
 };
 
 // Reals K1..K6, SA, ST, EA, ET.
-class zlFemGroupBush : public zlFemGroup {
-public:
+class zlFemGroupBush : public zlFemGroup
+{
+  public:
     zlFemGroupBush() : zlFemGroup(7, 1, 10) {}
     bool setFromPropertyCard(const zlBdfElementAbstract& card) override;
     int32_t valueCount = 0;

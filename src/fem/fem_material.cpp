@@ -1,7 +1,8 @@
 // Material fills, the MAT1 completion and the label tables.
 #include "fem/fem_material.h"
 
-namespace {
+namespace
+{
 
 const QStringList kMat1Labels = {"E  (Pa)", "G  (Pa)", "Nu     "};
 const QStringList kMat2Labels = {"S11 (Pa)", "S12 (Pa)", "S13 (Pa)",         "S22 (Pa)",
@@ -17,7 +18,9 @@ const QStringList kMat9Labels = {"S11 (Pa)", "S12 (Pa)", "S13 (Pa)", "S14 (Pa)",
 const QStringList zlFemOrthotropicLabels = {"Ex  (Pa)", "Ey  (Pa)", "Ez  (Pa)", "Gxy (Pa)", "Gyz (Pa)",
                                             "Gxz (Pa)", "NUxy    ", "NUyz    ", "NUxz    "};
 
-zlFemMaterial::zlFemMaterial(int kind, int count) : kindCode(kind), m_values(count, 0.0f) {}
+zlFemMaterial::zlFemMaterial(int kind, int count) : kindCode(kind), m_values(count, 0.0f)
+{
+}
 
 zlFemMaterial::~zlFemMaterial() = default;
 
@@ -36,7 +39,7 @@ bool zlFemMaterial::setFromCard(const zlBdfElementAbstract& card)
     name = QStringLiteral("Material") + QString::number(mid);
     for (int i = 0; i < valueCount(); ++i) {
         const float v = card.realAt(i + 1);
-        if (v != zlBdfBlankReal)
+        if (!zlBdfIsBlank(v))
             m_values[i] = v;
     }
     return true;

@@ -11,8 +11,9 @@
 #include <memory>
 #include <vector>
 
-class zlFemMaterial {
-public:
+class zlFemMaterial
+{
+  public:
     // The model deletes materials through this base.
     virtual ~zlFemMaterial();
     zlFemMaterial(const zlFemMaterial&) = delete;
@@ -31,19 +32,20 @@ public:
     int valueCount() const { return static_cast<int>(m_values.size()); }
 
     int32_t kindCode;
-    QString name;  // "Material" and the id after the fill
+    QString name; // "Material" and the id after the fill
     int32_t materialId = -1;
 
-protected:
+  protected:
     zlFemMaterial(int kind, int count);
 
-private:
+  private:
     std::vector<float> m_values;
 };
 
 // E, G, NU, RHO.
-class zlFemMaterial1 : public zlFemMaterial {
-public:
+class zlFemMaterial1 : public zlFemMaterial
+{
+  public:
     zlFemMaterial1() : zlFemMaterial(1, 4) {}
     const QStringList* propertyLabels() const override;
     // Derives the one missing constant of E, G, NU from the other two (single precision);
@@ -52,22 +54,25 @@ public:
 };
 
 // G11, G12, G13, G22, G23, G33, RHO.
-class zlFemMaterial2 : public zlFemMaterial {
-public:
+class zlFemMaterial2 : public zlFemMaterial
+{
+  public:
     zlFemMaterial2() : zlFemMaterial(2, 7) {}
     const QStringList* propertyLabels() const override;
 };
 
 // E1, E2, NU12, G12, G1Z, G2Z, RHO.
-class zlFemMaterial8 : public zlFemMaterial {
-public:
+class zlFemMaterial8 : public zlFemMaterial
+{
+  public:
     zlFemMaterial8() : zlFemMaterial(8, 7) {}
     const QStringList* propertyLabels() const override;
 };
 
 // G11..G66 (the 21 entries of the upper triangle, row by row), RHO.
-class zlFemMaterial9 : public zlFemMaterial {
-public:
+class zlFemMaterial9 : public zlFemMaterial
+{
+  public:
     zlFemMaterial9() : zlFemMaterial(9, 22) {}
     const QStringList* propertyLabels() const override;
 };
