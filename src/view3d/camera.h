@@ -55,7 +55,7 @@ public:
     bool write(QIODevice& device) const;
     bool read(QIODevice& device);
 
-    static const int fileSize = 97;
+    static constexpr int fileSize = 97;
 
     zlVec3d eye{0.0, 0.0, -1.0};
     zlVec3d target{0.0, 0.0, 0.0};
