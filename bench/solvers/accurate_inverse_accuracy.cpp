@@ -9,7 +9,8 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
+namespace
+{
 
 bool writeMatrix(const char* name, std::int32_t n, const std::vector<double>& values)
 {

@@ -10,7 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // A diagonally weighted random matrix from a fixed 64-bit LCG (the data only has to be the same
 // for both methods).

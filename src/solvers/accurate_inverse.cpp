@@ -7,7 +7,8 @@
 #include <cmath>
 #include <cstddef>
 
-namespace {
+namespace
+{
 
 // The pivot threshold is a single-precision constant widened to double.
 const double kPivotThreshold = double(1e-25f);
@@ -43,9 +44,11 @@ SplitFactors splitAll(int n, const std::vector<const double*>& Q)
 // Row i of (sum P)(sum Q) as one or two parts per element. The parts of all n elements of the
 // row are summed side by side, each element in exactly the order of its part list: a running
 // TwoSum sweep leaves the leading part in `lead` and the errors, summed in order, in `tail`.
-// K = 1 is the plain sum of the parts, which ends up in `lead`.
-void productRowShort(int n, int K, int i, const std::vector<const double*>& P, const std::vector<const double*>& Q,
-                     const SplitFactors& q, double* lead, double* tail)
+// K = 1 is the plain sum of the parts, which ends up in `lead`. The element-wise loops give the
+// same bits with wide vectors, so a wider clone is picked where the processor has one.
+__attribute__((target_clones("avx2", "default"))) void
+productRowShort(int n, int K, int i, const std::vector<const double*>& P, const std::vector<const double*>& Q,
+                const SplitFactors& q, double* lead, double* tail)
 {
     for (int k = 0; k < n; ++k) {
         lead[k] = 0.0;
@@ -192,8 +195,8 @@ void zlProductKValues(int n, int K, const std::vector<const double*>& P, const s
     }
 }
 
-void zlProductKRoundValues(int n, int K, const std::vector<const double*>& P, const std::vector<const double*>& Q,
-                           double* out)
+void zlProductKRoundValues(int n, int K, const std::vector<const double*>& P,
+                           const std::vector<const double*>& Q, double* out)
 {
     if (K < 1 || n <= 0)
         return;

@@ -20,8 +20,8 @@ int zlInvertLuValues(int n, const double* A, double* X);
 void zlProductKValues(int n, int K, const std::vector<const double*>& P, const std::vector<const double*>& Q,
                       const std::vector<double*>& out);
 // out = (sum of P) (sum of Q), each element rounded from zlSumK of the same parts.
-void zlProductKRoundValues(int n, int K, const std::vector<const double*>& P, const std::vector<const double*>& Q,
-                           double* out);
+void zlProductKRoundValues(int n, int K, const std::vector<const double*>& P,
+                           const std::vector<const double*>& Q, double* out);
 
 // R0 + R1 approximates A^-1, R0 being the rounded value and R1 the correction. Progress values
 // 46, 93, 139, 186 and 232 go to the host when one is given. Returns 0, or 106 when an LU step

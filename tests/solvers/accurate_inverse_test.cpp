@@ -11,7 +11,8 @@
 #include <limits>
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::vector<double> hilbert(int n)
 {
@@ -60,7 +61,7 @@ TEST(ExactArithmetic, TwoProductAndTwoSumGiveTheExactError)
 TEST(ExactArithmetic, SumKAndSumKvertOfCancellingLists)
 {
     const std::vector<double> v = {1e16, 1.0, -1e16};
-    EXPECT_EQ(zlSumK(1, v), 0.0);  // the plain sum loses the 1
+    EXPECT_EQ(zlSumK(1, v), 0.0); // the plain sum loses the 1
     EXPECT_EQ(zlSumK(2, v), 1.0);
     EXPECT_EQ(zlSumK(3, v), 1.0);
 
@@ -156,8 +157,8 @@ TEST(AccurateInverse, HilbertInverseIsAccurateWherePlainLuIsNot)
     EXPECT_GT(hilbertError(plain), 1e-10);
     // R1 is a correction below half an ulp of R0.
     for (int at = 0; at < 64; ++at)
-        EXPECT_LE(std::fabs(R1[at]), 0.5 * std::ldexp(std::numeric_limits<double>::epsilon(),
-                                                      std::ilogb(R0[at])));
+        EXPECT_LE(std::fabs(R1[at]),
+                  0.5 * std::ldexp(std::numeric_limits<double>::epsilon(), std::ilogb(R0[at])));
 
     const QList<QPair<int, int>> expected = {{2, 46}, {2, 93}, {2, 139}, {2, 186}, {2, 232}};
     EXPECT_EQ(host.progressCalls, expected);
