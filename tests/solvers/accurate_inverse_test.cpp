@@ -175,13 +175,19 @@ TEST(AccurateInverse, FailedLuStopsWithoutWritingTheResult)
     EXPECT_TRUE(host.progressCalls.isEmpty());
 }
 
-TEST(AccurateInverse, ResultDoesNotDependOnTheThreadCount)
+TEST(AccurateInverse, OddSizeInverseIsTheSameOnAnyThreadCount)
 {
+    // An odd size exercises the partial row pairs and column panels of the kernels.
     const int n = 37;
     std::vector<double> A(std::size_t(n) * n);
+    unsigned state = 1;
+    for (double& v : A) {
+        state = state * 214013u + 2531011u;
+        v = double((state >> 16) & 0x7fff) / 32768.0 - 0.5;
+    }
     for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-            A[std::size_t(i) * n + j] = 1.0 / (i + j + 1) + (i == j ? 1e-9 : 0.0);
+        A[std::size_t(i) * n + i] += 4.0;
+
     const int before = omp_get_max_threads();
     std::vector<std::vector<double>> results;
     for (int threads : {1, 3}) {
@@ -193,4 +199,15 @@ TEST(AccurateInverse, ResultDoesNotDependOnTheThreadCount)
     }
     omp_set_num_threads(before);
     EXPECT_EQ(results[0], results[1]);
+
+    // R0 A = I up to the rounding of this check.
+    double worst = 0.0;
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < n; ++k) {
+            long double sum = 0.0L;
+            for (int l = 0; l < n; ++l)
+                sum += (long double)results[0][std::size_t(i) * n + l] * A[std::size_t(l) * n + k];
+            worst = std::max(worst, double(std::fabs(sum - (i == k ? 1.0L : 0.0L))));
+        }
+    EXPECT_LT(worst, 1e-15);
 }
