@@ -1,0 +1,440 @@
+// The layout table of the card classes, the card base with its generic parse and the id
+// renumbering operations.
+#include "fem/bdf_card.h"
+
+#include "fem/bdf_list_cards.h"
+#include "foundation/keyword_tables.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+
+template <class Card> zlBdfElementAbstract* makeCard()
+{
+    return new Card;
+}
+
+#define NO_TEXT                                                                                              \
+    {-1, -1},                                                                                                \
+    {                                                                                                        \
+        nullptr, nullptr                                                                                     \
+    }
+#define NO_NODES -1, -1, -1, -1, -1
+
+// Kinds per entry, in card order (Nastran field names in the comments; "-" marks a position
+// that the card format leaves empty).
+const zlBdfCardLayout kLayouts[] = {
+    // ID CP X1 X2 X3 CD PS SEID
+    {zlBdfCardType::Grid, "GRID", "IIRRRICI", NO_TEXT, NO_NODES, makeCard<zlBdfElementGrid>},
+    // ID1, ID2 or THRU, ID3..ID8
+    {zlBdfCardType::Spoint, "SPOINT", "IMIIIIII", NO_TEXT, NO_NODES, makeCard<zlBdfElementSpoint>},
+    // PID MID CORDM IN STRESS ISOP
+    {zlBdfCardType::PSolid, "PSOLID", "IIIMMM", NO_TEXT, NO_NODES, makeCard<zlBdfElementPSolid>},
+    // PID MID1 T MID2 12I/T**3 MID3 TS/T NSM Z1 Z2 MID4
+    {zlBdfCardType::PShell, "PSHELL", "IIRIRIRRRRI", NO_TEXT, NO_NODES, makeCard<zlBdfElementPShell>},
+    // PID MID A J C NSM
+    {zlBdfCardType::PRod, "PROD", "IIRRRR", NO_TEXT, NO_NODES, makeCard<zlBdfElementPRod>},
+    // PID MID A I1 I2 J NSM - C1 C2 D1 D2 E1 E2 F1 F2 K1 K2 I12
+    {zlBdfCardType::PBar, "PBAR", "IIRRRRRIRRRRRRRRRRR", NO_TEXT, NO_NODES, makeCard<zlBdfElementPBar>},
+    // PID MID, end A: A I1 I2 I12 J NSM C1 C2 D1 D2 E1 E2 F1 F2, SO X/XB, station: A I1 I2 I12 J
+    // NSM C1 C2 D1 D2 E1 E2 F1 F2, K1 K2 S1 S2 NSI(A) NSI(B) CW(A) CW(B) M1(A) M2(A) M1(B) M2(B)
+    // N1(A) N2(A) N1(B) N2(B)
+    {zlBdfCardType::PBeam, "PBEAM",
+     "II"
+     "RRRRRRRRRRRRRR"
+     "MR"
+     "RRRRRRRRRRRRRR"
+     "RRRRRRRRRRRRRRRR",
+     NO_TEXT, NO_NODES, makeCard<zlBdfElementPbeam>},
+    // PID D MCID MFLAG KT1 KT2 KT3 KR1 KR2 KR3 MASS GE
+    {zlBdfCardType::PFast, "PFAST", "IRIIRRRRRRRR", NO_TEXT, NO_NODES, makeCard<zlBdfElementPFast>},
+    // PID "K" K1..K6 - "RCV" SA ST EA ET
+    {zlBdfCardType::PBush,
+     "PBUSH",
+     "ICRRRRRRCCRRRR",
+     {1, 9},
+     {"K", "RCV"},
+     NO_NODES,
+     makeCard<zlBdfElementPBush>},
+    // EID PID G1 G2 G3 THETA/MCID ZOFFS - - TFLAG T1 T2 T3
+    {zlBdfCardType::Tria3, "CTRIA3", "IIIIIMRIIIRRR", NO_TEXT, 2, 4, -1, -1, -1, makeCard<zlBdfElementTria3>},
+    // EID PID G1..G4 THETA/MCID ZOFFS - TFLAG T1..T4
+    {zlBdfCardType::Quad4, "CQUAD4", "IIIIIIMRIIRRRR", NO_TEXT, 2, 5, -1, -1, -1,
+     makeCard<zlBdfElementQuad4>},
+    // EID PID G1..G6 THETA/MCID ZOFFS T1 T2 T3 TFLAG
+    {zlBdfCardType::Tria6, "CTRIA6", "IIIIIIIIMRRRRI", NO_TEXT, 2, 7, -1, -1, -1,
+     makeCard<zlBdfElementTria6>},
+    // EID PID G1..G8 T1..T4 THETA/MCID ZOFFS TFLAG
+    {zlBdfCardType::Quad8, "CQUAD8", "IIIIIIIIIIRRRRMRI", NO_TEXT, 2, 9, -1, -1, -1,
+     makeCard<zlBdfElementQuad8>},
+    // EID PID G1 G2
+    {zlBdfCardType::Rod, "CROD", "IIII", NO_TEXT, 2, 3, -1, -1, -1, makeCard<zlBdfElementRod>},
+    // EID PID GA GB X1/G0 X2 X3 OFFT PA PB W1A W2A W3A W1B W2B W3B
+    {zlBdfCardType::Bar, "CBAR", "IIIIMMMCIIRRRRRR", NO_TEXT, 2, 3, 4, -1, -1, makeCard<zlBdfElementBar>},
+    // EID PID GA GB X1/G0 X2 X3 OFFT/BIT PA PB W1A W2A W3A W1B W2B W3B SA SB
+    {zlBdfCardType::Beam, "CBEAM", "IIIIMMMMIIRRRRRRII", NO_TEXT, 2, 3, 4, 16, 17,
+     makeCard<zlBdfElementBeam>},
+    // EID PID GA GB X1/GO X2 X3 CID S OCID S1 S2 S3
+    {zlBdfCardType::Bush, "CBUSH", "IIIIMMMMRMRRR", NO_TEXT, 2, 3, 4, -1, -1, makeCard<zlBdfElementBush>},
+    // EID PID TYPE IDA IDB GS GA GB XS YS ZS
+    {zlBdfCardType::Fast, "CFAST", "IICIIIIIRRR", NO_TEXT, 5, 7, -1, -1, -1, makeCard<zlBdfElementFast>},
+    // EID PID G1..G10
+    {zlBdfCardType::Tetra, "CTETRA", "IIIIIIIIIIII", NO_TEXT, 2, 11, -1, -1, -1, makeCard<zlBdfElementTetra>},
+    // EID PID G1..G15
+    {zlBdfCardType::Penta, "CPENTA", "IIIIIIIIIIIIIIIII", NO_TEXT, 2, 16, -1, -1, -1,
+     makeCard<zlBdfElementPenta>},
+    // EID PID G1..G20
+    {zlBdfCardType::Hexa, "CHEXA", "IIIIIIIIIIIIIIIIIIIIII", NO_TEXT, 2, 21, -1, -1, -1,
+     makeCard<zlBdfElementHexa>},
+    // EID (the rest is laid out by the parser)
+    {zlBdfCardType::RBE1, "RBE1", "I", NO_TEXT, NO_NODES, makeCard<zlBdfElementRBE1>},
+    // EID GN CM
+    {zlBdfCardType::RBE2, "RBE2", "IIC", NO_TEXT, NO_NODES, makeCard<zlBdfElementRBE2>},
+    // EID - REFGRID REFC
+    {zlBdfCardType::RBE3, "RBE3", "ICIC", NO_TEXT, NO_NODES, makeCard<zlBdfElementRBE3>},
+    // MID E G NU RHO A TREF GE ST SC SS MCSID
+    {zlBdfCardType::Mat1, "MAT1", "IRRRRRRRRRRI", NO_TEXT, NO_NODES, makeCard<zlBdfElementMat1>},
+    // MID G11 G12 G13 G22 G23 G33 RHO A1 A2 A3 TREF GE ST SC SS MCSID
+    {zlBdfCardType::Mat2, "MAT2", "IRRRRRRRRRRRRRRRI", NO_TEXT, NO_NODES, makeCard<zlBdfElementMat2>},
+    // MID E1 E2 NU12 G12 G1Z G2Z RHO A1 A2 TREF Xt Xc Yt Yc S GE F12 STRN
+    {zlBdfCardType::Mat8, "MAT8", "IRRRRRRRRRRRRRRRRRR", NO_TEXT, NO_NODES, makeCard<zlBdfElementMat8>},
+    // MID G11..G16 G22..G26 G33..G36 G44..G46 G55 G56 G66 RHO A1..A6 TREF GE
+    {zlBdfCardType::Mat9, "MAT9", "IRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR", NO_TEXT, NO_NODES,
+     makeCard<zlBdfElementMat9>},
+    // SID C (the grids are laid out by the parser)
+    {zlBdfCardType::Spc1, "SPC1", "IC", NO_TEXT, NO_NODES, makeCard<zlBdfElementSpc1>},
+    // SID G1 C1 D1 G2 C2 D2
+    {zlBdfCardType::Spc, "SPC", "IICRICR", NO_TEXT, NO_NODES, makeCard<zlBdfElementSpc>},
+    // SID (the triples are laid out by the parser)
+    {zlBdfCardType::Mpc, "MPC", "I", NO_TEXT, NO_NODES, makeCard<zlBdfElementMpc>},
+    // CIDA G1A G2A G3A CIDB G1B G2B G3B
+    {zlBdfCardType::Cord1C, "CORD1C", "IIIIIIII", NO_TEXT, NO_NODES, makeCard<zlBdfElementCord1C>},
+    {zlBdfCardType::Cord1R, "CORD1R", "IIIIIIII", NO_TEXT, NO_NODES, makeCard<zlBdfElementCord1R>},
+    {zlBdfCardType::Cord1S, "CORD1S", "IIIIIIII", NO_TEXT, NO_NODES, makeCard<zlBdfElementCord1S>},
+    // CID RID A1 A2 A3 B1 B2 B3 C1 C2 C3
+    {zlBdfCardType::Cord2C, "CORD2C", "IIRRRRRRRRR", NO_TEXT, NO_NODES, makeCard<zlBdfElementCord2C>},
+    {zlBdfCardType::Cord2R, "CORD2R", "IIRRRRRRRRR", NO_TEXT, NO_NODES, makeCard<zlBdfElementCord2R>},
+    {zlBdfCardType::Cord2S, "CORD2S", "IIRRRRRRRRR", NO_TEXT, NO_NODES, makeCard<zlBdfElementCord2S>},
+};
+
+#undef NO_TEXT
+#undef NO_NODES
+
+static_assert(sizeof kLayouts / sizeof kLayouts[0] == static_cast<size_t>(zlBdfCardType::Count),
+              "one layout row per card class");
+
+// Card names as strings, built once so that a new card shares its name's data.
+const QString& cardName(zlBdfCardType type)
+{
+    static const std::vector<QString> names = [] {
+        std::vector<QString> list;
+        for (const zlBdfCardLayout& row : kLayouts)
+            list.push_back(QString::fromLatin1(row.name));
+        return list;
+    }();
+    return names[static_cast<size_t>(type)];
+}
+
+int kindSlot(char kind)
+{
+    switch (kind) {
+    case 'I':
+        return 0;
+    case 'R':
+        return 1;
+    case 'C':
+        return 2;
+    default:
+        return 3;
+    }
+}
+
+} // namespace
+
+const zlBdfCardLayout& zlBdfLayout(zlBdfCardType type)
+{
+    return kLayouts[static_cast<size_t>(type)];
+}
+
+const zlBdfCardLayout* zlBdfFindLayout(const QString& name)
+{
+    static const QHash<QString, const zlBdfCardLayout*> byName = [] {
+        QHash<QString, const zlBdfCardLayout*> hash;
+        for (const zlBdfCardLayout& row : kLayouts)
+            hash.insert(QString::fromLatin1(row.name), &row);
+        return hash;
+    }();
+    return byName.value(name, nullptr);
+}
+
+std::unique_ptr<zlBdfElementAbstract> zlBdfCreateCard(const QString& name)
+{
+    const zlBdfCardLayout* row = zlBdfFindLayout(name);
+    return std::unique_ptr<zlBdfElementAbstract>(row ? row->create() : nullptr);
+}
+
+zlBdfElementAbstract::zlBdfElementAbstract(zlBdfCardType type)
+    : m_layout(&zlBdfLayout(type)), m_name(cardName(type))
+{
+    const char* kinds = m_layout->kinds;
+    m_layoutCount = static_cast<int>(std::strlen(kinds));
+    // Reserve exactly, so that the field list may point into the vectors.
+    size_t counts[4] = {0, 0, 0, 0};
+    for (const char* k = kinds; *k; ++k)
+        ++counts[kindSlot(*k)];
+    m_ints.reserve(counts[0]);
+    m_reals.reserve(counts[1]);
+    m_texts.reserve(counts[2]);
+    m_mixed.reserve(counts[3]);
+    m_fields.reserve(m_layoutCount);
+    for (int k = 0; k < m_layoutCount; ++k) {
+        zlBdfField* field = nullptr;
+        switch (kinds[k]) {
+        case 'I':
+            m_ints.emplace_back();
+            field = &m_ints.back();
+            field->setInt(zlBdfBlankInt);
+            break;
+        case 'R':
+            m_reals.emplace_back();
+            field = &m_reals.back();
+            field->setFloat(zlBdfBlankReal);
+            break;
+        case 'C':
+            m_texts.emplace_back();
+            field = &m_texts.back();
+            for (int d = 0; d < 2; ++d)
+                if (m_layout->textDefaultEntry[d] == k)
+                    field->setText(QString::fromLatin1(m_layout->textDefault[d]));
+            break;
+        default: {
+            m_mixed.emplace_back();
+            zlBdfFieldUnion& mixed = m_mixed.back();
+            mixed.setValueKind(zlBdfFieldUnion::ValueKeyword);
+            mixed.setKeyword(0);
+            field = &mixed;
+            break;
+        }
+        }
+        m_fields.push_back(field);
+    }
+}
+
+zlBdfElementAbstract::~zlBdfElementAbstract() = default;
+
+zlBdfField* zlBdfElementAbstract::field(int k) const
+{
+    return k >= 0 && k < fieldCount() ? m_fields[k] : nullptr;
+}
+
+int zlBdfElementAbstract::intAt(int k) const
+{
+    const zlBdfField* f = field(k);
+    return f && f->kind == zlBdfField::KindInt ? static_cast<const zlBdfFieldInt*>(f)->value : zlBdfBlankInt;
+}
+
+float zlBdfElementAbstract::realAt(int k) const
+{
+    const zlBdfField* f = field(k);
+    return f && f->kind == zlBdfField::KindFloat ? static_cast<const zlBdfFieldFloat*>(f)->value
+                                                 : zlBdfBlankReal;
+}
+
+QString zlBdfElementAbstract::textAt(int k) const
+{
+    const zlBdfField* f = field(k);
+    return f ? f->toText() : QString();
+}
+
+const zlBdfFieldUnion* zlBdfElementAbstract::unionAt(int k) const
+{
+    const zlBdfField* f = field(k);
+    return f && f->kind == zlBdfField::KindUnion ? static_cast<const zlBdfFieldUnion*>(f) : nullptr;
+}
+
+bool zlBdfElementAbstract::isBlankAt(int k) const
+{
+    const zlBdfField* f = field(k);
+    if (!f)
+        return true;
+    switch (f->kind) {
+    case zlBdfField::KindInt:
+        return static_cast<const zlBdfFieldInt*>(f)->value == zlBdfBlankInt;
+    case zlBdfField::KindFloat:
+        return static_cast<const zlBdfFieldFloat*>(f)->value == zlBdfBlankReal;
+    case zlBdfField::KindString:
+        return static_cast<const zlBdfFieldString*>(f)->text.isEmpty();
+    default: {
+        const zlBdfFieldUnion* u = static_cast<const zlBdfFieldUnion*>(f);
+        return u->holdsKeyword() && u->keyword() == 0;
+    }
+    }
+}
+
+bool zlBdfElementAbstract::readText(zlBdfField* field, const QString& text)
+{
+    const bool empty = zlBdfTextIsEmpty(text);
+    switch (field->kind) {
+    case zlBdfField::KindInt: {
+        if (empty)
+            return true;
+        int value = 0;
+        if (!zlBdfReadInt(text, value))
+            return false;
+        field->setInt(value);
+        return true;
+    }
+    case zlBdfField::KindFloat: {
+        if (empty)
+            return true;
+        float value = 0.0f;
+        if (!zlBdfReadReal(text, value))
+            return false;
+        field->setFloat(value);
+        return true;
+    }
+    case zlBdfField::KindString:
+        field->setText(text);
+        return true;
+    case zlBdfField::KindUnion: {
+        zlBdfFieldUnion* mixed = static_cast<zlBdfFieldUnion*>(field);
+        if (empty) {
+            mixed->setKeyword(0);
+            return true;
+        }
+        int i = 0;
+        float r = 0.0f;
+        if (zlBdfReadInt(text, i)) {
+            mixed->setValueKind(zlBdfFieldUnion::ValueInt);
+            mixed->setInt(i);
+            return true;
+        }
+        if (zlBdfReadReal(text, r)) {
+            mixed->setValueKind(zlBdfFieldUnion::ValueFloat);
+            mixed->setFloat(r);
+            return true;
+        }
+        const int index = zlFindName(zlBdfKeywordNames, text.trimmed());
+        if (index < 0)
+            return false;
+        mixed->setKeyword(index);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void zlBdfElementAbstract::rebuildRecordText(const QStringList& texts, int count)
+{
+    m_recordText.clear();
+    count = std::min(count, static_cast<int>(texts.size()));
+    for (int i = 0; i < count; ++i)
+        m_recordText += texts.at(i).leftJustified(9, QLatin1Char(' '));
+}
+
+bool zlBdfElementAbstract::parseFields(const QStringList& texts)
+{
+    const int n = texts.size();
+    rebuildRecordText(texts, std::min(n, 9));
+    const int count = std::min(n - 1, m_layoutCount);
+    for (int k = 0; k < count; ++k)
+        if (!readText(m_fields[k], texts.at(k + 1)))
+            return false;
+    return true;
+}
+
+void zlBdfElementAbstract::setId(int value)
+{
+    if (zlBdfField* f = field(0))
+        f->setInt(value);
+}
+
+void zlBdfElementAbstract::renumberField(zlBdfField* field, const zlBdfIdTable& table, bool keepBlank)
+{
+    if (!field)
+        return;
+    int value = 0;
+    if (field->kind == zlBdfField::KindInt)
+        value = static_cast<zlBdfFieldInt*>(field)->value;
+    else if (field->kind == zlBdfField::KindUnion && static_cast<zlBdfFieldUnion*>(field)->holdsInt())
+        value = static_cast<zlBdfFieldUnion*>(field)->intValue();
+    else
+        return;
+    if (keepBlank && value == zlBdfBlankInt)
+        return;
+    const int number = zlBdfFindIndex(value, table);
+    if (number != value)
+        field->setInt(number);
+}
+
+void zlBdfElementAbstract::renumberEntry(int k, const zlBdfIdTable& table, bool keepBlank)
+{
+    renumberField(field(k), table, keepBlank);
+}
+
+void zlBdfElementAbstract::renumberGridByComponent(zlBdfField* grid, const QString& component,
+                                                   const zlBdfIdTable& grids, const zlBdfIdTable& points)
+{
+    const QString c = component.trimmed();
+    const bool scalar = c.isEmpty() || c == QLatin1String("0");
+    renumberField(grid, scalar ? points : grids);
+}
+
+void zlBdfElementAbstract::renumberId(const zlBdfIdTable& table)
+{
+    renumberEntry(0, table, false);
+}
+
+void zlBdfElementAbstract::renumberSecondId(const zlBdfIdTable& table)
+{
+    renumberEntry(1, table, false);
+}
+
+void zlBdfElementAbstract::renumberNodes(const zlBdfIdTable& grids)
+{
+    const zlBdfCardLayout& row = *m_layout;
+    if (row.nodeFirst >= 0)
+        for (int k = row.nodeFirst; k <= row.nodeLast; ++k)
+            renumberEntry(k, grids);
+    if (row.nodeMixed >= 0) {
+        const zlBdfFieldUnion* mixed = unionAt(row.nodeMixed);
+        if (mixed && mixed->holdsInt())
+            renumberEntry(row.nodeMixed, grids);
+    }
+    if (row.nodeExtraFirst >= 0)
+        for (int k = row.nodeExtraFirst; k <= row.nodeExtraLast; ++k)
+            renumberEntry(k, grids);
+}
+
+void zlBdfElementAbstract::renumberGridList(const zlBdfIdTable&, const zlBdfIdTable&)
+{
+}
+
+void zlBdfElementAbstract::renumberCordGrids(const zlBdfIdTable& grids)
+{
+    for (int k : {1, 2, 3, 5, 6, 7})
+        renumberEntry(k, grids);
+}
+
+void zlBdfElementPShell::renumberSecondId(const zlBdfIdTable& table)
+{
+    for (int k : {1, 3, 5, 10})
+        renumberEntry(k, table);
+}
+
+void zlBdfElementFast::renumberPatchIds(const zlBdfIdTable& table)
+{
+    renumberEntry(3, table);
+    renumberEntry(4, table);
+}
+
+void zlBdfElementSpc::renumberGridList(const zlBdfIdTable& grids, const zlBdfIdTable& points)
+{
+    renumberGridByComponent(field(1), textAt(2), grids, points);
+    renumberGridByComponent(field(4), textAt(5), grids, points);
+}

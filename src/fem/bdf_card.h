@@ -1,0 +1,211 @@
+// The bulk-data card classes: one class per card name, each laying out its typed fields from
+// one layout table, with the generic parse and the id renumbering operations.
+#pragma once
+
+#include "fem/bdf_field.h"
+#include "fem/bdf_values.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+// The 37 card classes in the order of the layout table.
+enum class zlBdfCardType {
+    Grid,
+    Spoint,
+    PSolid,
+    PShell,
+    PRod,
+    PBar,
+    PBeam,
+    PFast,
+    PBush,
+    Tria3,
+    Quad4,
+    Tria6,
+    Quad8,
+    Rod,
+    Bar,
+    Beam,
+    Bush,
+    Fast,
+    Tetra,
+    Penta,
+    Hexa,
+    RBE1,
+    RBE2,
+    RBE3,
+    Mat1,
+    Mat2,
+    Mat8,
+    Mat9,
+    Spc1,
+    Spc,
+    Mpc,
+    Cord1C,
+    Cord1R,
+    Cord1S,
+    Cord2C,
+    Cord2R,
+    Cord2S,
+    Count
+};
+
+class zlBdfElementAbstract;
+
+// One row of the layout table: the card name, one kind letter per leading entry (I integer,
+// R real, C character, M mixed), the character entries whose default is not the empty text,
+// and the entries that hold grid references for renumberNodes.
+struct zlBdfCardLayout {
+    zlBdfCardType type;
+    const char* name;
+    const char* kinds;
+    int textDefaultEntry[2];
+    const char* textDefault[2];
+    // Grid entries: nodeFirst..nodeLast, the mixed entry nodeMixed when it holds an integer,
+    // and nodeExtraFirst..nodeExtraLast; -1 for none.
+    int nodeFirst, nodeLast, nodeMixed, nodeExtraFirst, nodeExtraLast;
+    zlBdfElementAbstract* (*create)();
+};
+
+// The layout row of a card class.
+const zlBdfCardLayout& zlBdfLayout(zlBdfCardType type);
+// The layout row of a card name (exact, case-sensitive); null for names no class reads.
+const zlBdfCardLayout* zlBdfFindLayout(const QString& name);
+// A new, blank card of the named class; null for names no class reads.
+std::unique_ptr<zlBdfElementAbstract> zlBdfCreateCard(const QString& name);
+
+class zlBdfElementAbstract
+{
+  public:
+    virtual ~zlBdfElementAbstract();
+    zlBdfElementAbstract(const zlBdfElementAbstract&) = delete;
+    zlBdfElementAbstract& operator=(const zlBdfElementAbstract&) = delete;
+
+    // Fills the fields from the record's texts (text 0 is the card name); false at the first
+    // text that does not fit, the fields taken before keep their values.
+    virtual bool parseFields(const QStringList& texts);
+    virtual void setId(int value);
+    // Replace ids by 1-based positions from the tables; an absent id becomes 0.
+    virtual void renumberId(const zlBdfIdTable& table);
+    virtual void renumberSecondId(const zlBdfIdTable& table);
+    virtual void renumberNodes(const zlBdfIdTable& grids);
+    virtual void renumberGridList(const zlBdfIdTable& grids, const zlBdfIdTable& points);
+    virtual void renumberCordGrids(const zlBdfIdTable& grids);
+
+    zlBdfCardType type() const { return m_layout->type; }
+    const QString& name() const { return m_name; }
+    const QString& recordText() const { return m_recordText; }
+    int fieldWidth() const { return m_fieldWidth; }
+    void setFieldWidth(int width) { m_fieldWidth = width; }
+
+    const std::vector<zlBdfField*>& fields() const { return m_fields; }
+    int fieldCount() const { return static_cast<int>(m_fields.size()); }
+    // Entry k of the field list; null outside the list.
+    zlBdfField* field(int k) const;
+    void appendField(zlBdfField* field) { m_fields.push_back(field); }
+
+    // Typed reads of entry k. A missing entry, or one of another kind, reads as blank.
+    int intAt(int k) const;
+    float realAt(int k) const;
+    QString textAt(int k) const;
+    const zlBdfFieldUnion* unionAt(int k) const;
+    bool isBlankAt(int k) const;
+
+    // The generic rule that reads one text into a field; false when the text does not fit.
+    static bool readText(zlBdfField* field, const QString& text);
+
+  protected:
+    explicit zlBdfElementAbstract(zlBdfCardType type);
+
+    // The record text: the first count texts, each padded to 9 characters, joined.
+    void rebuildRecordText(const QStringList& texts, int count);
+    // Renumbers an integer field, or a mixed field holding an integer; blanks stay when
+    // keepBlank is set.
+    static void renumberField(zlBdfField* field, const zlBdfIdTable& table, bool keepBlank = true);
+    void renumberEntry(int k, const zlBdfIdTable& table, bool keepBlank = true);
+    // Renumbers a grid by its component text: scalar points for an empty text or "0".
+    static void renumberGridByComponent(zlBdfField* grid, const QString& component, const zlBdfIdTable& grids,
+                                        const zlBdfIdTable& points);
+
+    // The leading fields of the layout, in table order.
+    int layoutEntryCount() const { return m_layoutCount; }
+
+  private:
+    const zlBdfCardLayout* m_layout;
+    QString m_name;
+    QString m_recordText;
+    int m_fieldWidth = 8;
+    int m_layoutCount = 0;
+    std::vector<zlBdfField*> m_fields;
+    std::vector<zlBdfFieldInt> m_ints;
+    std::vector<zlBdfFieldFloat> m_reals;
+    std::vector<zlBdfFieldString> m_texts;
+    std::vector<zlBdfFieldUnion> m_mixed;
+};
+
+// Cards whose whole layout is the table row.
+#define ZL_BDF_PLAIN_CARD(Class, Type)                                                                       \
+    class Class : public zlBdfElementAbstract                                                                \
+    {                                                                                                        \
+      public:                                                                                                \
+        Class() : zlBdfElementAbstract(zlBdfCardType::Type) {}                                               \
+    };
+
+ZL_BDF_PLAIN_CARD(zlBdfElementGrid, Grid)
+ZL_BDF_PLAIN_CARD(zlBdfElementSpoint, Spoint)
+ZL_BDF_PLAIN_CARD(zlBdfElementPSolid, PSolid)
+ZL_BDF_PLAIN_CARD(zlBdfElementPRod, PRod)
+ZL_BDF_PLAIN_CARD(zlBdfElementPBar, PBar)
+ZL_BDF_PLAIN_CARD(zlBdfElementPbeam, PBeam)
+ZL_BDF_PLAIN_CARD(zlBdfElementPFast, PFast)
+ZL_BDF_PLAIN_CARD(zlBdfElementPBush, PBush)
+ZL_BDF_PLAIN_CARD(zlBdfElementTria3, Tria3)
+ZL_BDF_PLAIN_CARD(zlBdfElementQuad4, Quad4)
+ZL_BDF_PLAIN_CARD(zlBdfElementTria6, Tria6)
+ZL_BDF_PLAIN_CARD(zlBdfElementQuad8, Quad8)
+ZL_BDF_PLAIN_CARD(zlBdfElementRod, Rod)
+ZL_BDF_PLAIN_CARD(zlBdfElementBar, Bar)
+ZL_BDF_PLAIN_CARD(zlBdfElementBeam, Beam)
+ZL_BDF_PLAIN_CARD(zlBdfElementBush, Bush)
+ZL_BDF_PLAIN_CARD(zlBdfElementTetra, Tetra)
+ZL_BDF_PLAIN_CARD(zlBdfElementPenta, Penta)
+ZL_BDF_PLAIN_CARD(zlBdfElementHexa, Hexa)
+ZL_BDF_PLAIN_CARD(zlBdfElementMat1, Mat1)
+ZL_BDF_PLAIN_CARD(zlBdfElementMat2, Mat2)
+ZL_BDF_PLAIN_CARD(zlBdfElementMat8, Mat8)
+ZL_BDF_PLAIN_CARD(zlBdfElementMat9, Mat9)
+ZL_BDF_PLAIN_CARD(zlBdfElementCord1C, Cord1C)
+ZL_BDF_PLAIN_CARD(zlBdfElementCord1R, Cord1R)
+ZL_BDF_PLAIN_CARD(zlBdfElementCord1S, Cord1S)
+ZL_BDF_PLAIN_CARD(zlBdfElementCord2C, Cord2C)
+ZL_BDF_PLAIN_CARD(zlBdfElementCord2R, Cord2R)
+ZL_BDF_PLAIN_CARD(zlBdfElementCord2S, Cord2S)
+
+#undef ZL_BDF_PLAIN_CARD
+
+// PSHELL: its second ids are the four material references MID1..MID4.
+class zlBdfElementPShell : public zlBdfElementAbstract
+{
+  public:
+    zlBdfElementPShell() : zlBdfElementAbstract(zlBdfCardType::PShell) {}
+    void renumberSecondId(const zlBdfIdTable& table) override;
+};
+
+// CFAST: its connected ids IDA and IDB are patch ids (shell properties or shell elements).
+class zlBdfElementFast : public zlBdfElementAbstract
+{
+  public:
+    zlBdfElementFast() : zlBdfElementAbstract(zlBdfCardType::Fast) {}
+    void renumberPatchIds(const zlBdfIdTable& table);
+};
+
+// SPC: G1 and G2 by the rules of their components C1 and C2.
+class zlBdfElementSpc : public zlBdfElementAbstract
+{
+  public:
+    zlBdfElementSpc() : zlBdfElementAbstract(zlBdfCardType::Spc) {}
+    void renumberGridList(const zlBdfIdTable& grids, const zlBdfIdTable& points) override;
+};
