@@ -2,6 +2,7 @@
 #include "solvers/accurate_inverse.h"
 
 #include "foundation/host.h"
+#include "solvers/dense_matrix.h"
 #include "solvers/exact_arithmetic.h"
 
 #include <cmath>
@@ -352,5 +353,23 @@ int zlInvertAccurateValues(int n, const double* A, double* R0, double* R1, zlHos
 
     for (std::size_t at = 0; at < count; ++at)
         zlTwoSum(tmp0[at], tmp1[at], R0[at], R1[at]);
+    return 0;
+}
+
+int zlInvertAccurate(int n, const zlDenseMatrix& A, std::vector<std::unique_ptr<zlDenseMatrix>>& out,
+                     zlHost* progress)
+{
+    auto fits = [n](const zlDenseMatrix& m) {
+        return m.rows == n && m.cols == n && m.values.size() == std::size_t(n) * n;
+    };
+    if (n < 0 || !fits(A) || out.empty() || !out[0] || !fits(*out[0]))
+        return zlINVERSE_ERROR;
+    std::unique_ptr<zlDenseMatrix> correction(new zlDenseMatrix(n, n));
+    const int code = zlInvertAccurateValues(n, A.values.data(), out[0]->values.data(),
+                                            correction->values.data(), progress);
+    if (code != 0)
+        return code;
+    out.resize(1);
+    out.push_back(std::move(correction));
     return 0;
 }
