@@ -11,6 +11,9 @@
 namespace
 {
 
+// Below this order the kernels run on the calling thread: forking costs more than the work.
+constexpr int kParallelOrder = 48;
+
 // The pivot threshold is a single-precision constant widened to double.
 const double kPivotThreshold = double(1e-25f);
 
@@ -45,7 +48,7 @@ SplitMatrix splitRows(int n, const double* a)
     const std::size_t count = std::size_t(n) * n;
     s.hi.resize(count);
     s.lo.resize(count);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n >= kParallelOrder)
     for (int r = 0; r < n; ++r)
         for (int c = 0; c < n; ++c) {
             const std::size_t at = std::size_t(r) * n + c;
@@ -62,7 +65,7 @@ SplitMatrix splitPanels(int n, const double* a)
     s.value.assign(count, 0.0);
     s.hi.assign(count, 0.0);
     s.lo.assign(count, 0.0);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n >= kParallelOrder)
     for (int t = 0; t < panels; ++t)
         for (int l = 0; l < n; ++l)
             for (int c = 0; c < kLanes && t * kLanes + c < n; ++c) {
@@ -153,7 +156,7 @@ void productShort(int n, int K, const std::vector<const double*>& P, const std::
     const int panels = (n + kLanes - 1) / kLanes;
     const int group = 8;
     const int pairs = (n + 1) / 2;
-#pragma omp parallel
+#pragma omp parallel if (n >= kParallelOrder)
     {
         double acc[4 * kLanes];
         for (int t0 = 0; t0 < panels; t0 += group) {
@@ -241,7 +244,7 @@ int zlInvertLuValues(int n, const double* A, double* X)
         const double pivot = rowF[f];
         if (!(std::fabs(pivot) >= kPivotThreshold))
             return zlINVERSE_ERROR;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n >= kParallelOrder)
         for (int i = f + 1; i < n; ++i) {
             double* rowI = M.data() + std::size_t(i) * n;
             const double l = rowI[f] / pivot;
@@ -251,7 +254,7 @@ int zlInvertLuValues(int n, const double* A, double* X)
         }
     }
     const int groups = (n + kLanes - 1) / kLanes;
-#pragma omp parallel
+#pragma omp parallel if (n >= kParallelOrder)
     {
         std::vector<double> x(std::size_t(n) * kLanes);
 #pragma omp for schedule(static)
@@ -279,7 +282,7 @@ void zlProductKValues(int n, int K, const std::vector<const double*>& P, const s
         });
         return;
     }
-#pragma omp parallel
+#pragma omp parallel if (n >= kParallelOrder)
     {
         std::vector<double> parts;
         std::vector<double> sums(K);
@@ -306,7 +309,7 @@ void zlProductKRoundValues(int n, int K, const std::vector<const double*>& P,
         });
         return;
     }
-#pragma omp parallel
+#pragma omp parallel if (n >= kParallelOrder)
     {
         std::vector<double> parts;
 #pragma omp for schedule(static)

@@ -20,6 +20,8 @@ namespace
 {
 
 constexpr int kCannotOpenFile = 1;
+// Fewer rows than this are built on the calling thread.
+constexpr int kParallelRows = 48;
 
 bool allExist(const QString& a, const QString& b, const QString& c)
 {
@@ -78,7 +80,7 @@ std::unique_ptr<zlDenseMatrix> buildDualMatrix(const zlQuadraticProblem& dual)
     auto pairOf = [&](int i) {
         return i < int(dual.primalPairs.size()) ? dual.primalPairs[i] : zlIndexPair(-1, -1);
     };
-#pragma omp parallel
+#pragma omp parallel if (cnum >= kParallelRows)
     {
         std::vector<double> s(std::size_t(std::max(dofs, 0)), 0.0);
 #pragma omp for schedule(dynamic, 16)
@@ -190,34 +192,43 @@ bool loadRelativeBlocks(zlQuadraticProblem& rel)
     return rel.blocks[0]->load(rel.matrixFile) && rel.blocks[1]->load(rel.matrixFile + "1_");
 }
 
+// The fields that the dual and the relative problem take alike from the primal: one block of
+// cnum variables over the primal's constraints, result lists of cnum entries and the cache names.
+std::unique_ptr<zlQuadraticProblem> derivedProblem(const zlQuadraticProblem& primal, const char* matrixSuffix,
+                                                   const char* factorSuffix)
+{
+    std::unique_ptr<zlQuadraticProblem> p(new zlQuadraticProblem);
+    const int count = std::max(primal.cnum, 0);
+    p->blockCount = 1;
+    p->blockSizes = {primal.cnum};
+    p->size = primal.cnum;
+    p->cnum = primal.cnum;
+    p->dofCount = primal.size;
+    p->flexBlockSizes = primal.blockSizes;
+    p->primalPairs = primal.pairs;
+    p->pairs.resize(std::size_t(count));
+    p->forces.assign(std::size_t(count), 0.0);
+    p->solution.assign(std::size_t(count), 0.0);
+    p->activeForces.assign(std::size_t(count), 0.0);
+    p->matrixFile = primal.matrixFile + matrixSuffix;
+    p->cholFile = primal.cholFile + factorSuffix;
+    p->invCholFile = primal.invCholFile + factorSuffix;
+    return p;
+}
+
 } // namespace
 
 std::unique_ptr<zlQuadraticProblem>
 zlQuadraticProblem::makeDual(std::vector<std::shared_ptr<zlDenseMatrix>> flexibility) const
 {
-    std::unique_ptr<zlQuadraticProblem> dual(new zlQuadraticProblem);
+    std::unique_ptr<zlQuadraticProblem> dual = derivedProblem(*this, "dual_matr_", "dual_");
     dual->isDual = 1;
-    dual->relativeKind = 0;
-    dual->blockCount = 1;
-    dual->blockSizes = {cnum};
-    dual->size = cnum;
-    dual->cnum = cnum;
-    dual->dofCount = size;
     dual->flexBlocks = std::move(flexibility);
-    dual->flexBlockSizes = blockSizes;
-    dual->primalPairs = pairs;
-    dual->pairs.resize(std::size_t(std::max(cnum, 0)));
     for (int i = 0; i < cnum; ++i)
         dual->pairs[i] = zlIndexPair(-1, i);
     dual->gaps.assign(dual->pairs.size(), 0.0);
     dual->linearTerm = gaps;
-    dual->forces.assign(dual->pairs.size(), 0.0);
-    dual->solution.assign(dual->pairs.size(), 0.0);
-    dual->activeForces.assign(dual->pairs.size(), 0.0);
     dual->ipmMultipliers.assign(dual->pairs.size(), 0.0);
-    dual->matrixFile = matrixFile + "dual_matr_";
-    dual->cholFile = cholFile + "dual_";
-    dual->invCholFile = invCholFile + "dual_";
 
     if (!allExist(dual->matrixFile, dual->cholFile, dual->invCholFile)) {
         const int code = buildDualCache(*dual);
@@ -232,31 +243,16 @@ std::unique_ptr<zlQuadraticProblem> zlQuadraticProblem::makeRelative(const zlQua
     if (relativeKind != 0)
         return nullptr;
     zlThreadCountScope threads(zlProcessorCount());
-    std::unique_ptr<zlQuadraticProblem> rel(new zlQuadraticProblem);
-    rel->isDual = 0;
+    std::unique_ptr<zlQuadraticProblem> rel = derivedProblem(*this, "rel_matr_", "rel_");
     rel->relativeKind = 1;
-    rel->blockCount = 1;
-    rel->blockSizes = {cnum};
-    rel->size = cnum;
-    rel->cnum = cnum;
-    rel->dofCount = size;
     rel->flexBlocks = dual.flexBlocks;
-    rel->flexBlockSizes = blockSizes;
-    rel->primalPairs = pairs;
-    const int count = std::max(cnum, 0);
-    rel->pairs.resize(std::size_t(count));
+    const int count = int(rel->pairs.size());
     zlIndexPair* relPairs = rel->pairs.data();
-#pragma omp parallel for schedule(dynamic)
+#pragma omp parallel for schedule(dynamic) if (count >= 1024)
     for (int i = 0; i < count; ++i)
         relPairs[i] = zlIndexPair(i, -1);
     rel->gaps = gaps;
     rel->linearTerm.assign(std::size_t(count), 0.0);
-    rel->forces.assign(std::size_t(count), 0.0);
-    rel->solution.assign(std::size_t(count), 0.0);
-    rel->activeForces.assign(std::size_t(count), 0.0);
-    rel->matrixFile = matrixFile + "rel_matr_";
-    rel->cholFile = cholFile + "rel_";
-    rel->invCholFile = invCholFile + "rel_";
     return rel;
 }
 

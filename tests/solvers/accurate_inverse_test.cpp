@@ -177,8 +177,9 @@ TEST(AccurateInverse, FailedLuStopsWithoutWritingTheResult)
 
 TEST(AccurateInverse, OddSizeInverseIsTheSameOnAnyThreadCount)
 {
-    // An odd size exercises the partial row pairs and column panels of the kernels.
-    const int n = 37;
+    // An odd size exercises the partial row pairs and column panels of the kernels, and is
+    // large enough for the kernels to run in parallel.
+    const int n = 61;
     std::vector<double> A(std::size_t(n) * n);
     unsigned state = 1;
     for (double& v : A) {

@@ -94,13 +94,23 @@ double relativeDifference(const std::vector<double>& a, const std::vector<double
 
 TEST_F(DualProblemTest, DualMatrixIsTheDenseProductFromTheLowerTriangles)
 {
-    for (bool poisonUpper : {false, true}) {
-        makePrimal(threeParts());
+    zlContactSpec large;
+    large.seed = 11;
+    large.partSizes = {30, 45};
+    large.pairCount = 45;
+    large.oneSidedCount = 12; // enough rows for the parallel build
+    const struct {
+        zlContactSpec spec;
+        bool poisonUpper;
+    } cases[] = {{threeParts(), false}, {threeParts(), true}, {large, true}};
+    for (const auto& c : cases) {
+        const bool poisonUpper = c.poisonUpper;
+        makePrimal(c.spec);
         if (poisonUpper)
-            for (auto& c : m_flex)
-                for (int r = 0; r < c->rows; ++r)
-                    for (int k = r + 1; k < c->cols; ++k)
-                        c->at(r, k) = 1e300;
+            for (auto& block : m_flex)
+                for (int r = 0; r < block->rows; ++r)
+                    for (int k = r + 1; k < block->cols; ++k)
+                        block->at(r, k) = 1e300;
         QFile::remove(path("net_dual_matr_"));
         const int cnum = primal().cnum;
         std::unique_ptr<zlQuadraticProblem> dual = primal().makeDual(m_flex);
@@ -126,7 +136,8 @@ TEST_F(DualProblemTest, DualMatrixIsTheDenseProductFromTheLowerTriangles)
 
         zlDenseMatrix D(cnum, cnum);
         ASSERT_TRUE(D.load(dual->matrixFile));
-        EXPECT_LT(relativeDifference(D.values, m_set.dualMatrix), 1e-14) << "poisoned upper: " << poisonUpper;
+        EXPECT_LT(relativeDifference(D.values, m_set.dualMatrix), 1e-14)
+            << cnum << " rows, poisoned upper triangle: " << poisonUpper;
     }
 }
 
