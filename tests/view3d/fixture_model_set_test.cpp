@@ -3,6 +3,7 @@
 #include "view3d/fixture_model_set.h"
 #include "view3d/gl_shapes.h"
 #include "view3d/gl_stl.h"
+#include "view3d/stl_mesh.h"
 
 #include "stl_bytes.h"
 #include "test_files.h"
@@ -75,4 +76,31 @@ TEST(FixtureModelSet, SlotNames)
     EXPECT_TRUE(zlFixtureModelSet::slotResource(10).isEmpty());
     EXPECT_TRUE(zlFixtureModelSet::slotResource(11).isEmpty());
     EXPECT_EQ(zlFixtureModelSet::slotResource(15), QString("fastener3.stl"));
+}
+
+TEST(FixtureModelSet, LoadsTheBuiltInGlyphsScaled)
+{
+    zlFixtureModelSet set;
+    ASSERT_TRUE(set.load(1.0f));
+    for (int slot = 0; slot < zlFixtureModelSet::slotCount; ++slot)
+        EXPECT_EQ(set.models[slot] == nullptr, slot == 10 || slot == 11) << slot;
+    ASSERT_NE(set.kindLine, nullptr);
+    EXPECT_EQ(set.kindLine->vertexCount, 16);
+
+    // Each vertex is the file's corner, permuted to display coordinates, times 37 x size.
+    zlStlMesh mesh;
+    ASSERT_EQ(mesh.readBinary(":/probe2.stl"), zlStlOk);
+    const zlGlStl* model = set.models[7];
+    ASSERT_EQ(model->triangleCount, mesh.facetCount);
+    for (int i = 0; i < mesh.facetCount; ++i)
+        for (int k = 0; k < 3; ++k) {
+            const zlV3d c = mesh.facets[i].corners[k];
+            EXPECT_EQ(model->vertices[3 * i + k], zlV3d(c.y * 37.0f, c.z * 37.0f, c.x * 37.0f));
+        }
+    EXPECT_EQ(model->pickTriangles.size(), static_cast<size_t>(mesh.facetCount));
+    EXPECT_EQ(model->displayFlags, 1);
+
+    set.clear();
+    EXPECT_EQ(set.models[0], nullptr);
+    EXPECT_EQ(set.kindLine, nullptr);
 }
