@@ -84,6 +84,7 @@ bool zlSubspaceSolver::factor()
     const int f = static_cast<int>(m_free.size());
     m_factorVars = m_free;
     m_haveFactor = false;
+    ++m_freshFactors;
     if (zlBlockCholesky({f}, {&m_qff}, m_factor) != zlCholOk)
         return false;
     m_haveFactor = true;

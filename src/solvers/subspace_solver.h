@@ -55,6 +55,8 @@ public:
     // The variables of the current factor, in index order, and its element (r, c), c <= r.
     const std::vector<int>& factorVariables() const { return m_factorVars; }
     double factorAt(int r, int c) const { return m_factor.values[zlDenseMatrix::packedIndex(r, c)]; }
+    // Number of factorisations from scratch so far.
+    int freshFactorCount() const { return m_freshFactors; }
 
 private:
     void buildReduced(const std::vector<double>& g, const zlBitSet& bound);
@@ -72,6 +74,7 @@ private:
     zlDenseMatrix m_factor;        // packed lower factor of order n
     std::vector<int> m_factorVars; // variables the factor stands for
     bool m_haveFactor = false;
+    int m_freshFactors = 0;
     std::vector<double> m_scale, m_r, m_p, m_q2, m_t;
     double m_rho = 0.0;
 };

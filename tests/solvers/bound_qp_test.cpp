@@ -407,6 +407,7 @@ TEST(BoundQp, UpdatedFactorEqualsAFreshFactor)
         ASSERT_EQ(updated.solve(g, after, &changed, dUpdated, 0.0, false), 0);
         ASSERT_EQ(fresh.solve(g, after, nullptr, dFresh, 0.0, false), 0);
         ASSERT_EQ(updated.factorVariables(), fresh.factorVariables());
+        EXPECT_EQ(updated.freshFactorCount(), 1);
         const int f = static_cast<int>(fresh.factorVariables().size());
         for (int r = 0; r < f; ++r)
             for (int k = 0; k <= r; ++k)
