@@ -46,6 +46,17 @@ public:
     bool setWorkMatrixFiles(const QString& chol, const QString& invChol);
     void freeMatrices();
 
+    // Gradient-projection method (gradient_projection.cpp) on t, the net's primal, dual or
+    // relative problem, over its first cnum + extra pairs and gaps; the extra rows are reversed
+    // copies of base constraints and bound them from the other side. Status 4 when the solve
+    // fails; the displacements go to the primal's solution.
+    static void solveGpm(zlQuadraticProblem& t, zlQuadraticProblem& primal, const zlQuadraticProblem& dual,
+                         const std::vector<zlIndexPair>& pairs, const std::vector<zlIndexPair>& primalPairs,
+                         const std::vector<double>& gaps, const std::vector<double>& primalGaps, int extra);
+    // Forces of the active constraints of a non-dual problem from the gradient H x + f at its
+    // solution; false when the least-squares solve of the general form fails.
+    bool activeForcesFromGradient(const std::vector<zlIndexPair>& pairs, int extra);
+
     // Current factors, active set and forces to files (empty names: the stored ones).
     void saveMatrices(const QString& chol, const QString& invChol, const QString& activeSetName,
                       const QString& activeForcesName);
