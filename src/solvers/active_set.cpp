@@ -29,6 +29,27 @@ void rotation(double c, double b, double& cs, double& sn, double& e)
     sn = b / e;
 }
 
+// Rotates two rows over the columns [c0, c1): (lo, hi) become (lo c + hi s, hi c - lo s).
+// Element by element, unfused: every clone gives the same bits.
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
+rotateRows(double* __restrict lo, double* __restrict hi, int c0, int c1, double c, double s)
+{
+    for (int k = c0; k < c1; ++k) {
+        const double a = lo[k];
+        const double b = hi[k];
+        lo[k] = a * c + b * s;
+        hi[k] = b * c - a * s;
+    }
+}
+
+// v[0 .. count-1] -= column[0 .. count-1] * factor.
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
+subtractScaled(double* __restrict v, const double* __restrict column, int count, double factor)
+{
+    for (int i = 0; i < count; ++i)
+        v[i] -= column[i] * factor;
+}
+
 // Treats a diagonal that adds nothing to N = |J_q| / scale as zero.
 bool negligible(double n, double sum)
 {
@@ -106,9 +127,7 @@ int zlAsmKernel::backSolve(int q, const double* d, double* v, bool ratio, double
     for (int k = q - 1; k >= 0; --k) {
         const double* col = column(k);
         v[k] /= col[k];
-        const double vk = v[k];
-        for (int i = 0; i < k; ++i)
-            v[i] -= col[i] * vk;
+        subtractScaled(v, col, k, v[k]);
     }
     if (!ratio)
         return -1;
@@ -125,10 +144,10 @@ int zlAsmKernel::backSolve(int q, const double* d, double* v, bool ratio, double
     return l;
 }
 
-// Applies a sequence of rotations to pairs of rows of J in order, all columns split once
+// Applies a sequence of rotations to pairs of rows of J in order, the columns split once
 // between the threads. Rotation i acts on rows (rows[i] - 1, rows[i]) with (cos, sin) =
-// cs[2i], cs[2i+1]; a deletion rotation and a normal rotation differ in their sign pattern.
-void zlAsmKernel::applyRotations(const std::vector<int>& rows, const std::vector<double>& cs, bool deletion)
+// cs[2i], cs[2i+1].
+void zlAsmKernel::applyRotations(const std::vector<int>& rows, const std::vector<double>& cs)
 {
     const int n = m_n;
     const int count = static_cast<int>(rows.size());
@@ -141,27 +160,8 @@ void zlAsmKernel::applyRotations(const std::vector<int>& rows, const std::vector
         const int chunk = (n + threads - 1) / threads;
         const int c0 = std::min(n, me * chunk);
         const int c1 = std::min(n, c0 + chunk);
-        for (int i = 0; i < count; ++i) {
-            double* lo = rowJ(rows[i] - 1);
-            double* hi = rowJ(rows[i]);
-            const double c = cs[2 * i];
-            const double s = cs[2 * i + 1];
-            if (deletion) {
-                for (int k = c0; k < c1; ++k) {
-                    const double a = lo[k];
-                    const double b = hi[k];
-                    lo[k] = a * c + b * s;
-                    hi[k] = b * c - a * s;
-                }
-            } else {
-                for (int k = c0; k < c1; ++k) {
-                    const double a = lo[k];
-                    const double b = hi[k];
-                    hi[k] = b * c - a * s;
-                    lo[k] = b * s + a * c;
-                }
-            }
-        }
+        for (int i = 0; i < count; ++i)
+            rotateRows(rowJ(rows[i] - 1), rowJ(rows[i]), c0, c1, cs[2 * i], cs[2 * i + 1]);
     }
 }
 
@@ -180,7 +180,7 @@ void zlAsmKernel::rotateNormal(int q, double* d)
         cs.push_back(c);
         cs.push_back(s);
     }
-    applyRotations(rows, cs, false);
+    applyRotations(rows, cs);
 }
 
 void zlAsmKernel::deleteConstraint(int l, int cols, int q)
@@ -208,7 +208,7 @@ void zlAsmKernel::deleteConstraint(int l, int cols, int q)
         m_active[j - 1] = m_active[j];
         m_forces[j - 1] = m_forces[j];
     }
-    applyRotations(rows, cs, true);
+    applyRotations(rows, cs);
 }
 
 double zlAsmKernel::solutionScale(const double* x) const

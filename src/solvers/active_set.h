@@ -56,7 +56,7 @@ private:
     bool dualStep(int& q, double sp, double& up);
     void dropAndShift(int l, int& q);
     void complete(int p, double up, int& q);
-    void applyRotations(const std::vector<int>& rows, const std::vector<double>& cs, bool deletion);
+    void applyRotations(const std::vector<int>& rows, const std::vector<double>& cs);
     void blockProduct(const double* v, double* out) const;
 
     int m_n;
