@@ -186,9 +186,9 @@ void zlBdfReader::clear()
 
 QString zlBdfReader::fileKey(const QString& name)
 {
-    const QFileInfo info(name);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+    const QString clean = QDir::cleanPath(QFileInfo(name).absoluteFilePath());
+    const QString canonical = QFileInfo(clean).canonicalFilePath();
+    return canonical.isEmpty() ? clean : canonical;
 }
 
 void zlBdfReader::addFile(const QString& name)
@@ -316,7 +316,8 @@ bool zlBdfReader::assembleRecord(const Line& first, LineSource& source)
             zlProgramLog().writeLine(QString::fromLatin1(text));
             return false;
         }
-        const bool continues = name.equals(expected) || (large && name.equals('*')) || (!large && name.equals('+'));
+        const bool continues =
+            name.equals(expected) || (large && name.equals('*')) || (!large && name.equals('+'));
         if (!continues)
             break;
         appendColumns(m_record, line, kNameWidth, kDataWidth);
@@ -418,8 +419,8 @@ bool zlBdfReader::readInclude(const Line& line, LineSource& source)
         if (m_fileKeys.contains(key)) {
             if (!m_repeatedIncludes.contains(key)) {
                 m_repeatedIncludes.insert(key);
-                zlProgramLog().writeLine(QStringLiteral("INCLUDE of a file already listed, not read again: ") +
-                                         file);
+                zlProgramLog().writeLine(
+                    QStringLiteral("INCLUDE of a file already listed, not read again: ") + file);
             }
             return true;
         }
@@ -464,9 +465,10 @@ void zlBdfReader::readPartComment(const Line& line)
 
 void zlBdfReader::writeRecognized(const QString& fileName) const
 {
-    QString text = QStringLiteral("Data from the finite element classes recognized during reading the input *.bdf "
-                                  "file. Used on the verifying stage to trace the correcteness or reading procedure "
-                                  "and the procedures of indexes renumbering\r\n\r\n");
+    QString text =
+        QStringLiteral("Data from the finite element classes recognized during reading the input *.bdf "
+                       "file. Used on the verifying stage to trace the correcteness or reading procedure "
+                       "and the procedures of indexes renumbering\r\n\r\n");
     for (const auto& list : m_categories)
         for (const zlBdfElementAbstract* card : list) {
             text += card->cardText();
@@ -478,10 +480,11 @@ void zlBdfReader::writeRecognized(const QString& fileName) const
 void zlBdfReader::reportUnrecognized(const QString&) const
 {
     if (m_sink)
-        m_sink->addLogString(QStringLiteral("Records from the the input *.bdf file, which haven't been recognized "
-                                            "during file reading are written to zelt.log file. Information is used "
-                                            "on the verifying stage to trace the correcteness of reading "
-                                            "procedure\r\n"),
-                             zlLOG_LOAD_INFO);
+        m_sink->addLogString(
+            QStringLiteral("Records from the the input *.bdf file, which haven't been recognized "
+                           "during file reading are written to zelt.log file. Information is used "
+                           "on the verifying stage to trace the correcteness of reading "
+                           "procedure\r\n"),
+            zlLOG_LOAD_INFO);
     zlProgramLog().writeLine(m_unrecognizedText);
 }

@@ -89,7 +89,10 @@ class zlBdfReader
     // Per file read, in reading order: the number of records of each property category.
     const std::vector<zlBdfPropertyCounts>& fileCounts() const { return m_fileCounts; }
     const std::vector<zlBdfFileGroup>& fileGroups() const { return m_fileGroups; }
-    const std::vector<zlBdfElementAbstract*>& categoryList(int category) const { return m_categories[category]; }
+    const std::vector<zlBdfElementAbstract*>& categoryList(int category) const
+    {
+        return m_categories[category];
+    }
     const zlBdfIdTable& idTable(int category) const { return m_idTables[category]; }
 
     // Writes every card of the category lists in fixed field format to the file (truncated);

@@ -13,7 +13,7 @@
 namespace
 {
 
-const char* const kCountedNames[] = {"GRID",  "CQUAD4", "CTRIA3", "CHEXA", "CTETRA", "CBAR",   "CBUSH",
+const char* const kCountedNames[] = {"GRID",   "CQUAD4", "CTRIA3", "CHEXA", "CTETRA", "CBAR",   "CBUSH",
                                      "PSHELL", "PSOLID", "PBAR",   "PBUSH", "MAT1",   "CORD2R", "CORD2C"};
 
 struct DeckCase {
@@ -24,9 +24,17 @@ struct DeckCase {
 };
 
 const DeckCase kDecks[] = {
-    {"plate_py.dat", {{"GRID", 231}, {"CQUAD4", 200}, {"PSHELL", 1}, {"MAT1", 1}, {"CORD2C", 1}}, {"PARAM", "EIGRL", "MAT4"}},
+    {"plate_py.dat",
+     {{"GRID", 231}, {"CQUAD4", 200}, {"PSHELL", 1}, {"MAT1", 1}, {"CORD2C", 1}},
+     {"PARAM", "EIGRL", "MAT4"}},
     {"wingbox_stitched_together-000.bdf",
-     {{"GRID", 2675}, {"CQUAD4", 2464}, {"CBUSH", 193}, {"PSHELL", 3}, {"PBUSH", 2}, {"MAT1", 2}, {"CORD2C", 1}},
+     {{"GRID", 2675},
+      {"CQUAD4", 2464},
+      {"CBUSH", 193},
+      {"PSHELL", 3},
+      {"PBUSH", 2},
+      {"MAT1", 2},
+      {"CORD2C", 1}},
      {"PARAM", "PLOAD4"}},
     {"W1000BOstat.dat",
      {{"GRID", 6375},
