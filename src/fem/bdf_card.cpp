@@ -331,10 +331,19 @@ bool zlBdfElementAbstract::readText(zlBdfField* field, const QString& text)
 
 void zlBdfElementAbstract::rebuildRecordText(const QStringList& texts, int count)
 {
-    m_recordText.clear();
     count = std::min(count, static_cast<int>(texts.size()));
+    int length = 0;
     for (int i = 0; i < count; ++i)
-        m_recordText += texts.at(i).leftJustified(9, QLatin1Char(' '));
+        length += std::max(9, static_cast<int>(texts.at(i).size()));
+    // Built in place: one allocation per card, which matters for decks of a million records.
+    m_recordText = QString(length, Qt::Uninitialized);
+    QChar* out = m_recordText.data();
+    for (int i = 0; i < count; ++i) {
+        const QString& t = texts.at(i);
+        out = std::copy(t.constData(), t.constData() + t.size(), out);
+        for (int pad = t.size(); pad < 9; ++pad)
+            *out++ = QLatin1Char(' ');
+    }
 }
 
 bool zlBdfElementAbstract::parseFields(const QStringList& texts)

@@ -77,12 +77,17 @@ bool isTooLong(const View& line)
 }
 
 // Appends the columns from..from+width-1 of a line, padded with blanks.
-void appendColumns(QByteArray& out, const View& line, int from, int width)
+template <class Bytes> void appendColumns(Bytes& out, const View& line, int from, int width)
 {
     const View part = line.mid(from, width);
     out.append(part.p, part.n);
     if (part.n < width)
         out.append(width - part.n, ' ');
+}
+
+View viewOf(const std::string& text)
+{
+    return View(text.data(), static_cast<int>(text.size()));
 }
 
 // The continuation field of a line: everything from column 73 on.
@@ -267,12 +272,12 @@ bool zlBdfReader::readText(LineSource& source, int textLength)
             continue;
         }
         if (!assembleRecord(line, source)) {
-            m_errorText = QString::fromLatin1(m_record).trimmed();
+            m_errorText = viewOf(m_record).toString().trimmed();
             return false;
         }
         int width = 8;
         if (!splitFields(texts, width)) {
-            m_errorText = QString::fromLatin1(m_record);
+            m_errorText = viewOf(m_record).toString();
             addUnrecognized(m_errorText);
             return false;
         }
@@ -324,15 +329,16 @@ bool zlBdfReader::assembleRecord(const Line& first, LineSource& source)
         expected = continuationField(line).trimmed();
         source.dropPending();
     }
-    const View whole = View(m_record.constData(), m_record.size()).trimmed();
-    m_record = QByteArray(whole.p, whole.n);
+    const View whole = viewOf(m_record).trimmed();
+    m_record.erase(static_cast<size_t>(whole.p + whole.n - m_record.data()));
+    m_record.erase(0, static_cast<size_t>(whole.p - m_record.data()));
     return true;
 }
 
 bool zlBdfReader::splitFields(QStringList& texts, int& width) const
 {
     texts.clear();
-    const View record = View(m_record.constData(), m_record.size()).trimmed();
+    const View record = viewOf(m_record).trimmed();
     if (record.n == 0)
         return false;
     width = 8;
@@ -367,7 +373,7 @@ bool zlBdfReader::addCard(const QStringList& texts, int width)
 {
     std::unique_ptr<zlBdfElementAbstract> card = zlBdfCreateCard(texts.at(0));
     if (!card) {
-        addUnrecognized(QString::fromLatin1(m_record));
+        addUnrecognized(viewOf(m_record).toString());
         return true;
     }
     const bool parsed = card->parseFields(texts);
@@ -377,7 +383,7 @@ bool zlBdfReader::addCard(const QStringList& texts, int width)
         ++m_counts[category];
     m_records.push_back(std::move(card));
     if (!parsed) {
-        m_errorText = QString::fromLatin1(m_record);
+        m_errorText = viewOf(m_record).toString();
         addUnrecognized(m_errorText);
         return false;
     }

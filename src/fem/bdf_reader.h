@@ -12,6 +12,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 class zlBdfLoadSink;
@@ -134,7 +135,8 @@ class zlBdfReader
     static QString fileKey(const QString& name);
 
     zlBdfLoadSink* m_sink = nullptr;
-    QByteArray m_record;
+    // The record being assembled; kept between records so that its buffer is reused.
+    std::string m_record;
     QSet<QString> m_fileKeys;
     QSet<QString> m_repeatedIncludes;
     zlBdfPropertyCounts m_counts{};
