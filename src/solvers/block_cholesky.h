@@ -1,0 +1,41 @@
+// Block-diagonal Cholesky factorisation into a packed lower factor, the inverse of that factor,
+// and the inverse of one dense symmetric positive definite matrix.
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+class zlDenseMatrix;
+class zlQuadraticProblem;
+
+// Result codes of the factorisation.
+constexpr int zlCholOk = 0;
+constexpr int zlCholNotPositiveDefinite = 108;
+
+// The smallest diagonal remainder that counts as positive: 1e-25 in single precision.
+constexpr double zlCholPivotThreshold = static_cast<double>(1e-25f);
+
+// Factorises the problem's blocks into a new packed cholFactor and its inverse into a new dense
+// invCholFactor, saves both to the two files and stores the names in cholFile and invCholFile.
+// A block that is not positive definite ends it with 108: the text of the code goes to the
+// program log, nothing is saved and the problem is left without work matrices.
+int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const QString& invCholName);
+
+// Factorises the diagonal blocks (lower triangle and diagonal read) into the packed L, whose
+// order is the sum of the sizes. 0, or 108 when a block is not positive definite (or a block
+// is smaller than its size says). Entries outside the diagonal blocks are not written.
+int zlBlockCholesky(const std::vector<int>& blockSizes, const std::vector<const zlDenseMatrix*>& blocks,
+                    zlDenseMatrix& packedL);
+
+// Writes the inverse of each diagonal block of the packed L into the same rows and columns of
+// the dense m (lower triangle and diagonal; nothing else is written).
+void zlInvertFactor(const std::vector<int>& blockSizes, const zlDenseMatrix& packedL, zlDenseMatrix& m);
+
+// b = m^T m for the lower triangular n x n m (only its lower triangle is read); b is filled
+// completely.
+void zlFactorProduct(int n, const zlDenseMatrix& m, zlDenseMatrix& b);
+
+// b = a^-1 for the symmetric positive definite n x n a (lower triangle and diagonal read); b is
+// an n x n matrix filled completely on success and left unchanged on failure. 0 or 108.
+int zlInvertSpd(int n, const zlDenseMatrix& a, zlDenseMatrix& b);

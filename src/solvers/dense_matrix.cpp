@@ -1,0 +1,73 @@
+// The matrix record and its files.
+#include "dense_matrix.h"
+
+#include "binary_file.h"
+
+#include <QFile>
+
+zlDenseMatrix::zlDenseMatrix(int rows, int cols)
+    : rows(rows), cols(cols), values(static_cast<std::size_t>(rows > 0 ? rows : 0) * (cols > 0 ? cols : 0), 0.0)
+{
+}
+
+zlDenseMatrix zlDenseMatrix::packed(int n)
+{
+    zlDenseMatrix m(0, 0);
+    m.rows = n;
+    m.cols = -1;
+    m.values.assign(n > 0 ? zlPackedSize(n) : 0, 0.0);
+    return m;
+}
+
+namespace {
+
+bool saveWithHeader(const zlDenseMatrix& m, const QString& name, int32_t colsField)
+{
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const int32_t header[2] = {m.rows, colsField};
+    return zlWriteInt32s(file, header, 2) && zlWriteDoubles(file, m.values.data(), m.values.size());
+}
+
+} // namespace
+
+bool zlDenseMatrix::save(const QString& name) const
+{
+    return saveWithHeader(*this, name, cols);
+}
+
+bool zlDenseMatrix::savePacked(const QString& name) const
+{
+    return saveWithHeader(*this, name, -1);
+}
+
+bool zlDenseMatrix::load(const QString& name)
+{
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 expected = 8 + static_cast<qint64>(values.size()) * 8;
+    if (file.size() != expected)
+        return false;
+    const QByteArray header = file.read(8);
+    if (header.size() != 8)
+        return false;
+    int32_t dims[2];
+    zlDecodeInt32s(header.constData(), dims, 2);
+    if (dims[0] != rows || dims[1] != (isPacked() ? -1 : cols))
+        return false;
+    std::vector<double> fresh(values.size());
+    constexpr qint64 chunk = 1 << 19;
+    std::size_t done = 0;
+    while (done < fresh.size()) {
+        const qint64 want = std::min<qint64>(chunk, static_cast<qint64>(fresh.size() - done) * 8);
+        const QByteArray bytes = file.read(want);
+        if (bytes.size() != want)
+            return false;
+        zlDecodeDoubles(bytes.constData(), fresh.data() + done, static_cast<std::size_t>(want / 8));
+        done += static_cast<std::size_t>(want / 8);
+    }
+    values.swap(fresh);
+    return true;
+}

@@ -1,0 +1,12 @@
+// The register-blocked product kernel under the Cholesky factorisation, the inverse factor and
+// the factor product: one 8 x 16 tile of a sum of outer products.
+#pragma once
+
+// Rows of a micro tile and columns of a micro tile (the width of a packed panel).
+constexpr int zlKernelRows = 8;
+constexpr int zlKernelCols = 16;
+
+// c(i, j) += a[k * as + i] * b[k * bs + j] for k = 0 .. kc-1 in increasing k, i < 8, j < 16;
+// c(i, j) is c[i * ldc + j]. Every element is summed in the same order on every instruction
+// set, so the results do not depend on the vector width.
+void zlKernelProduct(int kc, const double* a, int as, const double* b, int bs, double* c, int ldc);

@@ -1,0 +1,210 @@
+// The operations that every method of the contact problem shares.
+#include "quadratic_problem.h"
+
+#include "exact_arithmetic.h"
+
+#include <algorithm>
+#include <cmath>
+
+int zlQuadraticProblem::constraintIndexOf(int a, int b) const
+{
+    const int count = std::min(cnum, static_cast<int>(pairs.size()));
+    for (int i = 0; i < count; ++i)
+        if (pairs[i].first == a && pairs[i].second == b)
+            return i;
+    return -1;
+}
+
+void zlQuadraticProblem::scatterForces(std::vector<double>& out, int extra) const
+{
+    const std::size_t count = static_cast<std::size_t>(std::max(0, cnum + extra));
+    if (out.size() < count)
+        out.resize(count);
+    std::fill(out.begin(), out.begin() + count, 0.0);
+    const std::size_t active = std::min(activeSet.size(), activeForces.size());
+    for (std::size_t k = 0; k < active; ++k)
+        if (activeSet[k] >= 0 && static_cast<std::size_t>(activeSet[k]) < count)
+            out[activeSet[k]] = activeForces[k];
+}
+
+void zlQuadraticProblem::recoverDisplacements(const std::vector<zlIndexPair>& primalPairs,
+                                              const std::vector<double>& forces, const std::vector<double>& loads,
+                                              double scale, std::vector<double>& out, int extra) const
+{
+    const int n = dofCount;
+    if (n <= 0)
+        return;
+    if (static_cast<int>(out.size()) < n)
+        out.resize(n);
+    std::vector<double> t(n, 0.0);
+    for (int k = 0; k < n && k < static_cast<int>(loads.size()); ++k)
+        t[k] = loads[k] / scale;
+    const int count = std::min({size + extra, static_cast<int>(primalPairs.size()), static_cast<int>(forces.size())});
+    for (int i = 0; i < count; ++i) {
+        const int a = primalPairs[i].first;
+        const int b = primalPairs[i].second;
+        if (a >= 0 && a < n)
+            t[a] -= forces[i];
+        if (b >= 0 && b < n)
+            t[b] += forces[i];
+    }
+    // out = -scale C t, block by block from the lower triangle of each flexibility block.
+    const int blocksHeld = std::min(static_cast<int>(flexBlockSizes.size()), static_cast<int>(flexBlocks.size()));
+    int c = 0;
+    int d = 0;
+    for (int k = 0; k < n; ++k) {
+        // Zero-sized blocks hold no variable: pass over all of them, not just one.
+        while (d < blocksHeld && c + flexBlockSizes[d] <= k) {
+            c += flexBlockSizes[d];
+            ++d;
+        }
+        out[k] = 0.0;
+        if (d >= blocksHeld || !flexBlocks[d])
+            continue;
+        const zlDenseMatrix& m = *flexBlocks[d];
+        const int r = k - c;
+        const double* row = m.values.data() + static_cast<std::size_t>(r) * m.cols;
+        for (int j = c; j < k; ++j) {
+            out[k] -= row[j - c] * t[j] * scale;
+            out[j] -= row[j - c] * t[k] * scale;
+        }
+        out[k] -= row[r] * t[k] * scale;
+    }
+}
+
+double zlQuadraticProblem::residual(const std::vector<zlIndexPair>& pairs, const std::vector<double>& gaps,
+                                    const std::vector<double>& displacements, const std::vector<double>* forces,
+                                    int extra) const
+{
+    const int count = std::max(0, cnum + extra);
+    std::vector<double> scattered;
+    if (!forces) {
+        scatterForces(scattered, extra);
+        forces = &scattered;
+    }
+    const std::vector<double>& lambda = *forces;
+    std::vector<double> f(linearTerm.begin(), linearTerm.begin() + std::min<std::size_t>(size, linearTerm.size()));
+    f.resize(std::max(0, size), 0.0);
+    for (int i = 0; i < count; ++i) {
+        const int a = pairs[i].first;
+        const int b = pairs[i].second;
+        if (a >= 0)
+            f[a] -= lambda[i];
+        if (b >= 0)
+            f[b] += lambda[i];
+    }
+    double worst = 0.0;
+    int o = 0;
+    const int nb = std::min(blockCount, static_cast<int>(std::min(blockSizes.size(), blocks.size())));
+    for (int j = 0; j < nb; ++j) {
+        const zlDenseMatrix& k = *blocks[j];
+        const int m = blockSizes[j];
+        for (int r = 0; r < m; ++r) {
+            double sum = 0.0;
+            for (int l = 0; l < m; ++l)
+                sum += k.at(r, l) * displacements[o + l];
+            const double res = -sum - f[o + r];
+            worst = std::max(worst, std::fabs(res));
+        }
+        o += m;
+    }
+    double minValue = 0.0;
+    for (int i = 0; i < count; ++i) {
+        const int a = pairs[i].first;
+        const int b = pairs[i].second;
+        const double value =
+            (a >= 0 ? displacements[a] : 0.0) - (b >= 0 ? displacements[b] : 0.0) - gaps[i];
+        worst = std::max(worst, std::fabs(value * lambda[i]));
+        minValue = std::min(minValue, value);
+    }
+    return std::max(worst, -minValue);
+}
+
+void zlQuadraticProblem::prepareLinearTerms(const std::vector<double>& loads, const std::vector<double>& primalGaps)
+{
+    if (!isDual && relativeKind == 0)
+        return;
+    // w = C f over the flexibility blocks.
+    const int n = dofCount;
+    std::vector<double> w(std::max(0, n), 0.0);
+    {
+        int o = 0;
+        const int nb = static_cast<int>(std::min(flexBlockSizes.size(), flexBlocks.size()));
+        for (int i = 0; i < nb; ++i) {
+            const zlDenseMatrix& c = *flexBlocks[i];
+            const int m = flexBlockSizes[i];
+            for (int j = 0; j < m && o + j < n; ++j) {
+                double sum = 0.0;
+                for (int k = 0; k < m && o + k < n; ++k)
+                    sum += c.at(j, k) * loads[o + k];
+                w[o + j] = sum;
+            }
+            o += m;
+        }
+    }
+    auto wAt = [&](int index) { return (index >= 0 && index < n) ? w[index] : 0.0; };
+    const int count = std::min(cnum, static_cast<int>(primalPairs.size()));
+    linearTerm.resize(std::max<std::size_t>(linearTerm.size(), cnum));
+    if (isDual) {
+        for (int i = 0; i < count; ++i) {
+            const int a = primalPairs[i].first;
+            const int b = primalPairs[i].second;
+            double value = primalGaps[i];
+            if (b >= 0 && b < n)
+                value -= w[b];
+            if (a >= 0 && a < n)
+                value += w[a];
+            linearTerm[i] = value;
+        }
+        return;
+    }
+    // Relative: f = R B C f_primal, each row summed twice as accurately over both parts of R.
+    std::vector<double> v(cnum, 0.0);
+    for (int i = 0; i < count; ++i)
+        v[i] = wAt(primalPairs[i].first) - wAt(primalPairs[i].second);
+    gaps.assign(primalGaps.begin(), primalGaps.begin() + std::min<std::size_t>(cnum, primalGaps.size()));
+    gaps.resize(cnum, 0.0);
+    const int parts = static_cast<int>(blocks.size());
+#pragma omp parallel
+    {
+        std::vector<double> terms(static_cast<std::size_t>(2) * cnum * parts);
+#pragma omp for schedule(static)
+        for (int i = 0; i < cnum; ++i) {
+            std::size_t e = 0;
+            for (int p = 0; p < parts; ++p) {
+                const double* row = blocks[p]->values.data() + static_cast<std::size_t>(i) * blocks[p]->cols;
+                for (int k = 0; k < cnum; ++k) {
+                    zlTwoProduct(row[k], v[k], terms[e], terms[e + 1]);
+                    e += 2;
+                }
+            }
+            linearTerm[i] = zlSumKInPlace(2, terms.data(), static_cast<int>(e));
+        }
+    }
+}
+
+bool zlQuadraticProblem::loadWorkMatrices()
+{
+    cholFactor.reset();
+    invCholFactor.reset();
+    std::unique_ptr<zlDenseMatrix> inv(new zlDenseMatrix(size, size));
+    std::unique_ptr<zlDenseMatrix> chol(new zlDenseMatrix(zlDenseMatrix::packed(size)));
+    const bool ok = inv->load(invCholFile) && chol->load(cholFile);
+    invCholFactor = std::move(inv);
+    cholFactor = std::move(chol);
+    return ok;
+}
+
+bool zlQuadraticProblem::setWorkMatrixFiles(const QString& chol, const QString& invChol)
+{
+    cholFile = chol;
+    invCholFile = invChol;
+    return loadWorkMatrices();
+}
+
+void zlQuadraticProblem::freeMatrices()
+{
+    blocks.clear();
+    invCholFactor.reset();
+    cholFactor.reset();
+}

@@ -1,0 +1,108 @@
+// The contact problem every solver receives: minimise 1/2 x^T A x + f^T x subject to
+// (B x)_i >= g_i, A block diagonal, each constraint row joining at most two variables.
+#pragma once
+
+#include "dense_matrix.h"
+
+#include <QString>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+// Constraint i is the pair (a_i, b_i): +1 at a, -1 at b; -1 stands for an absent side.
+using zlIndexPair = std::pair<int, int>;
+
+// Method codes of a solve.
+enum zlSolveMethod { zlASM = 0, zlIPM = 1, zlGPM = 2, zlLM = 3 };
+// Problem types of the settings.
+enum zlProblemType { zlPRIMAL = 0, zlDUAL = 1 };
+
+class zlQuadraticProblem {
+public:
+    zlQuadraticProblem() = default;
+    virtual ~zlQuadraticProblem() = default;
+    zlQuadraticProblem(const zlQuadraticProblem&) = delete;
+    zlQuadraticProblem& operator=(const zlQuadraticProblem&) = delete;
+
+    // Index of the first of the first cnum constraints equal to (a, b); -1 when none.
+    int constraintIndexOf(int a, int b) const;
+    // out[0 .. cnum+extra-1] = 0, then out[activeSet[k]] = activeForces[k].
+    void scatterForces(std::vector<double>& out, int extra) const;
+    // On a problem holding flexBlocks: out = scale C (B^T forces) - C loads over the dofCount
+    // primal variables (pairs are the primal's; constraints i < size + extra).
+    void recoverDisplacements(const std::vector<zlIndexPair>& primalPairs, const std::vector<double>& forces,
+                              const std::vector<double>& loads, double scale, std::vector<double>& out,
+                              int extra) const;
+    // Largest of the equilibrium error, the complementarity products and the penetration of a
+    // primal solution; forces null means the scattered active forces.
+    double residual(const std::vector<zlIndexPair>& pairs, const std::vector<double>& gaps,
+                    const std::vector<double>& displacements, const std::vector<double>* forces,
+                    int extra) const;
+    // Dual and relative problems: the linear term from the primal's loads and gaps.
+    void prepareLinearTerms(const std::vector<double>& loads, const std::vector<double>& primalGaps);
+    // New work matrices read from invCholFile and cholFile; false when either does not load.
+    bool loadWorkMatrices();
+    bool setWorkMatrixFiles(const QString& chol, const QString& invChol);
+    void freeMatrices();
+
+    // Current factors, active set and forces to files (empty names: the stored ones).
+    void saveMatrices(const QString& chol, const QString& invChol, const QString& activeSetName,
+                      const QString& activeForcesName);
+    // Restores what saveMatrices stored; false when a file is missing or does not fit, in which
+    // case the active set is left as it was.
+    bool loadMatrices(const QString& chol, const QString& invChol, const QString& activeSetName,
+                      const QString& activeForcesName);
+    // Dual or relative problem: matrix blocks and factors from the cache files; false when the
+    // problem does not qualify or any of its files is missing or does not load.
+    bool loadCachedMatrices();
+
+    // Derived forms, called on the primal problem (dual_problem.cpp).
+    // The dual problem over the given flexibility blocks (taken over). Its matrix D = B C B^T and
+    // D's factors are computed into the dual's cache files unless all three exist; the dual is
+    // returned without matrices.
+    std::unique_ptr<zlQuadraticProblem>
+    makeDual(std::vector<std::shared_ptr<zlDenseMatrix>> flexibility) const;
+    // The relative problem, sharing the dual's flexibility blocks; null when called on a relative
+    // problem.
+    std::unique_ptr<zlQuadraticProblem> makeRelative(const zlQuadraticProblem& dual) const;
+    // Fills the relative problem's R0, R1 and factors from its caches or, after the user agrees,
+    // by the accurate inverse of D. False when called on a relative problem, when the user
+    // declines, or when the build fails (the code is left in the relative problem's status and
+    // its text shown).
+    bool createRelativeRigidity(zlQuadraticProblem& relative, zlQuadraticProblem& dual) const;
+
+    int netIndex = -1;
+    int blockCount = 0;
+    std::vector<int> blockSizes;
+    std::vector<int> flexBlockSizes;
+    std::vector<std::unique_ptr<zlDenseMatrix>> blocks;
+    std::vector<double> linearTerm;
+    std::vector<zlIndexPair> pairs;
+    std::vector<zlIndexPair> primalPairs;
+    std::vector<double> gaps;
+    std::unique_ptr<zlDenseMatrix> cholFactor;
+    std::unique_ptr<zlDenseMatrix> invCholFactor;
+    std::vector<double> solution;
+    std::vector<double> forces;
+    std::vector<double> activeForces;
+    std::vector<int> activeSet;
+    int tangentialCount = 0;
+    int dofCount = 0;
+    int relativeKind = 0;
+    QString matrixFile;
+    QString cholFile;
+    QString invCholFile;
+    QString currentCholFile;
+    QString currentInvCholFile;
+    QString activeSetFile;
+    QString activeForcesFile;
+    // Flexibility blocks of the primal parts; the dual and relative problems share them.
+    std::vector<std::shared_ptr<zlDenseMatrix>> flexBlocks;
+    int isDual = 0;
+    bool is3D = false;
+    int size = 0;
+    int cnum = 0;
+    std::vector<double> ipmMultipliers;
+    int status = 0;
+};

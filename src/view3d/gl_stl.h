@@ -1,0 +1,23 @@
+// A drawable loaded from an STL file, in display coordinates (X, Y, Z) = (y, z, x) of the
+// file's model coordinates. Facets with attribute 1 form the second triangle set.
+#pragma once
+
+#include "view3d/gl_geo.h"
+
+class zlGlStl : public zlGlGeoM {
+    Q_OBJECT
+public:
+    zlGlStl();
+    // A name containing "_text." is read as text STL, any other as binary; false on any
+    // reader failure. The caller sets colours, culling, texture and pick data.
+    bool load(const QString& fileName);
+
+    zlV3d minCorner{3.4e38f, 3.4e38f, 3.4e38f};
+    zlV3d maxCorner{-3.4e38f, -3.4e38f, -3.4e38f};
+};
+
+// Model coordinates (x, y, z) to display coordinates (y, z, x).
+inline zlV3d zlModelToDisplay(const zlV3d& p)
+{
+    return zlV3d(p.y, p.z, p.x);
+}

@@ -1,0 +1,47 @@
+// STL triangle meshes as read from binary and text files.
+#pragma once
+
+#include "foundation/v3d.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+struct zlStlFacet {
+    zlV3d normal;
+    zlV3d corners[3];
+    uint16_t attribute = 0;
+    zlV3d vertexNormals[3]; // copies of normal
+};
+
+// Result codes of the readers.
+enum zlStlReadCode {
+    zlStlOk = 0,
+    zlStlCannotOpen = 1,
+    zlStlOutOfMemory = 2,
+    zlStlShortRead = 3, // also: a binary file shorter than its facet count needs
+    zlStlBadFormat = 4,
+};
+
+class zlStlMesh {
+public:
+    // Binary STL: 80-byte header starting "STLE" or "STL ", uint32 facet count, 50-byte facets.
+    int32_t readBinary(const QString& fileName);
+    // Text STL with facet lines indented by two characters; reads up to "endsolid".
+    int32_t readText(const QString& fileName);
+    void clear();
+
+    // Parses bytes already in memory; the file readers call these.
+    int32_t parseBinary(const char* data, int64_t size);
+    int32_t parseText(const char* data, int64_t size);
+
+    int32_t facetCount = 0;
+    std::vector<zlStlFacet> facets;
+    char header[80] = {};
+};
+
+// Reads the three blank-separated numbers of one text line starting at position (the third
+// ends at a blank or carriage return) and returns the position after the line's line feed;
+// never reads at or past end.
+const char* zlStlParseVector(const char* position, const char* end, float* out);

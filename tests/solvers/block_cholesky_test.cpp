@@ -1,0 +1,315 @@
+// Block Cholesky factorisation, inverse factor, factor product and SPD inverse.
+#include "contact_generator.h"
+#include "test_files.h"
+
+#include "foundation/log.h"
+#include "solvers/block_cholesky.h"
+#include "solvers/dense_matrix.h"
+#include "solvers/quadratic_problem.h"
+#include "solvers/thread_count_scope.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+std::vector<const zlDenseMatrix*> pointers(const std::vector<std::unique_ptr<zlDenseMatrix>>& blocks)
+{
+    std::vector<const zlDenseMatrix*> out;
+    for (const auto& b : blocks)
+        out.push_back(b.get());
+    return out;
+}
+
+double packedAt(const zlDenseMatrix& l, int r, int c)
+{
+    return c <= r ? l.values[zlDenseMatrix::packedIndex(r, c)] : 0.0;
+}
+
+// Random SPD blocks of the given sizes.
+std::vector<std::unique_ptr<zlDenseMatrix>> spdBlocks(const std::vector<int>& sizes, uint64_t seed)
+{
+    zlTestRandom random(seed);
+    std::vector<std::unique_ptr<zlDenseMatrix>> blocks;
+    for (int m : sizes)
+        blocks.push_back(zlMatrixFrom(m, m, zlRandomSpd(random, m, 0.5)));
+    return blocks;
+}
+
+} // namespace
+
+TEST(BlockCholesky, FactorTimesTransposeGivesEachBlock)
+{
+    const std::vector<int> sizes{1, 2, 3, 50, 300};
+    const auto blocks = spdBlocks(sizes, 11);
+    const int n = 356;
+    zlDenseMatrix l = zlDenseMatrix::packed(n);
+    ASSERT_EQ(zlBlockCholesky(sizes, pointers(blocks), l), 0);
+
+    int o = 0;
+    for (std::size_t b = 0; b < sizes.size(); ++b) {
+        const int m = sizes[b];
+        double worst = 0.0, big = 0.0;
+        for (int i = 0; i < m; ++i)
+            for (int j = 0; j <= i; ++j) {
+                long double sum = 0.0L;
+                for (int k = 0; k <= j; ++k)
+                    sum += static_cast<long double>(packedAt(l, o + i, o + k)) * packedAt(l, o + j, o + k);
+                worst = std::max(worst, static_cast<double>(std::fabs(sum - blocks[b]->at(i, j))));
+                big = std::max(big, std::fabs(blocks[b]->at(i, j)));
+            }
+        EXPECT_LE(worst / big, 1e-12) << "block of size " << m;
+        // Nothing outside the diagonal block.
+        for (int i = 0; i < m; ++i)
+            for (int c = 0; c < o; ++c)
+                ASSERT_EQ(packedAt(l, o + i, c), 0.0);
+        o += m;
+    }
+}
+
+TEST(BlockCholesky, InverseFactorTimesFactorIsIdentity)
+{
+    const std::vector<int> sizes{2, 3, 200, 450};
+    const auto blocks = spdBlocks(sizes, 5);
+    const int n = 655;
+    zlDenseMatrix l = zlDenseMatrix::packed(n);
+    ASSERT_EQ(zlBlockCholesky(sizes, pointers(blocks), l), 0);
+    zlDenseMatrix m(n, n);
+    zlInvertFactor(sizes, l, m);
+    int o = 0;
+    for (int size : sizes) {
+        double worst = 0.0;
+        for (int i = 0; i < size; ++i)
+            for (int j = 0; j < size; ++j) {
+                long double sum = 0.0L;
+                for (int k = 0; k < size; ++k)
+                    sum += static_cast<long double>(m.at(o + i, o + k)) * packedAt(l, o + k, o + j);
+                worst = std::max(worst, static_cast<double>(std::fabs(sum - (i == j ? 1.0L : 0.0L))));
+            }
+        EXPECT_LE(worst, 1e-12) << "block of size " << size;
+        o += size;
+    }
+    // Only the diagonal blocks' lower triangles are written.
+    EXPECT_EQ(m.at(0, 1), 0.0);
+    EXPECT_EQ(m.at(2, 0), 0.0);
+    EXPECT_EQ(m.at(10, 300), 0.0);
+}
+
+TEST(BlockCholesky, HandCases)
+{
+    // 1 x 1: sqrt and its inverse; blocks 2 and 3: rows 2..4 keep zeros in columns 0 and 1.
+    std::vector<std::unique_ptr<zlDenseMatrix>> blocks;
+    blocks.push_back(zlMatrixFrom(1, 1, {6.25}));
+    blocks.push_back(zlMatrixFrom(2, 2, {4, 0, 2, 10}));
+    blocks.push_back(zlMatrixFrom(3, 3, {9, 99, 99, 3, 5, 99, 6, 0, 30}));
+    const std::vector<int> sizes{1, 2, 3};
+    zlDenseMatrix l = zlDenseMatrix::packed(6);
+    ASSERT_EQ(zlBlockCholesky(sizes, pointers(blocks), l), 0);
+    // By hand: [2.5]; [[2,0],[1,3]]; [[3,0,0],[1,2,0],[2,-1,5]] (upper triangles never read).
+    const double expected[6][6] = {{2.5}, {0, 2, 0}, {0, 1, 3}, {0, 0, 0, 3}, {0, 0, 0, 1, 2}, {0, 0, 0, 2, -1, 5}};
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c <= r; ++c)
+            EXPECT_EQ(packedAt(l, r, c), expected[r][c]) << r << "," << c;
+    EXPECT_EQ(l.values.size(), 27u);
+
+    zlDenseMatrix m(6, 6);
+    zlInvertFactor(sizes, l, m);
+    EXPECT_EQ(m.at(0, 0), 0.4);
+    EXPECT_EQ(m.at(1, 1), 0.5);
+    EXPECT_EQ(m.at(2, 1), -1.0 / 6.0);
+    EXPECT_EQ(m.at(4, 3), -1.0 / 6.0);
+    EXPECT_EQ(m.at(5, 4), 0.1);
+}
+
+TEST(BlockCholesky, NotPositiveDefiniteGives108)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> values;
+        int n;
+    };
+    const Case cases[] = {
+        {"negative diagonal", {-1.0}, 1},
+        {"diagonal below threshold", {1e-26}, 1},
+        {"zero", {0.0}, 1},
+        {"indefinite 2x2", {1, 0, 2, 1}, 2},
+        {"singular 2x2", {1, 0, 1, 1}, 2},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::unique_ptr<zlDenseMatrix>> blocks;
+        blocks.push_back(zlMatrixFrom(2, 2, {4, 0, 0, 4}));
+        blocks.push_back(zlMatrixFrom(c.n, c.n, c.values));
+        zlDenseMatrix l = zlDenseMatrix::packed(2 + c.n);
+        EXPECT_EQ(zlBlockCholesky({2, c.n}, pointers(blocks), l), 108) << c.name;
+    }
+    // The threshold itself is positive enough.
+    std::vector<std::unique_ptr<zlDenseMatrix>> blocks;
+    blocks.push_back(zlMatrixFrom(1, 1, {zlCholPivotThreshold}));
+    zlDenseMatrix l = zlDenseMatrix::packed(1);
+    EXPECT_EQ(zlBlockCholesky({1}, pointers(blocks), l), 0);
+    EXPECT_EQ(zlCholPivotThreshold, 1.0000000195414814e-25);
+
+    // A large block failing deep inside, past the first tile.
+    zlTestRandom random(3);
+    std::vector<double> big = zlRandomSpd(random, 400, 0.5);
+    big[300 * 400 + 300] = -5000.0;
+    blocks.clear();
+    blocks.push_back(zlMatrixFrom(400, 400, big));
+    zlDenseMatrix lb = zlDenseMatrix::packed(400);
+    EXPECT_EQ(zlBlockCholesky({400}, pointers(blocks), lb), 108);
+}
+
+TEST(BlockCholesky, SameBitsForOneAndTwoThreads)
+{
+    const std::vector<int> sizes{7, 130, 520, 300};
+    const auto blocks = spdBlocks(sizes, 17);
+    const int n = 957;
+    zlDenseMatrix l1 = zlDenseMatrix::packed(n), l2 = zlDenseMatrix::packed(n);
+    zlDenseMatrix m1(n, n), m2(n, n);
+    {
+        zlThreadCountScope one(1);
+        ASSERT_EQ(zlBlockCholesky(sizes, pointers(blocks), l1), 0);
+        zlInvertFactor(sizes, l1, m1);
+    }
+    {
+        zlThreadCountScope two(2);
+        ASSERT_EQ(zlBlockCholesky(sizes, pointers(blocks), l2), 0);
+        zlInvertFactor(sizes, l2, m2);
+    }
+    EXPECT_TRUE(l1.values == l2.values);
+    EXPECT_TRUE(m1.values == m2.values);
+
+    zlDenseMatrix a(520, 520), b1(520, 520), b2(520, 520);
+    a.values = blocks[2]->values;
+    {
+        zlThreadCountScope one(1);
+        ASSERT_EQ(zlInvertSpd(520, a, b1), 0);
+    }
+    {
+        zlThreadCountScope two(2);
+        ASSERT_EQ(zlInvertSpd(520, a, b2), 0);
+    }
+    EXPECT_TRUE(b1.values == b2.values);
+}
+
+TEST(BlockCholesky, FactorProductOfHandMatrix)
+{
+    // M = [[1,0,0],[2,3,0],[4,5,6]] (upper triangle ignored): M^T M by hand.
+    zlDenseMatrix m(3, 3);
+    m.values = {1, 7, 7, 2, 3, 7, 4, 5, 6};
+    zlDenseMatrix b(3, 3);
+    zlFactorProduct(3, m, b);
+    const std::vector<double> expected{21, 26, 24, 26, 34, 30, 24, 30, 36};
+    EXPECT_EQ(b.values, expected);
+}
+
+TEST(InvertSpd, InverseOfSymmetricMatrices)
+{
+    // Identity, a lower triangle whose upper part differs, and an empty matrix.
+    zlDenseMatrix eye(4, 4);
+    for (int i = 0; i < 4; ++i)
+        eye.at(i, i) = 1.0;
+    zlDenseMatrix out(4, 4);
+    ASSERT_EQ(zlInvertSpd(4, eye, out), 0);
+    EXPECT_EQ(out.values, eye.values);
+
+    // [[4, 2], [2, 3]]^-1 = [[3, -2], [-2, 4]] / 8; the upper 100 is never read.
+    zlDenseMatrix a = *zlMatrixFrom(2, 2, {4, 100, 2, 3});
+    zlDenseMatrix b(2, 2);
+    ASSERT_EQ(zlInvertSpd(2, a, b), 0);
+    const double expected[4] = {0.375, -0.25, -0.25, 0.5};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(b.values[i], expected[i], 1e-15);
+    EXPECT_EQ(b.values[1], b.values[2]);
+
+    zlDenseMatrix none(0, 0), untouched(1, 1);
+    untouched.values[0] = 9.0;
+    EXPECT_EQ(zlInvertSpd(0, none, untouched), 0);
+    EXPECT_EQ(untouched.values[0], 9.0);
+
+    // A not positive definite matrix leaves the output alone.
+    zlDenseMatrix bad = *zlMatrixFrom(2, 2, {1, 0, 3, 1});
+    zlDenseMatrix keep(2, 2);
+    keep.values = {1, 2, 3, 4};
+    EXPECT_EQ(zlInvertSpd(2, bad, keep), 108);
+    EXPECT_EQ(keep.values, (std::vector<double>{1, 2, 3, 4}));
+}
+
+TEST(InvertSpd, AgreesWithGaussJordanInverse)
+{
+    zlTestRandom random(23);
+    for (int n : {1, 17, 160, 333}) {
+        const std::vector<double> k = zlRandomSpd(random, n, 1.0);
+        const std::vector<double> reference = zlReferenceInverse(n, k);
+        zlDenseMatrix a(n, n), b(n, n);
+        a.values = k;
+        ASSERT_EQ(zlInvertSpd(n, a, b), 0);
+        double worst = 0.0, big = 0.0;
+        for (std::size_t i = 0; i < reference.size(); ++i) {
+            worst = std::max(worst, std::fabs(b.values[i] - reference[i]));
+            big = std::max(big, std::fabs(reference[i]));
+        }
+        // The inverse's own condition (at most about 4 n^2 here) bounds the error.
+        EXPECT_LE(worst / big, 1e-16 * 4.0 * n * n + 1e-15) << "n = " << n;
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < i; ++j)
+                ASSERT_EQ(b.at(i, j), b.at(j, i));
+    }
+}
+
+TEST(FactorBlocks, SavesBothFactorsAndLogsTheSteps)
+{
+    QTemporaryDir dir;
+    zlProgramLog().startFile(dir.path());
+    zlQuadraticProblem problem;
+    problem.blocks = spdBlocks({3, 2}, 9);
+    problem.blockSizes = {3, 2};
+    problem.blockCount = 2;
+    problem.size = 5;
+    const QString chol = dir.filePath("chol"), ichol = dir.filePath("ichol");
+    ASSERT_EQ(zlFactorBlocks(problem, chol, ichol), 0);
+    EXPECT_EQ(problem.cholFile, chol);
+    EXPECT_EQ(problem.invCholFile, ichol);
+    EXPECT_EQ(QFileInfo(chol).size(), 8 + 8 * 20);
+    EXPECT_EQ(QFileInfo(ichol).size(), 8 + 8 * 25);
+    zlDenseMatrix back = zlDenseMatrix::packed(5);
+    ASSERT_TRUE(back.load(chol));
+    EXPECT_EQ(back.values, problem.cholFactor->values);
+
+    const QString log = QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName()));
+    const QStringList lines = log.split("\r\n");
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_TRUE(QRegularExpression("^--PARALLEL--\\d+  \\d\\d:\\d\\d:\\d\\d$").match(lines[0]).hasMatch()) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], "");
+    EXPECT_TRUE(QRegularExpression("^\nchol \\| size:     5 \\| block:  2 \\| time: \\d+\\.\\d{6} s$").match(lines[2]).hasMatch());
+    EXPECT_TRUE(QRegularExpression("^\nichol \\| size:     5 \\| block:  2 \\| time: \\d+\\.\\d{6} s$").match(lines[3]).hasMatch());
+    zlProgramLog().reset();
+}
+
+TEST(FactorBlocks, NotPositiveDefiniteSavesNothing)
+{
+    QTemporaryDir dir;
+    zlProgramLog().startFile(dir.path());
+    zlQuadraticProblem problem;
+    problem.blocks.push_back(zlMatrixFrom(2, 2, {1, 0, 2, 1}));
+    problem.blockSizes = {2};
+    problem.blockCount = 1;
+    problem.size = 2;
+    const QString chol = dir.filePath("chol"), ichol = dir.filePath("ichol");
+    EXPECT_EQ(zlFactorBlocks(problem, chol, ichol), 108);
+    EXPECT_FALSE(QFileInfo::exists(chol));
+    EXPECT_FALSE(QFileInfo::exists(ichol));
+    EXPECT_TRUE(problem.cholFile.isEmpty());
+    EXPECT_FALSE(problem.cholFactor);
+    EXPECT_FALSE(problem.invCholFactor);
+    const QString log = QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName()));
+    EXPECT_TRUE(log.contains("\nFlexibility matrix not positive defined\r\n"));
+    EXPECT_FALSE(log.contains("ichol"));
+    zlProgramLog().reset();
+}

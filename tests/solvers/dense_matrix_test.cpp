@@ -1,0 +1,227 @@
+// Matrix files, the current-matrix files of a solve and the dual and relative caches.
+#include "contact_generator.h"
+#include "test_files.h"
+
+#include "solvers/dense_matrix.h"
+#include "solvers/quadratic_problem.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+// Little-endian bytes built by hand from the IEEE bit patterns.
+QByteArray int32Bytes(uint32_t v)
+{
+    QByteArray b;
+    for (int i = 0; i < 4; ++i)
+        b.append(static_cast<char>((v >> (8 * i)) & 0xff));
+    return b;
+}
+
+QByteArray doubleBits(uint64_t bits)
+{
+    QByteArray b;
+    for (int i = 0; i < 8; ++i)
+        b.append(static_cast<char>((bits >> (8 * i)) & 0xff));
+    return b;
+}
+
+} // namespace
+
+TEST(DenseMatrixFile, BytesOfDenseAndPackedMatrices)
+{
+    QTemporaryDir dir;
+    zlDenseMatrix m(2, 3);
+    m.values = {1.0, 2.0, -0.5, 0.25, 3.0, 0.0};
+    ASSERT_TRUE(m.save(dir.filePath("m")));
+    const QByteArray expected = int32Bytes(2) + int32Bytes(3) + doubleBits(0x3FF0000000000000ULL) +
+                                doubleBits(0x4000000000000000ULL) + doubleBits(0xBFE0000000000000ULL) +
+                                doubleBits(0x3FD0000000000000ULL) + doubleBits(0x4008000000000000ULL) +
+                                doubleBits(0);
+    EXPECT_EQ(zlReadFileBytes(dir.filePath("m")), expected);
+    EXPECT_EQ(expected.size(), 8 + 48);
+
+    zlDenseMatrix p = zlDenseMatrix::packed(3);
+    ASSERT_EQ(p.values.size(), 9u);
+    p.values[0] = 1.0;
+    p.values[8] = -0.5;
+    ASSERT_TRUE(p.savePacked(dir.filePath("p")));
+    const QByteArray bytes = zlReadFileBytes(dir.filePath("p"));
+    ASSERT_EQ(bytes.size(), 8 + 72);
+    EXPECT_EQ(bytes.left(8), int32Bytes(3) + int32Bytes(0xFFFFFFFFu));
+    EXPECT_EQ(bytes.mid(8, 8), doubleBits(0x3FF0000000000000ULL));
+    EXPECT_EQ(bytes.right(8), doubleBits(0xBFE0000000000000ULL));
+}
+
+TEST(DenseMatrixFile, RoundTripsAndRejections)
+{
+    QTemporaryDir dir;
+    zlDenseMatrix m(2, 3);
+    m.values = {1.5, -2.0, 1e-300, 7.0, 1e300, -0.0};
+    ASSERT_TRUE(m.save(dir.filePath("m")));
+    zlDenseMatrix back(2, 3);
+    ASSERT_TRUE(back.load(dir.filePath("m")));
+    EXPECT_EQ(back.values, m.values);
+
+    zlDenseMatrix p = zlDenseMatrix::packed(2);
+    p.values = {1, 2, 3, 4, 5};
+    ASSERT_TRUE(p.savePacked(dir.filePath("p")));
+    zlDenseMatrix pBack = zlDenseMatrix::packed(2);
+    ASSERT_TRUE(pBack.load(dir.filePath("p")));
+    EXPECT_EQ(pBack.values, p.values);
+
+    const QByteArray good = zlReadFileBytes(dir.filePath("m"));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int rows, cols;
+    };
+    const Case cases[] = {
+        {"other dimensions, same count", good, 3, 2},
+        {"packed header read as dense", zlReadFileBytes(dir.filePath("p")), 1, 5},
+        {"short file", good.left(good.size() - 1), 2, 3},
+        {"header only", good.left(8), 2, 3},
+        {"empty file", QByteArray(), 2, 3},
+        {"trailing bytes", good + QByteArray(8, '\0'), 2, 3},
+    };
+    for (const Case& c : cases) {
+        zlWriteFileBytes(dir.filePath("bad"), c.bytes);
+        zlDenseMatrix target(c.rows, c.cols);
+        std::fill(target.values.begin(), target.values.end(), 42.0);
+        EXPECT_FALSE(target.load(dir.filePath("bad"))) << c.name;
+        EXPECT_TRUE(std::all_of(target.values.begin(), target.values.end(), [](double v) { return v == 42.0; }))
+            << c.name;
+    }
+    zlDenseMatrix dense(2, 2);
+    EXPECT_FALSE(dense.load(dir.filePath("missing")));
+    EXPECT_FALSE(m.save(dir.filePath("no/such/folder/m")));
+}
+
+namespace {
+
+// A primal problem with two variables, factors of recognisable values and an active set.
+std::unique_ptr<zlQuadraticProblem> solvedProblem()
+{
+    auto p = std::make_unique<zlQuadraticProblem>();
+    p->size = 2;
+    p->cnum = 3;
+    p->cholFactor.reset(new zlDenseMatrix(zlDenseMatrix::packed(2)));
+    p->cholFactor->values = {1, 2, 3, 4, 5};
+    p->invCholFactor.reset(new zlDenseMatrix(2, 2));
+    p->invCholFactor->values = {6, 7, 8, 9};
+    p->activeSet = {2, 0};
+    p->activeForces = {0.5, 1.5, 99.0};
+    return p;
+}
+
+} // namespace
+
+TEST(MatrixCache, SaveAndLoadCurrentMatrices)
+{
+    QTemporaryDir dir;
+    auto p = solvedProblem();
+    const QString c = dir.filePath("c"), i = dir.filePath("i"), s = dir.filePath("s"), f = dir.filePath("f");
+    p->saveMatrices(c, i, s, f);
+    EXPECT_EQ(zlReadFileBytes(s), int32Bytes(2) + int32Bytes(2) + int32Bytes(0));
+    EXPECT_EQ(zlReadFileBytes(f), doubleBits(0x3FE0000000000000ULL) + doubleBits(0x3FF8000000000000ULL));
+    EXPECT_EQ(p->currentCholFile, c);
+    EXPECT_EQ(p->activeForcesFile, f);
+
+    // Empty names mean the stored ones.
+    p->activeSet = {1};
+    p->activeForces = {2.0};
+    p->saveMatrices("", "", "", "");
+    EXPECT_EQ(zlReadFileBytes(s), int32Bytes(1) + int32Bytes(1));
+
+    auto q = solvedProblem();
+    q->cholFactor->values.assign(5, 0.0);
+    q->invCholFactor->values.assign(4, 0.0);
+    q->activeSet.clear();
+    ASSERT_TRUE(q->loadMatrices(c, i, s, f));
+    EXPECT_EQ(q->cholFactor->values, (std::vector<double>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(q->invCholFactor->values, (std::vector<double>{6, 7, 8, 9}));
+    EXPECT_EQ(q->activeSet, std::vector<int>{1});
+    EXPECT_EQ(q->activeForces[0], 2.0);
+
+    // An active-set file that cannot be opened: the factors are written, no set or forces.
+    auto r = solvedProblem();
+    r->saveMatrices(dir.filePath("c2"), dir.filePath("i2"), dir.filePath("no/s"), dir.filePath("f2"));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("c2")));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("i2")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("f2")));
+}
+
+TEST(MatrixCache, BadActiveSetFilesAreRejected)
+{
+    QTemporaryDir dir;
+    auto p = solvedProblem();
+    const QString c = dir.filePath("c"), i = dir.filePath("i"), s = dir.filePath("s"), f = dir.filePath("f");
+    p->saveMatrices(c, i, s, f);
+    struct Case {
+        const char* name;
+        QByteArray set;
+        QByteArray forces;
+    };
+    const QByteArray twoForces = doubleBits(0) + doubleBits(0);
+    const Case cases[] = {
+        {"count beyond the bytes", int32Bytes(1000000) + int32Bytes(0), twoForces},
+        {"negative count", int32Bytes(0xFFFFFFFFu), twoForces},
+        {"count above the variables", int32Bytes(3) + int32Bytes(0) + int32Bytes(1) + int32Bytes(2), twoForces + twoForces},
+        {"index beyond the constraints", int32Bytes(2) + int32Bytes(0) + int32Bytes(3), twoForces},
+        {"short forces", int32Bytes(2) + int32Bytes(0) + int32Bytes(1), doubleBits(0)},
+        {"truncated count", QByteArray(2, '\0'), twoForces},
+    };
+    for (const Case& k : cases) {
+        zlWriteFileBytes(s, k.set);
+        zlWriteFileBytes(f, k.forces);
+        auto q = solvedProblem();
+        q->activeSet = {1};
+        EXPECT_FALSE(q->loadMatrices(c, i, s, f)) << k.name;
+        EXPECT_EQ(q->activeSet, std::vector<int>{1}) << k.name;
+    }
+}
+
+TEST(MatrixCache, CachedDualAndRelativeMatrices)
+{
+    QTemporaryDir dir;
+    zlContactSpec spec;
+    spec.partSizes = {3, 2};
+    spec.pairCount = 2;
+    spec.oneSidedCount = 1;
+    zlContactSet set = zlMakeContactSet(spec, true, true);
+
+    // A primal never qualifies.
+    set.primal->matrixFile = dir.filePath("primal");
+    zlWriteFileBytes(set.primal->matrixFile, "x");
+    EXPECT_FALSE(set.primal->loadCachedMatrices());
+
+    zlQuadraticProblem& dual = *set.dual;
+    dual.matrixFile = dir.filePath("dual_matr_");
+    dual.cholFile = dir.filePath("chol_dual_");
+    dual.invCholFile = dir.filePath("ichol_dual_");
+    const std::vector<double> d = dual.blocks[0]->values;
+    ASSERT_TRUE(dual.blocks[0]->save(dual.matrixFile));
+    zlDenseMatrix chol = zlDenseMatrix::packed(3);
+    chol.values[0] = 5.0;
+    chol.savePacked(dual.cholFile);
+    zlDenseMatrix(3, 3).save(dual.invCholFile);
+    dual.freeMatrices();
+    EXPECT_TRUE(dual.blocks.empty());
+    ASSERT_TRUE(dual.loadCachedMatrices());
+    ASSERT_EQ(dual.blocks.size(), 1u);
+    EXPECT_EQ(dual.blocks[0]->values, d);
+    EXPECT_EQ(dual.cholFactor->values[0], 5.0);
+
+    // A factor file that does not load makes the cache count as missing.
+    zlWriteFileBytes(dual.cholFile, "short");
+    EXPECT_FALSE(dual.loadCachedMatrices());
+
+    zlQuadraticProblem& rel = *set.relative;
+    rel.matrixFile = dir.filePath("rel_matr_");
+    rel.blocks[0]->save(rel.matrixFile);
+    rel.freeMatrices();
+    EXPECT_FALSE(rel.loadCachedMatrices()); // no "1_" file
+}

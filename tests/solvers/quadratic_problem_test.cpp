@@ -1,0 +1,213 @@
+// The shared operations of the contact problem: lookup, scatter, displacement recovery, the
+// residual, the linear terms of the derived forms and the solver log lines.
+#include "contact_generator.h"
+#include "relative_linear_term_reference.h"
+#include "test_files.h"
+
+#include "foundation/log.h"
+#include "solvers/quadratic_problem.h"
+#include "solvers/solver_log.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+TEST(QuadraticProblem, LookupAndScatter)
+{
+    zlQuadraticProblem p;
+    EXPECT_EQ(p.constraintIndexOf(0, 1), -1);
+    p.pairs = {{0, 1}, {2, -1}, {0, 1}, {-1, 3}};
+    p.cnum = 3;
+    EXPECT_EQ(p.constraintIndexOf(0, 1), 0);
+    EXPECT_EQ(p.constraintIndexOf(2, -1), 1);
+    EXPECT_EQ(p.constraintIndexOf(-1, 3), -1); // beyond cnum
+    EXPECT_EQ(p.constraintIndexOf(1, 0), -1);
+
+    std::vector<double> out(5, 7.0);
+    p.scatterForces(out, 2);
+    EXPECT_EQ(out, std::vector<double>(5, 0.0));
+    p.activeSet = {2, 4};
+    p.activeForces = {1.5, 2.5};
+    p.scatterForces(out, 2);
+    EXPECT_EQ(out, (std::vector<double>{0, 0, 1.5, 0, 2.5}));
+}
+
+TEST(QuadraticProblem, RecoveredDisplacementsFollowTheDenseFormula)
+{
+    for (uint64_t seed : {1u, 2u, 3u, 4u}) {
+        zlContactSpec spec;
+        spec.seed = seed;
+        spec.partSizes = {5, 1, 7, 4};
+        spec.pairCount = 6;
+        spec.oneSidedCount = 3;
+        zlContactSet set = zlMakeContactSet(spec, true, false);
+        const zlQuadraticProblem& primal = *set.primal;
+        zlTestRandom random(seed + 100);
+        std::vector<double> lambda(primal.cnum);
+        for (double& l : lambda)
+            l = random.uniform(0.0, 2.0);
+
+        // u = C (B^T lambda - f), C block diagonal.
+        const int n = primal.size;
+        std::vector<long double> rhs(n);
+        for (int k = 0; k < n; ++k)
+            rhs[k] = -primal.linearTerm[k];
+        for (int i = 0; i < primal.cnum; ++i) {
+            if (primal.pairs[i].first >= 0)
+                rhs[primal.pairs[i].first] += lambda[i];
+            if (primal.pairs[i].second >= 0)
+                rhs[primal.pairs[i].second] -= lambda[i];
+        }
+        std::vector<double> out;
+        set.dual->recoverDisplacements(primal.pairs, lambda, primal.linearTerm, 1.0, out, 0);
+        ASSERT_EQ(static_cast<int>(out.size()), n);
+        int o = 0;
+        for (std::size_t b = 0; b < spec.partSizes.size(); ++b) {
+            const int m = spec.partSizes[b];
+            for (int i = 0; i < m; ++i) {
+                long double u = 0.0L;
+                for (int j = 0; j < m; ++j)
+                    u += static_cast<long double>(set.flexibility[b][i * m + j]) * rhs[o + j];
+                EXPECT_NEAR(out[o + i], static_cast<double>(u), 1e-12 * (1.0 + std::fabs(static_cast<double>(u))))
+                    << "seed " << seed << " variable " << o + i;
+            }
+            o += m;
+        }
+    }
+}
+
+TEST(QuadraticProblem, ResidualCases)
+{
+    // One variable, K = 2, f = -4: unconstrained minimum x = 2.
+    struct Case {
+        const char* name;
+        zlIndexPair pair;
+        double gap;
+        double x;
+        double force;
+        double expected;
+    };
+    const Case cases[] = {
+        {"lower bound active: x = 3, force 2", {0, -1}, 3.0, 3.0, 2.0, 0.0},
+        {"upper bound form -x >= -1: x = 1, force 2", {-1, 0}, -1.0, 1.0, 2.0, 0.0},
+        {"inactive bound at the free minimum", {0, -1}, 1.0, 2.0, 0.0, 0.0},
+        {"active with zero force", {0, -1}, 2.0, 2.0, 0.0, 0.0},
+        {"penetration 0.5 without force", {0, -1}, 2.5, 2.0, 0.0, 0.5},
+        {"equilibrium error 1", {0, -1}, 1.0, 2.5, 0.0, 1.0},
+        {"complementarity 0.5 * 1", {0, -1}, 1.5, 2.0, 1.0, 1.0},
+    };
+    for (const Case& c : cases) {
+        zlQuadraticProblem p;
+        p.blocks.push_back(zlMatrixFrom(1, 1, {2.0}));
+        p.blockSizes = {1};
+        p.blockCount = 1;
+        p.size = 1;
+        p.cnum = 1;
+        p.linearTerm = {-4.0};
+        p.pairs = {c.pair};
+        p.gaps = {c.gap};
+        p.solution = {c.x};
+        const std::vector<double> forces{c.force};
+        // "complementarity" also has an equilibrium error of 1 (4 - 4 - 1).
+        EXPECT_DOUBLE_EQ(p.residual(p.pairs, p.gaps, p.solution, &forces, 0), c.expected) << c.name;
+        p.activeSet = {0};
+        p.activeForces = {c.force};
+        EXPECT_DOUBLE_EQ(p.residual(p.pairs, p.gaps, p.solution, nullptr, 0), c.expected) << c.name;
+    }
+    // No constraints: the largest equilibrium error.
+    zlQuadraticProblem p;
+    p.blocks.push_back(zlMatrixFrom(2, 2, {2, 1, 1, 2}));
+    p.blockSizes = {2};
+    p.blockCount = 1;
+    p.size = 2;
+    p.linearTerm = {1, -1};
+    p.solution = {1, 1};
+    EXPECT_EQ(p.residual(p.pairs, p.gaps, p.solution, nullptr, 0), 4.0);
+}
+
+TEST(QuadraticProblem, DualLinearTermIsGapPlusBCf)
+{
+    zlContactSpec spec;
+    spec.seed = 9;
+    spec.partSizes = {6, 3, 5};
+    spec.pairCount = 5;
+    spec.oneSidedCount = 4;
+    zlContactSet set = zlMakeContactSet(spec, true, false);
+    const std::vector<double> expected = set.dual->linearTerm;
+    set.dual->linearTerm.assign(set.dual->cnum, 0.0);
+    set.dual->prepareLinearTerms(set.primal->linearTerm, set.primal->gaps);
+    for (int i = 0; i < set.dual->cnum; ++i)
+        EXPECT_NEAR(set.dual->linearTerm[i], expected[i], 1e-12 * (1.0 + std::fabs(expected[i])));
+
+    // A primal pair pointing outside the variables is ignored on that side.
+    zlQuadraticProblem d;
+    d.isDual = 1;
+    d.cnum = d.size = 1;
+    d.dofCount = 1;
+    d.flexBlocks.emplace_back(zlMatrixFrom(1, 1, {2.0}).release());
+    d.flexBlockSizes = {1};
+    d.primalPairs = {{0, 5}};
+    d.prepareLinearTerms({3.0}, {0.5});
+    EXPECT_EQ(d.linearTerm, std::vector<double>{6.5});
+
+    // A primal problem is left alone.
+    zlQuadraticProblem primal;
+    primal.linearTerm = {1.0};
+    primal.prepareLinearTerms({2.0}, {3.0});
+    EXPECT_EQ(primal.linearTerm, std::vector<double>{1.0});
+}
+
+TEST(QuadraticProblem, RelativeLinearTermIsSummedExactly)
+{
+    zlQuadraticProblem r;
+    r.relativeKind = 1;
+    r.cnum = r.size = 3;
+    r.dofCount = 3;
+    r.flexBlocks.emplace_back(zlMatrixFrom(3, 3, {1, 0, 0, 0, 1, 0, 0, 0, 1}).release());
+    r.flexBlockSizes = {3};
+    r.primalPairs = {{0, -1}, {1, -1}, {2, -1}};
+    std::vector<double> r0, r1;
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k) {
+            r0.push_back(kRelR0[i][k]);
+            r1.push_back(kRelR1[i][k]);
+        }
+    r.blocks.push_back(zlMatrixFrom(3, 3, r0));
+    r.blocks.push_back(zlMatrixFrom(3, 3, r1));
+    const std::vector<double> gaps{0.25, -0.5, 1.0};
+    r.prepareLinearTerms({kRelLoads[0], kRelLoads[1], kRelLoads[2]}, gaps);
+    EXPECT_EQ(r.gaps, gaps);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(r.linearTerm[i], kRelExact[i]) << "row " << i;
+    // The data do defeat plain summation.
+    EXPECT_NE(kRelPlain[0], kRelExact[0]);
+    EXPECT_NE(kRelPlain[1], kRelExact[1]);
+}
+
+TEST(QuadraticProblem, SolverLogLines)
+{
+    zlQuadraticProblem p;
+    p.size = 12;
+    p.cnum = 345;
+    EXPECT_EQ(zlMethodLine("\n ASM type:", p, 7, 0.25),
+              "\n ASM type:P | size:    12 | cnum:   345 | nact:     7 | time: 0.250000 s");
+    p.relativeKind = 1;
+    EXPECT_EQ(zlProblemTypeLetter(p), "R");
+    p.isDual = 1;
+    EXPECT_EQ(zlMethodLine("\n LM type:", p, 123456, 1.5),
+              "\n LM type:D | size:    12 | cnum:   345 | nact: 123456 | time: 1.500000 s");
+
+    QTemporaryDir dir;
+    zlProgramLog().startFile(dir.path());
+    zlWriteThreadLine();
+    zlWriteFactorThreadLine();
+    const QString text = QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName()));
+    EXPECT_TRUE(QRegularExpression("^\n--PARALLEL--\\d+  \\d\\d:\\d\\d:\\d\\d\r\n--PARALLEL--\\d+  "
+                                   "\\d\\d:\\d\\d:\\d\\d\r\n\r\n$")
+                    .match(text)
+                    .hasMatch());
+    zlProgramLog().reset();
+}
