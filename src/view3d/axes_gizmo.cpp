@@ -78,10 +78,7 @@ void zlAxesGizmo::setSize(float s)
             const zlV3d d = kAxisDirections[i];
             zlGlLine* line = axisLines[i];
             line->segments = 12;
-            zlGlGeoSize tube;
-            tube.vertexCount = 24;
-            tube.triangleCount = 24;
-            line->allocate(tube);
+            line->allocate(zlGlGeoSize(24, 24));
             line->build(zlV3d(), d * len, r, r);
             line->setVertexColor(kAxisColours[i]);
             axisCones[i]->build(d * len, d * (len + head), rc);

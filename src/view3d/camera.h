@@ -79,6 +79,11 @@ public:
 
 private:
     void rebuildMatrices() const;
+    // |width / height| of the viewport, sides below half a pixel counted as 0.5.
+    double viewportAspect() const;
+    // Turns the eye offset about an axis through the target; sets back, distance and eye and
+    // returns the rotation.
+    zlMatrix4d orbitStep(double angle, const zlVec3d& axis, zlVec3d& offset);
     // Window point to NDC over the camera's viewport (doubles).
     void windowToNdcPoint(double x, double y, double& outX, double& outY) const;
 };

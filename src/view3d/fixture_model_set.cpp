@@ -121,10 +121,7 @@ bool zlFixtureModelSet::load(float size)
     kindLine->length = std::sqrt(300.0f);
     kindLine->segments = 8;
     kindLine->startRadius = kindLine->endRadius = glyphSize;
-    zlGlGeoSize tube;
-    tube.vertexCount = 16;
-    tube.triangleCount = 16;
-    kindLine->allocate(tube);
+    kindLine->allocate(zlGlGeoSize(16, 16));
     kindLine->build(zlV3d(0, 0, 0), zlV3d(10, 10, 10), glyphSize, glyphSize);
     kindLine->setColor(QColor(220, 20, 20, 255));
     kindLine->setSpecularColor(QColor(0, 0, 0, 255));

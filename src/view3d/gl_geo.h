@@ -21,6 +21,12 @@ struct zlGlGeoSize {
     int32_t triangleCount = 0;
     int32_t edgeCount = 0;
     uint8_t textured = 0;
+
+    zlGlGeoSize() = default;
+    zlGlGeoSize(int32_t vertices, int32_t triangleCount_, int32_t edges = 0, uint8_t textured_ = 0)
+        : vertexCount(vertices), triangleCount(triangleCount_), edgeCount(edges), textured(textured_)
+    {
+    }
 };
 
 // One triangle prepared for picking (41 floats).

@@ -10,6 +10,17 @@ namespace {
 
 const float kPi = static_cast<float>(M_PI);
 
+// The two triangles of the band quad between ring vertices j, k and the next ring's, n further.
+void putBandQuad(int32_t* t, int32_t j, int32_t k, int32_t n)
+{
+    t[0] = j;
+    t[1] = k;
+    t[2] = k + n;
+    t[3] = k + n;
+    t[4] = j + n;
+    t[5] = j;
+}
+
 } // namespace
 
 bool zlFrameAlongDirection(const zlV3d& point, const zlV3d& direction, zlMatrix4f& out)
@@ -27,10 +38,7 @@ bool zlGlCone::build(const zlV3d& b, const zlV3d& a, float r)
     apex = a;
     radius = r;
     segments = 16;
-    zlGlGeoSize size;
-    size.vertexCount = 17;
-    size.triangleCount = 30;
-    if (!allocate(size))
+    if (!allocate(zlGlGeoSize(17, 30)))
         return false;
     busy = 1;
     const float step = 2.0f * kPi / 16.0f;
@@ -83,14 +91,7 @@ bool zlGlLine::build(const zlV3d& start, const zlV3d& end, float r0, float r1)
         theta -= step;
     }
     for (int32_t j = 0; j < n; ++j) {
-        const int32_t k = j + 1 == n ? 0 : j + 1;
-        int32_t* t = &triangles[6 * static_cast<size_t>(j)];
-        t[0] = j;
-        t[1] = k;
-        t[2] = k + n;
-        t[3] = k + n;
-        t[4] = j + n;
-        t[5] = j;
+        putBandQuad(&triangles[6 * static_cast<size_t>(j)], j, j + 1 == n ? 0 : j + 1, n);
     }
     busy = 0;
     zlFrameAlongDirection(start, end - start, modelMatrix);
@@ -137,10 +138,7 @@ bool zlGlLineBox::build(const zlV3d& s, const zlV3d& e, float w)
         p.normalize();
     const zlV3d q = a.cross(p);
     const zlV3d pw = p * w, qw = q * w;
-    zlGlGeoSize size;
-    size.vertexCount = 8;
-    size.edgeCount = 12;
-    if (!allocate(size))
+    if (!allocate(zlGlGeoSize(8, 0, 12)))
         return false;
     busy = 1;
     const zlV3d corners[8] = {s - pw - qw, s + pw - qw, e + pw - qw, e - pw - qw,
@@ -183,11 +181,7 @@ bool zlGlPie::build(const zlV3d& c, const zlV3d& a, const zlV3d& b)
     segments = 12;
     normal = a.cross(b);
     normal.normalize();
-    zlGlGeoSize size;
-    size.vertexCount = 14;
-    size.triangleCount = 12;
-    size.edgeCount = 12;
-    if (!allocate(size))
+    if (!allocate(zlGlGeoSize(14, 12, 12)))
         return false;
     busy = 1;
     const float step = kPi / 12.0f;
@@ -259,10 +253,7 @@ bool zlGlSphere::build(float r, int32_t s)
         stacks = 2;
         slices = 4;
     }
-    zlGlGeoSize size;
-    size.vertexCount = slices * (stacks + 1);
-    size.triangleCount = 2 * slices * stacks;
-    if (!allocate(size))
+    if (!allocate(zlGlGeoSize(slices * (stacks + 1), 2 * slices * stacks)))
         return false;
     busy = 1;
     fillPositions();
@@ -277,13 +268,7 @@ bool zlGlSphere::build(float r, int32_t s)
         for (int32_t j = 0; j < slices; ++j) {
             const int32_t f = i * slices + j;
             const int32_t k = j + 1 == slices ? i * slices : f + 1;
-            int32_t* tri = &triangles[6 * static_cast<size_t>(t)];
-            tri[0] = f;
-            tri[1] = k;
-            tri[2] = k + slices;
-            tri[3] = k + slices;
-            tri[4] = f + slices;
-            tri[5] = f;
+            putBandQuad(&triangles[6 * static_cast<size_t>(t)], f, k, slices);
             ++t;
         }
     busy = 0;

@@ -71,10 +71,7 @@ TEST(GlShapes, TubeNarrowsAndHasNoCaps)
 {
     zlGlLine tube;
     tube.segments = 8;
-    zlGlGeoSize size;
-    size.vertexCount = 16;
-    size.triangleCount = 16;
-    ASSERT_TRUE(tube.allocate(size));
+    ASSERT_TRUE(tube.allocate(zlGlGeoSize(16, 16)));
     ASSERT_TRUE(tube.build(zlV3d(0, 0, 0), zlV3d(0, 0, -4), 2.0f, 1.0f));
     expectNear(tube.vertices[0], zlV3d(2, 0, 0));
     expectNear(tube.vertices[8], zlV3d(1, 0, -4));
@@ -90,10 +87,7 @@ TEST(GlShapes, TubeNearRay)
 {
     zlGlLine tube;
     tube.segments = 8;
-    zlGlGeoSize size;
-    size.vertexCount = 16;
-    size.triangleCount = 16;
-    ASSERT_TRUE(tube.allocate(size));
+    ASSERT_TRUE(tube.allocate(zlGlGeoSize(16, 16)));
     ASSERT_TRUE(tube.build(zlV3d(0, 0, 0), zlV3d(1, 0, 0), 0.1f, 0.1f));
     struct Case {
         float x, zOffset;
