@@ -11,6 +11,15 @@
 constexpr int zlBdfBlankInt = -999999;
 constexpr float zlBdfBlankReal = -999999.0f;
 
+inline bool zlBdfIsBlank(int value)
+{
+    return value == zlBdfBlankInt;
+}
+inline bool zlBdfIsBlank(float value)
+{
+    return value == zlBdfBlankReal;
+}
+
 // Largest number of ids an id range ("THRU") may span. A model that holds more points than
 // this does not fit in memory anyway; a larger range is a corrupt card, not a request for
 // gigabytes.

@@ -2,80 +2,174 @@
 #include "solvers/accurate_inverse.h"
 
 #include "foundation/host.h"
+#include "solvers/dense_matrix.h"
 #include "solvers/exact_arithmetic.h"
 
 #include <cmath>
 #include <cstddef>
 
-namespace {
+namespace
+{
+
+// Below this order the kernels run on the calling thread: forking costs more than the work.
+constexpr int kParallelOrder = 48;
 
 // The pivot threshold is a single-precision constant widened to double.
 const double kPivotThreshold = double(1e-25f);
 
-// The Dekker halves of every value of an n x n matrix.
-void splitMatrix(int n, const double* a, std::vector<double>& hi, std::vector<double>& lo)
+// Four doubles that the compiler maps onto the widest vector unit it is allowed to use. All
+// arithmetic on them is element-wise, so every lane gets the bits of the scalar expression.
+typedef double V4 __attribute__((vector_size(32)));
+
+constexpr int kLanes = 4;
+
+// Helpers take vectors by reference: a vector passed by value would change the calling
+// convention between the plain and the wide clones.
+inline void load4(V4& v, const double* p)
 {
+    __builtin_memcpy(&v, p, sizeof v);
+}
+
+inline void store4(double* p, const V4& v)
+{
+    __builtin_memcpy(p, &v, sizeof v);
+}
+
+// The factors of a product, split once: P row-major with the Dekker halves beside it, and Q in
+// column panels of four (panel t, row l, lane c holds Q(l, 4t + c), zero past the last column),
+// so that a tile walks its summation index through contiguous memory.
+struct SplitMatrix {
+    std::vector<double> value, hi, lo;
+};
+
+SplitMatrix splitRows(int n, const double* a)
+{
+    SplitMatrix s;
     const std::size_t count = std::size_t(n) * n;
-    hi.resize(count);
-    lo.resize(count);
-#pragma omp parallel for schedule(static)
+    s.hi.resize(count);
+    s.lo.resize(count);
+#pragma omp parallel for schedule(static) if (n >= kParallelOrder)
     for (int r = 0; r < n; ++r)
         for (int c = 0; c < n; ++c) {
             const std::size_t at = std::size_t(r) * n + c;
-            zlSplit(a[at], hi[at], lo[at]);
+            zlSplit(a[at], s.hi[at], s.lo[at]);
         }
-}
-
-struct SplitFactors {
-    std::vector<std::vector<double>> hi, lo;
-};
-
-SplitFactors splitAll(int n, const std::vector<const double*>& Q)
-{
-    SplitFactors s;
-    s.hi.resize(Q.size());
-    s.lo.resize(Q.size());
-    for (std::size_t o = 0; o < Q.size(); ++o)
-        splitMatrix(n, Q[o], s.hi[o], s.lo[o]);
     return s;
 }
 
-// Row i of (sum P)(sum Q) as one or two parts per element. The parts of all n elements of the
-// row are summed side by side, each element in exactly the order of its part list: a running
-// TwoSum sweep leaves the leading part in `lead` and the errors, summed in order, in `tail`.
-// K = 1 is the plain sum of the parts, which ends up in `lead`.
-void productRowShort(int n, int K, int i, const std::vector<const double*>& P, const std::vector<const double*>& Q,
-                     const SplitFactors& q, double* lead, double* tail)
+SplitMatrix splitPanels(int n, const double* a)
 {
-    for (int k = 0; k < n; ++k) {
-        lead[k] = 0.0;
-        tail[k] = 0.0;
-    }
+    SplitMatrix s;
+    const int panels = (n + kLanes - 1) / kLanes;
+    const std::size_t count = std::size_t(panels) * n * kLanes;
+    s.value.assign(count, 0.0);
+    s.hi.assign(count, 0.0);
+    s.lo.assign(count, 0.0);
+#pragma omp parallel for schedule(static) if (n >= kParallelOrder)
+    for (int t = 0; t < panels; ++t)
+        for (int l = 0; l < n; ++l)
+            for (int c = 0; c < kLanes && t * kLanes + c < n; ++c) {
+                const std::size_t at = (std::size_t(t) * n + l) * kLanes + c;
+                s.value[at] = a[std::size_t(l) * n + t * kLanes + c];
+                zlSplit(s.value[at], s.hi[at], s.lo[at]);
+            }
+    return s;
+}
+
+struct TileInput {
+    int n;
+    bool twoParts;
+    const std::vector<const double*>* P;
+    const std::vector<SplitMatrix>* pSplit;
+    const std::vector<SplitMatrix>* qPanels;
+};
+
+// Rows i0 and i1 against column panel t. Each element receives its parts in the order of its part
+// list (summation index, then matrix of P, then matrix of Q, product before error): with two
+// parts a running TwoSum sweep keeps the leading part and sums the errors in order; with one
+// part the parts are summed plainly. acc receives lead and tail of row i0, then of row i1.
+__attribute__((target_clones("avx2", "default"))) void productTile(const TileInput& in, int i0, int i1, int t,
+                                                                   double* acc)
+{
+    const int n = in.n;
+    V4 lead0 = {}, tail0 = {}, lead1 = {}, tail1 = {};
     for (int l = 0; l < n; ++l) {
-        for (const double* pm : P) {
-            const double a = pm[std::size_t(i) * n + l];
-            double aHi, aLo;
-            zlSplit(a, aHi, aLo);
-            for (std::size_t o = 0; o < Q.size(); ++o) {
-                const std::size_t row = std::size_t(l) * n;
-                const double* b = Q[o] + row;
-                const double* bHi = q.hi[o].data() + row;
-                const double* bLo = q.lo[o].data() + row;
-                if (K == 1) {
-                    for (int k = 0; k < n; ++k) {
-                        double p, e;
-                        zlTwoProductSplit(a, aHi, aLo, b[k], bHi[k], bLo[k], p, e);
-                        lead[k] += p;
-                        lead[k] += e;
-                    }
-                } else {
-                    for (int k = 0; k < n; ++k) {
-                        double p, e, s, err;
-                        zlTwoProductSplit(a, aHi, aLo, b[k], bHi[k], bLo[k], p, e);
-                        zlTwoSum(p, lead[k], s, err);
-                        tail[k] += err;
-                        zlTwoSum(e, s, lead[k], err);
-                        tail[k] += err;
+        for (std::size_t m = 0; m < in.P->size(); ++m) {
+            const double* pm = (*in.P)[m];
+            const SplitMatrix& ps = (*in.pSplit)[m];
+            const std::size_t at0 = std::size_t(i0) * n + l, at1 = std::size_t(i1) * n + l;
+            const double a0 = pm[at0], a0Hi = ps.hi[at0], a0Lo = ps.lo[at0];
+            const double a1 = pm[at1], a1Hi = ps.hi[at1], a1Lo = ps.lo[at1];
+            for (const SplitMatrix& q : *in.qPanels) {
+                const std::size_t at = (std::size_t(t) * n + l) * kLanes;
+                V4 b, bHi, bLo;
+                load4(b, &q.value[at]);
+                load4(bHi, &q.hi[at]);
+                load4(bLo, &q.lo[at]);
+                const V4 p0 = a0 * b, p1 = a1 * b;
+                const V4 e0 = a0Lo * bLo - (((p0 - a0Hi * bHi) - a0Hi * bLo) - a0Lo * bHi);
+                const V4 e1 = a1Lo * bLo - (((p1 - a1Hi * bHi) - a1Hi * bLo) - a1Lo * bHi);
+                if (!in.twoParts) {
+                    lead0 = (lead0 + p0) + e0;
+                    lead1 = (lead1 + p1) + e1;
+                    continue;
+                }
+                V4 s = p0 + lead0, z = s - p0;
+                tail0 = tail0 + ((p0 - (s - z)) + (lead0 - z));
+                lead0 = e0 + s;
+                z = lead0 - e0;
+                tail0 = tail0 + ((e0 - (lead0 - z)) + (s - z));
+                s = p1 + lead1;
+                z = s - p1;
+                tail1 = tail1 + ((p1 - (s - z)) + (lead1 - z));
+                lead1 = e1 + s;
+                z = lead1 - e1;
+                tail1 = tail1 + ((e1 - (lead1 - z)) + (s - z));
+            }
+        }
+    }
+    store4(acc, lead0);
+    store4(acc + kLanes, tail0);
+    store4(acc + 2 * kLanes, lead1);
+    store4(acc + 3 * kLanes, tail1);
+}
+
+// One- or two-part product (sum P)(sum Q); store(i, k, lead, tail) receives every element.
+template <class Store>
+void productShort(int n, int K, const std::vector<const double*>& P, const std::vector<const double*>& Q,
+                  Store store)
+{
+    TileInput in;
+    in.n = n;
+    in.twoParts = K == 2;
+    in.P = &P;
+    std::vector<SplitMatrix> pSplit, qPanels;
+    for (const double* pm : P)
+        pSplit.push_back(splitRows(n, pm));
+    for (const double* qo : Q)
+        qPanels.push_back(splitPanels(n, qo));
+    in.pSplit = &pSplit;
+    in.qPanels = &qPanels;
+
+    // Panels are taken in groups, so that a pair of rows of P is reused from the cache across a
+    // group while the group's panels are shared by all threads.
+    const int panels = (n + kLanes - 1) / kLanes;
+    const int group = 8;
+    const int pairs = (n + 1) / 2;
+#pragma omp parallel if (n >= kParallelOrder)
+    {
+        double acc[4 * kLanes];
+        for (int t0 = 0; t0 < panels; t0 += group) {
+#pragma omp for schedule(static)
+            for (int pair = 0; pair < pairs; ++pair) {
+                const int i0 = 2 * pair;
+                const int i1 = i0 + 1 < n ? i0 + 1 : i0;
+                for (int t = t0; t < t0 + group && t < panels; ++t) {
+                    productTile(in, i0, i1, t, acc);
+                    for (int c = 0; c < kLanes && t * kLanes + c < n; ++c) {
+                        store(i0, t * kLanes + c, acc[c], acc[kLanes + c]);
+                        if (i1 != i0)
+                            store(i1, t * kLanes + c, acc[2 * kLanes + c], acc[3 * kLanes + c]);
                     }
                 }
             }
@@ -98,6 +192,40 @@ void productElementParts(int n, int i, int k, const std::vector<const double*>& 
             }
 }
 
+// Columns c0 .. c0+3 of the inverse from the unit lower and upper factors held in M: forward
+// solve of the unit vectors (the entries above each unit are zero, and the forward sums start at
+// row c0 since the terms above add nothing), then the backward solve. x holds n rows of four
+// lanes.
+__attribute__((target_clones("avx2", "default"))) void solveColumns(int n, const double* M, int c0, double* x)
+{
+    for (int j = 0; j < c0; ++j)
+        store4(x + std::size_t(j) * kLanes, V4{});
+    for (int j = c0; j < n; ++j) {
+        const double* rowJ = M + std::size_t(j) * n;
+        V4 t = {};
+        for (int c = 0; c < kLanes; ++c)
+            if (j == c0 + c)
+                t[c] = 1.0;
+        for (int k = c0; k < j; ++k) {
+            V4 xk;
+            load4(xk, x + std::size_t(k) * kLanes);
+            t = t - rowJ[k] * xk;
+        }
+        store4(x + std::size_t(j) * kLanes, t);
+    }
+    for (int j = n - 1; j >= 0; --j) {
+        const double* rowJ = M + std::size_t(j) * n;
+        V4 t;
+        load4(t, x + std::size_t(j) * kLanes);
+        for (int l = j + 1; l < n; ++l) {
+            V4 xl;
+            load4(xl, x + std::size_t(l) * kLanes);
+            t = t - rowJ[l] * xl;
+        }
+        store4(x + std::size_t(j) * kLanes, t / rowJ[j]);
+    }
+}
+
 void progressValue(zlHost* host, int value)
 {
     if (host)
@@ -116,7 +244,7 @@ int zlInvertLuValues(int n, const double* A, double* X)
         const double pivot = rowF[f];
         if (!(std::fabs(pivot) >= kPivotThreshold))
             return zlINVERSE_ERROR;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n >= kParallelOrder)
         for (int i = f + 1; i < n; ++i) {
             double* rowI = M.data() + std::size_t(i) * n;
             const double l = rowI[f] / pivot;
@@ -125,31 +253,17 @@ int zlInvertLuValues(int n, const double* A, double* X)
                 rowI[j] -= l * rowF[j];
         }
     }
-#pragma omp parallel
+    const int groups = (n + kLanes - 1) / kLanes;
+#pragma omp parallel if (n >= kParallelOrder)
     {
-        std::vector<double> x(n);
+        std::vector<double> x(std::size_t(n) * kLanes);
 #pragma omp for schedule(static)
-        for (int i = 0; i < n; ++i) {
-            // Column i of the inverse: unit lower solve of e_i (zero above row i), then upper solve.
-            for (int j = 0; j < n; ++j)
-                x[j] = 0.0;
-            x[i] = 1.0;
-            for (int j = i + 1; j < n; ++j) {
-                const double* rowJ = M.data() + std::size_t(j) * n;
-                double t = 0.0;
-                for (int k = i; k < j; ++k)
-                    t -= rowJ[k] * x[k];
-                x[j] = t;
-            }
-            for (int j = n - 1; j >= 0; --j) {
-                const double* rowJ = M.data() + std::size_t(j) * n;
-                double t = x[j];
-                for (int l = j + 1; l < n; ++l)
-                    t -= rowJ[l] * x[l];
-                x[j] = t / rowJ[j];
-            }
-            for (int j = 0; j < n; ++j)
-                X[std::size_t(j) * n + i] = x[j];
+        for (int g = 0; g < groups; ++g) {
+            const int c0 = g * kLanes;
+            solveColumns(n, M.data(), c0, x.data());
+            for (int c = 0; c < kLanes && c0 + c < n; ++c)
+                for (int j = 0; j < n; ++j)
+                    X[std::size_t(j) * n + c0 + c] = x[std::size_t(j) * kLanes + c];
         }
     }
     return 0;
@@ -161,23 +275,14 @@ void zlProductKValues(int n, int K, const std::vector<const double*>& P, const s
     if (K < 1 || n <= 0)
         return;
     if (K <= 2) {
-        const SplitFactors q = splitAll(n, Q);
-#pragma omp parallel
-        {
-            std::vector<double> lead(n), tail(n);
-#pragma omp for schedule(static)
-            for (int i = 0; i < n; ++i) {
-                productRowShort(n, K, i, P, Q, q, lead.data(), tail.data());
-                for (int k = 0; k < n; ++k) {
-                    out[0][std::size_t(i) * n + k] = lead[k];
-                    if (K == 2)
-                        out[1][std::size_t(i) * n + k] = tail[k];
-                }
-            }
-        }
+        productShort(n, K, P, Q, [&](int i, int k, double lead, double tail) {
+            out[0][std::size_t(i) * n + k] = lead;
+            if (K == 2)
+                out[1][std::size_t(i) * n + k] = tail;
+        });
         return;
     }
-#pragma omp parallel
+#pragma omp parallel if (n >= kParallelOrder)
     {
         std::vector<double> parts;
         std::vector<double> sums(K);
@@ -192,27 +297,19 @@ void zlProductKValues(int n, int K, const std::vector<const double*>& P, const s
     }
 }
 
-void zlProductKRoundValues(int n, int K, const std::vector<const double*>& P, const std::vector<const double*>& Q,
-                           double* out)
+void zlProductKRoundValues(int n, int K, const std::vector<const double*>& P,
+                           const std::vector<const double*>& Q, double* out)
 {
     if (K < 1 || n <= 0)
         return;
     if (K <= 2) {
         // Sum2 rounded: the plain sum of the errors, then the leading part last.
-        const SplitFactors q = splitAll(n, Q);
-#pragma omp parallel
-        {
-            std::vector<double> lead(n), tail(n);
-#pragma omp for schedule(static)
-            for (int i = 0; i < n; ++i) {
-                productRowShort(n, K, i, P, Q, q, lead.data(), tail.data());
-                for (int k = 0; k < n; ++k)
-                    out[std::size_t(i) * n + k] = K == 1 ? lead[k] : tail[k] + lead[k];
-            }
-        }
+        productShort(n, K, P, Q, [&](int i, int k, double lead, double tail) {
+            out[std::size_t(i) * n + k] = K == 1 ? lead : tail + lead;
+        });
         return;
     }
-#pragma omp parallel
+#pragma omp parallel if (n >= kParallelOrder)
     {
         std::vector<double> parts;
 #pragma omp for schedule(static)
@@ -259,5 +356,23 @@ int zlInvertAccurateValues(int n, const double* A, double* R0, double* R1, zlHos
 
     for (std::size_t at = 0; at < count; ++at)
         zlTwoSum(tmp0[at], tmp1[at], R0[at], R1[at]);
+    return 0;
+}
+
+int zlInvertAccurate(int n, const zlDenseMatrix& A, std::vector<std::unique_ptr<zlDenseMatrix>>& out,
+                     zlHost* progress)
+{
+    auto fits = [n](const zlDenseMatrix& m) {
+        return m.rows == n && m.cols == n && m.values.size() == std::size_t(n) * n;
+    };
+    if (n < 0 || !fits(A) || out.empty() || !out[0] || !fits(*out[0]))
+        return zlINVERSE_ERROR;
+    std::unique_ptr<zlDenseMatrix> correction(new zlDenseMatrix(n, n));
+    const int code = zlInvertAccurateValues(n, A.values.data(), out[0]->values.data(),
+                                            correction->values.data(), progress);
+    if (code != 0)
+        return code;
+    out.resize(1);
+    out.push_back(std::move(correction));
     return 0;
 }

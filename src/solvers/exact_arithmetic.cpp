@@ -1,7 +1,8 @@
 // Cascaded K-fold summations (Ogita, Rump and Oishi).
 #include "solvers/exact_arithmetic.h"
 
-namespace {
+namespace
+{
 
 // One TwoSum sweep over v[0 .. count-1]: each sum replaces the later entry, each error the earlier.
 void sweep(double* v, int count)
@@ -41,6 +42,12 @@ void zlSumKvertInPlace(int K, double* v, int count, double* out)
     out[K - 1] = plainSum(v, count - taken);
 }
 
-double zlSumK(int K, std::vector<double> v) { return zlSumKInPlace(K, v.data(), int(v.size())); }
+double zlSumK(int K, std::vector<double> v)
+{
+    return zlSumKInPlace(K, v.data(), int(v.size()));
+}
 
-void zlSumKvert(int K, std::vector<double> v, double* out) { zlSumKvertInPlace(K, v.data(), int(v.size()), out); }
+void zlSumKvert(int K, std::vector<double> v, double* out)
+{
+    zlSumKvertInPlace(K, v.data(), int(v.size()), out);
+}

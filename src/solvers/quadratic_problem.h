@@ -75,6 +75,21 @@ public:
     // Lemke's method on a dual problem t (status 6 for any other form).
     static void solveLemke(zlQuadraticProblem& t, zlQuadraticProblem& primal, const zlQuadraticProblem& dual);
 
+    // Derived forms, called on the primal problem (dual_problem.cpp).
+    // The dual problem over the given flexibility blocks (taken over). Its matrix D = B C B^T and
+    // D's factors are computed into the dual's cache files unless all three exist; the dual is
+    // returned without matrices.
+    std::unique_ptr<zlQuadraticProblem>
+    makeDual(std::vector<std::shared_ptr<zlDenseMatrix>> flexibility) const;
+    // The relative problem, sharing the dual's flexibility blocks; null when called on a relative
+    // problem.
+    std::unique_ptr<zlQuadraticProblem> makeRelative(const zlQuadraticProblem& dual) const;
+    // Fills the relative problem's R0, R1 and factors from its caches or, after the user agrees,
+    // by the accurate inverse of D. False when called on a relative problem, when the user
+    // declines, or when the build fails (the code is left in the relative problem's status and
+    // its text shown).
+    bool createRelativeRigidity(zlQuadraticProblem& relative, zlQuadraticProblem& dual) const;
+
     int netIndex = -1;
     int blockCount = 0;
     std::vector<int> blockSizes;

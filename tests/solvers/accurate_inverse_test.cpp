@@ -11,7 +11,8 @@
 #include <limits>
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::vector<double> hilbert(int n)
 {
@@ -60,7 +61,7 @@ TEST(ExactArithmetic, TwoProductAndTwoSumGiveTheExactError)
 TEST(ExactArithmetic, SumKAndSumKvertOfCancellingLists)
 {
     const std::vector<double> v = {1e16, 1.0, -1e16};
-    EXPECT_EQ(zlSumK(1, v), 0.0);  // the plain sum loses the 1
+    EXPECT_EQ(zlSumK(1, v), 0.0); // the plain sum loses the 1
     EXPECT_EQ(zlSumK(2, v), 1.0);
     EXPECT_EQ(zlSumK(3, v), 1.0);
 
@@ -156,8 +157,8 @@ TEST(AccurateInverse, HilbertInverseIsAccurateWherePlainLuIsNot)
     EXPECT_GT(hilbertError(plain), 1e-10);
     // R1 is a correction below half an ulp of R0.
     for (int at = 0; at < 64; ++at)
-        EXPECT_LE(std::fabs(R1[at]), 0.5 * std::ldexp(std::numeric_limits<double>::epsilon(),
-                                                      std::ilogb(R0[at])));
+        EXPECT_LE(std::fabs(R1[at]),
+                  0.5 * std::ldexp(std::numeric_limits<double>::epsilon(), std::ilogb(R0[at])));
 
     const QList<QPair<int, int>> expected = {{2, 46}, {2, 93}, {2, 139}, {2, 186}, {2, 232}};
     EXPECT_EQ(host.progressCalls, expected);
@@ -174,13 +175,20 @@ TEST(AccurateInverse, FailedLuStopsWithoutWritingTheResult)
     EXPECT_TRUE(host.progressCalls.isEmpty());
 }
 
-TEST(AccurateInverse, ResultDoesNotDependOnTheThreadCount)
+TEST(AccurateInverse, OddSizeInverseIsTheSameOnAnyThreadCount)
 {
-    const int n = 37;
+    // An odd size exercises the partial row pairs and column panels of the kernels, and is
+    // large enough for the kernels to run in parallel.
+    const int n = 61;
     std::vector<double> A(std::size_t(n) * n);
+    unsigned state = 1;
+    for (double& v : A) {
+        state = state * 214013u + 2531011u;
+        v = double((state >> 16) & 0x7fff) / 32768.0 - 0.5;
+    }
     for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-            A[std::size_t(i) * n + j] = 1.0 / (i + j + 1) + (i == j ? 1e-9 : 0.0);
+        A[std::size_t(i) * n + i] += 4.0;
+
     const int before = omp_get_max_threads();
     std::vector<std::vector<double>> results;
     for (int threads : {1, 3}) {
@@ -192,4 +200,15 @@ TEST(AccurateInverse, ResultDoesNotDependOnTheThreadCount)
     }
     omp_set_num_threads(before);
     EXPECT_EQ(results[0], results[1]);
+
+    // R0 A = I up to the rounding of this check.
+    double worst = 0.0;
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < n; ++k) {
+            long double sum = 0.0L;
+            for (int l = 0; l < n; ++l)
+                sum += (long double)results[0][std::size_t(i) * n + l] * A[std::size_t(l) * n + k];
+            worst = std::max(worst, double(std::fabs(sum - (i == k ? 1.0L : 0.0L))));
+        }
+    EXPECT_LT(worst, 1e-15);
 }

@@ -1,0 +1,305 @@
+// The dual and relative forms of a contact problem: D = B C B^T and R = D^-1, built once per
+// model and kept in the matrix cache files.
+#include "quadratic_problem.h"
+
+#include "accurate_inverse.h"
+#include "block_cholesky.h"
+#include "dense_matrix.h"
+#include "solver_log.h"
+#include "thread_count_scope.h"
+
+#include "foundation/host.h"
+#include "foundation/log.h"
+#include "foundation/message_tables.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace
+{
+
+constexpr int kCannotOpenFile = 1;
+// Fewer rows than this are built on the calling thread.
+constexpr int kParallelRows = 48;
+
+bool allExist(const QString& a, const QString& b, const QString& c)
+{
+    return QFileInfo::exists(a) && QFileInfo::exists(b) && QFileInfo::exists(c);
+}
+
+// Where primal variable v lies: its flexibility block, the block's first variable and size.
+// block is -1 when v is absent, outside the blocks or its block has no usable matrix.
+struct BlockSpot {
+    int block = -1;
+    int start = 0;
+    int local = 0;
+    int size = 0;
+};
+
+BlockSpot locate(const zlQuadraticProblem& dual, int v)
+{
+    BlockSpot spot;
+    if (v < 0)
+        return spot;
+    int start = 0, local = v;
+    int j = 0;
+    const int count = int(dual.flexBlockSizes.size());
+    while (j < count && local >= dual.flexBlockSizes[j]) {
+        local -= dual.flexBlockSizes[j];
+        start += dual.flexBlockSizes[j];
+        ++j;
+    }
+    if (j >= count || j >= int(dual.flexBlocks.size()))
+        return spot;
+    const int size = dual.flexBlockSizes[j];
+    const zlDenseMatrix* c = dual.flexBlocks[j].get();
+    if (size <= 0 || !c || c->rows < size || c->cols < size)
+        return spot;
+    spot.block = j;
+    spot.start = start;
+    spot.local = local;
+    spot.size = size;
+    return spot;
+}
+
+// Element (r, k) of a symmetric flexibility block, read from its lower triangle and diagonal.
+inline double flexAt(const zlDenseMatrix& c, int r, int k)
+{
+    return r >= k ? c.at(r, k) : c.at(k, r);
+}
+
+// The dual matrix D (cnum x cnum) of the dual problem's primal pairs and flexibility blocks:
+// row d is s = C (row d of B)^T taken at the constraints' variables, s being one dense vector of
+// the primal's size of which only the blocks of the two sides are touched.
+std::unique_ptr<zlDenseMatrix> buildDualMatrix(const zlQuadraticProblem& dual)
+{
+    const int cnum = dual.cnum;
+    const int dofs = dual.dofCount;
+    std::unique_ptr<zlDenseMatrix> D(new zlDenseMatrix(cnum, cnum));
+    auto pairOf = [&](int i) {
+        return i < int(dual.primalPairs.size()) ? dual.primalPairs[i] : zlIndexPair(-1, -1);
+    };
+#pragma omp parallel if (cnum >= kParallelRows)
+    {
+        std::vector<double> s(std::size_t(std::max(dofs, 0)), 0.0);
+#pragma omp for schedule(dynamic, 16)
+        for (int d = 0; d < cnum; ++d) {
+            const zlIndexPair pair = pairOf(d);
+            const BlockSpot a = locate(dual, pair.first);
+            const BlockSpot b = locate(dual, pair.second);
+            if (a.block >= 0) {
+                const zlDenseMatrix& c = *dual.flexBlocks[a.block];
+                for (int k = 0; k < a.size; ++k)
+                    s[a.start + k] = flexAt(c, a.local, k);
+            }
+            if (b.block >= 0) {
+                const zlDenseMatrix& c = *dual.flexBlocks[b.block];
+                for (int k = 0; k < b.size; ++k)
+                    s[b.start + k] -= flexAt(c, b.local, k);
+            }
+            for (int j = 0; j < cnum; ++j) {
+                const zlIndexPair pj = pairOf(j);
+                double value = 0.0;
+                if (pj.first >= 0 && pj.first < dofs)
+                    value = s[pj.first];
+                if (pj.second >= 0 && pj.second < dofs)
+                    value -= s[pj.second];
+                D->at(d, j) = value;
+            }
+            for (const BlockSpot* spot : {&a, &b})
+                if (spot->block >= 0)
+                    std::fill(s.begin() + spot->start, s.begin() + spot->start + spot->size, 0.0);
+        }
+    }
+    return D;
+}
+
+// Computes D into the dual's matrix file and its factors into its two factor files; the dual is
+// left without matrices. 0, 108 when D is not positive definite, 1 when D cannot be saved.
+int buildDualCache(zlQuadraticProblem& dual)
+{
+    dual.freeMatrices();
+    dual.blocks.push_back(buildDualMatrix(dual));
+    int code = dual.blocks[0]->save(dual.matrixFile) ? zlCholOk : kCannotOpenFile;
+    if (code == zlCholOk)
+        code = zlFactorBlocks(dual, dual.cholFile, dual.invCholFile);
+    dual.freeMatrices();
+    return code;
+}
+
+QString failureText(int code, const QString& fileName)
+{
+    return code == kCannotOpenFile ? zlCalcErrorText(code) + " " + fileName : zlCalcErrorText(code);
+}
+
+// Progress bar of the relative build: started with value 0, stopped on every way out.
+class zlProgressScope
+{
+  public:
+    explicit zlProgressScope(zlHost* host) : m_host(host)
+    {
+        m_host->progress(zlPROGRESS_START, 0);
+        m_host->progress(zlPROGRESS_SET, 0);
+    }
+    ~zlProgressScope() { m_host->progress(zlPROGRESS_STOP, 0); }
+    zlProgressScope(const zlProgressScope&) = delete;
+    zlProgressScope& operator=(const zlProgressScope&) = delete;
+
+  private:
+    zlHost* m_host;
+};
+
+// R0 and R1 of the relative problem from the dual matrix, saved to the relative cache files.
+// Returns 0 or the failure code; failureFile names the file of a code 1.
+int computeRelativeRigidity(zlQuadraticProblem& rel, zlQuadraticProblem& dual, zlHost* host,
+                            QString& failureFile)
+{
+    zlStopwatch clock;
+    // A dual whose matrices are in memory is used as it is and keeps them.
+    const bool loadsDual = dual.blocks.empty();
+    if (loadsDual && !dual.loadCachedMatrices()) {
+        // A dual cache that does not load is built again from the dual's own data.
+        int code = buildDualCache(dual);
+        if (code == zlCholOk && !dual.loadCachedMatrices())
+            code = kCannotOpenFile;
+        if (code != zlCholOk) {
+            dual.freeMatrices();
+            failureFile = dual.matrixFile;
+            return code;
+        }
+    }
+    const int code = zlInvertAccurate(rel.size, *dual.blocks[0], rel.blocks, host);
+    if (loadsDual)
+        dual.freeMatrices();
+    if (code != 0)
+        return code;
+    zlProgramLog().writeLine("\nrelative rigidity matrix: " + QString::number(clock.seconds(), 'g', 6) + "s");
+    for (std::size_t i = 0; i < rel.blocks.size(); ++i) {
+        const QString name = i == 0 ? rel.matrixFile : rel.matrixFile + QString::number(i) + "_";
+        if (!rel.blocks[i]->save(name)) {
+            failureFile = name;
+            return kCannotOpenFile;
+        }
+    }
+    return 0;
+}
+
+// Loads R0 and R1 from the relative cache files into the two blocks; false when either does not.
+bool loadRelativeBlocks(zlQuadraticProblem& rel)
+{
+    rel.blocks.emplace_back(new zlDenseMatrix(rel.cnum, rel.size));
+    return rel.blocks[0]->load(rel.matrixFile) && rel.blocks[1]->load(rel.matrixFile + "1_");
+}
+
+// The fields that the dual and the relative problem take alike from the primal: one block of
+// cnum variables over the primal's constraints, result lists of cnum entries and the cache names.
+std::unique_ptr<zlQuadraticProblem> derivedProblem(const zlQuadraticProblem& primal, const char* matrixSuffix,
+                                                   const char* factorSuffix)
+{
+    std::unique_ptr<zlQuadraticProblem> p(new zlQuadraticProblem);
+    const int count = std::max(primal.cnum, 0);
+    p->blockCount = 1;
+    p->blockSizes = {primal.cnum};
+    p->size = primal.cnum;
+    p->cnum = primal.cnum;
+    p->dofCount = primal.size;
+    p->flexBlockSizes = primal.blockSizes;
+    p->primalPairs = primal.pairs;
+    p->pairs.resize(std::size_t(count));
+    p->forces.assign(std::size_t(count), 0.0);
+    p->solution.assign(std::size_t(count), 0.0);
+    p->activeForces.assign(std::size_t(count), 0.0);
+    p->matrixFile = primal.matrixFile + matrixSuffix;
+    p->cholFile = primal.cholFile + factorSuffix;
+    p->invCholFile = primal.invCholFile + factorSuffix;
+    return p;
+}
+
+} // namespace
+
+std::unique_ptr<zlQuadraticProblem>
+zlQuadraticProblem::makeDual(std::vector<std::shared_ptr<zlDenseMatrix>> flexibility) const
+{
+    std::unique_ptr<zlQuadraticProblem> dual = derivedProblem(*this, "dual_matr_", "dual_");
+    dual->isDual = 1;
+    dual->flexBlocks = std::move(flexibility);
+    for (int i = 0; i < cnum; ++i)
+        dual->pairs[i] = zlIndexPair(-1, i);
+    dual->gaps.assign(dual->pairs.size(), 0.0);
+    dual->linearTerm = gaps;
+    dual->ipmMultipliers.assign(dual->pairs.size(), 0.0);
+
+    if (!allExist(dual->matrixFile, dual->cholFile, dual->invCholFile)) {
+        const int code = buildDualCache(*dual);
+        if (code != zlCholOk)
+            zlProgramLog().writeLine("\n" + failureText(code, dual->matrixFile));
+    }
+    return dual;
+}
+
+std::unique_ptr<zlQuadraticProblem> zlQuadraticProblem::makeRelative(const zlQuadraticProblem& dual) const
+{
+    if (relativeKind != 0)
+        return nullptr;
+    zlThreadCountScope threads(zlProcessorCount());
+    std::unique_ptr<zlQuadraticProblem> rel = derivedProblem(*this, "rel_matr_", "rel_");
+    rel->relativeKind = 1;
+    rel->flexBlocks = dual.flexBlocks;
+    const int count = int(rel->pairs.size());
+    zlIndexPair* relPairs = rel->pairs.data();
+#pragma omp parallel for schedule(dynamic) if (count >= 1024)
+    for (int i = 0; i < count; ++i)
+        relPairs[i] = zlIndexPair(i, -1);
+    rel->gaps = gaps;
+    rel->linearTerm.assign(std::size_t(count), 0.0);
+    return rel;
+}
+
+bool zlQuadraticProblem::createRelativeRigidity(zlQuadraticProblem& rel, zlQuadraticProblem& dual) const
+{
+    if (relativeKind != 0)
+        return false;
+    zlThreadCountScope threads(zlProcessorCount());
+    if (allExist(rel.matrixFile, rel.cholFile, rel.invCholFile))
+        return true;
+
+    zlHost* host = zlCurrentHost();
+    const QString question = is3D
+                                 ? "Creation of the 3D relative problem requires some time (once per model). "
+                                   "Do you want to proceed?"
+                                 : "Creation of the relative problem requires some time (once per model). "
+                                   "Do you want to proceed?";
+    // The box has no default button; without a user the build goes ahead.
+    if (!host->question("Warning", question, true))
+        return false;
+
+    zlProgressScope progress(host);
+    rel.freeMatrices();
+    rel.status = 0;
+    rel.blocks.emplace_back(new zlDenseMatrix(rel.cnum, rel.size));
+    bool loaded = QFileInfo::exists(rel.matrixFile) && loadRelativeBlocks(rel);
+    int code = 0;
+    QString failureFile;
+    if (!loaded) {
+        // A relative cache that does not load is computed afresh, from one zero block.
+        rel.blocks.resize(1);
+        std::fill(rel.blocks[0]->values.begin(), rel.blocks[0]->values.end(), 0.0);
+        code = computeRelativeRigidity(rel, dual, host, failureFile);
+    }
+    if (code == 0) {
+        host->progress(zlPROGRESS_SET, 232);
+        code = zlFactorBlocks(rel, rel.cholFile, rel.invCholFile);
+    }
+    if (code != 0) {
+        // Nothing half-built stays in memory; the cache files of R0 and R1 are written only
+        // after a complete inverse.
+        rel.freeMatrices();
+        rel.status = code;
+        const QString text = failureText(code, failureFile);
+        zlProgramLog().writeLine("\n" + text);
+        host->message(zlMESSAGE_CRITICAL, "Error", text);
+        return false;
+    }
+    return true;
+}
