@@ -331,10 +331,19 @@ bool zlBdfElementAbstract::readText(zlBdfField* field, const QString& text)
 
 void zlBdfElementAbstract::rebuildRecordText(const QStringList& texts, int count)
 {
-    m_recordText.clear();
     count = std::min(count, static_cast<int>(texts.size()));
+    int length = 0;
     for (int i = 0; i < count; ++i)
-        m_recordText += texts.at(i).leftJustified(9, QLatin1Char(' '));
+        length += std::max(9, static_cast<int>(texts.at(i).size()));
+    // Built in place: one allocation per card, which matters for decks of a million records.
+    m_recordText = QString(length, Qt::Uninitialized);
+    QChar* out = m_recordText.data();
+    for (int i = 0; i < count; ++i) {
+        const QString& t = texts.at(i);
+        out = std::copy(t.constData(), t.constData() + t.size(), out);
+        for (int pad = t.size(); pad < 9; ++pad)
+            *out++ = QLatin1Char(' ');
+    }
 }
 
 bool zlBdfElementAbstract::parseFields(const QStringList& texts)
@@ -437,4 +446,65 @@ void zlBdfElementSpc::renumberGridList(const zlBdfIdTable& grids, const zlBdfIdT
 {
     renumberGridByComponent(field(1), textAt(2), grids, points);
     renumberGridByComponent(field(4), textAt(5), grids, points);
+}
+
+namespace
+{
+
+// A field text fitted to the width: reals are compacted first (no leading zero, exponent
+// without "e" and without leading zeros, mantissa digits given up before exponent digits);
+// whatever is still too long is cut.
+QString fitFieldText(const QString& text, bool real, int width)
+{
+    if (text.size() <= width)
+        return text;
+    if (!real)
+        return text.left(width);
+    QString t = text;
+    const int sign = t.startsWith(QLatin1Char('-')) ? 1 : 0;
+    if (t.size() > sign && t.at(sign) == QLatin1Char('0'))
+        t.remove(sign, 1);
+    const int e = t.indexOf(QLatin1Char('e'));
+    if (e < 0)
+        return t.left(width);
+    const QString mantissa = t.left(e);
+    QString exponent = t.mid(e + 1);
+    QString expSign;
+    if (exponent.startsWith(QLatin1Char('+')) || exponent.startsWith(QLatin1Char('-'))) {
+        expSign = exponent.left(1);
+        exponent.remove(0, 1);
+    }
+    int zeros = 0;
+    while (zeros + 1 < exponent.size() && exponent.at(zeros) == QLatin1Char('0'))
+        ++zeros;
+    const QString tail = expSign + exponent.mid(zeros);
+    if (mantissa.size() + tail.size() <= width)
+        return mantissa + tail;
+    return mantissa.left(std::max(0, width - tail.size())) + tail;
+}
+
+} // namespace
+
+QString zlBdfElementAbstract::cardText() const
+{
+    const int width = m_fieldWidth == 16 ? 16 : 8;
+    const int perLine = 64 / width;
+    std::vector<QString> texts;
+    texts.reserve(m_fields.size());
+    int last = m_fields.empty() ? -1 : 0;
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        texts.push_back(m_fields[i]->toText());
+        if (!texts.back().isEmpty())
+            last = static_cast<int>(i);
+    }
+    QString out = (width == 16 ? m_name + QLatin1Char('*') : m_name).leftJustified(8, QLatin1Char(' '));
+    for (int i = 0; i <= last; ++i) {
+        if (i != 0 && i % perLine == 0)
+            out += width == 16 ? QLatin1String("\r\n*       ") : QLatin1String("\r\n        ");
+        const zlBdfField* f = m_fields[i];
+        const bool real = f->kind == zlBdfField::KindFloat ||
+                          (f->kind == zlBdfField::KindUnion && static_cast<const zlBdfFieldUnion*>(f)->holdsFloat());
+        out += fitFieldText(texts[i], real, width).leftJustified(width, QLatin1Char(' '));
+    }
+    return out.trimmed();
 }

@@ -95,6 +95,9 @@ class zlBdfElementAbstract
     virtual void renumberGridList(const zlBdfIdTable& grids, const zlBdfIdTable& points);
     virtual void renumberCordGrids(const zlBdfIdTable& grids);
 
+    // The card in fixed field format with its field width, lines joined by CR LF.
+    QString cardText() const;
+
     zlBdfCardType type() const { return m_layout->type; }
     const QString& name() const { return m_name; }
     const QString& recordText() const { return m_recordText; }
