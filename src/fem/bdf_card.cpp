@@ -8,7 +8,9 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <new>
 
 namespace
 {
@@ -139,19 +141,14 @@ const QString& cardName(zlBdfCardType type)
     return names[static_cast<size_t>(type)];
 }
 
-int kindSlot(char kind)
-{
-    switch (kind) {
-    case 'I':
-        return 0;
-    case 'R':
-        return 1;
-    case 'C':
-        return 2;
-    default:
-        return 3;
-    }
-}
+// One slot of the layout block holds a field of any kind.
+constexpr size_t kFieldAlign = std::max(
+    {alignof(zlBdfFieldInt), alignof(zlBdfFieldFloat), alignof(zlBdfFieldString), alignof(zlBdfFieldUnion)});
+constexpr size_t kFieldSlot = (std::max({sizeof(zlBdfFieldInt), sizeof(zlBdfFieldFloat),
+                                         sizeof(zlBdfFieldString), sizeof(zlBdfFieldUnion)}) +
+                               kFieldAlign - 1) /
+                              kFieldAlign * kFieldAlign;
+static_assert(kFieldAlign <= alignof(std::max_align_t), "a new[] block holds every field kind");
 
 } // namespace
 
@@ -182,41 +179,31 @@ zlBdfElementAbstract::zlBdfElementAbstract(zlBdfCardType type)
 {
     const char* kinds = m_layout->kinds;
     m_layoutCount = static_cast<int>(std::strlen(kinds));
-    // Reserve exactly, so that the field list may point into the vectors.
-    size_t counts[4] = {0, 0, 0, 0};
-    for (const char* k = kinds; *k; ++k)
-        ++counts[kindSlot(*k)];
-    m_ints.reserve(counts[0]);
-    m_reals.reserve(counts[1]);
-    m_texts.reserve(counts[2]);
-    m_mixed.reserve(counts[3]);
+    m_layoutFields.reset(new unsigned char[kFieldSlot * m_layoutCount]);
     m_fields.reserve(m_layoutCount);
     for (int k = 0; k < m_layoutCount; ++k) {
+        void* slot = m_layoutFields.get() + kFieldSlot * k;
         zlBdfField* field = nullptr;
         switch (kinds[k]) {
         case 'I':
-            m_ints.emplace_back();
-            field = &m_ints.back();
+            field = new (slot) zlBdfFieldInt;
             field->setInt(zlBdfBlankInt);
             break;
         case 'R':
-            m_reals.emplace_back();
-            field = &m_reals.back();
+            field = new (slot) zlBdfFieldFloat;
             field->setFloat(zlBdfBlankReal);
             break;
         case 'C':
-            m_texts.emplace_back();
-            field = &m_texts.back();
+            field = new (slot) zlBdfFieldString;
             for (int d = 0; d < 2; ++d)
                 if (m_layout->textDefaultEntry[d] == k)
                     field->setText(QString::fromLatin1(m_layout->textDefault[d]));
             break;
         default: {
-            m_mixed.emplace_back();
-            zlBdfFieldUnion& mixed = m_mixed.back();
-            mixed.setValueKind(zlBdfFieldUnion::ValueKeyword);
-            mixed.setKeyword(0);
-            field = &mixed;
+            zlBdfFieldUnion* mixed = new (slot) zlBdfFieldUnion;
+            mixed->setValueKind(zlBdfFieldUnion::ValueKeyword);
+            mixed->setKeyword(0);
+            field = mixed;
             break;
         }
         }
@@ -224,7 +211,27 @@ zlBdfElementAbstract::zlBdfElementAbstract(zlBdfCardType type)
     }
 }
 
-zlBdfElementAbstract::~zlBdfElementAbstract() = default;
+zlBdfElementAbstract::~zlBdfElementAbstract()
+{
+    const char* kinds = m_layout->kinds;
+    for (int k = 0; k < m_layoutCount; ++k) {
+        void* slot = m_layoutFields.get() + kFieldSlot * k;
+        switch (kinds[k]) {
+        case 'I':
+            static_cast<zlBdfFieldInt*>(slot)->~zlBdfFieldInt();
+            break;
+        case 'R':
+            static_cast<zlBdfFieldFloat*>(slot)->~zlBdfFieldFloat();
+            break;
+        case 'C':
+            static_cast<zlBdfFieldString*>(slot)->~zlBdfFieldString();
+            break;
+        default:
+            static_cast<zlBdfFieldUnion*>(slot)->~zlBdfFieldUnion();
+            break;
+        }
+    }
+}
 
 zlBdfField* zlBdfElementAbstract::field(int k) const
 {
@@ -502,8 +509,9 @@ QString zlBdfElementAbstract::cardText() const
         if (i != 0 && i % perLine == 0)
             out += width == 16 ? QLatin1String("\r\n*       ") : QLatin1String("\r\n        ");
         const zlBdfField* f = m_fields[i];
-        const bool real = f->kind == zlBdfField::KindFloat ||
-                          (f->kind == zlBdfField::KindUnion && static_cast<const zlBdfFieldUnion*>(f)->holdsFloat());
+        const bool real =
+            f->kind == zlBdfField::KindFloat ||
+            (f->kind == zlBdfField::KindUnion && static_cast<const zlBdfFieldUnion*>(f)->holdsFloat());
         out += fitFieldText(texts[i], real, width).leftJustified(width, QLatin1Char(' '));
     }
     return out.trimmed();

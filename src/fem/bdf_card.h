@@ -143,10 +143,9 @@ class zlBdfElementAbstract
     int m_fieldWidth = 8;
     int m_layoutCount = 0;
     std::vector<zlBdfField*> m_fields;
-    std::vector<zlBdfFieldInt> m_ints;
-    std::vector<zlBdfFieldFloat> m_reals;
-    std::vector<zlBdfFieldString> m_texts;
-    std::vector<zlBdfFieldUnion> m_mixed;
+    // The layout's fields, one slot each, in one block: a deck makes a card per record, and
+    // one allocation per card instead of one per field kind keeps large decks fast.
+    std::unique_ptr<unsigned char[]> m_layoutFields;
 };
 
 // Cards whose whole layout is the table row.
