@@ -12,7 +12,8 @@
 #include <cmath>
 #include <deque>
 
-namespace {
+namespace
+{
 
 const QColor kAxisColours[3] = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255)};
 const QColor kBallColour(255, 0, 255);

@@ -7,7 +7,8 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 // Keeps a size at least 1e-15 in magnitude, keeping its sign; 0 becomes 1e-15.
 double atLeastTiny(double v)

@@ -8,8 +8,9 @@
 
 class QIODevice;
 
-class zlCamera {
-public:
+class zlCamera
+{
+  public:
     zlCamera();
 
     // Sets the frame from eye, target and up; returns the length of the final up before normalising.
@@ -77,7 +78,7 @@ public:
     uint8_t perspective = 0;
     mutable uint8_t matricesDirty = 0;
 
-private:
+  private:
     void rebuildMatrices() const;
     // |width / height| of the viewport, sides below half a pixel counted as 0.5.
     double viewportAspect() const;

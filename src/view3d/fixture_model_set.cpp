@@ -9,11 +9,12 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 const char* const kSlotNames[zlFixtureModelSet::slotCount] = {
-    "rivet0.stl", "rivet2.stl", "fastener0.stl", "fastener2.stl", "clamp0.stl",  "clamp2.stl",
-    "probe0.stl", "probe2.stl", "swirl0.stl",    "swirl2.stl",    nullptr,       nullptr,
+    "rivet0.stl",    "rivet2.stl",    "fastener0.stl", "fastener2.stl", "clamp0.stl", "clamp2.stl",
+    "probe0.stl",    "probe2.stl",    "swirl0.stl",    "swirl2.stl",    nullptr,      nullptr,
     "blackfix0.stl", "blackfix2.stl", "fastener1.stl", "fastener3.stl"};
 
 bool hasModels(int32_t kind)

@@ -10,7 +10,9 @@
 
 #include <cmath>
 
-zlGlQuad2d::zlGlQuad2d() : zlGlGeo(1) {}
+zlGlQuad2d::zlGlQuad2d() : zlGlGeo(1)
+{
+}
 
 bool zlGlQuad2d::setImage(QWidget* viewWidget, const QString& imageName)
 {
@@ -72,7 +74,9 @@ int32_t zlGlQuad2d::draw()
 
 // ---------------------------------------------------------------------------------------------
 
-zlGlLine2d::zlGlLine2d() : zlGlGeo(2) {}
+zlGlLine2d::zlGlLine2d() : zlGlGeo(2)
+{
+}
 
 bool zlGlLine2d::build()
 {

@@ -6,7 +6,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 const float kPi = static_cast<float>(M_PI);
 
@@ -30,7 +31,9 @@ bool zlFrameAlongDirection(const zlV3d& point, const zlV3d& direction, zlMatrix4
 
 // ---------------------------------------------------------------------------------------------
 
-zlGlCone::zlGlCone() : zlGlGeoM(1) {}
+zlGlCone::zlGlCone() : zlGlGeoM(1)
+{
+}
 
 bool zlGlCone::build(const zlV3d& b, const zlV3d& a, float r)
 {
@@ -69,13 +72,15 @@ bool zlGlCone::build(const zlV3d& b, const zlV3d& a, float r)
 
 // ---------------------------------------------------------------------------------------------
 
-zlGlLine::zlGlLine() : zlGlGeoM(1) {}
+zlGlLine::zlGlLine() : zlGlGeoM(1)
+{
+}
 
 bool zlGlLine::build(const zlV3d& start, const zlV3d& end, float r0, float r1)
 {
     const int32_t n = segments;
-    if (n <= 0 || vertices.size() < 2 * static_cast<size_t>(n) || normals.size() < 2 * static_cast<size_t>(n) ||
-        triangles.size() < 6 * static_cast<size_t>(n))
+    if (n <= 0 || vertices.size() < 2 * static_cast<size_t>(n) ||
+        normals.size() < 2 * static_cast<size_t>(n) || triangles.size() < 6 * static_cast<size_t>(n))
         return false;
     length = (end - start).length();
     startRadius = r0;
@@ -126,7 +131,9 @@ bool zlGlLine::isNearRay(const zlV3d& p, const zlV3d& d) const
 
 // ---------------------------------------------------------------------------------------------
 
-zlGlLineBox::zlGlLineBox() : zlGlGeoM(2) {}
+zlGlLineBox::zlGlLineBox() : zlGlGeoM(2)
+{
+}
 
 bool zlGlLineBox::build(const zlV3d& s, const zlV3d& e, float w)
 {
@@ -149,7 +156,8 @@ bool zlGlLineBox::build(const zlV3d& s, const zlV3d& e, float w)
     centre = sum * 0.125f;
     for (int i = 0; i < 8; ++i)
         vertices[i] = corners[i] - centre;
-    static const int32_t boxEdges[24] = {0, 1, 1, 5, 5, 4, 4, 0, 1, 2, 5, 6, 4, 7, 0, 3, 3, 2, 2, 6, 6, 7, 7, 3};
+    static const int32_t boxEdges[24] = {0, 1, 1, 5, 5, 4, 4, 0, 1, 2, 5, 6,
+                                         4, 7, 0, 3, 3, 2, 2, 6, 6, 7, 7, 3};
     for (int i = 0; i < 24; ++i)
         edges[i] = boxEdges[i];
     busy = 0;
@@ -171,7 +179,9 @@ int32_t zlGlLineBox::draw()
 
 // ---------------------------------------------------------------------------------------------
 
-zlGlPie::zlGlPie() : zlGlGeoM(3) {}
+zlGlPie::zlGlPie() : zlGlGeoM(3)
+{
+}
 
 bool zlGlPie::build(const zlV3d& c, const zlV3d& a, const zlV3d& b)
 {
@@ -223,7 +233,8 @@ void zlGlPie::drawOutline()
     glColorPointer(3, GL_FLOAT, 0, colors.data());
     float view[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, view);
-    zlV3d v = zlV3d(-view[12], -view[13], -view[14]) - zlV3d(modelMatrix.m[12], modelMatrix.m[13], modelMatrix.m[14]);
+    zlV3d v = zlV3d(-view[12], -view[13], -view[14]) -
+              zlV3d(modelMatrix.m[12], modelMatrix.m[13], modelMatrix.m[14]);
     if (v.lengthSquared() > 0.0f)
         v.normalize();
     zlMatrix4f moved = modelMatrix;
@@ -242,7 +253,9 @@ void zlGlPie::drawOutline()
 
 // ---------------------------------------------------------------------------------------------
 
-zlGlSphere::zlGlSphere() : zlGlGeoM(1) {}
+zlGlSphere::zlGlSphere() : zlGlGeoM(1)
+{
+}
 
 bool zlGlSphere::build(float r, int32_t s)
 {
@@ -306,7 +319,9 @@ bool zlGlSphere::setRadius(float r)
 
 // ---------------------------------------------------------------------------------------------
 
-zlGlGeoLine::zlGlGeoLine() : zlGlGeo(2) {}
+zlGlGeoLine::zlGlGeoLine() : zlGlGeo(2)
+{
+}
 
 void zlGlGeoLine::setLineColor(const QColor& c)
 {

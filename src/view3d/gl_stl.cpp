@@ -5,7 +5,9 @@
 
 #include "foundation/box3f.h"
 
-zlGlStl::zlGlStl() : zlGlGeoM(3) {}
+zlGlStl::zlGlStl() : zlGlGeoM(3)
+{
+}
 
 bool zlGlStl::load(const QString& fileName)
 {

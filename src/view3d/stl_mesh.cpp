@@ -8,7 +8,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 // Reads a whole file; 0, or the reader code of the failure.
 int32_t readWholeFile(const QString& fileName, QByteArray& bytes)

@@ -10,8 +10,9 @@
 
 class QOpenGLFramebufferObject;
 
-class zlGlCanvas {
-public:
+class zlGlCanvas
+{
+  public:
     zlGlCanvas(int width, int height);
     ~zlGlCanvas();
     zlGlCanvas(const zlGlCanvas&) = delete;
@@ -24,7 +25,7 @@ public:
     // Finishes drawing and reads the frame buffer, y counted from the top.
     QImage image();
 
-private:
+  private:
     QOpenGLContext m_context;
     QOffscreenSurface m_surface;
     std::unique_ptr<QOpenGLFramebufferObject> m_fbo;

@@ -29,11 +29,11 @@ TEST(AxesGizmoGl, CornerIsDrawn)
         };
         // Up and left of the centre: the letter of the axis towards the viewer starts at the centre.
         EXPECT_EQ(pixelOf(zlVec3d(-0.015, 0.015, 0)), qRgb(255, 0, 255)); // the ball, drawn last
-        EXPECT_EQ(pixelOf(zlVec3d(0.24, 0, 0)), qRgb(255, 0, 0));  // cone of axis 0 (+x)
-        EXPECT_EQ(pixelOf(zlVec3d(0, 0.14, 0)), qRgb(0, 0, 255));  // tube of axis 2 (+y)
-        EXPECT_EQ(pixelOf(zlVec3d(0.1, 0.1, 0)), qRgb(0, 255, 0)); // arc 2, turning about z
-        EXPECT_EQ(image.pixel(250, 145), qRgb(200, 200, 255));     // the corner's empty lower left
-        EXPECT_EQ(image.pixel(100, 200), qRgb(200, 200, 255));     // outside the corner
+        EXPECT_EQ(pixelOf(zlVec3d(0.24, 0, 0)), qRgb(255, 0, 0));         // cone of axis 0 (+x)
+        EXPECT_EQ(pixelOf(zlVec3d(0, 0.14, 0)), qRgb(0, 0, 255));         // tube of axis 2 (+y)
+        EXPECT_EQ(pixelOf(zlVec3d(0.1, 0.1, 0)), qRgb(0, 255, 0));        // arc 2, turning about z
+        EXPECT_EQ(image.pixel(250, 145), qRgb(200, 200, 255));            // the corner's empty lower left
+        EXPECT_EQ(image.pixel(100, 200), qRgb(200, 200, 255));            // outside the corner
         GLint viewport[4];
         glGetIntegerv(GL_VIEWPORT, viewport);
         EXPECT_EQ(viewport[2], 400); // the whole view again

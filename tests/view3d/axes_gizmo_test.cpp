@@ -11,7 +11,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 void expectNear(const zlV3d& a, const zlV3d& b, float tol = 1e-6f)
 {
@@ -20,8 +21,9 @@ void expectNear(const zlV3d& a, const zlV3d& b, float tol = 1e-6f)
     EXPECT_NEAR(a.z, b.z, tol);
 }
 
-class Gizmo : public ::testing::Test {
-protected:
+class Gizmo : public ::testing::Test
+{
+  protected:
     Gizmo() : gizmo(&view) { gizmo.setSize(0.5f); }
 
     // The window point of a gizmo-space point, as the corner shows it.

@@ -10,7 +10,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 // A 2 x 2 plate in the file's x-y plane: in display coordinates the plate lies in the model's
 // local x-z plane, across the fixture's axis.

@@ -6,8 +6,9 @@
 
 #include <QWidget>
 
-class zlTestGizmoView : public zlAxesGizmoView {
-public:
+class zlTestGizmoView : public zlAxesGizmoView
+{
+  public:
     zlTestGizmoView()
     {
         widget.resize(400, 300);

@@ -8,10 +8,12 @@
 
 #include <GL/gl.h>
 
-namespace {
+namespace
+{
 
-class GlCanvas : public ::testing::Test {
-protected:
+class GlCanvas : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         ASSERT_TRUE(canvas.isReady());

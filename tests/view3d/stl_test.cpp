@@ -10,7 +10,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 zlTestStlFacet facet(float z, uint16_t attribute)
 {
