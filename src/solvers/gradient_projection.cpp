@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int kGpmNotConverged = 4;
 
 // Index of the first row j in [from, to) whose pair is the reverse of p; -1 when none.
 int reverseOf(const std::vector<zlIndexPair>& pairs, int from, int to, const zlIndexPair& p)
@@ -269,7 +268,7 @@ void zlGpmContext::run(zlQuadraticProblem& primal, const zlQuadraticProblem& dua
             applyReversedGaps(pairs, gaps);
     }
     if (!buildMatrix(pairs)) {
-        t.status = kGpmNotConverged;
+        t.status = zlStatusGpmNotConverged;
         return;
     }
     buildLinearTerm(pairs, gaps);
@@ -295,7 +294,7 @@ void zlGpmContext::run(zlQuadraticProblem& primal, const zlQuadraticProblem& dua
         break;
     }
     if (!converged)
-        t.status = kGpmNotConverged;
+        t.status = zlStatusGpmNotConverged;
     writeSolution(pairs);
     releaseMatrix();
     const double seconds = clock.seconds();
@@ -332,7 +331,7 @@ void zlGpmContext::run(zlQuadraticProblem& primal, const zlQuadraticProblem& dua
     } else {
         if (!t.activeForcesFromGradient(pairs, e)) {
             zlProgramLog().writeLine("\n GPM: the forces of the active constraints did not converge");
-            t.status = kGpmNotConverged;
+            t.status = zlStatusGpmNotConverged;
         }
         t.scatterForces(t.forces, e);
         if (t.relativeKind == 1) {
@@ -433,7 +432,7 @@ void zlQuadraticProblem::solveGpm(zlQuadraticProblem& t, zlQuadraticProblem& pri
                                        static_cast<int>(primalGaps.size()) >= rows));
     if (!shaped) {
         zlProgramLog().writeLine("\n GPM: the problem is not set up for a solve");
-        t.status = kGpmNotConverged;
+        t.status = zlStatusGpmNotConverged;
         return;
     }
     zlGpmContext context(t, pairs, std::max(0, extra));

@@ -4,6 +4,7 @@
 #include "test_files.h"
 
 #include "foundation/log.h"
+#include "solvers/block_cholesky.h"
 #include "solvers/gradient_projection.h"
 #include "solvers/quadratic_problem.h"
 
@@ -59,9 +60,17 @@ std::unique_ptr<zlQuadraticProblem> twoBlockProblem(uint64_t seed, int m, bool s
     return p;
 }
 
+// The active-set method on t: the reference of the comparisons.
+void solveAsm(zlQuadraticProblem& t, zlQuadraticProblem& primal, const zlQuadraticProblem& dual)
+{
+    ASSERT_EQ(zlFactorBlocks(t, QString(), QString()), 0);
+    zlQuadraticProblem::solveAsm(t, primal, dual, false);
+    ASSERT_EQ(t.status, 0);
+}
+
 } // namespace
 
-TEST(GradientProjection, DualRelativeAndGeneralFormsAgree)
+TEST(GradientProjection, DualRelativeAndGeneralFormsAgreeWithTheActiveSetMethod)
 {
     QTemporaryDir dir;
     zlProgramLog().startFile(dir.path());
@@ -74,24 +83,22 @@ TEST(GradientProjection, DualRelativeAndGeneralFormsAgree)
     for (const zlContactSpec& spec : specs) {
         zlContactSet set = zlMakeContactSet(spec, true, true);
         zlQuadraticProblem& primal = *set.primal;
-        solveGpm(primal, primal, *set.dual);
-        EXPECT_EQ(primal.status, 0) << spec.seed;
-        EXPECT_LT(primal.residual(primal.pairs, primal.gaps, primal.solution, &primal.forces, 0), 1e-5);
-        const std::vector<double> general = primal.solution;
-        const std::vector<double> generalForces = primal.forces;
+        solveAsm(primal, primal, *set.dual);
+        const std::vector<double> expected = primal.solution;
+        const std::vector<double> expectedForces = primal.forces;
 
-        for (zlQuadraticProblem* t : {set.dual.get(), set.relative.get()}) {
+        for (zlQuadraticProblem* t : {set.primal.get(), set.dual.get(), set.relative.get()}) {
             primal.solution.assign(primal.size, 0.0);
             solveGpm(*t, primal, *set.dual);
             EXPECT_EQ(t->status, 0) << spec.seed;
-            EXPECT_LT(maxDifference(primal.solution, general), 1e-6) << spec.seed << " " << t->isDual;
-            EXPECT_LT(maxDifference(t->forces, generalForces), 1e-6) << spec.seed << " " << t->isDual;
+            EXPECT_LT(maxDifference(primal.solution, expected), 1e-6) << spec.seed << " " << t->isDual;
+            EXPECT_LT(maxDifference(t->forces, expectedForces), 1e-6) << spec.seed << " " << t->isDual;
         }
     }
     zlProgramLog().reset();
 }
 
-TEST(GradientProjection, TwoBlockFormWithEitherEndFirst)
+TEST(GradientProjection, TwoBlockFormWithEitherEndFirstAgreesWithTheActiveSetMethod)
 {
     QTemporaryDir dir;
     zlProgramLog().startFile(dir.path());
@@ -100,11 +107,14 @@ TEST(GradientProjection, TwoBlockFormWithEitherEndFirst)
         auto swapped = twoBlockProblem(seed, 9, true);
         ASSERT_EQ(zlChooseGpmForm(*straight, straight->pairs), zlGpmForm::TwoBlock);
         ASSERT_EQ(zlChooseGpmForm(*swapped, swapped->pairs), zlGpmForm::TwoBlock);
+        auto reference = twoBlockProblem(seed, 9, false);
+        solveAsm(*reference, *reference, *reference);
         solveGpm(*straight, *straight, *straight);
         solveGpm(*swapped, *swapped, *swapped);
         EXPECT_EQ(straight->status, 0);
         EXPECT_EQ(swapped->status, 0);
-        EXPECT_LT(straight->residual(straight->pairs, straight->gaps, straight->solution, &straight->forces, 0), 1e-5);
+        EXPECT_LT(maxDifference(straight->solution, reference->solution), 1e-6) << seed;
+        EXPECT_LT(maxDifference(straight->forces, reference->forces), 1e-6) << seed;
         std::vector<double> negated = swapped->solution;
         for (double& x : negated)
             x = -x;
