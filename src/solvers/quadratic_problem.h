@@ -57,6 +57,12 @@ public:
     // problem does not qualify or any of its files is missing or does not load.
     bool loadCachedMatrices();
 
+    // Interior-point solve of this problem (the net's primal, dual or relative problem) from the
+    // packed Cholesky factor in cholFile; the displacements go into primal's solution through
+    // dual's flexibility blocks. Status 1: a primal problem of several blocks; 3: not converged;
+    // 5: the factor file, blocks or pairs do not fit, nothing solved.
+    void solveIpm(zlQuadraticProblem& primal, zlQuadraticProblem& dual);
+
     // Derived forms, called on the primal problem (dual_problem.cpp).
     // The dual problem over the given flexibility blocks (taken over). Its matrix D = B C B^T and
     // D's factors are computed into the dual's cache files unless all three exist; the dual is
