@@ -901,7 +901,7 @@ def split_to(tris, count):
 def write_stl(name, tris, count):
     tris = split_to(tris, count)
     with open(os.path.join(HERE, "models", name), "wb") as f:
-        f.write(("zelt fixture glyph " + name).encode("ascii").ljust(80, b" "))
+        f.write(("STL zelt fixture glyph " + name).encode("ascii").ljust(80, b" "))
         f.write(struct.pack("<I", len(tris)))
         for a, b, c in tris:
             u = [b[i] - a[i] for i in range(3)]

@@ -384,7 +384,7 @@ void zlIpmEngine::solve(double* x, double* lambda, double tolerance)
     m_iterations = k;
 }
 
-void zlQuadraticProblem::solveIpm(zlQuadraticProblem& primal, zlQuadraticProblem& dual)
+void zlQuadraticProblem::solveIpm(zlQuadraticProblem& primal, const zlQuadraticProblem& dual)
 {
     zlStopwatch clock;
     const int n = std::max(0, size);

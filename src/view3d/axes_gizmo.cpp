@@ -12,7 +12,8 @@
 #include <cmath>
 #include <deque>
 
-namespace {
+namespace
+{
 
 const QColor kAxisColours[3] = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255)};
 const QColor kBallColour(255, 0, 255);
@@ -78,10 +79,7 @@ void zlAxesGizmo::setSize(float s)
             const zlV3d d = kAxisDirections[i];
             zlGlLine* line = axisLines[i];
             line->segments = 12;
-            zlGlGeoSize tube;
-            tube.vertexCount = 24;
-            tube.triangleCount = 24;
-            line->allocate(tube);
+            line->allocate(zlGlGeoSize(24, 24));
             line->build(zlV3d(), d * len, r, r);
             line->setVertexColor(kAxisColours[i]);
             axisCones[i]->build(d * len, d * (len + head), rc);

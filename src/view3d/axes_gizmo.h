@@ -16,8 +16,9 @@ class zlGlQuad2d;
 class zlGlSphere;
 
 // What the gizmo needs of the view that owns it.
-class zlAxesGizmoView {
-public:
+class zlAxesGizmoView
+{
+  public:
     virtual ~zlAxesGizmoView() = default;
     virtual zlCamera& viewCamera() = 0;
     // The view's widget: its size, and the height the letter quads count window y from.
@@ -26,8 +27,9 @@ public:
     virtual void fitToScene() = 0;
 };
 
-class zlAxesGizmo {
-public:
+class zlAxesGizmo
+{
+  public:
     static constexpr int cornerSize = 150;
 
     explicit zlAxesGizmo(zlAxesGizmoView* widget);
@@ -62,7 +64,7 @@ public:
     zlVec3d pressEye;
     zlVec3d pressOffset;
 
-private:
+  private:
     // Points the gizmo camera like the view and puts its viewport in the view's corner.
     void placeCamera();
     void hoverTest(const zlVec3d& origin, const zlVec3d& direction);

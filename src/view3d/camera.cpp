@@ -7,7 +7,8 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 // Keeps a size at least 1e-15 in magnitude, keeping its sign; 0 becomes 1e-15.
 double atLeastTiny(double v)
@@ -53,7 +54,7 @@ double zlCamera::lookAt(const zlVec3d& newEye, const zlVec3d& newTarget, const z
     return len;
 }
 
-double zlCamera::visibleWidth() const
+double zlCamera::viewportAspect() const
 {
     double w = viewportWidth;
     double h = viewportHeight;
@@ -61,19 +62,18 @@ double zlCamera::visibleWidth() const
         w = 0.5;
     if (h > -0.5 && h < 0.5)
         h = 0.5;
-    const double a = std::fabs(w / h);
+    return std::fabs(w / h);
+}
+
+double zlCamera::visibleWidth() const
+{
+    const double a = viewportAspect();
     return (a * extentY > extentX) ? a * extentY : extentX;
 }
 
 double zlCamera::visibleHeight() const
 {
-    double w = viewportWidth;
-    double h = viewportHeight;
-    if (w > -0.5 && w < 0.5)
-        w = 0.5;
-    if (h > -0.5 && h < 0.5)
-        h = 0.5;
-    const double a = std::fabs(w / h);
+    const double a = viewportAspect();
     return (extentX > a * extentY) ? extentX / a : extentY;
 }
 
@@ -368,6 +368,18 @@ void zlCamera::pan(const zlVec3d& offset)
     matricesDirty = 1;
 }
 
+zlMatrix4d zlCamera::orbitStep(double angle, const zlVec3d& axis, zlVec3d& offset)
+{
+    zlMatrix4d r;
+    r.setRotation(angle, axis.x, axis.y, axis.z);
+    offset = r.transformVector(offset);
+    back = offset;
+    distance = offset.length();
+    back.normalize();
+    eye = target + offset;
+    return r;
+}
+
 void zlCamera::rotate(double pitch, double yaw)
 {
     zlVec3d o = eye - target;
@@ -375,28 +387,15 @@ void zlCamera::rotate(double pitch, double yaw)
         o = back * distance;
     bool used = false;
     if (pitch != 0.0) {
-        zlMatrix4d r;
-        r.setRotation(pitch, right.x, right.y, right.z);
-        const zlVec3d ro = r.transformVector(o);
-        back = ro;
-        distance = ro.length();
-        back.normalize();
+        const zlMatrix4d r = orbitStep(pitch, right, o);
         up = r.transformVector(up);
         up.normalize();
-        eye = target + ro;
-        o = ro;
         used = true;
     }
     if (yaw != 0.0) {
-        zlMatrix4d r;
-        r.setRotation(yaw, up.x, up.y, up.z);
-        const zlVec3d ro = r.transformVector(o);
-        back = ro;
-        distance = ro.length();
-        back.normalize();
+        orbitStep(yaw, up, o);
         right = up.cross(back);
         right.normalize();
-        eye = target + ro;
         used = true;
     }
     if (used)

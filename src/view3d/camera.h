@@ -8,8 +8,9 @@
 
 class QIODevice;
 
-class zlCamera {
-public:
+class zlCamera
+{
+  public:
     zlCamera();
 
     // Sets the frame from eye, target and up; returns the length of the final up before normalising.
@@ -77,8 +78,13 @@ public:
     uint8_t perspective = 0;
     mutable uint8_t matricesDirty = 0;
 
-private:
+  private:
     void rebuildMatrices() const;
+    // |width / height| of the viewport, sides below half a pixel counted as 0.5.
+    double viewportAspect() const;
+    // Turns the eye offset about an axis through the target; sets back, distance and eye and
+    // returns the rotation.
+    zlMatrix4d orbitStep(double angle, const zlVec3d& axis, zlVec3d& offset);
     // Window point to NDC over the camera's viewport (doubles).
     void windowToNdcPoint(double x, double y, double& outX, double& outY) const;
 };

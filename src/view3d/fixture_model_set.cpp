@@ -9,11 +9,12 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 const char* const kSlotNames[zlFixtureModelSet::slotCount] = {
-    "rivet0.stl", "rivet2.stl", "fastener0.stl", "fastener2.stl", "clamp0.stl",  "clamp2.stl",
-    "probe0.stl", "probe2.stl", "swirl0.stl",    "swirl2.stl",    nullptr,       nullptr,
+    "rivet0.stl",    "rivet2.stl",    "fastener0.stl", "fastener2.stl", "clamp0.stl", "clamp2.stl",
+    "probe0.stl",    "probe2.stl",    "swirl0.stl",    "swirl2.stl",    nullptr,      nullptr,
     "blackfix0.stl", "blackfix2.stl", "fastener1.stl", "fastener3.stl"};
 
 bool hasModels(int32_t kind)
@@ -121,10 +122,7 @@ bool zlFixtureModelSet::load(float size)
     kindLine->length = std::sqrt(300.0f);
     kindLine->segments = 8;
     kindLine->startRadius = kindLine->endRadius = glyphSize;
-    zlGlGeoSize tube;
-    tube.vertexCount = 16;
-    tube.triangleCount = 16;
-    kindLine->allocate(tube);
+    kindLine->allocate(zlGlGeoSize(16, 16));
     kindLine->build(zlV3d(0, 0, 0), zlV3d(10, 10, 10), glyphSize, glyphSize);
     kindLine->setColor(QColor(220, 20, 20, 255));
     kindLine->setSpecularColor(QColor(0, 0, 0, 255));

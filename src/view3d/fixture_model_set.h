@@ -12,8 +12,9 @@
 class zlGlLine;
 class zlGlStl;
 
-class zlFixtureModelSet {
-public:
+class zlFixtureModelSet
+{
+  public:
     static constexpr int slotCount = 16;
 
     zlFixtureModelSet() = default;

@@ -195,14 +195,16 @@ void zlGlGeo::setSpecularColor(const QColor& c)
 
 void zlGlGeo::setVertexColor(const QColor& c)
 {
-    const zlV3d rgb(static_cast<float>(c.redF()), static_cast<float>(c.greenF()), static_cast<float>(c.blueF()));
+    const zlV3d rgb(static_cast<float>(c.redF()), static_cast<float>(c.greenF()),
+                    static_cast<float>(c.blueF()));
     for (zlV3d& v : colors)
         v = rgb;
 }
 
 void zlGlGeo::setSecondaryColor(const QColor& c)
 {
-    const zlV3d rgb(static_cast<float>(c.redF()), static_cast<float>(c.greenF()), static_cast<float>(c.blueF()));
+    const zlV3d rgb(static_cast<float>(c.redF()), static_cast<float>(c.greenF()),
+                    static_cast<float>(c.blueF()));
     for (zlV3d& v : secondaryColors)
         v = rgb;
 }
@@ -210,13 +212,16 @@ void zlGlGeo::setSecondaryColor(const QColor& c)
 void zlGlGeo::boundingBox(zlBox3f& box)
 {
     box = zlBox3f();
-    const int32_t n = static_cast<int32_t>(vertices.size()) < vertexCount ? static_cast<int32_t>(vertices.size())
-                                                                           : vertexCount;
+    const int32_t n = static_cast<int32_t>(vertices.size()) < vertexCount
+                          ? static_cast<int32_t>(vertices.size())
+                          : vertexCount;
     for (int32_t i = 0; i < n; ++i)
         box.extend(vertices[i]);
 }
 
-void zlGlGeo::visibleBoundingBox(zlBox3f&) {}
+void zlGlGeo::visibleBoundingBox(zlBox3f&)
+{
+}
 
 void zlGlGeo::setDisplayFlags(int32_t flags)
 {
@@ -307,7 +312,8 @@ void zlGlGeo::drawArrays()
             glDisable(GL_LIGHTING);
         if (useIndexLists) {
             if (!triangleIndexList.isEmpty())
-                glDrawElements(GL_TRIANGLES, triangleIndexList.size(), GL_UNSIGNED_INT, triangleIndexList.constData());
+                glDrawElements(GL_TRIANGLES, triangleIndexList.size(), GL_UNSIGNED_INT,
+                               triangleIndexList.constData());
         } else if (triangleCount > 0 && triangles.size() >= 3 * static_cast<size_t>(triangleCount)) {
             glDrawElements(GL_TRIANGLES, 3 * triangleCount, GL_UNSIGNED_INT, triangles.data());
         }
@@ -355,7 +361,8 @@ void zlGlGeo::drawVectors()
                    vectorLineIndices.data());
 }
 
-namespace {
+namespace
+{
 
 void prepareRecord(zlGlPickTriangle& r)
 {
@@ -490,7 +497,9 @@ bool zlGlGeo::pick(const zlV3d& origin, const zlV3d& direction, zlV3d& hit, zlGl
 // ---------------------------------------------------------------------------------------------
 // Model-matrix drawable
 
-zlGlGeoM::zlGlGeoM(int32_t flags) : zlGlGeo(flags) {}
+zlGlGeoM::zlGlGeoM(int32_t flags) : zlGlGeo(flags)
+{
+}
 
 int32_t zlGlGeoM::draw()
 {
@@ -509,6 +518,6 @@ void zlGlGeoM::drawWithModelMatrix()
 
 bool zlGlGeoM::pick(const zlV3d& origin, const zlV3d& direction, zlV3d& hit, zlGlPickTriangle* record)
 {
-    return pickRecords(static_cast<int32_t>(pickTriangles.size()), &modelMatrix, false, origin, direction, hit,
-                       record);
+    return pickRecords(static_cast<int32_t>(pickTriangles.size()), &modelMatrix, false, origin, direction,
+                       hit, record);
 }

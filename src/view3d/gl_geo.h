@@ -21,6 +21,12 @@ struct zlGlGeoSize {
     int32_t triangleCount = 0;
     int32_t edgeCount = 0;
     uint8_t textured = 0;
+
+    zlGlGeoSize() = default;
+    zlGlGeoSize(int32_t vertices, int32_t triangleCount_, int32_t edges = 0, uint8_t textured_ = 0)
+        : vertexCount(vertices), triangleCount(triangleCount_), edgeCount(edges), textured(textured_)
+    {
+    }
 };
 
 // One triangle prepared for picking (41 floats).
@@ -39,8 +45,9 @@ struct zlGlPickTriangle {
 
 // Pixels of a drawable's texture and its OpenGL name. The pixels are kept, so a texture set
 // while no GL context is current is uploaded by the next draw.
-class zlGlTexture {
-public:
+class zlGlTexture
+{
+  public:
     static constexpr uint32_t noTexture = 0xffffffffu;
 
     zlGlTexture() = default;
@@ -65,13 +72,14 @@ public:
     uint32_t textureId = noTexture;
     int32_t wrapMode = 0;
 
-private:
+  private:
     void releaseName();
 };
 
-class zlGlGeo : public QObject {
+class zlGlGeo : public QObject
+{
     Q_OBJECT
-public:
+  public:
     explicit zlGlGeo(int32_t geometryFlags);
     ~zlGlGeo() override;
 
@@ -129,20 +137,21 @@ public:
     uint8_t lighting = 1;
     uint8_t depthTest = 1;
 
-protected:
+  protected:
     // The base draw, without the context check.
     void drawArrays();
     // Picks among the given records: corners mapped by model when it is given, cull as said.
     bool pickRecords(int32_t count, const zlMatrix4f* model, bool cull, const zlV3d& origin,
                      const zlV3d& direction, zlV3d& hit, zlGlPickTriangle* record) const;
 
-private:
+  private:
     void buildNormalVectors();
 };
 
-class zlGlGeoM : public zlGlGeo {
+class zlGlGeoM : public zlGlGeo
+{
     Q_OBJECT
-public:
+  public:
     explicit zlGlGeoM(int32_t geometryFlags);
 
     int32_t draw() override;
@@ -152,7 +161,7 @@ public:
 
     zlMatrix4f modelMatrix;
 
-protected:
+  protected:
     void drawWithModelMatrix();
 };
 

@@ -10,7 +10,9 @@
 
 #include <cmath>
 
-zlGlQuad2d::zlGlQuad2d() : zlGlGeo(1) {}
+zlGlQuad2d::zlGlQuad2d() : zlGlGeo(1)
+{
+}
 
 bool zlGlQuad2d::setImage(QWidget* viewWidget, const QString& imageName)
 {
@@ -27,11 +29,7 @@ bool zlGlQuad2d::setImage(QWidget* viewWidget, const QString& imageName)
         texture.setImage(image);
     }
     size = 10.0f;
-    zlGlGeoSize s;
-    s.vertexCount = 4;
-    s.triangleCount = 2;
-    s.textured = 1;
-    if (!allocate(s))
+    if (!allocate(zlGlGeoSize(4, 2, 0, 1)))
         return false;
     busy = 1;
     vertices[0] = zlV3d(0.0f, 0.0f, 1.0f);
@@ -76,7 +74,9 @@ int32_t zlGlQuad2d::draw()
 
 // ---------------------------------------------------------------------------------------------
 
-zlGlLine2d::zlGlLine2d() : zlGlGeo(2) {}
+zlGlLine2d::zlGlLine2d() : zlGlGeo(2)
+{
+}
 
 bool zlGlLine2d::build()
 {

@@ -9,8 +9,9 @@ class QWidget;
 // These overlays keep the base's meta-object on purpose: they report the class name "zlGlGeo".
 
 // A 10 x 10 pixel textured quad whose vertex 0 sits at window point (x, y).
-class zlGlQuad2d : public zlGlGeo {
-public:
+class zlGlQuad2d : public zlGlGeo
+{
+  public:
     zlGlQuad2d();
     // Loads the picture (opaque black becomes transparent) and builds the quad; a picture that
     // cannot be loaded leaves the texture empty and still builds it.
@@ -25,8 +26,9 @@ public:
 };
 
 // The caller allocates at least 2 vertices and 1 edge.
-class zlGlLine2d : public zlGlGeo {
-public:
+class zlGlLine2d : public zlGlGeo
+{
+  public:
     zlGlLine2d();
     bool build();
 
@@ -39,8 +41,9 @@ public:
 
 // A line with a 30-degree head 0.1 x width of its length long; the caller allocates 4 vertices
 // and 3 edges.
-class zlGlArrow : public zlGlLine2d {
-public:
+class zlGlArrow : public zlGlLine2d
+{
+  public:
     zlGlArrow();
     bool build();
     int32_t draw() override;

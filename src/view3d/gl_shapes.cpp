@@ -6,9 +6,21 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 const float kPi = static_cast<float>(M_PI);
+
+// The two triangles of the band quad between ring vertices j, k and the next ring's, n further.
+void putBandQuad(int32_t* t, int32_t j, int32_t k, int32_t n)
+{
+    t[0] = j;
+    t[1] = k;
+    t[2] = k + n;
+    t[3] = k + n;
+    t[4] = j + n;
+    t[5] = j;
+}
 
 } // namespace
 
@@ -19,7 +31,9 @@ bool zlFrameAlongDirection(const zlV3d& point, const zlV3d& direction, zlMatrix4
 
 // ---------------------------------------------------------------------------------------------
 
-zlGlCone::zlGlCone() : zlGlGeoM(1) {}
+zlGlCone::zlGlCone() : zlGlGeoM(1)
+{
+}
 
 bool zlGlCone::build(const zlV3d& b, const zlV3d& a, float r)
 {
@@ -27,10 +41,7 @@ bool zlGlCone::build(const zlV3d& b, const zlV3d& a, float r)
     apex = a;
     radius = r;
     segments = 16;
-    zlGlGeoSize size;
-    size.vertexCount = 17;
-    size.triangleCount = 30;
-    if (!allocate(size))
+    if (!allocate(zlGlGeoSize(17, 30)))
         return false;
     busy = 1;
     const float step = 2.0f * kPi / 16.0f;
@@ -61,13 +72,15 @@ bool zlGlCone::build(const zlV3d& b, const zlV3d& a, float r)
 
 // ---------------------------------------------------------------------------------------------
 
-zlGlLine::zlGlLine() : zlGlGeoM(1) {}
+zlGlLine::zlGlLine() : zlGlGeoM(1)
+{
+}
 
 bool zlGlLine::build(const zlV3d& start, const zlV3d& end, float r0, float r1)
 {
     const int32_t n = segments;
-    if (n <= 0 || vertices.size() < 2 * static_cast<size_t>(n) || normals.size() < 2 * static_cast<size_t>(n) ||
-        triangles.size() < 6 * static_cast<size_t>(n))
+    if (n <= 0 || vertices.size() < 2 * static_cast<size_t>(n) ||
+        normals.size() < 2 * static_cast<size_t>(n) || triangles.size() < 6 * static_cast<size_t>(n))
         return false;
     length = (end - start).length();
     startRadius = r0;
@@ -83,14 +96,7 @@ bool zlGlLine::build(const zlV3d& start, const zlV3d& end, float r0, float r1)
         theta -= step;
     }
     for (int32_t j = 0; j < n; ++j) {
-        const int32_t k = j + 1 == n ? 0 : j + 1;
-        int32_t* t = &triangles[6 * static_cast<size_t>(j)];
-        t[0] = j;
-        t[1] = k;
-        t[2] = k + n;
-        t[3] = k + n;
-        t[4] = j + n;
-        t[5] = j;
+        putBandQuad(&triangles[6 * static_cast<size_t>(j)], j, j + 1 == n ? 0 : j + 1, n);
     }
     busy = 0;
     zlFrameAlongDirection(start, end - start, modelMatrix);
@@ -125,7 +131,9 @@ bool zlGlLine::isNearRay(const zlV3d& p, const zlV3d& d) const
 
 // ---------------------------------------------------------------------------------------------
 
-zlGlLineBox::zlGlLineBox() : zlGlGeoM(2) {}
+zlGlLineBox::zlGlLineBox() : zlGlGeoM(2)
+{
+}
 
 bool zlGlLineBox::build(const zlV3d& s, const zlV3d& e, float w)
 {
@@ -137,10 +145,7 @@ bool zlGlLineBox::build(const zlV3d& s, const zlV3d& e, float w)
         p.normalize();
     const zlV3d q = a.cross(p);
     const zlV3d pw = p * w, qw = q * w;
-    zlGlGeoSize size;
-    size.vertexCount = 8;
-    size.edgeCount = 12;
-    if (!allocate(size))
+    if (!allocate(zlGlGeoSize(8, 0, 12)))
         return false;
     busy = 1;
     const zlV3d corners[8] = {s - pw - qw, s + pw - qw, e + pw - qw, e - pw - qw,
@@ -151,7 +156,8 @@ bool zlGlLineBox::build(const zlV3d& s, const zlV3d& e, float w)
     centre = sum * 0.125f;
     for (int i = 0; i < 8; ++i)
         vertices[i] = corners[i] - centre;
-    static const int32_t boxEdges[24] = {0, 1, 1, 5, 5, 4, 4, 0, 1, 2, 5, 6, 4, 7, 0, 3, 3, 2, 2, 6, 6, 7, 7, 3};
+    static const int32_t boxEdges[24] = {0, 1, 1, 5, 5, 4, 4, 0, 1, 2, 5, 6,
+                                         4, 7, 0, 3, 3, 2, 2, 6, 6, 7, 7, 3};
     for (int i = 0; i < 24; ++i)
         edges[i] = boxEdges[i];
     busy = 0;
@@ -173,7 +179,9 @@ int32_t zlGlLineBox::draw()
 
 // ---------------------------------------------------------------------------------------------
 
-zlGlPie::zlGlPie() : zlGlGeoM(3) {}
+zlGlPie::zlGlPie() : zlGlGeoM(3)
+{
+}
 
 bool zlGlPie::build(const zlV3d& c, const zlV3d& a, const zlV3d& b)
 {
@@ -183,11 +191,7 @@ bool zlGlPie::build(const zlV3d& c, const zlV3d& a, const zlV3d& b)
     segments = 12;
     normal = a.cross(b);
     normal.normalize();
-    zlGlGeoSize size;
-    size.vertexCount = 14;
-    size.triangleCount = 12;
-    size.edgeCount = 12;
-    if (!allocate(size))
+    if (!allocate(zlGlGeoSize(14, 12, 12)))
         return false;
     busy = 1;
     const float step = kPi / 12.0f;
@@ -229,7 +233,8 @@ void zlGlPie::drawOutline()
     glColorPointer(3, GL_FLOAT, 0, colors.data());
     float view[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, view);
-    zlV3d v = zlV3d(-view[12], -view[13], -view[14]) - zlV3d(modelMatrix.m[12], modelMatrix.m[13], modelMatrix.m[14]);
+    zlV3d v = zlV3d(-view[12], -view[13], -view[14]) -
+              zlV3d(modelMatrix.m[12], modelMatrix.m[13], modelMatrix.m[14]);
     if (v.lengthSquared() > 0.0f)
         v.normalize();
     zlMatrix4f moved = modelMatrix;
@@ -248,7 +253,9 @@ void zlGlPie::drawOutline()
 
 // ---------------------------------------------------------------------------------------------
 
-zlGlSphere::zlGlSphere() : zlGlGeoM(1) {}
+zlGlSphere::zlGlSphere() : zlGlGeoM(1)
+{
+}
 
 bool zlGlSphere::build(float r, int32_t s)
 {
@@ -259,10 +266,7 @@ bool zlGlSphere::build(float r, int32_t s)
         stacks = 2;
         slices = 4;
     }
-    zlGlGeoSize size;
-    size.vertexCount = slices * (stacks + 1);
-    size.triangleCount = 2 * slices * stacks;
-    if (!allocate(size))
+    if (!allocate(zlGlGeoSize(slices * (stacks + 1), 2 * slices * stacks)))
         return false;
     busy = 1;
     fillPositions();
@@ -277,13 +281,7 @@ bool zlGlSphere::build(float r, int32_t s)
         for (int32_t j = 0; j < slices; ++j) {
             const int32_t f = i * slices + j;
             const int32_t k = j + 1 == slices ? i * slices : f + 1;
-            int32_t* tri = &triangles[6 * static_cast<size_t>(t)];
-            tri[0] = f;
-            tri[1] = k;
-            tri[2] = k + slices;
-            tri[3] = k + slices;
-            tri[4] = f + slices;
-            tri[5] = f;
+            putBandQuad(&triangles[6 * static_cast<size_t>(t)], f, k, slices);
             ++t;
         }
     busy = 0;
@@ -321,7 +319,9 @@ bool zlGlSphere::setRadius(float r)
 
 // ---------------------------------------------------------------------------------------------
 
-zlGlGeoLine::zlGlGeoLine() : zlGlGeo(2) {}
+zlGlGeoLine::zlGlGeoLine() : zlGlGeo(2)
+{
+}
 
 void zlGlGeoLine::setLineColor(const QColor& c)
 {

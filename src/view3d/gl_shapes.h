@@ -8,9 +8,10 @@
 // false for a zero direction.
 bool zlFrameAlongDirection(const zlV3d& point, const zlV3d& direction, zlMatrix4f& out);
 
-class zlGlCone : public zlGlGeoM {
+class zlGlCone : public zlGlGeoM
+{
     Q_OBJECT
-public:
+  public:
     zlGlCone();
     // 16 mantle segments and a closed base disc; base at the local origin, apex along -z.
     bool build(const zlV3d& base, const zlV3d& apex, float radius);
@@ -23,9 +24,10 @@ public:
 
 // A tube without caps from start to end; the caller sets segments and allocates 2 x segments
 // vertices and triangles before build.
-class zlGlLine : public zlGlGeoM {
+class zlGlLine : public zlGlGeoM
+{
     Q_OBJECT
-public:
+  public:
     zlGlLine();
     bool build(const zlV3d& start, const zlV3d& end, float startRadius, float endRadius);
     // World positions of the axis ends.
@@ -40,9 +42,10 @@ public:
 };
 
 // A wire box around the segment from start to end, drawn with wide lines; not pickable.
-class zlGlLineBox : public zlGlGeoM {
+class zlGlLineBox : public zlGlGeoM
+{
     Q_OBJECT
-public:
+  public:
     zlGlLineBox();
     bool build(const zlV3d& start, const zlV3d& end, float halfWidth);
     int32_t draw() override;
@@ -51,9 +54,10 @@ public:
 };
 
 // A flat fan of 12 segments between two axes; coordinates below 0 are clamped to 0.
-class zlGlPie : public zlGlGeoM {
+class zlGlPie : public zlGlGeoM
+{
     Q_OBJECT
-public:
+  public:
     zlGlPie();
     bool build(const zlV3d& centre, const zlV3d& axisA, const zlV3d& axisB);
     // The edges in yellow, moved a hundredth of a unit towards the viewer.
@@ -68,9 +72,10 @@ public:
     QColor colorB;
 };
 
-class zlGlSphere : public zlGlGeoM {
+class zlGlSphere : public zlGlGeoM
+{
     Q_OBJECT
-public:
+  public:
     zlGlSphere();
     // slices around y and slices / 2 stacks (at least 4 and 2).
     bool build(float radius, int32_t slices);
@@ -81,14 +86,15 @@ public:
     int32_t slices = 0;
     int32_t stacks = 0;
 
-private:
+  private:
     void fillPositions();
 };
 
 // A coloured tube between two points, held as an owned line.
-class zlGlGeoLine : public zlGlGeo {
+class zlGlGeoLine : public zlGlGeo
+{
     Q_OBJECT
-public:
+  public:
     zlGlGeoLine();
     // Without a colour: red, or blue when the blue flag is set.
     void setLineColor(const QColor& c = QColor());

@@ -3,27 +3,11 @@
 
 #include "view3d/stl_mesh.h"
 
-namespace {
+#include "foundation/box3f.h"
 
-void widen(zlV3d& lo, zlV3d& hi, const zlV3d& p)
+zlGlStl::zlGlStl() : zlGlGeoM(3)
 {
-    if (p.x < lo.x)
-        lo.x = p.x;
-    if (p.y < lo.y)
-        lo.y = p.y;
-    if (p.z < lo.z)
-        lo.z = p.z;
-    if (p.x > hi.x)
-        hi.x = p.x;
-    if (p.y > hi.y)
-        hi.y = p.y;
-    if (p.z > hi.z)
-        hi.z = p.z;
 }
-
-} // namespace
-
-zlGlStl::zlGlStl() : zlGlGeoM(3) {}
 
 bool zlGlStl::load(const QString& fileName)
 {
@@ -33,15 +17,12 @@ bool zlGlStl::load(const QString& fileName)
     if (code != zlStlOk)
         return false;
     const int32_t d = mesh.facetCount;
-    minCorner = zlV3d(3.4e38f, 3.4e38f, 3.4e38f);
-    maxCorner = zlV3d(-3.4e38f, -3.4e38f, -3.4e38f);
+    zlBox3f box;
+    minCorner = box.minimum;
+    maxCorner = box.maximum;
     if (static_cast<int64_t>(d) * 3 > 0x7fffffff)
         return false;
-    zlGlGeoSize size;
-    size.vertexCount = 3 * d;
-    size.triangleCount = d;
-    size.edgeCount = 3 * d;
-    if (!allocate(size))
+    if (!allocate(zlGlGeoSize(3 * d, d, 3 * d)))
         return false;
     busy = 1;
     int32_t e = 0;
@@ -54,7 +35,7 @@ bool zlGlStl::load(const QString& fileName)
             triangles[3 * e + k] = 3 * e + k;
             edges[6 * e + 2 * k] = 3 * e + k;
             edges[6 * e + 2 * k + 1] = 3 * e + (k + 1) % 3;
-            widen(minCorner, maxCorner, vertices[3 * e + k]);
+            box.extend(vertices[3 * e + k]);
         }
         ++e;
     }
@@ -72,10 +53,12 @@ bool zlGlStl::load(const QString& fileName)
             secondaryVertices[3 * g + k] = zlModelToDisplay(f.corners[k]);
             secondaryNormals[3 * g + k] = zlModelToDisplay(f.vertexNormals[k]);
             secondaryTriangles[3 * g + k] = 3 * g + k;
-            widen(minCorner, maxCorner, secondaryVertices[3 * g + k]);
+            box.extend(secondaryVertices[3 * g + k]);
         }
         ++g;
     }
+    minCorner = box.minimum;
+    maxCorner = box.maximum;
     busy = 0;
     return true;
 }

@@ -4,9 +4,10 @@
 
 #include "view3d/gl_geo.h"
 
-class zlGlStl : public zlGlGeoM {
+class zlGlStl : public zlGlGeoM
+{
     Q_OBJECT
-public:
+  public:
     zlGlStl();
     // A name containing "_text." is read as text STL, any other as binary; false on any
     // reader failure. The caller sets colours, culling, texture and pick data.

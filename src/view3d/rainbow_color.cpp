@@ -3,9 +3,11 @@
 
 QRgb zlRainbowColor(float t)
 {
-    static const float stops[5][3] = {
-        {0.0f, 0.0f, 255.0f}, {0.0f, 255.0f, 255.0f}, {0.0f, 255.0f, 0.0f}, {255.0f, 255.0f, 0.0f},
-        {255.0f, 0.0f, 0.0f}};
+    static const float stops[5][3] = {{0.0f, 0.0f, 255.0f},
+                                      {0.0f, 255.0f, 255.0f},
+                                      {0.0f, 255.0f, 0.0f},
+                                      {255.0f, 255.0f, 0.0f},
+                                      {255.0f, 0.0f, 0.0f}};
     int band;
     float f;
     if (t < 0.25f) {

@@ -8,7 +8,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 // Reads a whole file; 0, or the reader code of the failure.
 int32_t readWholeFile(const QString& fileName, QByteArray& bytes)
@@ -20,10 +21,11 @@ int32_t readWholeFile(const QString& fileName, QByteArray& bytes)
     if (size < 0 || size > 0x7fffffff - 8)
         return zlStlOutOfMemory;
     try {
-        bytes = QByteArray(static_cast<int>(size) + 8, '\0');
+        bytes = QByteArray(static_cast<int>(size) + 8, Qt::Uninitialized);
     } catch (...) {
         return zlStlOutOfMemory;
     }
+    std::memset(bytes.data() + size, 0, 8);
     qint64 got = 0;
     while (got < size) {
         const qint64 n = file.read(bytes.data() + got, size - got);
@@ -100,14 +102,14 @@ int32_t zlStlMesh::parseBinary(const char* data, int64_t size)
         return zlStlShortRead;
     clear();
     try {
-        facets.resize(n);
+        facets.reserve(n);
     } catch (...) {
-        facets.clear();
         return zlStlOutOfMemory;
     }
     const char* p = data + 84;
     for (uint32_t i = 0; i < n; ++i, p += 50) {
-        zlStlFacet& f = facets[i];
+        facets.emplace_back();
+        zlStlFacet& f = facets.back();
         f.normal = vectorAt(p);
         f.corners[0] = vectorAt(p + 12);
         f.corners[1] = vectorAt(p + 24);

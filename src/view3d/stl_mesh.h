@@ -24,8 +24,9 @@ enum zlStlReadCode {
     zlStlBadFormat = 4,
 };
 
-class zlStlMesh {
-public:
+class zlStlMesh
+{
+  public:
     // Binary STL: 80-byte header starting "STLE" or "STL ", uint32 facet count, 50-byte facets.
     int32_t readBinary(const QString& fileName);
     // Text STL with facet lines indented by two characters; reads up to "endsolid".

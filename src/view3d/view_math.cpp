@@ -61,7 +61,8 @@ void zlMatrix4d::multiplyBy(const zlMatrix4d& b)
     multiply(*this, *this, b);
 }
 
-namespace {
+namespace
+{
 
 // Cofactor (row r, column c) of a 4x4 matrix: the signed determinant of the 3x3 minor.
 double cofactor(const zlMatrix4d& a, int r, int c)

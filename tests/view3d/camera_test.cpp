@@ -9,7 +9,8 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 bool sameBits(double a, double b)
 {
@@ -18,14 +19,12 @@ bool sameBits(double a, double b)
 
 bool sameCamera(const zlCamera& a, const zlCamera& b)
 {
-    const double fa[] = {a.eye.x,    a.eye.y,   a.eye.z,    a.target.x, a.target.y,  a.target.z,
-                         a.up.x,     a.up.y,    a.up.z,     a.right.x,  a.right.y,   a.right.z,
-                         a.back.x,   a.back.y,  a.back.z,   a.extentX,  a.extentY,   a.distance,
-                         a.focalLength};
-    const double fb[] = {b.eye.x,    b.eye.y,   b.eye.z,    b.target.x, b.target.y,  b.target.z,
-                         b.up.x,     b.up.y,    b.up.z,     b.right.x,  b.right.y,   b.right.z,
-                         b.back.x,   b.back.y,  b.back.z,   b.extentX,  b.extentY,   b.distance,
-                         b.focalLength};
+    const double fa[] = {a.eye.x,  a.eye.y,   a.eye.z,   a.target.x, a.target.y,   a.target.z, a.up.x,
+                         a.up.y,   a.up.z,    a.right.x, a.right.y,  a.right.z,    a.back.x,   a.back.y,
+                         a.back.z, a.extentX, a.extentY, a.distance, a.focalLength};
+    const double fb[] = {b.eye.x,  b.eye.y,   b.eye.z,   b.target.x, b.target.y,   b.target.z, b.up.x,
+                         b.up.y,   b.up.z,    b.right.x, b.right.y,  b.right.z,    b.back.x,   b.back.y,
+                         b.back.z, b.extentX, b.extentY, b.distance, b.focalLength};
     for (size_t i = 0; i < sizeof fa / sizeof fa[0]; ++i)
         if (!sameBits(fa[i], fb[i]))
             return false;
@@ -211,7 +210,8 @@ TEST(Camera, ProjectionPickRayAndTargetPlaneAgree)
         EXPECT_NEAR(y, 240.0, 1e-9);
 
         // A target-plane point a quarter of the visible width to the right and up.
-        const zlVec3d p = cam.target + cam.right * (cam.visibleWidth() / 4) + cam.up * (cam.visibleHeight() / 4);
+        const zlVec3d p =
+            cam.target + cam.right * (cam.visibleWidth() / 4) + cam.up * (cam.visibleHeight() / 4);
         ASSERT_TRUE(cam.projectPoint(p, x, y));
         EXPECT_NEAR(x, 480.0, 1e-9);
         EXPECT_NEAR(y, 120.0, 1e-9);
@@ -223,7 +223,6 @@ TEST(Camera, ProjectionPickRayAndTargetPlaneAgree)
         EXPECT_NEAR(dir.length(), 1.0, 1e-12);
         const zlVec3d toP = p - origin;
         EXPECT_NEAR(toP.cross(dir).length(), 0.0, 1e-7 * toP.length()) << "mode " << mode;
-
     }
     // A point exactly on the right edge (x_ndc = 1) is outside; just inside it projects.
     zlCamera cam = axisCamera(zlVec3d(0, 0, 0), 5.0);
@@ -286,9 +285,9 @@ TEST(CameraFile, RoundTripIsBitExact)
     buffer.seek(0);
     zlCamera other;
     ASSERT_TRUE(other.read(buffer));
-    const double a[] = {cam.eye.x, cam.eye.y, cam.eye.z, cam.target.x, cam.target.y, cam.target.z,
-                        cam.focalLength, cam.extentX, cam.extentY};
-    const double b[] = {other.eye.x, other.eye.y, other.eye.z, other.target.x, other.target.y,
+    const double a[] = {cam.eye.x,    cam.eye.y,       cam.eye.z,   cam.target.x, cam.target.y,
+                        cam.target.z, cam.focalLength, cam.extentX, cam.extentY};
+    const double b[] = {other.eye.x,    other.eye.y,       other.eye.z,   other.target.x, other.target.y,
                         other.target.z, other.focalLength, other.extentX, other.extentY};
     for (int i = 0; i < 9; ++i)
         EXPECT_TRUE(sameBits(a[i], b[i])) << i;

@@ -4,49 +4,24 @@
 
 #include <gtest/gtest.h>
 
-#include <QImage>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QOpenGLFramebufferObject>
-#include <QSurfaceFormat>
+#include "gl_canvas.h"
 
 #include <GL/gl.h>
 
-#include <memory>
+namespace
+{
 
-namespace {
-
-class GlCanvas : public ::testing::Test {
-protected:
+class GlCanvas : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
-        QSurfaceFormat format;
-        format.setProfile(QSurfaceFormat::CompatibilityProfile);
-        context.setFormat(format);
-        ASSERT_TRUE(context.create());
-        surface.setFormat(context.format());
-        surface.create();
-        ASSERT_TRUE(context.makeCurrent(&surface));
-        fbo = std::make_unique<QOpenGLFramebufferObject>(64, 64);
-        ASSERT_TRUE(fbo->bind());
-        glViewport(0, 0, 64, 64);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
+        ASSERT_TRUE(canvas.isReady());
+        canvas.clear(0, 0, 0);
         glDisable(GL_DEPTH_TEST);
     }
-    void TearDown() override
-    {
-        fbo.reset();
-        context.doneCurrent();
-    }
 
-    QOpenGLContext context;
-    QOffscreenSurface surface;
-    std::unique_ptr<QOpenGLFramebufferObject> fbo;
+    zlGlCanvas canvas{64, 64};
 };
 
 // A square from x0 to x0 + 1 over the full height, facing +z with the given normal.
@@ -90,9 +65,7 @@ TEST_F(GlCanvas, UnlitAndLitFaces)
     lit.setColor(QColor(0, 255, 200));
     lit.setVertexColor(QColor(255, 0, 0));
     lit.draw();
-    glFinish();
-
-    const QImage image = fbo->toImage();
+    const QImage image = canvas.image();
     for (const QPoint& p : {QPoint(5, 5), QPoint(20, 40)}) {
         EXPECT_EQ(qRed(image.pixel(p)), 255);
         EXPECT_EQ(qGreen(image.pixel(p)), 0);
@@ -115,7 +88,6 @@ TEST_F(GlCanvas, NothingDrawnWithoutFaces)
     edgesOnly.displayFlags = 1;
     edgesOnly.setVertexColor(QColor(255, 255, 255));
     edgesOnly.draw();
-    glFinish();
-    const QImage image = fbo->toImage();
+    const QImage image = canvas.image();
     EXPECT_EQ(image.pixel(32, 32), qRgb(0, 0, 0));
 }

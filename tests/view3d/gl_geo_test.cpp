@@ -10,7 +10,8 @@
 
 #include <initializer_list>
 
-namespace {
+namespace
+{
 
 // One triangle per depth, all containing (0.2, 0.2) in x-y and facing +z, in the given order;
 // the ray from (0.2, 0.2, 0) along -z meets the triangle at depth k with parameter k. The third

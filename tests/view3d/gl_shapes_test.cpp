@@ -6,7 +6,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 void expectNear(const zlV3d& a, const zlV3d& b, float tol = 1e-6f)
 {
@@ -59,7 +60,7 @@ TEST(GlShapes, ConeFrameAlongZAndAlongY)
     expectNear(cone.vertices[16], zlV3d(0, 0, -1));
     expectNear(cone.modelMatrix.mapPoint(cone.vertices[16]), zlV3d(0, 0, 1));
     expectNear(cone.modelMatrix.mapVector(zlV3d(0, 1, 0)), zlV3d(0, 1, 0)); // up stays y
-    expectNear(cone.vertices[4], zlV3d(0, -1, 0)); // angles run clockwise from +x
+    expectNear(cone.vertices[4], zlV3d(0, -1, 0));                          // angles run clockwise from +x
 
     // Along y (no x or z in the direction) the frame takes x as up.
     cone.build(zlV3d(1, 1, 1), zlV3d(1, 3, 1), 0.5f);
@@ -71,10 +72,7 @@ TEST(GlShapes, TubeNarrowsAndHasNoCaps)
 {
     zlGlLine tube;
     tube.segments = 8;
-    zlGlGeoSize size;
-    size.vertexCount = 16;
-    size.triangleCount = 16;
-    ASSERT_TRUE(tube.allocate(size));
+    ASSERT_TRUE(tube.allocate(zlGlGeoSize(16, 16)));
     ASSERT_TRUE(tube.build(zlV3d(0, 0, 0), zlV3d(0, 0, -4), 2.0f, 1.0f));
     expectNear(tube.vertices[0], zlV3d(2, 0, 0));
     expectNear(tube.vertices[8], zlV3d(1, 0, -4));
@@ -90,22 +88,20 @@ TEST(GlShapes, TubeNearRay)
 {
     zlGlLine tube;
     tube.segments = 8;
-    zlGlGeoSize size;
-    size.vertexCount = 16;
-    size.triangleCount = 16;
-    ASSERT_TRUE(tube.allocate(size));
+    ASSERT_TRUE(tube.allocate(zlGlGeoSize(16, 16)));
     ASSERT_TRUE(tube.build(zlV3d(0, 0, 0), zlV3d(1, 0, 0), 0.1f, 0.1f));
     struct Case {
         float x, zOffset;
         bool near;
     };
     const Case cases[] = {
-        {0.5f, 0.0f, true},   {0.5f, 0.05f, true}, {0.5f, 0.15f, false},
+        {0.5f, 0.0f, true},    {0.5f, 0.05f, true}, {0.5f, 0.15f, false},
         {1.05f, 0.0f, false}, // beyond the end, though within the radius of the end point
         {-0.05f, 0.0f, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(tube.isNearRay(zlV3d(c.x, 5, c.zOffset), zlV3d(0, -1, 0)), c.near) << c.x << " " << c.zOffset;
+        EXPECT_EQ(tube.isNearRay(zlV3d(c.x, 5, c.zOffset), zlV3d(0, -1, 0)), c.near)
+            << c.x << " " << c.zOffset;
 }
 
 TEST(GlShapes, LineBoxAlongY)
