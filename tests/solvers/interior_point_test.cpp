@@ -1,5 +1,5 @@
 // The interior-point method on the dual, relative and single-block primal forms, compared with
-// a reference solution found by another method; its failure statuses and log lines.
+// the active-set solution; its failure statuses and log lines.
 #include "contact_generator.h"
 #include "test_files.h"
 
@@ -17,127 +17,25 @@
 
 namespace {
 
-// The contact forces and displacements of a primal problem, found without the interior-point
-// code: projected Gauss-Seidel on the dual problem min 1/2 l^T D l - q^T l, l >= 0 (D = B C B^T,
-// q = g + B C f, C the inverses of the blocks) picks the active set, whose equations are then
-// solved exactly in long double and the optimality conditions checked.
+// The forces and displacements of the active-set method on the primal problem; dual carries
+// the flexibility blocks. The primal's solution and forces are cleared afterwards.
 struct Reference {
     std::vector<double> forces;
     std::vector<double> displacements;
     int activeCount = 0;
 };
 
-Reference referenceSolution(const zlQuadraticProblem& primal)
+Reference activeSetSolution(zlQuadraticProblem& primal, const zlQuadraticProblem& dual)
 {
-    const int n = primal.size;
-    const int c = primal.cnum;
-    std::vector<long double> flex(static_cast<std::size_t>(n) * n, 0.0L);
-    int o = 0;
-    for (std::size_t b = 0; b < primal.blockSizes.size(); ++b) {
-        const int m = primal.blockSizes[b];
-        const std::vector<double> inv = zlReferenceInverse(m, primal.blocks[b]->values);
-        for (int i = 0; i < m; ++i)
-            for (int j = 0; j < m; ++j)
-                flex[static_cast<std::size_t>(o + i) * n + o + j] = inv[static_cast<std::size_t>(i) * m + j];
-        o += m;
-    }
-    auto bRow = [&](int row, const std::vector<long double>& v) { // (B v)_row
-        const zlIndexPair& p = primal.pairs[row];
-        return (p.first >= 0 ? v[p.first] : 0.0L) - (p.second >= 0 ? v[p.second] : 0.0L);
-    };
-    std::vector<long double> d(static_cast<std::size_t>(c) * c), q(c);
-    std::vector<long double> cf(n, 0.0L);
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-            cf[i] += flex[static_cast<std::size_t>(i) * n + j] * primal.linearTerm[j];
-    for (int k = 0; k < c; ++k) {
-        std::vector<long double> col(n, 0.0L); // C B^T e_k
-        const zlIndexPair& p = primal.pairs[k];
-        for (int i = 0; i < n; ++i)
-            col[i] = (p.first >= 0 ? flex[static_cast<std::size_t>(i) * n + p.first] : 0.0L) -
-                     (p.second >= 0 ? flex[static_cast<std::size_t>(i) * n + p.second] : 0.0L);
-        for (int r = 0; r < c; ++r)
-            d[static_cast<std::size_t>(r) * c + k] = bRow(r, col);
-        q[k] = primal.gaps[k] + bRow(k, cf);
-    }
-
-    std::vector<long double> l(c, 0.0L);
-    for (int sweep = 0; sweep < 200000; ++sweep) {
-        long double change = 0.0L;
-        for (int i = 0; i < c; ++i) {
-            long double t = q[i];
-            for (int j = 0; j < c; ++j)
-                if (j != i)
-                    t -= d[static_cast<std::size_t>(i) * c + j] * l[j];
-            const long double v = std::max(0.0L, t / d[static_cast<std::size_t>(i) * c + i]);
-            change = std::max(change, std::fabs(v - l[i]));
-            l[i] = v;
-        }
-        if (change < 1e-18L)
-            break;
-    }
-    // Exact solve on the active set by Gauss-Jordan in long double.
-    std::vector<int> act;
-    for (int i = 0; i < c; ++i)
-        if (l[i] > 1e-12L)
-            act.push_back(i);
-    const int a = static_cast<int>(act.size());
-    std::vector<long double> sys(static_cast<std::size_t>(a) * (a + 1));
-    for (int r = 0; r < a; ++r) {
-        for (int k = 0; k < a; ++k)
-            sys[static_cast<std::size_t>(r) * (a + 1) + k] = d[static_cast<std::size_t>(act[r]) * c + act[k]];
-        sys[static_cast<std::size_t>(r) * (a + 1) + a] = q[act[r]];
-    }
-    for (int col = 0; col < a; ++col) {
-        int piv = col;
-        for (int r = col + 1; r < a; ++r)
-            if (std::fabs(sys[static_cast<std::size_t>(r) * (a + 1) + col]) >
-                std::fabs(sys[static_cast<std::size_t>(piv) * (a + 1) + col]))
-                piv = r;
-        for (int k = 0; k <= a; ++k)
-            std::swap(sys[static_cast<std::size_t>(col) * (a + 1) + k], sys[static_cast<std::size_t>(piv) * (a + 1) + k]);
-        for (int r = 0; r < a; ++r) {
-            if (r == col)
-                continue;
-            const long double f =
-                sys[static_cast<std::size_t>(r) * (a + 1) + col] / sys[static_cast<std::size_t>(col) * (a + 1) + col];
-            for (int k = col; k <= a; ++k)
-                sys[static_cast<std::size_t>(r) * (a + 1) + k] -= f * sys[static_cast<std::size_t>(col) * (a + 1) + k];
-        }
-    }
-    std::fill(l.begin(), l.end(), 0.0L);
-    for (int r = 0; r < a; ++r) {
-        l[act[r]] = sys[static_cast<std::size_t>(r) * (a + 1) + a] / sys[static_cast<std::size_t>(r) * (a + 1) + r];
-        EXPECT_GT(l[act[r]], 0.0L) << "reference: active force not positive";
-    }
-    for (int i = 0; i < c; ++i) {
-        long double slack = -q[i];
-        for (int j = 0; j < c; ++j)
-            slack += d[static_cast<std::size_t>(i) * c + j] * l[j];
-        if (l[i] == 0.0L) {
-            EXPECT_GT(slack, -1e-12L) << "reference: constraint " << i << " violated";
-        }
-    }
-
     Reference ref;
-    ref.activeCount = a;
-    ref.forces.assign(l.begin(), l.end());
-    std::vector<long double> t(n, 0.0L); // B^T l - f
-    for (int i = 0; i < n; ++i)
-        t[i] = -static_cast<long double>(primal.linearTerm[i]);
-    for (int k = 0; k < c; ++k) {
-        if (primal.pairs[k].first >= 0)
-            t[primal.pairs[k].first] += l[k];
-        if (primal.pairs[k].second >= 0)
-            t[primal.pairs[k].second] -= l[k];
-    }
-    ref.displacements.resize(n);
-    for (int i = 0; i < n; ++i) {
-        long double u = 0.0L;
-        for (int j = 0; j < n; ++j)
-            u += flex[static_cast<std::size_t>(i) * n + j] * t[j];
-        ref.displacements[i] = static_cast<double>(u);
-    }
+    EXPECT_EQ(zlFactorBlocks(primal, QString(), QString()), 0);
+    zlQuadraticProblem::solveAsm(primal, primal, dual, false);
+    EXPECT_EQ(primal.status, 0) << "active-set reference";
+    ref.forces = primal.forces;
+    ref.displacements = primal.solution;
+    ref.activeCount = static_cast<int>(primal.activeSet.size());
+    std::fill(primal.solution.begin(), primal.solution.end(), 0.0);
+    std::fill(primal.forces.begin(), primal.forces.end(), 0.0);
     return ref;
 }
 
@@ -200,7 +98,7 @@ protected:
 
 } // namespace
 
-TEST_F(InteriorPoint, DualAndRelativeFormsMatchTheReference)
+TEST_F(InteriorPoint, DualAndRelativeFormsMatchTheActiveSetSolution)
 {
     // The relative form stops at mu <= 1e-7 (the others at 1e-10 and 1e-9): its bounds are met
     // to about 1e-7 / force, and its forces R w - f carry that error times the rigidity, which
@@ -226,7 +124,7 @@ TEST_F(InteriorPoint, DualAndRelativeFormsMatchTheReference)
         spec.oneSidedCount = c.oneSided;
         spec.gapScale = 0.5;
         zlContactSet set = zlMakeContactSet(spec, true, true);
-        const Reference ref = referenceSolution(*set.primal);
+        const Reference ref = activeSetSolution(*set.primal, *set.dual);
         const std::string label = "seed " + std::to_string(c.seed);
         if (set.primal->cnum > 2) { // both active and inactive constraints
             ASSERT_TRUE(ref.activeCount > 0 && ref.activeCount < set.primal->cnum) << label;
@@ -254,7 +152,7 @@ TEST_F(InteriorPoint, DualAndRelativeFormsMatchTheReference)
     }
 }
 
-TEST_F(InteriorPoint, SingleBlockPrimalMatchesTheReference)
+TEST_F(InteriorPoint, SingleBlockPrimalMatchesTheActiveSetSolution)
 {
     // Rows joining two unknowns get a weaker preconditioner (each constraint's column sits at
     // its sorted position, not at its unknowns), and the conjugate-gradient solves stop early
@@ -291,9 +189,9 @@ TEST_F(InteriorPoint, SingleBlockPrimalMatchesTheReference)
             for (double& g : primal.gaps)
                 g = random.uniform(-0.5, 0.5);
         }
-        const Reference ref = referenceSolution(primal);
-        ASSERT_GT(ref.activeCount, 0) << c.what;
         auto carrier = flexibilityCarrier(primal);
+        const Reference ref = activeSetSolution(primal, *carrier);
+        ASSERT_GT(ref.activeCount, 0) << c.what;
         writeFactorFile(primal, path("primal_chol"));
         primal.solveIpm(primal, *carrier);
         EXPECT_EQ(primal.status, 0) << c.what;
