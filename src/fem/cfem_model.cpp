@@ -42,6 +42,20 @@ struct Face {
     }
 };
 
+// The corners of element e when it is a triangle or a quadrangle on valid nodes.
+bool faceOf(const zlProjectionMesh& mesh, int e, Face& f)
+{
+    const int n = mesh.cornerCount(e);
+    if ((n != 3 && n != 4) || !mesh.hasValidCorners(e))
+        return false;
+    f.count = n;
+    for (int k = 0; k < n; ++k) {
+        f.ids[k] = mesh.corner(e, k);
+        f.g[k] = mesh.position(f.ids[k]);
+    }
+    return true;
+}
+
 // Barycentric weights of a point of a triangle's plane, by the areas it makes with the sides.
 void addTriangleWeights(zlNodeWeights& r, const Face& f, const zlV3d& p, const int32_t grid[3])
 {
@@ -119,15 +133,10 @@ zlNodeWeights zlCfemModel::projectPoint(const zlV3d& p, double tolerance) const
 
     // Inside a face.
     for (int e = 0; e < mesh.elementCount(); ++e) {
-        const int n = mesh.cornerCount(e);
-        if ((n != 3 && n != 4) || !mesh.hasValidCorners(e))
-            continue;
         Face f;
-        f.count = n;
-        for (int k = 0; k < n; ++k) {
-            f.ids[k] = mesh.corner(e, k);
-            f.g[k] = mesh.position(f.ids[k]);
-        }
+        if (!faceOf(mesh, e, f))
+            continue;
+        const int n = f.count;
         if (!inBox(p, f.box()))
             continue;
         if (n == 3) {
@@ -163,15 +172,10 @@ zlNodeWeights zlCfemModel::projectPointNearest(const zlV3d& p, double tolerance)
     float bestU = 0.0f, bestV = 0.0f;
 
     for (int e = 0; e < mesh.elementCount(); ++e) {
-        const int n = mesh.cornerCount(e);
-        if ((n != 3 && n != 4) || !mesh.hasValidCorners(e))
-            continue;
         Face f;
-        f.count = n;
-        for (int k = 0; k < n; ++k) {
-            f.ids[k] = mesh.corner(e, k);
-            f.g[k] = mesh.position(f.ids[k]);
-        }
+        if (!faceOf(mesh, e, f))
+            continue;
+        const int n = f.count;
         // Only faces within the tolerance in every coordinate are candidates.
         zlBox3f box = f.box();
         box.minimum -= zlV3d(widen, widen, widen);
