@@ -141,14 +141,29 @@ const QString& cardName(zlBdfCardType type)
     return names[static_cast<size_t>(type)];
 }
 
-// One slot of the layout block holds a field of any kind.
+// Fields of the layout block follow each other, each rounded up to the largest alignment.
 constexpr size_t kFieldAlign = std::max(
     {alignof(zlBdfFieldInt), alignof(zlBdfFieldFloat), alignof(zlBdfFieldString), alignof(zlBdfFieldUnion)});
-constexpr size_t kFieldSlot = (std::max({sizeof(zlBdfFieldInt), sizeof(zlBdfFieldFloat),
-                                         sizeof(zlBdfFieldString), sizeof(zlBdfFieldUnion)}) +
-                               kFieldAlign - 1) /
-                              kFieldAlign * kFieldAlign;
 static_assert(kFieldAlign <= alignof(std::max_align_t), "a new[] block holds every field kind");
+
+constexpr size_t roundUp(size_t size)
+{
+    return (size + kFieldAlign - 1) / kFieldAlign * kFieldAlign;
+}
+
+size_t fieldSize(char kind)
+{
+    switch (kind) {
+    case 'I':
+        return roundUp(sizeof(zlBdfFieldInt));
+    case 'R':
+        return roundUp(sizeof(zlBdfFieldFloat));
+    case 'C':
+        return roundUp(sizeof(zlBdfFieldString));
+    default:
+        return roundUp(sizeof(zlBdfFieldUnion));
+    }
+}
 
 } // namespace
 
@@ -179,10 +194,15 @@ zlBdfElementAbstract::zlBdfElementAbstract(zlBdfCardType type)
 {
     const char* kinds = m_layout->kinds;
     m_layoutCount = static_cast<int>(std::strlen(kinds));
-    m_layoutFields.reset(new unsigned char[kFieldSlot * m_layoutCount]);
+    size_t blockSize = 0;
+    for (int k = 0; k < m_layoutCount; ++k)
+        blockSize += fieldSize(kinds[k]);
+    m_layoutFields.reset(new unsigned char[blockSize]);
     m_fields.reserve(m_layoutCount);
+    size_t offset = 0;
     for (int k = 0; k < m_layoutCount; ++k) {
-        void* slot = m_layoutFields.get() + kFieldSlot * k;
+        void* slot = m_layoutFields.get() + offset;
+        offset += fieldSize(kinds[k]);
         zlBdfField* field = nullptr;
         switch (kinds[k]) {
         case 'I':
@@ -214,8 +234,10 @@ zlBdfElementAbstract::zlBdfElementAbstract(zlBdfCardType type)
 zlBdfElementAbstract::~zlBdfElementAbstract()
 {
     const char* kinds = m_layout->kinds;
+    size_t offset = 0;
     for (int k = 0; k < m_layoutCount; ++k) {
-        void* slot = m_layoutFields.get() + kFieldSlot * k;
+        void* slot = m_layoutFields.get() + offset;
+        offset += fieldSize(kinds[k]);
         switch (kinds[k]) {
         case 'I':
             static_cast<zlBdfFieldInt*>(slot)->~zlBdfFieldInt();
@@ -342,14 +364,16 @@ void zlBdfElementAbstract::rebuildRecordText(const QStringList& texts, int count
     int length = 0;
     for (int i = 0; i < count; ++i)
         length += std::max(9, static_cast<int>(texts.at(i).size()));
-    // Built in place: one allocation per card, which matters for decks of a million records.
-    m_recordText = QString(length, Qt::Uninitialized);
-    QChar* out = m_recordText.data();
+    // Built in place, 8-bit like the bulk data: one small allocation per card, which matters for
+    // decks of a million records.
+    m_recordText = QByteArray(length, Qt::Uninitialized);
+    char* out = m_recordText.data();
     for (int i = 0; i < count; ++i) {
         const QString& t = texts.at(i);
-        out = std::copy(t.constData(), t.constData() + t.size(), out);
+        for (const QChar c : t)
+            *out++ = c.toLatin1();
         for (int pad = t.size(); pad < 9; ++pad)
-            *out++ = QLatin1Char(' ');
+            *out++ = ' ';
     }
 }
 
