@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -183,4 +185,65 @@ TEST(CfemModel, MeshWithoutElementsLocatesNodesOnly)
     EXPECT_EQ(model.results[0].nodeIds, QVector<int>({20}));
     EXPECT_EQ(model.results[1].nodeIds, QVector<int>({10}));
     EXPECT_EQ(model.results[1].owner, 2);
+}
+
+// A closed rectangular tube of quadrangles, skins flat and spars upright, with corner orders
+// that make some faces point outward and some inward. Centroids moved off their face along the
+// face normal (to either side) are located on their own face, by its four nodes.
+TEST(CfemModel, OffsetCentroidsComeBackToTheirFaces)
+{
+    const int along = 6, around = 4;
+    const float length = 3.0f, width = 1.0f, height = 0.5f;
+    // Ring corners of a cross-section, counter-clockwise in y-z.
+    const zlV3d ring[around] = {zlV3d(0, 0, 0), zlV3d(0, width, 0), zlV3d(0, width, height),
+                                zlV3d(0, 0, height)};
+    zlProjectionMesh mesh;
+    std::vector<int32_t> gridIds;
+    for (int i = 0; i <= along; ++i)
+        for (int j = 0; j < around; ++j) {
+            mesh.addNode(ring[j] + zlV3d(length * i / along, 0, 0));
+            gridIds.push_back(1000 + 3 * int(gridIds.size()));
+        }
+    mesh.setGridIds(gridIds);
+    std::vector<std::vector<int32_t>> faces;
+    for (int i = 0; i < along; ++i)
+        for (int j = 0; j < around; ++j) {
+            const int32_t a = i * around + j + 1, b = i * around + (j + 1) % around + 1;
+            const int32_t c = b + around, d = a + around;
+            faces.push_back((i + j) % 2 ? std::vector<int32_t>{a, b, c, d}
+                                        : std::vector<int32_t>{d, c, b, a});
+        }
+    zlCfemModel model;
+    for (const std::vector<int32_t>& f : faces)
+        mesh.addElement(f);
+    model.setMesh(mesh);
+
+    for (size_t e = 0; e < faces.size(); ++e) {
+        const std::vector<int32_t>& f = faces[e];
+        zlV3d centroid;
+        for (int32_t id : f)
+            centroid += mesh.position(id) * 0.25f;
+        const zlV3d normal = (mesh.position(f[1]) - mesh.position(f[0]))
+                                 .cross(mesh.position(f[3]) - mesh.position(f[0]))
+                                 .unit();
+        model.inputPoints.push_back(centroid + normal * (e % 3 ? 0.01f : -0.01f));
+    }
+    EXPECT_EQ(model.projectAll(), -1);
+    ASSERT_EQ(model.results.size(), faces.size());
+    for (size_t e = 0; e < faces.size(); ++e) {
+        const zlNodeWeights& r = model.results[e];
+        QVector<int> expected;
+        for (int32_t id : faces[e])
+            expected << mesh.gridId(id);
+        QVector<int> got = r.nodeIds;
+        std::sort(expected.begin(), expected.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, expected) << "face " << e;
+        double sum = 0.0;
+        for (double w : r.weights) {
+            EXPECT_NEAR(w, 0.25, 1e-4) << "face " << e;
+            sum += w;
+        }
+        EXPECT_NEAR(sum, 1.0, 1e-6);
+    }
 }
