@@ -85,6 +85,11 @@ public:
                          bool warm);
     // Lemke's method on a dual problem t (status 6 for any other form).
     static void solveLemke(zlQuadraticProblem& t, zlQuadraticProblem& primal, const zlQuadraticProblem& dual);
+    // Interior-point solve of this problem (the net's primal, dual or relative problem) from the
+    // packed Cholesky factor in cholFile; the displacements go into primal's solution through
+    // dual's flexibility blocks. Status 1: a primal problem of several blocks; 3: not converged;
+    // 5: the factor file, blocks or pairs do not fit, nothing solved.
+    void solveIpm(zlQuadraticProblem& primal, const zlQuadraticProblem& dual);
 
     // Derived forms, called on the primal problem (dual_problem.cpp).
     // The dual problem over the given flexibility blocks (taken over). Its matrix D = B C B^T and
