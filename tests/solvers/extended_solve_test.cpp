@@ -110,26 +110,17 @@ TEST(ExtendedSolve, PrimalAndRelativeFormsMatchTheOracle)
             << "no tangential row active for seed " << seed;
 
         for (const int method : {zlASM, zlGPM}) {
-            ASSERT_EQ(zlFactorBlocks(primal, QString(), QString()), 0);
-            primal.solution.assign(primal.size, 0.0);
-            primal.status = 0;
-            zlQuadraticProblem::solveAsmExtended(primal, primal, *set.dual, extra, primal.pairs, primal.pairs,
-                                                 primal.gaps, primal.gaps, method, true);
-            EXPECT_EQ(primal.status, 0) << seed << " " << method;
-            for (int k = 0; k < primal.size; ++k)
-                EXPECT_NEAR(primal.solution[k], oracle.x[k], 1e-6) << seed << " " << method;
-            for (int c = 0; c < whole.cnum; ++c)
-                EXPECT_NEAR(primal.forces[c], oracle.forces[c], 1e-6) << seed << " " << method;
-
-            ASSERT_EQ(zlFactorBlocks(relative, QString(), QString()), 0);
-            primal.solution.assign(primal.size, 0.0);
-            zlQuadraticProblem::solveAsmExtended(relative, primal, *set.dual, extra, relative.pairs, primal.pairs,
-                                                 relative.gaps, primal.gaps, method, true);
-            EXPECT_EQ(relative.status, 0) << seed << " " << method;
-            for (int k = 0; k < primal.size; ++k)
-                EXPECT_NEAR(primal.solution[k], oracle.x[k], 1e-6) << seed << " relative " << method;
-            for (int c = 0; c < whole.cnum; ++c)
-                EXPECT_NEAR(relative.forces[c], oracle.forces[c], 1e-6) << seed << " relative " << method;
+            for (zlQuadraticProblem* t : {&primal, &relative}) {
+                ASSERT_EQ(zlFactorBlocks(*t, QString(), QString()), 0);
+                primal.solution.assign(primal.size, 0.0);
+                zlQuadraticProblem::solveAsmExtended(*t, primal, *set.dual, extra, t->pairs, primal.pairs, t->gaps,
+                                                     primal.gaps, method, true);
+                EXPECT_EQ(t->status, 0) << seed << " " << method << " " << t->relativeKind;
+                for (int k = 0; k < primal.size; ++k)
+                    EXPECT_NEAR(primal.solution[k], oracle.x[k], 1e-6) << seed << " " << method << " " << t->relativeKind;
+                for (int c = 0; c < whole.cnum; ++c)
+                    EXPECT_NEAR(t->forces[c], oracle.forces[c], 1e-6) << seed << " " << method << " " << t->relativeKind;
+            }
         }
     }
     zlProgramLog().reset();
