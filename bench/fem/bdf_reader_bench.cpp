@@ -1,11 +1,13 @@
 // Reading a generated bulk-data deck of about 30 MB (200 000 GRID and 200 000 CQUAD4 cards in
-// small and large fields, with continuation lines) against a loop that only splits the same
-// bytes into lines. Both report bytes per second; the ratio of the two is the reader's cost.
+// small and large fields, with continuation lines) against loops that only split the same
+// bytes into lines: by finding the line ends, and as strings through a text stream. All report
+// bytes per second; the ratios are the reader's cost.
 #include "fem/bdf_reader.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
+#include <QTextStream>
 
 #include <cstdio>
 #include <cstring>
@@ -93,8 +95,27 @@ void BM_SplitLines(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
+// The same bytes as lines of text through a text stream, at most 512 characters a line.
+void BM_SplitLinesTextStream(benchmark::State& state)
+{
+    const QByteArray& bytes = deck();
+    for (auto _ : state) {
+        QTextStream stream(bytes, QIODevice::ReadOnly);
+        stream.setCodec("ISO-8859-1");
+        int64_t lines = 0, chars = 0;
+        while (!stream.atEnd()) {
+            chars += stream.readLine(512).size();
+            ++lines;
+        }
+        benchmark::DoNotOptimize(lines);
+        benchmark::DoNotOptimize(chars);
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
 } // namespace
 
 BENCHMARK(BM_ReadDeck)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SplitLines)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SplitLinesTextStream)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

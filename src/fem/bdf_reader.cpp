@@ -85,6 +85,16 @@ template <class Bytes> void appendColumns(Bytes& out, const View& line, int from
         out.append(width - part.n, ' ');
 }
 
+// Latin-1 bytes into a reused string: no allocation while the string is not shared and has
+// room, so the field texts of a record cost no allocation of their own.
+void assignLatin1(QString& out, const View& text)
+{
+    out.resize(text.n);
+    QChar* d = out.data();
+    for (int i = 0; i < text.n; ++i)
+        d[i] = QLatin1Char(text.p[i]);
+}
+
 View viewOf(const std::string& text)
 {
     return View(text.data(), static_cast<int>(text.size()));
@@ -335,7 +345,7 @@ bool zlBdfReader::assembleRecord(const Line& first, LineSource& source)
     return true;
 }
 
-bool zlBdfReader::splitFields(QStringList& texts, int& width) const
+bool zlBdfReader::splitFields(QStringList& texts, int& width)
 {
     texts.clear();
     const View record = viewOf(m_record).trimmed();
@@ -362,10 +372,17 @@ bool zlBdfReader::splitFields(QStringList& texts, int& width) const
             name = head.trimmed();
         }
     }
-    texts.reserve(2 + (record.n - kNameWidth) / width);
-    texts.append(name.toString());
-    for (int pos = kNameWidth; pos < record.n; pos += width)
-        texts.append(record.mid(pos, width).trimmed().toString());
+    const size_t count = 1 + static_cast<size_t>(std::max(0, record.n - kNameWidth + width - 1) / width);
+    if (m_textPool.size() < count)
+        m_textPool.resize(count);
+    texts.reserve(static_cast<int>(count));
+    assignLatin1(m_textPool[0], name);
+    texts.append(m_textPool[0]);
+    size_t i = 1;
+    for (int pos = kNameWidth; pos < record.n; pos += width, ++i) {
+        assignLatin1(m_textPool[i], record.mid(pos, width).trimmed());
+        texts.append(m_textPool[i]);
+    }
     return true;
 }
 

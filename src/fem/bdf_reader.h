@@ -124,7 +124,7 @@ class zlBdfReader
     // ends the record is left in the source as look-ahead.
     bool assembleRecord(const Line& first, LineSource& source);
     // Cuts m_record into the card name and field texts; width 8 or 16.
-    bool splitFields(QStringList& texts, int& width) const;
+    bool splitFields(QStringList& texts, int& width);
     bool readInclude(const Line& line, LineSource& source);
     void readPartComment(const Line& line);
     // Creates, fills and keeps the card of a known name; an unknown name is reported. False
@@ -137,6 +137,9 @@ class zlBdfReader
     zlBdfLoadSink* m_sink = nullptr;
     // The record being assembled; kept between records so that its buffer is reused.
     std::string m_record;
+    // Field texts of the record, reused from record to record; the list handed to the card
+    // shares them.
+    std::vector<QString> m_textPool;
     QSet<QString> m_fileKeys;
     QSet<QString> m_repeatedIncludes;
     zlBdfPropertyCounts m_counts{};
