@@ -8,7 +8,9 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <new>
 
 namespace
 {
@@ -139,17 +141,27 @@ const QString& cardName(zlBdfCardType type)
     return names[static_cast<size_t>(type)];
 }
 
-int kindSlot(char kind)
+// Fields of the layout block follow each other, each rounded up to the largest alignment.
+constexpr size_t kFieldAlign = std::max(
+    {alignof(zlBdfFieldInt), alignof(zlBdfFieldFloat), alignof(zlBdfFieldString), alignof(zlBdfFieldUnion)});
+static_assert(kFieldAlign <= alignof(std::max_align_t), "a new[] block holds every field kind");
+
+constexpr size_t roundUp(size_t size)
+{
+    return (size + kFieldAlign - 1) / kFieldAlign * kFieldAlign;
+}
+
+size_t fieldSize(char kind)
 {
     switch (kind) {
     case 'I':
-        return 0;
+        return roundUp(sizeof(zlBdfFieldInt));
     case 'R':
-        return 1;
+        return roundUp(sizeof(zlBdfFieldFloat));
     case 'C':
-        return 2;
+        return roundUp(sizeof(zlBdfFieldString));
     default:
-        return 3;
+        return roundUp(sizeof(zlBdfFieldUnion));
     }
 }
 
@@ -182,41 +194,36 @@ zlBdfElementAbstract::zlBdfElementAbstract(zlBdfCardType type)
 {
     const char* kinds = m_layout->kinds;
     m_layoutCount = static_cast<int>(std::strlen(kinds));
-    // Reserve exactly, so that the field list may point into the vectors.
-    size_t counts[4] = {0, 0, 0, 0};
-    for (const char* k = kinds; *k; ++k)
-        ++counts[kindSlot(*k)];
-    m_ints.reserve(counts[0]);
-    m_reals.reserve(counts[1]);
-    m_texts.reserve(counts[2]);
-    m_mixed.reserve(counts[3]);
+    size_t blockSize = 0;
+    for (int k = 0; k < m_layoutCount; ++k)
+        blockSize += fieldSize(kinds[k]);
+    m_layoutFields.reset(new unsigned char[blockSize]);
     m_fields.reserve(m_layoutCount);
+    size_t offset = 0;
     for (int k = 0; k < m_layoutCount; ++k) {
+        void* slot = m_layoutFields.get() + offset;
+        offset += fieldSize(kinds[k]);
         zlBdfField* field = nullptr;
         switch (kinds[k]) {
         case 'I':
-            m_ints.emplace_back();
-            field = &m_ints.back();
+            field = new (slot) zlBdfFieldInt;
             field->setInt(zlBdfBlankInt);
             break;
         case 'R':
-            m_reals.emplace_back();
-            field = &m_reals.back();
+            field = new (slot) zlBdfFieldFloat;
             field->setFloat(zlBdfBlankReal);
             break;
         case 'C':
-            m_texts.emplace_back();
-            field = &m_texts.back();
+            field = new (slot) zlBdfFieldString;
             for (int d = 0; d < 2; ++d)
                 if (m_layout->textDefaultEntry[d] == k)
                     field->setText(QString::fromLatin1(m_layout->textDefault[d]));
             break;
         default: {
-            m_mixed.emplace_back();
-            zlBdfFieldUnion& mixed = m_mixed.back();
-            mixed.setValueKind(zlBdfFieldUnion::ValueKeyword);
-            mixed.setKeyword(0);
-            field = &mixed;
+            zlBdfFieldUnion* mixed = new (slot) zlBdfFieldUnion;
+            mixed->setValueKind(zlBdfFieldUnion::ValueKeyword);
+            mixed->setKeyword(0);
+            field = mixed;
             break;
         }
         }
@@ -224,7 +231,29 @@ zlBdfElementAbstract::zlBdfElementAbstract(zlBdfCardType type)
     }
 }
 
-zlBdfElementAbstract::~zlBdfElementAbstract() = default;
+zlBdfElementAbstract::~zlBdfElementAbstract()
+{
+    const char* kinds = m_layout->kinds;
+    size_t offset = 0;
+    for (int k = 0; k < m_layoutCount; ++k) {
+        void* slot = m_layoutFields.get() + offset;
+        offset += fieldSize(kinds[k]);
+        switch (kinds[k]) {
+        case 'I':
+            static_cast<zlBdfFieldInt*>(slot)->~zlBdfFieldInt();
+            break;
+        case 'R':
+            static_cast<zlBdfFieldFloat*>(slot)->~zlBdfFieldFloat();
+            break;
+        case 'C':
+            static_cast<zlBdfFieldString*>(slot)->~zlBdfFieldString();
+            break;
+        default:
+            static_cast<zlBdfFieldUnion*>(slot)->~zlBdfFieldUnion();
+            break;
+        }
+    }
+}
 
 zlBdfField* zlBdfElementAbstract::field(int k) const
 {
@@ -331,10 +360,21 @@ bool zlBdfElementAbstract::readText(zlBdfField* field, const QString& text)
 
 void zlBdfElementAbstract::rebuildRecordText(const QStringList& texts, int count)
 {
-    m_recordText.clear();
     count = std::min(count, static_cast<int>(texts.size()));
+    int length = 0;
     for (int i = 0; i < count; ++i)
-        m_recordText += texts.at(i).leftJustified(9, QLatin1Char(' '));
+        length += std::max(9, static_cast<int>(texts.at(i).size()));
+    // Built in place, 8-bit like the bulk data: one small allocation per card, which matters for
+    // decks of a million records.
+    m_recordText = QByteArray(length, Qt::Uninitialized);
+    char* out = m_recordText.data();
+    for (int i = 0; i < count; ++i) {
+        const QString& t = texts.at(i);
+        for (const QChar c : t)
+            *out++ = c.toLatin1();
+        for (int pad = t.size(); pad < 9; ++pad)
+            *out++ = ' ';
+    }
 }
 
 bool zlBdfElementAbstract::parseFields(const QStringList& texts)
@@ -437,4 +477,66 @@ void zlBdfElementSpc::renumberGridList(const zlBdfIdTable& grids, const zlBdfIdT
 {
     renumberGridByComponent(field(1), textAt(2), grids, points);
     renumberGridByComponent(field(4), textAt(5), grids, points);
+}
+
+namespace
+{
+
+// A field text fitted to the width: reals are compacted first (no leading zero, exponent
+// without "e" and without leading zeros, mantissa digits given up before exponent digits);
+// whatever is still too long is cut.
+QString fitFieldText(const QString& text, bool real, int width)
+{
+    if (text.size() <= width)
+        return text;
+    if (!real)
+        return text.left(width);
+    QString t = text;
+    const int sign = t.startsWith(QLatin1Char('-')) ? 1 : 0;
+    if (t.size() > sign && t.at(sign) == QLatin1Char('0'))
+        t.remove(sign, 1);
+    const int e = t.indexOf(QLatin1Char('e'));
+    if (e < 0)
+        return t.left(width);
+    const QString mantissa = t.left(e);
+    QString exponent = t.mid(e + 1);
+    QString expSign;
+    if (exponent.startsWith(QLatin1Char('+')) || exponent.startsWith(QLatin1Char('-'))) {
+        expSign = exponent.left(1);
+        exponent.remove(0, 1);
+    }
+    int zeros = 0;
+    while (zeros + 1 < exponent.size() && exponent.at(zeros) == QLatin1Char('0'))
+        ++zeros;
+    const QString tail = expSign + exponent.mid(zeros);
+    if (mantissa.size() + tail.size() <= width)
+        return mantissa + tail;
+    return mantissa.left(std::max(0, width - tail.size())) + tail;
+}
+
+} // namespace
+
+QString zlBdfElementAbstract::cardText() const
+{
+    const int width = m_fieldWidth == 16 ? 16 : 8;
+    const int perLine = 64 / width;
+    std::vector<QString> texts;
+    texts.reserve(m_fields.size());
+    int last = m_fields.empty() ? -1 : 0;
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        texts.push_back(m_fields[i]->toText());
+        if (!texts.back().isEmpty())
+            last = static_cast<int>(i);
+    }
+    QString out = (width == 16 ? m_name + QLatin1Char('*') : m_name).leftJustified(8, QLatin1Char(' '));
+    for (int i = 0; i <= last; ++i) {
+        if (i != 0 && i % perLine == 0)
+            out += width == 16 ? QLatin1String("\r\n*       ") : QLatin1String("\r\n        ");
+        const zlBdfField* f = m_fields[i];
+        const bool real =
+            f->kind == zlBdfField::KindFloat ||
+            (f->kind == zlBdfField::KindUnion && static_cast<const zlBdfFieldUnion*>(f)->holdsFloat());
+        out += fitFieldText(texts[i], real, width).leftJustified(width, QLatin1Char(' '));
+    }
+    return out.trimmed();
 }

@@ -5,6 +5,7 @@
 #include "fem/bdf_field.h"
 #include "fem/bdf_values.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -95,9 +96,12 @@ class zlBdfElementAbstract
     virtual void renumberGridList(const zlBdfIdTable& grids, const zlBdfIdTable& points);
     virtual void renumberCordGrids(const zlBdfIdTable& grids);
 
+    // The card in fixed field format with its field width, lines joined by CR LF.
+    QString cardText() const;
+
     zlBdfCardType type() const { return m_layout->type; }
     const QString& name() const { return m_name; }
-    const QString& recordText() const { return m_recordText; }
+    QString recordText() const { return QString::fromLatin1(m_recordText); }
     int fieldWidth() const { return m_fieldWidth; }
     void setFieldWidth(int width) { m_fieldWidth = width; }
 
@@ -136,14 +140,13 @@ class zlBdfElementAbstract
   private:
     const zlBdfCardLayout* m_layout;
     QString m_name;
-    QString m_recordText;
+    QByteArray m_recordText;
     int m_fieldWidth = 8;
     int m_layoutCount = 0;
     std::vector<zlBdfField*> m_fields;
-    std::vector<zlBdfFieldInt> m_ints;
-    std::vector<zlBdfFieldFloat> m_reals;
-    std::vector<zlBdfFieldString> m_texts;
-    std::vector<zlBdfFieldUnion> m_mixed;
+    // The layout's fields, one slot each, in one block: a deck makes a card per record, and
+    // one allocation per card instead of one per field kind keeps large decks fast.
+    std::unique_ptr<unsigned char[]> m_layoutFields;
 };
 
 // Cards whose whole layout is the table row.

@@ -3,6 +3,8 @@
 
 #include "foundation/keyword_tables.h"
 
+#include <QVarLengthArray>
+
 bool zlBdfRangeIsValid(int first, int last)
 {
     if (first < 1 || last < first)
@@ -16,8 +18,8 @@ float zlBdfParseReal(const QString& text, bool& error, bool* converted)
     if (converted)
         *converted = false;
     const QString trimmed = text.trimmed();
-    QString number;
-    number.reserve(trimmed.size() + 1);
+    // Built on the stack: a real is read for most fields of a deck.
+    QVarLengthArray<QChar, 64> number;
     bool digit = false, point = false, exponent = false;
     for (const QChar qc : trimmed) {
         const ushort c = qc.unicode();
@@ -26,32 +28,32 @@ float zlBdfParseReal(const QString& text, bool& error, bool* converted)
             return 0.0f;
         }
         if (c >= '0' && c <= '9') {
-            number += qc;
+            number.append(qc);
             digit = true;
         } else if (c == '.') {
             if (point || exponent) {
                 error = true;
                 return 0.0f;
             }
-            number += qc;
+            number.append(qc);
             point = true;
         } else if (c == 'E' || c == 'e') {
             if (exponent) {
                 error = true;
                 return 0.0f;
             }
-            number += qc;
+            number.append(qc);
             exponent = true;
         } else if (c == '+' || c == '-') {
             if (!digit) {
-                number += qc;
+                number.append(qc);
                 digit = true;
             } else if (!exponent) {
-                number += QLatin1Char('E');
-                number += qc;
+                number.append(QLatin1Char('E'));
+                number.append(qc);
                 exponent = true;
             } else {
-                number += qc;
+                number.append(qc);
             }
         } else {
             error = true;
@@ -59,7 +61,7 @@ float zlBdfParseReal(const QString& text, bool& error, bool* converted)
         }
     }
     bool ok = false;
-    const float value = number.toFloat(&ok);
+    const float value = QString::fromRawData(number.constData(), number.size()).toFloat(&ok);
     if (!ok)
         return 0.0f;
     if (converted)

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 
+class QIODevice;
+
 class zlCoordSystem
 {
   public:
@@ -24,6 +26,10 @@ class zlCoordSystem
     // The nine coordinates of A, B, C; null unless CORD2.
     virtual const float* definingPoints() const { return nullptr; }
     virtual bool setFromCard(const zlBdfElementAbstract& card) = 0;
+    // The binary record: the save writes the kind code first; the load reads what follows the
+    // code and answers false for a rejected or short record.
+    virtual bool saveBinary(QIODevice& device) const;
+    virtual bool loadBinary(QIODevice& device);
 
     // 1 CORD1C, 2 CORD1R, 3 CORD1S, 4 CORD2C, 5 CORD2R, 6 CORD2S.
     int32_t kindCode;
@@ -47,6 +53,8 @@ class zlCoordSystem1 : public zlCoordSystem
     const int32_t* pointAt(int k) const override;
     const int32_t* gridPoints() const override { return grids; }
     bool setFromCard(const zlBdfElementAbstract& card) override;
+    bool saveBinary(QIODevice& device) const override;
+    bool loadBinary(QIODevice& device) override;
 
     // G1A, G2A, G3A, G1B, G2B, G3B as internal ids; -1 when not given.
     int32_t grids[6] = {-1, -1, -1, -1, -1, -1};
@@ -59,6 +67,8 @@ class zlCoordSystem2 : public zlCoordSystem
     explicit zlCoordSystem2(int kind) : zlCoordSystem(kind, 0) {}
     const float* definingPoints() const override { return points; }
     bool setFromCard(const zlBdfElementAbstract& card) override;
+    bool saveBinary(QIODevice& device) const override;
+    bool loadBinary(QIODevice& device) override;
 
     // A local point (rectangular, cylindrical or spherical coordinates) in the basic system.
     zlV3d toBasic(const zlV3d& local) const;

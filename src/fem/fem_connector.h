@@ -4,6 +4,8 @@
 
 #include "fem/bdf_card.h"
 
+#include <QByteArray>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -13,6 +15,8 @@ struct zlFemGridComponent {
     int32_t grid = -1;
     int32_t component = 123456;
 };
+
+class QIODevice;
 
 class zlFemConnector
 {
@@ -25,6 +29,12 @@ class zlFemConnector
 
     // Fills the connector from its parsed card; false for a card it does not accept.
     virtual bool setFromCard(const zlBdfElementAbstract& card) = 0;
+    // The binary record: the save writes the kind code first; the load reads what follows the
+    // code, appending to the vectors, and answers false for a rejected or short record.
+    virtual bool saveBinary(QIODevice& device) const = 0;
+    virtual bool loadBinary(QIODevice& device) = 0;
+    // Appends the card (small fields, lines ending with CR LF); always true.
+    virtual bool writeCard(QByteArray& buffer) const = 0;
 
     int32_t kindCode;
     int32_t id = -1; // EID of a rigid element, SID of an MPC
@@ -38,6 +48,9 @@ class zlFemConnectorRBE1 : public zlFemConnector
   public:
     zlFemConnectorRBE1() : zlFemConnector(KindRBE1) {}
     bool setFromCard(const zlBdfElementAbstract& card) override;
+    bool saveBinary(QIODevice& device) const override;
+    bool loadBinary(QIODevice& device) override;
+    bool writeCard(QByteArray& buffer) const override;
 
     std::vector<zlFemGridComponent> independent; // GN, CN
     std::vector<zlFemGridComponent> dependent;   // GM, CM
@@ -48,6 +61,9 @@ class zlFemConnectorRBE2 : public zlFemConnector
   public:
     zlFemConnectorRBE2() : zlFemConnector(KindRBE2) {}
     bool setFromCard(const zlBdfElementAbstract& card) override;
+    bool saveBinary(QIODevice& device) const override;
+    bool loadBinary(QIODevice& device) override;
+    bool writeCard(QByteArray& buffer) const override;
 
     zlFemGridComponent independent; // GN, CM
     std::vector<int32_t> dependentGrids;
@@ -64,6 +80,9 @@ class zlFemConnectorRBE3 : public zlFemConnector
   public:
     zlFemConnectorRBE3() : zlFemConnector(KindRBE3) {}
     bool setFromCard(const zlBdfElementAbstract& card) override;
+    bool saveBinary(QIODevice& device) const override;
+    bool loadBinary(QIODevice& device) override;
+    bool writeCard(QByteArray& buffer) const override;
 
     zlFemGridComponent reference; // REFGRID, REFC
     std::vector<zlFemWeightGroup> weightGroups;
@@ -75,6 +94,9 @@ class zlFemConnectorMPC : public zlFemConnector
   public:
     zlFemConnectorMPC() : zlFemConnector(KindMPC) {}
     bool setFromCard(const zlBdfElementAbstract& card) override;
+    bool saveBinary(QIODevice& device) const override;
+    bool loadBinary(QIODevice& device) override;
+    bool writeCard(QByteArray& buffer) const override;
 
     std::vector<zlFemGridComponent> terms; // G, C
     std::vector<float> coefficients;       // A, one per term

@@ -4,11 +4,14 @@
 
 #include "fem/bdf_card.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+class QIODevice;
 
 class zlFemElement
 {
@@ -21,6 +24,17 @@ class zlFemElement
     // then be partly filled). The common fill: ids above 0, distinct corner nodes, distinct
     // optional further nodes.
     virtual bool setFromCard(const zlBdfElementAbstract& card);
+
+    // Appends the element's bulk-data card (small fields, lines ending with CR LF).
+    virtual void writeCard(QByteArray& buffer) const = 0;
+    // The card name, EID, PID and the nodes up to the last one given, in small or large fields.
+    virtual void writeCommonFields(QByteArray& buffer, const QString& cardName) const;
+    virtual void writeCommonFieldsLarge(QByteArray& buffer, const QString& cardName) const;
+
+    // The binary record: the save writes the type code first; the load reads what follows the
+    // code and answers false when the record does not fit this element or ends early.
+    virtual bool saveBinary(QIODevice& device) const;
+    virtual bool loadBinary(QIODevice& device);
 
     int cornerCount() const { return static_cast<int>(corners.size()); }
     int furtherCount() const { return static_cast<int>(further.size()); }
@@ -41,6 +55,9 @@ class zlFemElement2D : public zlFemElement
 {
   public:
     bool setFromCard(const zlBdfElementAbstract& card) override;
+    void writeCard(QByteArray& buffer) const override;
+    bool saveBinary(QIODevice& device) const override;
+    bool loadBinary(QIODevice& device) override;
 
     std::vector<float> thickness; // T1..Tn, 0 when not given
     int32_t mcid = -1;
@@ -76,6 +93,9 @@ class zlFemElementQuad8 : public zlFemElement2D
 // Solids: the common fill only.
 class zlFemElement3D : public zlFemElement
 {
+  public:
+    void writeCard(QByteArray& buffer) const override;
+
   protected:
     using zlFemElement::zlFemElement;
 };
@@ -99,6 +119,7 @@ class zlFemElementRod : public zlFemElement
 {
   public:
     zlFemElementRod() : zlFemElement(7, 2, 0) {}
+    void writeCard(QByteArray& buffer) const override;
 };
 
 // Line elements with an orientation: CBAR, CBEAM, CBUSH.
@@ -106,6 +127,9 @@ class zlFemElement1D : public zlFemElement
 {
   public:
     bool setFromCard(const zlBdfElementAbstract& card) override;
+    void writeCard(QByteArray& buffer) const override;
+    bool saveBinary(QIODevice& device) const override;
+    bool loadBinary(QIODevice& device) override;
 
     // -1 none; -10 on a CBUSH whose orientation vector is not given in full.
     int32_t g0 = -1;
@@ -144,6 +168,9 @@ class zlFemElementFast : public zlFemElement
   public:
     zlFemElementFast() : zlFemElement(10, 2, 0) {}
     bool setFromCard(const zlBdfElementAbstract& card) override;
+    void writeCard(QByteArray& buffer) const override;
+    bool saveBinary(QIODevice& device) const override;
+    bool loadBinary(QIODevice& device) override;
 
     int32_t gs = -1;
     float piercing[3] = {0.0f, 0.0f, 0.0f};
@@ -151,6 +178,9 @@ class zlFemElementFast : public zlFemElement
     int32_t ida = -1;
     int32_t idb = -1;
 };
+
+// The card name of an element type code (0..11).
+QString zlFemElementCardName(int typeCode);
 
 // A new, empty element for an element card; null for other cards.
 std::unique_ptr<zlFemElement> zlFemCreateElement(zlBdfCardType type);

@@ -4,11 +4,14 @@
 
 #include "fem/bdf_card.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+class QIODevice;
 
 class zlFemGroup
 {
@@ -22,6 +25,12 @@ class zlFemGroup
     virtual void setMaterialId(int id);
     // Fills the group from its renumbered property card; false for a card it does not accept.
     virtual bool setFromPropertyCard(const zlBdfElementAbstract& card) = 0;
+    // The binary record: the save writes the kind code first; the load reads what follows the
+    // code and answers false when the record does not fit this group or ends early.
+    virtual bool saveBinary(QIODevice& device) const;
+    virtual bool loadBinary(QIODevice& device);
+    // Appends the property card (small fields, lines ending with CR LF).
+    virtual void writeCard(QByteArray& buffer) const = 0;
 
     int32_t kind; // 3 PSOLID, 2 PSHELL, 4 PROD, 5 PBAR, 6 PBEAM, 1 PFAST, 7 PBUSH
     QString name; // "Group" and the property id, at least two digits: Group07, Group123
@@ -43,6 +52,9 @@ class zlFemGroupSolid : public zlFemGroup
   public:
     zlFemGroupSolid() : zlFemGroup(3, 1, 0) {}
     bool setFromPropertyCard(const zlBdfElementAbstract& card) override;
+    bool saveBinary(QIODevice& device) const override;
+    bool loadBinary(QIODevice& device) override;
+    void writeCard(QByteArray& buffer) const override;
     int32_t cordm = -1;
 };
 
@@ -52,6 +64,7 @@ class zlFemGroupShell : public zlFemGroup
   public:
     zlFemGroupShell() : zlFemGroup(2, 4, 6) {}
     bool setFromPropertyCard(const zlBdfElementAbstract& card) override;
+    void writeCard(QByteArray& buffer) const override;
 };
 
 // Reals A, J, C.
@@ -60,6 +73,7 @@ class zlFemGroupRod : public zlFemGroup
   public:
     zlFemGroupRod() : zlFemGroup(4, 1, 3) {}
     bool setFromPropertyCard(const zlBdfElementAbstract& card) override;
+    void writeCard(QByteArray& buffer) const override;
 };
 
 // Reals A, I1, I2, J, C1, C2, D1, D2, E1, E2, F1, F2, K1, K2.
@@ -68,6 +82,9 @@ class zlFemGroupBar : public zlFemGroup
   public:
     zlFemGroupBar() : zlFemGroup(5, 1, 14) {}
     bool setFromPropertyCard(const zlBdfElementAbstract& card) override;
+    bool saveBinary(QIODevice& device) const override;
+    bool loadBinary(QIODevice& device) override;
+    void writeCard(QByteArray& buffer) const override;
     int32_t valueCount = 0;
 };
 
@@ -78,6 +95,10 @@ class zlFemGroupBeam : public zlFemGroup
   public:
     zlFemGroupBeam() : zlFemGroup(6, 1, 31) {}
     bool setFromPropertyCard(const zlBdfElementAbstract& card) override;
+    bool saveBinary(QIODevice& device) const override;
+    bool loadBinary(QIODevice& device) override;
+    // No card is written for PBEAM.
+    void writeCard(QByteArray&) const override {}
     int32_t stationKeyword = 0;
     int32_t valueCount = 0;
 };
@@ -89,6 +110,10 @@ class zlFemGroupFast : public zlFemGroup
     zlFemGroupFast() : zlFemGroup(1, 0, 7) {}
     void setMaterialId(int) override {}
     bool setFromPropertyCard(const zlBdfElementAbstract& card) override;
+    bool saveBinary(QIODevice& device) const override;
+    bool loadBinary(QIODevice& device) override;
+    // No card is written for PFAST.
+    void writeCard(QByteArray&) const override {}
     // Answers -1, unlike the kind field.
     virtual int kindCode() const { return -1; }
     int32_t mcid = 0;
@@ -101,6 +126,9 @@ class zlFemGroupBush : public zlFemGroup
   public:
     zlFemGroupBush() : zlFemGroup(7, 1, 10) {}
     bool setFromPropertyCard(const zlBdfElementAbstract& card) override;
+    bool saveBinary(QIODevice& device) const override;
+    bool loadBinary(QIODevice& device) override;
+    void writeCard(QByteArray& buffer) const override;
     int32_t valueCount = 0;
 };
 

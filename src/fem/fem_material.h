@@ -4,12 +4,15 @@
 
 #include "fem/bdf_card.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+class QIODevice;
 
 class zlFemMaterial
 {
@@ -28,6 +31,14 @@ class zlFemMaterial
     virtual void setValue(int index, float value);
     // MID above 0, then entries 1.. as the values (a blank one stays 0).
     virtual bool setFromCard(const zlBdfElementAbstract& card);
+    // Appends the card in large fields under the given name ("MAT1*" ...), lines ending CR LF.
+    virtual void writeValuesLarge(QByteArray& buffer, const QString& cardName) const;
+    virtual void writeCard(QByteArray& buffer) const = 0;
+    // The binary record: the save writes the kind code first; the load reads what follows the
+    // code and answers false for a rejected or short record (values beyond the record's count
+    // keep theirs).
+    virtual bool saveBinary(QIODevice& device) const;
+    virtual bool loadBinary(QIODevice& device);
 
     int valueCount() const { return static_cast<int>(m_values.size()); }
 
@@ -48,6 +59,7 @@ class zlFemMaterial1 : public zlFemMaterial
   public:
     zlFemMaterial1() : zlFemMaterial(1, 4) {}
     const QStringList* propertyLabels() const override;
+    void writeCard(QByteArray& buffer) const override;
     // Derives the one missing constant of E, G, NU from the other two (single precision);
     // true when all three are then above 0.
     bool completeIsotropic();
@@ -59,6 +71,7 @@ class zlFemMaterial2 : public zlFemMaterial
   public:
     zlFemMaterial2() : zlFemMaterial(2, 7) {}
     const QStringList* propertyLabels() const override;
+    void writeCard(QByteArray& buffer) const override;
 };
 
 // E1, E2, NU12, G12, G1Z, G2Z, RHO.
@@ -67,6 +80,7 @@ class zlFemMaterial8 : public zlFemMaterial
   public:
     zlFemMaterial8() : zlFemMaterial(8, 7) {}
     const QStringList* propertyLabels() const override;
+    void writeCard(QByteArray& buffer) const override;
 };
 
 // G11..G66 (the 21 entries of the upper triangle, row by row), RHO.
@@ -75,6 +89,7 @@ class zlFemMaterial9 : public zlFemMaterial
   public:
     zlFemMaterial9() : zlFemMaterial(9, 22) {}
     const QStringList* propertyLabels() const override;
+    void writeCard(QByteArray& buffer) const override;
 };
 
 // The labels of orthotropic engineering constants; no material kind answers them.

@@ -15,6 +15,16 @@ using zlIndexPair = std::pair<int, int>;
 
 // Method codes of a solve.
 enum zlSolveMethod { zlASM = 0, zlIPM = 1, zlGPM = 2, zlLM = 3 };
+// Result codes of a solve in status.
+constexpr int zlStatusOk = 0;
+constexpr int zlStatusIpmNotDual = 1;
+constexpr int zlStatusIpmNotConverged = 3;
+constexpr int zlStatusGpmNotConverged = 4;
+constexpr int zlStatusLemkeNotDual = 6;
+constexpr int zlStatusLemkeNotConverged = 7;
+constexpr int zlStatusAsmInfeasible = 8;
+constexpr int zlStatusAsmSelectionLimit = 9;
+constexpr int zlStatusLemkeRay = 10;
 // Problem types of the settings.
 enum zlProblemType { zlPRIMAL = 0, zlDUAL = 1 };
 
@@ -56,6 +66,14 @@ public:
     // Dual or relative problem: matrix blocks and factors from the cache files; false when the
     // problem does not qualify or any of its files is missing or does not load.
     bool loadCachedMatrices();
+
+    // Solves t (the primal, its dual or its relative problem) by the active-set method, warm
+    // from t's stored active set, R and J when warm is set; the displacements go to the
+    // primal's solution through the dual's flexibility blocks.
+    static void solveAsm(zlQuadraticProblem& t, zlQuadraticProblem& primal, const zlQuadraticProblem& dual,
+                         bool warm);
+    // Lemke's method on a dual problem t (status 6 for any other form).
+    static void solveLemke(zlQuadraticProblem& t, zlQuadraticProblem& primal, const zlQuadraticProblem& dual);
 
     // Derived forms, called on the primal problem (dual_problem.cpp).
     // The dual problem over the given flexibility blocks (taken over). Its matrix D = B C B^T and

@@ -1,0 +1,54 @@
+// Little-endian binary records on a device: 32-bit integers, 32-bit floats and texts (a 32-bit
+// byte count, the Latin-1 bytes and a zero byte). The reader checks every count and length
+// against the bytes that remain and fails for good at the first short read.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+class QIODevice;
+
+class zlBinaryWriter
+{
+  public:
+    explicit zlBinaryWriter(QIODevice& device) : m_device(device) {}
+
+    void putInt(int32_t value);
+    void putFloat(float value);
+    void putInts(const int32_t* values, int count);
+    void putFloats(const float* values, int count);
+    void putText(const QString& text);
+
+  private:
+    QIODevice& m_device;
+};
+
+class zlBinaryReader
+{
+  public:
+    explicit zlBinaryReader(QIODevice& device) : m_device(device) {}
+
+    // Each answers false, and leaves the value as it was, when the device cannot deliver the
+    // bytes; after one failure every further read fails too.
+    bool getInt(int32_t& value);
+    bool getFloat(float& value);
+    bool getInts(int32_t* values, int count);
+    bool getFloats(float* values, int count);
+    // A count of items of itemBytes bytes each: false when it is negative or when that many
+    // items cannot follow in the bytes that remain.
+    bool getCount(int32_t& count, int itemBytes);
+    // The bytes of a text whose length was read before (and checked by the caller), then its
+    // zero byte.
+    bool getTextBytes(int32_t length, QString& text);
+
+    bool ok() const { return m_ok; }
+    // Bytes that remain on the device.
+    int64_t remaining() const;
+
+  private:
+    bool readBytes(char* out, int64_t count);
+
+    QIODevice& m_device;
+    bool m_ok = true;
+};
