@@ -2,6 +2,7 @@
 // the test of the supports and their replacement, and the expansion of the joined solution.
 #include "free_part_problem.h"
 
+#include "active_set.h"
 #include "block_cholesky.h"
 #include "free_part_scene.h"
 #include "joined_support.h"
@@ -357,4 +358,39 @@ void zlQuadraticProblemFreePart::expandSolution(const zlFreePartScene& scene)
 
 void zlQuadraticProblemFreePart::asmKernelJoined()
 {
+    const int n = std::max(reducedSize, 0);
+    const int m = reducedConstraintCount;
+    std::vector<const zlDenseMatrix*> current;
+    for (const std::unique_ptr<zlDenseMatrix>& b : blocks)
+        current.push_back(b.get());
+    zlJoinedBlocks joined;
+    if (!zlJoinBlocks(blockSizes, current, m_joined, freeBlock, joined))
+        return;
+    // The kernel runs on the joined blocks; the problem's own blocks lend their matrices for the
+    // run and get them back afterwards.
+    std::vector<std::unique_ptr<zlDenseMatrix>> lent;
+    for (int b = 0; b < static_cast<int>(blocks.size()); ++b) {
+        if (b == rigidBlock)
+            lent.push_back(std::move(joined.merged));
+        else if (b != freeBlock)
+            lent.push_back(std::move(blocks[b]));
+    }
+    solution.assign(n, 0.0);
+    activeSet.assign(std::max({m, n, 1}), 0);
+    activeForces.assign(std::max({m, n, 1}), 0.0);
+    zlAsmKernel kernel(n, m, reducedPairs.data(), reducedGaps.data(), reducedLoads.data(), lent, joined.sizes,
+                       cholFactor->values.data(), invCholFactor->values.data(), solution.data(), activeSet.data(),
+                       activeForces.data());
+    kernel.setRefreshRatio(0.001);
+    int q = 0;
+    kernel.run(q, true);
+    activeSet.resize(q);
+    activeForces.resize(q);
+    for (int b = 0, k = 0; b < static_cast<int>(blocks.size()); ++b) {
+        if (b == freeBlock)
+            continue;
+        if (b != rigidBlock)
+            blocks[b] = std::move(lent[k]);
+        ++k;
+    }
 }

@@ -20,12 +20,12 @@ zlMotionGroup group(const char* name, const char* mode, QVector<int> parts)
 }
 
 // Groups, flags and supports as the solve sets them up.
-void setUp(zlPlates& p, std::vector<int>& constraints, std::vector<int>& slots)
+void setUp(zlPlates& p, std::vector<int>& constraints, std::vector<int>& supportSlots)
 {
     zlQuadraticProblemFreePart& q = *p.problem;
     q.buildMotionGroups(&p.scene);
     q.flagFreeRigidConstraints(&p.scene);
-    ASSERT_TRUE(q.selectSupports(&p.scene, constraints, slots));
+    ASSERT_TRUE(q.selectSupports(&p.scene, constraints, supportSlots));
 }
 
 } // namespace
@@ -87,10 +87,10 @@ TEST(FreePartProblem, SupportsAreSpreadAndNotOnOneLine)
     // (0,1) is too close to (0,0); (1,1) completes the triangle.
     zlPlates p = zlMakePlates({});
     zlQuadraticProblemFreePart& q = *p.problem;
-    std::vector<int> constraints, slots;
-    setUp(p, constraints, slots);
+    std::vector<int> constraints, supportSlots;
+    setUp(p, constraints, supportSlots);
     EXPECT_EQ(constraints, (std::vector<int>{0, 2, 6}));
-    EXPECT_EQ(slots, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(supportSlots, (std::vector<int>{0, 1, 2}));
     ASSERT_EQ(q.supportPairs.size(), 3u);
     EXPECT_EQ(q.supportPairs[1], (std::array<int, 2>{p.rigidVar(2), p.freeVar(2)}));
     EXPECT_EQ(q.reducedSize, q.size - 3);
@@ -124,8 +124,8 @@ TEST(FreePartProblem, SpacingThresholdLiesJustBelowOnePercentOfTheRange)
         q.supportDistanceRange(p.scene, q.rigidGroups[0], dmin, dmax);
         EXPECT_EQ(dmin, 1.0);
         EXPECT_EQ(dmax, 200.0);
-        std::vector<int> constraints, slots;
-        q.selectSupports(&p.scene, constraints, slots);
+        std::vector<int> constraints, supportSlots;
+        q.selectSupports(&p.scene, constraints, supportSlots);
         ASSERT_GE(constraints.size(), 2u);
         EXPECT_EQ(constraints[1] == 1, c.accepted) << c.x2;
     }
@@ -139,8 +139,8 @@ TEST(FreePartProblem, LoadedPointsAreTriedFirst)
     zlPlates p = zlMakePlates({});
     zlQuadraticProblemFreePart& q = *p.problem;
     q.linearTerm[p.rigidVar(12)] = -1.0;
-    std::vector<int> constraints, slots;
-    setUp(p, constraints, slots);
+    std::vector<int> constraints, supportSlots;
+    setUp(p, constraints, supportSlots);
     EXPECT_EQ(constraints, (std::vector<int>{12, 0, 2}));
 }
 
@@ -148,16 +148,16 @@ TEST(FreePartProblem, NoSceneOrTooFewCandidatesChooseNoFullSet)
 {
     zlPlates p = zlMakePlates({});
     zlQuadraticProblemFreePart& q = *p.problem;
-    std::vector<int> constraints{5}, slots{5};
+    std::vector<int> constraints{5}, supportSlots{5};
     q.buildMotionGroups(&p.scene);
     q.flagFreeRigidConstraints(&p.scene);
-    EXPECT_FALSE(q.selectSupports(nullptr, constraints, slots));
+    EXPECT_FALSE(q.selectSupports(nullptr, constraints, supportSlots));
     EXPECT_TRUE(constraints.empty());
     // Only grid points on one line are in the group.
     for (int k = 5; k < 25; ++k)
         p.scene.nodes[10 + p.freeVar(k)].subAreaId = 8;
     q.supportPairs.clear();
-    EXPECT_FALSE(q.selectSupports(&p.scene, constraints, slots));
+    EXPECT_FALSE(q.selectSupports(&p.scene, constraints, supportSlots));
 }
 
 // ---------------------------------------------------------------- joined support system
@@ -186,16 +186,16 @@ TEST(JoinedSupport, FactorIsTheCholeskyOfTheAssembledJoinedMatrix)
     zlQuadraticProblemFreePart& q = *p.problem;
     q.gaps.assign(q.cnum, 0.25);
     q.movedGaps = q.gaps;
-    std::vector<int> constraints, slots;
-    setUp(p, constraints, slots);
+    std::vector<int> constraints, supportSlots;
+    setUp(p, constraints, supportSlots);
     std::vector<zlDenseMatrix> saved;
     for (const auto& b : q.blocks)
         saved.push_back(*b);
     // The maps keep their permutation between joins: join twice.
-    q.joinSupportBlocks(saved, slots);
+    q.joinSupportBlocks(saved, supportSlots);
     q.restoreBlocks(saved);
-    q.joinSupportBlocks(saved, slots);
-    ASSERT_EQ(q.buildReducedSystem(slots), 0);
+    q.joinSupportBlocks(saved, supportSlots);
+    ASSERT_EQ(q.buildReducedSystem(supportSlots), 0);
 
     const int n = q.size - 3;
     ASSERT_EQ(q.reducedSize, n);
@@ -265,14 +265,14 @@ TEST(JoinedSupport, LoadsOfBothSupportNodesAddUpAndSwappedSupportsLeaveToo)
         q.linearTerm[v] = v >= 25 ? 0.5 + v : 0.0; // none on the first cnum variables
     q.pairs[2] = {p.freeVar(2), p.rigidVar(2)};
     q.movedGaps.assign(q.cnum, 0.0);
-    std::vector<int> constraints, slots;
-    setUp(p, constraints, slots);
+    std::vector<int> constraints, supportSlots;
+    setUp(p, constraints, supportSlots);
     EXPECT_EQ(constraints, (std::vector<int>{0, 2, 6}));
     std::vector<zlDenseMatrix> saved;
     for (const auto& b : q.blocks)
         saved.push_back(*b);
-    q.joinSupportBlocks(saved, slots);
-    q.buildReducedSystem(slots);
+    q.joinSupportBlocks(saved, supportSlots);
+    q.buildReducedSystem(supportSlots);
     EXPECT_EQ(q.reducedConstraintCount, 22);
     for (const zlIndexPair& pr : q.reducedPairs)
         EXPECT_NE(pr.first, pr.second);
