@@ -14,7 +14,8 @@
 #include <cmath>
 #include <unordered_map>
 
-namespace {
+namespace
+{
 
 const double kMoveTolerance = static_cast<double>(1e-5f);
 const double kSettledGap = static_cast<double>(0.004f);
@@ -45,7 +46,8 @@ double sine(float c)
 bool zlQuadraticProblemFreePart::layoutUsable() const
 {
     const int count = static_cast<int>(blockSizes.size());
-    if (freeBlock < 1 || freeBlock >= count || rigidBlock != freeBlock - 1 || static_cast<int>(blocks.size()) < count)
+    if (freeBlock < 1 || freeBlock >= count || rigidBlock != freeBlock - 1 ||
+        static_cast<int>(blocks.size()) < count)
         return false;
     int total = 0;
     for (int b = 0; b < count; ++b) {
@@ -64,7 +66,7 @@ void zlQuadraticProblemFreePart::solve(const zlFreePartScene* scene)
     if (!scene)
         return;
     status = 0;
-    const int count = std::max(0, std::min({cnum, static_cast<int>(pairs.size()), static_cast<int>(gaps.size())}));
+    const int count = constraintCount();
     initBlockMaps();
     supportPairs.clear();
     auto fail = [&](int code, const char* text) {
@@ -77,11 +79,13 @@ void zlQuadraticProblemFreePart::solve(const zlFreePartScene* scene)
 
     buildMotionGroups(scene);
     if (rigidGroups.empty() || freeGroups.empty()) {
-        fail(zlStatusFreePartNoGroups, "Free part: the project needs a \"Rigid\" and a \"Free\" motion group");
+        fail(zlStatusFreePartNoGroups,
+             "Free part: the project needs a \"Rigid\" and a \"Free\" motion group");
         return;
     }
     if (!layoutUsable()) {
-        fail(zlStatusFreePartNoSupport, "Free part: the free part's block does not follow the block it rests on");
+        fail(zlStatusFreePartNoSupport,
+             "Free part: the free part's block does not follow the block it rests on");
         return;
     }
     movedGaps.assign(count, 0.0);
@@ -118,7 +122,8 @@ void zlQuadraticProblemFreePart::solve(const zlFreePartScene* scene)
         }
         if (++round == zlFreePartMaxRounds) {
             status = zlStatusFreePartRoundLimit;
-            zlProgramLog().writeLine(QString("Free part: supports still unsettled after %1 rounds").arg(round));
+            zlProgramLog().writeLine(
+                QString("Free part: supports still unsettled after %1 rounds").arg(round));
             break;
         }
     }
@@ -146,18 +151,21 @@ void zlQuadraticProblemFreePart::moveAsRigidBody(const zlFreePartScene& scene,
         p[i] = rec.position;
         n[i] = rec.normal;
         q[i] = p[i] + n[i] * static_cast<float>(gaps[i]);
-        text += " i = " + num(i) + "  " + " baseNodeInd = " + num(f) + "\t; " + " gridID = " + num(rec.id) + ";" +
-                "   gap=" + num(gaps[i]) + "  " + num(static_cast<double>(n[i].dot(q[i] - p[i]))) + "\r\n";
+        text += " i = " + num(i) + "  " + " baseNodeInd = " + num(f) + "\t; " + " gridID = " + num(rec.id) +
+                ";" + "   gap=" + num(gaps[i]) + "  " + num(static_cast<double>(n[i].dot(q[i] - p[i]))) +
+                "\r\n";
     }
 
-    auto freePosition = [&](int k) { return nodeRecord(scene, freeSideNode(supportConstraints[k])).position; };
+    auto freePosition = [&](int k) {
+        return nodeRecord(scene, freeSideNode(supportConstraints[k])).position;
+    };
     const int supports = static_cast<int>(supportConstraints.size());
     for (int k = 0; k < supports; ++k) {
         const int t = k / 3;
         const int c = supportConstraints[k];
         const double u = movedGaps[c];
-        text += " ____MOVE___ ind = " + num(c) + "\t; " + "  gap = " + num(static_cast<double>(static_cast<float>(u))) +
-                ";";
+        text += " ____MOVE___ ind = " + num(c) + "\t; " +
+                "  gap = " + num(static_cast<double>(static_cast<float>(u))) + ";";
         if (!(std::fabs(u) > kMoveTolerance))
             continue;
         std::vector<int> moved;
@@ -179,9 +187,9 @@ void zlQuadraticProblemFreePart::moveAsRigidBody(const zlFreePartScene& scene,
                 const float e = n[j].dot(q[j] - (p[j] + n[j] * shift.dot(n[j])));
                 q[j] = p[j] + n[j] * e;
                 const int fj = freeSideNode(j);
-                text += "   j=" + num(j) + " nodeInd = " + num(fj) + "\t; " + " gridID = " +
-                        num(nodeRecord(scene, fj).id) + ";  " + "   gap=" +
-                        num(static_cast<double>(static_cast<float>(movedGaps[j]))) + "  " +
+                text += "   j=" + num(j) + " nodeInd = " + num(fj) + "\t; " +
+                        " gridID = " + num(nodeRecord(scene, fj).id) + ";  " +
+                        "   gap=" + num(static_cast<double>(static_cast<float>(movedGaps[j]))) + "  " +
                         num(static_cast<double>(e)) + "\r\n";
             }
             break;
@@ -240,8 +248,10 @@ void zlQuadraticProblemFreePart::moveAsRigidBody(const zlFreePartScene& scene,
     zlWriteTextFile(text, QString::fromLatin1(kDebugFile), false);
 }
 
-int zlQuadraticProblemFreePart::checkSupports(const zlFreePartScene& scene, const std::vector<zlDenseMatrix>& saved,
-                                              std::vector<int>& supportSlots, std::vector<int>& supportConstraints)
+int zlQuadraticProblemFreePart::checkSupports(const zlFreePartScene& scene,
+                                              const std::vector<zlDenseMatrix>& saved,
+                                              std::vector<int>& supportSlots,
+                                              std::vector<int>& supportConstraints)
 {
     std::vector<double> u(std::max(size, 0), 0.0);
     for (int v = 0; v < size; ++v) {
@@ -379,8 +389,8 @@ void zlQuadraticProblemFreePart::asmKernelJoined()
     activeSet.assign(std::max({m, n, 1}), 0);
     activeForces.assign(std::max({m, n, 1}), 0.0);
     zlAsmKernel kernel(n, m, reducedPairs.data(), reducedGaps.data(), reducedLoads.data(), lent, joined.sizes,
-                       cholFactor->values.data(), invCholFactor->values.data(), solution.data(), activeSet.data(),
-                       activeForces.data());
+                       cholFactor->values.data(), invCholFactor->values.data(), solution.data(),
+                       activeSet.data(), activeForces.data());
     kernel.setRefreshRatio(0.001);
     int q = 0;
     kernel.run(q, true);

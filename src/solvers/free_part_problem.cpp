@@ -9,7 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace
+{
 
 // The tolerances of the support tests, as single-precision constants widened to double.
 const double kSpacingSlack = static_cast<double>(1e-5f);
@@ -72,6 +73,11 @@ int zlQuadraticProblemFreePart::blockOffset(int b) const
     return o;
 }
 
+int zlQuadraticProblemFreePart::constraintCount() const
+{
+    return std::max(0, std::min({cnum, static_cast<int>(pairs.size()), static_cast<int>(gaps.size())}));
+}
+
 int zlQuadraticProblemFreePart::freeSideNode(int c) const
 {
     const bool freeFirst = c < static_cast<int>(freeNodeFirst.size()) && freeNodeFirst[c];
@@ -90,15 +96,18 @@ const zlNetNode& zlQuadraticProblemFreePart::nodeRecord(const zlFreePartScene& s
     return scene.node(known ? nodeIndices[node] : -1);
 }
 
-bool zlQuadraticProblemFreePart::inGroup(const zlFreePartScene& scene, int node, const zlMotionGroup& group) const
+bool zlQuadraticProblemFreePart::inGroup(const zlFreePartScene& scene, int node,
+                                         const zlMotionGroup& group) const
 {
     return node >= 0 && group.partIndices.contains(nodeRecord(scene, node).subAreaId);
 }
 
-bool zlQuadraticProblemFreePart::eligible(const zlFreePartScene& scene, int c, const zlMotionGroup& group) const
+bool zlQuadraticProblemFreePart::eligible(const zlFreePartScene& scene, int c,
+                                          const zlMotionGroup& group) const
 {
     const int f = freeSideNode(c);
-    return f >= 0 && inGroup(scene, f, group) && blockOf(rigidSideNode(c)) == rigidBlock && blockOf(f) == freeBlock;
+    return f >= 0 && inGroup(scene, f, group) && blockOf(rigidSideNode(c)) == rigidBlock &&
+           blockOf(f) == freeBlock;
 }
 
 bool zlQuadraticProblemFreePart::usesSupportNode(int c, const std::vector<int>* slots) const
@@ -106,7 +115,8 @@ bool zlQuadraticProblemFreePart::usesSupportNode(int c, const std::vector<int>* 
     const int count = slots ? static_cast<int>(slots->size()) : static_cast<int>(supportPairs.size());
     for (int k = 0; k < count; ++k) {
         const std::array<int, 2>& s = supportPairs[slots ? (*slots)[k] : k];
-        if (pairs[c].first == s[0] || pairs[c].first == s[1] || pairs[c].second == s[0] || pairs[c].second == s[1])
+        if (pairs[c].first == s[0] || pairs[c].first == s[1] || pairs[c].second == s[0] ||
+            pairs[c].second == s[1])
             return true;
     }
     return false;
@@ -141,7 +151,7 @@ void zlQuadraticProblemFreePart::buildMotionGroups(const zlFreePartScene* scene)
 
 void zlQuadraticProblemFreePart::flagFreeRigidConstraints(const zlFreePartScene* scene)
 {
-    const int count = std::max(0, std::min(cnum, static_cast<int>(pairs.size())));
+    const int count = constraintCount();
     freeNodeFirst.assign(count, 0);
     if (!scene || freeBlock < 0)
         return;
@@ -166,8 +176,9 @@ void zlQuadraticProblemFreePart::flagFreeRigidConstraints(const zlFreePartScene*
     }
 }
 
-void zlQuadraticProblemFreePart::supportDistanceRange(const zlFreePartScene& scene, const zlMotionGroup& group,
-                                                      double& dmin, double& dmax) const
+void zlQuadraticProblemFreePart::supportDistanceRange(const zlFreePartScene& scene,
+                                                      const zlMotionGroup& group, double& dmin,
+                                                      double& dmax) const
 {
     dmin = 2147483647.0;
     dmax = 0.0;
@@ -184,7 +195,8 @@ void zlQuadraticProblemFreePart::supportDistanceRange(const zlFreePartScene& sce
         }
 }
 
-bool zlQuadraticProblemFreePart::selectSupports(const zlFreePartScene* scene, std::vector<int>& supportConstraints,
+bool zlQuadraticProblemFreePart::selectSupports(const zlFreePartScene* scene,
+                                                std::vector<int>& supportConstraints,
                                                 std::vector<int>& supportSlots)
 {
     supportConstraints.clear();
@@ -205,7 +217,8 @@ bool zlQuadraticProblemFreePart::selectSupports(const zlFreePartScene* scene, st
         // completion: the free-side nodes are compared; the load pass compares the first nodes
         // for the third support.
         auto test = [&](int cand, bool completion) {
-            if (std::find(supportConstraints.begin(), supportConstraints.end(), cand) != supportConstraints.end() ||
+            if (std::find(supportConstraints.begin(), supportConstraints.end(), cand) !=
+                    supportConstraints.end() ||
                 usesSupportNode(cand, nullptr))
                 return false;
             const int c = static_cast<int>(mine.size());

@@ -14,16 +14,17 @@ class zlFreePartScene;
 struct zlNetNode;
 
 // Result codes of the free-part solve.
-constexpr int zlStatusFreePartNoGroups = 20;       // no "Rigid" or no "Free" motion group
-constexpr int zlStatusFreePartNoSupport = 21;      // a rigid group without three usable supports
-constexpr int zlStatusFreePartNoReplacement = 22;  // an unsettled support with no replacement
-constexpr int zlStatusFreePartRoundLimit = 23;     // supports still unsettled after the last round
+constexpr int zlStatusFreePartNoGroups = 20;      // no "Rigid" or no "Free" motion group
+constexpr int zlStatusFreePartNoSupport = 21;     // a rigid group without three usable supports
+constexpr int zlStatusFreePartNoReplacement = 22; // an unsettled support with no replacement
+constexpr int zlStatusFreePartRoundLimit = 23;    // supports still unsettled after the last round
 
 // The most rounds of move, join, solve and check in one solve.
 constexpr int zlFreePartMaxRounds = 30;
 
-class zlQuadraticProblemFreePart : public zlQuadraticProblem {
-public:
+class zlQuadraticProblemFreePart : public zlQuadraticProblem
+{
+  public:
     zlQuadraticProblemFreePart() = default;
     ~zlQuadraticProblemFreePart() override = default;
 
@@ -38,6 +39,8 @@ public:
     int blockOffset(int b) const;
     int freeSideNode(int c) const;
     int rigidSideNode(int c) const;
+    // Constraints that have a pair and a gap.
+    int constraintCount() const;
     // Supports of all rigid groups: groups x supportsPerGroup.
     int supportCount() const { return static_cast<int>(rigidGroups.size()) * supportsPerGroup; }
 
@@ -101,7 +104,7 @@ public:
     int rigidBlock = -1;
     int supportsPerGroup = 3;
 
-private:
+  private:
     const zlNetNode& nodeRecord(const zlFreePartScene& scene, int node) const;
     bool inGroup(const zlFreePartScene& scene, int node, const zlMotionGroup& group) const;
     bool eligible(const zlFreePartScene& scene, int c, const zlMotionGroup& group) const;

@@ -9,8 +9,9 @@
 
 struct zlNetNode;
 
-class zlFreePartScene {
-public:
+class zlFreePartScene
+{
+  public:
     virtual ~zlFreePartScene() = default;
 
     // One new motion group per part group record whose mode text is not empty, in record order.

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 
-bool zlJoinBlocks(const std::vector<int>& blockSizes, const std::vector<const zlDenseMatrix*>& blocks, int nsup,
-                  int freeBlock, zlJoinedBlocks& out)
+bool zlJoinBlocks(const std::vector<int>& blockSizes, const std::vector<const zlDenseMatrix*>& blocks,
+                  int nsup, int freeBlock, zlJoinedBlocks& out)
 {
     const int count = static_cast<int>(blockSizes.size());
     if (freeBlock < 1 || freeBlock >= count || nsup < 0)

@@ -20,8 +20,8 @@ struct zlJoinedBlocks {
 
 // False when the layout does not fit (no block before the free block, or a block smaller than
 // nsup). Without matrices only the sizes are filled.
-bool zlJoinBlocks(const std::vector<int>& blockSizes, const std::vector<const zlDenseMatrix*>& blocks, int nsup,
-                  int freeBlock, zlJoinedBlocks& out);
+bool zlJoinBlocks(const std::vector<int>& blockSizes, const std::vector<const zlDenseMatrix*>& blocks,
+                  int nsup, int freeBlock, zlJoinedBlocks& out);
 
 // Cholesky factor of the joined matrix into the packed L (order: the sum of the sizes less
 // nsup): 0, or 108 when the joined matrix is not positive definite or the layout does not fit.

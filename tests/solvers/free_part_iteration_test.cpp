@@ -11,7 +11,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 const char* const kDebugFile = "moveAsRigidBody.txt";
 
@@ -51,8 +52,9 @@ void checkRestored(const zlPlates& p)
     EXPECT_TRUE(q.supportPairs.empty());
 }
 
-class FreePartIteration : public ::testing::Test {
-protected:
+class FreePartIteration : public ::testing::Test
+{
+  protected:
     void SetUp() override { QFile::remove(kDebugFile); }
 };
 
@@ -75,8 +77,9 @@ TEST_F(FreePartIteration, UniformGapIsClosedByTheTranslationAlone)
     EXPECT_TRUE(text.startsWith("\t  moveInd : \t 0 ;  2 ;  6 ; \r\n"
                                 " i = 0   baseNodeInd = 28\t;  gridID = 1028;   gap=0.5  0.5\r\n"
                                 " i = 1   baseNodeInd = 29\t;  gridID = 1029;   gap=0.5  0.5\r\n"));
-    EXPECT_TRUE(text.contains(" ____MOVE___ ind = 0\t;   gap = 0.5;  +++SHIFT___ cIdx = 28\t;  gridID = 1028;\r\n"
-                              "   j=0 nodeInd = 28\t;  gridID = 1028;     gap=0  0\r\n"));
+    EXPECT_TRUE(
+        text.contains(" ____MOVE___ ind = 0\t;   gap = 0.5;  +++SHIFT___ cIdx = 28\t;  gridID = 1028;\r\n"
+                      "   j=0 nodeInd = 28\t;  gridID = 1028;     gap=0  0\r\n"));
     // The other two supports are closed already: only their texts, no move.
     EXPECT_TRUE(text.endsWith("   j=24 nodeInd = 52\t;  gridID = 1052;     gap=0  0\r\n"
                               " ____MOVE___ ind = 2\t;   gap = 0; ____MOVE___ ind = 6\t;   gap = 0;"));
@@ -157,8 +160,9 @@ TEST_F(FreePartIteration, EndlessPullingEndsWithAReportedFailure)
         int status;
         const char* line;
     };
-    for (const Case& c : {Case{5, zlStatusFreePartNoReplacement, "Free part: no replacement for an unsettled support"},
-                          Case{7, zlStatusFreePartRoundLimit, "Free part: supports still unsettled after 30 rounds"}}) {
+    for (const Case& c :
+         {Case{5, zlStatusFreePartNoReplacement, "Free part: no replacement for an unsettled support"},
+          Case{7, zlStatusFreePartRoundLimit, "Free part: supports still unsettled after 30 rounds"}}) {
         QFile::remove(kDebugFile);
         zlPlates p = zlMakePlates({c.n});
         zlQuadraticProblemFreePart& q = *p.problem;

@@ -8,7 +8,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 zlMotionGroup group(const char* name, const char* mode, QVector<int> parts)
 {
@@ -63,8 +64,8 @@ TEST(FreePartProblem, FlagsTellTheFreeSideWhicheverOrderTheNodesComeIn)
     const int r = p.rigidVar(6), f = p.freeVar(6);
     q.pairs[0] = {f, r};
     q.pairs[1] = {r, f};
-    q.pairs[2] = {f, -1};  // one-sided on the free plate: not between the two parts
-    q.pairs[3] = {0, f};   // the extra part and the free plate
+    q.pairs[2] = {f, -1}; // one-sided on the free plate: not between the two parts
+    q.pairs[3] = {0, f};  // the extra part and the free plate
     q.pairs[4] = {-1, -1};
     q.buildMotionGroups(&p.scene);
     q.flagFreeRigidConstraints(&p.scene);
@@ -162,7 +163,8 @@ TEST(FreePartProblem, NoSceneOrTooFewCandidatesChooseNoFullSet)
 
 // ---------------------------------------------------------------- joined support system
 
-namespace {
+namespace
+{
 
 // Plain Cholesky of a dense SPD matrix in long double.
 std::vector<long double> denseCholesky(int n, const std::vector<long double>& a)

@@ -37,7 +37,8 @@ int zlPlates::constraintAt(int gridNodeIndex) const
     return -1;
 }
 
-namespace {
+namespace
+{
 
 // Grid Laplacian plus the identity, times s.
 std::vector<double> gridMatrix(int n, double s)
@@ -155,7 +156,8 @@ zlPlates zlMakePlates(const zlPlateSpec& spec)
         r.subAreaId = v < p.extra ? 3 : 7;
         r.partIndex = v < p.extra ? 0 : v < p.extra + m ? 1 : 2;
         const int k = (v - p.extra) % m;
-        r.position = zlV3d(static_cast<float>(k % n), static_cast<float>(k / n), v < p.extra + m ? 0.0f : 1.0f);
+        r.position =
+            zlV3d(static_cast<float>(k % n), static_cast<float>(k / n), v < p.extra + m ? 0.0f : 1.0f);
         r.normal = zlV3d(0.0f, 0.0f, 1.0f);
     }
     q.setIndexList(indices);

@@ -11,18 +11,19 @@
 #include <memory>
 #include <vector>
 
-class zlPlateScene : public zlFreePartScene {
-public:
+class zlPlateScene : public zlFreePartScene
+{
+  public:
     std::vector<zlMotionGroup> motionGroups() const override { return groups; }
     const zlNetNode& node(int sceneIndex) const override;
     zlComplexNode complexNodeFor(int partNumber, int partIndex, int id) const override;
     int subAreaMemberCount(int partNumber) const override;
 
     std::vector<zlMotionGroup> groups;
-    std::vector<zlNetNode> nodes;        // by scene index
-    std::vector<zlComplexNode> points;   // complex nodes; found by a member's record
-    std::vector<int> subAreaNumbers;     // numbers of the sub-area records
-    std::vector<int> subAreaCounts;      // entries of their first member lists
+    std::vector<zlNetNode> nodes;      // by scene index
+    std::vector<zlComplexNode> points; // complex nodes; found by a member's record
+    std::vector<int> subAreaNumbers;   // numbers of the sub-area records
+    std::vector<int> subAreaCounts;    // entries of their first member lists
 };
 
 struct zlPlateSpec {
@@ -35,8 +36,8 @@ struct zlPlates {
     std::unique_ptr<zlQuadraticProblemFreePart> problem;
     zlPlateScene scene;
     int n = 5;
-    int extra = 3;                  // variables of the part ahead of the rigid plate
-    std::vector<int> cornerOrder;   // grid node of each constraint
+    int extra = 3;                // variables of the part ahead of the rigid plate
+    std::vector<int> cornerOrder; // grid node of each constraint
     int rigidVar(int k) const { return extra + k; }
     int freeVar(int k) const { return extra + n * n + k; }
     // Grid node of constraint c (the constraint joins rigidVar and freeVar of it).
