@@ -50,7 +50,8 @@ bool zlBdfFieldsEqual(const zlBdfField& a, const zlBdfField& b)
     case zlBdfField::KindInt:
         return static_cast<const zlBdfFieldInt&>(a).value == static_cast<const zlBdfFieldInt&>(b).value;
     case zlBdfField::KindFloat:
-        return realsEqual(static_cast<const zlBdfFieldFloat&>(a).value, static_cast<const zlBdfFieldFloat&>(b).value);
+        return realsEqual(static_cast<const zlBdfFieldFloat&>(a).value,
+                          static_cast<const zlBdfFieldFloat&>(b).value);
     case zlBdfField::KindString:
         return static_cast<const zlBdfFieldString&>(a).text == static_cast<const zlBdfFieldString&>(b).text;
     default: {

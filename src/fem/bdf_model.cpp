@@ -98,7 +98,8 @@ bool zlBdfModel::load(const QString& fileName)
     reader = std::make_unique<zlBdfReader>();
     reader->setSink(sink);
     if (!readFiles(fileName)) {
-        sendLog(QStringLiteral("Error in the data file format:\n") + reader->errorMessage(), zlLOG_LOAD_ERROR);
+        sendLog(QStringLiteral("Error in the data file format:\n") + reader->errorMessage(),
+                zlLOG_LOAD_ERROR);
         return false;
     }
     sendStartLine("Start reading ascii nodes at ");
@@ -155,7 +156,8 @@ bool zlBdfModel::buildNodes()
             return failStep(list[i]->recordText());
     }
     sendStop();
-    sendLog(QStringLiteral("Read ") + QString::number(nodes.size()) + QStringLiteral(" nodes"), zlLOG_LOAD_INFO);
+    sendLog(QStringLiteral("Read ") + QString::number(nodes.size()) + QStringLiteral(" nodes"),
+            zlLOG_LOAD_INFO);
     return true;
 }
 
@@ -180,7 +182,8 @@ bool zlBdfModel::buildMaterials()
         if (!isNewMaterialId(material->materialId))
             continue;
         materials.push_back(std::move(material));
-        if (card.type() == zlBdfCardType::Mat1 && !static_cast<zlFemMaterial1&>(*materials.back()).completeIsotropic())
+        if (card.type() == zlBdfCardType::Mat1 &&
+            !static_cast<zlFemMaterial1&>(*materials.back()).completeIsotropic())
             return failStep(card.recordText());
     }
     sendStop();
@@ -200,7 +203,8 @@ bool zlBdfModel::buildGroups()
             const zlBdfElementAbstract& card = *list[i];
             groups.push_back(zlFemCreateGroup(card.type()));
             if (!groups.back() || !groups.back()->setFromPropertyCard(card)) {
-                sendLog(QStringLiteral("Check fields in record: ") + card.recordText() + QStringLiteral("\r\n"),
+                sendLog(QStringLiteral("Check fields in record: ") + card.recordText() +
+                            QStringLiteral("\r\n"),
                         zlLOG_LOAD_CHECK);
                 return failStep(card.recordText());
             }
@@ -250,7 +254,8 @@ bool zlBdfModel::buildCoordSystems()
         const zlBdfElementAbstract& card = *list[i];
         std::unique_ptr<zlCoordSystem> system = zlCreateCoordSystem(card.type());
         if (!system)
-            return failStep(QStringLiteral("Undefined record in coordinate systems found\n") + card.cardText());
+            return failStep(QStringLiteral("Undefined record in coordinate systems found\n") +
+                            card.cardText());
         if (!system->setFromCard(card))
             return failStep(card.recordText());
         if (isNewSystemId(system->systemId))

@@ -32,7 +32,8 @@ const CardClass& classOf(zlBdfCardType type)
     static const std::vector<CardClass> table = [] {
         std::vector<CardClass> rows(static_cast<size_t>(zlBdfCardType::Count));
         for (size_t t = 0; t < rows.size(); ++t) {
-            int k = zlFindName(zlBdfCardNames, QString::fromLatin1(zlBdfLayout(static_cast<zlBdfCardType>(t)).name));
+            int k = zlFindName(zlBdfCardNames,
+                               QString::fromLatin1(zlBdfLayout(static_cast<zlBdfCardType>(t)).name));
             if (k < 0)
                 k = kUnlisted;
             CardClass& row = rows[t];
@@ -77,7 +78,10 @@ class EqualCards
                 return e.position;
         return -1;
     }
-    void add(unsigned long long hash, int group, int position) { m_buckets[hash].push_back({position, group}); }
+    void add(unsigned long long hash, int group, int position)
+    {
+        m_buckets[hash].push_back({position, group});
+    }
 
   private:
     struct Entry {
@@ -89,7 +93,8 @@ class EqualCards
 
 // Appends the card to the kept list unless an equal card of its group is kept already; the
 // position of the kept card.
-int keepOnce(zlBdfElementAbstract* card, int group, std::vector<zlBdfElementAbstract*>& kept, EqualCards& index)
+int keepOnce(zlBdfElementAbstract* card, int group, std::vector<zlBdfElementAbstract*>& kept,
+             EqualCards& index)
 {
     const unsigned long long hash = zlBdfCardHash(*card);
     int position = index.find(*card, group, kept, hash);
@@ -103,7 +108,8 @@ int keepOnce(zlBdfElementAbstract* card, int group, std::vector<zlBdfElementAbst
 
 // One scalar-point card per id of an SPOINT card: a list of up to eight ids, or a range. False
 // for a range that cannot be expanded.
-bool expandScalarPoints(const zlBdfElementAbstract& card, std::vector<std::unique_ptr<zlBdfElementAbstract>>& points)
+bool expandScalarPoints(const zlBdfElementAbstract& card,
+                        std::vector<std::unique_ptr<zlBdfElementAbstract>>& points)
 {
     const int first = card.intAt(0);
     if (zlBdfIsBlank(first))
@@ -440,8 +446,8 @@ bool zlBdfReader::buildPartGroups()
         if (categories == 0)
             return false;
         m_fileGroups.push_back(std::move(group));
-        zlProgramLog().writeLine(QStringLiteral("\r\nNumber of part groups = ") + QString::number(categories) +
-                                 QStringLiteral("\r\n"));
+        zlProgramLog().writeLine(QStringLiteral("\r\nNumber of part groups = ") +
+                                 QString::number(categories) + QStringLiteral("\r\n"));
     }
     return true;
 }

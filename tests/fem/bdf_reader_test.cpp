@@ -5,6 +5,7 @@
 #include "fem/bdf_reader.h"
 #include "foundation/log.h"
 #include "qt_print.h"
+#include "recording_sink.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -343,20 +344,6 @@ TEST(BdfReader, PartCommentsDeclareProperties)
     EXPECT_TRUE(reader.records().empty());
     EXPECT_TRUE(reader.unrecognizedText().isEmpty());
 }
-
-// Records the loading signals as text.
-class RecordingSink : public zlBdfLoadSink
-{
-  public:
-    void loadingStart() override { calls << "start"; }
-    void loadingSet(int percent) override { calls << QString("set %1").arg(percent); }
-    void loadingStop() override { calls << "stop"; }
-    void addLogString(const QString& text, zlLogType kind) override
-    {
-        calls << QString("log %1 %2").arg(static_cast<int>(kind)).arg(text);
-    }
-    QStringList calls;
-};
 
 TEST(BdfReader, LoadingSignalsEndWithStopAlsoOnFailure)
 {

@@ -60,7 +60,9 @@ TEST(FemGroup, AcceptRejectTable)
          false,
          ""},
         // Without the recovery line, and with one coefficient blank: 1.0 each.
-        {{"PBUSH", "8", "K", "1.", "2.", "3.", "4.", "5.", "6."}, true, "Group08 P8 i:-1 r:1,2,3,4,5,6,1,1,1,1"},
+        {{"PBUSH", "8", "K", "1.", "2.", "3.", "4.", "5.", "6."},
+         true,
+         "Group08 P8 i:-1 r:1,2,3,4,5,6,1,1,1,1"},
         {{"PBUSH", "8", "K", "1.", "2.", "3.", "4.", "5.", "6.", "", "RCV", "7.", "", "9.", "10."},
          true,
          "Group08 P8 i:-1 r:1,2,3,4,5,6,7,1,9,10"},
