@@ -70,7 +70,8 @@ void zeltFactorBlocks(benchmark::State& state)
     setFlops(state, 2.0 / 3.0);
 }
 
-void lapackFactorBlocks(benchmark::State& state)
+// dpotrf on each block, followed by dtrtri when the inverse factor is wanted too.
+void lapackBlocks(benchmark::State& state, bool inverse)
 {
     const int m = static_cast<int>(state.range(0));
     const int count = static_cast<int>(state.range(1));
@@ -83,11 +84,22 @@ void lapackFactorBlocks(benchmark::State& state)
         for (int b = 0; b < count; ++b) {
             work = blocks[b];
             LAPACKE_dpotrf(LAPACK_COL_MAJOR, 'U', m, work.data(), m);
-            LAPACKE_dtrtri(LAPACK_COL_MAJOR, 'U', 'N', m, work.data(), m);
+            if (inverse)
+                LAPACKE_dtrtri(LAPACK_COL_MAJOR, 'U', 'N', m, work.data(), m);
             benchmark::DoNotOptimize(work.data());
         }
     }
-    setFlops(state, 2.0 / 3.0);
+    setFlops(state, inverse ? 2.0 / 3.0 : 1.0 / 3.0);
+}
+
+void lapackFactorBlocks(benchmark::State& state)
+{
+    lapackBlocks(state, true);
+}
+
+void lapackCholesky(benchmark::State& state)
+{
+    lapackBlocks(state, false);
 }
 
 void zeltCholesky(benchmark::State& state)
@@ -107,25 +119,6 @@ void zeltCholesky(benchmark::State& state)
     zlDenseMatrix l = zlDenseMatrix::packed(m * count);
     for (auto _ : state)
         benchmark::DoNotOptimize(zlBlockCholesky(sizes, pointers, l));
-    setFlops(state, 1.0 / 3.0);
-}
-
-void lapackCholesky(benchmark::State& state)
-{
-    const int m = static_cast<int>(state.range(0));
-    const int count = static_cast<int>(state.range(1));
-    openblas_set_num_threads(threadsOf(state));
-    std::vector<std::vector<double>> blocks;
-    for (int b = 0; b < count; ++b)
-        blocks.push_back(spdMatrix(m, 7 + b));
-    std::vector<double> work;
-    for (auto _ : state) {
-        for (int b = 0; b < count; ++b) {
-            work = blocks[b];
-            LAPACKE_dpotrf(LAPACK_COL_MAJOR, 'U', m, work.data(), m);
-            benchmark::DoNotOptimize(work.data());
-        }
-    }
     setFlops(state, 1.0 / 3.0);
 }
 

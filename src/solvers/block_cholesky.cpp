@@ -30,6 +30,7 @@ constexpr int kInverseWidth = 64;         // columns of one inverse-factor task
 constexpr int kProductChunk = 256;        // depth of one factor-product pass
 constexpr int kProductRows = 64;          // rows of one factor-product task
 constexpr int kParallelBlockSize = 384;   // blocks at least this big are split between threads
+constexpr double kParallelWork = 1e6;     // cubed block sizes below which one thread does all
 
 int roundUp(int v, int m)
 {
@@ -280,7 +281,11 @@ void forEachBlock(const std::vector<int>& blockSizes, Work work, Stop stop)
 {
     const int count = static_cast<int>(blockSizes.size());
     const bool threads = omp_get_max_threads() > 1;
-#pragma omp parallel for schedule(dynamic, 1)
+    double cubes = 0.0;
+    for (int m : blockSizes)
+        cubes += static_cast<double>(m) * m * m;
+    // Small problems are not worth waking the threads for.
+#pragma omp parallel for schedule(dynamic, 1) if (count > 1 && cubes >= kParallelWork)
     for (int b = 0; b < count; ++b) {
         if (stop())
             continue;
@@ -355,7 +360,8 @@ void zlFactorProduct(int n, const zlDenseMatrix& m, zlDenseMatrix& b)
     zlAlignedBuffer columnPanels(offsets[panelCount]);
     double* cp = columnPanels.data();
     const std::size_t ldm = static_cast<std::size_t>(m.cols);
-#pragma omp parallel for schedule(dynamic, 1)
+    const bool parallel = n >= 128;
+#pragma omp parallel for schedule(dynamic, 1) if (parallel)
     for (int g = 0; g < panelCount; ++g) {
         const int c0 = kPanel * g;
         double* dst = cp + offsets[g];
@@ -369,7 +375,7 @@ void zlFactorProduct(int n, const zlDenseMatrix& m, zlDenseMatrix& b)
     const int taskCount = (n + kProductRows - 1) / kProductRows;
     const std::size_t ldb = static_cast<std::size_t>(b.cols);
     constexpr int halvesPerTask = kProductRows / kHalf;
-#pragma omp parallel
+#pragma omp parallel if (parallel)
     {
         alignas(64) double acc[halvesPerTask][kHalf * kPanel];
 #pragma omp for schedule(dynamic, 1)

@@ -23,6 +23,8 @@ namespace {
 
 bool saveWithHeader(const zlDenseMatrix& m, const QString& name, int32_t colsField)
 {
+    if (name.isEmpty())
+        return false;
     QFile file(name);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
@@ -44,6 +46,8 @@ bool zlDenseMatrix::savePacked(const QString& name) const
 
 bool zlDenseMatrix::load(const QString& name)
 {
+    if (name.isEmpty())
+        return false;
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly))
         return false;

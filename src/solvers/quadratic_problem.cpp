@@ -165,7 +165,7 @@ void zlQuadraticProblem::prepareLinearTerms(const std::vector<double>& loads, co
     gaps.assign(primalGaps.begin(), primalGaps.begin() + std::min<std::size_t>(cnum, primalGaps.size()));
     gaps.resize(cnum, 0.0);
     const int parts = static_cast<int>(blocks.size());
-#pragma omp parallel
+#pragma omp parallel if (cnum >= 64)
     {
         std::vector<double> terms(static_cast<std::size_t>(2) * cnum * parts);
 #pragma omp for schedule(static)

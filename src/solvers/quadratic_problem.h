@@ -15,6 +15,16 @@ using zlIndexPair = std::pair<int, int>;
 
 // Method codes of a solve.
 enum zlSolveMethod { zlASM = 0, zlIPM = 1, zlGPM = 2, zlLM = 3 };
+// Result codes of a solve in status.
+constexpr int zlStatusOk = 0;
+constexpr int zlStatusIpmNotDual = 1;
+constexpr int zlStatusIpmNotConverged = 3;
+constexpr int zlStatusGpmNotConverged = 4;
+constexpr int zlStatusLemkeNotDual = 6;
+constexpr int zlStatusLemkeNotConverged = 7;
+constexpr int zlStatusAsmInfeasible = 8;
+constexpr int zlStatusAsmSelectionLimit = 9;
+constexpr int zlStatusLemkeRay = 10;
 // Problem types of the settings.
 enum zlProblemType { zlPRIMAL = 0, zlDUAL = 1 };
 
@@ -46,6 +56,17 @@ public:
     bool setWorkMatrixFiles(const QString& chol, const QString& invChol);
     void freeMatrices();
 
+    // Gradient-projection method (gradient_projection.cpp) on t, the net's primal, dual or
+    // relative problem, over its first cnum + extra pairs and gaps; the extra rows are reversed
+    // copies of base constraints and bound them from the other side. Status 4 when the solve
+    // fails; the displacements go to the primal's solution.
+    static void solveGpm(zlQuadraticProblem& t, zlQuadraticProblem& primal, const zlQuadraticProblem& dual,
+                         const std::vector<zlIndexPair>& pairs, const std::vector<zlIndexPair>& primalPairs,
+                         const std::vector<double>& gaps, const std::vector<double>& primalGaps, int extra);
+    // Forces of the active constraints of a non-dual problem from the gradient H x + f at its
+    // solution; false when the least-squares solve of the general form fails.
+    bool activeForcesFromGradient(const std::vector<zlIndexPair>& pairs, int extra);
+
     // Current factors, active set and forces to files (empty names: the stored ones).
     void saveMatrices(const QString& chol, const QString& invChol, const QString& activeSetName,
                       const QString& activeForcesName);
@@ -56,6 +77,19 @@ public:
     // Dual or relative problem: matrix blocks and factors from the cache files; false when the
     // problem does not qualify or any of its files is missing or does not load.
     bool loadCachedMatrices();
+
+    // Solves t (the primal, its dual or its relative problem) by the active-set method, warm
+    // from t's stored active set, R and J when warm is set; the displacements go to the
+    // primal's solution through the dual's flexibility blocks.
+    static void solveAsm(zlQuadraticProblem& t, zlQuadraticProblem& primal, const zlQuadraticProblem& dual,
+                         bool warm);
+    // Lemke's method on a dual problem t (status 6 for any other form).
+    static void solveLemke(zlQuadraticProblem& t, zlQuadraticProblem& primal, const zlQuadraticProblem& dual);
+    // Interior-point solve of this problem (the net's primal, dual or relative problem) from the
+    // packed Cholesky factor in cholFile; the displacements go into primal's solution through
+    // dual's flexibility blocks. Status 1: a primal problem of several blocks; 3: not converged;
+    // 5: the factor file, blocks or pairs do not fit, nothing solved.
+    void solveIpm(zlQuadraticProblem& primal, const zlQuadraticProblem& dual);
 
     // Derived forms, called on the primal problem (dual_problem.cpp).
     // The dual problem over the given flexibility blocks (taken over). Its matrix D = B C B^T and
