@@ -18,7 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
 // 1/2 l^T D l - q^T l.
 double dualObjective(const std::vector<double>& d, const std::vector<double>& q, const std::vector<double>& l)

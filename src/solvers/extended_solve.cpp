@@ -11,7 +11,8 @@
 bool zlQuadraticProblem::solveAsmExtended(zlQuadraticProblem& t, zlQuadraticProblem& primal,
                                           const zlQuadraticProblem& dual, int extra,
                                           const std::vector<zlIndexPair>& pairs,
-                                          const std::vector<zlIndexPair>& primalPairs, const std::vector<double>& gaps,
+                                          const std::vector<zlIndexPair>& primalPairs,
+                                          const std::vector<double>& gaps,
                                           const std::vector<double>& primalGaps, int method, bool label3D)
 {
     if (method == zlGPM) {

@@ -16,7 +16,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace
+{
 
 // Identity matrix, f = (-5, 1): x0 >= 0 and -x1 >= 0, with the tangential rows x0 <= 3 and
 // x1 >= -2. The minimiser (3, -1) has only the row x0 <= 3 active, with force 5 - 3.
@@ -68,8 +69,8 @@ TEST(ExtendedSolve, HandCaseByBothMethods)
     zlProgramLog().startFile(dir.path());
     for (const int method : {zlASM, zlGPM}) {
         auto p = handProblem();
-        EXPECT_TRUE(zlQuadraticProblem::solveAsmExtended(*p, *p, *p, 2, p->pairs, p->pairs, p->gaps, p->gaps, method,
-                                                         true));
+        EXPECT_TRUE(zlQuadraticProblem::solveAsmExtended(*p, *p, *p, 2, p->pairs, p->pairs, p->gaps, p->gaps,
+                                                         method, true));
         EXPECT_EQ(p->status, 0) << method;
         EXPECT_NEAR(p->solution[0], 3.0, 1e-9) << method;
         EXPECT_NEAR(p->solution[1], -1.0, 1e-9) << method;
@@ -113,13 +114,15 @@ TEST(ExtendedSolve, PrimalAndRelativeFormsMatchTheOracle)
             for (zlQuadraticProblem* t : {&primal, &relative}) {
                 ASSERT_EQ(zlFactorBlocks(*t, QString(), QString()), 0);
                 primal.solution.assign(primal.size, 0.0);
-                zlQuadraticProblem::solveAsmExtended(*t, primal, *set.dual, extra, t->pairs, primal.pairs, t->gaps,
-                                                     primal.gaps, method, true);
+                zlQuadraticProblem::solveAsmExtended(*t, primal, *set.dual, extra, t->pairs, primal.pairs,
+                                                     t->gaps, primal.gaps, method, true);
                 EXPECT_EQ(t->status, 0) << seed << " " << method << " " << t->relativeKind;
                 for (int k = 0; k < primal.size; ++k)
-                    EXPECT_NEAR(primal.solution[k], oracle.x[k], 1e-6) << seed << " " << method << " " << t->relativeKind;
+                    EXPECT_NEAR(primal.solution[k], oracle.x[k], 1e-6)
+                        << seed << " " << method << " " << t->relativeKind;
                 for (int c = 0; c < whole.cnum; ++c)
-                    EXPECT_NEAR(t->forces[c], oracle.forces[c], 1e-6) << seed << " " << method << " " << t->relativeKind;
+                    EXPECT_NEAR(t->forces[c], oracle.forces[c], 1e-6)
+                        << seed << " " << method << " " << t->relativeKind;
             }
         }
     }
@@ -133,11 +136,13 @@ TEST(ExtendedSolve, OneLogLineWithTheResidualAndNoThreadLine)
         QTemporaryDir dir;
         zlProgramLog().startFile(dir.path());
         // With no extra rows the constraints are the problem's own: x = (5, -1), nothing active.
-        zlQuadraticProblem::solveAsmExtended(*p, *p, *p, 0, p->pairs, p->pairs, p->gaps, p->gaps, zlASM, label3D);
+        zlQuadraticProblem::solveAsmExtended(*p, *p, *p, 0, p->pairs, p->pairs, p->gaps, p->gaps, zlASM,
+                                             label3D);
         EXPECT_NEAR(p->solution[0], 5.0, 1e-12);
-        const QRegularExpression line(QString("^\n ASM type: P%1 \\| size:     2 \\| cnum:     2 \\| nact:     0 \\| "
-                                              "time: \\d+\\.\\d{6} s, delta: 0\\.000000e\\+00\r\n$")
-                                          .arg(label3D ? " 3D" : ""));
+        const QRegularExpression line(
+            QString("^\n ASM type: P%1 \\| size:     2 \\| cnum:     2 \\| nact:     0 \\| "
+                    "time: \\d+\\.\\d{6} s, delta: 0\\.000000e\\+00\r\n$")
+                .arg(label3D ? " 3D" : ""));
         EXPECT_TRUE(line.match(logText()).hasMatch()) << logText().toStdString();
         zlProgramLog().reset();
     }
@@ -149,12 +154,13 @@ TEST(ExtendedSolve, UnsupportedMethodsEndWithAStatus)
     zlProgramLog().startFile(dir.path());
     for (const int method : {int(zlIPM), int(zlLM), 7}) {
         auto p = handProblem();
-        EXPECT_FALSE(zlQuadraticProblem::solveAsmExtended(*p, *p, *p, 2, p->pairs, p->pairs, p->gaps, p->gaps, method,
-                                                          true));
+        EXPECT_FALSE(zlQuadraticProblem::solveAsmExtended(*p, *p, *p, 2, p->pairs, p->pairs, p->gaps, p->gaps,
+                                                          method, true));
         EXPECT_EQ(p->status, zlStatusExtendedMethodUnsupported);
         EXPECT_EQ(p->forces.size(), 4u);
         EXPECT_EQ(p->solution, std::vector<double>(2, 0.0));
-        EXPECT_TRUE(logText().endsWith(QString("\n Extended solve: method %1 is not supported\r\n").arg(method)));
+        EXPECT_TRUE(
+            logText().endsWith(QString("\n Extended solve: method %1 is not supported\r\n").arg(method)));
     }
     zlProgramLog().reset();
 }
