@@ -25,7 +25,7 @@ namespace {
 
 constexpr int kPanel = zlKernelCols;      // rows of a packed panel
 constexpr int kHalf = zlKernelRows;       // rows of a kernel tile
-constexpr int kCholTile = 128;            // width of a Cholesky panel step
+constexpr int kCholTile = 64;             // width of a Cholesky panel step
 constexpr int kInverseWidth = 64;         // columns of one inverse-factor task
 constexpr int kProductChunk = 256;        // depth of one factor-product pass
 constexpr int kProductRows = 64;          // rows of one factor-product task
