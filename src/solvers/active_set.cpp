@@ -11,7 +11,8 @@
 
 #include <omp.h>
 
-namespace {
+namespace
+{
 
 const double kSelectionThreshold = static_cast<double>(1e-10f);
 const double kForceZero = static_cast<double>(1e-25f);
@@ -60,8 +61,9 @@ bool negligible(double n, double sum)
 } // namespace
 
 zlAsmKernel::zlAsmKernel(int n, int m, const zlIndexPair* pairs, const double* gaps, const double* f,
-                         const std::vector<std::unique_ptr<zlDenseMatrix>>& blocks, const std::vector<int>& blockSizes,
-                         double* r, double* j, double* x, int* active, double* activeForces)
+                         const std::vector<std::unique_ptr<zlDenseMatrix>>& blocks,
+                         const std::vector<int>& blockSizes, double* r, double* j, double* x, int* active,
+                         double* activeForces)
     : m_n(n), m_m(m), m_pairs(pairs), m_gaps(gaps), m_f(f), m_blocks(blocks), m_r(r), m_j(j), m_x(x),
       m_active(active), m_forces(activeForces)
 {
@@ -544,14 +546,16 @@ zlAsmEnd zlAsmKernel::run(int& q, bool cold)
     }
 }
 
-void zlQuadraticProblem::solveAsm(zlQuadraticProblem& t, zlQuadraticProblem& primal, const zlQuadraticProblem& dual,
-                                  bool warm)
+void zlQuadraticProblem::solveAsm(zlQuadraticProblem& t, zlQuadraticProblem& primal,
+                                  const zlQuadraticProblem& dual, bool warm)
 {
     zlStopwatch clock;
     const int n = t.size;
-    if (!t.cholFactor || !t.invCholFactor || static_cast<int>(t.cholFactor->values.size()) < static_cast<int>(zlPackedSize(n)) ||
-        static_cast<int>(t.invCholFactor->values.size()) < n * n || static_cast<int>(t.pairs.size()) < t.cnum ||
-        static_cast<int>(t.gaps.size()) < t.cnum || static_cast<int>(t.linearTerm.size()) < n) {
+    if (!t.cholFactor || !t.invCholFactor ||
+        static_cast<int>(t.cholFactor->values.size()) < static_cast<int>(zlPackedSize(n)) ||
+        static_cast<int>(t.invCholFactor->values.size()) < n * n ||
+        static_cast<int>(t.pairs.size()) < t.cnum || static_cast<int>(t.gaps.size()) < t.cnum ||
+        static_cast<int>(t.linearTerm.size()) < n) {
         // Without its work matrices the problem cannot be solved.
         t.status = zlStatusAsmInfeasible;
         return;

@@ -21,16 +21,17 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
-constexpr int kPanel = zlKernelCols;      // rows of a packed panel
-constexpr int kHalf = zlKernelRows;       // rows of a kernel tile
-constexpr int kCholTile = 64;             // width of a Cholesky panel step
-constexpr int kInverseWidth = 64;         // columns of one inverse-factor task
-constexpr int kProductChunk = 256;        // depth of one factor-product pass
-constexpr int kProductRows = 64;          // rows of one factor-product task
-constexpr int kParallelBlockSize = 384;   // blocks at least this big are split between threads
-constexpr double kParallelWork = 1e6;     // cubed block sizes below which one thread does all
+constexpr int kPanel = zlKernelCols;    // rows of a packed panel
+constexpr int kHalf = zlKernelRows;     // rows of a kernel tile
+constexpr int kCholTile = 64;           // width of a Cholesky panel step
+constexpr int kInverseWidth = 64;       // columns of one inverse-factor task
+constexpr int kProductChunk = 256;      // depth of one factor-product pass
+constexpr int kProductRows = 64;        // rows of one factor-product task
+constexpr int kParallelBlockSize = 384; // blocks at least this big are split between threads
+constexpr double kParallelWork = 1e6;   // cubed block sizes below which one thread does all
 
 int roundUp(int v, int m)
 {
@@ -38,8 +39,9 @@ int roundUp(int v, int m)
 }
 
 // Storage aligned for the vector unit; the values are not initialised.
-class zlAlignedBuffer {
-public:
+class zlAlignedBuffer
+{
+  public:
     explicit zlAlignedBuffer(std::size_t count = 0) { resize(count); }
     ~zlAlignedBuffer() { std::free(m_data); }
     zlAlignedBuffer(const zlAlignedBuffer&) = delete;
@@ -54,7 +56,7 @@ public:
     }
     double* data() { return m_data; }
 
-private:
+  private:
     double* m_data = nullptr;
     std::size_t m_capacity = 0;
 };
@@ -127,7 +129,8 @@ void updateTrailing(double* w, int m, int s, int kw, const double* panels, int h
             const int local = kHalf * h;
             if (kPanel * q > local + kHalf - 1)
                 continue;
-            const double* a = panels + static_cast<std::size_t>(local / kPanel) * kPanel * kw + local % kPanel;
+            const double* a =
+                panels + static_cast<std::size_t>(local / kPanel) * kPanel * kw + local % kPanel;
             std::fill(tile, tile + kHalf * kPanel, 0.0);
             zlKernelProduct(kw, a, kPanel, b, kPanel, tile, kPanel);
             for (int i = 0; i < kHalf; ++i) {
@@ -178,7 +181,7 @@ bool factorBlock(int m, const double* a, int lda, zlDenseMatrix& packedL, int o,
 #pragma omp for schedule(static)
             for (int pi = 0; pi < panelCount; ++pi)
                 solvePanel(w, m, kc, kw, s + kPanel * pi, p + static_cast<std::size_t>(pi) * kPanel * kw);
-            // The lowest groups have the longest rows: hand them out first.
+                // The lowest groups have the longest rows: hand them out first.
 #pragma omp for schedule(dynamic, 1)
             for (int g = groups - 1; g >= 0; --g)
                 updateTrailing(w, m, s, kw, p, g * groupSize, std::min(halves, (g + 1) * groupSize));
@@ -284,7 +287,7 @@ void forEachBlock(const std::vector<int>& blockSizes, Work work, Stop stop)
     double cubes = 0.0;
     for (int m : blockSizes)
         cubes += static_cast<double>(m) * m * m;
-    // Small problems are not worth waking the threads for.
+        // Small problems are not worth waking the threads for.
 #pragma omp parallel for schedule(dynamic, 1) if (count > 1 && cubes >= kParallelWork)
     for (int b = 0; b < count; ++b) {
         if (stop())
@@ -397,8 +400,9 @@ void zlFactorProduct(int n, const zlDenseMatrix& m, zlDenseMatrix& b)
                         if (ds >= ce)
                             continue;
                         const int ga = ah / kPanel;
-                        const double* a =
-                            cp + offsets[ga] + static_cast<std::size_t>(ds - kPanel * ga) * kPanel + (ah - kPanel * ga);
+                        const double* a = cp + offsets[ga] +
+                                          static_cast<std::size_t>(ds - kPanel * ga) * kPanel +
+                                          (ah - kPanel * ga);
                         const double* bp = cp + offsets[q] + static_cast<std::size_t>(ds - c0) * kPanel;
                         zlKernelProduct(ce - ds, a, kPanel, bp, kPanel, acc[h], kPanel);
                     }

@@ -1,7 +1,8 @@
 // The register-blocked product kernel, compiled for the widest vector unit of the machine.
 #include "product_kernel.h"
 
-namespace {
+namespace
+{
 
 typedef double zlVec8 __attribute__((vector_size(64)));
 typedef double zlVec8u __attribute__((vector_size(64), aligned(8)));
