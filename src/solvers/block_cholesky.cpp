@@ -63,13 +63,33 @@ class zlAlignedBuffer
 
 // ---------------------------------------------------------------- Cholesky of one block
 
-// Row-oriented factorisation of the diagonal tile [kc, kc+kw) of the work matrix w (order m).
-bool factorDiagonalTile(double* w, int m, int kc, int kw)
+// The rows of one block's lower triangle: packed rows of the whole factor (stride < 0, block
+// starting at row and column o) or dense rows of the given stride. Column c of local row i is
+// row(i)[c], c <= i.
+struct zlLowerRows {
+    double* base;
+    int o;
+    std::ptrdiff_t stride;
+    double* row(int i) const
+    {
+        return stride < 0 ? base + zlDenseMatrix::packedIndex(o + i, o) : base + i * stride;
+    }
+};
+
+// Panel storage reused by the calls on one thread.
+zlAlignedBuffer& threadPanels()
+{
+    thread_local zlAlignedBuffer buffer;
+    return buffer;
+}
+
+// Row-oriented factorisation of the diagonal tile [kc, kc+kw).
+bool factorDiagonalTile(const zlLowerRows& w, int kc, int kw)
 {
     for (int i = 0; i < kw; ++i) {
-        double* row = w + static_cast<std::size_t>(kc + i) * m + kc;
+        double* row = w.row(kc + i) + kc;
         for (int j = 0; j < i; ++j) {
-            const double* rowJ = w + static_cast<std::size_t>(kc + j) * m + kc;
+            const double* rowJ = w.row(kc + j) + kc;
             double sum = row[j];
             for (int k = 0; k < j; ++k)
                 sum -= row[k] * rowJ[k];
@@ -87,16 +107,16 @@ bool factorDiagonalTile(double* w, int m, int kc, int kw)
 
 // Packs rows r0 .. r0+15 of columns [kc, kc+kw) into a k-major panel, solves them against the
 // diagonal tile (row by row of the tile, all 16 rows at once) and writes them back.
-void solvePanel(double* w, int m, int kc, int kw, int r0, double* d)
+void solvePanel(const zlLowerRows& w, int m, int kc, int kw, int r0, double* d)
 {
     const int rowsHere = std::min(kPanel, m - r0);
     for (int t = 0; t < kPanel; ++t) {
-        const double* src = w + static_cast<std::size_t>(r0 + t) * m + kc;
+        const double* src = t < rowsHere ? w.row(r0 + t) + kc : nullptr;
         for (int k = 0; k < kw; ++k)
-            d[k * kPanel + t] = t < rowsHere ? src[k] : 0.0;
+            d[k * kPanel + t] = src ? src[k] : 0.0;
     }
     for (int j = 0; j < kw; ++j) {
-        const double* rowJ = w + static_cast<std::size_t>(kc + j) * m + kc;
+        const double* rowJ = w.row(kc + j) + kc;
         double v[kPanel];
         for (int t = 0; t < kPanel; ++t)
             v[t] = d[j * kPanel + t];
@@ -111,7 +131,7 @@ void solvePanel(double* w, int m, int kc, int kw, int r0, double* d)
             d[j * kPanel + t] = v[t] / diag;
     }
     for (int t = 0; t < rowsHere; ++t) {
-        double* dst = w + static_cast<std::size_t>(r0 + t) * m + kc;
+        double* dst = w.row(r0 + t) + kc;
         for (int k = 0; k < kw; ++k)
             dst[k] = d[k * kPanel + t];
     }
@@ -119,7 +139,7 @@ void solvePanel(double* w, int m, int kc, int kw, int r0, double* d)
 
 // Subtracts panel products from the trailing lower triangle, for the kernel-row groups
 // [h0, h1) of the rows from s.
-void updateTrailing(double* w, int m, int s, int kw, const double* panels, int h0, int h1)
+void updateTrailing(const zlLowerRows& w, int m, int s, int kw, const double* panels, int h0, int h1)
 {
     const int qLast = (kHalf * (h1 - 1) + kHalf - 1) / kPanel;
     alignas(64) double tile[kHalf * kPanel];
@@ -137,7 +157,7 @@ void updateTrailing(double* w, int m, int s, int kw, const double* panels, int h
                 const int r = s + local + i;
                 if (r >= m)
                     break;
-                double* dst = w + static_cast<std::size_t>(r) * m + s + kPanel * q;
+                double* dst = w.row(r) + s + kPanel * q;
                 const int jEnd = std::min(kPanel, r - (s + kPanel * q) + 1);
                 for (int j = 0; j < jEnd; ++j)
                     dst[j] -= tile[i * kPanel + j];
@@ -146,26 +166,20 @@ void updateTrailing(double* w, int m, int s, int kw, const double* panels, int h
     }
 }
 
-// Factorises the m x m block a (row stride lda) into rows and columns [o, o+m) of the packed L.
-bool factorBlock(int m, const double* a, int lda, zlDenseMatrix& packedL, int o, bool parallel)
+// Factorises the m x m block a (row stride lda) in place of the rows w.
+bool factorBlock(int m, const double* a, int lda, const zlLowerRows& w, bool parallel)
 {
     if (m <= 0)
         return true;
-    zlAlignedBuffer work(static_cast<std::size_t>(m) * m);
-    double* w = work.data();
 #pragma omp parallel for schedule(static) if (parallel)
     for (int i = 0; i < m; ++i)
-        std::copy(a + static_cast<std::size_t>(i) * lda, a + static_cast<std::size_t>(i) * lda + i + 1,
-                  w + static_cast<std::size_t>(i) * m);
+        std::copy(a + static_cast<std::size_t>(i) * lda, a + static_cast<std::size_t>(i) * lda + i + 1, w.row(i));
 
-    zlAlignedBuffer panels;
-    bool ok = true;
+    zlAlignedBuffer& panels = threadPanels();
     for (int kc = 0; kc < m; kc += kCholTile) {
         const int kw = std::min(kCholTile, m - kc);
-        if (!factorDiagonalTile(w, m, kc, kw)) {
-            ok = false;
-            break;
-        }
+        if (!factorDiagonalTile(w, kc, kw))
+            return false;
         const int s = kc + kw;
         const int rest = m - s;
         if (rest <= 0)
@@ -181,19 +195,12 @@ bool factorBlock(int m, const double* a, int lda, zlDenseMatrix& packedL, int o,
 #pragma omp for schedule(static)
             for (int pi = 0; pi < panelCount; ++pi)
                 solvePanel(w, m, kc, kw, s + kPanel * pi, p + static_cast<std::size_t>(pi) * kPanel * kw);
-                // The lowest groups have the longest rows: hand them out first.
+            // The lowest groups have the longest rows: hand them out first.
 #pragma omp for schedule(dynamic, 1)
             for (int g = groups - 1; g >= 0; --g)
                 updateTrailing(w, m, s, kw, p, g * groupSize, std::min(halves, (g + 1) * groupSize));
         }
     }
-    if (!ok)
-        return false;
-    double* l = packedL.values.data();
-#pragma omp parallel for schedule(static) if (parallel)
-    for (int i = 0; i < m; ++i)
-        std::copy(w + static_cast<std::size_t>(i) * m, w + static_cast<std::size_t>(i) * m + i + 1,
-                  l + zlDenseMatrix::packedIndex(o + i, o));
     return true;
 }
 
@@ -332,7 +339,8 @@ int zlBlockCholesky(const std::vector<int>& blockSizes, const std::vector<const 
         blockSizes,
         [&](int b, bool parallel) {
             const zlDenseMatrix& a = *blocks[b];
-            if (!factorBlock(blockSizes[b], a.values.data(), a.cols, packedL, offsets[b], parallel))
+            const zlLowerRows rows{packedL.values.data(), offsets[b], -1};
+            if (!factorBlock(blockSizes[b], a.values.data(), a.cols, rows, parallel))
                 ok.store(false);
         },
         [&]() { return !ok.load(); });
@@ -447,8 +455,15 @@ int zlInvertSpd(int n, const zlDenseMatrix& a, zlDenseMatrix& b)
 int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const QString& invCholName)
 {
     const int n = problem.size;
-    problem.invCholFactor.reset(new zlDenseMatrix(n, n));
-    problem.cholFactor.reset(new zlDenseMatrix(zlDenseMatrix::packed(n)));
+    // Matrices of the right form are cleared in place: fresh pages cost more than the zeros.
+    if (problem.invCholFactor && problem.invCholFactor->rows == n && problem.invCholFactor->cols == n)
+        std::fill(problem.invCholFactor->values.begin(), problem.invCholFactor->values.end(), 0.0);
+    else
+        problem.invCholFactor.reset(new zlDenseMatrix(n, n));
+    if (problem.cholFactor && problem.cholFactor->isPacked() && problem.cholFactor->rows == n)
+        std::fill(problem.cholFactor->values.begin(), problem.cholFactor->values.end(), 0.0);
+    else
+        problem.cholFactor.reset(new zlDenseMatrix(zlDenseMatrix::packed(n)));
     zlWriteFactorThreadLine();
 
     std::vector<const zlDenseMatrix*> blocks;
