@@ -78,6 +78,7 @@ class zlAsmKernel
     std::vector<double> m_work;
     std::vector<double> m_v;
     std::vector<double> m_xOld;
+    double m_blockWork = 0.0; // sum of the squared block sizes
     double m_psiMax = 0.0;
     long m_counter = 0;
 };
