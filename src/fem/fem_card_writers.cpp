@@ -23,6 +23,21 @@ int furtherGiven(const std::vector<int32_t>& further)
     return count;
 }
 
+// Ends the line and starts a continuation line with a blank name field.
+void continueLine(QByteArray& buffer)
+{
+    endLine(buffer);
+    writeBlanks(buffer, 8);
+}
+
+// Name, PID and MID of PROD and PBAR, the numbers right-justified.
+void writeRightIdsHead(QByteArray& buffer, const char* name, int pid, int mid)
+{
+    writeText(buffer, QLatin1String(name), 8);
+    writeIntRight(buffer, pid, 8);
+    writeIntRight(buffer, mid, 8);
+}
+
 // The THETA/MCID field of a shell: MCID when one is set, else THETA or a blank.
 void writeAngleField(QByteArray& buffer, int mcid, float theta)
 {
@@ -53,8 +68,7 @@ void zlFemElement::writeCommonFields(QByteArray& buffer, const QString& cardName
     int count = 2;
     const auto writeNode = [&](int node) {
         if (count == 8) {
-            endLine(buffer);
-            writeBlanks(buffer, 8);
+            continueLine(buffer);
             count = 0;
         }
         writeInt(buffer, node, 8);
@@ -114,8 +128,7 @@ void zlFemElement2D::writeCard(QByteArray& buffer) const
         const int level = t1 > 0.0f ? 3 : offset ? 2 : angle ? 1 : 0;
         if (level >= 1) {
             writeBlanks(buffer, 8 * (furtherCount() - furtherGiven(further)));
-            endLine(buffer);
-            writeBlanks(buffer, 8);
+            continueLine(buffer);
             writeAngleField(buffer, mcid, theta);
         }
         if (level >= 2)
@@ -132,8 +145,7 @@ void zlFemElement2D::writeCard(QByteArray& buffer) const
             const int given = furtherGiven(further);
             if (given <= 2) {
                 writeBlanks(buffer, 8 * (2 - given));
-                endLine(buffer);
-                writeBlanks(buffer, 8);
+                continueLine(buffer);
                 writeBlanks(buffer, 16);
             } else if (given == 3) {
                 writeBlanks(buffer, 8);
@@ -146,8 +158,7 @@ void zlFemElement2D::writeCard(QByteArray& buffer) const
         if (level == 3) {
             writeReal8OrBlank(buffer, zoffs);
             if (tflag > 0) {
-                endLine(buffer);
-                writeBlanks(buffer, 8);
+                continueLine(buffer);
                 writeInt8(buffer, tflag);
             }
         }
@@ -188,8 +199,7 @@ void zlFemElement1D::writeCard(QByteArray& buffer) const
         }
         if (cid >= 0)
             writeInt(buffer, cid, 8);
-        endLine(buffer);
-        writeBlanks(buffer, 8);
+        continueLine(buffer);
         writeReal8(buffer, values[0]);
         if (valueCount == 4 && list[1] >= 0) {
             writeInt(buffer, list[1], 8);
@@ -211,8 +221,7 @@ void zlFemElement1D::writeCard(QByteArray& buffer) const
             if (more)
                 writeBlanks(buffer, 8);
         }
-        endLine(buffer);
-        writeBlanks(buffer, 8);
+        continueLine(buffer);
         if (more) {
             writeInt8(buffer, pa);
             writeInt8(buffer, pb);
@@ -236,8 +245,7 @@ void zlFemElement1D::writeCard(QByteArray& buffer) const
     }
     if (level > 0) {
         writeBlanks(buffer, 8); // OFFT/BIT
-        endLine(buffer);
-        writeBlanks(buffer, 8);
+        continueLine(buffer);
         writeInt8(buffer, pa);
         writeInt8(buffer, pb);
     }
@@ -246,8 +254,7 @@ void zlFemElement1D::writeCard(QByteArray& buffer) const
             writeReal8OrBlank(buffer, values[i]);
     if (level == 3) {
         writeBlanks(buffer, 8 * (6 - valueCount));
-        endLine(buffer);
-        writeBlanks(buffer, 8);
+        continueLine(buffer);
         writeInt8(buffer, sa);
         writeInt8(buffer, sb);
     }
@@ -266,8 +273,7 @@ void zlFemElementFast::writeCard(QByteArray& buffer) const
     writeInt8(buffer, corners[0]);
     writeInt8(buffer, corners[1]);
     if (gs <= 0 && corners[0] == 0) {
-        endLine(buffer);
-        writeBlanks(buffer, 8);
+        continueLine(buffer);
         for (float c : piercing)
             writeReal8(buffer, c);
     }
@@ -327,8 +333,7 @@ void zlFemGroupShell::writeCard(QByteArray& buffer) const
     if (w >= 6)
         writeReal8OrBlank(buffer, nsm);
     if (w >= 7) {
-        endLine(buffer);
-        writeBlanks(buffer, 8);
+        continueLine(buffer);
         writeReal8OrBlank(buffer, z1);
     }
     if (w >= 8)
@@ -340,9 +345,7 @@ void zlFemGroupShell::writeCard(QByteArray& buffer) const
 
 void zlFemGroupRod::writeCard(QByteArray& buffer) const
 {
-    writeText(buffer, QStringLiteral("PROD"), 8);
-    writeIntRight(buffer, propertyId, 8);
-    writeIntRight(buffer, materialId(), 8);
+    writeRightIdsHead(buffer, "PROD", propertyId, materialId());
     for (float v : reals)
         writeReal8OrBlank(buffer, v);
     endLine(buffer);
@@ -350,21 +353,17 @@ void zlFemGroupRod::writeCard(QByteArray& buffer) const
 
 void zlFemGroupBar::writeCard(QByteArray& buffer) const
 {
-    writeText(buffer, QStringLiteral("PBAR"), 8);
-    writeIntRight(buffer, propertyId, 8);
-    writeIntRight(buffer, materialId(), 8);
+    writeRightIdsHead(buffer, "PBAR", propertyId, materialId());
     const int n = valueCount;
     for (int i = 0; i < std::min(n, 4); ++i)
         writeReal8OrBlank(buffer, reals[i]);
     if (n > 4) {
-        endLine(buffer);
-        writeBlanks(buffer, 8);
+        continueLine(buffer);
         for (int i = 4; i < std::min(n, 12); ++i)
             writeReal8OrBlank(buffer, reals[i]);
     }
     if (n > 12) {
-        endLine(buffer);
-        writeBlanks(buffer, 8);
+        continueLine(buffer);
         for (int i = 12; i < n; ++i)
             writeReal8OrBlank(buffer, reals[i]);
     }
@@ -484,8 +483,7 @@ bool zlFemConnectorRBE2::writeCard(QByteArray& buffer) const
         writeInt(buffer, dependentGrids[i], 8);
         const int position = i + 1;
         if (count > 5 && position >= 5 && (position - 5) % 8 == 0) {
-            endLine(buffer);
-            writeBlanks(buffer, 8);
+            continueLine(buffer);
         }
     }
     endLine(buffer);
@@ -507,8 +505,7 @@ bool zlFemConnectorRBE3::writeCard(QByteArray& buffer) const
             writeIntCont(buffer, grid, 0, counter);
     }
     if (!dependent.empty()) {
-        endLine(buffer);
-        writeBlanks(buffer, 8);
+        continueLine(buffer);
         writeText(buffer, QStringLiteral("UM"), 8);
         counter = 1;
         writePairs(buffer, dependent, 0, counter);

@@ -25,6 +25,7 @@ constexpr int zlStatusLemkeNotConverged = 7;
 constexpr int zlStatusAsmInfeasible = 8;
 constexpr int zlStatusAsmSelectionLimit = 9;
 constexpr int zlStatusLemkeRay = 10;
+constexpr int zlStatusExtendedMethodUnsupported = 11;
 // Problem types of the settings.
 enum zlProblemType { zlPRIMAL = 0, zlDUAL = 1 };
 
@@ -57,6 +58,25 @@ class zlQuadraticProblem
     bool setWorkMatrixFiles(const QString& chol, const QString& invChol);
     void freeMatrices();
 
+    // Gradient-projection method (gradient_projection.cpp) on t, the net's primal, dual or
+    // relative problem, over its first cnum + extra pairs and gaps; the extra rows are reversed
+    // copies of base constraints and bound them from the other side. Status 4 when the solve
+    // fails; the displacements go to the primal's solution.
+    static void solveGpm(zlQuadraticProblem& t, zlQuadraticProblem& primal, const zlQuadraticProblem& dual,
+                         const std::vector<zlIndexPair>& pairs, const std::vector<zlIndexPair>& primalPairs,
+                         const std::vector<double>& gaps, const std::vector<double>& primalGaps, int extra);
+    // Forces of the active constraints of a non-dual problem from the gradient H x + f at its
+    // solution; false when the least-squares solve of the general form fails.
+    bool activeForcesFromGradient(const std::vector<zlIndexPair>& pairs, int extra);
+    // Solve of t (a 3D primal or relative problem) over its first cnum + extra pairs and gaps, the
+    // extra ones being tangential rows (extended_solve.cpp): method 0 runs the active-set kernel
+    // cold and writes one log line with the residual, method 2 hands the call to solveGpm. Any
+    // other method only sizes the lists and ends with status 11; the result is then false.
+    static bool solveAsmExtended(zlQuadraticProblem& t, zlQuadraticProblem& primal, const zlQuadraticProblem& dual,
+                                 int extra, const std::vector<zlIndexPair>& pairs,
+                                 const std::vector<zlIndexPair>& primalPairs, const std::vector<double>& gaps,
+                                 const std::vector<double>& primalGaps, int method, bool label3D);
+
     // Current factors, active set and forces to files (empty names: the stored ones).
     void saveMatrices(const QString& chol, const QString& invChol, const QString& activeSetName,
                       const QString& activeForcesName);
@@ -75,6 +95,11 @@ class zlQuadraticProblem
                          bool warm);
     // Lemke's method on a dual problem t (status 6 for any other form).
     static void solveLemke(zlQuadraticProblem& t, zlQuadraticProblem& primal, const zlQuadraticProblem& dual);
+    // Interior-point solve of this problem (the net's primal, dual or relative problem) from the
+    // packed Cholesky factor in cholFile; the displacements go into primal's solution through
+    // dual's flexibility blocks. Status 1: a primal problem of several blocks; 3: not converged;
+    // 5: the factor file, blocks or pairs do not fit, nothing solved.
+    void solveIpm(zlQuadraticProblem& primal, const zlQuadraticProblem& dual);
 
     // Derived forms, called on the primal problem (dual_problem.cpp).
     // The dual problem over the given flexibility blocks (taken over). Its matrix D = B C B^T and

@@ -1,0 +1,59 @@
+// The conjugate-gradient iteration of the interior-point Newton solves.
+#include "pcg_solver.h"
+
+#include "packed_kernels.h"
+#include "preconditioner.h"
+
+#include <algorithm>
+#include <cmath>
+
+zlPcgSolver::zlPcgSolver(int n, double curvatureTolerance, double stepTolerance,
+                         zlAbstractPreconditioner* preconditioner)
+    : curvatureTolerance(curvatureTolerance), stepTolerance(stepTolerance), m_n(std::max(0, n)),
+      m_preconditioner(preconditioner), m_r(m_n), m_p(m_n), m_z(m_n), m_q(m_n)
+{
+}
+
+void zlPcgSolver::solve(const double* a, const double* b, double* x)
+{
+    const int n = m_n;
+    m_counter = 0;
+    double* r = m_r.data();
+    double* p = m_p.data();
+    double* z = m_z.data();
+    double* q = m_q.data();
+    zlPackedSymmetricProduct(n, a, x, q);
+    for (int i = 0; i < n; ++i)
+        r[i] = b[i] - q[i];
+    m_preconditioner->apply(r, z);
+    std::copy(z, z + n, p);
+    double rz = zlDotProduct(r, z, n);
+    for (;;) {
+        if (m_counter > 3 * n && m_counter > 1000)
+            break;
+        zlPackedSymmetricProduct(n, a, p, q);
+        const double pq = zlDotProduct(p, q, n);
+        if (std::fabs(pq) < 1e-15 || std::fabs(rz) < 1e-15)
+            break;
+        const double alpha = rz / pq;
+        double largestStep = 0.0;
+        double largestX = 0.0;
+        for (int i = 0; i < n; ++i) {
+            const double step = alpha * p[i];
+            x[i] += step;
+            largestStep = std::max(largestStep, std::fabs(step));
+            largestX = std::max(largestX, std::fabs(x[i]));
+            r[i] -= alpha * q[i];
+        }
+        if (pq < curvatureTolerance && largestStep / largestX < stepTolerance)
+            break;
+        m_preconditioner->apply(r, z);
+        const double rzNew = zlDotProduct(r, z, n);
+        const double beta = rzNew / rz;
+        rz = rzNew;
+        for (int i = 0; i < n; ++i)
+            p[i] = z[i] + beta * p[i];
+        ++m_counter;
+    }
+    m_lastIterations = m_counter;
+}

@@ -1,0 +1,31 @@
+// Preconditioned conjugate gradients on a symmetric matrix given by its packed lower rows.
+#pragma once
+
+#include <vector>
+
+class zlAbstractPreconditioner;
+
+class zlPcgSolver {
+public:
+    // The preconditioner is not owned.
+    zlPcgSolver(int n, double curvatureTolerance, double stepTolerance, zlAbstractPreconditioner* preconditioner);
+
+    // Solves A x = b from the x passed in. A solve ends when p^T A p falls below the curvature
+    // tolerance while the largest step entry relative to the largest entry of x falls below the
+    // step tolerance, when p^T A p or r^T z vanishes, or after max(3n, 1000) + 1 iterations.
+    void solve(const double* a, const double* b, double* x);
+    int lastIterations() const { return m_lastIterations; }
+
+    double curvatureTolerance;
+    double stepTolerance;
+
+private:
+    int m_n;
+    int m_counter = 0;
+    int m_lastIterations = 0;
+    zlAbstractPreconditioner* m_preconditioner;
+    std::vector<double> m_r;
+    std::vector<double> m_p;
+    std::vector<double> m_z;
+    std::vector<double> m_q;
+};

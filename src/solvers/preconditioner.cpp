@@ -1,0 +1,153 @@
+// The cached-factor preconditioner: set-up from the factor file, the constraint scales and the
+// two triangular sweeps.
+#include "preconditioner.h"
+
+#include "packed_kernels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+const char* zlPreconditionerKindName(const zlPreconditionerFlags& f)
+{
+    if (f.ldl == 1)
+        return "LDL";
+    if (f.ldlP == 1)
+        return "LDL_p";
+    if (f.incompleteCholesky == 1)
+        return "ICHOL";
+    if (f.offDiagonalTerms == 0 && f.diagonalTerms == 0 && f.diagonalOnly == 1)
+        return "IDENTITY";
+    if (f.offDiagonalTerms == 0 && f.diagonalTerms == 1 && f.diagonalOnly == 1)
+        return "DIAG";
+    if (f.offDiagonalTerms == 0 && f.diagonalTerms == 0 && f.diagonalOnly == 0 && f.ldl == 0 && f.ldlP == 0 &&
+        f.incompleteCholesky == 0)
+        return "CHOL";
+    if (f.offDiagonalTerms == 0 && f.diagonalTerms == 1 && f.diagonalOnly == 0)
+        return "CHOL_DIAG";
+    if (f.offDiagonalTerms == 1 && f.diagonalTerms == 0 && f.diagonalOnly == 0)
+        return "CHOL_NDIAG";
+    if (f.offDiagonalTerms == 1 && f.diagonalTerms == 1 && f.diagonalOnly == 0)
+        return "CHOL_FULL";
+    return "UNKNOWN";
+}
+
+zlCholFullPreconditioner::zlCholFullPreconditioner(int n, int m, const zlIndexPair pairs[], const QString& factorFile)
+    : m_n(std::max(0, n)), m_m(std::max(0, m)), m_factor(0, 0), m_name(factorFile),
+      m_pairs(pairs, pairs + std::max(0, m)), m_scales(2 * static_cast<std::size_t>(std::max(0, m)), 0.0)
+{
+    setUp(zlPreconditionIdentity);
+}
+
+bool zlCholFullPreconditioner::setUp(int mode)
+{
+    m_flags = zlPreconditionerFlags();
+    m_y.resize(m_n);
+    if (mode == zlPreconditionIdentity) {
+        m_flags.diagonalOnly = 1;
+        return true;
+    }
+    if (mode != zlPreconditionCholFull)
+        return false;
+    m_flags.offDiagonalTerms = 1;
+    m_flags.diagonalTerms = 1;
+    // The factor file is the packed form of zlDenseMatrix: the load checks the header (order n,
+    // packed) and the length before anything is kept.
+    zlDenseMatrix factor = zlDenseMatrix::packed(m_n);
+    m_factorRead = factor.load(m_name);
+    m_factor.values.swap(factor.values);
+    sortConstraints();
+    if (!m_factorRead) {
+        m_factor.values.clear();
+        m_flags = zlPreconditionerFlags();
+        m_flags.diagonalOnly = 1;
+    }
+    return m_factorRead;
+}
+
+void zlCholFullPreconditioner::sortConstraints()
+{
+    m_permutation.resize(m_m);
+    std::iota(m_permutation.begin(), m_permutation.end(), 0);
+    std::stable_sort(m_permutation.begin(), m_permutation.end(),
+                     [this](int a, int b) { return m_pairs[a].first < m_pairs[b].first; });
+    std::fill(m_scales.begin(), m_scales.end(), 0.0);
+
+    // Column j < min(n, m) carries the constraint at sorted position j, in the rows of its
+    // unknowns; rows above the diagonal are not used.
+    m_diagonalTerms.clear();
+    m_lowerTerms.clear();
+    const int columns = std::min(m_n, m_m);
+    for (int j = 0; j < columns; ++j) {
+        const int c = m_permutation[j];
+        const int unknowns[2] = {m_pairs[c].first, m_pairs[c].second};
+        for (int s = 0; s < 2; ++s) {
+            const int row = unknowns[s];
+            if (row == j)
+                m_diagonalTerms.push_back({row, j, c, s});
+            else if (row > j && row < m_n)
+                m_lowerTerms.push_back({row, j, c, s});
+        }
+    }
+    std::stable_sort(m_lowerTerms.begin(), m_lowerTerms.end(),
+                     [](const Term& a, const Term& b) { return a.row < b.row; });
+    m_lowerRowStart.assign(m_n + 1, 0);
+    for (const Term& t : m_lowerTerms)
+        ++m_lowerRowStart[t.row + 1];
+    for (int i = 0; i < m_n; ++i)
+        m_lowerRowStart[i + 1] += m_lowerRowStart[i];
+}
+
+void zlCholFullPreconditioner::update(const double d[])
+{
+    const bool withTerms = (m_flags.diagonalTerms || m_flags.offDiagonalTerms) && !m_flags.diagonalOnly;
+    if (!withTerms)
+        return;
+    for (int j = 0; j < m_m; ++j) {
+        const double root = std::sqrt(d[j]);
+        m_scales[2 * j] = root;
+        // A constraint without a second unknown never uses its second scale.
+        if (m_pairs[j].second >= 0)
+            m_scales[2 * j + 1] = -root;
+    }
+}
+
+void zlCholFullPreconditioner::apply(const double r[], double z[])
+{
+    const bool cholesky = !m_flags.diagonalOnly && !m_flags.ldl && !m_flags.ldlP && !m_flags.incompleteCholesky;
+    if (!cholesky || !m_factorRead) {
+        std::copy(r, r + m_n, z);
+        return;
+    }
+    const double o = std::sqrt(m_shift);
+    const double v = m_flags.offDiagonalTerms;
+    const double* l = m_factor.values.data();
+
+    m_diagonal.resize(m_n);
+    for (int i = 0; i < m_n; ++i)
+        m_diagonal[i] = o * l[zlDenseMatrix::packedIndex(i, i)];
+    if (m_flags.diagonalTerms)
+        for (const Term& t : m_diagonalTerms)
+            m_diagonal[t.row] += scaleOf(t);
+
+    // F y = r, row by row.
+    double* y = m_y.data();
+    for (int i = 0; i < m_n; ++i) {
+        const double* row = l + zlDenseMatrix::packedIndex(i, 0);
+        double terms = 0.0;
+        for (int k = m_lowerRowStart[i]; k < m_lowerRowStart[i + 1]; ++k)
+            terms += v * scaleOf(m_lowerTerms[k]) * y[m_lowerTerms[k].column];
+        y[i] = (r[i] - o * (zlDotProduct(row, y, i) + terms)) / m_diagonal[i];
+    }
+    // F^T z = y, taking row k of F off the remaining entries once z_k is known.
+    for (int k = m_n - 1; k >= 0; --k) {
+        const double zk = y[k] / m_diagonal[k];
+        z[k] = zk;
+        const double* row = l + zlDenseMatrix::packedIndex(k, 0);
+        const double ozk = o * zk;
+        for (int j = 0; j < k; ++j)
+            y[j] -= row[j] * ozk;
+        for (int t = m_lowerRowStart[k]; t < m_lowerRowStart[k + 1]; ++t)
+            y[m_lowerTerms[t].column] -= o * v * scaleOf(m_lowerTerms[t]) * zk;
+    }
+}

@@ -1,0 +1,89 @@
+// Preconditioners of the interior-point Newton systems: the cached Cholesky factor of the
+// problem matrix with the constraint terms folded in as scaled columns.
+#pragma once
+
+#include "dense_matrix.h"
+#include "quadratic_problem.h"
+
+#include <QString>
+
+#include <vector>
+
+class zlAbstractPreconditioner {
+public:
+    virtual void setShift(double value) = 0;
+    // z = M^-1 r.
+    virtual void apply(const double r[], double z[]) = 0;
+
+protected:
+    // Owners destroy the concrete object directly.
+    ~zlAbstractPreconditioner() = default;
+};
+
+// The six kind flags of the Cholesky preconditioner.
+struct zlPreconditionerFlags {
+    int offDiagonalTerms = 0;
+    int diagonalTerms = 0;
+    int diagonalOnly = 0;
+    int ldl = 0;
+    int ldlP = 0;
+    int incompleteCholesky = 0;
+};
+
+// "LDL", "LDL_p", "ICHOL", "IDENTITY", "DIAG", "CHOL", "CHOL_DIAG", "CHOL_NDIAG", "CHOL_FULL"
+// or "UNKNOWN".
+const char* zlPreconditionerKindName(const zlPreconditionerFlags& flags);
+
+// Set-up modes.
+constexpr int zlPreconditionIdentity = 0;
+constexpr int zlPreconditionCholFull = 4;
+
+// M = F F^T, F the cached factor L of H in which constraint c, at the position of its first
+// unknown in ascending order, adds its scale at its unknowns' rows of that column (on or below
+// the diagonal). For one bound per unknown F = L + diag(sqrt(D)).
+class zlCholFullPreconditioner final : public zlAbstractPreconditioner {
+public:
+    // pairs: m pairs (first unknown, second unknown or -1). Leaves the kind "IDENTITY".
+    zlCholFullPreconditioner(int n, int m, const zlIndexPair pairs[], const QString& factorFile);
+    ~zlCholFullPreconditioner() = default;
+
+    // Mode 0: identity. Mode 4: reads the packed factor of order n from the file and sorts the
+    // constraints. False when the file is missing, its header is not that of a packed factor of
+    // order n or its length does not fit: the kind is then "IDENTITY". Other modes give false.
+    bool setUp(int mode);
+    // First scale sqrt(D_j), second scale -sqrt(D_j), for the kinds with constraint terms.
+    void update(const double d[]);
+    void setShift(double value) override { m_shift = value; }
+    void apply(const double r[], double z[]) override;
+
+    const char* kindName() const { return zlPreconditionerKindName(m_flags); }
+    // Constraints in ascending order of their first unknown (equal ones in list order).
+    const std::vector<int>& permutation() const { return m_permutation; }
+
+private:
+    struct Term {
+        int row;
+        int column;
+        int constraint;
+        int second; // 0: the first scale, 1: the second
+    };
+    double scaleOf(const Term& t) const { return m_scales[2 * t.constraint + t.second]; }
+    void sortConstraints();
+
+    int m_n;
+    int m_m;
+    double m_shift = 1.0;
+    zlDenseMatrix m_factor;
+    QString m_name;
+    std::vector<double> m_y;
+    std::vector<zlIndexPair> m_pairs;
+    std::vector<double> m_scales;
+    std::vector<int> m_permutation;
+    zlPreconditionerFlags m_flags;
+    bool m_factorRead = false;
+    // Constraint terms of F on the diagonal and below it (the latter sorted by row).
+    std::vector<Term> m_diagonalTerms;
+    std::vector<Term> m_lowerTerms;
+    std::vector<int> m_lowerRowStart; // n + 1 offsets into m_lowerTerms
+    std::vector<double> m_diagonal;   // F[i][i], formed by each apply
+};

@@ -1,0 +1,281 @@
+// The interior-point method on the dual, relative and single-block primal forms, compared with
+// the active-set solution; its failure statuses and log lines.
+#include "contact_generator.h"
+#include "test_files.h"
+
+#include "foundation/log.h"
+#include "solvers/block_cholesky.h"
+#include "solvers/interior_point.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The forces and displacements of the active-set method on the primal problem; dual carries
+// the flexibility blocks. The primal's solution and forces are cleared afterwards.
+struct Reference {
+    std::vector<double> forces;
+    std::vector<double> displacements;
+    int activeCount = 0;
+};
+
+Reference activeSetSolution(zlQuadraticProblem& primal, const zlQuadraticProblem& dual)
+{
+    Reference ref;
+    EXPECT_EQ(zlFactorBlocks(primal, QString(), QString()), 0);
+    zlQuadraticProblem::solveAsm(primal, primal, dual, false);
+    EXPECT_EQ(primal.status, 0) << "active-set reference";
+    ref.forces = primal.forces;
+    ref.displacements = primal.solution;
+    ref.activeCount = static_cast<int>(primal.activeSet.size());
+    std::fill(primal.solution.begin(), primal.solution.end(), 0.0);
+    std::fill(primal.forces.begin(), primal.forces.end(), 0.0);
+    return ref;
+}
+
+// The packed Cholesky factor of the problem's leading blocks, saved as its cholFile.
+void writeFactorFile(zlQuadraticProblem& problem, const QString& name)
+{
+    std::vector<const zlDenseMatrix*> blocks;
+    for (std::size_t b = 0; b < problem.blockSizes.size(); ++b)
+        blocks.push_back(problem.blocks[b].get());
+    zlDenseMatrix l = zlDenseMatrix::packed(problem.size);
+    ASSERT_EQ(zlBlockCholesky(problem.blockSizes, blocks, l), 0);
+    ASSERT_TRUE(l.savePacked(name));
+    problem.cholFile = name;
+}
+
+// A problem that only carries the flexibility blocks of a single-block primal, as the net's
+// dual problem does for the recovery of displacements.
+std::unique_ptr<zlQuadraticProblem> flexibilityCarrier(const zlQuadraticProblem& primal)
+{
+    auto carrier = std::make_unique<zlQuadraticProblem>();
+    carrier->isDual = 1;
+    carrier->size = primal.cnum;
+    carrier->cnum = primal.cnum;
+    carrier->dofCount = primal.size;
+    carrier->flexBlockSizes = primal.blockSizes;
+    for (std::size_t b = 0; b < primal.blockSizes.size(); ++b)
+        carrier->flexBlocks.emplace_back(
+            zlMatrixFrom(primal.blockSizes[b], primal.blockSizes[b],
+                         zlReferenceInverse(primal.blockSizes[b], primal.blocks[b]->values))
+                .release());
+    return carrier;
+}
+
+// max |got - want| <= tolerance (1 + max |want|).
+void expectClose(const std::vector<double>& got, const std::vector<double>& want, double tolerance,
+                 const std::string& what)
+{
+    ASSERT_GE(got.size(), want.size()) << what;
+    double worst = 0.0, scale = 0.0;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        if (!(std::fabs(got[i] - want[i]) <= worst)) {
+            worst = std::fabs(got[i] - want[i]);
+            at = i;
+        }
+        scale = std::max(scale, std::fabs(want[i]));
+    }
+    EXPECT_LE(worst, tolerance * (1.0 + scale)) << what << ": entry " << at << " is " << got[at] << ", not " << want[at];
+}
+
+class InteriorPoint : public ::testing::Test {
+protected:
+    void SetUp() override { zlProgramLog().startFile(m_dir.path()); }
+    void TearDown() override { zlProgramLog().reset(); }
+    QString logText() const { return QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName())); }
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+TEST_F(InteriorPoint, DualAndRelativeFormsMatchTheActiveSetSolution)
+{
+    // The relative form stops at mu <= 1e-7 (the others at 1e-10 and 1e-9): its bounds are met
+    // to about 1e-7 / force, and its forces R w - f carry that error times the rigidity, which
+    // the larger problems show.
+    struct Case {
+        uint64_t seed;
+        std::vector<int> parts;
+        int pairs;
+        int oneSided;
+        double relativeTolerance;
+    };
+    const Case cases[] = {
+        {3, {6, 5, 7, 4}, 9, 4, 1e-6},
+        {9, {30, 25, 35}, 36, 10, 1e-6},
+        {8, {30, 25, 35}, 36, 10, 5e-4},
+        {21, {1, 2}, 1, 1, 1e-6},
+    };
+    for (const Case& c : cases) {
+        zlContactSpec spec;
+        spec.seed = c.seed;
+        spec.partSizes = c.parts;
+        spec.pairCount = c.pairs;
+        spec.oneSidedCount = c.oneSided;
+        spec.gapScale = 0.5;
+        zlContactSet set = zlMakeContactSet(spec, true, true);
+        const Reference ref = activeSetSolution(*set.primal, *set.dual);
+        const std::string label = "seed " + std::to_string(c.seed);
+        if (set.primal->cnum > 2) { // both active and inactive constraints
+            ASSERT_TRUE(ref.activeCount > 0 && ref.activeCount < set.primal->cnum) << label;
+        }
+
+        writeFactorFile(*set.dual, path("dual_chol"));
+        set.dual->solveIpm(*set.primal, *set.dual);
+        EXPECT_EQ(set.dual->status, 0) << label;
+        expectClose(set.dual->forces, ref.forces, 1e-6, "dual forces " + label);
+        EXPECT_EQ(set.dual->forces, set.dual->solution) << label;
+        expectClose(set.primal->solution, ref.displacements, 1e-6, "dual displacements " + label);
+
+        std::fill(set.primal->solution.begin(), set.primal->solution.end(), 0.0);
+        writeFactorFile(*set.relative, path("relative_chol"));
+        set.relative->solveIpm(*set.primal, *set.dual);
+        EXPECT_EQ(set.relative->status, 0) << label;
+        expectClose(set.relative->forces, ref.forces, c.relativeTolerance, "relative forces " + label);
+        expectClose(set.primal->solution, ref.displacements, c.relativeTolerance, "relative displacements " + label);
+        std::vector<double> w(set.primal->cnum); // the relative unknowns are B u
+        for (int k = 0; k < set.primal->cnum; ++k) {
+            const zlIndexPair& p = set.primal->pairs[k];
+            w[k] = (p.first >= 0 ? ref.displacements[p.first] : 0.0) - (p.second >= 0 ? ref.displacements[p.second] : 0.0);
+        }
+        expectClose(set.relative->solution, w, c.relativeTolerance, "relative unknowns " + label);
+    }
+}
+
+TEST_F(InteriorPoint, SingleBlockPrimalMatchesTheActiveSetSolution)
+{
+    // Rows joining two unknowns get a weaker preconditioner (each constraint's column sits at
+    // its sorted position, not at its unknowns), and the conjugate-gradient solves stop early
+    // on the absolute product tests, so the primal form reaches less accuracy than the others.
+    // The cases with unknowns in several rows guard the summed Newton terms: keeping only the
+    // last row's terms there gives results off by 1e9 and more.
+    struct Case {
+        const char* what;
+        uint64_t seed;
+        int n;
+        std::vector<zlIndexPair> pairs; // empty: generated
+        double tolerance;
+    };
+    const Case cases[] = {
+        {"generated", 10, 24, {}, 1e-5},
+        {"generated, shared second unknowns", 1, 24, {}, 1e-3},
+        {"shared unknowns", 12, 9, {{0, 1}, {1, 2}, {3, 1}, {4, -1}, {6, 4}, {5, 6}, {-1, 7}}, 5e-2},
+        {"shared unknowns, other data", 13, 9, {{0, 1}, {1, 2}, {3, 1}, {4, -1}, {5, 4}, {-1, 8}}, 5e-2},
+    };
+    for (const Case& c : cases) {
+        zlContactSpec spec;
+        spec.seed = c.seed;
+        spec.partSizes = {c.n};
+        spec.pairCount = 8;
+        spec.oneSidedCount = 4;
+        spec.gapScale = 0.5;
+        zlContactSet set = zlMakeContactSet(spec, false, false);
+        zlQuadraticProblem& primal = *set.primal;
+        if (!c.pairs.empty()) {
+            zlTestRandom random(c.seed + 1);
+            primal.pairs = c.pairs;
+            primal.cnum = static_cast<int>(c.pairs.size());
+            primal.gaps.resize(primal.cnum);
+            for (double& g : primal.gaps)
+                g = random.uniform(-0.5, 0.5);
+        }
+        auto carrier = flexibilityCarrier(primal);
+        const Reference ref = activeSetSolution(primal, *carrier);
+        ASSERT_GT(ref.activeCount, 0) << c.what;
+        writeFactorFile(primal, path("primal_chol"));
+        primal.solveIpm(primal, *carrier);
+        EXPECT_EQ(primal.status, 0) << c.what;
+        expectClose(primal.forces, ref.forces, c.tolerance, c.what);
+        expectClose(primal.solution, ref.displacements, c.tolerance, c.what);
+    }
+}
+
+TEST_F(InteriorPoint, LogLinesAndTheIterationLimit)
+{
+    zlContactSpec spec;
+    spec.seed = 4;
+    spec.partSizes = {5, 6};
+    spec.pairCount = 4;
+    spec.oneSidedCount = 2;
+    zlContactSet set = zlMakeContactSet(spec, true, true);
+    writeFactorFile(*set.dual, path("dual_chol"));
+    writeFactorFile(*set.relative, path("relative_chol"));
+    const QString thread = "\n--PARALLEL--\\d+  \\d\\d:\\d\\d:\\d\\d\r\n";
+    auto resultLine = [](const char* type, const char* start) {
+        return QString("\n IPM type:%1 \\| size:     6 \\| cnum:     6 \\| nact:     0 \\| time: \\d+\\.\\d{6} s  \\| "
+                       "err: \\d\\.\\d{6}e[-+]\\d\\d\nIPM case -- gap:%2\r\n")
+            .arg(type, start);
+    };
+
+    // Iteration limit 2: three iterations, status 3, and the line that says so. A later solve
+    // that converges, with the status not reset, keeps 3 and its line.
+    const int previous = zlSetIpmIterationLimit(2);
+    set.dual->solveIpm(*set.primal, *set.dual);
+    EXPECT_EQ(set.dual->status, 3);
+    zlSetIpmIterationLimit(previous);
+    set.dual->solveIpm(*set.primal, *set.dual);
+    EXPECT_EQ(set.dual->status, 3);
+    set.dual->status = 0;
+    set.dual->solveIpm(*set.primal, *set.dual);
+    EXPECT_EQ(set.dual->status, 0);
+    zlSetIpmIterationLimit(0);
+    set.relative->solveIpm(*set.primal, *set.dual);
+    zlSetIpmIterationLimit(previous);
+    EXPECT_EQ(set.relative->status, 3);
+
+    const QString expected = "^" + thread + resultLine("D", "ALL_GAPS") + "\nDid not converge\r\n" + thread + resultLine("D", "ALL_GAPS") + "\nDid not converge\r\n" + thread +
+                             resultLine("D", "ALL_GAPS") + thread + resultLine("R", "INFEASIBLE2") +
+                             "\nDid not converge\r\n$";
+    const QString text = logText();
+    EXPECT_TRUE(QRegularExpression(expected).match(text).hasMatch()) << text.toStdString();
+}
+
+TEST_F(InteriorPoint, RefusedAndUnsolvedProblems)
+{
+    zlContactSpec spec;
+    spec.seed = 9;
+    spec.partSizes = {4, 3};
+    zlContactSet set = zlMakeContactSet(spec, true, false);
+
+    // A primal problem of two blocks: status 1, zero forces, solution untouched, no line.
+    zlQuadraticProblem& primal = *set.primal;
+    primal.solution.assign(primal.size, 2.5);
+    primal.forces.assign(1, 9.0);
+    primal.solveIpm(primal, *set.dual);
+    EXPECT_EQ(primal.status, 1);
+    EXPECT_EQ(primal.forces, std::vector<double>(primal.cnum, 0.0));
+    EXPECT_EQ(primal.solution, std::vector<double>(primal.size, 2.5));
+    EXPECT_TRUE(logText().isEmpty());
+
+    // A dual problem whose factor file is missing, of another order or cut short: status 5,
+    // nothing solved, and a line that names the file.
+    zlQuadraticProblem& dual = *set.dual;
+    writeFactorFile(dual, path("good"));
+    const QByteArray good = zlReadFileBytes(path("good"));
+    zlDenseMatrix other = zlDenseMatrix::packed(dual.size + 1);
+    ASSERT_TRUE(other.savePacked(path("order")));
+    zlWriteFileBytes(path("short"), good.left(good.size() - 8));
+    for (const char* name : {"none", "order", "short"}) {
+        dual.cholFile = path(name);
+        dual.status = 0;
+        dual.solution.assign(dual.size, 1.5);
+        dual.solveIpm(primal, dual);
+        EXPECT_EQ(dual.status, zlIpmNotDone) << name;
+        EXPECT_EQ(dual.forces, std::vector<double>(dual.cnum, 0.0)) << name;
+        EXPECT_EQ(dual.solution, std::vector<double>(dual.size, 1.5)) << name;
+        EXPECT_TRUE(logText().endsWith("\n IPM type:D | not solved: the factor file \"" + path(name) +
+                                       "\" is missing or does not fit the problem\r\n"))
+            << name;
+    }
+    EXPECT_FALSE(logText().contains("PARALLEL"));
+}

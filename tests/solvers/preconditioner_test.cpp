@@ -1,0 +1,267 @@
+// The cached-factor preconditioner (kinds, factor file checks, the folded constraint terms) and
+// the preconditioned conjugate-gradient solve.
+#include "contact_generator.h"
+#include "test_files.h"
+
+#include "solvers/block_cholesky.h"
+#include "solvers/dense_matrix.h"
+#include "solvers/packed_kernels.h"
+#include "solvers/pcg_solver.h"
+#include "solvers/preconditioner.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Packed lower rows of a dense symmetric row-major matrix.
+std::vector<double> packedRows(int n, const std::vector<double>& a)
+{
+    std::vector<double> out;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j <= i; ++j)
+            out.push_back(a[static_cast<std::size_t>(i) * n + j]);
+    return out;
+}
+
+// Writes the packed Cholesky factor of the SPD row-major h to the file; returns the factor.
+zlDenseMatrix writeFactor(int n, const std::vector<double>& h, const QString& name)
+{
+    zlDenseMatrix l = zlDenseMatrix::packed(n);
+    std::unique_ptr<zlDenseMatrix> block = zlMatrixFrom(n, n, h);
+    EXPECT_EQ(zlBlockCholesky({n}, {block.get()}, l), 0);
+    EXPECT_TRUE(l.savePacked(name));
+    return l;
+}
+
+// r - F F^T z for the dense lower triangular F (row-major), in long double.
+double worstMismatch(int n, const std::vector<double>& f, const std::vector<double>& z, const std::vector<double>& r)
+{
+    std::vector<long double> t(n, 0.0L);
+    for (int k = 0; k < n; ++k)
+        for (int i = 0; i < n; ++i)
+            t[k] += static_cast<long double>(f[i * n + k]) * z[i]; // t = F^T z
+    double worst = 0.0;
+    for (int i = 0; i < n; ++i) {
+        long double v = 0.0L;
+        for (int k = 0; k < n; ++k)
+            v += static_cast<long double>(f[i * n + k]) * t[k];
+        worst = std::max(worst, std::fabs(static_cast<double>(v - r[i])));
+    }
+    return worst;
+}
+
+// z = r + (r shifted up - r shifted down) / 2, cyclically: not symmetric.
+class SkewPreconditioner final : public zlAbstractPreconditioner {
+public:
+    explicit SkewPreconditioner(int n) : m_n(n) {}
+    void setShift(double) override {}
+    void apply(const double r[], double z[]) override
+    {
+        for (int i = 0; i < m_n; ++i)
+            z[i] = r[i] + 0.5 * (r[(i + 1) % m_n] - r[(i + m_n - 1) % m_n]);
+    }
+
+private:
+    int m_n;
+};
+
+} // namespace
+
+TEST(Preconditioner, KindNamesFollowTheFlags)
+{
+    struct Case {
+        zlPreconditionerFlags flags; // off-diagonal, diagonal, diagonal only, ldl, ldlP, ichol
+        const char* name;
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 1, 0, 0}, "LDL"},       {{1, 1, 0, 1, 1, 1}, "LDL"},       {{0, 0, 0, 0, 1, 0}, "LDL_p"},
+        {{0, 0, 0, 0, 0, 1}, "ICHOL"},     {{0, 0, 1, 0, 0, 0}, "IDENTITY"},  {{0, 1, 1, 0, 0, 0}, "DIAG"},
+        {{0, 0, 0, 0, 0, 0}, "CHOL"},      {{0, 1, 0, 0, 0, 0}, "CHOL_DIAG"}, {{1, 0, 0, 0, 0, 0}, "CHOL_NDIAG"},
+        {{1, 1, 0, 0, 0, 0}, "CHOL_FULL"}, {{1, 0, 1, 0, 0, 0}, "UNKNOWN"},   {{1, 1, 1, 0, 0, 0}, "UNKNOWN"},
+        {{2, 0, 0, 0, 0, 0}, "UNKNOWN"},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(zlPreconditionerKindName(c.flags), c.name)
+            << c.flags.offDiagonalTerms << c.flags.diagonalTerms << c.flags.diagonalOnly;
+
+    QTemporaryDir dir;
+    const QString name = dir.filePath("chol");
+    writeFactor(2, {4, 2, 2, 5}, name);
+    const zlIndexPair pairs[] = {{0, -1}, {1, -1}};
+    zlCholFullPreconditioner p(2, 2, pairs, name);
+    EXPECT_STREQ(p.kindName(), "IDENTITY");
+    const double r[2] = {3.0, -7.0};
+    double z[2] = {0, 0};
+    p.apply(r, z);
+    EXPECT_EQ(z[0], 3.0);
+    EXPECT_EQ(z[1], -7.0);
+    ASSERT_TRUE(p.setUp(zlPreconditionCholFull));
+    EXPECT_STREQ(p.kindName(), "CHOL_FULL");
+    EXPECT_FALSE(p.setUp(7));
+}
+
+TEST(Preconditioner, BoundPerUnknownAppliesLPlusRootDSquared)
+{
+    for (int n : {1, 5, 40}) {
+        zlTestRandom random(70 + n);
+        const std::vector<double> h = zlRandomSpd(random, n, 0.5);
+        QTemporaryDir dir;
+        const zlDenseMatrix l = writeFactor(n, h, dir.filePath("chol"));
+        std::vector<zlIndexPair> pairs;
+        for (int j = 0; j < n; ++j)
+            pairs.emplace_back(j, -1);
+        zlCholFullPreconditioner p(n, n, pairs.data(), dir.filePath("chol"));
+        ASSERT_TRUE(p.setUp(zlPreconditionCholFull));
+        for (int j = 0; j < n; ++j)
+            EXPECT_EQ(p.permutation()[j], j);
+
+        // D spanning many orders of magnitude, as near the end of an interior-point run.
+        std::vector<double> d(n), r(n), z(n);
+        for (int j = 0; j < n; ++j) {
+            d[j] = std::pow(10.0, random.uniform(-8.0, 8.0));
+            r[j] = random.uniform(-1.0, 1.0);
+        }
+        p.update(d.data());
+        p.apply(r.data(), z.data());
+
+        std::vector<double> f(static_cast<std::size_t>(n) * n, 0.0);
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j <= i; ++j)
+                f[i * n + j] = l.values[zlDenseMatrix::packedIndex(i, j)];
+            f[i * n + i] += std::sqrt(d[i]);
+        }
+        EXPECT_LT(worstMismatch(n, f, z, r), 1e-9) << "n " << n;
+    }
+}
+
+TEST(Preconditioner, ConstraintColumnsFollowTheSortedFirstUnknowns)
+{
+    // H = I, so L = I. Constraint 0 joins unknowns 2 and 0, constraint 1 unknowns 0 and 1; sorted
+    // by first unknown, constraint 1 takes column 0 and constraint 0 column 1. With D = (4, 9):
+    // column 0 gets +3 at row 0 (diagonal) and -3 at row 1; column 1 gets +2 at row 2, while its
+    // -2 at row 0 lies above the diagonal and is dropped:
+    //   F = [[4, 0, 0], [-3, 1, 0], [0, 2, 1]].
+    QTemporaryDir dir;
+    writeFactor(3, {1, 0, 0, 0, 1, 0, 0, 0, 1}, dir.filePath("chol"));
+    const zlIndexPair pairs[] = {{2, 0}, {0, 1}};
+    zlCholFullPreconditioner p(3, 2, pairs, dir.filePath("chol"));
+    ASSERT_TRUE(p.setUp(zlPreconditionCholFull));
+    EXPECT_EQ(p.permutation(), (std::vector<int>{1, 0}));
+    const double d[] = {4.0, 9.0};
+    p.update(d);
+    const std::vector<double> r{1.0, -2.0, 0.5};
+    std::vector<double> z(3);
+    p.apply(r.data(), z.data());
+    EXPECT_LT(worstMismatch(3, {4, 0, 0, -3, 1, 0, 0, 2, 1}, z, r), 1e-14);
+
+    // Equal first unknowns keep their list order.
+    const zlIndexPair ties[] = {{3, -1}, {1, -1}, {3, 4}, {0, -1}, {1, 2}};
+    writeFactor(5, {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1}, dir.filePath("chol5"));
+    zlCholFullPreconditioner q(5, 5, ties, dir.filePath("chol5"));
+    ASSERT_TRUE(q.setUp(zlPreconditionCholFull));
+    EXPECT_EQ(q.permutation(), (std::vector<int>{3, 1, 4, 0, 2}));
+}
+
+TEST(Preconditioner, FactorFileIsCheckedBeforeUse)
+{
+    QTemporaryDir dir;
+    const int n = 3;
+    const zlDenseMatrix l = writeFactor(n, {4, 1, 0, 1, 3, 1, 0, 1, 2}, dir.filePath("good"));
+    const QByteArray good = zlReadFileBytes(dir.filePath("good"));
+    ASSERT_EQ(good.size(), 8 + 9 * 8);
+
+    auto header = [&](int32_t rows, int32_t cols) {
+        QByteArray bytes = good;
+        const int32_t h[2] = {rows, cols};
+        memcpy(bytes.data(), h, 8);
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"order 4 in the header", header(4, -1)},
+        {"a dense header", header(3, 3)},
+        {"one double short", good.left(good.size() - 8)},
+        {"a double too many", good + QByteArray(8, '\0')},
+        {"header only", good.left(8)},
+        {"empty", QByteArray()},
+    };
+    const zlIndexPair pairs[] = {{0, -1}, {1, -1}, {2, -1}};
+    const double r[3] = {1.0, 2.0, 3.0};
+    for (const Case& c : cases) {
+        const QString name = dir.filePath("bad");
+        zlWriteFileBytes(name, c.bytes);
+        zlCholFullPreconditioner p(n, n, pairs, name);
+        EXPECT_FALSE(p.setUp(zlPreconditionCholFull)) << c.what;
+        EXPECT_STREQ(p.kindName(), "IDENTITY") << c.what;
+        double z[3];
+        p.apply(r, z);
+        EXPECT_EQ(z[2], 3.0) << c.what;
+    }
+    zlCholFullPreconditioner missing(n, n, pairs, dir.filePath("none"));
+    EXPECT_FALSE(missing.setUp(zlPreconditionCholFull));
+
+    zlCholFullPreconditioner p(n, n, pairs, dir.filePath("good"));
+    EXPECT_TRUE(p.setUp(zlPreconditionCholFull));
+}
+
+TEST(PcgSolver, SolvesAndStops)
+{
+    // [[4, 1], [1, 3]] x = (1, 2): x = (1/11, 7/11).
+    const std::vector<double> a{4, 1, 3};
+    const zlIndexPair pairs[] = {{0, -1}};
+    zlCholFullPreconditioner identity(2, 1, pairs, QString());
+    zlPcgSolver solver(2, 1e-30, 1e-30, &identity);
+    const double b[2] = {1.0, 2.0};
+    double x[2] = {0.0, 0.0};
+    solver.solve(a.data(), b, x);
+    EXPECT_NEAR(x[0], 1.0 / 11.0, 1e-15);
+    EXPECT_NEAR(x[1], 7.0 / 11.0, 1e-15);
+
+    // A right-hand side equal to A x: the first product vanishes and x stays.
+    double y[2] = {1.0, -1.0};
+    const double ay[2] = {3.0, -2.0};
+    solver.solve(a.data(), ay, y);
+    EXPECT_EQ(y[0], 1.0);
+    EXPECT_EQ(y[1], -1.0);
+    EXPECT_EQ(solver.lastIterations(), 0);
+
+    // With the curvature test off and a preconditioner I + S, S skew (r^T z stays |r|^2 while
+    // the iteration loses its conjugacy), the solve runs into its limit of max(3n, 1000) + 1
+    // iterations.
+    for (const auto& nc : {std::pair<int, int>{100, 1001}, std::pair<int, int>{400, 1201}}) {
+        const int n = nc.first;
+        std::vector<double> diag(static_cast<std::size_t>(n) * (n + 1) / 2, 0.0);
+        std::vector<double> rhs(n), u(n, 0.0);
+        for (int i = 0; i < n; ++i) {
+            diag[zlDenseMatrix::packedIndex(i, i)] = 1.0 + i % 7;
+            rhs[i] = 1.0 + i % 3;
+        }
+        SkewPreconditioner skew(n);
+        zlPcgSolver limited(n, 0.0, 0.0, &skew);
+        limited.solve(diag.data(), rhs.data(), u.data());
+        EXPECT_EQ(limited.lastIterations(), nc.second) << "n " << n;
+    }
+}
+
+TEST(PackedKernels, SymmetricProductUsesTheLowerRowsBothWays)
+{
+    // A = [[2, -1, 0], [-1, 3, 4], [0, 4, 5]], x = (1, 2, -1): A x = (0, 1, 3).
+    const std::vector<double> a = packedRows(3, {2, -1, 0, -1, 3, 4, 0, 4, 5});
+    const double x[3] = {1.0, 2.0, -1.0};
+    double y[3];
+    zlPackedSymmetricProduct(3, a.data(), x, y);
+    EXPECT_EQ(y[0], 0.0);
+    EXPECT_EQ(y[1], 1.0);
+    EXPECT_EQ(y[2], 3.0);
+    const double v[7] = {1, 2, 3, 4, 5, 6, 7};
+    EXPECT_EQ(zlDotProduct(v, v, 7), 140.0);
+}
