@@ -32,13 +32,7 @@ int main(int argc, char** argv)
         sizes = {300, 1000, 2000, 4000};
 
     for (int n : sizes) {
-        zlContactSpec spec;
-        spec.seed = 1000 + n;
-        const int variables = n + n / 5;
-        spec.partSizes.assign((variables + 199) / 200, 200);
-        spec.pairCount = n * 7 / 10;
-        spec.oneSidedCount = n - spec.pairCount;
-        spec.gapScale = 1.0;
+        const zlContactSpec spec = zlBenchContactSpec(n, 1000 + n);
         zlContactSet set = zlMakeContactSet(spec, true, false);
         zlQuadraticProblem& dual = *set.dual;
         zlQuadraticProblem& primal = *set.primal;

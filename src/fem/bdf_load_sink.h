@@ -2,15 +2,9 @@
 // window connects one later; with none connected the reader sends nothing.
 #pragma once
 
-#include <QString>
+#include "foundation/log.h"
 
-// Kinds of the log texts a load sends.
-enum zlLogType : int {
-    zlLOG_LOAD_START = 1,   // the start lines of a model load
-    zlLOG_LOAD_INFO = 2,    // counts, incorrect lines, the header of the unrecognised records
-    zlLOG_LOAD_CHECK = 3,   // the card-check line of a model load
-    zlLOG_LOAD_ERROR = 128, // the format-error line of a failed load
-};
+#include <QString>
 
 class zlBdfLoadSink
 {

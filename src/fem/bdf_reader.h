@@ -96,6 +96,16 @@ class zlBdfReader
     }
     const zlBdfIdTable& idTable(int category) const { return m_idTables[category]; }
 
+    // After the last file: lists the records by category, expands SPOINT cards, merges equal
+    // materials (and equal properties of one "$PART" part), replaces the ids of properties,
+    // grids, scalar points, materials and elements and every reference to them by 1-based
+    // positions, and carries local grid positions into the basic system. False only for an
+    // SPOINT range that cannot be expanded (its record text is the error text).
+    bool renumber();
+    // The records of each property category that each file contributed; false for a single
+    // file and at the first file without property records.
+    bool buildPartGroups();
+
     // Writes every card of the category lists in fixed field format to the file (truncated);
     // nothing when it cannot be opened.
     void writeRecognized(const QString& fileName) const;
@@ -104,6 +114,16 @@ class zlBdfReader
     void reportUnrecognized(const QString& fileName) const;
 
   protected:
+    // Steps of renumber. classify fills the category lists and id tables (false for a bad
+    // SPOINT range); toBasicCoordinates answers the number of grids converted, or -1 (a CORD1
+    // grid missing), -2 (a CORD1 grid in a local system), -3 (a CORD2 on a reference system),
+    // -4 (no such system) at the grid where it stopped.
+    bool classify();
+    void renumberProperties();
+    void renumberElements();
+    void renumberPartComments();
+    int toBasicCoordinates();
+
     std::vector<zlBdfPropertyCounts> m_fileCounts;
     std::vector<zlBdfFileGroup> m_fileGroups;
     QString m_unrecognizedText;

@@ -227,12 +227,14 @@ bool zlFemGroupBush::setFromPropertyCard(const zlBdfElementAbstract& card)
 {
     if (!takePropertyId(card))
         return false;
+    // K1..K6 must be given. The recovery line (SA, ST, EA, ET) is optional in bulk data and a
+    // blank coefficient there means 1.0.
     const int entries[10] = {2, 3, 4, 5, 6, 7, 10, 11, 12, 13};
     for (int i = 0; i < 10; ++i) {
         const float r = card.realAt(entries[i]);
-        if (zlBdfIsBlank(r))
+        if (zlBdfIsBlank(r) && i < 6)
             return false;
-        reals[i] = r;
+        reals[i] = zlBdfIsBlank(r) ? 1.0f : r;
     }
     valueCount = 10;
     return true;

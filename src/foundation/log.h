@@ -4,10 +4,19 @@
 #include <QString>
 #include <QVector>
 
+// Kinds of the log texts a model load sends to the 3D view.
+enum zlLogType : int {
+    zlLOG_LOAD_START = 1,   // the start lines of a model load
+    zlLOG_LOAD_INFO = 2,    // counts, incorrect lines, the header of the unrecognised records
+    zlLOG_LOAD_CHECK = 3,   // the card-check line of a model load
+    zlLOG_LOAD_ERROR = 128, // the format-error line of a failed load
+};
+
 // One program-wide log. It keeps only the current file name; every line opens the file,
 // appends and closes it again, so a line is on disk when writeLine returns.
-class zlLog {
-public:
+class zlLog
+{
+  public:
     // Names the log file "<folder>/zelt_simulator_hh-mm-ss_dd-MM-yyyy.log" from the current
     // local time; neither the folder nor the file is created here.
     void startFile(const QString& folder);
@@ -19,7 +28,7 @@ public:
     // Test hook: forget the current file name.
     void reset() { m_fileName.clear(); }
 
-private:
+  private:
     QString m_fileName;
 };
 

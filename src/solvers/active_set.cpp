@@ -528,7 +528,7 @@ zlAsmEnd zlAsmKernel::run(int& q, bool cold)
             if (add(p, sp, q) == Step::Completed) {
                 const double psi = solutionScale(m_x);
                 m_psiMax = std::max(m_psiMax, psi);
-                refreshNow = pass == 2 || psi < 0.01 * m_psiMax;
+                refreshNow = pass == 2 || psi < m_refreshRatio * m_psiMax;
                 refreshCold = pass == 1;
                 continue;
             }

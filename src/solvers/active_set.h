@@ -25,6 +25,10 @@ public:
     // the number of active constraints on entry (a warm start) and on return.
     zlAsmEnd run(int& q, bool cold);
 
+    // A completion in the first pass refreshes cold when the solution scale falls below this
+    // share of its largest value (0.01 unless set).
+    void setRefreshRatio(double ratio) { m_refreshRatio = ratio; }
+
     // Selections made by the last run (the counter starts at 1).
     long selections() const { return m_counter; }
 
@@ -78,5 +82,6 @@ private:
     std::vector<double> m_v;
     std::vector<double> m_xOld;
     double m_psiMax = 0.0;
+    double m_refreshRatio = 0.01;
     long m_counter = 0;
 };

@@ -1,9 +1,11 @@
 // The bulk-data text reader: records and continuations, INCLUDE lines, "$PART" comments, the
 // loading signals, the card text form and the record reports.
+#include "deck_lines.h"
 #include "fem/bdf_load_sink.h"
 #include "fem/bdf_reader.h"
 #include "foundation/log.h"
 #include "qt_print.h"
+#include "recording_sink.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -11,42 +13,11 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include <map>
 #include <string>
 #include <vector>
 
 namespace
 {
-
-// A fixed-field line: the name in columns 1-8, the fields in the given width, and, when given,
-// the continuation field from column 73 on.
-std::string line(std::initializer_list<const char*> fields, int width = 8, const char* cont = "")
-{
-    std::string out;
-    bool first = true;
-    for (const char* f : fields) {
-        std::string s(f);
-        const size_t w = first ? 8 : static_cast<size_t>(width);
-        s.resize(std::max(w, s.size()), ' ');
-        out += s;
-        first = false;
-    }
-    if (*cont) {
-        out.resize(72, ' ');
-        out += cont;
-    }
-    while (!out.empty() && out.back() == ' ')
-        out.pop_back();
-    return out;
-}
-
-std::string lines(std::initializer_list<std::string> all)
-{
-    std::string out;
-    for (const std::string& l : all)
-        out += l + "\n";
-    return out;
-}
 
 // A card as "NAME:field|field|..." (a "*" after the name for large fields), the field texts up
 // to the last non-empty one.
@@ -374,20 +345,6 @@ TEST(BdfReader, PartCommentsDeclareProperties)
     EXPECT_TRUE(reader.unrecognizedText().isEmpty());
 }
 
-// Records the loading signals as text.
-class RecordingSink : public zlBdfLoadSink
-{
-  public:
-    void loadingStart() override { calls << "start"; }
-    void loadingSet(int percent) override { calls << QString("set %1").arg(percent); }
-    void loadingStop() override { calls << "stop"; }
-    void addLogString(const QString& text, zlLogType kind) override
-    {
-        calls << QString("log %1 %2").arg(static_cast<int>(kind)).arg(text);
-    }
-    QStringList calls;
-};
-
 TEST(BdfReader, LoadingSignalsEndWithStopAlsoOnFailure)
 {
     const std::string tooLong(81, 'x');
@@ -478,21 +435,6 @@ TEST(BdfCardText, FixedFieldsWithCompactedReals)
     }
 }
 
-// Lists the cards of the six-card deck below in their record categories, in reading order.
-class CategorisedReader : public zlBdfReader
-{
-  public:
-    void listInCategories()
-    {
-        const std::map<QString, int> category = {{"PSHELL", zlSPEC_PSHELL},
-                                                 {"GRID", zlSPEC_GRID},
-                                                 {"MAT1", zlSPEC_MATERIALS},
-                                                 {"CTRIA3", zlSPEC_ELEMENTS}};
-        for (const auto& card : m_records)
-            m_categories[category.at(card->name())].push_back(card.get());
-    }
-};
-
 TEST(BdfRecordReports, RecognizedFileOfASixCardDeck)
 {
     // Ids already count from 1 in sorted order, so renumbering leaves them as they are.
@@ -502,9 +444,9 @@ TEST(BdfRecordReports, RecognizedFileOfASixCardDeck)
                              line({"*G3", "0."}, 16) + "\r\n" + line({"MAT1", "1", "2.1+5", "", ".3"}) +
                              "\r\n" + line({"PSHELL", "1", "1", ".125"}) + "\r\n" + "PARAM   POST    -1\r\n" +
                              line({"CTRIA3", "1", "1", "1", "2", "3"}) + "\r\n";
-    CategorisedReader reader;
+    zlBdfReader reader;
     ASSERT_TRUE(reader.read(QByteArray::fromStdString(deck))) << reader.errorMessage().toStdString();
-    reader.listInCategories();
+    ASSERT_TRUE(reader.renumber());
     QTemporaryDir dir;
     const QString file = dir.path() + "/Recognized_BDF.log";
     reader.writeRecognized(file);

@@ -87,6 +87,17 @@ std::unique_ptr<zlDenseMatrix> zlMatrixFrom(int rows, int cols, const std::vecto
     return m;
 }
 
+zlContactSpec zlBenchContactSpec(int cnum, uint64_t seed)
+{
+    zlContactSpec spec;
+    spec.seed = seed;
+    const int variables = cnum + cnum / 5;
+    spec.partSizes.assign((variables + 199) / 200, 200);
+    spec.pairCount = cnum * 7 / 10;
+    spec.oneSidedCount = cnum - spec.pairCount;
+    return spec;
+}
+
 zlContactSet zlMakeContactSet(const zlContactSpec& spec, bool withDual, bool withRelative)
 {
     zlTestRandom random(spec.seed);

@@ -45,6 +45,10 @@ struct zlContactSet {
     std::vector<double> dualMatrix;
 };
 
+// The problems of the solver benchmarks: cnum rows over parts of 200 unknowns, a fifth more
+// unknowns than rows, seven rows in ten joining two parts and the rest one-sided.
+zlContactSpec zlBenchContactSpec(int cnum, uint64_t seed);
+
 // Builds the primal form and, on request, the dual and relative forms by the dense formulas
 // (D = B C B^T, q = g + B C f, R = D^-1, f_R = R B C f) in long double. The work matrices
 // (cholFactor, invCholFactor) are not built.

@@ -7,19 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include "expect_xyz.h"
+
 #include <QMouseEvent>
 
 #include <cmath>
 
 namespace
 {
-
-void expectNear(const zlV3d& a, const zlV3d& b, float tol = 1e-6f)
-{
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
 
 class Gizmo : public ::testing::Test
 {
@@ -61,16 +56,16 @@ TEST_F(Gizmo, SizesAfterSetSize)
     for (int i = 0; i < 3; ++i) {
         zlV3d s, e;
         gizmo.axisLines[i]->axisEndPoints(s, e);
-        expectNear(s, zlV3d());
-        expectNear(e, tips[i]);
+        zlExpectNearXyz(s, zlV3d());
+        zlExpectNearXyz(e, tips[i]);
         EXPECT_FLOAT_EQ(gizmo.axisLines[i]->startRadius, 0.0125f);
         EXPECT_FLOAT_EQ(gizmo.axisCones[i]->radius, 0.02f);
-        expectNear(gizmo.axisCones[i]->apex, tips[i] * 1.375f); // 0.275
+        zlExpectNearXyz(gizmo.axisCones[i]->apex, tips[i] * 1.375f); // 0.275
     }
     EXPECT_FLOAT_EQ(gizmo.ball->radius, 0.03125f);
-    expectNear(gizmo.arcs[0]->vertices[0], zlV3d(0.0625f, 0, 0));
-    expectNear(gizmo.arcs[0]->vertices[6], zlV3d(0.1875f, 0, 0.1875f));
-    expectNear(gizmo.arcs[0]->vertices[12], zlV3d(0, 0, 0.0625f));
+    zlExpectNearXyz(gizmo.arcs[0]->vertices[0], zlV3d(0.0625f, 0, 0));
+    zlExpectNearXyz(gizmo.arcs[0]->vertices[6], zlV3d(0.1875f, 0, 0.1875f));
+    zlExpectNearXyz(gizmo.arcs[0]->vertices[12], zlV3d(0, 0, 0.0625f));
     EXPECT_EQ(gizmo.arcs[1]->colors[0], zlV3d(1, 0, 0)); // arc 1 turns about x
     // The gizmo camera shows about 0.7512 units in its 150-pixel square.
     EXPECT_NEAR(gizmo.camera.visibleWidth(), 0.7512, 1e-4);
@@ -78,7 +73,7 @@ TEST_F(Gizmo, SizesAfterSetSize)
 
     // A new size rebuilds the geometry in place.
     gizmo.setSize(1.0f);
-    expectNear(gizmo.axisCones[0]->apex, zlV3d(0.55f, 0, 0));
+    zlExpectNearXyz(gizmo.axisCones[0]->apex, zlV3d(0.55f, 0, 0));
     EXPECT_FLOAT_EQ(gizmo.ball->radius, 0.0625f);
 }
 

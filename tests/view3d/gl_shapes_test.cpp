@@ -4,17 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "expect_xyz.h"
+
 #include <cmath>
 
 namespace
 {
-
-void expectNear(const zlV3d& a, const zlV3d& b, float tol = 1e-6f)
-{
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
 
 } // namespace
 
@@ -57,15 +52,15 @@ TEST(GlShapes, ConeFrameAlongZAndAlongY)
 {
     zlGlCone cone;
     cone.build(zlV3d(0, 0, 0), zlV3d(0, 0, 1), 1.0f);
-    expectNear(cone.vertices[16], zlV3d(0, 0, -1));
-    expectNear(cone.modelMatrix.mapPoint(cone.vertices[16]), zlV3d(0, 0, 1));
-    expectNear(cone.modelMatrix.mapVector(zlV3d(0, 1, 0)), zlV3d(0, 1, 0)); // up stays y
-    expectNear(cone.vertices[4], zlV3d(0, -1, 0));                          // angles run clockwise from +x
+    zlExpectNearXyz(cone.vertices[16], zlV3d(0, 0, -1));
+    zlExpectNearXyz(cone.modelMatrix.mapPoint(cone.vertices[16]), zlV3d(0, 0, 1));
+    zlExpectNearXyz(cone.modelMatrix.mapVector(zlV3d(0, 1, 0)), zlV3d(0, 1, 0)); // up stays y
+    zlExpectNearXyz(cone.vertices[4], zlV3d(0, -1, 0)); // angles run clockwise from +x
 
     // Along y (no x or z in the direction) the frame takes x as up.
     cone.build(zlV3d(1, 1, 1), zlV3d(1, 3, 1), 0.5f);
-    expectNear(cone.modelMatrix.mapPoint(cone.vertices[16]), zlV3d(1, 3, 1));
-    expectNear(cone.modelMatrix.mapVector(zlV3d(0, 1, 0)), zlV3d(1, 0, 0));
+    zlExpectNearXyz(cone.modelMatrix.mapPoint(cone.vertices[16]), zlV3d(1, 3, 1));
+    zlExpectNearXyz(cone.modelMatrix.mapVector(zlV3d(0, 1, 0)), zlV3d(1, 0, 0));
 }
 
 TEST(GlShapes, TubeNarrowsAndHasNoCaps)
@@ -74,14 +69,14 @@ TEST(GlShapes, TubeNarrowsAndHasNoCaps)
     tube.segments = 8;
     ASSERT_TRUE(tube.allocate(zlGlGeoSize(16, 16)));
     ASSERT_TRUE(tube.build(zlV3d(0, 0, 0), zlV3d(0, 0, -4), 2.0f, 1.0f));
-    expectNear(tube.vertices[0], zlV3d(2, 0, 0));
-    expectNear(tube.vertices[8], zlV3d(1, 0, -4));
+    zlExpectNearXyz(tube.vertices[0], zlV3d(2, 0, 0));
+    zlExpectNearXyz(tube.vertices[8], zlV3d(1, 0, -4));
     for (int i = 0; i < 16; ++i)
         EXPECT_NEAR(tube.normals[i].z, 0.0f, 1e-7f);
     zlV3d s, e;
     tube.axisEndPoints(s, e);
-    expectNear(s, zlV3d(0, 0, 0));
-    expectNear(e, zlV3d(0, 0, -4));
+    zlExpectNearXyz(s, zlV3d(0, 0, 0));
+    zlExpectNearXyz(e, zlV3d(0, 0, -4));
 }
 
 TEST(GlShapes, TubeNearRay)
@@ -111,9 +106,9 @@ TEST(GlShapes, LineBoxAlongY)
     // a = (0, -1, 0), so the cross axes are p = (1, 0, 0) and q = a x p = (0, 0, 1).
     const zlV3d corners[8] = {zlV3d(-1, 0, -1), zlV3d(1, 0, -1), zlV3d(1, 2, -1), zlV3d(-1, 2, -1),
                               zlV3d(-1, 0, 1),  zlV3d(1, 0, 1),  zlV3d(1, 2, 1),  zlV3d(-1, 2, 1)};
-    expectNear(box.centre, zlV3d(0, 1, 0));
+    zlExpectNearXyz(box.centre, zlV3d(0, 1, 0));
     for (int i = 0; i < 8; ++i)
-        expectNear(box.modelMatrix.mapPoint(box.vertices[i]), corners[i]);
+        zlExpectNearXyz(box.modelMatrix.mapPoint(box.vertices[i]), corners[i]);
     EXPECT_EQ(box.edges[2], 1);
     EXPECT_EQ(box.edges[3], 5);
 }
@@ -122,8 +117,8 @@ TEST(GlShapes, PieIsAQuarterDisc)
 {
     zlGlPie pie;
     ASSERT_TRUE(pie.build(zlV3d(5, 5, 5), zlV3d(1, 0, 0), zlV3d(0, 1, 0)));
-    expectNear(pie.vertices[0], zlV3d(1, 0, 0));
-    expectNear(pie.vertices[3], zlV3d(std::sqrt(0.5f), std::sqrt(0.5f), 0));
+    zlExpectNearXyz(pie.vertices[0], zlV3d(1, 0, 0));
+    zlExpectNearXyz(pie.vertices[3], zlV3d(std::sqrt(0.5f), std::sqrt(0.5f), 0));
     for (int i = 7; i <= 12; ++i) {
         EXPECT_EQ(pie.vertices[i].x, 0.0f) << i;
         EXPECT_EQ(pie.vertices[i].z, 0.0f) << i;
@@ -138,13 +133,13 @@ TEST(GlShapes, SpherePolesAndRadius)
 {
     zlGlSphere sphere;
     ASSERT_TRUE(sphere.build(2.0f, 8)); // 8 slices, 4 stacks, 40 vertices
-    expectNear(sphere.vertices[0], zlV3d(0, -2, 0), 1e-6f);
-    expectNear(sphere.vertices[39], zlV3d(0, 2, 0), 1e-6f);
-    expectNear(sphere.vertices[18], zlV3d(2, 0, 0), 1e-6f); // equator row 2, column 2 (theta = pi/2)
-    expectNear(sphere.normals[18], zlV3d(1, 0, 0), 1e-6f);
+    zlExpectNearXyz(sphere.vertices[0], zlV3d(0, -2, 0), 1e-6f);
+    zlExpectNearXyz(sphere.vertices[39], zlV3d(0, 2, 0), 1e-6f);
+    zlExpectNearXyz(sphere.vertices[18], zlV3d(2, 0, 0), 1e-6f); // equator row 2, column 2 (theta = pi/2)
+    zlExpectNearXyz(sphere.normals[18], zlV3d(1, 0, 0), 1e-6f);
     sphere.setRadius(0.5f);
-    expectNear(sphere.vertices[18], zlV3d(0.5f, 0, 0), 1e-6f);
-    expectNear(sphere.normals[18], zlV3d(1, 0, 0), 1e-6f);
+    zlExpectNearXyz(sphere.vertices[18], zlV3d(0.5f, 0, 0), 1e-6f);
+    zlExpectNearXyz(sphere.normals[18], zlV3d(1, 0, 0), 1e-6f);
 }
 
 TEST(GlShapes, ArrowHeads)
@@ -172,8 +167,8 @@ TEST(GlShapes, ArrowHeads)
         arrow.width = 2.0f;
         arrow.arrowColor = QColor(0, 255, 0);
         ASSERT_TRUE(arrow.build());
-        expectNear(arrow.vertices[2], c.left, 1e-5f);
-        expectNear(arrow.vertices[3], c.right, 1e-5f);
+        zlExpectNearXyz(arrow.vertices[2], c.left, 1e-5f);
+        zlExpectNearXyz(arrow.vertices[3], c.right, 1e-5f);
         EXPECT_EQ(arrow.colors[3], zlV3d(0, 1, 0));
     }
 }
