@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <malloc.h>
 #include <map>
 #include <string>
 
@@ -71,6 +72,13 @@ class SteppedModel : public zlBdfModel
 
 void BM_LoadModel(benchmark::State& state)
 {
+    // Freed memory stays with the allocator, so that from the second load on the steps are
+    // timed without the first-touch page faults of fresh memory, which on a virtual machine
+    // cost more than many of the steps themselves. The whole load (BM_Load) runs first, with the
+    // allocator as it comes.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_TOP_PAD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
     const int scale = static_cast<int>(state.range(0));
     QTemporaryDir dir;
     const QString path = dir.path() + "/deck.bdf";
@@ -129,15 +137,15 @@ void BM_Load(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_LoadModel)
-    ->Arg(1)
-    ->Arg(2)
+BENCHMARK(BM_Load)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
-BENCHMARK(BM_Load)
+BENCHMARK(BM_LoadModel)
+    ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1)

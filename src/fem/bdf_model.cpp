@@ -204,8 +204,11 @@ bool zlBdfModel::buildGroups()
         for (size_t i = 0; i < list.size(); ++i) {
             sendPercent(i, list.size());
             const zlBdfElementAbstract& card = *list[i];
-            groups.push_back(zlFemCreateGroup(card.type()));
-            if (!groups.back() || !groups.back()->setFromPropertyCard(card)) {
+            std::unique_ptr<zlFemGroup> group = zlFemCreateGroup(card.type());
+            zlFemGroup* filled = group.get();
+            if (group)
+                groups.push_back(std::move(group));
+            if (!filled || !filled->setFromPropertyCard(card)) {
                 sendLog(QStringLiteral("Check fields in record: ") + card.recordText() +
                             QStringLiteral("\r\n"),
                         zlLOG_LOAD_CHECK);
