@@ -32,13 +32,7 @@ int main(int argc, char** argv)
         sizes = {300, 1000, 2000, 4000};
 
     for (int n : sizes) {
-        zlContactSpec spec;
-        spec.seed = 1000 + n;
-        const int variables = n + n / 5;
-        spec.partSizes.assign((variables + 199) / 200, 200);
-        spec.pairCount = n * 7 / 10;
-        spec.oneSidedCount = n - spec.pairCount;
-        spec.gapScale = 1.0;
+        const zlContactSpec spec = zlBenchContactSpec(n, 1000 + n);
         zlContactSet set = zlMakeContactSet(spec, true, false);
         zlQuadraticProblem& dual = *set.dual;
         zlQuadraticProblem& primal = *set.primal;
@@ -66,7 +60,7 @@ int main(int argc, char** argv)
                 di += d[static_cast<std::size_t>(i) * n + k] * dual.forces[k];
             objective += dual.forces[i] * (0.5 * di - dual.linearTerm[i]);
         }
-        std::printf("%d %.6f %.6f %.12e %d %d\n", n, std::chrono::duration<double>(t1 - t0).count(),
+        std::printf("%d %.6f %.6f %.16e %d %d\n", n, std::chrono::duration<double>(t1 - t0).count(),
                     std::chrono::duration<double>(t2 - t1).count(), objective,
                     static_cast<int>(dual.activeSet.size()), dual.status);
         std::fflush(stdout);

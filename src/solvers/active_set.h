@@ -15,8 +15,9 @@ enum class zlAsmEnd { Converged, Stagnated, Infeasible, SelectionLimit };
 // cholFactor array (column j of R at positions j(j+1)/2 .. j(j+1)/2 + j, the normal being added
 // in the slot of the next column, the refresh's work vector in the last n positions); J is the
 // n x n row-major invCholFactor, rotated in place.
-class zlAsmKernel {
-public:
+class zlAsmKernel
+{
+  public:
     zlAsmKernel(int n, int m, const zlIndexPair* pairs, const double* gaps, const double* f,
                 const std::vector<std::unique_ptr<zlDenseMatrix>>& blocks, const std::vector<int>& blockSizes,
                 double* r, double* j, double* x, int* active, double* activeForces);
@@ -49,7 +50,7 @@ public:
     // U = 2 (F(x) - F(xOld)) and the sum S of the magnitudes of its terms.
     void objectiveChange(const double* xOld, const double* x, double& u, double& s) const;
 
-private:
+  private:
     enum class Step { Completed, Infeasible };
     double* column(int j) const { return m_r + static_cast<std::size_t>(j) * (j + 1) / 2; }
     double* rowJ(int i) const { return m_j + static_cast<std::size_t>(i) * m_n; }
@@ -81,6 +82,7 @@ private:
     std::vector<double> m_work;
     std::vector<double> m_v;
     std::vector<double> m_xOld;
+    double m_blockWork = 0.0; // sum of the squared block sizes
     double m_psiMax = 0.0;
     double m_refreshRatio = 0.01;
     long m_counter = 0;

@@ -12,7 +12,8 @@
 #include <cfloat>
 #include <cmath>
 
-namespace {
+namespace
+{
 
 constexpr int kIterationLimit = 1000;
 // Backtracking shortens the step by 0.95 a trial; 500 trials reach a step of 7e-12.
@@ -43,10 +44,12 @@ double weightOf(const std::vector<double>* w, int i)
 enum class zlBoxQpEnd { Converged, IterationLimit, NotFinite, NotPositiveDefinite, TrialLimit };
 
 // One solve: the vectors, the sets and the flags of the iteration.
-class zlBoxQpRun {
-public:
-    zlBoxQpRun(double tolerance, const zlDenseMatrix& q, const std::vector<double>& b, const std::vector<double>& l,
-               const std::vector<double>& u, std::vector<double>& x, const std::vector<double>* w)
+class zlBoxQpRun
+{
+  public:
+    zlBoxQpRun(double tolerance, const zlDenseMatrix& q, const std::vector<double>& b,
+               const std::vector<double>& l, const std::vector<double>& u, std::vector<double>& x,
+               const std::vector<double>* w)
         : m_tol2(tolerance * tolerance), m_q(q), m_b(b), m_l(l), m_u(u), m_x(x), m_w(w),
           m_n(static_cast<int>(x.size())), m_bound(m_n), m_free(m_n), m_trial(m_n), m_boundNew(m_n),
           m_freeNew(m_n), m_changed(m_n), m_xOld(m_n), m_G(m_n), m_GOld(m_n), m_g(m_n), m_gNew(m_n), m_d(m_n),
@@ -57,7 +60,7 @@ public:
     zlBoxQpEnd run();
     void writeActive(std::vector<int>& active, bool success) const;
 
-private:
+  private:
     double decrease() const;
     void evaluate();
     bool pathSearch(double v, bool same);
@@ -126,8 +129,9 @@ bool zlBoxQpRun::pathSearch(double v, bool same)
         if (t > 1e-15)
             points.emplace_back(i, t);
     }
-    std::stable_sort(points.begin(), points.end(),
-                     [](const std::pair<int, double>& a, const std::pair<int, double>& b) { return a.second < b.second; });
+    std::stable_sort(
+        points.begin(), points.end(),
+        [](const std::pair<int, double>& a, const std::pair<int, double>& b) { return a.second < b.second; });
     points.emplace_back(m_n, DBL_MAX);
 
     m_x = m_xOld;
@@ -223,8 +227,8 @@ zlBoxQpEnd zlBoxQpRun::run()
                     m_tau = 0.0;
             }
             const int outside = m_n - m_bound.count();
-            const int cgIterations = m_sub.solve(m_g, m_bound, (incremental && haveFactor) ? &m_changed : nullptr,
-                                                 m_d, m_tau, m_retry);
+            const int cgIterations = m_sub.solve(
+                m_g, m_bound, (incremental && haveFactor) ? &m_changed : nullptr, m_d, m_tau, m_retry);
             if (cgIterations < 0)
                 return zlBoxQpEnd::NotPositiveDefinite;
             if (!allFinite(m_d))
@@ -245,7 +249,8 @@ zlBoxQpEnd zlBoxQpRun::run()
                 zlBoxQpStep(m_xOld, m_d, m_l, m_u, m_w, m_free, 1.0, m_x, m_s);
                 int stuck = 0;
                 for (int i = 0; i < m_n; ++i) {
-                    if (!m_bound.test(i) && m_x[i] == m_xOld[i] && (m_xOld[i] == m_u[i] || m_xOld[i] == m_l[i])) {
+                    if (!m_bound.test(i) && m_x[i] == m_xOld[i] &&
+                        (m_xOld[i] == m_u[i] || m_xOld[i] == m_l[i])) {
                         m_trial.set(i);
                         ++stuck;
                     }
@@ -429,8 +434,8 @@ void zlBoxQpGradient(const std::vector<double>& G, const std::vector<double>& b,
 }
 
 void zlBoxQpStep(const std::vector<double>& xOld, const std::vector<double>& d, const std::vector<double>& l,
-                 const std::vector<double>& u, const std::vector<double>* w, const zlBitSet& free, double alpha,
-                 std::vector<double>& x, std::vector<double>& s)
+                 const std::vector<double>& u, const std::vector<double>* w, const zlBitSet& free,
+                 double alpha, std::vector<double>& x, std::vector<double>& s)
 {
     const int n = static_cast<int>(xOld.size());
     for (int i = 0; i < n; ++i) {
@@ -467,7 +472,7 @@ void zlParallelMatVec(const zlDenseMatrix& q, const double* v, double* out)
     const int rows = q.rows;
     const int cols = q.cols;
     const double* a = q.values.data();
-#pragma omp parallel for schedule(static) if (static_cast<long>(rows) * cols > 65536)
+#pragma omp parallel for schedule(static) if (static_cast <long>(rows) * cols > 65536)
     for (int i = 0; i < rows; ++i) {
         const double* row = a + static_cast<std::size_t>(i) * cols;
         double sum = 0.0;

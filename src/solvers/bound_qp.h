@@ -35,8 +35,8 @@ void zlBoxQpGradient(const std::vector<double>& G, const std::vector<double>& b,
 // x = xOld - alpha d clamped at the bounds that the free variables meet and that the others
 // cross on their way back; s = xOld - x.
 void zlBoxQpStep(const std::vector<double>& xOld, const std::vector<double>& d, const std::vector<double>& l,
-                 const std::vector<double>& u, const std::vector<double>* w, const zlBitSet& free, double alpha,
-                 std::vector<double>& x, std::vector<double>& s);
+                 const std::vector<double>& u, const std::vector<double>* w, const zlBitSet& free,
+                 double alpha, std::vector<double>& x, std::vector<double>& s);
 
 // out = q v, rows divided among the threads.
 void zlParallelMatVec(const zlDenseMatrix& q, const double* v, double* out);

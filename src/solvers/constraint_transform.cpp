@@ -5,7 +5,8 @@
 #include <cmath>
 #include <map>
 
-namespace {
+namespace
+{
 
 int leader(const zlIndexPair& p)
 {
@@ -46,7 +47,8 @@ zlSparseRows zlGramMatrix(const std::vector<zlIndexPair>& rows)
     zlSparseRows gram(rows.size());
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
         std::map<int, double> sums;
-        for (const auto& [unknown, sign] : {std::make_pair(rows[i].first, 1.0), std::make_pair(rows[i].second, -1.0)}) {
+        for (const auto& [unknown, sign] :
+             {std::make_pair(rows[i].first, 1.0), std::make_pair(rows[i].second, -1.0)}) {
             if (unknown < 0)
                 continue;
             for (const zlSparseEntry& e : touching[unknown])
@@ -120,8 +122,9 @@ bool zlInverseTransform(const std::vector<zlIndexPair>& rows, zlSparseRows& t)
     return true;
 }
 
-void zlTransformedMatrix(const std::vector<int>& blockSizes, const std::vector<std::unique_ptr<zlDenseMatrix>>& blocks,
-                         const zlSparseRows& t, zlDenseMatrix& q)
+void zlTransformedMatrix(const std::vector<int>& blockSizes,
+                         const std::vector<std::unique_ptr<zlDenseMatrix>>& blocks, const zlSparseRows& t,
+                         zlDenseMatrix& q)
 {
     const int n = static_cast<int>(t.size());
     q = zlDenseMatrix(n, n);

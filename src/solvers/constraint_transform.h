@@ -29,5 +29,6 @@ bool zlSparseCg(const zlSparseRows& m, const std::vector<double>& r0, std::vecto
 bool zlInverseTransform(const std::vector<zlIndexPair>& rows, zlSparseRows& t);
 // T^T H T as a dense n x n matrix, H being the block-diagonal matrix of the blocks (the first
 // blockSizes.size() of them).
-void zlTransformedMatrix(const std::vector<int>& blockSizes, const std::vector<std::unique_ptr<zlDenseMatrix>>& blocks,
-                         const zlSparseRows& t, zlDenseMatrix& q);
+void zlTransformedMatrix(const std::vector<int>& blockSizes,
+                         const std::vector<std::unique_ptr<zlDenseMatrix>>& blocks, const zlSparseRows& t,
+                         zlDenseMatrix& q);

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
+namespace
+{
 
 // Index of the first row j in [from, to) whose pair is the reverse of p; -1 when none.
 int reverseOf(const std::vector<zlIndexPair>& pairs, int from, int to, const zlIndexPair& p)
@@ -43,8 +43,9 @@ void gradientOf(const zlQuadraticProblem& t, const std::vector<double>& v, std::
 }
 
 // Element (r, c) of the block-diagonal H; 0 across blocks.
-class zlBlockLookup {
-public:
+class zlBlockLookup
+{
+  public:
     explicit zlBlockLookup(const zlQuadraticProblem& t) : m_t(t), m_block(t.size, -1), m_start(t.size, 0)
     {
         for (int b = 0, o = 0; b < static_cast<int>(t.blockSizes.size()); o += t.blockSizes[b], ++b)
@@ -61,28 +62,30 @@ public:
         return m_t.blocks[b]->at(r - m_start[r], c - m_start[c]);
     }
 
-private:
+  private:
     const zlQuadraticProblem& m_t;
     std::vector<int> m_block;
     std::vector<int> m_start;
 };
 
 // One solve of the method.
-class zlGpmContext {
-public:
+class zlGpmContext
+{
+  public:
     zlGpmContext(zlQuadraticProblem& t, const std::vector<zlIndexPair>& pairs, int extra)
         : m_t(t), m_n(t.size), m_m(t.cnum), m_extra(extra), m_form(zlChooseGpmForm(t, pairs)), m_b(m_n, 0.0),
           m_y(m_n, 0.0), m_lower(m_n, 0.0), m_upper(m_n, zlNoBound), m_weights(m_n, -1.0)
     {
     }
 
-    void run(zlQuadraticProblem& primal, const zlQuadraticProblem& dual, const std::vector<zlIndexPair>& pairs,
-             const std::vector<zlIndexPair>& primalPairs, const std::vector<double>& gaps,
-             const std::vector<double>& primalGaps);
+    void run(zlQuadraticProblem& primal, const zlQuadraticProblem& dual,
+             const std::vector<zlIndexPair>& pairs, const std::vector<zlIndexPair>& primalPairs,
+             const std::vector<double>& gaps, const std::vector<double>& primalGaps);
 
-private:
+  private:
     void applyReversedGaps(const std::vector<zlIndexPair>& pairs, const std::vector<double>& gaps);
-    void applyReversedWeights(const std::vector<zlIndexPair>& primalPairs, const std::vector<double>& primalGaps);
+    void applyReversedWeights(const std::vector<zlIndexPair>& primalPairs,
+                              const std::vector<double>& primalGaps);
     bool buildMatrix(const std::vector<zlIndexPair>& pairs);
     void buildLinearTerm(const std::vector<zlIndexPair>& pairs, const std::vector<double>& gaps);
     void writeSolution(const std::vector<zlIndexPair>& pairs);
@@ -341,10 +344,10 @@ void zlGpmContext::run(zlQuadraticProblem& primal, const zlQuadraticProblem& dua
             delta = t.residual(pairs, gaps, t.solution, &t.forces, e);
         }
     }
-    zlProgramLog().writeLine(QString::asprintf(
-        "\n GPM type: %s%s | size: %5i | cnum: %5i | nact: %5i | time: %lf s, delta: %e",
-        zlProblemTypeLetter(t).toLatin1().constData(), t.is3D ? " 3D" : "", m_n, m_m,
-        static_cast<int>(t.activeSet.size()), seconds, delta));
+    zlProgramLog().writeLine(
+        QString::asprintf("\n GPM type: %s%s | size: %5i | cnum: %5i | nact: %5i | time: %lf s, delta: %e",
+                          zlProblemTypeLetter(t).toLatin1().constData(), t.is3D ? " 3D" : "", m_n, m_m,
+                          static_cast<int>(t.activeSet.size()), seconds, delta));
     if (!converged)
         zlProgramLog().writeLine("\n Did not converge");
 }
@@ -390,9 +393,9 @@ zlGpmForm zlChooseGpmForm(const zlQuadraticProblem& t, const std::vector<zlIndex
     return zlGpmForm::General;
 }
 
-bool zlSolveTwoBlock(double tolerance, const zlDenseMatrix& qa, const zlDenseMatrix& qb, const std::vector<double>& b,
-                     const std::vector<double>& lower, const std::vector<double>& upper, std::vector<double>& y,
-                     std::vector<int>& active)
+bool zlSolveTwoBlock(double tolerance, const zlDenseMatrix& qa, const zlDenseMatrix& qb,
+                     const std::vector<double>& b, const std::vector<double>& lower,
+                     const std::vector<double>& upper, std::vector<double>& y, std::vector<int>& active)
 {
     const int m = qa.rows;
     const int n = 2 * m;
@@ -421,15 +424,18 @@ bool zlSolveTwoBlock(double tolerance, const zlDenseMatrix& qa, const zlDenseMat
     return converged;
 }
 
-void zlQuadraticProblem::solveGpm(zlQuadraticProblem& t, zlQuadraticProblem& primal, const zlQuadraticProblem& dual,
-                                  const std::vector<zlIndexPair>& pairs, const std::vector<zlIndexPair>& primalPairs,
-                                  const std::vector<double>& gaps, const std::vector<double>& primalGaps, int extra)
+void zlQuadraticProblem::solveGpm(zlQuadraticProblem& t, zlQuadraticProblem& primal,
+                                  const zlQuadraticProblem& dual, const std::vector<zlIndexPair>& pairs,
+                                  const std::vector<zlIndexPair>& primalPairs,
+                                  const std::vector<double>& gaps, const std::vector<double>& primalGaps,
+                                  int extra)
 {
     const int rows = t.cnum + std::max(0, extra);
-    const bool shaped = t.size > 0 && static_cast<int>(pairs.size()) >= rows && static_cast<int>(gaps.size()) >= rows &&
-                        static_cast<int>(t.linearTerm.size()) >= t.size && !t.blocks.empty() &&
-                        (!t.isDual || (static_cast<int>(primalPairs.size()) >= rows &&
-                                       static_cast<int>(primalGaps.size()) >= rows));
+    const bool shaped =
+        t.size > 0 && static_cast<int>(pairs.size()) >= rows && static_cast<int>(gaps.size()) >= rows &&
+        static_cast<int>(t.linearTerm.size()) >= t.size && !t.blocks.empty() &&
+        (!t.isDual ||
+         (static_cast<int>(primalPairs.size()) >= rows && static_cast<int>(primalGaps.size()) >= rows));
     if (!shaped) {
         zlProgramLog().writeLine("\n GPM: the problem is not set up for a solve");
         t.status = zlStatusGpmNotConverged;

@@ -20,6 +20,6 @@ zlGpmForm zlChooseGpmForm(const zlQuadraticProblem& t, const std::vector<zlIndex
 
 // The two-block program over y = (x_A, x_B) of 2m variables: the first m as x_A - x_B bounded by
 // lower and upper, the last m free; Hessian [[qa, qa], [qa, qa + qb]], linear (b_A, b_A + b_B).
-bool zlSolveTwoBlock(double tolerance, const zlDenseMatrix& qa, const zlDenseMatrix& qb, const std::vector<double>& b,
-                     const std::vector<double>& lower, const std::vector<double>& upper, std::vector<double>& y,
-                     std::vector<int>& active);
+bool zlSolveTwoBlock(double tolerance, const zlDenseMatrix& qa, const zlDenseMatrix& qb,
+                     const std::vector<double>& b, const std::vector<double>& lower,
+                     const std::vector<double>& upper, std::vector<double>& y, std::vector<int>& active);

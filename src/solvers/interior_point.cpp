@@ -16,6 +16,8 @@ int g_iterationLimit = 150;
 // Single-precision 1e-10 widened to double.
 constexpr double kPositiveMultiplier = static_cast<double>(1e-10f);
 constexpr int kSweepLimit = 10000;
+// Largest out-of-balance load of a converged primal result, relative to 1 + the largest load.
+constexpr double kBalanceTolerance = 1e-6;
 
 double sumOfProducts(const double* a, const double* b, int count)
 {
@@ -87,6 +89,7 @@ zlIpmEngine::zlIpmEngine(int n, int m, const std::vector<zlIndexPair>& pairs, co
     }
     // Rows: bounds x_k >= b for the dual and relative forms, x_a - x_b >= g for the rest.
     const bool bounds = m_dual || relativeKind != 0;
+    m_bounds = bounds;
     m_pairs.resize(mm);
     m_sign.assign(mm, 1.0);
     for (std::size_t j = 0; j < mm; ++j) {
@@ -382,6 +385,29 @@ void zlIpmEngine::solve(double* x, double* lambda, double tolerance)
         m_pcg->stepTolerance = pcgTolerance;
     } while (mu > tolerance);
     m_iterations = k;
+
+    // Rows joining two unknowns keep the multipliers of the iteration as their forces, so the
+    // pair (x, lambda) must balance: the Newton steps are inexact (their conjugate-gradient
+    // solves stop on stagnation), and mu alone does not show a pair that does not. Such a result
+    // is reported as not converged.
+    if (!m_notConverged && !m_bounds && !balanced(x, lambda))
+        m_notConverged = true;
+}
+
+bool zlIpmEngine::balanced(const double* x, const double* lambda)
+{
+    zlPackedSymmetricProduct(m_n, m_h.data(), x, m_rx.data());
+    for (int i = 0; i < m_n; ++i)
+        m_rx[i] = m_g[i] - m_rx[i];
+    for (int j = 0; j < m_m; ++j)
+        addRowTranspose(j, lambda[j], m_rx.data());
+    double load = 0.0;
+    double worst = 0.0;
+    for (int i = 0; i < m_n; ++i) {
+        load = std::max(load, std::fabs(m_g[i]));
+        worst = std::max(worst, std::fabs(m_rx[i]));
+    }
+    return worst <= kBalanceTolerance * (1.0 + load);
 }
 
 void zlQuadraticProblem::solveIpm(zlQuadraticProblem& primal, const zlQuadraticProblem& dual)
@@ -412,7 +438,7 @@ void zlQuadraticProblem::solveIpm(zlQuadraticProblem& primal, const zlQuadraticP
     } else {
         engine.startStrategy = zlIpmInfeasible2;
         std::vector<double> u(n, 0.0);
-        engine.solve(u.data(), forces.data(), relativeKind == 1 ? 1e-7 : 1e-9);
+        engine.solve(u.data(), forces.data(), relativeKind == 1 ? 1e-10 : 1e-9);
         if (engine.notConverged())
             status = 3;
         for (int j = 0; j < m; ++j) {

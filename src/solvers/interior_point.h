@@ -72,10 +72,13 @@ private:
     double stepLength() const;
     void stepsFromDx();
     void fail(const QString& text);
+    // |g - H x + A^T lambda| within the balance tolerance of the loads.
+    bool balanced(const double* x, const double* lambda);
 
     bool m_ready = true;
     QString m_failure;
     bool m_dual;
+    bool m_bounds = false; // one bound per constraint (dual and relative forms)
     int m_activeCount = 0;
     int m_n;
     int m_m;

@@ -73,20 +73,25 @@ void zlCholFullPreconditioner::sortConstraints()
                      [this](int a, int b) { return m_pairs[a].first < m_pairs[b].first; });
     std::fill(m_scales.begin(), m_scales.end(), 0.0);
 
-    // Column j < min(n, m) carries the constraint at sorted position j, in the rows of its
-    // unknowns; rows above the diagonal are not used.
+    // Constraint c adds its scaled row sqrt(D_c) a_c to the column of its lower unknown, with
+    // the sign that puts +sqrt(D_c) on the diagonal: F keeps a positive diagonal, so M = F F^T
+    // stays positive definite, and each term lands in the rows of the constraint's own unknowns.
     m_diagonalTerms.clear();
     m_lowerTerms.clear();
-    const int columns = std::min(m_n, m_m);
-    for (int j = 0; j < columns; ++j) {
+    for (int j = 0; j < m_m; ++j) {
         const int c = m_permutation[j];
-        const int unknowns[2] = {m_pairs[c].first, m_pairs[c].second};
-        for (int s = 0; s < 2; ++s) {
-            const int row = unknowns[s];
-            if (row == j)
-                m_diagonalTerms.push_back({row, j, c, s});
-            else if (row > j && row < m_n)
-                m_lowerTerms.push_back({row, j, c, s});
+        const int first = m_pairs[c].first;
+        const int second = m_pairs[c].second;
+        if (first < 0 || first >= m_n || second >= m_n)
+            continue;
+        if (second < 0) {
+            m_diagonalTerms.push_back({first, first, c, 0, 1.0});
+        } else if (second > first) {
+            m_diagonalTerms.push_back({first, first, c, 0, 1.0});
+            m_lowerTerms.push_back({second, first, c, 1, 1.0});
+        } else if (second < first) {
+            m_diagonalTerms.push_back({second, second, c, 1, -1.0});
+            m_lowerTerms.push_back({first, second, c, 0, -1.0});
         }
     }
     std::stable_sort(m_lowerTerms.begin(), m_lowerTerms.end(),

@@ -38,18 +38,20 @@ const char* zlPreconditionerKindName(const zlPreconditionerFlags& flags);
 constexpr int zlPreconditionIdentity = 0;
 constexpr int zlPreconditionCholFull = 4;
 
-// M = F F^T, F the cached factor L of H in which constraint c, at the position of its first
-// unknown in ascending order, adds its scale at its unknowns' rows of that column (on or below
-// the diagonal). For one bound per unknown F = L + diag(sqrt(D)).
+// M = F F^T, F the cached factor L of H in which constraint c adds sqrt(D_c) a_c (its row of
+// the constraint matrix) to the column of its lower unknown, signed so that +sqrt(D_c) lies on
+// the diagonal: F keeps a positive diagonal and M stays positive definite. Constraints with the
+// same lower unknown share its column. For one bound per unknown F = L + diag(sqrt(D)).
 class zlCholFullPreconditioner final : public zlAbstractPreconditioner {
 public:
     // pairs: m pairs (first unknown, second unknown or -1). Leaves the kind "IDENTITY".
     zlCholFullPreconditioner(int n, int m, const zlIndexPair pairs[], const QString& factorFile);
     ~zlCholFullPreconditioner() = default;
 
-    // Mode 0: identity. Mode 4: reads the packed factor of order n from the file and sorts the
-    // constraints. False when the file is missing, its header is not that of a packed factor of
-    // order n or its length does not fit: the kind is then "IDENTITY". Other modes give false.
+    // Mode 0: identity. Mode 4: reads the packed factor of order n from the file and places the
+    // constraint terms (constraints taken in ascending order of their first unknown). False
+    // when the file is missing, its header is not that of a packed factor of order n or its
+    // length does not fit: the kind is then "IDENTITY". Other modes give false.
     bool setUp(int mode);
     // First scale sqrt(D_j), second scale -sqrt(D_j), for the kinds with constraint terms.
     void update(const double d[]);
@@ -65,9 +67,10 @@ private:
         int row;
         int column;
         int constraint;
-        int second; // 0: the first scale, 1: the second
+        int second;  // 0: the first scale, 1: the second
+        double sign; // -1 when the constraint's second unknown is its lower one
     };
-    double scaleOf(const Term& t) const { return m_scales[2 * t.constraint + t.second]; }
+    double scaleOf(const Term& t) const { return t.sign * m_scales[2 * t.constraint + t.second]; }
     void sortConstraints();
 
     int m_n;

@@ -1,7 +1,8 @@
 // The register-blocked product kernel, compiled for the widest vector unit of the machine.
 #include "product_kernel.h"
 
-namespace {
+namespace
+{
 
 typedef double zlVec8 __attribute__((vector_size(64)));
 typedef double zlVec8u __attribute__((vector_size(64), aligned(8)));
@@ -27,6 +28,32 @@ zlKernelProduct(int kc, const double* a, int as, const double* b, int bs, double
             acc[i][1] += ai * b1;
         }
         a += as;
+        b += bs;
+    }
+    for (int i = 0; i < zlKernelRows; ++i) {
+        *reinterpret_cast<zlVec8u*>(c + i * ldc) = acc[i][0];
+        *reinterpret_cast<zlVec8u*>(c + i * ldc + 8) = acc[i][1];
+    }
+}
+
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
+zlKernelProductRows(int kc, const double* const* rows, const double* b, int bs, double* c, int ldc)
+{
+    const double* r[zlKernelRows];
+    zlVec8 acc[zlKernelRows][2];
+    for (int i = 0; i < zlKernelRows; ++i) {
+        r[i] = rows[i];
+        acc[i][0] = *reinterpret_cast<const zlVec8u*>(c + i * ldc);
+        acc[i][1] = *reinterpret_cast<const zlVec8u*>(c + i * ldc + 8);
+    }
+    for (int k = 0; k < kc; ++k) {
+        const zlVec8 b0 = *reinterpret_cast<const zlVec8u*>(b);
+        const zlVec8 b1 = *reinterpret_cast<const zlVec8u*>(b + 8);
+        for (int i = 0; i < zlKernelRows; ++i) {
+            const double ai = r[i][k];
+            acc[i][0] += ai * b0;
+            acc[i][1] += ai * b1;
+        }
         b += bs;
     }
     for (int i = 0; i < zlKernelRows; ++i) {

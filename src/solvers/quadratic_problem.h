@@ -25,11 +25,13 @@ constexpr int zlStatusLemkeNotConverged = 7;
 constexpr int zlStatusAsmInfeasible = 8;
 constexpr int zlStatusAsmSelectionLimit = 9;
 constexpr int zlStatusLemkeRay = 10;
+constexpr int zlStatusExtendedMethodUnsupported = 11;
 // Problem types of the settings.
 enum zlProblemType { zlPRIMAL = 0, zlDUAL = 1 };
 
-class zlQuadraticProblem {
-public:
+class zlQuadraticProblem
+{
+  public:
     zlQuadraticProblem() = default;
     virtual ~zlQuadraticProblem() = default;
     zlQuadraticProblem(const zlQuadraticProblem&) = delete;
@@ -66,6 +68,14 @@ public:
     // Forces of the active constraints of a non-dual problem from the gradient H x + f at its
     // solution; false when the least-squares solve of the general form fails.
     bool activeForcesFromGradient(const std::vector<zlIndexPair>& pairs, int extra);
+    // Solve of t (a 3D primal or relative problem) over its first cnum + extra pairs and gaps, the
+    // extra ones being tangential rows (extended_solve.cpp): method 0 runs the active-set kernel
+    // cold and writes one log line with the residual, method 2 hands the call to solveGpm. Any
+    // other method only sizes the lists and ends with status 11; the result is then false.
+    static bool solveAsmExtended(zlQuadraticProblem& t, zlQuadraticProblem& primal, const zlQuadraticProblem& dual,
+                                 int extra, const std::vector<zlIndexPair>& pairs,
+                                 const std::vector<zlIndexPair>& primalPairs, const std::vector<double>& gaps,
+                                 const std::vector<double>& primalGaps, int method, bool label3D);
 
     // Current factors, active set and forces to files (empty names: the stored ones).
     void saveMatrices(const QString& chol, const QString& invChol, const QString& activeSetName,

@@ -9,8 +9,9 @@
 #include <vector>
 
 // A set of n variables, bit i in word i / 32.
-class zlBitSet {
-public:
+class zlBitSet
+{
+  public:
     explicit zlBitSet(int n = 0) : m_n(n), m_words(static_cast<std::size_t>((n + 31) / 32), 0u) {}
     int size() const { return m_n; }
     bool test(int i) const { return (m_words[i >> 5] >> (i & 31)) & 1u; }
@@ -23,13 +24,14 @@ public:
     // The members of exactly one of a and b.
     static zlBitSet difference(const zlBitSet& a, const zlBitSet& b);
 
-private:
+  private:
     int m_n;
     std::vector<uint32_t> m_words;
 };
 
-class zlSubspaceSolver {
-public:
+class zlSubspaceSolver
+{
+  public:
     zlSubspaceSolver(int n, const zlDenseMatrix& q);
     ~zlSubspaceSolver();
     zlSubspaceSolver(const zlSubspaceSolver&) = delete;
@@ -40,8 +42,8 @@ public:
     // a direct solve (the factor updated from the previous free set when changed is given), the
     // result being 0. warm reuses the reduced matrix and right-hand side of the previous call.
     // -1 when the reduced matrix has a non-positive or NaN pivot.
-    int solve(const std::vector<double>& g, const zlBitSet& bound, const zlBitSet* changed, std::vector<double>& d,
-              double tau, bool warm);
+    int solve(const std::vector<double>& g, const zlBitSet& bound, const zlBitSet* changed,
+              std::vector<double>& d, double tau, bool warm);
 
     // Fresh factor of Q_FF; false on a non-positive or NaN pivot.
     bool factor();
@@ -58,7 +60,7 @@ public:
     // Number of factorisations from scratch so far.
     int freshFactorCount() const { return m_freshFactors; }
 
-private:
+  private:
     void buildReduced(const std::vector<double>& g, const zlBitSet& bound);
     bool removeRow(int p, int order);
     bool insertRow(int p, int order, int variable);
@@ -66,10 +68,10 @@ private:
 
     int m_n;
     const zlDenseMatrix& m_q;
-    std::vector<int> m_free;       // free variables of the reduced system, in index order
-    zlDenseMatrix m_qff;           // f x f
-    std::vector<double> m_gf;      // reduced right-hand side
-    std::vector<double> m_y;       // reduced solution
+    std::vector<int> m_free;  // free variables of the reduced system, in index order
+    zlDenseMatrix m_qff;      // f x f
+    std::vector<double> m_gf; // reduced right-hand side
+    std::vector<double> m_y;  // reduced solution
     int m_previousFree = 0;
     zlDenseMatrix m_factor;        // packed lower factor of order n
     std::vector<int> m_factorVars; // variables the factor stands for

@@ -15,7 +15,8 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+namespace
+{
 
 constexpr double B = zlNoBound;
 
@@ -245,22 +246,23 @@ TEST(BoundQp, GradientSets)
         bool binding, free;
     };
     const std::vector<Case> cases{
-        {0.5, 3.0, 0.0, false, 3.0, false, true},    // inside
-        {0.0, 2.0, 0.0, false, 0.0, true, false},    // lower bound, pushed outward
-        {0.0, -2.0, 0.0, false, -2.0, false, true},  // lower bound, pulled inside
-        {1.0, -2.0, 0.0, false, 0.0, true, false},   // upper bound, pushed outward
-        {1.0, 2.0, 0.0, false, 2.0, false, true},    // upper bound, pulled inside
-        {0.0, 2.0, 0.5, true, 1.5, false, false},    // soft lower bound, gradient beyond the weight
-        {0.0, 2.0, 3.0, true, 0.0, true, false},     // soft lower bound that holds
-        {-0.5, 2.0, 0.5, true, 1.5, false, false},   // below a soft lower bound
-        {1.5, -2.0, 0.5, true, -1.5, false, false},  // above a soft upper bound
-        {0.0, 2.0, -1.0, true, 0.0, true, false},    // negative weight: hard
+        {0.5, 3.0, 0.0, false, 3.0, false, true},   // inside
+        {0.0, 2.0, 0.0, false, 0.0, true, false},   // lower bound, pushed outward
+        {0.0, -2.0, 0.0, false, -2.0, false, true}, // lower bound, pulled inside
+        {1.0, -2.0, 0.0, false, 0.0, true, false},  // upper bound, pushed outward
+        {1.0, 2.0, 0.0, false, 2.0, false, true},   // upper bound, pulled inside
+        {0.0, 2.0, 0.5, true, 1.5, false, false},   // soft lower bound, gradient beyond the weight
+        {0.0, 2.0, 3.0, true, 0.0, true, false},    // soft lower bound that holds
+        {-0.5, 2.0, 0.5, true, 1.5, false, false},  // below a soft lower bound
+        {1.5, -2.0, 0.5, true, -1.5, false, false}, // above a soft upper bound
+        {0.0, 2.0, -1.0, true, 0.0, true, false},   // negative weight: hard
     };
     for (const Case& c : cases) {
         zlBitSet binding(1), freeSet(1);
         std::vector<double> g(1);
         const std::vector<double> w{c.weight};
-        zlBoxQpGradient({c.gradient}, {0.0}, {c.x}, {0.0}, {1.0}, g, binding, freeSet, c.useWeight ? &w : nullptr);
+        zlBoxQpGradient({c.gradient}, {0.0}, {c.x}, {0.0}, {1.0}, g, binding, freeSet,
+                        c.useWeight ? &w : nullptr);
         EXPECT_DOUBLE_EQ(g[0], c.g) << c.x << " " << c.gradient << " " << c.weight;
         EXPECT_EQ(binding.test(0), c.binding) << c.x << " " << c.gradient;
         EXPECT_EQ(freeSet.test(0), c.free) << c.x << " " << c.gradient;
@@ -289,8 +291,8 @@ TEST(BoundQp, SmallProgramsMatchEnumeration)
         std::string kinds;
     };
     const std::vector<Case> cases{
-        {1, "bbbb"}, {2, "lllll"}, {3, "uuuuu"}, {4, "lubnb"}, {5, "bbbbbbb"},
-        {6, "lnlnll"}, {7, "bfbb"}, {8, "nnnn"}, {9, "ubulbl"}, {10, "bbbbbbbb"},
+        {1, "bbbb"},   {2, "lllll"}, {3, "uuuuu"}, {4, "lubnb"},  {5, "bbbbbbb"},
+        {6, "lnlnll"}, {7, "bfbb"},  {8, "nnnn"},  {9, "ubulbl"}, {10, "bbbbbbbb"},
     };
     for (const Case& c : cases) {
         const Box p = randomBox(c.seed, c.kinds);

@@ -16,7 +16,8 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+namespace
+{
 
 // Runs the method on t with the problem's own pairs and gaps and no extra rows.
 void solveGpm(zlQuadraticProblem& t, zlQuadraticProblem& primal, const zlQuadraticProblem& dual)
@@ -192,11 +193,12 @@ TEST(GradientProjection, LogLineNamesTheFormAnd3DOnlyFor3DProblems)
         set.dual->is3D = is3D;
         solveGpm(*set.dual, *set.primal, *set.dual);
         const QString text = QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName()));
-        const QRegularExpression line(QString("\n--PARALLEL--\\d+  \\d\\d:\\d\\d:\\d\\d\r\n\n GPM type: D%1 \\| "
-                                              "size:     4 \\| cnum:     4 \\| nact:     %2 \\| time: \\d+\\.\\d{6} s, "
-                                              "delta: \\d\\.\\d{6}e[-+]\\d\\d\r\n$")
-                                          .arg(is3D ? " 3D" : "")
-                                          .arg(set.dual->activeSet.size()));
+        const QRegularExpression line(
+            QString("\n--PARALLEL--\\d+  \\d\\d:\\d\\d:\\d\\d\r\n\n GPM type: D%1 \\| "
+                    "size:     4 \\| cnum:     4 \\| nact:     %2 \\| time: \\d+\\.\\d{6} s, "
+                    "delta: \\d\\.\\d{6}e[-+]\\d\\d\r\n$")
+                .arg(is3D ? " 3D" : "")
+                .arg(set.dual->activeSet.size()));
         EXPECT_TRUE(line.match(text).hasMatch()) << text.toStdString();
         zlProgramLog().reset();
     }

@@ -100,21 +100,18 @@ protected:
 
 TEST_F(InteriorPoint, DualAndRelativeFormsMatchTheActiveSetSolution)
 {
-    // The relative form stops at mu <= 1e-7 (the others at 1e-10 and 1e-9): its bounds are met
-    // to about 1e-7 / force, and its forces R w - f carry that error times the rigidity, which
-    // the larger problems show.
     struct Case {
         uint64_t seed;
         std::vector<int> parts;
         int pairs;
         int oneSided;
-        double relativeTolerance;
     };
+    // Seed 8 put the relative form 1.8e-4 off while it stopped at mu <= 1e-7.
     const Case cases[] = {
-        {3, {6, 5, 7, 4}, 9, 4, 1e-6},
-        {9, {30, 25, 35}, 36, 10, 1e-6},
-        {8, {30, 25, 35}, 36, 10, 5e-4},
-        {21, {1, 2}, 1, 1, 1e-6},
+        {3, {6, 5, 7, 4}, 9, 4},
+        {9, {30, 25, 35}, 36, 10},
+        {8, {30, 25, 35}, 36, 10},
+        {21, {1, 2}, 1, 1},
     };
     for (const Case& c : cases) {
         zlContactSpec spec;
@@ -141,42 +138,47 @@ TEST_F(InteriorPoint, DualAndRelativeFormsMatchTheActiveSetSolution)
         writeFactorFile(*set.relative, path("relative_chol"));
         set.relative->solveIpm(*set.primal, *set.dual);
         EXPECT_EQ(set.relative->status, 0) << label;
-        expectClose(set.relative->forces, ref.forces, c.relativeTolerance, "relative forces " + label);
-        expectClose(set.primal->solution, ref.displacements, c.relativeTolerance, "relative displacements " + label);
+        expectClose(set.relative->forces, ref.forces, 1e-6, "relative forces " + label);
+        expectClose(set.primal->solution, ref.displacements, 1e-6, "relative displacements " + label);
         std::vector<double> w(set.primal->cnum); // the relative unknowns are B u
         for (int k = 0; k < set.primal->cnum; ++k) {
             const zlIndexPair& p = set.primal->pairs[k];
             w[k] = (p.first >= 0 ? ref.displacements[p.first] : 0.0) - (p.second >= 0 ? ref.displacements[p.second] : 0.0);
         }
-        expectClose(set.relative->solution, w, c.relativeTolerance, "relative unknowns " + label);
+        expectClose(set.relative->solution, w, 1e-6, "relative unknowns " + label);
     }
 }
 
-TEST_F(InteriorPoint, SingleBlockPrimalMatchesTheActiveSetSolution)
+TEST_F(InteriorPoint, SingleBlockPrimalMatchesTheActiveSetSolutionOrSaysItDidNot)
 {
-    // Rows joining two unknowns get a weaker preconditioner (each constraint's column sits at
-    // its sorted position, not at its unknowns), and the conjugate-gradient solves stop early
-    // on the absolute product tests, so the primal form reaches less accuracy than the others.
-    // The cases with unknowns in several rows guard the summed Newton terms: keeping only the
-    // last row's terms there gives results off by 1e9 and more.
+    // Rows joining two unknowns report the multipliers of the iteration as their forces. Its
+    // Newton steps are inexact (the conjugate-gradient solves stop on stagnation), so a run
+    // can reach the final mu with displacements and forces that do not balance; such a run
+    // must end with status 3 and "Did not converge", never as a success. A converged result
+    // matches the active-set solution to 1e-6. The written-back result of the not-converged
+    // shared-unknown cases is still checked loosely: keeping only the last row's Newton terms
+    // there puts it off by 1e9 and more.
     struct Case {
         const char* what;
         uint64_t seed;
         int n;
+        int pairCount;
         std::vector<zlIndexPair> pairs; // empty: generated
+        int status;
         double tolerance;
     };
     const Case cases[] = {
-        {"generated", 10, 24, {}, 1e-5},
-        {"generated, shared second unknowns", 1, 24, {}, 1e-3},
-        {"shared unknowns", 12, 9, {{0, 1}, {1, 2}, {3, 1}, {4, -1}, {6, 4}, {5, 6}, {-1, 7}}, 5e-2},
-        {"shared unknowns, other data", 13, 9, {{0, 1}, {1, 2}, {3, 1}, {4, -1}, {5, 4}, {-1, 8}}, 5e-2},
+        {"generated", 8, 24, 8, {}, 0, 1e-6},
+        {"generated, larger", 3, 60, 20, {}, 0, 1e-6},
+        {"generated, out of balance", 6, 24, 8, {}, 3, 1e-2},
+        {"shared unknowns", 12, 9, 8, {{0, 1}, {1, 2}, {3, 1}, {4, -1}, {6, 4}, {5, 6}, {-1, 7}}, 3, 5e-2},
+        {"shared unknowns, other data", 13, 9, 8, {{0, 1}, {1, 2}, {3, 1}, {4, -1}, {5, 4}, {-1, 8}}, 3, 5e-2},
     };
     for (const Case& c : cases) {
         zlContactSpec spec;
         spec.seed = c.seed;
         spec.partSizes = {c.n};
-        spec.pairCount = 8;
+        spec.pairCount = c.pairCount;
         spec.oneSidedCount = 4;
         spec.gapScale = 0.5;
         zlContactSet set = zlMakeContactSet(spec, false, false);
@@ -193,8 +195,10 @@ TEST_F(InteriorPoint, SingleBlockPrimalMatchesTheActiveSetSolution)
         const Reference ref = activeSetSolution(primal, *carrier);
         ASSERT_GT(ref.activeCount, 0) << c.what;
         writeFactorFile(primal, path("primal_chol"));
+        primal.status = 0;
         primal.solveIpm(primal, *carrier);
-        EXPECT_EQ(primal.status, 0) << c.what;
+        EXPECT_EQ(primal.status, c.status) << c.what;
+        EXPECT_EQ(logText().endsWith("\nDid not converge\r\n"), primal.status == 3) << c.what;
         expectClose(primal.forces, ref.forces, c.tolerance, c.what);
         expectClose(primal.solution, ref.displacements, c.tolerance, c.what);
     }

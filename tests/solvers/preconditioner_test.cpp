@@ -140,27 +140,43 @@ TEST(Preconditioner, BoundPerUnknownAppliesLPlusRootDSquared)
     }
 }
 
-TEST(Preconditioner, ConstraintColumnsFollowTheSortedFirstUnknowns)
+TEST(Preconditioner, ConstraintColumnsSitAtTheirOwnUnknowns)
 {
-    // H = I, so L = I. Constraint 0 joins unknowns 2 and 0, constraint 1 unknowns 0 and 1; sorted
-    // by first unknown, constraint 1 takes column 0 and constraint 0 column 1. With D = (4, 9):
-    // column 0 gets +3 at row 0 (diagonal) and -3 at row 1; column 1 gets +2 at row 2, while its
-    // -2 at row 0 lies above the diagonal and is dropped:
-    //   F = [[4, 0, 0], [-3, 1, 0], [0, 2, 1]].
+    // H = I, so L = I. A constraint adds sqrt(D) (a row of A) to the column of its lower
+    // unknown, signed so that +sqrt(D) lands on the diagonal; constraints sharing that unknown
+    // share the column.
+    struct Case {
+        const char* what;
+        int n;
+        std::vector<zlIndexPair> pairs;
+        std::vector<double> d;
+        std::vector<double> f; // expected F, row-major
+    };
+    const Case cases[] = {
+        // Placed by its sorted position with the described signs this would give F[0][0] =
+        // 1 - 1 = 0, a singular M.
+        {"second unknown lower", 2, {{1, 0}}, {1.0}, {2, 0, -1, 1}},
+        {"column shared", 3, {{2, 0}, {0, 1}}, {4.0, 9.0}, {6, 0, 0, -3, 1, 0, -2, 0, 1}},
+        {"own columns, not sorted positions", 3, {{1, 2}, {2, -1}}, {4.0, 9.0}, {1, 0, 0, 0, 3, 0, 0, -2, 4}},
+    };
     QTemporaryDir dir;
-    writeFactor(3, {1, 0, 0, 0, 1, 0, 0, 0, 1}, dir.filePath("chol"));
-    const zlIndexPair pairs[] = {{2, 0}, {0, 1}};
-    zlCholFullPreconditioner p(3, 2, pairs, dir.filePath("chol"));
-    ASSERT_TRUE(p.setUp(zlPreconditionCholFull));
-    EXPECT_EQ(p.permutation(), (std::vector<int>{1, 0}));
-    const double d[] = {4.0, 9.0};
-    p.update(d);
-    const std::vector<double> r{1.0, -2.0, 0.5};
-    std::vector<double> z(3);
-    p.apply(r.data(), z.data());
-    EXPECT_LT(worstMismatch(3, {4, 0, 0, -3, 1, 0, 0, 2, 1}, z, r), 1e-14);
+    for (const Case& c : cases) {
+        std::vector<double> identity(static_cast<std::size_t>(c.n) * c.n, 0.0);
+        for (int i = 0; i < c.n; ++i)
+            identity[static_cast<std::size_t>(i) * c.n + i] = 1.0;
+        const QString name = dir.filePath(c.what);
+        writeFactor(c.n, identity, name);
+        zlCholFullPreconditioner p(c.n, static_cast<int>(c.pairs.size()), c.pairs.data(), name);
+        ASSERT_TRUE(p.setUp(zlPreconditionCholFull)) << c.what;
+        p.update(c.d.data());
+        std::vector<double> r(c.n), z(c.n);
+        for (int i = 0; i < c.n; ++i)
+            r[i] = 1.0 - 1.5 * i;
+        p.apply(r.data(), z.data());
+        EXPECT_LT(worstMismatch(c.n, c.f, z, r), 1e-14) << c.what;
+    }
 
-    // Equal first unknowns keep their list order.
+    // The constraints are sorted by first unknown; equal first unknowns keep their list order.
     const zlIndexPair ties[] = {{3, -1}, {1, -1}, {3, 4}, {0, -1}, {1, 2}};
     writeFactor(5, {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1}, dir.filePath("chol5"));
     zlCholFullPreconditioner q(5, 5, ties, dir.filePath("chol5"));

@@ -1,0 +1,71 @@
+// The solve of 3D problems whose constraint list is extended by tangential rows.
+#include "active_set.h"
+#include "dense_matrix.h"
+#include "quadratic_problem.h"
+#include "solver_log.h"
+
+#include "foundation/log.h"
+
+#include <algorithm>
+
+bool zlQuadraticProblem::solveAsmExtended(zlQuadraticProblem& t, zlQuadraticProblem& primal,
+                                          const zlQuadraticProblem& dual, int extra,
+                                          const std::vector<zlIndexPair>& pairs,
+                                          const std::vector<zlIndexPair>& primalPairs,
+                                          const std::vector<double>& gaps,
+                                          const std::vector<double>& primalGaps, int method, bool label3D)
+{
+    if (method == zlGPM) {
+        solveGpm(t, primal, dual, pairs, primalPairs, gaps, primalGaps, extra);
+        return true;
+    }
+    extra = std::max(0, extra);
+    const int rows = t.cnum + extra;
+    const int n = t.size;
+    t.forces.resize(rows, 0.0);
+    t.activeForces.resize(std::max(rows, n), 0.0);
+    zlStopwatch clock;
+    t.activeSet.resize(std::max(rows, n));
+    if (method != zlASM) {
+        zlProgramLog().writeLine(QString::asprintf("\n Extended solve: method %i is not supported", method));
+        t.status = zlStatusExtendedMethodUnsupported;
+        return false;
+    }
+    if (!t.cholFactor || !t.invCholFactor || t.cholFactor->values.size() < zlPackedSize(n) ||
+        static_cast<int>(t.invCholFactor->values.size()) < n * n || static_cast<int>(pairs.size()) < rows ||
+        static_cast<int>(gaps.size()) < rows || static_cast<int>(t.linearTerm.size()) < n) {
+        zlProgramLog().writeLine("\n Extended solve: the problem has no work matrices or too few rows");
+        t.status = zlStatusAsmInfeasible;
+        return false;
+    }
+    t.solution.resize(n, 0.0);
+    int q = 0;
+    zlAsmKernel kernel(n, rows, pairs.data(), gaps.data(), t.linearTerm.data(), t.blocks, t.blockSizes,
+                       t.cholFactor->values.data(), t.invCholFactor->values.data(), t.solution.data(),
+                       t.activeSet.data(), t.activeForces.data());
+    const zlAsmEnd end = kernel.run(q, true);
+    t.activeSet.resize(q);
+    const double seconds = clock.seconds();
+    t.scatterForces(t.forces, extra);
+
+    double delta = 0.0;
+    QString letter = "P";
+    if (t.relativeKind == 1) {
+        dual.recoverDisplacements(primalPairs, t.forces, primal.linearTerm, 1.0, primal.solution, extra);
+        delta = primal.residual(primalPairs, primalGaps, primal.solution, &t.forces, extra);
+        letter = "R";
+    } else {
+        delta = primal.residual(primalPairs, primalGaps, primal.solution, nullptr, extra);
+    }
+    zlProgramLog().writeLine(
+        QString::asprintf("\n ASM type: %s%s | size: %5i | cnum: %5i | nact: %5i | time: %lf s, delta: %e",
+                          letter.toLatin1().constData(), label3D ? " 3D" : "", n, t.cnum, q, seconds, delta));
+    if (end == zlAsmEnd::Infeasible) {
+        t.status = zlStatusAsmInfeasible;
+        zlProgramLog().writeLine("\nASM: infeasible constraints");
+    } else if (end == zlAsmEnd::SelectionLimit) {
+        t.status = zlStatusAsmSelectionLimit;
+        zlProgramLog().writeLine("\nASM: selection limit reached");
+    }
+    return end != zlAsmEnd::Infeasible && end != zlAsmEnd::SelectionLimit;
+}
