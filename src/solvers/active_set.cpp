@@ -275,7 +275,11 @@ void zlAsmKernel::blockProduct(const double* v, double* out) const
 void zlAsmKernel::refresh(int& q, bool cold)
 {
     const int n = m_n;
-    std::vector<double> r(n), t(n), y(n), ay(n);
+    std::vector<double>& r = m_gradient;
+    std::vector<double>& t = m_transformed;
+    std::vector<double>& y = m_y;
+    std::vector<double>& ay = m_product;
+    std::vector<double>& step = m_step;
     for (;;) {
         if (!cold) {
             m_psiMax = std::max(m_psiMax, solutionScale(m_x));
@@ -301,7 +305,6 @@ void zlAsmKernel::refresh(int& q, bool cold)
         }
         if (q > 0) {
             forwardSolve(q, t.data(), y.data());
-            std::vector<double> step(n, 0.0);
 #pragma omp parallel for schedule(static) if (double(n) * n >= kParallelWork)
             for (int c = 0; c < n; ++c) {
                 double sum = 0.0;
@@ -470,7 +473,8 @@ zlAsmEnd zlAsmKernel::run(int& q, bool cold)
     const int m = m_m;
     m_scale.assign(m, 1.0);
     m_isActive.assign(m, 0);
-    m_work.assign(n, 0.0);
+    for (std::vector<double>* v : {&m_gradient, &m_transformed, &m_y, &m_step, &m_product})
+        v->assign(n, 0.0);
     m_v.assign(n + 1, 0.0);
     m_xOld.assign(n, 0.0);
     for (int c = 0; c < m; ++c)

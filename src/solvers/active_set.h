@@ -30,9 +30,6 @@ class zlAsmKernel
     // share of its largest value (0.01 unless set).
     void setRefreshRatio(double ratio) { m_refreshRatio = ratio; }
 
-    // Selections made by the last run (the counter starts at 1).
-    long selections() const { return m_counter; }
-
     // y = R^-T t over the first q positions.
     void forwardSolve(int q, const double* t, double* y) const;
     // t = J r.
@@ -79,7 +76,12 @@ class zlAsmKernel
     double* m_forces;
     std::vector<double> m_scale;
     std::vector<char> m_isActive;
-    std::vector<double> m_work;
+    // Scratch of the refresh, sized once per run.
+    std::vector<double> m_gradient;
+    std::vector<double> m_transformed;
+    std::vector<double> m_y;
+    std::vector<double> m_step;
+    std::vector<double> m_product;
     std::vector<double> m_v;
     std::vector<double> m_xOld;
     double m_blockWork = 0.0; // sum of the squared block sizes
