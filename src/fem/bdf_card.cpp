@@ -8,6 +8,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -327,7 +329,8 @@ bool zlBdfElementAbstract::readText(zlBdfField* field, const QString& text)
         return true;
     }
     case zlBdfField::KindString:
-        field->setText(text);
+        // An empty text is not shared with the caller's string, which may be a reused buffer.
+        field->setText(text.isEmpty() ? QString(QLatin1String("")) : text);
         return true;
     case zlBdfField::KindUnion: {
         zlBdfFieldUnion* mixed = static_cast<zlBdfFieldUnion*>(field);
@@ -516,7 +519,7 @@ QString fitFieldText(const QString& text, bool real, int width)
 
 } // namespace
 
-QString zlBdfElementAbstract::cardText() const
+QString zlBdfElementAbstract::cardTextGeneral() const
 {
     const int width = m_fieldWidth == 16 ? 16 : 8;
     const int perLine = 64 / width;
@@ -539,4 +542,190 @@ QString zlBdfElementAbstract::cardText() const
         out += fitFieldText(texts[i], real, width).leftJustified(width, QLatin1Char(' '));
     }
     return out.trimmed();
+}
+
+namespace
+{
+
+inline bool isAsciiWhite(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool isAscii(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+void appendPadded(QByteArray& out, const char* text, int n, int width)
+{
+    out.append(text, n);
+    if (n < width)
+        out.append(width - n, ' ');
+}
+
+// fitFieldText for a real's characters, padded to the width.
+void appendReal(QByteArray& out, const char* text, int n, int width)
+{
+    if (n <= width) {
+        appendPadded(out, text, n, width);
+        return;
+    }
+    char t[32];
+    int tn = 0;
+    const int sign = text[0] == '-' ? 1 : 0;
+    for (int i = 0; i < n; ++i)
+        if (!(i == sign && text[i] == '0'))
+            t[tn++] = text[i];
+    const char* e = static_cast<const char*>(std::memchr(t, 'e', tn));
+    if (!e) {
+        appendPadded(out, t, std::min(tn, width), width);
+        return;
+    }
+    const int mantissa = static_cast<int>(e - t);
+    int from = mantissa + 1;
+    char tail[16];
+    int tailN = 0;
+    if (from < tn && (t[from] == '+' || t[from] == '-'))
+        tail[tailN++] = t[from++];
+    while (from + 1 < tn && t[from] == '0')
+        ++from;
+    while (from < tn)
+        tail[tailN++] = t[from++];
+    const int start = out.size();
+    out.append(t, mantissa + tailN <= width ? mantissa : std::max(0, width - tailN));
+    out.append(tail, tailN);
+    const int written = out.size() - start;
+    if (written < width)
+        out.append(width - written, ' ');
+}
+
+} // namespace
+
+bool zlBdfElementAbstract::appendCardTextQuick(QByteArray& out) const
+{
+    const int width = m_fieldWidth == 16 ? 16 : 8;
+    const int perLine = 64 / width;
+    const int count = static_cast<int>(m_fields.size());
+    int last = count == 0 ? -1 : 0;
+    for (int i = 0; i < count; ++i) {
+        const zlBdfField* f = m_fields[i];
+        bool empty = true;
+        switch (f->kind) {
+        case zlBdfField::KindInt:
+            empty = static_cast<const zlBdfFieldInt*>(f)->value == zlBdfBlankInt;
+            break;
+        case zlBdfField::KindFloat: {
+            const float v = static_cast<const zlBdfFieldFloat*>(f)->value;
+            if (v != zlBdfBlankReal && !std::isfinite(v))
+                return false;
+            empty = v == zlBdfBlankReal;
+            break;
+        }
+        case zlBdfField::KindString: {
+            const QString& text = static_cast<const zlBdfFieldString*>(f)->text;
+            if (!isAscii(text))
+                return false;
+            empty = text.isEmpty();
+            break;
+        }
+        case zlBdfField::KindUnion: {
+            const zlBdfFieldUnion* u = static_cast<const zlBdfFieldUnion*>(f);
+            if (u->holdsFloat() && !std::isfinite(u->floatValue()))
+                return false;
+            if (u->holdsKeyword() && u->keyword() != 0 && !isAscii(zlBdfKeywordText(u->keyword())))
+                return false;
+            empty = !u->holdsInt() && !u->holdsFloat() && (!u->holdsKeyword() || u->keyword() == 0 ||
+                                                          zlBdfKeywordText(u->keyword()).isEmpty());
+            break;
+        }
+        default:
+            break;
+        }
+        if (!empty)
+            last = i;
+    }
+    const int start = out.size();
+    out.append(m_layout->name);
+    if (width == 16)
+        out.append('*');
+    if (out.size() - start < 8)
+        out.append(8 - (out.size() - start), ' ');
+    char buffer[32];
+    for (int i = 0; i <= last; ++i) {
+        if (i != 0 && i % perLine == 0)
+            out.append(width == 16 ? "\r\n*       " : "\r\n        ", 10);
+        const zlBdfField* f = m_fields[i];
+        int value = 0;
+        bool integer = false;
+        float real = 0.0f;
+        bool isReal = false;
+        QString text;
+        switch (f->kind) {
+        case zlBdfField::KindInt:
+            value = static_cast<const zlBdfFieldInt*>(f)->value;
+            integer = value != zlBdfBlankInt;
+            break;
+        case zlBdfField::KindFloat:
+            real = static_cast<const zlBdfFieldFloat*>(f)->value;
+            isReal = real != zlBdfBlankReal;
+            break;
+        case zlBdfField::KindString:
+            text = static_cast<const zlBdfFieldString*>(f)->text;
+            break;
+        case zlBdfField::KindUnion: {
+            const zlBdfFieldUnion* u = static_cast<const zlBdfFieldUnion*>(f);
+            if (u->holdsInt()) {
+                value = u->intValue();
+                integer = true;
+            } else if (u->holdsFloat()) {
+                real = u->floatValue();
+                isReal = true;
+            } else if (u->holdsKeyword() && u->keyword() != 0) {
+                text = zlBdfKeywordText(u->keyword());
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        if (integer) {
+            const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
+            const int n = static_cast<int>(r.ptr - buffer);
+            appendPadded(out, buffer, std::min(n, width), width);
+        } else if (isReal) {
+            appendReal(out, buffer, zlBdfRealChars(real, buffer), width);
+        } else {
+            const int n = std::min(static_cast<int>(text.size()), width);
+            const int at = out.size();
+            out.resize(at + n);
+            char* d = out.data() + at;
+            for (int k = 0; k < n; ++k)
+                d[k] = static_cast<char>(text.at(k).unicode());
+            if (n < width)
+                out.append(width - n, ' ');
+        }
+    }
+    int end = out.size();
+    while (end > start && isAsciiWhite(out.at(end - 1)))
+        --end;
+    out.resize(end);
+    return true;
+}
+
+void zlBdfElementAbstract::appendCardText(QByteArray& out) const
+{
+    if (!appendCardTextQuick(out))
+        out.append(cardTextGeneral().toLatin1());
+}
+
+QString zlBdfElementAbstract::cardText() const
+{
+    QByteArray text;
+    if (appendCardTextQuick(text))
+        return QString::fromLatin1(text);
+    return cardTextGeneral();
 }

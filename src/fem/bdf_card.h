@@ -98,6 +98,8 @@ class zlBdfElementAbstract
 
     // The card in fixed field format with its field width, lines joined by CR LF.
     QString cardText() const;
+    // The same text appended as 8-bit characters (the form of the record report).
+    void appendCardText(QByteArray& out) const;
 
     zlBdfCardType type() const { return m_layout->type; }
     const QString& name() const { return m_name; }
@@ -138,6 +140,11 @@ class zlBdfElementAbstract
     int layoutEntryCount() const { return m_layoutCount; }
 
   private:
+    // cardText through the field texts; appendCardTextQuick forms the same bytes directly and
+    // answers false (appending nothing) for cards with non-ASCII texts or non-finite reals.
+    QString cardTextGeneral() const;
+    bool appendCardTextQuick(QByteArray& out) const;
+
     const zlBdfCardLayout* m_layout;
     QString m_name;
     QByteArray m_recordText;

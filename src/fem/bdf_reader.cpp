@@ -6,6 +6,7 @@
 #include "foundation/log.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -347,7 +348,8 @@ bool zlBdfReader::assembleRecord(const Line& first, LineSource& source)
 
 bool zlBdfReader::splitFields(QStringList& texts, int& width)
 {
-    texts.clear();
+    // Emptied in place: the list keeps its block from record to record.
+    texts.erase(texts.begin(), texts.end());
     const View record = viewOf(m_record).trimmed();
     if (record.n == 0)
         return false;
@@ -373,8 +375,13 @@ bool zlBdfReader::splitFields(QStringList& texts, int& width)
         }
     }
     const size_t count = 1 + static_cast<size_t>(std::max(0, record.n - kNameWidth + width - 1) / width);
-    if (m_textPool.size() < count)
+    if (m_textPool.size() < count) {
+        const size_t had = m_textPool.size();
         m_textPool.resize(count);
+        // Reserved, so that an empty field keeps the slot's block for the next record.
+        for (size_t k = had; k < count; ++k)
+            m_textPool[k].reserve(width);
+    }
     texts.reserve(static_cast<int>(count));
     assignLatin1(m_textPool[0], name);
     texts.append(m_textPool[0]);
@@ -488,24 +495,26 @@ void zlBdfReader::readPartComment(const Line& line)
 
 void zlBdfReader::writeRecognized(const QString& fileName) const
 {
-    QString text =
-        QStringLiteral("Data from the finite element classes recognized during reading the input *.bdf "
-                       "file. Used on the verifying stage to trace the correcteness or reading procedure "
-                       "and the procedures of indexes renumbering\r\n\r\n");
-    // Written in pieces: a large deck's text would otherwise be held whole, twice.
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    QByteArray text(
+        "Data from the finite element classes recognized during reading the input *.bdf "
+        "file. Used on the verifying stage to trace the correcteness or reading procedure "
+        "and the procedures of indexes renumbering\r\n\r\n");
+    // Written in pieces: a large deck's text would otherwise be held whole.
     constexpr int kPieceLength = 1 << 20;
-    bool first = true;
+    text.reserve(kPieceLength + 4096);
     for (const auto& list : m_categories)
         for (const zlBdfElementAbstract* card : list) {
-            text += card->cardText();
-            text += QLatin1String("\r\n");
+            card->appendCardText(text);
+            text.append("\r\n", 2);
             if (text.size() >= kPieceLength) {
-                zlWriteTextFile(text, fileName, first);
-                first = false;
-                text.clear();
+                file.write(text);
+                text.resize(0);
             }
         }
-    zlWriteTextFile(text, fileName, first);
+    file.write(text);
 }
 
 void zlBdfReader::reportUnrecognized(const QString&) const

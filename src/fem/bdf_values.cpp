@@ -5,6 +5,10 @@
 
 #include <QVarLengthArray>
 
+#include <charconv>
+#include <cmath>
+#include <limits>
+
 bool zlBdfRangeIsValid(int first, int last)
 {
     if (first < 1 || last < first)
@@ -12,7 +16,7 @@ bool zlBdfRangeIsValid(int first, int last)
     return static_cast<int64_t>(last) - first + 1 <= zlBdfMaxRangeSize;
 }
 
-float zlBdfParseReal(const QString& text, bool& error, bool* converted)
+float zlBdfParseRealGeneral(const QString& text, bool& error, bool* converted)
 {
     error = false;
     if (converted)
@@ -69,6 +73,105 @@ float zlBdfParseReal(const QString& text, bool& error, bool* converted)
     return value;
 }
 
+namespace
+{
+
+// The common real forms, read without the toolkit: optional sign, digits with at most one
+// point, and an optional exponent ("E", "e", or the implicit one of "1.5-3") of one to three
+// digits; no white space. The value is the double nearest to the text, rounded to single
+// precision, as the toolkit gives it. False for any other text and for values that leave the
+// single precision range, which the general path then reads.
+bool readPlainReal(const QChar* p, int n, float& value)
+{
+    constexpr int kMaxMantissa = 40;
+    char buffer[kMaxMantissa + 8];
+    int out = 0, i = 0;
+    if (n > 0 && (p[0] == QLatin1Char('-') || p[0] == QLatin1Char('+'))) {
+        if (p[0] == QLatin1Char('-'))
+            buffer[out++] = '-';
+        i = 1;
+    }
+    bool digit = false, nonZero = false, point = false;
+    for (; i < n; ++i) {
+        const ushort c = p[i].unicode();
+        if (c >= '0' && c <= '9') {
+            digit = true;
+            nonZero = nonZero || c != '0';
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+        if (out >= kMaxMantissa)
+            return false;
+        buffer[out++] = static_cast<char>(c);
+    }
+    if (!digit)
+        return false;
+    if (i < n) {
+        const ushort c = p[i].unicode();
+        buffer[out++] = 'e';
+        if (c == 'E' || c == 'e')
+            ++i;
+        if (i < n && (p[i] == QLatin1Char('-') || p[i] == QLatin1Char('+')))
+            buffer[out++] = static_cast<char>(p[i++].unicode());
+        const int digits = n - i;
+        if (digits < 1 || digits > 3)
+            return false;
+        for (; i < n; ++i) {
+            const ushort d = p[i].unicode();
+            if (d < '0' || d > '9')
+                return false;
+            buffer[out++] = static_cast<char>(d);
+        }
+    }
+    double d = 0.0;
+    const std::from_chars_result r = std::from_chars(buffer, buffer + out, d);
+    if (r.ec != std::errc() || r.ptr != buffer + out || !std::isfinite(d))
+        return false;
+    if (std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max()))
+        return false;
+    const float f = static_cast<float>(d);
+    if ((d == 0.0 && nonZero) || (d != 0.0 && f == 0.0f))
+        return false;
+    value = f;
+    return true;
+}
+
+// A plain decimal integer: optional "-", one to nine digits.
+bool readPlainInt(const QChar* p, int n, int& value)
+{
+    int i = 0;
+    const bool negative = n > 0 && p[0] == QLatin1Char('-');
+    if (negative)
+        i = 1;
+    if (n - i < 1 || n - i > 9)
+        return false;
+    int v = 0;
+    for (; i < n; ++i) {
+        const ushort c = p[i].unicode();
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+    }
+    value = negative ? -v : v;
+    return true;
+}
+
+} // namespace
+
+float zlBdfParseReal(const QString& text, bool& error, bool* converted)
+{
+    float value = 0.0f;
+    if (readPlainReal(text.constData(), text.size(), value)) {
+        error = false;
+        if (converted)
+            *converted = true;
+        return value;
+    }
+    return zlBdfParseRealGeneral(text, error, converted);
+}
+
 bool zlBdfReadReal(const QString& text, float& value)
 {
     bool error = false, converted = false;
@@ -81,6 +184,8 @@ bool zlBdfReadReal(const QString& text, float& value)
 
 bool zlBdfReadInt(const QString& text, int& value)
 {
+    if (readPlainInt(text.constData(), text.size(), value))
+        return true;
     bool ok = false;
     const int v = text.toInt(&ok, 10);
     if (ok)

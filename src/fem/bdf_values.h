@@ -33,6 +33,9 @@ bool zlBdfRangeIsValid(int first, int last);
 // that passes the character rules but is no number (such as "E5") gives 0 with error clear
 // and, when given, converted false.
 float zlBdfParseReal(const QString& text, bool& error, bool* converted = nullptr);
+// The same through the toolkit's conversion, for every text; zlBdfParseReal reads the common
+// forms itself and hands the others here.
+float zlBdfParseRealGeneral(const QString& text, bool& error, bool* converted = nullptr);
 // A card field's real: true only for a text that zlBdfParseReal reads without error and
 // converts.
 bool zlBdfReadReal(const QString& text, float& value);
@@ -42,7 +45,14 @@ bool zlBdfReadInt(const QString& text, int& value);
 // A field text is empty when nothing is left of it after trimming.
 inline bool zlBdfTextIsEmpty(const QString& text)
 {
-    return text.trimmed().isEmpty();
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u == ' ' || (u >= '\t' && u <= '\r'))
+            continue;
+        if (u < 0x80 || !c.isSpace())
+            return false;
+    }
+    return true;
 }
 
 // Keyword text of a mixed field by its index; "Bad PTR" outside 0..4.

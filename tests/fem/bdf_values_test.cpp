@@ -1,8 +1,15 @@
 #include "fem/bdf_values.h"
 
+#include "fem/bdf_field.h"
+
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
 
 TEST(BdfValues, NastranReals)
@@ -95,4 +102,103 @@ TEST(BdfValues, IdSearchAgreesWithLowerBound)
     EXPECT_EQ(zlBdfFindIndex(5, one.data(), 0), 0);
     EXPECT_EQ(zlBdfFindIndex(5, one), 1);
     EXPECT_EQ(zlBdfFindIndex(6, one), 0);
+}
+
+namespace
+{
+
+// A field text of number-like pieces: signs, digits with leading zeros, points, exponent
+// letters (also the Fortran "D"), implicit exponents, blanks and stray characters, with long
+// digit runs and exponents near and beyond the single precision range.
+QString numberLikeText(std::mt19937& random)
+{
+    auto pick = [&random](int n) { return int(random() % unsigned(n)); };
+    auto digits = [&](int count) {
+        QString d;
+        for (int i = 0; i < count; ++i)
+            d += QChar('0' + pick(10));
+        return d;
+    };
+    const char* const signs[] = {"", "", "", "-", "+"};
+    const char* const exponents[] = {"", "", "E", "e", "E+", "E-", "e-", "+", "-", "D", "E+-", "--"};
+    const char* const strays[] = {" ", "  ", "x", ".", ",", "\t", "\u00a0"};
+    QString text = signs[pick(5)];
+    const int shape = pick(4);
+    if (shape == 0) {
+        text += digits(pick(12));
+    } else {
+        text += digits(pick(shape == 3 ? 45 : 8));
+        text += '.';
+        text += digits(pick(shape == 3 ? 45 : 8));
+    }
+    const int e = pick(12);
+    text += exponents[e];
+    if (e != 0 && e != 1)
+        text += digits(pick(5));
+    if (pick(12) == 0)
+        text.insert(pick(text.size() + 1), QString::fromUtf8(strays[pick(7)]));
+    return text;
+}
+
+} // namespace
+
+// The quick reads of the common integer and real forms give what the toolkit's conversion
+// gives for every text: values bit for bit, the error and the converted flag.
+TEST(BdfValues, QuickReadsAgreeWithTheToolkit)
+{
+    std::mt19937 random(2024);
+    QStringList texts = {"3.4028235+38", "3.4028236+38", "3.40282357+38", "-3.4028235E38", "1.4-45", "7.-46",
+                         "7.1-46",       "1.17549435-38", "0.0",          "-0.",          "+.5",    "-.5e+3",
+                         "00000001.5",   "1.5E+003",     "1.5-0003",     "2147483647",   "-2147483648",
+                         "2147483648",   "0000000000007", "-0",          "+7",           "1e999",  "1e-999",
+                         ".",            "-",            "+",            "E",            "1.e",    " 1.5",
+                         "1.5 ",         "1.5\u00a0"};
+    for (int i = 0; i < 200000; ++i)
+        texts.append(numberLikeText(random));
+    int quickReals = 0;
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        bool error = true, converted = false, errorRef = false, convertedRef = true;
+        const float value = zlBdfParseReal(text, error, &converted);
+        const float reference = zlBdfParseRealGeneral(text, errorRef, &convertedRef);
+        uint32_t bits = 0, bitsRef = 0;
+        std::memcpy(&bits, &value, 4);
+        std::memcpy(&bitsRef, &reference, 4);
+        ASSERT_EQ(bits, bitsRef);
+        ASSERT_EQ(error, errorRef);
+        ASSERT_EQ(converted, convertedRef);
+        quickReals += converted ? 1 : 0;
+
+        bool ok = false;
+        const int integerRef = text.toInt(&ok, 10);
+        int integer = -12345;
+        ASSERT_EQ(zlBdfReadInt(text, integer), ok);
+        ASSERT_EQ(integer, ok ? integerRef : -12345);
+    }
+    // The generated texts are mostly numbers, so both paths are exercised.
+    EXPECT_GT(quickReals, 50000);
+}
+
+// The real text is "%g" of the toolkit's formatting, with a point appended to whole numbers.
+TEST(BdfValues, RealTextAgreesWithTheToolkit)
+{
+    std::mt19937 random(77);
+    std::vector<float> values = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 100000.0f, 999999.0f, 1000000.0f, 1e-4f,
+                                 9.99999e-5f, 1e-5f, 123456.5f, 3.4028235e38f, 1.4e-45f, 1.1754944e-38f,
+                                 -999999.0f, 1234565.0f, -1234565.0f, 12345.25f, 0.1234565f,
+                                 std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    for (int i = 0; i < 100000; ++i) {
+        const uint32_t bits = uint32_t(random());
+        float v = 0.0f;
+        std::memcpy(&v, &bits, 4);
+        values.push_back(v);
+        values.push_back(float(int(random() % 2000001) - 1000000) * std::pow(10.0f, float(int(random() % 13) - 8)));
+    }
+    for (const float v : values) {
+        QString reference = QString::asprintf("%g", double(v));
+        if (!reference.contains('.') && !reference.contains('e'))
+            reference += '.';
+        ASSERT_EQ(zlBdfRealText(v), reference) << "value " << v;
+    }
 }
