@@ -2,6 +2,7 @@
 // renumbering operations.
 #include "fem/bdf_card.h"
 
+#include "fem/bdf_card_pool.h"
 #include "fem/bdf_list_cards.h"
 #include "foundation/keyword_tables.h"
 
@@ -199,11 +200,11 @@ zlBdfElementAbstract::zlBdfElementAbstract(zlBdfCardType type)
     size_t blockSize = 0;
     for (int k = 0; k < m_layoutCount; ++k)
         blockSize += fieldSize(kinds[k]);
-    m_layoutFields.reset(new unsigned char[blockSize]);
+    m_layoutFields = static_cast<unsigned char*>(zlBdfPoolAllocate(blockSize));
     m_fields.reserve(m_layoutCount);
     size_t offset = 0;
     for (int k = 0; k < m_layoutCount; ++k) {
-        void* slot = m_layoutFields.get() + offset;
+        void* slot = m_layoutFields + offset;
         offset += fieldSize(kinds[k]);
         zlBdfField* field = nullptr;
         switch (kinds[k]) {
@@ -238,7 +239,7 @@ zlBdfElementAbstract::~zlBdfElementAbstract()
     const char* kinds = m_layout->kinds;
     size_t offset = 0;
     for (int k = 0; k < m_layoutCount; ++k) {
-        void* slot = m_layoutFields.get() + offset;
+        void* slot = m_layoutFields + offset;
         offset += fieldSize(kinds[k]);
         switch (kinds[k]) {
         case 'I':
@@ -255,6 +256,26 @@ zlBdfElementAbstract::~zlBdfElementAbstract()
             break;
         }
     }
+    zlBdfPoolFree(m_layoutFields, offset);
+    if (m_recordText)
+        zlBdfPoolFree(m_recordText, static_cast<size_t>(m_recordLength) + 1);
+}
+
+void* zlBdfElementAbstract::operator new(size_t size)
+{
+    return zlBdfPoolAllocate(size);
+}
+
+void zlBdfElementAbstract::operator delete(void* card, size_t size)
+{
+    zlBdfPoolFree(card, size);
+}
+
+QString zlBdfElementAbstract::recordText() const
+{
+    // Up to a 0 byte, as the text has always been read.
+    return m_recordText ? QString::fromLatin1(m_recordText, static_cast<int>(qstrnlen(m_recordText, m_recordLength)))
+                        : QString();
 }
 
 zlBdfField* zlBdfElementAbstract::field(int k) const
@@ -369,8 +390,12 @@ void zlBdfElementAbstract::rebuildRecordText(const QStringList& texts, int count
         length += std::max(9, static_cast<int>(texts.at(i).size()));
     // Built in place, 8-bit like the bulk data: one small allocation per card, which matters for
     // decks of a million records.
-    m_recordText = QByteArray(length, Qt::Uninitialized);
-    char* out = m_recordText.data();
+    if (m_recordText)
+        zlBdfPoolFree(m_recordText, static_cast<size_t>(m_recordLength) + 1);
+    m_recordText = static_cast<char*>(zlBdfPoolAllocate(static_cast<size_t>(length) + 1));
+    m_recordLength = length;
+    m_recordText[length] = '\0';
+    char* out = m_recordText;
     for (int i = 0; i < count; ++i) {
         const QString& t = texts.at(i);
         for (const QChar c : t)

@@ -83,6 +83,9 @@ class zlBdfElementAbstract
   public:
     virtual ~zlBdfElementAbstract();
     zlBdfElementAbstract(const zlBdfElementAbstract&) = delete;
+    // Cards come from the card pool: a deck makes one per record.
+    static void* operator new(size_t size);
+    static void operator delete(void* card, size_t size);
     zlBdfElementAbstract& operator=(const zlBdfElementAbstract&) = delete;
 
     // Fills the fields from the record's texts (text 0 is the card name); false at the first
@@ -103,7 +106,7 @@ class zlBdfElementAbstract
 
     zlBdfCardType type() const { return m_layout->type; }
     const QString& name() const { return m_name; }
-    QString recordText() const { return QString::fromLatin1(m_recordText); }
+    QString recordText() const;
     int fieldWidth() const { return m_fieldWidth; }
     void setFieldWidth(int width) { m_fieldWidth = width; }
 
@@ -147,13 +150,16 @@ class zlBdfElementAbstract
 
     const zlBdfCardLayout* m_layout;
     QString m_name;
-    QByteArray m_recordText;
+    // Latin-1, with a closing 0, from the card pool; null until built.
+    char* m_recordText = nullptr;
+    int m_recordLength = 0;
     int m_fieldWidth = 8;
     int m_layoutCount = 0;
     std::vector<zlBdfField*> m_fields;
-    // The layout's fields, one slot each, in one block: a deck makes a card per record, and
-    // one allocation per card instead of one per field kind keeps large decks fast.
-    std::unique_ptr<unsigned char[]> m_layoutFields;
+    // The layout's fields, one slot each, in one block from the card pool: a deck makes a card
+    // per record, and one allocation per card instead of one per field kind keeps large decks
+    // fast.
+    unsigned char* m_layoutFields = nullptr;
 };
 
 // Cards whose whole layout is the table row.

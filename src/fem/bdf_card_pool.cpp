@@ -1,0 +1,92 @@
+// Size classes of 16 bytes up to 512, each with a list of freed blocks, over 1 MB chunks.
+#include "fem/bdf_card_pool.h"
+
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace
+{
+
+constexpr size_t kGrain = 16;
+constexpr size_t kLargestBlock = 512;
+constexpr size_t kClasses = kLargestBlock / kGrain;
+constexpr size_t kChunkSize = size_t(1) << 20;
+static_assert(kGrain >= alignof(std::max_align_t), "blocks are aligned like the general heap's");
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+struct Pool {
+    std::mutex mutex;
+    FreeBlock* freed[kClasses] = {};
+    std::vector<void*> chunks;
+    char* next = nullptr;
+    char* end = nullptr;
+    size_t inUse = 0;
+};
+
+// Never destroyed: cards held by other static objects may be freed after this file's statics.
+Pool& pool()
+{
+    static Pool* instance = new Pool;
+    return *instance;
+}
+
+size_t classOf(size_t size)
+{
+    return (size == 0 ? 0 : size - 1) / kGrain;
+}
+
+} // namespace
+
+void* zlBdfPoolAllocate(size_t size)
+{
+    if (size > kLargestBlock)
+        return ::operator new(size);
+    const size_t k = classOf(size);
+    Pool& p = pool();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    if (FreeBlock* block = p.freed[k]) {
+        p.freed[k] = block->next;
+        ++p.inUse;
+        return block;
+    }
+    const size_t bytes = (k + 1) * kGrain;
+    if (static_cast<size_t>(p.end - p.next) < bytes) {
+        p.chunks.reserve(p.chunks.size() + 1);
+        char* chunk = static_cast<char*>(::operator new(kChunkSize));
+        p.chunks.push_back(chunk);
+        p.next = chunk;
+        p.end = chunk + kChunkSize;
+    }
+    void* block = p.next;
+    p.next += bytes;
+    ++p.inUse;
+    return block;
+}
+
+void zlBdfPoolFree(void* block, size_t size)
+{
+    if (!block)
+        return;
+    if (size > kLargestBlock) {
+        ::operator delete(block);
+        return;
+    }
+    Pool& p = pool();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    if (--p.inUse == 0) {
+        for (void* chunk : p.chunks)
+            ::operator delete(chunk);
+        std::vector<void*>().swap(p.chunks);
+        for (FreeBlock*& list : p.freed)
+            list = nullptr;
+        p.next = p.end = nullptr;
+        return;
+    }
+    FreeBlock* freed = static_cast<FreeBlock*>(block);
+    freed->next = p.freed[classOf(size)];
+    p.freed[classOf(size)] = freed;
+}

@@ -1,0 +1,12 @@
+// Memory for the card objects of a deck: small blocks carved from large chunks, so that reading
+// hundreds of thousands of cards does not make as many trips through the general heap.
+#pragma once
+
+#include <cstddef>
+
+// A block of at least size bytes, aligned for any card member; larger blocks come from the
+// general heap. Safe from any thread.
+void* zlBdfPoolAllocate(size_t size);
+// Gives back a block of zlBdfPoolAllocate with the size it was asked for; null is ignored.
+// The chunks go back to the general heap once no block is in use.
+void zlBdfPoolFree(void* block, size_t size);
