@@ -1,9 +1,14 @@
-// Size classes of 16 bytes up to 512, each with a list of freed blocks, over 1 MB chunks.
+// Size classes of 16 bytes up to 512, each with a list of freed blocks, over 2 MB chunks.
 #include "fem/bdf_card_pool.h"
 
+#include <cstdint>
 #include <mutex>
 #include <new>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace
 {
@@ -11,7 +16,7 @@ namespace
 constexpr size_t kGrain = 16;
 constexpr size_t kLargestBlock = 512;
 constexpr size_t kClasses = kLargestBlock / kGrain;
-constexpr size_t kChunkSize = size_t(1) << 20;
+constexpr size_t kChunkSize = size_t(2) << 20;
 static_assert(kGrain >= alignof(std::max_align_t), "blocks are aligned like the general heap's");
 
 struct FreeBlock {
@@ -32,6 +37,39 @@ Pool& pool()
 {
     static Pool* instance = new Pool;
     return *instance;
+}
+
+// Chunks are mapped with their pages present where the system allows it: one call per chunk
+// instead of a page fault per page, which is what the first touch of a large deck's cards costs.
+void* newChunk()
+{
+#if defined(__linux__)
+    // Twice the size, so that an aligned chunk fits; the rest is given back.
+    void* area = mmap(nullptr, 2 * kChunkSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED)
+        throw std::bad_alloc();
+    char* begin = static_cast<char*>(area);
+    const uintptr_t address = reinterpret_cast<uintptr_t>(begin);
+    char* chunk = begin + ((kChunkSize - address % kChunkSize) % kChunkSize);
+    if (chunk > begin)
+        munmap(begin, static_cast<size_t>(chunk - begin));
+    char* tail = chunk + kChunkSize;
+    if (tail < begin + 2 * kChunkSize)
+        munmap(tail, static_cast<size_t>(begin + 2 * kChunkSize - tail));
+    madvise(chunk, kChunkSize, MADV_HUGEPAGE);
+    return chunk;
+#else
+    return ::operator new(kChunkSize);
+#endif
+}
+
+void freeChunk(void* chunk)
+{
+#if defined(__linux__)
+    munmap(chunk, kChunkSize);
+#else
+    ::operator delete(chunk);
+#endif
 }
 
 size_t classOf(size_t size)
@@ -56,7 +94,7 @@ void* zlBdfPoolAllocate(size_t size)
     const size_t bytes = (k + 1) * kGrain;
     if (static_cast<size_t>(p.end - p.next) < bytes) {
         p.chunks.reserve(p.chunks.size() + 1);
-        char* chunk = static_cast<char*>(::operator new(kChunkSize));
+        char* chunk = static_cast<char*>(newChunk());
         p.chunks.push_back(chunk);
         p.next = chunk;
         p.end = chunk + kChunkSize;
@@ -79,7 +117,7 @@ void zlBdfPoolFree(void* block, size_t size)
     std::lock_guard<std::mutex> lock(p.mutex);
     if (--p.inUse == 0) {
         for (void* chunk : p.chunks)
-            ::operator delete(chunk);
+            freeChunk(chunk);
         std::vector<void*>().swap(p.chunks);
         for (FreeBlock*& list : p.freed)
             list = nullptr;
