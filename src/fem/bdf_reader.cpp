@@ -348,8 +348,6 @@ bool zlBdfReader::assembleRecord(const Line& first, LineSource& source)
 
 bool zlBdfReader::splitFields(QStringList& texts, int& width)
 {
-    // Emptied in place: the list keeps its block from record to record.
-    texts.erase(texts.begin(), texts.end());
     const View record = viewOf(m_record).trimmed();
     if (record.n == 0)
         return false;
@@ -375,21 +373,29 @@ bool zlBdfReader::splitFields(QStringList& texts, int& width)
         }
     }
     const size_t count = 1 + static_cast<size_t>(std::max(0, record.n - kNameWidth + width - 1) / width);
-    if (m_textPool.size() < count) {
-        const size_t had = m_textPool.size();
-        m_textPool.resize(count);
-        // Reserved, so that an empty field keeps the slot's block for the next record.
-        for (size_t k = had; k < count; ++k)
-            m_textPool[k].reserve(width);
+    // The list keeps its strings from record to record and each string its block, so a field
+    // text costs neither an allocation nor a reference count; strings a shorter record does
+    // not need wait in the pool.
+    const int wanted = static_cast<int>(count);
+    while (texts.size() > wanted) {
+        m_textPool.emplace_back();
+        m_textPool.back().swap(texts.last());
+        texts.removeLast();
     }
-    texts.reserve(static_cast<int>(count));
-    assignLatin1(m_textPool[0], name);
-    texts.append(m_textPool[0]);
-    size_t i = 1;
-    for (int pos = kNameWidth; pos < record.n; pos += width, ++i) {
-        assignLatin1(m_textPool[i], record.mid(pos, width).trimmed());
-        texts.append(m_textPool[i]);
+    while (texts.size() < wanted) {
+        texts.append(QString());
+        if (m_textPool.empty()) {
+            // Reserved, so that an empty field keeps the block for the next record.
+            texts.last().reserve(width);
+        } else {
+            texts.last().swap(m_textPool.back());
+            m_textPool.pop_back();
+        }
     }
+    assignLatin1(texts[0], name);
+    int i = 1;
+    for (int pos = kNameWidth; pos < record.n; pos += width, ++i)
+        assignLatin1(texts[i], record.mid(pos, width).trimmed());
     return true;
 }
 

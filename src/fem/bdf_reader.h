@@ -157,8 +157,7 @@ class zlBdfReader
     zlBdfLoadSink* m_sink = nullptr;
     // The record being assembled; kept between records so that its buffer is reused.
     std::string m_record;
-    // Field texts of the record, reused from record to record; the list handed to the card
-    // shares them.
+    // Field text strings that the current record does not use, kept with their blocks.
     std::vector<QString> m_textPool;
     QSet<QString> m_fileKeys;
     QSet<QString> m_repeatedIncludes;
