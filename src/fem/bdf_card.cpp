@@ -398,9 +398,13 @@ void zlBdfElementAbstract::rebuildRecordText(const QStringList& texts, int count
     char* out = m_recordText;
     for (int i = 0; i < count; ++i) {
         const QString& t = texts.at(i);
-        for (const QChar c : t)
-            *out++ = c.toLatin1();
-        for (int pad = t.size(); pad < 9; ++pad)
+        const ushort* from = t.utf16();
+        const int size = t.size();
+        // As QChar::toLatin1: characters beyond Latin-1 become 0.
+        for (int k = 0; k < size; ++k)
+            out[k] = from[k] > 0xFF ? '\0' : static_cast<char>(from[k]);
+        out += size;
+        for (int pad = size; pad < 9; ++pad)
             *out++ = ' ';
     }
 }

@@ -92,11 +92,20 @@ bool readPlainReal(const QChar* p, int n, float& value)
         i = 1;
     }
     bool digit = false, nonZero = false, point = false;
+    // The digits as an integer while they fit the exact range of a double, and how many follow
+    // the point.
+    uint64_t mantissa = 0;
+    int digitCount = 0, fractionDigits = 0;
     for (; i < n; ++i) {
         const ushort c = p[i].unicode();
         if (c >= '0' && c <= '9') {
             digit = true;
             nonZero = nonZero || c != '0';
+            if (mantissa != 0 || c != '0')
+                ++digitCount;
+            mantissa = mantissa * 10 + (c - '0');
+            if (point)
+                ++fractionDigits;
         } else if (c == '.' && !point) {
             point = true;
         } else {
@@ -108,6 +117,7 @@ bool readPlainReal(const QChar* p, int n, float& value)
     }
     if (!digit)
         return false;
+    const int exponentAt = out;
     if (i < n) {
         const ushort c = p[i].unicode();
         buffer[out++] = 'e';
@@ -126,9 +136,30 @@ bool readPlainReal(const QChar* p, int n, float& value)
         }
     }
     double d = 0.0;
-    const std::from_chars_result r = std::from_chars(buffer, buffer + out, d);
-    if (r.ec != std::errc() || r.ptr != buffer + out || !std::isfinite(d))
-        return false;
+    int exponent = 0;
+    if (exponentAt < out) {
+        const bool minus = buffer[exponentAt + 1] == '-';
+        for (int k = exponentAt + 1; k < out; ++k)
+            if (buffer[k] >= '0' && buffer[k] <= '9')
+                exponent = exponent * 10 + (buffer[k] - '0');
+        if (minus)
+            exponent = -exponent;
+    }
+    const int scale = exponent - fractionDigits;
+    // Up to 15 digits and a power of ten up to 22 are exact in a double, so one multiplication
+    // or division rounds once, to the double nearest to the text.
+    constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (digitCount <= 15 && scale >= -22 && scale <= 22) {
+        const double m = static_cast<double>(mantissa);
+        d = scale >= 0 ? m * kPowers[scale] : m / kPowers[-scale];
+        if (buffer[0] == '-')
+            d = -d;
+    } else {
+        const std::from_chars_result r = std::from_chars(buffer, buffer + out, d);
+        if (r.ec != std::errc() || r.ptr != buffer + out || !std::isfinite(d))
+            return false;
+    }
     if (std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max()))
         return false;
     const float f = static_cast<float>(d);
