@@ -435,6 +435,19 @@ TEST(BdfCardText, FixedFieldsWithCompactedReals)
     }
 }
 
+// Texts beyond ASCII keep the toolkit's forms: characters kept as Latin-1, and a trailing
+// no-break space trimmed like any white space.
+TEST(BdfCardText, TextsBeyondAscii)
+{
+    const auto grid = makeCard("GRID", {"5", "", "1.", "2.", "3.", "", QString::fromUtf8("12\u00e9")}, 8);
+    EXPECT_EQ(grid->cardText(), QString::fromUtf8("GRID    5               1.      2.      3.              12\u00e9"));
+    QByteArray bytes("x");
+    grid->appendCardText(bytes);
+    EXPECT_EQ(bytes, QByteArray("xGRID    5               1.      2.      3.              12\xe9"));
+    const auto padded = makeCard("GRID", {"6", "", "1.", "2.", "3.", "", QString::fromUtf8("12\u00a0")}, 8);
+    EXPECT_EQ(padded->cardText(), QString("GRID    6               1.      2.      3.              12"));
+}
+
 TEST(BdfRecordReports, RecognizedFileOfASixCardDeck)
 {
     // Ids already count from 1 in sorted order, so renumbering leaves them as they are.

@@ -1,0 +1,54 @@
+#include "fem/bdf_card_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <random>
+#include <vector>
+
+// Blocks of every size class and beyond, freed and taken again in a shuffled order, never
+// overlap, keep their contents and are aligned for any member.
+TEST(BdfCardPool, BlocksNeverOverlapAndKeepTheirBytes)
+{
+    struct Block {
+        unsigned char* p;
+        size_t size;
+        unsigned char mark;
+    };
+    std::mt19937 random(99);
+    std::vector<Block> live;
+    auto take = [&](size_t size) {
+        Block b{static_cast<unsigned char*>(zlBdfPoolAllocate(size)), size, static_cast<unsigned char>(random())};
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(b.p) % alignof(std::max_align_t), 0u);
+        std::memset(b.p, b.mark, size);
+        live.push_back(b);
+    };
+    auto intact = [](const Block& b) {
+        for (size_t k = 0; k < b.size; ++k)
+            if (b.p[k] != b.mark)
+                return false;
+        return true;
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 20000; ++i)
+            take(size_t(random() % 600)); // 0 .. 599: every class and the general heap
+        std::shuffle(live.begin(), live.end(), random);
+        for (size_t i = 0; i < live.size() / 2; ++i) {
+            ASSERT_TRUE(intact(live.back()));
+            zlBdfPoolFree(live.back().p, live.back().size);
+            live.pop_back();
+        }
+    }
+    for (const Block& b : live) {
+        ASSERT_TRUE(intact(b));
+        zlBdfPoolFree(b.p, b.size);
+    }
+    zlBdfPoolFree(nullptr, 8);
+    // Everything was given back; the pool starts afresh.
+    void* again = zlBdfPoolAllocate(40);
+    std::memset(again, 1, 40);
+    zlBdfPoolFree(again, 40);
+}
