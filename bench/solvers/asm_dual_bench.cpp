@@ -60,7 +60,7 @@ int main(int argc, char** argv)
                 di += d[static_cast<std::size_t>(i) * n + k] * dual.forces[k];
             objective += dual.forces[i] * (0.5 * di - dual.linearTerm[i]);
         }
-        std::printf("%d %.6f %.6f %.12e %d %d\n", n, std::chrono::duration<double>(t1 - t0).count(),
+        std::printf("%d %.6f %.6f %.16e %d %d\n", n, std::chrono::duration<double>(t1 - t0).count(),
                     std::chrono::duration<double>(t2 - t1).count(), objective,
                     static_cast<int>(dual.activeSet.size()), dual.status);
         std::fflush(stdout);

@@ -21,6 +21,14 @@ def read_matrix(name):
     return values.reshape(rows, cols)
 
 
+def kkt(d, q, lam):
+    """Largest violation of the optimality conditions l >= 0, D l - q >= 0, l_i (D l - q)_i = 0,
+    relative to the largest of |q| and |l|."""
+    r = d @ lam - q
+    scale = max(1.0, numpy.max(numpy.abs(q)), numpy.max(numpy.abs(lam)))
+    return max(numpy.max(-lam, initial=0.0), numpy.max(-r, initial=0.0), numpy.max(numpy.abs(lam * r))) / scale
+
+
 def main():
     program, threads = sys.argv[1], sys.argv[2]
     sizes = sys.argv[3:] or ["300", "1000", "2000", "4000"]
@@ -30,8 +38,9 @@ def main():
     solvers.options["abstol"] = 1e-12
     solvers.options["reltol"] = 1e-12
     solvers.options["feastol"] = 1e-12
-    print("%6s %10s %10s %10s %8s %22s %22s %12s" % ("n", "asm_s", "cvxopt_s", "ratio", "active", "asm_objective",
-                                                      "cvxopt_objective", "max_diff"))
+    print("%6s %10s %10s %10s %8s %22s %22s %12s %10s %10s" % (
+        "n", "asm_s", "cvxopt_s", "ratio", "active", "asm_objective", "cvxopt_objective", "max_diff", "asm_kkt",
+        "cvx_kkt"))
     for line in out.splitlines():
         n, factor_s, solve_s, objective, active, status = line.split()
         n = int(n)
@@ -44,9 +53,9 @@ def main():
         x = numpy.array(result["x"]).ravel()
         cvx_objective = 0.5 * x @ d @ x - q @ x
         asm_s = float(factor_s) + float(solve_s)
-        print("%6d %10.3f %10.3f %10.2f %8s %22.14e %22.14e %12.3e %s" % (
+        print("%6d %10.3f %10.3f %10.2f %8s %22.14e %22.14e %12.3e %10.2e %10.2e %s" % (
             n, asm_s, seconds, seconds / asm_s, active, float(objective), cvx_objective,
-            numpy.max(numpy.abs(lam - x)), result["status"]))
+            numpy.max(numpy.abs(lam - x)), kkt(d, q, lam), kkt(d, q, x), result["status"]))
 
 
 if __name__ == "__main__":

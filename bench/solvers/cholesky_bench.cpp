@@ -16,7 +16,8 @@
 
 extern "C" void openblas_set_num_threads(int);
 
-namespace {
+namespace
+{
 
 // A symmetric, strongly diagonally dominant (so positive definite) matrix.
 std::vector<double> spdMatrix(int n, uint64_t seed)
@@ -48,7 +49,8 @@ void setFlops(benchmark::State& state, double perBlockCubes)
 {
     const double n = static_cast<double>(state.range(0));
     const double flops = perBlockCubes * n * n * n * static_cast<double>(state.range(1));
-    state.counters["GFLOPS"] = benchmark::Counter(flops * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["GFLOPS"] =
+        benchmark::Counter(flops * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["threads"] = threadsOf(state);
 }
 
@@ -65,6 +67,8 @@ void zeltFactorBlocks(benchmark::State& state)
     }
     problem.blockCount = count;
     problem.size = m * count;
+    // The first call maps the pages of the new work matrices; later calls reuse them.
+    zlFactorBlocks(problem, QString(), QString());
     for (auto _ : state)
         benchmark::DoNotOptimize(zlFactorBlocks(problem, QString(), QString()));
     setFlops(state, 2.0 / 3.0);

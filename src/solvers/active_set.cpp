@@ -11,14 +11,15 @@
 
 #include <omp.h>
 
-namespace {
+namespace
+{
 
 const double kSelectionThreshold = static_cast<double>(1e-10f);
 const double kForceZero = static_cast<double>(1e-25f);
 const double kHalfRoot = 1.0 / std::sqrt(2.0);
 constexpr long kSelectionLimit = 100000;
-// Below this order the row operations on J stay on the calling thread.
-constexpr int kParallelOrder = 192;
+// Loops over fewer elements than this stay on the calling thread: waking the threads costs more.
+constexpr double kParallelWork = 1 << 20;
 
 // A rotation's cosine and sine from the pair (c, b), with e = |(c, b)| computed without overflow.
 void rotation(double c, double b, double& cs, double& sn, double& e)
@@ -60,8 +61,9 @@ bool negligible(double n, double sum)
 } // namespace
 
 zlAsmKernel::zlAsmKernel(int n, int m, const zlIndexPair* pairs, const double* gaps, const double* f,
-                         const std::vector<std::unique_ptr<zlDenseMatrix>>& blocks, const std::vector<int>& blockSizes,
-                         double* r, double* j, double* x, int* active, double* activeForces)
+                         const std::vector<std::unique_ptr<zlDenseMatrix>>& blocks,
+                         const std::vector<int>& blockSizes, double* r, double* j, double* x, int* active,
+                         double* activeForces)
     : m_n(n), m_m(m), m_pairs(pairs), m_gaps(gaps), m_f(f), m_blocks(blocks), m_r(r), m_j(j), m_x(x),
       m_active(active), m_forces(activeForces)
 {
@@ -70,6 +72,7 @@ zlAsmKernel::zlAsmKernel(int n, int m, const zlIndexPair* pairs, const double* g
         const int size = std::min(blockSizes[b], n - o);
         m_sizes.push_back(size);
         m_offsets.push_back(o);
+        m_blockWork += static_cast<double>(size) * size;
         o += size;
     }
 }
@@ -110,7 +113,7 @@ void zlAsmKernel::forwardSolve(int q, const double* t, double* y) const
 void zlAsmKernel::transformGradient(const double* r, double* t) const
 {
     const int n = m_n;
-#pragma omp parallel for schedule(static) if (n >= kParallelOrder)
+#pragma omp parallel for schedule(static) if (double(n) * n >= kParallelWork)
     for (int i = 0; i < n; ++i) {
         const double* row = rowJ(i);
         double sum = 0.0;
@@ -153,7 +156,7 @@ void zlAsmKernel::applyRotations(const std::vector<int>& rows, const std::vector
     const int count = static_cast<int>(rows.size());
     if (count == 0)
         return;
-#pragma omp parallel if (n >= kParallelOrder)
+#pragma omp parallel if (double(count) * n >= kParallelWork)
     {
         const int threads = omp_get_num_threads();
         const int me = omp_get_thread_num();
@@ -215,7 +218,6 @@ double zlAsmKernel::solutionScale(const double* x) const
 {
     const int count = static_cast<int>(m_sizes.size());
     double psi = 0.0;
-#pragma omp parallel for schedule(static) reduction(+ : psi) if (m_n >= kParallelOrder)
     for (int b = 0; b < count; ++b) {
         const zlDenseMatrix& a = *m_blocks[b];
         const int o = m_offsets[b];
@@ -229,7 +231,7 @@ void zlAsmKernel::objectiveChange(const double* xOld, const double* x, double& u
 {
     const int count = static_cast<int>(m_sizes.size());
     double uSum = 0.0, sSum = 0.0;
-#pragma omp parallel for schedule(dynamic, 1) reduction(+ : uSum, sSum) if (m_n >= kParallelOrder)
+#pragma omp parallel for schedule(dynamic, 1) reduction(+ : uSum, sSum) if (m_blockWork >= kParallelWork)
     for (int b = 0; b < count; ++b) {
         const zlDenseMatrix& a = *m_blocks[b];
         const int o = m_offsets[b];
@@ -255,7 +257,7 @@ void zlAsmKernel::objectiveChange(const double* xOld, const double* x, double& u
 void zlAsmKernel::blockProduct(const double* v, double* out) const
 {
     const int count = static_cast<int>(m_sizes.size());
-#pragma omp parallel for schedule(dynamic, 1) if (m_n >= kParallelOrder)
+#pragma omp parallel for schedule(dynamic, 1) if (m_blockWork >= kParallelWork)
     for (int b = 0; b < count; ++b) {
         const zlDenseMatrix& a = *m_blocks[b];
         const int o = m_offsets[b];
@@ -273,7 +275,11 @@ void zlAsmKernel::blockProduct(const double* v, double* out) const
 void zlAsmKernel::refresh(int& q, bool cold)
 {
     const int n = m_n;
-    std::vector<double> r(n), t(n), y(n), ay(n);
+    std::vector<double>& r = m_gradient;
+    std::vector<double>& t = m_transformed;
+    std::vector<double>& y = m_y;
+    std::vector<double>& ay = m_product;
+    std::vector<double>& step = m_step;
     for (;;) {
         if (!cold) {
             m_psiMax = std::max(m_psiMax, solutionScale(m_x));
@@ -299,8 +305,7 @@ void zlAsmKernel::refresh(int& q, bool cold)
         }
         if (q > 0) {
             forwardSolve(q, t.data(), y.data());
-            std::vector<double> step(n, 0.0);
-#pragma omp parallel for schedule(static) if (n >= kParallelOrder)
+#pragma omp parallel for schedule(static) if (double(n) * n >= kParallelWork)
             for (int c = 0; c < n; ++c) {
                 double sum = 0.0;
                 for (int j = 0; j < q; ++j)
@@ -315,7 +320,7 @@ void zlAsmKernel::refresh(int& q, bool cold)
         }
         transformGradient(r.data(), t.data());
         if (q < n) {
-#pragma omp parallel for schedule(static) if (n >= kParallelOrder)
+#pragma omp parallel for schedule(static) if (double(n) * n >= kParallelWork)
             for (int c = 0; c < n; ++c) {
                 double sum = 0.0;
                 for (int j = q; j < n; ++j)
@@ -468,7 +473,8 @@ zlAsmEnd zlAsmKernel::run(int& q, bool cold)
     const int m = m_m;
     m_scale.assign(m, 1.0);
     m_isActive.assign(m, 0);
-    m_work.assign(n, 0.0);
+    for (std::vector<double>* v : {&m_gradient, &m_transformed, &m_y, &m_step, &m_product})
+        v->assign(n, 0.0);
     m_v.assign(n + 1, 0.0);
     m_xOld.assign(n, 0.0);
     for (int c = 0; c < m; ++c)
@@ -544,14 +550,16 @@ zlAsmEnd zlAsmKernel::run(int& q, bool cold)
     }
 }
 
-void zlQuadraticProblem::solveAsm(zlQuadraticProblem& t, zlQuadraticProblem& primal, const zlQuadraticProblem& dual,
-                                  bool warm)
+void zlQuadraticProblem::solveAsm(zlQuadraticProblem& t, zlQuadraticProblem& primal,
+                                  const zlQuadraticProblem& dual, bool warm)
 {
     zlStopwatch clock;
     const int n = t.size;
-    if (!t.cholFactor || !t.invCholFactor || static_cast<int>(t.cholFactor->values.size()) < static_cast<int>(zlPackedSize(n)) ||
-        static_cast<int>(t.invCholFactor->values.size()) < n * n || static_cast<int>(t.pairs.size()) < t.cnum ||
-        static_cast<int>(t.gaps.size()) < t.cnum || static_cast<int>(t.linearTerm.size()) < n) {
+    if (!t.cholFactor || !t.invCholFactor ||
+        static_cast<int>(t.cholFactor->values.size()) < static_cast<int>(zlPackedSize(n)) ||
+        static_cast<int>(t.invCholFactor->values.size()) < n * n ||
+        static_cast<int>(t.pairs.size()) < t.cnum || static_cast<int>(t.gaps.size()) < t.cnum ||
+        static_cast<int>(t.linearTerm.size()) < n) {
         // Without its work matrices the problem cannot be solved.
         t.status = zlStatusAsmInfeasible;
         return;

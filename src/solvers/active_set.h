@@ -15,8 +15,9 @@ enum class zlAsmEnd { Converged, Stagnated, Infeasible, SelectionLimit };
 // cholFactor array (column j of R at positions j(j+1)/2 .. j(j+1)/2 + j, the normal being added
 // in the slot of the next column, the refresh's work vector in the last n positions); J is the
 // n x n row-major invCholFactor, rotated in place.
-class zlAsmKernel {
-public:
+class zlAsmKernel
+{
+  public:
     zlAsmKernel(int n, int m, const zlIndexPair* pairs, const double* gaps, const double* f,
                 const std::vector<std::unique_ptr<zlDenseMatrix>>& blocks, const std::vector<int>& blockSizes,
                 double* r, double* j, double* x, int* active, double* activeForces);
@@ -28,9 +29,6 @@ public:
     // A completion in the first pass refreshes cold when the solution scale falls below this
     // share of its largest value (0.01 unless set).
     void setRefreshRatio(double ratio) { m_refreshRatio = ratio; }
-
-    // Selections made by the last run (the counter starts at 1).
-    long selections() const { return m_counter; }
 
     // y = R^-T t over the first q positions.
     void forwardSolve(int q, const double* t, double* y) const;
@@ -49,7 +47,7 @@ public:
     // U = 2 (F(x) - F(xOld)) and the sum S of the magnitudes of its terms.
     void objectiveChange(const double* xOld, const double* x, double& u, double& s) const;
 
-private:
+  private:
     enum class Step { Completed, Infeasible };
     double* column(int j) const { return m_r + static_cast<std::size_t>(j) * (j + 1) / 2; }
     double* rowJ(int i) const { return m_j + static_cast<std::size_t>(i) * m_n; }
@@ -78,9 +76,15 @@ private:
     double* m_forces;
     std::vector<double> m_scale;
     std::vector<char> m_isActive;
-    std::vector<double> m_work;
+    // Scratch of the refresh, sized once per run.
+    std::vector<double> m_gradient;
+    std::vector<double> m_transformed;
+    std::vector<double> m_y;
+    std::vector<double> m_step;
+    std::vector<double> m_product;
     std::vector<double> m_v;
     std::vector<double> m_xOld;
+    double m_blockWork = 0.0; // sum of the squared block sizes
     double m_psiMax = 0.0;
     double m_refreshRatio = 0.01;
     long m_counter = 0;

@@ -7,7 +7,8 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace
+{
 
 template <typename T, typename U> bool writeLittle(QFile& file, const T* data, std::size_t count)
 {

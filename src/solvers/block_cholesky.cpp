@@ -21,16 +21,18 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
-constexpr int kPanel = zlKernelCols;      // rows of a packed panel
-constexpr int kHalf = zlKernelRows;       // rows of a kernel tile
-constexpr int kCholTile = 128;            // width of a Cholesky panel step
-constexpr int kInverseWidth = 64;         // columns of one inverse-factor task
-constexpr int kProductChunk = 256;        // depth of one factor-product pass
-constexpr int kProductRows = 64;          // rows of one factor-product task
-constexpr int kParallelBlockSize = 384;   // blocks at least this big are split between threads
-constexpr double kParallelWork = 1e6;     // cubed block sizes below which one thread does all
+constexpr int kPanel = zlKernelCols;    // rows of a packed panel
+constexpr int kHalf = zlKernelRows;     // rows of a kernel tile
+constexpr int kCholTile = 64;           // width of a Cholesky panel step
+constexpr int kInverseWidth = 64;       // columns of one inverse-factor task
+constexpr int kProductChunk = 256;      // depth of one factor-product pass
+constexpr int kProductRows = 64;        // rows of one factor-product task
+constexpr int kParallelBlockSize = 384; // blocks at least this big are split between threads
+constexpr double kParallelWork = 1e6;   // cubed block sizes below which one thread does all
+constexpr int kParallelProduct = 128;   // order from which the factor product is shared out
 
 int roundUp(int v, int m)
 {
@@ -38,8 +40,9 @@ int roundUp(int v, int m)
 }
 
 // Storage aligned for the vector unit; the values are not initialised.
-class zlAlignedBuffer {
-public:
+class zlAlignedBuffer
+{
+  public:
     explicit zlAlignedBuffer(std::size_t count = 0) { resize(count); }
     ~zlAlignedBuffer() { std::free(m_data); }
     zlAlignedBuffer(const zlAlignedBuffer&) = delete;
@@ -54,20 +57,40 @@ public:
     }
     double* data() { return m_data; }
 
-private:
+  private:
     double* m_data = nullptr;
     std::size_t m_capacity = 0;
 };
 
 // ---------------------------------------------------------------- Cholesky of one block
 
-// Row-oriented factorisation of the diagonal tile [kc, kc+kw) of the work matrix w (order m).
-bool factorDiagonalTile(double* w, int m, int kc, int kw)
+// The rows of one block's lower triangle: packed rows of the whole factor (stride < 0, block
+// starting at row and column o) or dense rows of the given stride. Column c of local row i is
+// row(i)[c], c <= i.
+struct zlLowerRows {
+    double* base;
+    int o;
+    std::ptrdiff_t stride;
+    double* row(int i) const
+    {
+        return stride < 0 ? base + zlDenseMatrix::packedIndex(o + i, o) : base + i * stride;
+    }
+};
+
+// Panel storage reused by the calls on one thread.
+zlAlignedBuffer& threadPanels()
+{
+    thread_local zlAlignedBuffer buffer;
+    return buffer;
+}
+
+// Row-oriented factorisation of the diagonal tile [kc, kc+kw).
+bool factorDiagonalTile(const zlLowerRows& w, int kc, int kw)
 {
     for (int i = 0; i < kw; ++i) {
-        double* row = w + static_cast<std::size_t>(kc + i) * m + kc;
+        double* row = w.row(kc + i) + kc;
         for (int j = 0; j < i; ++j) {
-            const double* rowJ = w + static_cast<std::size_t>(kc + j) * m + kc;
+            const double* rowJ = w.row(kc + j) + kc;
             double sum = row[j];
             for (int k = 0; k < j; ++k)
                 sum -= row[k] * rowJ[k];
@@ -85,16 +108,16 @@ bool factorDiagonalTile(double* w, int m, int kc, int kw)
 
 // Packs rows r0 .. r0+15 of columns [kc, kc+kw) into a k-major panel, solves them against the
 // diagonal tile (row by row of the tile, all 16 rows at once) and writes them back.
-void solvePanel(double* w, int m, int kc, int kw, int r0, double* d)
+void solvePanel(const zlLowerRows& w, int m, int kc, int kw, int r0, double* d)
 {
     const int rowsHere = std::min(kPanel, m - r0);
     for (int t = 0; t < kPanel; ++t) {
-        const double* src = w + static_cast<std::size_t>(r0 + t) * m + kc;
+        const double* src = t < rowsHere ? w.row(r0 + t) + kc : nullptr;
         for (int k = 0; k < kw; ++k)
-            d[k * kPanel + t] = t < rowsHere ? src[k] : 0.0;
+            d[k * kPanel + t] = src ? src[k] : 0.0;
     }
     for (int j = 0; j < kw; ++j) {
-        const double* rowJ = w + static_cast<std::size_t>(kc + j) * m + kc;
+        const double* rowJ = w.row(kc + j) + kc;
         double v[kPanel];
         for (int t = 0; t < kPanel; ++t)
             v[t] = d[j * kPanel + t];
@@ -109,7 +132,7 @@ void solvePanel(double* w, int m, int kc, int kw, int r0, double* d)
             d[j * kPanel + t] = v[t] / diag;
     }
     for (int t = 0; t < rowsHere; ++t) {
-        double* dst = w + static_cast<std::size_t>(r0 + t) * m + kc;
+        double* dst = w.row(r0 + t) + kc;
         for (int k = 0; k < kw; ++k)
             dst[k] = d[k * kPanel + t];
     }
@@ -117,7 +140,7 @@ void solvePanel(double* w, int m, int kc, int kw, int r0, double* d)
 
 // Subtracts panel products from the trailing lower triangle, for the kernel-row groups
 // [h0, h1) of the rows from s.
-void updateTrailing(double* w, int m, int s, int kw, const double* panels, int h0, int h1)
+void updateTrailing(const zlLowerRows& w, int m, int s, int kw, const double* panels, int h0, int h1)
 {
     const int qLast = (kHalf * (h1 - 1) + kHalf - 1) / kPanel;
     alignas(64) double tile[kHalf * kPanel];
@@ -127,14 +150,15 @@ void updateTrailing(double* w, int m, int s, int kw, const double* panels, int h
             const int local = kHalf * h;
             if (kPanel * q > local + kHalf - 1)
                 continue;
-            const double* a = panels + static_cast<std::size_t>(local / kPanel) * kPanel * kw + local % kPanel;
+            const double* a =
+                panels + static_cast<std::size_t>(local / kPanel) * kPanel * kw + local % kPanel;
             std::fill(tile, tile + kHalf * kPanel, 0.0);
             zlKernelProduct(kw, a, kPanel, b, kPanel, tile, kPanel);
             for (int i = 0; i < kHalf; ++i) {
                 const int r = s + local + i;
                 if (r >= m)
                     break;
-                double* dst = w + static_cast<std::size_t>(r) * m + s + kPanel * q;
+                double* dst = w.row(r) + s + kPanel * q;
                 const int jEnd = std::min(kPanel, r - (s + kPanel * q) + 1);
                 for (int j = 0; j < jEnd; ++j)
                     dst[j] -= tile[i * kPanel + j];
@@ -143,26 +167,21 @@ void updateTrailing(double* w, int m, int s, int kw, const double* panels, int h
     }
 }
 
-// Factorises the m x m block a (row stride lda) into rows and columns [o, o+m) of the packed L.
-bool factorBlock(int m, const double* a, int lda, zlDenseMatrix& packedL, int o, bool parallel)
+// Factorises the m x m block a (row stride lda) in place of the rows w.
+bool factorBlock(int m, const double* a, int lda, const zlLowerRows& w, bool parallel)
 {
     if (m <= 0)
         return true;
-    zlAlignedBuffer work(static_cast<std::size_t>(m) * m);
-    double* w = work.data();
 #pragma omp parallel for schedule(static) if (parallel)
     for (int i = 0; i < m; ++i)
         std::copy(a + static_cast<std::size_t>(i) * lda, a + static_cast<std::size_t>(i) * lda + i + 1,
-                  w + static_cast<std::size_t>(i) * m);
+                  w.row(i));
 
-    zlAlignedBuffer panels;
-    bool ok = true;
+    zlAlignedBuffer& panels = threadPanels();
     for (int kc = 0; kc < m; kc += kCholTile) {
         const int kw = std::min(kCholTile, m - kc);
-        if (!factorDiagonalTile(w, m, kc, kw)) {
-            ok = false;
-            break;
-        }
+        if (!factorDiagonalTile(w, kc, kw))
+            return false;
         const int s = kc + kw;
         const int rest = m - s;
         if (rest <= 0)
@@ -178,58 +197,33 @@ bool factorBlock(int m, const double* a, int lda, zlDenseMatrix& packedL, int o,
 #pragma omp for schedule(static)
             for (int pi = 0; pi < panelCount; ++pi)
                 solvePanel(w, m, kc, kw, s + kPanel * pi, p + static_cast<std::size_t>(pi) * kPanel * kw);
-            // The lowest groups have the longest rows: hand them out first.
+                // The lowest groups have the longest rows: hand them out first.
 #pragma omp for schedule(dynamic, 1)
             for (int g = groups - 1; g >= 0; --g)
                 updateTrailing(w, m, s, kw, p, g * groupSize, std::min(halves, (g + 1) * groupSize));
         }
     }
-    if (!ok)
-        return false;
-    double* l = packedL.values.data();
-#pragma omp parallel for schedule(static) if (parallel)
-    for (int i = 0; i < m; ++i)
-        std::copy(w + static_cast<std::size_t>(i) * m, w + static_cast<std::size_t>(i) * m + i + 1,
-                  l + zlDenseMatrix::packedIndex(o + i, o));
     return true;
 }
 
 // ---------------------------------------------------------------- inverse of one factor block
 
-// Inverts the diagonal block [o, o+m) of the packed L into the lower triangle of the dense out.
-// Row panels of L are stored k-major; each task solves L X = E for 64 columns of the identity,
-// tile row by tile row, which is the row recurrence of the inverse summed in the same order.
-void invertBlock(int m, int o, const zlDenseMatrix& packedL, zlDenseMatrix& out, bool parallel)
+// Inverts the diagonal block [o, o+m) of the packed factor l into the lower triangle of the
+// same rows and columns of out (row stride ldo). Each task solves L X = E for 64 columns of the
+// identity, tile row by tile row, which is the row recurrence of the inverse summed in the same
+// order; the kernel reads the rows of L in place.
+void invertBlock(int m, int o, const double* l, double* out, std::size_t ldo, bool parallel)
 {
     if (m <= 0)
         return;
-    const double* l = packedL.values.data();
-    auto L = [&](int r, int c) { return l[zlDenseMatrix::packedIndex(o + r, o + c)]; };
-    const int panelCount = (m + kPanel - 1) / kPanel;
-    std::vector<std::size_t> offsets(panelCount + 1, 0);
-    for (int I = 0; I < panelCount; ++I)
-        offsets[I + 1] = offsets[I] + static_cast<std::size_t>(kPanel) * kPanel * I;
-    zlAlignedBuffer rowPanels(std::max<std::size_t>(offsets[panelCount], 1));
-    double* tp = rowPanels.data();
-#pragma omp parallel for schedule(dynamic, 4) if (parallel)
-    for (int I = 0; I < panelCount; ++I) {
-        double* dst = tp + offsets[I];
-        const int i0 = kPanel * I;
-        for (int t = 0; t < kPanel; ++t) {
-            const bool valid = i0 + t < m;
-            const double* src = valid ? l + zlDenseMatrix::packedIndex(o + i0 + t, o) : nullptr;
-            for (int k = 0; k < i0; ++k)
-                dst[k * kPanel + t] = valid ? src[k] : 0.0;
-        }
-    }
-
+    auto rowL = [&](int r) { return l + zlDenseMatrix::packedIndex(o + r, o); };
     const int taskCount = (m + kInverseWidth - 1) / kInverseWidth;
     const int rowsPadded = roundUp(m, kPanel);
-    const std::size_t ldo = static_cast<std::size_t>(out.cols);
 #pragma omp parallel if (parallel)
     {
         zlAlignedBuffer xBuffer(static_cast<std::size_t>(rowsPadded) * kInverseWidth);
         alignas(64) double acc[kPanel * kInverseWidth];
+        const double* rows[kHalf];
 #pragma omp for schedule(dynamic, 1)
         for (int task = 0; task < taskCount; ++task) {
             const int j0 = task * kInverseWidth;
@@ -239,11 +233,17 @@ void invertBlock(int m, int o, const zlDenseMatrix& packedL, zlDenseMatrix& out,
                 const int depth = i0 - j0;
                 std::fill(acc, acc + kPanel * kInverseWidth, 0.0);
                 if (depth > 0) {
-                    const double* a = tp + offsets[i0 / kPanel] + static_cast<std::size_t>(j0) * kPanel;
-                    for (int half = 0; half < 2; ++half)
+                    for (int half = 0; half < 2; ++half) {
+                        // Rows past the block repeat row i0: their sums are never used.
+                        for (int t = 0; t < kHalf; ++t) {
+                            const int i = i0 + half * kHalf + t;
+                            rows[t] = rowL(i < m ? i : i0) + j0;
+                        }
                         for (int q = 0; q < kInverseWidth / kPanel; ++q)
-                            zlKernelProduct(depth, a + half * kHalf, kPanel, x + q * kPanel, kInverseWidth,
-                                            acc + half * kHalf * kInverseWidth + q * kPanel, kInverseWidth);
+                            zlKernelProductRows(depth, rows, x + q * kPanel, kInverseWidth,
+                                                acc + half * kHalf * kInverseWidth + q * kPanel,
+                                                kInverseWidth);
+                    }
                 }
                 for (int t = 0; t < kPanel; ++t) {
                     const int i = i0 + t;
@@ -252,19 +252,20 @@ void invertBlock(int m, int o, const zlDenseMatrix& packedL, zlDenseMatrix& out,
                         std::fill(xi, xi + kInverseWidth, 0.0);
                         continue;
                     }
+                    const double* li = rowL(i);
                     double v[kInverseWidth];
                     for (int c = 0; c < kInverseWidth; ++c)
                         v[c] = (i - j0 == c ? 1.0 : 0.0) - acc[t * kInverseWidth + c];
                     for (int r = 0; r < t; ++r) {
-                        const double lir = L(i, i0 + r);
+                        const double lir = li[i0 + r];
                         const double* xr = x + static_cast<std::size_t>(i0 + r - j0) * kInverseWidth;
                         for (int c = 0; c < kInverseWidth; ++c)
                             v[c] -= lir * xr[c];
                     }
-                    const double diag = L(i, i);
+                    const double diag = li[i];
                     for (int c = 0; c < kInverseWidth; ++c)
                         xi[c] = v[c] / diag;
-                    double* dst = out.values.data() + static_cast<std::size_t>(o + i) * ldo + o + j0;
+                    double* dst = out + (o + i) * ldo + o + j0;
                     const int cEnd = std::min(width, i - j0 + 1);
                     for (int c = 0; c < cEnd; ++c)
                         dst[c] = xi[c];
@@ -272,6 +273,81 @@ void invertBlock(int m, int o, const zlDenseMatrix& packedL, zlDenseMatrix& out,
             }
         }
     }
+}
+
+// Copies rows [d0, d1) of columns [c0, c0+width) of b into a k-major buffer, zeros past column n.
+void gatherColumns(const double* b, std::size_t ldb, int n, int d0, int d1, int c0, int width, double* out)
+{
+    for (int d = d0; d < d1; ++d)
+        for (int t = 0; t < width; ++t)
+            out[(d - d0) * width + t] = c0 + t < n ? b[d * ldb + c0 + t] : 0.0;
+}
+
+// b = M^T M in place: b holds the lower triangular M with zeros above the diagonal and receives
+// the whole symmetric product. Row blocks are finished in increasing order: the sums of a block
+// read rows from its first row on, which no earlier block has overwritten; within a block the
+// column panels are shared between the threads.
+void productInPlace(int n, double* b, std::size_t ldb)
+{
+    const bool parallel = n >= kParallelProduct;
+    constexpr int halves = kProductRows / kHalf;
+    const int tempLd = roundUp(n, kPanel);
+    zlAlignedBuffer temp(static_cast<std::size_t>(kProductRows) * tempLd);
+    double* t = temp.data();
+    for (int a0 = 0; a0 < n; a0 += kProductRows) {
+        const int aEnd = std::min(n, a0 + kProductRows);
+        const int panels = (aEnd - 1) / kPanel + 1;
+#pragma omp parallel for schedule(dynamic, 1) if (parallel)
+        for (int q = 0; q < panels; ++q) {
+            const int c0 = kPanel * q;
+            alignas(64) double acc[halves][kHalf * kPanel] = {};
+            alignas(64) double aPad[kProductChunk * kHalf];
+            alignas(64) double bPad[kProductChunk * kPanel];
+            const bool bEdge = c0 + kPanel > n;
+            for (int cs = a0; cs < n; cs += kProductChunk) {
+                const int ce = std::min(n, cs + kProductChunk);
+                for (int h = 0; h < halves; ++h) {
+                    const int ah = a0 + kHalf * h;
+                    if (ah >= aEnd || c0 > ah + kHalf - 1)
+                        continue;
+                    const int ds = std::max(cs, ah);
+                    if (ds >= ce)
+                        continue;
+                    const double* bp = b + ds * ldb + c0;
+                    int bs = static_cast<int>(ldb);
+                    if (bEdge) {
+                        gatherColumns(b, ldb, n, ds, ce, c0, kPanel, bPad);
+                        bp = bPad;
+                        bs = kPanel;
+                    }
+                    const double* ap = b + ds * ldb + ah;
+                    int as = static_cast<int>(ldb);
+                    if (ah + kHalf > n) {
+                        gatherColumns(b, ldb, n, ds, ce, ah, kHalf, aPad);
+                        ap = aPad;
+                        as = kHalf;
+                    }
+                    zlKernelProduct(ce - ds, ap, as, bp, bs, acc[h], kPanel);
+                }
+            }
+            for (int h = 0; h < halves; ++h) {
+                const int ah = a0 + kHalf * h;
+                for (int i = 0; i < kHalf && ah + i < aEnd; ++i) {
+                    const int row = ah + i;
+                    const int jEnd = std::min(kPanel, row - c0 + 1);
+                    for (int j = 0; j < jEnd; ++j)
+                        t[static_cast<std::size_t>(row - a0) * tempLd + c0 + j] = acc[h][i * kPanel + j];
+                }
+            }
+        }
+        for (int row = a0; row < aEnd; ++row)
+            std::copy(t + static_cast<std::size_t>(row - a0) * tempLd,
+                      t + static_cast<std::size_t>(row - a0) * tempLd + row + 1, b + row * ldb);
+    }
+#pragma omp parallel for schedule(static) if (parallel)
+    for (int r = 0; r < n; ++r)
+        for (int c = r + 1; c < n; ++c)
+            b[r * ldb + c] = b[c * ldb + r];
 }
 
 // Runs work(block, parallel) over the blocks: small blocks are shared out one per thread, big
@@ -284,7 +360,7 @@ void forEachBlock(const std::vector<int>& blockSizes, Work work, Stop stop)
     double cubes = 0.0;
     for (int m : blockSizes)
         cubes += static_cast<double>(m) * m * m;
-    // Small problems are not worth waking the threads for.
+        // Small problems are not worth waking the threads for.
 #pragma omp parallel for schedule(dynamic, 1) if (count > 1 && cubes >= kParallelWork)
     for (int b = 0; b < count; ++b) {
         if (stop())
@@ -329,7 +405,8 @@ int zlBlockCholesky(const std::vector<int>& blockSizes, const std::vector<const 
         blockSizes,
         [&](int b, bool parallel) {
             const zlDenseMatrix& a = *blocks[b];
-            if (!factorBlock(blockSizes[b], a.values.data(), a.cols, packedL, offsets[b], parallel))
+            const zlLowerRows rows{packedL.values.data(), offsets[b], -1};
+            if (!factorBlock(blockSizes[b], a.values.data(), a.cols, rows, parallel))
                 ok.store(false);
         },
         [&]() { return !ok.load(); });
@@ -343,7 +420,8 @@ void zlInvertFactor(const std::vector<int>& blockSizes, const zlDenseMatrix& pac
         blockSizes,
         [&](int b, bool parallel) {
             if (offsets[b] + blockSizes[b] <= std::min(packedL.rows, std::min(m.rows, m.cols)))
-                invertBlock(blockSizes[b], offsets[b], packedL, m, parallel);
+                invertBlock(blockSizes[b], offsets[b], packedL.values.data(), m.values.data(),
+                            static_cast<std::size_t>(m.cols), parallel);
         },
         []() { return false; });
 }
@@ -352,75 +430,16 @@ void zlFactorProduct(int n, const zlDenseMatrix& m, zlDenseMatrix& b)
 {
     if (n <= 0)
         return;
-    // Column panels of m, k-major, panel g holding rows d >= 16 g (zeros above the diagonal).
-    const int panelCount = (n + kPanel - 1) / kPanel;
-    std::vector<std::size_t> offsets(panelCount + 1, 0);
-    for (int g = 0; g < panelCount; ++g)
-        offsets[g + 1] = offsets[g] + static_cast<std::size_t>(n - kPanel * g) * kPanel;
-    zlAlignedBuffer columnPanels(offsets[panelCount]);
-    double* cp = columnPanels.data();
     const std::size_t ldm = static_cast<std::size_t>(m.cols);
-    const bool parallel = n >= 128;
-#pragma omp parallel for schedule(dynamic, 1) if (parallel)
-    for (int g = 0; g < panelCount; ++g) {
-        const int c0 = kPanel * g;
-        double* dst = cp + offsets[g];
-        for (int d = c0; d < n; ++d) {
-            const double* src = m.values.data() + d * ldm + c0;
-            for (int t = 0; t < kPanel; ++t)
-                dst[static_cast<std::size_t>(d - c0) * kPanel + t] = (c0 + t <= d) ? src[t] : 0.0;
-        }
-    }
-
-    const int taskCount = (n + kProductRows - 1) / kProductRows;
     const std::size_t ldb = static_cast<std::size_t>(b.cols);
-    constexpr int halvesPerTask = kProductRows / kHalf;
-#pragma omp parallel if (parallel)
-    {
-        alignas(64) double acc[halvesPerTask][kHalf * kPanel];
-#pragma omp for schedule(dynamic, 1)
-        for (int task = 0; task < taskCount; ++task) {
-            const int a0 = task * kProductRows;
-            const int aEnd = std::min(n, a0 + kProductRows);
-            const int qLast = (aEnd - 1) / kPanel;
-            for (int q = 0; q <= qLast; ++q) {
-                const int c0 = kPanel * q;
-                for (int h = 0; h < halvesPerTask; ++h)
-                    std::fill(acc[h], acc[h] + kHalf * kPanel, 0.0);
-                for (int cs = a0; cs < n; cs += kProductChunk) {
-                    const int ce = std::min(n, cs + kProductChunk);
-                    for (int h = 0; h < halvesPerTask; ++h) {
-                        const int ah = a0 + kHalf * h;
-                        if (ah >= aEnd || c0 > ah)
-                            continue;
-                        const int ds = std::max(cs, ah);
-                        if (ds >= ce)
-                            continue;
-                        const int ga = ah / kPanel;
-                        const double* a =
-                            cp + offsets[ga] + static_cast<std::size_t>(ds - kPanel * ga) * kPanel + (ah - kPanel * ga);
-                        const double* bp = cp + offsets[q] + static_cast<std::size_t>(ds - c0) * kPanel;
-                        zlKernelProduct(ce - ds, a, kPanel, bp, kPanel, acc[h], kPanel);
-                    }
-                }
-                for (int h = 0; h < halvesPerTask; ++h) {
-                    const int ah = a0 + kHalf * h;
-                    if (ah >= aEnd || c0 > ah)
-                        continue;
-                    for (int i = 0; i < kHalf && ah + i < n; ++i) {
-                        const int row = ah + i;
-                        const int jEnd = std::min(kPanel, row - c0 + 1);
-                        for (int j = 0; j < jEnd; ++j)
-                            b.values[row * ldb + c0 + j] = acc[h][i * kPanel + j];
-                    }
-                }
-            }
-        }
-#pragma omp for schedule(static)
-        for (int r = 0; r < n; ++r)
-            for (int c = r + 1; c < n; ++c)
-                b.values[r * ldb + c] = b.values[c * ldb + r];
+#pragma omp parallel for schedule(static) if (n >= kParallelProduct)
+    for (int r = 0; r < n; ++r) {
+        const double* src = m.values.data() + r * ldm;
+        double* dst = b.values.data() + r * ldb;
+        std::copy(src, src + r + 1, dst);
+        std::fill(dst + r + 1, dst + n, 0.0);
     }
+    productInPlace(n, b.values.data(), ldb);
 }
 
 int zlInvertSpd(int n, const zlDenseMatrix& a, zlDenseMatrix& b)
@@ -430,21 +449,33 @@ int zlInvertSpd(int n, const zlDenseMatrix& a, zlDenseMatrix& b)
     if (a.rows < n || a.cols < n || b.rows != n || b.cols != n)
         return zlCholNotPositiveDefinite;
     zlDenseMatrix l = zlDenseMatrix::packed(n);
-    const std::vector<int> sizes{n};
-    const int code = zlBlockCholesky(sizes, {&a}, l);
+    const int code = zlBlockCholesky({n}, {&a}, l);
     if (code != zlCholOk)
         return code;
-    zlDenseMatrix m(n, n);
-    zlInvertFactor(sizes, l, m);
-    zlFactorProduct(n, m, b);
+    // The inverse factor goes straight into b (its upper triangle zero), then b = M^T M in place.
+    double* out = b.values.data();
+#pragma omp parallel for schedule(static) if (n >= kParallelProduct)
+    for (int r = 0; r < n; ++r)
+        std::fill(out + static_cast<std::size_t>(r) * n + r + 1, out + static_cast<std::size_t>(r + 1) * n,
+                  0.0);
+    invertBlock(n, 0, l.values.data(), out, static_cast<std::size_t>(n),
+                omp_get_max_threads() > 1 && n >= kParallelBlockSize);
+    productInPlace(n, out, static_cast<std::size_t>(n));
     return zlCholOk;
 }
 
 int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const QString& invCholName)
 {
     const int n = problem.size;
-    problem.invCholFactor.reset(new zlDenseMatrix(n, n));
-    problem.cholFactor.reset(new zlDenseMatrix(zlDenseMatrix::packed(n)));
+    // Matrices of the right form are cleared in place: fresh pages cost more than the zeros.
+    if (problem.invCholFactor && problem.invCholFactor->rows == n && problem.invCholFactor->cols == n)
+        std::fill(problem.invCholFactor->values.begin(), problem.invCholFactor->values.end(), 0.0);
+    else
+        problem.invCholFactor.reset(new zlDenseMatrix(n, n));
+    if (problem.cholFactor && problem.cholFactor->isPacked() && problem.cholFactor->rows == n)
+        std::fill(problem.cholFactor->values.begin(), problem.cholFactor->values.end(), 0.0);
+    else
+        problem.cholFactor.reset(new zlDenseMatrix(zlDenseMatrix::packed(n)));
     zlWriteFactorThreadLine();
 
     std::vector<const zlDenseMatrix*> blocks;

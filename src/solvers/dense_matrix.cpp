@@ -6,7 +6,8 @@
 #include <QFile>
 
 zlDenseMatrix::zlDenseMatrix(int rows, int cols)
-    : rows(rows), cols(cols), values(static_cast<std::size_t>(rows > 0 ? rows : 0) * (cols > 0 ? cols : 0), 0.0)
+    : rows(rows), cols(cols),
+      values(static_cast<std::size_t>(rows > 0 ? rows : 0) * (cols > 0 ? cols : 0), 0.0)
 {
 }
 
@@ -19,7 +20,8 @@ zlDenseMatrix zlDenseMatrix::packed(int n)
     return m;
 }
 
-namespace {
+namespace
+{
 
 bool saveWithHeader(const zlDenseMatrix& m, const QString& name, int32_t colsField)
 {

@@ -8,8 +8,9 @@
 // A row count, a column count and the values, element (r, c) at values[r * cols + c].
 // A packed lower triangle of order n has rows = n, cols = -1 and n(n+3)/2 values: element
 // (r, c), c <= r, at values[r(r+1)/2 + c], followed by a work vector of n doubles.
-class zlDenseMatrix {
-public:
+class zlDenseMatrix
+{
+  public:
     zlDenseMatrix(int rows, int cols);
     static zlDenseMatrix packed(int n);
 

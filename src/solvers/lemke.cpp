@@ -8,7 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace
+{
 
 enum class zlLemkeEnd { Solved, Ray, PivotLimit };
 
@@ -23,7 +24,8 @@ struct zlLemkeVariable {
 };
 
 // Runs the pivoting; forces receives z.
-zlLemkeEnd lemke(int n, const std::vector<double>& m, std::vector<double>& b, long limit, std::vector<double>& forces)
+zlLemkeEnd lemke(int n, const std::vector<double>& m, std::vector<double>& b, long limit,
+                 std::vector<double>& forces)
 {
     std::fill(forces.begin(), forces.begin() + n, 0.0);
     if (n == 0)
@@ -119,7 +121,8 @@ zlLemkeEnd lemke(int n, const std::vector<double>& m, std::vector<double>& b, lo
 
 } // namespace
 
-void zlQuadraticProblem::solveLemke(zlQuadraticProblem& t, zlQuadraticProblem& primal, const zlQuadraticProblem& dual)
+void zlQuadraticProblem::solveLemke(zlQuadraticProblem& t, zlQuadraticProblem& primal,
+                                    const zlQuadraticProblem& dual)
 {
     zlStopwatch clock;
     if (!t.isDual) {

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-void zlQuadraticProblem::saveMatrices(const QString& chol, const QString& invChol, const QString& activeSetName,
-                                      const QString& activeForcesName)
+void zlQuadraticProblem::saveMatrices(const QString& chol, const QString& invChol,
+                                      const QString& activeSetName, const QString& activeForcesName)
 {
     if (!chol.isEmpty())
         currentCholFile = chol;
@@ -40,8 +40,8 @@ void zlQuadraticProblem::saveMatrices(const QString& chol, const QString& invCho
     zlWriteDoubles(forcesFile, activeForces.data(), written);
 }
 
-bool zlQuadraticProblem::loadMatrices(const QString& chol, const QString& invChol, const QString& activeSetName,
-                                      const QString& activeForcesName)
+bool zlQuadraticProblem::loadMatrices(const QString& chol, const QString& invChol,
+                                      const QString& activeSetName, const QString& activeForcesName)
 {
     bool ok = invCholFactor && cholFactor;
     if (ok)
@@ -59,7 +59,8 @@ bool zlQuadraticProblem::loadMatrices(const QString& chol, const QString& invCho
     int32_t count = 0;
     zlDecodeInt32s(setBytes.constData(), &count, 1);
     // The count must match the bytes that follow and fit the problem's variables.
-    if (count < 0 || count > size || static_cast<qint64>(setBytes.size()) != 4 + 4 * static_cast<qint64>(count))
+    if (count < 0 || count > size ||
+        static_cast<qint64>(setBytes.size()) != 4 + 4 * static_cast<qint64>(count))
         return false;
     std::vector<int32_t> indices(count);
     zlDecodeInt32s(setBytes.constData() + 4, indices.data(), count);

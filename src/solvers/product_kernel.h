@@ -10,3 +10,6 @@ constexpr int zlKernelCols = 16;
 // c(i, j) is c[i * ldc + j]. Every element is summed in the same order on every instruction
 // set, so the results do not depend on the vector width.
 void zlKernelProduct(int kc, const double* a, int as, const double* b, int bs, double* c, int ldc);
+
+// The same with the 8 rows of a given by pointers: a_i at step k is rows[i][k].
+void zlKernelProductRows(int kc, const double* const* rows, const double* b, int bs, double* c, int ldc);

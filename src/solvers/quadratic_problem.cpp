@@ -28,8 +28,9 @@ void zlQuadraticProblem::scatterForces(std::vector<double>& out, int extra) cons
 }
 
 void zlQuadraticProblem::recoverDisplacements(const std::vector<zlIndexPair>& primalPairs,
-                                              const std::vector<double>& forces, const std::vector<double>& loads,
-                                              double scale, std::vector<double>& out, int extra) const
+                                              const std::vector<double>& forces,
+                                              const std::vector<double>& loads, double scale,
+                                              std::vector<double>& out, int extra) const
 {
     const int n = dofCount;
     if (n <= 0)
@@ -39,7 +40,8 @@ void zlQuadraticProblem::recoverDisplacements(const std::vector<zlIndexPair>& pr
     std::vector<double> t(n, 0.0);
     for (int k = 0; k < n && k < static_cast<int>(loads.size()); ++k)
         t[k] = loads[k] / scale;
-    const int count = std::min({size + extra, static_cast<int>(primalPairs.size()), static_cast<int>(forces.size())});
+    const int count =
+        std::min({size + extra, static_cast<int>(primalPairs.size()), static_cast<int>(forces.size())});
     for (int i = 0; i < count; ++i) {
         const int a = primalPairs[i].first;
         const int b = primalPairs[i].second;
@@ -49,7 +51,8 @@ void zlQuadraticProblem::recoverDisplacements(const std::vector<zlIndexPair>& pr
             t[b] += forces[i];
     }
     // out = -scale C t, block by block from the lower triangle of each flexibility block.
-    const int blocksHeld = std::min(static_cast<int>(flexBlockSizes.size()), static_cast<int>(flexBlocks.size()));
+    const int blocksHeld =
+        std::min(static_cast<int>(flexBlockSizes.size()), static_cast<int>(flexBlocks.size()));
     int c = 0;
     int d = 0;
     for (int k = 0; k < n; ++k) {
@@ -73,8 +76,8 @@ void zlQuadraticProblem::recoverDisplacements(const std::vector<zlIndexPair>& pr
 }
 
 double zlQuadraticProblem::residual(const std::vector<zlIndexPair>& pairs, const std::vector<double>& gaps,
-                                    const std::vector<double>& displacements, const std::vector<double>* forces,
-                                    int extra) const
+                                    const std::vector<double>& displacements,
+                                    const std::vector<double>* forces, int extra) const
 {
     const int count = std::max(0, cnum + extra);
     std::vector<double> scattered;
@@ -83,7 +86,8 @@ double zlQuadraticProblem::residual(const std::vector<zlIndexPair>& pairs, const
         forces = &scattered;
     }
     const std::vector<double>& lambda = *forces;
-    std::vector<double> f(linearTerm.begin(), linearTerm.begin() + std::min<std::size_t>(size, linearTerm.size()));
+    std::vector<double> f(linearTerm.begin(),
+                          linearTerm.begin() + std::min<std::size_t>(size, linearTerm.size()));
     f.resize(std::max(0, size), 0.0);
     for (int i = 0; i < count; ++i) {
         const int a = pairs[i].first;
@@ -112,15 +116,15 @@ double zlQuadraticProblem::residual(const std::vector<zlIndexPair>& pairs, const
     for (int i = 0; i < count; ++i) {
         const int a = pairs[i].first;
         const int b = pairs[i].second;
-        const double value =
-            (a >= 0 ? displacements[a] : 0.0) - (b >= 0 ? displacements[b] : 0.0) - gaps[i];
+        const double value = (a >= 0 ? displacements[a] : 0.0) - (b >= 0 ? displacements[b] : 0.0) - gaps[i];
         worst = std::max(worst, std::fabs(value * lambda[i]));
         minValue = std::min(minValue, value);
     }
     return std::max(worst, -minValue);
 }
 
-void zlQuadraticProblem::prepareLinearTerms(const std::vector<double>& loads, const std::vector<double>& primalGaps)
+void zlQuadraticProblem::prepareLinearTerms(const std::vector<double>& loads,
+                                            const std::vector<double>& primalGaps)
 {
     if (!isDual && relativeKind == 0)
         return;

@@ -29,8 +29,9 @@ constexpr int zlStatusExtendedMethodUnsupported = 11;
 // Problem types of the settings.
 enum zlProblemType { zlPRIMAL = 0, zlDUAL = 1 };
 
-class zlQuadraticProblem {
-public:
+class zlQuadraticProblem
+{
+  public:
     zlQuadraticProblem() = default;
     virtual ~zlQuadraticProblem() = default;
     zlQuadraticProblem(const zlQuadraticProblem&) = delete;

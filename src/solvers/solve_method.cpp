@@ -3,8 +3,8 @@
 
 #include "quadratic_problem.h"
 
-bool zlSolveWithMethod(int method, zlQuadraticProblem& t, zlQuadraticProblem& primal, zlQuadraticProblem& dual,
-                       bool warm)
+bool zlSolveWithMethod(int method, zlQuadraticProblem& t, zlQuadraticProblem& primal,
+                       zlQuadraticProblem& dual, bool warm)
 {
     switch (method) {
     case zlASM:

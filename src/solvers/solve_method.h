@@ -6,5 +6,5 @@ class zlQuadraticProblem;
 // Runs method code 0 (zlASM), 1 (zlIPM), 2 (zlGPM) or 3 (zlLM) on t; the results and status
 // stay in t and the displacements go to the primal. False when no method of that code is built
 // in, with nothing changed.
-bool zlSolveWithMethod(int method, zlQuadraticProblem& t, zlQuadraticProblem& primal, zlQuadraticProblem& dual,
-                       bool warm);
+bool zlSolveWithMethod(int method, zlQuadraticProblem& t, zlQuadraticProblem& primal,
+                       zlQuadraticProblem& dual, bool warm);

@@ -12,7 +12,8 @@
 double zlStopwatch::seconds() const
 {
     const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start)
+            .count();
     return static_cast<double>(ms) / 1000.0;
 }
 
@@ -27,7 +28,8 @@ int zlParallelThreadCount()
     return threads;
 }
 
-namespace {
+namespace
+{
 
 QString threadText()
 {
@@ -54,7 +56,8 @@ QString zlProblemTypeLetter(const zlQuadraticProblem& problem)
     return problem.relativeKind != 0 ? "R" : "P";
 }
 
-QString zlMethodLine(const QString& prefix, const zlQuadraticProblem& problem, int activeCount, double seconds)
+QString zlMethodLine(const QString& prefix, const zlQuadraticProblem& problem, int activeCount,
+                     double seconds)
 {
     return prefix + zlProblemTypeLetter(problem) +
            QString::asprintf(" | size: %5i | cnum: %5i | nact: %5i | time: %lf s", problem.size, problem.cnum,

@@ -8,13 +8,14 @@
 class zlQuadraticProblem;
 
 // Wall-clock seconds as whole milliseconds divided by 1000.
-class zlStopwatch {
-public:
+class zlStopwatch
+{
+  public:
     zlStopwatch() { restart(); }
     void restart() { m_start = std::chrono::steady_clock::now(); }
     double seconds() const;
 
-private:
+  private:
     std::chrono::steady_clock::time_point m_start;
 };
 
@@ -30,4 +31,5 @@ void zlWriteFactorThreadLine();
 QString zlProblemTypeLetter(const zlQuadraticProblem& problem);
 
 // prefix + type letter + " | size: %5i | cnum: %5i | nact: %5i | time: %lf s".
-QString zlMethodLine(const QString& prefix, const zlQuadraticProblem& problem, int activeCount, double seconds);
+QString zlMethodLine(const QString& prefix, const zlQuadraticProblem& problem, int activeCount,
+                     double seconds);

@@ -3,14 +3,15 @@
 
 // Sets the thread count for the lifetime of the guard and restores the count that was in
 // force before on every exit. A count below 1 leaves the count unchanged.
-class zlThreadCountScope {
-public:
+class zlThreadCountScope
+{
+  public:
     explicit zlThreadCountScope(int threads);
     ~zlThreadCountScope();
     zlThreadCountScope(const zlThreadCountScope&) = delete;
     zlThreadCountScope& operator=(const zlThreadCountScope&) = delete;
 
-private:
+  private:
     int m_previous;
 };
 

@@ -18,11 +18,12 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace
+{
 
 // A primal problem with the identity as matrix: minimise 1/2 |x|^2 + f^T x.
-std::unique_ptr<zlQuadraticProblem> identityProblem(int n, std::vector<double> f, std::vector<zlIndexPair> pairs,
-                                                    std::vector<double> gaps)
+std::unique_ptr<zlQuadraticProblem> identityProblem(int n, std::vector<double> f,
+                                                    std::vector<zlIndexPair> pairs, std::vector<double> gaps)
 {
     auto p = std::make_unique<zlQuadraticProblem>();
     std::vector<double> eye(static_cast<std::size_t>(n) * n, 0.0);
@@ -169,9 +170,11 @@ TEST(ActiveSet, AgreesWithTheOracleOnTinyProblems)
             zlQuadraticProblem::solveAsm(*t, primal, *set.dual, false);
             EXPECT_EQ(t->status, 0);
             for (int c = 0; c < primal.cnum; ++c)
-                EXPECT_NEAR(t->forces[c], oracle.forces[c], tol) << (t->isDual ? "dual" : "relative") << ", seed " << seed;
+                EXPECT_NEAR(t->forces[c], oracle.forces[c], tol)
+                    << (t->isDual ? "dual" : "relative") << ", seed " << seed;
             for (int i = 0; i < primal.size; ++i)
-                EXPECT_NEAR(primal.solution[i], oracle.x[i], tol) << (t->isDual ? "dual" : "relative") << ", seed " << seed;
+                EXPECT_NEAR(primal.solution[i], oracle.x[i], tol)
+                    << (t->isDual ? "dual" : "relative") << ", seed " << seed;
         }
         solved += oracleSet.empty() ? 0 : 1;
     }
@@ -195,7 +198,8 @@ TEST(ActiveSet, OptimalOnGeneratedProblemsOfSomeHundredUnknowns)
     zlQuadraticProblem::solveAsm(primal, primal, *set.dual, false);
     EXPECT_EQ(primal.status, 0);
     const std::vector<double> primalForces = primal.forces;
-    const double primalResidual = primal.residual(primal.pairs, primal.gaps, primal.solution, &primal.forces, 0);
+    const double primalResidual =
+        primal.residual(primal.pairs, primal.gaps, primal.solution, &primal.forces, 0);
     EXPECT_LE(primalResidual / (scale + maxAbs(primal.forces)), 1e-9);
     EXPECT_GT(primal.activeSet.size(), 10u);
 
@@ -303,10 +307,11 @@ TEST(ActiveSet, LogLines)
     zlProgramLog().startFile(dir.path());
     solvePrimal(*p);
     const QString log = QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName()));
-    EXPECT_TRUE(QRegularExpression("^\n--PARALLEL--\\d+  \\d\\d:\\d\\d:\\d\\d\r\n\n ASM type:P \\| size:     2 \\| "
-                                   "cnum:     1 \\| nact:     1 \\| time: \\d+\\.\\d{6} s\r\n$")
-                    .match(log)
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression("^\n--PARALLEL--\\d+  \\d\\d:\\d\\d:\\d\\d\r\n\n ASM type:P \\| size:     2 \\| "
+                           "cnum:     1 \\| nact:     1 \\| time: \\d+\\.\\d{6} s\r\n$")
+            .match(log)
+            .hasMatch())
         << log.toStdString();
     zlProgramLog().reset();
 }

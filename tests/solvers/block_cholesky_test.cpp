@@ -17,7 +17,8 @@
 #include <cmath>
 #include <memory>
 
-namespace {
+namespace
+{
 
 std::vector<const zlDenseMatrix*> pointers(const std::vector<std::unique_ptr<zlDenseMatrix>>& blocks)
 {
@@ -112,7 +113,8 @@ TEST(BlockCholesky, HandCases)
     zlDenseMatrix l = zlDenseMatrix::packed(6);
     ASSERT_EQ(zlBlockCholesky(sizes, pointers(blocks), l), 0);
     // By hand: [2.5]; [[2,0],[1,3]]; [[3,0,0],[1,2,0],[2,-1,5]] (upper triangles never read).
-    const double expected[6][6] = {{2.5}, {0, 2, 0}, {0, 1, 3}, {0, 0, 0, 3}, {0, 0, 0, 1, 2}, {0, 0, 0, 2, -1, 5}};
+    const double expected[6][6] = {{2.5},        {0, 2, 0},       {0, 1, 3},
+                                   {0, 0, 0, 3}, {0, 0, 0, 1, 2}, {0, 0, 0, 2, -1, 5}};
     for (int r = 0; r < 6; ++r)
         for (int c = 0; c <= r; ++c)
             EXPECT_EQ(packedAt(l, r, c), expected[r][c]) << r << "," << c;
@@ -135,11 +137,8 @@ TEST(BlockCholesky, NotPositiveDefiniteGives108)
         int n;
     };
     const Case cases[] = {
-        {"negative diagonal", {-1.0}, 1},
-        {"diagonal below threshold", {1e-26}, 1},
-        {"zero", {0.0}, 1},
-        {"indefinite 2x2", {1, 0, 2, 1}, 2},
-        {"singular 2x2", {1, 0, 1, 1}, 2},
+        {"negative diagonal", {-1.0}, 1},    {"diagonal below threshold", {1e-26}, 1}, {"zero", {0.0}, 1},
+        {"indefinite 2x2", {1, 0, 2, 1}, 2}, {"singular 2x2", {1, 0, 1, 1}, 2},
     };
     for (const Case& c : cases) {
         std::vector<std::unique_ptr<zlDenseMatrix>> blocks;
@@ -285,10 +284,15 @@ TEST(FactorBlocks, SavesBothFactorsAndLogsTheSteps)
     const QString log = QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName()));
     const QStringList lines = log.split("\r\n");
     ASSERT_EQ(lines.size(), 5);
-    EXPECT_TRUE(QRegularExpression("^--PARALLEL--\\d+  \\d\\d:\\d\\d:\\d\\d$").match(lines[0]).hasMatch()) << lines[0].toStdString();
+    EXPECT_TRUE(QRegularExpression("^--PARALLEL--\\d+  \\d\\d:\\d\\d:\\d\\d$").match(lines[0]).hasMatch())
+        << lines[0].toStdString();
     EXPECT_EQ(lines[1], "");
-    EXPECT_TRUE(QRegularExpression("^\nchol \\| size:     5 \\| block:  2 \\| time: \\d+\\.\\d{6} s$").match(lines[2]).hasMatch());
-    EXPECT_TRUE(QRegularExpression("^\nichol \\| size:     5 \\| block:  2 \\| time: \\d+\\.\\d{6} s$").match(lines[3]).hasMatch());
+    EXPECT_TRUE(QRegularExpression("^\nchol \\| size:     5 \\| block:  2 \\| time: \\d+\\.\\d{6} s$")
+                    .match(lines[2])
+                    .hasMatch());
+    EXPECT_TRUE(QRegularExpression("^\nichol \\| size:     5 \\| block:  2 \\| time: \\d+\\.\\d{6} s$")
+                    .match(lines[3])
+                    .hasMatch());
     zlProgramLog().reset();
 }
 

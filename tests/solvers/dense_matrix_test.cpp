@@ -10,7 +10,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-namespace {
+namespace
+{
 
 // Little-endian bytes built by hand from the IEEE bit patterns.
 QByteArray int32Bytes(uint32_t v)
@@ -92,15 +93,17 @@ TEST(DenseMatrixFile, RoundTripsAndRejections)
         zlDenseMatrix target(c.rows, c.cols);
         std::fill(target.values.begin(), target.values.end(), 42.0);
         EXPECT_FALSE(target.load(dir.filePath("bad"))) << c.name;
-        EXPECT_TRUE(std::all_of(target.values.begin(), target.values.end(), [](double v) { return v == 42.0; }))
-            << c.name;
+        EXPECT_TRUE(std::all_of(target.values.begin(), target.values.end(), [](double v) {
+            return v == 42.0;
+        })) << c.name;
     }
     zlDenseMatrix dense(2, 2);
     EXPECT_FALSE(dense.load(dir.filePath("missing")));
     EXPECT_FALSE(m.save(dir.filePath("no/such/folder/m")));
 }
 
-namespace {
+namespace
+{
 
 // A primal problem with two variables, factors of recognisable values and an active set.
 std::unique_ptr<zlQuadraticProblem> solvedProblem()
@@ -169,7 +172,8 @@ TEST(MatrixCache, BadActiveSetFilesAreRejected)
     const Case cases[] = {
         {"count beyond the bytes", int32Bytes(1000000) + int32Bytes(0), twoForces},
         {"negative count", int32Bytes(0xFFFFFFFFu), twoForces},
-        {"count above the variables", int32Bytes(3) + int32Bytes(0) + int32Bytes(1) + int32Bytes(2), twoForces + twoForces},
+        {"count above the variables", int32Bytes(3) + int32Bytes(0) + int32Bytes(1) + int32Bytes(2),
+         twoForces + twoForces},
         {"index beyond the constraints", int32Bytes(2) + int32Bytes(0) + int32Bytes(3), twoForces},
         {"short forces", int32Bytes(2) + int32Bytes(0) + int32Bytes(1), doubleBits(0)},
         {"truncated count", QByteArray(2, '\0'), twoForces},

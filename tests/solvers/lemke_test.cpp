@@ -16,10 +16,12 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 // A dual problem with the given matrix (lower triangle read) and linear term, and no primal.
-std::unique_ptr<zlQuadraticProblem> dualProblem(int n, const std::vector<double>& m, const std::vector<double>& q)
+std::unique_ptr<zlQuadraticProblem> dualProblem(int n, const std::vector<double>& m,
+                                                const std::vector<double>& q)
 {
     auto t = std::make_unique<zlQuadraticProblem>();
     t->isDual = 1;
@@ -39,8 +41,9 @@ QString logText()
     return QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName()));
 }
 
-const char* kLinePattern = "^\n--PARALLEL--\\d+  \\d\\d:\\d\\d:\\d\\d\r\n\n LM type:D \\| size:     %1 \\| cnum:     %1 "
-                           "\\| nact:     %2 \\| time: \\d+\\.\\d{6} s\n LM case -- gap:\r\n%3$";
+const char* kLinePattern =
+    "^\n--PARALLEL--\\d+  \\d\\d:\\d\\d:\\d\\d\r\n\n LM type:D \\| size:     %1 \\| cnum:     %1 "
+    "\\| nact:     %2 \\| time: \\d+\\.\\d{6} s\n LM case -- gap:\r\n%3$";
 
 } // namespace
 
@@ -81,7 +84,7 @@ TEST(Lemke, HandCasesAndTheirLogLines)
         const QString pattern =
             QString(kLinePattern).arg(c.n).arg(c.counted).arg(QRegularExpression::escape(c.extraLine));
         EXPECT_TRUE(QRegularExpression(pattern).match(logText()).hasMatch()) << c.name << "\n"
-                                                                               << logText().toStdString();
+                                                                             << logText().toStdString();
         zlProgramLog().reset();
     }
 }

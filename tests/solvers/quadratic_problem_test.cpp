@@ -71,7 +71,8 @@ TEST(QuadraticProblem, RecoveredDisplacementsFollowTheDenseFormula)
                 long double u = 0.0L;
                 for (int j = 0; j < m; ++j)
                     u += static_cast<long double>(set.flexibility[b][i * m + j]) * rhs[o + j];
-                EXPECT_NEAR(out[o + i], static_cast<double>(u), 1e-12 * (1.0 + std::fabs(static_cast<double>(u))))
+                EXPECT_NEAR(out[o + i], static_cast<double>(u),
+                            1e-12 * (1.0 + std::fabs(static_cast<double>(u))))
                     << "seed " << seed << " variable " << o + i;
             }
             o += m;

@@ -53,7 +53,8 @@ std::vector<double> zlReferenceInverse(int n, const std::vector<double>& a)
     for (int c = 0; c < n; ++c) {
         int p = c;
         for (int r = c + 1; r < n; ++r)
-            if (std::fabs(m[static_cast<std::size_t>(r) * w + c]) > std::fabs(m[static_cast<std::size_t>(p) * w + c]))
+            if (std::fabs(m[static_cast<std::size_t>(r) * w + c]) >
+                std::fabs(m[static_cast<std::size_t>(p) * w + c]))
                 p = r;
         if (p != c)
             for (int j = 0; j < w; ++j)
@@ -76,7 +77,8 @@ std::vector<double> zlReferenceInverse(int n, const std::vector<double>& a)
     std::vector<double> inv(static_cast<std::size_t>(n) * n);
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
-            inv[static_cast<std::size_t>(i) * n + j] = static_cast<double>(m[static_cast<std::size_t>(i) * w + n + j]);
+            inv[static_cast<std::size_t>(i) * n + j] =
+                static_cast<double>(m[static_cast<std::size_t>(i) * w + n + j]);
     return inv;
 }
 
@@ -199,7 +201,8 @@ zlContactSet zlMakeContactSet(const zlContactSpec& spec, bool withDual, bool wit
         set.dualMatrix = d;
         std::vector<std::shared_ptr<zlDenseMatrix>> flex;
         for (std::size_t p = 0; p < spec.partSizes.size(); ++p)
-            flex.emplace_back(zlMatrixFrom(spec.partSizes[p], spec.partSizes[p], set.flexibility[p]).release());
+            flex.emplace_back(
+                zlMatrixFrom(spec.partSizes[p], spec.partSizes[p], set.flexibility[p]).release());
 
         auto derived = [&](bool dualForm) {
             auto t = std::make_unique<zlQuadraticProblem>();
@@ -233,7 +236,8 @@ zlContactSet zlMakeContactSet(const zlContactSpec& spec, bool withDual, bool wit
             auto t = derived(false);
             const std::vector<double> r = zlReferenceInverse(c, d);
             t->blocks.push_back(zlMatrixFrom(c, c, r));
-            t->blocks.push_back(zlMatrixFrom(c, c, std::vector<double>(static_cast<std::size_t>(c) * c, 0.0)));
+            t->blocks.push_back(
+                zlMatrixFrom(c, c, std::vector<double>(static_cast<std::size_t>(c) * c, 0.0)));
             t->gaps = primal->gaps;
             t->linearTerm.resize(c);
             for (int i = 0; i < c; ++i) {

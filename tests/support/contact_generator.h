@@ -10,8 +10,9 @@
 #include <vector>
 
 // A small deterministic generator (SplitMix64) so that a seed gives the same problem everywhere.
-class zlTestRandom {
-public:
+class zlTestRandom
+{
+  public:
     explicit zlTestRandom(uint64_t seed) : m_state(seed) {}
     uint64_t next();
     // Uniform in [lo, hi).
@@ -19,16 +20,16 @@ public:
     // Uniform integer in [0, n).
     int below(int n);
 
-private:
+  private:
     uint64_t m_state;
 };
 
 struct zlContactSpec {
     uint64_t seed = 1;
     std::vector<int> partSizes{4, 3};
-    int pairCount = 3;    // rows (a, b) joining variables of two different parts
+    int pairCount = 3;     // rows (a, b) joining variables of two different parts
     int oneSidedCount = 1; // rows (a, -1) and (-1, b), alternating
-    double alpha = 1.0;   // K = M M^T + alpha I, M uniform in [-1, 1]
+    double alpha = 1.0;    // K = M M^T + alpha I, M uniform in [-1, 1]
     double gapScale = 1.0;
     double loadScale = 1.0;
 };

@@ -3,7 +3,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 // Solves the square system in place (partial pivoting); false when singular.
 bool solveDense(int n, std::vector<long double>& a, std::vector<long double>& rhs)
