@@ -3,6 +3,7 @@
 // bytes into lines: by finding the line ends, and as strings through a text stream. All report
 // bytes per second; the ratios are the reader's cost.
 #include "fem/bdf_reader.h"
+#include "generated_deck.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,41 +20,9 @@ namespace
 constexpr int kGrids = 200000;
 constexpr int kQuads = 200000;
 
-QByteArray makeDeck()
-{
-    QByteArray deck;
-    deck.reserve(40 << 20);
-    char buf[256];
-    for (int i = 1; i <= kGrids; ++i) {
-        const double x = 0.001 * i, y = 1.0 - 0.5e-6 * i, z = 2.5e-4 * (i % 97);
-        if (i % 2) {
-            std::snprintf(buf, sizeof buf, "GRID    %-8d        %-8.4f%-8.5f%-8.6f\r\n", i, x, y, z);
-        } else {
-            std::snprintf(buf, sizeof buf, "GRID*   %-16d%-16d%-16.8e%-16.8e*G%-6d\r\n*G%-6d%-16.8e\r\n", i,
-                          0, x, y, i, i, z);
-        }
-        deck.append(buf);
-    }
-    for (int e = 1; e <= kQuads; ++e) {
-        const int g = 1 + (e % (kGrids - 400));
-        if (e % 2) {
-            std::snprintf(
-                buf, sizeof buf,
-                "CQUAD4  "
-                "%-8d%-8d%-8d%-8d%-8d%-8d%-8.3f%-8.4f+Q%-6d\r\n+Q%-6d%-8s%-8d%-8.4f%-8.4f%-8.4f%-8.4f\r\n",
-                e, 1 + e % 7, g, g + 1, g + 201, g + 200, 0.0, 0.05, e, e, "", 1, 0.04, 0.04, 0.04, 0.04);
-        } else {
-            std::snprintf(buf, sizeof buf, "CQUAD4  %-8d%-8d%-8d%-8d%-8d%-8d%-8.3f\r\n", e, 1 + e % 7, g,
-                          g + 1, g + 201, g + 200, 12.5);
-        }
-        deck.append(buf);
-    }
-    return deck;
-}
-
 const QByteArray& deck()
 {
-    static const QByteArray bytes = makeDeck();
+    static const QByteArray bytes = zlGeneratedDeck(kGrids, kQuads, 7, false);
     return bytes;
 }
 

@@ -91,6 +91,8 @@ void zlBdfModel::clear()
     constraints.reset();
     reader.reset();
     nodeCount = 0;
+    m_materialIds.clear();
+    m_systemIds.clear();
 }
 
 bool zlBdfModel::load(const QString& fileName)
@@ -181,6 +183,7 @@ bool zlBdfModel::buildMaterials()
         // The first material of an id wins; later ones are dropped.
         if (!isNewMaterialId(material->materialId))
             continue;
+        m_materialIds.insert(material->materialId);
         materials.push_back(std::move(material));
         if (card.type() == zlBdfCardType::Mat1 &&
             !static_cast<zlFemMaterial1&>(*materials.back()).completeIsotropic())
@@ -201,8 +204,11 @@ bool zlBdfModel::buildGroups()
         for (size_t i = 0; i < list.size(); ++i) {
             sendPercent(i, list.size());
             const zlBdfElementAbstract& card = *list[i];
-            groups.push_back(zlFemCreateGroup(card.type()));
-            if (!groups.back() || !groups.back()->setFromPropertyCard(card)) {
+            std::unique_ptr<zlFemGroup> group = zlFemCreateGroup(card.type());
+            zlFemGroup* filled = group.get();
+            if (group)
+                groups.push_back(std::move(group));
+            if (!filled || !filled->setFromPropertyCard(card)) {
                 sendLog(QStringLiteral("Check fields in record: ") + card.recordText() +
                             QStringLiteral("\r\n"),
                         zlLOG_LOAD_CHECK);
@@ -258,8 +264,10 @@ bool zlBdfModel::buildCoordSystems()
                             card.cardText());
         if (!system->setFromCard(card))
             return failStep(card.recordText());
-        if (isNewSystemId(system->systemId))
+        if (isNewSystemId(system->systemId)) {
+            m_systemIds.insert(system->systemId);
             coordSystems.push_back(std::move(system));
+        }
     }
     sendStop();
     if (!hasDistinctSystemIds()) {
@@ -400,14 +408,12 @@ bool zlBdfModel::applySpc(const zlBdfElementAbstract& card)
 
 bool zlBdfModel::isNewMaterialId(int id) const
 {
-    return std::none_of(materials.begin(), materials.end(),
-                        [id](const std::unique_ptr<zlFemMaterial>& m) { return m->materialId == id; });
+    return !m_materialIds.contains(id);
 }
 
 bool zlBdfModel::isNewSystemId(int id) const
 {
-    return std::none_of(coordSystems.begin(), coordSystems.end(),
-                        [id](const std::unique_ptr<zlCoordSystem>& s) { return s->systemId == id; });
+    return !m_systemIds.contains(id);
 }
 
 bool zlBdfModel::hasDistinctSystemIds() const

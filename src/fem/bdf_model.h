@@ -11,6 +11,7 @@
 #include "fem/fem_material.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
@@ -95,4 +96,9 @@ class zlBdfModel : public QObject
     // The step's start line: the text and the time stamp, kind 1.
     void sendStartLine(const char* text);
     zlBdfConstraints& ensureConstraints();
+
+    // The ids of the materials and systems in the model, so that telling a new id costs no
+    // walk over the model.
+    QSet<int> m_materialIds;
+    QSet<int> m_systemIds;
 };

@@ -492,12 +492,20 @@ void zlBdfReader::writeRecognized(const QString& fileName) const
         QStringLiteral("Data from the finite element classes recognized during reading the input *.bdf "
                        "file. Used on the verifying stage to trace the correcteness or reading procedure "
                        "and the procedures of indexes renumbering\r\n\r\n");
+    // Written in pieces: a large deck's text would otherwise be held whole, twice.
+    constexpr int kPieceLength = 1 << 20;
+    bool first = true;
     for (const auto& list : m_categories)
         for (const zlBdfElementAbstract* card : list) {
             text += card->cardText();
             text += QLatin1String("\r\n");
+            if (text.size() >= kPieceLength) {
+                zlWriteTextFile(text, fileName, first);
+                first = false;
+                text.clear();
+            }
         }
-    zlWriteTextFile(text, fileName, true);
+    zlWriteTextFile(text, fileName, first);
 }
 
 void zlBdfReader::reportUnrecognized(const QString&) const

@@ -56,9 +56,17 @@ const CardClass& classOf(zlBdfCardType type)
     return table[static_cast<size_t>(type)];
 }
 
-bool idBefore(const zlBdfElementAbstract* a, const zlBdfElementAbstract* b)
+// A card with its id, read once: sorting compares the ids without touching the cards.
+struct IdCard {
+    int32_t id;
+    zlBdfElementAbstract* card;
+};
+
+// Ascending id (zlBdfCompareIds); stable, so that cards of equal id keep their reading order.
+void sortById(std::vector<IdCard>& cards)
 {
-    return zlBdfCompareIds(*a, *b) < 0;
+    std::stable_sort(cards.begin(), cards.end(),
+                     [](const IdCard& a, const IdCard& b) { return a.id < b.id; });
 }
 
 // The kept cards of a list by hash, so that a card's equal is looked for among the kept cards
@@ -179,8 +187,8 @@ bool zlBdfReader::classify()
     for (zlBdfIdTable& table : m_idTables)
         table.clear();
 
-    std::array<std::vector<zlBdfElementAbstract*>, zlSPEC_ELEMENTS> working;
-    std::vector<zlBdfElementAbstract*> shells;
+    std::array<std::vector<IdCard>, zlSPEC_ELEMENTS> working;
+    std::vector<IdCard> shells;
     std::vector<std::unique_ptr<zlBdfElementAbstract>> points;
     for (const auto& record : m_records) {
         zlBdfElementAbstract* card = record.get();
@@ -191,46 +199,45 @@ bool zlBdfReader::classify()
                 return false;
             }
         } else if (c.category < zlSPEC_ELEMENTS) {
-            working[c.category].push_back(card);
+            working[c.category].push_back({card->intAt(0), card});
         } else {
             m_categories[c.category].push_back(card);
             if (c.shell)
-                shells.push_back(card);
+                shells.push_back({card->intAt(0), card});
         }
     }
     for (auto& point : points)
-        working[zlSPEC_POINT].push_back(point.get());
+        working[zlSPEC_POINT].push_back({point->intAt(0), point.get()});
     m_records.reserve(m_records.size() + points.size());
     for (auto& point : points)
         m_records.push_back(std::move(point));
 
     for (int c = 0; c < zlSPEC_ELEMENTS; ++c) {
-        std::vector<zlBdfElementAbstract*>& cards = working[c];
+        std::vector<IdCard>& cards = working[c];
         if (cards.empty())
             continue;
-        // Stable, so that cards of equal id keep their reading order.
-        std::stable_sort(cards.begin(), cards.end(), idBefore);
+        sortById(cards);
         std::vector<zlBdfElementAbstract*>& list = m_categories[c];
         zlBdfIdTable& table = m_idTables[c];
         table.reserve(cards.size());
         list.reserve(cards.size());
         if (c == zlSPEC_MATERIALS) {
             EqualCards kept;
-            for (zlBdfElementAbstract* card : cards)
-                table.push_back({card->intAt(0), keepOnce(card, 0, list, kept)});
+            for (const IdCard& e : cards)
+                table.push_back({e.id, keepOnce(e.card, 0, list, kept)});
         } else {
-            for (zlBdfElementAbstract* card : cards) {
-                table.push_back({card->intAt(0), static_cast<int32_t>(list.size())});
-                list.push_back(card);
+            for (const IdCard& e : cards) {
+                table.push_back({e.id, static_cast<int32_t>(list.size())});
+                list.push_back(e.card);
             }
         }
     }
 
-    std::stable_sort(shells.begin(), shells.end(), idBefore);
+    sortById(shells);
     zlBdfIdTable& shellTable = m_idTables[zlSPEC_ELEMENTS];
     shellTable.reserve(shells.size());
     for (size_t i = 0; i < shells.size(); ++i)
-        shellTable.push_back({shells[i]->intAt(0), static_cast<int32_t>(i)});
+        shellTable.push_back({shells[i].id, static_cast<int32_t>(i)});
     return true;
 }
 

@@ -3,6 +3,8 @@
 // (0, 0), G1 at (1, 0), G2 at (1, 1) and G3 at (0, 1).
 #include "fem/cfem_model.h"
 
+#include "fem/bdf_model.h"
+
 #include "foundation/box3f.h"
 #include "foundation/point_location.h"
 #include "foundation/quad_coords.h"
@@ -10,6 +12,7 @@
 #include <QByteArray>
 #include <QIODevice>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -56,6 +59,13 @@ bool faceOf(const zlProjectionMesh& mesh, int e, Face& f)
     return true;
 }
 
+// The point of parameters (u, v) of a quadrangle G1 G2 G3 G4 seen as (G4, G1, G2, G3).
+zlV3d bilinearPoint(const Face& f, float u, float v)
+{
+    return f.g[0] * (u * (1.0f - v)) + f.g[3] * ((1.0f - u) * (1.0f - v)) + f.g[2] * ((1.0f - u) * v) +
+           f.g[1] * (u * v);
+}
+
 // Barycentric weights of a point of a triangle's plane, by the areas it makes with the sides.
 void addTriangleWeights(zlNodeWeights& r, const Face& f, const zlV3d& p, const int32_t grid[3])
 {
@@ -69,6 +79,30 @@ void addTriangleWeights(zlNodeWeights& r, const Face& f, const zlV3d& p, const i
 const double kTriangleTolerance = double(0.001f);
 
 } // namespace
+
+zlCfemModel::zlCfemModel() = default;
+zlCfemModel::~zlCfemModel() = default;
+zlCfemModel::zlCfemModel(zlCfemModel&&) noexcept = default;
+zlCfemModel& zlCfemModel::operator=(zlCfemModel&&) noexcept = default;
+
+void zlCfemModel::setModel(std::unique_ptr<zlBdfModel> model)
+{
+    m_model = std::move(model);
+    zlProjectionMesh mesh;
+    if (m_model) {
+        for (const zlBdfNode& node : m_model->nodes)
+            mesh.addNode(node);
+        for (const std::unique_ptr<zlFemElement>& element : m_model->elements)
+            mesh.addElement(*element);
+        if (m_model->reader) {
+            std::vector<int32_t> ids;
+            for (const zlBdfIdPair& entry : m_model->reader->idTable(zlSPEC_GRID))
+                ids.push_back(entry.id);
+            mesh.setGridIds(std::move(ids));
+        }
+    }
+    m_mesh = std::move(mesh);
+}
 
 int zlCfemModel::projectAll()
 {
@@ -131,7 +165,11 @@ zlNodeWeights zlCfemModel::projectPoint(const zlV3d& p, double tolerance) const
         }
     }
 
-    // Inside a face.
+    // Inside a face, and on it: the inside tests look at the point's foot on the face's plane
+    // only, so a point off a tilted face but within its box would pass them. The distance from
+    // the face is held to the tolerance relative to the point's distance from the origin, as
+    // for the nodes, so that rounding of points taken on the mesh does not reject them.
+    const double onFace = tolerance * std::max(double(reach), 1.0);
     for (int e = 0; e < mesh.elementCount(); ++e) {
         Face f;
         if (!faceOf(mesh, e, f))
@@ -143,6 +181,11 @@ zlNodeWeights zlCfemModel::projectPoint(const zlV3d& p, double tolerance) const
             if (!(area(f.g[0], f.g[1], f.g[2]) > 0.0f) ||
                 !zlPointInTriangle3D(p, f.g[0], f.g[1], f.g[2], kTriangleTolerance))
                 continue;
+            zlV3d foot;
+            float distance = 0.0f;
+            zlProjectPointOnPlane(p, f.g[0], f.g[1], f.g[2], foot, distance);
+            if (!(std::fabs(double(distance)) <= onFace))
+                continue;
             const int32_t grid[3] = {mesh.gridId(f.ids[0]), mesh.gridId(f.ids[1]), mesh.gridId(f.ids[2])};
             addTriangleWeights(r, f, p, grid);
             return r;
@@ -150,6 +193,8 @@ zlNodeWeights zlCfemModel::projectPoint(const zlV3d& p, double tolerance) const
         float u = 0.0f, v = 0.0f;
         if (!zlPointInsideQuad(p, f.g[3], f.g[0], f.g[1], f.g[2]) ||
             !zlQuadLocalCoords(f.g[3], f.g[0], f.g[1], f.g[2], p, u, v))
+            continue;
+        if (!(double((bilinearPoint(f, u, v) - p).length()) <= onFace))
             continue;
         r.add(mesh.gridId(f.ids[2]), (1.0f - u) * v);
         r.add(mesh.gridId(f.ids[3]), (1.0f - u) * (1.0f - v));
@@ -189,8 +234,7 @@ zlNodeWeights zlCfemModel::projectPointNearest(const zlV3d& p, double tolerance)
             float u = 0.0f, v = 0.0f;
             if (!zlQuadLocalCoords(f.g[3], f.g[0], f.g[1], f.g[2], p, u, v))
                 continue;
-            const zlV3d position = f.g[0] * (u * (1.0f - v)) + f.g[3] * ((1.0f - u) * (1.0f - v)) +
-                                   f.g[2] * ((1.0f - u) * v) + f.g[1] * (u * v);
+            const zlV3d position = bilinearPoint(f, u, v);
             const float distance = (position - p).length();
             if (distance < bestDistance) {
                 bestDistance = distance;

@@ -1,5 +1,5 @@
-// The outside-solver model: a mesh and a list of named points, located on the mesh as weighted
-// nodes (GRID card ids) and written as "name x y z" lines.
+// The outside-solver model: a loaded bulk-data model and a list of named points, located on the
+// model's mesh as weighted nodes (GRID card ids) and written as "name x y z" lines.
 #pragma once
 
 #include "fem/node_weights.h"
@@ -9,16 +9,24 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 class QIODevice;
+class zlBdfModel;
 
 class zlCfemModel
 {
   public:
-    zlCfemModel() = default;
+    zlCfemModel();
+    ~zlCfemModel();
+    zlCfemModel(zlCfemModel&&) noexcept;
+    zlCfemModel& operator=(zlCfemModel&&) noexcept;
 
-    // The mesh of the loaded bulk-data model.
+    // Takes a loaded model and locates points on its nodes and elements from then on.
+    void setModel(std::unique_ptr<zlBdfModel> model);
+    zlBdfModel* model() const { return m_model.get(); }
+    // A mesh of its own, without a model.
     void setMesh(zlProjectionMesh mesh) { m_mesh = std::move(mesh); }
     const zlProjectionMesh& mesh() const { return m_mesh; }
 
@@ -46,5 +54,6 @@ class zlCfemModel
     std::vector<int> resultNodeIds;      // node ids of the outside solver's result file
 
   private:
+    std::unique_ptr<zlBdfModel> m_model;
     zlProjectionMesh m_mesh;
 };

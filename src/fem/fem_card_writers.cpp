@@ -60,47 +60,45 @@ QString zlFemElementCardName(int typeCode)
     return QLatin1String(kNames[typeCode]);
 }
 
-void zlFemElement::writeCommonFields(QByteArray& buffer, const QString& cardName) const
+namespace
 {
-    writeText(buffer, cardName, 8);
-    writeInt(buffer, elementId, 8);
-    writeInt(buffer, propertyId, 8);
+
+// Name, EID, PID and the nodes up to the last further node given, in fields of the width (8 or
+// 16); a line holds 8 or 4 data fields, continuation lines start with 8 blanks or "*".
+void writeCommonFieldsOf(QByteArray& buffer, const zlFemElement& e, const QString& name, int width)
+{
+    const bool large = width == 16;
+    writeText(buffer, large ? name + QLatin1Char('*') : name, 8);
+    writeInt(buffer, e.elementId, width);
+    writeInt(buffer, e.propertyId, width);
+    const int perLine = large ? 4 : 8;
     int count = 2;
     const auto writeNode = [&](int node) {
-        if (count == 8) {
-            continueLine(buffer);
+        if (count == perLine) {
+            endLine(buffer);
+            writeText(buffer, large ? QStringLiteral("*") : QString(), 8);
             count = 0;
         }
-        writeInt(buffer, node, 8);
+        writeInt(buffer, node, width);
         ++count;
     };
-    for (int node : corners)
+    for (int node : e.corners)
         writeNode(node);
-    const int given = furtherGiven(further);
+    const int given = furtherGiven(e.further);
     for (int i = 0; i < given; ++i)
-        writeNode(further[i]);
+        writeNode(e.further[i]);
+}
+
+} // namespace
+
+void zlFemElement::writeCommonFields(QByteArray& buffer, const QString& cardName) const
+{
+    writeCommonFieldsOf(buffer, *this, cardName, 8);
 }
 
 void zlFemElement::writeCommonFieldsLarge(QByteArray& buffer, const QString& cardName) const
 {
-    writeText(buffer, cardName + QLatin1Char('*'), 8);
-    writeInt(buffer, elementId, 16);
-    writeInt(buffer, propertyId, 16);
-    int count = 2;
-    const auto writeNode = [&](int node) {
-        if (count == 4) {
-            endLine(buffer);
-            writeText(buffer, QStringLiteral("*"), 8);
-            count = 0;
-        }
-        writeInt(buffer, node, 16);
-        ++count;
-    };
-    for (int node : corners)
-        writeNode(node);
-    const int given = furtherGiven(further);
-    for (int i = 0; i < given; ++i)
-        writeNode(further[i]);
+    writeCommonFieldsOf(buffer, *this, cardName, 16);
 }
 
 void zlFemElement2D::writeCard(QByteArray& buffer) const

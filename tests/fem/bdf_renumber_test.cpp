@@ -237,11 +237,12 @@ TEST(BdfRenumber, LocalGridPositionsGoToTheBasicSystem)
         const char* local[3];
         Point basic;
     };
-    // Expected positions by hand. CORD2R 3 at A (1, 0, 0) with the basic axes; CORD2R 4 with its
-    // first axis along basic y and third along basic z, so its second axis is basic -x; CORD2C
-    // 5 at A (1, 2, 3): radius 2 at 90 degrees is (0, 2) in the plane; CORD2S 6: radius 2,
-    // polar angle 90, azimuth 90 is (0, 2, 0); CORD1R 7 on grids 1 (origin at (1, 1, 1)), 2
-    // (on the third axis) and 3 (first axis along basic y).
+    // Expected positions of grid 9 (CP 3) by hand. CORD2R at A (1, 0, 0) with the basic axes; the
+    // rotated CORD2R has its first axis along basic y and its third along basic z, so its second
+    // axis is basic -x; CORD2C at A (1, 2, 3): radius 2 at 90 degrees is (0, 2) in the plane;
+    // CORD2S: radius 2, polar angle 90, azimuth 90 is (0, 2, 0); CORD1R on grids 1 (the origin,
+    // at (1, 1, 1)), 2 (on the third axis) and 4 (first axis along basic y), as the first or the
+    // second system of its card.
     const Case cases[] = {
         {"CORD2R",
          line({"CORD2R", "3", "", "1.", "0.", "0.", "1.", "0.", "1."}) + "\n" + line({"", "2.", "0.", "0."}),

@@ -1,3 +1,4 @@
+#include "fem/bdf_model.h"
 #include "fem/cfem_model.h"
 #include "fem/fem_element.h"
 #include "qt_print.h"
@@ -77,6 +78,25 @@ TEST(CfemModel, ExactLocation)
     EXPECT_TRUE(model.projectPoint(zlV3d(2, 2, 0), 1e-5).isEmpty());
     EXPECT_TRUE(model.projectPoint(zlV3d(1, 1, 7), 1e-5).isEmpty()); // above the triangle
     EXPECT_TRUE(model.locatedPositions.empty());
+}
+
+// A face rising over its flat neighbour from their shared edge holds the neighbour's centre
+// within its box and over its inside, but not on it.
+TEST(CfemModel, ExactLocationNeedsThePointOnTheFace)
+{
+    zlProjectionMesh mesh;
+    for (const zlV3d& p :
+         {zlV3d(0, 0, 0), zlV3d(0, 2, 0), zlV3d(2, 2, 1), zlV3d(2, 0, 1), zlV3d(2, 2, 0), zlV3d(2, 0, 0)})
+        mesh.addNode(p);
+    mesh.addElement(std::vector<int32_t>{1, 2, 3, 4}); // rising, listed first
+    mesh.addElement(std::vector<int32_t>{1, 6, 5, 2}); // flat
+    mesh.setGridIds({1, 2, 3, 4, 5, 6});
+    zlCfemModel model;
+    model.setMesh(mesh);
+    expectWeights(model.projectPoint(zlV3d(1, 1, 0), 1e-5), {{5, 2, 1, 6}, {0.25, 0.25, 0.25, 0.25}}, 2e-5,
+                  "centre of the flat face");
+    expectWeights(model.projectPoint(zlV3d(1, 1, 0.5f), 1e-5), {{3, 4, 1, 2}, {0.25, 0.25, 0.25, 0.25}}, 2e-5,
+                  "centre of the rising face");
 }
 
 TEST(CfemModel, GridIdsOutsideTheTable)
@@ -245,5 +265,51 @@ TEST(CfemModel, OffsetCentroidsComeBackToTheirFaces)
             sum += w;
         }
         EXPECT_NEAR(sum, 1.0, 1e-6);
+    }
+}
+
+// Points just off the faces of a real deck, near the centres of its quadrangles, are located on
+// their own quadrangles.
+TEST(CfemModel, WingboxFacePointsComeBackToTheirElements)
+{
+    auto loaded = std::make_unique<zlBdfModel>();
+    ASSERT_TRUE(loaded->load(QStringLiteral(ZELT_FEM_TEST_DATA "/wingbox_stitched_together-000.bdf")));
+    zlCfemModel model;
+    model.setModel(std::move(loaded));
+    const zlBdfModel& deck = *model.model();
+    const zlProjectionMesh& mesh = model.mesh();
+    ASSERT_EQ(mesh.nodeCount(), 2675);
+
+    std::vector<QVector<int>> expected;
+    for (size_t e = 0; e < deck.elements.size(); e += 7) {
+        const zlFemElement& element = *deck.elements[e];
+        if (element.cornerCount() != 4)
+            continue;
+        zlV3d g[4];
+        QVector<int> grids;
+        for (int k = 0; k < 4; ++k) {
+            g[k] = mesh.position(element.corners[k]);
+            grids << mesh.gridId(element.corners[k]);
+        }
+        // Near the centre, off the face by a hundredth of the shorter diagonal, on either side.
+        const zlV3d centre = (g[0] + g[1] + g[2] + g[3]) * 0.25f;
+        const zlV3d d1 = g[2] - g[0], d2 = g[3] - g[1];
+        const zlV3d normal = d1.cross(d2).unit();
+        const float offset = 0.01f * std::min(d1.length(), d2.length());
+        model.inputPoints.push_back(centre + normal * (expected.size() % 2 ? offset : -offset));
+        std::sort(grids.begin(), grids.end());
+        expected.push_back(grids);
+    }
+    ASSERT_GT(expected.size(), 300u);
+    EXPECT_EQ(model.projectAll(), -1);
+    ASSERT_EQ(model.results.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        QVector<int> got = model.results[i].nodeIds;
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, expected[i]) << "point " << i;
+        double sum = 0.0;
+        for (double w : model.results[i].weights)
+            sum += w;
+        EXPECT_NEAR(sum, 1.0, 1e-5) << "point " << i;
     }
 }

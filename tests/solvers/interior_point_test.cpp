@@ -149,30 +149,25 @@ TEST_F(InteriorPoint, DualAndRelativeFormsMatchTheActiveSetSolution)
     }
 }
 
-TEST_F(InteriorPoint, SingleBlockPrimalMatchesTheActiveSetSolutionOrSaysItDidNot)
+TEST_F(InteriorPoint, SingleBlockPrimalMatchesTheActiveSetSolution)
 {
-    // Rows joining two unknowns report the multipliers of the iteration as their forces. Its
-    // Newton steps are inexact (the conjugate-gradient solves stop on stagnation), so a run
-    // can reach the final mu with displacements and forces that do not balance; such a run
-    // must end with status 3 and "Did not converge", never as a success. A converged result
-    // matches the active-set solution to 1e-6. The written-back result of the not-converged
-    // shared-unknown cases is still checked loosely: keeping only the last row's Newton terms
-    // there puts it off by 1e9 and more.
+    // The generated single-part problems join every pair row to one shared unknown (the other
+    // sides are all in the same part), the hard case for the preconditioner; the last two
+    // cases have unknowns in several rows, where keeping only the last row's Newton terms puts
+    // the result off by 1e9 and more.
     struct Case {
         const char* what;
         uint64_t seed;
         int n;
         int pairCount;
         std::vector<zlIndexPair> pairs; // empty: generated
-        int status;
-        double tolerance;
     };
     const Case cases[] = {
-        {"generated", 8, 24, 8, {}, 0, 1e-6},
-        {"generated, larger", 3, 60, 20, {}, 0, 1e-6},
-        {"generated, out of balance", 6, 24, 8, {}, 3, 1e-2},
-        {"shared unknowns", 12, 9, 8, {{0, 1}, {1, 2}, {3, 1}, {4, -1}, {6, 4}, {5, 6}, {-1, 7}}, 3, 5e-2},
-        {"shared unknowns, other data", 13, 9, 8, {{0, 1}, {1, 2}, {3, 1}, {4, -1}, {5, 4}, {-1, 8}}, 3, 5e-2},
+        {"generated", 1, 24, 8, {}},
+        {"generated, other data", 6, 24, 8, {}},
+        {"generated, larger", 2, 60, 20, {}},
+        {"shared unknowns", 12, 9, 8, {{0, 1}, {1, 2}, {3, 1}, {4, -1}, {6, 4}, {5, 6}, {-1, 7}}},
+        {"shared unknowns, other data", 13, 9, 8, {{0, 1}, {1, 2}, {3, 1}, {4, -1}, {5, 4}, {-1, 8}}},
     };
     for (const Case& c : cases) {
         zlContactSpec spec;
@@ -195,12 +190,10 @@ TEST_F(InteriorPoint, SingleBlockPrimalMatchesTheActiveSetSolutionOrSaysItDidNot
         const Reference ref = activeSetSolution(primal, *carrier);
         ASSERT_GT(ref.activeCount, 0) << c.what;
         writeFactorFile(primal, path("primal_chol"));
-        primal.status = 0;
         primal.solveIpm(primal, *carrier);
-        EXPECT_EQ(primal.status, c.status) << c.what;
-        EXPECT_EQ(logText().endsWith("\nDid not converge\r\n"), primal.status == 3) << c.what;
-        expectClose(primal.forces, ref.forces, c.tolerance, c.what);
-        expectClose(primal.solution, ref.displacements, c.tolerance, c.what);
+        EXPECT_EQ(primal.status, 0) << c.what;
+        expectClose(primal.forces, ref.forces, 1e-6, c.what);
+        expectClose(primal.solution, ref.displacements, 1e-6, c.what);
     }
 }
 

@@ -1,10 +1,36 @@
-// Entry point of every test program: a Qt application on the offscreen platform (or the X
-// server of xvfb-run for OpenGL tests), C-locale numbers and a private settings folder.
+// Entry point of every test program: a Qt application on the offscreen platform (or the
+// virtual X display for OpenGL tests), C-locale numbers, a private settings folder, and a
+// working folder of the test's own.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QTemporaryDir>
 #include <clocale>
+#include <string>
+
+namespace {
+
+// CTest runs every test as a process of its own, in parallel, from one folder per test folder.
+// Files the program writes to the current folder (debug files, reports, screenshots) would
+// collide there, so a run of a single test moves into a sub-folder named after it, emptied
+// first; what it leaves stays there for inspection.
+void enterTestFolder()
+{
+    const std::string filter = ::testing::GTEST_FLAG(filter);
+    if (filter.empty() || filter.find_first_of("*?:") != std::string::npos)
+        return;
+    QString name = QString::fromStdString(filter);
+    for (QChar& c : name)
+        if (!c.isLetterOrNumber() && c != QLatin1Char('.') && c != QLatin1Char('_'))
+            c = QLatin1Char('_');
+    QDir folder(QDir::current().filePath(name));
+    folder.removeRecursively();
+    if (QDir::current().mkpath(name))
+        QDir::setCurrent(folder.absolutePath());
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -16,5 +42,6 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    enterTestFolder();
     return RUN_ALL_TESTS();
 }
