@@ -32,8 +32,8 @@ int main(int argc, char** argv)
         sizes = {300, 1000, 2000, 4000};
 
     for (int n : sizes) {
-        const zlContactSpec spec = zlBenchContactSpec(n, 1000 + n);
-        zlContactSet set = zlMakeContactSet(spec, true, false);
+        const zlContactSpec setup = zlBenchContactSpec(n, 1000 + n);
+        zlContactSet set = zlMakeContactSet(setup, true, false);
         zlQuadraticProblem& dual = *set.dual;
         zlQuadraticProblem& primal = *set.primal;
         const QString tag = QString::number(n);

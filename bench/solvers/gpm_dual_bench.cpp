@@ -54,8 +54,8 @@ int main(int argc, char** argv)
         sizes = {500, 2000, 4000};
 
     for (int n : sizes) {
-        const zlContactSpec spec = zlBenchContactSpec(n, 2000 + n);
-        zlContactSet set = zlMakeContactSet(spec, true, false);
+        const zlContactSpec setup = zlBenchContactSpec(n, 2000 + n);
+        zlContactSet set = zlMakeContactSet(setup, true, false);
         zlQuadraticProblem& dual = *set.dual;
         zlQuadraticProblem& primal = *set.primal;
         const QString tag = QString::number(n);

@@ -6,6 +6,7 @@
 #include "foundation/log.h"
 #include "solvers/block_cholesky.h"
 #include "solvers/interior_point.h"
+#include "solvers/solve_method.h"
 
 #include <gtest/gtest.h>
 
@@ -114,13 +115,13 @@ TEST_F(InteriorPoint, DualAndRelativeFormsMatchTheActiveSetSolution)
         {21, {1, 2}, 1, 1},
     };
     for (const Case& c : cases) {
-        zlContactSpec spec;
-        spec.seed = c.seed;
-        spec.partSizes = c.parts;
-        spec.pairCount = c.pairs;
-        spec.oneSidedCount = c.oneSided;
-        spec.gapScale = 0.5;
-        zlContactSet set = zlMakeContactSet(spec, true, true);
+        zlContactSpec setup;
+        setup.seed = c.seed;
+        setup.partSizes = c.parts;
+        setup.pairCount = c.pairs;
+        setup.oneSidedCount = c.oneSided;
+        setup.gapScale = 0.5;
+        zlContactSet set = zlMakeContactSet(setup, true, true);
         const Reference ref = activeSetSolution(*set.primal, *set.dual);
         const std::string label = "seed " + std::to_string(c.seed);
         if (set.primal->cnum > 2) { // both active and inactive constraints
@@ -170,13 +171,13 @@ TEST_F(InteriorPoint, SingleBlockPrimalMatchesTheActiveSetSolution)
         {"shared unknowns, other data", 13, 9, 8, {{0, 1}, {1, 2}, {3, 1}, {4, -1}, {5, 4}, {-1, 8}}},
     };
     for (const Case& c : cases) {
-        zlContactSpec spec;
-        spec.seed = c.seed;
-        spec.partSizes = {c.n};
-        spec.pairCount = c.pairCount;
-        spec.oneSidedCount = 4;
-        spec.gapScale = 0.5;
-        zlContactSet set = zlMakeContactSet(spec, false, false);
+        zlContactSpec setup;
+        setup.seed = c.seed;
+        setup.partSizes = {c.n};
+        setup.pairCount = c.pairCount;
+        setup.oneSidedCount = 4;
+        setup.gapScale = 0.5;
+        zlContactSet set = zlMakeContactSet(setup, false, false);
         zlQuadraticProblem& primal = *set.primal;
         if (!c.pairs.empty()) {
             zlTestRandom random(c.seed + 1);
@@ -199,12 +200,12 @@ TEST_F(InteriorPoint, SingleBlockPrimalMatchesTheActiveSetSolution)
 
 TEST_F(InteriorPoint, LogLinesAndTheIterationLimit)
 {
-    zlContactSpec spec;
-    spec.seed = 4;
-    spec.partSizes = {5, 6};
-    spec.pairCount = 4;
-    spec.oneSidedCount = 2;
-    zlContactSet set = zlMakeContactSet(spec, true, true);
+    zlContactSpec setup;
+    setup.seed = 4;
+    setup.partSizes = {5, 6};
+    setup.pairCount = 4;
+    setup.oneSidedCount = 2;
+    zlContactSet set = zlMakeContactSet(setup, true, true);
     writeFactorFile(*set.dual, path("dual_chol"));
     writeFactorFile(*set.relative, path("relative_chol"));
     const QString thread = "\n--PARALLEL--\\d+  \\d\\d:\\d\\d:\\d\\d\r\n";
@@ -239,10 +240,10 @@ TEST_F(InteriorPoint, LogLinesAndTheIterationLimit)
 
 TEST_F(InteriorPoint, RefusedAndUnsolvedProblems)
 {
-    zlContactSpec spec;
-    spec.seed = 9;
-    spec.partSizes = {4, 3};
-    zlContactSet set = zlMakeContactSet(spec, true, false);
+    zlContactSpec setup;
+    setup.seed = 9;
+    setup.partSizes = {4, 3};
+    zlContactSet set = zlMakeContactSet(setup, true, false);
 
     // A primal problem of two blocks: status 1, zero forces, solution untouched, no line.
     zlQuadraticProblem& primal = *set.primal;
@@ -275,4 +276,20 @@ TEST_F(InteriorPoint, RefusedAndUnsolvedProblems)
             << name;
     }
     EXPECT_FALSE(logText().contains("PARALLEL"));
+}
+
+TEST_F(InteriorPoint, MethodCodeOneRunsTheInteriorPointMethod)
+{
+    zlContactSpec setup;
+    setup.seed = 3;
+    setup.partSizes = {6, 5, 7, 4};
+    setup.pairCount = 9;
+    setup.oneSidedCount = 4;
+    setup.gapScale = 0.5;
+    zlContactSet set = zlMakeContactSet(setup, true, true);
+    const Reference ref = activeSetSolution(*set.primal, *set.dual);
+    writeFactorFile(*set.dual, path("dual_chol"));
+    ASSERT_TRUE(zlSolveWithMethod(zlIPM, *set.dual, *set.primal, *set.dual, false));
+    EXPECT_EQ(set.dual->status, 0);
+    expectClose(set.dual->forces, ref.forces, 1e-6, "dispatched dual forces");
 }
