@@ -8,6 +8,17 @@ function(zelt_library name)
   add_library(${name} STATIC ${_sources})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)
   target_link_libraries(${name} PUBLIC ${ARGN})
+  # The meta-object step reruns only when a header it already knows changes. When the folder's
+  # file list changes, drop its stamp so that a new header gets its meta-object code too.
+  set(_list_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_sources.txt)
+  set(_old "")
+  if(EXISTS ${_list_file})
+    file(READ ${_list_file} _old)
+  endif()
+  if(NOT _old STREQUAL "${_sources}")
+    file(WRITE ${_list_file} "${_sources}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/timestamp)
+  endif()
 endfunction()
 
 # zelt_test_folder(<folder> <libs...>): one test program of the folder's *_test.cpp files and

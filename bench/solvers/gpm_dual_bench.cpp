@@ -5,64 +5,29 @@
 // gradient-projection solve, seconds of the active-set factorisation and solve, both
 // objectives, the largest force difference and the gradient-projection status.
 #include "contact_generator.h"
+#include "dual_bench_common.h"
 
 #include "solvers/block_cholesky.h"
-#include "solvers/quadratic_problem.h"
 #include "solvers/thread_count_scope.h"
 
 #include <QCoreApplication>
-#include <QDir>
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-
-namespace
-{
-
-// 1/2 l^T D l - q^T l.
-double dualObjective(const std::vector<double>& d, const std::vector<double>& q, const std::vector<double>& l)
-{
-    const std::size_t n = q.size();
-    double objective = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        double di = 0.0;
-        for (std::size_t k = 0; k < n; ++k)
-            di += d[i * n + k] * l[k];
-        objective += l[i] * (0.5 * di - q[i]);
-    }
-    return objective;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <folder> <threads> [n ...]\n", argv[0]);
+    zlDualBenchArgs args;
+    if (!zlParseDualBenchArgs(argc, argv, {500, 2000, 4000}, args))
         return 2;
-    }
-    const QString folder = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(folder);
-    zlThreadCountScope threads(std::atoi(argv[2]));
-    std::vector<int> sizes;
-    for (int i = 3; i < argc; ++i)
-        sizes.push_back(std::atoi(argv[i]));
-    if (sizes.empty())
-        sizes = {500, 2000, 4000};
+    zlThreadCountScope threads(args.threads);
 
-    for (int n : sizes) {
-        const zlContactSpec spec = zlBenchContactSpec(n, 2000 + n);
-        zlContactSet set = zlMakeContactSet(spec, true, false);
+    for (int n : args.sizes) {
+        zlContactSet set = zlMakeContactSet(zlBenchContactSpec(n, 2000 + n), true, false);
         zlQuadraticProblem& dual = *set.dual;
         zlQuadraticProblem& primal = *set.primal;
-        const QString tag = QString::number(n);
-        dual.blocks[0]->save(folder + "/D_" + tag);
-        zlDenseMatrix q(1, n);
-        q.values = dual.linearTerm;
-        q.save(folder + "/q_" + tag);
+        zlWriteDualExchange(dual, args.folder, n);
 
         const auto t0 = std::chrono::steady_clock::now();
         zlQuadraticProblem::solveGpm(dual, primal, dual, dual.pairs, primal.pairs, dual.gaps, primal.gaps, 0);
@@ -75,16 +40,14 @@ int main(int argc, char** argv)
         zlQuadraticProblem::solveAsm(dual, primal, dual, false);
         const auto t3 = std::chrono::steady_clock::now();
 
-        zlDenseMatrix forces(1, n);
-        forces.values = gpm;
-        forces.save(folder + "/gpm_" + tag);
+        zlWriteForces(gpm, args.folder + "/gpm_" + QString::number(n));
         double difference = 0.0;
         for (int i = 0; i < n; ++i)
             difference = std::max(difference, std::fabs(gpm[i] - dual.forces[i]));
         std::printf("%d %.6f %.6f %.12e %.12e %.3e %d\n", n, std::chrono::duration<double>(t1 - t0).count(),
                     std::chrono::duration<double>(t3 - t2).count(),
-                    dualObjective(set.dualMatrix, dual.linearTerm, gpm),
-                    dualObjective(set.dualMatrix, dual.linearTerm, dual.forces), difference, gpmStatus);
+                    zlDualObjective(set.dualMatrix, dual.linearTerm, gpm),
+                    zlDualObjective(set.dualMatrix, dual.linearTerm, dual.forces), difference, gpmStatus);
         std::fflush(stdout);
     }
     return 0;

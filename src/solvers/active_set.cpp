@@ -51,6 +51,14 @@ subtractScaled(double* __restrict v, const double* __restrict column, int count,
         v[i] -= column[i] * factor;
 }
 
+// v[0 .. count-1] += row[0 .. count-1] * factor.
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
+addScaled(double* __restrict v, const double* __restrict row, int count, double factor)
+{
+    for (int i = 0; i < count; ++i)
+        v[i] += factor * row[i];
+}
+
 // Treats a diagonal that adds nothing to N = |J_q| / scale as zero.
 bool negligible(double n, double sum)
 {
@@ -272,6 +280,24 @@ void zlAsmKernel::blockProduct(const double* v, double* out) const
     }
 }
 
+// out = sum over rows j in [j0, j1) of coef_j J_j, every element summed in increasing j; the
+// columns are split between the threads and J is read row by row.
+void zlAsmKernel::combineRows(int j0, int j1, const double* coef, double* out) const
+{
+    const int n = m_n;
+#pragma omp parallel if (double(j1 - j0) * n >= kParallelWork)
+    {
+        const int threads = omp_get_num_threads();
+        const int me = omp_get_thread_num();
+        const int chunk = (n + threads - 1) / threads;
+        const int c0 = std::min(n, me * chunk);
+        const int c1 = std::min(n, c0 + chunk);
+        std::fill(out + c0, out + c1, 0.0);
+        for (int j = j0; j < j1; ++j)
+            addScaled(out + c0, rowJ(j) + c0, c1 - c0, coef[j]);
+    }
+}
+
 void zlAsmKernel::refresh(int& q, bool cold)
 {
     const int n = m_n;
@@ -305,13 +331,7 @@ void zlAsmKernel::refresh(int& q, bool cold)
         }
         if (q > 0) {
             forwardSolve(q, t.data(), y.data());
-#pragma omp parallel for schedule(static) if (double(n) * n >= kParallelWork)
-            for (int c = 0; c < n; ++c) {
-                double sum = 0.0;
-                for (int j = 0; j < q; ++j)
-                    sum += y[j] * m_j[static_cast<std::size_t>(j) * n + c];
-                step[c] = sum;
-            }
+            combineRows(0, q, y.data(), step.data());
             for (int c = 0; c < n; ++c)
                 m_x[c] += step[c];
             blockProduct(step.data(), ay.data());
@@ -320,13 +340,9 @@ void zlAsmKernel::refresh(int& q, bool cold)
         }
         transformGradient(r.data(), t.data());
         if (q < n) {
-#pragma omp parallel for schedule(static) if (double(n) * n >= kParallelWork)
-            for (int c = 0; c < n; ++c) {
-                double sum = 0.0;
-                for (int j = q; j < n; ++j)
-                    sum += t[j] * m_j[static_cast<std::size_t>(j) * n + c];
-                m_x[c] -= sum;
-            }
+            combineRows(q, n, t.data(), step.data());
+            for (int c = 0; c < n; ++c)
+                m_x[c] -= step[c];
         }
         if (q > 0) {
             double unused = 0.0;

@@ -60,6 +60,7 @@ class zlAsmKernel
     void complete(int p, double up, int& q);
     void applyRotations(const std::vector<int>& rows, const std::vector<double>& cs);
     void blockProduct(const double* v, double* out) const;
+    void combineRows(int j0, int j1, const double* coef, double* out) const;
 
     int m_n;
     int m_m;

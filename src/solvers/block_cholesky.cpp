@@ -108,7 +108,8 @@ bool factorDiagonalTile(const zlLowerRows& w, int kc, int kw)
 
 // Packs rows r0 .. r0+15 of columns [kc, kc+kw) into a k-major panel, solves them against the
 // diagonal tile (row by row of the tile, all 16 rows at once) and writes them back.
-void solvePanel(const zlLowerRows& w, int m, int kc, int kw, int r0, double* d)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
+solvePanel(const zlLowerRows& w, int m, int kc, int kw, int r0, double* d)
 {
     const int rowsHere = std::min(kPanel, m - r0);
     for (int t = 0; t < kPanel; ++t) {
@@ -208,6 +209,39 @@ bool factorBlock(int m, const double* a, int lda, const zlLowerRows& w, bool par
 
 // ---------------------------------------------------------------- inverse of one factor block
 
+// Rows i0 .. i0+15 of X for the identity columns [j0, j0+64): X_i = (E_i - acc_i - the sum over
+// the earlier rows r of the tile of L(i, r) X_r) / L(i, i); the lower part goes to out.
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
+solveInverseTile(const double* l, int o, int m, int i0, int j0, int width, const double* acc, double* x,
+                 double* out, std::size_t ldo)
+{
+    for (int t = 0; t < kPanel; ++t) {
+        const int i = i0 + t;
+        double* xi = x + static_cast<std::size_t>(i - j0) * kInverseWidth;
+        if (i >= m) {
+            std::fill(xi, xi + kInverseWidth, 0.0);
+            continue;
+        }
+        const double* li = l + zlDenseMatrix::packedIndex(o + i, o);
+        double v[kInverseWidth];
+        for (int c = 0; c < kInverseWidth; ++c)
+            v[c] = (i - j0 == c ? 1.0 : 0.0) - acc[t * kInverseWidth + c];
+        for (int r = 0; r < t; ++r) {
+            const double lir = li[i0 + r];
+            const double* xr = x + static_cast<std::size_t>(i0 + r - j0) * kInverseWidth;
+            for (int c = 0; c < kInverseWidth; ++c)
+                v[c] -= lir * xr[c];
+        }
+        const double diag = li[i];
+        for (int c = 0; c < kInverseWidth; ++c)
+            xi[c] = v[c] / diag;
+        double* dst = out + (o + i) * ldo + o + j0;
+        const int cEnd = std::min(width, i - j0 + 1);
+        for (int c = 0; c < cEnd; ++c)
+            dst[c] = xi[c];
+    }
+}
+
 // Inverts the diagonal block [o, o+m) of the packed factor l into the lower triangle of the
 // same rows and columns of out (row stride ldo). Each task solves L X = E for 64 columns of the
 // identity, tile row by tile row, which is the row recurrence of the inverse summed in the same
@@ -245,31 +279,7 @@ void invertBlock(int m, int o, const double* l, double* out, std::size_t ldo, bo
                                                 kInverseWidth);
                     }
                 }
-                for (int t = 0; t < kPanel; ++t) {
-                    const int i = i0 + t;
-                    double* xi = x + static_cast<std::size_t>(i - j0) * kInverseWidth;
-                    if (i >= m) {
-                        std::fill(xi, xi + kInverseWidth, 0.0);
-                        continue;
-                    }
-                    const double* li = rowL(i);
-                    double v[kInverseWidth];
-                    for (int c = 0; c < kInverseWidth; ++c)
-                        v[c] = (i - j0 == c ? 1.0 : 0.0) - acc[t * kInverseWidth + c];
-                    for (int r = 0; r < t; ++r) {
-                        const double lir = li[i0 + r];
-                        const double* xr = x + static_cast<std::size_t>(i0 + r - j0) * kInverseWidth;
-                        for (int c = 0; c < kInverseWidth; ++c)
-                            v[c] -= lir * xr[c];
-                    }
-                    const double diag = li[i];
-                    for (int c = 0; c < kInverseWidth; ++c)
-                        xi[c] = v[c] / diag;
-                    double* dst = out + (o + i) * ldo + o + j0;
-                    const int cEnd = std::min(width, i - j0 + 1);
-                    for (int c = 0; c < cEnd; ++c)
-                        dst[c] = xi[c];
-                }
+                solveInverseTile(l, o, m, i0, j0, width, acc, x, out, ldo);
             }
         }
     }

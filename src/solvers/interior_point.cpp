@@ -383,15 +383,12 @@ void zlIpmEngine::solve(double* x, double* lambda, double tolerance)
             pcgTolerance = 0.1;
         m_pcg->curvatureTolerance = pcgTolerance;
         m_pcg->stepTolerance = pcgTolerance;
-    } while (mu > tolerance);
+        // Rows joining two unknowns keep the multipliers of the iteration as their forces, so
+        // the iterate must also balance: the Newton steps are inexact (their conjugate-gradient
+        // solves stop on stagnation), and mu alone does not show the error they leave in the
+        // stationarity residual. An iterate that never balances ends at the iteration limit.
+    } while (mu > tolerance || (!m_bounds && !balanced(x, lambda)));
     m_iterations = k;
-
-    // Rows joining two unknowns keep the multipliers of the iteration as their forces, so the
-    // pair (x, lambda) must balance: the Newton steps are inexact (their conjugate-gradient
-    // solves stop on stagnation), and mu alone does not show a pair that does not. Such a result
-    // is reported as not converged.
-    if (!m_notConverged && !m_bounds && !balanced(x, lambda))
-        m_notConverged = true;
 }
 
 bool zlIpmEngine::balanced(const double* x, const double* lambda)

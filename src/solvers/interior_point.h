@@ -49,8 +49,9 @@ public:
     // Why the engine is not ready (empty when it is).
     QString failure() const { return m_failure; }
 
-    // Runs the iteration from the stored start strategy; x (n entries) and lambda (m entries)
-    // are overwritten by the start and hold the result.
+    // Runs the iteration from the stored start strategy until mu <= tolerance and, for rows
+    // joining two unknowns, the iterate balances; x (n entries) and lambda (m entries) are
+    // overwritten by the start and hold the result.
     void solve(double* x, double* lambda, double tolerance);
     // The start strategy: fills x, lambda and the slacks; returns the starting mu.
     double initialPoint(double* x, double* lambda);

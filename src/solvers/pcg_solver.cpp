@@ -7,6 +7,13 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// A product below this fraction of its first value in the solve counts as vanished.
+constexpr double kVanishing = 1e-15;
+
+} // namespace
+
 zlPcgSolver::zlPcgSolver(int n, double curvatureTolerance, double stepTolerance,
                          zlAbstractPreconditioner* preconditioner)
     : curvatureTolerance(curvatureTolerance), stepTolerance(stepTolerance), m_n(std::max(0, n)),
@@ -28,12 +35,19 @@ void zlPcgSolver::solve(const double* a, const double* b, double* x)
     m_preconditioner->apply(r, z);
     std::copy(z, z + n, p);
     double rz = zlDotProduct(r, z, n);
+    // The vanishing tests compare with the first products of the solve: the scale of r^T z and
+    // p^T A p follows that of the right-hand side and of M, which grows with the constraint
+    // terms near the end of an interior-point run.
+    const double rzFirst = std::fabs(rz);
+    double pqFirst = -1.0;
     for (;;) {
         if (m_counter > 3 * n && m_counter > 1000)
             break;
         zlPackedSymmetricProduct(n, a, p, q);
         const double pq = zlDotProduct(p, q, n);
-        if (std::fabs(pq) < 1e-15 || std::fabs(rz) < 1e-15)
+        if (pqFirst < 0.0)
+            pqFirst = std::fabs(pq);
+        if (std::fabs(pq) <= kVanishing * pqFirst || std::fabs(rz) <= kVanishing * rzFirst)
             break;
         const double alpha = rz / pq;
         double largestStep = 0.0;

@@ -12,7 +12,8 @@ public:
 
     // Solves A x = b from the x passed in. A solve ends when p^T A p falls below the curvature
     // tolerance while the largest step entry relative to the largest entry of x falls below the
-    // step tolerance, when p^T A p or r^T z vanishes, or after max(3n, 1000) + 1 iterations.
+    // step tolerance, when p^T A p or r^T z vanishes (falls to 1e-15 of its first value in the
+    // solve, or is zero), or after max(3n, 1000) + 1 iterations.
     void solve(const double* a, const double* b, double* x);
     int lastIterations() const { return m_lastIterations; }
 

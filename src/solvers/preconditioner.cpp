@@ -73,27 +73,68 @@ void zlCholFullPreconditioner::sortConstraints()
                      [this](int a, int b) { return m_pairs[a].first < m_pairs[b].first; });
     std::fill(m_scales.begin(), m_scales.end(), 0.0);
 
-    // Constraint c adds its scaled row sqrt(D_c) a_c to the column of its lower unknown, with
-    // the sign that puts +sqrt(D_c) on the diagonal: F keeps a positive diagonal, so M = F F^T
-    // stays positive definite, and each term lands in the rows of the constraint's own unknowns.
+    // The constraints are grouped by their lower unknown b; a group's terms are the Cholesky
+    // factor G of sum_c D_c a_c a_c^T, signed so that a_c is +1 at b: column b carries
+    // sqrt(sum D) on the diagonal and -D_c / sqrt(sum D) at the other unknowns, and the
+    // remainder on those unknowns (a diagonal minus a rank-one term) is factored in their own
+    // columns. For constraints whose lower unknowns differ this is one scaled column per
+    // constraint; F = L + G keeps a positive diagonal, so M = F F^T stays positive definite.
     m_diagonalTerms.clear();
     m_lowerTerms.clear();
+    m_groups.clear();
+    int ids = 0;
+    std::vector<int> groupOf(m_n, -1);
     for (int j = 0; j < m_m; ++j) {
         const int c = m_permutation[j];
         const int first = m_pairs[c].first;
         const int second = m_pairs[c].second;
-        if (first < 0 || first >= m_n || second >= m_n)
+        if (first < 0 || first >= m_n || second >= m_n || first == second)
             continue;
-        if (second < 0) {
-            m_diagonalTerms.push_back({first, first, c, 0, 1.0});
-        } else if (second > first) {
-            m_diagonalTerms.push_back({first, first, c, 0, 1.0});
-            m_lowerTerms.push_back({second, first, c, 1, 1.0});
-        } else if (second < first) {
-            m_diagonalTerms.push_back({second, second, c, 1, -1.0});
-            m_lowerTerms.push_back({first, second, c, 0, -1.0});
+        const int low = second < 0 ? first : std::min(first, second);
+        const int other = second < 0 ? -1 : std::max(first, second);
+        if (groupOf[low] < 0) {
+            groupOf[low] = static_cast<int>(m_groups.size());
+            m_groups.push_back(Group());
+            m_groups.back().low = low;
+        }
+        Group& g = m_groups[groupOf[low]];
+        g.members.push_back(c);
+        int slot = -1;
+        if (other >= 0) {
+            auto at = std::find(g.others.begin(), g.others.end(), other);
+            slot = static_cast<int>(at - g.others.begin());
+            if (at == g.others.end())
+                g.others.push_back(other);
+        }
+        g.memberSlot.push_back(slot);
+    }
+    for (Group& g : m_groups) {
+        // Slots in ascending order of their unknowns.
+        std::vector<int> order(g.others.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [&g](int x, int y) { return g.others[x] < g.others[y]; });
+        std::vector<int> rank(order.size());
+        for (std::size_t r = 0; r < order.size(); ++r)
+            rank[order[r]] = static_cast<int>(r);
+        std::vector<int> sortedOthers(order.size());
+        for (std::size_t r = 0; r < order.size(); ++r)
+            sortedOthers[r] = g.others[order[r]];
+        g.others.swap(sortedOthers);
+        for (int& slot : g.memberSlot)
+            if (slot >= 0)
+                slot = rank[slot];
+        const int k = static_cast<int>(g.others.size());
+        g.firstId = ids;
+        m_diagonalTerms.push_back({g.low, g.low, ids++});
+        for (int i = 0; i < k; ++i)
+            m_lowerTerms.push_back({g.others[i], g.low, ids++});
+        for (int jj = 0; jj < k; ++jj) {
+            m_diagonalTerms.push_back({g.others[jj], g.others[jj], ids++});
+            for (int i = jj + 1; i < k; ++i)
+                m_lowerTerms.push_back({g.others[i], g.others[jj], ids++});
         }
     }
+    m_values.assign(ids, 0.0);
     std::stable_sort(m_lowerTerms.begin(), m_lowerTerms.end(),
                      [](const Term& a, const Term& b) { return a.row < b.row; });
     m_lowerRowStart.assign(m_n + 1, 0);
@@ -115,6 +156,34 @@ void zlCholFullPreconditioner::update(const double d[])
         if (m_pairs[j].second >= 0)
             m_scales[2 * j + 1] = -root;
     }
+    std::vector<double> w;
+    for (const Group& g : m_groups) {
+        const int k = static_cast<int>(g.others.size());
+        double sum = 0.0;
+        w.assign(k, 0.0);
+        for (std::size_t i = 0; i < g.members.size(); ++i) {
+            const double dc = std::max(0.0, d[g.members[i]]);
+            sum += dc;
+            if (g.memberSlot[i] >= 0)
+                w[g.memberSlot[i]] += dc;
+        }
+        int id = g.firstId;
+        const double root = std::sqrt(sum);
+        m_values[id++] = root;
+        for (int i = 0; i < k; ++i)
+            m_values[id++] = root > 0.0 ? -w[i] / root : 0.0;
+        // diag(w) - w w^T / sum, factored column by column: the remainder after column j is
+        // again a diagonal plus sigma w w^T, with sigma scaled by w_j / t_j.
+        double sigma = sum > 0.0 ? -1.0 / sum : 0.0;
+        for (int j = 0; j < k; ++j) {
+            const double t = w[j] + sigma * w[j] * w[j];
+            const double pivot = t > 0.0 ? std::sqrt(t) : 0.0;
+            m_values[id++] = pivot;
+            for (int i = j + 1; i < k; ++i)
+                m_values[id++] = pivot > 0.0 ? sigma * w[j] * w[i] / pivot : 0.0;
+            sigma = t > 0.0 ? sigma * w[j] / t : 0.0;
+        }
+    }
 }
 
 void zlCholFullPreconditioner::apply(const double r[], double z[])
@@ -133,7 +202,7 @@ void zlCholFullPreconditioner::apply(const double r[], double z[])
         m_diagonal[i] = o * l[zlDenseMatrix::packedIndex(i, i)];
     if (m_flags.diagonalTerms)
         for (const Term& t : m_diagonalTerms)
-            m_diagonal[t.row] += scaleOf(t);
+            m_diagonal[t.row] += m_values[t.id];
 
     // F y = r, row by row.
     double* y = m_y.data();
@@ -141,7 +210,7 @@ void zlCholFullPreconditioner::apply(const double r[], double z[])
         const double* row = l + zlDenseMatrix::packedIndex(i, 0);
         double terms = 0.0;
         for (int k = m_lowerRowStart[i]; k < m_lowerRowStart[i + 1]; ++k)
-            terms += v * scaleOf(m_lowerTerms[k]) * y[m_lowerTerms[k].column];
+            terms += v * m_values[m_lowerTerms[k].id] * y[m_lowerTerms[k].column];
         y[i] = (r[i] - o * (zlDotProduct(row, y, i) + terms)) / m_diagonal[i];
     }
     // F^T z = y, taking row k of F off the remaining entries once z_k is known.
@@ -153,6 +222,6 @@ void zlCholFullPreconditioner::apply(const double r[], double z[])
         for (int j = 0; j < k; ++j)
             y[j] -= row[j] * ozk;
         for (int t = m_lowerRowStart[k]; t < m_lowerRowStart[k + 1]; ++t)
-            y[m_lowerTerms[t].column] -= o * v * scaleOf(m_lowerTerms[t]) * zk;
+            y[m_lowerTerms[t].column] -= o * v * m_values[m_lowerTerms[t].id] * zk;
     }
 }

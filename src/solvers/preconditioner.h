@@ -38,10 +38,13 @@ const char* zlPreconditionerKindName(const zlPreconditionerFlags& flags);
 constexpr int zlPreconditionIdentity = 0;
 constexpr int zlPreconditionCholFull = 4;
 
-// M = F F^T, F the cached factor L of H in which constraint c adds sqrt(D_c) a_c (its row of
-// the constraint matrix) to the column of its lower unknown, signed so that +sqrt(D_c) lies on
-// the diagonal: F keeps a positive diagonal and M stays positive definite. Constraints with the
-// same lower unknown share its column. For one bound per unknown F = L + diag(sqrt(D)).
+// M = F F^T with F = L + G: L the cached factor of H, G the Cholesky factor of the constraint
+// terms sum_c D_c a_c a_c^T (a_c the constraint's row, +1 at its lower unknown). Constraints
+// are grouped by their lower unknown b: column b carries sqrt(sum D) on the diagonal and
+// -D_c / sqrt(sum D) in the rows of their other unknowns, whose remaining terms are factored in
+// their own columns. Constraints with distinct lower unknowns give one column sqrt(D_c) a_c
+// each; for one bound per unknown F = L + diag(sqrt(D)). F keeps a positive diagonal, so M stays
+// positive definite.
 class zlCholFullPreconditioner final : public zlAbstractPreconditioner {
 public:
     // pairs: m pairs (first unknown, second unknown or -1). Leaves the kind "IDENTITY".
@@ -53,7 +56,8 @@ public:
     // when the file is missing, its header is not that of a packed factor of order n or its
     // length does not fit: the kind is then "IDENTITY". Other modes give false.
     bool setUp(int mode);
-    // First scale sqrt(D_j), second scale -sqrt(D_j), for the kinds with constraint terms.
+    // First scale sqrt(D_j), second scale -sqrt(D_j), and the terms of G from D, for the kinds
+    // with constraint terms.
     void update(const double d[]);
     void setShift(double value) override { m_shift = value; }
     void apply(const double r[], double z[]) override;
@@ -66,11 +70,16 @@ private:
     struct Term {
         int row;
         int column;
-        int constraint;
-        int second;  // 0: the first scale, 1: the second
-        double sign; // -1 when the constraint's second unknown is its lower one
+        int id; // index of its value
     };
-    double scaleOf(const Term& t) const { return t.sign * m_scales[2 * t.constraint + t.second]; }
+    // The constraints whose lower unknown is low, and their other unknowns in ascending order.
+    struct Group {
+        int low = 0;
+        std::vector<int> members;
+        std::vector<int> memberSlot; // index into others, -1 for a single-unknown constraint
+        std::vector<int> others;
+        int firstId = 0;
+    };
     void sortConstraints();
 
     int m_n;
@@ -89,4 +98,6 @@ private:
     std::vector<Term> m_lowerTerms;
     std::vector<int> m_lowerRowStart; // n + 1 offsets into m_lowerTerms
     std::vector<double> m_diagonal;   // F[i][i], formed by each apply
+    std::vector<Group> m_groups;
+    std::vector<double> m_values; // the term values of the last update
 };

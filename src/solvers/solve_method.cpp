@@ -10,6 +10,9 @@ bool zlSolveWithMethod(int method, zlQuadraticProblem& t, zlQuadraticProblem& pr
     case zlASM:
         zlQuadraticProblem::solveAsm(t, primal, dual, warm);
         return true;
+    case zlIPM:
+        t.solveIpm(primal, dual);
+        return true;
     case zlGPM:
         zlQuadraticProblem::solveGpm(t, primal, dual, t.pairs, primal.pairs, t.gaps, primal.gaps, 0);
         return true;

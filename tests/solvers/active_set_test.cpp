@@ -130,19 +130,19 @@ TEST(ActiveSet, AgreesWithTheOracleOnTinyProblems)
     int solved = 0;
     for (uint64_t seed = 1; seed <= 60; ++seed) {
         zlTestRandom shape(seed * 7919);
-        zlContactSpec spec;
-        spec.seed = seed;
-        spec.partSizes.clear();
+        zlContactSpec setup;
+        setup.seed = seed;
+        setup.partSizes.clear();
         int n = 0;
         while (n < 4) {
             const int m = 1 + shape.below(3);
-            spec.partSizes.push_back(m);
+            setup.partSizes.push_back(m);
             n += m;
         }
-        spec.pairCount = shape.below(4);
-        spec.oneSidedCount = 1 + shape.below(3);
-        spec.gapScale = 1.0 + shape.uniform(0.0, 2.0);
-        zlContactSet set = zlMakeContactSet(spec, true, true);
+        setup.pairCount = shape.below(4);
+        setup.oneSidedCount = 1 + shape.below(3);
+        setup.gapScale = 1.0 + shape.uniform(0.0, 2.0);
+        zlContactSet set = zlMakeContactSet(setup, true, true);
         zlQuadraticProblem& primal = *set.primal;
         const zlOracleResult oracle = zlSolveByEnumeration(primal);
         ASSERT_TRUE(oracle.found) << "seed " << seed;
@@ -184,13 +184,13 @@ TEST(ActiveSet, AgreesWithTheOracleOnTinyProblems)
 TEST(ActiveSet, OptimalOnGeneratedProblemsOfSomeHundredUnknowns)
 {
     zlThreadCountScope threads(2);
-    zlContactSpec spec;
-    spec.seed = 42;
-    spec.partSizes = {90, 140, 70};
-    spec.pairCount = 160;
-    spec.oneSidedCount = 60;
-    spec.gapScale = 0.5;
-    zlContactSet set = zlMakeContactSet(spec, true, false);
+    zlContactSpec setup;
+    setup.seed = 42;
+    setup.partSizes = {90, 140, 70};
+    setup.pairCount = 160;
+    setup.oneSidedCount = 60;
+    setup.gapScale = 0.5;
+    zlContactSet set = zlMakeContactSet(setup, true, false);
     zlQuadraticProblem& primal = *set.primal;
     const double scale = 1.0 + maxAbs(primal.linearTerm) + maxAbs(primal.gaps);
 
@@ -226,12 +226,12 @@ TEST(ActiveSet, OptimalOnGeneratedProblemsOfSomeHundredUnknowns)
 TEST(ActiveSet, WarmStartReproducesTheColdSolve)
 {
     QTemporaryDir dir;
-    zlContactSpec spec;
-    spec.seed = 8;
-    spec.partSizes = {20, 30};
-    spec.pairCount = 25;
-    spec.oneSidedCount = 10;
-    zlContactSet set = zlMakeContactSet(spec, true, false);
+    zlContactSpec setup;
+    setup.seed = 8;
+    setup.partSizes = {20, 30};
+    setup.pairCount = 25;
+    setup.oneSidedCount = 10;
+    zlContactSet set = zlMakeContactSet(setup, true, false);
     zlQuadraticProblem& dual = *set.dual;
     zlQuadraticProblem& primal = *set.primal;
     ASSERT_EQ(zlFactorBlocks(dual, QString(), QString()), 0);
@@ -262,15 +262,15 @@ TEST(ActiveSet, WarmStartReproducesTheColdSolve)
 
 TEST(ActiveSet, SameResultWithOneAndTwoThreads)
 {
-    zlContactSpec spec;
-    spec.seed = 77;
-    spec.partSizes = {150, 130};
-    spec.pairCount = 120;
-    spec.oneSidedCount = 30;
+    zlContactSpec setup;
+    setup.seed = 77;
+    setup.partSizes = {150, 130};
+    setup.pairCount = 120;
+    setup.oneSidedCount = 30;
     std::vector<double> forces[2];
     for (int threads : {1, 2}) {
         zlThreadCountScope scope(threads);
-        zlContactSet set = zlMakeContactSet(spec, true, false);
+        zlContactSet set = zlMakeContactSet(setup, true, false);
         ASSERT_EQ(zlFactorBlocks(*set.primal, QString(), QString()), 0);
         zlQuadraticProblem::solveAsm(*set.primal, *set.primal, *set.dual, false);
         forces[threads - 1] = set.primal->forces;

@@ -191,11 +191,11 @@ TEST(MatrixCache, BadActiveSetFilesAreRejected)
 TEST(MatrixCache, CachedDualAndRelativeMatrices)
 {
     QTemporaryDir dir;
-    zlContactSpec spec;
-    spec.partSizes = {3, 2};
-    spec.pairCount = 2;
-    spec.oneSidedCount = 1;
-    zlContactSet set = zlMakeContactSet(spec, true, true);
+    zlContactSpec setup;
+    setup.partSizes = {3, 2};
+    setup.pairCount = 2;
+    setup.oneSidedCount = 1;
+    zlContactSet set = zlMakeContactSet(setup, true, true);
 
     // A primal never qualifies.
     set.primal->matrixFile = dir.filePath("primal");

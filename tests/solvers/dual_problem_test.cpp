@@ -49,15 +49,15 @@ class DualProblemTest : public ::testing::Test
 
     // A generated primal problem with its cache names in the temporary folder, and its
     // flexibility blocks.
-    void makePrimal(const zlContactSpec& spec)
+    void makePrimal(const zlContactSpec& setup)
     {
-        m_set = zlMakeContactSet(spec, true, false);
+        m_set = zlMakeContactSet(setup, true, false);
         m_set.primal->matrixFile = path("net_");
         m_set.primal->cholFile = path("chol_0");
         m_set.primal->invCholFile = path("ichol_0");
         m_flex.clear();
-        for (std::size_t p = 0; p < spec.partSizes.size(); ++p)
-            m_flex.emplace_back(zlMatrixFrom(spec.partSizes[p], spec.partSizes[p], m_set.flexibility[p]));
+        for (std::size_t p = 0; p < setup.partSizes.size(); ++p)
+            m_flex.emplace_back(zlMatrixFrom(setup.partSizes[p], setup.partSizes[p], m_set.flexibility[p]));
     }
 
     zlQuadraticProblem& primal() { return *m_set.primal; }
@@ -71,12 +71,12 @@ class DualProblemTest : public ::testing::Test
 
 zlContactSpec threeParts()
 {
-    zlContactSpec spec;
-    spec.seed = 7;
-    spec.partSizes = {4, 3, 5};
-    spec.pairCount = 4;
-    spec.oneSidedCount = 2;
-    return spec;
+    zlContactSpec setup;
+    setup.seed = 7;
+    setup.partSizes = {4, 3, 5};
+    setup.pairCount = 4;
+    setup.oneSidedCount = 2;
+    return setup;
 }
 
 // Largest element difference over the largest element of b.
@@ -100,12 +100,12 @@ TEST_F(DualProblemTest, DualMatrixIsTheDenseProductFromTheLowerTriangles)
     large.pairCount = 45;
     large.oneSidedCount = 12; // enough rows for the parallel build
     const struct {
-        zlContactSpec spec;
+        zlContactSpec setup;
         bool poisonUpper;
     } cases[] = {{threeParts(), false}, {threeParts(), true}, {large, true}};
     for (const auto& c : cases) {
         const bool poisonUpper = c.poisonUpper;
-        makePrimal(c.spec);
+        makePrimal(c.setup);
         if (poisonUpper)
             for (auto& block : m_flex)
                 for (int r = 0; r < block->rows; ++r)
@@ -283,11 +283,11 @@ TEST_F(DualProblemTest, FailedBuildsReportTheirCodeAndCacheNothing)
         {"dual cache cannot be written", 1, "Cannot open file " + path("missing/net_dual_matr_")},
     };
     for (const Case& c : cases) {
-        zlContactSpec spec;
-        spec.partSizes = {1, 1};
-        spec.pairCount = 0;
-        spec.oneSidedCount = 2;
-        makePrimal(spec);
+        zlContactSpec setup;
+        setup.partSizes = {1, 1};
+        setup.pairCount = 0;
+        setup.oneSidedCount = 2;
+        makePrimal(setup);
         if (c.code == 106) {
             primal().pairs = {{0, -1}, {1, -1}};
             m_flex[0]->at(0, 0) = 1e20;

@@ -81,8 +81,8 @@ TEST(GradientProjection, DualRelativeAndGeneralFormsAgreeWithTheActiveSetMethod)
         {3, {12, 10}, 8, 4, 0.3, 0.5, 1.0},
         {4, {20, 15, 9}, 14, 6, 1.0, 1.0, 1.0},
     };
-    for (const zlContactSpec& spec : specs) {
-        zlContactSet set = zlMakeContactSet(spec, true, true);
+    for (const zlContactSpec& setup : specs) {
+        zlContactSet set = zlMakeContactSet(setup, true, true);
         zlQuadraticProblem& primal = *set.primal;
         solveAsm(primal, primal, *set.dual);
         const std::vector<double> expected = primal.solution;
@@ -91,9 +91,9 @@ TEST(GradientProjection, DualRelativeAndGeneralFormsAgreeWithTheActiveSetMethod)
         for (zlQuadraticProblem* t : {set.primal.get(), set.dual.get(), set.relative.get()}) {
             primal.solution.assign(primal.size, 0.0);
             solveGpm(*t, primal, *set.dual);
-            EXPECT_EQ(t->status, 0) << spec.seed;
-            EXPECT_LT(maxDifference(primal.solution, expected), 1e-6) << spec.seed << " " << t->isDual;
-            EXPECT_LT(maxDifference(t->forces, expectedForces), 1e-6) << spec.seed << " " << t->isDual;
+            EXPECT_EQ(t->status, 0) << setup.seed;
+            EXPECT_LT(maxDifference(primal.solution, expected), 1e-6) << setup.seed << " " << t->isDual;
+            EXPECT_LT(maxDifference(t->forces, expectedForces), 1e-6) << setup.seed << " " << t->isDual;
         }
     }
     zlProgramLog().reset();

@@ -113,12 +113,12 @@ TEST(Lemke, AgreesWithTheActiveSetMethod)
 {
     zlThreadCountScope threads(2);
     for (uint64_t seed : {3u, 4u, 5u}) {
-        zlContactSpec spec;
-        spec.seed = seed;
-        spec.partSizes = {30, 25, 20};
-        spec.pairCount = 40;
-        spec.oneSidedCount = 15;
-        zlContactSet set = zlMakeContactSet(spec, true, false);
+        zlContactSpec setup;
+        setup.seed = seed;
+        setup.partSizes = {30, 25, 20};
+        setup.pairCount = 40;
+        setup.oneSidedCount = 15;
+        zlContactSet set = zlMakeContactSet(setup, true, false);
         zlQuadraticProblem& dual = *set.dual;
         zlQuadraticProblem& primal = *set.primal;
         zlQuadraticProblem::solveLemke(dual, primal, dual);

@@ -142,9 +142,13 @@ TEST(Preconditioner, BoundPerUnknownAppliesLPlusRootDSquared)
 
 TEST(Preconditioner, ConstraintColumnsSitAtTheirOwnUnknowns)
 {
-    // H = I, so L = I. A constraint adds sqrt(D) (a row of A) to the column of its lower
-    // unknown, signed so that +sqrt(D) lands on the diagonal; constraints sharing that unknown
-    // share the column.
+    // H = I, so L = I and F - I = G, the factor of sum_c D_c a_c a_c^T with a_c +1 at the
+    // constraint's lower unknown. A lone constraint adds sqrt(D) a_c to the column of its lower
+    // unknown. For the shared lower unknown 0 of (0, 1), D = 9 and (2, 0), D = 4:
+    //   sum = [[13, -9, -4], [-9, 9, 0], [-4, 0, 4]]
+    //   G   = [[r, 0, 0], [-9/r, 6/r, 0], [-4/r, -6/r, 0]], r = sqrt(13),
+    // and G G^T reproduces it entry by entry.
+    const double r = std::sqrt(13.0);
     struct Case {
         const char* what;
         int n;
@@ -153,10 +157,10 @@ TEST(Preconditioner, ConstraintColumnsSitAtTheirOwnUnknowns)
         std::vector<double> f; // expected F, row-major
     };
     const Case cases[] = {
-        // Placed by its sorted position with the described signs this would give F[0][0] =
+        // Placed by its sorted position with the scales' signs this would give F[0][0] =
         // 1 - 1 = 0, a singular M.
         {"second unknown lower", 2, {{1, 0}}, {1.0}, {2, 0, -1, 1}},
-        {"column shared", 3, {{2, 0}, {0, 1}}, {4.0, 9.0}, {6, 0, 0, -3, 1, 0, -2, 0, 1}},
+        {"lower unknown shared", 3, {{2, 0}, {0, 1}}, {4.0, 9.0}, {1 + r, 0, 0, -9 / r, 1 + 6 / r, 0, -4 / r, -6 / r, 1}},
         {"own columns, not sorted positions", 3, {{1, 2}, {2, -1}}, {4.0, 9.0}, {1, 0, 0, 0, 3, 0, 0, -2, 4}},
     };
     QTemporaryDir dir;
@@ -169,11 +173,11 @@ TEST(Preconditioner, ConstraintColumnsSitAtTheirOwnUnknowns)
         zlCholFullPreconditioner p(c.n, static_cast<int>(c.pairs.size()), c.pairs.data(), name);
         ASSERT_TRUE(p.setUp(zlPreconditionCholFull)) << c.what;
         p.update(c.d.data());
-        std::vector<double> r(c.n), z(c.n);
+        std::vector<double> rhs(c.n), z(c.n);
         for (int i = 0; i < c.n; ++i)
-            r[i] = 1.0 - 1.5 * i;
-        p.apply(r.data(), z.data());
-        EXPECT_LT(worstMismatch(c.n, c.f, z, r), 1e-14) << c.what;
+            rhs[i] = 1.0 - 1.5 * i;
+        p.apply(rhs.data(), z.data());
+        EXPECT_LT(worstMismatch(c.n, c.f, z, rhs), 1e-14) << c.what;
     }
 
     // The constraints are sorted by first unknown; equal first unknowns keep their list order.

@@ -38,12 +38,12 @@ TEST(QuadraticProblem, LookupAndScatter)
 TEST(QuadraticProblem, RecoveredDisplacementsFollowTheDenseFormula)
 {
     for (uint64_t seed : {1u, 2u, 3u, 4u}) {
-        zlContactSpec spec;
-        spec.seed = seed;
-        spec.partSizes = {5, 1, 7, 4};
-        spec.pairCount = 6;
-        spec.oneSidedCount = 3;
-        zlContactSet set = zlMakeContactSet(spec, true, false);
+        zlContactSpec setup;
+        setup.seed = seed;
+        setup.partSizes = {5, 1, 7, 4};
+        setup.pairCount = 6;
+        setup.oneSidedCount = 3;
+        zlContactSet set = zlMakeContactSet(setup, true, false);
         const zlQuadraticProblem& primal = *set.primal;
         zlTestRandom random(seed + 100);
         std::vector<double> lambda(primal.cnum);
@@ -65,8 +65,8 @@ TEST(QuadraticProblem, RecoveredDisplacementsFollowTheDenseFormula)
         set.dual->recoverDisplacements(primal.pairs, lambda, primal.linearTerm, 1.0, out, 0);
         ASSERT_EQ(static_cast<int>(out.size()), n);
         int o = 0;
-        for (std::size_t b = 0; b < spec.partSizes.size(); ++b) {
-            const int m = spec.partSizes[b];
+        for (std::size_t b = 0; b < setup.partSizes.size(); ++b) {
+            const int m = setup.partSizes[b];
             for (int i = 0; i < m; ++i) {
                 long double u = 0.0L;
                 for (int j = 0; j < m; ++j)
@@ -131,12 +131,12 @@ TEST(QuadraticProblem, ResidualCases)
 
 TEST(QuadraticProblem, DualLinearTermIsGapPlusBCf)
 {
-    zlContactSpec spec;
-    spec.seed = 9;
-    spec.partSizes = {6, 3, 5};
-    spec.pairCount = 5;
-    spec.oneSidedCount = 4;
-    zlContactSet set = zlMakeContactSet(spec, true, false);
+    zlContactSpec setup;
+    setup.seed = 9;
+    setup.partSizes = {6, 3, 5};
+    setup.pairCount = 5;
+    setup.oneSidedCount = 4;
+    zlContactSet set = zlMakeContactSet(setup, true, false);
     const std::vector<double> expected = set.dual->linearTerm;
     set.dual->linearTerm.assign(set.dual->cnum, 0.0);
     set.dual->prepareLinearTerms(set.primal->linearTerm, set.primal->gaps);

@@ -91,39 +91,39 @@ std::unique_ptr<zlDenseMatrix> zlMatrixFrom(int rows, int cols, const std::vecto
 
 zlContactSpec zlBenchContactSpec(int cnum, uint64_t seed)
 {
-    zlContactSpec spec;
-    spec.seed = seed;
+    zlContactSpec setup;
+    setup.seed = seed;
     const int variables = cnum + cnum / 5;
-    spec.partSizes.assign((variables + 199) / 200, 200);
-    spec.pairCount = cnum * 7 / 10;
-    spec.oneSidedCount = cnum - spec.pairCount;
-    return spec;
+    setup.partSizes.assign((variables + 199) / 200, 200);
+    setup.pairCount = cnum * 7 / 10;
+    setup.oneSidedCount = cnum - setup.pairCount;
+    return setup;
 }
 
-zlContactSet zlMakeContactSet(const zlContactSpec& spec, bool withDual, bool withRelative)
+zlContactSet zlMakeContactSet(const zlContactSpec& setup, bool withDual, bool withRelative)
 {
-    zlTestRandom random(spec.seed);
+    zlTestRandom random(setup.seed);
     zlContactSet set;
     auto primal = std::make_unique<zlQuadraticProblem>();
     std::vector<int> offsets;
     int n = 0;
-    for (int m : spec.partSizes) {
+    for (int m : setup.partSizes) {
         offsets.push_back(n);
         n += m;
     }
     std::vector<int> partOf(n);
-    for (std::size_t p = 0; p < spec.partSizes.size(); ++p)
-        for (int k = 0; k < spec.partSizes[p]; ++k)
+    for (std::size_t p = 0; p < setup.partSizes.size(); ++p)
+        for (int k = 0; k < setup.partSizes[p]; ++k)
             partOf[offsets[p] + k] = static_cast<int>(p);
 
-    for (int m : spec.partSizes) {
-        std::vector<double> k = zlRandomSpd(random, m, spec.alpha);
+    for (int m : setup.partSizes) {
+        std::vector<double> k = zlRandomSpd(random, m, setup.alpha);
         set.flexibility.push_back(zlReferenceInverse(m, k));
         primal->blocks.push_back(zlMatrixFrom(m, m, k));
         set.stiffness.push_back(std::move(k));
     }
-    primal->blockSizes = spec.partSizes;
-    primal->blockCount = static_cast<int>(spec.partSizes.size());
+    primal->blockSizes = setup.partSizes;
+    primal->blockCount = static_cast<int>(setup.partSizes.size());
     primal->size = n;
 
     // Each row owns one variable that no other row uses; the other side of a pair is any
@@ -132,13 +132,13 @@ zlContactSet zlMakeContactSet(const zlContactSpec& spec, bool withDual, bool wit
     std::iota(order.begin(), order.end(), 0);
     for (int i = n - 1; i > 0; --i)
         std::swap(order[i], order[random.below(i + 1)]);
-    const int rows = std::min(n, spec.pairCount + spec.oneSidedCount);
+    const int rows = std::min(n, setup.pairCount + setup.oneSidedCount);
     std::vector<bool> owned(n, false);
     for (int i = 0; i < rows; ++i)
         owned[order[i]] = true;
     for (int i = 0; i < rows; ++i) {
         const int a = order[i];
-        if (i < spec.pairCount) {
+        if (i < setup.pairCount) {
             int b = -1;
             for (int tries = 0; tries < 64 && b < 0; ++tries) {
                 const int c = random.below(n);
@@ -151,12 +151,12 @@ zlContactSet zlMakeContactSet(const zlContactSpec& spec, bool withDual, bool wit
         } else {
             primal->pairs.emplace_back((i % 2 == 0) ? zlIndexPair(a, -1) : zlIndexPair(-1, a));
         }
-        primal->gaps.push_back(random.uniform(-spec.gapScale, spec.gapScale));
+        primal->gaps.push_back(random.uniform(-setup.gapScale, setup.gapScale));
     }
     primal->cnum = rows;
     primal->linearTerm.resize(n);
     for (double& f : primal->linearTerm)
-        f = random.uniform(-spec.loadScale, spec.loadScale);
+        f = random.uniform(-setup.loadScale, setup.loadScale);
     primal->solution.assign(n, 0.0);
     primal->forces.assign(rows, 0.0);
     primal->activeForces.assign(rows, 0.0);
@@ -168,7 +168,7 @@ zlContactSet zlMakeContactSet(const zlContactSpec& spec, bool withDual, bool wit
             if (partOf[i] != partOf[j])
                 return 0.0L;
             const int p = partOf[i];
-            const int m = spec.partSizes[p];
+            const int m = setup.partSizes[p];
             return set.flexibility[p][static_cast<std::size_t>(i - offsets[p]) * m + (j - offsets[p])];
         };
         auto rowValue = [&](const zlIndexPair& pr, int j) -> long double { // (B C)_(row, j)
@@ -200,9 +200,9 @@ zlContactSet zlMakeContactSet(const zlContactSpec& spec, bool withDual, bool wit
         }
         set.dualMatrix = d;
         std::vector<std::shared_ptr<zlDenseMatrix>> flex;
-        for (std::size_t p = 0; p < spec.partSizes.size(); ++p)
+        for (std::size_t p = 0; p < setup.partSizes.size(); ++p)
             flex.emplace_back(
-                zlMatrixFrom(spec.partSizes[p], spec.partSizes[p], set.flexibility[p]).release());
+                zlMatrixFrom(setup.partSizes[p], setup.partSizes[p], set.flexibility[p]).release());
 
         auto derived = [&](bool dualForm) {
             auto t = std::make_unique<zlQuadraticProblem>();
@@ -214,7 +214,7 @@ zlContactSet zlMakeContactSet(const zlContactSpec& spec, bool withDual, bool wit
             t->cnum = c;
             t->dofCount = n;
             t->flexBlocks = flex;
-            t->flexBlockSizes = spec.partSizes;
+            t->flexBlockSizes = setup.partSizes;
             t->primalPairs = primal->pairs;
             for (int i = 0; i < c; ++i)
                 t->pairs.push_back(dualForm ? zlIndexPair(-1, i) : zlIndexPair(i, -1));

@@ -110,18 +110,18 @@ std::vector<double> floatingMatrix(int n, double s)
 
 } // namespace
 
-zlPlates zlMakePlates(const zlPlateSpec& spec)
+zlPlates zlMakePlates(const zlPlateSpec& setup)
 {
     zlPlates p;
-    p.n = spec.n;
-    const int n = spec.n;
+    p.n = setup.n;
+    const int n = setup.n;
     const int m = n * n;
     p.problem = std::make_unique<zlQuadraticProblemFreePart>();
     zlQuadraticProblemFreePart& q = *p.problem;
 
     p.blocks.push_back({4.0, 1.0, 0.0, 1.0, 3.0, 1.0, 0.0, 1.0, 2.0});
-    p.blocks.push_back(gridMatrix(n, spec.stiffness));
-    p.blocks.push_back(floatingMatrix(n, spec.stiffness));
+    p.blocks.push_back(gridMatrix(n, setup.stiffness));
+    p.blocks.push_back(floatingMatrix(n, setup.stiffness));
     q.blockSizes = {p.extra, m, m};
     q.blockCount = 3;
     for (int b = 0; b < 3; ++b) {
@@ -135,10 +135,10 @@ zlPlates zlMakePlates(const zlPlateSpec& spec)
     q.rigidBlock = 1;
     q.freeBlock = 2;
 
-    if (spec.cornersFirst)
+    if (setup.cornersFirst)
         p.cornerOrder = {0, n - 1, n * (n - 1), m - 1};
     for (int k = 0; k < m; ++k)
-        if (!spec.cornersFirst || (k != 0 && k != n - 1 && k != n * (n - 1) && k != m - 1))
+        if (!setup.cornersFirst || (k != 0 && k != n - 1 && k != n * (n - 1) && k != m - 1))
             p.cornerOrder.push_back(k);
     for (int c = 0; c < m; ++c)
         q.pairs.emplace_back(p.rigidVar(p.cornerOrder[c]), p.freeVar(p.cornerOrder[c]));

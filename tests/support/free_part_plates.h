@@ -51,4 +51,4 @@ struct zlPlates {
 // plate in the same order. Constraint c is (rigid node, free node) of grid node gridNode(c), with
 // gap 0 and no loads; the scene's motion groups are "Rigid" {7, 9} and "Free" {7}, every plate
 // node has part number 7. The free plate's rigidity has the rigid-body modes 1, x and y.
-zlPlates zlMakePlates(const zlPlateSpec& spec);
+zlPlates zlMakePlates(const zlPlateSpec& setup);
