@@ -74,8 +74,9 @@ void BM_LoadModel(benchmark::State& state)
 {
     // Freed memory stays with the allocator, so that from the second load on the steps are
     // timed without the first-touch page faults of fresh memory, which on a virtual machine
-    // cost more than many of the steps themselves. The whole load (BM_Load) runs first, with the
-    // allocator as it comes.
+    // cost more than many of the steps themselves (the card pool still gives its chunks back
+    // once the last card goes, so the parse keeps their faults). The whole load (BM_Load) runs
+    // first, with the allocator as it comes.
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     mallopt(M_TOP_PAD, 256 << 20);
     mallopt(M_MMAP_THRESHOLD, 1 << 30);

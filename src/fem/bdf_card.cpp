@@ -274,8 +274,9 @@ void zlBdfElementAbstract::operator delete(void* card, size_t size)
 QString zlBdfElementAbstract::recordText() const
 {
     // Up to a 0 byte, as the text has always been read.
-    return m_recordText ? QString::fromLatin1(m_recordText, static_cast<int>(qstrnlen(m_recordText, m_recordLength)))
-                        : QString();
+    return m_recordText
+               ? QString::fromLatin1(m_recordText, static_cast<int>(qstrnlen(m_recordText, m_recordLength)))
+               : QString();
 }
 
 zlBdfField* zlBdfElementAbstract::field(int k) const
@@ -667,8 +668,8 @@ bool zlBdfElementAbstract::appendCardTextQuick(QByteArray& out) const
                 return false;
             if (u->holdsKeyword() && u->keyword() != 0 && !isAscii(zlBdfKeywordText(u->keyword())))
                 return false;
-            empty = !u->holdsInt() && !u->holdsFloat() && (!u->holdsKeyword() || u->keyword() == 0 ||
-                                                          zlBdfKeywordText(u->keyword()).isEmpty());
+            empty = !u->holdsInt() && !u->holdsFloat() &&
+                    (!u->holdsKeyword() || u->keyword() == 0 || zlBdfKeywordText(u->keyword()).isEmpty());
             break;
         }
         default:

@@ -25,7 +25,8 @@ int zlBdfRealChars(float value, char* buffer)
     const char* e = static_cast<const char*>(std::memchr(digits, 'e', static_cast<size_t>(s.ptr - digits)));
     if (s.ec != std::errc() || !e || e[-1] == '5') {
         double back = 0.0;
-        if (s.ec != std::errc() || !e || std::from_chars(digits, s.ptr, back).ec != std::errc() || back == exact)
+        if (s.ec != std::errc() || !e || std::from_chars(digits, s.ptr, back).ec != std::errc() ||
+            back == exact)
             return -1;
     }
     // "%g" in the C locale whatever the process locale is.

@@ -504,10 +504,9 @@ void zlBdfReader::writeRecognized(const QString& fileName) const
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;
-    QByteArray text(
-        "Data from the finite element classes recognized during reading the input *.bdf "
-        "file. Used on the verifying stage to trace the correcteness or reading procedure "
-        "and the procedures of indexes renumbering\r\n\r\n");
+    QByteArray text("Data from the finite element classes recognized during reading the input *.bdf "
+                    "file. Used on the verifying stage to trace the correcteness or reading procedure "
+                    "and the procedures of indexes renumbering\r\n\r\n");
     // Written in pieces: a large deck's text would otherwise be held whole.
     constexpr int kPieceLength = 1 << 20;
     text.reserve(kPieceLength + 4096);

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -21,7 +21,8 @@ TEST(BdfCardPool, BlocksNeverOverlapAndKeepTheirBytes)
     std::mt19937 random(99);
     std::vector<Block> live;
     auto take = [&](size_t size) {
-        Block b{static_cast<unsigned char*>(zlBdfPoolAllocate(size)), size, static_cast<unsigned char>(random())};
+        Block b{static_cast<unsigned char*>(zlBdfPoolAllocate(size)), size,
+                static_cast<unsigned char>(random())};
         ASSERT_EQ(reinterpret_cast<uintptr_t>(b.p) % alignof(std::max_align_t), 0u);
         std::memset(b.p, b.mark, size);
         live.push_back(b);

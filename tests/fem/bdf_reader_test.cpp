@@ -440,7 +440,8 @@ TEST(BdfCardText, FixedFieldsWithCompactedReals)
 TEST(BdfCardText, TextsBeyondAscii)
 {
     const auto grid = makeCard("GRID", {"5", "", "1.", "2.", "3.", "", QString::fromUtf8("12\u00e9")}, 8);
-    EXPECT_EQ(grid->cardText(), QString::fromUtf8("GRID    5               1.      2.      3.              12\u00e9"));
+    EXPECT_EQ(grid->cardText(),
+              QString::fromUtf8("GRID    5               1.      2.      3.              12\u00e9"));
     QByteArray bytes("x");
     grid->appendCardText(bytes);
     EXPECT_EQ(bytes, QByteArray("xGRID    5               1.      2.      3.              12\xe9"));

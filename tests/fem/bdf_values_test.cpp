@@ -147,12 +147,37 @@ QString numberLikeText(std::mt19937& random)
 TEST(BdfValues, QuickReadsAgreeWithTheToolkit)
 {
     std::mt19937 random(2024);
-    QStringList texts = {"3.4028235+38", "3.4028236+38", "3.40282357+38", "-3.4028235E38", "1.4-45", "7.-46",
-                         "7.1-46",       "1.17549435-38", "0.0",          "-0.",          "+.5",    "-.5e+3",
-                         "00000001.5",   "1.5E+003",     "1.5-0003",     "2147483647",   "-2147483648",
-                         "2147483648",   "0000000000007", "-0",          "+7",           "1e999",  "1e-999",
-                         ".",            "-",            "+",            "E",            "1.e",    " 1.5",
-                         "1.5 ",         "1.5\u00a0"};
+    QStringList texts = {"3.4028235+38",
+                         "3.4028236+38",
+                         "3.40282357+38",
+                         "-3.4028235E38",
+                         "1.4-45",
+                         "7.-46",
+                         "7.1-46",
+                         "1.17549435-38",
+                         "0.0",
+                         "-0.",
+                         "+.5",
+                         "-.5e+3",
+                         "00000001.5",
+                         "1.5E+003",
+                         "1.5-0003",
+                         "2147483647",
+                         "-2147483648",
+                         "2147483648",
+                         "0000000000007",
+                         "-0",
+                         "+7",
+                         "1e999",
+                         "1e-999",
+                         ".",
+                         "-",
+                         "+",
+                         "E",
+                         "1.e",
+                         " 1.5",
+                         "1.5 ",
+                         "1.5\u00a0"};
     for (int i = 0; i < 200000; ++i)
         texts.append(numberLikeText(random));
     int quickReals = 0;
@@ -183,17 +208,36 @@ TEST(BdfValues, QuickReadsAgreeWithTheToolkit)
 TEST(BdfValues, RealTextAgreesWithTheToolkit)
 {
     std::mt19937 random(77);
-    std::vector<float> values = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 100000.0f, 999999.0f, 1000000.0f, 1e-4f,
-                                 9.99999e-5f, 1e-5f, 123456.5f, 3.4028235e38f, 1.4e-45f, 1.1754944e-38f,
-                                 -999999.0f, 1234565.0f, -1234565.0f, 12345.25f, 0.1234565f,
+    std::vector<float> values = {0.0f,
+                                 -0.0f,
+                                 1.0f,
+                                 -1.0f,
+                                 0.5f,
+                                 100000.0f,
+                                 999999.0f,
+                                 1000000.0f,
+                                 1e-4f,
+                                 9.99999e-5f,
+                                 1e-5f,
+                                 123456.5f,
+                                 3.4028235e38f,
+                                 1.4e-45f,
+                                 1.1754944e-38f,
+                                 -999999.0f,
+                                 1234565.0f,
+                                 -1234565.0f,
+                                 12345.25f,
+                                 0.1234565f,
                                  std::numeric_limits<float>::infinity(),
-                                 -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+                                 -std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::quiet_NaN()};
     for (int i = 0; i < 100000; ++i) {
         const uint32_t bits = uint32_t(random());
         float v = 0.0f;
         std::memcpy(&v, &bits, 4);
         values.push_back(v);
-        values.push_back(float(int(random() % 2000001) - 1000000) * std::pow(10.0f, float(int(random() % 13) - 8)));
+        values.push_back(float(int(random() % 2000001) - 1000000) *
+                         std::pow(10.0f, float(int(random() % 13) - 8)));
     }
     for (const float v : values) {
         QString reference = QString::asprintf("%g", double(v));
