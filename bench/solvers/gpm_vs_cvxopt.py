@@ -3,41 +3,24 @@
 cvxopt.solvers.qp on the same dual contact problems: minimise 1/2 l^T D l - q^T l subject to
 l >= 0, exchanged in the matrix file format.
 Usage: /usr/bin/python3 gpm_vs_cvxopt.py <bench_gpm_dual program> <threads> [n ...]"""
-import os
-import subprocess
 import sys
-import tempfile
-import time
 
 import numpy
-from cvxopt import matrix, solvers
 
-from asm_vs_cvxopt import read_matrix
+from asm_vs_cvxopt import cvxopt_on_exchange, run_benchmark
 
 
 def main():
     program, threads = sys.argv[1], sys.argv[2]
     sizes = sys.argv[3:] or ["500", "2000", "4000"]
-    folder = tempfile.mkdtemp(prefix="gpm_cvxopt_")
-    out = subprocess.run([program, folder, threads] + sizes, check=True, capture_output=True, text=True).stdout
-    solvers.options["show_progress"] = False
-    solvers.options["abstol"] = 1e-12
-    solvers.options["reltol"] = 1e-12
-    solvers.options["feastol"] = 1e-12
+    folder, lines = run_benchmark(program, threads, sizes, "gpm_cvxopt_")
     print("%6s %9s %9s %9s %9s %9s %20s %20s %10s %10s %6s" % (
         "n", "gpm_s", "asm_s", "cvxopt_s", "asm/gpm", "cvx/gpm", "gpm_objective", "cvxopt_objective",
         "diff_asm", "diff_cvx", "status"))
-    for line in out.splitlines():
+    for line in lines:
         n, gpm_s, asm_s, gpm_objective, asm_objective, diff_asm, status = line.split()
         n = int(n)
-        d = read_matrix(os.path.join(folder, "D_%d" % n))
-        q = read_matrix(os.path.join(folder, "q_%d" % n)).ravel()
-        lam = read_matrix(os.path.join(folder, "gpm_%d" % n)).ravel()
-        start = time.perf_counter()
-        result = solvers.qp(matrix(d), matrix(-q), matrix(-numpy.eye(n)), matrix(numpy.zeros(n)))
-        seconds = time.perf_counter() - start
-        x = numpy.array(result["x"]).ravel()
-        cvx_objective = 0.5 * x @ d @ x - q @ x
+        d, q, lam, x, cvx_objective, seconds, _ = cvxopt_on_exchange(folder, n, "gpm")
         gpm_s, asm_s = float(gpm_s), float(asm_s)
         print("%6d %9.3f %9.3f %9.3f %9.2f %9.2f %20.12e %20.12e %10s %10.3e %6s" % (
             n, gpm_s, asm_s, seconds, asm_s / gpm_s, seconds / gpm_s, float(gpm_objective), cvx_objective,
