@@ -1,7 +1,11 @@
 // The default host and the current-host switch.
 #include "host.h"
 
+#include "foundation/app_settings.h"
 #include "foundation/log.h"
+
+#include <QDir>
+#include <QSettings>
 
 #include <QGuiApplication>
 #include <cstdio>
@@ -36,6 +40,46 @@ void zlHost::errorLog(const QString& text) { report("Error log", text); }
 void zlHost::setCalculateState(int) {}
 
 QString zlHost::projectFolder() const { return QString(); }
+
+bool zlHost::monitorComponentChecked(int, int) const { return false; }
+
+void zlHost::rebuildTree(int) {}
+
+void zlHost::setSelectionMode(int) {}
+
+bool zlHost::calculate() { return false; }
+
+bool zlHost::assignDefaultFasteners() { return false; }
+
+bool zlHost::openProjectFromScript(const QString&) { return false; }
+
+QString zlHost::openFileName(const QString&, const QString&, const QString&) { return QString(); }
+
+QStringList zlHost::openFileNames(const QString&, const QString&, const QString&) { return QStringList(); }
+
+QString zlHost::saveFileName(const QString&, const QString&, const QString&) { return QString(); }
+
+int zlHost::getInt(const QString&, const QString&, int value, int, int, bool* ok)
+{
+    if (ok)
+        *ok = false;
+    return value;
+}
+
+QColor zlHost::getColor(const QColor& initial, const QString&, bool* ok)
+{
+    if (ok)
+        *ok = false;
+    return initial;
+}
+
+QString zlHost::tempFolder() const
+{
+    const QString path = zlAppSettings()->value("Temp path").toString();
+    if (!path.isEmpty())
+        return path;
+    return QDir::homePath() + "/zelt";
+}
 
 zlHost* zlCurrentHost()
 {

@@ -3,12 +3,23 @@
 // project folder. With no window the default host shows nothing and never blocks.
 #pragma once
 
+#include <QColor>
 #include <QString>
+#include <QStringList>
 
 enum zlMessageKind { zlMESSAGE_INFO = 0, zlMESSAGE_WARNING = 1, zlMESSAGE_CRITICAL = 2 };
 
 // Progress kinds: start a bar (0..255), stop it, set its value (and repaint).
 enum zlProgressKind { zlPROGRESS_START = 0, zlPROGRESS_STOP = 1, zlPROGRESS_SET = 2 };
+
+// The workspace trees a change can ask to be rebuilt.
+enum zlTreeKind {
+    zlTREE_STAGE = 0,
+    zlTREE_HOLE = 1,
+    zlTREE_FASTENER = 2,
+    zlTREE_PROBE = 3,
+    zlTREE_INITGAP = 4
+};
 
 class zlHost {
 public:
@@ -22,9 +33,32 @@ public:
     virtual bool question(const QString& title, const QString& text, bool defaultAnswer);
     // The main window's "Error log" box.
     virtual void errorLog(const QString& text);
-    // 0 grey, 1 red, 2 green.
+    // The Calculate button: 0 grey (nothing to do), 1 green (calculation needed), 2 red.
     virtual void setCalculateState(int state);
     virtual QString projectFolder() const;
+
+    // Whether the monitor report shows a component (kind, component); none by default.
+    virtual bool monitorComponentChecked(int kind, int component) const;
+    // Rebuilds one workspace tree; nothing without a window.
+    virtual void rebuildTree(int kind);
+    // The main tool bar's selection mode.
+    virtual void setSelectionMode(int mode);
+    // Runs the Calculate action; true when it computed. Without a window nothing is computed.
+    virtual bool calculate();
+    // The default-fastener dialog; true when the user finished it. Cancelled by default.
+    virtual bool assignDefaultFasteners();
+    // Opens a project for a running script; true when a project is open afterwards.
+    virtual bool openProjectFromScript(const QString& path);
+    // File dialogs; an empty answer (cancelled) by default.
+    virtual QString openFileName(const QString& title, const QString& folder, const QString& filter);
+    virtual QStringList openFileNames(const QString& title, const QString& folder, const QString& filter);
+    virtual QString saveFileName(const QString& title, const QString& folder, const QString& filter);
+    // A number dialog; *ok false (cancelled) by default.
+    virtual int getInt(const QString& title, const QString& label, int value, int minValue, int maxValue, bool* ok);
+    // A colour dialog; *ok false (cancelled) by default, the initial colour returned.
+    virtual QColor getColor(const QColor& initial, const QString& title, bool* ok);
+    // The folder of temporary files: the "Temp path" setting, else the home folder + "/zelt".
+    virtual QString tempFolder() const;
 };
 
 // The current host: the installed one, else the process-wide default host.

@@ -23,3 +23,57 @@ bool zlScriptedHost::question(const QString& title, const QString& text, bool de
 }
 
 void zlScriptedHost::errorLog(const QString& text) { errorLogs.append(text); }
+
+bool zlScriptedHost::calculate()
+{
+    ++calculateCalls;
+    return calculateResults.isEmpty() ? false : calculateResults.dequeue();
+}
+
+bool zlScriptedHost::assignDefaultFasteners()
+{
+    ++assignDialogCalls;
+    return assignDialogResult;
+}
+
+bool zlScriptedHost::openProjectFromScript(const QString& path)
+{
+    scriptOpens.append(path);
+    return scriptOpenResults.isEmpty() ? false : scriptOpenResults.dequeue();
+}
+
+QString zlScriptedHost::openFileName(const QString& title, const QString& folder, const QString&)
+{
+    fileDialogs.append({title, folder});
+    return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
+}
+
+QStringList zlScriptedHost::openFileNames(const QString& title, const QString& folder, const QString&)
+{
+    fileDialogs.append({title, folder});
+    return fileListAnswers.isEmpty() ? QStringList() : fileListAnswers.dequeue();
+}
+
+QString zlScriptedHost::saveFileName(const QString& title, const QString& folder, const QString&)
+{
+    fileDialogs.append({title, folder});
+    return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
+}
+
+int zlScriptedHost::getInt(const QString& title, const QString& label, int value, int, int, bool* ok)
+{
+    questions.append({title, label});
+    const bool answered = !intAnswers.isEmpty();
+    if (ok)
+        *ok = answered;
+    return answered ? intAnswers.dequeue() : value;
+}
+
+QColor zlScriptedHost::getColor(const QColor& initial, const QString& title, bool* ok)
+{
+    questions.append({title, QString()});
+    const bool answered = !colorAnswers.isEmpty();
+    if (ok)
+        *ok = answered;
+    return answered ? colorAnswers.dequeue() : initial;
+}

@@ -25,6 +25,21 @@ public:
     void errorLog(const QString& text) override;
     void setCalculateState(int state) override { calculateStates.append(state); }
     QString projectFolder() const override { return folder; }
+    bool monitorComponentChecked(int kind, int component) const override
+    {
+        return checkedComponents.contains(qMakePair(kind, component));
+    }
+    void rebuildTree(int kind) override { treeRebuilds.append(kind); }
+    void setSelectionMode(int mode) override { selectionModes.append(mode); }
+    bool calculate() override;
+    bool assignDefaultFasteners() override;
+    bool openProjectFromScript(const QString& path) override;
+    QString openFileName(const QString& title, const QString& folder, const QString& filter) override;
+    QStringList openFileNames(const QString& title, const QString& folder, const QString& filter) override;
+    QString saveFileName(const QString& title, const QString& folder, const QString& filter) override;
+    int getInt(const QString& title, const QString& label, int value, int minValue, int maxValue, bool* ok) override;
+    QColor getColor(const QColor& initial, const QString& title, bool* ok) override;
+    QString tempFolder() const override { return temp.isEmpty() ? zlHost::tempFolder() : temp; }
 
     QList<Entry> messages;
     QList<Entry> questions;
@@ -33,4 +48,20 @@ public:
     QList<int> calculateStates;
     QQueue<bool> answers;  // answers to the next questions; the default answer when empty
     QString folder;
+    QString temp;  // the temporary folder; the default host's when empty
+
+    QList<QPair<int, int>> checkedComponents;  // monitor (kind, component) pairs shown
+    QList<int> treeRebuilds;
+    QList<int> selectionModes;
+    int calculateCalls = 0;
+    QQueue<bool> calculateResults;  // answers of calculate(); false when empty
+    int assignDialogCalls = 0;
+    bool assignDialogResult = false;
+    QStringList scriptOpens;        // paths asked by openProjectFromScript
+    QQueue<bool> scriptOpenResults;  // its answers; false when empty
+    QList<Entry> fileDialogs;       // (title, folder) of every file dialog asked
+    QQueue<QString> fileAnswers;    // answers of openFileName/saveFileName; cancelled when empty
+    QQueue<QStringList> fileListAnswers;
+    QQueue<int> intAnswers;         // answers of getInt; cancelled when empty
+    QQueue<QColor> colorAnswers;    // answers of getColor; cancelled when empty
 };

@@ -1,0 +1,28 @@
+# The layers above the four lower libraries share one class, the scene of an open project, so
+# their folders form one library: every .cpp and .h of the folders that exist so far.
+set(ZELT_CORE_FOLDERS calc scene initgap arrange verification script)
+set(_core_sources "")
+foreach(folder ${ZELT_CORE_FOLDERS})
+  file(GLOB _folder_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp
+       ${PROJECT_SOURCE_DIR}/src/${folder}/*.h ${PROJECT_SOURCE_DIR}/src/${folder}/*.ui)
+  list(APPEND _core_sources ${_folder_sources})
+endforeach()
+list(FILTER _core_sources INCLUDE REGEX "\\.cpp$|\\.h$|\\.ui$")
+set(_core_cpp ${_core_sources})
+list(FILTER _core_cpp INCLUDE REGEX "\\.cpp$")
+if(_core_cpp)
+  add_library(zelt_core STATIC ${_core_sources})
+  target_include_directories(zelt_core PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(zelt_core PUBLIC zelt_view3d zelt_solvers zelt_fem zelt_foundation Qt5::Widgets
+                        Qt5::Script Qt5::ScriptTools OpenMP::OpenMP_CXX)
+  # A new header in one of the folders gets its meta-object code in an existing build folder too.
+  set(_list_file ${CMAKE_CURRENT_BINARY_DIR}/zelt_core_sources.txt)
+  set(_old "")
+  if(EXISTS ${_list_file})
+    file(READ ${_list_file} _old)
+  endif()
+  if(NOT _old STREQUAL "${_core_sources}")
+    file(WRITE ${_list_file} "${_core_sources}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/zelt_core_autogen/timestamp)
+  endif()
+endif()
