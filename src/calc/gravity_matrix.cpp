@@ -25,15 +25,15 @@ bool readHeader(zlBinaryReader& in, int32_t& entryCount)
            in.getInts(unused, 2);
 }
 
-bool readEntries(zlBinaryReader& in, int32_t entryCount, std::vector<zlGravityNodeForces>& nodes)
+bool readEntries(zlBinaryReader& in, int32_t entryCount, QVector<zlGravityNodeForces>& nodes)
 {
-    nodes.reserve(static_cast<std::size_t>(entryCount));
+    nodes.reserve(entryCount);
     for (int32_t k = 0; k < entryCount; ++k) {
         zlGravityNodeForces entry;
         // The count's values follow the node number.
         if (!in.getInt(entry.count) || entry.count < 0 || 4 + 4 * int64_t(entry.count) > in.remaining())
             return false;
-        entry.values.resize(static_cast<std::size_t>(entry.count));
+        entry.values.resize(entry.count);
         if (!in.getInt(entry.nodeNumber) || !in.getFloats(entry.values.data(), entry.count))
             return false;
         nodes.push_back(std::move(entry));
@@ -63,7 +63,7 @@ QString zlGravityPartName(const QString& fileName)
 
 int zlReadGravityMatrixFiles(int first, int end, const QStringList& list,
                              const std::function<int(const QString&)>& partIndexOf,
-                             std::vector<zlGravityMatrix>& matrices)
+                             QVector<zlGravityMatrix>& matrices)
 {
     matrices.clear();
     for (int a = first; a < end; ++a) {

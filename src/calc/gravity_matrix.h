@@ -6,23 +6,23 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <cstdint>
 #include <functional>
-#include <vector>
 
-// The gravity load of one node: as many values as the file gives, one per degree of freedom.
+// The gravity load of one node.
 struct zlGravityNodeForces {
-    int32_t count = 0;
-    int32_t nodeNumber = 0; // the node's id + 1
-    std::vector<float> values;
+    int32_t count = 0;      // number of values
+    int32_t nodeNumber = 0; // the node's id plus 1
+    QVector<float> values;  // load components of the node, one per degree of freedom
 };
 
 // The gravity loads of one part in one net, from one gravity matrix file.
 struct zlGravityMatrix {
     int32_t partIndex = -1;
-    bool is3D = false; // only entries whose flag equals the scene's 3D flag are used
-    std::vector<zlGravityNodeForces> nodes;
+    bool is3D = false;                  // only entries whose flag equals the scene's 3D flag are used
+    QVector<zlGravityNodeForces> nodes; // in file order
 };
 
 // The part a gravity matrix file belongs to: the text after the last "GravMatr" up to the first
@@ -35,7 +35,7 @@ QString zlGravityPartName(const QString& fileName);
 // part (after a warning box); matrices read before a failure stay.
 int zlReadGravityMatrixFiles(int first, int end, const QStringList& list,
                              const std::function<int(const QString&)>& partIndexOf,
-                             std::vector<zlGravityMatrix>& matrices);
+                             QVector<zlGravityMatrix>& matrices);
 
 // What loading a gravity list needs of the open project: the number of nets, the number of
 // movable parts, and the reader that gives net i its gravity matrix files (0 or 1).

@@ -69,21 +69,21 @@ TEST_F(Gravity, ReadsNodeEntriesWithPartAndForm)
 {
     const QString wing3D = write("GravMatrWing_3D_2.bnr", gravityFile());
     const QString skin = write("GravMatrSkin.bnr", gravityFile());
-    std::vector<zlGravityMatrix> matrices(3); // emptied first
+    QVector<zlGravityMatrix> matrices(3); // emptied first
     ASSERT_EQ(zlReadGravityMatrixFiles(0, 2, {wing3D, skin}, parts, matrices), 0);
-    ASSERT_EQ(matrices.size(), 2u);
+    ASSERT_EQ(matrices.size(), 2);
     EXPECT_EQ(matrices[0].partIndex, 1);
     EXPECT_TRUE(matrices[0].is3D);
     EXPECT_EQ(matrices[1].partIndex, 0);
     EXPECT_FALSE(matrices[1].is3D);
-    const std::vector<zlGravityNodeForces>& nodes = matrices[0].nodes;
-    ASSERT_EQ(nodes.size(), 2u);
+    const QVector<zlGravityNodeForces>& nodes = matrices[0].nodes;
+    ASSERT_EQ(nodes.size(), 2);
     EXPECT_EQ(nodes[0].count, 1);
     EXPECT_EQ(nodes[0].nodeNumber, 1);
-    EXPECT_EQ(nodes[0].values, (std::vector<float>{-0.5f}));
+    EXPECT_EQ(nodes[0].values, (QVector<float>{-0.5f}));
     EXPECT_EQ(nodes[1].count, 3);
     EXPECT_EQ(nodes[1].nodeNumber, 3);
-    EXPECT_EQ(nodes[1].values, (std::vector<float>{1.25f, 2.5f, -3.75f}));
+    EXPECT_EQ(nodes[1].values, (QVector<float>{1.25f, 2.5f, -3.75f}));
 
     const QString expected = "Started reading gravity matrix " + wing3D + " for part Wing\r\n\r\n" +
                              "Finished reading gravity matrix " + wing3D + " for part Wing\r\n\r\n" +
@@ -110,9 +110,9 @@ TEST_F(Gravity, FailuresKeepWhatWasRead)
     };
     for (const Case& c : cases) {
         m_host.messages.clear();
-        std::vector<zlGravityMatrix> matrices;
+        QVector<zlGravityMatrix> matrices;
         EXPECT_EQ(zlReadGravityMatrixFiles(0, c.end, c.list, parts, matrices), 1);
-        EXPECT_EQ(matrices.size(), 1u) << "the first file stays";
+        EXPECT_EQ(matrices.size(), 1) << "the first file stays";
         if (c.warned) {
             ASSERT_EQ(m_host.messages.size(), 1);
             EXPECT_EQ(m_host.messages[0].title, "Error");
@@ -128,7 +128,7 @@ TEST_F(Gravity, FileCutAtEveryLengthIsRefused)
     const QByteArray full = gravityFile();
     for (int length = 0; length < full.size(); ++length) {
         const QString path = write("GravMatrWing.bnr", full.left(length));
-        std::vector<zlGravityMatrix> matrices;
+        QVector<zlGravityMatrix> matrices;
         EXPECT_EQ(zlReadGravityMatrixFiles(0, 1, {path}, parts, matrices), 1) << length;
         EXPECT_TRUE(matrices.empty());
     }
@@ -143,7 +143,7 @@ TEST_F(Gravity, CountsBeyondTheFileAreRefused)
         zlByteBuilder().text("t").i32(1).i32(0).i32(0).i32(1 << 29).i32(1).f32(1).bytes();
     const QByteArray negative = zlByteBuilder().text("t").i32(1).i32(0).i32(0).i32(-1).i32(1).bytes();
     for (const QByteArray& bytes : {entries, values, negative}) {
-        std::vector<zlGravityMatrix> matrices;
+        QVector<zlGravityMatrix> matrices;
         EXPECT_EQ(zlReadGravityMatrixFiles(0, 1, {write("GravMatrWing.bnr", bytes)}, parts, matrices), 1);
     }
 }
@@ -278,7 +278,7 @@ TEST_F(Gravity, ListWithMatrixFilesReadThroughTheNets)
     const QString list = write("m/list.txt", "Direction = 1 0 0\nValue = 2\n"
                                              "GravityMatrix =GravMatrWing_0.bnr\n"
                                              "GravityMatrix =GravMatrSkin_0.bnr\n");
-    std::vector<zlGravityMatrix> net0;
+    QVector<zlGravityMatrix> net0;
     zlGravityTarget target;
     target.netCount = 1;
     target.movablePartCount = 2;
@@ -287,7 +287,7 @@ TEST_F(Gravity, ListWithMatrixFilesReadThroughTheNets)
     };
     const zlV3d g = zlLoadGravityList(list, target);
     EXPECT_EQ(g.x, 2.0f);
-    ASSERT_EQ(net0.size(), 2u);
+    ASSERT_EQ(net0.size(), 2);
     EXPECT_EQ(net0[0].partIndex, 1);
     EXPECT_EQ(net0[1].partIndex, 0);
 }
