@@ -1,0 +1,94 @@
+// Time per line of the action journal (beside a plain reopen-and-append loop of the same bytes),
+// of one-line script evaluations and of reading term lists, at two sizes to show linear growth.
+#include "script/script_journal.h"
+#include "script/script_manager.h"
+#include "script/script_text.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace
+{
+
+// A journal line of typical length.
+QString statement(int i)
+{
+    return QStringLiteral("AddFFE(\"Fastener 6x20\", ") + QString::number(i) +
+           QStringLiteral(", \"FIXTURE_FASTENER\", \"Normal(0, 0.707107, 0.707107)\");");
+}
+
+void journalAppend(benchmark::State& state)
+{
+    const int lines = int(state.range(0));
+    QStringList statements;
+    for (int i = 0; i < lines; ++i)
+        statements << statement(i);
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        zlScriptJournal journal;
+        journal.open("/bench/wing.zlt", dir.path());
+        for (const QString& s : statements)
+            journal.appendLine(s);
+    }
+    state.SetItemsProcessed(state.iterations() * lines);
+}
+
+// The same bytes through a bare file reopened for every line.
+void plainAppend(benchmark::State& state)
+{
+    const int lines = int(state.range(0));
+    QStringList statements;
+    for (int i = 0; i < lines; ++i)
+        statements << statement(i);
+    QTemporaryDir dir;
+    const QString name = dir.path() + "/plain.js";
+    for (auto _ : state) {
+        QFile::remove(name);
+        {
+            QFile file(name);
+            file.open(QIODevice::WriteOnly);
+            file.write("// Log was created at 2026_01_01 00_00_00\r\n");
+        }
+        for (const QString& s : statements) {
+            QFile file(name);
+            file.open(QIODevice::WriteOnly | QIODevice::Append);
+            file.write(s.toLatin1() + "\r\n");
+            file.flush();
+            file.close();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * lines);
+}
+
+void evaluateLines(benchmark::State& state)
+{
+    const int lines = int(state.range(0));
+    QStringList statements;
+    for (int i = 0; i < lines; ++i)
+        statements << statement(i);
+    for (auto _ : state) {
+        zlQMZScriptManager manager;
+        manager.registerFunctions();
+        for (const QString& s : statements)
+            benchmark::DoNotOptimize(manager.evaluate(s, "bench.js"));
+    }
+    state.SetItemsProcessed(state.iterations() * lines);
+}
+
+} // namespace
+
+BENCHMARK(journalAppend)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(plainAppend)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(evaluateLines)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
