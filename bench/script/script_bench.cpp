@@ -1,7 +1,9 @@
 // Time per line of the action journal (beside a plain reopen-and-append loop of the same bytes),
 // of one-line script evaluations and of reading term lists, at two sizes to show linear growth.
+#include "calc/fixture_terms.h"
 #include "script/script_journal.h"
 #include "script/script_manager.h"
+#include "script/script_term_text.h"
 #include "script/script_text.h"
 
 #include <benchmark/benchmark.h>
@@ -79,11 +81,43 @@ void evaluateLines(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * lines);
 }
 
+// Reading a term list of fasteners, each with two parts, as a restore statement carries it.
+void readTermList(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    QVector<zlThroughConnectionTerm*> terms;
+    QVector<int> types;
+    for (int i = 0; i < count; ++i) {
+        auto* f = new zlFastenerTerm;
+        f->setDefaultName(i + 1);
+        f->index = i;
+        f->holeIndex = i;
+        f->pivotPosition = zlV3d(0.5f * i, 1.25f, -3.0f);
+        f->normal = zlV3d(0.0f, 0.707107f, 0.707107f);
+        f->partIndices = {0, 1};
+        f->startPositions = {zlV3d(0.5f * i, 1.25f, -3.0f), zlV3d(0.5f * i, 1.25f, -4.5f)};
+        f->endPositions = {zlV3d(0.5f * i, 1.25f, -4.5f), zlV3d(0.5f * i, 1.25f, -6.0f)};
+        terms.append(f);
+        types.append(f->type);
+    }
+    QString text = zlScriptText::writeTermList(zlScriptSeparator, terms, "Fixtures", "Fixture");
+    text = text.mid(1, text.size() - 2); // the string the script engine hands over
+    qDeleteAll(terms);
+    for (auto _ : state) {
+        QVector<zlThroughConnectionTerm*> read;
+        if (!zlScriptText::readTermList(zlScriptSeparator, text, "Fixtures", "Fixture", types, read))
+            state.SkipWithError("term list did not read");
+        qDeleteAll(read);
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
 } // namespace
 
 BENCHMARK(journalAppend)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(plainAppend)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(evaluateLines)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(readTermList)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
