@@ -1,0 +1,105 @@
+// A calculation net: the grid laid on the contact zones of the parts. It lists scene indices
+// of the scene's nodes and complex nodes and owns its kd-forest, node copies, gravity matrices
+// and per-part vertex maps. Lookups of nodes by (part, id) read a map kept in step with the
+// node list.
+#pragma once
+
+#include "calc/gravity_matrix.h"
+#include "foundation/complex_node.h"
+#include "foundation/kd_forest.h"
+#include "foundation/net_node.h"
+
+#include <QVector>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class zlNetScene;
+
+class zlCalcNet : public zlNetComplexNodes
+{
+  public:
+    // Nets with more than this many nodes get a kd-forest for their nearest-node searches.
+    static constexpr int kdForestThreshold = 100;
+
+    zlCalcNet() = default;
+    ~zlCalcNet();
+    zlCalcNet(const zlCalcNet&) = delete;
+    zlCalcNet& operator=(const zlCalcNet&) = delete;
+
+    // The scene indices of the net's nodes, in structure-file order.
+    const QVector<int>& nodeIndices() const { return m_nodeIndices; }
+    int nodeCount() const { return m_nodeIndices.size(); }
+    // Appends a scene node index to the net's node list.
+    void appendNode(int sceneIndex);
+    // Empties the node list (and drops the kd-forest and node copies).
+    void clearNodes();
+
+    // Scene index of the first net node with the id whose part is the given one or negative;
+    // -1 when none.
+    int nodeIndexOf(int part, int id) const;
+    // First position in the list whose node has the id, part and sub-area; -1 when none.
+    int findNodeInList(const QVector<int>& list, int id, int part, int subAreaId) const;
+    // Net nodes of the part, in net order; with triple, a 3D node three times in a row.
+    QVector<int> nodeIndicesOfPart(int part, bool triple) const;
+
+    // Makes the node copies and the per-part kd-forest over them (when the net has more than
+    // kdForestThreshold nodes and the scene at least one part); drops them otherwise.
+    void rebuildKdForest();
+    bool hasKdForest() const { return kdForest != nullptr; }
+    // Scene index of the net node of the part nearest to the point; -1 when none.
+    int nearestNode(const zlV3d& point, int part) const;
+    // Scene index of the nearest net node of the part among the candidates (and of the
+    // sub-area unless it is -1); -1 when none.
+    int nearestNodeAmong(const zlV3d& point, int part, const QVector<int>& candidates, int subAreaId) const;
+    // Up to count + 1 computation nodes of the part, nearest first, whose complex node in this
+    // net has a defined initial gap at the pair index.
+    QVector<int> nearestNodesWithGap(int count, const zlV3d& point, int part, int pairIndex) const;
+
+    // Copies of the nodes that take part in the computation, in net order.
+    QVector<zlNetNode> computationNodes() const;
+    // Scene indices of the computation nodes; perDof lists a 3D node three times.
+    QVector<int> computationNodeIndices(bool perDof) const;
+    int computationSize(bool perDof) const;
+
+    // For a further net: appends copies of the base net's complex nodes to the scene's list and
+    // makes them this net's.
+    void copyComplexNodes();
+
+    // The gravity values of the part's node number for the scene's 3D flag; false (values
+    // emptied) when there are none.
+    bool gravityValues(int part, int nodeNumber, QVector<float>& values) const;
+
+    int32_t index = 0;
+    bool active = false;
+    zlNetScene* scene = nullptr;
+    std::unique_ptr<zlKdForest> kdForest;
+    std::vector<std::unique_ptr<zlNetNode>> nodeCopies; // one per net node, with sceneIndex set
+    QVector<int> linkedQuadIds;
+    QVector<zlGravityMatrix> gravityMatrices;
+    // Per part: for each vertex of its surface triangles, the position in the quadrangle list
+    // of the quadrangle under it, -1 when none.
+    std::vector<std::vector<int32_t>> partVertexQuads;
+    QVector<float> holeForces;
+    QVector<float> holeForceSums;
+    QVector<float> holeForceMaxima;
+    QVector<int32_t> holeForceRuns;
+
+  private:
+    static uint64_t key(int part, int id)
+    {
+        return (static_cast<uint64_t>(static_cast<uint32_t>(part)) << 32) | static_cast<uint32_t>(id);
+    }
+    void syncLookup() const;
+    bool isFixedNode(const zlNetNode& n) const;
+
+    QVector<int> m_nodeIndices;
+    // (part, id) -> first position; id -> first position among nodes with a negative part.
+    mutable std::unordered_map<uint64_t, int> m_byPartId;
+    mutable std::unordered_map<int, int> m_unpartedById;
+    mutable int m_indexedCount = 0;
+    mutable uint64_t m_indexedGeneration = 0;
+    mutable const void* m_indexedScene = nullptr;
+};
