@@ -7,7 +7,11 @@
 
 #include <unordered_set>
 
-zlCalcNet::~zlCalcNet() = default;
+// The forest resets the cell pointers of the copies it holds: it goes before the copies.
+zlCalcNet::~zlCalcNet()
+{
+    kdForest.reset();
+}
 
 void zlCalcNet::appendNode(int sceneIndex)
 {

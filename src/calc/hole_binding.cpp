@@ -1,6 +1,7 @@
 // Holes on the nets: binding every hole to the complex node under it in each net, the smallest
 // distance between two holes and the free hole with the largest gap.
 #include "calc/calc_net.h"
+#include "calc/fixture_terms.h"
 #include "calc/node_search_tree.h"
 #include "scene/net_scene.h"
 
@@ -25,7 +26,7 @@ void setNetComplexNode(zlHoleTerm* hole, int j, int c)
 void bindHole(zlNetScene& scene, zlHoleTerm* hole, int j, int d)
 {
     const int c = scene.complexNodeOfNode(d, j);
-    if (c >= 0 && scene.complexNodeRef(c).partIds.size() == hole->partIndices.size())
+    if (c >= 0 && scene.complexNodes.at(c).partIds.size() == hole->partIndices.size())
         setNetComplexNode(hole, j, c);
 }
 
@@ -36,28 +37,37 @@ bool hasStart(const zlHoleTerm* hole)
 
 } // namespace
 
-void zlNetScene::bindHolesToNetsByScan()
+// The literal form: every hole scans the net's nodes for the nearest remaining candidate.
+static void bindHolesByScan(zlNetScene& scene)
 {
-    for (int j = 0; j < netCount(); ++j) {
-        const zlCalcNet* net = netByIndex(j);
+    for (int j = 0; j < scene.netCount(); ++j) {
+        const zlCalcNet* net = scene.netByIndex(j);
+        if (!net)
+            continue;
         QVector<int> candidates = net->computationNodeIndices(false);
-        for (zlHoleTerm* hole : holes) {
+        for (zlHoleTerm* hole : scene.holes) {
             if (!hasStart(hole))
                 continue;
-            const int d = net->nearestNodeAmong(hole->startPositions.first(), hole->partIndices.first(), candidates,
-                                                hole->subAreaIndex);
+            const int d = net->nearestNodeAmong(hole->startPositions.first(), hole->partIndices.first(),
+                                                candidates, hole->subAreaIndex);
             if (d < 0)
                 continue;
-            bindHole(*this, hole, j, d);
+            bindHole(scene, hole, j, d);
             candidates.removeOne(d);
         }
     }
 }
 
-void zlNetScene::bindHolesToNets()
+void zlNetScene::bindHolesToNets(zlSearchForm form)
 {
+    if (form == zlSEARCH_LITERAL) {
+        bindHolesByScan(*this);
+        return;
+    }
     for (int j = 0; j < netCount(); ++j) {
         const zlCalcNet* net = netByIndex(j);
+        if (!net)
+            continue;
         const QVector<int> candidates = net->computationNodeIndices(false);
         // Candidates are searched in net order: the first position of each node in the net
         // breaks ties, and a node listed twice stays a candidate until removed twice.
@@ -66,12 +76,13 @@ void zlNetScene::bindHolesToNets()
             ++multiplicity[n];
         std::vector<zlNodeSearchTree::Item> items;
         QHash<int, bool> added;
-        for (int k = 0; k < net->nodeIndices.size(); ++k) {
-            const int n = net->nodeIndices.at(k);
+        const QVector<int>& netNodes = net->nodeIndices();
+        for (int k = 0; k < netNodes.size(); ++k) {
+            const int n = netNodes.at(k);
             if (added.contains(n) || !multiplicity.contains(n))
                 continue;
             added.insert(n, true);
-            const zlNetNode& node = nodeRef(n);
+            const zlNetNode& node = this->node(n);
             zlNodeSearchTree::Item item;
             item.position = node.position;
             item.part = node.partIndex;
@@ -86,7 +97,8 @@ void zlNetScene::bindHolesToNets()
         for (zlHoleTerm* hole : holes) {
             if (!hasStart(hole))
                 continue;
-            const int d = tree.nearest(hole->startPositions.first(), hole->partIndices.first(), hole->subAreaIndex);
+            const int d =
+                tree.nearest(hole->startPositions.first(), hole->partIndices.first(), hole->subAreaIndex);
             if (d < 0)
                 continue;
             bindHole(*this, hole, j, d);

@@ -36,7 +36,7 @@ int zlNetQuad::cornerNode(int k) const
 void zlNetQuad::cornerPositions(const zlNetScene& scene, zlV3d corners[4]) const
 {
     for (int k = 0; k < 4; ++k)
-        corners[k] = scene.nodeRef(cornerNode(k)).position;
+        corners[k] = scene.node(cornerNode(k)).position;
 }
 
 zlV3d zlNetQuad::normalAt(const zlNetQuad* quad, float u, float v, const zlNetScene& scene)
@@ -46,7 +46,7 @@ zlV3d zlNetQuad::normalAt(const zlNetQuad* quad, float u, float v, const zlNetSc
         return zlV3d();
     zlV3d n[4];
     for (int k = 0; k < 4; ++k)
-        n[k] = scene.nodeRef(quad->cornerNode(k)).normal;
+        n[k] = scene.node(quad->cornerNode(k)).normal;
     zlV3d result = n[0] * ((1 - u) * (1 - v)) + n[1] * (u * (1 - v)) + n[2] * (u * v) + n[3] * ((1 - u) * v);
     result.normalize();
     return result;

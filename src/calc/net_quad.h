@@ -14,8 +14,8 @@ class zlNetQuad
   public:
     int id = -1;
     int partIndex = -1;
-    int columns = 1; // nodes per grid row
-    int rows = 1;    // grid rows
+    int columns = 1;                         // nodes per grid row
+    int rows = 1;                            // grid rows
     int links[6] = {-1, -1, -1, -1, -1, -1}; // 1-4 neighbours, 5 and 6 the next of two chains
     QVector<int> nodes;                      // scene indices, row by row, each at most once
     zlCalcNet* net = nullptr;                // the owning net

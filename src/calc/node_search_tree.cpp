@@ -70,7 +70,8 @@ int zlNodeSearchTree::buildCell(int begin, int end, int parent)
     }
     if (end - begin > kLeafSize) {
         const float extent[3] = {c.hi.x - c.lo.x, c.hi.y - c.lo.y, c.hi.z - c.lo.z};
-        const int axis = extent[0] >= extent[1] ? (extent[0] >= extent[2] ? 0 : 2) : (extent[1] >= extent[2] ? 1 : 2);
+        const int axis =
+            extent[0] >= extent[1] ? (extent[0] >= extent[2] ? 0 : 2) : (extent[1] >= extent[2] ? 1 : 2);
         const int middle = begin + (end - begin) / 2;
         std::nth_element(m_items.begin() + begin, m_items.begin() + middle, m_items.begin() + end,
                          [axis](const Item& a, const Item& b) {

@@ -53,8 +53,8 @@ class zlNodeSearchTree
     void search(int cell, const zlV3d& p, Best& best) const;
     static float boxDistance(const Cell& c, const zlV3d& p);
 
-    std::vector<Item> m_items;     // grouped, then in tree order within each group
-    std::vector<int> m_leafOf;     // leaf cell of each item slot
+    std::vector<Item> m_items; // grouped, then in tree order within each group
+    std::vector<int> m_leafOf; // leaf cell of each item slot
     std::vector<Cell> m_cells;
     std::map<std::pair<int, int>, int> m_groupRoot; // (part, sub-area) -> root cell
     std::map<int, std::vector<int>> m_partRoots;    // part -> root cells of its sub-areas

@@ -61,7 +61,8 @@ void zlQuadBoxGrid::build(const std::vector<zlV3d>& lower, const std::vector<zlV
         }
         lo = zlV3d(std::min(lo.x, lower[k].x), std::min(lo.y, lower[k].y), std::min(lo.z, lower[k].z));
         hi = zlV3d(std::max(hi.x, upper[k].x), std::max(hi.y, upper[k].y), std::max(hi.z, upper[k].z));
-        sizes.push_back(std::max({upper[k].x - lower[k].x, upper[k].y - lower[k].y, upper[k].z - lower[k].z}));
+        sizes.push_back(
+            std::max({upper[k].x - lower[k].x, upper[k].y - lower[k].y, upper[k].z - lower[k].z}));
         binned.push_back(k);
     }
     m_origin = lo;

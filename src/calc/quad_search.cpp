@@ -3,6 +3,7 @@
 #include "calc/quad_search.h"
 
 #include "calc/calc_net.h"
+#include "calc/calc_net_set.h"
 #include "calc/cell_coords.h"
 #include "calc/net_quad.h"
 #include "foundation/quad_coords.h"
@@ -71,6 +72,22 @@ bool zlPassesQuadBox(const zlV3d corners[4], const zlV3d& p, const float toleran
     return true;
 }
 
+zlCalcNet* zlNetScene::netByIndex(int netIndex) const
+{
+    if (!netSet || netIndex < 0)
+        return nullptr;
+    if (netIndex == 0)
+        return netSet->baseNet.get();
+    return netIndex <= static_cast<int>(netSet->nets.size()) ? netSet->nets[netIndex - 1].get() : nullptr;
+}
+
+int zlNetScene::netCount() const
+{
+    if (!netSet)
+        return 0;
+    return (netSet->baseNet ? 1 : 0) + static_cast<int>(netSet->nets.size());
+}
+
 int zlNetScene::findQuadByScan(int part, const QVector<int>& partners, int netIndex, const zlV3d& p,
                                const zlNetQuad** quad) const
 {
@@ -82,8 +99,9 @@ int zlNetScene::findQuadByScan(int part, const QVector<int>& partners, int netIn
     float tolerance[3];
     sceneTolerance(*this, tolerance);
     ScanBest scan;
-    for (int t = 0; t < q->quads.size(); ++t) {
-        const zlNetQuad* candidate = q->quads.at(t);
+    const int quadCount = static_cast<int>(q->quads.size());
+    for (int t = 0; t < quadCount; ++t) {
+        const zlNetQuad* candidate = q->quads[t].get();
         if (candidate->partIndex != part)
             continue;
         zlV3d corners[4];
@@ -99,7 +117,7 @@ int zlNetScene::findQuadByScan(int part, const QVector<int>& partners, int netIn
         }
     }
     if (scan.best >= 0 && quad)
-        *quad = q->quads.at(scan.best);
+        *quad = q->quads[scan.best].get();
     return scan.best;
 }
 
@@ -108,8 +126,9 @@ zlQuadPartIndex::zlQuadPartIndex(const zlNetScene& scene, const zlCalcNet& net, 
 {
     sceneTolerance(scene, m_tolerance);
     std::vector<zlV3d> lower, upper;
-    for (int t = 0; t < net.quads.size(); ++t) {
-        const zlNetQuad* quad = net.quads.at(t);
+    const int quadCount = static_cast<int>(net.quads.size());
+    for (int t = 0; t < quadCount; ++t) {
+        const zlNetQuad* quad = net.quads[t].get();
         if (quad->partIndex != part)
             continue;
         zlV3d c[4];
@@ -152,7 +171,7 @@ int zlNetScene::findQuadNearNode(int part, const QVector<int>& partners, int net
     const int v = q->nearestNode(p, part);
     if (v < 0)
         return -1;
-    const zlNetNode& near = nodeRef(v);
+    const zlNetNode& near = node(v);
     float tolerance[3];
     sceneTolerance(*this, tolerance);
     ScanBest scan;
@@ -172,7 +191,7 @@ int zlNetScene::findQuadNearNode(int part, const QVector<int>& partners, int net
         } else {
             bool sameSubArea = true;
             for (int k = 0; k < 4 && sameSubArea; ++k)
-                sameSubArea = nodeRef(candidate->cornerNode(k)).subAreaId == near.subAreaId;
+                sameSubArea = node(candidate->cornerNode(k)).subAreaId == near.subAreaId;
             if (!sameSubArea)
                 continue;
         }
@@ -187,7 +206,8 @@ int zlNetScene::findQuadNearNode(int part, const QVector<int>& partners, int net
     return scan.best;
 }
 
-bool zlNetScene::findQuadCell(const zlV3d& p, const zlNetQuad* quad, int cornerNodes[4], zlV3d cornerPositions[4]) const
+bool zlNetScene::findQuadCell(const zlV3d& p, const zlNetQuad* quad, int cornerNodes[4],
+                              zlV3d cornerPositions[4]) const
 {
     if (!quad)
         return false;
@@ -201,7 +221,7 @@ bool zlNetScene::findQuadCell(const zlV3d& p, const zlNetQuad* quad, int cornerN
         nodes[2] = quad->gridNode(c + 1, r + 1);
         nodes[3] = quad->gridNode(c, r + 1);
         for (int k = 0; k < 4; ++k)
-            positions[k] = nodeRef(nodes[k]).position;
+            positions[k] = node(nodes[k]).position;
     };
     auto give = [&](const int nodes[4], const zlV3d positions[4]) {
         for (int k = 0; k < 4; ++k) {
@@ -240,23 +260,18 @@ bool zlNetScene::findQuadCell(const zlV3d& p, const zlNetQuad* quad, int cornerN
     return give(nodes, positions);
 }
 
-void zlCalcNet::mapPartVertices(const zlGlGeo& geo, int part)
-{
-    const zlQuadPartIndex partIndex(*scene, *this, part);
-    const int count = 3 * qMax(0, geo.secondaryTriangleCount);
-    QVector<int> map(count, -1);
-    const int available = qMin(count, static_cast<int>(geo.secondaryVertices.size()));
-    for (int k = 0; k < available; ++k)
-        map[k] = partIndex.find(geo.secondaryVertices[k]);
-    partVertexQuads.append(map);
-}
-
-void zlCalcNet::mapPartVerticesByScan(const zlGlGeo& geo, int part)
+void zlCalcNet::mapPartVertices(const zlGlGeo& geo, int part, zlSearchForm form)
 {
     const int count = 3 * qMax(0, geo.secondaryTriangleCount);
-    QVector<int> map(count, -1);
+    std::vector<int32_t> map(static_cast<size_t>(count), -1);
     const int available = qMin(count, static_cast<int>(geo.secondaryVertices.size()));
-    for (int k = 0; k < available; ++k)
-        map[k] = scene->findQuadByScan(part, QVector<int>(), index, geo.secondaryVertices[k], nullptr);
-    partVertexQuads.append(map);
+    if (form == zlSEARCH_INDEXED) {
+        const zlQuadPartIndex partQuads(*scene, *this, part);
+        for (int k = 0; k < available; ++k)
+            map[k] = partQuads.find(geo.secondaryVertices[k]);
+    } else {
+        for (int k = 0; k < available; ++k)
+            map[k] = scene->findQuadByScan(part, QVector<int>(), index, geo.secondaryVertices[k], nullptr);
+    }
+    partVertexQuads.push_back(std::move(map));
 }

@@ -32,8 +32,8 @@ class zlQuadPartIndex
   private:
     const zlNetScene& m_scene;
     const zlCalcNet& m_net;
-    std::vector<int> m_positions;   // quadrangle positions of the part, ascending
-    std::vector<zlV3d> m_corners;   // four per quadrangle of the part
+    std::vector<int> m_positions; // quadrangle positions of the part, ascending
+    std::vector<zlV3d> m_corners; // four per quadrangle of the part
     float m_tolerance[3];
     zlQuadBoxGrid m_grid;
 };

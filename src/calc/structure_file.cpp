@@ -12,7 +12,7 @@
 #include <QHash>
 #include <QSet>
 
-#include <memory>
+#include <cmath>
 
 namespace
 {
@@ -30,20 +30,39 @@ void dropQuad(zlNetScene* scene, zlNetQuad* quad)
 {
     if (!quad)
         return;
-    for (int n : quad->nodes) {
-        zlNetNode node = scene->node(n);
-        node.quads.removeAll(quad);
-        scene->setNode(n, node);
-    }
+    for (int n : quad->nodes)
+        scene->nodes.update(n, [quad](zlNetNode& node) { node.quads.removeAll(quad); });
     delete quad;
+}
+
+// The first scene node with the part and id, by the scene's map or by a scan of the list.
+int sceneNodeIndexOf(const zlNetScene& scene, zlSearchForm form, int part, int id)
+{
+    if (form == zlSEARCH_INDEXED)
+        return scene.nodeIndexOf(part, id);
+    for (int i = 0; i < scene.nodes.size(); ++i)
+        if (scene.nodes.at(i).partIndex == part && scene.nodes.at(i).id == id)
+            return i;
+    return -1;
 }
 
 } // namespace
 
-int zlCalcNet::readStructureFile(const QString& path, int netCount)
+// The first net node with the id whose part is the given one or negative, by a scan of the net.
+static int netNodeIndexByScan(const zlNetScene& scene, const QVector<int>& netNodes, int part, int id)
+{
+    for (int s : netNodes) {
+        const zlNetNode& n = scene.node(s);
+        if (n.id == id && (n.partIndex == part || n.partIndex < 0))
+            return s;
+    }
+    return -1;
+}
+
+int zlCalcNet::readStructureFile(const QString& path, int netCount, zlSearchForm form)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!scene || !file.open(QIODevice::ReadOnly))
         return 1;
     const zlTextTokens text(file.readAll());
     file.close();
@@ -69,7 +88,7 @@ int zlCalcNet::readStructureFile(const QString& path, int netCount)
 
     zlNetScene* s = scene;
     progress(zlPROGRESS_START, 0);
-    nodeIndices.reserve(nodeIndices.size() + nodeCount);
+    m_nodeIndices.reserve(m_nodeIndices.size() + nodeCount);
     for (int i = 0; i < nodeCount; ++i) {
         int t = rowStart + i * rowLength;
         zlNetNode node;
@@ -98,36 +117,25 @@ int zlCalcNet::readStructureFile(const QString& path, int netCount)
         if (hasFlag3D)
             node.is3D = text.toInt(tokens[t++]) != 0;
 
-        int sceneIndex = s->nodeIndexOf(node.partIndex, node.id);
+        int sceneIndex = sceneNodeIndexOf(*s, form, node.partIndex, node.id);
         if (sceneIndex < 0) {
             node.netAreas = QVector<double>(qMax(netCount, index + 1), 0.0);
-            sceneIndex = s->appendNode(node);
+            sceneIndex = s->nodes.append(node);
         } else {
-            zlNetNode known = s->node(sceneIndex);
-            if (known.netAreas.size() <= index)
-                known.netAreas.resize(index + 1);
-            known.netAreas[index] = 0.0;
-            s->setNode(sceneIndex, known);
+            const int net = index;
+            s->nodes.update(sceneIndex, [net](zlNetNode& known) {
+                if (known.netAreas.size() <= net)
+                    known.netAreas.resize(net + 1);
+                known.netAreas[net] = 0.0;
+            });
         }
-        appendNodeIndex(sceneIndex);
+        appendNode(sceneIndex);
         progress(zlPROGRESS_SET, static_cast<int>(255LL * i / (3LL * nodeCount)));
     }
     progress(zlPROGRESS_STOP, 0);
 
-    const int partSlots = s->partSlotCount();
-    if (nodeCount > 100 && partSlots > 0) {
-        kdForest.reset(new zlKdForest(partSlots));
-        nodeCopies.clear();
-        QVector<zlNetNode*> copies;
-        copies.reserve(nodeIndices.size());
-        for (int n : nodeIndices) {
-            auto copy = std::make_unique<zlNetNode>(s->node(n));
-            copy->sceneIndex = n;
-            copies.append(copy.get());
-            nodeCopies.push_back(std::move(copy));
-        }
-        kdForest->rebuild(copies);
-    }
+    if (nodeCount > kdForestThreshold)
+        rebuildKdForest();
 
     // The quadrangle section, with the block counters of the file's own reader: F counts the
     // keywords met since "QuadrangleId", and from the third one after "QuadLinks" every step
@@ -198,16 +206,16 @@ int zlCalcNet::readStructureFile(const QString& path, int netCount)
             ++counter;
             if (t >= tokenCount)
                 break; // the grid is cut short: the quadrangle is not added
-            const int n = nodeIndexOf(part, text.toInt(tokens[t]));
+            const int id = text.toInt(tokens[t]);
+            const int n = form == zlSEARCH_INDEXED ? nodeIndexOf(part, id)
+                                                   : netNodeIndexByScan(*s, m_nodeIndices, part, id);
             if (n < 0) {
                 status = 7;
                 break;
             }
             if (q) {
                 q->appendNode(n);
-                zlNetNode node = s->node(n);
-                node.quads.append(q);
-                s->setNode(n, node);
+                s->nodes.update(n, [q](zlNetNode& node) { node.quads.append(q); });
                 if (static_cast<long long>(readCount) == (static_cast<long long>(red) + 1) * (blue + 1)) {
                     appendQuad(q);
                     q = nullptr;
@@ -224,7 +232,7 @@ int zlCalcNet::readStructureFile(const QString& path, int netCount)
 
     // Area weights: each quadrangle of this net around a node adds the area of its first cell
     // times 4 inside the grid, 2 on an edge and 1 at a corner.
-    for (int n : nodeIndices) {
+    for (int n : m_nodeIndices) {
         zlNetNode node = s->node(n);
         if (node.netAreas.size() <= index)
             node.netAreas.resize(index + 1);
@@ -236,10 +244,12 @@ int zlCalcNet::readStructureFile(const QString& path, int netCount)
             const int j = quad->nodes.indexOf(n);
             const int column = j >= 0 ? j % quad->columns : -1;
             const int row = j >= 0 ? j / quad->columns : -1;
-            const auto cellNode = [&](int k) { return k >= 0 && k < quad->nodes.size() ? quad->nodes.at(k) : -1; };
-            const zlV3d p0 = s->nodeRef(cellNode(0)).position;
-            const zlV3d p1 = s->nodeRef(cellNode(1)).position;
-            const zlV3d p3 = s->nodeRef(cellNode(quad->columns)).position;
+            const auto cellNode = [&](int k) {
+                return k >= 0 && k < quad->nodes.size() ? quad->nodes.at(k) : -1;
+            };
+            const zlV3d p0 = s->node(cellNode(0)).position;
+            const zlV3d p1 = s->node(cellNode(1)).position;
+            const zlV3d p3 = s->node(cellNode(quad->columns)).position;
             const float area = 0.5f * (p1 - p0).cross(p3 - p0).length();
             const bool innerColumn = column != 0 && column != quad->columns - 1;
             const bool innerRow = row != 0 && row != quad->rows - 1;
@@ -252,10 +262,10 @@ int zlCalcNet::readStructureFile(const QString& path, int netCount)
     }
 
     QSet<int> ids;
-    for (const zlNetQuad* quad : quads)
+    for (const auto& quad : quads)
         ids.insert(quad->id);
     QSet<int> listed(linkedQuadIds.begin(), linkedQuadIds.end());
-    for (const zlNetQuad* quad : quads) {
+    for (const auto& quad : quads) {
         bool linked = true;
         for (int k = 0; k < 4 && linked; ++k)
             linked = quad->links[k] < 0 || ids.contains(quad->links[k]);
@@ -268,13 +278,18 @@ int zlCalcNet::readStructureFile(const QString& path, int netCount)
     return 0;
 }
 
+void zlCalcNet::appendQuad(zlNetQuad* quad)
+{
+    quads.emplace_back(quad);
+}
+
 const zlNetQuad* zlCalcNet::quadById(int id) const
 {
     if (m_quadIdCount != quads.size()) {
         m_quadById.clear();
-        for (const zlNetQuad* quad : quads)
+        for (const auto& quad : quads)
             if (!m_quadById.contains(quad->id))
-                m_quadById.insert(quad->id, quad);
+                m_quadById.insert(quad->id, quad.get());
         m_quadIdCount = quads.size();
     }
     return m_quadById.value(id, nullptr);
@@ -310,7 +325,7 @@ bool zlCalcNet::quadChainTouches(const zlNetQuad* quad, const QVector<int>& part
 
 bool zlCalcNet::quadChainContains(const zlNetQuad* quad, int subAreaId) const
 {
-    const QVector<int> parts = scene->partsOfSubAreaId(subAreaId);
+    const QVector<int> parts = scene->partsOfSubArea(subAreaId);
     if (parts.isEmpty())
         return false;
     return !anyOnChains(*this, quad, [&](const zlNetQuad* q) { return !parts.contains(q->partIndex); });

@@ -24,8 +24,8 @@ void appendV3d(QByteArray& out, const zlV3d& v)
 
 } // namespace
 
-QByteArray zlStructureText(const QVector<zlTestNetNode>& nodes, const QVector<zlTestNetQuad>& quads, bool tangents,
-                           bool flag3D)
+QByteArray zlStructureText(const QVector<zlTestNetNode>& nodes, const QVector<zlTestNetQuad>& quads,
+                           bool tangents, bool flag3D)
 {
     QByteArray out;
     out += "NumNodes = " + QByteArray::number(nodes.size()) + "\r\n";
@@ -122,7 +122,7 @@ void zlMakePlate(int part, int subArea, int quadsX, int quadsY, int cells, float
             q.red = cells;
             q.blue = cells;
             const int links[6] = {quadId(qx, qy - 1), quadId(qx + 1, qy), quadId(qx, qy + 1),
-                                  quadId(qx - 1, qy), quadId(qx + 1, qy),  quadId(qx, qy + 1)};
+                                  quadId(qx - 1, qy), quadId(qx + 1, qy), quadId(qx, qy + 1)};
             for (int k = 0; k < 6; ++k)
                 q.links[k] = links[k];
             for (int r = 0; r <= cells; ++r)

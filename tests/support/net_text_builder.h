@@ -22,8 +22,8 @@ struct zlTestNetQuad {
     int id = 0;
     int part = 0;
     int links[6] = {-1, -1, -1, -1, -1, -1};
-    int red = 1;  // columns - 1
-    int blue = 1; // rows - 1
+    int red = 1;      // columns - 1
+    int blue = 1;     // rows - 1
     QVector<int> ids; // node identifiers, row by row
 };
 
