@@ -114,7 +114,7 @@ class zlCalcNet : public zlNetComplexNodes
     zlNetScene* scene = nullptr;
     std::unique_ptr<zlKdForest> kdForest;
     std::vector<std::unique_ptr<zlNetNode>> nodeCopies; // one per net node, with sceneIndex set
-    std::vector<std::unique_ptr<zlNetQuad>> quads; // in file order
+    std::vector<std::unique_ptr<zlNetQuad>> quads;      // in file order
     QVector<int> linkedQuadIds;
     QVector<zlGravityMatrix> gravityMatrices;
     // Per part: for each vertex of its surface triangles, the position in the quadrangle list
