@@ -2,6 +2,9 @@
 // groups.
 #include "scene/net_scene.h"
 #include "scripted_host.h"
+#include "view3d/gl_shapes.h"
+
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -223,6 +226,55 @@ TEST_F(SceneQueries, MotionGroups)
     EXPECT_EQ(groups[1].partIndices, QVector<int>({0, 2})); // sub-area ids, not group indices
     EXPECT_EQ(groups[2].name, QStringLiteral("C"));
     EXPECT_TRUE(groups[2].partIndices.isEmpty()); // in no sub-area
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(SceneQueries, MonitorPointsWithoutBallGlyph)
+{
+    scene.monitorPoints.addNew(0);
+    EXPECT_EQ(scene.drawMonitorPoints(), -1);
+}
+
+TEST_F(SceneQueries, MonitorPointBalls)
+{
+    // Points: kind 0 on part 1 (selected), kind 2 on part 3, kind 1 on part 1.
+    const int kinds[3] = {0, 2, 1};
+    const int parts[3] = {1, 3, 1};
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_EQ(scene.monitorPoints.addNew(kinds[k]), 0);
+        zlMonitorPointBase* p = scene.monitorPoints.at(k);
+        p->partIndex = parts[k];
+        p->position = zlV3d(float(k), 2.0f * float(k), 3.0f);
+        p->selected = k == 0;
+    }
+    scene.ballGlyph = new zlGlSphere;
+    EXPECT_EQ(scene.drawMonitorPoints(), 0); // no GL context: every draw gives 0
+    // The last ball drawn was point 2: magenta at (2, 4, 3).
+    EXPECT_EQ(scene.ballGlyph->color[0], 1.0f);
+    EXPECT_EQ(scene.ballGlyph->color[1], 0.0f);
+    EXPECT_EQ(scene.ballGlyph->modelMatrix.m[12], 2.0f);
+    EXPECT_EQ(scene.ballGlyph->modelMatrix.m[13], 4.0f);
+    EXPECT_EQ(scene.ballGlyph->modelMatrix.m[0], 1.0f);
+
+    // Kind 1 hidden and part 3 hidden: only the selected point 0 is drawn, orange at (0, 0, 3).
+    scene.monitorKindVisible[1] = false;
+    scene.partVisible[3] = false;
+    scene.drawMonitorPoints();
+    EXPECT_EQ(scene.ballGlyph->color[1], 127.0f / 255.0f);
+    EXPECT_EQ(scene.ballGlyph->modelMatrix.m[12], 0.0f);
+    EXPECT_EQ(scene.ballGlyph->modelMatrix.m[14], 3.0f);
+
+    scene.createMonitorLabels();
+    ASSERT_EQ(scene.monitorLabels.size(), 3);
+    EXPECT_EQ(scene.monitorLabels[0]->font().family(), QStringLiteral("Arial"));
+    EXPECT_EQ(scene.monitorLabels[0]->font().pointSize(), 14);
+    EXPECT_EQ(scene.monitorLabels[0]->font().weight(), 75);
+    EXPECT_TRUE(scene.monitorLabels[0]->autoFillBackground());
+    EXPECT_EQ(scene.monitorLabels[0]->frameShape(), QFrame::StyledPanel);
 }
 
 } // namespace
