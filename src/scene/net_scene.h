@@ -99,6 +99,11 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // The node's first complex node that belongs to net netIndex; -1 when none.
     int complexNodeOfNode(int node, int netIndex) const;
 
+    // Subtracts amount x its normal from the fixture load of the node of the part in the
+    // node's complex node of the net; true without change for part -1, false when there is no
+    // such complex node or node.
+    bool loadPairedNode(int node, int netIndex, int part, float amount);
+
     // The net of that index: the base net for 0, further net index - 1 above; null when there
     // is none.
     zlCalcNet* netByIndex(int netIndex) const;
