@@ -11,7 +11,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-namespace {
+namespace
+{
 
 bool isFixedPart(const zlNetScene& scene, int part)
 {
@@ -54,7 +55,8 @@ zlContactPairs zlCollectContactPairs(const zlNetScene& scene, const zlCalcNet& n
             const bool seen = form == zlSEARCH_LITERAL ? result.first.contains(a) : started.count(a) > 0;
             if (seen)
                 continue;
-            if (isFixedPart(scene, record.partIds.value(k, -1)) && isFixedPart(scene, record.partIds.value(k + 1, -1)))
+            if (isFixedPart(scene, record.partIds.value(k, -1)) &&
+                isFixedPart(scene, record.partIds.value(k + 1, -1)))
                 continue;
             result.first.append(a);
             result.second.append(pair.nodeB);
@@ -65,7 +67,8 @@ zlContactPairs zlCollectContactPairs(const zlNetScene& scene, const zlCalcNet& n
     return result;
 }
 
-void zlFillConstraints(const zlNetScene& scene, const zlCalcNet& net, zlQuadraticProblem& primal, zlSearchForm form)
+void zlFillConstraints(const zlNetScene& scene, const zlCalcNet& net, zlQuadraticProblem& primal,
+                       zlSearchForm form)
 {
     const zlContactPairs collected = zlCollectContactPairs(scene, net, form);
     const int c = collected.size();
@@ -239,7 +242,8 @@ bool zlHoleTangentialPairs(const zlNetScene& scene, const zlCalcNet& net, const 
     return true;
 }
 
-std::vector<zlIndexPair> zlReversePairMap(int c, int t, const std::vector<zlIndexPair>& pairs, zlSearchForm form)
+std::vector<zlIndexPair> zlReversePairMap(int c, int t, const std::vector<zlIndexPair>& pairs,
+                                          zlSearchForm form)
 {
     std::vector<zlIndexPair> result(pairs.size(), zlIndexPair(0, 0));
     const int size = static_cast<int>(pairs.size());

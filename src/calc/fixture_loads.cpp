@@ -12,7 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace
+{
 
 // What a fixture puts on a part: load vector, direction, other part and sub-area filter.
 struct FixtureLoad {
@@ -44,7 +45,8 @@ zlV3d directionOf(const zlThroughConnectionTerm& term)
     return d;
 }
 
-FixtureLoad deriveLoad(const zlCalcNet& net, const zlThroughConnectionTerm& term, int part, const zlV3d& p, float s)
+FixtureLoad deriveLoad(const zlCalcNet& net, const zlThroughConnectionTerm& term, int part, const zlV3d& p,
+                       float s)
 {
     FixtureLoad load;
     const float stiffness = net.scene->stiffness;
@@ -139,7 +141,8 @@ void zlCalcNet::clearReactionForces()
         scene->nodes.update(s, [](zlNetNode& n) { n.reactionForce = zlV3d(); });
 }
 
-namespace {
+namespace
+{
 
 // Adds the weighted load to node k; false when the paired node's load failed.
 bool applyWeightedLoad(zlCalcNet& net, int k, double w, const zlV3d& force, float s, int otherPart,
@@ -204,7 +207,8 @@ zlNodeWeights zlCalcNet::cellWeights(const zlV3d& p, const zlV3d& force, const i
         const int k = (j + 1) % 4;
         if (!selected[j] || !selected[k])
             continue;
-        const zlNodeWeights edge = edgeWeights(corners[j], corners[k], force, p, s, otherPart, direction, split);
+        const zlNodeWeights edge =
+            edgeWeights(corners[j], corners[k], force, p, s, otherPart, direction, split);
         if (!edge.isEmpty())
             return edge;
     }
@@ -233,8 +237,9 @@ zlNodeWeights zlCalcNet::cellWeights(const zlV3d& p, const zlV3d& force, const i
     return result;
 }
 
-zlNodeWeights zlCalcNet::cellWeightsAroundNode(const zlNetQuad& quad, int a, const zlV3d& p, const zlV3d& force,
-                                               float s, int otherPart, int subArea, const zlV3d& direction)
+zlNodeWeights zlCalcNet::cellWeightsAroundNode(const zlNetQuad& quad, int a, const zlV3d& p,
+                                               const zlV3d& force, float s, int otherPart, int subArea,
+                                               const zlV3d& direction)
 {
     int r = -1;
     int c = -1;
@@ -263,7 +268,8 @@ zlNodeWeights zlCalcNet::cellWeightsAroundNode(const zlNetQuad& quad, int a, con
     return zlNodeWeights();
 }
 
-zlNodeWeights zlCalcNet::fixtureWeightsNearest(const zlThroughConnectionTerm& term, int part, const zlV3d& p, float s)
+zlNodeWeights zlCalcNet::fixtureWeightsNearest(const zlThroughConnectionTerm& term, int part, const zlV3d& p,
+                                               float s)
 {
     const FixtureLoad load = deriveLoad(*this, term, part, p, s);
     const int v = nearestNode(p, part);
@@ -283,7 +289,8 @@ zlNodeWeights zlCalcNet::fixtureWeightsNearest(const zlThroughConnectionTerm& te
     return result;
 }
 
-zlNodeWeights zlCalcNet::fixtureWeights(const zlThroughConnectionTerm& term, int part, const zlV3d& p, float s)
+zlNodeWeights zlCalcNet::fixtureWeights(const zlThroughConnectionTerm& term, int part, const zlV3d& p,
+                                        float s)
 {
     const FixtureLoad load = deriveLoad(*this, term, part, p, s);
     const int v = nearestNode(p, part);
@@ -374,8 +381,8 @@ zlNodeWeights zlCalcNet::fixtureWeights(const zlThroughConnectionTerm& term, int
                 best = node;
             }
         }
-        const zlNodeWeights result =
-            cellWeightsAroundNode(*found, best, p, load.force, s, load.otherPart, load.subArea, load.direction);
+        const zlNodeWeights result = cellWeightsAroundNode(*found, best, p, load.force, s, load.otherPart,
+                                                           load.subArea, load.direction);
         if (!result.isEmpty())
             return result;
     }
@@ -405,13 +412,14 @@ bool zlCalcNet::buildFixtureWeights(const zlStage* stage)
         while (k < term->partIndices.size() && !stage->partIndices.contains(term->partIndices.at(k)))
             ++k;
         if (k == term->partIndices.size()) {
-            zlProgramLog().writeLine(QStringLiteral("Fixture %1 has no part in the stage; its load is left out")
-                                 .arg(term->name));
+            zlProgramLog().writeLine(
+                QStringLiteral("Fixture %1 has no part in the stage; its load is left out").arg(term->name));
             continue;
         }
         const int part = term->partIndices.at(k);
         const zlV3d p = term->startPositions.value(k);
-        if (!fixtureWeights(*term, part, p, 1.0f).isEmpty() || !fixtureWeights(*term, part, p, -1.0f).isEmpty() ||
+        if (!fixtureWeights(*term, part, p, 1.0f).isEmpty() ||
+            !fixtureWeights(*term, part, p, -1.0f).isEmpty() ||
             !fixtureWeightsNearest(*term, part, p, 1.0f).isEmpty() ||
             !fixtureWeightsNearest(*term, part, p, -1.0f).isEmpty())
             continue;

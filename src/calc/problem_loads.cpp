@@ -28,11 +28,13 @@ void zlFillLoads(const zlCalcNet& net, zlQuadraticProblem& primal, bool use3D)
     }
 }
 
-bool zlFillInitialGaps(const zlNetScene& scene, const zlCalcNet& net, zlQuadraticProblem& primal, zlSearchForm form)
+bool zlFillInitialGaps(const zlNetScene& scene, const zlCalcNet& net, zlQuadraticProblem& primal,
+                       zlSearchForm form)
 {
     const zlContactPairs collected = zlCollectContactPairs(scene, net, form);
     const size_t count = std::min(primal.gaps.size(), static_cast<size_t>(collected.size()));
     for (size_t k = 0; k < count; ++k)
-        primal.gaps[k] = static_cast<double>(-static_cast<float>(collected.initialGaps.at(static_cast<int>(k))));
+        primal.gaps[k] =
+            static_cast<double>(-static_cast<float>(collected.initialGaps.at(static_cast<int>(k))));
     return true;
 }

@@ -11,7 +11,8 @@
 #include <memory>
 #include <unordered_map>
 
-namespace {
+namespace
+{
 
 // First position in the list of a node with (id, part, sub-area), as zlCalcNet::findNodeInList.
 class NodeKeyPositions
@@ -92,7 +93,8 @@ void zlStoreResults(zlNetScene& scene, zlCalcNet& net, const zlQuadraticProblem&
     if (form != zlSEARCH_LITERAL)
         map = std::make_unique<NodeKeyPositions>(scene, list);
     auto position = [&](const zlNetNode& n) {
-        return map ? map->find(n.id, n.partIndex, n.subAreaId) : net.findNodeInList(list, n.id, n.partIndex, n.subAreaId);
+        return map ? map->find(n.id, n.partIndex, n.subAreaId)
+                   : net.findNodeInList(list, n.id, n.partIndex, n.subAreaId);
     };
     const bool absolute = scene.project.absoluteDisplacements;
     const std::vector<double>& x = primal.solution;
@@ -152,11 +154,13 @@ void zlStoreResults(zlNetScene& scene, zlCalcNet& net, const zlQuadraticProblem&
     for (int g : t->activeSet) {
         if (g < 0 || g >= static_cast<int>(t->forces.size()) || g >= static_cast<int>(primal.pairs.size()))
             continue;
-        applyNormalForce(scene, list, primal.pairs[static_cast<size_t>(g)], t->forces[static_cast<size_t>(g)]);
+        applyNormalForce(scene, list, primal.pairs[static_cast<size_t>(g)],
+                         t->forces[static_cast<size_t>(g)]);
     }
 }
 
-namespace {
+namespace
+{
 
 zlV3d displacement3D(const zlNetNode& n, int s, const std::vector<double>& x, int size, float z)
 {
@@ -170,8 +174,8 @@ zlV3d displacement3D(const zlNetNode& n, int s, const std::vector<double>& x, in
 }
 
 // The force of constraint k of the 3D primal problem with contact count c.
-void applyForce3D(zlNetScene& scene, const QVector<int>& list, const zlQuadraticProblem& primal3D, int c, int k,
-                  double lambda)
+void applyForce3D(zlNetScene& scene, const QVector<int>& list, const zlQuadraticProblem& primal3D, int c,
+                  int k, double lambda)
 {
     if (k < 0 || k >= static_cast<int>(primal3D.pairs.size()))
         return;
@@ -207,7 +211,8 @@ void applyForce3D(zlNetScene& scene, const QVector<int>& list, const zlQuadratic
 } // namespace
 
 void zlStoreResults3D(zlNetScene& scene, zlCalcNet& net, const zlQuadraticProblem& primal3D,
-                      const zlQuadraticProblem* dual3D, const zlQuadraticProblem* relative3D, zlSearchForm form)
+                      const zlQuadraticProblem* dual3D, const zlQuadraticProblem* relative3D,
+                      zlSearchForm form)
 {
     net.clearReactionForces();
     const QVector<int> list = net.computationNodeIndices(true);
@@ -226,10 +231,12 @@ void zlStoreResults3D(zlNetScene& scene, zlCalcNet& net, const zlQuadraticProble
             zlNetNode b = scene.node(ib);
             const int s = position(ia);
             const int y = position(ib);
-            const float za = scene.fixedParts.contains(a.partIndex) || s == -1 ? 0.0f
-                                                                                 : static_cast<float>(valueAt(x, s, size));
-            const float zb = scene.fixedParts.contains(b.partIndex) || y == -1 ? 0.0f
-                                                                                 : static_cast<float>(valueAt(x, y, size));
+            const float za = scene.fixedParts.contains(a.partIndex) || s == -1
+                                 ? 0.0f
+                                 : static_cast<float>(valueAt(x, s, size));
+            const float zb = scene.fixedParts.contains(b.partIndex) || y == -1
+                                 ? 0.0f
+                                 : static_cast<float>(valueAt(x, y, size));
             if (j < record.pairs.size())
                 record.pairs[j].computedGap = snapGap(record.pairs.at(j).initialGap + za - zb);
             a.displacement = displacement3D(a, s, x, size, za);
@@ -244,7 +251,8 @@ void zlStoreResults3D(zlNetScene& scene, zlCalcNet& net, const zlQuadraticProble
     if (scene.problemType == 1 || scene.solverMethod == 1) {
         if (!dual3D)
             return;
-        const int n = std::min(primal3D.tangentialCount + dual3D->cnum, static_cast<int>(dual3D->forces.size()));
+        const int n =
+            std::min(primal3D.tangentialCount + dual3D->cnum, static_cast<int>(dual3D->forces.size()));
         for (int k = 0; k < n; ++k) {
             const double lambda = dual3D->forces[static_cast<size_t>(k)];
             if (std::fabs(lambda) < 1e-5)

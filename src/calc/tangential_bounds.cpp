@@ -10,7 +10,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 constexpr double kNoBound = -1e300;
 
@@ -96,7 +97,8 @@ QString zlSetTangentialBounds(const zlNetScene& scene, const zlCalcNet& net, con
         }
     }
     if (primal1D && primal3D) {
-        const size_t c = std::min({static_cast<size_t>(std::max(primal1D->cnum, 0)), primal1D->gaps.size(), gaps.size()});
+        const size_t c =
+            std::min({static_cast<size_t>(std::max(primal1D->cnum, 0)), primal1D->gaps.size(), gaps.size()});
         std::copy(primal1D->gaps.begin(), primal1D->gaps.begin() + static_cast<long>(c), gaps.begin());
         const int cc = primal3D->cnum;
         for (int k = 0; k < static_cast<int>(work.size()); ++k) {

@@ -115,9 +115,9 @@ TEST(ContactConstraints, ThreeDimensionalThreePartHole)
     zlQuadraticProblem p;
     ASSERT_TRUE(zlFillTangentialConstraints(s.scene, *s.net, p));
     // Degrees of freedom: n0 0..2, n1 3..5, n2 6..8, n3 9, n4 10, n5 11.
-    const Pairs expected{{0, 3},  {3, 6},  {9, 10}, // contact
-                         {1, 4},  {2, 5},  {4, 7},  {5, 8},  // forward: tangent, normal x tangent
-                         {4, 1},  {5, 2},  {7, 4},  {8, 5}}; // reversed twins
+    const Pairs expected{{0, 3}, {3, 6}, {9, 10},          // contact
+                         {1, 4}, {2, 5}, {4, 7},  {5, 8},  // forward: tangent, normal x tangent
+                         {4, 1}, {5, 2}, {7, 4},  {8, 5}}; // reversed twins
     EXPECT_EQ(p.pairs, expected);
     EXPECT_EQ(p.cnum, 7);
     EXPECT_EQ(p.tangentialCount, 4);
@@ -216,8 +216,8 @@ struct Built {
     int cnum3 = 0, tangential3 = 0;
     bool operator==(const Built& o) const
     {
-        return pairs1 == o.pairs1 && pairs3 == o.pairs3 && map == o.map && gaps1 == o.gaps1 && gaps3 == o.gaps3 &&
-               cnum3 == o.cnum3 && tangential3 == o.tangential3;
+        return pairs1 == o.pairs1 && pairs3 == o.pairs3 && map == o.map && gaps1 == o.gaps1 &&
+               gaps3 == o.gaps3 && cnum3 == o.cnum3 && tangential3 == o.tangential3;
     }
 };
 

@@ -32,7 +32,10 @@ struct ChainScene : zlContactScene {
         for (int k = 0; k < 5; ++k)
             scene.nodes.update(n[k], [](zlNetNode& node) { node.reactionForce = zlV3d(9, 9, 9); });
     }
-    float gap(int complexNode, int pair) const { return scene.complexNodes.at(complexNode).pairs.at(pair).computedGap; }
+    float gap(int complexNode, int pair) const
+    {
+        return scene.complexNodes.at(complexNode).pairs.at(pair).computedGap;
+    }
     const zlNetNode& node(int k) const { return scene.node(n[k]); }
     int n[5];
     int single = -1;
@@ -188,8 +191,8 @@ struct Stored {
     bool operator==(const Stored& o) const { return gaps == o.gaps && values == o.values; }
 };
 
-Stored store(zlContactScene& s, const zlQuadraticProblem& primal, const zlQuadraticProblem& p3, zlSearchForm form,
-             int threads)
+Stored store(zlContactScene& s, const zlQuadraticProblem& primal, const zlQuadraticProblem& p3,
+             zlSearchForm form, int threads)
 {
     zlThreadCountScope scope(threads);
     Stored r;

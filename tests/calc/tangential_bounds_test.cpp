@@ -62,7 +62,8 @@ QByteArray fileBytes(const QString& name)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void expectWindow(const std::vector<double>& window, double w0, double w1, double w2, double w3, double tol = 1e-3)
+void expectWindow(const std::vector<double>& window, double w0, double w1, double w2, double w3,
+                  double tol = 1e-3)
 {
     ASSERT_EQ(window.size(), 4u);
     EXPECT_NEAR(window[0], w0, tol);
@@ -89,8 +90,9 @@ TEST(TangentialBounds, ZeroShiftUsesDefaultPlay)
 {
     BoundsScene s;
     const QString report = s.bounds();
-    EXPECT_EQ(report, QStringLiteral("HoleId: 0 Ecc.: 0 DiamDiff: 0.2 EccT1.: 0 EccT2.: 0 LimitsT1.: 0.141 0.141 "
-                                     "LimitsT2.: 0.141 0.141\r\n"));
+    EXPECT_EQ(report,
+              QStringLiteral("HoleId: 0 Ecc.: 0 DiamDiff: 0.2 EccT1.: 0 EccT2.: 0 LimitsT1.: 0.141 0.141 "
+                             "LimitsT2.: 0.141 0.141\r\n"));
     const double f = 0.2 / std::sqrt(2.0);
     expectWindow(s.window(), -f, -f, -f, -f, 1e-6);
 }
