@@ -2,6 +2,8 @@
 // view's click hook.
 #include "scene/gl_scene.h"
 
+#include "calc/fixture_terms.h"
+#include "calc/stage.h"
 #include "view3d/gl_shapes.h"
 #include "view3d/gl_stl.h"
 #include "view3d/gl_widget.h"
@@ -89,6 +91,13 @@ zlGlScene::~zlGlScene()
     for (zlPartLine& l : partLines)
         delete l.line;
     partLines.clear();
+    // Stages first: holes only point at the fixtures the stages own.
+    qDeleteAll(stages);
+    stages.clear();
+    currentStage = -1;
+    qDeleteAll(holes);
+    holes.clear();
+    fastenerLibrary.clear();
     qDeleteAll(markers);
     markers.clear();
     for (zlGlGeo* m : stgMarkers)

@@ -23,6 +23,9 @@
 
 class zlCalcNetSet;
 class zlCfemModel;
+class zlHoleTerm;
+class zlStage;
+class zlThroughConnectionTerm;
 
 class zlNetScene : public zlGlScene, public zlFreePartScene
 {
@@ -88,6 +91,79 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     int nodeIndexOf(int part, int id) const;
     // The node's first complex node that belongs to net netIndex; -1 when none.
     int complexNodeOfNode(int node, int netIndex) const;
+
+    // --- Project file ---
+    // Reads the project file into the description, the group records, the fixed parts and the
+    // trailer values; 0, 1 (cannot be read, empty), 3 (fewer matrix files than counted) or 4
+    // (malformed). Expects a new scene.
+    int readProjectFile(const QString& path);
+    // Writes the project file; sideFiles: 0 base of the initial-gap names, 1 installed
+    // fixtures, 2 fastener map, 3 links file (optional), 4 stage file (optional). 0, or 1 when
+    // the file cannot be opened.
+    int writeProjectFile(const QString& path, const QStringList& sideFiles) const;
+
+    // --- Fixtures of the current stage and holes ---
+    // The current stage; null when the index names none.
+    zlStage* currentStageObject() const;
+    zlHoleTerm* hole(int i) const;
+    // Term i of the current stage; null without a current stage or for an index outside it.
+    zlThroughConnectionTerm* fixture(int i) const;
+    int fixtureCount() const;
+    int fixtureIndex(const zlThroughConnectionTerm* term) const;
+    int holeIndex(const zlHoleTerm* hole) const;
+    void fixtureIndices(const QList<zlThroughConnectionTerm*>& terms, QList<int>& indices) const;
+    void holeIndices(const QList<zlHoleTerm*>& list, QList<int>& indices) const;
+    // First current-stage term equal to the given one; -1 when none.
+    int findFixture(const zlThroughConnectionTerm& term) const;
+    zlHoleTerm* holeOfComplexNode(int complexNode) const;
+    zlHoleTerm* holeOfSubArea(int id) const;
+    // The longest offset between the start positions of holes i and j over their common
+    // parts; (3.4e36, 3.4e36, 3.4e36) when they share none or an index names no hole.
+    zlV3d holeDistance(int i, int j) const;
+    // (min, max) diameter of the current stage's rivets, fasteners and black-fix fasteners.
+    void fixtureDiameterRange(float& minimum, float& maximum) const;
+    // (min, max) of the shown force of the same terms.
+    void fixtureForceRange(float& minimum, float& maximum) const;
+    // The force shown for the fixture in Stiffness mode, rounded half away from zero.
+    double fixtureValue(int i) const;
+    double holeValue(int h) const;
+
+    void setFixture(int i, zlThroughConnectionTerm* term);
+    bool insertFixture(const zlThroughConnectionTerm& term, int position);
+    bool addFixture(const zlThroughConnectionTerm& term);
+    bool installFixtureInHole(const zlThroughConnectionTerm& templateTerm, int h);
+    bool fillHoleWithDefault(int value, int h);
+    bool setHoleFilled(int h, bool filled);
+    bool setFastenerForce(int i, float force);
+    bool removeFixtureAt(int i, bool iconFlag);
+    bool removeFixture(const zlThroughConnectionTerm& term);
+    bool removeFastenerByName(const QString& name);
+    bool removeHole(zlHoleTerm* hole);
+    void relinkHolesAndFixtures();
+    // Stiffness mode: a fastener leaving its hole opens the stg point of that hole.
+    void updateAfterFixtureChange(int i);
+
+    // --- Stages ---
+    void setCurrentStage(int i);
+    zlStage* addStage(const QString& name);
+    // False, and nothing changed, for an index outside the list.
+    bool deleteStage(int i);
+    bool copyStage(int i);
+
+    // --- Default-fastener table and the fastener-hole links file ---
+    void buildDefaultFastenerTable();
+    int findDefaultFastenerByDiameter(float diameter) const;
+    void addHoleToFastenerTable(zlHoleTerm* hole);
+    void removeHoleFromFastenerTable(zlHoleTerm* hole);
+    void applyDefaultFasteners();
+    bool checkDefaultFastenerTable() const;
+    QList<int> fastenersInHolesOfDiameter(float diameter) const;
+    QList<int> fastenersWithName(const QString& name) const;
+    // 0, or 12 when the file cannot be created. An empty name writes the project's default
+    // name and stores it.
+    int writeFastHoleLinks(const QString& projectPath, const QString& fileName);
+    // 0, 1 (no name, cannot be read) or 4 (empty, fewer link lines than announced).
+    int readFastHoleLinks(const QString& fileName);
 
     // --- What the free-part solve reads ---
     std::vector<zlMotionGroup> motionGroups() const override;
