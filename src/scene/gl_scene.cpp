@@ -2,7 +2,6 @@
 // view's click hook.
 #include "scene/gl_scene.h"
 
-#include "calc/fixture_terms.h"
 #include "calc/stage.h"
 #include "view3d/gl_shapes.h"
 #include "view3d/gl_stl.h"
@@ -91,12 +90,10 @@ zlGlScene::~zlGlScene()
     for (zlPartLine& l : partLines)
         delete l.line;
     partLines.clear();
-    // Stages first: holes only point at the fixtures the stages own.
+    // The holes, deleted with the net scene before this, only pointed at stage terms.
     qDeleteAll(stages);
     stages.clear();
     currentStage = -1;
-    qDeleteAll(holes);
-    holes.clear();
     fastenerLibrary.clear();
     qDeleteAll(markers);
     markers.clear();

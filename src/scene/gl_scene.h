@@ -4,6 +4,7 @@
 #pragma once
 
 #include "calc/fastener_library.h"
+#include "calc/monitor_points.h"
 #include "scene/fastener_hole_link.h"
 #include "scene/project_description.h"
 #include "view3d/fixture_model_set.h"
@@ -25,7 +26,6 @@ class zlGlGeoLine;
 class zlGlSphere;
 class zlGlStl;
 class zlGlWidget;
-class zlHoleTerm;
 class zlStage;
 
 // A line drawable read from a part's line file, with the part slot it belongs to.
@@ -88,6 +88,7 @@ class zlGlScene : public zlGlGeo, public zlViewScene
     QLabel* legendLabel = nullptr;
     QLabel* legendLabel2 = nullptr;
     QFont* labelFont = nullptr;
+    zlMonitorPointSet monitorPoints;
     zlGlStl* partModels[maxParts] = {};
     std::vector<zlPartLine> partLines;
     bool partVisible[maxParts];
@@ -138,9 +139,7 @@ class zlGlScene : public zlGlGeo, public zlViewScene
     zlGlSphere* ballGlyph = nullptr;
     QVector<zlFastenerHoleLink> defaultFasteners;
 
-    // --- Holes, stages and the fastening library ---
-    // The holes of the project; a hole's position is its hole index. Owned.
-    QList<zlHoleTerm*> holes;
+    // --- Stages and the fastening library ---
     // The assembly stages; the installed fixtures are those of stages[currentStage]. Owned.
     QList<zlStage*> stages;
     zlFastenerLibrary fastenerLibrary;

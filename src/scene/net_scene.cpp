@@ -2,6 +2,7 @@
 #include "scene/net_scene.h"
 
 #include "calc/calc_net_set.h"
+#include "calc/fixture_terms.h"
 #include "fem/cfem_model.h"
 #include "foundation/host.h"
 #include "view3d/gl_shapes.h"
@@ -37,6 +38,8 @@ zlNetScene::~zlNetScene()
     complexNodes.clear();
     cfemModel.reset();
     netSet.reset();
+    qDeleteAll(holes);
+    holes.clear();
     for (zlGlGeoLine* l : gridLines)
         delete l;
     gridLines.clear();

@@ -49,7 +49,7 @@ class SceneFixtures : public ::testing::Test
 
     // A snapshot of the lists that a failed operation must leave alone.
     struct Snapshot {
-        QList<zlHoleTerm*> holes;
+        QVector<zlHoleTerm*> holes;
         QVector<QVector<zlThroughConnectionTerm*>> stageTerms;
         QVector<QVector<int>> holeIndices;
         QVector<QVector<int>> table;
