@@ -76,6 +76,12 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     QString gridLabel(int i) const;
     // Appends a hidden flag for a new point set.
     void appendStencilFlag() { stgPointSetVisible.push_back(0); }
+    // One white label per monitor point, children of the view; their texts and places are set
+    // when the results are drawn.
+    void createMonitorLabels();
+    // Draws the shown monitor points as balls: the last ball's draw result, 0 when none was
+    // drawn, -1 without a ball glyph.
+    int32_t drawMonitorPoints();
     // -1, 0 or 1 as the part of a is below, equal to or above that of b.
     static int compareNodesByPart(const zlNetNode& a, const zlNetNode& b);
 
