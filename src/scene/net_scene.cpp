@@ -2,6 +2,7 @@
 #include "scene/net_scene.h"
 
 #include "calc/calc_net_set.h"
+#include "calc/calculation.h"
 #include "fem/cfem_model.h"
 #include "foundation/host.h"
 #include "view3d/gl_shapes.h"
@@ -24,7 +25,9 @@ QVector<float> makeGapClassBounds()
 
 } // namespace
 
-zlNetScene::zlNetScene(zlGlWidget* view) : zlGlScene(view), gapClassBounds(makeGapClassBounds())
+zlNetScene::zlNetScene(zlGlWidget* view)
+    : zlGlScene(view), calculation(std::make_unique<zlCalculation>(this)),
+      gapClassBounds(makeGapClassBounds())
 {
     zlCurrentHost()->setCalculateState(1);
 }
@@ -36,6 +39,8 @@ zlNetScene::~zlNetScene()
     nodes.clear();
     complexNodes.clear();
     cfemModel.reset();
+    calculation.reset();
+    monitorPoints.clear();
     netSet.reset();
     for (zlGlGeoLine* l : gridLines)
         delete l;
