@@ -22,17 +22,6 @@
 namespace
 {
 
-zlCalcNet* netByIndex(const zlNetScene* scene, int netIndex)
-{
-    if (!scene || !scene->netSet || netIndex < 0)
-        return nullptr;
-    const zlCalcNetSet& set = *scene->netSet;
-    if (netIndex == 0)
-        return set.baseNet.get();
-    const std::size_t k = static_cast<std::size_t>(netIndex) - 1;
-    return k < set.nets.size() ? set.nets[k].get() : nullptr;
-}
-
 // The part of the cache names that tells nets and forms apart: the net index and "_3D_" or "_".
 QString suffix(int netIndex, bool is3D)
 {
@@ -126,7 +115,7 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
         return zlMatrixFileCannotOpen;
     const bool is3D = end > first && list[first].contains(QLatin1String("_3D."));
     zlQuadraticProblem* problem = findProblem(netIndex, 0, is3D, 0);
-    const zlCalcNet* net = netByIndex(scene, netIndex);
+    const zlCalcNet* net = scene ? scene->netByIndex(netIndex) : nullptr;
     if (!problem || !net)
         return zlMatrixFileCannotOpen;
     auto* freePart = dynamic_cast<zlQuadraticProblemFreePart*>(problem);

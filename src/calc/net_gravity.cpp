@@ -42,8 +42,7 @@ int zlCalcNet::applyGravityLoads(zlQuadraticProblem& primal, float factor)
 zlV3d zlNetScene::loadGravityFiles(const QString& listName)
 {
     zlGravityTarget target;
-    const int further = netSet ? static_cast<int>(netSet->nets.size()) : 0;
-    target.netCount = netSet && netSet->baseNet ? further + 1 : 0;
+    target.netCount = netCount();
     target.movablePartCount = partCount();
     target.readNet = [this](int net, const QStringList& files) {
         zlCalcNet* n =

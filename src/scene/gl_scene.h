@@ -3,6 +3,7 @@
 // its derived class, the net scene, is ever created.
 #pragma once
 
+#include "calc/monitor_points.h"
 #include "scene/fastener_hole_link.h"
 #include "scene/project_description.h"
 #include "view3d/fixture_model_set.h"
@@ -85,6 +86,7 @@ class zlGlScene : public zlGlGeo, public zlViewScene
     QLabel* legendLabel = nullptr;
     QLabel* legendLabel2 = nullptr;
     QFont* labelFont = nullptr;
+    zlMonitorPointSet monitorPoints;
     zlGlStl* partModels[maxParts] = {};
     std::vector<zlPartLine> partLines;
     bool partVisible[maxParts];

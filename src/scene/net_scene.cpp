@@ -3,6 +3,7 @@
 
 #include "calc/calc_net_set.h"
 #include "calc/calculation.h"
+#include "calc/fixture_terms.h"
 #include "fem/cfem_model.h"
 #include "foundation/host.h"
 #include "view3d/gl_shapes.h"
@@ -40,8 +41,9 @@ zlNetScene::~zlNetScene()
     complexNodes.clear();
     cfemModel.reset();
     calculation.reset();
-    monitorPoints.clear();
     netSet.reset();
+    qDeleteAll(holes);
+    holes.clear();
     for (zlGlGeoLine* l : gridLines)
         delete l;
     gridLines.clear();

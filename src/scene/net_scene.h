@@ -5,8 +5,8 @@
 #pragma once
 
 #include "calc/complex_node_list.h"
-#include "calc/monitor_points.h"
 #include "calc/net_node_list.h"
+#include "calc/search_form.h"
 #include "scene/gl_scene.h"
 #include "scene/part_group.h"
 #include "solvers/free_part_scene.h"
@@ -26,6 +26,8 @@ class zlCalcNet;
 class zlCalcNetSet;
 class zlCalculation;
 class zlCfemModel;
+class zlHoleTerm;
+class zlNetQuad;
 
 class zlNetScene : public zlGlScene, public zlFreePartScene
 {
@@ -75,6 +77,12 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     QString gridLabel(int i) const;
     // Appends a hidden flag for a new point set.
     void appendStencilFlag() { stgPointSetVisible.push_back(0); }
+    // One white label per monitor point, children of the view; their texts and places are set
+    // when the results are drawn.
+    void createMonitorLabels();
+    // Draws the shown monitor points as balls: the last ball's draw result, 0 when none was
+    // drawn, -1 without a ball glyph.
+    int32_t drawMonitorPoints();
     // -1, 0 or 1 as the part of a is below, equal to or above that of b.
     static int compareNodesByPart(const zlNetNode& a, const zlNetNode& b);
 
@@ -91,6 +99,35 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     int nodeIndexOf(int part, int id) const;
     // The node's first complex node that belongs to net netIndex; -1 when none.
     int complexNodeOfNode(int node, int netIndex) const;
+
+    // The net of that index: the base net for 0, further net index - 1 above; null when there
+    // is none.
+    zlCalcNet* netByIndex(int netIndex) const;
+    // The base net and the further nets.
+    int netCount() const;
+
+    // --- Quadrangle search and holes on the nets (calc/quad_search.cpp, calc/hole_binding.cpp) ---
+    // The quadrangle of the part under the point among all of the net's quadrangles: the first
+    // holding it, else the nearest within the tolerances (later wins ties). Its position in the
+    // net's list, -1 when none; *quad (when given) receives it or null.
+    int findQuadByScan(int part, const QVector<int>& partners, int netIndex, const zlV3d& point,
+                       const zlNetQuad** quad) const;
+    // The same among the quadrangles of the net's node of the part nearest to the point; the
+    // position in that node's quadrangle list, -1 when none.
+    int findQuadNearNode(int part, const QVector<int>& partners, int netIndex, const zlV3d& point,
+                         const zlNetQuad** quad) const;
+    // The cell of the quadrangle's grid that holds the point: its corner nodes and positions in
+    // cell corner order; false (outputs unchanged) when no cell passes the box test.
+    bool findQuadCell(const zlV3d& point, const zlNetQuad* quad, int cornerNodes[4],
+                      zlV3d cornerPositions[4]) const;
+    // Binds every hole to the complex node under it in every net; each computation node serves
+    // at most one hole per net, earlier holes choosing first.
+    void bindHolesToNets(zlSearchForm form = zlSEARCH_INDEXED);
+    // Smallest distance between the pivots of two holes; 3.4e38 with fewer than two holes.
+    float minHoleDistance() const;
+    // Position in the candidates of the hole without fixture (state -1) with the largest gap
+    // above -10; -1 when none, best then -10.
+    int bestFreeHole(const QVector<int>& candidates, QVector<int> states, float& best) const;
 
     // --- What the free-part solve reads ---
     std::vector<zlMotionGroup> motionGroups() const override;
@@ -116,7 +153,7 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     zlComplexNodeList complexNodes;
     std::unique_ptr<zlCalcNetSet> netSet;
     std::unique_ptr<zlCalculation> calculation;
-    zlMonitorPointSet monitorPoints;
+    QVector<zlHoleTerm*> holes; // owned, in hole order
     QVector<int> netMatrixCounts;
     int32_t multiNetMode = 0; // 0 selective, 1 precise
     std::vector<std::array<int32_t, 4>> gapQuadrangles;
