@@ -106,6 +106,24 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // The base net and the further nets.
     int netCount() const;
 
+    // --- Result queries over the counted nets (calc/result_queries.cpp) ---
+    // Smallest (start 1e9) and largest (start -100) value of a result kind over the complex
+    // nodes of the counted nets, for the whole model or seen from a part against its partners.
+    float minQuantity(int kind) const;
+    float maxQuantity(int kind) const;
+    float minQuantityOfPart(int kind, int part, const QVector<int>& partners) const;
+    float maxQuantityOfPart(int kind, int part, const QVector<int>& partners) const;
+    // The range of the shown result kind over the visible parts and the parts with partners.
+    float minShownValue() const;
+    float maxShownValue() const;
+    // The value of the kind at a point of the part, interpolated in the net cell under it
+    // (vertex: the point's position among the part's surface vertices, or -1); false (value
+    // -1e10) when no counted net has a cell there with four corner values.
+    bool gapAtPoint(int part, const QVector<int>& partners, const zlV3d& point, int kind, float& value,
+                    int vertex) const;
+    // Position in the net order plus one of the first flagged further net; 0 when none.
+    int activeNetNumber() const;
+
     // --- Quadrangle search and holes on the nets (calc/quad_search.cpp, calc/hole_binding.cpp) ---
     // The quadrangle of the part under the point among all of the net's quadrangles: the first
     // holding it, else the nearest within the tolerances (later wins ties). Its position in the
