@@ -24,6 +24,7 @@
 
 class zlCalcNet;
 class zlCalcNetSet;
+class zlCalculation;
 class zlCfemModel;
 class zlHoleTerm;
 class zlNetQuad;
@@ -228,12 +229,23 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     zlComplexNode complexNodeFor(int subAreaId, int part, int id) const override;
     int subAreaMemberCount(int subAreaId) const override;
 
+    // --- Gravity and monitor points ---
+    // Reads a gravity list, gives every net it names its gravity matrices and returns the
+    // direction scaled by the magnitude; (0, 0, 0) on any failure.
+    zlV3d loadGravityFiles(const QString& listName);
+    // The component values of every monitor point from the normal loads of the net's nodes.
+    void updateMonitorValues(const zlCalcNet* net);
+    // One line per monitor point with its components checked in the workspace; a file that
+    // cannot be opened is skipped silently.
+    void reportMonitor(const QString& fileName) const;
+
     QList<zlPartGroup*> groups; // owned
     QVector<int> fixedParts;    // group indices of the fixed parts, no duplicates
     int32_t freePart = -1;
     zlNetNodeList nodes;
     zlComplexNodeList complexNodes;
     std::unique_ptr<zlCalcNetSet> netSet;
+    std::unique_ptr<zlCalculation> calculation;
     QVector<zlHoleTerm*> holes; // owned, in hole order
     QVector<int> netMatrixCounts;
     int32_t multiNetMode = 0; // 0 selective, 1 precise
