@@ -7,7 +7,12 @@
 
 #include <unordered_set>
 
-zlCalcNet::~zlCalcNet() = default;
+zlCalcNet::~zlCalcNet()
+{
+    // The forest resets the cell pointers of its items: it goes before the node copies.
+    kdForest.reset();
+    nodeCopies.clear();
+}
 
 void zlCalcNet::appendNode(int sceneIndex)
 {

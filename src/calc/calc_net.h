@@ -5,10 +5,15 @@
 #pragma once
 
 #include "calc/gravity_matrix.h"
+#include "calc/net_quad.h"
+#include "calc/search_form.h"
 #include "foundation/complex_node.h"
 #include "foundation/kd_forest.h"
 #include "foundation/net_node.h"
 
+#include <QHash>
+#include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <cstdint>
@@ -16,7 +21,9 @@
 #include <unordered_map>
 #include <vector>
 
+class zlGlGeo;
 class zlNetScene;
+class zlQuadraticProblem;
 
 class zlCalcNet : public zlNetComplexNodes
 {
@@ -71,12 +78,53 @@ class zlCalcNet : public zlNetComplexNodes
     // The gravity values of the part's node number for the scene's 3D flag; false (values
     // emptied) when there are none.
     bool gravityValues(int part, int nodeNumber, QVector<float>& values) const;
+    // Replaces the gravity matrices by those of the files list[first] .. list[end - 1]: 0, or 1
+    // at the first file that fails (the matrices read before it stay).
+    int readGravityMatrices(int first, int end, const QStringList& list);
+    // Subtracts factor x the first gravity value of every computation node from its load entry
+    // in the primal problem and writes its further values into the entries that follow: 0, or 7
+    // (with a log line) at a node without gravity values or whose values would pass the end of
+    // the load vector.
+    int applyGravityLoads(zlQuadraticProblem& primal, float factor);
+
+    // --- Net structure files and quadrangles (calc/structure_file.cpp) ---
+    // Reads the nodes, quadrangles, area weights and linked quadrangles of a structure file;
+    // netCount sizes the area list of new nodes. 0, or 1 (cannot open), 3 (bad header or node
+    // count), 7 (a quadrangle names a node the net lacks).
+    int readStructureFile(const QString& path, int netCount, zlSearchForm form = zlSEARCH_INDEXED);
+    // Takes ownership.
+    void appendQuad(zlNetQuad* quad);
+    void appendLinkedQuadId(int id) { linkedQuadIds.append(id); }
+    // The first quadrangle of the net with the id; null when none.
+    const zlNetQuad* quadById(int id) const;
+    // Whether a quadrangle on the link-5 or link-6 chain from quad lies on one of the parts.
+    bool quadChainTouches(const zlNetQuad* quad, const QVector<int>& parts) const;
+    // Whether every quadrangle on the two chains lies on a part of the sub-area; false for a
+    // sub-area without parts.
+    bool quadChainContains(const zlNetQuad* quad, int subAreaId) const;
+
+    // --- Gap net files (calc/gap_net_file.cpp) ---
+    // Pairs and gaps into complex nodes. 0, or 1 (cannot open), 3 (a row of fewer than three
+    // tokens), 7 (a row names a node the net lacks); rows before a failing one stay read.
+    int readGapNetFile(const QString& path, bool reportProgress, zlSearchForm form = zlSEARCH_INDEXED);
+    // Writes basePath + "_initgap_net" or "_net" + index + ".txt" or ".dat"; false when the file
+    // cannot be opened.
+    bool writeGapNetFile(const QString& basePath, bool initial, bool asText) const;
+    // Position in complexNodeIndices() of the first record of the sub-area that holds the net
+    // node (part, id); -1 when none.
+    int complexNodeOf(int subAreaId, int part, int id) const;
+
+    // --- Quadrangles under the vertices of a part (calc/quad_search.cpp) ---
+    // Appends to partVertexQuads the quadrangle position found under each vertex of the
+    // drawable's secondary triangles (three per triangle), -1 where there is none.
+    void mapPartVertices(const zlGlGeo& geo, int part, zlSearchForm form = zlSEARCH_INDEXED);
 
     int32_t index = 0;
     bool active = false;
     zlNetScene* scene = nullptr;
     std::unique_ptr<zlKdForest> kdForest;
     std::vector<std::unique_ptr<zlNetNode>> nodeCopies; // one per net node, with sceneIndex set
+    std::vector<std::unique_ptr<zlNetQuad>> quads;      // in file order
     QVector<int> linkedQuadIds;
     QVector<zlGravityMatrix> gravityMatrices;
     // Per part: for each vertex of its surface triangles, the position in the quadrangle list
@@ -96,6 +144,9 @@ class zlCalcNet : public zlNetComplexNodes
     bool isFixedNode(const zlNetNode& n) const;
 
     QVector<int> m_nodeIndices;
+    // The first quadrangle of each id, rebuilt when the quadrangle list has grown.
+    mutable QHash<int, const zlNetQuad*> m_quadById;
+    mutable size_t m_quadIdCount = 0;
     // (part, id) -> first position; id -> first position among nodes with a negative part.
     mutable std::unordered_map<uint64_t, int> m_byPartId;
     mutable std::unordered_map<int, int> m_unpartedById;
