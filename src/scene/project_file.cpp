@@ -239,7 +239,7 @@ int zlNetScene::readProjectFile(const QString& path)
         }
         int count = m;
         if (d.absoluteDisplacements) {
-            for (int pair = 0; pair < 2 * m && !in.peekHas("InitialGap"); ++pair) {
+            for (qint64 pair = 0; pair < 2LL * m && !in.peekHas("InitialGap"); ++pair) {
                 const QByteArray key = in.peek();
                 in.skip();
                 if (!in.take(value))
@@ -264,7 +264,7 @@ int zlNetScene::readProjectFile(const QString& path)
                 }
             }
         } else {
-            if (in.left() < 2 * (m + 1))
+            if (in.left() < 2LL * m + 2)
                 return malformed(false, 4);
             for (int k = 0; k < m; ++k) {
                 in.skip();
@@ -275,6 +275,9 @@ int zlNetScene::readProjectFile(const QString& path)
             in.take(value);
             d.rigidityMatrixFiles.append(value);
         }
+        // More fixed parts and 3D matrices than matrices announced.
+        if (count < 0)
+            return malformed(false, 4);
         netMatrixCounts.append(count);
         if (!in.peekIs("InitialGap") || in.left() < 2)
             return malformed(true, 4);

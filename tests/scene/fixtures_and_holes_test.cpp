@@ -112,7 +112,19 @@ TEST_F(SceneFixtures, Accessors)
     EXPECT_EQ(scene.holeOfSubArea(3), scene.holes.at(2));
     EXPECT_EQ(scene.holeOfSubArea(8), nullptr);
 
+    // setFixture stores the caller's pointer and hands the old one back to the caller.
+    zlThroughConnectionTerm* old = scene.fixture(0);
+    auto* probe = new zlProbeTerm;
+    scene.setFixture(0, probe);
+    scene.setFixture(1, old);
+    EXPECT_EQ(scene.fixture(0), probe);
+    EXPECT_EQ(scene.fixtureCount(), 1);
+    delete old;
+
     scene.setCurrentStage(-1);
+    EXPECT_EQ(scene.fixtureCount(), 0);
+    EXPECT_EQ(scene.fixture(0), nullptr);
+    scene.setCurrentStage(5);
     EXPECT_EQ(scene.fixtureCount(), 0);
     EXPECT_EQ(scene.fixture(0), nullptr);
 }

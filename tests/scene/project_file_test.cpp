@@ -118,6 +118,18 @@ TEST_F(ProjectFile, MalformedFiles)
          kHead + "NetStructure = n.txt\r\n" + kNet.mid(kNet.indexOf("NumMatrices")), 4, false},
         {"negative NumMatrices",
          kHead + "CalcNetStructure = n.txt\r\nNumMatrices = -1\r\nInitialGap = g.dat\r\n", 4, false},
+        {"more fixed parts than matrices",
+         kHead +
+             "CalcNetStructure = n.txt\r\nNumMatrices = 1\r\nRigidityMatrix1 = FixedPartA\r\n"
+             "RigidityMatrix2 = FixedPartB\r\nInitialGap = g.dat\r\n" +
+             kTrailer,
+         4, false},
+        {"a huge NumMatrices",
+         kHead +
+             "CalcNetStructure = n.txt\r\nNumMatrices = 2000000000\r\nRigidityMatrix1 = ra.bnr\r\nInitialGap "
+             "= g.dat\r\n" +
+             kTrailer,
+         3, true},
         {"unknown key among the matrices",
          kHead + "CalcNetStructure = n.txt\r\nNumMatrices = 2\r\nRigidityMatrix1 = ra.bnr\r\nStiffMatrix2 = "
                  "rb.bnr\r\n",
