@@ -7,10 +7,11 @@
 
 #include <unordered_set>
 
-// The forest resets the cell pointers of the copies it holds: it goes before the copies.
 zlCalcNet::~zlCalcNet()
 {
+    // The forest resets the cell pointers of its items: it goes before the node copies.
     kdForest.reset();
+    nodeCopies.clear();
 }
 
 void zlCalcNet::appendNode(int sceneIndex)

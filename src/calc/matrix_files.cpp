@@ -2,7 +2,7 @@
 #include "calc/matrix_files.h"
 
 #include "foundation/host.h"
-#include "solvers/binary_file.h"
+#include "foundation/binary_stream.h"
 #include "solvers/dense_matrix.h"
 
 #include <QFile>

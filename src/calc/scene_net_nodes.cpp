@@ -49,6 +49,10 @@ int zlNetScene::complexNodeOfNode(int node, int netIndex) const
 
 zlComplexNode zlNetScene::complexNodeFor(int subAreaId, int part, int id) const
 {
-    const int c = complexNodes.firstHolding(subAreaId, nodeIndexOf(part, id));
+    // Without such a node there is nothing to hold it, even a record listing a missing node.
+    const int n = nodeIndexOf(part, id);
+    if (n < 0)
+        return zlComplexNode();
+    const int c = complexNodes.firstHolding(subAreaId, n);
     return c < 0 ? zlComplexNode() : complexNodes.at(c);
 }
