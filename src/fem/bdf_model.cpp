@@ -116,8 +116,9 @@ bool zlBdfModel::readFiles(const QString& fileName)
 {
     reader->addFile(fileName);
     for (QString name = reader->fileName(reader->currentFile()); !name.isEmpty(); name = reader->nextFile()) {
+        // Only regular files: a device never ends and a FIFO blocks the open.
         QFile file(name);
-        if (!file.open(QIODevice::ReadOnly)) {
+        if (!QFileInfo(name).isFile() || !file.open(QIODevice::ReadOnly)) {
             reader->setErrorMessage(QStringLiteral("Cannot open file: ") + name);
             return false;
         }
@@ -341,14 +342,31 @@ bool zlBdfModel::applySpc1(const zlBdfElementAbstract& card)
     else if (!zlIsComponentString(component))
         return false;
 
-    // Ids as read, looked up among the scalar points or the grids: the node of a grid id is
-    // its place in the GRID table, never the id itself.
-    const zlBdfIdTable& table = reader->idTable(scalar ? zlSPEC_POINT : zlSPEC_GRID);
-    auto apply = [&](const zlBdfIdPair& entry) {
-        if (scalar) {
-            constraints->spc1ScalarIds.push_back(entry.id);
+    const zlBdfField* fourth = card.field(3);
+    const bool range = n > 3 && fourth->kind == zlBdfField::KindString;
+    if (range && (card.textAt(3) != QLatin1String("THRU") || n != 5 || !zlBdfRangeIsValid(card.intAt(2), card.intAt(4))))
+        return false;
+    if (scalar) {
+        // Scalar ids are kept as read, whether or not an SPOINT names them: nothing later
+        // looks them up.
+        std::vector<int32_t>& ids = constraints->spc1ScalarIds;
+        if (range) {
+            for (int id = card.intAt(2), last = card.intAt(4); id <= last; ++id)
+                ids.push_back(id);
             return true;
         }
+        for (int k = 2; k < n; ++k) {
+            if (card.intAt(k) <= 0)
+                return false;
+            ids.push_back(card.intAt(k));
+        }
+        return true;
+    }
+
+    // Grid ids as read, looked up in the GRID table: the node of a grid id is its place in the
+    // table, never the id itself.
+    const zlBdfIdTable& table = reader->idTable(zlSPEC_GRID);
+    auto apply = [&](const zlBdfIdPair& entry) {
         if (entry.index < 0 || static_cast<size_t>(entry.index) >= nodes.size())
             return false;
         zlBdfNode& node = nodes[static_cast<size_t>(entry.index)];
@@ -357,12 +375,9 @@ bool zlBdfModel::applySpc1(const zlBdfElementAbstract& card)
         return true;
     };
 
-    const zlBdfField* fourth = card.field(3);
-    if (n > 3 && fourth->kind == zlBdfField::KindString) {
+    if (range) {
         const int first = card.intAt(2), last = card.intAt(4);
-        if (card.textAt(3) != QLatin1String("THRU") || n != 5 || !zlBdfRangeIsValid(first, last))
-            return false;
-        // A range may pass over ids that name no point; those are skipped.
+        // A range may pass over ids that name no grid; those are skipped.
         auto it = std::lower_bound(table.begin(), table.end(), first,
                                    [](const zlBdfIdPair& e, int id) { return e.id < id; });
         for (; it != table.end() && it->id <= last; ++it)

@@ -445,7 +445,8 @@ bool zlBdfReader::readInclude(const Line& line, LineSource& source)
     if (!name.endsWith('\''))
         return false;
     QString file = QString::fromLatin1(name.size() >= 2 ? name.mid(1, name.size() - 2) : QByteArray());
-    if (!file.contains(QLatin1Char('/'))) {
+    // An empty name stays empty: the model ends its reading there.
+    if (!file.isEmpty() && !file.contains(QLatin1Char('/'))) {
         const QString current = fileName(m_currentFile);
         file.prepend(current.left(current.lastIndexOf(QLatin1Char('/')) + 1));
     }

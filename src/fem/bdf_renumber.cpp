@@ -193,6 +193,12 @@ bool zlBdfReader::classify()
     for (const auto& record : m_records) {
         zlBdfElementAbstract* card = record.get();
         const CardClass& c = classOf(card->type());
+        // Grid and element ids are checked as read: after the renumbering every id is a
+        // position from 1 on, whatever the card said.
+        if ((c.category == zlSPEC_GRID || c.category == zlSPEC_ELEMENTS) && card->intAt(0) <= 0) {
+            m_errorText = card->recordText();
+            return false;
+        }
         if (c.category == zlSPEC_POINT) {
             if (!expandScalarPoints(*card, points)) {
                 m_errorText = card->recordText();

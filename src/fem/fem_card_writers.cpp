@@ -1,6 +1,7 @@
 // Bulk-data card writers of the finite-element objects: elements, property groups, materials
 // (large fields) and connectors. Each appends one whole card to the caller's buffer.
 #include "fem/bdf_format.h"
+#include "fem/bdf_values.h"
 #include "fem/fem_connector.h"
 #include "fem/fem_element.h"
 #include "fem/fem_group.h"
@@ -376,10 +377,17 @@ void zlFemGroupBush::writeCard(QByteArray& buffer) const
     for (int i = 0; i < 6; ++i)
         writeReal8(buffer, reals[i]);
     endLine(buffer);
+    // The recovery line only when the deck gave at least one of its coefficients.
+    if (std::all_of(reals.begin() + 6, reals.begin() + 10, [](float r) { return zlBdfIsBlank(r); }))
+        return;
     writeBlanks(buffer, 16);
     writeText(buffer, QStringLiteral("RCV"), 8);
-    for (int i = 6; i < 10; ++i)
-        writeReal8(buffer, reals[i]);
+    for (int i = 6; i < 10; ++i) {
+        if (zlBdfIsBlank(reals[i]))
+            writeBlanks(buffer, 8);
+        else
+            writeReal8(buffer, reals[i]);
+    }
     endLine(buffer);
 }
 

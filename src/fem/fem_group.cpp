@@ -227,14 +227,15 @@ bool zlFemGroupBush::setFromPropertyCard(const zlBdfElementAbstract& card)
 {
     if (!takePropertyId(card))
         return false;
-    // K1..K6 must be given. The recovery line (SA, ST, EA, ET) is optional in bulk data and a
-    // blank coefficient there means 1.0.
+    // K1..K6 must be given. The recovery line (SA, ST, EA, ET) is optional in bulk data; a
+    // coefficient it leaves out stays blank, so that the card written back holds only what
+    // the deck gave.
     const int entries[10] = {2, 3, 4, 5, 6, 7, 10, 11, 12, 13};
     for (int i = 0; i < 10; ++i) {
         const float r = card.realAt(entries[i]);
         if (zlBdfIsBlank(r) && i < 6)
             return false;
-        reals[i] = zlBdfIsBlank(r) ? 1.0f : r;
+        reals[i] = r;
     }
     valueCount = 10;
     return true;

@@ -1,39 +1,131 @@
-// Little-endian binary records on a device.
+// Little-endian binary conversion, arrays on a device and binary records.
 #include "foundation/binary_stream.h"
 
 #include <QByteArray>
 #include <QIODevice>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
+
+namespace
+{
+
+// T is the value type, U the unsigned integer of its size.
+template <typename T, typename U> void decodeLittle(const char* bytes, T* out, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const U bits = qFromLittleEndian<U>(bytes + i * sizeof(T));
+        std::memcpy(out + i, &bits, sizeof(T));
+    }
+}
+
+template <typename T, typename U> void encodeLittle(const T* values, std::size_t count, char* bytes)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        U bits;
+        std::memcpy(&bits, values + i, sizeof(T));
+        qToLittleEndian<U>(bits, bytes + i * sizeof(T));
+    }
+}
+
+template <typename T, typename U> bool writeLittle(QIODevice& device, const T* values, std::size_t count)
+{
+    constexpr std::size_t chunk = 1 << 16;
+    std::vector<char> buffer(std::min(count, chunk) * sizeof(T));
+    for (std::size_t start = 0; start < count; start += chunk) {
+        const std::size_t n = std::min(chunk, count - start);
+        encodeLittle<T, U>(values + start, n, buffer.data());
+        const qint64 bytes = static_cast<qint64>(n * sizeof(T));
+        if (device.write(buffer.data(), bytes) != bytes)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void zlDecodeInt32s(const char* bytes, int32_t* out, std::size_t count)
+{
+    decodeLittle<int32_t, quint32>(bytes, out, count);
+}
+
+void zlDecodeUInt16s(const char* bytes, uint16_t* out, std::size_t count)
+{
+    decodeLittle<uint16_t, quint16>(bytes, out, count);
+}
+
+void zlDecodeFloats(const char* bytes, float* out, std::size_t count)
+{
+    decodeLittle<float, quint32>(bytes, out, count);
+}
+
+void zlDecodeDoubles(const char* bytes, double* out, std::size_t count)
+{
+    decodeLittle<double, quint64>(bytes, out, count);
+}
+
+void zlEncodeInt32s(const int32_t* values, std::size_t count, char* bytes)
+{
+    encodeLittle<int32_t, quint32>(values, count, bytes);
+}
+
+void zlEncodeFloats(const float* values, std::size_t count, char* bytes)
+{
+    encodeLittle<float, quint32>(values, count, bytes);
+}
+
+void zlEncodeDoubles(const double* values, std::size_t count, char* bytes)
+{
+    encodeLittle<double, quint64>(values, count, bytes);
+}
+
+bool zlWriteInt32s(QIODevice& device, const int32_t* values, std::size_t count)
+{
+    return writeLittle<int32_t, quint32>(device, values, count);
+}
+
+bool zlWriteDoubles(QIODevice& device, const double* values, std::size_t count)
+{
+    return writeLittle<double, quint64>(device, values, count);
+}
 
 void zlBinaryWriter::putInt(int32_t value)
 {
     char bytes[4];
-    qToLittleEndian<qint32>(value, bytes);
+    zlEncodeInt32s(&value, 1, bytes);
     m_device.write(bytes, 4);
 }
 
 void zlBinaryWriter::putFloat(float value)
 {
-    uint32_t bits;
-    std::memcpy(&bits, &value, 4);
     char bytes[4];
-    qToLittleEndian<quint32>(bits, bytes);
+    zlEncodeFloats(&value, 1, bytes);
     m_device.write(bytes, 4);
+}
+
+void zlBinaryWriter::putDouble(double value)
+{
+    char bytes[8];
+    zlEncodeDoubles(&value, 1, bytes);
+    m_device.write(bytes, 8);
 }
 
 void zlBinaryWriter::putInts(const int32_t* values, int count)
 {
-    for (int i = 0; i < count; ++i)
-        putInt(values[i]);
+    zlWriteInt32s(m_device, values, static_cast<std::size_t>(std::max(0, count)));
 }
 
 void zlBinaryWriter::putFloats(const float* values, int count)
 {
     for (int i = 0; i < count; ++i)
         putFloat(values[i]);
+}
+
+void zlBinaryWriter::putDoubles(const double* values, int count)
+{
+    zlWriteDoubles(m_device, values, static_cast<std::size_t>(std::max(0, count)));
 }
 
 void zlBinaryWriter::putText(const QString& text)
@@ -64,7 +156,7 @@ bool zlBinaryReader::getInt(int32_t& value)
     char bytes[4];
     if (!readBytes(bytes, 4))
         return false;
-    value = qFromLittleEndian<qint32>(bytes);
+    zlDecodeInt32s(bytes, &value, 1);
     return true;
 }
 
@@ -73,8 +165,16 @@ bool zlBinaryReader::getFloat(float& value)
     char bytes[4];
     if (!readBytes(bytes, 4))
         return false;
-    const uint32_t bits = qFromLittleEndian<quint32>(bytes);
-    std::memcpy(&value, &bits, 4);
+    zlDecodeFloats(bytes, &value, 1);
+    return true;
+}
+
+bool zlBinaryReader::getDouble(double& value)
+{
+    char bytes[8];
+    if (!readBytes(bytes, 8))
+        return false;
+    zlDecodeDoubles(bytes, &value, 1);
     return true;
 }
 
@@ -98,6 +198,18 @@ bool zlBinaryReader::getFloats(float* values, int count)
     }
     for (int i = 0; i < count; ++i)
         if (!getFloat(values[i]))
+            return false;
+    return true;
+}
+
+bool zlBinaryReader::getDoubles(double* values, int count)
+{
+    if (count < 0 || int64_t(count) * 8 > remaining()) {
+        m_ok = false;
+        return false;
+    }
+    for (int i = 0; i < count; ++i)
+        if (!getDouble(values[i]))
             return false;
     return true;
 }

@@ -1,13 +1,29 @@
-// Little-endian binary records on a device: 32-bit integers, 32-bit floats and texts (a 32-bit
-// byte count, the Latin-1 bytes and a zero byte). The reader checks every count and length
-// against the bytes that remain and fails for good at the first short read.
+// The program's one little-endian binary form: byte-level conversion of arrays, whole arrays
+// written to a device, and records of 32-bit integers, floats, doubles and texts (a 32-bit byte
+// count, the Latin-1 bytes and a zero byte). The reader checks every count and length against
+// the bytes that remain and fails for good at the first short read.
 #pragma once
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 
 class QIODevice;
+
+// Conversion of count values from and to little-endian bytes (count times the value's size).
+void zlDecodeInt32s(const char* bytes, int32_t* out, std::size_t count);
+void zlDecodeUInt16s(const char* bytes, uint16_t* out, std::size_t count);
+void zlDecodeFloats(const char* bytes, float* out, std::size_t count);
+void zlDecodeDoubles(const char* bytes, double* out, std::size_t count);
+void zlEncodeInt32s(const int32_t* values, std::size_t count, char* bytes);
+void zlEncodeFloats(const float* values, std::size_t count, char* bytes);
+void zlEncodeDoubles(const double* values, std::size_t count, char* bytes);
+
+// Whole arrays to the device, in chunks so that a large matrix needs no second copy; false when
+// the device does not take every byte.
+bool zlWriteInt32s(QIODevice& device, const int32_t* values, std::size_t count);
+bool zlWriteDoubles(QIODevice& device, const double* values, std::size_t count);
 
 class zlBinaryWriter
 {
@@ -16,8 +32,10 @@ class zlBinaryWriter
 
     void putInt(int32_t value);
     void putFloat(float value);
+    void putDouble(double value);
     void putInts(const int32_t* values, int count);
     void putFloats(const float* values, int count);
+    void putDoubles(const double* values, int count);
     void putText(const QString& text);
 
   private:
@@ -33,8 +51,10 @@ class zlBinaryReader
     // bytes; after one failure every further read fails too.
     bool getInt(int32_t& value);
     bool getFloat(float& value);
+    bool getDouble(double& value);
     bool getInts(int32_t* values, int count);
     bool getFloats(float* values, int count);
+    bool getDoubles(double* values, int count);
     // A count of items of itemBytes bytes each: false when it is negative or when that many
     // items cannot follow in the bytes that remain.
     bool getCount(int32_t& count, int itemBytes);

@@ -33,7 +33,7 @@ public:
     virtual bool question(const QString& title, const QString& text, bool defaultAnswer);
     // The main window's "Error log" box.
     virtual void errorLog(const QString& text);
-    // The Calculate button: 0 grey (nothing to do), 1 green (calculation needed), 2 red.
+    // The Calculate button: 0 grey (results current), 1 green (scene changed), 2 red (computing).
     virtual void setCalculateState(int state);
     virtual QString projectFolder() const;
 

@@ -43,11 +43,9 @@ const char* zlTextScan::nextFloat(const char* pos, float& value)
 {
     char buffer[kNumberBuffer];
     pos = nextToken(pos, buffer, kNumberBuffer);
-    const QString text = QString::fromLatin1(buffer);
+    // Numbers in files are in the C locale whatever the user's locale: "1.000" is one.
     bool ok = false;
-    value = QLocale().toFloat(text, &ok);
-    if (!ok)
-        value = QLocale::c().toFloat(text, &ok);
+    value = QLocale::c().toFloat(QString::fromLatin1(buffer), &ok);
     if (!ok)
         value = 0.0f;
     return pos;

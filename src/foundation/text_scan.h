@@ -14,7 +14,7 @@ public:
     static const char* nextToken(const char* pos, char* dest, int destLength);
     // The next token (its first 15 characters) as a base-10 integer; 0 when it is none.
     static const char* nextInt(const char* pos, int& value);
-    // The next token (its first 15 characters) as a float; 0 when it is none.
+    // The next token (its first 15 characters) as a float in the C locale; 0 when it is none.
     static const char* nextFloat(const char* pos, float& value);
     static const char* nextV3d(const char* pos, zlV3d& value);
 };

@@ -243,7 +243,7 @@ int zlInvertLuValues(int n, const double* A, double* X)
         const double* rowF = M.data() + std::size_t(f) * n;
         const double pivot = rowF[f];
         if (!(std::fabs(pivot) >= kPivotThreshold))
-            return zlINVERSE_ERROR;
+            return zlCalcErrorInverse;
 #pragma omp parallel for schedule(static) if (n >= kParallelOrder)
         for (int i = f + 1; i < n; ++i) {
             double* rowI = M.data() + std::size_t(i) * n;
@@ -339,7 +339,7 @@ int zlInvertAccurateValues(int n, const double* A, double* R0, double* R1, zlHos
 
     // First approximate inverse R = inv(A / a) / a.
     if (zlInvertLuValues(n, S.data(), X.data()) != 0)
-        return zlINVERSE_ERROR;
+        return zlCalcErrorInverse;
     progressValue(progress, 46);
     zlProductKValues(n, 1, {X.data()}, {R.data()}, {tmp0.data()});
     R.swap(tmp0);
@@ -349,7 +349,7 @@ int zlInvertAccurateValues(int n, const double* A, double* R0, double* R1, zlHos
     zlProductKRoundValues(n, 2, {R.data()}, {A}, S.data());
     progressValue(progress, 139);
     if (zlInvertLuValues(n, S.data(), X.data()) != 0)
-        return zlINVERSE_ERROR;
+        return zlCalcErrorInverse;
     progressValue(progress, 186);
     zlProductKValues(n, 2, {X.data()}, {R.data()}, {tmp0.data(), tmp1.data()});
     progressValue(progress, 232);
@@ -366,7 +366,7 @@ int zlInvertAccurate(int n, const zlDenseMatrix& A, std::vector<std::unique_ptr<
         return m.rows == n && m.cols == n && m.values.size() == std::size_t(n) * n;
     };
     if (n < 0 || !fits(A) || out.empty() || !out[0] || !fits(*out[0]))
-        return zlINVERSE_ERROR;
+        return zlCalcErrorInverse;
     std::unique_ptr<zlDenseMatrix> correction(new zlDenseMatrix(n, n));
     const int code = zlInvertAccurateValues(n, A.values.data(), out[0]->values.data(),
                                             correction->values.data(), progress);

@@ -3,14 +3,13 @@
 // The kernels work on row-major n x n arrays of doubles.
 #pragma once
 
+#include "solver_status.h"
+
 #include <memory>
 #include <vector>
 
 class zlDenseMatrix;
 class zlHost;
-
-// Code of an LU pivot below the threshold.
-constexpr int zlINVERSE_ERROR = 106;
 
 // X = A^-1 by a Doolittle factorisation without pivoting. 0, or 106 when a pivot is below
 // 1e-25 (single precision) or not a number; X is then not written.

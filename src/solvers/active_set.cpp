@@ -1,6 +1,7 @@
 // The dual active-set method and its solve entry point.
 #include "active_set.h"
 
+#include "solve_checks.h"
 #include "solver_log.h"
 
 #include "foundation/log.h"
@@ -576,8 +577,17 @@ void zlQuadraticProblem::solveAsm(zlQuadraticProblem& t, zlQuadraticProblem& pri
         static_cast<int>(t.invCholFactor->values.size()) < n * n ||
         static_cast<int>(t.pairs.size()) < t.cnum || static_cast<int>(t.gaps.size()) < t.cnum ||
         static_cast<int>(t.linearTerm.size()) < n) {
-        // Without its work matrices the problem cannot be solved.
-        t.status = zlStatusAsmInfeasible;
+        t.status = zlStatusAsmNoWorkMatrices;
+        zlProgramLog().writeLine(zlSolveFaultLine(" ASM", t, "no work matrices of the problem's size"));
+        return;
+    }
+    QString fault = zlSolveInputFault(t, primal, dual, t.pairs, t.gaps, t.cnum);
+    if (fault.isEmpty())
+        fault = zlNonFiniteEntry("inverse factor entry", t.invCholFactor->values.data(),
+                                 static_cast<std::size_t>(n) * n);
+    if (!fault.isEmpty()) {
+        t.status = zlStatusInputError;
+        zlProgramLog().writeLine(zlSolveFaultLine(" ASM", t, "input error: " + fault));
         return;
     }
     int q = warm ? std::min(static_cast<int>(t.activeSet.size()), n) : 0;
@@ -607,7 +617,7 @@ void zlQuadraticProblem::solveAsm(zlQuadraticProblem& t, zlQuadraticProblem& pri
     const double seconds = clock.seconds();
     dual.recoverDisplacements(primal.pairs, t.forces, primal.linearTerm, 1.0, primal.solution, 0);
 
-    t.status = 0;
+    t.status = zlStatusOk;
     if (end == zlAsmEnd::Infeasible)
         t.status = zlStatusAsmInfeasible;
     else if (end == zlAsmEnd::SelectionLimit)
@@ -618,4 +628,9 @@ void zlQuadraticProblem::solveAsm(zlQuadraticProblem& t, zlQuadraticProblem& pri
         zlProgramLog().writeLine("\nASM: infeasible constraints");
     else if (t.status == zlStatusAsmSelectionLimit)
         zlProgramLog().writeLine("\nASM: selection limit reached");
+    if (t.status == zlStatusOk) {
+        t.status = zlSolveResultFault(t, primal, primal.pairs, primal.gaps, t.forces, 0, fault);
+        if (t.status != zlStatusOk)
+            zlProgramLog().writeLine(zlSolveFaultLine(" ASM", t, fault));
+    }
 }

@@ -408,7 +408,7 @@ int zlBlockCholesky(const std::vector<int>& blockSizes, const std::vector<const 
             continue;
         if (b >= blocks.size() || !blocks[b] || blocks[b]->rows < m || blocks[b]->cols < m ||
             offsets[b] + m > packedL.rows)
-            return zlCholNotPositiveDefinite;
+            return zlCalcErrorNotPositiveDefinite;
     }
     std::atomic<bool> ok(true);
     forEachBlock(
@@ -420,7 +420,7 @@ int zlBlockCholesky(const std::vector<int>& blockSizes, const std::vector<const 
                 ok.store(false);
         },
         [&]() { return !ok.load(); });
-    return ok.load() ? zlCholOk : zlCholNotPositiveDefinite;
+    return ok.load() ? zlStatusOk : zlCalcErrorNotPositiveDefinite;
 }
 
 void zlInvertFactor(const std::vector<int>& blockSizes, const zlDenseMatrix& packedL, zlDenseMatrix& m)
@@ -455,12 +455,12 @@ void zlFactorProduct(int n, const zlDenseMatrix& m, zlDenseMatrix& b)
 int zlInvertSpd(int n, const zlDenseMatrix& a, zlDenseMatrix& b)
 {
     if (n <= 0)
-        return zlCholOk;
+        return zlStatusOk;
     if (a.rows < n || a.cols < n || b.rows != n || b.cols != n)
-        return zlCholNotPositiveDefinite;
+        return zlCalcErrorNotPositiveDefinite;
     zlDenseMatrix l = zlDenseMatrix::packed(n);
     const int code = zlBlockCholesky({n}, {&a}, l);
-    if (code != zlCholOk)
+    if (code != zlStatusOk)
         return code;
     // The inverse factor goes straight into b (its upper triangle zero), then b = M^T M in place.
     double* out = b.values.data();
@@ -471,7 +471,7 @@ int zlInvertSpd(int n, const zlDenseMatrix& a, zlDenseMatrix& b)
     invertBlock(n, 0, l.values.data(), out, static_cast<std::size_t>(n),
                 omp_get_max_threads() > 1 && n >= kParallelBlockSize);
     productInPlace(n, out, static_cast<std::size_t>(n));
-    return zlCholOk;
+    return zlStatusOk;
 }
 
 int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const QString& invCholName)
@@ -496,7 +496,7 @@ int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const Q
     const int blockCount = static_cast<int>(problem.blockSizes.size());
     zlProgramLog().writeLine(
         QString::asprintf("\nchol | size: %5i | block: %2i | time: %lf s", n, blockCount, clock.seconds()));
-    if (code != zlCholOk) {
+    if (code != zlStatusOk) {
         zlProgramLog().writeLine("\n" + zlCalcErrorText(code));
         problem.cholFactor.reset();
         problem.invCholFactor.reset();
@@ -510,5 +510,5 @@ int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const Q
     problem.invCholFactor->save(invCholName);
     problem.cholFile = cholName;
     problem.invCholFile = invCholName;
-    return zlCholOk;
+    return zlStatusOk;
 }

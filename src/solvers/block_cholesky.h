@@ -2,6 +2,8 @@
 // and the inverse of one dense symmetric positive definite matrix.
 #pragma once
 
+#include "solver_status.h"
+
 #include <QString>
 
 #include <vector>
@@ -9,9 +11,6 @@
 class zlDenseMatrix;
 class zlQuadraticProblem;
 
-// Result codes of the factorisation.
-constexpr int zlCholOk = 0;
-constexpr int zlCholNotPositiveDefinite = 108;
 
 // The smallest diagonal remainder that counts as positive: 1e-25 in single precision.
 constexpr double zlCholPivotThreshold = static_cast<double>(1e-25f);

@@ -1,7 +1,7 @@
 // The matrix record and its files.
 #include "dense_matrix.h"
 
-#include "binary_file.h"
+#include "foundation/binary_stream.h"
 
 #include <QFile>
 

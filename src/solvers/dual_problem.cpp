@@ -19,7 +19,6 @@
 namespace
 {
 
-constexpr int kCannotOpenFile = 1;
 // Fewer rows than this are built on the calling thread.
 constexpr int kParallelRows = 48;
 
@@ -121,8 +120,8 @@ int buildDualCache(zlQuadraticProblem& dual)
 {
     dual.freeMatrices();
     dual.blocks.push_back(buildDualMatrix(dual));
-    int code = dual.blocks[0]->save(dual.matrixFile) ? zlCholOk : kCannotOpenFile;
-    if (code == zlCholOk)
+    int code = dual.blocks[0]->save(dual.matrixFile) ? zlStatusOk : zlCalcErrorCannotOpenFile;
+    if (code == zlStatusOk)
         code = zlFactorBlocks(dual, dual.cholFile, dual.invCholFile);
     dual.freeMatrices();
     return code;
@@ -130,7 +129,7 @@ int buildDualCache(zlQuadraticProblem& dual)
 
 QString failureText(int code, const QString& fileName)
 {
-    return code == kCannotOpenFile ? zlCalcErrorText(code) + " " + fileName : zlCalcErrorText(code);
+    return code == zlCalcErrorCannotOpenFile ? zlCalcErrorText(code) + " " + fileName : zlCalcErrorText(code);
 }
 
 // Progress bar of the relative build: started with value 0, stopped on every way out.
@@ -161,9 +160,9 @@ int computeRelativeRigidity(zlQuadraticProblem& rel, zlQuadraticProblem& dual, z
     if (loadsDual && !dual.loadCachedMatrices()) {
         // A dual cache that does not load is built again from the dual's own data.
         int code = buildDualCache(dual);
-        if (code == zlCholOk && !dual.loadCachedMatrices())
-            code = kCannotOpenFile;
-        if (code != zlCholOk) {
+        if (code == zlStatusOk && !dual.loadCachedMatrices())
+            code = zlCalcErrorCannotOpenFile;
+        if (code != zlStatusOk) {
             dual.freeMatrices();
             failureFile = dual.matrixFile;
             return code;
@@ -179,7 +178,7 @@ int computeRelativeRigidity(zlQuadraticProblem& rel, zlQuadraticProblem& dual, z
         const QString name = i == 0 ? rel.matrixFile : rel.matrixFile + QString::number(i) + "_";
         if (!rel.blocks[i]->save(name)) {
             failureFile = name;
-            return kCannotOpenFile;
+            return zlCalcErrorCannotOpenFile;
         }
     }
     return 0;
@@ -232,7 +231,7 @@ zlQuadraticProblem::makeDual(std::vector<std::shared_ptr<zlDenseMatrix>> flexibi
 
     if (!allExist(dual->matrixFile, dual->cholFile, dual->invCholFile)) {
         const int code = buildDualCache(*dual);
-        if (code != zlCholOk)
+        if (code != zlStatusOk)
             zlProgramLog().writeLine("\n" + failureText(code, dual->matrixFile));
     }
     return dual;
@@ -276,7 +275,7 @@ bool zlQuadraticProblem::createRelativeRigidity(zlQuadraticProblem& rel, zlQuadr
 
     zlProgressScope progress(host);
     rel.freeMatrices();
-    rel.status = 0;
+    rel.status = zlStatusOk;
     rel.blocks.emplace_back(new zlDenseMatrix(rel.cnum, rel.size));
     bool loaded = QFileInfo::exists(rel.matrixFile) && loadRelativeBlocks(rel);
     int code = 0;

@@ -2,6 +2,7 @@
 #include "active_set.h"
 #include "dense_matrix.h"
 #include "quadratic_problem.h"
+#include "solve_checks.h"
 #include "solver_log.h"
 
 #include "foundation/log.h"
@@ -35,7 +36,16 @@ bool zlQuadraticProblem::solveAsmExtended(zlQuadraticProblem& t, zlQuadraticProb
         static_cast<int>(t.invCholFactor->values.size()) < n * n || static_cast<int>(pairs.size()) < rows ||
         static_cast<int>(gaps.size()) < rows || static_cast<int>(t.linearTerm.size()) < n) {
         zlProgramLog().writeLine("\n Extended solve: the problem has no work matrices or too few rows");
-        t.status = zlStatusAsmInfeasible;
+        t.status = zlStatusAsmNoWorkMatrices;
+        return false;
+    }
+    QString fault = zlSolveInputFault(t, primal, dual, pairs, gaps, rows);
+    if (fault.isEmpty())
+        fault = zlNonFiniteEntry("inverse factor entry", t.invCholFactor->values.data(),
+                                 static_cast<std::size_t>(n) * n);
+    if (!fault.isEmpty()) {
+        t.status = zlStatusInputError;
+        zlProgramLog().writeLine(zlSolveFaultLine(" ASM", t, "input error: " + fault));
         return false;
     }
     t.solution.resize(n, 0.0);
@@ -67,5 +77,13 @@ bool zlQuadraticProblem::solveAsmExtended(zlQuadraticProblem& t, zlQuadraticProb
         t.status = zlStatusAsmSelectionLimit;
         zlProgramLog().writeLine("\nASM: selection limit reached");
     }
-    return end != zlAsmEnd::Infeasible && end != zlAsmEnd::SelectionLimit;
+    if (end == zlAsmEnd::Infeasible || end == zlAsmEnd::SelectionLimit)
+        return false;
+    const int code = zlSolveResultFault(t, primal, primalPairs, primalGaps, t.forces, extra, fault);
+    if (code != zlStatusOk) {
+        t.status = code;
+        zlProgramLog().writeLine(zlSolveFaultLine(" ASM", t, fault));
+        return false;
+    }
+    return true;
 }

@@ -65,7 +65,7 @@ void zlQuadraticProblemFreePart::solve(const zlFreePartScene* scene)
 {
     if (!scene)
         return;
-    status = 0;
+    status = zlStatusOk;
     const int count = constraintCount();
     initBlockMaps();
     supportPairs.clear();
@@ -106,7 +106,7 @@ void zlQuadraticProblemFreePart::solve(const zlFreePartScene* scene)
         restoreBlocks(saved);
         joinSupportBlocks(saved, supportSlots);
         const int code = buildReducedSystem(supportSlots);
-        if (code != zlCholOk) {
+        if (code != zlStatusOk) {
             restoreBlocks(saved);
             fail(code, "Free part: the joined matrix is not positive definite");
             return;

@@ -13,12 +13,6 @@
 class zlFreePartScene;
 struct zlNetNode;
 
-// Result codes of the free-part solve.
-constexpr int zlStatusFreePartNoGroups = 20;      // no "Rigid" or no "Free" motion group
-constexpr int zlStatusFreePartNoSupport = 21;     // a rigid group without three usable supports
-constexpr int zlStatusFreePartNoReplacement = 22; // an unsettled support with no replacement
-constexpr int zlStatusFreePartRoundLimit = 23;    // supports still unsettled after the last round
-
 // The most rounds of move, join, solve and check in one solve.
 constexpr int zlFreePartMaxRounds = 30;
 

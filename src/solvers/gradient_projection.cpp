@@ -3,6 +3,7 @@
 
 #include "bound_qp.h"
 #include "constraint_transform.h"
+#include "solve_checks.h"
 #include "solver_log.h"
 
 #include "foundation/log.h"
@@ -318,6 +319,7 @@ void zlGpmContext::run(zlQuadraticProblem& primal, const zlQuadraticProblem& dua
     }
 
     double delta = 0.0;
+    bool forcesFailed = false;
     if (t.isDual) {
         t.forces.assign(m_m + e, 0.0);
         for (int i = 0; i < m_m; ++i)
@@ -335,6 +337,7 @@ void zlGpmContext::run(zlQuadraticProblem& primal, const zlQuadraticProblem& dua
         if (!t.activeForcesFromGradient(pairs, e)) {
             zlProgramLog().writeLine("\n GPM: the forces of the active constraints did not converge");
             t.status = zlStatusGpmNotConverged;
+            forcesFailed = true;
         }
         t.scatterForces(t.forces, e);
         if (t.relativeKind == 1) {
@@ -350,6 +353,14 @@ void zlGpmContext::run(zlQuadraticProblem& primal, const zlQuadraticProblem& dua
                           static_cast<int>(t.activeSet.size()), seconds, delta));
     if (!converged)
         zlProgramLog().writeLine("\n Did not converge");
+    if (converged && !forcesFailed) {
+        QString why;
+        const int code = zlSolveResultFault(t, primal, primalPairs, primalGaps, t.forces, e, why);
+        if (code != zlStatusOk) {
+            t.status = code;
+            zlProgramLog().writeLine(zlSolveFaultLine(" GPM", t, why));
+        }
+    }
 }
 
 } // namespace
@@ -431,14 +442,32 @@ void zlQuadraticProblem::solveGpm(zlQuadraticProblem& t, zlQuadraticProblem& pri
                                   int extra)
 {
     const int rows = t.cnum + std::max(0, extra);
-    const bool shaped =
-        t.size > 0 && static_cast<int>(pairs.size()) >= rows && static_cast<int>(gaps.size()) >= rows &&
-        static_cast<int>(t.linearTerm.size()) >= t.size && !t.blocks.empty() &&
-        (!t.isDual ||
-         (static_cast<int>(primalPairs.size()) >= rows && static_cast<int>(primalGaps.size()) >= rows));
-    if (!shaped) {
-        zlProgramLog().writeLine("\n GPM: the problem is not set up for a solve");
-        t.status = zlStatusGpmNotConverged;
+    QString fault = zlSolveInputFault(t, primal, dual, pairs, gaps, rows);
+    if (fault.isEmpty() && t.isDual &&
+        (static_cast<int>(primalPairs.size()) < rows || static_cast<int>(primalGaps.size()) < rows))
+        fault = QString("%1 primal pairs and %2 primal gaps for %3 constraints")
+                    .arg(primalPairs.size())
+                    .arg(primalGaps.size())
+                    .arg(rows);
+    if (fault.isEmpty() && t.size == 0 && rows > 0)
+        fault = QString("no unknowns for %1 constraints").arg(rows);
+    if (fault.isEmpty() && t.size > 0 && t.blocks.empty())
+        fault = "no matrix blocks";
+    if (!fault.isEmpty()) {
+        t.status = zlStatusInputError;
+        zlProgramLog().writeLine(zlSolveFaultLine(" GPM", t, "input error: " + fault));
+        return;
+    }
+    if (t.size == 0) {
+        // Nothing to solve: no unknowns and no constraints.
+        t.solution.clear();
+        t.forces.clear();
+        t.activeSet.clear();
+        t.activeForces.clear();
+        zlWriteThreadLine();
+        zlProgramLog().writeLine(
+            QString::asprintf("\n GPM type: %s%s | size: %5i | cnum: %5i | nact: %5i | time: %lf s, delta: %e",
+                              zlProblemTypeLetter(t).toLatin1().constData(), t.is3D ? " 3D" : "", 0, 0, 0, 0.0, 0.0));
         return;
     }
     zlGpmContext context(t, pairs, std::max(0, extra));

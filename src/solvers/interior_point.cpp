@@ -2,6 +2,7 @@
 #include "interior_point.h"
 
 #include "packed_kernels.h"
+#include "solve_checks.h"
 #include "solver_log.h"
 
 #include "foundation/log.h"
@@ -414,12 +415,18 @@ void zlQuadraticProblem::solveIpm(zlQuadraticProblem& primal, const zlQuadraticP
     const int m = std::max(0, cnum);
     forces.assign(m, 0.0);
     if (!isDual && blockCount > 1) {
-        status = 1;
+        status = zlStatusIpmNotDual;
+        return;
+    }
+    const QString fault = zlSolveInputFault(*this, primal, dual, pairs, gaps, m);
+    if (!fault.isEmpty()) {
+        status = zlStatusInputError;
+        zlProgramLog().writeLine(zlSolveFaultLine(" IPM", *this, "input error: " + fault));
         return;
     }
     zlIpmEngine engine(n, m, pairs, gaps, linearTerm, blocks, blockSizes, cholFile, relativeKind, isDual);
     if (!engine.ready()) {
-        status = zlIpmNotDone;
+        status = zlStatusIpmNotDone;
         zlProgramLog().writeLine("\n IPM type:" + zlProblemTypeLetter(*this) + " | not solved: " + engine.failure());
         return;
     }
@@ -430,14 +437,14 @@ void zlQuadraticProblem::solveIpm(zlQuadraticProblem& primal, const zlQuadraticP
         ipmMultipliers.assign(m, 0.0);
         engine.solve(solution.data(), ipmMultipliers.data(), 1e-10);
         if (engine.notConverged())
-            status = 3;
+            status = zlStatusIpmNotConverged;
         std::copy(solution.begin(), solution.begin() + std::min(n, m), forces.begin());
     } else {
         engine.startStrategy = zlIpmInfeasible2;
         std::vector<double> u(n, 0.0);
         engine.solve(u.data(), forces.data(), relativeKind == 1 ? 1e-10 : 1e-9);
         if (engine.notConverged())
-            status = 3;
+            status = zlStatusIpmNotConverged;
         for (int j = 0; j < m; ++j) {
             if (pairs[j].first >= 0)
                 solution[pairs[j].first] = u[pairs[j].first];
@@ -457,6 +464,14 @@ void zlQuadraticProblem::solveIpm(zlQuadraticProblem& primal, const zlQuadraticP
     zlProgramLog().writeLine(zlMethodLine("\n IPM type:", *this, engine.activeCount(), seconds) +
                              QString::asprintf("  | err: %e", err) + "\nIPM case -- gap:" +
                              zlIpmStartName(engine.startStrategy));
-    if (status == 3)
+    if (status == zlStatusIpmNotConverged)
         zlProgramLog().writeLine("\nDid not converge");
+    QString why;
+    const int code = engine.notConverged()
+                         ? zlStatusOk
+                         : zlSolveResultFault(*this, primal, primal.pairs, primal.gaps, forces, 0, why);
+    if (code != zlStatusOk) {
+        status = code;
+        zlProgramLog().writeLine(zlSolveFaultLine(" IPM", *this, why));
+    }
 }

@@ -24,10 +24,6 @@ enum zlIpmStart {
 // otherwise "-1".
 const char* zlIpmStartName(int strategy);
 
-// Result code of a solve whose factor file is missing or does not fit the problem, or whose
-// blocks or pairs do not fit its size: the computations were not done.
-constexpr int zlIpmNotDone = 5;
-
 // Test hook: the iteration limit of the method (150 by default); returns the previous limit.
 int zlSetIpmIterationLimit(int limit);
 

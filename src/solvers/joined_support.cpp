@@ -62,7 +62,7 @@ int zlFactorJoinedBlocks(const std::vector<int>& blockSizes, const std::vector<c
 {
     zlJoinedBlocks joined;
     if (blocks.empty() || !zlJoinBlocks(blockSizes, blocks, nsup, freeBlock, joined))
-        return zlCholNotPositiveDefinite;
+        return zlCalcErrorNotPositiveDefinite;
     return zlBlockCholesky(joined.sizes, joined.blocks, packedL);
 }
 
@@ -151,7 +151,7 @@ int zlQuadraticProblemFreePart::factorReduced()
     for (const std::unique_ptr<zlDenseMatrix>& b : blocks)
         current.push_back(b.get());
     const int code = zlFactorJoinedBlocks(blockSizes, current, *cholFactor, m_joined, freeBlock);
-    if (code == zlCholOk)
+    if (code == zlStatusOk)
         zlInvertJoinedFactor(blockSizes, *cholFactor, *invCholFactor, m_joined, freeBlock);
     return code;
 }

@@ -1,6 +1,7 @@
 // Lemke's complementary pivoting on the dual contact problem, w = M z + b, w, z >= 0, w^T z = 0,
 // with an explicit basis inverse.
 #include "quadratic_problem.h"
+#include "solve_checks.h"
 #include "solver_log.h"
 
 #include "foundation/log.h"
@@ -130,6 +131,12 @@ void zlQuadraticProblem::solveLemke(zlQuadraticProblem& t, zlQuadraticProblem& p
         return;
     }
     const int n = t.size;
+    const QString fault = zlSolveInputFault(t, primal, dual, t.pairs, t.gaps, t.cnum);
+    if (!fault.isEmpty()) {
+        t.status = zlStatusInputError;
+        zlProgramLog().writeLine(zlSolveFaultLine(" LM", t, "input error: " + fault));
+        return;
+    }
     std::vector<double> m(static_cast<std::size_t>(n) * n, 0.0);
     int o = 0;
     for (std::size_t k = 0; k < t.blockSizes.size() && k < t.blocks.size(); ++k) {
@@ -173,4 +180,10 @@ void zlQuadraticProblem::solveLemke(zlQuadraticProblem& t, zlQuadraticProblem& p
         zlProgramLog().writeLine("\nDid not converge");
     else if (t.status == zlStatusLemkeRay)
         zlProgramLog().writeLine("\nLemke: ended on a ray, no solution");
+    if (t.status == zlStatusOk) {
+        QString why;
+        t.status = zlSolveResultFault(t, primal, primal.pairs, primal.gaps, t.forces, 0, why);
+        if (t.status != zlStatusOk)
+            zlProgramLog().writeLine(zlSolveFaultLine(" LM", t, why));
+    }
 }

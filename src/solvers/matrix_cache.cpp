@@ -2,7 +2,7 @@
 // solve, and the cached matrices of the dual and relative forms.
 #include "quadratic_problem.h"
 
-#include "binary_file.h"
+#include "foundation/binary_stream.h"
 
 #include <QFile>
 #include <QFileInfo>

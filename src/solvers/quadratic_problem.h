@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dense_matrix.h"
+#include "solver_status.h"
 
 #include <QString>
 
@@ -15,17 +16,6 @@ using zlIndexPair = std::pair<int, int>;
 
 // Method codes of a solve.
 enum zlSolveMethod { zlASM = 0, zlIPM = 1, zlGPM = 2, zlLM = 3 };
-// Result codes of a solve in status.
-constexpr int zlStatusOk = 0;
-constexpr int zlStatusIpmNotDual = 1;
-constexpr int zlStatusIpmNotConverged = 3;
-constexpr int zlStatusGpmNotConverged = 4;
-constexpr int zlStatusLemkeNotDual = 6;
-constexpr int zlStatusLemkeNotConverged = 7;
-constexpr int zlStatusAsmInfeasible = 8;
-constexpr int zlStatusAsmSelectionLimit = 9;
-constexpr int zlStatusLemkeRay = 10;
-constexpr int zlStatusExtendedMethodUnsupported = 11;
 // Problem types of the settings.
 enum zlProblemType { zlPRIMAL = 0, zlDUAL = 1 };
 

@@ -85,7 +85,7 @@ bool zlSubspaceSolver::factor()
     m_factorVars = m_free;
     m_haveFactor = false;
     ++m_freshFactors;
-    if (zlBlockCholesky({f}, {&m_qff}, m_factor) != zlCholOk)
+    if (zlBlockCholesky({f}, {&m_qff}, m_factor) != zlStatusOk)
         return false;
     m_haveFactor = true;
     return true;

@@ -1,8 +1,9 @@
 // The view camera: frame, projection, fit, zoom, orbit, picking and the camera file.
 #include "view3d/camera.h"
 
+#include "foundation/binary_stream.h"
+
 #include <QIODevice>
-#include <QtEndian>
 
 #include <cmath>
 #include <cstring>
@@ -15,21 +16,6 @@ double atLeastTiny(double v)
 {
     if (v > -1e-15 && v < 1e-15)
         return v < 0.0 ? -1e-15 : 1e-15;
-    return v;
-}
-
-void putDouble(char* at, double v)
-{
-    quint64 bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    qToLittleEndian<quint64>(bits, at);
-}
-
-double getDouble(const char* at)
-{
-    const quint64 bits = qFromLittleEndian<quint64>(at);
-    double v;
-    std::memcpy(&v, &bits, sizeof v);
     return v;
 }
 
@@ -406,12 +392,10 @@ bool zlCamera::write(QIODevice& device) const
 {
     char bytes[fileSize];
     const double head[9] = {eye.x, eye.y, eye.z, target.x, target.y, target.z, up.x, up.y, up.z};
-    for (int i = 0; i < 9; ++i)
-        putDouble(bytes + 8 * i, head[i]);
+    zlEncodeDoubles(head, 9, bytes);
     bytes[72] = static_cast<char>(perspective);
-    putDouble(bytes + 73, focalLength);
-    putDouble(bytes + 81, extentX);
-    putDouble(bytes + 89, extentY);
+    const double tail[3] = {focalLength, extentX, extentY};
+    zlEncodeDoubles(tail, 3, bytes + 73);
     return device.write(bytes, fileSize) == fileSize;
 }
 
@@ -427,13 +411,22 @@ bool zlCamera::read(QIODevice& device)
     }
     if (got < fileSize)
         return false;
-    const zlVec3d newEye(getDouble(bytes), getDouble(bytes + 8), getDouble(bytes + 16));
-    const zlVec3d newTarget(getDouble(bytes + 24), getDouble(bytes + 32), getDouble(bytes + 40));
-    const zlVec3d newUp(getDouble(bytes + 48), getDouble(bytes + 56), getDouble(bytes + 64));
+    double head[9];
+    double tail[3];
+    zlDecodeDoubles(bytes, head, 9);
+    zlDecodeDoubles(bytes + 73, tail, 3);
+    // A value that is not finite would turn every view matrix into NaN: such a file is refused
+    // like a short one.
+    for (double v : head)
+        if (!std::isfinite(v))
+            return false;
+    for (double v : tail)
+        if (!std::isfinite(v))
+            return false;
     perspective = static_cast<uint8_t>(bytes[72]);
-    focalLength = getDouble(bytes + 73);
-    extentX = getDouble(bytes + 81);
-    extentY = getDouble(bytes + 89);
-    lookAt(newEye, newTarget, newUp);
+    focalLength = tail[0];
+    extentX = tail[1];
+    extentY = tail[2];
+    lookAt(zlVec3d(head[0], head[1], head[2]), zlVec3d(head[3], head[4], head[5]), zlVec3d(head[6], head[7], head[8]));
     return true;
 }

@@ -2,9 +2,10 @@
 // place; counts are checked against the bytes present before anything is allocated.
 #include "view3d/stl_mesh.h"
 
+#include "foundation/binary_stream.h"
+
 #include <QByteArray>
 #include <QFile>
-#include <QtEndian>
 
 #include <cstring>
 
@@ -39,17 +40,11 @@ int32_t readWholeFile(const QString& fileName, QByteArray& bytes)
     return zlStlOk;
 }
 
-float floatAt(const char* p)
-{
-    const quint32 bits = qFromLittleEndian<quint32>(p);
-    float v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
-
 zlV3d vectorAt(const char* p)
 {
-    return zlV3d(floatAt(p), floatAt(p + 4), floatAt(p + 8));
+    float v[3];
+    zlDecodeFloats(p, v, 3);
+    return zlV3d(v[0], v[1], v[2]);
 }
 
 bool startsWith(const char* p, const char* end, const char* text)
@@ -97,7 +92,9 @@ int32_t zlStlMesh::parseBinary(const char* data, int64_t size)
     if (size < 84)
         return zlStlShortRead;
     std::memcpy(header, data, 80);
-    const uint32_t n = qFromLittleEndian<quint32>(data + 80);
+    int32_t count = 0;
+    zlDecodeInt32s(data + 80, &count, 1);
+    const uint32_t n = static_cast<uint32_t>(count);
     if (static_cast<uint64_t>(n) > static_cast<uint64_t>(size - 84) / 50)
         return zlStlShortRead;
     clear();
@@ -114,7 +111,7 @@ int32_t zlStlMesh::parseBinary(const char* data, int64_t size)
         f.corners[0] = vectorAt(p + 12);
         f.corners[1] = vectorAt(p + 24);
         f.corners[2] = vectorAt(p + 36);
-        f.attribute = qFromLittleEndian<quint16>(p + 48);
+        zlDecodeUInt16s(p + 48, &f.attribute, 1);
         f.vertexNormals[0] = f.vertexNormals[1] = f.vertexNormals[2] = f.normal;
     }
     facetCount = static_cast<int32_t>(n);

@@ -15,6 +15,8 @@
 
 #include <string>
 
+#include <sys/stat.h>
+
 namespace
 {
 
@@ -140,6 +142,15 @@ TEST_F(ModelLoad, EachFailureLeavesItsTextAndThePartialModel)
          "CTRIA3   1        1        1        2        2        ", 4, 1, 1, 1},
         {"RBE2 on grid 0", kNodes + kMaterial + kShell + kQuad + line({"RBE2", "9", "0", "123", "2"}) + "\n",
          "RBE2     9        0        123      2        ", 4, 1, 1, 1},
+        // Grid and element ids are checked as read, before the renumbering makes them positions.
+        {"GRID id 0", kNodes + line({"GRID", "0", "", "2.", "0.", "0."}) + "\n" + kMaterial + kShell + kQuad,
+         "GRID     0                 2.       0.       0.       ", 0, 0, 0, 0},
+        {"GRID id -7", kNodes + line({"GRID", "-7", "", "2."}) + "\n" + kMaterial + kShell + kQuad,
+         "GRID     -7                2.       ", 0, 0, 0, 0},
+        {"CQUAD4 id 0", kNodes + kMaterial + kShell + line({"CQUAD4", "0", "1", "1", "2", "3", "4"}) + "\n",
+         "CQUAD4   0        1        1        2        3        4        ", 0, 0, 0, 0},
+        {"CTRIA3 id -7", kNodes + kMaterial + kShell + kQuad + line({"CTRIA3", "-7", "1", "1", "2", "3"}) + "\n",
+         "CTRIA3   -7       1        1        2        3        ", 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -151,9 +162,10 @@ TEST_F(ModelLoad, EachFailureLeavesItsTextAndThePartialModel)
         EXPECT_EQ(m_model->groups.size(), c.groups);
         EXPECT_EQ(m_model->elements.size(), c.elements);
         EXPECT_EQ(m_model->nodeCount, 0);
-        // Only a failed file read sends a line of its own.
+        // Only a failed file read (the renumbering and its id checks included) sends a line of
+        // its own.
         const QStringList errors = m_sink.calls.filter(QRegularExpression("^log 128 "));
-        if (QString(c.label) == "file format") {
+        if (QString(c.label) == "file format" || QString(c.label).contains(" id ")) {
             EXPECT_EQ(errors, QStringList{"log 128 Error in the data file format:\n" + c.error});
         } else {
             EXPECT_TRUE(errors.isEmpty());
@@ -286,6 +298,35 @@ TEST_F(ModelLoad, IncludedFilesAreRead)
     EXPECT_EQ(m_model->elements.size(), 1u);
 }
 
+TEST_F(ModelLoad, AnEmptyIncludeNameEndsTheReadingAndTheLoadGoesOn)
+{
+    write("extra.dat", QByteArray::fromStdString(line({"GRID", "9", "", "5.", "0.", "0."}) + "\n"));
+    ASSERT_TRUE(load(kNodes + kMaterial + kShell + kQuad + "INCLUDE ''\nINCLUDE 'extra.dat'\n"))
+        << error().toStdString();
+    EXPECT_EQ(m_model->reader->fileCount(), 3);
+    EXPECT_EQ(m_model->reader->fileName(1), QString());
+    EXPECT_EQ(m_model->nodeCount, 4);
+}
+
+// Devices and FIFOs are refused before they are opened: /dev/zero never ends and a FIFO
+// without a writer blocks the open.
+TEST_F(ModelLoad, OnlyRegularFilesAreRead)
+{
+    const QString fifo = m_dir.path() + "/pipe";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = m_dir.path() + "/folder";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // Short names, found beside the including deck.
+    const std::pair<QString, std::string> cases[] = {{fifo, "pipe"}, {"/dev/zero", "/dev/zero"}, {folder, "folder"}};
+    for (const auto& [name, included] : cases) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(load(kNodes + "INCLUDE '" + included + "'\n"));
+        EXPECT_EQ(error(), "Cannot open file: " + name);
+        EXPECT_FALSE(loadFile(name));
+        EXPECT_EQ(error(), "Cannot open file: " + name);
+    }
+}
+
 TEST_F(ModelLoad, LaterDuplicatesOfMaterialAndSystemIdsAreDropped)
 {
     ASSERT_TRUE(load(
@@ -344,12 +385,16 @@ TEST_F(ModelLoad, SinglePointConstraintsAndScalarPoints)
          bits({}),
          {5, 6},
          0},
+        // Scalar ids are kept as read, with or without an SPOINT that names them.
+        {"scalar ids without SPOINT", line({"SPC1", "1", "0", "5", "6"}), true, bits({}), {5, 6}, 0},
         {"scalar point that does not exist",
          line({"SPOINT", "5"}) + "\n" + line({"SPC1", "1", "", "6"}),
-         false,
-         {},
-         {},
-         -1},
+         true,
+         bits({}),
+         {6},
+         0},
+        {"scalar range", line({"SPC1", "1", "0", "7", "THRU", "9"}), true, bits({}), {7, 8, 9}, 0},
+        {"scalar id 0", line({"SPC1", "1", "0", "5", "0"}), false, {}, {}, -1},
         {"SPC, one triple", line({"SPC", "1", "3", "123", "0.5"}), true, bits({}), {}, 1},
         {"SPC, two triples", line({"SPC", "1", "3", "123", "0.5", "4", "12", ".25"}), true, bits({}), {}, 2},
         {"SPC, blank second triple", line({"SPC", "1", "3", "123"}), true, bits({}), {}, 2},

@@ -401,6 +401,23 @@ TEST(FemCardWriters, PropertyGroups)
          },
          line({"PBUSH", "3", "K", "0.0000", "1.0000", "2.0000", "3.0000", "4.0000", "5.0000"}) +
              line({"", "", "RCV", "6.0000", "7.0000", "8.0000", "9.0000"})},
+        // Read from a deck and written back: what the deck left out stays out.
+        {"PBUSH read without its recovery line",
+         [] {
+             zlFemGroupBush g;
+             EXPECT_TRUE(g.setFromPropertyCard(*zlTestCard({"PBUSH", "3", "K", "1.", "2.", "3.", "4.", "5.", "6."})));
+             return cardOf(g);
+         },
+         line({"PBUSH", "3", "K", "1.0000", "2.0000", "3.0000", "4.0000", "5.0000", "6.0000"})},
+        {"PBUSH read with part of its recovery line",
+         [] {
+             zlFemGroupBush g;
+             EXPECT_TRUE(g.setFromPropertyCard(*zlTestCard(
+                 {"PBUSH", "3", "K", "1.", "2.", "3.", "4.", "5.", "6.", "", "RCV", "", "0.5", "", "2."})));
+             return cardOf(g);
+         },
+         line({"PBUSH", "3", "K", "1.0000", "2.0000", "3.0000", "4.0000", "5.0000", "6.0000"}) +
+             line({"", "", "RCV", "", "0.5000", "", "2.0000"})},
         {"PBEAM and PFAST write nothing",
          [] {
              zlFemGroupBeam b;

@@ -59,13 +59,13 @@ TEST(FemGroup, AcceptRejectTable)
         {{"PBUSH", "8", "K", "1.", "2.", "3.", "4.", "5.", "", "", "RCV", "7.", "8.", "9.", "10."},
          false,
          ""},
-        // Without the recovery line, and with one coefficient blank: 1.0 each.
+        // Without the recovery line, and with one coefficient blank: the missing ones stay blank.
         {{"PBUSH", "8", "K", "1.", "2.", "3.", "4.", "5.", "6."},
          true,
-         "Group08 P8 i:-1 r:1,2,3,4,5,6,1,1,1,1"},
+         "Group08 P8 i:-1 r:1,2,3,4,5,6,-999999,-999999,-999999,-999999"},
         {{"PBUSH", "8", "K", "1.", "2.", "3.", "4.", "5.", "6.", "", "RCV", "7.", "", "9.", "10."},
          true,
-         "Group08 P8 i:-1 r:1,2,3,4,5,6,7,1,9,10"},
+         "Group08 P8 i:-1 r:1,2,3,4,5,6,7,-999999,9,10"},
         {{"PFAST", "9", "0.5", "", "1", "1.", "2.", "3.", "4.", "5.", "6.", "99.", "99."},
          true,
          "Group09 P9 i: r:0.5,1,2,3,4,5,6"},

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
+#include <clocale>
 #include <cstring>
+#include <string>
 
 TEST(TextScan, IntegersAndPositions)
 {
@@ -109,4 +113,34 @@ TEST(TextScan, LongTokenIsCutButConsumed)
     const char* pos = zlTextScan::nextToken(text, token, sizeof token);
     EXPECT_STREQ(token, "abcd");
     EXPECT_EQ(pos, text + 10);
+}
+
+// Under a German locale (the toolkit's default and, where the system has it, the C library's
+// numeric category) numbers still read in the C locale: the point is the decimal point and the
+// comma stays a separator.
+TEST(TextScan, NumbersIgnoreTheUserLocale)
+{
+    const QLocale previous;
+    const std::string numeric = std::setlocale(LC_NUMERIC, nullptr);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"})
+        if (std::setlocale(LC_NUMERIC, name))
+            break;
+    struct Case {
+        const char* text;
+        float value;
+    };
+    const Case cases[] = {{"0.125", 0.125f}, {"1.000", 1.0f}, {"-2.5e-3", -0.0025f}, {"1.234.567", 0.0f}};
+    for (const Case& c : cases) {
+        float f = -1.0f;
+        zlTextScan::nextFloat(c.text, f);
+        EXPECT_FLOAT_EQ(f, c.value) << c.text;
+    }
+    float f = -1.0f;
+    const char* pos = zlTextScan::nextFloat("0,5", f);
+    EXPECT_FLOAT_EQ(f, 0.0f);
+    zlTextScan::nextFloat(pos, f);
+    EXPECT_FLOAT_EQ(f, 5.0f);
+    QLocale::setDefault(previous);
+    std::setlocale(LC_NUMERIC, numeric.c_str());
 }

@@ -204,18 +204,18 @@ TEST(GradientProjection, LogLineNamesTheFormAnd3DOnlyFor3DProblems)
     }
 }
 
-TEST(GradientProjection, FailuresEndWithStatusFourAndALogLine)
+TEST(GradientProjection, FailuresEndWithAStatusAndALogLine)
 {
     QTemporaryDir dir;
     zlProgramLog().startFile(dir.path());
-    // A NaN in the dual matrix.
+    // A NaN in the dual matrix is refused before the solve.
     zlContactSet set = zlMakeContactSet({9, {4, 3}, 3, 1, 1.0, 1.0, 1.0}, true, false);
     set.dual->blocks[0]->values[1] = std::numeric_limits<double>::quiet_NaN();
     solveGpm(*set.dual, *set.primal, *set.dual);
-    EXPECT_EQ(set.dual->status, 4);
+    EXPECT_EQ(set.dual->status, zlStatusInputError);
     QString text = QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName()));
-    EXPECT_TRUE(text.contains("not finite"));
-    EXPECT_TRUE(text.endsWith("\n Did not converge\r\n"));
+    EXPECT_TRUE(text.endsWith("\n GPM type:D | input error: block 0: entry 1 is not finite\r\n"))
+        << text.toStdString();
 
     // Constraints (0, 1) and (1, 0) make a singular transformation: its conjugate gradients stop.
     zlQuadraticProblem p;

@@ -268,7 +268,7 @@ TEST_F(InteriorPoint, RefusedAndUnsolvedProblems)
         dual.status = 0;
         dual.solution.assign(dual.size, 1.5);
         dual.solveIpm(primal, dual);
-        EXPECT_EQ(dual.status, zlIpmNotDone) << name;
+        EXPECT_EQ(dual.status, zlStatusIpmNotDone) << name;
         EXPECT_EQ(dual.forces, std::vector<double>(dual.cnum, 0.0)) << name;
         EXPECT_EQ(dual.solution, std::vector<double>(dual.size, 1.5)) << name;
         EXPECT_TRUE(logText().endsWith("\n IPM type:D | not solved: the factor file \"" + path(name) +

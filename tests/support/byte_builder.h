@@ -23,6 +23,24 @@ class zlByteBuilder
         std::memcpy(&bits, &v, 4);
         return i32(bits);
     }
+    zlByteBuilder& f64(double v)
+    {
+        uint64_t bits;
+        std::memcpy(&bits, &v, 8);
+        for (int k = 0; k < 8; ++k)
+            m_bytes.append(static_cast<char>((bits >> (8 * k)) & 0xff));
+        return *this;
+    }
+    zlByteBuilder& byte(char v)
+    {
+        m_bytes.append(v);
+        return *this;
+    }
+    zlByteBuilder& raw(const QByteArray& b)
+    {
+        m_bytes.append(b);
+        return *this;
+    }
     // A text as its byte count, the Latin-1 bytes and a zero byte.
     zlByteBuilder& text(const QString& s)
     {

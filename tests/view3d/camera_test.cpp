@@ -319,3 +319,28 @@ TEST(CameraFile, ShortFileIsRefusedAndWriteFailureReported)
     readOnly.open(QIODevice::ReadOnly);
     EXPECT_FALSE(source.write(readOnly));
 }
+
+// A file holding NaN or an infinity anywhere is refused like a short one: false, camera as it was.
+TEST(CameraFile, NonFiniteValuesAreRefused)
+{
+    zlCamera source = axisCamera(zlVec3d(4, 5, 6), 2.0);
+    QBuffer full;
+    full.open(QIODevice::WriteOnly);
+    source.write(full);
+    const QByteArray nan = QByteArray::fromHex("000000000000f87f");  // quiet NaN, little-endian
+    const QByteArray inf = QByteArray::fromHex("000000000000f0ff");  // minus infinity
+    // Offsets of the eye x, the target z, the up y, the focal length and the vertical extent.
+    for (int offset : {0, 40, 56, 73, 89}) {
+        for (const QByteArray& value : {nan, inf}) {
+            QByteArray bytes = full.data();
+            bytes.replace(offset, 8, value);
+            QBuffer file(&bytes);
+            file.open(QIODevice::ReadOnly);
+            zlCamera cam;
+            cam.lookAt(zlVec3d(1, 1, 1), zlVec3d(0, 0, 0), zlVec3d(0, 1, 0));
+            const zlCamera before = cam;
+            EXPECT_FALSE(cam.read(file)) << offset;
+            EXPECT_TRUE(sameCamera(cam, before)) << offset;
+        }
+    }
+}

@@ -1,0 +1,146 @@
+// A calculation net: the grid laid on the contact zones of the parts. It lists scene indices
+// of the scene's nodes and complex nodes and owns its kd-forest, node copies, gravity matrices
+// and per-part vertex maps. Lookups of nodes by (part, id) read a map kept in step with the
+// node list.
+#pragma once
+
+#include "calc/gravity_matrix.h"
+#include "calc/net_quad.h"
+#include "calc/search_form.h"
+#include "foundation/complex_node.h"
+#include "foundation/kd_forest.h"
+#include "foundation/net_node.h"
+
+#include <QHash>
+#include <QString>
+#include <QVector>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class zlGlGeo;
+class zlNetScene;
+
+class zlCalcNet : public zlNetComplexNodes
+{
+  public:
+    // Nets with more than this many nodes get a kd-forest for their nearest-node searches.
+    static constexpr int kdForestThreshold = 100;
+
+    zlCalcNet() = default;
+    ~zlCalcNet();
+    zlCalcNet(const zlCalcNet&) = delete;
+    zlCalcNet& operator=(const zlCalcNet&) = delete;
+
+    // The scene indices of the net's nodes, in structure-file order.
+    const QVector<int>& nodeIndices() const { return m_nodeIndices; }
+    int nodeCount() const { return m_nodeIndices.size(); }
+    // Appends a scene node index to the net's node list.
+    void appendNode(int sceneIndex);
+    // Empties the node list (and drops the kd-forest and node copies).
+    void clearNodes();
+
+    // Scene index of the first net node with the id whose part is the given one or negative;
+    // -1 when none.
+    int nodeIndexOf(int part, int id) const;
+    // First position in the list whose node has the id, part and sub-area; -1 when none.
+    int findNodeInList(const QVector<int>& list, int id, int part, int subAreaId) const;
+    // Net nodes of the part, in net order; with triple, a 3D node three times in a row.
+    QVector<int> nodeIndicesOfPart(int part, bool triple) const;
+
+    // Makes the node copies and the per-part kd-forest over them (when the net has more than
+    // kdForestThreshold nodes and the scene at least one part); drops them otherwise.
+    void rebuildKdForest();
+    bool hasKdForest() const { return kdForest != nullptr; }
+    // Scene index of the net node of the part nearest to the point; -1 when none.
+    int nearestNode(const zlV3d& point, int part) const;
+    // Scene index of the nearest net node of the part among the candidates (and of the
+    // sub-area unless it is -1); -1 when none.
+    int nearestNodeAmong(const zlV3d& point, int part, const QVector<int>& candidates, int subAreaId) const;
+    // Up to count + 1 computation nodes of the part, nearest first, whose complex node in this
+    // net has a defined initial gap at the pair index.
+    QVector<int> nearestNodesWithGap(int count, const zlV3d& point, int part, int pairIndex) const;
+
+    // Copies of the nodes that take part in the computation, in net order.
+    QVector<zlNetNode> computationNodes() const;
+    // Scene indices of the computation nodes; perDof lists a 3D node three times.
+    QVector<int> computationNodeIndices(bool perDof) const;
+    int computationSize(bool perDof) const;
+
+    // For a further net: appends copies of the base net's complex nodes to the scene's list and
+    // makes them this net's.
+    void copyComplexNodes();
+
+    // The gravity values of the part's node number for the scene's 3D flag; false (values
+    // emptied) when there are none.
+    bool gravityValues(int part, int nodeNumber, QVector<float>& values) const;
+
+    // --- Net structure files and quadrangles (calc/structure_file.cpp) ---
+    // Reads the nodes, quadrangles, area weights and linked quadrangles of a structure file;
+    // netCount sizes the area list of new nodes. 0, or 1 (cannot open), 3 (bad header or node
+    // count), 7 (a quadrangle names a node the net lacks).
+    int readStructureFile(const QString& path, int netCount, zlSearchForm form = zlSEARCH_INDEXED);
+    // Takes ownership.
+    void appendQuad(zlNetQuad* quad);
+    void appendLinkedQuadId(int id) { linkedQuadIds.append(id); }
+    // The first quadrangle of the net with the id; null when none.
+    const zlNetQuad* quadById(int id) const;
+    // Whether a quadrangle on the link-5 or link-6 chain from quad lies on one of the parts.
+    bool quadChainTouches(const zlNetQuad* quad, const QVector<int>& parts) const;
+    // Whether every quadrangle on the two chains lies on a part of the sub-area; false for a
+    // sub-area without parts.
+    bool quadChainContains(const zlNetQuad* quad, int subAreaId) const;
+
+    // --- Gap net files (calc/gap_net_file.cpp) ---
+    // Pairs and gaps into complex nodes. 0, or 1 (cannot open), 3 (a row of fewer than three
+    // tokens), 7 (a row names a node the net lacks); rows before a failing one stay read.
+    int readGapNetFile(const QString& path, bool reportProgress, zlSearchForm form = zlSEARCH_INDEXED);
+    // Writes basePath + "_initgap_net" or "_net" + index + ".txt" or ".dat"; false when the file
+    // cannot be opened.
+    bool writeGapNetFile(const QString& basePath, bool initial, bool asText) const;
+    // Position in complexNodeIndices() of the first record of the sub-area that holds the net
+    // node (part, id); -1 when none.
+    int complexNodeOf(int subAreaId, int part, int id) const;
+
+    // --- Quadrangles under the vertices of a part (calc/quad_search.cpp) ---
+    // Appends to partVertexQuads the quadrangle position found under each vertex of the
+    // drawable's secondary triangles (three per triangle), -1 where there is none.
+    void mapPartVertices(const zlGlGeo& geo, int part, zlSearchForm form = zlSEARCH_INDEXED);
+
+    int32_t index = 0;
+    bool active = false;
+    zlNetScene* scene = nullptr;
+    std::unique_ptr<zlKdForest> kdForest;
+    std::vector<std::unique_ptr<zlNetNode>> nodeCopies; // one per net node, with sceneIndex set
+    std::vector<std::unique_ptr<zlNetQuad>> quads;      // in file order
+    QVector<int> linkedQuadIds;
+    QVector<zlGravityMatrix> gravityMatrices;
+    // Per part: for each vertex of its surface triangles, the position in the quadrangle list
+    // of the quadrangle under it, -1 when none.
+    std::vector<std::vector<int32_t>> partVertexQuads;
+    QVector<float> holeForces;
+    QVector<float> holeForceSums;
+    QVector<float> holeForceMaxima;
+    QVector<int32_t> holeForceRuns;
+
+  private:
+    static uint64_t key(int part, int id)
+    {
+        return (static_cast<uint64_t>(static_cast<uint32_t>(part)) << 32) | static_cast<uint32_t>(id);
+    }
+    void syncLookup() const;
+    bool isFixedNode(const zlNetNode& n) const;
+
+    QVector<int> m_nodeIndices;
+    // The first quadrangle of each id, rebuilt when the quadrangle list has grown.
+    mutable QHash<int, const zlNetQuad*> m_quadById;
+    mutable size_t m_quadIdCount = 0;
+    // (part, id) -> first position; id -> first position among nodes with a negative part.
+    mutable std::unordered_map<uint64_t, int> m_byPartId;
+    mutable std::unordered_map<int, int> m_unpartedById;
+    mutable int m_indexedCount = 0;
+    mutable uint64_t m_indexedGeneration = 0;
+    mutable const void* m_indexedScene = nullptr;
+};

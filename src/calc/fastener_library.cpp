@@ -1,0 +1,175 @@
+// The fastening library and its file "fixlib.dat".
+#include "calc/fastener_library.h"
+
+#include "calc/fixture_terms.h"
+#include "calc/term_text_records.h"
+#include "foundation/text_scan.h"
+
+#include <QFile>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+bool isLibraryKind(int code)
+{
+    return code == zlTermRivet || code == zlTermFastener || code == zlTermDrill;
+}
+
+zlFixtureTerm* createEntry(int code)
+{
+    return isLibraryKind(code) ? static_cast<zlFixtureTerm*>(zlCreateTerm(code)) : nullptr;
+}
+
+} // namespace
+
+zlFastenerLibrary::zlFastenerLibrary()
+{
+    for (zlFixtureTerm*& slot : selectedEntry)
+        slot = nullptr;
+}
+
+zlFastenerLibrary::~zlFastenerLibrary()
+{
+    clearEntries();
+}
+
+void zlFastenerLibrary::deleteBackup(int i)
+{
+    if (i < 0 || i >= backups.size())
+        return;
+    zlFixtureTerm* backup = backups.at(i);
+    if (backup && (i >= entries.size() || backup != entries.at(i)))
+        delete backup;
+    backups[i] = nullptr;
+}
+
+void zlFastenerLibrary::clearEntries()
+{
+    for (int i = 0; i < backups.size(); ++i)
+        deleteBackup(i);
+    qDeleteAll(entries);
+    entries.clear();
+    backups.clear();
+    for (zlFixtureTerm*& slot : selectedEntry)
+        slot = nullptr;
+}
+
+void zlFastenerLibrary::clear()
+{
+    clearEntries();
+    modified = false;
+}
+
+bool zlFastenerLibrary::load(const QString& fileName)
+{
+    clearEntries();
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    std::vector<char> buffer;
+    try {
+        buffer.assign(static_cast<size_t>(size) + 8, '\0');
+    } catch (...) {
+        return false;
+    }
+    if (file.read(buffer.data(), size) != size)
+        return false;
+    file.close();
+
+    char token[32];
+    const char* position = zlTextScan::nextToken(buffer.data(), token, sizeof token);
+    if (std::strcmp(token, "numFixtures") != 0)
+        return false;
+    int count = 0;
+    position = zlTextScan::nextInt(position, count);
+    for (int k = 0; k < count; ++k) {
+        std::unique_ptr<zlFixtureTerm> term(createEntry(zlReadTermTypeCode(position)));
+        if (!term || !term->readText(position, &position))
+            return false;
+        zlFixtureTerm* added = term.release();
+        entries.append(added);
+        backups.append(added);
+        if (!selectedEntry[added->type])
+            selectedEntry[added->type] = added;
+    }
+    modified = false;
+    return true;
+}
+
+bool zlFastenerLibrary::save(const QString& fileName)
+{
+    if (fileName.isEmpty())
+        return true;
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray header = "numFixtures=" + QByteArray::number(entries.size()) + "\r\n";
+    bool ok = file.write(header) == header.size();
+    for (const zlFixtureTerm* term : qAsConst(entries))
+        term->writeText(&file);
+    ok = ok && file.error() == QFileDevice::NoError && file.flush();
+    file.close();
+    ok = ok && file.error() == QFileDevice::NoError;
+    if (ok)
+        modified = false;
+    return ok;
+}
+
+zlFixtureTerm* zlFastenerLibrary::findByName(const QString& entryName) const
+{
+    const int i = indexOf(entryName);
+    return i >= 0 ? entries.at(i) : nullptr;
+}
+
+int zlFastenerLibrary::indexOf(const QString& entryName) const
+{
+    for (int i = 0; i < entries.size(); ++i)
+        if (entries.at(i)->name == entryName)
+            return i;
+    return -1;
+}
+
+zlFixtureTerm* zlFastenerLibrary::addNew(int code)
+{
+    zlFixtureTerm* term = createEntry(code);
+    if (!term)
+        return nullptr;
+    entries.append(term);
+    backups.append(term);
+    modified = true;
+    return term;
+}
+
+void zlFastenerLibrary::removeAt(int i)
+{
+    if (i < 0 || i >= entries.size())
+        return;
+    zlFixtureTerm* removed = entries.at(i);
+    deleteBackup(i);
+    entries.remove(i);
+    if (i < backups.size())
+        backups.remove(i);
+    for (int code = 0; code < 5; ++code) {
+        if (selectedEntry[code] != removed)
+            continue;
+        selectedEntry[code] = nullptr;
+        for (int k = i; k < entries.size() && !selectedEntry[code]; ++k)
+            if (entries.at(k)->type == code)
+                selectedEntry[code] = entries.at(k);
+    }
+    delete removed;
+    modified = true;
+}
+
+void zlFastenerLibrary::setEntry(int i, zlFixtureTerm* term)
+{
+    if (i < 0 || i >= backups.size() || backups.at(i) == term)
+        return;
+    deleteBackup(i);
+    backups[i] = term;
+}

@@ -1,0 +1,300 @@
+// Gap net files: reading node pairs and gaps into the net's complex nodes, and writing the
+// initial or computed gaps of a net with the coordinates of both nodes.
+#include "calc/calc_net.h"
+#include "calc/calc_net_set.h"
+#include "calc/net_text_tokens.h"
+#include "foundation/host.h"
+#include "scene/net_scene.h"
+
+#include <QFile>
+#include <QHash>
+#include <QPair>
+#include <QSet>
+
+#include <cstdio>
+
+namespace
+{
+
+const char* const kGapSeparators = "=,\t ";
+
+// The smallest position in the net's complex-node list of a record of the sub-area that holds
+// the node; kept up to date while the reader adds records and nodes.
+class ComplexNodeLookup
+{
+  public:
+    void add(int subArea, int node, int position)
+    {
+        const QPair<int, int> key(subArea, node);
+        const auto it = m_positions.find(key);
+        if (it == m_positions.end())
+            m_positions.insert(key, position);
+        else if (position < it.value())
+            it.value() = position;
+    }
+    int find(int subArea, int node) const { return m_positions.value(QPair<int, int>(subArea, node), -1); }
+
+  private:
+    QHash<QPair<int, int>, int> m_positions;
+};
+
+void setNormalDisplacement(zlNetScene* scene, int n, float along)
+{
+    scene->nodes.update(n, [along](zlNetNode& node) { node.displacement = node.normal * along; });
+}
+
+// The first net node with the id whose part is the given one or negative, by a scan of the net.
+int netNodeIndexByScan(const zlNetScene& scene, const QVector<int>& netNodes, int part, int id)
+{
+    for (int s : netNodes) {
+        const zlNetNode& n = scene.node(s);
+        if (n.id == id && (n.partIndex == part || n.partIndex < 0))
+            return s;
+    }
+    return -1;
+}
+
+// The first position in the net's list of a record of the sub-area holding the node.
+int complexNodeByScan(const zlNetScene& scene, const QVector<int>& records, int subAreaId, int node)
+{
+    for (int k = 0; k < records.size(); ++k) {
+        const zlComplexNode& c = scene.complexNodes.at(records.at(k));
+        if (c.subAreaId == subAreaId && c.nodeIndices.contains(node))
+            return k;
+    }
+    return -1;
+}
+
+} // namespace
+
+int zlCalcNet::complexNodeOf(int subAreaId, int part, int id) const
+{
+    if (!scene)
+        return -1;
+    return complexNodeByScan(*scene, m_complexNodes, subAreaId, nodeIndexOf(part, id));
+}
+
+int zlCalcNet::readGapNetFile(const QString& path, bool reportProgress, zlSearchForm form)
+{
+    QFile file(path);
+    if (!scene || !file.open(QIODevice::ReadOnly))
+        return 1;
+    const zlTextTokens text(file.readAll());
+    file.close();
+    std::vector<zlTokenSpan> lines;
+    text.lines(lines);
+    zlHost* host = zlCurrentHost();
+    if (reportProgress)
+        host->progress(zlPROGRESS_START, 0);
+    zlNetScene* s = scene;
+
+    const bool indexed = form == zlSEARCH_INDEXED;
+    ComplexNodeLookup lookup;
+    if (indexed)
+        for (int k = 0; k < m_complexNodes.size(); ++k) {
+            const zlComplexNode& c = s->complexNodes.at(m_complexNodes.at(k));
+            for (int n : c.nodeIndices)
+                lookup.add(c.subAreaId, n, k);
+        }
+
+    int subArea = -1, part1 = -1, part2 = -1;
+    auto findRecord = [&](int node) {
+        return indexed ? lookup.find(subArea, node) : complexNodeByScan(*s, m_complexNodes, subArea, node);
+    };
+    bool lastHadDisplacements = false;
+    std::vector<zlTokenSpan> tokens;
+    const int lineCount = static_cast<int>(lines.size());
+    int status = 0;
+    for (int i = 0; i < lineCount; ++i) {
+        if (reportProgress)
+            host->progress(zlPROGRESS_SET, static_cast<int>(255LL * i / lineCount));
+        tokens.clear();
+        text.split(lines[i].start, lines[i].start + lines[i].length, kGapSeparators, tokens);
+        const int n = static_cast<int>(tokens.size());
+        if (n < 2)
+            continue;
+        if (text.contains(tokens[0], "SubAreaId")) {
+            subArea = text.toInt(tokens[1]);
+            continue;
+        }
+        if (text.contains(tokens[0], "PartId1")) {
+            part1 = text.toInt(tokens[1]);
+            continue;
+        }
+        if (text.contains(tokens[0], "PartId2")) {
+            part2 = text.toInt(tokens[1]);
+            continue;
+        }
+        if (n < 3) {
+            status = 3;
+            break;
+        }
+        const int id1 = text.toInt(tokens[0]);
+        const int id2 = text.toInt(tokens[1]);
+        const float gap = text.toFloat(tokens[n - 1]);
+        const bool withDisplacements = n >= 5;
+        const float u1 = withDisplacements ? text.toFloat(tokens[n - 3]) : 0.0f;
+        const float u2 = withDisplacements ? text.toFloat(tokens[n - 2]) : 0.0f;
+        const int l = indexed ? nodeIndexOf(part1, id1) : netNodeIndexByScan(*s, m_nodeIndices, part1, id1);
+        const int m = indexed ? nodeIndexOf(part2, id2) : netNodeIndexByScan(*s, m_nodeIndices, part2, id2);
+        if (l < 0 || m < 0) {
+            status = 7;
+            break;
+        }
+        const float computed =
+            withDisplacements ? static_cast<float>(double(u1) + double(gap) - double(u2)) : -1.0f;
+        const float initial = gap;
+
+        int k = findRecord(l);
+        const bool foundThroughFirst = k >= 0;
+        if (k < 0)
+            k = findRecord(m);
+        if (k < 0) {
+            zlComplexNode c;
+            c.ownIndex = s->complexNodes.size();
+            c.subAreaId = subArea;
+            c.nodeIndices = {l, m};
+            c.partIds = {part1, part2};
+            zlComplexNodePair pair;
+            pair.nodeA = l;
+            pair.nodeB = m;
+            pair.computedGap = computed;
+            pair.initialGap = initial;
+            c.pairs.append(pair);
+            c.net = this;
+            if (withDisplacements) {
+                setNormalDisplacement(s, l, u1);
+                setNormalDisplacement(s, m, u2);
+            }
+            const int record = s->complexNodes.append(c);
+            m_complexNodes.append(record);
+            if (indexed) {
+                lookup.add(subArea, l, m_complexNodes.size() - 1);
+                lookup.add(subArea, m, m_complexNodes.size() - 1);
+            }
+            s->addComplexNodeToNode(l, record);
+            s->addComplexNodeToNode(m, record);
+        } else {
+            const int record = m_complexNodes.at(k);
+            zlComplexNode c = s->subAreaRecord(record);
+            bool precedes = false;
+            for (int j = 0; j + 1 < c.nodeIndices.size() && !precedes; ++j)
+                precedes = c.nodeIndices.at(j) == l && c.nodeIndices.at(j + 1) == m;
+            zlComplexNodePair pair;
+            pair.nodeA = l;
+            pair.nodeB = m;
+            pair.computedGap = computed;
+            pair.initialGap = initial;
+            if (precedes) {
+                c.setPairValue(l, m, computed, false);
+                c.setPairValue(l, m, initial, true);
+                s->setSubAreaRecord(record, c);
+                if (withDisplacements) {
+                    setNormalDisplacement(s, l, u1);
+                    setNormalDisplacement(s, m, u2);
+                }
+            } else if (foundThroughFirst) {
+                c.nodeIndices.append(m);
+                c.partIds.append(part2);
+                c.pairs.append(pair);
+                s->setSubAreaRecord(record, c);
+                s->addComplexNodeToNode(m, record);
+                if (indexed)
+                    lookup.add(subArea, m, k);
+            } else if (!c.nodeIndices.isEmpty() && c.nodeIndices.first() == m) {
+                // A row that ends where the contact point starts extends the chain at its front,
+                // so the chain order that pair sorting and the writer expect still holds.
+                c.nodeIndices.prepend(l);
+                c.partIds.prepend(part1);
+                c.pairs.prepend(pair);
+                s->setSubAreaRecord(record, c);
+                s->addComplexNodeToNode(l, record);
+                if (indexed)
+                    lookup.add(subArea, l, k);
+            }
+        }
+        lastHadDisplacements = withDisplacements;
+    }
+    if (reportProgress)
+        host->progress(zlPROGRESS_STOP, 0);
+    if (status != 0)
+        return status;
+    if (lastHadDisplacements)
+        s->setCalculationNeeded(false, false);
+    return 0;
+}
+
+bool zlCalcNet::writeGapNetFile(const QString& basePath, bool initial, bool asText) const
+{
+    const QString name = basePath + (initial ? QStringLiteral("_initgap_net") : QStringLiteral("_net")) +
+                         QString::number(index) + (asText ? QStringLiteral(".txt") : QStringLiteral(".dat"));
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const zlNetScene* s = scene;
+
+    QSet<int> computationIds;
+    for (const zlNetNode& node : computationNodes())
+        computationIds.insert(node.id);
+    const QVector<int>& fixed = s->fixedParts;
+    const bool absolute = s->project.absoluteDisplacements;
+    auto qualifies = [&](const zlNetNode& node) {
+        return computationIds.contains(node.id) || fixed.contains(node.partIndex);
+    };
+
+    int first = 0;
+    if (index > 0) {
+        const zlCalcNet* base = s->netSet ? s->netSet->baseNet.get() : nullptr;
+        first = base ? base->complexNodeCount() : 0;
+    }
+    QVector<int> subAreas;
+    QSet<int> seen;
+    for (int k = first; k < m_complexNodes.size(); ++k) {
+        const int a = s->complexNodes.at(m_complexNodes.at(k)).subAreaId;
+        if (!seen.contains(a)) {
+            seen.insert(a);
+            subAreas.append(a);
+        }
+    }
+
+    QByteArray out;
+    char line[256];
+    for (int o : subAreas) {
+        const QVector<int> parts = s->partsOfSubArea(o);
+        for (int k = 0; k + 1 < parts.size(); ++k) {
+            const int p1 = parts.at(k);
+            const int p2 = parts.at(k + 1);
+            bool anyRow = false;
+            for (int c = first; c < m_complexNodes.size(); ++c) {
+                const zlComplexNode& record = s->complexNodes.at(m_complexNodes.at(c));
+                for (int j = 0; j + 1 < record.nodeIndices.size() && j < record.pairs.size(); ++j) {
+                    const zlNetNode& a = s->node(record.nodeIndices.at(j));
+                    const zlNetNode& b = s->node(record.nodeIndices.at(j + 1));
+                    if (!qualifies(a) || a.subAreaId != o)
+                        continue;
+                    if (absolute && !qualifies(b))
+                        continue;
+                    if (b.subAreaId != o || a.partIndex != p1 || b.partIndex != p2)
+                        continue;
+                    if (!anyRow) {
+                        std::snprintf(line, sizeof line, "SubAreaId = %d\r\nPartId1 = %d\r\nPartId2 = %d\r\n",
+                                      o, p1, p2);
+                        out += line;
+                        anyRow = true;
+                    }
+                    const zlComplexNodePair& pair = record.pairs.at(j);
+                    std::snprintf(line, sizeof line, "%d  %d %g  %g  %g  %g  %g  %g  %g\r\n", a.id, b.id,
+                                  double(a.position.x), double(a.position.y), double(a.position.z),
+                                  double(b.position.x), double(b.position.y), double(b.position.z),
+                                  double(initial ? pair.initialGap : pair.computedGap));
+                    out += line;
+                }
+            }
+            if (anyRow)
+                out += "\r\n";
+        }
+    }
+    file.write(out);
+    file.close();
+    return true;
+}

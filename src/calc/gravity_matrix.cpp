@@ -1,0 +1,181 @@
+// Gravity matrix files and gravity list files.
+#include "calc/gravity_matrix.h"
+
+#include "foundation/binary_stream.h"
+#include "foundation/host.h"
+#include "foundation/log.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+namespace
+{
+
+const QString kEnd = QStringLiteral("\r\n");
+
+// The title, the entry count and two unused words; false when the file is shorter than they
+// say.
+bool readHeader(zlBinaryReader& in, int32_t& entryCount)
+{
+    int32_t titleLength = 0;
+    QString title;
+    int32_t unused[2];
+    // Every node entry holds at least its value count and its node number.
+    return in.getCount(titleLength, 1) && in.getTextBytes(titleLength, title) && in.getCount(entryCount, 8) &&
+           in.getInts(unused, 2);
+}
+
+bool readEntries(zlBinaryReader& in, int32_t entryCount, QVector<zlGravityNodeForces>& nodes)
+{
+    nodes.reserve(entryCount);
+    for (int32_t k = 0; k < entryCount; ++k) {
+        zlGravityNodeForces entry;
+        // The count's values follow the node number.
+        if (!in.getInt(entry.count) || entry.count < 0 || 4 + 4 * int64_t(entry.count) > in.remaining())
+            return false;
+        entry.values.resize(entry.count);
+        if (!in.getInt(entry.nodeNumber) || !in.getFloats(entry.values.data(), entry.count))
+            return false;
+        nodes.push_back(std::move(entry));
+    }
+    return true;
+}
+
+void logLine(const QString& text)
+{
+    zlProgramLog().writeLine(text);
+}
+
+} // namespace
+
+QString zlGravityPartName(const QString& fileName)
+{
+    const QString marker = QStringLiteral("GravMatr");
+    const int at = fileName.lastIndexOf(marker);
+    if (at < 0)
+        return QString();
+    const int start = at + marker.size();
+    const int underscore = fileName.indexOf(QLatin1Char('_'), start);
+    if (underscore >= 0)
+        return fileName.mid(start, underscore - start);
+    return fileName.mid(start, std::max(0, fileName.size() - 4 - start));
+}
+
+int zlReadGravityMatrixFiles(int first, int end, const QStringList& list,
+                             const std::function<int(const QString&)>& partIndexOf,
+                             QVector<zlGravityMatrix>& matrices)
+{
+    matrices.clear();
+    for (int a = first; a < end; ++a) {
+        if (a < 0 || a >= list.size())
+            return 1;
+        const QString& name = list[a];
+        if (!name.contains(QLatin1String(".bnr")))
+            return 1;
+        QFile file(name);
+        if (!file.open(QIODevice::ReadOnly))
+            return 1;
+        zlBinaryReader in(file);
+        int32_t entryCount = 0;
+        if (!readHeader(in, entryCount))
+            return 1;
+        const QString partName = zlGravityPartName(name);
+        const int part = partIndexOf ? partIndexOf(partName) : -1;
+        if (part < 0) {
+            zlCurrentHost()->message(
+                zlMESSAGE_WARNING, QStringLiteral("Error"),
+                QStringLiteral("Problems with gravity matrices: no such part in the model"));
+            return 1;
+        }
+        zlGravityMatrix matrix;
+        matrix.partIndex = part;
+        matrix.is3D = name.contains(QLatin1String("3D"));
+        logLine("Started reading gravity matrix " + name + " for part " + partName + kEnd);
+        if (!readEntries(in, entryCount, matrix.nodes))
+            return 1;
+        matrices.push_back(std::move(matrix));
+        logLine("Finished reading gravity matrix " + name + " for part " + partName + kEnd);
+    }
+    return 0;
+}
+
+zlV3d zlLoadGravityList(const QString& listName, const zlGravityTarget& target)
+{
+    const zlV3d none(0.0f, 0.0f, 0.0f);
+    QFile file(listName);
+    if (!file.open(QIODevice::ReadOnly))
+        return none;
+    const QString text = QString::fromLatin1(file.readAll());
+    file.close();
+    const int slash = listName.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash >= 0 ? listName.left(slash) : QStringLiteral(".");
+
+    static const QRegularExpression lineEnds(QStringLiteral("[\n\r]"));
+    static const QRegularExpression keySeparator(QStringLiteral(" ="));
+    static const QRegularExpression blanks(QStringLiteral("[\t ]"));
+    bool hasValue = false;
+    float value = 0.0f;
+    zlV3d direction = none;
+    std::vector<QStringList> netFiles;
+    for (const QString& raw : text.split(lineEnds, Qt::SkipEmptyParts)) {
+        const QStringList parts = raw.trimmed().split(keySeparator, Qt::SkipEmptyParts);
+        if (parts.size() < 2)
+            continue;
+        const QString& key = parts[0];
+        if (key.contains(QLatin1String("Value"))) {
+            value = parts[1].trimmed().toFloat();
+            hasValue = true;
+        }
+        if (key.contains(QLatin1String("Direction"))) {
+            const QStringList xyz = parts[1].split(blanks, Qt::SkipEmptyParts);
+            if (xyz.size() < 3)
+                return none;
+            direction = zlV3d(xyz[0].toFloat(), xyz[1].toFloat(), xyz[2].toFloat());
+        }
+        if (key.contains(QLatin1String("GravityMatrix"))) {
+            const QString& name = parts[1];
+            if (!name.contains(QLatin1String(".bnr"))) {
+                logLine("Error loading gravity file: file type must be bnr" + kEnd);
+                return none;
+            }
+            QString stem = name;
+            stem.remove(QStringLiteral(".bnr"));
+            const int net = stem.mid(stem.lastIndexOf(QLatin1Char('_')) + 1).toInt();
+            // Only nets of the project can take files; any other index ends the list before the
+            // table of per-net lists would grow to it.
+            if (net < 0 || net >= target.netCount) {
+                logLine(QStringLiteral("Error loading gravity file: net index = %1, numNets = %2")
+                            .arg(net)
+                            .arg(target.netCount) +
+                        kEnd);
+                return none;
+            }
+            if (static_cast<int>(netFiles.size()) <= net)
+                netFiles.resize(static_cast<std::size_t>(net) + 1);
+            netFiles[static_cast<std::size_t>(net)].append(folder + "/" + name);
+        }
+    }
+    for (std::size_t i = 0; i < netFiles.size(); ++i) {
+        const QStringList& files = netFiles[i];
+        if (files.size() < target.movablePartCount) {
+            logLine(QStringLiteral("Error loading gravity file: numMatr = %1, netMatr = %2")
+                        .arg(files.size())
+                        .arg(target.movablePartCount) +
+                    kEnd);
+            return none;
+        }
+        const int code = target.readNet ? target.readNet(static_cast<int>(i), files) : 1;
+        if (code != 0) {
+            logLine(QStringLiteral("Error loading gravity file: net index = %1, file number = %2")
+                        .arg(i)
+                        .arg(i + 1) +
+                    kEnd);
+            return none;
+        }
+    }
+    if (!hasValue) {
+        logLine("Error loading gravity file: no gravity value" + kEnd);
+        return none;
+    }
+    return zlV3d(direction.x * value, direction.y * value, direction.z * value);
+}

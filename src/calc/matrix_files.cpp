@@ -1,0 +1,219 @@
+// Rigidity and flexibility matrix files: layouts, length checks and status codes.
+#include "calc/matrix_files.h"
+
+#include "foundation/host.h"
+#include "foundation/binary_stream.h"
+#include "solvers/dense_matrix.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTextStream>
+#include <QtEndian>
+
+#include <algorithm>
+
+namespace
+{
+
+// Progress start on creation, stop when the read ends, whichever way.
+class ProgressScope
+{
+  public:
+    ProgressScope() { zlCurrentHost()->progress(zlPROGRESS_START, 0); }
+    ~ProgressScope() { zlCurrentHost()->progress(zlPROGRESS_STOP, 0); }
+    ProgressScope(const ProgressScope&) = delete;
+    ProgressScope& operator=(const ProgressScope&) = delete;
+
+    void row(int64_t r, int64_t n)
+    {
+        zlCurrentHost()->progress(zlPROGRESS_SET, static_cast<int>(r * 255 / n));
+    }
+};
+
+// Reads count doubles straight into out; false on a short read.
+bool readDoubles(QFile& file, double* out, int64_t count)
+{
+    const int64_t bytes = count * 8;
+    if (file.read(reinterpret_cast<char*>(out), bytes) != bytes)
+        return false;
+#if Q_BYTE_ORDER == Q_BIG_ENDIAN
+    zlDecodeDoubles(reinterpret_cast<const char*>(out), out, static_cast<std::size_t>(count));
+#endif
+    return true;
+}
+
+int32_t decodeInt(const char* bytes)
+{
+    return qFromLittleEndian<qint32>(bytes);
+}
+
+int readBinaryBlock(const QString& name, bool net3D, std::unique_ptr<zlDenseMatrix>& block, int& kind)
+{
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return zlMatrixFileCannotOpen;
+    ProgressScope progress;
+    char header[8];
+    if (file.read(header, 8) != 8)
+        return zlMatrixFileFormat;
+    const int64_t n = zlRigidityOrder(decodeInt(header), decodeInt(header + 4), net3D);
+    // The file must hold every value before anything is allocated (n ≤ held / n keeps n^2 from
+    // overflowing).
+    const int64_t held = (file.size() - 8) / 8;
+    if (n <= 0 || n > held / n)
+        return zlMatrixFileFormat;
+    block = std::make_unique<zlDenseMatrix>(static_cast<int>(n), static_cast<int>(n));
+    double* values = block->values.data();
+    // Several rows per read, about a megabyte, with one progress report per row.
+    const int64_t rowsPerRead = std::max<int64_t>(1, (int64_t(1) << 20) / (8 * n));
+    for (int64_t r = 0; r < n; r += rowsPerRead) {
+        const int64_t rows = std::min(rowsPerRead, n - r);
+        if (!readDoubles(file, values + r * n, rows * n)) {
+            block.reset();
+            return zlMatrixFileFormat;
+        }
+        for (int64_t k = r; k < r + rows; ++k)
+            progress.row(k, n);
+    }
+    char word[4];
+    if (file.read(word, 4) == 4)
+        kind = decodeInt(word);
+    return zlMatrixFileOk;
+}
+
+// Splits a header line at "=", ",", line ends and blanks, empty parts dropped.
+QStringList headerTokens(const QString& line)
+{
+    static const QRegularExpression separators(QStringLiteral("[=,\n\r, ]"));
+    return line.split(separators, Qt::SkipEmptyParts);
+}
+
+int readTextBlock(const QString& name, std::unique_ptr<zlDenseMatrix>& block, int& kind)
+{
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        return zlMatrixFileCannotOpen;
+    ProgressScope progress;
+    QTextStream in(&file);
+    in.setCodec("ISO-8859-1");
+    constexpr qint64 lineLimit = 512;
+
+    const QString first = in.readLine(lineLimit);
+    if (!first.contains(QLatin1String("NumNodes")) && !first.contains(QLatin1String("numNodes")))
+        return zlMatrixFileFormat;
+    const QStringList nodeTokens = headerTokens(first);
+    if (nodeTokens.size() != 2)
+        return zlMatrixFileFormat;
+    const int64_t nodes = nodeTokens[1].toInt();
+    int64_t dofs = 1;
+    const QString second = in.readLine(lineLimit);
+    if (second.contains(QLatin1String("numDOF"))) {
+        const QStringList dofTokens = headerTokens(second);
+        if (dofTokens.size() == 2)
+            dofs = dofTokens[1].toInt();
+    }
+    // Every value takes a line of its own, so a file cannot hold more values than bytes; an
+    // order beyond that is a broken header, not a block to allocate.
+    const int64_t n = nodes * dofs;
+    if (n <= 0 || n > file.size() / n)
+        return zlMatrixFileFormat;
+    block = std::make_unique<zlDenseMatrix>(static_cast<int>(n), static_cast<int>(n));
+
+    int64_t r = 0;
+    int64_t c = 0;
+    int64_t reportedRow = -1;
+    QString line;
+    while (in.readLineInto(&line, lineLimit)) {
+        const QString value = line.trimmed();
+        if (value.isEmpty() || value == QLatin1String("Matrix"))
+            continue;
+        if (value == QLatin1String("Matrix Free")) {
+            kind = zlBLOCK_FREE;
+            continue;
+        }
+        if (value == QLatin1String("Matrix Rigid")) {
+            kind = zlBLOCK_RIGID;
+            continue;
+        }
+        if (c == n && r < n - 1) {
+            c = 0;
+            ++r;
+        }
+        if (c == n)
+            continue; // values past the last entry are ignored
+        block->values[static_cast<std::size_t>(r * n + c)] = value.toDouble();
+        ++c;
+        if (r != reportedRow) {
+            progress.row(r, n);
+            reportedRow = r;
+        }
+    }
+    return zlMatrixFileOk;
+}
+
+} // namespace
+
+bool zlIsBinaryMatrixName(const QString& name)
+{
+    return name.contains(QLatin1String(".bnr"));
+}
+
+int64_t zlRigidityOrder(int32_t a, int32_t b, bool net3D)
+{
+    if (!net3D)
+        return a;
+    return b == 3 ? 3 * int64_t(a) : int64_t(b);
+}
+
+int zlReadRigidityBlock(const QString& name, bool net3D, std::unique_ptr<zlDenseMatrix>& block, int& kind)
+{
+    block.reset();
+    kind = zlBLOCK_PLAIN;
+    const int code = zlIsBinaryMatrixName(name) ? readBinaryBlock(name, net3D, block, kind)
+                                                : readTextBlock(name, block, kind);
+    if (code != zlMatrixFileOk)
+        block.reset();
+    return code;
+}
+
+bool zlReadFlexibilityFile(const QString& name, int n, zlDenseMatrix& block)
+{
+    if (name.isEmpty() || n <= 0)
+        return false;
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return false;
+    const int64_t count = int64_t(n) * n;
+    if (file.size() / 8 != count + 1 || block.values.size() != static_cast<std::size_t>(count))
+        return false;
+    std::vector<double> values(static_cast<std::size_t>(count));
+    if (!file.seek(8) || !readDoubles(file, values.data(), count))
+        return false;
+    block.values.swap(values);
+    return true;
+}
+
+bool zlReadFlexibilityCache(const QString& name, int n, zlDenseMatrix& block)
+{
+    if (name.isEmpty() || n <= 0)
+        return false;
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return false;
+    const int64_t count = int64_t(n) * n;
+    if (file.size() != 8 * count || block.values.size() != static_cast<std::size_t>(count))
+        return false;
+    std::vector<double> values(static_cast<std::size_t>(count));
+    if (!readDoubles(file, values.data(), count))
+        return false;
+    block.values.swap(values);
+    return true;
+}
+
+bool zlWriteFlexibilityCache(const QString& name, const zlDenseMatrix& block)
+{
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return zlWriteDoubles(file, block.values.data(), block.values.size());
+}

@@ -1,0 +1,229 @@
+// The monitor matrix reader: the points of one net's monitor matrix file, binary or text, into
+// the scene's set of monitor points.
+#include "calc/monitor_points.h"
+
+#include "foundation/binary_stream.h"
+#include "foundation/text_scan.h"
+
+#include <QFile>
+#include <QtEndian>
+
+#include <cstring>
+#include <limits>
+
+namespace
+{
+
+constexpr int kOk = 0;
+constexpr int kCannotOpen = 1;
+constexpr int kFormat = 3;
+
+// What a point record of the file gives its point.
+struct PointRecord {
+    QString name;
+    zlV3d position;
+    int32_t part = -1;
+    QVector<float> coefficients;
+};
+
+// The point of the record's name, a new one of the section's kind when the set has none, filled
+// from the record.
+void applyRecord(zlMonitorPointSet& set, int32_t kind, int32_t nodeCount, PointRecord& record)
+{
+    zlMonitorPointBase* point = set.findByName(record.name);
+    if (!point) {
+        set.addNew(kind);
+        point = set.points.back().get();
+    }
+    point->name = record.name;
+    point->nodeCount = nodeCount;
+    point->position = record.position;
+    point->partIndex = record.part;
+    point->coefficients.swap(record.coefficients);
+    point->fillComponents();
+}
+
+bool readFloatBlock(QIODevice& device, float* out, int64_t count)
+{
+    const int64_t bytes = count * 4;
+    if (device.read(reinterpret_cast<char*>(out), bytes) != bytes)
+        return false;
+#if Q_BYTE_ORDER == Q_BIG_ENDIAN
+    for (int64_t i = 0; i < count; ++i) {
+        const quint32 bits = qFromLittleEndian<quint32>(reinterpret_cast<const char*>(out + i));
+        std::memcpy(out + i, &bits, 4);
+    }
+#endif
+    return true;
+}
+
+// A string of the binary form: its length, the bytes and a zero byte; the text ends at the first
+// zero byte.
+bool readString(zlBinaryReader& in, QString& text)
+{
+    int32_t length = 0;
+    return in.getCount(length, 1) && in.getTextBytes(length, text);
+}
+
+QString upToZero(const QString& text)
+{
+    const int zero = text.indexOf(QChar(0));
+    return zero < 0 ? text : text.left(zero);
+}
+
+int readBinary(QFile& file, zlMonitorPointSet& set)
+{
+    zlBinaryReader in(file);
+    int32_t nodeCount = 0;
+    int32_t dofs = 0;
+    if (!in.getInt(nodeCount) || !in.getInt(dofs) || nodeCount < 0)
+        return kFormat;
+    for (int32_t kind = 0; kind < zlMonitorKindCount; ++kind) {
+        QString kindName;
+        int32_t count = 0;
+        if (!readString(in, kindName) || kindName != zlMonitorKindName(kind) || !in.getInt(count))
+            return kFormat;
+        if (count <= 0)
+            continue;
+        int32_t params = 0;
+        if (!in.getInt(params) || params < 0)
+            return kFormat;
+        // A record holds at least a name length, its zero byte, the position, the part and its
+        // coefficients; the count and the coefficients must fit the bytes that remain.
+        const int64_t left = in.remaining();
+        if (params > 0 && nodeCount > left / 4 / params)
+            return kFormat;
+        const int64_t coefficientCount = int64_t(params) * nodeCount;
+        if (coefficientCount > std::numeric_limits<int>::max())
+            return kFormat;
+        const int64_t recordBytes = 4 + 1 + 12 + 4 + 4 * coefficientCount;
+        if (count > left / recordBytes)
+            return kFormat;
+        for (int32_t k = 0; k < count; ++k) {
+            PointRecord record;
+            QString name;
+            float xyz[3];
+            if (!readString(in, name) || 16 + 4 * coefficientCount > in.remaining() ||
+                !in.getFloats(xyz, 3) || !in.getInt(record.part))
+                return kFormat;
+            record.name = upToZero(name);
+            record.position = zlV3d(xyz[0], xyz[1], xyz[2]);
+            record.coefficients.resize(static_cast<int>(coefficientCount));
+            if (!readFloatBlock(file, record.coefficients.data(), coefficientCount))
+                return kFormat;
+            applyRecord(set, kind, nodeCount, record);
+        }
+    }
+    return kOk;
+}
+
+// Token reader of the text form: every token must be there; a text that ends early is a format
+// error, never a run of zeros.
+class TextTokens
+{
+  public:
+    TextTokens(const char* begin, const char* end) : m_pos(begin), m_end(end) {}
+
+    bool keyword(const char* expected)
+    {
+        char token[32];
+        if (!present())
+            return false;
+        m_pos = zlTextScan::nextToken(m_pos, token, sizeof token);
+        return std::strcmp(token, expected) == 0;
+    }
+    bool text(QString& out)
+    {
+        char token[32];
+        if (!present())
+            return false;
+        m_pos = zlTextScan::nextToken(m_pos, token, sizeof token);
+        out = QString::fromLatin1(token);
+        return true;
+    }
+    bool integer(int& out)
+    {
+        if (!present())
+            return false;
+        m_pos = zlTextScan::nextInt(m_pos, out);
+        return true;
+    }
+    bool real(float& out)
+    {
+        if (!present())
+            return false;
+        m_pos = zlTextScan::nextFloat(m_pos, out);
+        return true;
+    }
+    int64_t remaining() const { return m_end - m_pos; }
+
+  private:
+    // Skips separators; false when the text has ended.
+    bool present()
+    {
+        while (m_pos < m_end && *m_pos != '\0' && zlTextScan::isSeparator(*m_pos))
+            ++m_pos;
+        return m_pos < m_end && *m_pos != '\0';
+    }
+
+    const char* m_pos;
+    const char* m_end;
+};
+
+int readText(QFile& file, zlMonitorPointSet& set)
+{
+    const QByteArray data = file.readAll();
+    if (data.size() < file.size())
+        return kFormat;
+    TextTokens in(data.constData(), data.constData() + data.size());
+    int nodeCount = 0;
+    int dofs = 0;
+    if (!in.keyword("CalcNetNumNodes") || !in.integer(nodeCount) || !in.keyword("numDOF") ||
+        !in.integer(dofs) || nodeCount < 0)
+        return kFormat;
+    for (int32_t kind = 0; kind < zlMonitorKindCount; ++kind) {
+        int count = 0;
+        const QByteArray kindName = zlMonitorKindName(kind).toLatin1();
+        if (!in.keyword("type") || !in.keyword(kindName.constData()) || !in.keyword("count") ||
+            !in.integer(count))
+            return kFormat;
+        if (count <= 0)
+            continue;
+        int params = 0;
+        if (!in.keyword("params") || !in.integer(params) || params < 0)
+            return kFormat;
+        // Every coefficient takes at least one character of the text.
+        const int64_t coefficientCount = int64_t(params) * nodeCount;
+        if (coefficientCount > in.remaining())
+            return kFormat;
+        for (int k = 0; k < count; ++k) {
+            PointRecord record;
+            float xyz[3];
+            int part = -1;
+            if (!in.keyword("name") || !in.text(record.name) || !in.keyword("pos") || !in.real(xyz[0]) ||
+                !in.real(xyz[1]) || !in.real(xyz[2]) || !in.keyword("part") || !in.integer(part))
+                return kFormat;
+            record.position = zlV3d(xyz[0], xyz[1], xyz[2]);
+            record.part = part;
+            record.coefficients.resize(static_cast<int>(coefficientCount));
+            for (float& c : record.coefficients)
+                if (!in.real(c))
+                    return kFormat;
+            applyRecord(set, kind, nodeCount, record);
+        }
+    }
+    return kOk;
+}
+
+} // namespace
+
+int zlMonitorPointSet::readMatrixFile(int index, const QStringList& list)
+{
+    if (index < 0 || index >= list.size())
+        return kCannotOpen;
+    const QString& name = list[index];
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        return kCannotOpen;
+    return name.contains(QLatin1String(".bnr")) ? readBinary(file, *this) : readText(file, *this);
+}

@@ -1,0 +1,145 @@
+// The drawable half of the scene of an open project: the project description, the part
+// drawables, labels and fonts over the view, the display state and the fixture glyphs. Only
+// its derived class, the net scene, is ever created.
+#pragma once
+
+#include "calc/monitor_points.h"
+#include "scene/fastener_hole_link.h"
+#include "scene/project_description.h"
+#include "view3d/fixture_model_set.h"
+#include "view3d/gl_geo.h"
+#include "view3d/view_scene.h"
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QVector>
+
+#include <cstdint>
+#include <vector>
+
+class QFont;
+class QFontMetrics;
+class QLabel;
+class zlGlGeoLine;
+class zlGlSphere;
+class zlGlStl;
+class zlGlWidget;
+
+// A line drawable read from a part's line file, with the part slot it belongs to.
+struct zlPartLine {
+    zlGlGeoLine* line = nullptr; // owned by the scene
+    int32_t partSlot = -1;
+};
+
+// Keys attached to a part slot by the geometry tree.
+struct zlPartItems {
+    int32_t part = 0;
+    std::vector<int32_t> keys;
+};
+
+// Part texture display.
+enum zlTextureMode { zlTEXTURE_NONE = 0, zlTEXTURE_RAINBOW = 1, zlTEXTURE_BINARY = 2 };
+// Range of the colour scale.
+enum zlRangeMode { zlRANGE_GLOBAL = 0, zlRANGE_LOCAL = 1, zlRANGE_USER = 2 };
+
+class zlGlScene : public zlGlGeo, public zlViewScene
+{
+    Q_OBJECT
+  public:
+    static constexpr int maxParts = zlProjectDescription::maxParts;
+    static constexpr int typeCount = 7;        // fixture type codes 0..6
+    static constexpr int monitorKindCount = 6; // monitor point kinds
+    static constexpr int resultKindSlots = 16; // per-kind colour ranges
+
+    // The labels are made children of the view; without a view they have no parent.
+    explicit zlGlScene(zlGlWidget* view);
+    ~zlGlScene() override;
+    zlGlScene(const zlGlScene&) = delete;
+    zlGlScene& operator=(const zlGlScene&) = delete;
+
+    // The stored model box.
+    void boundingBox(zlBox3f& box) override;
+    // Union of the boxes of the part drawables that exist and are shown; the empty box when
+    // there are none.
+    void visibleBoundingBox(zlBox3f& box) override;
+    // Draws the whole scene: parts, nets, holes, fixtures and results.
+    int32_t draw() override;
+
+    // The view's hooks.
+    bool pickFixture(const zlV3d& origin, const zlV3d& direction, int32_t& index) override;
+    int32_t pickMode() const override { return toolMode; }
+    void setClickPosition(int32_t x, int32_t y) override;
+    bool hoverPicking() const override { return glyphsLoaded; }
+
+    // Restyles the info, monitor and fixture labels after a font or colour change.
+    void updateInfoLabel();
+
+    zlProjectDescription project;
+    QList<zlGlGeo*> markers; // owned
+    zlGlSphere* holeGlyph = nullptr;
+    std::vector<zlGlGeo*> stgMarkers; // owned
+    bool glyphsLoaded = false;
+    QLabel* infoLabel = nullptr;
+    QList<QLabel*> monitorLabels; // owned
+    QList<QLabel*> fixtureLabels; // owned
+    QLabel* legendLabel = nullptr;
+    QLabel* legendLabel2 = nullptr;
+    QFont* labelFont = nullptr;
+    zlMonitorPointSet monitorPoints;
+    zlGlStl* partModels[maxParts] = {};
+    std::vector<zlPartLine> partLines;
+    bool partVisible[maxParts];
+    int32_t partItemCount = 0;
+    zlPartItems partItems[maxParts];
+    bool typeVisible[typeCount];
+    std::vector<uint8_t> holeFlags;
+    bool fastenerColorByDiameter = false;
+    bool fastenerColorByTension = false;
+    int32_t holeColorMode = 3;
+    bool monitorKindVisible[monitorKindCount];
+    bool gapScaleVisible = false;
+    bool gapScalePercent = false;
+    bool gapScaleLog = false;
+    int32_t gapScaleDigits = 2;
+    bool showBestFitPoints = false;
+    zlGlWidget* glWidget = nullptr;
+    float modelBoxMin[3] = {3.4e38f, 3.4e38f, 3.4e38f};
+    float modelBoxMax[3] = {-3.4e38f, -3.4e38f, -3.4e38f};
+    uint32_t partColors[maxParts];
+    uint32_t fontColor = 0;
+    QColor gridColor = QColor(0, 0, 255);
+    QColor netColor = QColor(255, 0, 0);
+    float vectorLineWidth = 2.0f;
+    float boxGlyphScale = 1.0f;
+    int32_t textureMode = zlTEXTURE_NONE;
+    int32_t rangeMode = zlRANGE_USER;
+    float userRangeMin[resultKindSlots];
+    float userRangeMax[resultKindSlots];
+    float userRangeBound[resultKindSlots];
+    bool showFixtureLabels = false;
+    bool showMonitorLabels = false;
+    int32_t resultKind = 0;
+    int32_t selectionMode = 0;
+    int32_t visualizationMode = 0;
+    zlFixtureModelSet fixtureModels;
+    float fastenerScale = 0.6f;
+    float holeMarkScale = 0.6f;
+    float holeScale = 0.6f;
+    float stgBallScale = 12.0f;
+    float netNodeScale = 0.6f;
+    float randomGapValue = 200.0f;
+    int32_t shownNet = -1;
+    bool showCoordinateGrid = false;
+    bool showProjectedPoints = false;
+    zlGlSphere* ballGlyph = nullptr;
+    QVector<zlFastenerHoleLink> defaultFasteners;
+    QFont* mainFont = nullptr;
+    QFontMetrics* mainFontMetrics = nullptr;
+    QString pickInfoText;
+    float pickScreenX = 0.0f;
+    float pickScreenY = 0.0f;
+    QString projectFilePath;
+    int32_t currentStage = -1;
+    int32_t toolMode = -1;
+};

@@ -1,0 +1,44 @@
+// The monitor points in the view: their labels and their balls.
+#include "scene/net_scene.h"
+
+#include "view3d/gl_shapes.h"
+#include "view3d/gl_widget.h"
+
+#include <QFont>
+#include <QLabel>
+#include <QPalette>
+
+void zlNetScene::createMonitorLabels()
+{
+    for (int i = 0; i < monitorPoints.size(); ++i) {
+        QLabel* label = new QLabel(glWidget);
+        QPalette white = label->palette();
+        white.setColor(QPalette::Window, Qt::white);
+        label->setPalette(white);
+        label->setAutoFillBackground(true);
+        label->setFrameShape(QFrame::StyledPanel);
+        label->setFont(*mainFont);
+        monitorLabels.append(label);
+    }
+}
+
+int32_t zlNetScene::drawMonitorPoints()
+{
+    if (!ballGlyph)
+        return -1;
+    int32_t result = 0;
+    for (int i = 0; i < monitorPoints.size(); ++i) {
+        const zlMonitorPointBase* p = monitorPoints.at(i);
+        // Kinds and part slots outside the display arrays are not shown.
+        if (p->kind < 0 || p->kind >= monitorKindCount || !monitorKindVisible[p->kind] || p->partIndex < 0 ||
+            p->partIndex >= maxParts || !partVisible[p->partIndex])
+            continue;
+        ballGlyph->setColor(p->selected ? QColor(255, 127, 0, 255) : QColor(255, 0, 255, 255));
+        ballGlyph->modelMatrix.setIdentity();
+        ballGlyph->modelMatrix.m[12] = p->position.x;
+        ballGlyph->modelMatrix.m[13] = p->position.y;
+        ballGlyph->modelMatrix.m[14] = p->position.z;
+        result = ballGlyph->draw();
+    }
+    return result;
+}

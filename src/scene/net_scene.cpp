@@ -1,0 +1,58 @@
+// The net scene: defaults of a new scene, its destruction and the calculation-needed flag.
+#include "scene/net_scene.h"
+
+#include "calc/calc_net_set.h"
+#include "calc/fixture_terms.h"
+#include "fem/cfem_model.h"
+#include "foundation/host.h"
+#include "view3d/gl_shapes.h"
+
+namespace
+{
+
+// Class bounds of gap histograms, summed in single precision as the statistics expect: 0.01
+// steps below 0.4 (the last just under it), 0.1 steps from 0.4 below 2, then 2.
+QVector<float> makeGapClassBounds()
+{
+    QVector<float> bounds;
+    for (float v = 0.01f; v < 0.4f; v += 0.01f)
+        bounds.append(v);
+    for (float v = 0.4f; v < 2.0f; v += 0.1f)
+        bounds.append(v);
+    bounds.append(2.0f);
+    return bounds;
+}
+
+} // namespace
+
+zlNetScene::zlNetScene(zlGlWidget* view) : zlGlScene(view), gapClassBounds(makeGapClassBounds())
+{
+    zlCurrentHost()->setCalculateState(1);
+}
+
+zlNetScene::~zlNetScene()
+{
+    qDeleteAll(groups);
+    groups.clear();
+    nodes.clear();
+    complexNodes.clear();
+    cfemModel.reset();
+    netSet.reset();
+    qDeleteAll(holes);
+    holes.clear();
+    for (zlGlGeoLine* l : gridLines)
+        delete l;
+    gridLines.clear();
+    for (zlGlSphere* b : subAreaMarkerBalls)
+        delete b;
+    subAreaMarkerBalls.clear();
+    for (zlGlSphere* b : markerBalls)
+        delete b;
+    markerBalls.clear();
+}
+
+void zlNetScene::setCalculationNeeded(bool needed, bool showRed)
+{
+    calculationNeeded = needed;
+    zlCurrentHost()->setCalculateState(showRed ? 2 : needed ? 1 : 0);
+}

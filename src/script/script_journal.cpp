@@ -1,0 +1,73 @@
+// The action journal: file naming, the comment and opening lines, and one reopen per appended line.
+#include "script/script_journal.h"
+
+#include "foundation/host.h"
+#include "foundation/log.h"
+#include "script/script_text.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+
+int zlScriptJournal::open(const QString& projectPath, const QString& tempFolder)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy_MM_dd hh_mm_ss"));
+    const QString fileName = projectPath.mid(projectPath.lastIndexOf(QLatin1Char('/')) + 1);
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString baseName = dot < 0 ? fileName : fileName.left(dot);
+
+    QDir dir;
+    if (!dir.exists(tempFolder))
+        dir.mkdir(tempFolder);
+    m_fileName = tempFolder + QStringLiteral("/Simulator_scripts/");
+    if (!dir.exists(m_fileName))
+        dir.mkpath(m_fileName);
+    if (QDir(m_fileName).exists() && QDir(m_fileName).isReadable()) {
+        m_fileName += baseName + QStringLiteral(".js");
+        QFile::remove(m_fileName);
+        QFile file(m_fileName);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(QStringLiteral("// Log was created at ").toLatin1() + stamp.toLatin1() + "\r\n");
+            file.flush();
+            file.close();
+            return OK;
+        }
+    }
+    zlProgramLog().writeLine(QStringLiteral("Can't create new log file for \r\n") + projectPath);
+    return CANNOT_CREATE;
+}
+
+int zlScriptJournal::appendLine(const QString& statement)
+{
+    if (m_fileName.isEmpty())
+        return NOT_STARTED;
+    QFile file(m_fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return CANNOT_WRITE;
+    QByteArray line = statement.toLatin1();
+    line += "\r\n";
+    file.write(line);
+    file.flush();
+    file.close();
+    return OK;
+}
+
+int zlScriptJournal::startForProject(const QString& projectPath)
+{
+    const int opened = open(projectPath, zlCurrentHost()->tempFolder());
+    if (opened != OK)
+        return opened;
+    QString cwd = QDir::currentPath();
+    if (!cwd.endsWith(QLatin1Char('/')))
+        cwd += QLatin1Char('/');
+    const QString named =
+        projectPath.startsWith(cwd, Qt::CaseSensitive) ? projectPath.mid(cwd.size()) : projectPath;
+    const int appended =
+        appendLine(QStringLiteral("OpenZlt(") + zlScriptText::quoteText(named) + QStringLiteral(");"));
+    if (appended != OK) {
+        zlCurrentHost()->message(zlMESSAGE_CRITICAL, QStringLiteral("Error writing script log"),
+                                 QStringLiteral("Cannot write string in log"));
+        return appended;
+    }
+    return OK;
+}

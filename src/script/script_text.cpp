@@ -1,0 +1,421 @@
+// The literal text of script statements: writers and readers of numbers, vectors, matrices and
+// lists, and the three name tables.
+#include "script/script_text.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <charconv>
+#include <climits>
+
+const QString zlScriptSeparator = QStringLiteral(", ");
+
+namespace
+{
+
+const QStringList& fixtureTypeNames()
+{
+    static const QStringList names = {"FIXTURE_RIVET", "FIXTURE_FASTENER", "FIXTURE_CLAMP",
+                                      "FIXTURE_PROBE", "FIXTURE_DRILL",    "FIXTURE_HOLE"};
+    return names;
+}
+
+const QStringList& geometryTypeNames()
+{
+    static const QStringList names = {"Undefined geometry type", "1D", "2D", "3D"};
+    return names;
+}
+
+const QStringList& selectionModeNames()
+{
+    static const QStringList names = {"SELECTION_MODE_SINGLE", "SELECTION_MODE_HOLE_GROUP",
+                                      "SELECTION_MODE_FFE_GROUP", "SELECTION_MODE_PROBE_GROUP",
+                                      "SELECTION_MODE_CLAMP_GROUP"};
+    return names;
+}
+
+QString quotedIf(const QString& literal, bool quoted)
+{
+    return quoted ? zlScriptText::quoteText(literal) : literal;
+}
+
+// "name(" – the opening of a literal.
+QString opening(const QString& name)
+{
+    QString text;
+    text.reserve(name.size() + 1);
+    text += name;
+    text += QLatin1Char('(');
+    return text;
+}
+
+// Steps shared by the flat readers: "name(" and ")" exactly once each, both removed, the rest
+// split at the separator without empty parts.
+bool flatItems(const QString& sep, QString& text, const QString& name, QStringList& items)
+{
+    const QString open = opening(name);
+    if (text.count(open) != 1 || text.count(QLatin1Char(')')) != 1)
+        return false;
+    text.remove(text.indexOf(open), open.size());
+    text.remove(text.indexOf(QLatin1Char(')')), 1);
+    items = text.split(sep, Qt::SkipEmptyParts);
+    return true;
+}
+
+// Steps shared by the readers of nested lists: "name(" exactly once and removed. Returns 1 when
+// the rest holds elements (the closing parenthesis removed), 0 for the empty list, -1 when the
+// text is malformed.
+int listBody(QString& text, const QString& name)
+{
+    const QString open = opening(name);
+    if (text.count(open) != 1)
+        return -1;
+    text.remove(text.indexOf(open), open.size());
+    const int n = text.size();
+    if (n == 1)
+        return text.at(0) == QLatin1Char(')') ? 0 : -1;
+    if (n < 2 || (text.at(n - 1) != QLatin1Char(')') && text.at(n - 2) != QLatin1Char(')')))
+        return -1;
+    text.chop(1);
+    return 1;
+}
+
+// The parts of a list body split at the element name, each with its trailing separator cut off
+// and the element name put back in front.
+QStringList elementTexts(const QString& sep, const QString& body, const QString& element)
+{
+    QStringList parts = body.split(element, Qt::SkipEmptyParts);
+    for (QString& part : parts) {
+        if (part.endsWith(sep))
+            part.chop(sep.size());
+        part.prepend(element);
+    }
+    return parts;
+}
+
+} // namespace
+
+namespace zlScriptText
+{
+
+QString fixtureTypeName(int type)
+{
+    if (type < 0 || type >= fixtureTypeNames().size())
+        return QStringLiteral("Fixture type undefined");
+    return fixtureTypeNames().at(type);
+}
+
+QString quotedFixtureTypeName(int type)
+{
+    return quoteText(fixtureTypeName(type));
+}
+
+QString geometryTypeName(int geometryType)
+{
+    if (geometryType < 0 || geometryType >= geometryTypeNames().size())
+        geometryType = 0;
+    return geometryTypeNames().at(geometryType);
+}
+
+QString selectionModeName(int mode)
+{
+    if (mode < 0 || mode >= selectionModeNames().size())
+        return QStringLiteral("Scene selection mode undefined");
+    return selectionModeNames().at(mode);
+}
+
+QString quotedSelectionModeName(int mode)
+{
+    return quoteText(selectionModeName(mode));
+}
+
+int fixtureTypeIndex(const QString& name)
+{
+    return fixtureTypeNames().indexOf(name);
+}
+
+int unquotedFixtureTypeIndex(QString text)
+{
+    text.remove(QLatin1Char('"'));
+    return fixtureTypeIndex(text);
+}
+
+int geometryTypeIndex(const QString& name)
+{
+    return std::max(0, geometryTypeNames().indexOf(name));
+}
+
+int selectionModeIndex(const QString& name)
+{
+    return std::max(0, selectionModeNames().indexOf(name));
+}
+
+QString quoteText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 2);
+    out += QLatin1Char('"');
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case '"':
+            out += QLatin1String("\\\"");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case 0x2028: // the script language's own line terminators
+            out += QLatin1String("\\u2028");
+            break;
+        case 0x2029:
+            out += QLatin1String("\\u2029");
+            break;
+        default:
+            out += c;
+        }
+    }
+    out += QLatin1Char('"');
+    return out;
+}
+
+void appendFloat(QString& text, float value)
+{
+    char buffer[32];
+    const std::to_chars_result r =
+        std::to_chars(buffer, buffer + sizeof buffer, double(value), std::chars_format::general, 6);
+    text += QLatin1String(buffer, int(r.ptr - buffer));
+}
+
+QString floatText(float value)
+{
+    QString text;
+    appendFloat(text, value);
+    return text;
+}
+
+void appendInt(QString& text, int value)
+{
+    char buffer[16];
+    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    text += QLatin1String(buffer, int(r.ptr - buffer));
+}
+
+void appendUnsigned(QString& text, quint32 value)
+{
+    char buffer[16];
+    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    text += QLatin1String(buffer, int(r.ptr - buffer));
+}
+
+float readFloatItem(const QString& item)
+{
+    bool ok = false;
+    const float value = item.toFloat(&ok);
+    return ok ? value : 0.0f;
+}
+
+int readIntItem(const QString& item)
+{
+    bool ok = false;
+    const qlonglong value = item.toLongLong(&ok, 10);
+    if (!ok || value < qlonglong(INT_MIN) || value > qlonglong(UINT_MAX))
+        return 0;
+    return int(quint32(value));
+}
+
+QString writeVector3(const QString& sep, const zlV3d& v, const QString& name, bool quoted)
+{
+    QString text = opening(name);
+    appendFloat(text, v.x);
+    text += sep;
+    appendFloat(text, v.y);
+    text += sep;
+    appendFloat(text, v.z);
+    text += QLatin1Char(')');
+    return quotedIf(text, quoted);
+}
+
+QString writeMatrix4(const QString& sep, const zlMatrix4f& m, const QString& name)
+{
+    QString text = opening(name);
+    for (int i = 0; i < 16; ++i) {
+        if (i > 0)
+            text += sep;
+        appendFloat(text, m.m[i]);
+    }
+    text += QLatin1Char(')');
+    return text;
+}
+
+QString writeIntList(const QString& sep, const QVector<int>& list, const QString& name, bool quoted)
+{
+    QString text = opening(name);
+    for (int i = 0; i < list.size(); ++i) {
+        if (i > 0)
+            text += sep;
+        appendInt(text, list[i]);
+    }
+    text += QLatin1Char(')');
+    return quotedIf(text, quoted);
+}
+
+QString writeQuotedIntList(const QString& sep, const QVector<int>& list, const QString& name)
+{
+    QString text = opening(name);
+    for (int i = 0; i < list.size(); ++i) {
+        if (i > 0)
+            text += sep;
+        appendUnsigned(text, quint32(list[i]));
+    }
+    text += QLatin1Char(')');
+    return quoteText(text);
+}
+
+QString writeBoolList(const QString& sep, const QVector<bool>& list, const QString& name)
+{
+    QString text = opening(name);
+    for (int i = 0; i < list.size(); ++i) {
+        if (i > 0)
+            text += sep;
+        text += list[i] ? QLatin1String("true") : QLatin1String("false");
+    }
+    text += QLatin1Char(')');
+    return quoteText(text);
+}
+
+QString writePointList(const QString& sep, const QVector<zlV3d>& list, const QString& name,
+                       const QString& element, bool quoted)
+{
+    QString text = opening(name);
+    for (int i = 0; i < list.size(); ++i) {
+        if (i > 0)
+            text += sep;
+        text += writeVector3(sep, list[i], element, false);
+    }
+    text += QLatin1Char(')');
+    return quotedIf(text, quoted);
+}
+
+QString writeVector3List(const QString& sep, const QVector<zlV3d>& list, const QString& name, bool quoted)
+{
+    return writePointList(sep, list, name, QStringLiteral("Vector3"), quoted);
+}
+
+QString writeMatrixList(const QString& sep, const QVector<zlMatrix4f>& list, const QString& name,
+                        const QString& element)
+{
+    QString text = opening(name);
+    for (int i = 0; i < list.size(); ++i) {
+        if (i > 0)
+            text += sep;
+        text += writeMatrix4(sep, list[i], element);
+    }
+    text += QLatin1Char(')');
+    return text;
+}
+
+QString writeMatrix4List(const QString& sep, const QVector<zlMatrix4f>& list, const QString& name)
+{
+    return writeMatrixList(sep, list, name, QStringLiteral("Matrix4"));
+}
+
+bool readVector3(const QString& sep, QString text, const QString& name, zlV3d& v, bool unquote)
+{
+    if (unquote)
+        text.remove(QLatin1Char('"'));
+    QStringList items;
+    if (!flatItems(sep, text, name, items) || items.size() != 3)
+        return false;
+    v = zlV3d(readFloatItem(items[0]), readFloatItem(items[1]), readFloatItem(items[2]));
+    return true;
+}
+
+bool readMatrix4(const QString& sep, QString text, const QString& name, zlMatrix4f& m)
+{
+    QStringList items;
+    if (!flatItems(sep, text, name, items) || items.size() != 16)
+        return false;
+    for (int i = 0; i < 16; ++i)
+        m.m[i] = readFloatItem(items[i]);
+    return true;
+}
+
+bool readIntList(const QString& sep, QString text, const QString& name, QVector<int>& list)
+{
+    text.remove(QLatin1Char('"'));
+    QStringList items;
+    if (!flatItems(sep, text, name, items))
+        return false;
+    list.resize(items.size());
+    for (int i = 0; i < items.size(); ++i)
+        list[i] = readIntItem(items[i]);
+    return true;
+}
+
+bool readBoolList(const QString& sep, QString text, const QString& name, QVector<bool>& list)
+{
+    text.remove(QLatin1Char('"'));
+    QStringList items;
+    if (!flatItems(sep, text, name, items))
+        return false;
+    list.resize(items.size());
+    for (int i = 0; i < items.size(); ++i)
+        list[i] = items[i] == QLatin1String("true");
+    return true;
+}
+
+// The empty list clears the output too, so that a list read into a term never keeps elements
+// of the term's earlier value.
+bool readPointList(const QString& sep, QString text, const QString& name, const QString& element,
+                   QVector<zlV3d>& list)
+{
+    text.remove(QLatin1Char('"'));
+    const int body = listBody(text, name);
+    if (body < 0)
+        return false;
+    list.clear();
+    if (body == 0)
+        return true;
+    bool ok = true;
+    for (const QString& part : elementTexts(sep, text, element)) {
+        zlV3d v(0.0f, 0.0f, 0.0f);
+        if (ok && !readVector3(sep, part, element, v, false)) {
+            ok = false;
+            v = zlV3d(0.0f, 0.0f, 0.0f);
+        }
+        list.append(v);
+    }
+    return ok;
+}
+
+bool readMatrixList(const QString& sep, QString text, const QString& name, const QString& element,
+                    QVector<zlMatrix4f>& list)
+{
+    const int body = listBody(text, name);
+    if (body < 0)
+        return false;
+    list.clear();
+    if (body == 0)
+        return true;
+    bool ok = true;
+    for (const QString& part : elementTexts(sep, text, element)) {
+        zlMatrix4f m;
+        if (ok && !readMatrix4(sep, part, element, m)) {
+            ok = false;
+            m.setIdentity();
+        }
+        list.append(m);
+    }
+    return ok;
+}
+
+void sortIndexList(QVector<int>& list)
+{
+    std::stable_sort(list.begin(), list.end());
+}
+
+} // namespace zlScriptText

@@ -1,0 +1,179 @@
+// The data and result checks of the solve methods.
+#include "solve_checks.h"
+
+#include "solver_log.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+// Gaps at or below this bound no row from that side (the tangential rows of 3D problems).
+constexpr double kUnboundedGap = -1e299;
+constexpr double kScaleFloor = 1e-3;
+
+QString matrixFault(const char* name, std::size_t index, const zlDenseMatrix* m)
+{
+    if (!m)
+        return QString();
+    const QString fault = zlNonFiniteEntry("entry", m->values.data(), m->values.size());
+    return fault.isEmpty() ? fault : QString("%1 %2: %3").arg(name).arg(index).arg(fault);
+}
+
+double maxAbs(const double* v, std::size_t count)
+{
+    double m = 0.0;
+    for (std::size_t i = 0; i < count; ++i)
+        m = std::max(m, std::fabs(v[i]));
+    return m;
+}
+
+} // namespace
+
+QString zlNonFiniteEntry(const char* name, const double* values, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        if (!std::isfinite(values[i]))
+            return QString("%1 %2 is not finite").arg(name).arg(i);
+    return QString();
+}
+
+QString zlSolveInputFault(const zlQuadraticProblem& t, const zlQuadraticProblem& primal,
+                          const zlQuadraticProblem& dual, const std::vector<zlIndexPair>& pairs,
+                          const std::vector<double>& gaps, int rows)
+{
+    const int n = t.size;
+    if (n < 0 || rows < 0)
+        return QString("size %1 or constraint count %2 is negative").arg(n).arg(rows);
+    if (static_cast<int>(t.linearTerm.size()) < n)
+        return QString("linear term of %1 entries for %2 unknowns").arg(t.linearTerm.size()).arg(n);
+    if (static_cast<int>(pairs.size()) < rows || static_cast<int>(gaps.size()) < rows)
+        return QString("%1 pairs and %2 gaps for %3 constraints")
+            .arg(pairs.size())
+            .arg(gaps.size())
+            .arg(rows);
+    for (int i = 0; i < rows; ++i) {
+        const auto [a, b] = pairs[i];
+        if (a < -1 || a >= n || b < -1 || b >= n)
+            return QString("pair %1 (%2, %3) is outside the %4 unknowns").arg(i).arg(a).arg(b).arg(n);
+    }
+    QString fault = zlNonFiniteEntry("linear term", t.linearTerm.data(), n);
+    if (fault.isEmpty())
+        fault = zlNonFiniteEntry("gap", gaps.data(), rows);
+    for (std::size_t k = 0; k < t.blocks.size() && fault.isEmpty(); ++k)
+        fault = matrixFault("block", k, t.blocks[k].get());
+    if (fault.isEmpty() && &primal != &t) {
+        fault = zlNonFiniteEntry("primal load", primal.linearTerm.data(), primal.linearTerm.size());
+        if (fault.isEmpty())
+            fault = zlNonFiniteEntry("primal gap", primal.gaps.data(), primal.gaps.size());
+    }
+    for (std::size_t k = 0; k < dual.flexBlocks.size() && fault.isEmpty(); ++k)
+        fault = matrixFault("flexibility block", k, dual.flexBlocks[k].get());
+    return fault;
+}
+
+double zlRelativeOptimalityError(const zlQuadraticProblem& primal, const std::vector<zlIndexPair>& pairs,
+                                 const std::vector<double>& gaps, const std::vector<double>& displacements,
+                                 const std::vector<double>& forces, int extra)
+{
+    const int n = std::min(primal.size, static_cast<int>(displacements.size()));
+    const int rows = std::min({primal.cnum + extra, static_cast<int>(pairs.size()),
+                               static_cast<int>(gaps.size()), static_cast<int>(forces.size())});
+    if (n <= 0)
+        return 0.0;
+    auto at = [&](int k) { return (k >= 0 && k < n) ? displacements[k] : 0.0; };
+
+    // Equilibrium K u + f - B^T lambda, and the largest row sum of |K|.
+    std::vector<double> r(n, 0.0);
+    const int loads = std::min(n, static_cast<int>(primal.linearTerm.size()));
+    for (int k = 0; k < loads; ++k)
+        r[k] = primal.linearTerm[k];
+    const double loadScale = maxAbs(r.data(), n);
+    for (int i = 0; i < rows; ++i) {
+        const auto [a, b] = pairs[i];
+        if (a >= 0 && a < n)
+            r[a] -= forces[i];
+        if (b >= 0 && b < n)
+            r[b] += forces[i];
+    }
+    double rigidity = 0.0;
+    double equilibrium = 0.0;
+    bool blocksHeld = false;
+    const int nb = std::min(primal.blockCount,
+                            static_cast<int>(std::min(primal.blockSizes.size(), primal.blocks.size())));
+    int o = 0;
+    for (int j = 0; j < nb && primal.blocks[j]; ++j) {
+        const zlDenseMatrix& k = *primal.blocks[j];
+        const int m = primal.blockSizes[j];
+        if (o + m > n || k.rows < m || k.cols < m)
+            break;
+        blocksHeld = true;
+        for (int row = 0; row < m; ++row) {
+            double sum = 0.0;
+            double norm = 0.0;
+            for (int l = 0; l < m; ++l) {
+                sum += k.at(row, l) * displacements[o + l];
+                norm += std::fabs(k.at(row, l));
+            }
+            rigidity = std::max(rigidity, norm);
+            equilibrium = std::max(equilibrium, std::fabs(sum + r[o + row]));
+        }
+        o += m;
+    }
+
+    double gapScale = 0.0;
+    for (int i = 0; i < rows; ++i)
+        if (gaps[i] > kUnboundedGap)
+            gapScale = std::max(gapScale, std::fabs(gaps[i]));
+    const double lengthScale = std::max(gapScale, maxAbs(displacements.data(), n));
+    double forceScale = std::max(loadScale, rigidity * gapScale);
+    if (!blocksHeld)
+        forceScale = std::max(forceScale, maxAbs(forces.data(), rows));
+
+    double penetration = 0.0;
+    double complementarity = 0.0;
+    for (int i = 0; i < rows; ++i) {
+        if (gaps[i] <= kUnboundedGap)
+            continue;
+        const double d = at(pairs[i].first) - at(pairs[i].second) - gaps[i];
+        penetration = std::max(penetration, -d);
+        complementarity = std::max(complementarity, std::fabs(d * forces[i]));
+    }
+    // Scales below the floor count as the floor: the methods' own thresholds are absolute
+    // (1e-10 and the like), so values of that size are always within reach.
+    auto relative = [](double value, double scale) { return value / std::max(scale, kScaleFloor); };
+    double error =
+        std::max(relative(penetration, lengthScale), relative(complementarity, forceScale * lengthScale));
+    if (blocksHeld)
+        error = std::max(error, relative(equilibrium, forceScale));
+    return error;
+}
+
+int zlSolveResultFault(const zlQuadraticProblem& t, const zlQuadraticProblem& primal,
+                       const std::vector<zlIndexPair>& primalPairs, const std::vector<double>& primalGaps,
+                       const std::vector<double>& forces, int extra, QString& why)
+{
+    const std::size_t n = std::min<std::size_t>(std::max(0, t.size), t.solution.size());
+    why = zlNonFiniteEntry("solution", t.solution.data(), n);
+    if (why.isEmpty())
+        why = zlNonFiniteEntry("force", forces.data(), forces.size());
+    if (why.isEmpty())
+        why = zlNonFiniteEntry("displacement", primal.solution.data(), primal.solution.size());
+    if (!why.isEmpty()) {
+        why = "result: " + why;
+        return zlStatusResultNotFinite;
+    }
+    const double error =
+        zlRelativeOptimalityError(primal, primalPairs, primalGaps, primal.solution, forces, extra);
+    if (error > zlOptimalityLimit) {
+        why = QString::asprintf("not optimal: relative error %e", error);
+        return zlStatusNotOptimal;
+    }
+    return zlStatusOk;
+}
+
+QString zlSolveFaultLine(const char* method, const zlQuadraticProblem& t, const QString& text)
+{
+    return QString("\n%1 type:%2 | %3").arg(method, zlProblemTypeLetter(t), text);
+}

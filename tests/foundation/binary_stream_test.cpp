@@ -1,0 +1,72 @@
+// The program's little-endian binary form: known bytes, arrays over the write chunk, records
+// and reads past the end.
+#include "foundation/binary_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+
+#include <cmath>
+#include <vector>
+
+TEST(BinaryStream, KnownBytes)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    zlBinaryWriter out(buffer);
+    out.putInt(-2);
+    out.putFloat(1.5f);
+    out.putDouble(-0.25);
+    out.putText("ab");
+    // -2, 1.5f = 0x3fc00000, -0.25 = 0xbfd0000000000000, then 2, 'a', 'b', 0.
+    EXPECT_EQ(buffer.data().toHex(), QByteArray("feffffff"
+                                                "0000c03f"
+                                                "000000000000d0bf"
+                                                "02000000616200"));
+}
+
+TEST(BinaryStream, ArraysOverTheChunkRoundTrip)
+{
+    const std::size_t n = (1u << 16) + 3;
+    std::vector<double> values(n);
+    std::vector<int32_t> ints(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        values[i] = std::ldexp(static_cast<double>(i) + 0.125, static_cast<int>(i % 40) - 20);
+        ints[i] = static_cast<int32_t>(i * 2654435761u);
+    }
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    ASSERT_TRUE(zlWriteDoubles(buffer, values.data(), n));
+    ASSERT_TRUE(zlWriteInt32s(buffer, ints.data(), n));
+    const QByteArray bytes = buffer.data();
+    ASSERT_EQ(bytes.size(), static_cast<int>(n * 12));
+    std::vector<double> backValues(n);
+    std::vector<int32_t> backInts(n);
+    zlDecodeDoubles(bytes.constData(), backValues.data(), n);
+    zlDecodeInt32s(bytes.constData() + n * 8, backInts.data(), n);
+    EXPECT_EQ(backValues, values);
+    EXPECT_EQ(backInts, ints);
+
+    buffer.seek(0);
+    zlBinaryReader in(buffer);
+    std::vector<double> viaReader(n);
+    ASSERT_TRUE(in.getDoubles(viaReader.data(), static_cast<int>(n)));
+    EXPECT_EQ(viaReader, values);
+}
+
+TEST(BinaryStream, ReadsPastTheEndFailForGood)
+{
+    QByteArray bytes = QByteArray::fromHex("0000000000000840" "01000000");  // 3.0, then 1
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    zlBinaryReader in(buffer);
+    double d = 0.0;
+    ASSERT_TRUE(in.getDouble(d));
+    EXPECT_EQ(d, 3.0);
+    double more[2] = {7.0, 7.0};
+    EXPECT_FALSE(in.getDoubles(more, 2)); // 8 bytes asked for 2 values, 4 remain
+    EXPECT_EQ(more[0], 7.0);
+    int32_t i = 0;
+    EXPECT_FALSE(in.getInt(i)); // the reader stays failed
+    EXPECT_FALSE(in.ok());
+}

@@ -1,0 +1,357 @@
+// The checks every solve method makes: data that are not finite, infeasible, singular and empty
+// problems end with a status and a log line, never with 0 and a result that is not finite or
+// not optimal.
+#include "contact_generator.h"
+#include "test_files.h"
+
+#include "foundation/log.h"
+#include "solvers/block_cholesky.h"
+#include "solvers/quadratic_problem.h"
+#include "solvers/solve_checks.h"
+#include "solvers/solve_method.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+// One small contact problem given by hand: a single rigidity block K (row-major), the loads,
+// the constraint pairs and the gaps.
+struct Hand {
+    int n = 0;
+    std::vector<double> k;
+    std::vector<double> f;
+    std::vector<zlIndexPair> pairs;
+    std::vector<double> gaps;
+};
+
+// A sound problem: K positive definite, one pair row and two one-sided rows, two of them active.
+Hand soundHand()
+{
+    Hand h;
+    h.n = 3;
+    h.k = {4.0, 1.0, 0.0, 1.0, 3.0, 1.0, 0.0, 1.0, 2.0};
+    h.f = {1.0, -2.0, 0.5};
+    h.pairs = {{0, 1}, {2, -1}, {-1, 1}};
+    h.gaps = {0.5, 0.2, -3.0};
+    return h;
+}
+
+// x0 - x1 >= 1 and x1 - x0 >= 1: no point satisfies both.
+Hand infeasibleHand()
+{
+    Hand h;
+    h.n = 2;
+    h.k = {2.0, 0.3, 0.3, 1.0};
+    h.f = {0.1, -0.2};
+    h.pairs = {{0, 1}, {1, 0}};
+    h.gaps = {1.0, 1.0};
+    return h;
+}
+
+// K = M M^T of rank 2 in three unknowns: numerically singular, its rounding leaves the last
+// Cholesky pivot positive but meaningless.
+Hand singularHand()
+{
+    Hand h;
+    h.n = 3;
+    const double m[3][2] = {{0.1, 0.7}, {0.3, 0.2}, {0.6, 0.9}};
+    h.k.assign(9, 0.0);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            h.k[i * 3 + j] = m[i][0] * m[j][0] + m[i][1] * m[j][1];
+    h.f = {1.0, -1.0, 0.5};
+    h.pairs = {{0, -1}, {-1, 2}};
+    h.gaps = {0.3, 0.1};
+    return h;
+}
+
+// The third row is the sum of the first two: the dual matrix is singular (its rounding leaves
+// the last Cholesky pivot positive), the primal is sound.
+Hand dependentRowHand()
+{
+    Hand h = soundHand();
+    h.pairs = {{0, 1}, {1, 2}, {0, 2}};
+    h.gaps = {0.1, 0.2, 0.25};
+    return h;
+}
+
+struct Forms {
+    std::unique_ptr<zlQuadraticProblem> primal;
+    std::unique_ptr<zlQuadraticProblem> dual; // always carries the flexibility block
+};
+
+std::unique_ptr<zlQuadraticProblem> primalOf(const Hand& h)
+{
+    auto p = std::make_unique<zlQuadraticProblem>();
+    p->size = h.n;
+    if (h.n > 0) {
+        p->blocks.push_back(zlMatrixFrom(h.n, h.n, h.k));
+        p->blockSizes = {h.n};
+        p->blockCount = 1;
+    }
+    p->linearTerm = h.f;
+    p->pairs = h.pairs;
+    p->gaps = h.gaps;
+    p->cnum = static_cast<int>(h.pairs.size());
+    p->solution.assign(h.n, 0.0);
+    return p;
+}
+
+// The dual form by the dense formulas D = B C B^T and the linear term of prepareLinearTerms.
+Forms formsOf(const Hand& h)
+{
+    Forms forms;
+    forms.primal = primalOf(h);
+    const int n = h.n;
+    const int m = static_cast<int>(h.pairs.size());
+    auto d = std::make_unique<zlQuadraticProblem>();
+    d->isDual = 1;
+    d->size = m;
+    d->cnum = m;
+    d->dofCount = n;
+    std::vector<double> c = n > 0 ? zlReferenceInverse(n, h.k) : std::vector<double>();
+    if (n > 0) {
+        d->flexBlockSizes = {n};
+        d->flexBlocks.emplace_back(zlMatrixFrom(n, n, c).release());
+    }
+    auto cAt = [&](int i, int j) { return (i < 0 || j < 0) ? 0.0 : c[static_cast<std::size_t>(i) * n + j]; };
+    std::vector<double> dm(static_cast<std::size_t>(m) * m, 0.0);
+    for (int i = 0; i < m; ++i)
+        for (int j = 0; j < m; ++j) {
+            const auto [a, b] = h.pairs[i];
+            const auto [p, q] = h.pairs[j];
+            dm[static_cast<std::size_t>(i) * m + j] = cAt(a, p) - cAt(a, q) - cAt(b, p) + cAt(b, q);
+        }
+    if (m > 0) {
+        d->blocks.push_back(zlMatrixFrom(m, m, dm));
+        d->blockSizes = {m};
+        d->blockCount = 1;
+    }
+    d->primalPairs = h.pairs;
+    for (int i = 0; i < m; ++i)
+        d->pairs.push_back({-1, i});
+    d->gaps.assign(m, 0.0);
+    d->solution.assign(m, 0.0);
+    d->prepareLinearTerms(h.f, h.gaps);
+    forms.dual = std::move(d);
+    return forms;
+}
+
+enum class Kind { Sound, NanGap, InfLoad, NanMatrix, Infeasible, Singular, Empty };
+
+struct Case {
+    Kind kind;
+    int status;
+    const char* line; // text the log must hold
+};
+
+const char* kindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::Sound:
+        return "sound";
+    case Kind::NanGap:
+        return "NaN gap";
+    case Kind::InfLoad:
+        return "Inf load";
+    case Kind::NanMatrix:
+        return "NaN matrix";
+    case Kind::Infeasible:
+        return "infeasible";
+    case Kind::Singular:
+        return "singular";
+    case Kind::Empty:
+        return "empty";
+    }
+    return "";
+}
+
+Hand handOf(Kind kind, bool dualForm)
+{
+    switch (kind) {
+    case Kind::Infeasible:
+        return infeasibleHand();
+    case Kind::Singular:
+        return dualForm ? dependentRowHand() : singularHand();
+    case Kind::Empty:
+        return Hand();
+    default:
+        return soundHand();
+    }
+}
+
+// The data faults go in after the forms (and their factors) are built, as a corrupted input
+// would reach a solve.
+void spoil(Kind kind, zlQuadraticProblem& solved, zlQuadraticProblem& primal)
+{
+    if (kind == Kind::NanGap) {
+        primal.gaps[1] = kNaN;
+        if (solved.isDual)
+            solved.prepareLinearTerms(primal.linearTerm, primal.gaps);
+    } else if (kind == Kind::InfLoad) {
+        primal.linearTerm[2] = kInf;
+        if (solved.isDual)
+            solved.prepareLinearTerms(primal.linearTerm, primal.gaps);
+    } else if (kind == Kind::NanMatrix) {
+        solved.blocks[0]->values[1] = kNaN;
+    }
+}
+
+bool allFinite(const std::vector<double>& v)
+{
+    for (double x : v)
+        if (!std::isfinite(x))
+            return false;
+    return true;
+}
+
+class SolveChecks : public ::testing::Test
+{
+  protected:
+    void SetUp() override { zlProgramLog().startFile(m_dir.path()); }
+    void TearDown() override { zlProgramLog().reset(); }
+    QString logText() const { return QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName())); }
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    // Runs one method on the primal or dual form of the case's problem and checks the status,
+    // the log line and that a status 0 comes with a finite, optimal result.
+    void run(int method, bool dualForm, const Case& c)
+    {
+        const std::string what = std::string(dualForm ? "dual, " : "primal, ") + kindName(c.kind);
+        Forms forms = formsOf(handOf(c.kind, dualForm));
+        zlQuadraticProblem& primal = *forms.primal;
+        zlQuadraticProblem& dual = *forms.dual;
+        zlQuadraticProblem& solved = dualForm ? dual : primal;
+        // The active set works on the factors, the interior point's preconditioner reads them.
+        if (method == zlASM || method == zlIPM) {
+            ASSERT_EQ(zlFactorBlocks(solved, path("chol"), path("ichol")), 0) << what;
+        }
+        spoil(c.kind, solved, primal);
+        zlProgramLog().reset();
+        zlProgramLog().startFile(m_dir.path());
+        QFile::remove(zlProgramLog().fileName());
+
+        zlSolveWithMethod(method, solved, primal, dual, false);
+        const QString text = logText();
+        EXPECT_EQ(solved.status, c.status) << what << "\n" << text.toStdString();
+        EXPECT_TRUE(text.contains(c.line)) << what << ": no \"" << c.line << "\" in\n" << text.toStdString();
+        if (solved.status == 0) {
+            EXPECT_TRUE(allFinite(solved.solution)) << what;
+            EXPECT_TRUE(allFinite(solved.forces)) << what;
+            EXPECT_TRUE(allFinite(primal.solution)) << what;
+            // The primal optimality conditions, with the displacements and the forces the
+            // solve left (absolute: the problems are of unit scale).
+            if (primal.size > 0) {
+                EXPECT_LE(primal.residual(primal.pairs, primal.gaps, primal.solution, &solved.forces, 0),
+                          1e-6)
+                    << what;
+            }
+        }
+    }
+
+    QTemporaryDir m_dir;
+};
+
+// The active set on the primal and dual forms (a singular dual matrix is refused by its
+// factorisation before any solve).
+TEST_F(SolveChecks, ActiveSet)
+{
+    const Case cases[] = {
+        {Kind::Sound, 0, "ASM type:"},
+        {Kind::NanGap, zlStatusInputError, "input error: "},
+        {Kind::InfLoad, zlStatusInputError, "input error: "},
+        {Kind::NanMatrix, zlStatusInputError, "input error: block 0: entry 1 is not finite"},
+        {Kind::Infeasible, zlStatusAsmInfeasible, "ASM: infeasible constraints"},
+        {Kind::Singular, zlStatusNotOptimal, "ASM type:P | not optimal: relative error "},
+        {Kind::Empty, 0, "ASM type:P | size:     0 | cnum:     0 | nact:     0"},
+    };
+    for (const Case& c : cases)
+        run(zlASM, false, c);
+    const Case dualCases[] = {
+        {Kind::Sound, 0, "ASM type:D"},
+        {Kind::NanGap, zlStatusInputError, "input error: linear term 1 is not finite"},
+        {Kind::InfLoad, zlStatusInputError, "input error: "},
+        {Kind::NanMatrix, zlStatusInputError, "input error: block 0: entry 1 is not finite"},
+        {Kind::Empty, 0, "ASM type:D | size:     0 | cnum:     0 | nact:     0"},
+    };
+    for (const Case& c : dualCases)
+        run(zlASM, true, c);
+}
+
+// The interior point on the single-block primal and the dual form (whose singular matrix the
+// factorisation refuses, as for the active set).
+TEST_F(SolveChecks, InteriorPoint)
+{
+    const Case cases[] = {
+        {Kind::Sound, 0, "IPM type:P"},
+        {Kind::NanGap, zlStatusInputError, "IPM type:P | input error: gap 1 is not finite"},
+        {Kind::InfLoad, zlStatusInputError, "IPM type:P | input error: linear term 2 is not finite"},
+        {Kind::NanMatrix, zlStatusInputError, "IPM type:P | input error: block 0: entry 1 is not finite"},
+        {Kind::Infeasible, zlStatusResultNotFinite, "IPM type:P | result: "},
+        {Kind::Singular, zlStatusIpmNotConverged, "\nDid not converge"},
+        {Kind::Empty, 0, "IPM type:P"},
+    };
+    for (const Case& c : cases)
+        run(zlIPM, false, c);
+    const Case dualCases[] = {
+        {Kind::Sound, 0, "IPM type:D"},
+        {Kind::NanGap, zlStatusInputError, "IPM type:D | input error: linear term 1 is not finite"},
+        {Kind::InfLoad, zlStatusInputError, "IPM type:D | input error: "},
+        {Kind::NanMatrix, zlStatusInputError, "IPM type:D | input error: block 0: entry 1 is not finite"},
+        {Kind::Empty, 0, "IPM type:D"},
+    };
+    for (const Case& c : dualCases)
+        run(zlIPM, true, c);
+}
+
+TEST_F(SolveChecks, Lemke)
+{
+    const Case cases[] = {
+        {Kind::Sound, 0, "LM type:D"},
+        {Kind::NanGap, zlStatusInputError, "LM type:D | input error: linear term 1 is not finite"},
+        {Kind::InfLoad, zlStatusInputError, "LM type:D | input error: "},
+        {Kind::NanMatrix, zlStatusInputError, "LM type:D | input error: block 0: entry 1 is not finite"},
+        {Kind::Infeasible, zlStatusNotOptimal, "LM type:D | not optimal: relative error "},
+        {Kind::Singular, 0, "LM type:D"},
+        {Kind::Empty, 0, "LM type:D | size:     0 | cnum:     0 | nact:     0"},
+    };
+    for (const Case& c : cases)
+        run(zlLM, true, c);
+}
+
+TEST_F(SolveChecks, GradientProjection)
+{
+    const Case cases[] = {
+        {Kind::Sound, 0, "GPM type: P"},
+        {Kind::NanGap, zlStatusInputError, "GPM type:P | input error: gap 1 is not finite"},
+        {Kind::InfLoad, zlStatusInputError, "GPM type:P | input error: linear term 2 is not finite"},
+        {Kind::NanMatrix, zlStatusInputError, "GPM type:P | input error: block 0: entry 1 is not finite"},
+        {Kind::Infeasible, zlStatusGpmNotConverged, "transformation did not converge"},
+        {Kind::Singular, zlStatusGpmNotConverged, "\n Did not converge"},
+        {Kind::Empty, 0, "GPM type: P | size:     0 | cnum:     0 | nact:     0"},
+    };
+    for (const Case& c : cases)
+        run(zlGPM, false, c);
+    const Case dualCases[] = {
+        {Kind::Sound, 0, "GPM type: D"},
+        {Kind::NanGap, zlStatusInputError, "GPM type:D | input error: linear term 1 is not finite"},
+        {Kind::InfLoad, zlStatusInputError, "GPM type:D | input error: "},
+        {Kind::NanMatrix, zlStatusInputError, "GPM type:D | input error: block 0: entry 1 is not finite"},
+        {Kind::Infeasible, zlStatusGpmNotConverged, "\n Did not converge"},
+        {Kind::Singular, 0, "GPM type: D"},
+        {Kind::Empty, 0, "GPM type: D | size:     0 | cnum:     0 | nact:     0"},
+    };
+    for (const Case& c : dualCases)
+        run(zlGPM, true, c);
+}
+
+} // namespace
