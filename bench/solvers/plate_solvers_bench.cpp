@@ -61,6 +61,8 @@ int main(int argc, char** argv)
             zlQuadraticProblem& t = method.endsWith("_rel") ? *set.relative : dual;
             t.status = 0;
             std::fill(t.solution.begin(), t.solution.end(), 0.0);
+            std::fill(t.forces.begin(), t.forces.end(), 0.0);
+            std::fill(t.activeForces.begin(), t.activeForces.end(), 0.0);
             t.activeSet.clear();
             const bool ipm = method.startsWith("ipm");
             const bool factored = !method.startsWith("gpm");
