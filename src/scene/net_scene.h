@@ -7,6 +7,7 @@
 #include "calc/complex_node_list.h"
 #include "calc/net_node_list.h"
 #include "calc/search_form.h"
+#include "initgap/stg_point_set.h"
 #include "scene/gl_scene.h"
 #include "scene/part_group.h"
 #include "solvers/free_part_scene.h"
@@ -28,6 +29,8 @@ class zlCalculation;
 class zlCfemModel;
 class zlHoleTerm;
 class zlNetQuad;
+class zlStage;
+class zlThroughConnectionTerm;
 
 class zlNetScene : public zlGlScene, public zlFreePartScene
 {
@@ -77,6 +80,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     QString gridLabel(int i) const;
     // Appends a hidden flag for a new point set.
     void appendStencilFlag() { stgPointSetVisible.push_back(0); }
+    // Appends a point set; the scene owns it. Every creator then calls appendStencilFlag.
+    void appendStencilRecord(zlStgPointSet* set);
     // One white label per monitor point, children of the view; their texts and places are set
     // when the results are drawn.
     void createMonitorLabels();
@@ -99,6 +104,79 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     int nodeIndexOf(int part, int id) const;
     // The node's first complex node that belongs to net netIndex; -1 when none.
     int complexNodeOfNode(int node, int netIndex) const;
+
+    // --- Project file ---
+    // Reads the project file into the description, the group records, the fixed parts and the
+    // trailer values; 0, 1 (cannot be read, empty), 3 (fewer matrix files than counted) or 4
+    // (malformed). Expects a new scene.
+    int readProjectFile(const QString& path);
+    // Writes the project file; sideFiles: 0 base of the initial-gap names, 1 installed
+    // fixtures, 2 fastener map, 3 links file (optional), 4 stage file (optional). 0, or 1 when
+    // the file cannot be opened.
+    int writeProjectFile(const QString& path, const QStringList& sideFiles) const;
+
+    // --- Fixtures of the current stage and holes ---
+    // The current stage; null when the index names none.
+    zlStage* currentStageObject() const;
+    zlHoleTerm* hole(int i) const;
+    // Term i of the current stage; null without a current stage or for an index outside it.
+    zlThroughConnectionTerm* fixture(int i) const;
+    int fixtureCount() const;
+    int fixtureIndex(const zlThroughConnectionTerm* term) const;
+    int holeIndex(const zlHoleTerm* hole) const;
+    void fixtureIndices(const QList<zlThroughConnectionTerm*>& terms, QList<int>& indices) const;
+    void holeIndices(const QList<zlHoleTerm*>& list, QList<int>& indices) const;
+    // First current-stage term equal to the given one; -1 when none.
+    int findFixture(const zlThroughConnectionTerm& term) const;
+    zlHoleTerm* holeOfComplexNode(int complexNode) const;
+    zlHoleTerm* holeOfSubArea(int id) const;
+    // The longest offset between the start positions of holes i and j over their common
+    // parts; (3.4e36, 3.4e36, 3.4e36) when they share none or an index names no hole.
+    zlV3d holeDistance(int i, int j) const;
+    // (min, max) diameter of the current stage's rivets, fasteners and black-fix fasteners.
+    void fixtureDiameterRange(float& minimum, float& maximum) const;
+    // (min, max) of the shown force of the same terms.
+    void fixtureForceRange(float& minimum, float& maximum) const;
+    // The force shown for the fixture in Stiffness mode, rounded half away from zero.
+    double fixtureValue(int i) const;
+    double holeValue(int h) const;
+
+    void setFixture(int i, zlThroughConnectionTerm* term);
+    bool insertFixture(const zlThroughConnectionTerm& term, int position);
+    bool addFixture(const zlThroughConnectionTerm& term);
+    bool installFixtureInHole(const zlThroughConnectionTerm& templateTerm, int h);
+    bool fillHoleWithDefault(int value, int h);
+    bool setHoleFilled(int h, bool filled);
+    bool setFastenerForce(int i, float force);
+    bool removeFixtureAt(int i, bool iconFlag);
+    bool removeFixture(const zlThroughConnectionTerm& term);
+    bool removeFastenerByName(const QString& name);
+    bool removeHole(zlHoleTerm* hole);
+    void relinkHolesAndFixtures();
+    // Stiffness mode: a fastener leaving its hole opens the stg point of that hole.
+    void updateAfterFixtureChange(int i);
+
+    // --- Stages ---
+    void setCurrentStage(int i);
+    zlStage* addStage(const QString& name);
+    // False, and nothing changed, for an index outside the list.
+    bool deleteStage(int i);
+    bool copyStage(int i);
+
+    // --- Default-fastener table and the fastener-hole links file ---
+    void buildDefaultFastenerTable();
+    int findDefaultFastenerByDiameter(float diameter) const;
+    void addHoleToFastenerTable(zlHoleTerm* hole);
+    void removeHoleFromFastenerTable(zlHoleTerm* hole);
+    void applyDefaultFasteners();
+    bool checkDefaultFastenerTable() const;
+    QList<int> fastenersInHolesOfDiameter(float diameter) const;
+    QList<int> fastenersWithName(const QString& name) const;
+    // 0, or 12 when the file cannot be created. An empty name writes the project's default
+    // name and stores it.
+    int writeFastHoleLinks(const QString& projectPath, const QString& fileName);
+    // 0, 1 (no name, cannot be read) or 4 (empty, fewer link lines than announced).
+    int readFastHoleLinks(const QString& fileName);
 
     // The net of that index: the base net for 0, further net index - 1 above; null when there
     // is none.
@@ -147,6 +225,38 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // above -10; -1 when none, best then -10.
     int bestFreeHole(const QVector<int>& candidates, QVector<int> states, float& best) const;
 
+    // --- Stg point sets and gap stencils (initgap/) ---
+    // Position of the first set of the part pair in either order; -1 when none.
+    int stgPointSetIndex(int a, int b) const;
+    // The node of the part nearest to p (the first of equally near ones); -1 when none.
+    int nearestNodeOnPart(const zlV3d& p, int part) const;
+    // The interpolation options of this scene.
+    zlStgInterpolationSettings stgInterpolationSettings() const;
+    // Slave values of the set and, unless the project is being opened (no scene shown in the
+    // view then), its polynomials or splines.
+    void updateStgInterpolation(zlStgPointSet& set) const;
+    // Empties the best-fit lists, the stencil quadrangles and slot parts, and zeroes the counts.
+    void clearBestFit();
+    // The stencil side file: 0, 1 when it cannot be opened, 3 when it is cut short or
+    // implausible (no set of it is appended then).
+    int readStencilFile(const QString& path);
+    // Writes every set through a temporary file; false when the file cannot be written.
+    bool writeStencilFile(const QString& path) const;
+    // A gap stencil text file: 0 read (also after Cancel at the rewrite question), the 1-based
+    // number of the offending line after a format error, -1 cannot be opened, -2 a slot
+    // without master point.
+    int readGapStencil(const QString& fileName);
+    // Gap at p interpolated in the stencil quadrangles of the slot read last.
+    float stencilGapAt(const zlV3d& p) const;
+    // One stencil file per set, named from the chosen name ("_" partA "_" partB ".stg"); the
+    // number of files written.
+    int writeGapStencilFiles(const QString& fileName) const;
+    // Rigid reset of the pivot part by the three stencil points (method m > 0, P points).
+    void resetGapByThreePoints(int method, int pointCount);
+    // The node moved along its normal by factor times the initial gap between its part a and
+    // part b; (0, 0, 0) when the node is not of part a or no complex node pairs it with part b.
+    zlV3d nodeGapPoint(int node, int partA, int partB, float factor) const;
+
     // --- What the free-part solve reads ---
     std::vector<zlMotionGroup> motionGroups() const override;
     // The first complex node of the sub-area that holds the part's node with the id; an empty
@@ -174,8 +284,13 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     QVector<zlHoleTerm*> holes; // owned, in hole order
     QVector<int> netMatrixCounts;
     int32_t multiNetMode = 0; // 0 selective, 1 precise
+    QVector<zlStgPoint> bestFitPatternPoints;
+    QVector<zlBestFitPoint> bestFitMeasurements;
+    QVector<zlStgPoint> bestFitPoints;
     std::vector<std::array<int32_t, 4>> gapQuadrangles;
     QVector<int> slotParts;
+    QVector<zlStencilPoint> stencilPoints;
+    std::vector<std::unique_ptr<zlStgPointSet>> stgPointSets;
     std::vector<uint8_t> stgPointSetVisible;
     bool bestFitLoaded = false;
     int32_t numStencilNodes = 0;
@@ -217,6 +332,9 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     QString cfemOutputPath;
     std::unique_ptr<zlCfemModel> cfemModel;
     bool calculationNeeded = true;
+    // Set while the project is being opened: no scene is shown in the view then, so the
+    // interpolation of point sets stops at their slave values.
+    bool projectOpening = false;
     std::vector<zlGlSphere*> markerBalls; // owned
     float ballScale = 1.0f;
 };
