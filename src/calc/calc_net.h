@@ -13,6 +13,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <cstdint>
@@ -22,6 +23,7 @@
 
 class zlGlGeo;
 class zlNetScene;
+class zlQuadraticProblem;
 
 class zlCalcNet : public zlNetComplexNodes
 {
@@ -76,6 +78,14 @@ class zlCalcNet : public zlNetComplexNodes
     // The gravity values of the part's node number for the scene's 3D flag; false (values
     // emptied) when there are none.
     bool gravityValues(int part, int nodeNumber, QVector<float>& values) const;
+    // Replaces the gravity matrices by those of the files list[first] .. list[end - 1]: 0, or 1
+    // at the first file that fails (the matrices read before it stay).
+    int readGravityMatrices(int first, int end, const QStringList& list);
+    // Subtracts factor x the first gravity value of every computation node from its load entry
+    // in the primal problem and writes its further values into the entries that follow: 0, or 7
+    // (with a log line) at a node without gravity values or whose values would pass the end of
+    // the load vector.
+    int applyGravityLoads(zlQuadraticProblem& primal, float factor);
 
     // --- Net structure files and quadrangles (calc/structure_file.cpp) ---
     // Reads the nodes, quadrangles, area weights and linked quadrangles of a structure file;
