@@ -7,6 +7,7 @@
 #include "calc/complex_node_list.h"
 #include "calc/net_node_list.h"
 #include "calc/search_form.h"
+#include "initgap/stg_point_set.h"
 #include "scene/gl_scene.h"
 #include "scene/part_group.h"
 #include "solvers/free_part_scene.h"
@@ -79,6 +80,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     QString gridLabel(int i) const;
     // Appends a hidden flag for a new point set.
     void appendStencilFlag() { stgPointSetVisible.push_back(0); }
+    // Appends a point set; the scene owns it. Every creator then calls appendStencilFlag.
+    void appendStencilRecord(zlStgPointSet* set);
     // One white label per monitor point, children of the view; their texts and places are set
     // when the results are drawn.
     void createMonitorLabels();
@@ -222,6 +225,38 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // above -10; -1 when none, best then -10.
     int bestFreeHole(const QVector<int>& candidates, QVector<int> states, float& best) const;
 
+    // --- Stg point sets and gap stencils (initgap/) ---
+    // Position of the first set of the part pair in either order; -1 when none.
+    int stgPointSetIndex(int a, int b) const;
+    // The node of the part nearest to p (the first of equally near ones); -1 when none.
+    int nearestNodeOnPart(const zlV3d& p, int part) const;
+    // The interpolation options of this scene.
+    zlStgInterpolationSettings stgInterpolationSettings() const;
+    // Slave values of the set and, unless the project is being opened (no scene shown in the
+    // view then), its polynomials or splines.
+    void updateStgInterpolation(zlStgPointSet& set) const;
+    // Empties the best-fit lists, the stencil quadrangles and slot parts, and zeroes the counts.
+    void clearBestFit();
+    // The stencil side file: 0, 1 when it cannot be opened, 3 when it is cut short or
+    // implausible (no set of it is appended then).
+    int readStencilFile(const QString& path);
+    // Writes every set through a temporary file; false when the file cannot be written.
+    bool writeStencilFile(const QString& path) const;
+    // A gap stencil text file: 0 read (also after Cancel at the rewrite question), the 1-based
+    // number of the offending line after a format error, -1 cannot be opened, -2 a slot
+    // without master point.
+    int readGapStencil(const QString& fileName);
+    // Gap at p interpolated in the stencil quadrangles of the slot read last.
+    float stencilGapAt(const zlV3d& p) const;
+    // One stencil file per set, named from the chosen name ("_" partA "_" partB ".stg"); the
+    // number of files written.
+    int writeGapStencilFiles(const QString& fileName) const;
+    // Rigid reset of the pivot part by the three stencil points (method m > 0, P points).
+    void resetGapByThreePoints(int method, int pointCount);
+    // The node moved along its normal by factor times the initial gap between its part a and
+    // part b; (0, 0, 0) when the node is not of part a or no complex node pairs it with part b.
+    zlV3d nodeGapPoint(int node, int partA, int partB, float factor) const;
+
     // --- What the free-part solve reads ---
     std::vector<zlMotionGroup> motionGroups() const override;
     // The first complex node of the sub-area that holds the part's node with the id; an empty
@@ -249,8 +284,13 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     QVector<zlHoleTerm*> holes; // owned, in hole order
     QVector<int> netMatrixCounts;
     int32_t multiNetMode = 0; // 0 selective, 1 precise
+    QVector<zlStgPoint> bestFitPatternPoints;
+    QVector<zlBestFitPoint> bestFitMeasurements;
+    QVector<zlStgPoint> bestFitPoints;
     std::vector<std::array<int32_t, 4>> gapQuadrangles;
     QVector<int> slotParts;
+    QVector<zlStencilPoint> stencilPoints;
+    std::vector<std::unique_ptr<zlStgPointSet>> stgPointSets;
     std::vector<uint8_t> stgPointSetVisible;
     bool bestFitLoaded = false;
     int32_t numStencilNodes = 0;
@@ -292,6 +332,9 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     QString cfemOutputPath;
     std::unique_ptr<zlCfemModel> cfemModel;
     bool calculationNeeded = true;
+    // Set while the project is being opened: no scene is shown in the view then, so the
+    // interpolation of point sets stops at their slave values.
+    bool projectOpening = false;
     std::vector<zlGlSphere*> markerBalls; // owned
     float ballScale = 1.0f;
 };
