@@ -107,6 +107,11 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // The node's first complex node that belongs to net netIndex; -1 when none.
     int complexNodeOfNode(int node, int netIndex) const;
 
+    // Subtracts amount x its normal from the fixture load of the node of the part in the
+    // node's complex node of the net; true without change for part -1, false when there is no
+    // such complex node or node.
+    bool loadPairedNode(int node, int netIndex, int part, float amount);
+
     // --- Project file ---
     // Reads the project file into the description, the group records, the fixed parts and the
     // trailer values; 0, 1 (cannot be read, empty), 3 (fewer matrix files than counted) or 4
