@@ -107,6 +107,8 @@ class zlWinMain : public QMainWindow, public zlHost
 
     // --- zlHost ---
     void progress(int kind, int value) override;
+    // The forced repaint (events are processed); it hides QWidget::repaint for calls through a
+    // zlWinMain, so a plain repaint of the window is written QWidget::repaint().
     void repaint() override;
     void message(zlMessageKind kind, const QString& title, const QString& text) override;
     bool question(const QString& title, const QString& text, bool defaultAnswer) override;

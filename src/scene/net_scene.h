@@ -21,6 +21,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,7 @@ class zlCalculation;
 class zlCfemModel;
 class zlHoleTerm;
 class zlNetQuad;
+class zlStgSampleWriter;
 class zlStage;
 class zlThroughConnectionTerm;
 
@@ -105,6 +107,11 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     int nodeIndexOf(int part, int id) const;
     // The node's first complex node that belongs to net netIndex; -1 when none.
     int complexNodeOfNode(int node, int netIndex) const;
+
+    // Subtracts amount x its normal from the fixture load of the node of the part in the
+    // node's complex node of the net; true without change for part -1, false when there is no
+    // such complex node or node.
+    bool loadPairedNode(int node, int netIndex, int part, float amount);
 
     // --- Project file ---
     // Reads the project file into the description, the group records, the fixed parts and the
@@ -317,6 +324,23 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // The node moved along its normal by factor times the initial gap between its part a and
     // part b; (0, 0, 0) when the node is not of part a or no complex node pairs it with part b.
     zlV3d nodeGapPoint(int node, int partA, int partB, float factor) const;
+
+    // --- Gaps at stg points from text files (initgap/stg_data_file.cpp) ---
+    // Puts every sample of the file (mode: zlStgDataMode) on the masters, lets the writer
+    // interpolate and save it, and writes the net gap file of sample k into the project's
+    // "gaps_TEST" folder; the masters and initial gaps are restored at the end. 0 done, 1 a
+    // file cannot be read, 4 a sample with the wrong number of values (box shown, masters
+    // restored), 5 no point sets.
+    int readStgData(const QString& path, const std::function<void(int, int)>& progress, int mode, int abSet,
+                    zlStgSampleWriter& writer);
+    // The values in order to the masters of every set; false (box shown) for a wrong count.
+    bool applyStgRowStandard(const QVector<float>& row, int line);
+    // The values to the masters of the A/B set; M - 4 values are completed at the side ends.
+    bool applyStgRowAB(const QVector<float>& row, int abSet, int firstLine);
+    // Three C values per other set, then their D values; the other sets need one master count.
+    bool applyStgRowCD(const QVector<float>& row, int abSet, int firstLine);
+    // values[first..] to the set's masters in order, then its interpolation update.
+    void setStgMasterValues(zlStgPointSet& set, const QVector<float>& values, int first);
 
     // --- What the free-part solve reads ---
     std::vector<zlMotionGroup> motionGroups() const override;

@@ -6,7 +6,7 @@
 namespace
 {
 
-// Part 1 between parts 0 and 2: at each pivot position a complex node of a bottom, a pivot and
+// A stack: part 1 between parts 0 and 2; at each pivot position a complex node of a bottom, a pivot and
 // a top node with gaps 0.5 (bottom-pivot) and 0.25 (pivot-top); normals along +z. Pivot node of
 // position k has index 3k + 1. A last complex node joins only two parts.
 struct StackScene : zlInitGapTestScene {

@@ -320,3 +320,12 @@ TEST_F(CalculateTest, WindowSinkFailsCommandsThatCannotRunYet)
     EXPECT_TRUE(log.contains("Load fastenings: No project is open"));
     EXPECT_TRUE(log.contains("Save data: No project is open"));
 }
+
+TEST_F(CalculateTest, RangeToggleHidesTheLegendOfTheScene)
+{
+    window->rangeAction()->setChecked(true); // no scene: nothing to change
+    zlNetScene* s = openScene();
+    s->gapScaleVisible = true;
+    window->rangeAction()->setChecked(false);
+    EXPECT_FALSE(s->gapScaleVisible);
+}

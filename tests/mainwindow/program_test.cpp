@@ -1,7 +1,9 @@
 // The zelt program run as a process: its exit codes and what it says on standard error.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -58,6 +60,15 @@ TEST(Program, ExitCodes)
     EXPECT_EQ(missing.code, 2);
     EXPECT_TRUE(missing.errors.contains("Cannot open command file no_such_commands.txt"))
         << missing.errors.toStdString();
+    // The same line is in the program log of the run, in the temporary folder.
+    bool logged = false;
+    for (const QFileInfo& log : QDir(home.path() + "/zelt").entryInfoList({"zelt_simulator_*.log"})) {
+        QFile f(log.filePath());
+        if (f.open(QIODevice::ReadOnly) &&
+            f.readAll().contains("Cannot open command file no_such_commands.txt\r\n"))
+            logged = true;
+    }
+    EXPECT_TRUE(logged);
 
     const ProgramRun failed = runProgram({"-open=failing.txt"}, home);
     EXPECT_EQ(failed.code, 1);
