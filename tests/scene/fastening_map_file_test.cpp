@@ -2,6 +2,7 @@
 // their part blocks, default hole names, the FastScale default, malformed maps, and the
 // indexed row look-up against the scanning one.
 #include "calc/fixture_terms.h"
+#include "examples/example_project.h"
 #include "fastening_map_maker.h"
 #include "foundation/log.h"
 #include "scene/net_scene.h"
@@ -314,4 +315,37 @@ TEST_F(FasteningMap, IndexedRowLookUpEqualsTheScan)
             EXPECT_EQ(a[i]->startPositions, b[i]->startPositions) << seed << " hole " << i;
         }
     }
+}
+
+// The example generator's fastener map and installed fixtures read as a project open reads
+// them: one two-part hole per hole node, a fastener linked into each.
+TEST_F(FasteningMap, ExampleProjectMapAndFixtures)
+{
+    zlExampleOptions options;
+    options.holeNodes = {3, 7, 12};
+    ASSERT_TRUE(zlWriteExampleProject(options, dir.path()));
+    zlNetScene scene;
+    ASSERT_EQ(scene.readProjectFile(zlExampleProjectPath(options, dir.path())), 0);
+    const zlProjectDescription& d = scene.project;
+    ASSERT_EQ(scene.readFasteningMap(d.fasteningMapFile, d.partCount, d.subAreaCount), 0);
+    EXPECT_EQ(scene.holeScale, 1.0f);
+    EXPECT_EQ(scene.fastenerScale, 3.0f);
+    ASSERT_EQ(scene.holes.size(), 3);
+    // Node r x 5 + c lies at ((c + 1) h, (r + 1) h) with h = 10.
+    const zlV3d at[3] = {zlV3d(40, 10, 0), zlV3d(30, 20, 0), zlV3d(30, 30, 0)};
+    for (int i = 0; i < 3; ++i) {
+        const zlHoleTerm* h = scene.holes.at(i);
+        EXPECT_EQ(h->partIndices, QVector<int32_t>({0, 1}));
+        EXPECT_EQ(h->startPositions, QVector<zlV3d>({at[i], at[i]}));
+        EXPECT_EQ(h->size, 3.2f);
+        EXPECT_EQ(h->name, QStringLiteral("Hole%1").arg(i, 2, 10, QLatin1Char('0')));
+    }
+    scene.addStage(QStringLiteral("Initial stage"));
+    ASSERT_TRUE(scene.readFixtures(d.fixtureInstalledFile));
+    ASSERT_EQ(scene.fixtureCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(scene.fixture(i)->type, zlTermFastener);
+        EXPECT_EQ(scene.hole(i)->perforationStructure, scene.fixture(i));
+    }
+    EXPECT_TRUE(host.messages.isEmpty());
 }
