@@ -4,6 +4,7 @@
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
 #include "calc/fixture_terms.h"
+#include "calc/stage.h"
 #include "foundation/log.h"
 #include "foundation/quad_coords.h"
 #include "scene/net_scene.h"
@@ -38,7 +39,8 @@ zlV3d zlNetScene::quadPoint(const zlNetQuad& quad, float u, float v) const
 {
     zlV3d c[4];
     quad.cornerPositions(*this, c);
-    return c[0] * ((1.0f - u) * (1.0f - v)) + c[1] * (u * (1.0f - v)) + c[2] * (u * v) + c[3] * ((1.0f - u) * v);
+    return c[0] * ((1.0f - u) * (1.0f - v)) + c[1] * (u * (1.0f - v)) + c[2] * (u * v) +
+           c[3] * ((1.0f - u) * v);
 }
 
 int zlNetScene::determineHoles()
@@ -61,7 +63,8 @@ int zlNetScene::determineHoles()
             findQuadNearNode(h->pivotPartIndex, others, 0, h->pivotPosition, &quad);
         if (!quad) {
             doomed.append(h);
-            zlProgramLog().writeLine(QStringLiteral("Hole ") + h->name + QStringLiteral(" is deleted, coord = ") +
+            zlProgramLog().writeLine(QStringLiteral("Hole ") + h->name +
+                                     QStringLiteral(" is deleted, coord = ") +
                                      QString::asprintf("%g %g %g", static_cast<double>(h->pivotPosition.x),
                                                        static_cast<double>(h->pivotPosition.y),
                                                        static_cast<double>(h->pivotPosition.z)));
@@ -87,8 +90,8 @@ int zlNetScene::determineHoles()
     if (doomed.isEmpty())
         return 0;
 
-    zlProgramLog().writeLine(
-        QStringLiteral("To restore deleted holes you can increase QuadTolerance in zlt file and reopen the project."));
+    zlProgramLog().writeLine(QStringLiteral(
+        "To restore deleted holes you can increase QuadTolerance in zlt file and reopen the project."));
     // Side files read later name holes by their place in the fastener map.
     holeIndexMap.resize(count);
     int next = 0;
@@ -189,10 +192,52 @@ void zlNetScene::updateHoleValues()
         for (int m = 0; m + 1 < h->partIndices.size(); ++m) {
             float g = -1.0f;
             const QVector<int> other{h->partIndices.at(m + 1)};
-            if (gapAtPoint(h->partIndices.at(m), other, h->startPositions.value(m), zlComplexNode::kindGap, g, -1) &&
+            if (gapAtPoint(h->partIndices.at(m), other, h->startPositions.value(m), zlComplexNode::kindGap, g,
+                           -1) &&
                 g >= 0.0f)
                 sum += g;
         }
         h->gap = sum;
     }
+}
+
+bool zlNetScene::remapReadHoleIndex(zlThroughConnectionTerm* term) const
+{
+    if (!term || !term->isInHole() || holeIndexMap.isEmpty())
+        return true;
+    auto* fixture = static_cast<zlFixtureTerm*>(term);
+    const int mapped = currentHoleIndex(fixture->holeIndex);
+    if (mapped < 0 && fixture->holeIndex >= 0) {
+        zlProgramLog().writeLine(QStringLiteral("Fixture ") + term->name +
+                                 QStringLiteral(" of the deleted hole #") +
+                                 QString::number(fixture->holeIndex) + QStringLiteral(" is dropped"));
+        return false;
+    }
+    fixture->holeIndex = mapped;
+    return true;
+}
+
+void zlNetScene::remapStageHoles(zlStage* stage) const
+{
+    if (!stage || holeIndexMap.isEmpty())
+        return;
+    // Drops first, while the clearance records still carry the read indices.
+    for (int k = stage->termCount() - 1; k >= 0; --k) {
+        const zlThroughConnectionTerm* term = stage->termAt(k);
+        if (term->isInHole() && currentHoleIndex(static_cast<const zlFixtureTerm*>(term)->holeIndex) < 0 &&
+            static_cast<const zlFixtureTerm*>(term)->holeIndex >= 0) {
+            zlProgramLog().writeLine(QStringLiteral("Fixture ") + term->name +
+                                     QStringLiteral(" of the deleted hole #") +
+                                     QString::number(static_cast<const zlFixtureTerm*>(term)->holeIndex) +
+                                     QStringLiteral(" is dropped"));
+            stage->removeTerm(k);
+        }
+    }
+    for (int k = 0; k < stage->termCount(); ++k)
+        if (stage->termAt(k)->isInHole()) {
+            auto* fixture = static_cast<zlFixtureTerm*>(stage->termAt(k));
+            fixture->holeIndex = currentHoleIndex(fixture->holeIndex);
+        }
+    for (zlHoleClearance* record : stage->holeClearances())
+        record->hole = currentHoleIndex(record->hole);
 }

@@ -172,6 +172,12 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // The index a hole had in the fastener map, as side files hold it, mapped to its index
     // after the deletions of determineHoles; -1 for a deleted hole.
     int currentHoleIndex(int readIndex) const;
+    // Maps a read fixture's hole index through the deletions; false (logged) when its hole
+    // was deleted and the fixture is to be dropped.
+    bool remapReadHoleIndex(zlThroughConnectionTerm* term) const;
+    // The same for every term and clearance record of a stage read from a file; fixtures of
+    // deleted holes are removed.
+    void remapStageHoles(zlStage* stage) const;
     // The point of the quadrangle at (u, v), bilinear in its corner nodes.
     zlV3d quadPoint(const zlNetQuad& quad, float u, float v) const;
 

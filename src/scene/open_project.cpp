@@ -65,6 +65,7 @@ int zlNetScene::openProject(const QString& path)
     zlHost* host = zlCurrentHost();
     host->rebuildTree(zlTREE_STAGE);
     host->rebuildTree(zlTREE_FASTENER);
-    zlProgramLog().writeLine(QStringLiteral("The project ") + path + QStringLiteral(" is successfully imported"));
+    zlProgramLog().writeLine(QStringLiteral("The project ") + path +
+                             QStringLiteral(" is successfully imported"));
     return 0;
 }

@@ -18,10 +18,14 @@ namespace
 // The title of the warning box for a fastening-map status.
 QString fasteningMapTitle(int status)
 {
-    static const char* const titles[] = {"OK",           "Cannot open file",
-                                         "No memory",    "Format error",
-                                         "Corrupted file", "Number of files is not enough",
-                                         "File doesn't exist", "Node doesn't exist"};
+    static const char* const titles[] = {"OK",
+                                         "Cannot open file",
+                                         "No memory",
+                                         "Format error",
+                                         "Corrupted file",
+                                         "Number of files is not enough",
+                                         "File doesn't exist",
+                                         "Node doesn't exist"};
     if (status < 0 || status > 7)
         return QString();
     return QString::fromLatin1(titles[status]);

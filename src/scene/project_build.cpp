@@ -136,15 +136,15 @@ void zlNetScene::sortComplexNodesByPart()
             continue;
         bool ordered = true;
         for (int k = 0; k + 1 < n && ordered; ++k)
-            ordered = nodes.at(record.nodeIndices.at(k)).partIndex <= nodes.at(record.nodeIndices.at(k + 1)).partIndex;
+            ordered = nodes.at(record.nodeIndices.at(k)).partIndex <=
+                      nodes.at(record.nodeIndices.at(k + 1)).partIndex;
         if (ordered)
             continue;
         sorted.clear();
         for (int k : record.nodeIndices)
             sorted.append(nodes.at(k));
-        std::stable_sort(sorted.begin(), sorted.end(), [](const zlNetNode& a, const zlNetNode& b) {
-            return compareNodesByPart(a, b) < 0;
-        });
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const zlNetNode& a, const zlNetNode& b) { return compareNodesByPart(a, b) < 0; });
         complexNodes.update(c, [&](zlComplexNode& r) {
             for (int k = 0; k < n; ++k) {
                 r.nodeIndices[k] = nodeIndexOf(sorted.at(k).partIndex, sorted.at(k).id);
@@ -190,8 +190,9 @@ int zlNetScene::buildProblems()
         zlCalcNet* net = netByIndex(i);
         if (!project.gravityMatrixFiles.isEmpty() && net &&
             net->readGravityMatrices(first, end, project.gravityMatrixFiles) != 0)
-            logLine(QStringLiteral("Error while reading gravity matrices    netInd = ") + QString::number(net->index) +
-                    QStringLiteral(", i = ") + QString::number(i) + QStringLiteral("\r\n"));
+            logLine(QStringLiteral("Error while reading gravity matrices    netInd = ") +
+                    QString::number(net->index) + QStringLiteral(", i = ") + QString::number(i) +
+                    QStringLiteral("\r\n"));
         if (freePart == -1)
             calculation->createProblem(i, false);
         else
@@ -217,7 +218,8 @@ int zlNetScene::buildProblems()
             logLine(QStringLiteral("Finish creating dual problem data"));
             calculation->createRelativeProblem(i, false);
             if (with3D) {
-                auto flexibility3D = calculation->loadFlexibilityMatrices(i, first, project.netFlexFiles, true);
+                auto flexibility3D =
+                    calculation->loadFlexibilityMatrices(i, first, project.netFlexFiles, true);
                 logLine(QStringLiteral("Start creating dual 3D problem data"));
                 calculation->createDualProblem(i, std::move(flexibility3D), true);
                 logLine(QStringLiteral("Finish creating dual 3D problem data"));
@@ -275,10 +277,11 @@ void zlNetScene::checkNormals()
             if (a < 0 || b < 0 || a >= nodes.size() || b >= nodes.size())
                 continue;
             if (nodes.at(a).normal.dot(nodes.at(b).normal) < 0.0f) {
-                zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Check normals"),
-                                         QStringLiteral("Normals of parts ") + QString::number(nodes.at(a).partIndex) +
-                                             QStringLiteral(" and ") + QString::number(nodes.at(b).partIndex) +
-                                             QStringLiteral(" are differently oriented"));
+                zlCurrentHost()->message(
+                    zlMESSAGE_WARNING, QStringLiteral("Check normals"),
+                    QStringLiteral("Normals of parts ") + QString::number(nodes.at(a).partIndex) +
+                        QStringLiteral(" and ") + QString::number(nodes.at(b).partIndex) +
+                        QStringLiteral(" are differently oriented"));
                 return;
             }
         }
