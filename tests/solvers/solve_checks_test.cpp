@@ -355,3 +355,20 @@ TEST_F(SolveChecks, GradientProjection)
 }
 
 } // namespace
+
+// Without its work matrices the active set solves nothing: a status of its own and a line, in
+// the plain and the extended solve.
+TEST_F(SolveChecks, ActiveSetWithoutWorkMatrices)
+{
+    Forms forms = formsOf(soundHand());
+    zlQuadraticProblem& primal = *forms.primal;
+    zlQuadraticProblem::solveAsm(primal, primal, *forms.dual, false);
+    EXPECT_EQ(primal.status, zlStatusAsmNoWorkMatrices);
+    EXPECT_TRUE(logText().endsWith("\n ASM type:P | no work matrices of the problem's size\r\n"))
+        << logText().toStdString();
+
+    primal.status = 0;
+    EXPECT_FALSE(zlQuadraticProblem::solveAsmExtended(primal, primal, *forms.dual, 0, primal.pairs, primal.pairs,
+                                                      primal.gaps, primal.gaps, zlASM, true));
+    EXPECT_EQ(primal.status, zlStatusAsmNoWorkMatrices);
+}
