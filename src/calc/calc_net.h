@@ -10,9 +10,11 @@
 #include "foundation/complex_node.h"
 #include "foundation/kd_forest.h"
 #include "foundation/net_node.h"
+#include "fem/node_weights.h"
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <cstdint>
@@ -22,6 +24,9 @@
 
 class zlGlGeo;
 class zlNetScene;
+class zlQuadraticProblem;
+class zlStage;
+class zlThroughConnectionTerm;
 
 class zlCalcNet : public zlNetComplexNodes
 {
@@ -76,6 +81,14 @@ class zlCalcNet : public zlNetComplexNodes
     // The gravity values of the part's node number for the scene's 3D flag; false (values
     // emptied) when there are none.
     bool gravityValues(int part, int nodeNumber, QVector<float>& values) const;
+    // Replaces the gravity matrices by those of the files list[first] .. list[end - 1]: 0, or 1
+    // at the first file that fails (the matrices read before it stay).
+    int readGravityMatrices(int first, int end, const QStringList& list);
+    // Subtracts factor x the first gravity value of every computation node from its load entry
+    // in the primal problem and writes its further values into the entries that follow: 0, or 7
+    // (with a log line) at a node without gravity values or whose values would pass the end of
+    // the load vector.
+    int applyGravityLoads(zlQuadraticProblem& primal, float factor);
 
     // --- Net structure files and quadrangles (calc/structure_file.cpp) ---
     // Reads the nodes, quadrangles, area weights and linked quadrangles of a structure file;
@@ -108,6 +121,30 @@ class zlCalcNet : public zlNetComplexNodes
     // Appends to partVertexQuads the quadrangle position found under each vertex of the
     // drawable's secondary triangles (three per triangle), -1 where there is none.
     void mapPartVertices(const zlGlGeo& geo, int part, zlSearchForm form = zlSEARCH_INDEXED);
+
+    // --- Fixture loads and weighted nodes (calc/fixture_loads.cpp) ---
+    // Clears the fixture loads of the net's nodes and spreads every fixture of the stage onto
+    // them. False without a stage, or at once when a fixture found no nodes (the loads applied
+    // before stay); a fixture none of whose parts is in the stage is skipped with a log line.
+    bool buildFixtureWeights(const zlStage* stage);
+    void clearFixtureForces();
+    void clearReactionForces();
+    // The weighted nodes of the fixture's point p in the part, found on the net's quadrangles;
+    // the loads (sign s) are added to the nodes as a side effect. Empty when none.
+    zlNodeWeights fixtureWeights(const zlThroughConnectionTerm& term, int part, const zlV3d& p, float s);
+    // The same with the single nearest node of the part (weight 1).
+    zlNodeWeights fixtureWeightsNearest(const zlThroughConnectionTerm& term, int part, const zlV3d& p, float s);
+    // Nodes a and b with weights by the position of p on their segment (split: by the ratio of
+    // the distances); empty, nothing applied, when p is off the segment.
+    zlNodeWeights edgeWeights(int a, int b, const zlV3d& force, const zlV3d& p, float s, int otherPart,
+                              const zlV3d& direction, bool split);
+    // The first of the four grid cells around node a of the quadrangle that yields nodes.
+    zlNodeWeights cellWeightsAroundNode(const zlNetQuad& quad, int a, const zlV3d& p, const zlV3d& force, float s,
+                                        int otherPart, int subArea, const zlV3d& direction);
+    // The nodes of one grid cell (corners in cell order) that carry the sub-area, with bilinear
+    // weights (those of the other corners shared among them), multiplied by s.
+    zlNodeWeights cellWeights(const zlV3d& p, const zlV3d& force, const int corners[4], float s, int otherPart,
+                              int subArea, const zlV3d& direction);
 
     int32_t index = 0;
     bool active = false;

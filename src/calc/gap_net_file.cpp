@@ -65,16 +65,6 @@ int complexNodeByScan(const zlNetScene& scene, const QVector<int>& records, int 
     return -1;
 }
 
-// Both gaps of every pair that joins a and b in either order.
-void setPairGaps(zlComplexNode& c, int a, int b, float computed, float initial)
-{
-    for (zlComplexNodePair& p : c.pairs)
-        if ((p.nodeA == a && p.nodeB == b) || (p.nodeA == b && p.nodeB == a)) {
-            p.computedGap = computed;
-            p.initialGap = initial;
-        }
-}
-
 } // namespace
 
 int zlCalcNet::complexNodeOf(int subAreaId, int part, int id) const
@@ -196,7 +186,8 @@ int zlCalcNet::readGapNetFile(const QString& path, bool reportProgress, zlSearch
             pair.computedGap = computed;
             pair.initialGap = initial;
             if (precedes) {
-                setPairGaps(c, l, m, computed, initial);
+                c.setPairValue(l, m, computed, false);
+                c.setPairValue(l, m, initial, true);
                 s->setSubAreaRecord(record, c);
                 if (withDisplacements) {
                     setNormalDisplacement(s, l, u1);

@@ -46,6 +46,13 @@ class zlStage
     QVector<zlThroughConnectionTerm*> terms() const { return m_terms; }
     int termCount() const { return m_terms.size(); }
     zlThroughConnectionTerm* termAt(int i) const { return m_terms.at(i); }
+    // Puts term at position i in place of the one there, which is neither deleted nor owned
+    // any more; clearance records stay. A position outside the list changes nothing.
+    void setTermAt(int i, zlThroughConnectionTerm* term)
+    {
+        if (i >= 0 && i < m_terms.size())
+            m_terms[i] = term;
+    }
     // Replaces the terms by new copies of the given ones (same kinds); clearance records stay.
     void copyTermsFrom(const QVector<zlThroughConnectionTerm*>& source);
     // The first clearance record of the hole; null when none.

@@ -2,6 +2,7 @@
 // view's click hook.
 #include "scene/gl_scene.h"
 
+#include "calc/stage.h"
 #include "view3d/gl_shapes.h"
 #include "view3d/gl_stl.h"
 #include "view3d/gl_widget.h"
@@ -89,6 +90,11 @@ zlGlScene::~zlGlScene()
     for (zlPartLine& l : partLines)
         delete l.line;
     partLines.clear();
+    // The holes, deleted with the net scene before this, only pointed at stage terms.
+    qDeleteAll(stages);
+    stages.clear();
+    currentStage = -1;
+    fastenerLibrary.clear();
     qDeleteAll(markers);
     markers.clear();
     for (zlGlGeo* m : stgMarkers)

@@ -3,6 +3,7 @@
 // its derived class, the net scene, is ever created.
 #pragma once
 
+#include "calc/fastener_library.h"
 #include "calc/monitor_points.h"
 #include "scene/fastener_hole_link.h"
 #include "scene/project_description.h"
@@ -25,6 +26,7 @@ class zlGlGeoLine;
 class zlGlSphere;
 class zlGlStl;
 class zlGlWidget;
+class zlStage;
 
 // A line drawable read from a part's line file, with the part slot it belongs to.
 struct zlPartLine {
@@ -93,6 +95,8 @@ class zlGlScene : public zlGlGeo, public zlViewScene
     int32_t partItemCount = 0;
     zlPartItems partItems[maxParts];
     bool typeVisible[typeCount];
+    // One visibility flag per default-fastener table entry, in table order (the hole tree's
+    // check boxes); the display skips the holes of an entry whose flag is clear.
     std::vector<uint8_t> holeFlags;
     bool fastenerColorByDiameter = false;
     bool fastenerColorByTension = false;
@@ -134,6 +138,12 @@ class zlGlScene : public zlGlGeo, public zlViewScene
     bool showProjectedPoints = false;
     zlGlSphere* ballGlyph = nullptr;
     QVector<zlFastenerHoleLink> defaultFasteners;
+
+    // --- Stages and the fastening library ---
+    // The assembly stages; the installed fixtures are those of stages[currentStage]. Owned.
+    QList<zlStage*> stages;
+    zlFastenerLibrary fastenerLibrary;
+
     QFont* mainFont = nullptr;
     QFontMetrics* mainFontMetrics = nullptr;
     QString pickInfoText;

@@ -2,6 +2,7 @@
 #include "scene/net_scene.h"
 
 #include "calc/calc_net_set.h"
+#include "calc/calculation.h"
 #include "calc/fixture_terms.h"
 #include "fem/cfem_model.h"
 #include "foundation/host.h"
@@ -25,7 +26,9 @@ QVector<float> makeGapClassBounds()
 
 } // namespace
 
-zlNetScene::zlNetScene(zlGlWidget* view) : zlGlScene(view), gapClassBounds(makeGapClassBounds())
+zlNetScene::zlNetScene(zlGlWidget* view)
+    : zlGlScene(view), calculation(std::make_unique<zlCalculation>(this)),
+      gapClassBounds(makeGapClassBounds())
 {
     zlCurrentHost()->setCalculateState(1);
 }
@@ -37,15 +40,12 @@ zlNetScene::~zlNetScene()
     nodes.clear();
     complexNodes.clear();
     cfemModel.reset();
+    calculation.reset();
     netSet.reset();
     qDeleteAll(holes);
     holes.clear();
-    for (zlGlGeoLine* l : gridLines)
-        delete l;
     gridLines.clear();
-    for (zlGlSphere* b : subAreaMarkerBalls)
-        delete b;
-    subAreaMarkerBalls.clear();
+    clearIndicatorLines();
     for (zlGlSphere* b : markerBalls)
         delete b;
     markerBalls.clear();

@@ -7,7 +7,9 @@
 #include "calc/complex_node_list.h"
 #include "calc/net_node_list.h"
 #include "calc/search_form.h"
+#include "initgap/stg_point_set.h"
 #include "scene/gl_scene.h"
+#include "scene/grid_line.h"
 #include "scene/part_group.h"
 #include "solvers/free_part_scene.h"
 
@@ -19,14 +21,19 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class zlCalcNet;
 class zlCalcNetSet;
+class zlCalculation;
 class zlCfemModel;
 class zlHoleTerm;
 class zlNetQuad;
+class zlStgSampleWriter;
+class zlStage;
+class zlThroughConnectionTerm;
 
 class zlNetScene : public zlGlScene, public zlFreePartScene
 {
@@ -76,6 +83,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     QString gridLabel(int i) const;
     // Appends a hidden flag for a new point set.
     void appendStencilFlag() { stgPointSetVisible.push_back(0); }
+    // Appends a point set; the scene owns it. Every creator then calls appendStencilFlag.
+    void appendStencilRecord(zlStgPointSet* set);
     // One white label per monitor point, children of the view; their texts and places are set
     // when the results are drawn.
     void createMonitorLabels();
@@ -99,11 +108,167 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // The node's first complex node that belongs to net netIndex; -1 when none.
     int complexNodeOfNode(int node, int netIndex) const;
 
+    // Subtracts amount x its normal from the fixture load of the node of the part in the
+    // node's complex node of the net; true without change for part -1, false when there is no
+    // such complex node or node.
+    bool loadPairedNode(int node, int netIndex, int part, float amount);
+
+    // --- Project file ---
+    // Reads the project file into the description, the group records, the fixed parts and the
+    // trailer values; 0, 1 (cannot be read, empty), 3 (fewer matrix files than counted) or 4
+    // (malformed). Expects a new scene.
+    int readProjectFile(const QString& path);
+    // Writes the project file; sideFiles: 0 base of the initial-gap names, 1 installed
+    // fixtures, 2 fastener map, 3 links file (optional), 4 stage file (optional). 0, or 1 when
+    // the file cannot be opened.
+    int writeProjectFile(const QString& path, const QStringList& sideFiles) const;
+
+    // --- Fixtures of the current stage and holes ---
+    // The current stage; null when the index names none.
+    zlStage* currentStageObject() const;
+    zlHoleTerm* hole(int i) const;
+    // Term i of the current stage; null without a current stage or for an index outside it.
+    zlThroughConnectionTerm* fixture(int i) const;
+    int fixtureCount() const;
+    int fixtureIndex(const zlThroughConnectionTerm* term) const;
+    int holeIndex(const zlHoleTerm* hole) const;
+    void fixtureIndices(const QList<zlThroughConnectionTerm*>& terms, QList<int>& indices) const;
+    void holeIndices(const QList<zlHoleTerm*>& list, QList<int>& indices) const;
+    // First current-stage term equal to the given one; -1 when none.
+    int findFixture(const zlThroughConnectionTerm& term) const;
+    zlHoleTerm* holeOfComplexNode(int complexNode) const;
+    zlHoleTerm* holeOfSubArea(int id) const;
+    // The longest offset between the start positions of holes i and j over their common
+    // parts; (3.4e36, 3.4e36, 3.4e36) when they share none or an index names no hole.
+    zlV3d holeDistance(int i, int j) const;
+    // (min, max) diameter of the current stage's rivets, fasteners and black-fix fasteners.
+    void fixtureDiameterRange(float& minimum, float& maximum) const;
+    // (min, max) of the shown force of the same terms.
+    void fixtureForceRange(float& minimum, float& maximum) const;
+    // The force shown for the fixture in Stiffness mode, rounded half away from zero.
+    double fixtureValue(int i) const;
+    double holeValue(int h) const;
+
+    void setFixture(int i, zlThroughConnectionTerm* term);
+    bool insertFixture(const zlThroughConnectionTerm& term, int position);
+    bool addFixture(const zlThroughConnectionTerm& term);
+    bool installFixtureInHole(const zlThroughConnectionTerm& templateTerm, int h);
+    bool fillHoleWithDefault(int value, int h);
+    bool setHoleFilled(int h, bool filled);
+    bool setFastenerForce(int i, float force);
+    bool removeFixtureAt(int i, bool iconFlag);
+    bool removeFixture(const zlThroughConnectionTerm& term);
+    bool removeFastenerByName(const QString& name);
+    bool removeHole(zlHoleTerm* hole);
+    void relinkHolesAndFixtures();
+    // Stiffness mode: a fastener leaving its hole opens the stg point of that hole.
+    void updateAfterFixtureChange(int i);
+
+    // --- Stages ---
+    void setCurrentStage(int i);
+    zlStage* addStage(const QString& name);
+    // False, and nothing changed, for an index outside the list.
+    bool deleteStage(int i);
+    bool copyStage(int i);
+
+    // --- Default-fastener table and the fastener-hole links file ---
+    void buildDefaultFastenerTable();
+    int findDefaultFastenerByDiameter(float diameter) const;
+    void addHoleToFastenerTable(zlHoleTerm* hole);
+    void removeHoleFromFastenerTable(zlHoleTerm* hole);
+    void applyDefaultFasteners();
+    bool checkDefaultFastenerTable() const;
+    QList<int> fastenersInHolesOfDiameter(float diameter) const;
+    QList<int> fastenersWithName(const QString& name) const;
+    // 0, or 12 when the file cannot be created. An empty name writes the project's default
+    // name and stores it.
+    int writeFastHoleLinks(const QString& projectPath, const QString& fileName);
+    // 0, 1 (no name, cannot be read) or 4 (empty, fewer link lines than announced).
+    int readFastHoleLinks(const QString& fileName);
+
+    // --- Side files: installed fixtures, fastener map, stages ---
+    // "numFixtures=" and the text record of every term of the current stage (none without
+    // one). False when the file cannot be opened for writing.
+    bool writeFixtures(const QString& fileName) const;
+    // Appends the terms of the file to the current stage and links rivets, fasteners and
+    // drills into their holes; a fixture of a missing hole is dropped, one in a filled hole
+    // replaces the fixture there. False on any failure (terms read before stay); false without
+    // a current stage.
+    bool readFixtures(const QString& fileName);
+    // The scales and one block of rows per part of every sub-area. 0, or 1 when the file
+    // cannot be opened; holes that lie in no sub-area are logged and left out.
+    int writeFasteningMap(const QString& fileName);
+    // Reads scales and holes, joining the rows of one sub-area into multi-part holes by their
+    // row number. 0, 1 (cannot be opened) or 3 (format error; what was read before stays).
+    int readFasteningMap(const QString& fileName, int partCount, int subAreaCount,
+                         zlSearchForm form = zlSEARCH_INDEXED);
+    // The first hole with that sub-area id and row number (index); null when none. A scan.
+    zlHoleTerm* findHoleOfBlockRow(int subAreaId, int row) const;
+    // The stage count and every stage record. An empty name writes the default name beside
+    // the project file and stores it. False when the file cannot be written.
+    bool writeStages(const QString& fileName);
+    // Appends the stages of the file; the stage flagged current becomes current, is linked to
+    // the holes and gets its gravity loads. 0, or 1 (no name, cannot be opened, a count or a
+    // record the file cannot hold).
+    int readStages(const QString& fileName);
+
+    // --- Coordinate grid ---
+    // Replaces the grid by the named polylines of the file. 0, 1 (cannot be opened) or 3
+    // (a point line without three coordinates, or a line count that does not match; then no
+    // segment is built).
+    int readCoordinateGrid(const QString& fileName);
+    // Rebuilds the grid tubes with radius gridScale and the part-line tubes with ten times it.
+    int applyGridScale();
+    // Stores a new grid scale and rebuilds the tubes when it changed by more than 1e-5; whether
+    // it rebuilt them.
+    bool setGridScale(float scale);
+
+    // --- Hole glyphs, glyph models, library and indicators ---
+    // Loads the fixture glyph models at the model scale, rebuilds the hole glyphs and loads the
+    // fastening library from the project's folder, else the built-in copy. False when the glyph
+    // models or both libraries cannot be read.
+    bool loadLibrary(const QString& projectPath);
+    // One cone per part of every hole, sized by the model diagonal, the scale and the hole
+    // size; existing cones are rebuilt in place. Also sizes the two shared spheres.
+    void buildHoleGlyphs(float scale);
+    // Gives each hole the normal of the first net node within 0.001 of its pivot.
+    void resetHoleNormals(zlSearchForm form = zlSEARCH_INDEXED);
+    void showHoleNormals();
+    void showNetNormals();
+    // Deletes every indicator sphere (both lists).
+    void clearIndicators();
+    // Deletes every indicator tube.
+    void clearIndicatorLines();
+    void showTrialNodes(float size, bool withQuadrangle);
+    void showMeasurementPoints(float size, bool nodesAndQuadrangle);
+    // Rebuilds every part-line tube with radius 10 x width.
+    void setPartLineWidth(float width);
+    // The diagonal of the model box that sizes every glyph; 0 for an empty box.
+    float modelDiagonal() const;
+
     // The net of that index: the base net for 0, further net index - 1 above; null when there
     // is none.
     zlCalcNet* netByIndex(int netIndex) const;
     // The base net and the further nets.
     int netCount() const;
+
+    // --- Result queries over the counted nets (calc/result_queries.cpp) ---
+    // Smallest (start 1e9) and largest (start -100) value of a result kind over the complex
+    // nodes of the counted nets, for the whole model or seen from a part against its partners.
+    float minQuantity(int kind) const;
+    float maxQuantity(int kind) const;
+    float minQuantityOfPart(int kind, int part, const QVector<int>& partners) const;
+    float maxQuantityOfPart(int kind, int part, const QVector<int>& partners) const;
+    // The range of the shown result kind over the visible parts and the parts with partners.
+    float minShownValue() const;
+    float maxShownValue() const;
+    // The value of the kind at a point of the part, interpolated in the net cell under it
+    // (vertex: the point's position among the part's surface vertices, or -1); false (value
+    // -1e10) when no counted net has a cell there with four corner values.
+    bool gapAtPoint(int part, const QVector<int>& partners, const zlV3d& point, int kind, float& value,
+                    int vertex) const;
+    // Position in the net order plus one of the first flagged further net; 0 when none.
+    int activeNetNumber() const;
 
     // --- Quadrangle search and holes on the nets (calc/quad_search.cpp, calc/hole_binding.cpp) ---
     // The quadrangle of the part under the point among all of the net's quadrangles: the first
@@ -128,6 +293,55 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // above -10; -1 when none, best then -10.
     int bestFreeHole(const QVector<int>& candidates, QVector<int> states, float& best) const;
 
+    // --- Stg point sets and gap stencils (initgap/) ---
+    // Position of the first set of the part pair in either order; -1 when none.
+    int stgPointSetIndex(int a, int b) const;
+    // The node of the part nearest to p (the first of equally near ones); -1 when none.
+    int nearestNodeOnPart(const zlV3d& p, int part) const;
+    // The interpolation options of this scene.
+    zlStgInterpolationSettings stgInterpolationSettings() const;
+    // Slave values of the set and, unless the project is being opened (no scene shown in the
+    // view then), its polynomials or splines.
+    void updateStgInterpolation(zlStgPointSet& set) const;
+    // Empties the best-fit lists, the stencil quadrangles and slot parts, and zeroes the counts.
+    void clearBestFit();
+    // The stencil side file: 0, 1 when it cannot be opened, 3 when it is cut short or
+    // implausible (no set of it is appended then).
+    int readStencilFile(const QString& path);
+    // Writes every set through a temporary file; false when the file cannot be written.
+    bool writeStencilFile(const QString& path) const;
+    // A gap stencil text file: 0 read (also after Cancel at the rewrite question), the 1-based
+    // number of the offending line after a format error, -1 cannot be opened, -2 a slot
+    // without master point.
+    int readGapStencil(const QString& fileName);
+    // Gap at p interpolated in the stencil quadrangles of the slot read last.
+    float stencilGapAt(const zlV3d& p) const;
+    // One stencil file per set, named from the chosen name ("_" partA "_" partB ".stg"); the
+    // number of files written.
+    int writeGapStencilFiles(const QString& fileName) const;
+    // Rigid reset of the pivot part by the three stencil points (method m > 0, P points).
+    void resetGapByThreePoints(int method, int pointCount);
+    // The node moved along its normal by factor times the initial gap between its part a and
+    // part b; (0, 0, 0) when the node is not of part a or no complex node pairs it with part b.
+    zlV3d nodeGapPoint(int node, int partA, int partB, float factor) const;
+
+    // --- Gaps at stg points from text files (initgap/stg_data_file.cpp) ---
+    // Puts every sample of the file (mode: zlStgDataMode) on the masters, lets the writer
+    // interpolate and save it, and writes the net gap file of sample k into the project's
+    // "gaps_TEST" folder; the masters and initial gaps are restored at the end. 0 done, 1 a
+    // file cannot be read, 4 a sample with the wrong number of values (box shown, masters
+    // restored), 5 no point sets.
+    int readStgData(const QString& path, const std::function<void(int, int)>& progress, int mode, int abSet,
+                    zlStgSampleWriter& writer);
+    // The values in order to the masters of every set; false (box shown) for a wrong count.
+    bool applyStgRowStandard(const QVector<float>& row, int line);
+    // The values to the masters of the A/B set; M - 4 values are completed at the side ends.
+    bool applyStgRowAB(const QVector<float>& row, int abSet, int firstLine);
+    // Three C values per other set, then their D values; the other sets need one master count.
+    bool applyStgRowCD(const QVector<float>& row, int abSet, int firstLine);
+    // values[first..] to the set's masters in order, then its interpolation update.
+    void setStgMasterValues(zlStgPointSet& set, const QVector<float>& values, int first);
+
     // --- What the free-part solve reads ---
     std::vector<zlMotionGroup> motionGroups() const override;
     // The first complex node of the sub-area that holds the part's node with the id; an empty
@@ -135,24 +349,40 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     zlComplexNode complexNodeFor(int subAreaId, int part, int id) const override;
     int subAreaMemberCount(int subAreaId) const override;
 
+    // --- Gravity and monitor points ---
+    // Reads a gravity list, gives every net it names its gravity matrices and returns the
+    // direction scaled by the magnitude; (0, 0, 0) on any failure.
+    zlV3d loadGravityFiles(const QString& listName);
+    // The component values of every monitor point from the normal loads of the net's nodes.
+    void updateMonitorValues(const zlCalcNet* net);
+    // One line per monitor point with its components checked in the workspace; a file that
+    // cannot be opened is skipped silently.
+    void reportMonitor(const QString& fileName) const;
+
     QList<zlPartGroup*> groups; // owned
     QVector<int> fixedParts;    // group indices of the fixed parts, no duplicates
     int32_t freePart = -1;
     zlNetNodeList nodes;
     zlComplexNodeList complexNodes;
     std::unique_ptr<zlCalcNetSet> netSet;
+    std::unique_ptr<zlCalculation> calculation;
     QVector<zlHoleTerm*> holes; // owned, in hole order
     QVector<int> netMatrixCounts;
     int32_t multiNetMode = 0; // 0 selective, 1 precise
+    QVector<zlStgPoint> bestFitPatternPoints;
+    QVector<zlBestFitPoint> bestFitMeasurements;
+    QVector<zlStgPoint> bestFitPoints;
     std::vector<std::array<int32_t, 4>> gapQuadrangles;
     QVector<int> slotParts;
+    QVector<zlStencilPoint> stencilPoints;
+    std::vector<std::unique_ptr<zlStgPointSet>> stgPointSets;
     std::vector<uint8_t> stgPointSetVisible;
     bool bestFitLoaded = false;
     int32_t numStencilNodes = 0;
     int32_t numAddNodes = 0;
     int32_t numQuadrangles = 0;
     int32_t numAddQuadrangles = 0;
-    std::vector<zlGlGeoLine*> gridLines; // owned
+    std::vector<zlGridLine> gridLines; // one per label, same order
     QStringList gridLabels;
     int32_t firstNewId = 5550000;
     float maxComputedGap = 0.0f;
@@ -175,10 +405,14 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     int32_t solverMethod = 0;
     QString forceCloudFolder;
     QVector<float> gapClassBounds;
+    // Corners of the verification quadrangle (model coordinates); complete with 4.
     QVector<zlV3d> gapQuadCorners;
+    // Colours of the trial nodes and of the measurement points.
     QColor subAreaMarkerColor = QColor(64, 255, 128);
     QColor subAreaMarkerColor2 = QColor(255, 128, 64);
-    std::vector<zlGlSphere*> subAreaMarkerBalls; // owned
+    // The measurement points of the verification (second marker view).
+    QVector<zlMarkerBall> subAreaMarkerBalls;
+    // The trial nodes of the verification (complex-node indices) and their on flag.
     QVector<int> selectedSubAreas;
     bool subAreaSelectionOn = false;
     bool fixFasteners = true;
@@ -187,6 +421,13 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     QString cfemOutputPath;
     std::unique_ptr<zlCfemModel> cfemModel;
     bool calculationNeeded = true;
+    // Set while the project is being opened: no scene is shown in the view then, so the
+    // interpolation of point sets stops at their slave values.
+    bool projectOpening = false;
     std::vector<zlGlSphere*> markerBalls; // owned
     float ballScale = 1.0f;
+    // Tubes of the normal and quadrangle views; owned.
+    std::vector<zlGlGeoLine*> indicatorLines;
+    // The indicator size the key handler passes to the views.
+    float indicatorSize = 1.0f;
 };

@@ -5,6 +5,7 @@
 #include "solvers/dense_matrix.h"
 #include "solvers/exact_arithmetic.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -192,38 +193,65 @@ void productElementParts(int n, int i, int k, const std::vector<const double*>& 
             }
 }
 
-// Columns c0 .. c0+3 of the inverse from the unit lower and upper factors held in M: forward
+// Columns of the inverse solved together: M is read once per group of this many columns.
+constexpr int kSolveVectors = 8;
+constexpr int kSolveColumns = kSolveVectors * kLanes;
+
+// Columns c0 .. c0+31 of the inverse from the unit lower and upper factors held in M: forward
 // solve of the unit vectors (the entries above each unit are zero, and the forward sums start at
-// row c0 since the terms above add nothing), then the backward solve. x holds n rows of four
-// lanes.
+// row c0 since the terms above add nothing: they are exact zeros), then the backward solve. x
+// holds n rows of 32 lanes. Every lane gets the bits of its own column's scalar substitution.
 __attribute__((target_clones("avx2", "default"))) void solveColumns(int n, const double* M, int c0, double* x)
 {
+    constexpr int G = kSolveVectors;
     for (int j = 0; j < c0; ++j)
-        store4(x + std::size_t(j) * kLanes, V4{});
+        for (int g = 0; g < G; ++g)
+            store4(x + std::size_t(j) * kSolveColumns + g * kLanes, V4{});
     for (int j = c0; j < n; ++j) {
         const double* rowJ = M + std::size_t(j) * n;
-        V4 t = {};
-        for (int c = 0; c < kLanes; ++c)
-            if (j == c0 + c)
-                t[c] = 1.0;
+        V4 t[G] = {};
+        if (j < c0 + kSolveColumns)
+            t[(j - c0) / kLanes][(j - c0) % kLanes] = 1.0;
         for (int k = c0; k < j; ++k) {
-            V4 xk;
-            load4(xk, x + std::size_t(k) * kLanes);
-            t = t - rowJ[k] * xk;
+            const double m = rowJ[k];
+            const double* xk = x + std::size_t(k) * kSolveColumns;
+            for (int g = 0; g < G; ++g) {
+                V4 v;
+                load4(v, xk + g * kLanes);
+                t[g] = t[g] - m * v;
+            }
         }
-        store4(x + std::size_t(j) * kLanes, t);
+        for (int g = 0; g < G; ++g)
+            store4(x + std::size_t(j) * kSolveColumns + g * kLanes, t[g]);
     }
     for (int j = n - 1; j >= 0; --j) {
         const double* rowJ = M + std::size_t(j) * n;
-        V4 t;
-        load4(t, x + std::size_t(j) * kLanes);
+        V4 t[G];
+        for (int g = 0; g < G; ++g)
+            load4(t[g], x + std::size_t(j) * kSolveColumns + g * kLanes);
         for (int l = j + 1; l < n; ++l) {
-            V4 xl;
-            load4(xl, x + std::size_t(l) * kLanes);
-            t = t - rowJ[l] * xl;
+            const double m = rowJ[l];
+            const double* xl = x + std::size_t(l) * kSolveColumns;
+            for (int g = 0; g < G; ++g) {
+                V4 v;
+                load4(v, xl + g * kLanes);
+                t[g] = t[g] - m * v;
+            }
         }
-        store4(x + std::size_t(j) * kLanes, t / rowJ[j]);
+        for (int g = 0; g < G; ++g)
+            store4(x + std::size_t(j) * kSolveColumns + g * kLanes, t[g] / rowJ[j]);
     }
+}
+
+// Columns of one panel of the LU elimination.
+constexpr int kLuPanel = 64;
+
+// row[0 .. count-1] -= l u[0 .. count-1], element by element.
+__attribute__((target_clones("avx2", "default"))) void
+subtractRow(double* __restrict row, const double* __restrict u, int count, double l)
+{
+    for (int j = 0; j < count; ++j)
+        row[j] -= l * u[j];
 }
 
 void progressValue(zlHost* host, int value)
@@ -236,34 +264,59 @@ void progressValue(zlHost* host, int value)
 
 int zlInvertLuValues(int n, const double* A, double* X)
 {
-    // Right-looking elimination: every entry receives its updates in increasing k, which is the
-    // order of the Doolittle sums, while the trailing rows are swept contiguously.
+    // Right-looking elimination without pivoting in panels of kLuPanel columns. Every entry takes
+    // its updates one by one in increasing k, the order of the unblocked elimination (and of the
+    // Doolittle sums), so the bits do not depend on the panel width or the thread count; the
+    // panel keeps the rows of U it applies in the cache while each trailing row takes all of
+    // them, instead of one sweep of the whole trailing matrix per column.
     std::vector<double> M(A, A + std::size_t(n) * n);
-    for (int f = 0; f < n; ++f) {
-        const double* rowF = M.data() + std::size_t(f) * n;
-        const double pivot = rowF[f];
-        if (!(std::fabs(pivot) >= kPivotThreshold))
-            return zlCalcErrorInverse;
-#pragma omp parallel for schedule(static) if (n >= kParallelOrder)
-        for (int i = f + 1; i < n; ++i) {
-            double* rowI = M.data() + std::size_t(i) * n;
-            const double l = rowI[f] / pivot;
-            rowI[f] = l;
-            for (int j = f + 1; j < n; ++j)
-                rowI[j] -= l * rowF[j];
+    double* m = M.data();
+    for (int f0 = 0; f0 < n; f0 += kLuPanel) {
+        const int f1 = std::min(n, f0 + kLuPanel);
+        // The panel's own rows: pivots, their multipliers and their rows of U to the last column.
+        for (int f = f0; f < f1; ++f) {
+            const double* rowF = m + std::size_t(f) * n;
+            const double pivot = rowF[f];
+            if (!(std::fabs(pivot) >= kPivotThreshold))
+                return zlCalcErrorInverse;
+            for (int i = f + 1; i < f1; ++i) {
+                double* rowI = m + std::size_t(i) * n;
+                const double l = rowI[f] / pivot;
+                rowI[f] = l;
+                for (int j = f + 1; j < n; ++j)
+                    rowI[j] -= l * rowF[j];
+            }
+        }
+        // The rows below: their multipliers of the panel's columns, then all of the panel's
+        // updates of the trailing columns.
+#pragma omp parallel for schedule(dynamic, 8) if (n - f1 >= kParallelOrder)
+        for (int i = f1; i < n; ++i) {
+            double* rowI = m + std::size_t(i) * n;
+            for (int f = f0; f < f1; ++f) {
+                const double* rowF = m + std::size_t(f) * n;
+                const double l = rowI[f] / rowF[f];
+                rowI[f] = l;
+                for (int j = f + 1; j < f1; ++j)
+                    rowI[j] -= l * rowF[j];
+            }
+            for (int f = f0; f < f1; ++f)
+                subtractRow(rowI + f1, m + std::size_t(f) * n + f1, n - f1, rowI[f]);
         }
     }
-    const int groups = (n + kLanes - 1) / kLanes;
+    const int groups = (n + kSolveColumns - 1) / kSolveColumns;
 #pragma omp parallel if (n >= kParallelOrder)
     {
-        std::vector<double> x(std::size_t(n) * kLanes);
-#pragma omp for schedule(static)
+        std::vector<double> x(std::size_t(n) * kSolveColumns);
+        // Groups differ in cost (the forward solve starts at the group's first column) and are
+        // handed out one at a time.
+#pragma omp for schedule(dynamic, 1)
         for (int g = 0; g < groups; ++g) {
-            const int c0 = g * kLanes;
+            const int c0 = g * kSolveColumns;
             solveColumns(n, M.data(), c0, x.data());
-            for (int c = 0; c < kLanes && c0 + c < n; ++c)
-                for (int j = 0; j < n; ++j)
-                    X[std::size_t(j) * n + c0 + c] = x[std::size_t(j) * kLanes + c];
+            const int width = std::min(kSolveColumns, n - c0);
+            for (int j = 0; j < n; ++j)
+                for (int c = 0; c < width; ++c)
+                    X[std::size_t(j) * n + c0 + c] = x[std::size_t(j) * kSolveColumns + c];
         }
     }
     return 0;
@@ -341,7 +394,14 @@ int zlInvertAccurateValues(int n, const double* A, double* R0, double* R1, zlHos
     if (zlInvertLuValues(n, S.data(), X.data()) != 0)
         return zlCalcErrorInverse;
     progressValue(progress, 46);
-    zlProductKValues(n, 1, {X.data()}, {R.data()}, {tmp0.data()});
+    // X R with R = I / a: a one-part product whose only non-zero term per element is
+    // X(i, k) (1 / a); its sum (the rounded product plus its exact error) is the rounded product,
+    // and an element of only zero terms is +0.
+    const double inverse = 1.0 / a;
+    for (std::size_t at = 0; at < count; ++at) {
+        const double p = X[at] * inverse;
+        tmp0[at] = p == 0.0 ? 0.0 : p;
+    }
     R.swap(tmp0);
     progressValue(progress, 93);
 

@@ -21,6 +21,8 @@ const double kHalfRoot = 1.0 / std::sqrt(2.0);
 constexpr long kSelectionLimit = 100000;
 // Loops over fewer elements than this stay on the calling thread: waking the threads costs more.
 constexpr double kParallelWork = 1 << 20;
+// Columns of J rotated together by one thread.
+constexpr int kRotationPanel = 512;
 
 // A rotation's cosine and sine from the pair (c, b), with e = |(c, b)| computed without overflow.
 void rotation(double c, double b, double& cs, double& sn, double& e)
@@ -119,15 +121,24 @@ void zlAsmKernel::forwardSolve(int q, const double* t, double* y) const
     }
 }
 
-void zlAsmKernel::transformGradient(const double* r, double* t) const
+void zlAsmKernel::transformGradient(const double* r, double* t)
 {
     const int n = m_n;
+    const int split = m_packed ? m_split : n;
+    const int live = liveCount();
+    // The packed rows take r in the packed order.
+    double* packed = m_rowWork.data();
+    if (split < n)
+        for (int p = 0; p < live; ++p)
+            packed[p] = r[m_live[p]];
 #pragma omp parallel for schedule(static) if (double(n) * n >= kParallelWork)
     for (int i = 0; i < n; ++i) {
         const double* row = rowJ(i);
+        const double* v = i < split ? r : packed;
+        const int count = i < split ? n : live;
         double sum = 0.0;
-        for (int k = 0; k < n; ++k)
-            sum += row[k] * r[k];
+        for (int k = 0; k < count; ++k)
+            sum += row[k] * v[k];
         t[i] = sum;
     }
 }
@@ -159,19 +170,18 @@ int zlAsmKernel::backSolve(int q, const double* d, double* v, bool ratio, double
 // Applies a sequence of rotations to pairs of rows of J in order, the columns split once
 // between the threads. Rotation i acts on rows (rows[i] - 1, rows[i]) with (cos, sin) =
 // cs[2i], cs[2i+1].
-void zlAsmKernel::applyRotations(const std::vector<int>& rows, const std::vector<double>& cs)
+void zlAsmKernel::applyRotations(const std::vector<int>& rows, const std::vector<double>& cs, int cols)
 {
-    const int n = m_n;
     const int count = static_cast<int>(rows.size());
-    if (count == 0)
+    if (count == 0 || cols <= 0)
         return;
-#pragma omp parallel if (double(count) * n >= kParallelWork)
-    {
-        const int threads = omp_get_num_threads();
-        const int me = omp_get_thread_num();
-        const int chunk = (n + threads - 1) / threads;
-        const int c0 = std::min(n, me * chunk);
-        const int c1 = std::min(n, c0 + chunk);
+    // Column panels handed out one at a time: a thread that is held up by other work on the
+    // machine delays only its panel, not a fixed share of the columns.
+    const int panels = (cols + kRotationPanel - 1) / kRotationPanel;
+#pragma omp parallel for schedule(dynamic, 1) if (panels > 1 && double(count) * cols >= kParallelWork)
+    for (int panel = 0; panel < panels; ++panel) {
+        const int c0 = panel * kRotationPanel;
+        const int c1 = std::min(cols, c0 + kRotationPanel);
         for (int i = 0; i < count; ++i)
             rotateRows(rowJ(rows[i] - 1), rowJ(rows[i]), c0, c1, cs[2 * i], cs[2 * i + 1]);
     }
@@ -192,11 +202,13 @@ void zlAsmKernel::rotateNormal(int q, double* d)
         cs.push_back(c);
         cs.push_back(s);
     }
-    applyRotations(rows, cs);
+    applyRotations(rows, cs, liveCount());
 }
 
 void zlAsmKernel::deleteConstraint(int l, int cols, int q)
 {
+    if (m_trace)
+        m_trace->push_back(-m_active[l] - 1);
     m_isActive[m_active[l]] = 0;
     std::vector<int> rows;
     std::vector<double> cs;
@@ -220,7 +232,8 @@ void zlAsmKernel::deleteConstraint(int l, int cols, int q)
         m_active[j - 1] = m_active[j];
         m_forces[j - 1] = m_forces[j];
     }
-    applyRotations(rows, cs);
+    // The active rows are in the unknowns' order.
+    applyRotations(rows, cs, m_n);
 }
 
 double zlAsmKernel::solutionScale(const double* x) const
@@ -228,10 +241,10 @@ double zlAsmKernel::solutionScale(const double* x) const
     const int count = static_cast<int>(m_sizes.size());
     double psi = 0.0;
     for (int b = 0; b < count; ++b) {
-        const zlDenseMatrix& a = *m_blocks[b];
         const int o = m_offsets[b];
         for (int k = 0; k < m_sizes[b]; ++k)
-            psi += std::fabs(x[o + k]) * std::fabs(a.at(k, k)) + std::fabs(m_f[o + k]) * std::fabs(x[o + k]);
+            psi += std::fabs(x[o + k]) * std::fabs(m_diagonal[o + k]) +
+                   std::fabs(m_f[o + k]) * std::fabs(x[o + k]);
     }
     return psi;
 }
@@ -283,9 +296,9 @@ void zlAsmKernel::blockProduct(const double* v, double* out) const
 
 // out = sum over rows j in [j0, j1) of coef_j J_j, every element summed in increasing j; the
 // columns are split between the threads and J is read row by row.
-void zlAsmKernel::combineRows(int j0, int j1, const double* coef, double* out) const
+void zlAsmKernel::combineRows(int j0, int j1, const double* coef, double* out, int cols) const
 {
-    const int n = m_n;
+    const int n = cols;
 #pragma omp parallel if (double(j1 - j0) * n >= kParallelWork)
     {
         const int threads = omp_get_num_threads();
@@ -332,7 +345,7 @@ void zlAsmKernel::refresh(int& q, bool cold)
         }
         if (q > 0) {
             forwardSolve(q, t.data(), y.data());
-            combineRows(0, q, y.data(), step.data());
+            combineRows(0, q, y.data(), step.data(), n);
             for (int c = 0; c < n; ++c)
                 m_x[c] += step[c];
             blockProduct(step.data(), ay.data());
@@ -341,9 +354,15 @@ void zlAsmKernel::refresh(int& q, bool cold)
         }
         transformGradient(r.data(), t.data());
         if (q < n) {
-            combineRows(q, n, t.data(), step.data());
-            for (int c = 0; c < n; ++c)
-                m_x[c] -= step[c];
+            const int live = liveCount();
+            combineRows(q, n, t.data(), step.data(), live);
+            if (m_packed) {
+                for (int p = 0; p < live; ++p)
+                    m_x[m_live[p]] -= step[p];
+            } else {
+                for (int c = 0; c < n; ++c)
+                    m_x[c] -= step[c];
+            }
         }
         if (q > 0) {
             double unused = 0.0;
@@ -358,8 +377,10 @@ void zlAsmKernel::refresh(int& q, bool cold)
                 negative = k;
         if (negative < 0)
             return;
+        const int dropped = m_active[negative];
         deleteConstraint(negative, q, q);
         --q;
+        afterDeletion(dropped, q);
         cold = false;
     }
 }
@@ -368,8 +389,10 @@ void zlAsmKernel::refresh(int& q, bool cold)
 // column, which then moves into the slot of the new last column and is rotated again.
 void zlAsmKernel::dropAndShift(int l, int& q)
 {
+    const int dropped = m_active[l];
     deleteConstraint(l, q + 1, q);
     --q;
+    afterDeletion(dropped, q);
     std::memmove(column(q), column(q + 1), sizeof(double) * m_n);
     rotateNormal(q, column(q));
 }
@@ -394,10 +417,13 @@ bool zlAsmKernel::dualStep(int& q, double sp, double& up)
 
 void zlAsmKernel::complete(int p, double up, int& q)
 {
+    if (m_trace)
+        m_trace->push_back(p);
     m_active[q] = p;
     m_forces[q] = up;
     m_isActive[p] = 1;
     ++q;
+    afterCompletion(p, q);
 }
 
 zlAsmKernel::Step zlAsmKernel::add(int p, double sp, int& q)
@@ -406,9 +432,17 @@ zlAsmKernel::Step zlAsmKernel::add(int p, double sp, int& q)
     const int a = m_pairs[p].first;
     const int b = m_pairs[p].second;
     double* d = column(q);
-    for (int i = 0; i < n; ++i) {
+    const int split = m_packed ? m_split : n;
+    for (int i = 0; i < split; ++i) {
         const double* row = rowJ(i);
         d[i] = (a >= 0 ? row[a] : 0.0) - (b >= 0 ? row[b] : 0.0);
+    }
+    // The unknowns of an inactive constraint are live columns of the packed rows.
+    const int pa = a >= 0 ? liveColumn(a) : -1;
+    const int pb = b >= 0 ? liveColumn(b) : -1;
+    for (int i = split; i < n; ++i) {
+        const double* row = rowJ(i);
+        d[i] = (pa >= 0 ? row[pa] : 0.0) - (pb >= 0 ? row[pb] : 0.0);
     }
     double up = 0.0;
     if (q == n) {
@@ -420,17 +454,19 @@ zlAsmKernel::Step zlAsmKernel::add(int p, double sp, int& q)
     rotateNormal(q, d);
     d = column(q);
     const double scaleP = m_scale[p];
+    // Row q is a packed row: its other entries are zero.
     auto rowNorm = [&]() {
         const double* row = rowJ(q);
+        const int live = liveCount();
         double sum = 0.0;
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < live; ++i)
             sum += row[i] * row[i];
         return std::sqrt(sum) / scaleP;
     };
     if (q > 0) {
         const double* row = rowJ(q);
-        const double sum = (a >= 0 ? row[a] : 0.0) - (b >= 0 ? row[b] : 0.0);
-        const double abs = (a >= 0 ? std::fabs(row[a]) : 0.0) + (b >= 0 ? std::fabs(row[b]) : 0.0);
+        const double sum = (pa >= 0 ? row[pa] : 0.0) - (pb >= 0 ? row[pb] : 0.0);
+        const double abs = (pa >= 0 ? std::fabs(row[pa]) : 0.0) + (pb >= 0 ? std::fabs(row[pb]) : 0.0);
         if (abs > kSelectionThreshold && negligible(rowNorm(), sum)) {
             if (!dualStep(q, sp, up))
                 return Step::Infeasible;
@@ -464,8 +500,14 @@ zlAsmKernel::Step zlAsmKernel::add(int p, double sp, int& q)
             }
         }
         const double* jq = rowJ(q);
-        for (int i = 0; i < n; ++i)
-            m_x[i] += k * jq[i];
+        if (m_packed) {
+            const int live = liveCount();
+            for (int i = 0; i < live; ++i)
+                m_x[m_live[i]] += k * jq[i];
+        } else {
+            for (int i = 0; i < n; ++i)
+                m_x[i] += k * jq[i];
+        }
         up += t;
         if (q == 0) {
             complete(p, up, q);
@@ -482,6 +524,128 @@ zlAsmKernel::Step zlAsmKernel::add(int p, double sp, int& q)
         }
         dropAndShift(l, q);
     }
+}
+
+void zlAsmKernel::setUpLayout(int q)
+{
+    const int n = m_n;
+    const int m = m_m;
+    m_packed = false;
+    m_split = n;
+    // Packed only when every constraint has one unknown that no other constraint uses.
+    m_unknown.assign(m, -1);
+    m_column.assign(n, -1);
+    bool single = m > 0;
+    for (int c = 0; c < m && single; ++c) {
+        const int a = m_pairs[c].first;
+        const int b = m_pairs[c].second;
+        const int u = a >= 0 ? a : b;
+        if ((a >= 0) == (b >= 0) || u >= n || m_column[u] >= 0) {
+            single = false;
+            break;
+        }
+        m_column[u] = c;
+        m_unknown[c] = u;
+    }
+    if (!single)
+        return;
+    m_packed = true;
+    m_live.clear();
+    std::fill(m_column.begin(), m_column.end(), -1);
+    std::vector<char> active(n, 0);
+    for (int k = 0; k < q; ++k)
+        active[m_unknown[m_active[k]]] = 1;
+    for (int u = 0; u < n; ++u)
+        if (!active[u]) {
+            m_column[u] = static_cast<int>(m_live.size());
+            m_live.push_back(u);
+        }
+    m_liveCount = static_cast<int>(m_live.size());
+    m_live.resize(n, -1);
+    m_split = q;
+#pragma omp parallel if (double(n - q) * n >= kParallelWork)
+    {
+        std::vector<double> work(n);
+#pragma omp for schedule(static)
+        for (int i = q; i < n; ++i)
+            rowToLive(i, work.data());
+    }
+}
+
+void zlAsmKernel::restoreLayout()
+{
+    if (!m_packed)
+        return;
+    const int n = m_n;
+    const int split = m_split;
+#pragma omp parallel if (double(n - split) * n >= kParallelWork)
+    {
+        std::vector<double> work(n);
+#pragma omp for schedule(static)
+        for (int i = split; i < n; ++i)
+            rowToUnknowns(i, work.data());
+    }
+    m_packed = false;
+    m_split = n;
+}
+
+// A packed row back in the unknowns' order, zeros in the active columns.
+void zlAsmKernel::rowToUnknowns(int row, double* work)
+{
+    double* r = rowJ(row);
+    std::fill(work, work + m_n, 0.0);
+    for (int p = 0; p < m_liveCount; ++p)
+        work[m_live[p]] = r[p];
+    std::copy(work, work + m_n, r);
+}
+
+// A row in the unknowns' order packed to the live columns; the rest is zeroed.
+void zlAsmKernel::rowToLive(int row, double* work)
+{
+    double* r = rowJ(row);
+    for (int p = 0; p < m_liveCount; ++p)
+        work[p] = r[m_live[p]];
+    std::copy(work, work + m_liveCount, r);
+    std::fill(r + m_liveCount, r + m_n, 0.0);
+}
+
+// Constraint c has become active with row q - 1: that row goes to the unknowns' order, and the
+// column of c's unknown leaves the packed rows (its entries there are zero): the last live
+// column takes its place.
+void zlAsmKernel::afterCompletion(int c, int q)
+{
+    if (!m_packed)
+        return;
+    rowToUnknowns(q - 1, m_rowWork.data());
+    const int u = m_unknown[c];
+    const int p = m_column[u];
+    const int last = m_liveCount - 1;
+    for (int i = q; i < m_n; ++i) {
+        double* r = rowJ(i);
+        r[p] = r[last];
+        r[last] = 0.0;
+    }
+    const int moved = m_live[last];
+    m_live[p] = moved;
+    m_column[moved] = p;
+    m_live[last] = -1;
+    m_column[u] = -1;
+    m_liveCount = last;
+    m_split = q;
+}
+
+// Constraint c was dropped and row q has left the active rows: c's unknown is live again (its
+// entries in the packed rows are zero), and row q is packed.
+void zlAsmKernel::afterDeletion(int c, int q)
+{
+    if (!m_packed)
+        return;
+    const int u = m_unknown[c];
+    m_column[u] = m_liveCount;
+    m_live[m_liveCount] = u;
+    ++m_liveCount;
+    rowToLive(q, m_rowWork.data());
+    m_split = q;
 }
 
 zlAsmEnd zlAsmKernel::run(int& q, bool cold)
@@ -501,7 +665,21 @@ zlAsmEnd zlAsmKernel::run(int& q, bool cold)
         q = 0;
     for (int k = 0; k < q; ++k)
         m_isActive[m_active[k]] = 1;
+    m_diagonal.assign(n, 0.0);
+    for (std::size_t b = 0; b < m_sizes.size(); ++b)
+        for (int k = 0; k < m_sizes[b]; ++k)
+            m_diagonal[m_offsets[b] + k] = m_blocks[b]->at(k, k);
+    m_rowWork.assign(n, 0.0);
+    setUpLayout(q);
+    const zlAsmEnd end = passes(q, cold);
+    restoreLayout();
+    return end;
+}
 
+zlAsmEnd zlAsmKernel::passes(int& q, bool cold)
+{
+    const int n = m_n;
+    const int m = m_m;
     m_counter = 1;
     int window = -std::max(n, 10);
     int pass = 1;

@@ -15,6 +15,14 @@ enum class zlAsmEnd { Converged, Stagnated, Infeasible, SelectionLimit };
 // cholFactor array (column j of R at positions j(j+1)/2 .. j(j+1)/2 + j, the normal being added
 // in the slot of the next column, the refresh's work vector in the last n positions); J is the
 // n x n row-major invCholFactor, rotated in place.
+//
+// When every constraint bounds one unknown of its own (the dual and relative forms), the rows of
+// J from q on are orthogonal to the active unknowns' unit normals, so their entries in those
+// columns are zero. During a run these rows hold only the columns of the free unknowns, packed
+// to the front in the order m_live, and the rotations of a step touch (n - q)^2 entries instead
+// of (n - q) n. The rows before q, and all rows outside a run, are in the unknowns' order; the
+// zero entries are written as exact zeros. The rotations, R and the order of the steps are those
+// of the plain form.
 class zlAsmKernel
 {
   public:
@@ -30,10 +38,14 @@ class zlAsmKernel
     // share of its largest value (0.01 unless set).
     void setRefreshRatio(double ratio) { m_refreshRatio = ratio; }
 
+    // Records the steps of the following runs: an added constraint c as c, a dropped one as
+    // -c - 1, in order.
+    void setTrace(std::vector<int>* trace) { m_trace = trace; }
+
     // y = R^-T t over the first q positions.
     void forwardSolve(int q, const double* t, double* y) const;
     // t = J r.
-    void transformGradient(const double* r, double* t) const;
+    void transformGradient(const double* r, double* t);
     // Zeroes d below row q with rotations applied to the rows of J.
     void rotateNormal(int q, double* d);
     // Drops active position l: R (counted with cols columns) and J are rotated back to
@@ -49,6 +61,7 @@ class zlAsmKernel
 
   private:
     enum class Step { Completed, Infeasible };
+    zlAsmEnd passes(int& q, bool cold);
     double* column(int j) const { return m_r + static_cast<std::size_t>(j) * (j + 1) / 2; }
     double* rowJ(int i) const { return m_j + static_cast<std::size_t>(i) * m_n; }
     double value(int c) const;
@@ -58,9 +71,18 @@ class zlAsmKernel
     bool dualStep(int& q, double sp, double& up);
     void dropAndShift(int l, int& q);
     void complete(int p, double up, int& q);
-    void applyRotations(const std::vector<int>& rows, const std::vector<double>& cs);
+    void applyRotations(const std::vector<int>& rows, const std::vector<double>& cs, int cols);
     void blockProduct(const double* v, double* out) const;
-    void combineRows(int j0, int j1, const double* coef, double* out) const;
+    void combineRows(int j0, int j1, const double* coef, double* out, int cols) const;
+    // The packed layout of the rows from q on (see the class comment).
+    void setUpLayout(int q);
+    void restoreLayout();
+    void afterCompletion(int c, int q);
+    void afterDeletion(int c, int q);
+    void rowToUnknowns(int row, double* work);
+    void rowToLive(int row, double* work);
+    int liveColumn(int unknown) const { return m_packed ? m_column[unknown] : unknown; }
+    int liveCount() const { return m_packed ? m_liveCount : m_n; }
 
     int m_n;
     int m_m;
@@ -85,6 +107,16 @@ class zlAsmKernel
     std::vector<double> m_product;
     std::vector<double> m_v;
     std::vector<double> m_xOld;
+    std::vector<double> m_rowWork;
+    std::vector<double> m_diagonal; // A_kk
+    // Packed layout: on when every constraint has one unknown of its own.
+    bool m_packed = false;
+    int m_split = 0; // rows from here on are packed
+    int m_liveCount = 0;
+    std::vector<int> m_unknown; // constraint -> its unknown
+    std::vector<int> m_live;    // packed column -> unknown
+    std::vector<int> m_column;  // unknown -> packed column, -1 when active
+    std::vector<int>* m_trace = nullptr;
     double m_blockWork = 0.0; // sum of the squared block sizes
     double m_psiMax = 0.0;
     double m_refreshRatio = 0.01;

@@ -6,7 +6,6 @@
 #include "block_cholesky.h"
 #include "dense_matrix.h"
 #include "solver_log.h"
-#include "thread_count_scope.h"
 
 #include "foundation/host.h"
 #include "foundation/log.h"
@@ -241,7 +240,6 @@ std::unique_ptr<zlQuadraticProblem> zlQuadraticProblem::makeRelative(const zlQua
 {
     if (relativeKind != 0)
         return nullptr;
-    zlThreadCountScope threads(zlProcessorCount());
     std::unique_ptr<zlQuadraticProblem> rel = derivedProblem(*this, "rel_matr_", "rel_");
     rel->relativeKind = 1;
     rel->flexBlocks = dual.flexBlocks;
@@ -259,7 +257,8 @@ bool zlQuadraticProblem::createRelativeRigidity(zlQuadraticProblem& rel, zlQuadr
 {
     if (relativeKind != 0)
         return false;
-    zlThreadCountScope threads(zlProcessorCount());
+    // The build runs on the solver thread count in force, like the solves: taking every
+    // processor whatever the setting stalls it when the machine is busy with other work.
     if (allExist(rel.matrixFile, rel.cholFile, rel.invCholFile))
         return true;
 

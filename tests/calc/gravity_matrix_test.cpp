@@ -291,3 +291,18 @@ TEST_F(Gravity, ListWithMatrixFilesReadThroughTheNets)
     EXPECT_EQ(net0[0].partIndex, 1);
     EXPECT_EQ(net0[1].partIndex, 0);
 }
+
+TEST_F(Gravity, ListCutAtEveryLengthReadsWithoutFault)
+{
+    // Every cut reads without a fault and gives either nothing or the full vector: a list that
+    // ends after its "Value" line names no net and is complete.
+    const QByteArray full = "Direction = 0 0 -1\r\nValue = 2\r\nGravityMatrix =GravMatrW_0.bnr\r\n";
+    for (int length = 0; length < full.size() - 2; ++length) {
+        NetRecorder nets;
+        const zlV3d g = zlLoadGravityList(write("cut.txt", full.left(length)), nets.target(1, 1));
+        EXPECT_TRUE(g.z == 0.0f || g.z == -2.0f) << length;
+        EXPECT_TRUE(nets.given.isEmpty()) << length;
+    }
+    NetRecorder nets;
+    EXPECT_EQ(zlLoadGravityList(write("whole.txt", full), nets.target(1, 1)).z, -2.0f);
+}

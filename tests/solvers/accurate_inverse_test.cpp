@@ -212,3 +212,90 @@ TEST(AccurateInverse, OddSizeInverseIsTheSameOnAnyThreadCount)
         }
     EXPECT_LT(worst, 1e-15);
 }
+
+namespace
+{
+
+// The LU inverse written out element by element: right-looking elimination without pivoting
+// (each entry takes its updates in increasing k), then one column of the inverse at a time by
+// forward and backward substitution.
+std::vector<double> literalLuInverse(int n, const std::vector<double>& a)
+{
+    std::vector<double> m = a, x(a.size());
+    for (int f = 0; f < n; ++f)
+        for (int i = f + 1; i < n; ++i) {
+            const double l = m[std::size_t(i) * n + f] / m[std::size_t(f) * n + f];
+            m[std::size_t(i) * n + f] = l;
+            for (int j = f + 1; j < n; ++j)
+                m[std::size_t(i) * n + j] -= l * m[std::size_t(f) * n + j];
+        }
+    std::vector<double> column(n);
+    for (int c = 0; c < n; ++c) {
+        for (int j = 0; j < n; ++j) {
+            double t = j == c ? 1.0 : 0.0;
+            for (int k = 0; k < j; ++k)
+                t -= m[std::size_t(j) * n + k] * column[k];
+            column[j] = t;
+        }
+        for (int j = n - 1; j >= 0; --j) {
+            double t = column[j];
+            for (int l = j + 1; l < n; ++l)
+                t -= m[std::size_t(j) * n + l] * column[l];
+            column[j] = t / m[std::size_t(j) * n + j];
+        }
+        for (int j = 0; j < n; ++j)
+            x[std::size_t(j) * n + c] = column[j];
+    }
+    return x;
+}
+
+} // namespace
+
+// The LU inverse and the accurate inverse give the bits of their step-by-step forms: the LU
+// inverse of the literal substitution, the accurate inverse of the refinement written with the
+// general products (the first product with the diagonal I / a included), on any thread count.
+TEST(AccurateInverse, InversesGiveTheBitsOfTheirLiteralForms)
+{
+    const int before = omp_get_max_threads();
+    for (int n : {61, 97}) {
+        std::vector<double> A(std::size_t(n) * n);
+        unsigned state = 7u + n;
+        for (double& v : A) {
+            state = state * 214013u + 2531011u;
+            v = double((state >> 16) & 0x7fff) / 32768.0 - 0.5;
+        }
+        for (int i = 0; i < n; ++i)
+            A[std::size_t(i) * n + i] += 3.0;
+        const std::size_t count = A.size();
+
+        double squares = 0.0;
+        for (double v : A)
+            squares += v * v;
+        const double a = std::sqrt(squares);
+        std::vector<double> S(count), R(count, 0.0), tmp0(count), tmp1(count), R0(count), R1(count);
+        for (std::size_t at = 0; at < count; ++at)
+            S[at] = A[at] / a;
+        for (int i = 0; i < n; ++i)
+            R[std::size_t(i) * n + i] = 1.0 / a;
+        std::vector<double> X = literalLuInverse(n, S);
+        zlProductKValues(n, 1, {X.data()}, {R.data()}, {tmp0.data()});
+        R = tmp0;
+        zlProductKRoundValues(n, 2, {R.data()}, {A.data()}, S.data());
+        X = literalLuInverse(n, S);
+        zlProductKValues(n, 2, {X.data()}, {R.data()}, {tmp0.data(), tmp1.data()});
+        for (std::size_t at = 0; at < count; ++at)
+            zlTwoSum(tmp0[at], tmp1[at], R0[at], R1[at]);
+
+        for (int threads : {1, 3}) {
+            omp_set_num_threads(threads);
+            std::vector<double> lu(count);
+            ASSERT_EQ(zlInvertLuValues(n, A.data(), lu.data()), 0);
+            EXPECT_EQ(lu, literalLuInverse(n, A)) << n << " " << threads;
+            std::vector<double> got0(count), got1(count);
+            ASSERT_EQ(zlInvertAccurateValues(n, A.data(), got0.data(), got1.data(), nullptr), 0);
+            EXPECT_EQ(got0, R0) << n << " " << threads;
+            EXPECT_EQ(got1, R1) << n << " " << threads;
+        }
+    }
+    omp_set_num_threads(before);
+}

@@ -232,6 +232,35 @@ TEST_F(DualProblemTest, RelativeBuildInvertsTheDualMatrixOnceAndCachesIt)
     EXPECT_TRUE(again->blocks.empty());
 }
 
+// The relative build follows the thread count in force (the solver thread setting) instead of
+// taking every processor.
+TEST_F(DualProblemTest, RelativeBuildRunsOnTheThreadCountInForce)
+{
+    struct CountingHost : zlScriptedHost {
+        QList<int> threads;
+        void progress(int kind, int value) override
+        {
+            threads.append(omp_get_max_threads());
+            zlScriptedHost::progress(kind, value);
+        }
+    };
+    makePrimal(threeParts());
+    std::unique_ptr<zlQuadraticProblem> dual = primal().makeDual(m_flex);
+    for (int count : {1, 3}) {
+        omp_set_num_threads(count);
+        std::unique_ptr<zlQuadraticProblem> rel = primal().makeRelative(*dual);
+        QFile::remove(rel->matrixFile);
+        QFile::remove(rel->cholFile);
+        QFile::remove(rel->invCholFile);
+        CountingHost host;
+        ASSERT_TRUE(primal().createRelativeRigidity(*rel, *dual));
+        ASSERT_FALSE(host.threads.isEmpty());
+        for (int t : host.threads)
+            EXPECT_EQ(t, count);
+        EXPECT_EQ(omp_get_max_threads(), count);
+    }
+}
+
 TEST_F(DualProblemTest, CachedRelativeMatrixIsLoadedAndOnlyFactorised)
 {
     makePrimal(threeParts());

@@ -1,0 +1,117 @@
+// The calculation object of a scene: the contact problems of every calculation net, found by
+// their four keys, the rigidity and flexibility blocks and factor caches behind them, and the
+// small pieces of state the solver test and the rigid-motion removal keep here.
+#pragma once
+
+#include "foundation/v3d.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class zlDenseMatrix;
+class zlNetScene;
+class zlQuadraticProblem;
+
+// One (problem type, method, relative) combination of the solver test.
+struct zlSolverTestCase {
+    int32_t problemType = 0; // 0 primal, 1 dual
+    int32_t method = 0;      // 0 active set, 1 interior point, 2 gradient projection, 3 Lemke
+    bool relative = false;
+};
+
+// A part whose rigid motion can be removed, with its stored displacements and forces.
+struct zlButtstrapRecord {
+    QString partName;
+    int32_t centreHole = -1; // hole number of the rotation centre when it is not chosen automatically
+    QVector<zlV3d> displacements;
+    QVector<zlV3d> forces;
+};
+
+// "zlPRIMAL", "zlDUAL"; empty for any other value.
+QString zlProblemTypeName(int type);
+// "zlASM", "zlIPM", "zlGPM", "zlLM"; empty for any other value.
+QString zlSolverMethodName(int method);
+
+class zlCalculation
+{
+  public:
+    explicit zlCalculation(zlNetScene* scene);
+    ~zlCalculation();
+    zlCalculation(const zlCalculation&) = delete;
+    zlCalculation& operator=(const zlCalculation&) = delete;
+
+    // The first problem, in creation order, with these keys; null when none.
+    zlQuadraticProblem* findProblem(int netIndex, int dual, bool is3D, int relativeKind) const;
+    // Appends a new primal problem of the net and form; the first creation of a project also
+    // records its "buttstrap" parts.
+    void createProblem(int netIndex, bool is3D);
+    // Appends the free-part problem of the net (key: net, primal, 1D, absolute).
+    bool createFreePartProblem(int netIndex);
+    // Zero solution and loads over every problem's size, status 0.
+    void resetProblems();
+
+    // Reads the net's rigidity blocks list[first] .. list[end - 1] into its primal problem of
+    // the form the first name gives ("_3D." in it: 3D), prepares the free-part bookkeeping, and
+    // loads the block factors from the cache folder "calc_tmp" of the project folder or computes
+    // and caches them. 0; 1 a file cannot be opened, the list is shorter than end, the block
+    // orders do not add up to the net's degrees of freedom, there is no such problem or the
+    // cache folder cannot be made; 3 a file's header is wrong; 108 a block is not positive
+    // definite.
+    int loadRigidityMatrices(int netIndex, int first, int end, QStringList list);
+    // The flexibility blocks of the net's primal problem of the form, one per block: from the
+    // flexibility file list[first + i] when its size fits, else from the cache, else by
+    // inverting the rigidity block (then cached). The blocks go to the dual problem.
+    std::vector<std::shared_ptr<zlDenseMatrix>> loadFlexibilityMatrices(int netIndex, int first,
+                                                                        const QStringList& list, bool is3D);
+
+    // --- Constraints, loads, gaps and results of a net's problems (calc/calculation_contact.cpp) ---
+    // The constraints of the net's 1D primal problem; nothing without the net or problem.
+    void buildConstraints(int netIndex);
+    // The constraints of the net's 3D primal problem, with the holes' tangential pairs.
+    void buildTangentialConstraints(int netIndex);
+    // The holes' tangential pairs into dest (2 x total values); false without the 3D primal
+    // problem or when a hole node is missing or not 3D.
+    bool holeTangentialPairs(int netIndex, int total, int32_t* dest);
+    // The fixtures' node loads (and, with the current stage's external load, the gravity
+    // loads) into the load vector of the net's primal problem of the scene's form.
+    void buildLoads(int netIndex);
+    // The initial gaps into the contact entries of the net's 1D primal problem; always true.
+    bool loadInitialGaps(int netIndex);
+    // Computed gaps, displacements and reaction forces of the 1D and the 3D form.
+    void storeResults(int netIndex);
+    void storeResults3D(int netIndex);
+    // The bounds of the n tangential entries and the contact entries of gaps (the 3D primal
+    // problem's), and the report "holeShifts.txt".
+    void setTangentialBounds(int netIndex, int n, std::vector<double>& gaps, float defaultPlay);
+    // True when a fastener hole of the current stage changed between sliding and sticking.
+    bool updateSlidingStates(int netIndex);
+
+    // --- Stiffness correction and buttstrap node records (calc/stiffness_correction.cpp) ---
+    // Turns the loads of fasteners at holes whose stg point (set of parts 1 and 2) has a value
+    // of 100 or more into gap corrections; without such a set nothing changes (one log line).
+    void correctGapsByStiffness();
+    // The displacements of the 3D nodes and the reaction forces of the computation nodes of
+    // every buttstrap part, into its records.
+    void storeButtstrapNodes(int netIndex);
+    // Position of the first record of the part name; -1 when none.
+    int buttstrapRecordIndex(const QString& name) const;
+
+    // The cache folder "calc_tmp" of the host's project folder, with a trailing "/"; empty when
+    // the host names no project folder.
+    static QString cacheFolder();
+
+    std::vector<std::unique_ptr<zlQuadraticProblem>> problems;
+    zlNetScene* scene = nullptr;
+    std::vector<zlSolverTestCase> solverTestSelection;
+    std::vector<std::unique_ptr<zlButtstrapRecord>> buttstrapRecords;
+    bool removeShift = false;
+    bool removeRotation = false;
+    bool removeRotationZ = false;
+    bool autoRotationCentre = true;
+    int32_t currentButtstrapRecord = 0;
+};

@@ -1,0 +1,217 @@
+// Rigidity and flexibility blocks of a net's primal problems and the caches of their factors
+// and inverses in the project's folder "calc_tmp". A net's caches carry a record of the files
+// they came from (sizes and modification times); when it differs, or a cache does not load,
+// every cache of the net and form is dropped and built again.
+#include "calc/calculation.h"
+
+#include "calc/calc_net_set.h"
+#include "calc/matrix_files.h"
+#include "foundation/host.h"
+#include "foundation/log.h"
+#include "scene/net_scene.h"
+#include "solvers/block_cholesky.h"
+#include "solvers/dense_matrix.h"
+#include "solvers/free_part_problem.h"
+#include "solvers/quadratic_problem.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace
+{
+
+// The part of the cache names that tells nets and forms apart: the net index and "_3D_" or "_".
+QString suffix(int netIndex, bool is3D)
+{
+    return QString::number(netIndex) + (is3D ? "_3D_" : "_");
+}
+
+QString flexCacheName(const QString& folder, int block, int netIndex, bool is3D)
+{
+    return folder + "flex" + QString::number(block) + "_" + QString::number(netIndex) + (is3D ? "_3D" : "");
+}
+
+// The dual and relative caches that the derived problems name from the primal's files.
+QStringList derivedCacheNames(const zlQuadraticProblem& primal)
+{
+    return {primal.matrixFile + "dual_matr_", primal.cholFile + "dual_",         primal.invCholFile + "dual_",
+            primal.matrixFile + "rel_matr_",  primal.matrixFile + "rel_matr_1_", primal.cholFile + "rel_",
+            primal.invCholFile + "rel_"};
+}
+
+void removeFiles(const QStringList& names)
+{
+    for (const QString& name : names)
+        QFile::remove(name);
+}
+
+// Every cache of the net and form: the block factors, the flexibility blocks and the dual and
+// relative matrices with their factors.
+void removeNetCaches(const zlQuadraticProblem& primal, const QString& folder)
+{
+    const int net = primal.netIndex;
+    QStringList names = derivedCacheNames(primal);
+    names << primal.cholFile << primal.invCholFile;
+    for (int i = 0; i < primal.blockCount; ++i)
+        names << flexCacheName(folder, i, net, primal.is3D);
+    removeFiles(names);
+}
+
+// One line per file the net's caches come from: its size (-1 when missing), its modification
+// time in milliseconds and its name.
+QByteArray sourceRecord(const QStringList& files)
+{
+    QByteArray record;
+    for (const QString& name : files) {
+        const QFileInfo info(name);
+        const qint64 size = info.exists() ? info.size() : -1;
+        const qint64 time = info.exists() ? info.lastModified().toMSecsSinceEpoch() : 0;
+        record += QByteArray::number(size) + " " + QByteArray::number(time) + " " + name.toUtf8() + "\r\n";
+    }
+    return record;
+}
+
+QByteArray readAllOf(const QString& name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAllOf(const QString& name, const QByteArray& bytes)
+{
+    QFile file(name);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// The rigidity, flexibility, structure and gap files of the net.
+QStringList netSources(const zlNetScene* scene, int netIndex, int first, int end, const QStringList& rigidity)
+{
+    QStringList files = rigidity.mid(first, end - first);
+    if (!scene)
+        return files;
+    const zlProjectDescription& project = scene->project;
+    for (int k = first; k < end && k < project.netFlexFiles.size(); ++k)
+        files << project.netFlexFiles[k];
+    if (netIndex < project.netStructureFiles.size())
+        files << project.netStructureFiles[netIndex];
+    if (netIndex < project.initialGapFiles.size())
+        files << project.initialGapFiles[netIndex];
+    return files;
+}
+
+} // namespace
+
+QString zlCalculation::cacheFolder()
+{
+    const QString project = zlCurrentHost()->projectFolder();
+    return project.isEmpty() ? QString() : project + "/calc_tmp/";
+}
+
+int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStringList list)
+{
+    if (first < 0 || end < first || end > list.size())
+        return zlMatrixFileCannotOpen;
+    const bool is3D = end > first && list[first].contains(QLatin1String("_3D."));
+    zlQuadraticProblem* problem = findProblem(netIndex, 0, is3D, 0);
+    const zlCalcNet* net = scene ? scene->netByIndex(netIndex) : nullptr;
+    if (!problem || !net)
+        return zlMatrixFileCannotOpen;
+    auto* freePart = dynamic_cast<zlQuadraticProblemFreePart*>(problem);
+
+    problem->blockCount = end - first;
+    problem->blockSizes.assign(static_cast<std::size_t>(problem->blockCount), 0);
+    problem->blocks.clear();
+    problem->size = 0;
+    int64_t total = 0;
+    for (int i = 0; i < problem->blockCount; ++i) {
+        std::unique_ptr<zlDenseMatrix> block;
+        int kind = zlBLOCK_PLAIN;
+        const int code = zlReadRigidityBlock(list[first + i], is3D, block, kind);
+        if (code != zlMatrixFileOk)
+            return code;
+        total += block->rows;
+        problem->blockSizes[static_cast<std::size_t>(i)] = block->rows;
+        if (freePart && kind == zlBLOCK_FREE)
+            freePart->freeBlock = i;
+        if (freePart && kind == zlBLOCK_RIGID)
+            freePart->rigidBlock = i;
+        problem->blocks.push_back(std::move(block));
+    }
+    if (total != net->computationSize(is3D))
+        return zlMatrixFileCannotOpen;
+    problem->size = static_cast<int>(total);
+    if (freePart) {
+        freePart->initBlockMaps();
+        const QVector<int> nodes = net->computationNodeIndices(false);
+        freePart->setIndexList(std::vector<int>(nodes.begin(), nodes.end()));
+    }
+
+    const QString folder = cacheFolder();
+    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+        zlProgramLog().writeLine("Error: cannot create the cache folder " + folder +
+                                 (folder.isEmpty() ? "calc_tmp (no project folder)" : ""));
+        return zlMatrixFileCannotOpen;
+    }
+    const QString tail = suffix(netIndex, is3D);
+    problem->matrixFile = folder + (is3D ? "3D_" : "") + QString::number(netIndex) + "_";
+    problem->cholFile = folder + "_init_chol_" + tail;
+    problem->invCholFile = folder + "_init_ichol_" + tail;
+
+    // Caches of other files, or of a failed or half-written build, are dropped as a whole.
+    const QString recordName = folder + "_sources_" + tail;
+    const QByteArray sources = sourceRecord(netSources(scene, netIndex, first, end, list));
+    if (readAllOf(recordName) != sources)
+        removeNetCaches(*problem, folder);
+    const QString chol = problem->cholFile;
+    const QString invChol = problem->invCholFile;
+    const bool bothExist = QFileInfo::exists(chol) && QFileInfo::exists(invChol);
+    if (!bothExist || !problem->setWorkMatrixFiles(chol, invChol)) {
+        removeNetCaches(*problem, folder);
+        QFile::remove(recordName);
+        const int code = zlFactorBlocks(*problem, chol, invChol);
+        if (code != zlStatusOk)
+            return code;
+    }
+    writeAllOf(recordName, sources);
+
+    problem->saveMatrices(folder + "_curr_chol_" + tail, folder + "_curr_ichol_" + tail,
+                          folder + "_curr_act_" + tail, folder + "_curr_resid_" + tail);
+    problem->linearTerm.resize(static_cast<std::size_t>(problem->size), 0.0);
+    problem->solution.resize(static_cast<std::size_t>(problem->size), 0.0);
+    return zlMatrixFileOk;
+}
+
+std::vector<std::shared_ptr<zlDenseMatrix>>
+zlCalculation::loadFlexibilityMatrices(int netIndex, int first, const QStringList& list, bool is3D)
+{
+    std::vector<std::shared_ptr<zlDenseMatrix>> result;
+    const zlQuadraticProblem* problem = findProblem(netIndex, 0, is3D, 0);
+    if (!problem)
+        return result;
+    const QString folder = cacheFolder();
+    for (int i = 0; i < problem->blockCount && i < static_cast<int>(problem->blocks.size()); ++i) {
+        const int n = problem->blockSizes[static_cast<std::size_t>(i)];
+        auto block = std::make_shared<zlDenseMatrix>(n, n);
+        result.push_back(block);
+        const int entry = first + i;
+        const bool listed = entry >= 0 && entry < list.size();
+        if (listed && zlReadFlexibilityFile(list[entry], n, *block))
+            continue;
+        const QString cache = folder.isEmpty() ? QString() : flexCacheName(folder, i, netIndex, is3D);
+        if (!cache.isEmpty() && QFileInfo::exists(cache)) {
+            if (zlReadFlexibilityCache(cache, n, *block))
+                continue;
+            // A cache that does not load: the dual and relative matrices built on it go too.
+            removeFiles(derivedCacheNames(*problem));
+        }
+        const QString name = listed ? list[entry] : QString();
+        zlProgramLog().writeLine("File " + name +
+                                 "\r\n contains not correct flexibility matrix, rigidity matrix is inversed");
+        if (zlInvertSpd(n, *problem->blocks[static_cast<std::size_t>(i)], *block) == zlStatusOk &&
+            !cache.isEmpty())
+            zlWriteFlexibilityCache(cache, *block);
+    }
+    return result;
+}

@@ -1,0 +1,53 @@
+// Gravity of the nets: a net's gravity matrices, the gravity loads of its primal problem and
+// the gravity lists that give every net its matrices.
+#include "calc/calc_net.h"
+#include "calc/calc_net_set.h"
+#include "calc/gravity_matrix.h"
+#include "foundation/log.h"
+#include "scene/net_scene.h"
+#include "solvers/quadratic_problem.h"
+
+int zlCalcNet::readGravityMatrices(int first, int end, const QStringList& list)
+{
+    const zlNetScene* owner = scene;
+    const auto partIndexOf = [owner](const QString& name) {
+        const zlPartGroup* group = owner ? owner->groupByName(name) : nullptr;
+        return group && group->kind == zlGROUP_PART ? group->index : -1;
+    };
+    return zlReadGravityMatrixFiles(first, end, list, partIndexOf, gravityMatrices);
+}
+
+int zlCalcNet::applyGravityLoads(zlQuadraticProblem& primal, float factor)
+{
+    std::vector<double>& loads = primal.linearTerm;
+    std::size_t i = 0;
+    QVector<float> values;
+    for (const zlNetNode& node : computationNodes()) {
+        const bool found = gravityValues(node.partIndex, node.id + 1, values) && !values.isEmpty();
+        if (!found || i + static_cast<std::size_t>(values.size()) > loads.size()) {
+            const QString what =
+                found ? QStringLiteral("Error: gravity forces pass the end of the loads for node = ")
+                      : QStringLiteral("Error: could not find gravity forces for node = ");
+            zlProgramLog().writeLine(what + QString::number(node.id + 1) + "\r\n");
+            return 7;
+        }
+        loads[i] = loads[i] - static_cast<double>(factor * values[0]);
+        ++i;
+        for (int k = 1; k < values.size(); ++k, ++i)
+            loads[i] = values[k];
+    }
+    return 0;
+}
+
+zlV3d zlNetScene::loadGravityFiles(const QString& listName)
+{
+    zlGravityTarget target;
+    target.netCount = netCount();
+    target.movablePartCount = partCount();
+    target.readNet = [this](int net, const QStringList& files) {
+        zlCalcNet* n =
+            net == 0 ? netSet->baseNet.get() : netSet->nets[static_cast<std::size_t>(net) - 1].get();
+        return n ? n->readGravityMatrices(0, files.size(), files) : 1;
+    };
+    return zlLoadGravityList(listName, target);
+}

@@ -1,0 +1,379 @@
+// The gap stencil text file "*.stg": the reader that fills the scene's point sets and stencil
+// points, the gap at a position in the stencil quadrangles, and the writer of one file per set.
+#include "foundation/host.h"
+#include "foundation/log.h"
+#include "foundation/point_location.h"
+#include "foundation/quad_coords.h"
+#include "scene/net_scene.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <functional>
+
+namespace
+{
+
+QStringList splitLines(const QByteArray& bytes)
+{
+    return QString::fromLatin1(bytes).split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
+}
+
+QStringList tokens(const QString& line)
+{
+    return line.split(QRegularExpression(QStringLiteral("[ \t]+")), Qt::SkipEmptyParts);
+}
+
+bool hasKey(const QString& line, const char* key)
+{
+    return line.contains(QLatin1String(key), Qt::CaseInsensitive);
+}
+
+bool isBlank(const QString& line)
+{
+    for (QChar c : line)
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t'))
+            return false;
+    return true;
+}
+
+bool toInt(const QString& text, int& value)
+{
+    bool ok = false;
+    value = text.toInt(&ok);
+    return ok;
+}
+
+bool toFloat(const QString& text, float& value)
+{
+    bool ok = false;
+    value = text.toFloat(&ok);
+    return ok;
+}
+
+// Stops the progress display of a slot on every way out once it was started.
+struct ProgressScope {
+    bool started = false;
+    void start()
+    {
+        zlCurrentHost()->progress(zlPROGRESS_START, 0);
+        started = true;
+    }
+    void stop()
+    {
+        if (started)
+            zlCurrentHost()->progress(zlPROGRESS_STOP, 0);
+        started = false;
+    }
+    ~ProgressScope() { stop(); }
+};
+
+// Gap at p in the quadrangles (1-based point numbers): the first holding p, else the one whose
+// corner centroid is nearest; -5000 when none gives a value.
+float gapInQuadrangles(const zlV3d& p, const std::vector<std::array<int32_t, 4>>& quads,
+                       const std::function<zlStgPoint(int)>& pointOf)
+{
+    auto fit = [&](const std::array<int32_t, 4>& q, float& value) {
+        zlStgPoint c[4];
+        for (int k = 0; k < 4; ++k)
+            c[k] = pointOf(q[static_cast<size_t>(k)]);
+        return zlBilinearInterpolate(p, c[0].position(), c[1].position(), c[2].position(), c[3].position(),
+                                     c[0].value, c[1].value, c[2].value, c[3].value, value);
+    };
+    for (const auto& q : quads) {
+        const zlV3d c0 = pointOf(q[0]).position(), c1 = pointOf(q[1]).position();
+        const zlV3d c2 = pointOf(q[2]).position(), c3 = pointOf(q[3]).position();
+        float value = 0.0f;
+        if (zlPointInQuad(p, c0, c1, c2, c3, 1e-4f) && fit(q, value))
+            return value;
+    }
+    int nearest = -1;
+    float best = 3.4e38f;
+    for (size_t i = 0; i < quads.size(); ++i) {
+        zlV3d centre;
+        for (int k = 0; k < 4; ++k)
+            centre += pointOf(quads[i][static_cast<size_t>(k)]).position();
+        centre = centre * 0.25f;
+        const float d = (centre - p).length();
+        if (d < best) {
+            best = d;
+            nearest = static_cast<int>(i);
+        }
+    }
+    float value = 0.0f;
+    // A quadrangle whose fit is degenerate gives no value: the gap stays undefined.
+    if (nearest >= 0 && fit(quads[static_cast<size_t>(nearest)], value))
+        return value;
+    return -5000.0f;
+}
+
+} // namespace
+
+float zlNetScene::stencilGapAt(const zlV3d& p) const
+{
+    return gapInQuadrangles(p, gapQuadrangles, [this](int n) {
+        return n >= 1 && n <= bestFitPoints.size() ? bestFitPoints.at(n - 1) : zlStgPoint();
+    });
+}
+
+int zlNetScene::readGapStencil(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    zlProgramLog().writeLine(QStringLiteral("Reading gap stencil from ") + fileName + QStringLiteral("\r\n"));
+    const QStringList lines = splitLines(file.readAll());
+    file.close();
+
+    stencilPoints.clear();
+    int method = -1;
+    int slotCount = -1;
+    int pointCount = -1;
+    const int lineCount = lines.size();
+    auto line = [&](int i) { return i >= 0 && i < lineCount ? lines.at(i) : QString(); };
+    auto linesLeft = [&](int i) { return lineCount - 1 - i; };
+
+    // Format errors give the 1-based number of the line.
+    int L = 0;
+    if (isBlank(line(0)))
+        L = 1;
+    if (hasKey(line(L), "method")) {
+        const QStringList t = tokens(line(L));
+        if (t.size() < 3)
+            return L + 1;
+        method = t.at(2).toInt();
+    }
+    ++L;
+    if (hasKey(line(L), "numSlots")) {
+        const QStringList t = tokens(line(L));
+        if (t.size() < 3)
+            return L + 1;
+        slotCount = t.at(2).toInt();
+    }
+    ++L;
+    if (hasKey(line(L), "numPoints")) {
+        const QStringList t = tokens(line(L));
+        if (t.size() < 3)
+            return L + 1;
+        pointCount = t.at(2).toInt();
+        if (pointCount > linesLeft(L))
+            return L + 1;
+        for (int i = 0; i < pointCount; ++i) {
+            ++L;
+            const QString text = line(L);
+            const QStringList pt = tokens(text);
+            if (!hasKey(text, "point") || pt.size() < 7)
+                return L + 1;
+            zlStencilPoint sp;
+            const int parts = project.partCount;
+            if (!toInt(pt.at(2), sp.pivotPart) || !toInt(pt.at(3), sp.slotPart) || sp.pivotPart < 0 ||
+                sp.pivotPart >= parts || sp.slotPart < 0 || sp.slotPart >= parts ||
+                sp.pivotPart == sp.slotPart)
+                return L + 1;
+            if (!toFloat(pt.at(4), sp.x) || !toFloat(pt.at(5), sp.y) || !toFloat(pt.at(6), sp.z))
+                return L + 1;
+            sp.node = nearestNodeOnPart(zlV3d(sp.x, sp.y, sp.z), sp.pivotPart);
+            float nx = 0.0f, ny = 0.0f, nz = 0.0f;
+            if (pt.size() >= 10 && toFloat(pt.at(7), nx) && toFloat(pt.at(8), ny) && toFloat(pt.at(9), nz)) {
+                sp.nx = nx;
+                sp.ny = ny;
+                sp.nz = nz;
+            } else if (sp.node >= 0) {
+                const zlV3d n = nodes.at(sp.node).normal;
+                sp.nx = n.x;
+                sp.ny = n.y;
+                sp.nz = n.z;
+            }
+            sp.gap = 0.0f;
+            stencilPoints.append(sp);
+        }
+    }
+    if (slotCount <= 0)
+        return 0;
+
+    zlStgPointSet* current = nullptr;
+    for (int s = 0; s < slotCount; ++s) {
+        ProgressScope progress;
+        clearBestFit();
+        ++L;
+        if (hasKey(line(L), "slotParts")) {
+            const QStringList t = tokens(line(L));
+            ++L;
+            if (t.size() < 4)
+                return L + 1;
+            for (int k = 2; k < t.size(); ++k) {
+                int part = 0;
+                if (!toInt(t.at(k), part))
+                    return L + 1;
+                slotParts.append(part);
+            }
+            const int pivot = slotParts.at(0);
+            const int slot = slotParts.at(1);
+            const int existing = stgPointSetIndex(pivot, slot);
+            if (existing < 0) {
+                auto* set = new zlStgPointSet;
+                set->partA = pivot;
+                set->partB = slot;
+                appendStencilRecord(set);
+                appendStencilFlag();
+                current = set;
+            } else {
+                if (!zlCurrentHost()->question(QStringLiteral("Read init gap stencil"),
+                                               QStringLiteral("Do you want to rewrite existing stencil?"),
+                                               true)) {
+                    zlCurrentHost()->repaint();
+                    return 0;
+                }
+                current = stgPointSets[static_cast<size_t>(existing)].get();
+                current->clear();
+            }
+        }
+        // A slot without its part pair has no set to receive its points.
+        if (!current)
+            return L + 1;
+        if (isBlank(line(L)) && L < lineCount)
+            ++L;
+        const QString nodesLine = line(L);
+        const QStringList nt = tokens(nodesLine);
+        int k = 0;
+        if (!hasKey(nodesLine, "numStencilNodes") || nt.size() < 4 || !toInt(nt.at(2), k) || k < 0)
+            return L + 1;
+        const bool withNodes = hasKey(nodesLine, "nodeID");
+        if (k > linesLeft(L) || (withNodes && k < 1))
+            return L + 1;
+        numStencilNodes = k;
+        current->allocatePoints(k);
+        progress.start();
+        if (withNodes) {
+            for (int i = 0; i < k; ++i) {
+                ++L;
+                const QStringList t = tokens(line(L));
+                if (t.size() < 6)
+                    return L + 1;
+                int n = 0;
+                int id = 0;
+                zlStgPoint p;
+                if (!toInt(t.at(0), n) || !toInt(t.at(1), id) || !toFloat(t.at(2), p.x) ||
+                    !toFloat(t.at(3), p.y) || !toFloat(t.at(4), p.z) || !toFloat(t.at(5), p.value) || n < 1 ||
+                    n > k)
+                    return L + 1;
+                p.node = nearestNodeOnPart(p.position(), current->partA);
+                p.name = QStringList(t.mid(6)).join(QLatin1Char(' ')).simplified();
+                if (id < 0)
+                    current->appendSlave(n);
+                else
+                    current->appendMaster(n);
+                current->setPoint(n - 1, p);
+                zlCurrentHost()->progress(zlPROGRESS_SET, (i + 1) * 256 / k);
+            }
+        }
+        if (current->masters.isEmpty())
+            return -2;
+
+        ++L;
+        if (isBlank(line(L)) && L < lineCount)
+            ++L;
+        const QString quadLine = line(L);
+        const QStringList qt = tokens(quadLine);
+        int q = 0;
+        if (!hasKey(quadLine, "NumQuadrangles") || qt.size() != 3 || !toInt(qt.at(2), q) || q < 1 ||
+            q > linesLeft(L))
+            return L + 1;
+        numQuadrangles = q;
+        for (int j = 0; j < q; ++j) {
+            ++L;
+            const QStringList t = tokens(line(L));
+            if (t.size() != 4)
+                return L + 1;
+            zlStgQuadrangle quad;
+            for (int c = 0; c < 4; ++c) {
+                int corner = 0;
+                if (!toInt(t.at(c), corner) || corner < 1 || corner > k)
+                    return L + 1;
+                quad.corners[static_cast<size_t>(c)] = corner;
+            }
+            for (int corner : quad.corners)
+                if (current->isMaster(corner))
+                    quad.masters.append(corner);
+            quad.number = j;
+            gapQuadrangles.push_back(quad.corners);
+            current->appendQuadrangle(quad);
+        }
+
+        const int degenerate = current->findDegenerateQuadrangle();
+        if (degenerate >= 0) {
+            const QString text = QStringLiteral("Coordinates of points are identical in quadrangle ") +
+                                 QString::number(degenerate + 1) + QStringLiteral(". ") +
+                                 QStringLiteral("Interpolation will be incorrect. Fix stg file.") +
+                                 QStringLiteral("\r\n");
+            zlProgramLog().writeLine(text);
+            zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Read init gap stencil"), text);
+        }
+
+        updateStgInterpolation(*current);
+
+        // The slot's own points carry the values the stencil quadrangles interpolate.
+        if (slotParts.size() >= 2) {
+            const zlStgPointSet* set = current;
+            for (zlStencilPoint& sp : stencilPoints) {
+                if (sp.slotPart != slotParts.at(1))
+                    continue;
+                sp.gap = gapInQuadrangles(zlV3d(sp.x, sp.y, sp.z), gapQuadrangles,
+                                          [set](int n) { return set->point(n - 1); });
+            }
+        }
+        progress.stop();
+
+        if (method > 0)
+            resetGapByThreePoints(method, pointCount);
+    }
+    return 0;
+}
+
+int zlNetScene::writeGapStencilFiles(const QString& fileName) const
+{
+    QString base = fileName;
+    if (base.endsWith(QLatin1String(".stg")))
+        base.chop(4);
+    int written = 0;
+    for (const auto& setPtr : stgPointSets) {
+        const zlStgPointSet& set = *setPtr;
+        const QString name = base + QStringLiteral("_%1_%2.stg").arg(set.partA).arg(set.partB);
+        QString text;
+        const QString eol = QStringLiteral("\r\n");
+        text += QStringLiteral("method = 1") + eol;
+        text += QStringLiteral("numSlots = 1") + eol;
+        text += QStringLiteral("numPoints = 0 : pivotPart slotPart x y z Nx Ny Nz") + eol;
+        text += QStringLiteral("slotParts1 = %1 %2").arg(set.partA).arg(set.partB) + eol;
+        text +=
+            QStringLiteral("numStencilNodes = %1 : n nodeID x y z GAP point_name").arg(set.numPoints) + eol;
+        for (int i = 0; i < set.numPoints; ++i) {
+            const zlStgPoint p = set.point(i);
+            int id = (p.node >= 0 && p.node < nodes.size()) ? nodes.at(p.node).id : 1;
+            if (!set.isMaster(i + 1))
+                id = -id;
+            text += QString::asprintf(" %d  %d  %e %e %e  %g  \t ", i + 1, id, static_cast<double>(p.x),
+                                      static_cast<double>(p.y), static_cast<double>(p.z),
+                                      static_cast<double>(p.value)) +
+                    p.name + eol;
+        }
+        text += eol;
+        text += QStringLiteral("NumQuadrangles = %1").arg(set.quadrangles.size()) + eol;
+        for (const zlStgQuadrangle& q : set.quadrangles)
+            text += QStringLiteral("%1  %2  %3  %4  ")
+                        .arg(q.corners[0])
+                        .arg(q.corners[1])
+                        .arg(q.corners[2])
+                        .arg(q.corners[3]) +
+                    eol;
+        QFile out(name);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            break;
+        const QByteArray bytes = text.toLatin1();
+        if (out.write(bytes) != bytes.size())
+            break;
+        ++written;
+    }
+    return written;
+}

@@ -1,0 +1,145 @@
+// The stencil side file "initGapStencil.bin": every stg point set with its points, master and
+// slave numbers and quadrangles, little-endian, no header.
+#include "foundation/binary_stream.h"
+#include "foundation/message_tables.h"
+#include "scene/net_scene.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace
+{
+
+// Smallest records the counts are checked against: a point with an empty name, a quadrangle
+// without masters, a set without points, numbers or quadrangles.
+const int kMinPointBytes = 4 + 12 + 4 + 1 + 4;
+const int kMinQuadBytes = 4 + 16 + 4;
+const int kMinSetBytes = 3 * 4 + 3 * 4;
+
+bool readNumbers(zlBinaryReader& reader, int numPoints, QVector<int>& out)
+{
+    int32_t count = 0;
+    if (!reader.getCount(count, 4))
+        return false;
+    out.clear();
+    out.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        int32_t n = 0;
+        if (!reader.getInt(n) || n < 1 || n > numPoints)
+            return false;
+        out.append(n);
+    }
+    return true;
+}
+
+} // namespace
+
+bool zlStgPointSet::save(QIODevice& device) const
+{
+    zlBinaryWriter w(device);
+    w.putInt(partA);
+    w.putInt(partB);
+    w.putInt(numPoints);
+    for (int i = 0; i < numPoints; ++i) {
+        const zlStgPoint p = point(i);
+        w.putInt(p.node);
+        w.putFloat(p.x);
+        w.putFloat(p.y);
+        w.putFloat(p.z);
+        w.putText(p.name);
+        w.putFloat(p.value);
+    }
+    w.putInt(masters.size());
+    for (int n : masters)
+        w.putInt(n);
+    w.putInt(slaves.size());
+    for (int n : slaves)
+        w.putInt(n);
+    w.putInt(quadrangles.size());
+    for (const zlStgQuadrangle& q : quadrangles) {
+        w.putInt(q.number);
+        for (int c : q.corners)
+            w.putInt(c);
+        w.putInt(q.masters.size());
+        for (int n : q.masters)
+            w.putInt(n);
+    }
+    return true;
+}
+
+bool zlStgPointSet::load(zlBinaryReader& reader)
+{
+    int32_t n = 0;
+    if (!reader.getInt(partA) || !reader.getInt(partB) || !reader.getCount(n, kMinPointBytes))
+        return false;
+    points.clear();
+    allocatePoints(n);
+    for (int k = 0; k < n; ++k) {
+        zlStgPoint p;
+        int32_t length = 0;
+        if (!reader.getInt(p.node) || !reader.getFloat(p.x) || !reader.getFloat(p.y) ||
+            !reader.getFloat(p.z) || !reader.getCount(length, 1) || !reader.getTextBytes(length, p.name) ||
+            !reader.getFloat(p.value))
+            return false;
+        setPoint(k, p);
+    }
+    if (!readNumbers(reader, n, masters) || !readNumbers(reader, n, slaves))
+        return false;
+    int32_t quadCount = 0;
+    if (!reader.getCount(quadCount, kMinQuadBytes))
+        return false;
+    quadrangles.clear();
+    for (int i = 0; i < quadCount; ++i) {
+        zlStgQuadrangle q;
+        if (!reader.getInt(q.number))
+            return false;
+        for (int32_t& c : q.corners)
+            if (!reader.getInt(c) || c < 1 || c > n)
+                return false;
+        if (!readNumbers(reader, n, q.masters))
+            return false;
+        appendQuadrangle(q);
+    }
+    return true;
+}
+
+int zlNetScene::readStencilFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        zlSetErrorFileName(path);
+        return 1;
+    }
+    zlBinaryReader reader(file);
+    int32_t count = 0;
+    std::vector<std::unique_ptr<zlStgPointSet>> read;
+    bool good = reader.getCount(count, kMinSetBytes);
+    for (int i = 0; good && i < count; ++i) {
+        auto set = std::make_unique<zlStgPointSet>();
+        good = set->load(reader);
+        read.push_back(std::move(set));
+    }
+    file.close();
+    if (!good) {
+        zlSetErrorFileName(path);
+        return 3;
+    }
+    for (auto& set : read) {
+        updateStgInterpolation(*set);
+        appendStencilRecord(set.release());
+        appendStencilFlag();
+    }
+    return 0;
+}
+
+bool zlNetScene::writeStencilFile(const QString& path) const
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    zlBinaryWriter w(file);
+    w.putInt(static_cast<int32_t>(stgPointSets.size()));
+    for (const auto& set : stgPointSets)
+        set->save(file);
+    return file.commit();
+}

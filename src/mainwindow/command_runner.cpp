@@ -1,0 +1,118 @@
+// The command-line and command-file runner.
+#include "mainwindow/command_runner.h"
+
+#include "foundation/log.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QIODevice>
+
+#include <cstdio>
+
+namespace
+{
+
+const char* const kOpenKey = "-open";
+
+// A key as it is shown in a report: line ends and tabs made visible, since a key that differs
+// from a known one only by them looks the same otherwise.
+QString shownKey(const QString& key)
+{
+    QString s = key;
+    s.replace(QLatin1Char('\r'), QLatin1String("\\r"));
+    s.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    s.replace(QLatin1Char('\t'), QLatin1String("\\t"));
+    return s;
+}
+
+bool commandOfKey(const QString& key, zlCommandKey& command)
+{
+    if (key == QLatin1String("-load"))
+        command = zlCOMMAND_LOAD;
+    else if (key == QLatin1String("-install"))
+        command = zlCOMMAND_INSTALL;
+    else if (key == QLatin1String("-save"))
+        command = zlCOMMAND_SAVE;
+    else
+        return false;
+    return true;
+}
+
+// The run state shared by the argument loop and the line loops.
+struct Run {
+    zlCommandSink& sink;
+    QString currentName;
+    bool failed = false;
+};
+
+// Works through one command file; false when it cannot be opened.
+bool runCommandFile(Run& run)
+{
+    const QString fileName = run.currentName;
+    std::unique_ptr<QIODevice> file = run.sink.openCommandFile(fileName);
+    if (!file) {
+        run.sink.report(QStringLiteral("Cannot open command file ") + fileName);
+        return false;
+    }
+    int lineNumber = 0;
+    while (!file->atEnd()) {
+        QByteArray bytes = file->readLine();
+        ++lineNumber;
+        const int nul = bytes.indexOf('\0');
+        if (nul >= 0)
+            bytes.truncate(nul);
+        const QStringList parts = QFile::decodeName(bytes).split(QLatin1Char('='));
+        if (parts.size() == 2)
+            run.currentName = parts.at(1).trimmed();
+        const QString& key = parts.at(0);
+        zlCommandKey command;
+        if (commandOfKey(key, command)) {
+            if (!run.sink.runCommand(command, run.currentName))
+                run.failed = true;
+        } else if (key.startsWith(QLatin1Char('-'))) {
+            run.sink.report(QStringLiteral("Unknown command %1 at line %2 of %3")
+                                .arg(shownKey(key))
+                                .arg(lineNumber)
+                                .arg(fileName));
+            run.failed = true;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<QIODevice> zlCommandSink::openCommandFile(const QString& name)
+{
+    if (name.isEmpty())
+        return nullptr;
+    auto file = std::make_unique<QFile>(name);
+    if (!file->open(QIODevice::ReadOnly))
+        return nullptr;
+    return file;
+}
+
+void zlCommandSink::report(const QString& text)
+{
+    zlProgramLog().writeLine(text);
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
+int zlRunCommandLine(const QStringList& arguments, zlCommandSink& sink)
+{
+    Run run{sink, QString(), false};
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QStringList parts = arguments.at(i).split(QLatin1Char('='));
+        if (parts.size() == 2)
+            run.currentName = parts.at(1);
+        const QString& key = parts.at(0);
+        if (key == QLatin1String(kOpenKey)) {
+            if (!runCommandFile(run))
+                return zlRUN_NO_COMMAND_FILE;
+        } else if (key.startsWith(QLatin1Char('-'))) {
+            sink.report(QStringLiteral("Unknown command %1 in argument %2").arg(shownKey(key)).arg(i + 1));
+            run.failed = true;
+        }
+    }
+    return run.failed ? zlRUN_COMMAND_FAILED : zlRUN_OK;
+}

@@ -1,0 +1,55 @@
+// The "View Tool Bar" on the left of the window: camera controls, texture and range toggles,
+// display switches and the gap-cloud operations.
+#pragma once
+
+#include <QToolBar>
+
+class QAction;
+class QActionGroup;
+class zlWinMain;
+
+class zlLeftToolBar : public QToolBar
+{
+    Q_OBJECT
+  public:
+    explicit zlLeftToolBar(zlWinMain* window);
+    ~zlLeftToolBar() override;
+
+  public slots:
+    // Enables the actions once a project is open; nothing is disabled again.
+    void onNewScene();
+
+  private:
+    QAction* makeAction(const QString& caption, const QString& icon, const QString& shortcut, bool checkable,
+                        bool checked, bool withTip = true);
+
+  public:
+    QActionGroup* mouseGroup = nullptr;
+    QActionGroup* orientationGroup = nullptr;
+    QAction* actCamRotate = nullptr;
+    QAction* actCamPan = nullptr;
+    QAction* actCameraSave = nullptr;
+    QAction* actCameraLoad = nullptr;
+    QAction* actCamIso = nullptr;
+    QAction* actCamFront = nullptr;
+    QAction* actCamBack = nullptr;
+    QAction* actCamTop = nullptr;
+    QAction* actCamBottom = nullptr;
+    QAction* actCamLeft = nullptr;
+    QAction* actCamRight = nullptr;
+    QAction* actProjection = nullptr;
+    QAction* actZoomFit = nullptr;
+    QAction* actNoTexture = nullptr;
+    QAction* actTextureRainbow = nullptr;
+    QAction* actTextureBinary = nullptr;
+    QAction* actBallsRainbow = nullptr;
+    QAction* actVectors = nullptr;
+    QAction* actGlobalScale = nullptr;
+    QAction* actLocalScale = nullptr;
+    QAction* actUserScale = nullptr;
+    QAction* actFasteningInfo = nullptr;
+    QAction* actMonitorPoints = nullptr;
+    QAction* actInterpInitGap = nullptr;
+    QAction* actVerifyGapArrange = nullptr;
+    QAction* actCalcForces = nullptr;
+};

@@ -1,0 +1,330 @@
+// The main window's construction: members, user interface, menus, status bar, cursors, splash
+// screen, intro timer, recent files and destruction.
+#include "mainwindow/win_main.h"
+
+#include "foundation/log.h"
+#include "mainwindow/left_tool_bar.h"
+#include "mainwindow/scene_calls.h"
+#include "mainwindow/settings_keys.h"
+#include "mainwindow/tool_bar.h"
+#include "scene/net_scene.h"
+#include "script/script_manager.h"
+#include "view3d/gl_widget.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QScreen>
+#include <QSplashScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QUndoStack>
+
+namespace
+{
+
+zlWinMain* g_window = nullptr;
+
+const char* const kCursorResources[zlWinMain::cursorCount] = {
+    ":cur_fastener.png", ":cur_rivet.png", ":cur_drill.png", ":cur_clamp.png",
+    ":cur_probe.png",    ":cur_zoom.png",  ":cur_plus.png",  ":cur_minus.png"};
+
+QLineEdit* rangeField(const QString& text)
+{
+    auto* field = new QLineEdit(text);
+    field->setMaximumWidth(64);
+    field->setEnabled(true);
+    field->setAlignment(Qt::AlignLeft);
+    return field;
+}
+
+QAction* checkAction(const QString& text, bool checked, QObject* parent)
+{
+    auto* action = new QAction(text, parent);
+    action->setCheckable(true);
+    action->setChecked(checked);
+    return action;
+}
+
+} // namespace
+
+zlWinMain* zlWinMain::instance()
+{
+    return g_window;
+}
+
+zlWinMain::zlWinMain(QWidget* parent, Qt::WindowFlags flags)
+    : QMainWindow(parent, flags), m_sceneCalls(std::make_unique<zlSceneCalls>())
+{
+    g_window = this;
+}
+
+zlWinMain::~zlWinMain()
+{
+    if (zlCurrentHost() == this)
+        zlSetHost(nullptr);
+    delete m_scriptManager;
+    m_scriptManager = nullptr;
+    delete m_view;
+    m_view = nullptr;
+    delete m_undoStack;
+    m_undoStack = nullptr;
+    delete m_mainToolBar;
+    m_mainToolBar = nullptr;
+    delete m_viewToolBar;
+    m_viewToolBar = nullptr;
+    delete menuBar();
+    delete m_splash;
+    m_splash = nullptr;
+    if (m_progressBar) {
+        statusBar()->removeWidget(m_progressBar);
+        delete m_progressBar;
+        m_progressBar = nullptr;
+    }
+    delete m_icon;
+    m_icon = nullptr;
+    qDeleteAll(m_cursors);
+    m_cursors.clear();
+    if (g_window == this)
+        g_window = nullptr;
+}
+
+zlNetScene* zlWinMain::scene() const
+{
+    return m_view ? dynamic_cast<zlNetScene*>(m_view->scene) : nullptr;
+}
+
+void zlWinMain::setSceneCalls(std::unique_ptr<zlSceneCalls> calls)
+{
+    m_sceneCalls = calls ? std::move(calls) : std::make_unique<zlSceneCalls>();
+}
+
+QCursor zlWinMain::tableCursor(zlCursorType index) const
+{
+    if (index < 0 || index >= m_cursors.size())
+        return QCursor(Qt::ArrowCursor);
+    return *m_cursors.at(index);
+}
+
+void zlWinMain::initUi()
+{
+    setWindowTitle(tr("ZELT Simulator"));
+    m_icon = new QIcon(QPixmap(QStringLiteral(":murvex_sim.png")));
+    setWindowIcon(*m_icon);
+    setGeometry(32, 32, 1024, 600);
+
+    m_tempPath = zlSettingTempPath();
+    if (!QDir(m_tempPath).exists())
+        QDir().mkpath(m_tempPath);
+    zlProgramLog().startFile(m_tempPath);
+
+    m_view = new zlGlWidget(nullptr);
+    setCentralWidget(m_view);
+    m_view->setBackgroundColor(QColor(200, 200, 255, 255));
+
+    m_scriptManager = new zlQMZScriptManager();
+    m_scriptManager->registerFunctions();
+    m_scriptManager->setView(m_view);
+    m_scriptManager->setJournal(&m_journal);
+
+    m_undoStack = new QUndoStack();
+
+    m_mainToolBar = new zlToolBar(this);
+    addToolBar(m_mainToolBar);
+    m_viewToolBar = new zlLeftToolBar(this);
+    addToolBar(Qt::LeftToolBarArea, m_viewToolBar);
+
+    m_projectFolder = zlSettingDataPath();
+
+    buildMenus();
+    menuBar()->setContextMenuPolicy(Qt::PreventContextMenu);
+    QTimer::singleShot(1500, this, &zlWinMain::onSignalTimerIntro);
+
+    m_splash = new QSplashScreen(QPixmap());
+    m_splash->setPixmap(QPixmap(QStringLiteral(":/t619.png")));
+
+    buildStatusBar();
+
+    connect(m_actRange, &QAction::toggled, this, &zlWinMain::onGapScaleVis);
+    connect(m_actStatusBar, &QAction::toggled, this, &zlWinMain::onStatusBarVis);
+    connect(m_actMainToolBar, &QAction::toggled, m_mainToolBar, &QWidget::setVisible);
+    connect(m_actViewToolBar, &QAction::toggled, m_viewToolBar, &QWidget::setVisible);
+
+    m_view->mouseClickMode = zlMOUSE_SELECT_FIXTURE;
+
+    for (const char* resource : kCursorResources) {
+        QPixmap picture(32, 32);
+        picture.fill(Qt::transparent);
+        QPixmap loaded;
+        if (loaded.load(QLatin1String(resource)))
+            picture = loaded;
+        m_cursors.append(new QCursor(picture, 0, 0));
+    }
+
+    m_view->reverseWheel = zlSettingReverseWheel() ? 1 : 0;
+    m_view->setWheelZoom(zlSettingWheelFactor());
+
+    setFocusPolicy(Qt::StrongFocus);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        m_view->setMaximumSize(screen->size());
+    resize(1024, 600);
+
+    zlSetHost(this);
+}
+
+void zlWinMain::buildMenus()
+{
+    zlToolBar* tb = m_mainToolBar;
+    zlLeftToolBar* vb = m_viewToolBar;
+
+    m_actWorkspace = checkAction(tr("Workspace"), true, this);
+    m_actStatusBar = checkAction(tr("Status bar"), true, this);
+    m_actRange = checkAction(tr("Range"), false, this);
+    m_actMainToolBar = checkAction(tr("Main Tool Bar"), true, this);
+    m_actViewToolBar = checkAction(tr("View Tool Bar"), true, this);
+
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    file->addActions({tb->actOpenProject, tb->actCloseProject, tb->actSaveProject, tb->actSaveProjectAs});
+    file->addSeparator();
+    file->addActions({tb->actExportNet, tb->actExportBinModel});
+    file->addSeparator();
+    file->addAction(tb->actReportMonitor);
+    m_recentSeparator = file->addSeparator();
+    for (int i = 0; i < recentFileCount; ++i) {
+        auto* action = new QAction(this);
+        action->setVisible(false);
+        m_recentActions.append(action);
+        file->addAction(action);
+    }
+    file->addSeparator();
+    QAction* exitAction = file->addAction(tr("&Exit"));
+    connect(exitAction, &QAction::triggered, this, &QWidget::close);
+    updateRecentFileActions();
+
+    QMenu* view = menuBar()->addMenu(tr("&View"));
+    view->addActions({m_actWorkspace, m_actStatusBar, m_actRange});
+    QMenu* viewPoint = view->addMenu(tr("View point"));
+    viewPoint->addActions({vb->actCamIso, vb->actCamFront, vb->actCamBack, vb->actCamTop, vb->actCamBottom,
+                           vb->actCamLeft, vb->actCamRight});
+    QMenu* control = view->addMenu(tr("Control type"));
+    control->addActions({vb->actCamRotate, vb->actCamPan});
+    view->addSeparator();
+    view->addActions({tb->actSolidWire, tb->actLighting});
+    view->addSeparator();
+    view->addActions({vb->actCameraSave, vb->actCameraLoad});
+
+    // Entries that wait for a project; the last three of the Gap menu follow the tool bar.
+    for (QAction* a :
+         {tb->actLoadGapFromBin, tb->actLoadGapFromTxt, tb->actSaveGapToBin, tb->actSaveInitGapToFile,
+          tb->actSaveCurrentGapToFile, tb->actSaveCloudOfGaps, tb->actCompareGaps, tb->actResetGapWithStencil,
+          tb->actSaveGapStencil, tb->actReadStgData, tb->actLoadStatisticFromBin, tb->actLibrary,
+          tb->actDefaultFasteners, tb->actRemoveFastenings, tb->actSaveCurrentFixinst, tb->actSaveCurrentSLV,
+          tb->actLoadForces, tb->actLoadForcesFromFile, tb->actLoadForcesForDiam})
+        a->setEnabled(false);
+
+    QMenu* gap = menuBar()->addMenu(tr("&Gap"));
+    gap->addActions({tb->actLoadGapFromBin, tb->actLoadGapFromTxt});
+    gap->addSeparator();
+    gap->addActions({tb->actSaveGapToBin, tb->actSaveInitGapToFile});
+    gap->addSeparator();
+    gap->addActions({tb->actSaveCurrentGapToFile, tb->actSaveCloudOfGaps});
+    gap->addSeparator();
+    gap->addAction(tb->actCompareGaps);
+    gap->addSeparator();
+    gap->addActions({tb->actResetGapWithStencil, tb->actSaveGapStencil, tb->actReadStgData});
+    gap->addSeparator();
+    gap->addAction(tb->actLoadStatisticFromBin);
+    gap->addSeparator();
+    gap->addAction(tb->actTranslateGaps);
+    gap->addSeparator();
+    gap->addActions({tb->actReadTangGap, tb->actGenTangGap});
+
+    QMenu* fastening = menuBar()->addMenu(tr("&Fastening"));
+    fastening->addActions({tb->actLibrary, tb->actDefaultFasteners, tb->actRemoveFastenings,
+                           tb->actLoadFastenings, tb->actRunFastCommand});
+    fastening->addSeparator();
+    fastening->addActions({tb->actSaveCurrentFixinst, tb->actSaveCurrentSLV, tb->actSaveFastInExcel});
+    fastening->addSeparator();
+    fastening->addActions({tb->actLoadForces, tb->actLoadForcesFromFile, tb->actLoadForcesForDiam});
+
+    QMenu* tools = menuBar()->addMenu(tr("&Tools"));
+    tools->addActions(
+        {tb->actSaveScreenshot, tb->actSaveListOfScreenshots, tb->actPrintPlot, tb->actCustomize});
+    tools->addSeparator();
+    tools->addAction(tb->actGravityLoad);
+    tools->addSeparator();
+    tools->addAction(tb->actExportHoleInd);
+    tools->addSeparator();
+    tools->addActions({tb->actContactBDF, tb->actContactForces});
+
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    help->addAction(tr("Help topics"));
+    help->addAction(tr("&About"));
+}
+
+void zlWinMain::buildStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    m_minField = rangeField(QString::number(0.0, 'g', 6));
+    bar->addPermanentWidget(m_minField);
+    m_scalePicture = new QLabel;
+    m_scalePicture->setPixmap(QPixmap(QStringLiteral(":rainbow_g.png")).scaled(32, 32));
+    bar->addPermanentWidget(m_scalePicture);
+    m_maxField = rangeField(QString::number(1.0, 'g', 6));
+    bar->addPermanentWidget(m_maxField);
+    m_boundCaption = new QLabel(tr("Bound"));
+    m_boundCaption->setAutoFillBackground(true);
+    QPalette palette = m_boundCaption->palette();
+    palette.setColor(QPalette::Window, QColor(0, 255, 128));
+    m_boundCaption->setPalette(palette);
+    bar->addPermanentWidget(m_boundCaption);
+    m_boundField = rangeField(QString::number(0.5, 'g', 6));
+    bar->addPermanentWidget(m_boundField);
+}
+
+void zlWinMain::updateRecentFileActions()
+{
+    const QStringList files = zlSettingRecentFiles();
+    const int n = qMin(files.size(), int(recentFileCount));
+    for (int i = 0; i < n; ++i) {
+        QAction* action = m_recentActions.at(i);
+        action->setText(tr("&%1 %2").arg(i + 1).arg(QFileInfo(files.at(i)).fileName()));
+        action->setData(files.at(i));
+        action->setVisible(true);
+    }
+    for (int i = n; i < recentFileCount; ++i)
+        m_recentActions.at(i)->setVisible(false);
+    m_recentSeparator->setVisible(n > 0);
+}
+
+void zlWinMain::onSignalTimerIntro()
+{
+    if (!m_splash)
+        return;
+    m_splash->finish(this);
+    delete m_splash;
+    m_splash = nullptr;
+    show();
+    restoreGeometry(zlSettingGeometry());
+    restoreState(zlSettingLayout(), 0);
+}
+
+void zlWinMain::setQmzCursor(zlCursorType index)
+{
+    if (m_view)
+        m_view->setCursor(tableCursor(index));
+}
+
+void zlWinMain::onStatusBarVis(bool visible)
+{
+    statusBar()->setVisible(visible);
+}

@@ -1,0 +1,185 @@
+// The program's one main window: the 3D view, the two tool bars, the menus, the status bar with
+// the colour-scale range fields, the undo stack, the script manager and the action journal. It is
+// the host of the lower layers (progress, repaint, messages, the Calculate button).
+#pragma once
+
+#include "foundation/host.h"
+#include "script/script_journal.h"
+
+#include <QCursor>
+#include <QMainWindow>
+#include <QVector>
+
+#include <memory>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QSplashScreen;
+class QUndoStack;
+class zlGlWidget;
+class zlLeftToolBar;
+class zlNetScene;
+class zlQMZScriptManager;
+class zlSceneCalls;
+class zlToolBar;
+
+// Index into the window's cursor table; -1 is the standard arrow.
+using zlCursorType = int;
+
+class zlWinMain : public QMainWindow, public zlHost
+{
+    Q_OBJECT
+  public:
+    static constexpr int cursorCount = 8;
+    static constexpr int recentFileCount = 4;
+
+    // Every member empty; registers the window as the process-wide main window.
+    explicit zlWinMain(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    ~zlWinMain() override;
+    zlWinMain(const zlWinMain&) = delete;
+    zlWinMain& operator=(const zlWinMain&) = delete;
+
+    // Builds the user interface and installs the window as the host; called once after the
+    // constructor.
+    void initUi();
+
+    // The process-wide main window; null before the constructor and after the destructor.
+    static zlWinMain* instance();
+
+    // The progress protocol for any long operation: kind 0 start, 1 stop, 2 set the bar to the
+    // value (0..255) and force a repaint; other kinds do nothing. Nothing without a window.
+    static void progressCallback(int kind, int value);
+    // The same without the repaint.
+    static void progressCallbackNoRepaint(int kind, int value);
+    // Repaints the widget at once and processes pending events other than user input for up to
+    // 50 ms.
+    static void forceRepaint(QWidget* widget);
+    // The "Error log" box with the text of a calculation or arrangement error code.
+    static void showErrorLog(int code);
+
+    QString tempPath() const { return m_tempPath; }
+    // Replaces the temporary folder; the log file is not started anew here.
+    void setTempPath(const QString& folder) { m_tempPath = folder; }
+    QString projectFileName() const { return m_projectFileName; }
+
+    zlGlWidget* view() const { return m_view; }
+    // The view's scene; null while no project is open.
+    zlNetScene* scene() const;
+    QUndoStack* undoStack() const { return m_undoStack; }
+    zlQMZScriptManager* scriptManager() const { return m_scriptManager; }
+    zlScriptJournal& journal() { return m_journal; }
+    QProgressBar* progressBar() const { return m_progressBar; }
+    QLineEdit* minField() const { return m_minField; }
+    QLineEdit* maxField() const { return m_maxField; }
+    QLineEdit* boundField() const { return m_boundField; }
+    QSplashScreen* splashScreen() const { return m_splash; }
+    const QVector<QAction*>& recentFileActions() const { return m_recentActions; }
+    QAction* recentSeparator() const { return m_recentSeparator; }
+    // The cursor of a table index; the arrow for -1 and indices outside the table.
+    QCursor tableCursor(zlCursorType index) const;
+    QAction* workspaceAction() const { return m_actWorkspace; }
+    QAction* statusBarAction() const { return m_actStatusBar; }
+    QAction* rangeAction() const { return m_actRange; }
+    QAction* mainToolBarAction() const { return m_actMainToolBar; }
+    QAction* viewToolBarAction() const { return m_actViewToolBar; }
+
+    // Shows the recent projects of the settings store, at most four, newest first.
+    void updateRecentFileActions();
+    // Range fields: the global and local ranges of the result type, and a given range.
+    void updateGlobalRange();
+    void updateLocalRange();
+    void updateUserRange(float min, float max);
+
+    // Whether a Calculate run failed since the last clear; the command runner reads it after
+    // each command, whatever road ran the calculation.
+    bool calculationFailed() const { return m_calculationFailed; }
+    void clearCalculationFailed() { m_calculationFailed = false; }
+    // Replaces the scene calls of the Calculate action (tests record them).
+    void setSceneCalls(std::unique_ptr<zlSceneCalls> calls);
+
+    QString exportFolder;
+    QString gapFolder;
+    QString bdfFolder;
+    int solverThreadCount = 1;
+
+    // --- zlHost ---
+    void progress(int kind, int value) override;
+    // The forced repaint (events are processed); it hides QWidget::repaint for calls through a
+    // zlWinMain, so a plain repaint of the window is written QWidget::repaint().
+    void repaint() override;
+    void message(zlMessageKind kind, const QString& title, const QString& text) override;
+    bool question(const QString& title, const QString& text, bool defaultAnswer) override;
+    void errorLog(const QString& text) override;
+    void setCalculateState(int state) override;
+    QString projectFolder() const override { return m_projectFolder; }
+    bool calculate() override;
+    QString openFileName(const QString& title, const QString& folder, const QString& filter) override;
+    QStringList openFileNames(const QString& title, const QString& folder, const QString& filter) override;
+    QString saveFileName(const QString& title, const QString& folder, const QString& filter) override;
+    int getInt(const QString& title, const QString& label, int value, int minValue, int maxValue,
+               bool* ok) override;
+    QColor getColor(const QColor& initial, const QString& title, bool* ok) override;
+    QString tempFolder() const override { return m_tempPath; }
+
+  signals:
+    void newScene();
+    void sceneChanged();
+
+  public slots:
+    // Opens a project by name and computes it; true when it is open and computed.
+    bool onActionOpenProject(const QString& fileName);
+    // Computes the current stage and refreshes the result display; false without a project or
+    // when the computation failed.
+    bool onActionCalculate();
+    void onStatusBarVis(bool visible);
+    void onGapScaleVis(bool visible);
+    // Installs the fastenings of a file; true on success.
+    bool onActionLoadFastenings(const QString& fileName);
+    // Appends the holes' positions, gaps and forces to a file (and writes its two side files).
+    bool onActionSaveData(const QString& fileName);
+    zlToolBar* getHorToolBar() const { return m_mainToolBar; }
+    zlLeftToolBar* getVertToolBar() const { return m_viewToolBar; }
+    void onLoadingStart();
+    void onLoadingStop();
+    void onLoadingSet(int value);
+    void setQmzCursor(zlCursorType index);
+    // The intro timer: closes the splash screen, shows the window and restores its layout.
+    void onSignalTimerIntro();
+
+  private:
+    void buildMenus();
+    void buildStatusBar();
+    bool interactive() const;
+
+    zlGlWidget* m_view = nullptr;
+    zlToolBar* m_mainToolBar = nullptr;
+    zlLeftToolBar* m_viewToolBar = nullptr;
+    QAction* m_actWorkspace = nullptr;
+    QAction* m_actStatusBar = nullptr;
+    QAction* m_actRange = nullptr;
+    QAction* m_actMainToolBar = nullptr;
+    QAction* m_actViewToolBar = nullptr;
+    QVector<QAction*> m_recentActions;
+    QAction* m_recentSeparator = nullptr;
+    QSplashScreen* m_splash = nullptr;
+    QLineEdit* m_minField = nullptr;
+    QLineEdit* m_maxField = nullptr;
+    QLineEdit* m_boundField = nullptr;
+    QLabel* m_scalePicture = nullptr;
+    QLabel* m_boundCaption = nullptr;
+    QProgressBar* m_progressBar = nullptr;
+    bool m_rangeFieldsBusy = false;
+    QIcon* m_icon = nullptr;
+    QVector<QCursor*> m_cursors;
+    QUndoStack* m_undoStack = nullptr;
+    QString m_projectFolder;
+    QString m_tempPath;
+    QString m_projectFileName;
+    zlScriptJournal m_journal;
+    zlQMZScriptManager* m_scriptManager = nullptr;
+    std::unique_ptr<zlSceneCalls> m_sceneCalls;
+    bool m_calculationFailed = false;
+};

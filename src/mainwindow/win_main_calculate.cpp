@@ -1,0 +1,160 @@
+// The Calculate action, the progress protocol with its status-bar bar, the forced repaint and
+// the "Error log" box.
+#include "foundation/message_tables.h"
+#include "mainwindow/scene_calls.h"
+#include "mainwindow/tool_bar.h"
+#include "mainwindow/win_main.h"
+#include "scene/net_scene.h"
+#include "view3d/gl_widget.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QShowEvent>
+#include <QStatusBar>
+
+namespace
+{
+
+// Result kinds of the Result type list that are not quantities of the complex nodes.
+constexpr int kMeanForce = 12;
+constexpr int kMaxForce = 13;
+constexpr int kNodeForce = 14;
+constexpr int kGeodesicDistance = 15;
+
+QString fixed3(float v)
+{
+    return QString::number(double(v), 'f', 3);
+}
+
+} // namespace
+
+bool zlWinMain::onActionCalculate()
+{
+    zlNetScene* s = scene();
+    if (!s)
+        return false;
+    m_mainToolBar->setCalcButtonState(zlCALC_RUNNING);
+    m_mainToolBar->repaint();
+
+    const bool computed = m_sceneCalls->computeAndSave(*s);
+    if (!computed)
+        m_calculationFailed = true;
+
+    const int kind = s->resultKind;
+    float rangeMin = 0.0f;
+    float rangeMax = 0.0f;
+    if (kind < kMeanForce) {
+        if (!m_sceneCalls->viewShowsBalls(*m_view)) {
+            m_sceneCalls->showNodeBalls(*s, false);
+            m_sceneCalls->refreshPartTextures(*s);
+        } else if (s->visualizationMode == 0) {
+            m_sceneCalls->showNodeBalls(*s, true);
+        } else {
+            m_sceneCalls->showHoleBalls(*s, s->visualizationMode == 1, rangeMin, rangeMax);
+            m_maxField->setText(fixed3(rangeMax));
+            m_minField->setText(fixed3(rangeMin));
+        }
+    } else if (kind == kMeanForce || kind == kMaxForce) {
+        m_sceneCalls->showFastenerForceBalls(*s, kind == kMeanForce ? 0 : 1);
+    } else if (kind == kNodeForce) {
+        m_sceneCalls->showNodeForceBalls(*s, rangeMin, rangeMax);
+    } else if (kind == kGeodesicDistance) {
+        m_sceneCalls->plotGeodesicDistance(*s, rangeMin, rangeMax);
+    }
+
+    m_mainToolBar->setCalcButtonState(zlCALC_CURRENT);
+
+    const int mode = s->rangeMode;
+    if (mode == zlRANGE_GLOBAL && kind < kNodeForce)
+        updateGlobalRange();
+    else if (mode == zlRANGE_LOCAL && kind < kNodeForce && s->visualizationMode == 0)
+        updateLocalRange();
+    onGapScaleVis(s->gapScaleVisible);
+    if ((mode == zlRANGE_GLOBAL || mode == zlRANGE_LOCAL) && kind >= kNodeForce)
+        updateUserRange(rangeMin, rangeMax);
+    // The monitor values of the workspace tree are refreshed here once the workspace exists.
+    m_view->update();
+    return computed;
+}
+
+void zlWinMain::updateUserRange(float min, float max)
+{
+    m_maxField->setText(fixed3(max));
+    m_minField->setText(fixed3(min));
+}
+
+void zlWinMain::onLoadingStart()
+{
+    if (m_progressBar)
+        return;
+    m_progressBar = new QProgressBar();
+    m_progressBar->setRange(0, 255);
+    m_progressBar->setTextVisible(true);
+    m_progressBar->setOrientation(Qt::Horizontal);
+    m_progressBar->setValue(0);
+    statusBar()->addPermanentWidget(m_progressBar, 0);
+}
+
+void zlWinMain::onLoadingStop()
+{
+    if (!m_progressBar)
+        return;
+    statusBar()->removeWidget(m_progressBar);
+    delete m_progressBar;
+    m_progressBar = nullptr;
+}
+
+void zlWinMain::onLoadingSet(int value)
+{
+    if (m_progressBar)
+        m_progressBar->setValue(value);
+}
+
+void zlWinMain::progressCallbackNoRepaint(int kind, int value)
+{
+    zlWinMain* window = instance();
+    if (!window)
+        return;
+    switch (kind) {
+    case 0:
+        window->onLoadingStart();
+        break;
+    case 1:
+        window->onLoadingStop();
+        break;
+    case 2:
+        window->onLoadingSet(value);
+        break;
+    default:
+        break;
+    }
+}
+
+void zlWinMain::progressCallback(int kind, int value)
+{
+    progressCallbackNoRepaint(kind, value);
+    if (kind == 2 && instance())
+        forceRepaint(instance());
+}
+
+void zlWinMain::forceRepaint(QWidget* widget)
+{
+    if (!widget)
+        return;
+    widget->update();
+    widget->repaint();
+    if (QCoreApplication::instance()) {
+        QShowEvent event;
+        QCoreApplication::sendEvent(widget, &event);
+    }
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
+}
+
+void zlWinMain::showErrorLog(int code)
+{
+    zlWinMain* window = instance();
+    if (!window)
+        return;
+    window->errorLog(zlCalcErrorText(code));
+}

@@ -1,0 +1,113 @@
+// The main window as the host of the lower layers: progress, repaint, message boxes and
+// questions, the Calculate button, file and number dialogs. A batch run (no user) answers as the
+// default host does, so nothing waits for input.
+#include "mainwindow/tool_bar.h"
+#include "mainwindow/win_main.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+bool zlWinMain::interactive() const
+{
+    return !zlIsBatchRun();
+}
+
+void zlWinMain::progress(int kind, int value)
+{
+    progressCallback(kind, value);
+}
+
+void zlWinMain::repaint()
+{
+    forceRepaint(this);
+}
+
+void zlWinMain::message(zlMessageKind kind, const QString& title, const QString& text)
+{
+    if (!interactive()) {
+        zlHost::message(kind, title, text);
+        return;
+    }
+    switch (kind) {
+    case zlMESSAGE_INFO:
+        QMessageBox::information(this, title, text);
+        break;
+    case zlMESSAGE_WARNING:
+        QMessageBox::warning(this, title, text);
+        break;
+    default:
+        QMessageBox::critical(this, title, text);
+        break;
+    }
+}
+
+bool zlWinMain::question(const QString& title, const QString& text, bool defaultAnswer)
+{
+    if (!interactive())
+        return zlHost::question(title, text, defaultAnswer);
+    const QMessageBox::StandardButton answer =
+        QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No,
+                              defaultAnswer ? QMessageBox::Yes : QMessageBox::No);
+    return answer == QMessageBox::Yes;
+}
+
+void zlWinMain::errorLog(const QString& text)
+{
+    if (!interactive()) {
+        zlHost::errorLog(text);
+        return;
+    }
+    QMessageBox::critical(this, QStringLiteral("Error log"), text, QMessageBox::Ok);
+}
+
+void zlWinMain::setCalculateState(int state)
+{
+    if (m_mainToolBar)
+        m_mainToolBar->setCalcButtonState(state);
+}
+
+bool zlWinMain::calculate()
+{
+    return onActionCalculate();
+}
+
+QString zlWinMain::openFileName(const QString& title, const QString& folder, const QString& filter)
+{
+    if (!interactive())
+        return zlHost::openFileName(title, folder, filter);
+    return QFileDialog::getOpenFileName(this, title, folder, filter);
+}
+
+QStringList zlWinMain::openFileNames(const QString& title, const QString& folder, const QString& filter)
+{
+    if (!interactive())
+        return zlHost::openFileNames(title, folder, filter);
+    return QFileDialog::getOpenFileNames(this, title, folder, filter);
+}
+
+QString zlWinMain::saveFileName(const QString& title, const QString& folder, const QString& filter)
+{
+    if (!interactive())
+        return zlHost::saveFileName(title, folder, filter);
+    return QFileDialog::getSaveFileName(this, title, folder, filter);
+}
+
+int zlWinMain::getInt(const QString& title, const QString& label, int value, int minValue, int maxValue,
+                      bool* ok)
+{
+    if (!interactive())
+        return zlHost::getInt(title, label, value, minValue, maxValue, ok);
+    return QInputDialog::getInt(this, title, label, value, minValue, maxValue, 1, ok);
+}
+
+QColor zlWinMain::getColor(const QColor& initial, const QString& title, bool* ok)
+{
+    if (!interactive())
+        return zlHost::getColor(initial, title, ok);
+    const QColor chosen = QColorDialog::getColor(initial, this, title);
+    if (ok)
+        *ok = chosen.isValid();
+    return chosen.isValid() ? chosen : initial;
+}

@@ -1,0 +1,523 @@
+// The project file (*.zlt): its reader, which takes a loose stream of tokens, and its writer,
+// which writes every key the reader takes.
+#include "calc/stage.h"
+#include "foundation/host.h"
+#include "foundation/message_tables.h"
+#include "scene/net_scene.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+
+namespace
+{
+
+// The box every malformed-file path of the reader shows.
+const int kNotImplementedCode = 129;
+
+// Splits at every run of blank, tab, "=", ",", CR and LF; the text ends at its first zero byte.
+QList<QByteArray> projectTokens(const QByteArray& bytes)
+{
+    QList<QByteArray> tokens;
+    const int end = bytes.indexOf('\0') < 0 ? bytes.size() : bytes.indexOf('\0');
+    int start = -1;
+    for (int i = 0; i <= end; ++i) {
+        const char c = i < end ? bytes.at(i) : ' ';
+        const bool separator = c == ' ' || c == '\t' || c == '=' || c == ',' || c == '\r' || c == '\n';
+        if (separator) {
+            if (start >= 0)
+                tokens.append(bytes.mid(start, i - start));
+            start = -1;
+        } else if (start < 0) {
+            start = i;
+        }
+    }
+    return tokens;
+}
+
+// The token stream of the reader; reading past the end is noticed, never performed.
+class TokenStream
+{
+  public:
+    explicit TokenStream(const QList<QByteArray>& tokens) : m_tokens(tokens) {}
+
+    bool atEnd() const { return m_pos >= m_tokens.size(); }
+    int left() const { return m_tokens.size() - m_pos; }
+    // The token k places ahead; empty past the end.
+    QByteArray peek(int k = 0) const
+    {
+        const int i = m_pos + k;
+        return i < m_tokens.size() ? m_tokens.at(i) : QByteArray();
+    }
+    bool peekIs(const char* key, int k = 0) const { return k < left() && peek(k) == key; }
+    bool peekHas(const char* key, int k = 0) const { return k < left() && peek(k).contains(key); }
+    // The next token as text; false at the end.
+    bool take(QString& text)
+    {
+        if (atEnd())
+            return false;
+        text = QString::fromLatin1(m_tokens.at(m_pos++));
+        return true;
+    }
+    // The next token as a base-10 integer (0 when it is none); false at the end.
+    bool takeInt(int& value)
+    {
+        if (atEnd())
+            return false;
+        value = m_tokens.at(m_pos++).toInt();
+        return true;
+    }
+    void skip(int k = 1) { m_pos += k; }
+
+  private:
+    const QList<QByteArray>& m_tokens;
+    int m_pos = 0;
+};
+
+bool isInteger(const QByteArray& token)
+{
+    bool ok = false;
+    token.toInt(&ok);
+    return ok;
+}
+
+// The text after the last "/".
+QString fileNameOf(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// A fixed-part value "FixedPart<name>[_<suffix>]" reduced to the name.
+QString fixedPartName(const QString& value)
+{
+    QString name = value;
+    const int underscore = name.lastIndexOf(QLatin1Char('_'));
+    if (underscore > 0)
+        name.truncate(underscore);
+    return name.mid(9);
+}
+
+QString number6(float value)
+{
+    return QString::number(static_cast<double>(value), 'g', 6);
+}
+
+} // namespace
+
+int zlNetScene::readProjectFile(const QString& path)
+{
+    auto malformed = [&](bool box, int status) {
+        zlSetErrorFileName(path);
+        if (box)
+            zlCurrentHost()->errorLog(zlCalcErrorText(kNotImplementedCode));
+        return status;
+    };
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        zlSetErrorFileName(path);
+        return 1;
+    }
+    const QList<QByteArray> tokens = projectTokens(file.readAll());
+    file.close();
+    if (tokens.isEmpty()) {
+        zlSetErrorFileName(path);
+        return 1;
+    }
+    TokenStream in(tokens);
+    zlProjectDescription& d = project;
+
+    // Parts.
+    if (!in.peekIs("NumParts"))
+        return malformed(true, 4);
+    in.skip();
+    int n = 0;
+    if (!in.takeInt(n) || n < 0 || n > maxParts)
+        return malformed(false, 4);
+    if (!in.atEnd() && isInteger(in.peek())) {
+        int id = 0;
+        in.takeInt(id);
+        firstNewId = id;
+    }
+    for (int k = 0; k < n; ++k) {
+        auto record = std::make_unique<zlPartGroup>();
+        QString model;
+        if (!in.take(record->name) || !in.take(model))
+            return malformed(false, 4);
+        record->kind = zlGROUP_PART;
+        record->index = k;
+        if (in.peekHas(".lef")) {
+            record->hasLines = true;
+            in.skip();
+        }
+        if (in.peekIs("Free")) {
+            record->mode = QStringLiteral("Free");
+            freePart = k;
+            in.skip();
+        }
+        if (in.peekIs("Rigid")) {
+            record->mode = QStringLiteral("Rigid");
+            in.skip();
+        }
+        d.partNames[k] = record->name;
+        d.partPaths[k] = model;
+        groups.append(record.release());
+        d.partCount = k + 1;
+    }
+    d.partCount = n;
+
+    // Assemblies and sub-areas: a record joins the list only once its block is complete.
+    auto readGroups = [&](const char* countKey, int kind, bool boxWhenMissing, int& count) {
+        if (!in.peekIs(kind == zlGROUP_ASSEMBLY ? "AssemblyNumber" : "SubAreaNumber"))
+            return malformed(boxWhenMissing, 4);
+        in.skip();
+        if (!in.takeInt(count) || count < 0)
+            return malformed(false, 4);
+        for (int j = 0; j < count; ++j) {
+            auto record = std::make_unique<zlPartGroup>();
+            record->kind = kind;
+            record->index = j;
+            int m = 0;
+            if (!in.take(record->name) || !in.peekIs(countKey))
+                return malformed(false, 4);
+            in.skip();
+            if (!in.takeInt(m) || m < 0 || m > in.left())
+                return malformed(false, 4);
+            for (int k = 0; k < m; ++k) {
+                QString member;
+                in.take(member);
+                const int g = groupIndexByName(member);
+                if (g >= 0)
+                    record->members.append(g);
+            }
+            const int position = groups.size();
+            for (int g : qAsConst(record->members)) {
+                zlPartGroup* member = groups.at(g);
+                (kind == zlGROUP_ASSEMBLY ? member->members : member->subAreas).append(position);
+            }
+            groups.append(record.release());
+        }
+        return 0;
+    };
+    int status = readGroups("NumPartsInAssembly", zlGROUP_ASSEMBLY, false, d.assemblyCount);
+    if (status != 0)
+        return status;
+    status = readGroups("NumPartsInSubArea", zlGROUP_SUBAREA, true, d.subAreaCount);
+    if (status != 0)
+        return status;
+
+    if (in.peekIs("MappingInfo"))
+        in.skip(2);
+    if (!in.peekIs("DispCalc") || !(in.peekIs("Absolute", 1) || in.peekIs("Relative", 1)))
+        return malformed(false, 4);
+    d.absoluteDisplacements = in.peek(1) == "Absolute";
+    in.skip(2);
+    if (in.peekIs("BaseNetStructure"))
+        in.skip(2);
+    if (!in.peekIs("NetNumber"))
+        return malformed(true, 4);
+    in.skip();
+    int nets = 0;
+    if (!in.takeInt(nets) || nets < 1)
+        return malformed(false, 4);
+    d.netCount = nets;
+
+    // Net blocks.
+    int m = partCount();
+    for (int i = 0; i < nets; ++i) {
+        QString value;
+        if (!in.peekIs("CalcNetStructure"))
+            return malformed(false, 4);
+        in.skip();
+        if (!in.take(value))
+            return malformed(false, 4);
+        d.netStructureFiles.append(value);
+        if (in.peekIs("NumMatrices")) {
+            in.skip();
+            if (!in.takeInt(m) || m < 0)
+                return malformed(false, 4);
+        }
+        int count = m;
+        if (d.absoluteDisplacements) {
+            for (qint64 pair = 0; pair < 2LL * m && !in.peekHas("InitialGap"); ++pair) {
+                const QByteArray key = in.peek();
+                in.skip();
+                if (!in.take(value))
+                    return malformed(false, 4);
+                if (key.contains("RigidityMatrix")) {
+                    if (value.contains(QLatin1String("FixedPart"))) {
+                        const int g = groupIndexByName(fixedPartName(value));
+                        if (g >= 0 && !fixedParts.contains(g))
+                            fixedParts.append(g);
+                        --count;
+                    } else if (value.contains(QLatin1String("_3D"))) {
+                        d.rigidityMatrix3DFiles.append(value);
+                        --count;
+                    } else {
+                        d.rigidityMatrixFiles.append(value);
+                    }
+                } else if (key.contains("NetFlex")) {
+                    if (!value.contains(QLatin1String("FixedPart")))
+                        d.netFlexFiles.append(value);
+                } else {
+                    return malformed(true, 4);
+                }
+            }
+        } else {
+            if (in.left() < 2LL * m + 2)
+                return malformed(false, 4);
+            for (int k = 0; k < m; ++k) {
+                in.skip();
+                in.take(value);
+                d.bodyMatrixFiles.append(value);
+            }
+            in.skip();
+            in.take(value);
+            d.rigidityMatrixFiles.append(value);
+        }
+        // More fixed parts and 3D matrices than matrices announced.
+        if (count < 0)
+            return malformed(false, 4);
+        netMatrixCounts.append(count);
+        if (!in.peekIs("InitialGap") || in.left() < 2)
+            return malformed(true, 4);
+        in.skip();
+        in.take(value);
+        d.initialGapFiles.append(value);
+        while (in.peekHas("MonitorMatrix")) {
+            in.skip();
+            if (!in.take(value))
+                return malformed(false, 4);
+            d.monitorMatrixFiles.append(value);
+        }
+        while (in.peekHas("GravityMatrix")) {
+            in.skip();
+            if (!in.take(value))
+                return malformed(false, 4);
+            d.gravityMatrixFiles.append(value);
+        }
+    }
+
+    // Trailer: keys by containment, an unknown token skipped alone.
+    d.fictitiousFixationsFile.clear();
+    d.fastenerHoleLinksFile.clear();
+    while (!in.atEnd()) {
+        const QByteArray key = in.peek();
+        QString* target = nullptr;
+        if (key.contains("FictitiousFixations"))
+            target = &d.fictitiousFixationsFile;
+        else if (key.contains("FasteningMap"))
+            target = &d.fasteningMapFile;
+        else if (key.contains("FixtureInstalled"))
+            target = &d.fixtureInstalledFile;
+        else if (key.contains("CoordinateGrid"))
+            target = &d.coordinateGridFile;
+        else if (key.contains("FastenerHoleLinks"))
+            target = &d.fastenerHoleLinksFile;
+        else if (key.contains("InitGapStencil"))
+            target = &d.initGapStencilFile;
+        else if (key.contains("OperationStages"))
+            target = &d.operationStagesFile;
+        in.skip();
+        if (target) {
+            if (!in.take(*target))
+                return malformed(false, 4);
+        } else if (key.contains("QuadTolerance")) {
+            if (in.atEnd())
+                return malformed(false, 4);
+            quadTolerance[0] = QString::fromLatin1(in.peek()).toFloat();
+            quadTolerance[1] = in.left() > 1 ? QString::fromLatin1(in.peek(1)).toFloat() : 10.0f;
+            quadTolerance[2] = in.left() > 2 ? QString::fromLatin1(in.peek(2)).toFloat() : 1.0f;
+            in.skip(qMin(3, in.left()));
+        } else if (key.contains("Stiffness")) {
+            QString value;
+            if (!in.take(value))
+                return malformed(false, 4);
+            stiffness = value.toFloat();
+        }
+    }
+
+    // Every net's matrix count must be backed by files.
+    int matrixTotal = 0;
+    for (int c : qAsConst(netMatrixCounts))
+        matrixTotal += c;
+    if (d.absoluteDisplacements && matrixTotal > d.rigidityMatrixFiles.size())
+        return malformed(true, 3);
+
+    // Values are names relative to the project folder.
+    int slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        slash = path.lastIndexOf(QLatin1Char('\\'));
+    const QString folder = path.left(slash + 1);
+    auto prefixAll = [&](QStringList& list) {
+        for (QString& s : list)
+            s.prepend(folder);
+    };
+    auto prefixRange = [&](QStringList& list, int first, int count) {
+        for (int k = first; k < first + count && k < list.size(); ++k)
+            if (k >= 0)
+                list[k].prepend(folder);
+    };
+    for (int k = 0; k < n; ++k)
+        d.partPaths[k].prepend(folder);
+    d.coordinateGridFile.prepend(folder);
+    prefixAll(d.netStructureFiles);
+    prefixAll(d.initialGapFiles);
+    int first = 0;
+    for (int i = 0; i < netMatrixCounts.size(); ++i) {
+        const int count = netMatrixCounts.at(i);
+        if (d.absoluteDisplacements) {
+            prefixRange(d.rigidityMatrixFiles, first, count);
+            prefixRange(d.netFlexFiles, first, count);
+            prefixRange(d.rigidityMatrix3DFiles, first, count);
+        } else {
+            prefixRange(d.bodyMatrixFiles, first, count);
+            prefixRange(d.rigidityMatrixFiles, i, 1);
+        }
+        first += count;
+    }
+    prefixAll(d.monitorMatrixFiles);
+    prefixAll(d.gravityMatrixFiles);
+    d.fasteningMapFile.prepend(folder);
+    d.fixtureInstalledFile.prepend(folder);
+    for (QString* s : {&d.fictitiousFixationsFile, &d.fastenerHoleLinksFile, &d.initGapStencilFile,
+                       &d.operationStagesFile})
+        if (!s->isEmpty())
+            s->prepend(folder);
+    return 0;
+}
+
+int zlNetScene::writeProjectFile(const QString& path, const QStringList& sideFiles) const
+{
+    const zlProjectDescription& d = project;
+    QByteArray t;
+    auto line = [&t](const QString& text) {
+        t += text.toLatin1();
+        t += "\r\n";
+    };
+    auto keyLine = [&](const QString& key, const QString& value) {
+        line(key + QStringLiteral(" = ") + value);
+    };
+    auto groupName = [&](int g) { return g >= 0 && g < groups.size() ? groups.at(g)->name : QString(); };
+
+    const int n = qBound(0, d.partCount, static_cast<int>(maxParts));
+    line(QStringLiteral("NumParts = %1, %2").arg(n).arg(firstNewId));
+    for (int k = 0; k < n; ++k) {
+        const zlPartGroup* record =
+            k < groups.size() && groups.at(k)->kind == zlGROUP_PART ? groups.at(k) : nullptr;
+        const QString model = fileNameOf(d.partPaths[k]);
+        QString text = d.partNames[k] + QLatin1Char(' ') + model;
+        if (record && record->hasLines) {
+            // The reader knows the line file only by ".lef" in its name.
+            QString lines = model;
+            lines.replace(QLatin1String(".stl"), QLatin1String(".lef"));
+            if (lines.contains(QLatin1String(".lef")))
+                text += QLatin1Char(' ') + lines;
+        }
+        if (freePart == k || (record && record->mode == QLatin1String("Free")))
+            text += QStringLiteral(" Free");
+        if (record && record->mode == QLatin1String("Rigid"))
+            text += QStringLiteral(" Rigid");
+        line(text);
+    }
+    line(QString());
+
+    auto writeGroups = [&](const char* countKey, const char* memberKey, int kind, int count) {
+        line(QStringLiteral("%1 = %2").arg(QLatin1String(countKey)).arg(count));
+        for (int j = 0; j < count; ++j) {
+            const zlPartGroup* record = nullptr;
+            for (const zlPartGroup* g : groups)
+                if (g->kind == kind && g->index == j) {
+                    record = g;
+                    break;
+                }
+            if (!record)
+                continue;
+            line(record->name);
+            line(QStringLiteral("%1 = %2").arg(QLatin1String(memberKey)).arg(record->members.size()));
+            QString names;
+            for (int g : record->members)
+                names += groupName(g) + QStringLiteral(", ");
+            line(names);
+        }
+    };
+    writeGroups("AssemblyNumber", "NumPartsInAssembly", zlGROUP_ASSEMBLY, d.assemblyCount);
+    writeGroups("SubAreaNumber", "NumPartsInSubArea", zlGROUP_SUBAREA, d.subAreaCount);
+    keyLine(QStringLiteral("DispCalc"),
+            d.absoluteDisplacements ? QStringLiteral("Absolute") : QStringLiteral("Relative"));
+    keyLine(QStringLiteral("NetNumber"), QString::number(d.netCount));
+
+    // Each net writes its own slice of the matrix lists, as the reader counted them.
+    const int bodies = partCount();
+    const int fixedCount = fixedParts.size();
+    const bool with3D = !d.rigidityMatrix3DFiles.isEmpty();
+    const QString base = sideFiles.value(0);
+    auto entry = [](const QStringList& list, int k) {
+        return k >= 0 && k < list.size() ? fileNameOf(list.at(k)) : QString();
+    };
+    const int monitorSlice = d.netCount > 0 ? d.monitorMatrixFiles.size() / d.netCount : 0;
+    int first = 0;
+    int gravityWritten = 0;
+    for (int i = 0; i < d.netCount; ++i) {
+        const int count = i < netMatrixCounts.size() ? netMatrixCounts.at(i) : bodies;
+        const bool lastNet = i == d.netCount - 1;
+        keyLine(QStringLiteral("CalcNetStructure"), entry(d.netStructureFiles, i));
+        if (d.absoluteDisplacements) {
+            keyLine(QStringLiteral("NumMatrices"), QString::number((count + fixedCount) * (with3D ? 2 : 1)));
+            for (int pass = 0; pass < (with3D ? 2 : 1); ++pass) {
+                const QStringList& files = pass == 0 ? d.rigidityMatrixFiles : d.rigidityMatrix3DFiles;
+                for (int j = 1; j <= count; ++j)
+                    if (first + j - 1 < files.size())
+                        keyLine(QStringLiteral("RigidityMatrix%1").arg(j), entry(files, first + j - 1));
+                for (int j = 1; j <= fixedCount; ++j)
+                    keyLine(QStringLiteral("RigidityMatrix%1").arg(count + j),
+                            QStringLiteral("FixedPart") + groupName(fixedParts.at(j - 1)));
+            }
+            for (int j = 1; j <= count; ++j)
+                if (first + j - 1 < d.netFlexFiles.size())
+                    keyLine(QStringLiteral("NetFlex%1").arg(j), entry(d.netFlexFiles, first + j - 1));
+        } else {
+            keyLine(QStringLiteral("NumMatrices"), QString::number(count));
+            for (int j = 1; j <= count; ++j)
+                keyLine(QStringLiteral("BodyMatrix%1").arg(j), entry(d.bodyMatrixFiles, first + j - 1));
+            keyLine(QStringLiteral("RigidityMatrix"), entry(d.rigidityMatrixFiles, i));
+        }
+        keyLine(QStringLiteral("InitialGap"),
+                base + QStringLiteral("_initgap") + QString::number(i) + QStringLiteral(".dat"));
+        // Monitor files are shared out in equal slices; what is left over stays with the last
+        // net, so that the list reads back in its order.
+        const int monitorEnd = lastNet ? d.monitorMatrixFiles.size() : (i + 1) * monitorSlice;
+        for (int k = i * monitorSlice; k < monitorEnd; ++k)
+            keyLine(QStringLiteral("MonitorMatrix"), entry(d.monitorMatrixFiles, k));
+        const int gravityEnd =
+            lastNet ? d.gravityMatrixFiles.size() : qMin(first + count, d.gravityMatrixFiles.size());
+        for (; gravityWritten < gravityEnd; ++gravityWritten)
+            keyLine(QStringLiteral("GravityMatrix"), entry(d.gravityMatrixFiles, gravityWritten));
+        first += count;
+    }
+
+    keyLine(QStringLiteral("FasteningMap"), fileNameOf(sideFiles.value(2)));
+    keyLine(QStringLiteral("FixtureInstalled"), fileNameOf(sideFiles.value(1)));
+    if (sideFiles.size() > 3)
+        keyLine(QStringLiteral("FastenerHoleLinks"), fileNameOf(sideFiles.at(3)));
+    if (!d.initGapStencilFile.isEmpty())
+        keyLine(QStringLiteral("InitGapStencil"), fileNameOf(d.initGapStencilFile));
+    if (sideFiles.size() > 4)
+        keyLine(QStringLiteral("OperationStages"), fileNameOf(sideFiles.at(4)));
+    if (!d.fictitiousFixationsFile.isEmpty())
+        keyLine(QStringLiteral("FictitiousFixations"), fileNameOf(d.fictitiousFixationsFile));
+    if (stiffness != 0.0f)
+        keyLine(QStringLiteral("Stiffness"), number6(stiffness));
+    if (fileNameOf(d.coordinateGridFile).size() > 1)
+        keyLine(QStringLiteral("CoordinateGrid"), fileNameOf(d.coordinateGridFile));
+    keyLine(QStringLiteral("QuadTolerance"), number6(quadTolerance[0]) + QLatin1Char(' ') +
+                                                 number6(quadTolerance[1]) + QLatin1Char(' ') +
+                                                 number6(quadTolerance[2]));
+
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 1;
+    file.write(t);
+    file.close();
+    return 0;
+}

@@ -1,0 +1,51 @@
+// The stages of the scene: which one is current, adding, deleting and copying them.
+#include "calc/stage.h"
+#include "foundation/host.h"
+#include "scene/net_scene.h"
+
+void zlNetScene::setCurrentStage(int i)
+{
+    for (int k = 0; k < stages.size(); ++k)
+        stages.at(k)->current = k == i;
+    currentStage = i;
+    calculationNeeded = true;
+    zlCurrentHost()->setCalculateState(1);
+}
+
+zlStage* zlNetScene::addStage(const QString& name)
+{
+    auto* stage = new zlStage;
+    stage->name = name;
+    stages.append(stage);
+    setCurrentStage(stages.size() - 1);
+    for (int k = 0; k < project.partCount; ++k)
+        stage->partIndices.append(k);
+    return stage;
+}
+
+bool zlNetScene::deleteStage(int i)
+{
+    if (i < 0 || i >= stages.size())
+        return false;
+    delete stages.takeAt(i);
+    setCurrentStage(stages.isEmpty() ? -1 : 0);
+    relinkHolesAndFixtures();
+    return true;
+}
+
+bool zlNetScene::copyStage(int i)
+{
+    if (i < 0 || i >= stages.size())
+        return false;
+    const zlStage* source = stages.at(i);
+    auto* stage = new zlStage;
+    stage->name = source->name;
+    stage->current = false;
+    // Every kind is copied, black-fix fasteners included.
+    stage->copyTermsFrom(source->terms());
+    stage->partIndices = source->partIndices;
+    stage->setGravityFileName(source->gravityFileName());
+    stage->gravity = source->gravity;
+    stages.append(stage);
+    return true;
+}

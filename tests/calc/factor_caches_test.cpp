@@ -1,0 +1,352 @@
+// Rigidity blocks into a net's primal problems, the free-part bookkeeping, the factor and
+// flexibility caches of "calc_tmp" and their renewal when the matrix files change.
+#include "byte_builder.h"
+#include "net_scene_fixture.h"
+#include "test_files.h"
+
+#include "foundation/log.h"
+#include "solvers/dense_matrix.h"
+#include "solvers/free_part_problem.h"
+#include "solvers/quadratic_problem.h"
+#include "solvers/thread_count_scope.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace
+{
+
+// A symmetric positive definite block: diagonal dominant, with entries that depend on seed.
+double stiffness(int r, int c, int n, double seed)
+{
+    return r == c ? n + seed : seed / (1.0 + std::abs(r - c));
+}
+
+QByteArray rigidityFile(int a, int b, int n, double seed, int kind = 0)
+{
+    zlByteBuilder bytes;
+    bytes.i32(a).i32(b);
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c)
+            bytes.f64(stiffness(r, c, n, seed));
+    if (kind)
+        bytes.i32(kind);
+    return bytes.bytes();
+}
+
+// Largest |K F - I| over the block: F is K's inverse to rounding.
+double inverseError(int n, double seed, const zlDenseMatrix& f)
+{
+    double worst = 0.0;
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c) {
+            double s = 0.0;
+            for (int k = 0; k < n; ++k)
+                s += stiffness(r, k, n, seed) * f.at(k, c);
+            worst = std::max(worst, std::abs(s - (r == c ? 1.0 : 0.0)));
+        }
+    return worst;
+}
+
+class FactorCaches : public ::testing::Test
+{
+  protected:
+    void SetUp() override { zlProgramLog().startFile(f.dir.path()); }
+    void TearDown() override { zlProgramLog().reset(); }
+
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = f.dir.filePath("in/" + name);
+        QDir().mkpath(f.dir.filePath("in"));
+        zlWriteFileBytes(path, bytes);
+        return path;
+    }
+    QString cache(const QString& name) const { return f.dir.filePath("calc_tmp/" + name); }
+    QString log() const { return QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName())); }
+    void clearLog() { QFile::remove(zlProgramLog().fileName()); }
+    int factorLines() const { return log().count("chol | size:"); }
+
+    // Net 0 with two blocks of orders 3 and 5 over parts 0 and 1.
+    QStringList twoBlocks(double seed = 1.0)
+    {
+        f.addNodes(0, 0, 1, 3);
+        f.addNodes(0, 1, 1, 5);
+        return {write("K0.bnr", rigidityFile(3, 0, 3, seed)), write("K1.bnr", rigidityFile(5, 0, 5, seed))};
+    }
+
+    zlNetSceneFixture f;
+};
+
+} // namespace
+
+TEST_F(FactorCaches, BlocksSizesAndProblemFields)
+{
+    const QStringList list = twoBlocks();
+    f.calc().createProblem(0, false);
+    ASSERT_EQ(f.calc().loadRigidityMatrices(0, 0, 2, list), 0);
+    const zlQuadraticProblem& p = *f.calc().findProblem(0, 0, false, 0);
+    EXPECT_EQ(p.blockCount, 2);
+    EXPECT_EQ(p.blockSizes, (std::vector<int>{3, 5}));
+    EXPECT_EQ(p.size, 8);
+    ASSERT_EQ(p.blocks.size(), 2u);
+    EXPECT_EQ(p.blocks[1]->at(4, 2), stiffness(4, 2, 5, 1.0));
+    EXPECT_EQ(p.linearTerm.size(), 8u);
+    EXPECT_EQ(p.solution.size(), 8u);
+    const QString folder = f.dir.path() + "/calc_tmp/";
+    EXPECT_EQ(p.matrixFile, folder + "0_");
+    EXPECT_EQ(p.cholFile, folder + "_init_chol_0_");
+    EXPECT_EQ(p.invCholFile, folder + "_init_ichol_0_");
+    for (const char* name : {"_init_chol_0_", "_init_ichol_0_", "_curr_chol_0_", "_curr_ichol_0_",
+                             "_curr_act_0_", "_curr_resid_0_"})
+        EXPECT_TRUE(QFileInfo::exists(cache(name))) << name;
+    EXPECT_EQ(factorLines(), 2);
+    EXPECT_TRUE(log().contains("\nchol | size:     8 | block:  2 | time: "));
+    EXPECT_TRUE(log().contains("\nichol | size:     8 | block:  2 | time: "));
+}
+
+TEST_F(FactorCaches, SecondLoadTakesTheInitFactors)
+{
+    const QStringList list = twoBlocks();
+    f.calc().createProblem(0, false);
+    ASSERT_EQ(f.calc().loadRigidityMatrices(0, 0, 2, list), 0);
+    const QByteArray chol = zlReadFileBytes(cache("_init_chol_0_"));
+
+    clearLog();
+    zlNetScene& scene = *f.scene;
+    scene.calculation = std::make_unique<zlCalculation>(&scene);
+    f.calc().createProblem(0, false);
+    ASSERT_EQ(f.calc().loadRigidityMatrices(0, 0, 2, list), 0);
+    EXPECT_EQ(factorLines(), 0);
+    const zlQuadraticProblem& p = *f.calc().findProblem(0, 0, false, 0);
+    ASSERT_TRUE(p.cholFactor);
+    ASSERT_TRUE(p.invCholFactor);
+    EXPECT_EQ(p.cholFactor->values.size(), zlPackedSize(8));
+
+    // Without the dense factor both are computed and written again.
+    ASSERT_TRUE(QFile::remove(cache("_init_ichol_0_")));
+    QFile::remove(cache("_init_chol_0_"));
+    zlWriteFileBytes(cache("_init_chol_0_"), QByteArray("stale"));
+    scene.calculation = std::make_unique<zlCalculation>(&scene);
+    f.calc().createProblem(0, false);
+    ASSERT_EQ(f.calc().loadRigidityMatrices(0, 0, 2, list), 0);
+    EXPECT_EQ(factorLines(), 2);
+    EXPECT_EQ(zlReadFileBytes(cache("_init_chol_0_")), chol);
+    EXPECT_TRUE(QFileInfo::exists(cache("_init_ichol_0_")));
+}
+
+TEST_F(FactorCaches, FreePartBookkeeping)
+{
+    // Blocks of 30 and 50 with the free and rigid designations; the same with 1 and 4 threads.
+    f.addNodes(0, 0, 1, 30);
+    f.addNodes(0, 1, 1, 50);
+    const QStringList list = {write("F.bnr", rigidityFile(30, 0, 30, 1.0, 1)),
+                              write("R.bnr", rigidityFile(50, 0, 50, 1.0, 2))};
+    std::vector<std::vector<int>> maps[2];
+    for (int run = 0; run < 2; ++run) {
+        zlThreadCountScope threads(run == 0 ? 1 : 4);
+        zlNetScene& scene = *f.scene;
+        scene.calculation = std::make_unique<zlCalculation>(&scene);
+        ASSERT_TRUE(f.calc().createFreePartProblem(0));
+        ASSERT_EQ(f.calc().loadRigidityMatrices(0, 0, 2, list), 0);
+        auto* p = dynamic_cast<zlQuadraticProblemFreePart*>(f.calc().findProblem(0, 0, false, 0));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->size, 80);
+        EXPECT_EQ(p->freeBlock, 0);
+        EXPECT_EQ(p->rigidBlock, 1);
+        EXPECT_EQ(p->reducedSize, 80);
+        EXPECT_EQ(p->lastReducedSize, 80);
+        const QVector<int> nodes = f.net(0).computationNodeIndices(false);
+        EXPECT_EQ(p->nodeIndices, std::vector<int>(nodes.begin(), nodes.end()));
+        maps[run] = p->blockMaps;
+    }
+    ASSERT_EQ(maps[0].size(), 2u);
+    std::vector<int> first(30), second(50);
+    for (int k = 0; k < 30; ++k)
+        first[k] = k;
+    for (int k = 0; k < 50; ++k)
+        second[k] = 30 + k;
+    EXPECT_EQ(maps[0][0], first);
+    EXPECT_EQ(maps[0][1], second);
+    EXPECT_EQ(maps[1], maps[0]);
+
+    // A plain problem ignores the designations.
+    zlNetScene& scene = *f.scene;
+    scene.calculation = std::make_unique<zlCalculation>(&scene);
+    f.calc().createProblem(0, false);
+    EXPECT_EQ(f.calc().loadRigidityMatrices(0, 0, 2, list), 0);
+}
+
+TEST_F(FactorCaches, NetFormFromTheFirstName)
+{
+    // "Wing_3D.bnr" makes a 3D net: header (2, 3) is a block of order 6 over two 3D nodes;
+    // "Wing_3D_1.bnr" does not, and (2, 3) is a block of order 2.
+    f.addNodes(0, 1, 1, 2, true);
+    zlCalculation& c = f.calc();
+    c.createProblem(0, false);
+    c.createProblem(0, true);
+    ASSERT_EQ(c.loadRigidityMatrices(0, 0, 1, {write("Wing_3D.bnr", rigidityFile(2, 3, 6, 1.0))}), 0);
+    EXPECT_EQ(c.findProblem(0, 0, true, 0)->size, 6);
+    EXPECT_EQ(c.findProblem(0, 0, false, 0)->size, 0);
+    EXPECT_EQ(c.findProblem(0, 0, true, 0)->matrixFile, f.dir.path() + "/calc_tmp/3D_0_");
+    EXPECT_TRUE(QFileInfo::exists(cache("_init_chol_0_3D_")));
+    ASSERT_EQ(c.loadRigidityMatrices(0, 0, 1, {write("Wing_3D_1.bnr", rigidityFile(2, 3, 2, 1.0))}), 0);
+    EXPECT_EQ(c.findProblem(0, 0, false, 0)->size, 2);
+    EXPECT_TRUE(QFileInfo::exists(cache("_init_chol_0_")));
+}
+
+TEST_F(FactorCaches, Failures)
+{
+    const QStringList list = twoBlocks();
+    f.calc().createProblem(0, false);
+    zlCalculation& c = f.calc();
+    // A degree-of-freedom sum one off (a further node), a list shorter than the net's count, a
+    // missing file, a text header error, no problem of the form.
+    struct Case {
+        QStringList list;
+        int first, end;
+        int code;
+    } cases[] = {
+        {list, 0, 3, 1},
+        {list, 1, 2, 1},
+        {{list[0], f.dir.filePath("none.bnr")}, 0, 2, 1},
+        {{list[0], write("bad.txt", "numDOF=1\n")}, 0, 2, 3},
+        {{write("x_3D.bnr", rigidityFile(8, 8, 8, 1.0))}, 0, 1, 1},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(c.loadRigidityMatrices(0, k.first, k.end, k.list), k.code) << k.first << " " << k.end;
+    f.addNodes(0, 1, 9, 1);
+    EXPECT_EQ(c.loadRigidityMatrices(0, 0, 2, list), 1) << "9 degrees of freedom, blocks of 8";
+    EXPECT_FALSE(QFileInfo::exists(cache("_init_chol_0_")));
+}
+
+TEST_F(FactorCaches, NoProjectFolder)
+{
+    const QStringList list = twoBlocks();
+    f.host.folder.clear();
+    f.calc().createProblem(0, false);
+    EXPECT_EQ(f.calc().loadRigidityMatrices(0, 0, 2, list), 1);
+    EXPECT_EQ(log(), "Error: cannot create the cache folder calc_tmp (no project folder)\r\n");
+}
+
+TEST_F(FactorCaches, FlexibilityByInversionThenFromTheCache)
+{
+    const QStringList list = twoBlocks();
+    zlCalculation& c = f.calc();
+    c.createProblem(0, false);
+    ASSERT_EQ(c.loadRigidityMatrices(0, 0, 2, list), 0);
+    clearLog();
+    const auto blocks = c.loadFlexibilityMatrices(0, 0, {}, false);
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_LT(inverseError(3, 1.0, *blocks[0]), 1e-13);
+    EXPECT_LT(inverseError(5, 1.0, *blocks[1]), 1e-13);
+    const QString line = "File \r\n contains not correct flexibility matrix, rigidity matrix is inversed\r\n";
+    EXPECT_EQ(log(), line + line);
+    EXPECT_EQ(QFileInfo(cache("flex0_0")).size(), 8 * 9);
+    EXPECT_EQ(QFileInfo(cache("flex1_0")).size(), 8 * 25);
+
+    clearLog();
+    const auto again = c.loadFlexibilityMatrices(0, 0, {}, false);
+    EXPECT_EQ(log(), "");
+    EXPECT_EQ(again[1]->values, blocks[1]->values);
+
+    // A flexibility file of the right size is taken as it is; one of the wrong size is not.
+    zlByteBuilder flex;
+    flex.i32(3).i32(3);
+    for (int k = 0; k < 9; ++k)
+        flex.f64(k);
+    const QString good = write("C0.bnr", flex.bytes());
+    const QString shortFile = write("C1.bnr", flex.bytes());
+    const auto listed = c.loadFlexibilityMatrices(0, 0, {good, shortFile}, false);
+    EXPECT_EQ(listed[0]->values, (std::vector<double>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(listed[1]->values, blocks[1]->values) << "from the cache";
+    EXPECT_EQ(log(), "");
+}
+
+TEST_F(FactorCaches, FlexibilityCacheOfAnotherSizeIsRebuilt)
+{
+    const QStringList list = twoBlocks();
+    zlCalculation& c = f.calc();
+    c.createProblem(0, false);
+    ASSERT_EQ(c.loadRigidityMatrices(0, 0, 2, list), 0);
+    c.loadFlexibilityMatrices(0, 0, {}, false);
+    zlWriteFileBytes(cache("flex1_0"), QByteArray(8 * 24, '\0'));
+    zlWriteFileBytes(cache("0_dual_matr_"), QByteArray("old"));
+    clearLog();
+    const auto blocks = c.loadFlexibilityMatrices(0, 0, {}, false);
+    EXPECT_EQ(log().count("rigidity matrix is inversed"), 1);
+    EXPECT_LT(inverseError(5, 1.0, *blocks[1]), 1e-13);
+    EXPECT_EQ(QFileInfo(cache("flex1_0")).size(), 8 * 25);
+    EXPECT_FALSE(QFileInfo::exists(cache("0_dual_matr_"))) << "the dual built on it goes too";
+}
+
+TEST_F(FactorCaches, ChangedRigidityFileRenewsTheNetsCaches)
+{
+    QStringList list = twoBlocks();
+    f.addNodes(1, 0, 1, 3);
+    const QStringList other = {write("L0.bnr", rigidityFile(3, 0, 3, 2.0))};
+    zlCalculation& c = f.calc();
+    c.createProblem(0, false);
+    c.createProblem(1, false);
+    ASSERT_EQ(c.loadRigidityMatrices(0, 0, 2, list), 0);
+    ASSERT_EQ(c.loadRigidityMatrices(1, 0, 1, other), 0);
+    c.loadFlexibilityMatrices(0, 0, {}, false);
+    c.loadFlexibilityMatrices(1, 0, {}, false);
+    zlWriteFileBytes(cache("0_dual_matr_"), QByteArray("old"));
+    const QByteArray net1Flex = zlReadFileBytes(cache("flex0_1"));
+
+    // The same size, other values, a later time.
+    zlWriteFileBytes(list[1], rigidityFile(5, 0, 5, 3.0));
+    QFile changed(list[1]);
+    ASSERT_TRUE(changed.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        changed.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    changed.close();
+
+    clearLog();
+    zlNetScene& scene = *f.scene;
+    scene.calculation = std::make_unique<zlCalculation>(&scene);
+    zlCalculation& fresh = f.calc();
+    fresh.createProblem(0, false);
+    fresh.createProblem(1, false);
+    ASSERT_EQ(fresh.loadRigidityMatrices(0, 0, 2, list), 0);
+    ASSERT_EQ(fresh.loadRigidityMatrices(1, 0, 1, other), 0);
+    EXPECT_EQ(factorLines(), 2) << "net 0 factorised again, net 1 not";
+    EXPECT_FALSE(QFileInfo::exists(cache("0_dual_matr_")));
+    EXPECT_FALSE(QFileInfo::exists(cache("flex1_0")));
+    const auto blocks = fresh.loadFlexibilityMatrices(0, 0, {}, false);
+    EXPECT_LT(inverseError(5, 3.0, *blocks[1]), 1e-13);
+    EXPECT_EQ(log().count("rigidity matrix is inversed"), 2);
+    fresh.loadFlexibilityMatrices(1, 0, {}, false);
+    EXPECT_EQ(log().count("rigidity matrix is inversed"), 2) << "net 1 keeps its cache";
+    EXPECT_EQ(zlReadFileBytes(cache("flex0_1")), net1Flex);
+}
+
+TEST_F(FactorCaches, TwoNetsWriteDistinctDualCaches)
+{
+    // Two nets of the same shape with different blocks: each dual matrix has its own file.
+    const QStringList list0 = twoBlocks(1.0);
+    f.addNodes(1, 0, 1, 3);
+    f.addNodes(1, 1, 1, 5);
+    const QStringList list1 = {write("M0.bnr", rigidityFile(3, 0, 3, 2.0)),
+                               write("M1.bnr", rigidityFile(5, 0, 5, 2.0))};
+    zlCalculation& c = f.calc();
+    QByteArray duals[2];
+    for (int net = 0; net < 2; ++net) {
+        c.createProblem(net, false);
+        ASSERT_EQ(c.loadRigidityMatrices(net, 0, 2, net == 0 ? list0 : list1), 0);
+        zlQuadraticProblem& primal = *c.findProblem(net, 0, false, 0);
+        primal.pairs = {{0, 3}, {2, 7}};
+        primal.cnum = 2;
+        primal.gaps = {0.0, 0.0};
+        auto dual = primal.makeDual(c.loadFlexibilityMatrices(net, 0, {}, false));
+        EXPECT_EQ(dual->matrixFile, cache(QString::number(net) + "_dual_matr_"));
+        duals[net] = zlReadFileBytes(dual->matrixFile);
+        EXPECT_EQ(duals[net].size(), 8 + 8 * 4);
+    }
+    EXPECT_NE(duals[0], duals[1]);
+}

@@ -1,0 +1,66 @@
+// A scene for the initial-gap tests: part slots, nodes placed by hand, a recording host and the
+// program log in a temporary folder.
+#pragma once
+
+#include "foundation/log.h"
+#include "scene/net_scene.h"
+#include "scripted_host.h"
+#include "test_files.h"
+
+#include <QTemporaryDir>
+
+struct zlInitGapTestScene {
+    zlScriptedHost host; // first: the scene tells the host about the calculation state
+    zlNetScene scene;
+    QTemporaryDir dir;
+
+    explicit zlInitGapTestScene(int parts = 3)
+    {
+        scene.project.partCount = parts;
+        zlProgramLog().startFile(dir.path());
+    }
+    ~zlInitGapTestScene() { zlProgramLog().reset(); }
+
+    int addNode(int part, const zlV3d& position, int id = -1, const zlV3d& normal = zlV3d(0, 0, 1))
+    {
+        zlNetNode n;
+        n.partIndex = part;
+        n.position = position;
+        n.normal = normal;
+        n.id = id >= 0 ? id : 100 + scene.nodes.size();
+        return scene.nodes.append(n);
+    }
+
+    QString logText() const { return QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName())); }
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QString write(const QString& name, const QByteArray& bytes) const
+    {
+        zlWriteFileBytes(path(name), bytes);
+        return path(name);
+    }
+};
+
+// A point of a set.
+inline zlStgPoint zlMakeStgPoint(float x, float y, float z, float value = -100.0f,
+                                 const QString& name = QString())
+{
+    zlStgPoint p;
+    p.x = x;
+    p.y = y;
+    p.z = z;
+    p.value = value;
+    p.name = name;
+    return p;
+}
+
+// A quadrangle of the corners; its masters are the corners that are masters of the set.
+inline zlStgQuadrangle zlMakeStgQuad(const zlStgPointSet& set, int a, int b, int c, int d, int number = 0)
+{
+    zlStgQuadrangle q;
+    q.corners = {{a, b, c, d}};
+    for (int n : q.corners)
+        if (set.isMaster(n))
+            q.masters.append(n);
+    q.number = number;
+    return q;
+}

@@ -1,0 +1,331 @@
+// The Calculate action (which display it refreshes and how it fills the range fields), the
+// progress protocol, the forced repaint, the "Error log" box and the window's command sink.
+#include "foundation/app_settings.h"
+#include "foundation/host.h"
+#include "foundation/log.h"
+#include "mainwindow/application_main.h"
+#include "mainwindow/scene_calls.h"
+#include "mainwindow/tool_bar.h"
+#include "mainwindow/win_main.h"
+#include "scene/net_scene.h"
+#include "view3d/gl_widget.h"
+
+#include "qt_print.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QToolButton>
+
+#include <memory>
+
+namespace
+{
+
+const char* const kGrey = "background-color: rgb(196, 196, 196);";
+const char* const kGreen = "background-color: rgb(181, 230, 29);";
+const char* const kPink = "background-color: rgb(255, 174, 201);";
+
+// Records the scene calls of a Calculate run; the ranges it hands back are fixed.
+class RecordingCalls : public zlSceneCalls
+{
+  public:
+    explicit RecordingCalls(zlWinMain* w) : window(w) {}
+    bool computeAndSave(zlNetScene&) override
+    {
+        calls << "compute";
+        styleWhileComputing = window->getHorToolBar()->calcButton()->styleSheet();
+        return computeResult;
+    }
+    bool viewShowsBalls(const zlGlWidget&) override { return balls; }
+    void showNodeBalls(zlNetScene&, bool show) override { calls << QString("nodeBalls %1").arg(show); }
+    void refreshPartTextures(zlNetScene&) override { calls << "textures"; }
+    void showHoleBalls(zlNetScene&, bool allHoles, float& min, float& max) override
+    {
+        calls << QString("holeBalls %1").arg(allHoles);
+        min = -1.25f;
+        max = 2.5f;
+    }
+    void showFastenerForceBalls(zlNetScene&, int list) override
+    {
+        calls << QString("fastenerBalls %1").arg(list);
+    }
+    void showNodeForceBalls(zlNetScene&, float& min, float& max) override
+    {
+        calls << "nodeForceBalls";
+        min = 10.0f;
+        max = 250.125f;
+    }
+    void plotGeodesicDistance(zlNetScene&, float& min, float& max) override
+    {
+        calls << "geodesic";
+        min = 0.0f;
+        max = 42.0f;
+    }
+
+    zlWinMain* window;
+    bool balls = false;
+    bool computeResult = true;
+    QStringList calls;
+    QString styleWhileComputing;
+};
+
+class CalculateTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        zlSetApplicationNames();
+        zlAppSettings()->clear();
+        zlAppSettings()->setValue("Temp path", temp.path());
+        window = std::make_unique<zlWinMain>();
+        window->initUi();
+        auto recording = std::make_unique<RecordingCalls>(window.get());
+        calls = recording.get();
+        window->setSceneCalls(std::move(recording));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        zlAppSettings()->clear();
+    }
+
+    zlNetScene* openScene()
+    {
+        auto* s = new zlNetScene(window->view());
+        window->view()->scene = s;
+        return s;
+    }
+
+    QString logText() const
+    {
+        QFile f(zlProgramLog().fileName());
+        if (!f.open(QIODevice::ReadOnly))
+            return QString();
+        return QString::fromLatin1(f.readAll());
+    }
+
+    QString styleSheet() const { return window->getHorToolBar()->calcButton()->styleSheet(); }
+
+    QTemporaryDir temp;
+    std::unique_ptr<zlWinMain> window;
+    RecordingCalls* calls = nullptr;
+};
+
+} // namespace
+
+TEST_F(CalculateTest, WithoutProjectNothingHappens)
+{
+    EXPECT_FALSE(window->onActionCalculate());
+    EXPECT_TRUE(calls->calls.isEmpty());
+    EXPECT_EQ(styleSheet(), kGreen);
+    EXPECT_FALSE(zlCurrentHost()->calculate());
+}
+
+TEST_F(CalculateTest, DisplayChoiceByResultKindScaleModeAndBalls)
+{
+    struct Case {
+        const char* name;
+        int kind;
+        int rangeMode;
+        bool balls;
+        int visualization;
+        QStringList calls;
+        const char* min; // the range fields afterwards; "0" and "1" are the initial texts
+        const char* max;
+    };
+    const Case cases[] = {
+        {"gap, textures, user scale",
+         0,
+         zlRANGE_USER,
+         false,
+         0,
+         {"compute", "nodeBalls 0", "textures"},
+         "0",
+         "1"},
+        {"gap, node balls", 0, zlRANGE_USER, true, 0, {"compute", "nodeBalls 1"}, "0", "1"},
+        {"gap, balls at all holes", 3, zlRANGE_USER, true, 1, {"compute", "holeBalls 1"}, "-1.250", "2.500"},
+        {"gap, balls at empty holes",
+         11,
+         zlRANGE_GLOBAL,
+         true,
+         2,
+         {"compute", "holeBalls 0"},
+         "-1.250",
+         "2.500"},
+        {"mean force", 12, zlRANGE_USER, true, 0, {"compute", "fastenerBalls 0"}, "0", "1"},
+        {"max force", 13, zlRANGE_USER, false, 1, {"compute", "fastenerBalls 1"}, "0", "1"},
+        {"force in nodes, global scale",
+         14,
+         zlRANGE_GLOBAL,
+         false,
+         0,
+         {"compute", "nodeForceBalls"},
+         "10.000",
+         "250.125"},
+        {"force in nodes, local scale",
+         14,
+         zlRANGE_LOCAL,
+         false,
+         0,
+         {"compute", "nodeForceBalls"},
+         "10.000",
+         "250.125"},
+        {"force in nodes, user scale keeps the fields",
+         14,
+         zlRANGE_USER,
+         false,
+         0,
+         {"compute", "nodeForceBalls"},
+         "0",
+         "1"},
+        {"geodesic distance, global scale",
+         15,
+         zlRANGE_GLOBAL,
+         true,
+         1,
+         {"compute", "geodesic"},
+         "0.000",
+         "42.000"},
+    };
+    zlNetScene* s = openScene();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->minField()->setText("0");
+        window->maxField()->setText("1");
+        calls->calls.clear();
+        calls->balls = c.balls;
+        s->resultKind = c.kind;
+        s->rangeMode = c.rangeMode;
+        s->visualizationMode = c.visualization;
+        EXPECT_TRUE(window->onActionCalculate());
+        EXPECT_EQ(calls->calls, c.calls);
+        EXPECT_EQ(window->minField()->text(), c.min);
+        EXPECT_EQ(window->maxField()->text(), c.max);
+        EXPECT_EQ(calls->styleWhileComputing, kPink);
+        EXPECT_EQ(styleSheet(), kGrey);
+        EXPECT_FALSE(window->calculationFailed());
+    }
+}
+
+TEST_F(CalculateTest, FailedComputationStillRefreshesAndIsKept)
+{
+    openScene();
+    calls->computeResult = false;
+    EXPECT_FALSE(window->onActionCalculate());
+    EXPECT_EQ(calls->calls, QStringList({"compute", "nodeBalls 0", "textures"}));
+    EXPECT_EQ(styleSheet(), kGrey);
+    EXPECT_TRUE(window->calculationFailed());
+    // A later success does not hide the failure until it is cleared.
+    calls->computeResult = true;
+    EXPECT_TRUE(zlCurrentHost()->calculate());
+    EXPECT_TRUE(window->calculationFailed());
+    window->clearCalculationFailed();
+    EXPECT_FALSE(window->calculationFailed());
+}
+
+TEST_F(CalculateTest, DefaultCallsFailWithAClearMessageWithoutNets)
+{
+    window->setSceneCalls(nullptr);
+    openScene();
+    EXPECT_FALSE(window->onActionCalculate());
+    EXPECT_EQ(styleSheet(), kGrey);
+    EXPECT_TRUE(logText().contains("Calculate: No project is open")) << logText().toStdString();
+}
+
+TEST_F(CalculateTest, ProgressProtocol)
+{
+    // Set and stop before any start do nothing.
+    zlWinMain::progressCallback(2, 10);
+    zlWinMain::progressCallback(1, 0);
+    EXPECT_EQ(window->progressBar(), nullptr);
+
+    zlWinMain::progressCallback(0, 0);
+    QProgressBar* bar = window->progressBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->minimum(), 0);
+    EXPECT_EQ(bar->maximum(), 255);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_TRUE(bar->isTextVisible());
+    EXPECT_EQ(bar->orientation(), Qt::Horizontal);
+    EXPECT_TRUE(window->statusBar()->isAncestorOf(bar));
+
+    zlWinMain::progressCallback(2, 100);
+    EXPECT_EQ(bar->value(), 100);
+    // A second start keeps the bar and its value.
+    zlWinMain::progressCallback(0, 0);
+    EXPECT_EQ(window->progressBar(), bar);
+    EXPECT_EQ(bar->value(), 100);
+    zlWinMain::progressCallbackNoRepaint(2, 255);
+    EXPECT_EQ(bar->value(), 255);
+    zlWinMain::progressCallback(7, 3); // not a kind
+    EXPECT_EQ(bar->value(), 255);
+    zlWinMain::progressCallback(1, 0);
+    EXPECT_EQ(window->progressBar(), nullptr);
+
+    // The lower layers reach the same protocol through the host.
+    zlCurrentHost()->progress(zlPROGRESS_START, 0);
+    ASSERT_NE(window->progressBar(), nullptr);
+    zlCurrentHost()->progress(zlPROGRESS_SET, 17);
+    EXPECT_EQ(window->progressBar()->value(), 17);
+    zlCurrentHost()->progress(zlPROGRESS_STOP, 0);
+    EXPECT_EQ(window->progressBar(), nullptr);
+    // A bar left over is removed by the destructor.
+    zlWinMain::progressCallback(0, 0);
+}
+
+TEST_F(CalculateTest, ForcedRepaintLetsTheIntroTimerShowTheWindow)
+{
+    // The timer fires after 1.5 s; repaints keep processing events until then.
+    QElapsedTimer clock;
+    clock.start();
+    while (window->splashScreen() && clock.elapsed() < 10000)
+        zlCurrentHost()->repaint();
+    EXPECT_EQ(window->splashScreen(), nullptr);
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(CalculateTest, ErrorLogAndMessagesInABatchRunGoToTheLog)
+{
+    ASSERT_TRUE(zlIsBatchRun());
+    zlWinMain::showErrorLog(130);
+    zlCurrentHost()->message(zlMESSAGE_WARNING, "Warning", "No holes are selected");
+    EXPECT_TRUE(zlCurrentHost()->question("Question", "Go on?", true));
+    EXPECT_FALSE(zlCurrentHost()->question("Question", "Go on?", false));
+    bool ok = true;
+    EXPECT_EQ(zlCurrentHost()->getInt("t", "l", 5, 0, 9, &ok), 5);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(zlCurrentHost()->openFileName("t", "f", "*").isEmpty());
+    const QString log = logText();
+    EXPECT_TRUE(log.contains("Error log: Current gap is less then required\r\n")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Warning: No holes are selected\r\n"));
+    EXPECT_TRUE(log.contains("Question: Go on?\r\n"));
+}
+
+TEST_F(CalculateTest, WindowSinkFailsCommandsThatCannotRunYet)
+{
+    zlWindowCommandSink sink(*window);
+    EXPECT_FALSE(sink.runCommand(zlCOMMAND_LOAD, "wing.zlt"));
+    EXPECT_FALSE(sink.runCommand(zlCOMMAND_INSTALL, "fast.dat"));
+    EXPECT_FALSE(sink.runCommand(zlCOMMAND_SAVE, "out.txt"));
+    const QString log = logText();
+    EXPECT_TRUE(log.contains("Error opening project: Projects cannot be opened yet: wing.zlt"));
+    EXPECT_TRUE(log.contains("Load fastenings: No project is open"));
+    EXPECT_TRUE(log.contains("Save data: No project is open"));
+}
+
+TEST_F(CalculateTest, RangeToggleHidesTheLegendOfTheScene)
+{
+    window->rangeAction()->setChecked(true); // no scene: nothing to change
+    zlNetScene* s = openScene();
+    s->gapScaleVisible = true;
+    window->rangeAction()->setChecked(false);
+    EXPECT_FALSE(s->gapScaleVisible);
+}

@@ -1,0 +1,190 @@
+// The command-line runner against a recording sink: which commands run with which file names,
+// the name carried between arguments and lines, and the exit codes.
+#include "mainwindow/command_runner.h"
+
+#include "qt_print.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QMap>
+
+#include <memory>
+
+namespace
+{
+
+class RecordingSink : public zlCommandSink
+{
+  public:
+    std::unique_ptr<QIODevice> openCommandFile(const QString& name) override
+    {
+        calls << QStringLiteral("open ") + name;
+        if (!files.contains(name))
+            return nullptr;
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(files.value(name));
+        buffer->open(QIODevice::ReadOnly);
+        return buffer;
+    }
+    bool runCommand(zlCommandKey key, const QString& fileName) override
+    {
+        static const char* const names[] = {"load ", "install ", "save "};
+        calls << QLatin1String(names[key]) + fileName;
+        return !failing.contains(fileName);
+    }
+    void report(const QString& text) override { reports << text; }
+
+    QMap<QString, QByteArray> files;
+    QStringList failing; // file names whose command fails
+    QStringList calls;
+    QStringList reports;
+};
+
+struct Case {
+    const char* name;
+    QStringList arguments;
+    QMap<QString, QByteArray> files;
+    QStringList expectedCalls;
+    int expectedCode;
+    QStringList expectedReports;
+};
+
+} // namespace
+
+TEST(CommandRunner, ArgumentsLinesAndCurrentName)
+{
+    const QByteArray cmd = "-load=proj.zlt\r\n-install=fast.dat\r\n-save=out.txt\r\n";
+    const std::vector<Case> cases = {
+        {"no arguments", {}, {}, {}, 0, {}},
+        {"one command file, CR LF lines trimmed",
+         {"-open=cmd.txt"},
+         {{"cmd.txt", cmd}},
+         {"open cmd.txt", "load proj.zlt", "install fast.dat", "save out.txt"},
+         0,
+         {}},
+        {"-open alone tries the empty name and ends the run",
+         {"-open", "-open=cmd.txt"},
+         {{"cmd.txt", cmd}},
+         {"open "},
+         2,
+         {"Cannot open command file "}},
+        {"a name carried from an earlier argument",
+         {"x=cmd.txt", "-open"},
+         {{"cmd.txt", "-save=r.txt"}},
+         {"open cmd.txt", "save r.txt"},
+         0,
+         {}},
+        {"-open=a=b keeps the current name",
+         {"x=cmd.txt", "-open=a=b"},
+         {{"cmd.txt", "-save=r.txt\n"}},
+         {"open cmd.txt", "save r.txt"},
+         0,
+         {}},
+        {"argument keys are exact: case and blanks count",
+         {"-OPEN=cmd.txt", "-open =cmd.txt", "plain=cmd.txt"},
+         {{"cmd.txt", cmd}},
+         {},
+         1,
+         {"Unknown command -OPEN in argument 1", "Unknown command -open  in argument 2"}},
+        {"two files run one after the other",
+         {"-open=a.txt", "-open=b.txt"},
+         {{"a.txt", "-load=1.zlt\n-save=1.txt\n"}, {"b.txt", "-load=2.zlt\n"}},
+         {"open a.txt", "load 1.zlt", "save 1.txt", "open b.txt", "load 2.zlt"},
+         0,
+         {}},
+        {"a missing second file ends the run after the first",
+         {"-open=a.txt", "-open=missing.txt", "-open=a.txt"},
+         {{"a.txt", "-load=1.zlt\n"}},
+         {"open a.txt", "load 1.zlt", "open missing.txt"},
+         2,
+         {"Cannot open command file missing.txt"}},
+        {"blanks around = make the key unknown but still set the name",
+         {"-open=cmd.txt"},
+         {{"cmd.txt", "-load = proj.zlt\n-save\n"}},
+         {"open cmd.txt"},
+         1,
+         {"Unknown command -load  at line 1 of cmd.txt", "Unknown command -save\\n at line 2 of cmd.txt"}},
+        {"-load=a=b opens the previous name",
+         {"-open=cmd.txt"},
+         {{"cmd.txt", "-load=first.zlt\n-load=a=b\n"}},
+         {"open cmd.txt", "load first.zlt", "load first.zlt"},
+         0,
+         {}},
+        {"a last line -save without terminator saves to the current name",
+         {"-open=cmd.txt"},
+         {{"cmd.txt", "-load=p.zlt\n-save"}},
+         {"open cmd.txt", "load p.zlt", "save p.zlt"},
+         0,
+         {}},
+        {"a NUL byte ends the line",
+         {"-open=cmd.txt"},
+         {{"cmd.txt", QByteArray("-load=p.zlt\0-save=x\n", 20)}},
+         {"open cmd.txt", "load p.zlt"},
+         0,
+         {}},
+        {"comments and empty lines stay silent; other dashes are reported",
+         {"-open=cmd.txt"},
+         {{"cmd.txt", "# comment = x\n\n; -load=q\n-lod=p.zlt\n-install=f.dat\n"}},
+         {"open cmd.txt", "install f.dat"},
+         1,
+         {"Unknown command -lod at line 4 of cmd.txt"}},
+        {"an empty command file does nothing", {"-open=cmd.txt"}, {{"cmd.txt", ""}}, {"open cmd.txt"}, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSink sink;
+        sink.files = c.files;
+        EXPECT_EQ(zlRunCommandLine(c.arguments, sink), c.expectedCode);
+        EXPECT_EQ(sink.calls, c.expectedCalls);
+        EXPECT_EQ(sink.reports, c.expectedReports);
+    }
+}
+
+TEST(CommandRunner, FailedCommandGivesOneAndTheRunGoesOn)
+{
+    RecordingSink sink;
+    sink.files["cmd.txt"] = "-load=bad.zlt\n-save=out.txt\n";
+    sink.failing << "bad.zlt";
+    EXPECT_EQ(zlRunCommandLine({"-open=cmd.txt"}, sink), zlRUN_COMMAND_FAILED);
+    EXPECT_EQ(sink.calls, QStringList({"open cmd.txt", "load bad.zlt", "save out.txt"}));
+
+    // An earlier failure does not hide a missing file: that still ends the run with 2.
+    RecordingSink second;
+    second.files["cmd.txt"] = "-load=bad.zlt\n";
+    second.failing << "bad.zlt";
+    EXPECT_EQ(zlRunCommandLine({"-open=cmd.txt", "-open=none.txt"}, second), zlRUN_NO_COMMAND_FILE);
+}
+
+TEST(CommandRunner, ValuesBeyondAsciiKeepTheirCharacters)
+{
+    RecordingSink sink;
+    sink.files["cmd.txt"] = "-load=" + QFile::encodeName(QString::fromUtf8("Flügel.zlt")) + "\n";
+    EXPECT_EQ(zlRunCommandLine({"-open=cmd.txt"}, sink), 0);
+    EXPECT_EQ(sink.calls.value(1), QString::fromUtf8("load Flügel.zlt"));
+}
+
+TEST(CommandRunner, DefaultSinkOpensRealFilesAndRefusesMissingOnes)
+{
+    struct FileSink : zlCommandSink {
+        bool runCommand(zlCommandKey, const QString& name) override
+        {
+            names << name;
+            return true;
+        }
+        void report(const QString& text) override { reports << text; }
+        QStringList names;
+        QStringList reports;
+    } sink;
+    QFile file("cmd_real.txt");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("-load=  spaced name.zlt  \r\n");
+    file.close();
+    EXPECT_EQ(zlRunCommandLine({"-open=cmd_real.txt"}, sink), 0);
+    EXPECT_EQ(sink.names, QStringList({"spaced name.zlt"}));
+    EXPECT_EQ(zlRunCommandLine({"-open=no_such_file.txt"}, sink), 2);
+    EXPECT_EQ(zlRunCommandLine({"-open=."}, sink), 2); // a folder is no command file
+    EXPECT_EQ(sink.reports,
+              QStringList({"Cannot open command file no_such_file.txt", "Cannot open command file ."}));
+}

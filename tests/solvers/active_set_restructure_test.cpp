@@ -1,0 +1,264 @@
+// The active-set kernel against its first form (tests/support's reference kernel, a full pass
+// over J per step): the same added and dropped constraints in the same order and the same
+// solutions, on plate-bending problems and on the generated problems, in every form, cold and
+// warm, and the same result on 1 and 4 threads.
+#include "active_set_oracle.h"
+#include "contact_generator.h"
+#include "plate_problems.h"
+
+#include "solvers/active_set.h"
+#include "solvers/block_cholesky.h"
+#include "solvers/quadratic_problem.h"
+#include "solvers/thread_count_scope.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace
+{
+
+// What one kernel run leaves: the steps, the end, the active set and forces, the point, and the
+// problem's R (active columns) and J.
+struct KernelRun {
+    std::vector<int> trace;
+    zlAsmEnd end = zlAsmEnd::Converged;
+    std::vector<int> active;
+    std::vector<double> forces;
+    std::vector<double> x;
+    std::vector<double> r;
+    std::vector<double> j;
+};
+
+enum class Form { Primal, Dual, Relative };
+
+zlQuadraticProblem& problemOf(zlContactSet& set, Form form)
+{
+    return form == Form::Primal ? *set.primal : form == Form::Dual ? *set.dual : *set.relative;
+}
+
+// Runs the kernel K on t from the given start (q active entries of start.active with their
+// forces, and start's R and J when warm; fresh factors otherwise).
+template <class K> KernelRun runKernel(zlQuadraticProblem& t, const KernelRun* start)
+{
+    const int n = t.size;
+    KernelRun run;
+    EXPECT_EQ(zlFactorBlocks(t, QString(), QString()), 0);
+    std::vector<int> active(std::max(n, 1), 0);
+    std::vector<double> forces(std::max(n, 1), 0.0);
+    std::vector<double> x(n, 0.0);
+    int q = 0;
+    if (start) {
+        q = static_cast<int>(start->active.size());
+        std::copy(start->active.begin(), start->active.end(), active.begin());
+        std::copy(start->forces.begin(), start->forces.end(), forces.begin());
+        t.cholFactor->values = start->r;
+        t.invCholFactor->values = start->j;
+    }
+    K kernel(n, t.cnum, t.pairs.data(), t.gaps.data(), t.linearTerm.data(), t.blocks, t.blockSizes,
+             t.cholFactor->values.data(), t.invCholFactor->values.data(), x.data(), active.data(),
+             forces.data());
+    kernel.setTrace(&run.trace);
+    run.end = kernel.run(q, start == nullptr);
+    run.active.assign(active.begin(), active.begin() + q);
+    run.forces.assign(forces.begin(), forces.begin() + q);
+    run.x = x;
+    run.r = t.cholFactor->values;
+    run.j = t.invCholFactor->values;
+    return run;
+}
+
+double maxAbs(const std::vector<double>& v)
+{
+    double m = 0.0;
+    for (double x : v)
+        m = std::max(m, std::fabs(x));
+    return m;
+}
+
+// Largest difference relative to the largest entry of the expected values.
+double relativeDifference(const std::vector<double>& got, const std::vector<double>& expected)
+{
+    EXPECT_EQ(got.size(), expected.size());
+    double d = 0.0;
+    for (std::size_t i = 0; i < std::min(got.size(), expected.size()); ++i)
+        d = std::max(d, std::fabs(got[i] - expected[i]));
+    const double scale = maxAbs(expected);
+    return scale > 0.0 ? d / scale : d;
+}
+
+// The factors are unique up to the signs of their rows and, in the rows from q on, up to an
+// orthogonal change of basis: exact zeros where the reference holds rounding noise can skip or
+// change a rotation. Compared: the active rows of J and R, each row taken with the sign that
+// matches the reference, and the null-space projector J_q..^T J_q.. on a few fixed vectors.
+void expectSameFactors(const KernelRun& got, const KernelRun& expected)
+{
+    const int q = static_cast<int>(expected.active.size());
+    const int n = static_cast<int>(std::lround(std::sqrt(static_cast<double>(expected.j.size()))));
+    auto rValue = [](const std::vector<double>& r, int i, int j) {
+        return r[static_cast<std::size_t>(j) * (j + 1) / 2 + i];
+    };
+    double rScale = 0.0, rDiff = 0.0, jScale = maxAbs(expected.j), jDiff = 0.0;
+    for (int i = 0; i < q; ++i) {
+        const double sign = (rValue(got.r, i, i) < 0.0) == (rValue(expected.r, i, i) < 0.0) ? 1.0 : -1.0;
+        for (int j = i; j < q; ++j) {
+            rScale = std::max(rScale, std::fabs(rValue(expected.r, i, j)));
+            rDiff = std::max(rDiff, std::fabs(sign * rValue(got.r, i, j) - rValue(expected.r, i, j)));
+        }
+        for (int k = 0; k < n; ++k)
+            jDiff = std::max(jDiff, std::fabs(sign * got.j[static_cast<std::size_t>(i) * n + k] -
+                                              expected.j[static_cast<std::size_t>(i) * n + k]));
+    }
+    EXPECT_LE(rDiff, 1e-12 * rScale);
+    EXPECT_LE(jDiff, 1e-12 * jScale);
+    for (int v = 0; v < 3; ++v) {
+        std::vector<double> w(n);
+        for (int k = 0; k < n; ++k)
+            w[k] = std::cos(0.7 * k + v);
+        auto project = [&](const std::vector<double>& j) {
+            std::vector<double> out(n, 0.0);
+            for (int i = q; i < n; ++i) {
+                const double* row = j.data() + static_cast<std::size_t>(i) * n;
+                double dot = 0.0;
+                for (int k = 0; k < n; ++k)
+                    dot += row[k] * w[k];
+                for (int k = 0; k < n; ++k)
+                    out[k] += dot * row[k];
+            }
+            return out;
+        };
+        EXPECT_LE(relativeDifference(project(got.j), project(expected.j)), 1e-12);
+    }
+}
+
+void expectSameRun(const KernelRun& got, const KernelRun& expected, const std::string& what)
+{
+    SCOPED_TRACE(what);
+    EXPECT_EQ(got.trace, expected.trace);
+    EXPECT_EQ(static_cast<int>(got.end), static_cast<int>(expected.end));
+    ASSERT_EQ(got.active, expected.active);
+    EXPECT_LE(relativeDifference(got.x, expected.x), 1e-12);
+    EXPECT_LE(relativeDifference(got.forces, expected.forces), 1e-12);
+    expectSameFactors(got, expected);
+}
+
+bool hasDrop(const std::vector<int>& trace)
+{
+    return std::any_of(trace.begin(), trace.end(), [](int c) { return c < 0; });
+}
+
+struct PlateCase {
+    int nx;
+    int ny;
+    uint64_t seed;
+    bool primal; // the primal form too (twice the unknowns)
+};
+
+} // namespace
+
+// Plate problems of 60 to 500 pairs in the three forms, cold.
+TEST(ActiveSetRestructure, PlateProblemsTakeTheReferenceSteps)
+{
+    const PlateCase cases[] = {{10, 6, 3, true}, {20, 15, 11, true}, {25, 20, 5, false}};
+    for (const PlateCase& c : cases) {
+        zlPlateSpec spec = zlPlateSpecOfSize(c.nx * c.ny, c.seed);
+        zlContactSet set = zlMakePlateSet(spec, true, true);
+        for (Form form : {Form::Primal, Form::Dual, Form::Relative}) {
+            if (form == Form::Primal && !c.primal)
+                continue;
+            zlQuadraticProblem& t = problemOf(set, form);
+            const KernelRun expected = runKernel<zlAsmOracleKernel>(t, nullptr);
+            const KernelRun got = runKernel<zlAsmKernel>(t, nullptr);
+            expectSameRun(got, expected,
+                          "plate " + std::to_string(c.nx * c.ny) + " form " +
+                              std::to_string(static_cast<int>(form)));
+            EXPECT_FALSE(expected.active.empty());
+        }
+    }
+}
+
+// The generated problems of the solver tests (parts of random SPD blocks, pair and one-sided
+// rows, gaps of both signs) in the three forms; some of them drop constraints on the way.
+TEST(ActiveSetRestructure, GeneratedProblemsTakeTheReferenceSteps)
+{
+    bool dropped = false;
+    for (uint64_t seed = 1; seed <= 12; ++seed) {
+        zlContactSpec spec;
+        spec.seed = seed;
+        spec.partSizes = {30, 25, 20};
+        spec.pairCount = 35;
+        spec.oneSidedCount = 15;
+        spec.alpha = 0.5;
+        zlContactSet set = zlMakeContactSet(spec, true, true);
+        for (Form form : {Form::Primal, Form::Dual, Form::Relative}) {
+            zlQuadraticProblem& t = problemOf(set, form);
+            const KernelRun expected = runKernel<zlAsmOracleKernel>(t, nullptr);
+            const KernelRun got = runKernel<zlAsmKernel>(t, nullptr);
+            expectSameRun(got, expected,
+                          "seed " + std::to_string(seed) + " form " + std::to_string(static_cast<int>(form)));
+            dropped = dropped || hasDrop(expected.trace);
+        }
+    }
+    EXPECT_TRUE(dropped); // the cases cover the drops
+}
+
+// A warm start from a stored state (the reference's first solve with one constraint fewer) takes
+// the same steps as the reference from the same state.
+TEST(ActiveSetRestructure, WarmStartTakesTheReferenceSteps)
+{
+    zlContactSet set = zlMakePlateSet(zlPlateSpecOfSize(300, 21), true, true);
+    for (Form form : {Form::Primal, Form::Dual, Form::Relative}) {
+        zlQuadraticProblem& t = problemOf(set, form);
+        KernelRun start = runKernel<zlAsmOracleKernel>(t, nullptr);
+        ASSERT_GE(start.active.size(), 2u);
+        // Shift the linear term so that the warm solve has work to do.
+        for (double& f : t.linearTerm)
+            f *= 1.1;
+        const KernelRun expected = runKernel<zlAsmOracleKernel>(t, &start);
+        const KernelRun got = runKernel<zlAsmKernel>(t, &start);
+        expectSameRun(got, expected, "form " + std::to_string(static_cast<int>(form)));
+    }
+}
+
+// Large enough for the parallel loops (the relative form: a fifth of the steps of the dual):
+// 1 and 4 threads give the same bits.
+TEST(ActiveSetRestructure, ThreadCountDoesNotChangeTheResult)
+{
+    zlContactSet set = zlMakePlateSet(zlPlateSpecOfSize(1040, 9), false, true);
+    KernelRun one, four;
+    {
+        zlThreadCountScope threads(1);
+        one = runKernel<zlAsmKernel>(*set.relative, nullptr);
+    }
+    {
+        zlThreadCountScope threads(4);
+        four = runKernel<zlAsmKernel>(*set.relative, nullptr);
+    }
+    EXPECT_EQ(one.trace, four.trace);
+    EXPECT_EQ(one.x, four.x);
+    EXPECT_EQ(one.forces, four.forces);
+    EXPECT_EQ(one.j, four.j);
+}
+
+// The solve entry point on the kernel gives the reference's forces, active set and primal
+// displacements.
+TEST(ActiveSetRestructure, SolveGivesTheReferenceResult)
+{
+    zlContactSet set = zlMakePlateSet(zlPlateSpecOfSize(200, 2), true, true);
+    for (Form form : {Form::Dual, Form::Relative}) {
+        zlQuadraticProblem& t = problemOf(set, form);
+        ASSERT_EQ(zlFactorBlocks(t, QString(), QString()), 0);
+        zlSolveAsmOracle(t, *set.primal, *set.dual);
+        const std::vector<double> forces = t.forces;
+        const std::vector<double> displacements = set.primal->solution;
+        const std::vector<int> active = t.activeSet;
+        ASSERT_EQ(zlFactorBlocks(t, QString(), QString()), 0);
+        zlQuadraticProblem::solveAsm(t, *set.primal, *set.dual, false);
+        EXPECT_EQ(t.status, zlStatusOk);
+        EXPECT_EQ(t.activeSet, active);
+        EXPECT_LE(relativeDifference(t.forces, forces), 1e-12);
+        EXPECT_LE(relativeDifference(set.primal->solution, displacements), 1e-12);
+    }
+}
