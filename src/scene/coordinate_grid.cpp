@@ -3,6 +3,7 @@
 #include "scene/net_scene.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -46,6 +47,7 @@ int zlNetScene::readCoordinateGrid(const QString& fileName)
     static const QRegularExpression lineEnds(QStringLiteral("[\r\n]"));
     static const QRegularExpression blanks(QStringLiteral("[ \t]"));
     int expected = 0;
+    QHash<QString, int> positions; // label -> its grid line
     for (const QString& line : text.split(lineEnds, Qt::SkipEmptyParts)) {
         const QStringList pieces = line.split(blanks, Qt::SkipEmptyParts);
         if (pieces.size() < 2)
@@ -57,10 +59,11 @@ int zlNetScene::readCoordinateGrid(const QString& fileName)
         if (pieces.size() < 4)
             return 3;
         const zlV3d point(pieces.at(1).toFloat(), pieces.at(2).toFloat(), pieces.at(3).toFloat());
-        const int at = gridLabels.indexOf(pieces.at(0));
-        if (at >= 0) {
-            gridLines[static_cast<size_t>(at)].points.append(point);
+        const auto at = positions.constFind(pieces.at(0));
+        if (at != positions.constEnd()) {
+            gridLines[static_cast<size_t>(at.value())].points.append(point);
         } else {
+            positions.insert(pieces.at(0), gridLabels.size());
             gridLabels.append(pieces.at(0));
             gridLines.emplace_back();
             gridLines.back().points.append(point);
