@@ -363,6 +363,42 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     void updateStgInterpolation(zlStgPointSet& set) const;
     // Empties the best-fit lists, the stencil quadrangles and slot parts, and zeroes the counts.
     void clearBestFit();
+    // bestFitPoints becomes a copy of bestFitPatternPoints.
+    void restoreBestFitPoints();
+
+    // --- Best-fit files, gaps and the reset of initial gaps (initgap/best_fit_*.cpp) ---
+    // The readers return 0, -1 when the file cannot be opened, or the 1-based number (over the
+    // non-empty lines) of the line at which the format check failed.
+    // A pattern file "*.bfp", after clearBestFit; a failure leaves what was read before.
+    int readBestFitPattern(const QString& path);
+    // A measurement file "*.bfm": appends its points to bestFitMeasurements and replaces
+    // slotParts by its two part ids; its counts must equal numStencilNodes.
+    int readBestFitMeasurements(const QString& path);
+    // Writes a measurement file from a source listing, taking positions and normals by point
+    // name from the two lookup texts. 0; -1 without best-fit points, for a source that cannot be
+    // read or has no lines, or an output that cannot be opened or is the source itself; else
+    // the number of the source line whose row or lookup failed.
+    int convertBestFitMeasurements(const QString& sourcePath, const QString& outputPath,
+                                   const QString& cwbText, const QString& owbText);
+    // Gives every best-fit point its node id and gap and writes the gap file, named from the
+    // measurement file with ".bfm" replaced by ".bfg" (with ".bfg" appended when it has none).
+    // False, with nothing changed, when fewer than 2N measurements are loaded; false when the
+    // file is not written.
+    bool writeBestFitGap(const QString& fileName);
+    // The gap of best-fit entry j interpolated in the best-fit quadrangle at the nearest
+    // best-fit point; 0.0666 when there is none or the interpolation fails.
+    float addNodeGap(int j) const;
+    // The gap file from the members; false, nothing written, when N is 0 or less, the lists
+    // are shorter than the counts, or the file cannot be written.
+    bool writeBestFitGapFile(const QString& fileName) const;
+    // A gap file alone, after clearBestFit, into both point lists.
+    int readBestFitGapFile(const QString& fileName);
+    // The GAP column of a gap file onto the loaded best-fit points in order; -2 when there are
+    // none (before the file is opened); rows beyond the points are an error at the first.
+    int readBestFitGapValues(const QString& fileName);
+    // Initial gaps of the pairs between the best-fit parts from the best-fit points,
+    // interpolated over the best-fit quadrangles; copies the net gap files into "BestFit/".
+    void resetGapWithBestFit();
     // The stencil side file: 0, 1 when it cannot be opened, 3 when it is cut short or
     // implausible (no set of it is appended then).
     int readStencilFile(const QString& path);
@@ -442,6 +478,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     int32_t numAddNodes = 0;
     int32_t numQuadrangles = 0;
     int32_t numAddQuadrangles = 0;
+    // The measurement file read last; its gap file is never written over it.
+    QString bestFitMeasurementFile;
     std::vector<zlGridLine> gridLines; // one per label, same order
     QStringList gridLabels;
     int32_t firstNewId = 5550000;

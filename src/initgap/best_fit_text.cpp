@@ -1,0 +1,86 @@
+// The reading rules shared by the best-fit pattern, measurement and gap files.
+#include "initgap/best_fit_text.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <climits>
+#include <cmath>
+
+bool zlBestFitText::read(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    setText(file.readAll());
+    return true;
+}
+
+void zlBestFitText::setText(const QByteArray& bytes)
+{
+    static const QRegularExpression breaks(QStringLiteral("[\r\n]"));
+    m_lines = QString::fromLatin1(bytes).split(breaks, Qt::SkipEmptyParts);
+    m_next = 0;
+}
+
+bool zlBestFitText::takeKeywordLine(QString& line, int& number)
+{
+    number = m_next + 1;
+    if (m_next >= m_lines.size())
+        return false;
+    line = m_lines.at(m_next).trimmed();
+    ++m_next;
+    if (!line.isEmpty())
+        return true;
+    return takeRow(line, number);
+}
+
+bool zlBestFitText::takeRow(QString& line, int& number)
+{
+    number = m_next + 1;
+    if (m_next >= m_lines.size())
+        return false;
+    line = m_lines.at(m_next);
+    ++m_next;
+    return true;
+}
+
+QStringList zlBestFitTokens(const QString& line)
+{
+    static const QRegularExpression separators(QStringLiteral("[ \t]+"));
+    return line.split(separators, Qt::SkipEmptyParts);
+}
+
+int zlBestFitIntOrZero(const QString& token)
+{
+    bool ok = false;
+    const int value = token.toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+bool zlBestFitInt(const QString& token, int& value)
+{
+    bool ok = false;
+    value = token.toInt(&ok, 10);
+    return ok;
+}
+
+bool zlBestFitFloat(const QString& token, float& value)
+{
+    bool ok = false;
+    value = token.toFloat(&ok);
+    return ok;
+}
+
+int zlBestFitTruncatedCount(const QString& token)
+{
+    bool ok = false;
+    const double value = token.toDouble(&ok);
+    if (!ok || std::isnan(value))
+        return 0;
+    if (value >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (value <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(value);
+}

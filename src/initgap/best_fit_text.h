@@ -1,0 +1,42 @@
+// The reading rules shared by the best-fit files: the whole text cut into non-empty lines,
+// tokens at blanks and tabs, and keyword lines and data rows taken one after another.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class zlBestFitText
+{
+  public:
+    // Reads the whole file (8-bit text) and cuts it at every CR and LF, dropping empty pieces;
+    // false when the file cannot be opened.
+    bool read(const QString& path);
+    void setText(const QByteArray& bytes);
+
+    const QStringList& lines() const { return m_lines; }
+    // Index of the next line to take; seek(position()) puts a line back.
+    int position() const { return m_next; }
+    void seek(int position) { m_next = position; }
+
+    // The next keyword line: trimmed, or the line after it untrimmed when nothing is left of
+    // it. number is its 1-based line number; false when it lies past the last line.
+    bool takeKeywordLine(QString& line, int& number);
+    // The next line as it is, for data rows and headers; false when it lies past the last line.
+    bool takeRow(QString& line, int& number);
+
+  private:
+    QStringList m_lines;
+    int m_next = 0;
+};
+
+// Tokens of a line at runs of blanks and tabs.
+QStringList zlBestFitTokens(const QString& line);
+// A decimal integer; 0 for a token that is not one.
+int zlBestFitIntOrZero(const QString& token);
+// A decimal integer; false for a token that is not one.
+bool zlBestFitInt(const QString& token, int& value);
+// A float; false for a token that does not parse.
+bool zlBestFitFloat(const QString& token, float& value);
+// A count read as a float and truncated toward zero (0 for a token that is not a number); large
+// values are held at the largest int.
+int zlBestFitTruncatedCount(const QString& token);
