@@ -8,6 +8,7 @@
 #include "calc/calc_net_set.h"
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
+#include "qt_print.h"
 #include "scene/net_scene.h"
 #include "script/script_journal.h"
 #include "script/script_manager.h"
