@@ -9,6 +9,7 @@
 #include "calc/search_form.h"
 #include "initgap/stg_point_set.h"
 #include "scene/gl_scene.h"
+#include "scene/grid_line.h"
 #include "scene/part_group.h"
 #include "solvers/free_part_scene.h"
 
@@ -122,6 +123,64 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // the file cannot be opened.
     int writeProjectFile(const QString& path, const QStringList& sideFiles) const;
 
+    // --- Opening a project (scene/open_project.cpp, part_models.cpp, project_build.cpp) ---
+    // Reads the project file, the part models and lines, builds nets, holes and problems and
+    // reads the stage file or, failing that, makes "Initial stage" with the installed fixtures.
+    // 0, else the first nonzero status of a step. Called once, on a new scene.
+    int openProject(const QString& path);
+    // Every part's STL model, coloured and textured, the model box, then the fastener map. 0, 1
+    // (a model cannot be read or textured; its name registered) or 9 (the fastener map failed;
+    // warning box shown).
+    int loadPartModels();
+    // The tubes of the part slot's ".lef" file (the model path with ".stl" replaced); a missing
+    // file adds none. Always 0.
+    int loadPartLines(int slot);
+    // Nets, holes, default-fastener table, problems, links, monitor matrices and stencil. 0, 10
+    // (a structure file, a missing node on an unfixed part or a rigidity set) or 15 (an initial
+    // gap file); the failing file name registered.
+    int buildProject();
+    // Puts the nodes of every complete contact point in ascending part order.
+    void sortComplexNodesByPart();
+    // False when a contact point lacks a node on a part that is not fixed.
+    bool checkMissingNodes() const;
+    // The contact problems of every net. 0 (also in the relative mode, where none is built), or
+    // 10 when a rigidity set fails (its name registered). The thread count is restored.
+    int buildProblems();
+    // The monitor matrices of the net's slice of the monitor list, then the labels. 0, or 19 at
+    // the first failing entry (its name registered).
+    int loadMonitorMatrices(int netIndex);
+    // Maps the part vertices onto every net again after a quad tolerance change.
+    void applyQuadTolerance();
+    // One "Check normals" box for the first pair of consecutive nodes of a complete contact
+    // point whose normals are opposed.
+    void checkNormals();
+
+    // --- Holes on the calculation nets (scene/holes_on_nets.cpp) ---
+    // Places every hole on a quadrangle of the base net, deletes those that fit none (logged)
+    // and returns their count. Fills holeIndexMap.
+    int determineHoles();
+    // Each hole's normal from its quadrangle (display order) and one orientation per part.
+    void orientHoles(zlSearchForm form = zlSEARCH_INDEXED);
+    // Whether some sub-area's first hole lists fewer parts than the sub-area (or there is no
+    // sub-area, or no sub-area has a hole).
+    bool holesNeedPartChains() const;
+    // Appends the parts of the quadrangles on the two link chains of each placed hole.
+    void completeHolePartChains(zlSearchForm form = zlSEARCH_INDEXED);
+    void sortHoleParts();
+    // Each hole's gap: the sum of the positive gaps between its consecutive parts.
+    void updateHoleValues();
+    // The index a hole had in the fastener map, as side files hold it, mapped to its index
+    // after the deletions of determineHoles; -1 for a deleted hole.
+    int currentHoleIndex(int readIndex) const;
+    // Maps a read fixture's hole index through the deletions; false (logged) when its hole
+    // was deleted and the fixture is to be dropped.
+    bool remapReadHoleIndex(zlThroughConnectionTerm* term) const;
+    // The same for every term and clearance record of a stage read from a file; fixtures of
+    // deleted holes are removed.
+    void remapStageHoles(zlStage* stage) const;
+    // The point of the quadrangle at (u, v), bilinear in its corner nodes.
+    zlV3d quadPoint(const zlNetQuad& quad, float u, float v) const;
+
     // --- Fixtures of the current stage and holes ---
     // The current stage; null when the index names none.
     zlStage* currentStageObject() const;
@@ -184,6 +243,66 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     int writeFastHoleLinks(const QString& projectPath, const QString& fileName);
     // 0, 1 (no name, cannot be read) or 4 (empty, fewer link lines than announced).
     int readFastHoleLinks(const QString& fileName);
+
+    // --- Side files: installed fixtures, fastener map, stages ---
+    // "numFixtures=" and the text record of every term of the current stage (none without
+    // one). False when the file cannot be opened for writing.
+    bool writeFixtures(const QString& fileName) const;
+    // Appends the terms of the file to the current stage and links rivets, fasteners and
+    // drills into their holes; a fixture of a missing hole is dropped, one in a filled hole
+    // replaces the fixture there. False on any failure (terms read before stay); false without
+    // a current stage.
+    bool readFixtures(const QString& fileName);
+    // The scales and one block of rows per part of every sub-area. 0, or 1 when the file
+    // cannot be opened; holes that lie in no sub-area are logged and left out.
+    int writeFasteningMap(const QString& fileName);
+    // Reads scales and holes, joining the rows of one sub-area into multi-part holes by their
+    // row number. 0, 1 (cannot be opened) or 3 (format error; what was read before stays).
+    int readFasteningMap(const QString& fileName, int partCount, int subAreaCount,
+                         zlSearchForm form = zlSEARCH_INDEXED);
+    // The first hole with that sub-area id and row number (index); null when none. A scan.
+    zlHoleTerm* findHoleOfBlockRow(int subAreaId, int row) const;
+    // The stage count and every stage record. An empty name writes the default name beside
+    // the project file and stores it. False when the file cannot be written.
+    bool writeStages(const QString& fileName);
+    // Appends the stages of the file; the stage flagged current becomes current, is linked to
+    // the holes and gets its gravity loads. 0, or 1 (no name, cannot be opened, a count or a
+    // record the file cannot hold).
+    int readStages(const QString& fileName);
+
+    // --- Coordinate grid ---
+    // Replaces the grid by the named polylines of the file. 0, 1 (cannot be opened) or 3
+    // (a point line without three coordinates, or a line count that does not match; then no
+    // segment is built).
+    int readCoordinateGrid(const QString& fileName);
+    // Rebuilds the grid tubes with radius gridScale and the part-line tubes with ten times it.
+    int applyGridScale();
+    // Stores a new grid scale and rebuilds the tubes when it changed by more than 1e-5; whether
+    // it rebuilt them.
+    bool setGridScale(float scale);
+
+    // --- Hole glyphs, glyph models, library and indicators ---
+    // Loads the fixture glyph models at the model scale, rebuilds the hole glyphs and loads the
+    // fastening library from the project's folder, else the built-in copy. False when the glyph
+    // models or both libraries cannot be read.
+    bool loadLibrary(const QString& projectPath);
+    // One cone per part of every hole, sized by the model diagonal, the scale and the hole
+    // size; existing cones are rebuilt in place. Also sizes the two shared spheres.
+    void buildHoleGlyphs(float scale);
+    // Gives each hole the normal of the first net node within 0.001 of its pivot.
+    void resetHoleNormals(zlSearchForm form = zlSEARCH_INDEXED);
+    void showHoleNormals();
+    void showNetNormals();
+    // Deletes every indicator sphere (both lists).
+    void clearIndicators();
+    // Deletes every indicator tube.
+    void clearIndicatorLines();
+    void showTrialNodes(float size, bool withQuadrangle);
+    void showMeasurementPoints(float size, bool nodesAndQuadrangle);
+    // Rebuilds every part-line tube with radius 10 x width.
+    void setPartLineWidth(float width);
+    // The diagonal of the model box that sizes every glyph; 0 for an empty box.
+    float modelDiagonal() const;
 
     // The net of that index: the base net for 0, further net index - 1 above; null when there
     // is none.
@@ -307,6 +426,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     std::unique_ptr<zlCalculation> calculation;
     QVector<zlHoleTerm*> holes; // owned, in hole order
     QVector<int> netMatrixCounts;
+    // Read hole index -> hole index after the deletions of the build; empty: none deleted.
+    QVector<int> holeIndexMap;
     int32_t multiNetMode = 0; // 0 selective, 1 precise
     QVector<zlStgPoint> bestFitPatternPoints;
     QVector<zlBestFitPoint> bestFitMeasurements;
@@ -321,7 +442,7 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     int32_t numAddNodes = 0;
     int32_t numQuadrangles = 0;
     int32_t numAddQuadrangles = 0;
-    std::vector<zlGlGeoLine*> gridLines; // owned
+    std::vector<zlGridLine> gridLines; // one per label, same order
     QStringList gridLabels;
     int32_t firstNewId = 5550000;
     float maxComputedGap = 0.0f;
@@ -344,10 +465,14 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     int32_t solverMethod = 0;
     QString forceCloudFolder;
     QVector<float> gapClassBounds;
+    // Corners of the verification quadrangle (model coordinates); complete with 4.
     QVector<zlV3d> gapQuadCorners;
+    // Colours of the trial nodes and of the measurement points.
     QColor subAreaMarkerColor = QColor(64, 255, 128);
     QColor subAreaMarkerColor2 = QColor(255, 128, 64);
-    std::vector<zlGlSphere*> subAreaMarkerBalls; // owned
+    // The measurement points of the verification (second marker view).
+    QVector<zlMarkerBall> subAreaMarkerBalls;
+    // The trial nodes of the verification (complex-node indices) and their on flag.
     QVector<int> selectedSubAreas;
     bool subAreaSelectionOn = false;
     bool fixFasteners = true;
@@ -361,4 +486,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     bool projectOpening = false;
     std::vector<zlGlSphere*> markerBalls; // owned
     float ballScale = 1.0f;
+    // Tubes of the normal and quadrangle views; owned.
+    std::vector<zlGlGeoLine*> indicatorLines;
+    // The indicator size the key handler passes to the views.
+    float indicatorSize = 1.0f;
 };
