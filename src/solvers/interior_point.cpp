@@ -291,6 +291,21 @@ void zlIpmEngine::solve(double* x, double* lambda, double tolerance)
     const int m = m_m;
     m_lambdaView = lambda;
     double mu = initialPoint(x, lambda);
+    // The infeasible start measures the size of the loads and gaps (mu = t^2). The tests below
+    // on mu and the conjugate-gradient tolerances are absolute: with loads of 1e4 N and more the
+    // complementarity cannot reach them in double precision and the run ends at the iteration
+    // limit after full-length conjugate-gradient solves. The problem is therefore solved scaled
+    // by 1 / t (solution, slacks and multipliers scale with it) and the result scaled back; a
+    // start with t = 1 runs unscaled.
+    double scale = 1.0;
+    if (startStrategy != zlIpmAllGaps && mu > 1.0) {
+        scale = std::sqrt(mu);
+        for (double& v : m_g)
+            v /= scale;
+        for (double& v : m_b)
+            v /= scale;
+        mu = initialPoint(x, lambda);
+    }
     m_pcg->curvatureTolerance = 0.1;
     m_pcg->stepTolerance = 0.1;
     double* s = m_s.data();
@@ -395,9 +410,21 @@ void zlIpmEngine::solve(double* x, double* lambda, double tolerance)
         // stationarity residual. An iterate that never balances ends at the iteration limit.
     } while (mu > tolerance || (!m_bounds && !balanced(x, lambda)));
     m_iterations = k;
+    if (scale != 1.0) {
+        for (double& v : m_g)
+            v *= scale;
+        for (double& v : m_b)
+            v *= scale;
+        for (int i = 0; i < n; ++i)
+            x[i] *= scale;
+        for (int j = 0; j < m; ++j) {
+            s[j] *= scale;
+            lambda[j] *= scale;
+        }
+    }
     m_polished = false;
-    if (m_bounds && !m_notConverged)
-        m_polished = polishBounds(x, lambda);
+    if (!m_notConverged)
+        m_polished = m_bounds ? polishBounds(x, lambda) : polishRows(x, lambda);
 }
 
 // The iterate's bounds split into those at their value (multiplier above slack) and the free
@@ -405,6 +432,105 @@ void zlIpmEngine::solve(double* x, double* lambda, double tolerance)
 // signs of the result (a primal-dual active-set iteration), a few times at most. An exact
 // solution replaces the iterate, so that the result has the contact set of the exact methods
 // and not one of bounds whose multipliers the path left small but positive.
+namespace
+{
+
+// Solves L L^T y = v in place for the packed lower factor L of order n.
+void solveWithFactor(int n, const double* l, double* v)
+{
+    for (int r = 0; r < n; ++r) {
+        const double* row = l + zlDenseMatrix::packedIndex(r, 0);
+        double t = v[r];
+        for (int c = 0; c < r; ++c)
+            t -= row[c] * v[c];
+        v[r] = t / row[r];
+    }
+    for (int r = n - 1; r >= 0; --r) {
+        const double* row = l + zlDenseMatrix::packedIndex(r, 0);
+        const double t = v[r] / row[r];
+        v[r] = t;
+        for (int c = 0; c < r; ++c)
+            v[c] -= row[c] * t;
+    }
+}
+
+} // namespace
+
+// The same for rows joining two unknowns: the rows whose multiplier exceeds their slack hold
+// as equalities, x = H^-1 (g + A_C^T lambda_C) with (A_C H^-1 A_C^T) lambda_C = b_C - A_C H^-1 g,
+// and the split is corrected by the signs of lambda_C and of the other rows' slacks.
+bool zlIpmEngine::polishRows(double* x, double* lambda)
+{
+    const int n = m_n;
+    const int m = m_m;
+    if (n == 0 || m == 0)
+        return false;
+    zlDenseMatrix h(n, n);
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c <= r; ++c)
+            h.at(r, c) = m_h[zlDenseMatrix::packedIndex(r, c)];
+    zlDenseMatrix factor = zlDenseMatrix::packed(n);
+    if (zlBlockCholesky({n}, {&h}, factor) != 0)
+        return false;
+    const double* l = factor.values.data();
+    std::vector<double> w0 = m_g;
+    solveWithFactor(n, l, w0.data());
+    std::vector<char> held(m);
+    for (int j = 0; j < m; ++j)
+        held[j] = lambda[j] > m_s[j] ? 1 : 0;
+    std::vector<double> y(n), multipliers(m);
+    for (int round = 0; round < kPolishRounds; ++round) {
+        std::vector<int> rows;
+        for (int j = 0; j < m; ++j)
+            if (held[j])
+                rows.push_back(j);
+        const int c = static_cast<int>(rows.size());
+        // Columns H^-1 a_j of the held rows, and the Schur complement A_C H^-1 A_C^T.
+        std::vector<double> columns(static_cast<std::size_t>(c) * n, 0.0);
+        for (int r = 0; r < c; ++r) {
+            double* col = columns.data() + static_cast<std::size_t>(r) * n;
+            addRowTranspose(rows[r], 1.0, col);
+            solveWithFactor(n, l, col);
+        }
+        std::fill(multipliers.begin(), multipliers.end(), 0.0);
+        y = w0;
+        if (c > 0) {
+            zlDenseMatrix schur(c, c);
+            std::vector<double> rhs(c);
+            for (int r = 0; r < c; ++r) {
+                for (int q = 0; q <= r; ++q)
+                    schur.at(r, q) = rowValue(rows[r], columns.data() + static_cast<std::size_t>(q) * n);
+                rhs[r] = m_b[rows[r]] - rowValue(rows[r], w0.data());
+            }
+            zlDenseMatrix schurFactor = zlDenseMatrix::packed(c);
+            if (zlBlockCholesky({c}, {&schur}, schurFactor) != 0)
+                return false;
+            solveWithFactor(c, schurFactor.values.data(), rhs.data());
+            for (int r = 0; r < c; ++r) {
+                multipliers[rows[r]] = rhs[r];
+                const double* col = columns.data() + static_cast<std::size_t>(r) * n;
+                for (int i = 0; i < n; ++i)
+                    y[i] += rhs[r] * col[i];
+            }
+        }
+        bool settled = true;
+        for (int j = 0; j < m; ++j)
+            if (held[j] ? multipliers[j] < 0.0 : rowValue(j, y.data()) < m_b[j]) {
+                held[j] = !held[j];
+                settled = false;
+            }
+        if (!settled)
+            continue;
+        std::copy(y.begin(), y.end(), x);
+        for (int j = 0; j < m; ++j) {
+            m_s[j] = rowValue(j, y.data()) - m_b[j];
+            lambda[j] = multipliers[j];
+        }
+        return true;
+    }
+    return false;
+}
+
 bool zlIpmEngine::polishBounds(double* x, double* lambda)
 {
     const int n = m_n;

@@ -78,6 +78,7 @@ class zlIpmEngine
     bool balanced(const double* x, const double* lambda);
     // True when the end of the run was replaced by the exact solution for its bounds.
     bool polishBounds(double* x, double* lambda);
+    bool polishRows(double* x, double* lambda);
 
     bool m_ready = true;
     QString m_failure;

@@ -305,12 +305,16 @@ TEST_F(InteriorPoint, MethodCodeOneRunsTheInteriorPointMethod)
 namespace
 {
 
-// Pairs whose force is positive.
+// Pairs whose force is above 1e-12 of the largest (the active-set method leaves rounding
+// noise of that order on open pairs under loads of 1e6 N).
 std::vector<int> contactSet(const std::vector<double>& forces)
 {
+    double largest = 0.0;
+    for (double f : forces)
+        largest = std::max(largest, f);
     std::vector<int> set;
     for (int i = 0; i < static_cast<int>(forces.size()); ++i)
-        if (forces[i] > 0.0)
+        if (forces[i] > 1e-12 * largest)
             set.push_back(i);
     return set;
 }
@@ -340,5 +344,47 @@ TEST_F(InteriorPoint, PlateProblemsEndWithTheActiveSetMethodsContactSet)
             }
             EXPECT_LE(difference, 1e-10 * largest);
         }
+    }
+}
+
+// Two plates as one primal block under fastener loads of up to 1e6 N: the run converges (the
+// absolute tests on the complementarity used to be out of reach at this size of loads, and the
+// solve ended at the iteration limit) and ends with the active-set method's contact set.
+TEST_F(InteriorPoint, PrimalPlatesUnderLargeFastenerLoadsConverge)
+{
+    for (double load : {60.0, 2e4, 1e6}) {
+        SCOPED_TRACE(load);
+        zlPlateSpec spec = zlPlateSpecOfSize(160, 77);
+        spec.fastenerLoad = load;
+        spec.fastenerCount = 3;
+        zlContactSet set = zlMakePlateSet(spec, true, false);
+        zlQuadraticProblem& primal = *set.primal;
+        zlQuadraticProblem& dual = *set.dual;
+        ASSERT_EQ(zlFactorBlocks(dual, QString(), QString()), 0);
+        zlSolveAsmOracle(dual, primal, dual);
+        const std::vector<double> expected = dual.forces;
+
+        // One block [K_upper 0; 0 K_lower].
+        const int n = primal.size;
+        auto merged = std::make_unique<zlDenseMatrix>(n, n);
+        for (int b = 0, o = 0; b < 2; o += primal.blockSizes[b], ++b)
+            for (int i = 0; i < primal.blockSizes[b]; ++i)
+                for (int j = 0; j < primal.blockSizes[b]; ++j)
+                    merged->at(o + i, o + j) = primal.blocks[b]->at(i, j);
+        primal.blocks.clear();
+        primal.blocks.push_back(std::move(merged));
+        primal.blockSizes = {n};
+        primal.blockCount = 1;
+        ASSERT_EQ(zlFactorBlocks(primal, path("chol"), path("ichol")), 0);
+        primal.status = 0;
+        primal.solveIpm(primal, dual);
+        EXPECT_EQ(primal.status, 0);
+        EXPECT_EQ(contactSet(primal.forces), contactSet(expected));
+        double largest = 0.0, difference = 0.0;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            largest = std::max(largest, std::fabs(expected[i]));
+            difference = std::max(difference, std::fabs(primal.forces[i] - expected[i]));
+        }
+        EXPECT_LE(difference, 1e-10 * largest);
     }
 }
