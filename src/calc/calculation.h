@@ -69,6 +69,38 @@ class zlCalculation
     std::vector<std::shared_ptr<zlDenseMatrix>> loadFlexibilityMatrices(int netIndex, int first,
                                                                         const QStringList& list, bool is3D);
 
+    // --- Constraints, loads, gaps and results of a net's problems (calc/calculation_contact.cpp) ---
+    // The constraints of the net's 1D primal problem; nothing without the net or problem.
+    void buildConstraints(int netIndex);
+    // The constraints of the net's 3D primal problem, with the holes' tangential pairs.
+    void buildTangentialConstraints(int netIndex);
+    // The holes' tangential pairs into dest (2 x total values); false without the 3D primal
+    // problem or when a hole node is missing or not 3D.
+    bool holeTangentialPairs(int netIndex, int total, int32_t* dest);
+    // The fixtures' node loads (and, with the current stage's external load, the gravity
+    // loads) into the load vector of the net's primal problem of the scene's form.
+    void buildLoads(int netIndex);
+    // The initial gaps into the contact entries of the net's 1D primal problem; always true.
+    bool loadInitialGaps(int netIndex);
+    // Computed gaps, displacements and reaction forces of the 1D and the 3D form.
+    void storeResults(int netIndex);
+    void storeResults3D(int netIndex);
+    // The bounds of the n tangential entries and the contact entries of gaps (the 3D primal
+    // problem's), and the report "holeShifts.txt".
+    void setTangentialBounds(int netIndex, int n, std::vector<double>& gaps, float defaultPlay);
+    // True when a fastener hole of the current stage changed between sliding and sticking.
+    bool updateSlidingStates(int netIndex);
+
+    // --- Stiffness correction and buttstrap node records (calc/stiffness_correction.cpp) ---
+    // Turns the loads of fasteners at holes whose stg point (set of parts 1 and 2) has a value
+    // of 100 or more into gap corrections; without such a set nothing changes (one log line).
+    void correctGapsByStiffness();
+    // The displacements of the 3D nodes and the reaction forces of the computation nodes of
+    // every buttstrap part, into its records.
+    void storeButtstrapNodes(int netIndex);
+    // Position of the first record of the part name; -1 when none.
+    int buttstrapRecordIndex(const QString& name) const;
+
     // The cache folder "calc_tmp" of the host's project folder, with a trailing "/"; empty when
     // the host names no project folder.
     static QString cacheFolder();

@@ -6,6 +6,7 @@
 #include "foundation/text_scan.h"
 
 #include <QFile>
+#include <QHash>
 #include <QtEndian>
 
 #include <cstring>
@@ -26,22 +27,43 @@ struct PointRecord {
     QVector<float> coefficients;
 };
 
-// The point of the record's name, a new one of the section's kind when the set has none, filled
-// from the record.
-void applyRecord(zlMonitorPointSet& set, int32_t kind, int32_t nodeCount, PointRecord& record)
+// The points of the set by name: the first point of each name, as findByName gives it, kept
+// in step while the file adds points.
+class PointsByName
 {
-    zlMonitorPointBase* point = set.findByName(record.name);
-    if (!point) {
-        set.addNew(kind);
-        point = set.points.back().get();
+  public:
+    explicit PointsByName(zlMonitorPointSet& set) : m_set(set)
+    {
+        for (int i = 0; i < set.size(); ++i)
+            if (!m_first.contains(set.at(i)->name))
+                m_first.insert(set.at(i)->name, i);
     }
-    point->name = record.name;
-    point->nodeCount = nodeCount;
-    point->position = record.position;
-    point->partIndex = record.part;
-    point->coefficients.swap(record.coefficients);
-    point->fillComponents();
-}
+
+    // The point of the record's name, a new one of the section's kind when the set has none,
+    // filled from the record.
+    void apply(int32_t kind, int32_t nodeCount, PointRecord& record)
+    {
+        zlMonitorPointBase* point = nullptr;
+        const auto found = m_first.constFind(record.name);
+        if (found != m_first.constEnd()) {
+            point = m_set.at(found.value());
+        } else {
+            m_set.addNew(kind);
+            point = m_set.points.back().get();
+            m_first.insert(record.name, m_set.size() - 1);
+        }
+        point->name = record.name;
+        point->nodeCount = nodeCount;
+        point->position = record.position;
+        point->partIndex = record.part;
+        point->coefficients.swap(record.coefficients);
+        point->fillComponents();
+    }
+
+  private:
+    zlMonitorPointSet& m_set;
+    QHash<QString, int> m_first;
+};
 
 bool readFloatBlock(QIODevice& device, float* out, int64_t count)
 {
@@ -71,7 +93,7 @@ QString upToZero(const QString& text)
     return zero < 0 ? text : text.left(zero);
 }
 
-int readBinary(QFile& file, zlMonitorPointSet& set)
+int readBinary(QFile& file, PointsByName& set)
 {
     zlBinaryReader in(file);
     int32_t nodeCount = 0;
@@ -111,7 +133,7 @@ int readBinary(QFile& file, zlMonitorPointSet& set)
             record.coefficients.resize(static_cast<int>(coefficientCount));
             if (!readFloatBlock(file, record.coefficients.data(), coefficientCount))
                 return kFormat;
-            applyRecord(set, kind, nodeCount, record);
+            set.apply(kind, nodeCount, record);
         }
     }
     return kOk;
@@ -170,7 +192,7 @@ class TextTokens
     const char* m_end;
 };
 
-int readText(QFile& file, zlMonitorPointSet& set)
+int readText(QFile& file, PointsByName& set)
 {
     const QByteArray data = file.readAll();
     if (data.size() < file.size())
@@ -209,7 +231,7 @@ int readText(QFile& file, zlMonitorPointSet& set)
             for (float& c : record.coefficients)
                 if (!in.real(c))
                     return kFormat;
-            applyRecord(set, kind, nodeCount, record);
+            set.apply(kind, nodeCount, record);
         }
     }
     return kOk;
@@ -225,5 +247,6 @@ int zlMonitorPointSet::readMatrixFile(int index, const QStringList& list)
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly))
         return kCannotOpen;
-    return name.contains(QLatin1String(".bnr")) ? readBinary(file, *this) : readText(file, *this);
+    PointsByName points(*this);
+    return name.contains(QLatin1String(".bnr")) ? readBinary(file, points) : readText(file, points);
 }

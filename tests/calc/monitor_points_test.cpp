@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QTemporaryDir>
 
+#include <random>
 #include <typeinfo>
 
 TEST(MonitorPoints, KindsClassesAndComponentNumbers)
@@ -340,5 +341,56 @@ TEST_F(MonitorMatrix, FilesCutAtEveryLengthAreRefused)
     for (int length = 0; length < text.size(); ++length) {
         zlMonitorPointSet cut;
         EXPECT_EQ(cut.readMatrixFile(0, {write("cut.txt", text.left(length))}), 3) << length;
+    }
+}
+
+TEST_F(MonitorMatrix, LookupByNameAgreesWithTheLiteralScan)
+{
+    // Sets and files drawing names from a small pool (repeats in the set and in the file): the
+    // reader's points equal those of findByName applied record by record.
+    const QStringList pool = {"A", "B", "C", "D", "NA", "E"};
+    std::mt19937 random(7);
+    for (int round = 0; round < 40; ++round) {
+        zlMonitorPointSet read;
+        zlMonitorPointSet literal;
+        const int existing = random() % 5;
+        for (int k = 0; k < existing; ++k) {
+            const int kind = random() % 6;
+            const QString name = pool[random() % pool.size()];
+            for (zlMonitorPointSet* s : {&read, &literal}) {
+                s->addNew(kind);
+                s->at(s->size() - 1)->name = name;
+            }
+        }
+        zlByteBuilder b;
+        b.i32(1).i32(1);
+        for (int kind = 0; kind < 6; ++kind) {
+            const int count = random() % 3;
+            b.text(zlMonitorKindName(kind)).i32(count);
+            if (count == 0)
+                continue;
+            b.i32(1);
+            for (int k = 0; k < count; ++k) {
+                const QString name = pool[random() % pool.size()];
+                const float c = static_cast<float>(random() % 100);
+                b.text(name).f32(0).f32(0).f32(0).i32(kind).f32(c);
+                zlMonitorPointBase* p = literal.findByName(name);
+                if (!p) {
+                    literal.addNew(kind);
+                    p = literal.at(literal.size() - 1);
+                }
+                p->name = name;
+                p->partIndex = kind;
+                p->coefficients = {c};
+            }
+        }
+        ASSERT_EQ(read.readMatrixFile(0, {write("r.bnr", b.bytes())}), 0);
+        ASSERT_EQ(read.size(), literal.size()) << round;
+        for (int i = 0; i < read.size(); ++i) {
+            EXPECT_EQ(read.at(i)->name, literal.at(i)->name) << round << " " << i;
+            EXPECT_EQ(read.at(i)->kind, literal.at(i)->kind) << round << " " << i;
+            EXPECT_EQ(read.at(i)->partIndex, literal.at(i)->partIndex) << round << " " << i;
+            EXPECT_EQ(read.at(i)->coefficients, literal.at(i)->coefficients) << round << " " << i;
+        }
     }
 }

@@ -184,5 +184,7 @@ TEST(CommandRunner, DefaultSinkOpensRealFilesAndRefusesMissingOnes)
     EXPECT_EQ(zlRunCommandLine({"-open=cmd_real.txt"}, sink), 0);
     EXPECT_EQ(sink.names, QStringList({"spaced name.zlt"}));
     EXPECT_EQ(zlRunCommandLine({"-open=no_such_file.txt"}, sink), 2);
-    EXPECT_EQ(sink.reports, QStringList({"Cannot open command file no_such_file.txt"}));
+    EXPECT_EQ(zlRunCommandLine({"-open=."}, sink), 2); // a folder is no command file
+    EXPECT_EQ(sink.reports,
+              QStringList({"Cannot open command file no_such_file.txt", "Cannot open command file ."}));
 }

@@ -1,0 +1,92 @@
+// The calculation object's steps of a net's contact problem: constraints, loads, initial gaps,
+// results and tangential bounds, each on the net and problems found by their keys.
+#include "calc/calc_net.h"
+#include "calc/calculation.h"
+#include "calc/contact_constraints.h"
+#include "calc/problem_loads.h"
+#include "calc/result_store.h"
+#include "calc/stage.h"
+#include "calc/tangential_bounds.h"
+#include "scene/net_scene.h"
+#include "solvers/quadratic_problem.h"
+
+void zlCalculation::buildConstraints(int netIndex)
+{
+    const zlCalcNet* net = scene ? scene->netByIndex(netIndex) : nullptr;
+    zlQuadraticProblem* primal = findProblem(netIndex, 0, false, 0);
+    if (net && primal)
+        zlFillConstraints(*scene, *net, *primal);
+}
+
+void zlCalculation::buildTangentialConstraints(int netIndex)
+{
+    const zlCalcNet* net = scene ? scene->netByIndex(netIndex) : nullptr;
+    zlQuadraticProblem* primal3D = findProblem(netIndex, 0, true, 0);
+    if (net && primal3D)
+        zlFillTangentialConstraints(*scene, *net, *primal3D);
+}
+
+bool zlCalculation::holeTangentialPairs(int netIndex, int total, int32_t* dest)
+{
+    const zlCalcNet* net = scene ? scene->netByIndex(netIndex) : nullptr;
+    if (!net || !dest)
+        return false;
+    return zlHoleTangentialPairs(*scene, *net, findProblem(netIndex, 0, true, 0), total, dest);
+}
+
+void zlCalculation::buildLoads(int netIndex)
+{
+    zlCalcNet* net = scene ? scene->netByIndex(netIndex) : nullptr;
+    zlQuadraticProblem* primal = findProblem(netIndex, 0, scene && scene->problem3D, 0);
+    if (!net || !primal)
+        return;
+    zlFillLoads(*net, *primal, scene->problem3D);
+    const zlStage* stage = scene->currentStageObject();
+    if (stage && stage->externalLoad)
+        net->applyGravityLoads(*primal, 1.0f);
+}
+
+bool zlCalculation::loadInitialGaps(int netIndex)
+{
+    const zlCalcNet* net = scene ? scene->netByIndex(netIndex) : nullptr;
+    zlQuadraticProblem* primal = findProblem(netIndex, 0, false, 0);
+    if (net && primal)
+        zlFillInitialGaps(*scene, *net, *primal);
+    return true;
+}
+
+void zlCalculation::storeResults(int netIndex)
+{
+    zlCalcNet* net = scene ? scene->netByIndex(netIndex) : nullptr;
+    const zlQuadraticProblem* primal = findProblem(netIndex, 0, false, 0);
+    if (net && primal)
+        zlStoreResults(*scene, *net, *primal, findProblem(netIndex, 1, false, 0),
+                       findProblem(netIndex, 0, false, 1));
+}
+
+void zlCalculation::storeResults3D(int netIndex)
+{
+    zlCalcNet* net = scene ? scene->netByIndex(netIndex) : nullptr;
+    const zlQuadraticProblem* primal3D = findProblem(netIndex, 0, true, 0);
+    if (net && primal3D)
+        zlStoreResults3D(*scene, *net, *primal3D, findProblem(netIndex, 1, true, 0),
+                         findProblem(netIndex, 0, true, 1));
+}
+
+void zlCalculation::setTangentialBounds(int netIndex, int n, std::vector<double>& gaps, float defaultPlay)
+{
+    const zlCalcNet* net = scene ? scene->netByIndex(netIndex) : nullptr;
+    if (!net)
+        return;
+    zlSetTangentialBounds(*scene, *net, scene->currentStageObject(), findProblem(netIndex, 0, false, 0),
+                          findProblem(netIndex, 0, true, 0), n, gaps, defaultPlay);
+}
+
+bool zlCalculation::updateSlidingStates(int netIndex)
+{
+    const zlCalcNet* net = scene ? scene->netByIndex(netIndex) : nullptr;
+    if (!net)
+        return false;
+    return zlUpdateSlidingStates(*scene, *net, scene->currentStageObject(),
+                                 findProblem(netIndex, 0, true, 0));
+}
