@@ -8,6 +8,8 @@
 #include "foundation/host.h"
 #include "scene/net_scene.h"
 
+#include <algorithm>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 

@@ -54,23 +54,24 @@ FixtureLoad deriveLoad(const zlCalcNet& net, const zlThroughConnectionTerm& term
     switch (term.type) {
     case zlTermRivet:
     case zlTermFastener: {
-        const auto& f = static_cast<const zlFixtureTerm&>(term);
-        load.force = zlV3d(f.forceX, f.forceY, f.forceZ);
+        // The type code is copied between kinds, so the class is checked before it is read.
+        if (const auto* f = dynamic_cast<const zlFixtureTerm*>(&term))
+            load.force = zlV3d(f->forceX, f->forceY, f->forceZ);
         load.otherPart = otherPartOf(term, s, stiffness);
         load.subArea = term.subAreaIndex;
         break;
     }
     case zlTermClamp: {
-        const auto& clamp = static_cast<const zlClampTerm&>(term);
-        load.force = position >= 0 ? clamp.forceAt(position) : zlV3d();
+        const auto* clamp = dynamic_cast<const zlClampTerm*>(&term);
+        load.force = clamp && position >= 0 ? clamp->forceAt(position) : zlV3d();
         load.direction = directionOf(term);
         const int v = net.nearestNode(p, part);
         load.subArea = v >= 0 ? net.scene->node(v).subAreaId : -1;
         break;
     }
     case zlTermDrill: {
-        const auto& drill = static_cast<const zlDrillTerm&>(term);
-        load.force = position >= 0 ? term.normal * drill.normalForceAt(position) : zlV3d();
+        const auto* drill = dynamic_cast<const zlDrillTerm*>(&term);
+        load.force = drill && position >= 0 ? term.normal * drill->normalForceAt(position) : zlV3d();
         load.direction = directionOf(term);
         load.subArea = term.subAreaIndex;
         break;

@@ -27,7 +27,9 @@ void zlCalculation::correctGapsByStiffness()
     for (zlHoleTerm* hole : scene->holes) {
         if (!hole || !hole->perforationStructure || hole->perforationStructure->type != zlTermFastener)
             continue;
-        auto* fastener = static_cast<zlFixtureTerm*>(hole->perforationStructure);
+        auto* fastener = dynamic_cast<zlFixtureTerm*>(hole->perforationStructure);
+        if (!fastener)
+            continue;
         const double load = static_cast<double>(10.0f * fastener->forceN);
         const int ci = hole->netComplexNodes.value(0, -1);
         if (ci < 0 || ci >= scene->complexNodes.size())

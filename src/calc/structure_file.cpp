@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <climits>
 #include <cmath>
 
 namespace
@@ -33,6 +34,12 @@ void dropQuad(zlNetScene* scene, zlNetQuad* quad)
     for (int n : quad->nodes)
         scene->nodes.update(n, [quad](zlNetNode& node) { node.quads.removeAll(quad); });
     delete quad;
+}
+
+// Nodes per grid row or column for a division count; the largest count gives the largest int.
+int divisionsToNodes(int divisions)
+{
+    return divisions < INT_MAX ? divisions + 1 : INT_MAX;
 }
 
 // The first scene node with the part and id, by the scene's map or by a scan of the list.
@@ -190,13 +197,13 @@ int zlCalcNet::readStructureFile(const QString& path, int netCount, zlSearchForm
         if (text.contains(token, "RedDivision")) {
             red = intAt(t++);
             if (q)
-                q->columns = red + 1;
+                q->columns = divisionsToNodes(red);
             ++counter;
         }
         if (text.contains(token, "BlueDivision")) {
             blue = intAt(t++);
             if (q)
-                q->rows = blue + 1;
+                q->rows = divisionsToNodes(blue);
             ++counter;
         }
         if (linksFlag <= 0)
@@ -216,7 +223,8 @@ int zlCalcNet::readStructureFile(const QString& path, int netCount, zlSearchForm
             if (q) {
                 q->appendNode(n);
                 s->nodes.update(n, [q](zlNetNode& node) { node.quads.append(q); });
-                if (static_cast<long long>(readCount) == (static_cast<long long>(red) + 1) * (blue + 1)) {
+                if (static_cast<long long>(readCount) ==
+                    (static_cast<long long>(red) + 1) * (static_cast<long long>(blue) + 1)) {
                     appendQuad(q);
                     q = nullptr;
                     counter = 0;

@@ -129,7 +129,9 @@ bool zlUpdateSlidingStates(const zlNetScene& scene, const zlCalcNet& net, zlStag
         zlHoleClearance* record = stage->findHoleClearance(j);
         if (!record)
             continue;
-        const auto* fastener = static_cast<const zlFixtureTerm*>(hole->perforationStructure);
+        const auto* fastener = dynamic_cast<const zlFixtureTerm*>(hole->perforationStructure);
+        if (!fastener)
+            continue;
         const bool before = record->sliding;
         const float c = hole->size - fastener->diameter;
         const zlComplexNode& complexNode = scene.complexNodes.at(ci);

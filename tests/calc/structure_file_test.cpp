@@ -420,4 +420,58 @@ TEST(StructureFile, FileCutAtEveryLine)
     }
 }
 
+TEST(StructureFile, ArbitraryQuadrangleSections)
+{
+    // Keywords in any order, division counts from -3 to the largest int, identifiers of nodes
+    // and of none: the reader ends with 0 or 7, and every node lists only quadrangles of the net.
+    const char* const words[] = {"QuadrangleId",
+                                 "QuadSet",
+                                 "PartId",
+                                 "isRight",
+                                 "QuadLinks",
+                                 "QuadParts",
+                                 "RedDivision",
+                                 "BlueDivision",
+                                 "2147483647",
+                                 "-2147483648",
+                                 "-1",
+                                 "-3",
+                                 "1",
+                                 "2",
+                                 "3",
+                                 "4",
+                                 "0",
+                                 "99999",
+                                 "x",
+                                 "QuadParts"};
+    unsigned state = 4242;
+    auto next = [&state](unsigned n) {
+        state = state * 214013u + 2531011u;
+        return ((state >> 16) & 0x7fff) % n;
+    };
+    const QByteArray header = zlStructureText(grid3x3(), {});
+    for (int round = 0; round < 300; ++round) {
+        QByteArray text = header;
+        const int count = 20 + int(next(200));
+        for (int k = 0; k < count; ++k) {
+            text += words[next(sizeof words / sizeof words[0])];
+            text += next(4) == 0 ? "\r\n" : " = ";
+        }
+        zlNetTestScene t;
+        zlCalcNet* net = t.addNet();
+        const int status = net->readStructureFile(t.write("s.txt", text), 1);
+        EXPECT_TRUE(status == 0 || status == 7) << round << ": " << status;
+        for (const zlNetNode& n : t.scene.nodes)
+            for (const zlNetQuad* q : n.quads)
+                EXPECT_TRUE(std::any_of(net->quads.begin(), net->quads.end(),
+                                        [q](const std::unique_ptr<zlNetQuad>& o) { return o.get() == q; }));
+        for (const auto& q : net->quads) {
+            int corners[4];
+            zlV3d positions[4];
+            t.scene.findQuadCell(zlV3d(1, 1, 0), q.get(), corners, positions);
+            zlNetQuad::normalAt(q.get(), 0.5f, 0.5f, t.scene);
+        }
+    }
+}
+
 } // namespace

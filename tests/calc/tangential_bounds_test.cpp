@@ -97,6 +97,16 @@ TEST(TangentialBounds, ZeroShiftUsesDefaultPlay)
     expectWindow(s.window(), -f, -f, -f, -f, 1e-6);
 }
 
+// Sets the reference node's loads and the relative displacement of the hole's nodes.
+void setJoint(BoundsScene& s, const zlV3d& displacementA, const zlV3d& reaction)
+{
+    s.scene.nodes.update(s.a, [&](zlNetNode& n) {
+        n.fixtureForce = zlV3d(0, 0, 1); // f = 10 (L . n) n: length 10
+        n.reactionForce = reaction;
+        n.displacement = displacementA;
+    });
+}
+
 TEST(TangentialBounds, UnboundedWindows)
 {
     struct Case {
@@ -129,6 +139,17 @@ TEST(TangentialBounds, UnboundedWindows)
     EXPECT_TRUE(empty.bounds().isEmpty());
     for (double w : empty.window())
         EXPECT_EQ(w, -1e300);
+    // A negative or missing complex-node entry for the net is no complex node: the same.
+    for (const QVector<int32_t>& entries : {QVector<int32_t>{-1}, QVector<int32_t>{}}) {
+        BoundsScene unbound;
+        unbound.hole->netComplexNodes = entries;
+        EXPECT_TRUE(unbound.bounds().isEmpty());
+        for (double w : unbound.window())
+            EXPECT_EQ(w, -1e300);
+        setJoint(unbound, zlV3d(0.5f, 0, 0), zlV3d());
+        EXPECT_FALSE(zlUpdateSlidingStates(unbound.scene, *unbound.net, &unbound.stage, &unbound.primal3));
+        EXPECT_TRUE(unbound.stage.findHoleClearance(0)->sliding);
+    }
 }
 
 TEST(TangentialBounds, FrictionWindowsFromClearance)
@@ -157,16 +178,6 @@ TEST(TangentialBounds, MissingProblemWritesNoGaps)
     std::vector<double> gaps(5, 7.0);
     zlSetTangentialBounds(s.scene, *s.net, &s.stage, nullptr, &s.primal3, 4, gaps, 0.2f);
     EXPECT_EQ(gaps, std::vector<double>(5, 7.0));
-}
-
-// Sets the reference node's loads and the relative displacement of the hole's nodes.
-void setJoint(BoundsScene& s, const zlV3d& displacementA, const zlV3d& reaction)
-{
-    s.scene.nodes.update(s.a, [&](zlNetNode& n) {
-        n.fixtureForce = zlV3d(0, 0, 1); // f = 10 (L . n) n: length 10
-        n.reactionForce = reaction;
-        n.displacement = displacementA;
-    });
 }
 
 TEST(SlidingStates, InsidePlay)
