@@ -717,3 +717,24 @@ TEST_F(OpenProject, ThreadCountIsRestoredOnSuccessAndFailure)
     EXPECT_EQ(omp_get_max_threads(), before);
 }
 #endif
+
+// Part chains are needed without sub-areas, without holes in any sub-area, and when a
+// sub-area's first hole lists fewer parts than the sub-area.
+TEST(HolePartChains, NeededUnlessEverySubAreaHoleIsComplete)
+{
+    zlNetScene scene;
+    EXPECT_TRUE(scene.holesNeedPartChains());
+    auto* area = new zlPartGroup(QStringLiteral("Contact"));
+    area->kind = zlGROUP_SUBAREA;
+    area->index = 0;
+    area->members = {0, 1};
+    scene.groups.append(area);
+    EXPECT_TRUE(scene.holesNeedPartChains());
+    auto* h = new zlHoleTerm;
+    h->subAreaIndex = 0;
+    h->partIndices = {0, 1};
+    scene.holes.append(h);
+    EXPECT_FALSE(scene.holesNeedPartChains());
+    h->partIndices = {1};
+    EXPECT_TRUE(scene.holesNeedPartChains());
+}
