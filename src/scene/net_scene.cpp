@@ -44,12 +44,8 @@ zlNetScene::~zlNetScene()
     netSet.reset();
     qDeleteAll(holes);
     holes.clear();
-    for (zlGlGeoLine* l : gridLines)
-        delete l;
     gridLines.clear();
-    for (zlGlSphere* b : subAreaMarkerBalls)
-        delete b;
-    subAreaMarkerBalls.clear();
+    clearIndicatorLines();
     for (zlGlSphere* b : markerBalls)
         delete b;
     markerBalls.clear();

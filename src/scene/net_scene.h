@@ -9,6 +9,7 @@
 #include "calc/search_form.h"
 #include "initgap/stg_point_set.h"
 #include "scene/gl_scene.h"
+#include "scene/grid_line.h"
 #include "scene/part_group.h"
 #include "solvers/free_part_scene.h"
 
@@ -190,6 +191,66 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // 0, 1 (no name, cannot be read) or 4 (empty, fewer link lines than announced).
     int readFastHoleLinks(const QString& fileName);
 
+    // --- Side files: installed fixtures, fastener map, stages ---
+    // "numFixtures=" and the text record of every term of the current stage (none without
+    // one). False when the file cannot be opened for writing.
+    bool writeFixtures(const QString& fileName) const;
+    // Appends the terms of the file to the current stage and links rivets, fasteners and
+    // drills into their holes; a fixture of a missing hole is dropped, one in a filled hole
+    // replaces the fixture there. False on any failure (terms read before stay); false without
+    // a current stage.
+    bool readFixtures(const QString& fileName);
+    // The scales and one block of rows per part of every sub-area. 0, or 1 when the file
+    // cannot be opened; holes that lie in no sub-area are logged and left out.
+    int writeFasteningMap(const QString& fileName);
+    // Reads scales and holes, joining the rows of one sub-area into multi-part holes by their
+    // row number. 0, 1 (cannot be opened) or 3 (format error; what was read before stays).
+    int readFasteningMap(const QString& fileName, int partCount, int subAreaCount,
+                         zlSearchForm form = zlSEARCH_INDEXED);
+    // The first hole with that sub-area id and row number (index); null when none. A scan.
+    zlHoleTerm* findHoleOfBlockRow(int subAreaId, int row) const;
+    // The stage count and every stage record. An empty name writes the default name beside
+    // the project file and stores it. False when the file cannot be written.
+    bool writeStages(const QString& fileName);
+    // Appends the stages of the file; the stage flagged current becomes current, is linked to
+    // the holes and gets its gravity loads. 0, or 1 (no name, cannot be opened, a count or a
+    // record the file cannot hold).
+    int readStages(const QString& fileName);
+
+    // --- Coordinate grid ---
+    // Replaces the grid by the named polylines of the file. 0, 1 (cannot be opened) or 3
+    // (a point line without three coordinates, or a line count that does not match; then no
+    // segment is built).
+    int readCoordinateGrid(const QString& fileName);
+    // Rebuilds the grid tubes with radius gridScale and the part-line tubes with ten times it.
+    int applyGridScale();
+    // Stores a new grid scale and rebuilds the tubes when it changed by more than 1e-5; whether
+    // it rebuilt them.
+    bool setGridScale(float scale);
+
+    // --- Hole glyphs, glyph models, library and indicators ---
+    // Loads the fixture glyph models at the model scale, rebuilds the hole glyphs and loads the
+    // fastening library from the project's folder, else the built-in copy. False when the glyph
+    // models or both libraries cannot be read.
+    bool loadLibrary(const QString& projectPath);
+    // One cone per part of every hole, sized by the model diagonal, the scale and the hole
+    // size; existing cones are rebuilt in place. Also sizes the two shared spheres.
+    void buildHoleGlyphs(float scale);
+    // Gives each hole the normal of the first net node within 0.001 of its pivot.
+    void resetHoleNormals(zlSearchForm form = zlSEARCH_INDEXED);
+    void showHoleNormals();
+    void showNetNormals();
+    // Deletes every indicator sphere (both lists).
+    void clearIndicators();
+    // Deletes every indicator tube.
+    void clearIndicatorLines();
+    void showTrialNodes(float size, bool withQuadrangle);
+    void showMeasurementPoints(float size, bool nodesAndQuadrangle);
+    // Rebuilds every part-line tube with radius 10 x width.
+    void setPartLineWidth(float width);
+    // The diagonal of the model box that sizes every glyph; 0 for an empty box.
+    float modelDiagonal() const;
+
     // The net of that index: the base net for 0, further net index - 1 above; null when there
     // is none.
     zlCalcNet* netByIndex(int netIndex) const;
@@ -326,7 +387,7 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     int32_t numAddNodes = 0;
     int32_t numQuadrangles = 0;
     int32_t numAddQuadrangles = 0;
-    std::vector<zlGlGeoLine*> gridLines; // owned
+    std::vector<zlGridLine> gridLines; // one per label, same order
     QStringList gridLabels;
     int32_t firstNewId = 5550000;
     float maxComputedGap = 0.0f;
@@ -349,10 +410,14 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     int32_t solverMethod = 0;
     QString forceCloudFolder;
     QVector<float> gapClassBounds;
+    // Corners of the verification quadrangle (model coordinates); complete with 4.
     QVector<zlV3d> gapQuadCorners;
+    // Colours of the trial nodes and of the measurement points.
     QColor subAreaMarkerColor = QColor(64, 255, 128);
     QColor subAreaMarkerColor2 = QColor(255, 128, 64);
-    std::vector<zlGlSphere*> subAreaMarkerBalls; // owned
+    // The measurement points of the verification (second marker view).
+    QVector<zlMarkerBall> subAreaMarkerBalls;
+    // The trial nodes of the verification (complex-node indices) and their on flag.
     QVector<int> selectedSubAreas;
     bool subAreaSelectionOn = false;
     bool fixFasteners = true;
@@ -366,4 +431,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     bool projectOpening = false;
     std::vector<zlGlSphere*> markerBalls; // owned
     float ballScale = 1.0f;
+    // Tubes of the normal and quadrangle views; owned.
+    std::vector<zlGlGeoLine*> indicatorLines;
+    // The indicator size the key handler passes to the views.
+    float indicatorSize = 1.0f;
 };

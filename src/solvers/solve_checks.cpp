@@ -58,6 +58,17 @@ QString zlSolveInputFault(const zlQuadraticProblem& t, const zlQuadraticProblem&
         if (a < -1 || a >= n || b < -1 || b >= n)
             return QString("pair %1 (%2, %3) is outside the %4 unknowns").arg(i).arg(a).arg(b).arg(n);
     }
+    // Every listed block must be held and at least as large as its size says.
+    int sum = 0;
+    for (std::size_t k = 0; k < t.blockSizes.size() && static_cast<int>(k) < t.blockCount; ++k) {
+        const int b = t.blockSizes[k];
+        const zlDenseMatrix* m = k < t.blocks.size() ? t.blocks[k].get() : nullptr;
+        if (b < 0 || !m || m->rows < b || m->cols < b)
+            return QString("block %1 does not hold the %2 unknowns of its size").arg(k).arg(b);
+        sum += b;
+    }
+    if (sum > n)
+        return QString("blocks of %1 unknowns for %2 unknowns").arg(sum).arg(n);
     QString fault = zlNonFiniteEntry("linear term", t.linearTerm.data(), n);
     if (fault.isEmpty())
         fault = zlNonFiniteEntry("gap", gaps.data(), rows);

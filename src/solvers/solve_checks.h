@@ -18,8 +18,9 @@ constexpr double zlOptimalityLimit = 1e-4;
 QString zlNonFiniteEntry(const char* name, const double* values, std::size_t count);
 
 // Empty when a solve of t over its first rows pairs and gaps can start: the lists are long
-// enough, every pair names unknowns of t or -1, and t's matrix blocks, linear term and gaps, the
-// primal's loads and gaps and the dual's flexibility blocks are finite. Otherwise what is wrong.
+// enough, the blocks are held in their sizes, every pair names unknowns of t or -1, and t's
+// matrix blocks, linear term and gaps, the primal's loads and gaps and the dual's flexibility
+// blocks are finite. Otherwise what is wrong.
 QString zlSolveInputFault(const zlQuadraticProblem& t, const zlQuadraticProblem& primal,
                           const zlQuadraticProblem& dual, const std::vector<zlIndexPair>& pairs,
                           const std::vector<double>& gaps, int rows);

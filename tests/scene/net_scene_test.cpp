@@ -201,7 +201,9 @@ TEST(NetSceneLifecycle, HalfBuiltSceneDeletedClean)
     scene->partModels[1] = new zlGlStl; // slot 0 failed to load
     scene->ballGlyph = new zlGlSphere;
     scene->partLines.push_back({new zlGlGeoLine, 1});
-    scene->gridLines.push_back(new zlGlGeoLine);
+    scene->gridLines.emplace_back();
+    scene->gridLines.back().segments.emplace_back(new zlGlGeoLine);
+    scene->indicatorLines.push_back(new zlGlGeoLine);
     scene->markerBalls.push_back(new zlGlSphere);
     scene->monitorLabels.append(new QLabel);
     scene.reset();

@@ -355,3 +355,39 @@ TEST_F(SolveChecks, GradientProjection)
 }
 
 } // namespace
+
+// Without its work matrices the active set solves nothing: a status of its own and a line, in
+// the plain and the extended solve.
+TEST_F(SolveChecks, ActiveSetWithoutWorkMatrices)
+{
+    Forms forms = formsOf(soundHand());
+    zlQuadraticProblem& primal = *forms.primal;
+    zlQuadraticProblem::solveAsm(primal, primal, *forms.dual, false);
+    EXPECT_EQ(primal.status, zlStatusAsmNoWorkMatrices);
+    EXPECT_TRUE(logText().endsWith("\n ASM type:P | no work matrices of the problem's size\r\n"))
+        << logText().toStdString();
+
+    primal.status = 0;
+    EXPECT_FALSE(zlQuadraticProblem::solveAsmExtended(primal, primal, *forms.dual, 0, primal.pairs, primal.pairs,
+                                                      primal.gaps, primal.gaps, zlASM, true));
+    EXPECT_EQ(primal.status, zlStatusAsmNoWorkMatrices);
+}
+
+// A block smaller than its listed size is refused by every method before it is read.
+TEST_F(SolveChecks, ShortBlocksAreRefused)
+{
+    for (int method : {zlASM, zlIPM, zlGPM, zlLM}) {
+        Forms forms = formsOf(soundHand());
+        zlQuadraticProblem& solved = method == zlLM ? *forms.dual : *forms.primal;
+        if (method == zlASM) {
+            ASSERT_EQ(zlFactorBlocks(solved, path("chol"), path("ichol")), 0);
+        }
+        const int n = solved.size;
+        solved.blocks[0] = zlMatrixFrom(n - 1, n - 1, std::vector<double>((n - 1) * (n - 1), 1.0));
+        zlSolveWithMethod(method, solved, *forms.primal, *forms.dual, false);
+        EXPECT_EQ(solved.status, zlStatusInputError) << method;
+        EXPECT_TRUE(logText().endsWith(
+            QString("| input error: block 0 does not hold the %1 unknowns of its size\r\n").arg(n)))
+            << method << logText().toStdString();
+    }
+}

@@ -1,0 +1,113 @@
+// The installed-fixtures side file: the terms of the current stage as key=value text records,
+// and their reading back with the links into the holes.
+#include "calc/fixture_terms.h"
+#include "calc/stage.h"
+#include "calc/term_text_records.h"
+#include "foundation/host.h"
+#include "foundation/log.h"
+#include "foundation/message_tables.h"
+#include "foundation/text_scan.h"
+#include "scene/net_scene.h"
+
+#include <QFile>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+// Hole records belong to the fastener map, never to this file.
+bool isInstalledKind(int code)
+{
+    return code == zlTermRivet || code == zlTermFastener || code == zlTermClamp || code == zlTermProbe ||
+           code == zlTermDrill || code == zlTermBlackFix;
+}
+
+} // namespace
+
+bool zlNetScene::writeFixtures(const QString& fileName) const
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        zlSetErrorFileName(fileName);
+        return false;
+    }
+    const zlStage* stage = currentStageObject();
+    const int count = stage ? stage->termCount() : 0;
+    file.write("numFixtures=" + QByteArray::number(count) + "\r\n");
+    for (int i = 0; i < count; ++i)
+        stage->termAt(i)->writeText(&file);
+    file.close();
+    return true;
+}
+
+bool zlNetScene::readFixtures(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        zlSetErrorFileName(fileName);
+        return false;
+    }
+    const qint64 size = file.size();
+    std::vector<char> buffer;
+    try {
+        buffer.assign(static_cast<size_t>(size) + 1, '\0');
+    } catch (...) {
+        return false;
+    }
+    if (file.read(buffer.data(), size) != size)
+        return false;
+    file.close();
+
+    zlStage* stage = currentStageObject();
+    if (!stage)
+        return false;
+
+    char token[31];
+    const char* position = zlTextScan::nextToken(buffer.data(), token, sizeof token);
+    if (std::strcmp(token, "numFixtures") != 0)
+        return false;
+    int count = 0;
+    position = zlTextScan::nextInt(position, count);
+    if (holes.isEmpty() && count != 0)
+        return false;
+
+    bool replaced = false;
+    for (int i = 0; i < count; ++i) {
+        const int code = zlReadTermTypeCode(position);
+        if (!isInstalledKind(code))
+            return false;
+        std::unique_ptr<zlThroughConnectionTerm> term(zlCreateTerm(code));
+        if (!term || !term->readText(position, &position))
+            return false;
+        term->index = i;
+        zlThroughConnectionTerm* added = term.release();
+        stage->addTerm(added);
+        if (!added->isInHole())
+            continue;
+
+        auto* fixture = static_cast<zlFixtureTerm*>(added);
+        zlHoleTerm* target = hole(fixture->holeIndex);
+        if (target && target->perforationStructure) {
+            removeFixtureAt(fixtureIndex(target->perforationStructure), false);
+            zlProgramLog().writeLine(QStringLiteral("Hole #") + QString::number(fixture->holeIndex) +
+                                     QStringLiteral(" already had FFE. It is replaced by file data."));
+            replaced = true;
+        }
+        if (target) {
+            target->perforationStructure = fixture;
+            fixture->subAreaIndex = target->subAreaIndex;
+        } else {
+            // A fixture of a hole the project does not have is dropped.
+            if (stiffness > 0.0f)
+                updateAfterFixtureChange(fixtureIndex(fixture));
+            stage->removeTerm(fixtureIndex(fixture));
+        }
+    }
+    if (replaced)
+        zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Warning"),
+                                 QStringLiteral("Some FFE were replaced. See log file for details."));
+    return true;
+}

@@ -1,0 +1,66 @@
+// The stage side file: every assembly stage of the project with its installed fixtures, in
+// binary form (a stage count, then one stage record per stage).
+#include "calc/stage.h"
+#include "foundation/binary_stream.h"
+#include "scene/net_scene.h"
+
+#include <QFile>
+
+#include <memory>
+
+namespace
+{
+
+// The smallest stage record: current flag, empty name, term count, part count, empty gravity
+// file name and the gravity block.
+const int kMinStageBytes = 1 + 5 + 4 + 4 + 5 + 12;
+
+} // namespace
+
+bool zlNetScene::writeStages(const QString& fileName)
+{
+    QString name = fileName;
+    if (name.isEmpty()) {
+        name = projectFilePath.left(qMax(0, projectFilePath.size() - 4)) + QStringLiteral("_stages.bin");
+        project.operationStagesFile = name;
+    }
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    zlBinaryWriter out(file);
+    out.putInt(stages.size());
+    for (const zlStage* stage : qAsConst(stages))
+        stage->write(&file);
+    const bool written = file.error() == QFileDevice::NoError && file.flush();
+    file.close();
+    return written && file.error() == QFileDevice::NoError;
+}
+
+int zlNetScene::readStages(const QString& fileName)
+{
+    if (fileName.isEmpty())
+        return 1;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return 1;
+    zlBinaryReader in(file);
+    int32_t count = 0;
+    // A file too short for the count holds no stage.
+    if (in.remaining() >= 4 && !in.getCount(count, kMinStageBytes))
+        return 1;
+    for (int32_t i = 0; i < count; ++i) {
+        auto stage = std::make_unique<zlStage>();
+        if (!stage->read(&file))
+            return 1;
+        stages.append(stage.release());
+        zlStage* added = stages.last();
+        if (!added->current)
+            continue;
+        currentStage = stages.size() - 1;
+        relinkHolesAndFixtures();
+        if (!added->gravityFileName().isEmpty())
+            added->gravity = loadGravityFiles(added->gravityFileName());
+    }
+    file.close();
+    return 0;
+}

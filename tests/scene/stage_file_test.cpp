@@ -1,0 +1,146 @@
+// The stage side file: stages written and read back with the current one linked and given its
+// gravity, empty and cut files, counts the file cannot hold, and the default file name.
+#include "byte_builder.h"
+#include "calc/fixture_terms.h"
+#include "calc/stage.h"
+#include "foundation/message_tables.h"
+#include "scene/net_scene.h"
+#include "scripted_host.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace
+{
+
+class StageFile : public ::testing::Test
+{
+  protected:
+    // A scene of three holes.
+    static void addHoles(zlNetScene& scene)
+    {
+        for (int i = 0; i < 3; ++i)
+            scene.holes.append(new zlHoleTerm);
+    }
+    // A gravity list without matrices: only its direction and value.
+    QString gravityList(const char* name, const char* direction, const char* value)
+    {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        zlWriteFileBytes(path, QByteArray("Direction = ") + direction + "\r\nValue = " + value + "\r\n");
+        return path;
+    }
+    // Three stages, each with a fastener in its own hole and its own gravity list; the second
+    // is current. Written to the returned file.
+    QString writeThreeStages()
+    {
+        zlNetScene scene;
+        addHoles(scene);
+        const char* directions[3] = {"1 0 0", "0 1 0", "0 0 -1"};
+        for (int s = 0; s < 3; ++s) {
+            zlStage* stage = scene.addStage(QStringLiteral("Stage %1").arg(s));
+            auto* f = new zlFastenerTerm;
+            f->name = QStringLiteral("F%1").arg(s);
+            f->holeIndex = s;
+            stage->addTerm(f);
+            const QByteArray name = "gravity" + QByteArray::number(s) + ".txt";
+            stage->setGravityFileName(gravityList(name.constData(), directions[s], "2.5"));
+            stage->gravity = zlV3d(float(s), 10.0f, 20.0f);
+        }
+        scene.setCurrentStage(1);
+        const QString path = dir.filePath(QStringLiteral("stages.bin"));
+        EXPECT_TRUE(scene.writeStages(path));
+        return path;
+    }
+
+    QTemporaryDir dir;
+    zlScriptedHost host;
+};
+
+} // namespace
+
+TEST_F(StageFile, SecondOfThreeStagesCurrentLinkedWithItsGravity)
+{
+    const QString path = writeThreeStages();
+    zlNetScene scene;
+    addHoles(scene);
+    ASSERT_EQ(scene.readStages(path), 0);
+    ASSERT_EQ(scene.stages.size(), 3);
+    EXPECT_EQ(scene.currentStage, 1);
+    for (int s = 0; s < 3; ++s) {
+        EXPECT_EQ(scene.stages.at(s)->name, QStringLiteral("Stage %1").arg(s));
+        EXPECT_EQ(scene.stages.at(s)->current, s == 1);
+        ASSERT_EQ(scene.stages.at(s)->termCount(), 1);
+    }
+    EXPECT_EQ(scene.hole(0)->perforationStructure, nullptr);
+    EXPECT_EQ(scene.hole(1)->perforationStructure, scene.stages.at(1)->termAt(0));
+    EXPECT_EQ(scene.hole(2)->perforationStructure, nullptr);
+    // Only the current stage loads its list; the others keep the block of their record.
+    EXPECT_EQ(scene.stages.at(1)->gravity, zlV3d(0.0f, 2.5f, 0.0f));
+    EXPECT_EQ(scene.stages.at(0)->gravity, zlV3d(0.0f, 10.0f, 20.0f));
+    EXPECT_EQ(scene.stages.at(2)->gravity, zlV3d(2.0f, 10.0f, 20.0f));
+}
+
+TEST_F(StageFile, CountZeroAndEmptyFileGiveNoStage)
+{
+    for (const QByteArray& bytes : {zlByteBuilder().i32(0).bytes(), QByteArray()}) {
+        const QString path = dir.filePath(QStringLiteral("zero.bin"));
+        zlWriteFileBytes(path, bytes);
+        zlNetScene scene;
+        EXPECT_EQ(scene.readStages(path), 0);
+        EXPECT_TRUE(scene.stages.isEmpty());
+        EXPECT_EQ(scene.currentStage, -1);
+    }
+}
+
+TEST_F(StageFile, CutFilesAndImpossibleCounts)
+{
+    const QByteArray whole = zlReadFileBytes(writeThreeStages());
+    // Every cut inside the records fails; the stages read whole before the cut stay.
+    int withStages = 0;
+    for (int length = 4; length < whole.size(); ++length) {
+        const QString path = dir.filePath(QStringLiteral("cut.bin"));
+        zlWriteFileBytes(path, whole.left(length));
+        zlNetScene scene;
+        addHoles(scene);
+        ASSERT_EQ(scene.readStages(path), 1) << length;
+        ASSERT_LE(scene.stages.size(), 2) << length;
+        for (const zlStage* stage : scene.stages)
+            EXPECT_EQ(stage->termCount(), 1) << length;
+        withStages += scene.stages.isEmpty() ? 0 : 1;
+    }
+    EXPECT_GT(withStages, 0);
+
+    for (int32_t count : {4, -1, 0x7fffffff}) {
+        const QString path = dir.filePath(QStringLiteral("count.bin"));
+        zlWriteFileBytes(path, zlByteBuilder().i32(count).raw(whole.mid(4)).bytes());
+        zlNetScene scene;
+        EXPECT_EQ(scene.readStages(path), 1) << count;
+        EXPECT_LE(scene.stages.size(), 3) << count;
+    }
+}
+
+TEST_F(StageFile, NamesAndUnopenableFiles)
+{
+    zlNetScene scene;
+    scene.projectFilePath = dir.filePath(QStringLiteral("wing.zlt"));
+    scene.addStage(QStringLiteral("Initial stage"));
+    ASSERT_TRUE(scene.writeStages(QString()));
+    const QString expected = dir.filePath(QStringLiteral("wing_stages.bin"));
+    EXPECT_EQ(scene.project.operationStagesFile, expected);
+    EXPECT_TRUE(QFile::exists(expected));
+
+    zlNetScene back;
+    ASSERT_EQ(back.readStages(expected), 0);
+    ASSERT_EQ(back.stages.size(), 1);
+    EXPECT_EQ(back.stages.at(0)->name, QStringLiteral("Initial stage"));
+    EXPECT_EQ(back.currentStage, 0);
+
+    EXPECT_FALSE(scene.writeStages(dir.filePath(QStringLiteral("no/folder/s.bin"))));
+    zlSetErrorFileName(QStringLiteral("before"));
+    EXPECT_EQ(back.readStages(QString()), 1);
+    EXPECT_EQ(back.readStages(dir.filePath(QStringLiteral("missing.bin"))), 1);
+    EXPECT_EQ(zlErrorFileName(), QStringLiteral("before"));
+}
