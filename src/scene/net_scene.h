@@ -128,6 +128,64 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // the file cannot be opened.
     int writeProjectFile(const QString& path, const QStringList& sideFiles) const;
 
+    // --- Opening a project (scene/open_project.cpp, part_models.cpp, project_build.cpp) ---
+    // Reads the project file, the part models and lines, builds nets, holes and problems and
+    // reads the stage file or, failing that, makes "Initial stage" with the installed fixtures.
+    // 0, else the first nonzero status of a step. Called once, on a new scene.
+    int openProject(const QString& path);
+    // Every part's STL model, coloured and textured, the model box, then the fastener map. 0, 1
+    // (a model cannot be read or textured; its name registered) or 9 (the fastener map failed;
+    // warning box shown).
+    int loadPartModels();
+    // The tubes of the part slot's ".lef" file (the model path with ".stl" replaced); a missing
+    // file adds none. Always 0.
+    int loadPartLines(int slot);
+    // Nets, holes, default-fastener table, problems, links, monitor matrices and stencil. 0, 10
+    // (a structure file, a missing node on an unfixed part or a rigidity set) or 15 (an initial
+    // gap file); the failing file name registered.
+    int buildProject();
+    // Puts the nodes of every complete contact point in ascending part order.
+    void sortComplexNodesByPart();
+    // False when a contact point lacks a node on a part that is not fixed.
+    bool checkMissingNodes() const;
+    // The contact problems of every net. 0 (also in the relative mode, where none is built), or
+    // 10 when a rigidity set fails (its name registered). The thread count is restored.
+    int buildProblems();
+    // The monitor matrices of the net's slice of the monitor list, then the labels. 0, or 19 at
+    // the first failing entry (its name registered).
+    int loadMonitorMatrices(int netIndex);
+    // Maps the part vertices onto every net again after a quad tolerance change.
+    void applyQuadTolerance();
+    // One "Check normals" box for the first pair of consecutive nodes of a complete contact
+    // point whose normals are opposed.
+    void checkNormals();
+
+    // --- Holes on the calculation nets (scene/holes_on_nets.cpp) ---
+    // Places every hole on a quadrangle of the base net, deletes those that fit none (logged)
+    // and returns their count. Fills holeIndexMap.
+    int determineHoles();
+    // Each hole's normal from its quadrangle (display order) and one orientation per part.
+    void orientHoles(zlSearchForm form = zlSEARCH_INDEXED);
+    // Whether some sub-area's first hole lists fewer parts than the sub-area (or there is no
+    // sub-area, or no sub-area has a hole).
+    bool holesNeedPartChains() const;
+    // Appends the parts of the quadrangles on the two link chains of each placed hole.
+    void completeHolePartChains(zlSearchForm form = zlSEARCH_INDEXED);
+    void sortHoleParts();
+    // Each hole's gap: the sum of the positive gaps between its consecutive parts.
+    void updateHoleValues();
+    // The index a hole had in the fastener map, as side files hold it, mapped to its index
+    // after the deletions of determineHoles; -1 for a deleted hole.
+    int currentHoleIndex(int readIndex) const;
+    // Maps a read fixture's hole index through the deletions; false (logged) when its hole
+    // was deleted and the fixture is to be dropped.
+    bool remapReadHoleIndex(zlThroughConnectionTerm* term) const;
+    // The same for every term and clearance record of a stage read from a file; fixtures of
+    // deleted holes are removed.
+    void remapStageHoles(zlStage* stage) const;
+    // The point of the quadrangle at (u, v), bilinear in its corner nodes.
+    zlV3d quadPoint(const zlNetQuad& quad, float u, float v) const;
+
     // --- Fixtures of the current stage and holes ---
     // The current stage; null when the index names none.
     zlStage* currentStageObject() const;
@@ -373,6 +431,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     std::unique_ptr<zlCalculation> calculation;
     QVector<zlHoleTerm*> holes; // owned, in hole order
     QVector<int> netMatrixCounts;
+    // Read hole index -> hole index after the deletions of the build; empty: none deleted.
+    QVector<int> holeIndexMap;
     int32_t multiNetMode = 0; // 0 selective, 1 precise
     QVector<zlStgPoint> bestFitPatternPoints;
     QVector<zlBestFitPoint> bestFitMeasurements;
