@@ -25,6 +25,10 @@
 
 #include <memory>
 
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
 namespace
 {
 
@@ -656,4 +660,81 @@ TEST_F(OpenProject, MonitorMatricesNameTheFailingEntry)
     EXPECT_EQ(scene->loadMonitorMatrices(0), 0);
     EXPECT_EQ(scene->monitorPoints.size(), 0);
     EXPECT_GE(scene->monitorLabels.size(), labels);
+}
+
+// Stages written before a hole went off the net: the stage's fixtures follow their holes and
+// the one of the deleted hole is dropped.
+TEST_F(OpenProject, StageFileFixturesFollowTheHolesAfterADeletion)
+{
+    const QString path = generate(small());
+    ASSERT_EQ(open(path), 0);
+    ASSERT_TRUE(scene->writeStages(file("example_stages.bin")));
+    setProjectLine(path, "OperationStages", "OperationStages = example_stages.bin");
+    QByteArray map = readAll(file("example_fastmap.dat"));
+    map.replace("1  20  20  0  3.2", "1  500  500  0  3.2");
+    writeAll(file("example_fastmap.dat"), map);
+
+    ASSERT_EQ(open(path), 0);
+    ASSERT_EQ(scene->holes.size(), 2);
+    ASSERT_EQ(scene->stages.size(), 1);
+    EXPECT_EQ(scene->stages.at(0)->name, QStringLiteral("Initial stage"));
+    ASSERT_EQ(scene->fixtureCount(), 2);
+    EXPECT_EQ(logCount("of the deleted hole #1 is dropped"), 1);
+    const float xs[2] = {10.0f, 30.0f};
+    for (int h = 0; h < 2; ++h) {
+        const auto* f = static_cast<const zlFixtureTerm*>(scene->fixture(h));
+        EXPECT_EQ(f->holeIndex, h);
+        EXPECT_FLOAT_EQ(f->pivotPosition.x, xs[h]);
+        EXPECT_EQ(scene->hole(h)->perforationStructure, f);
+    }
+    QVector<int> cleared;
+    for (const zlHoleClearance* c : scene->stages.at(0)->holeClearances())
+        cleared << c->hole;
+    EXPECT_EQ(cleared, QVector<int>({0, 1}));
+}
+
+TEST_F(OpenProject, FailingGravityFileIsLoggedAndTheProblemsAreBuilt)
+{
+    const QString path = generate(small());
+    QByteArray text = readAll(path);
+    text.replace("InitialGap = example_initgap0.dat",
+                 "InitialGap = example_initgap0.dat\nGravityMatrix = missing.bnr");
+    writeAll(path, text);
+    ASSERT_EQ(open(path), 0);
+    EXPECT_EQ(logCount("Error while reading gravity matrices    netInd = 0, i = 0"), 1);
+    EXPECT_EQ(scene->calculation->problems.size(), 3u);
+}
+
+#ifdef _OPENMP
+TEST_F(OpenProject, ThreadCountIsRestoredOnSuccessAndFailure)
+{
+    const int before = omp_get_max_threads();
+    const QString path = generate(small());
+    ASSERT_EQ(open(path), 0);
+    EXPECT_EQ(omp_get_max_threads(), before);
+    QFile::remove(file("rigidity_part0.bnr"));
+    ASSERT_EQ(open(path), 10);
+    EXPECT_EQ(omp_get_max_threads(), before);
+}
+#endif
+
+// Part chains are needed without sub-areas, without holes in any sub-area, and when a
+// sub-area's first hole lists fewer parts than the sub-area.
+TEST(HolePartChains, NeededUnlessEverySubAreaHoleIsComplete)
+{
+    zlNetScene scene;
+    EXPECT_TRUE(scene.holesNeedPartChains());
+    auto* area = new zlPartGroup(QStringLiteral("Contact"));
+    area->kind = zlGROUP_SUBAREA;
+    area->index = 0;
+    area->members = {0, 1};
+    scene.groups.append(area);
+    EXPECT_TRUE(scene.holesNeedPartChains());
+    auto* h = new zlHoleTerm;
+    h->subAreaIndex = 0;
+    h->partIndices = {0, 1};
+    scene.holes.append(h);
+    EXPECT_FALSE(scene.holesNeedPartChains());
+    h->partIndices = {1};
+    EXPECT_TRUE(scene.holesNeedPartChains());
 }
