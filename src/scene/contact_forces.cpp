@@ -20,15 +20,17 @@ QByteArray zlNetScene::exportContactForces() const
         if (w.nodeIds.size() != 1)
             continue;
         const zlV3d f = n.fixtureForce * -10.0f - n.reactionForce;
+        // No negative zero in the cards.
+        auto real = [](float x) { return x == 0.0f ? 0.0f : x; };
         out += QByteArray("FORCE*").leftJustified(8, ' ');
         out += QByteArray::number(1).leftJustified(16, ' ');
         out += QByteArray::number(w.nodeIds.first()).leftJustified(16, ' ');
         out += QByteArray::number(0).leftJustified(16, ' ');
         out += QByteArray::number(1.0, 'f', 1).leftJustified(16, ' ');
         out += "\r\n*       ";
-        zlBdfFormat::writeReal16(out, f.x);
-        zlBdfFormat::writeReal16(out, f.y);
-        zlBdfFormat::writeReal16(out, f.z);
+        zlBdfFormat::writeReal16(out, real(f.x));
+        zlBdfFormat::writeReal16(out, real(f.y));
+        zlBdfFormat::writeReal16(out, real(f.z));
         out += "\r\n";
     }
     return out;

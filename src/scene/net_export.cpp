@@ -125,7 +125,7 @@ bool zlNetScene::writeNetPart(const QString& fileName, int part, zlSearchForm fo
         for (int k = 0; k < 6; ++k)
             out += (k > 0 ? "   " : "") + QByteArray::number(g[k], 'g', 6);
         for (int k = 0; k < 6; ++k)
-            out += "   " + QByteArray::number(e[k], 'e', 7);
+            out += "   " + QByteArray::number(e[k] == 0.0f ? 0.0f : e[k], 'e', 7); // no negative zero
         out += kEol;
     }
     const zlCalcNet* baseNet = netSet ? netSet->baseNet.get() : nullptr;
