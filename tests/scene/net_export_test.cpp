@@ -95,21 +95,22 @@ TEST(NetExport, PartFilesGolden)
     ASSERT_TRUE(s.scene.exportNet(s.path("out.net")));
     // The refined quadrangle of the active net: x is of the other part (-1).
     EXPECT_EQ(zlExportScene::read(s.path("out_skin.net")), crlf(kSkinHead) + crlf(" NumNodesRed  2\n"
-                                                                                   " NumNodesBlue  3\n"
-                                                                                   "0\n4\n1\n2\n-1\n3\n"));
+                                                                                  " NumNodesBlue  3\n"
+                                                                                  "0\n4\n1\n2\n-1\n3\n"));
     // The part name cannot leave the folder; y, on a point of the inactive net 2 only, is left
     // out.
-    EXPECT_EQ(zlExportScene::read(s.path("out_a_.._b.net")), crlf("offset = 0.0   0.0   0.0\n"
-                                                                  "scale = 1\n"
-                                                                  "NumNets = 1\n"
-                                                                  "\n"
-                                                                  "NumNodes = 1\n"
-                                                                  "  NodeCoordinates and properties:\n"
-                                                                  "x y z  +   Ux Uy Uz /  Fx Fy Fz  +   Rx Ry Rz\n"
-                                                                  "0.5   0   1   0   0   0   0.0000000e+00   "
-                                                                  "0.0000000e+00   0.0000000e+00   0.0000000e+00   "
-                                                                  "0.0000000e+00   0.0000000e+00\n"
-                                                                  " NumPolys  0\n"));
+    EXPECT_EQ(zlExportScene::read(s.path("out_a_.._b.net")),
+              crlf("offset = 0.0   0.0   0.0\n"
+                   "scale = 1\n"
+                   "NumNets = 1\n"
+                   "\n"
+                   "NumNodes = 1\n"
+                   "  NodeCoordinates and properties:\n"
+                   "x y z  +   Ux Uy Uz /  Fx Fy Fz  +   Rx Ry Rz\n"
+                   "0.5   0   1   0   0   0   0.0000000e+00   "
+                   "0.0000000e+00   0.0000000e+00   0.0000000e+00   "
+                   "0.0000000e+00   0.0000000e+00\n"
+                   " NumPolys  0\n"));
     EXPECT_EQ(QDir(s.dir.path()).entryList(QDir::Files), QStringList({"out_a_.._b.net", "out_skin.net"}));
     // A name without extension still loses four characters.
     ASSERT_TRUE(s.scene.exportNet(s.path("result")));
@@ -149,7 +150,8 @@ TEST(NetExport, PartNodesAndIndexedFormsEqualTheScans)
             s.scene.multiNetMode = mode;
             s.net1->active = active1;
             for (int part : {0, 1}) {
-                EXPECT_EQ(s.scene.partNodes(part, zlSEARCH_INDEXED), s.scene.partNodes(part, zlSEARCH_LITERAL));
+                EXPECT_EQ(s.scene.partNodes(part, zlSEARCH_INDEXED),
+                          s.scene.partNodes(part, zlSEARCH_LITERAL));
                 EXPECT_EQ(s.scene.activeQuad(7, zlSEARCH_INDEXED), s.scene.activeQuad(7, zlSEARCH_LITERAL));
             }
             ASSERT_TRUE(s.scene.exportNet(s.path("i.net"), zlSEARCH_INDEXED));
