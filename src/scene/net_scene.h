@@ -421,6 +421,19 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     bool writeInitGapDat(const QString& folder, const QString& name, zlStagedFiles* staged = nullptr,
                          zlSearchForm form = zlSEARCH_INDEXED);
 
+    // --- Fastenings from hole lists and fastening commands (scene/fastening_files.cpp) ---
+    // Fills the listed holes (indices split at ";", ",", blanks, tabs and line breaks) with
+    // their default fasteners in file order, replacing a fixture already there and computing
+    // after each one. False when the file cannot be read, the default-fastener table stays
+    // incomplete after its dialog (nothing installed), or a default fastener is not in the
+    // library (the holes before it stay filled).
+    bool loadFastenings(const QString& fileName);
+    // Installs the library entry into (or removes the fixtures from) every hole of the part
+    // with one of the names; the number of holes changed. Problems are logged (logged then
+    // true); a missing entry gives 0 without a line. The first argument is not used.
+    int runFastCommand(const zlThroughConnectionTerm* term, int part, const QStringList& holeNames,
+                       const QString& entryName, bool remove, bool& logged);
+
     // --- Gap sample files and initial-gap folders (scene/gap_samples.cpp) ---
     // The sample file of the initial (or computed) gaps of every pair; false, the file renamed
     // to ".bad" and logged, when a value is not a number or the file cannot be written.
