@@ -5,7 +5,7 @@
 //  - the vertex map of a part with 100k vertices over 10k quadrangles;
 //  - binding 2k holes on 100k nodes;
 //  - the nearest-candidate queries of the hole binding against nanoflann on the same points.
-// Before timing, every pair of forms is checked to give the same result.
+// Before the first timing of each step, its two forms are checked to give the same result.
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
 #include "calc/fixture_terms.h"
@@ -156,8 +156,16 @@ void checkFiles()
                 a->scene.complexNodes.size());
 }
 
+// The check runs before the first benchmark that needs it, outside the timing.
+void checkFilesOnce()
+{
+    static const bool done = (checkFiles(), true);
+    (void)done;
+}
+
 void BM_StructureFileTwice(benchmark::State& state)
 {
+    checkFilesOnce();
     const zlSearchForm form = static_cast<zlSearchForm>(state.range(0));
     for (auto _ : state)
         benchmark::DoNotOptimize(readStructures(form));
@@ -170,6 +178,7 @@ BENCHMARK(BM_StructureFileTwice)
 
 void BM_GapFile(benchmark::State& state)
 {
+    checkFilesOnce();
     const zlSearchForm form = static_cast<zlSearchForm>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
@@ -232,8 +241,16 @@ void checkVertexMaps()
     net->partVertexQuads.clear();
 }
 
+// The check runs before the first benchmark that needs it, outside the timing.
+void checkVertexMapsOnce()
+{
+    static const bool done = (checkVertexMaps(), true);
+    (void)done;
+}
+
 void BM_VertexMap(benchmark::State& state)
 {
+    checkVertexMapsOnce();
     const zlSearchForm form = static_cast<zlSearchForm>(state.range(0));
     zlCalcNet* net = vertexCase().s->scene.netByIndex(0);
     for (auto _ : state) {
@@ -328,8 +345,16 @@ void checkHoles()
     std::printf("hole binding: %d holes on %d nodes\n", c.s->scene.holes.size(), c.s->scene.nodes.size());
 }
 
+// The check runs before the first benchmark that needs it, outside the timing.
+void checkHolesOnce()
+{
+    static const bool done = (checkHoles(), true);
+    (void)done;
+}
+
 void BM_BindHoles(benchmark::State& state)
 {
+    checkHolesOnce();
     const zlSearchForm form = static_cast<zlSearchForm>(state.range(0));
     for (auto _ : state) {
         holeCase().s->scene.bindHolesToNets(form);
@@ -415,8 +440,16 @@ void checkQueries()
     }
 }
 
+// The check runs before the first benchmark that needs it, outside the timing.
+void checkQueriesOnce()
+{
+    static const bool done = (checkQueries(), true);
+    (void)done;
+}
+
 void BM_NearestQueries_SearchTree(benchmark::State& state)
 {
+    checkQueriesOnce();
     QueryCase& c = queryCase();
     zlNodeSearchTree tree;
     tree.build(c.items);
@@ -429,6 +462,7 @@ BENCHMARK(BM_NearestQueries_SearchTree)->Unit(benchmark::kMicrosecond);
 
 void BM_NearestQueries_Nanoflann(benchmark::State& state)
 {
+    checkQueriesOnce();
     QueryCase& c = queryCase();
     NanoTree nano(3, c.cloud, nanoflann::KDTreeSingleIndexAdaptorParams(10));
     nano.buildIndex();
@@ -467,10 +501,6 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv); // the scene's labels are widgets
     std::setlocale(LC_NUMERIC, "C");
-    checkFiles();
-    checkVertexMaps();
-    checkHoles();
-    checkQueries();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

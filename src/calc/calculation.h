@@ -52,6 +52,12 @@ class zlCalculation
     void createProblem(int netIndex, bool is3D);
     // Appends the free-part problem of the net (key: net, primal, 1D, absolute).
     bool createFreePartProblem(int netIndex);
+    // Appends the dual problem of the net's primal problem of the form, over the flexibility
+    // blocks (taken over); nothing without that primal problem.
+    void createDualProblem(int netIndex, std::vector<std::shared_ptr<zlDenseMatrix>> flexibility, bool is3D);
+    // Appends the relative problem of the net's primal and dual problems of the form; false
+    // when either is missing.
+    bool createRelativeProblem(int netIndex, bool is3D);
     // Zero solution and loads over every problem's size, status 0.
     void resetProblems();
 

@@ -5,7 +5,7 @@
 #include "calc/node_search_tree.h"
 #include "scene/net_scene.h"
 
-#include <QHash>
+#include <vector>
 
 namespace
 {
@@ -71,17 +71,18 @@ void zlNetScene::bindHolesToNets(zlSearchForm form)
         const QVector<int> candidates = net->computationNodeIndices(false);
         // Candidates are searched in net order: the first position of each node in the net
         // breaks ties, and a node listed twice stays a candidate until removed twice.
-        QHash<int, int> multiplicity;
+        // Net lists hold scene indices of the node list only.
+        const int nodeCount = nodes.size();
+        std::vector<int> multiplicity(static_cast<size_t>(nodeCount), 0);
         for (int n : candidates)
-            ++multiplicity[n];
+            if (n >= 0 && n < nodeCount)
+                ++multiplicity[static_cast<size_t>(n)];
         std::vector<zlNodeSearchTree::Item> items;
-        QHash<int, bool> added;
         const QVector<int>& netNodes = net->nodeIndices();
         for (int k = 0; k < netNodes.size(); ++k) {
             const int n = netNodes.at(k);
-            if (added.contains(n) || !multiplicity.contains(n))
+            if (n < 0 || n >= nodeCount || multiplicity[static_cast<size_t>(n)] == 0)
                 continue;
-            added.insert(n, true);
             const zlNetNode& node = this->node(n);
             zlNodeSearchTree::Item item;
             item.position = node.position;
@@ -89,7 +90,8 @@ void zlNetScene::bindHolesToNets(zlSearchForm form)
             item.subArea = node.subAreaId;
             item.order = k;
             item.node = n;
-            item.count = multiplicity.value(n);
+            item.count = multiplicity[static_cast<size_t>(n)];
+            multiplicity[static_cast<size_t>(n)] = 0; // the node's first position in the net only
             items.push_back(item);
         }
         zlNodeSearchTree tree;

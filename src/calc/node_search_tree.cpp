@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -31,9 +32,12 @@ void zlNodeSearchTree::build(const std::vector<Item>& items)
     m_groupRoot.clear();
     m_partRoots.clear();
     m_slotOfNode.clear();
+    int largestNode = -1;
     for (const Item& item : items)
-        if (finite(item.position) && item.count > 0)
+        if (finite(item.position) && item.count > 0 && item.node >= 0) {
             m_items.push_back(item);
+            largestNode = std::max(largestNode, item.node);
+        }
     std::stable_sort(m_items.begin(), m_items.end(), [](const Item& a, const Item& b) {
         return a.part != b.part ? a.part < b.part : a.subArea < b.subArea;
     });
@@ -49,8 +53,9 @@ void zlNodeSearchTree::build(const std::vector<Item>& items)
         m_partRoots[m_items[begin].part].push_back(root);
         begin = end;
     }
+    m_slotOfNode.assign(static_cast<size_t>(largestNode + 1), -1);
     for (size_t k = 0; k < m_items.size(); ++k)
-        m_slotOfNode[m_items[k].node] = static_cast<int>(k);
+        m_slotOfNode[static_cast<size_t>(m_items[k].node)] = static_cast<int>(k);
 }
 
 int zlNodeSearchTree::buildCell(int begin, int end, int parent)
@@ -77,6 +82,8 @@ int zlNodeSearchTree::buildCell(int begin, int end, int parent)
                          [axis](const Item& a, const Item& b) {
                              return axisValue(a.position, axis) < axisValue(b.position, axis);
                          });
+        c.axis = axis;
+        c.split = axisValue(m_items[middle].position, axis);
         c.left = buildCell(begin, middle, index);
         c.right = buildCell(middle, end, index);
     } else {
@@ -87,10 +94,29 @@ int zlNodeSearchTree::buildCell(int begin, int end, int parent)
     return index;
 }
 
-float zlNodeSearchTree::boxDistance(const Cell& c, const zlV3d& p)
+// The largest float whose root (rounded as sqrt rounds) does not exceed d: a squared distance
+// above it has a root above d, one at or below it a root at most d.
+static float squaredLimit(float d)
 {
+    float x = d * d;
+    if (!std::isfinite(x))
+        return std::numeric_limits<float>::max();
+    while (x > 0.0f && std::sqrt(x) > d)
+        x = std::nextafter(x, 0.0f);
+    for (;;) {
+        const float up = std::nextafter(x, std::numeric_limits<float>::infinity());
+        if (!std::isfinite(up) || std::sqrt(up) > d)
+            return x;
+        x = up;
+    }
+}
+
+inline bool zlNodeSearchTree::beyond(const Cell& c, const zlV3d& p, const Best& best)
+{
+    if (c.alive == 0)
+        return true;
     // Per axis the gap that any point of the box has at least; each step is monotone in float,
-    // so the result never exceeds the computed distance of a point inside.
+    // so the root of the sum never exceeds the computed distance of a point inside.
     auto gap = [](float v, float lo, float hi) {
         if (v < lo)
             return lo - v;
@@ -98,37 +124,46 @@ float zlNodeSearchTree::boxDistance(const Cell& c, const zlV3d& p)
             return v - hi;
         return 0.0f;
     };
-    const zlV3d g(gap(p.x, c.lo.x, c.hi.x), gap(p.y, c.lo.y, c.hi.y), gap(p.z, c.lo.z, c.hi.z));
-    return g.length();
+    const float gx = gap(p.x, c.lo.x, c.hi.x);
+    const float gy = gap(p.y, c.lo.y, c.hi.y);
+    const float gz = gap(p.z, c.lo.z, c.hi.z);
+    return gx * gx + gy * gy + gz * gz > best.limit;
 }
 
-void zlNodeSearchTree::search(int index, const zlV3d& p, Best& best) const
+void zlNodeSearchTree::search(int root, const zlV3d& p, Best& best) const
 {
-    const Cell& c = m_cells[index];
-    if (c.alive == 0 || boxDistance(c, p) > best.distance)
-        return;
-    if (c.left < 0) {
+    int stack[64];
+    int depth = 0;
+    stack[depth++] = root;
+    while (depth > 0) {
+        const Cell& c = m_cells[static_cast<size_t>(stack[--depth])];
+        if (beyond(c, p, best))
+            continue;
+        if (c.left >= 0) {
+            // The far child goes on the stack first, so the near one is searched first; each is
+            // tested against the best when it is taken off the stack.
+            const bool leftFirst = axisValue(p, c.axis) <= c.split;
+            stack[depth++] = leftFirst ? c.right : c.left;
+            stack[depth++] = leftFirst ? c.left : c.right;
+            continue;
+        }
         for (int k = c.begin; k < c.end; ++k) {
             const Item& item = m_items[k];
             if (item.count <= 0)
                 continue;
-            const float d = distance(p, item.position);
+            const zlV3d d3 = p - item.position;
+            const float squared = d3.x * d3.x + d3.y * d3.y + d3.z * d3.z;
+            if (squared > best.limit)
+                continue; // farther than the best
+            const float d = std::sqrt(squared);
             if (d < best.distance || (d == best.distance && best.slot >= 0 && item.order < best.order)) {
+                if (d < best.distance)
+                    best.limit = squaredLimit(d);
                 best.distance = d;
                 best.order = item.order;
                 best.slot = k;
             }
         }
-        return;
-    }
-    const float dl = boxDistance(m_cells[c.left], p);
-    const float dr = boxDistance(m_cells[c.right], p);
-    if (dl <= dr) {
-        search(c.left, p, best);
-        search(c.right, p, best);
-    } else {
-        search(c.right, p, best);
-        search(c.left, p, best);
     }
 }
 
@@ -136,7 +171,7 @@ int zlNodeSearchTree::nearest(const zlV3d& p, int part, int subArea) const
 {
     if (!finite(p))
         return -1;
-    Best best{kFarAway, 0, -1};
+    Best best{kFarAway, squaredLimit(kFarAway), 0, -1};
     if (subArea == -1) {
         const auto it = m_partRoots.find(part);
         if (it == m_partRoots.end())
@@ -154,15 +189,16 @@ int zlNodeSearchTree::nearest(const zlV3d& p, int part, int subArea) const
 
 bool zlNodeSearchTree::remove(int node)
 {
-    const auto it = m_slotOfNode.find(node);
-    if (it == m_slotOfNode.end())
+    if (node < 0 || node >= static_cast<int>(m_slotOfNode.size()) ||
+        m_slotOfNode[static_cast<size_t>(node)] < 0)
         return false;
-    Item& item = m_items[it->second];
+    const int slot = m_slotOfNode[static_cast<size_t>(node)];
+    Item& item = m_items[static_cast<size_t>(slot)];
     if (item.count <= 0)
         return false;
     item.count -= 1;
     if (item.count == 0)
-        for (int c = m_leafOf[it->second]; c >= 0; c = m_cells[c].parent)
-            m_cells[c].alive -= 1;
+        for (int c = m_leafOf[static_cast<size_t>(slot)]; c >= 0; c = m_cells[static_cast<size_t>(c)].parent)
+            m_cells[static_cast<size_t>(c)].alive -= 1;
     return true;
 }

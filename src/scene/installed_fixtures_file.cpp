@@ -83,6 +83,9 @@ bool zlNetScene::readFixtures(const QString& fileName)
         if (!term || !term->readText(position, &position))
             return false;
         term->index = i;
+        // The file names holes by their place in the fastener map.
+        if (!remapReadHoleIndex(term.get()))
+            continue;
         zlThroughConnectionTerm* added = term.release();
         stage->addTerm(added);
         if (!added->isInHole())

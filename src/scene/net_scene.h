@@ -31,6 +31,7 @@ class zlCalculation;
 class zlCfemModel;
 class zlHoleTerm;
 class zlNetQuad;
+class zlStagedFiles;
 class zlStgSampleWriter;
 class zlStage;
 class zlThroughConnectionTerm;
@@ -48,6 +49,11 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // Sets calculationNeeded; the Calculate button turns red with showRed, else follows the
     // flag (green when needed, grey when not).
     void setCalculationNeeded(bool needed, bool showRed);
+    // The largest computed gap over every pair of every complex node, never below 0
+    // (calc/computed_gaps.cpp; the field maxComputedGap keeps it after computeActive).
+    float largestComputedGap() const;
+    // Marks every pair's computed gap as not computed (-1).
+    void resetComputedGaps();
 
     // --- Part, assembly and sub-area records ---
     // Position of the first record named exactly so; -1 when none.
@@ -122,6 +128,64 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // fixtures, 2 fastener map, 3 links file (optional), 4 stage file (optional). 0, or 1 when
     // the file cannot be opened.
     int writeProjectFile(const QString& path, const QStringList& sideFiles) const;
+
+    // --- Opening a project (scene/open_project.cpp, part_models.cpp, project_build.cpp) ---
+    // Reads the project file, the part models and lines, builds nets, holes and problems and
+    // reads the stage file or, failing that, makes "Initial stage" with the installed fixtures.
+    // 0, else the first nonzero status of a step. Called once, on a new scene.
+    int openProject(const QString& path);
+    // Every part's STL model, coloured and textured, the model box, then the fastener map. 0, 1
+    // (a model cannot be read or textured; its name registered) or 9 (the fastener map failed;
+    // warning box shown).
+    int loadPartModels();
+    // The tubes of the part slot's ".lef" file (the model path with ".stl" replaced); a missing
+    // file adds none. Always 0.
+    int loadPartLines(int slot);
+    // Nets, holes, default-fastener table, problems, links, monitor matrices and stencil. 0, 10
+    // (a structure file, a missing node on an unfixed part or a rigidity set) or 15 (an initial
+    // gap file); the failing file name registered.
+    int buildProject();
+    // Puts the nodes of every complete contact point in ascending part order.
+    void sortComplexNodesByPart();
+    // False when a contact point lacks a node on a part that is not fixed.
+    bool checkMissingNodes() const;
+    // The contact problems of every net. 0 (also in the relative mode, where none is built), or
+    // 10 when a rigidity set fails (its name registered). The thread count is restored.
+    int buildProblems();
+    // The monitor matrices of the net's slice of the monitor list, then the labels. 0, or 19 at
+    // the first failing entry (its name registered).
+    int loadMonitorMatrices(int netIndex);
+    // Maps the part vertices onto every net again after a quad tolerance change.
+    void applyQuadTolerance();
+    // One "Check normals" box for the first pair of consecutive nodes of a complete contact
+    // point whose normals are opposed.
+    void checkNormals();
+
+    // --- Holes on the calculation nets (scene/holes_on_nets.cpp) ---
+    // Places every hole on a quadrangle of the base net, deletes those that fit none (logged)
+    // and returns their count. Fills holeIndexMap.
+    int determineHoles();
+    // Each hole's normal from its quadrangle (display order) and one orientation per part.
+    void orientHoles(zlSearchForm form = zlSEARCH_INDEXED);
+    // Whether some sub-area's first hole lists fewer parts than the sub-area (or there is no
+    // sub-area, or no sub-area has a hole).
+    bool holesNeedPartChains() const;
+    // Appends the parts of the quadrangles on the two link chains of each placed hole.
+    void completeHolePartChains(zlSearchForm form = zlSEARCH_INDEXED);
+    void sortHoleParts();
+    // Each hole's gap: the sum of the positive gaps between its consecutive parts.
+    void updateHoleValues();
+    // The index a hole had in the fastener map, as side files hold it, mapped to its index
+    // after the deletions of determineHoles; -1 for a deleted hole.
+    int currentHoleIndex(int readIndex) const;
+    // Maps a read fixture's hole index through the deletions; false (logged) when its hole
+    // was deleted and the fixture is to be dropped.
+    bool remapReadHoleIndex(zlThroughConnectionTerm* term) const;
+    // The same for every term and clearance record of a stage read from a file; fixtures of
+    // deleted holes are removed.
+    void remapStageHoles(zlStage* stage) const;
+    // The point of the quadrangle at (u, v), bilinear in its corner nodes.
+    zlV3d quadPoint(const zlNetQuad& quad, float u, float v) const;
 
     // --- Fixtures of the current stage and holes ---
     // The current stage; null when the index names none.
@@ -342,6 +406,44 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // values[first..] to the set's masters in order, then its interpolation update.
     void setStgMasterValues(zlStgPointSet& set, const QVector<float>& values, int first);
 
+    // --- Initial gaps onto the nets (initgap/init_gap_interpolation.cpp) ---
+    // Rebuilds the polynomials (kind 1) or splines (kind 2) of every set; one warning box names
+    // the part pairs whose sets fall back to linear interpolation.
+    void warnLinearInterpolation();
+    // Every pair of a part pair with a point set gets the set's gap and no computed gap; pairs
+    // the lookup cannot reach take the inverse-square mean of the three nearest nodes with a
+    // gap (those that never find three keep -5000 and are logged). Copies the net gap files
+    // into "BestFit/" beside the project and sets calculationNeeded.
+    void interpolateInitialGap();
+    // The first pair of the net in the sub-area joining node ids a and b (in this order): its
+    // initial gap and the normal displacements of its two nodes. A scan of the net.
+    bool findPairInitialGap(int netIndex, int subAreaId, int a, int b, float& gap, double& normalA,
+                            double& normalB) const;
+    // Copies every net's initial-gap file into the folder (name + "_initgap" + i + ".dat", the
+    // source's own name when name is empty) with the current gaps, and the stencil file. False
+    // at the first file that cannot be read or written or a row whose ids or gap are not
+    // numbers; no target is changed then. With a staged set the copies are only staged there.
+    bool writeInitGapDat(const QString& folder, const QString& name, zlStagedFiles* staged = nullptr,
+                         zlSearchForm form = zlSEARCH_INDEXED);
+
+    // --- Gap sample files and initial-gap folders (scene/gap_samples.cpp) ---
+    // The sample file of the initial (or computed) gaps of every pair; false, the file renamed
+    // to ".bad" and logged, when a value is not a number or the file cannot be written.
+    bool saveRandomGapToBinFile(const QString& path, bool initial);
+    // The gaps of every complex node and pair in scene order.
+    void setInitialGaps(const QVector<QVector<float>>& sample);
+    // The contents of a gap sample file of this scene; empty when the name does not end in
+    // "bin", the file cannot be read, is cut short, or a count does not match.
+    QVector<QVector<float>> gapSampleList(const QString& path) const;
+    // Applies a gap sample file; false (with a box when asked) when it is not one of this scene.
+    bool readGapFile(const QString& path, bool showMessage);
+    // Applies a compact sample file (complete complex nodes only; the others get zeros).
+    bool loadStatisticFromBin(const QString& path, int unused);
+    // One initial-gap file per net from the folder ("initgap" + net index, not followed by a
+    // digit, first in name order); 0, 5 fewer candidates than nets, 6 none for a net, else the
+    // net reader's code.
+    int loadGapFromTxt(const QString& folder);
+
     // --- What the free-part solve reads ---
     std::vector<zlMotionGroup> motionGroups() const override;
     // The first complex node of the sub-area that holds the part's node with the id; an empty
@@ -368,6 +470,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     std::unique_ptr<zlCalculation> calculation;
     QVector<zlHoleTerm*> holes; // owned, in hole order
     QVector<int> netMatrixCounts;
+    // Read hole index -> hole index after the deletions of the build; empty: none deleted.
+    QVector<int> holeIndexMap;
     int32_t multiNetMode = 0; // 0 selective, 1 precise
     QVector<zlStgPoint> bestFitPatternPoints;
     QVector<zlBestFitPoint> bestFitMeasurements;

@@ -52,6 +52,7 @@ int zlNetScene::readStages(const QString& fileName)
         auto stage = std::make_unique<zlStage>();
         if (!stage->read(&file))
             return 1;
+        remapStageHoles(stage.get());
         stages.append(stage.release());
         zlStage* added = stages.last();
         if (!added->current)

@@ -1,0 +1,34 @@
+// The derived contact problems of a net that the project build creates: the dual problem over
+// the flexibility blocks and the relative problem of the primal and dual pair.
+#include "calc/calculation.h"
+#include "solvers/dense_matrix.h"
+#include "solvers/quadratic_problem.h"
+
+void zlCalculation::createDualProblem(int netIndex, std::vector<std::shared_ptr<zlDenseMatrix>> flexibility,
+                                      bool is3D)
+{
+    const zlQuadraticProblem* primal = findProblem(netIndex, 0, is3D, 0);
+    if (!primal)
+        return;
+    std::unique_ptr<zlQuadraticProblem> dual = primal->makeDual(std::move(flexibility));
+    if (!dual)
+        return;
+    dual->netIndex = netIndex;
+    dual->is3D = is3D;
+    problems.push_back(std::move(dual));
+}
+
+bool zlCalculation::createRelativeProblem(int netIndex, bool is3D)
+{
+    const zlQuadraticProblem* primal = findProblem(netIndex, 0, is3D, 0);
+    const zlQuadraticProblem* dual = findProblem(netIndex, 1, is3D, 0);
+    if (!primal || !dual)
+        return false;
+    std::unique_ptr<zlQuadraticProblem> relative = primal->makeRelative(*dual);
+    if (!relative)
+        return false;
+    relative->netIndex = netIndex;
+    relative->is3D = is3D;
+    problems.push_back(std::move(relative));
+    return true;
+}

@@ -1,0 +1,71 @@
+// Opening a project: the fixed order of the project file, the part models and lines, the build,
+// and the stages (from the stage file, else "Initial stage" with the installed fixtures).
+#include "calc/stage.h"
+#include "foundation/host.h"
+#include "foundation/log.h"
+#include "scene/net_scene.h"
+
+namespace
+{
+
+// Clears the scene's opening flag on every way out.
+class zlOpeningScope
+{
+  public:
+    explicit zlOpeningScope(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~zlOpeningScope() { m_flag = false; }
+    zlOpeningScope(const zlOpeningScope&) = delete;
+    zlOpeningScope& operator=(const zlOpeningScope&) = delete;
+
+  private:
+    bool& m_flag;
+};
+
+} // namespace
+
+int zlNetScene::openProject(const QString& path)
+{
+    const zlOpeningScope opening(projectOpening);
+    projectFilePath = path;
+    zlProgramLog().writeLine(QStringLiteral("Start reading the project ") + path);
+
+    int status = readProjectFile(path);
+    if (status != 0)
+        return status;
+    status = loadPartModels();
+    if (status != 0)
+        return status;
+    for (int g = 0; g < groups.size(); ++g)
+        if (groups.at(g) && groups.at(g)->kind == zlGROUP_PART && groups.at(g)->hasLines)
+            loadPartLines(g);
+    status = buildProject();
+    if (status != 0)
+        return status;
+
+    bool staged = false;
+    if (!project.operationStagesFile.isEmpty()) {
+        const int before = stages.size();
+        staged = readStages(project.operationStagesFile) == 0 && stages.size() > before;
+        if (!staged) {
+            // A stage file that gives no stage or fails part-way counts as absent: its stages
+            // go, so that no fixture sits in a stage whose flag disagrees with the current one.
+            while (stages.size() > before)
+                delete stages.takeLast();
+            zlProgramLog().writeLine(QStringLiteral("The stage file ") + project.operationStagesFile +
+                                     QStringLiteral(" is not used"));
+        }
+    }
+    if (!staged) {
+        addStage(QStringLiteral("Initial stage"));
+        setCurrentStage(0);
+        readFixtures(project.fixtureInstalledFile);
+        relinkHolesAndFixtures();
+    }
+
+    zlHost* host = zlCurrentHost();
+    host->rebuildTree(zlTREE_STAGE);
+    host->rebuildTree(zlTREE_FASTENER);
+    zlProgramLog().writeLine(QStringLiteral("The project ") + path +
+                             QStringLiteral(" is successfully imported"));
+    return 0;
+}

@@ -1,0 +1,156 @@
+// The part models of an open project (STL meshes, coloured and textured, and the model box)
+// and the line tubes read from the parts' ".lef" files.
+#include "foundation/host.h"
+#include "foundation/log.h"
+#include "foundation/message_tables.h"
+#include "scene/net_scene.h"
+#include "view3d/gl_shapes.h"
+#include "view3d/gl_stl.h"
+
+#include <QFile>
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+
+// The title of the warning box for a fastening-map status.
+QString fasteningMapTitle(int status)
+{
+    static const char* const titles[] = {"OK",
+                                         "Cannot open file",
+                                         "No memory",
+                                         "Format error",
+                                         "Corrupted file",
+                                         "Number of files is not enough",
+                                         "File doesn't exist",
+                                         "Node doesn't exist"};
+    if (status < 0 || status > 7)
+        return QString();
+    return QString::fromLatin1(titles[status]);
+}
+
+void extendBox(float minimum[3], float maximum[3], const zlV3d& p)
+{
+    const float c[3] = {p.x, p.y, p.z};
+    for (int k = 0; k < 3; ++k) {
+        if (c[k] < minimum[k])
+            minimum[k] = c[k];
+        if (c[k] > maximum[k])
+            maximum[k] = c[k];
+    }
+}
+
+float readFloat(const char* bytes)
+{
+    float value;
+    std::memcpy(&value, bytes, 4);
+    return value;
+}
+
+} // namespace
+
+int zlNetScene::loadPartModels()
+{
+    zlHost* host = zlCurrentHost();
+    host->progress(zlPROGRESS_START, 0);
+    for (int k = 0; k < 3; ++k) {
+        modelBoxMin[k] = 3.4e38f;
+        modelBoxMax[k] = -3.4e38f;
+    }
+    const int count = project.partCount;
+    for (int j = 0; j < count; ++j) {
+        host->progress(zlPROGRESS_SET, 255 * j / count);
+        auto* model = new zlGlStl();
+        partModels[j] = model;
+        const uint32_t argb = partColors[j];
+        const uint8_t red = static_cast<uint8_t>((argb >> 16) & 0xff);
+        const uint8_t green = static_cast<uint8_t>((argb >> 8) & 0xff);
+        const uint8_t blue = static_cast<uint8_t>(argb & 0xff);
+        bool loaded = false;
+        {
+            std::vector<uint8_t> texels(512u * 512u * 4u);
+            for (size_t t = 0; t < texels.size(); t += 4) {
+                texels[t] = red;
+                texels[t + 1] = green;
+                texels[t + 2] = blue;
+                texels[t + 3] = 255;
+            }
+            loaded = model->load(project.partPaths[j]) && model->texture.setRgbaBuffer(texels.data());
+        }
+        if (!loaded) {
+            zlSetErrorFileName(project.partPaths[j]);
+            host->progress(zlPROGRESS_STOP, 0);
+            return 1;
+        }
+        model->buildPickData();
+        const QColor colour(red, green, blue, 255);
+        model->setColor(colour);
+        model->setVertexColor(colour);
+        model->setSpecularColor(QColor(127, 127, 127, 255));
+        model->cullMode = 0;
+        zlBox3f box;
+        model->boundingBox(box);
+        if (!box.isEmpty()) {
+            extendBox(modelBoxMin, modelBoxMax, box.minimum);
+            extendBox(modelBoxMin, modelBoxMax, box.maximum);
+        }
+        partVisible[j] = true;
+    }
+
+    const int status = readFasteningMap(project.fasteningMapFile, project.partCount, project.subAreaCount);
+    if (status != 0) {
+        zlSetErrorFileName(project.fasteningMapFile);
+        host->message(zlMESSAGE_WARNING, fasteningMapTitle(status), zlErrorText(9));
+        host->progress(zlPROGRESS_STOP, 0);
+        return 9;
+    }
+    host->progress(zlPROGRESS_STOP, 0);
+    return 0;
+}
+
+int zlNetScene::loadPartLines(int slot)
+{
+    if (slot < 0 || slot >= project.partCount)
+        return 0;
+    const QString modelPath = project.partPaths[slot];
+    // A model path without ".stl" names no line file; reading the model itself as lines
+    // would draw its bytes.
+    if (!modelPath.contains(QLatin1String(".stl"))) {
+        zlProgramLog().writeLine(QStringLiteral("No line file for the part model ") + modelPath);
+        return 0;
+    }
+    QString path = modelPath;
+    path.replace(QLatin1String(".stl"), QLatin1String(".lef"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    // A short last record has no defined content and is dropped.
+    const int records = bytes.size() / 24;
+    for (int r = 0; r < records; ++r) {
+        const char* p = bytes.constData() + 24 * r;
+        const zlV3d a(readFloat(p), readFloat(p + 4), readFloat(p + 8));
+        const zlV3d b(readFloat(p + 12), readFloat(p + 16), readFloat(p + 20));
+        auto* tube = new zlGlGeoLine();
+        const float radius = 10.0f * gridScale;
+        tube->start = a;
+        tube->end = b;
+        tube->blue = 1;
+        tube->line.length = (b - a).length();
+        tube->line.segments = 8;
+        tube->line.startRadius = radius;
+        tube->line.endRadius = radius;
+        tube->line.allocate(zlGlGeoSize(16, 16));
+        tube->line.build(a, b, radius, radius);
+        tube->line.setVertexColor(QColor(0, 0, 255, 255));
+        tube->line.setColor(QColor(0, 0, 255, 255));
+        tube->setLineColor(gridColor);
+        partLines.push_back(zlPartLine{tube, slot});
+        extendBox(modelBoxMin, modelBoxMax, a);
+        extendBox(modelBoxMin, modelBoxMax, b);
+    }
+    return 0;
+}

@@ -1,0 +1,297 @@
+// The build of a project after its file and part models are read: nets, part order of the
+// contact points, holes, default-fastener table, contact problems, links, monitor matrices and
+// stencil; the normals check, the re-mapping after a quad tolerance change and the monitor
+// matrices of a net.
+#include "calc/calc_net.h"
+#include "calc/calc_net_set.h"
+#include "calc/calculation.h"
+#include "foundation/host.h"
+#include "foundation/log.h"
+#include "foundation/message_tables.h"
+#include "scene/net_scene.h"
+#include "solvers/thread_count_scope.h"
+#include "view3d/gl_stl.h"
+
+#include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+namespace
+{
+
+void logLine(const QString& text)
+{
+    zlProgramLog().writeLine(text);
+}
+
+// Part count of every sub-area id, from the first record of each id.
+QHash<int, int> subAreaSizes(const QList<zlPartGroup*>& groups)
+{
+    QHash<int, int> sizes;
+    for (const zlPartGroup* g : groups)
+        if (g && g->kind == zlGROUP_SUBAREA && !sizes.contains(g->index))
+            sizes.insert(g->index, g->members.size());
+    return sizes;
+}
+
+// The first entry of list[first, end) that does not exist, else list[first]; empty when the
+// slice is empty.
+QString failingName(const QStringList& list, int first, int end)
+{
+    for (int k = first; k < end && k < list.size(); ++k)
+        if (!QFileInfo::exists(list.at(k)))
+            return list.at(k);
+    return first >= 0 && first < list.size() ? list.at(first) : QString();
+}
+
+} // namespace
+
+int zlNetScene::buildProject()
+{
+    netSet = std::make_unique<zlCalcNetSet>(this);
+    if (!project.coordinateGridFile.isEmpty() && readCoordinateGrid(project.coordinateGridFile) != 0)
+        zlSetErrorFileName(project.coordinateGridFile);
+
+    for (int i = 0; i < project.netCount; ++i) {
+        auto net = std::make_unique<zlCalcNet>();
+        net->scene = this;
+        net->index = i;
+        net->active = i == 0;
+        const QString structure = project.netStructureFiles.value(i);
+        if (net->readStructureFile(structure, project.netCount) != 0) {
+            zlSetErrorFileName(structure);
+            return 10;
+        }
+        if (i > 0)
+            net->copyComplexNodes();
+        logLine(QStringLiteral("Calculation net is created"));
+        const QString gaps = project.initialGapFiles.value(i);
+        if (net->readGapNetFile(gaps, true) != 0) {
+            zlSetErrorFileName(gaps);
+            logLine(QStringLiteral("Read error: initial gap file ") + gaps);
+            return 15;
+        }
+        logLine(QStringLiteral("Initial gap is set"));
+        if (!checkMissingNodes()) {
+            zlSetErrorFileName(structure);
+            return 10;
+        }
+        sortComplexNodesByPart();
+        zlCalcNet* placed = net.get();
+        if (i == 0)
+            netSet->baseNet = std::move(net);
+        else
+            netSet->appendNet(net.release());
+        for (int j = 0; j < project.partCount; ++j)
+            if (partModels[j])
+                placed->mapPartVertices(*partModels[j], j);
+    }
+    netSet->resetOrder();
+
+    const int deleted = determineHoles();
+    if (deleted > 0)
+        zlCurrentHost()->message(zlMESSAGE_INFO, QStringLiteral("information"),
+                                 QString::number(deleted) +
+                                     QStringLiteral(" holes are incorrect and deleted from the model. See "
+                                                    "details in log."));
+    orientHoles();
+    if (holesNeedPartChains()) {
+        completeHolePartChains();
+        sortHoleParts();
+    }
+    logLine(QStringLiteral("Holes are determined"));
+    buildDefaultFastenerTable();
+    bindHolesToNets();
+    if (buildProblems() != 0)
+        return 10;
+    logLine(QStringLiteral("Rigidity matrices are uploaded"));
+    readFastHoleLinks(project.fastenerHoleLinksFile);
+    loadMonitorMatrices(0);
+    if (!project.initGapStencilFile.isEmpty())
+        readStencilFile(project.initGapStencilFile);
+    logLine(QStringLiteral("Initial gap stencil is uploaded"));
+    return 0;
+}
+
+void zlNetScene::sortComplexNodesByPart()
+{
+    const QHash<int, int> sizes = subAreaSizes(groups);
+    const int count = complexNodes.size();
+    QVector<zlNetNode> sorted;
+    for (int c = 0; c < count; ++c) {
+        const zlComplexNode& record = complexNodes.at(c);
+        const int n = record.nodeIndices.size();
+        if (n < 2 || n != sizes.value(record.subAreaId, -1))
+            continue;
+        bool complete = true;
+        for (int k : record.nodeIndices)
+            complete = complete && k >= 0 && k < nodes.size();
+        // A contact point without a node on some (fixed) part keeps its order.
+        if (!complete)
+            continue;
+        bool ordered = true;
+        for (int k = 0; k + 1 < n && ordered; ++k)
+            ordered = nodes.at(record.nodeIndices.at(k)).partIndex <=
+                      nodes.at(record.nodeIndices.at(k + 1)).partIndex;
+        if (ordered)
+            continue;
+        sorted.clear();
+        for (int k : record.nodeIndices)
+            sorted.append(nodes.at(k));
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const zlNetNode& a, const zlNetNode& b) { return compareNodesByPart(a, b) < 0; });
+        complexNodes.update(c, [&](zlComplexNode& r) {
+            for (int k = 0; k < n; ++k) {
+                r.nodeIndices[k] = nodeIndexOf(sorted.at(k).partIndex, sorted.at(k).id);
+                r.partIds[k] = sorted.at(k).partIndex;
+            }
+            // A pair joins its nodes in either order; each is turned so that its first node
+            // comes first in the new order, else the reordering would drop it with its gaps.
+            for (zlComplexNodePair& pair : r.pairs) {
+                const int a = r.nodeIndices.indexOf(pair.nodeA);
+                const int b = r.nodeIndices.indexOf(pair.nodeB);
+                if (a >= 0 && b >= 0 && b < a)
+                    std::swap(pair.nodeA, pair.nodeB);
+            }
+            r.sortPairs();
+        });
+    }
+}
+
+bool zlNetScene::checkMissingNodes() const
+{
+    for (const zlComplexNode& record : complexNodes) {
+        for (int k = 0; k < record.nodeIndices.size(); ++k) {
+            if (record.nodeIndices.at(k) >= 0)
+                continue;
+            if (!fixedParts.contains(record.partIds.value(k, -1)))
+                return false;
+        }
+    }
+    return true;
+}
+
+int zlNetScene::buildProblems()
+{
+#ifdef _OPENMP
+    const int threads = omp_get_max_threads();
+#else
+    const int threads = 1;
+#endif
+    // The relative conversion and the kernels may change the count; it is put back on every
+    // way out.
+    const zlThreadCountScope restore(threads);
+    const bool with3D = !project.rigidityMatrix3DFiles.isEmpty();
+    int first = 0;
+    for (int i = 0; i < project.netCount; ++i) {
+        const int n = netMatrixCounts.value(i);
+        const int end = first + n;
+        if (!project.absoluteDisplacements) {
+            logLine(QStringLiteral("Relative displacements: no contact problem is built"));
+            return 0;
+        }
+        zlCalcNet* net = netByIndex(i);
+        if (!project.gravityMatrixFiles.isEmpty() && net &&
+            net->readGravityMatrices(first, end, project.gravityMatrixFiles) != 0)
+            logLine(QStringLiteral("Error while reading gravity matrices    netInd = ") +
+                    QString::number(net->index) + QStringLiteral(", i = ") + QString::number(i) +
+                    QStringLiteral("\r\n"));
+        if (freePart == -1)
+            calculation->createProblem(i, false);
+        else
+            calculation->createFreePartProblem(i);
+        if (calculation->loadRigidityMatrices(i, first, end, project.rigidityMatrixFiles) != 0) {
+            zlSetErrorFileName(failingName(project.rigidityMatrixFiles, first, end));
+            return 10;
+        }
+        if (with3D) {
+            calculation->createProblem(i, true);
+            if (calculation->loadRigidityMatrices(i, first, end, project.rigidityMatrix3DFiles) != 0) {
+                zlSetErrorFileName(failingName(project.rigidityMatrix3DFiles, first, end));
+                return 10;
+            }
+        }
+        calculation->buildConstraints(i);
+        if (with3D)
+            calculation->buildTangentialConstraints(i);
+        if (freePart == -1) {
+            auto flexibility = calculation->loadFlexibilityMatrices(i, first, project.netFlexFiles, false);
+            logLine(QStringLiteral("Start creating dual problem data"));
+            calculation->createDualProblem(i, std::move(flexibility), false);
+            logLine(QStringLiteral("Finish creating dual problem data"));
+            calculation->createRelativeProblem(i, false);
+            if (with3D) {
+                auto flexibility3D =
+                    calculation->loadFlexibilityMatrices(i, first, project.netFlexFiles, true);
+                logLine(QStringLiteral("Start creating dual 3D problem data"));
+                calculation->createDualProblem(i, std::move(flexibility3D), true);
+                logLine(QStringLiteral("Finish creating dual 3D problem data"));
+                calculation->createRelativeProblem(i, true);
+            }
+        }
+        first = end;
+    }
+    return 0;
+}
+
+int zlNetScene::loadMonitorMatrices(int netIndex)
+{
+    const QStringList& list = project.monitorMatrixFiles;
+    const int slice = project.netCount > 0 ? list.size() / project.netCount : 0;
+    for (int e = netIndex * slice; e < netIndex * slice + slice; ++e) {
+        if (monitorPoints.readMatrixFile(e, list) != 0) {
+            zlSetErrorFileName(list.value(e));
+            return 19;
+        }
+    }
+    createMonitorLabels();
+    return 0;
+}
+
+void zlNetScene::applyQuadTolerance()
+{
+    if (!netSet)
+        return;
+    std::vector<zlCalcNet*> all;
+    if (netSet->baseNet)
+        all.push_back(netSet->baseNet.get());
+    for (const auto& net : netSet->nets)
+        all.push_back(net.get());
+    for (zlCalcNet* net : all) {
+        // The map is indexed by part: start it afresh.
+        net->partVertexQuads.clear();
+        for (int j = 0; j < project.partCount; ++j)
+            if (partModels[j])
+                net->mapPartVertices(*partModels[j], j);
+    }
+}
+
+void zlNetScene::checkNormals()
+{
+    const QHash<int, int> sizes = subAreaSizes(groups);
+    for (const zlComplexNode& record : complexNodes) {
+        const int n = record.nodeIndices.size();
+        if (n < 2 || n != sizes.value(record.subAreaId, -1))
+            continue;
+        for (int k = 0; k + 1 < n; ++k) {
+            const int a = record.nodeIndices.at(k);
+            const int b = record.nodeIndices.at(k + 1);
+            // A missing node (allowed on a fixed part) has no normal to compare.
+            if (a < 0 || b < 0 || a >= nodes.size() || b >= nodes.size())
+                continue;
+            if (nodes.at(a).normal.dot(nodes.at(b).normal) < 0.0f) {
+                zlCurrentHost()->message(
+                    zlMESSAGE_WARNING, QStringLiteral("Check normals"),
+                    QStringLiteral("Normals of parts ") + QString::number(nodes.at(a).partIndex) +
+                        QStringLiteral(" and ") + QString::number(nodes.at(b).partIndex) +
+                        QStringLiteral(" are differently oriented"));
+                return;
+            }
+        }
+    }
+}
