@@ -109,6 +109,16 @@ void BM_InterpolateInitialGap(benchmark::State& state)
 }
 BENCHMARK(BM_InterpolateInitialGap)->Arg(30)->Arg(60)->Arg(100)->Unit(benchmark::kMillisecond)->Complexity();
 
+// The fill asking the net for its nearest nodes by repeated scans.
+void BM_InterpolateInitialGapLiteral(benchmark::State& state)
+{
+    PlateScene s(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        s.scene.interpolateInitialGap(zlSEARCH_LITERAL);
+    state.counters["pairs"] = s.n * s.n;
+}
+BENCHMARK(BM_InterpolateInitialGapLiteral)->Arg(30)->Arg(60)->Arg(100)->Unit(benchmark::kMillisecond);
+
 void BM_WriteInitGapDat(benchmark::State& state)
 {
     PlateScene s(static_cast<int>(state.range(0)));
