@@ -1,26 +1,22 @@
 // The default scene calls of the Calculate action.
 //
-// PENDING: the computation driver (zlCalcNetSet::computeAndSave) and the scene's result
-// displays (node, hole, fastener-force and node-force balls, part textures, geodesic distance,
-// the view's rainbow-balls flag) are not in the scene yet. Until they are, computeAndSave reports
-// that it cannot compute and fails, and the displays show nothing; each body below becomes the
-// one call it names.
+// PENDING: the scene's result displays (node, hole, fastener-force and node-force balls, part
+// textures, geodesic distance, the view's rainbow-balls flag) are not in the scene yet. Until they
+// are, the displays show nothing; each body below becomes the one call it names.
 #include "mainwindow/scene_calls.h"
 
+#include "calc/calc_net_set.h"
 #include "foundation/host.h"
 #include "scene/net_scene.h"
 
 bool zlSceneCalls::computeAndSave(zlNetScene& scene)
 {
-    // PENDING: return scene.netSet->computeAndSave();
     if (!scene.netSet) {
         zlCurrentHost()->message(zlMESSAGE_CRITICAL, QStringLiteral("Calculate"),
                                  QStringLiteral("No project is open"));
         return false;
     }
-    zlCurrentHost()->message(zlMESSAGE_CRITICAL, QStringLiteral("Calculate"),
-                             QStringLiteral("The computation driver is not available"));
-    return false;
+    return scene.netSet->computeAndSave();
 }
 
 bool zlSceneCalls::viewShowsBalls(const zlGlWidget&)
