@@ -469,7 +469,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     int runOutsideSolver(const QString& deckPath);
     // Translations and rotations of the exchange model's result grids from the listing: 0, or
     // 104 when it cannot be opened.
-    int readF06(const QString& path, QVector<zlV3d>& translations, QVector<zlV3d>& rotations) const;
+    int readF06(const QString& path, QVector<zlV3d>& translations, QVector<zlV3d>& rotations,
+                zlSearchForm form = zlSEARCH_INDEXED) const;
     // "outCFEM.dat", "outGAP.dat" and the result path's file; false when one cannot be created.
     bool writeCfemResults(const QVector<zlV3d>& translations, const QVector<zlV3d>& rotations) const;
 
