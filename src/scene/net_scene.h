@@ -482,7 +482,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // the lookup cannot reach take the inverse-square mean of the three nearest nodes with a
     // gap (those that never find three keep -5000 and are logged). Copies the net gap files
     // into "BestFit/" beside the project and sets calculationNeeded.
-    void interpolateInitialGap();
+    // The literal form asks the net for the nearest nodes by repeated scans.
+    void interpolateInitialGap(zlSearchForm form = zlSEARCH_INDEXED);
     // The first pair of the net in the sub-area joining node ids a and b (in this order): its
     // initial gap and the normal displacements of its two nodes. A scan of the net.
     bool findPairInitialGap(int netIndex, int subAreaId, int a, int b, float& gap, double& normalA,
