@@ -1,14 +1,13 @@
 // The default scene calls of the Calculate action.
 //
-// PENDING: the computation driver (zlCalcNetSet::computeAndSave) and the scene's result
-// displays (node, hole, fastener-force and node-force balls, part textures, geodesic distance,
-// the view's rainbow-balls flag) are not in the scene yet. Until they are, computeAndSave reports
-// that it cannot compute and fails, and the displays show nothing; each body below becomes the
-// one call it names.
+// PENDING: the computation driver (zlCalcNetSet::computeAndSave) and the per-hole force lists
+// are not in the scene yet. Until they are, computeAndSave reports that it cannot compute and
+// fails, and the fastener-force balls report that the forces are not calculated.
 #include "mainwindow/scene_calls.h"
 
 #include "foundation/host.h"
 #include "scene/net_scene.h"
+#include "view3d/gl_widget.h"
 
 bool zlSceneCalls::computeAndSave(zlNetScene& scene)
 {
@@ -23,44 +22,45 @@ bool zlSceneCalls::computeAndSave(zlNetScene& scene)
     return false;
 }
 
-bool zlSceneCalls::viewShowsBalls(const zlGlWidget&)
+bool zlSceneCalls::viewShowsBalls(const zlGlWidget& view)
 {
-    // PENDING: the view's rainbow-balls flag.
-    return false;
+    return view.rainbowBalls != 0;
 }
 
-void zlSceneCalls::showNodeBalls(zlNetScene&, bool)
+void zlSceneCalls::showNodeBalls(zlNetScene& scene, bool show)
 {
-    // PENDING: scene.showNodeBalls(show);
+    scene.showNodeBalls(show);
 }
 
-void zlSceneCalls::refreshPartTextures(zlNetScene&)
+void zlSceneCalls::refreshPartTextures(zlNetScene& scene)
 {
-    // PENDING: scene.refreshPartTextures();
+    scene.refreshPartTextures();
 }
 
-void zlSceneCalls::showHoleBalls(zlNetScene&, bool, float& min, float& max)
+void zlSceneCalls::showHoleBalls(zlNetScene& scene, bool allHoles, float& min, float& max)
 {
-    // PENDING: scene.showHoleBalls(range, allHoles);
     min = 0.0f;
     max = 0.0f;
+    scene.showHoleBalls(min, max, allHoles);
 }
 
-void zlSceneCalls::showFastenerForceBalls(zlNetScene&, int)
+void zlSceneCalls::showFastenerForceBalls(zlNetScene& scene, int)
 {
-    // PENDING: scene.showFastenerForceBalls(base net's mean (0) or max (1) force list);
+    // PENDING: scene.showFastenerForceBalls(the base net's mean (0) or max (1) force list) once
+    // the force calculation fills them; until then the lists are empty.
+    scene.showFastenerForceBalls(QVector<float>());
 }
 
-void zlSceneCalls::showNodeForceBalls(zlNetScene&, float& min, float& max)
+void zlSceneCalls::showNodeForceBalls(zlNetScene& scene, float& min, float& max)
 {
-    // PENDING: scene.showNodeForceBalls(range);
     min = 0.0f;
     max = 0.0f;
+    scene.showNodeForceBalls(min, max);
 }
 
-void zlSceneCalls::plotGeodesicDistance(zlNetScene&, float& min, float& max)
+void zlSceneCalls::plotGeodesicDistance(zlNetScene& scene, float& min, float& max)
 {
-    // PENDING: scene.plotGeodesicDistance(range);
     min = 0.0f;
     max = 0.0f;
+    scene.plotGeodesicDistance(min, max);
 }

@@ -14,6 +14,7 @@
 #include "solvers/free_part_scene.h"
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,12 @@ class zlNetQuad;
 class zlStgSampleWriter;
 class zlStage;
 class zlThroughConnectionTerm;
+
+// One quadrangle of the geodesic distance field: its centre (model) and its distance.
+struct zlQuadDistance {
+    zlV3d centre;
+    float distance = 0.0f;
+};
 
 class zlNetScene : public zlGlScene, public zlFreePartScene
 {
@@ -304,6 +311,38 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // The diagonal of the model box that sizes every glyph; 0 for an empty box.
     float modelDiagonal() const;
 
+    // --- Result textures and balls (scene/part_textures.cpp, scene/result_balls.cpp) ---
+    // Recolours the junction mesh of the part slot by the shown result; false, doing nothing,
+    // for a slot outside 0..partCount - 1.
+    bool uploadPartTexture(int slot, const QVector<int>& keys);
+    // Every slot with keys, then the Probe tree.
+    void refreshPartTextures();
+    // The result value at every term of the current stage passing through the part.
+    void updateFixtureValues(int slot, const QVector<int>& keys);
+    // Every junction corner takes its part colour.
+    void resetPartTextures();
+    void addPartItem(int slot, int key);
+    // False when the key is not listed; else removes it and resets the part's junction colours.
+    bool removePartItem(int slot, int key);
+    // Radius of the result balls: 4 x the ball glyph's radius x ballScale.
+    float resultBallRadius() const;
+    // One ball per net node with a value of the shown kind; with show false or no texture
+    // mode only the old balls go.
+    void showNodeBalls(bool show);
+    // One ball per hole (allHoles false: per empty hole) with a value; the colour range used,
+    // (0, 0) without texture mode.
+    void showHoleBalls(float& minimum, float& maximum, bool allHoles);
+    // One ball per fastener coloured by its entry of the per-hole force list.
+    void showFastenerForceBalls(const QVector<float>& forces);
+    // One ball per loaded-part node of the active net coloured by log10 (1 + its force).
+    void showNodeForceBalls(float& minimum, float& maximum);
+    // Asks for a start quadrangle and shows the distance of every quadrangle from it along the
+    // net as balls; the outputs keep their values when the dialog is cancelled.
+    void plotGeodesicDistance(float& minimum, float& maximum);
+    // Complex node -> the first hole listing it (what holeOfComplexNode finds), for passes
+    // that look up many nodes.
+    QHash<int, zlHoleTerm*> holesByComplexNode() const;
+
     // The net of that index: the base net for 0, further net index - 1 above; null when there
     // is none.
     zlCalcNet* netByIndex(int netIndex) const;
@@ -484,6 +523,10 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // Set while the project is being opened: no scene is shown in the view then, so the
     // interpolation of point sets stops at their slave values.
     bool projectOpening = false;
+    // The distance field of the geodesic plot: one entry per quadrangle of the part on the net,
+    // from the start quadrangle. Empty (no field) until the net distance tool provides it.
+    std::function<bool(const zlCalcNet& net, int startQuad, int part, std::vector<zlQuadDistance>& field)>
+        geodesicDistanceField;
     std::vector<zlGlSphere*> markerBalls; // owned
     float ballScale = 1.0f;
     // Tubes of the normal and quadrangle views; owned.
