@@ -1,5 +1,6 @@
 // The bookkeeping between the hole list and the fixtures of the current stage: access,
 // insertion, installation into holes, removal, the links both ways and derived values.
+#include "calc/calculation.h"
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
 #include "foundation/host.h"
@@ -496,8 +497,34 @@ void zlNetScene::relinkHolesAndFixtures()
 void zlNetScene::updateAfterFixtureChange(int i)
 {
     const zlThroughConnectionTerm* term = fixture(i);
-    if (!term || term->type != zlTermFastener || !hole(static_cast<const zlFixtureTerm*>(term)->holeIndex))
+    if (!term || term->type != zlTermFastener)
+        return;
+    const zlHoleTerm* h = hole(static_cast<const zlFixtureTerm*>(term)->holeIndex);
+    if (!h)
         return;
     // The hole's stg point is opened in the point set of parts 1 and 2 and the gaps are
-    // interpolated again; a scene without stg point sets has nothing to open.
+    // interpolated again; a scene without such a set has nothing to open.
+    const int s = stgPointSetIndex(1, 2);
+    if (s < 0)
+        return;
+    zlStgPointSet& set = *stgPointSets[static_cast<size_t>(s)];
+    const int c = h->netComplexNodes.value(0, -1);
+    if (c < 0)
+        return;
+    for (int m = 0; m < set.masters.size(); ++m) {
+        zlStgPoint p = set.masterPoint(m);
+        if (p.name != h->name)
+            continue;
+        p.value = 10000.0f;
+        set.setMasterPoint(m, p);
+        break;
+    }
+    set.recoverSlavePoints();
+    if (interpolationKind == 1)
+        set.buildTrigPolynoms(trigDegree);
+    else if (interpolationKind == 2)
+        set.buildSplines(stgInterpolationSettings());
+    interpolateInitialGap();
+    if (calculation)
+        calculation->loadInitialGaps(0);
 }

@@ -32,6 +32,7 @@ class zlCalculation;
 class zlCfemModel;
 class zlHoleTerm;
 class zlNetQuad;
+class zlStagedFiles;
 class zlStgSampleWriter;
 class zlStage;
 class zlThroughConnectionTerm;
@@ -438,6 +439,44 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     bool applyStgRowCD(const QVector<float>& row, int abSet, int firstLine);
     // values[first..] to the set's masters in order, then its interpolation update.
     void setStgMasterValues(zlStgPointSet& set, const QVector<float>& values, int first);
+
+    // --- Initial gaps onto the nets (initgap/init_gap_interpolation.cpp) ---
+    // Rebuilds the polynomials (kind 1) or splines (kind 2) of every set; one warning box names
+    // the part pairs whose sets fall back to linear interpolation.
+    void warnLinearInterpolation();
+    // Every pair of a part pair with a point set gets the set's gap and no computed gap; pairs
+    // the lookup cannot reach take the inverse-square mean of the three nearest nodes with a
+    // gap (those that never find three keep -5000 and are logged). Copies the net gap files
+    // into "BestFit/" beside the project and sets calculationNeeded.
+    void interpolateInitialGap();
+    // The first pair of the net in the sub-area joining node ids a and b (in this order): its
+    // initial gap and the normal displacements of its two nodes. A scan of the net.
+    bool findPairInitialGap(int netIndex, int subAreaId, int a, int b, float& gap, double& normalA,
+                            double& normalB) const;
+    // Copies every net's initial-gap file into the folder (name + "_initgap" + i + ".dat", the
+    // source's own name when name is empty) with the current gaps, and the stencil file. False
+    // at the first file that cannot be read or written or a row whose ids or gap are not
+    // numbers; no target is changed then. With a staged set the copies are only staged there.
+    bool writeInitGapDat(const QString& folder, const QString& name, zlStagedFiles* staged = nullptr,
+                         zlSearchForm form = zlSEARCH_INDEXED);
+
+    // --- Gap sample files and initial-gap folders (scene/gap_samples.cpp) ---
+    // The sample file of the initial (or computed) gaps of every pair; false, the file renamed
+    // to ".bad" and logged, when a value is not a number or the file cannot be written.
+    bool saveRandomGapToBinFile(const QString& path, bool initial);
+    // The gaps of every complex node and pair in scene order.
+    void setInitialGaps(const QVector<QVector<float>>& sample);
+    // The contents of a gap sample file of this scene; empty when the name does not end in
+    // "bin", the file cannot be read, is cut short, or a count does not match.
+    QVector<QVector<float>> gapSampleList(const QString& path) const;
+    // Applies a gap sample file; false (with a box when asked) when it is not one of this scene.
+    bool readGapFile(const QString& path, bool showMessage);
+    // Applies a compact sample file (complete complex nodes only; the others get zeros).
+    bool loadStatisticFromBin(const QString& path, int unused);
+    // One initial-gap file per net from the folder ("initgap" + net index, not followed by a
+    // digit, first in name order); 0, 5 fewer candidates than nets, 6 none for a net, else the
+    // net reader's code.
+    int loadGapFromTxt(const QString& folder);
 
     // --- What the free-part solve reads ---
     std::vector<zlMotionGroup> motionGroups() const override;

@@ -150,6 +150,14 @@ void zlNetScene::sortComplexNodesByPart()
                 r.nodeIndices[k] = nodeIndexOf(sorted.at(k).partIndex, sorted.at(k).id);
                 r.partIds[k] = sorted.at(k).partIndex;
             }
+            // A pair joins its nodes in either order; each is turned so that its first node
+            // comes first in the new order, else the reordering would drop it with its gaps.
+            for (zlComplexNodePair& pair : r.pairs) {
+                const int a = r.nodeIndices.indexOf(pair.nodeA);
+                const int b = r.nodeIndices.indexOf(pair.nodeB);
+                if (a >= 0 && b >= 0 && b < a)
+                    std::swap(pair.nodeA, pair.nodeB);
+            }
             r.sortPairs();
         });
     }

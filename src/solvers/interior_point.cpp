@@ -1,6 +1,7 @@
 // The interior-point engine and the solve entry point of the contact problem.
 #include "interior_point.h"
 
+#include "block_cholesky.h"
 #include "packed_kernels.h"
 #include "solve_checks.h"
 #include "solver_log.h"
@@ -10,7 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace
+{
 
 int g_iterationLimit = 150;
 
@@ -19,6 +21,8 @@ constexpr double kPositiveMultiplier = static_cast<double>(1e-10f);
 constexpr int kSweepLimit = 10000;
 // Largest out-of-balance load of a converged primal result, relative to 1 + the largest load.
 constexpr double kBalanceTolerance = 1e-6;
+// Corrections of the split into bounds at their value and free unknowns after convergence.
+constexpr int kPolishRounds = 8;
 
 double sumOfProducts(const double* a, const double* b, int count)
 {
@@ -67,8 +71,9 @@ double zlNorm2(const double* values, int count)
 
 zlIpmEngine::zlIpmEngine(int n, int m, const std::vector<zlIndexPair>& pairs, const std::vector<double>& gaps,
                          const std::vector<double>& linearTerm,
-                         const std::vector<std::unique_ptr<zlDenseMatrix>>& blocks, const std::vector<int>& blockSizes,
-                         const QString& cholFile, int relativeKind, int isDual)
+                         const std::vector<std::unique_ptr<zlDenseMatrix>>& blocks,
+                         const std::vector<int>& blockSizes, const QString& cholFile, int relativeKind,
+                         int isDual)
     : m_dual(isDual != 0), m_n(std::max(0, n)), m_m(std::max(0, m))
 {
     const std::size_t nn = static_cast<std::size_t>(m_n);
@@ -286,6 +291,21 @@ void zlIpmEngine::solve(double* x, double* lambda, double tolerance)
     const int m = m_m;
     m_lambdaView = lambda;
     double mu = initialPoint(x, lambda);
+    // The infeasible start measures the size of the loads and gaps (mu = t^2). The tests below
+    // on mu and the conjugate-gradient tolerances are absolute: with loads of 1e4 N and more the
+    // complementarity cannot reach them in double precision and the run ends at the iteration
+    // limit after full-length conjugate-gradient solves. The problem is therefore solved scaled
+    // by 1 / t (solution, slacks and multipliers scale with it) and the result scaled back; a
+    // start with t = 1 runs unscaled.
+    double scale = 1.0;
+    if (startStrategy != zlIpmAllGaps && mu > 1.0) {
+        scale = std::sqrt(mu);
+        for (double& v : m_g)
+            v /= scale;
+        for (double& v : m_b)
+            v /= scale;
+        mu = initialPoint(x, lambda);
+    }
     m_pcg->curvatureTolerance = 0.1;
     m_pcg->stepTolerance = 0.1;
     double* s = m_s.data();
@@ -390,6 +410,205 @@ void zlIpmEngine::solve(double* x, double* lambda, double tolerance)
         // stationarity residual. An iterate that never balances ends at the iteration limit.
     } while (mu > tolerance || (!m_bounds && !balanced(x, lambda)));
     m_iterations = k;
+    if (scale != 1.0) {
+        for (double& v : m_g)
+            v *= scale;
+        for (double& v : m_b)
+            v *= scale;
+        for (int i = 0; i < n; ++i)
+            x[i] *= scale;
+        for (int j = 0; j < m; ++j) {
+            s[j] *= scale;
+            lambda[j] *= scale;
+        }
+    }
+    m_polished = false;
+    if (!m_notConverged)
+        m_polished = m_bounds ? polishBounds(x, lambda) : polishRows(x, lambda);
+}
+
+// The iterate's bounds split into those at their value (multiplier above slack) and the free
+// ones; the problem restricted to that split is solved exactly and the split corrected by the
+// signs of the result (a primal-dual active-set iteration), a few times at most. An exact
+// solution replaces the iterate, so that the result has the contact set of the exact methods
+// and not one of bounds whose multipliers the path left small but positive.
+namespace
+{
+
+// Solves L L^T y = v in place for the packed lower factor L of order n.
+void solveWithFactor(int n, const double* l, double* v)
+{
+    for (int r = 0; r < n; ++r) {
+        const double* row = l + zlDenseMatrix::packedIndex(r, 0);
+        double t = v[r];
+        for (int c = 0; c < r; ++c)
+            t -= row[c] * v[c];
+        v[r] = t / row[r];
+    }
+    for (int r = n - 1; r >= 0; --r) {
+        const double* row = l + zlDenseMatrix::packedIndex(r, 0);
+        const double t = v[r] / row[r];
+        v[r] = t;
+        for (int c = 0; c < r; ++c)
+            v[c] -= row[c] * t;
+    }
+}
+
+} // namespace
+
+// The same for rows joining two unknowns: the rows whose multiplier exceeds their slack hold
+// as equalities, x = H^-1 (g + A_C^T lambda_C) with (A_C H^-1 A_C^T) lambda_C = b_C - A_C H^-1 g,
+// and the split is corrected by the signs of lambda_C and of the other rows' slacks.
+bool zlIpmEngine::polishRows(double* x, double* lambda)
+{
+    const int n = m_n;
+    const int m = m_m;
+    if (n == 0 || m == 0)
+        return false;
+    zlDenseMatrix h(n, n);
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c <= r; ++c)
+            h.at(r, c) = m_h[zlDenseMatrix::packedIndex(r, c)];
+    zlDenseMatrix factor = zlDenseMatrix::packed(n);
+    if (zlBlockCholesky({n}, {&h}, factor) != 0)
+        return false;
+    const double* l = factor.values.data();
+    std::vector<double> w0 = m_g;
+    solveWithFactor(n, l, w0.data());
+    std::vector<char> held(m);
+    for (int j = 0; j < m; ++j)
+        held[j] = lambda[j] > m_s[j] ? 1 : 0;
+    std::vector<double> y(n), multipliers(m);
+    for (int round = 0; round < kPolishRounds; ++round) {
+        std::vector<int> rows;
+        for (int j = 0; j < m; ++j)
+            if (held[j])
+                rows.push_back(j);
+        const int c = static_cast<int>(rows.size());
+        // Columns H^-1 a_j of the held rows, and the Schur complement A_C H^-1 A_C^T.
+        std::vector<double> columns(static_cast<std::size_t>(c) * n, 0.0);
+        for (int r = 0; r < c; ++r) {
+            double* col = columns.data() + static_cast<std::size_t>(r) * n;
+            addRowTranspose(rows[r], 1.0, col);
+            solveWithFactor(n, l, col);
+        }
+        std::fill(multipliers.begin(), multipliers.end(), 0.0);
+        y = w0;
+        if (c > 0) {
+            zlDenseMatrix schur(c, c);
+            std::vector<double> rhs(c);
+            for (int r = 0; r < c; ++r) {
+                for (int q = 0; q <= r; ++q)
+                    schur.at(r, q) = rowValue(rows[r], columns.data() + static_cast<std::size_t>(q) * n);
+                rhs[r] = m_b[rows[r]] - rowValue(rows[r], w0.data());
+            }
+            zlDenseMatrix schurFactor = zlDenseMatrix::packed(c);
+            if (zlBlockCholesky({c}, {&schur}, schurFactor) != 0)
+                return false;
+            solveWithFactor(c, schurFactor.values.data(), rhs.data());
+            for (int r = 0; r < c; ++r) {
+                multipliers[rows[r]] = rhs[r];
+                const double* col = columns.data() + static_cast<std::size_t>(r) * n;
+                for (int i = 0; i < n; ++i)
+                    y[i] += rhs[r] * col[i];
+            }
+        }
+        bool settled = true;
+        for (int j = 0; j < m; ++j)
+            if (held[j] ? multipliers[j] < 0.0 : rowValue(j, y.data()) < m_b[j]) {
+                held[j] = !held[j];
+                settled = false;
+            }
+        if (!settled)
+            continue;
+        std::copy(y.begin(), y.end(), x);
+        for (int j = 0; j < m; ++j) {
+            m_s[j] = rowValue(j, y.data()) - m_b[j];
+            lambda[j] = multipliers[j];
+        }
+        return true;
+    }
+    return false;
+}
+
+bool zlIpmEngine::polishBounds(double* x, double* lambda)
+{
+    const int n = m_n;
+    const int m = m_m;
+    if (m != n)
+        return false;
+    std::vector<char> fixed(n, 0);
+    for (int j = 0; j < m; ++j)
+        fixed[m_pairs[j].first] = lambda[j] > m_s[j] ? 1 : 0;
+    std::vector<double> y(n), gradient(n);
+    for (int round = 0; round < kPolishRounds; ++round) {
+        // Free unknowns: H_FF y_F = g_F - H_FC b_C, the fixed ones at their bound.
+        std::vector<int> freeAt;
+        for (int j = 0; j < m; ++j) {
+            const int k = m_pairs[j].first;
+            if (fixed[k])
+                y[k] = m_b[j];
+            else
+                freeAt.push_back(k);
+        }
+        const int f = static_cast<int>(freeAt.size());
+        if (f > 0) {
+            zlDenseMatrix block(f, f);
+            std::vector<double> rhs(f);
+            for (int r = 0; r < f; ++r) {
+                const int i = freeAt[r];
+                for (int c = 0; c <= r; ++c)
+                    block.at(r, c) = m_h[zlDenseMatrix::packedIndex(i, freeAt[c])];
+                double t = m_g[i];
+                for (int k = 0; k < n; ++k)
+                    if (fixed[k])
+                        t -= m_h[zlDenseMatrix::packedIndex(std::max(i, k), std::min(i, k))] * y[k];
+                rhs[r] = t;
+            }
+            zlDenseMatrix factor = zlDenseMatrix::packed(f);
+            if (zlBlockCholesky({f}, {&block}, factor) != 0)
+                return false;
+            const double* l = factor.values.data();
+            for (int r = 0; r < f; ++r) {
+                double t = rhs[r];
+                const double* row = l + zlDenseMatrix::packedIndex(r, 0);
+                for (int c = 0; c < r; ++c)
+                    t -= row[c] * rhs[c];
+                rhs[r] = t / row[r];
+            }
+            for (int r = f - 1; r >= 0; --r) {
+                double t = rhs[r] / l[zlDenseMatrix::packedIndex(r, r)];
+                rhs[r] = t;
+                const double* row = l + zlDenseMatrix::packedIndex(r, 0);
+                for (int c = 0; c < r; ++c)
+                    rhs[c] -= row[c] * t;
+            }
+            for (int r = 0; r < f; ++r)
+                y[freeAt[r]] = rhs[r];
+        }
+        zlPackedSymmetricProduct(n, m_h.data(), y.data(), gradient.data());
+        // The split is right when the free unknowns keep off their bounds and the fixed ones
+        // push against them.
+        bool settled = true;
+        for (int j = 0; j < m; ++j) {
+            const int k = m_pairs[j].first;
+            const double multiplier = gradient[k] - m_g[k];
+            if (fixed[k] ? multiplier < 0.0 : y[k] < m_b[j]) {
+                fixed[k] = !fixed[k];
+                settled = false;
+            }
+        }
+        if (!settled)
+            continue;
+        for (int j = 0; j < m; ++j) {
+            const int k = m_pairs[j].first;
+            x[k] = y[k];
+            m_s[j] = y[k] - m_b[j];
+            lambda[j] = fixed[k] ? gradient[k] - m_g[k] : 0.0;
+        }
+        return true;
+    }
+    return false;
 }
 
 bool zlIpmEngine::balanced(const double* x, const double* lambda)
@@ -427,7 +646,8 @@ void zlQuadraticProblem::solveIpm(zlQuadraticProblem& primal, const zlQuadraticP
     zlIpmEngine engine(n, m, pairs, gaps, linearTerm, blocks, blockSizes, cholFile, relativeKind, isDual);
     if (!engine.ready()) {
         status = zlStatusIpmNotDone;
-        zlProgramLog().writeLine("\n IPM type:" + zlProblemTypeLetter(*this) + " | not solved: " + engine.failure());
+        zlProgramLog().writeLine("\n IPM type:" + zlProblemTypeLetter(*this) +
+                                 " | not solved: " + engine.failure());
         return;
     }
     if (static_cast<int>(solution.size()) < n)
@@ -451,9 +671,11 @@ void zlQuadraticProblem::solveIpm(zlQuadraticProblem& primal, const zlQuadraticP
             if (pairs[j].second >= 0)
                 solution[pairs[j].second] = u[pairs[j].second];
         }
-        // Bounds on every unknown: the force is the gradient of the objective at the bound;
-        // rows joining two unknowns keep the multipliers of the iteration.
-        if (relativeKind != 0)
+        // Bounds on every unknown: the force is the gradient of the objective at the bound (an
+        // exact end keeps its multipliers: the gradient at the free unknowns, zero but for
+        // rounding, would count them in contact); rows joining two unknowns keep the
+        // multipliers of the iteration.
+        if (relativeKind != 0 && !engine.polished())
             engine.constraintGradient(u.data(), forces.data());
     }
     const double seconds = clock.seconds();
@@ -462,8 +684,8 @@ void zlQuadraticProblem::solveIpm(zlQuadraticProblem& primal, const zlQuadraticP
 
     zlWriteThreadLine();
     zlProgramLog().writeLine(zlMethodLine("\n IPM type:", *this, engine.activeCount(), seconds) +
-                             QString::asprintf("  | err: %e", err) + "\nIPM case -- gap:" +
-                             zlIpmStartName(engine.startStrategy));
+                             QString::asprintf("  | err: %e", err) +
+                             "\nIPM case -- gap:" + zlIpmStartName(engine.startStrategy));
     if (status == zlStatusIpmNotConverged)
         zlProgramLog().writeLine("\nDid not converge");
     QString why;

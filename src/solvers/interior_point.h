@@ -34,11 +34,13 @@ double zlNorm2(const double* values, int count);
 // its forces (pairs (-1, k) become bounds x_k >= b_k, g = c); a relative problem has bounds
 // x_i >= b_i and g = -c; any other problem has the rows x_a - x_b (absent sides omitted) and
 // g = -c.
-class zlIpmEngine {
-public:
+class zlIpmEngine
+{
+  public:
     zlIpmEngine(int n, int m, const std::vector<zlIndexPair>& pairs, const std::vector<double>& gaps,
-                const std::vector<double>& linearTerm, const std::vector<std::unique_ptr<zlDenseMatrix>>& blocks,
-                const std::vector<int>& blockSizes, const QString& cholFile, int relativeKind, int isDual);
+                const std::vector<double>& linearTerm,
+                const std::vector<std::unique_ptr<zlDenseMatrix>>& blocks, const std::vector<int>& blockSizes,
+                const QString& cholFile, int relativeKind, int isDual);
 
     // False when the blocks or the pairs do not fit n, or the factor file could not be used.
     bool ready() const { return m_ready; }
@@ -56,14 +58,17 @@ public:
 
     int startStrategy = zlIpmInfeasible2;
     bool notConverged() const { return m_notConverged; }
+    // The converged iterate of a dual or relative problem was replaced by the exact solution
+    // on its split into bounds at their value and free unknowns.
+    bool polished() const { return m_polished; }
     int activeCount() const { return m_activeCount; }
     int iterations() const { return m_iterations; }
     // Conjugate-gradient iterations and solves over the whole run.
     long pcgIterations() const { return m_pcgIterations; }
     int pcgSolves() const { return m_pcgSolves; }
 
-private:
-    double rowValue(int j, const double* x) const; // (A x)_j
+  private:
+    double rowValue(int j, const double* x) const;                // (A x)_j
     void addRowTranspose(int j, double value, double* out) const; // out += value a_j
     void newtonSolve(const double* rhs, double* dx);
     double stepLength() const;
@@ -71,6 +76,9 @@ private:
     void fail(const QString& text);
     // |g - H x + A^T lambda| within the balance tolerance of the loads.
     bool balanced(const double* x, const double* lambda);
+    // True when the end of the run was replaced by the exact solution for its bounds.
+    bool polishBounds(double* x, double* lambda);
+    bool polishRows(double* x, double* lambda);
 
     bool m_ready = true;
     QString m_failure;
@@ -89,6 +97,7 @@ private:
     std::unique_ptr<zlCholFullPreconditioner> m_preconditioner;
     std::unique_ptr<zlPcgSolver> m_pcg;
     bool m_notConverged = false;
+    bool m_polished = false;
     int m_iterations = 0;
     long m_pcgIterations = 0;
     int m_pcgSolves = 0;

@@ -12,6 +12,8 @@
 #include "scene/net_scene.h"
 #include "scripted_host.h"
 #include "solvers/quadratic_problem.h"
+#include "view3d/gl_shapes.h"
+#include "view3d/gl_stl.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,10 @@
 #include <QTemporaryDir>
 
 #include <memory>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 namespace
 {
@@ -506,4 +512,229 @@ TEST_F(OpenProject, IndexedQuadLookupsEqualTheScans)
             for (int e = 0; e < 16; ++e)
                 EXPECT_EQ(a.orientations[m].m[e], b.orientations[m].m[e]);
     }
+}
+
+namespace
+{
+
+QByteArray floats(std::initializer_list<float> values)
+{
+    QByteArray out;
+    for (float v : values)
+        out.append(reinterpret_cast<const char*>(&v), 4);
+    return out;
+}
+
+} // namespace
+
+// Part 0's line file: two whole records and a short one; the tubes, their colours and radius,
+// and the model box around their ends.
+TEST_F(OpenProject, LineFileGivesTubesAndGrowsTheModelBox)
+{
+    const QString path = generate(small());
+    QByteArray text = readAll(path);
+    text.replace("Plate0 plate0.stl", "Plate0 plate0.stl plate0.lef");
+    writeAll(path, text);
+    writeAll(file("plate0.lef"), floats({-100, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 250}) + QByteArray(10, '\0'));
+    ASSERT_EQ(open(path), 0);
+    ASSERT_EQ(scene->partLines.size(), 2u);
+    for (const zlPartLine& l : scene->partLines) {
+        EXPECT_EQ(l.partSlot, 0);
+        EXPECT_FLOAT_EQ(l.line->line.startRadius, 10.0f);
+        EXPECT_EQ(l.line->lineColor, scene->gridColor);
+    }
+    EXPECT_TRUE(scene->partLines[0].line->start == zlV3d(-100, 1, 2));
+    EXPECT_TRUE(scene->partLines[1].line->end == zlV3d(9, 10, 250));
+    EXPECT_FLOAT_EQ(scene->modelBoxMin[0], -100.0f);
+    EXPECT_FLOAT_EQ(scene->modelBoxMax[2], 250.0f);
+}
+
+TEST_F(OpenProject, ModelPathWithoutStlGivesNoLines)
+{
+    const QString path = generate(small());
+    QFile::rename(file("plate0.stl"), file("plate0.bin"));
+    QByteArray text = readAll(path);
+    text.replace("Plate0 plate0.stl", "Plate0 plate0.bin plate0.lef");
+    writeAll(path, text);
+    ASSERT_EQ(open(path), 0);
+    EXPECT_TRUE(scene->partLines.empty());
+    EXPECT_EQ(logCount("No line file for the part model " + file("plate0.bin")), 1);
+}
+
+TEST_F(OpenProject, PartModelsAreColouredTexturedAndReportProgress)
+{
+    const QString path = generate(small());
+    ASSERT_EQ(open(path), 0);
+    QList<QPair<int, int>> models;
+    for (const auto& call : host.progressCalls)
+        models << call;
+    // The first report of the open is the models' own: start, 0, 127 (255 * 1 / 2), stop.
+    ASSERT_GE(models.size(), 4);
+    EXPECT_EQ(models.mid(0, 4),
+              (QList<QPair<int, int>>{
+                  {zlPROGRESS_START, 0}, {zlPROGRESS_SET, 0}, {zlPROGRESS_SET, 127}, {zlPROGRESS_STOP, 0}}));
+    const uint32_t argb = scene->partColors[0];
+    const zlGlStl* model = scene->partModels[0];
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->texture.pixels.size(), 512u * 512u * 4u);
+    EXPECT_EQ(model->texture.pixels[4 * 1000], static_cast<uint8_t>((argb >> 16) & 0xff));
+    EXPECT_EQ(model->texture.pixels[4 * 1000 + 1], static_cast<uint8_t>((argb >> 8) & 0xff));
+    EXPECT_EQ(model->texture.pixels[4 * 1000 + 2], static_cast<uint8_t>(argb & 0xff));
+    EXPECT_EQ(model->texture.pixels[4 * 1000 + 3], 255);
+    EXPECT_EQ(model->cullMode, 0);
+    EXPECT_TRUE(scene->partVisible[0] && scene->partVisible[1]);
+    // The plates span [0, 40] in x and y and z in [-3, 2]; the box is in display order (y, z, x).
+    EXPECT_FLOAT_EQ(scene->modelBoxMin[1], -3.0f);
+    EXPECT_FLOAT_EQ(scene->modelBoxMax[1], 2.0f);
+    EXPECT_FLOAT_EQ(scene->modelBoxMax[2], 40.0f);
+}
+
+// Hand gaps g = 0.1 + 0.01 x on every pair: bilinear interpolation is exact, so the holes at
+// x = 10, 20, 30 get 0.2, 0.3 and 0.4; negative gaps add nothing.
+TEST_F(OpenProject, HoleGapsFromTheComputedGaps)
+{
+    const QString path = generate(small());
+    ASSERT_EQ(open(path), 0);
+    for (int c = 0; c < scene->complexNodes.size(); ++c)
+        scene->complexNodes.update(c, [&](zlComplexNode& r) {
+            const float x = scene->nodes.at(r.nodeIndices.at(0)).position.x;
+            for (zlComplexNodePair& p : r.pairs)
+                p.computedGap = 0.1f + 0.01f * x;
+        });
+    scene->updateHoleValues();
+    ASSERT_EQ(scene->holes.size(), 3);
+    for (int h = 0; h < 3; ++h)
+        EXPECT_NEAR(scene->hole(h)->gap, 0.2f + 0.1f * h, 1e-6f);
+
+    for (int c = 0; c < scene->complexNodes.size(); ++c)
+        scene->complexNodes.update(c, [](zlComplexNode& r) {
+            for (zlComplexNodePair& p : r.pairs)
+                p.computedGap = -1.0f;
+        });
+    scene->hole(1)->partIndices = {0};
+    scene->updateHoleValues();
+    for (int h = 0; h < 3; ++h)
+        EXPECT_EQ(scene->hole(h)->gap, 0.0f);
+}
+
+// Contact points whose nodes came in descending part order are put in ascending order with
+// their pairs; those of another node count keep theirs.
+TEST_F(OpenProject, ContactPointsAreSortedByPart)
+{
+    const QString path = generate(small());
+    ASSERT_EQ(open(path), 0);
+    ASSERT_GT(scene->complexNodes.size(), 1);
+    zlComplexNode reversed = scene->complexNodes.at(0);
+    const zlComplexNode original = reversed;
+    std::swap(reversed.nodeIndices[0], reversed.nodeIndices[1]);
+    std::swap(reversed.partIds[0], reversed.partIds[1]);
+    std::swap(reversed.pairs[0].nodeA, reversed.pairs[0].nodeB);
+    scene->complexNodes.set(0, reversed);
+    zlComplexNode single = scene->complexNodes.at(1);
+    single.nodeIndices = {single.nodeIndices.at(1)};
+    single.partIds = {1};
+    scene->complexNodes.set(1, single);
+    scene->sortComplexNodesByPart();
+    EXPECT_EQ(scene->complexNodes.at(0).nodeIndices, original.nodeIndices);
+    EXPECT_EQ(scene->complexNodes.at(0).partIds, QVector<int>({0, 1}));
+    EXPECT_EQ(scene->complexNodes.at(0).pairs.size(), 1);
+    EXPECT_FLOAT_EQ(scene->complexNodes.at(0).pairs.at(0).initialGap, original.pairs.at(0).initialGap);
+    EXPECT_EQ(scene->complexNodes.at(1).nodeIndices, single.nodeIndices);
+}
+
+// Monitor files: a failing second entry is named; a list shorter than the nets reads nothing.
+TEST_F(OpenProject, MonitorMatricesNameTheFailingEntry)
+{
+    zlExampleOptions o = small();
+    o.monitor = true;
+    const QString path = generate(o);
+    ASSERT_EQ(open(path), 0);
+    ASSERT_EQ(scene->project.monitorMatrixFiles.size(), 1);
+    scene->project.monitorMatrixFiles.append(file("missing_monitor.txt"));
+    scene->monitorPoints.clear();
+    EXPECT_EQ(scene->loadMonitorMatrices(0), 19);
+    EXPECT_EQ(zlErrorText(19), " " + file("missing_monitor.txt"));
+    scene->project.netCount = 3;
+    scene->monitorPoints.clear();
+    const int labels = scene->monitorLabels.size();
+    EXPECT_EQ(scene->loadMonitorMatrices(0), 0);
+    EXPECT_EQ(scene->monitorPoints.size(), 0);
+    EXPECT_GE(scene->monitorLabels.size(), labels);
+}
+
+// Stages written before a hole went off the net: the stage's fixtures follow their holes and
+// the one of the deleted hole is dropped.
+TEST_F(OpenProject, StageFileFixturesFollowTheHolesAfterADeletion)
+{
+    const QString path = generate(small());
+    ASSERT_EQ(open(path), 0);
+    ASSERT_TRUE(scene->writeStages(file("example_stages.bin")));
+    setProjectLine(path, "OperationStages", "OperationStages = example_stages.bin");
+    QByteArray map = readAll(file("example_fastmap.dat"));
+    map.replace("1  20  20  0  3.2", "1  500  500  0  3.2");
+    writeAll(file("example_fastmap.dat"), map);
+
+    ASSERT_EQ(open(path), 0);
+    ASSERT_EQ(scene->holes.size(), 2);
+    ASSERT_EQ(scene->stages.size(), 1);
+    EXPECT_EQ(scene->stages.at(0)->name, QStringLiteral("Initial stage"));
+    ASSERT_EQ(scene->fixtureCount(), 2);
+    EXPECT_EQ(logCount("of the deleted hole #1 is dropped"), 1);
+    const float xs[2] = {10.0f, 30.0f};
+    for (int h = 0; h < 2; ++h) {
+        const auto* f = static_cast<const zlFixtureTerm*>(scene->fixture(h));
+        EXPECT_EQ(f->holeIndex, h);
+        EXPECT_FLOAT_EQ(f->pivotPosition.x, xs[h]);
+        EXPECT_EQ(scene->hole(h)->perforationStructure, f);
+    }
+    QVector<int> cleared;
+    for (const zlHoleClearance* c : scene->stages.at(0)->holeClearances())
+        cleared << c->hole;
+    EXPECT_EQ(cleared, QVector<int>({0, 1}));
+}
+
+TEST_F(OpenProject, FailingGravityFileIsLoggedAndTheProblemsAreBuilt)
+{
+    const QString path = generate(small());
+    QByteArray text = readAll(path);
+    text.replace("InitialGap = example_initgap0.dat",
+                 "InitialGap = example_initgap0.dat\nGravityMatrix = missing.bnr");
+    writeAll(path, text);
+    ASSERT_EQ(open(path), 0);
+    EXPECT_EQ(logCount("Error while reading gravity matrices    netInd = 0, i = 0"), 1);
+    EXPECT_EQ(scene->calculation->problems.size(), 3u);
+}
+
+#ifdef _OPENMP
+TEST_F(OpenProject, ThreadCountIsRestoredOnSuccessAndFailure)
+{
+    const int before = omp_get_max_threads();
+    const QString path = generate(small());
+    ASSERT_EQ(open(path), 0);
+    EXPECT_EQ(omp_get_max_threads(), before);
+    QFile::remove(file("rigidity_part0.bnr"));
+    ASSERT_EQ(open(path), 10);
+    EXPECT_EQ(omp_get_max_threads(), before);
+}
+#endif
+
+// Part chains are needed without sub-areas, without holes in any sub-area, and when a
+// sub-area's first hole lists fewer parts than the sub-area.
+TEST(HolePartChains, NeededUnlessEverySubAreaHoleIsComplete)
+{
+    zlNetScene scene;
+    EXPECT_TRUE(scene.holesNeedPartChains());
+    auto* area = new zlPartGroup(QStringLiteral("Contact"));
+    area->kind = zlGROUP_SUBAREA;
+    area->index = 0;
+    area->members = {0, 1};
+    scene.groups.append(area);
+    EXPECT_TRUE(scene.holesNeedPartChains());
+    auto* h = new zlHoleTerm;
+    h->subAreaIndex = 0;
+    h->partIndices = {0, 1};
+    scene.holes.append(h);
+    EXPECT_FALSE(scene.holesNeedPartChains());
+    h->partIndices = {1};
+    EXPECT_TRUE(scene.holesNeedPartChains());
 }

@@ -1,6 +1,8 @@
 // The interior-point method on the dual, relative and single-block primal forms, compared with
 // the active-set solution; its failure statuses and log lines.
+#include "active_set_oracle.h"
 #include "contact_generator.h"
+#include "plate_problems.h"
 #include "test_files.h"
 
 #include "foundation/log.h"
@@ -16,7 +18,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace
+{
 
 // The forces and displacements of the active-set method on the primal problem; dual carries
 // the flexibility blocks. The primal's solution and forces are cleared afterwards.
@@ -84,11 +87,13 @@ void expectClose(const std::vector<double>& got, const std::vector<double>& want
         }
         scale = std::max(scale, std::fabs(want[i]));
     }
-    EXPECT_LE(worst, tolerance * (1.0 + scale)) << what << ": entry " << at << " is " << got[at] << ", not " << want[at];
+    EXPECT_LE(worst, tolerance * (1.0 + scale))
+        << what << ": entry " << at << " is " << got[at] << ", not " << want[at];
 }
 
-class InteriorPoint : public ::testing::Test {
-protected:
+class InteriorPoint : public ::testing::Test
+{
+  protected:
     void SetUp() override { zlProgramLog().startFile(m_dir.path()); }
     void TearDown() override { zlProgramLog().reset(); }
     QString logText() const { return QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName())); }
@@ -144,7 +149,8 @@ TEST_F(InteriorPoint, DualAndRelativeFormsMatchTheActiveSetSolution)
         std::vector<double> w(set.primal->cnum); // the relative unknowns are B u
         for (int k = 0; k < set.primal->cnum; ++k) {
             const zlIndexPair& p = set.primal->pairs[k];
-            w[k] = (p.first >= 0 ? ref.displacements[p.first] : 0.0) - (p.second >= 0 ? ref.displacements[p.second] : 0.0);
+            w[k] = (p.first >= 0 ? ref.displacements[p.first] : 0.0) -
+                   (p.second >= 0 ? ref.displacements[p.second] : 0.0);
         }
         expectClose(set.relative->solution, w, 1e-6, "relative unknowns " + label);
     }
@@ -210,7 +216,8 @@ TEST_F(InteriorPoint, LogLinesAndTheIterationLimit)
     writeFactorFile(*set.relative, path("relative_chol"));
     const QString thread = "\n--PARALLEL--\\d+  \\d\\d:\\d\\d:\\d\\d\r\n";
     auto resultLine = [](const char* type, const char* start) {
-        return QString("\n IPM type:%1 \\| size:     6 \\| cnum:     6 \\| nact:     0 \\| time: \\d+\\.\\d{6} s  \\| "
+        return QString("\n IPM type:%1 \\| size:     6 \\| cnum:     6 \\| nact:     0 \\| time: "
+                       "\\d+\\.\\d{6} s  \\| "
                        "err: \\d\\.\\d{6}e[-+]\\d\\d\nIPM case -- gap:%2\r\n")
             .arg(type, start);
     };
@@ -231,7 +238,8 @@ TEST_F(InteriorPoint, LogLinesAndTheIterationLimit)
     zlSetIpmIterationLimit(previous);
     EXPECT_EQ(set.relative->status, 3);
 
-    const QString expected = "^" + thread + resultLine("D", "ALL_GAPS") + "\nDid not converge\r\n" + thread + resultLine("D", "ALL_GAPS") + "\nDid not converge\r\n" + thread +
+    const QString expected = "^" + thread + resultLine("D", "ALL_GAPS") + "\nDid not converge\r\n" + thread +
+                             resultLine("D", "ALL_GAPS") + "\nDid not converge\r\n" + thread +
                              resultLine("D", "ALL_GAPS") + thread + resultLine("R", "INFEASIBLE2") +
                              "\nDid not converge\r\n$";
     const QString text = logText();
@@ -292,4 +300,91 @@ TEST_F(InteriorPoint, MethodCodeOneRunsTheInteriorPointMethod)
     ASSERT_TRUE(zlSolveWithMethod(zlIPM, *set.dual, *set.primal, *set.dual, false));
     EXPECT_EQ(set.dual->status, 0);
     expectClose(set.dual->forces, ref.forces, 1e-6, "dispatched dual forces");
+}
+
+namespace
+{
+
+// Pairs whose force is above 1e-12 of the largest (the active-set method leaves rounding
+// noise of that order on open pairs under loads of 1e6 N).
+std::vector<int> contactSet(const std::vector<double>& forces)
+{
+    double largest = 0.0;
+    for (double f : forces)
+        largest = std::max(largest, f);
+    std::vector<int> set;
+    for (int i = 0; i < static_cast<int>(forces.size()); ++i)
+        if (forces[i] > 1e-12 * largest)
+            set.push_back(i);
+    return set;
+}
+
+} // namespace
+
+// On plate-bending problems (condition numbers near 1e5) the interior point ends on the exact
+// solution of the dual and relative forms: the active-set method's contact set, its forces.
+TEST_F(InteriorPoint, PlateProblemsEndWithTheActiveSetMethodsContactSet)
+{
+    for (int pairs : {300, 500}) {
+        zlContactSet set = zlMakePlateSet(zlPlateSpecOfSize(pairs, 40 + pairs), true, true);
+        for (zlQuadraticProblem* t : {set.dual.get(), set.relative.get()}) {
+            SCOPED_TRACE(std::to_string(pairs) + (t->isDual ? " dual" : " relative"));
+            ASSERT_EQ(zlFactorBlocks(*t, QString(), QString()), 0);
+            zlSolveAsmOracle(*t, *set.primal, *set.dual);
+            const std::vector<double> expected = t->forces;
+            ASSERT_EQ(zlFactorBlocks(*t, path("chol"), path("ichol")), 0);
+            t->status = 0;
+            t->solveIpm(*set.primal, *set.dual);
+            EXPECT_EQ(t->status, 0);
+            EXPECT_EQ(contactSet(t->forces), contactSet(expected));
+            double largest = 0.0, difference = 0.0;
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                largest = std::max(largest, std::fabs(expected[i]));
+                difference = std::max(difference, std::fabs(t->forces[i] - expected[i]));
+            }
+            EXPECT_LE(difference, 1e-10 * largest);
+        }
+    }
+}
+
+// Two plates as one primal block under fastener loads of up to 1e6 N: the run converges (the
+// absolute tests on the complementarity used to be out of reach at this size of loads, and the
+// solve ended at the iteration limit) and ends with the active-set method's contact set.
+TEST_F(InteriorPoint, PrimalPlatesUnderLargeFastenerLoadsConverge)
+{
+    for (double load : {60.0, 2e4, 1e6}) {
+        SCOPED_TRACE(load);
+        zlPlateSpec spec = zlPlateSpecOfSize(160, 77);
+        spec.fastenerLoad = load;
+        spec.fastenerCount = 3;
+        zlContactSet set = zlMakePlateSet(spec, true, false);
+        zlQuadraticProblem& primal = *set.primal;
+        zlQuadraticProblem& dual = *set.dual;
+        ASSERT_EQ(zlFactorBlocks(dual, QString(), QString()), 0);
+        zlSolveAsmOracle(dual, primal, dual);
+        const std::vector<double> expected = dual.forces;
+
+        // One block [K_upper 0; 0 K_lower].
+        const int n = primal.size;
+        auto merged = std::make_unique<zlDenseMatrix>(n, n);
+        for (int b = 0, o = 0; b < 2; o += primal.blockSizes[b], ++b)
+            for (int i = 0; i < primal.blockSizes[b]; ++i)
+                for (int j = 0; j < primal.blockSizes[b]; ++j)
+                    merged->at(o + i, o + j) = primal.blocks[b]->at(i, j);
+        primal.blocks.clear();
+        primal.blocks.push_back(std::move(merged));
+        primal.blockSizes = {n};
+        primal.blockCount = 1;
+        ASSERT_EQ(zlFactorBlocks(primal, path("chol"), path("ichol")), 0);
+        primal.status = 0;
+        primal.solveIpm(primal, dual);
+        EXPECT_EQ(primal.status, 0);
+        EXPECT_EQ(contactSet(primal.forces), contactSet(expected));
+        double largest = 0.0, difference = 0.0;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            largest = std::max(largest, std::fabs(expected[i]));
+            difference = std::max(difference, std::fabs(primal.forces[i] - expected[i]));
+        }
+        EXPECT_LE(difference, 1e-10 * largest);
+    }
 }

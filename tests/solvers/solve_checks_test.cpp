@@ -296,7 +296,9 @@ TEST_F(SolveChecks, InteriorPoint)
         {Kind::NanGap, zlStatusInputError, "IPM type:P | input error: gap 1 is not finite"},
         {Kind::InfLoad, zlStatusInputError, "IPM type:P | input error: linear term 2 is not finite"},
         {Kind::NanMatrix, zlStatusInputError, "IPM type:P | input error: block 0: entry 1 is not finite"},
-        {Kind::Infeasible, zlStatusResultNotFinite, "IPM type:P | result: "},
+        // The iteration runs scaled to the size of the loads and stays finite; the check of the
+        // result finds it far from optimal.
+        {Kind::Infeasible, zlStatusNotOptimal, "IPM type:P | not optimal: relative error "},
         {Kind::Singular, zlStatusIpmNotConverged, "\nDid not converge"},
         {Kind::Empty, 0, "IPM type:P"},
     };

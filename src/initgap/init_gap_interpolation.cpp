@@ -1,0 +1,339 @@
+// Initial gaps of the contact pairs from the stg point sets: the lookup pass, the fill of
+// unreachable pairs from their nearest nodes, the linear-fallback warning and the copies of
+// the net gap files with the current gaps.
+#include "initgap/init_gap_interpolation.h"
+
+#include "calc/calc_net.h"
+#include "calc/calc_net_set.h"
+#include "foundation/host.h"
+#include "foundation/log.h"
+#include "scene/net_scene.h"
+#include "scene/staged_files.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace
+{
+
+const float kUndefinedGap = -5000.0f;
+
+float normalDisplacement(const zlNetNode& n)
+{
+    return n.normal.x * n.displacement.x + n.normal.y * n.displacement.y + n.normal.z * n.displacement.z;
+}
+
+float squaredDistance(const zlV3d& a, const zlV3d& b)
+{
+    const float dx = a.x - b.x;
+    const float dy = a.y - b.y;
+    const float dz = a.z - b.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+// Calls f(complexNode, pair) for every pair of the net's complex nodes of the sub-area (any
+// sub-area for s == INT_MIN) in the order the literal lookup visits them; f returns true to
+// stop.
+template <class F> void forEachNetPair(const zlNetScene& scene, const zlCalcNet& net, F&& f)
+{
+    for (int c : net.complexNodeIndices()) {
+        if (c < 0 || c >= scene.complexNodes.size())
+            continue;
+        const zlComplexNode& record = scene.complexNodes.at(c);
+        const int pairs = std::min(record.nodeIndices.size() - 1, record.pairs.size());
+        for (int k = 0; k < pairs; ++k)
+            if (f(c, k))
+                return;
+    }
+}
+
+} // namespace
+
+zlPairGapIndex::zlPairGapIndex(const zlNetScene& scene, int netIndex)
+{
+    const zlCalcNet* net = scene.netByIndex(netIndex);
+    if (!net)
+        return;
+    forEachNetPair(scene, *net, [&](int c, int k) {
+        const zlComplexNode& record = scene.complexNodes.at(c);
+        const zlComplexNodePair& pair = record.pairs.at(k);
+        const Key key{record.subAreaId, scene.node(pair.nodeA).id, scene.node(pair.nodeB).id};
+        m_first.emplace(key, std::make_pair(c, k)); // keeps the first pair of a key
+        return false;
+    });
+}
+
+bool zlPairGapIndex::find(int subAreaId, int idA, int idB, int& complexNode, int& pair) const
+{
+    const auto it = m_first.find(Key{subAreaId, idA, idB});
+    if (it == m_first.end())
+        return false;
+    complexNode = it->second.first;
+    pair = it->second.second;
+    return true;
+}
+
+void zlSceneStgSampleWriter::interpolateInitialGap(zlNetScene& scene)
+{
+    scene.interpolateInitialGap();
+}
+
+void zlSceneStgSampleWriter::saveGapSample(zlNetScene& scene, const QString& binPath)
+{
+    scene.saveRandomGapToBinFile(binPath, true);
+}
+
+void zlNetScene::warnLinearInterpolation()
+{
+    QStringList failed;
+    for (const auto& set : stgPointSets) {
+        bool built = true;
+        if (interpolationKind == 1)
+            built = set->buildTrigPolynoms(trigDegree);
+        else if (interpolationKind == 2)
+            built = set->buildSplines(stgInterpolationSettings());
+        if (!built)
+            failed.append(partName(set->partA) + QStringLiteral("/") + partName(set->partB));
+    }
+    if (failed.isEmpty())
+        return;
+    zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Interpolation type warning"),
+                             QStringLiteral("LINEAR interpolation is used between: ") +
+                                 failed.join(QStringLiteral(", ")) + QStringLiteral("\r\n") +
+                                 QStringLiteral("There are no or not enough special stg points"));
+}
+
+void zlNetScene::interpolateInitialGap()
+{
+    auto isFixed = [this](int part) { return fixedParts.contains(part); };
+    struct Remembered {
+        int complexNode;
+        int pair;
+    };
+    std::vector<Remembered> remembered;
+
+    // Lookup pass: the set of the pair's parts gives the gap at the pivot side's node, or at
+    // the free node when exactly one of the two parts is fixed.
+    for (int c = 0; c < complexNodes.size(); ++c) {
+        const zlComplexNode& record = complexNodes.at(c);
+        for (int k = 0; k + 1 < record.nodeIndices.size() && k < record.pairs.size(); ++k) {
+            const int a = record.nodeIndices.at(k);
+            const int b = record.nodeIndices.at(k + 1);
+            const int pA = node(a).partIndex;
+            const int pB = node(b).partIndex;
+            const int s = stgPointSetIndex(pA, pB);
+            if (s < 0)
+                continue;
+            const zlStgPointSet& set = *stgPointSets[static_cast<size_t>(s)];
+            zlV3d query = pA == set.partA ? node(a).position : node(b).position;
+            if (isFixed(pA) != isFixed(pB))
+                query = isFixed(pA) ? node(b).position : node(a).position;
+            const float g = set.gapAt(query, interpolationKind, quadTolerance);
+            complexNodes.update(c, [&](zlComplexNode& r) {
+                r.pairs[k].initialGap = g;
+                r.pairs[k].computedGap = -1.0f;
+            });
+            if (g == kUndefinedGap)
+                remembered.push_back({c, k});
+        }
+    }
+
+    // Fill pass: an unreachable pair takes the inverse-square mean of the three nearest nodes
+    // of its search part with a gap at its pair index; each sweep widens the search by one.
+    int limit = 0;
+    for (const Remembered& r : remembered)
+        if (const zlCalcNet* net = complexNodes.at(r.complexNode).net)
+            limit = std::max(limit, net->nodeCount());
+    int n = 3;
+    while (!remembered.empty()) {
+        bool resolved = false;
+        for (size_t i = 0; i < remembered.size();) {
+            const zlComplexNode& record = complexNodes.at(remembered[i].complexNode);
+            const int k = remembered[i].pair;
+            const zlCalcNet* net = record.net;
+            const int a = record.nodeIndices.at(k);
+            const int b = record.nodeIndices.at(k + 1);
+            const int pA = node(a).partIndex;
+            const int pB = node(b).partIndex;
+            const zlStgPointSet& set = *stgPointSets[static_cast<size_t>(stgPointSetIndex(pA, pB))];
+            int queryNode = pA == set.partA ? a : b;
+            if (isFixed(pA) != isFixed(pB))
+                queryNode = isFixed(pA) ? b : a;
+            int part = node(queryNode).partIndex;
+            if (!project.absoluteDisplacements) {
+                queryNode = a;
+                part = 0;
+            }
+            const zlV3d p = node(queryNode).position;
+            const QVector<int> near = net ? net->nearestNodesWithGap(n, p, part, k) : QVector<int>();
+            if (near.size() < 3) {
+                ++i;
+                continue;
+            }
+            float g[3];
+            float w[3];
+            int exact = -1;
+            for (int j = 0; j < 3; ++j) {
+                const int cj = complexNodeOfNode(near.at(j), net->index);
+                g[j] = complexNodes.at(cj).pairs.at(k).initialGap;
+                const float d2 = squaredDistance(p, node(near.at(j)).position);
+                if (d2 == 0.0f && exact < 0)
+                    exact = j;
+                w[j] = d2 > 0.0f ? 1.0f / d2 : 0.0f;
+            }
+            float gap;
+            if (exact >= 0) {
+                // The query sits on a neighbour: its weight would be infinite, so its gap holds.
+                gap = g[exact];
+            } else {
+                const float sum = w[0] + w[1] + w[2];
+                gap = g[0] * w[0] / sum + g[1] * w[1] / sum + g[2] * w[2] / sum;
+            }
+            complexNodes.update(remembered[i].complexNode, [&](zlComplexNode& r) {
+                r.pairs[k].initialGap = gap;
+                r.pairs[k].computedGap = -1.0f;
+            });
+            remembered.erase(remembered.begin() + static_cast<std::ptrdiff_t>(i));
+            resolved = true;
+        }
+        if (remembered.empty())
+            break;
+        if (!resolved && n > limit) {
+            zlProgramLog().writeLine(QStringLiteral("Initial gap stays undefined (-5000) for ") +
+                                     QString::number(remembered.size()) +
+                                     QStringLiteral(" contact pairs: no three nearest nodes with a gap"));
+            break;
+        }
+        ++n;
+    }
+
+    const int slash = projectFilePath.lastIndexOf(QLatin1Char('/'));
+    writeInitGapDat(projectFilePath.left(slash + 1) + QStringLiteral("BestFit/"), QStringLiteral("BestFit"));
+    setCalculationNeeded(true, false);
+}
+
+bool zlNetScene::findPairInitialGap(int netIndex, int subAreaId, int a, int b, float& gap, double& normalA,
+                                    double& normalB) const
+{
+    const zlCalcNet* net = netByIndex(netIndex);
+    if (!net)
+        return false;
+    bool found = false;
+    forEachNetPair(*this, *net, [&](int c, int k) {
+        const zlComplexNode& record = complexNodes.at(c);
+        if (record.subAreaId != subAreaId)
+            return false;
+        const zlComplexNodePair& pair = record.pairs.at(k);
+        if (node(pair.nodeA).id != a || node(pair.nodeB).id != b)
+            return false;
+        gap = pair.initialGap;
+        normalA = normalDisplacement(node(pair.nodeA));
+        normalB = normalDisplacement(node(pair.nodeB));
+        found = true;
+        return true;
+    });
+    return found;
+}
+
+bool zlNetScene::writeInitGapDat(const QString& folder, const QString& name, zlStagedFiles* staged,
+                                 zlSearchForm form)
+{
+    // Without a caller's set the copies still land together: every target is written under a
+    // temporary name and renamed only when all nets are done.
+    zlStagedFiles own;
+    zlStagedFiles& files = staged ? *staged : own;
+
+    const QString& stencil = project.initGapStencilFile;
+    if (stencil.indexOf(QLatin1Char('/'), 1) > 0) {
+        // The stencil goes along when it can be written; its failure is not the copies'.
+        const QString target = folder + stencil.mid(stencil.lastIndexOf(QLatin1Char('/')) + 1);
+        if (!writeStencilFile(files.stage(target)))
+            files.unstage(target);
+    }
+
+    const QRegularExpression lineBreaks(QStringLiteral("[\n\r]"));
+    const QRegularExpression blanks(QStringLiteral("[\t ]"));
+    for (int i = 0; i < netCount(); ++i) {
+        const QString source = project.initialGapFiles.value(i);
+        const QString target = name.isEmpty() ? folder + source.mid(source.lastIndexOf(QLatin1Char('/')) + 1)
+                                              : folder + name + QStringLiteral("_initgap") +
+                                                    QString::number(i) + QStringLiteral(".dat");
+        QFile in(source);
+        if (source.isEmpty() || !in.open(QIODevice::ReadOnly))
+            return false;
+        QByteArray bytes = in.readAll();
+        in.close();
+        const int zero = bytes.indexOf('\0');
+        if (zero >= 0)
+            bytes.truncate(zero);
+        const QStringList lines = QString::fromLatin1(bytes).split(lineBreaks, Qt::SkipEmptyParts);
+
+        QFile out(files.stage(target));
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        const zlPairGapIndex index(*this, i);
+        int subArea = 0;
+        QByteArray text;
+        for (const QString& line : lines) {
+            if (line.contains(QLatin1String("SubAreaId"))) {
+                subArea = line.split(blanks, Qt::SkipEmptyParts).value(2).toInt();
+                text += line.toLatin1() + "\r\n";
+                continue;
+            }
+            if (line.contains(QLatin1String("PartId"))) {
+                text += line.toLatin1() + "\r\n";
+                continue;
+            }
+            const QStringList tokens = line.split(blanks, Qt::SkipEmptyParts);
+            if (tokens.size() <= 2) {
+                text += line.toLatin1() + "\r\n";
+                continue;
+            }
+            bool okA = false;
+            bool okB = false;
+            bool okG = false;
+            const int a = tokens.at(0).toInt(&okA);
+            const int b = tokens.at(1).toInt(&okB);
+            tokens.last().toFloat(&okG);
+            if (!okA || !okB || !okG)
+                return false; // the set's temporary files are removed, every target stays as it was
+            float gap = 0.0f;
+            double normalA = 0.0;
+            double normalB = 0.0;
+            bool found;
+            if (form == zlSEARCH_LITERAL) {
+                found = findPairInitialGap(i, subArea, a, b, gap, normalA, normalB);
+            } else {
+                int c = -1;
+                int k = -1;
+                found = index.find(subArea, a, b, c, k);
+                if (found) {
+                    const zlComplexNodePair& pair = complexNodes.at(c).pairs.at(k);
+                    gap = pair.initialGap;
+                    normalA = normalDisplacement(node(pair.nodeA));
+                    normalB = normalDisplacement(node(pair.nodeB));
+                }
+            }
+            if (!found) {
+                text += line.toLatin1() + "\r\n";
+                continue;
+            }
+            QString row = tokens.at(0) + QStringLiteral("  ") + tokens.at(1) + QStringLiteral("  ");
+            if (i == 0)
+                row += QString::number(normalA, 'g', 6) + QStringLiteral("  ") +
+                       QString::number(normalB, 'g', 6) + QStringLiteral("  ");
+            row += QString::number(static_cast<double>(gap), 'g', 6);
+            text += row.toLatin1() + "\r\n";
+        }
+        if (out.write(text) != text.size() || !out.flush()) {
+            out.close();
+            return false;
+        }
+        out.close();
+    }
+    if (!staged && !own.commit())
+        return false;
+    return true;
+}

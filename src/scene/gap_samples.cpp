@@ -1,0 +1,206 @@
+// Gap sample files (the initial or computed gap of every pair of every complex node, in scene
+// order), their compact form over the complete complex nodes, and folders of net initial-gap
+// files.
+#include "calc/calc_net.h"
+#include "calc/calc_net_set.h"
+#include "foundation/binary_stream.h"
+#include "foundation/host.h"
+#include "foundation/log.h"
+#include "scene/net_scene.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace
+{
+
+bool isComplete(const zlComplexNode& record)
+{
+    return !record.partIds.contains(-1);
+}
+
+// count floats; false when the file is cut short.
+bool readFloats(zlBinaryReader& reader, int count, QVector<float>& out)
+{
+    out.resize(count);
+    return count == 0 || reader.getFloats(out.data(), count);
+}
+
+// The first candidate in name order holding "initgap" + net immediately followed by a
+// non-digit (or the end), so that net 1 never takes the file of net 10.
+QString candidateOfNet(const QStringList& candidates, int net)
+{
+    const QString key = QStringLiteral("initgap") + QString::number(net);
+    for (const QString& name : candidates) {
+        for (int from = name.indexOf(key); from >= 0; from = name.indexOf(key, from + 1)) {
+            const int after = from + key.size();
+            if (after >= name.size() || !name.at(after).isDigit())
+                return name;
+        }
+    }
+    return QString();
+}
+
+} // namespace
+
+bool zlNetScene::saveRandomGapToBinFile(const QString& path, bool initial)
+{
+    QByteArray bytes;
+    bool nan = false;
+    auto putInt = [&bytes](int32_t v) {
+        char b[4];
+        zlEncodeInt32s(&v, 1, b);
+        bytes.append(b, 4);
+    };
+    putInt(complexNodes.size());
+    for (const zlComplexNode& record : complexNodes) {
+        putInt(record.pairs.size());
+        for (const zlComplexNodePair& pair : record.pairs) {
+            const float v = initial ? pair.initialGap : pair.computedGap;
+            nan = nan || std::isnan(v);
+            char b[4];
+            zlEncodeFloats(&v, 1, b);
+            bytes.append(b, 4);
+        }
+    }
+    if (nan) {
+        zlProgramLog().writeLine(QStringLiteral("Error ocurred while saving gap to bin file ") + path +
+                                 QStringLiteral(", gap value is NAN"));
+        const QString bad = path.endsWith(QLatin1String(".bin"))
+                                ? path.left(path.size() - 4) + QStringLiteral(".bad")
+                                : path + QStringLiteral(".bad");
+        QFile::remove(path);
+        QFile::remove(bad);
+        QFile out(bad);
+        if (out.open(QIODevice::WriteOnly))
+            out.write(bytes);
+        return false;
+    }
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size()) {
+        zlProgramLog().writeLine(QStringLiteral("Error ocurred while saving gap to bin file ") + path);
+        return false;
+    }
+    return true;
+}
+
+void zlNetScene::setInitialGaps(const QVector<QVector<float>>& sample)
+{
+    const int n = std::min(sample.size(), complexNodes.size());
+    for (int c = 0; c < n; ++c)
+        complexNodes.update(c, [&](zlComplexNode& record) {
+            const QVector<float>& values = sample.at(c);
+            const int m = std::min(values.size(), record.pairs.size());
+            for (int k = 0; k < m; ++k)
+                record.pairs[k].initialGap = values.at(k);
+        });
+}
+
+QVector<QVector<float>> zlNetScene::gapSampleList(const QString& path) const
+{
+    QVector<QVector<float>> sample;
+    if (!path.endsWith(QLatin1String("bin")))
+        return sample;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return sample;
+    zlBinaryReader reader(file);
+    int32_t count = 0;
+    if (!reader.getInt(count) || count != complexNodes.size())
+        return sample;
+    sample.reserve(count);
+    for (const zlComplexNode& record : complexNodes) {
+        int32_t pairs = 0;
+        QVector<float> values;
+        if (!reader.getInt(pairs) || pairs != record.pairs.size() || !readFloats(reader, pairs, values))
+            return {};
+        sample.append(values);
+    }
+    return sample;
+}
+
+bool zlNetScene::readGapFile(const QString& path, bool showMessage)
+{
+    const QVector<QVector<float>> sample = gapSampleList(path);
+    if (sample.isEmpty()) {
+        if (showMessage)
+            zlCurrentHost()->message(zlMESSAGE_CRITICAL, QStringLiteral("Error"),
+                                     QStringLiteral("Cannot read gap from file:\r\n") + path);
+        return false;
+    }
+    setInitialGaps(sample);
+    setCalculationNeeded(true, false);
+    return true;
+}
+
+bool zlNetScene::loadStatisticFromBin(const QString& path, int)
+{
+    if (!path.endsWith(QLatin1String(".bin")) || complexNodes.isEmpty())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    int complete = 0;
+    for (const zlComplexNode& record : complexNodes)
+        complete += isComplete(record) ? 1 : 0;
+    zlBinaryReader reader(file);
+    int32_t count = 0;
+    if (!reader.getInt(count) || count != complete)
+        return false;
+    QVector<QVector<float>> sample;
+    sample.reserve(complexNodes.size());
+    for (const zlComplexNode& record : complexNodes) {
+        if (!isComplete(record)) {
+            sample.append(QVector<float>(record.pairs.size(), 0.0f));
+            continue;
+        }
+        int32_t pairs = 0;
+        QVector<float> values;
+        if (!reader.getInt(pairs) || pairs != record.pairs.size() || !readFloats(reader, pairs, values))
+            return false;
+        sample.append(values);
+    }
+    file.close();
+    setInitialGaps(sample);
+    setCalculationNeeded(true, false);
+    return true;
+}
+
+int zlNetScene::loadGapFromTxt(const QString& folder)
+{
+    const QDir dir(folder);
+    QStringList candidates;
+    for (const QString& name : dir.entryList(QDir::Files, QDir::Name))
+        if (name.contains(QLatin1String("initgap")))
+            candidates.append(name);
+    const int nets = netCount();
+    if (candidates.size() < nets)
+        return 5;
+    const QString& map = project.fasteningMapFile;
+    const QString target = map.left(map.lastIndexOf(QLatin1Char('/')));
+    for (int i = 0; i < nets; ++i) {
+        const QString name = candidateOfNet(candidates, i);
+        if (name.isEmpty())
+            return 6;
+        QString source = folder + QStringLiteral("/") + name;
+        if (const int status = netByIndex(i)->readGapNetFile(source, false))
+            return status;
+        source.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        const QString copy = target + QStringLiteral("/") + name;
+        QFile::copy(source, copy);
+        // A different file of that name already in the project folder is not taken for the
+        // one just read: the net then keeps naming the file its gaps came from.
+        QFile a(source);
+        QFile b(copy);
+        const bool same =
+            a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) && a.readAll() == b.readAll();
+        while (project.initialGapFiles.size() <= i)
+            project.initialGapFiles.append(QString());
+        project.initialGapFiles[i] = same ? copy : source;
+    }
+    setCalculationNeeded(true, false);
+    return 0;
+}

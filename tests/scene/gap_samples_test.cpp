@@ -1,0 +1,313 @@
+// Gap sample files of the scene (full and compact), their writer, and folders of net
+// initial-gap files.
+#include "byte_builder.h"
+#include "calc/calc_net.h"
+#include "calc/calc_net_set.h"
+#include "foundation/log.h"
+#include "initgap/init_gap_interpolation.h"
+#include "net_text_builder.h"
+#include "scene/net_scene.h"
+#include "scripted_host.h"
+#include "test_files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+
+struct SampleScene {
+    zlScriptedHost host; // first: the scene reports its calculation state to the host
+    zlNetScene scene;
+    QTemporaryDir dir;
+
+    explicit SampleScene(int nets = 1)
+    {
+        scene.project.partCount = 3;
+        scene.netSet = std::make_unique<zlCalcNetSet>(&scene);
+        for (int i = 0; i < nets; ++i) {
+            auto* net = new zlCalcNet;
+            net->scene = &scene;
+            net->index = i;
+            if (i == 0)
+                scene.netSet->baseNet.reset(net);
+            else
+                scene.netSet->appendNet(net);
+        }
+        zlProgramLog().startFile(dir.path());
+    }
+    ~SampleScene() { zlProgramLog().reset(); }
+
+    // Complex nodes with 2, 3 and 2 nodes (1, 2 and 1 pairs); the middle one incomplete (a
+    // part -1) when asked.
+    void addThree(bool middleIncomplete = false)
+    {
+        const int sizes[3] = {2, 3, 2};
+        for (int c = 0; c < 3; ++c) {
+            zlComplexNode r;
+            r.net = scene.netByIndex(0);
+            for (int k = 0; k < sizes[c]; ++k) {
+                zlNetNode n;
+                n.partIndex = k;
+                n.id = 10 * c + k;
+                r.appendNode(scene.nodes.append(n));
+                r.appendPart(middleIncomplete && c == 1 && k == 2 ? -1 : k);
+                if (k > 0) {
+                    zlComplexNodePair p;
+                    p.nodeA = r.nodeIndices.at(k - 1);
+                    p.nodeB = r.nodeIndices.at(k);
+                    p.initialGap = 0.5f + static_cast<float>(c) + 0.25f * static_cast<float>(k);
+                    p.computedGap = -static_cast<float>(c + k);
+                    r.pairs.append(p);
+                }
+            }
+            scene.complexNodes.append(r);
+        }
+    }
+
+    QVector<float> initialGaps() const
+    {
+        QVector<float> v;
+        for (const zlComplexNode& r : scene.complexNodes)
+            for (const zlComplexNodePair& p : r.pairs)
+                v.append(p.initialGap);
+        return v;
+    }
+    QString write(const QString& name, const QByteArray& bytes) const
+    {
+        zlWriteFileBytes(dir.filePath(name), bytes);
+        return dir.filePath(name);
+    }
+};
+
+// A sample file from counts and values: count, then per node its pair count and values.
+QByteArray sampleBytes(const QVector<QVector<float>>& nodes, int count = -1)
+{
+    zlByteBuilder b;
+    b.i32(count < 0 ? nodes.size() : count);
+    for (const QVector<float>& n : nodes) {
+        b.i32(n.size());
+        for (float v : n)
+            b.f32(v);
+    }
+    return b.bytes();
+}
+
+const QVector<QVector<float>> kSample = {{1.0f}, {2.0f, 3.0f}, {4.0f}};
+
+TEST(GapSampleList, AcceptsOnlyFilesOfThisScene)
+{
+    SampleScene s;
+    s.addThree();
+    const QByteArray good = sampleBytes(kSample);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"a.bin", good, true},
+        {"samplebin", good, true}, // only the last three characters count
+        {"a.BIN", good, false},
+        {"a.bin.txt", good, false},
+        {"count.bin", sampleBytes(kSample, 2), false},
+        {"pairs.bin", sampleBytes({{1.0f}, {2.0f}, {4.0f}}), false}, // second node one pair short
+        {"short.bin", good.left(good.size() - 1), false},            // cut inside the last value
+        {"trailing.bin", good.left(good.size() - 4), false},         // last value missing
+        {"huge.bin", sampleBytes({{1.0f}}, 3) + QByteArray::fromHex("ffffff7f"), false},
+    };
+    for (const Case& c : cases) {
+        const QString path = s.write(QString::fromLatin1(c.name), c.bytes);
+        EXPECT_EQ(s.scene.gapSampleList(path), c.accepted ? kSample : QVector<QVector<float>>()) << c.name;
+    }
+    EXPECT_TRUE(s.scene.gapSampleList(s.dir.filePath(QStringLiteral("missing.bin"))).isEmpty());
+}
+
+TEST(ReadGapFile, AppliesOrReportsTheFile)
+{
+    SampleScene s;
+    s.addThree();
+    const QString good = s.write(QStringLiteral("g.bin"), sampleBytes(kSample));
+    s.scene.calculationNeeded = false;
+    EXPECT_TRUE(s.scene.readGapFile(good, true));
+    EXPECT_EQ(s.initialGaps(), QVector<float>({1, 2, 3, 4}));
+    EXPECT_TRUE(s.scene.calculationNeeded);
+    EXPECT_EQ(s.host.calculateStates.last(), 1);
+    EXPECT_TRUE(s.host.messages.isEmpty());
+
+    const QString bad = s.write(QStringLiteral("b.bin"), sampleBytes(kSample, 4));
+    EXPECT_FALSE(s.scene.readGapFile(bad, false));
+    EXPECT_TRUE(s.host.messages.isEmpty());
+    EXPECT_FALSE(s.scene.readGapFile(bad, true));
+    ASSERT_EQ(s.host.messages.size(), 1);
+    EXPECT_EQ(s.host.messages[0].title, QStringLiteral("Error"));
+    EXPECT_EQ(s.host.messages[0].text, QStringLiteral("Cannot read gap from file:\r\n") + bad);
+    EXPECT_EQ(s.initialGaps(), QVector<float>({1, 2, 3, 4}));
+}
+
+TEST(LoadStatisticFromBin, CompactFileFillsIncompleteNodesWithZeros)
+{
+    SampleScene s;
+    s.addThree(true);
+    // Two records: complex nodes 0 and 2.
+    const QString compact = s.write(QStringLiteral("c.bin"), sampleBytes({{7.0f}, {9.0f}}));
+    EXPECT_TRUE(s.scene.loadStatisticFromBin(compact, 123));
+    EXPECT_EQ(s.initialGaps(), QVector<float>({7, 0, 0, 9}));
+    EXPECT_EQ(s.host.calculateStates.last(), 1);
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case rejected[] = {
+        {"samplebin", sampleBytes({{1.0f}, {2.0f}})}, // no ".bin"
+        {"full.bin", sampleBytes(kSample)},           // three records for two complete nodes
+        {"pairs.bin", sampleBytes({{1.0f}, {2.0f, 3.0f}})},
+        {"short.bin", sampleBytes({{1.0f}, {2.0f}}).left(14)},
+    };
+    for (const Case& c : rejected) {
+        EXPECT_FALSE(s.scene.loadStatisticFromBin(s.write(QString::fromLatin1(c.name), c.bytes), 0))
+            << c.name;
+        EXPECT_EQ(s.initialGaps(), QVector<float>({7, 0, 0, 9})) << c.name;
+    }
+    SampleScene empty;
+    EXPECT_FALSE(empty.scene.loadStatisticFromBin(empty.write(QStringLiteral("e.bin"), sampleBytes({})), 0));
+}
+
+TEST(SaveRandomGapToBinFile, WritesWhatTheReaderTakesAndRefusesNaN)
+{
+    SampleScene s;
+    s.addThree();
+    const QString initial = s.dir.filePath(QStringLiteral("i.bin"));
+    const QString computed = s.dir.filePath(QStringLiteral("c.bin"));
+    ASSERT_TRUE(s.scene.saveRandomGapToBinFile(initial, true));
+    ASSERT_TRUE(s.scene.saveRandomGapToBinFile(computed, false));
+    EXPECT_EQ(zlReadFileBytes(initial), sampleBytes({{0.75f}, {1.75f, 2.0f}, {2.75f}}));
+    EXPECT_EQ(zlReadFileBytes(computed), sampleBytes({{-1.0f}, {-2.0f, -3.0f}, {-3.0f}}));
+    const QVector<float> before = s.initialGaps();
+    s.scene.setInitialGaps({{0}, {0, 0}, {0}});
+    ASSERT_TRUE(s.scene.readGapFile(initial, false));
+    EXPECT_EQ(s.initialGaps(), before);
+
+    s.scene.complexNodes.update(
+        1, [](zlComplexNode& r) { r.pairs[1].initialGap = std::numeric_limits<float>::quiet_NaN(); });
+    EXPECT_FALSE(s.scene.saveRandomGapToBinFile(initial, true));
+    EXPECT_FALSE(QFile::exists(initial));
+    EXPECT_TRUE(QFile::exists(s.dir.filePath(QStringLiteral("i.bad"))));
+    EXPECT_TRUE(QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName()))
+                    .contains(QStringLiteral("Error ocurred while saving gap to bin file ") + initial +
+                              QStringLiteral(", gap value is NAN")));
+
+    // The sample writer of stg data files: interpolation and the initial-gap sample.
+    s.scene.complexNodes.update(1, [](zlComplexNode& r) { r.pairs[1].initialGap = 6.0f; });
+    zlSceneStgSampleWriter writer;
+    writer.saveGapSample(s.scene, s.dir.filePath(QStringLiteral("w.bin")));
+    EXPECT_EQ(s.scene.gapSampleList(s.dir.filePath(QStringLiteral("w.bin"))),
+              (QVector<QVector<float>>{{0.75f}, {1.75f, 6.0f}, {2.75f}}));
+}
+
+// Nets of two nodes each (part 0 id 1, part 1 id 2); the gap file of net i holds the row
+// "1 2 (i + 0.5)".
+struct FolderScene : SampleScene {
+    explicit FolderScene(int nets) : SampleScene(nets)
+    {
+        for (int i = 0; i < nets; ++i) {
+            zlCalcNet* net = scene.netByIndex(i);
+            for (int part = 0; part < 2; ++part) {
+                zlNetNode n;
+                n.partIndex = part;
+                n.id = part + 1;
+                net->appendNode(scene.nodes.append(n));
+            }
+        }
+        QDir().mkpath(dir.filePath(QStringLiteral("gaps")));
+        QDir().mkpath(dir.filePath(QStringLiteral("project")));
+        scene.project.fasteningMapFile = dir.filePath(QStringLiteral("project/p_fastmap.dat"));
+    }
+    void gapFile(const QString& name, float gap)
+    {
+        zlTestGapBlock block;
+        block.subArea = 0;
+        block.part1 = 0;
+        block.part2 = 1;
+        zlTestGapRow row;
+        row.id1 = 1;
+        row.id2 = 2;
+        row.gap = gap;
+        block.rows = {row};
+        zlWriteFileBytes(dir.filePath(QStringLiteral("gaps/") + name), zlGapNetText({block}));
+    }
+    float netGap(int i) const
+    {
+        const zlCalcNet* net = scene.netByIndex(i);
+        return net->complexNodeCount()
+                   ? scene.complexNodes.at(net->complexNodeIndexAt(0)).pairs.at(0).initialGap
+                   : -1.0f;
+    }
+};
+
+TEST(LoadGapFromTxt, ElevenNetsTakeTheirOwnFiles)
+{
+    FolderScene s(11);
+    // "a_initgap10" comes first in name order and holds "initgap1" followed by a digit.
+    s.gapFile(QStringLiteral("a_initgap10.dat"), 10.5f);
+    for (int i = 0; i < 10; ++i)
+        s.gapFile(QStringLiteral("b_initgap%1.dat").arg(i), static_cast<float>(i) + 0.5f);
+    s.scene.calculationNeeded = false;
+    ASSERT_EQ(s.scene.loadGapFromTxt(s.dir.filePath(QStringLiteral("gaps"))), 0);
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(s.netGap(i), static_cast<float>(i) + 0.5f) << i;
+    EXPECT_TRUE(s.scene.calculationNeeded);
+    EXPECT_EQ(s.scene.project.initialGapFiles.value(1),
+              s.dir.filePath(QStringLiteral("project/b_initgap1.dat")));
+    EXPECT_EQ(zlReadFileBytes(s.scene.project.initialGapFiles.value(10)),
+              zlReadFileBytes(s.dir.filePath(QStringLiteral("gaps/a_initgap10.dat"))));
+}
+
+TEST(LoadGapFromTxt, TooFewOrMissingFilesAndReaderCodes)
+{
+    {
+        FolderScene s(3);
+        s.gapFile(QStringLiteral("x_initgap0.dat"), 0.5f);
+        s.gapFile(QStringLiteral("x_initgap1.dat"), 1.5f);
+        s.gapFile(QStringLiteral("other.dat"), 1.5f);
+        EXPECT_EQ(s.scene.loadGapFromTxt(s.dir.filePath(QStringLiteral("gaps"))), 5);
+        EXPECT_EQ(s.netGap(0), -1.0f);
+    }
+    {
+        // As many candidates as nets, none for net 2: nets 0 and 1 are loaded first.
+        FolderScene s(3);
+        s.gapFile(QStringLiteral("x_initgap0.dat"), 0.5f);
+        s.gapFile(QStringLiteral("x_initgap1.dat"), 1.5f);
+        s.gapFile(QStringLiteral("x_initgap3.dat"), 3.5f);
+        EXPECT_EQ(s.scene.loadGapFromTxt(s.dir.filePath(QStringLiteral("gaps"))), 6);
+        EXPECT_EQ(s.netGap(0), 0.5f);
+        EXPECT_EQ(s.netGap(1), 1.5f);
+    }
+    {
+        // A node id the net does not have: the reader's 7.
+        FolderScene s(1);
+        zlWriteFileBytes(s.dir.filePath(QStringLiteral("gaps/initgap0.dat")),
+                         "SubAreaId 0\r\nPartId1 0\r\nPartId2 1\r\n1 9 0.5\r\n");
+        EXPECT_EQ(s.scene.loadGapFromTxt(s.dir.filePath(QStringLiteral("gaps"))), 7);
+    }
+    {
+        // A different file of that name in the project folder is not taken for the one read.
+        FolderScene s(1);
+        s.gapFile(QStringLiteral("initgap0.dat"), 0.5f);
+        zlWriteFileBytes(s.dir.filePath(QStringLiteral("project/initgap0.dat")), "other");
+        EXPECT_EQ(s.scene.loadGapFromTxt(s.dir.filePath(QStringLiteral("gaps"))), 0);
+        EXPECT_EQ(s.scene.project.initialGapFiles.value(0),
+                  s.dir.filePath(QStringLiteral("gaps/initgap0.dat")));
+        EXPECT_EQ(zlReadFileBytes(s.dir.filePath(QStringLiteral("project/initgap0.dat"))),
+                  QByteArray("other"));
+    }
+}
+
+} // namespace
