@@ -1,7 +1,10 @@
 // A recording host for tests.
 #include "scripted_host.h"
 
-zlScriptedHost::zlScriptedHost() { zlSetHost(this); }
+zlScriptedHost::zlScriptedHost()
+{
+    zlSetHost(this);
+}
 
 zlScriptedHost::~zlScriptedHost()
 {
@@ -9,11 +12,15 @@ zlScriptedHost::~zlScriptedHost()
         zlSetHost(nullptr);
 }
 
-void zlScriptedHost::progress(int kind, int value) { progressCalls.append(qMakePair(kind, value)); }
+void zlScriptedHost::progress(int kind, int value)
+{
+    progressCalls.append(qMakePair(kind, value));
+}
 
-void zlScriptedHost::message(zlMessageKind, const QString& title, const QString& text)
+void zlScriptedHost::message(zlMessageKind kind, const QString& title, const QString& text)
 {
     messages.append({title, text});
+    messageKinds.append(kind);
 }
 
 bool zlScriptedHost::question(const QString& title, const QString& text, bool defaultAnswer)
@@ -22,7 +29,10 @@ bool zlScriptedHost::question(const QString& title, const QString& text, bool de
     return answers.isEmpty() ? defaultAnswer : answers.dequeue();
 }
 
-void zlScriptedHost::errorLog(const QString& text) { errorLogs.append(text); }
+void zlScriptedHost::errorLog(const QString& text)
+{
+    errorLogs.append(text);
+}
 
 bool zlScriptedHost::calculate()
 {

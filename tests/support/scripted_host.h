@@ -8,8 +8,9 @@
 #include <QQueue>
 #include <QString>
 
-class zlScriptedHost : public zlHost {
-public:
+class zlScriptedHost : public zlHost
+{
+  public:
     struct Entry {
         QString title;
         QString text;
@@ -20,6 +21,7 @@ public:
     ~zlScriptedHost() override;
 
     void progress(int kind, int value) override;
+    void repaint() override { ++repaintCalls; }
     void message(zlMessageKind kind, const QString& title, const QString& text) override;
     bool question(const QString& title, const QString& text, bool defaultAnswer) override;
     void errorLog(const QString& text) override;
@@ -37,31 +39,34 @@ public:
     QString openFileName(const QString& title, const QString& folder, const QString& filter) override;
     QStringList openFileNames(const QString& title, const QString& folder, const QString& filter) override;
     QString saveFileName(const QString& title, const QString& folder, const QString& filter) override;
-    int getInt(const QString& title, const QString& label, int value, int minValue, int maxValue, bool* ok) override;
+    int getInt(const QString& title, const QString& label, int value, int minValue, int maxValue,
+               bool* ok) override;
     QColor getColor(const QColor& initial, const QString& title, bool* ok) override;
     QString tempFolder() const override { return temp.isEmpty() ? zlHost::tempFolder() : temp; }
 
     QList<Entry> messages;
+    QList<int> messageKinds; // zlMessageKind of each message, in step with messages
     QList<Entry> questions;
     QList<QString> errorLogs;
     QList<QPair<int, int>> progressCalls;
     QList<int> calculateStates;
-    QQueue<bool> answers;  // answers to the next questions; the default answer when empty
+    QQueue<bool> answers; // answers to the next questions; the default answer when empty
     QString folder;
-    QString temp;  // the temporary folder; the default host's when empty
+    QString temp; // the temporary folder; the default host's when empty
 
-    QList<QPair<int, int>> checkedComponents;  // monitor (kind, component) pairs shown
+    QList<QPair<int, int>> checkedComponents; // monitor (kind, component) pairs shown
     QList<int> treeRebuilds;
     QList<int> selectionModes;
+    int repaintCalls = 0;
     int calculateCalls = 0;
-    QQueue<bool> calculateResults;  // answers of calculate(); false when empty
+    QQueue<bool> calculateResults; // answers of calculate(); false when empty
     int assignDialogCalls = 0;
     bool assignDialogResult = false;
     QStringList scriptOpens;        // paths asked by openProjectFromScript
-    QQueue<bool> scriptOpenResults;  // its answers; false when empty
+    QQueue<bool> scriptOpenResults; // its answers; false when empty
     QList<Entry> fileDialogs;       // (title, folder) of every file dialog asked
     QQueue<QString> fileAnswers;    // answers of openFileName/saveFileName; cancelled when empty
     QQueue<QStringList> fileListAnswers;
-    QQueue<int> intAnswers;         // answers of getInt; cancelled when empty
-    QQueue<QColor> colorAnswers;    // answers of getColor; cancelled when empty
+    QQueue<int> intAnswers;      // answers of getInt; cancelled when empty
+    QQueue<QColor> colorAnswers; // answers of getColor; cancelled when empty
 };
