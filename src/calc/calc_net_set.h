@@ -30,6 +30,21 @@ class zlCalcNetSet
     // The further net at position i of the order; null when i or its entry is out of range.
     zlCalcNet* netInOrder(int i) const;
 
+    // --- The computation driver (calc/computation_driver.cpp) ---
+    // Computes one net from the fixtures of the current stage and the initial gaps with the
+    // scene's problem form and method, and stores the results in the scene. True when it
+    // computed, or when nothing needed computing; false when the net has no usable problem or
+    // the solve failed (a "Warning" box then names the reason).
+    bool computeNet(zlCalcNet* net);
+    // One run: the base net and the nets that take part, each net's gap file into the project's
+    // "calc_gap" folder as "calc<run>_net<index>.dat", the monitor values of the active net; the
+    // calculation-needed flag is cleared when every net computed. False when a net failed or the
+    // output folder cannot be had (a log line then).
+    bool computeAndSave();
+    // The active net only, without files; the flag is cleared (the button keeping the computing
+    // look) when it computed and stays set when it failed.
+    void computeActive();
+
     std::unique_ptr<zlCalcNet> baseNet;
     std::vector<std::unique_ptr<zlCalcNet>> nets;
     QVector<int32_t> order;

@@ -1,25 +1,22 @@
 // The default scene calls of the Calculate action.
 //
-// PENDING: the computation driver (zlCalcNetSet::computeAndSave) and the per-hole force lists
-// are not in the scene yet. Until they are, computeAndSave reports that it cannot compute and
-// fails, and the fastener-force balls report that the forces are not calculated.
+// PENDING: the per-hole force lists are not in the scene yet; until the force calculation
+// fills them, the fastener-force balls report that the forces are not calculated.
 #include "mainwindow/scene_calls.h"
 
+#include "calc/calc_net_set.h"
 #include "foundation/host.h"
 #include "scene/net_scene.h"
 #include "view3d/gl_widget.h"
 
 bool zlSceneCalls::computeAndSave(zlNetScene& scene)
 {
-    // PENDING: return scene.netSet->computeAndSave();
     if (!scene.netSet) {
         zlCurrentHost()->message(zlMESSAGE_CRITICAL, QStringLiteral("Calculate"),
                                  QStringLiteral("No project is open"));
         return false;
     }
-    zlCurrentHost()->message(zlMESSAGE_CRITICAL, QStringLiteral("Calculate"),
-                             QStringLiteral("The computation driver is not available"));
-    return false;
+    return scene.netSet->computeAndSave();
 }
 
 bool zlSceneCalls::viewShowsBalls(const zlGlWidget& view)

@@ -56,6 +56,11 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // Sets calculationNeeded; the Calculate button turns red with showRed, else follows the
     // flag (green when needed, grey when not).
     void setCalculationNeeded(bool needed, bool showRed);
+    // The largest computed gap over every pair of every complex node, never below 0
+    // (calc/computed_gaps.cpp; the field maxComputedGap keeps it after computeActive).
+    float largestComputedGap() const;
+    // Marks every pair's computed gap as not computed (-1).
+    void resetComputedGaps();
 
     // --- Part, assembly and sub-area records ---
     // Position of the first record named exactly so; -1 when none.

@@ -1,0 +1,362 @@
+// The computation driver: one net from fixtures and gaps to stored results, a full run with its
+// gap files and monitor values, and the computation of the active net alone.
+#include "calc/computation_driver.h"
+
+#include "calc/calc_net.h"
+#include "calc/calc_net_set.h"
+#include "calc/calculation.h"
+#include "calc/contact_constraints.h"
+#include "foundation/host.h"
+#include "foundation/log.h"
+#include "foundation/message_tables.h"
+#include "scene/net_scene.h"
+#include "solvers/free_part_problem.h"
+#include "solvers/quadratic_problem.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+const char* const zlNotCompatibleText =
+    "The chosen problem type is not compatible with the chosen solver. Choose another configuration.";
+const char* const zlUnknownErrorsText =
+    "The computations were not done. Unknown errors occurred during computation.";
+
+QString zlSolveStatusMessage(int status)
+{
+    switch (status) {
+    case zlStatusOk:
+        return QString();
+    case zlStatusIpmNotDual:
+    case zlStatusIpmNotConverged:
+    case zlStatusGpmNotConverged:
+    case zlStatusLemkeNotDual:
+    case zlStatusLemkeNotConverged:
+    case zlStatusLemkeRay:
+    case zlStatusExtendedMethodUnsupported:
+        return QString::fromLatin1(zlNotCompatibleText);
+    default:
+        return QString::fromLatin1(zlUnknownErrorsText);
+    }
+}
+
+namespace
+{
+
+// Stands in for a dual problem the chosen form does not use: no flexibility, so the solvers
+// recover no displacements through it.
+const zlQuadraticProblem& noDual()
+{
+    static const zlQuadraticProblem empty;
+    return empty;
+}
+
+void showWarning(const QString& text)
+{
+    zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Warning"), text);
+}
+
+// A dual or relative problem is solved from its matrices in memory; the settings page loads them
+// when the form is chosen, and a form chosen otherwise gets them here from the caches.
+void ensureCachedMatrices(zlQuadraticProblem& problem)
+{
+    if (problem.blocks.empty() && (problem.isDual == 1 || problem.relativeKind == 1))
+        problem.loadCachedMatrices();
+}
+
+// The net's problems and the scene's choices for one computation.
+struct zlNetSolve {
+    zlNetScene* scene = nullptr;
+    zlCalculation* calc = nullptr;
+    int net = 0;
+    int type = 0;
+    int method = 0;
+    bool relative = false;
+    bool use3D = false;
+    zlQuadraticProblem* primal = nullptr;
+    zlQuadraticProblem* dual = nullptr;
+    zlQuadraticProblem* rel = nullptr;
+
+    const zlQuadraticProblem& dualOrNone() const { return dual ? *dual : noDual(); }
+
+    // Whether the form the options choose has the problems it needs.
+    bool formAvailable() const
+    {
+        if (scene->freePart != -1)
+            return dynamic_cast<zlQuadraticProblemFreePart*>(primal) != nullptr && !use3D;
+        if (!use3D && scene->refineLast)
+            return true;
+        if ((type == 1 || relative || (method == zlIPM && !use3D)) && !dual)
+            return false;
+        if (type == 0 && relative && !rel)
+            return false;
+        return true;
+    }
+
+    // Whether the problem type and the method are among those the driver knows (the free-part
+    // solve and the refinement of the last primal solve consult neither; the 3D dual form always
+    // uses gradient projection).
+    bool choiceKnown() const
+    {
+        if (scene->freePart != -1 || (!use3D && scene->refineLast))
+            return true;
+        if (type != 0 && type != 1)
+            return false;
+        if (use3D && type == 1)
+            return true;
+        return method >= zlASM && method <= zlLM;
+    }
+
+    // One 1D solving pass; the problem solved.
+    zlQuadraticProblem* solve1D()
+    {
+        zlQuadraticProblem& p = *primal;
+        if (scene->refineLast) {
+            p.loadMatrices(QString(), QString(), QString(), QString());
+            zlQuadraticProblem::solveAsm(p, p, dualOrNone(), true);
+            calc->storeResults(net);
+            return &p;
+        }
+        zlQuadraticProblem* t = &p;
+        if (type == 0 && !relative) {
+            p.loadWorkMatrices();
+        } else {
+            t = type == 0 ? rel : dual;
+            ensureCachedMatrices(*t);
+            t->prepareLinearTerms(p.linearTerm, p.gaps);
+        }
+        switch (method) {
+        case zlASM:
+            if (relative)
+                t->loadWorkMatrices();
+            zlQuadraticProblem::solveAsm(*t, p, dualOrNone(), false);
+            break;
+        case zlIPM:
+            t->solveIpm(p, dualOrNone());
+            break;
+        case zlGPM:
+            zlQuadraticProblem::solveGpm(*t, p, dualOrNone(), t->pairs, p.pairs, t->gaps, p.gaps, 0);
+            break;
+        case zlLM:
+            zlQuadraticProblem::solveLemke(*t, p, dualOrNone());
+            break;
+        default:
+            break;
+        }
+        if (type == 0)
+            t->saveMatrices(QString(), QString(), QString(), QString());
+        calc->storeResults(net);
+        return t;
+    }
+
+    // One 3D solving pass: bounds, solve and results until no fastener joint changes between
+    // sliding and sticking (or the round limit); the problem solved last.
+    zlQuadraticProblem* solve3D()
+    {
+        zlQuadraticProblem& p = *primal;
+        zlQuadraticProblem* t = &p;
+        int m = method;
+        float rounds = 0.0f;
+        bool again = false;
+        do {
+            calc->setTangentialBounds(net, 2 * p.tangentialCount, p.gaps, scene->tangentialGap);
+            const std::vector<zlIndexPair>* pairs = &p.pairs;
+            const std::vector<double>* gaps = &p.gaps;
+            std::vector<zlIndexPair> reverseMap;
+            if (type == 1) {
+                m = zlGPM;
+                t = dual;
+                ensureCachedMatrices(*t);
+                t->prepareLinearTerms(p.linearTerm, p.gaps);
+                pairs = &t->pairs;
+                gaps = &t->gaps;
+            } else if (relative) {
+                t = rel;
+                ensureCachedMatrices(*t);
+                t->prepareLinearTerms(p.linearTerm, p.gaps);
+                reverseMap = zlReversePairMap(p.cnum, p.tangentialCount, p.pairs);
+                pairs = &reverseMap;
+            } else {
+                p.loadWorkMatrices();
+                t = &p;
+            }
+            zlQuadraticProblem::solveAsmExtended(*t, p, dualOrNone(), p.tangentialCount, *pairs, p.pairs,
+                                                 *gaps, p.gaps, m, true);
+            if (t->status != zlStatusOk)
+                return t;
+            calc->storeResults3D(net);
+            if (scene->friction)
+                again = calc->updateSlidingStates(net);
+            rounds += 1.0f;
+        } while (again && rounds < zlMaxSlidingRounds);
+        zlProgramLog().writeLine(QString::number(rounds, 'g', 6) + " iteration completed");
+        if (again) {
+            zlProgramLog().writeLine(
+                QStringLiteral("Net %1: the sliding states at the fastener holes did not settle "
+                               "in %2 iterations; the results of the last one are kept")
+                    .arg(net)
+                    .arg(zlMaxSlidingRounds));
+            showWarning(
+                QStringLiteral("The sliding states at the fastener holes did not settle in %1 iterations. "
+                               "The results of the last iteration are kept.")
+                    .arg(zlMaxSlidingRounds));
+        }
+        calc->storeButtstrapNodes(net);
+        return t;
+    }
+};
+
+// The net's fixtures onto its nodes; a fixture that finds no nodes is reported and the
+// computation goes on without it.
+void spreadFixtures(zlNetScene& scene, zlCalcNet& net)
+{
+    if (net.buildFixtureWeights(scene.currentStageObject()))
+        return;
+    zlProgramLog().writeLine(
+        QStringLiteral("Net %1: not every fixture of the current stage could be applied").arg(net.index));
+    showWarning(
+        QStringLiteral("Not every fixture of the current stage could be applied to the calculation net. "
+                       "The computation goes on without them."));
+}
+
+// The log line and warning of a failed solve; false.
+bool reportFailure(int net, int status)
+{
+    QString line = QStringLiteral("Net %1: the computation failed with status %2").arg(net).arg(status);
+    if (status >= 100)
+        line += QStringLiteral(": ") + zlCalcErrorText(status);
+    zlProgramLog().writeLine(line);
+    showWarning(zlSolveStatusMessage(status));
+    return false;
+}
+
+} // namespace
+
+bool zlCalcNetSet::computeNet(zlCalcNet* net)
+{
+    zlNetScene* s = scene;
+    if (!s || !net)
+        return false;
+    if (!s->calculationNeeded)
+        return true;
+    zlCalculation* calc = s->calculation.get();
+    if (!calc)
+        return false;
+
+    zlNetSolve job;
+    job.scene = s;
+    job.calc = calc;
+    job.net = net->index;
+    job.type = s->problemType;
+    job.method = s->solverMethod;
+    job.relative = s->relativeProblem;
+    job.use3D = s->problem3D;
+    job.primal = calc->findProblem(job.net, 0, job.use3D, 0);
+    job.dual = calc->findProblem(job.net, 1, job.use3D, 0);
+    job.rel = calc->findProblem(job.net, 0, job.use3D, 1);
+    if (!job.primal || job.primal->linearTerm.empty() || job.primal->gaps.empty() || !job.formAvailable())
+        return false;
+    if (!job.choiceKnown()) {
+        zlProgramLog().writeLine(QStringLiteral("Net %1: problem type %2 with method %3 is not known")
+                                     .arg(job.net)
+                                     .arg(job.type)
+                                     .arg(job.method));
+        showWarning(QString::fromLatin1(zlNotCompatibleText));
+        return false;
+    }
+
+    calc->resetProblems();
+    spreadFixtures(*s, *net);
+    calc->buildLoads(job.net);
+    calc->loadInitialGaps(job.net);
+
+    const int passes = s->stiffness > 0.0f ? 2 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        zlQuadraticProblem* solved = job.primal;
+        if (s->freePart != -1)
+            static_cast<zlQuadraticProblemFreePart*>(job.primal)->solve(s);
+        else if (job.use3D)
+            solved = job.solve3D();
+        else
+            solved = job.solve1D();
+        // A failed pass ends the computation: a second pass would start from its results.
+        if (solved->status != zlStatusOk)
+            return reportFailure(job.net, solved->status);
+        if (pass == 0 && passes == 2) {
+            calc->correctGapsByStiffness();
+            spreadFixtures(*s, *net);
+            calc->buildLoads(job.net);
+        }
+    }
+    return true;
+}
+
+bool zlCalcNetSet::computeAndSave()
+{
+    zlNetScene* s = scene;
+    if (!s)
+        return false;
+    const QString projectFolder = zlCurrentHost()->projectFolder();
+    if (projectFolder.isEmpty()) {
+        zlProgramLog().writeLine(QStringLiteral("Calculation: there is no project folder, nothing computed"));
+        return false;
+    }
+    const QString folder = projectFolder + QStringLiteral("/calc_gap");
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+        zlProgramLog().writeLine(QStringLiteral("Calculation: the folder ") + folder +
+                                 QStringLiteral(" cannot be created, nothing computed"));
+        return false;
+    }
+    const int run = runCounter++;
+    const QString prefix = folder + QStringLiteral("/calc") + QString::number(run);
+
+    const zlCalcNet* active = activeNet();
+    const int a = active ? active->index : 0;
+    if (a != monitorNet) {
+        s->monitorPoints.clear();
+        // PENDING: s->loadMonitorMatrices(a), with the project build's monitor reader.
+        monitorNet = a;
+    }
+
+    auto writeGaps = [&](const zlCalcNet& net) {
+        if (!net.writeGapNetFile(prefix, false, false))
+            zlProgramLog().writeLine(
+                QStringLiteral("Calculation: the gap file of net %1 of run %2 cannot be written")
+                    .arg(net.index)
+                    .arg(run));
+    };
+
+    zlCalcNet* base = baseNet.get();
+    if (!base || !computeNet(base))
+        return false;
+    writeGaps(*base);
+    if (base->index == a)
+        s->updateMonitorValues(base);
+
+    const int n = static_cast<int>(nets.size());
+    for (int k = 0; k < n; ++k) {
+        zlCalcNet* net = netInOrder(k);
+        if (!net)
+            continue;
+        if (net->active || s->multiNetMode == 1) {
+            if (!computeNet(net))
+                return false;
+            writeGaps(*net);
+        }
+        if (net->index == a)
+            s->updateMonitorValues(net);
+    }
+    s->setCalculationNeeded(false, false);
+    return true;
+}
+
+void zlCalcNetSet::computeActive()
+{
+    zlNetScene* s = scene;
+    if (!s || !s->calculationNeeded)
+        return;
+    s->resetComputedGaps();
+    const bool computed = computeNet(activeNet());
+    s->maxComputedGap = s->largestComputedGap();
+    // PENDING: s->updateHoleValues(), with the project build's hole values.
+    s->setCalculationNeeded(!computed, true);
+}

@@ -1,0 +1,362 @@
+// The computation driver on generated projects: the tiny two-plate case worked out by hand in
+// every problem form, the run files and counters, the flag, the failures and their texts.
+#include "driver_project.h"
+#include "driver_reference.h"
+
+#include "calc/computation_driver.h"
+#include "solvers/thread_count_scope.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace
+{
+
+zlExampleOptions tinyOptions()
+{
+    zlExampleOptions o;
+    o.gridSize = 2;
+    o.tiny = true;
+    return o;
+}
+
+// The tiny case by hand: K = 100 I per plate, gap 0.5 everywhere, the fastener's 1000 N at
+// node 0 enter as loads +10000 on plate 0 and -10000 on plate 1. The pair at node 0 closes:
+// 100 u0 = -(10000 - λ), 100 u1 = 10000 - λ and u0 - u1 = -0.5 give λ = 9975, u = ∓0.25.
+// The other nodes carry nothing and keep their gap.
+const char* const kTinyGapFile = "SubAreaId = 0\r\n"
+                                 "PartId1 = 0\r\n"
+                                 "PartId2 = 1\r\n"
+                                 "1  5 10  10  0  10  10  0  0\r\n"
+                                 "2  6 20  10  0  20  10  0  0.5\r\n"
+                                 "3  7 10  20  0  10  20  0  0.5\r\n"
+                                 "4  8 20  20  0  20  20  0  0.5\r\n"
+                                 "\r\n";
+
+// The computed gaps of the net's complex nodes, in the net's order.
+std::vector<double> computedGaps(const zlNetScene& scene, const zlCalcNet& net)
+{
+    std::vector<double> gaps;
+    for (int k = 0; k < net.complexNodeCount(); ++k)
+        for (const zlComplexNodePair& p : scene.complexNodes.at(net.complexNodeIndexAt(k)).pairs)
+            gaps.push_back(p.computedGap);
+    return gaps;
+}
+
+class ComputationDriver : public ::testing::Test
+{
+  protected:
+    void open(const zlExampleOptions& o = tinyOptions())
+    {
+        QString why;
+        ASSERT_TRUE(p.open(o, &why)) << why.toStdString();
+    }
+    zlNetScene& scene() { return *p.scene; }
+    zlCalcNetSet& nets() { return *p.scene->netSet; }
+    QString gapFile(int run, int net) const
+    {
+        return p.path(QString("calc_gap/calc%1_net%2.dat").arg(run).arg(net));
+    }
+    QStringList warnings() const
+    {
+        QStringList texts;
+        for (const auto& m : p.host.messages)
+            if (m.title == "Warning")
+                texts << m.text;
+        return texts;
+    }
+
+    zlDriverProject p;
+};
+
+TEST_F(ComputationDriver, TinyCaseByHand)
+{
+    open();
+    ASSERT_TRUE(nets().computeAndSave());
+    const zlQuadraticProblem& primal = *p.problem(0, 0, false, 0);
+    ASSERT_EQ(primal.size, 8);
+    const std::vector<double> loads = {10000, 0, 0, 0, -10000, 0, 0, 0};
+    EXPECT_EQ(std::vector<double>(primal.linearTerm.begin(), primal.linearTerm.begin() + 8), loads);
+    ASSERT_EQ(primal.forces.size(), 4u);
+    EXPECT_NEAR(primal.forces[0], 9975.0, 1e-7);
+    for (int k = 1; k < 4; ++k)
+        EXPECT_EQ(primal.forces[k], 0.0) << k;
+    for (int k = 0; k < 8; ++k)
+        EXPECT_NEAR(primal.solution[k], k == 0 ? -0.25 : k == 4 ? 0.25 : 0.0, 1e-12) << k;
+    EXPECT_EQ(computedGaps(scene(), *nets().baseNet), (std::vector<double>{0.0, 0.5, 0.5, 0.5}));
+    const zlNetNode& a = scene().node(nets().baseNet->nodeIndices().at(0));
+    EXPECT_FLOAT_EQ(a.displacement.z, -0.25f);
+    EXPECT_FLOAT_EQ(a.reactionForce.z, -9975.0f);
+
+    EXPECT_EQ(zlReadFileBytes(gapFile(0, 0)), QByteArray(kTinyGapFile));
+    EXPECT_EQ(nets().runCounter, 1);
+    EXPECT_FALSE(scene().calculationNeeded);
+    EXPECT_EQ(p.host.calculateStates.last(), 0);
+    EXPECT_TRUE(warnings().isEmpty());
+    EXPECT_EQ(p.log().count("ASM type:P | size:"), 1) << p.log().toStdString();
+}
+
+// Every form and method that the tiny case admits gives the primal's displacements and gaps.
+TEST_F(ComputationDriver, FormsAndMethodsAgreeWithThePrimalSolve)
+{
+    open();
+    ASSERT_TRUE(p.buildRelative(0, false));
+    ASSERT_TRUE(nets().computeNet(nets().baseNet.get()));
+    const std::vector<double> reference = p.problem(0, 0, false, 0)->solution;
+    const std::vector<double> referenceGaps = computedGaps(scene(), *nets().baseNet);
+    const struct {
+        int type;
+        int method;
+        bool relative;
+    } cases[] = {{1, zlASM, false}, {1, zlIPM, false}, {1, zlGPM, false}, {1, zlLM, false},
+                 {0, zlASM, true},  {0, zlIPM, true},  {0, zlGPM, true},  {0, zlGPM, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "type " << c.type << " method " << c.method << " relative " << c.relative);
+        scene().problemType = c.type;
+        scene().solverMethod = c.method;
+        scene().relativeProblem = c.relative;
+        scene().calculationNeeded = true;
+        scene().resetComputedGaps();
+        ASSERT_TRUE(nets().computeNet(nets().baseNet.get()));
+        const std::vector<double>& u = p.problem(0, 0, false, 0)->solution;
+        for (int k = 0; k < 8; ++k)
+            EXPECT_NEAR(u[k], reference[k], 1e-9) << k;
+        const std::vector<double> gaps = computedGaps(scene(), *nets().baseNet);
+        for (std::size_t k = 0; k < gaps.size(); ++k)
+            EXPECT_NEAR(gaps[k], referenceGaps[k], 1e-6) << k;
+    }
+    EXPECT_TRUE(warnings().isEmpty());
+}
+
+TEST_F(ComputationDriver, ClearFlagRewritesTheFilesWithoutSolving)
+{
+    open();
+    ASSERT_TRUE(nets().computeAndSave());
+    const int solves = p.log().count("ASM type:");
+    ASSERT_TRUE(nets().computeAndSave());
+    EXPECT_EQ(p.log().count("ASM type:"), solves);
+    EXPECT_EQ(nets().runCounter, 2);
+    EXPECT_EQ(zlReadFileBytes(gapFile(1, 0)), QByteArray(kTinyGapFile));
+    EXPECT_TRUE(QFileInfo::exists(gapFile(0, 0)));
+    EXPECT_TRUE(nets().computeNet(nets().baseNet.get()));
+    EXPECT_EQ(p.log().count("ASM type:"), solves);
+}
+
+TEST_F(ComputationDriver, SelectiveAndPreciseModesOfTwoNets)
+{
+    zlExampleOptions o = tinyOptions();
+    o.twoNets = true;
+    open(o);
+    ASSERT_EQ(nets().nets.size(), 1u);
+    ASSERT_TRUE(nets().computeAndSave());
+    EXPECT_TRUE(QFileInfo::exists(gapFile(0, 0)));
+    EXPECT_FALSE(QFileInfo::exists(gapFile(0, 1)));
+
+    scene().multiNetMode = 1;
+    scene().calculationNeeded = true;
+    ASSERT_TRUE(nets().computeAndSave());
+    EXPECT_TRUE(QFileInfo::exists(gapFile(1, 0)));
+    EXPECT_TRUE(QFileInfo::exists(gapFile(1, 1)));
+    // Net 1's gaps are 1.0; the fastener closes the one at node 0 (λ = 10000 - 100 · 0.5).
+    EXPECT_EQ(computedGaps(scene(), *nets().nets[0]), (std::vector<double>{0.0, 1.0, 1.0, 1.0}));
+    EXPECT_NEAR(p.problem(1, 0, false, 0)->forces[0], 9950.0, 1e-7);
+}
+
+TEST_F(ComputationDriver, FailingFurtherNetStopsTheRun)
+{
+    zlExampleOptions o = tinyOptions();
+    o.twoNets = true;
+    open(o);
+    scene().multiNetMode = 1;
+    p.problem(1, 0, false, 0)->gaps.clear();
+    EXPECT_FALSE(nets().computeAndSave());
+    EXPECT_TRUE(QFileInfo::exists(gapFile(0, 0)));
+    EXPECT_FALSE(QFileInfo::exists(gapFile(0, 1)));
+    EXPECT_TRUE(scene().calculationNeeded);
+    EXPECT_EQ(nets().runCounter, 1);
+    EXPECT_TRUE(warnings().isEmpty());
+}
+
+TEST_F(ComputationDriver, UnsupportedChoicesAndFailedSolvesWarn)
+{
+    const QString notCompatible =
+        "The chosen problem type is not compatible with the chosen solver. Choose another configuration.";
+    const QString unknown = "The computations were not done. Unknown errors occurred during computation.";
+    const struct {
+        int type;
+        int method;
+        bool badGap; // a gap that is not a number
+        QString text;
+    } cases[] = {
+        {0, zlIPM, false, notCompatible}, // the interior point on a primal problem of two blocks
+        {0, zlLM, false, notCompatible},  // Lemke on a primal problem
+        {2, zlASM, false, notCompatible}, // no such problem type
+        {0, 7, false, notCompatible},     // no such method
+        {0, zlASM, true, unknown},        // input error
+        {1, zlASM, true, unknown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "type " << c.type << " method " << c.method << " bad gap " << c.badGap);
+        zlDriverProject fresh;
+        ASSERT_TRUE(fresh.open(tinyOptions()));
+        zlNetScene& s = *fresh.scene;
+        s.problemType = c.type;
+        s.solverMethod = c.method;
+        if (c.badGap)
+            s.complexNodes.update(s.netSet->baseNet->complexNodeIndexAt(0),
+                                  [](zlComplexNode& r) { r.pairs[0].initialGap = NAN; });
+        EXPECT_FALSE(s.netSet->computeAndSave());
+        ASSERT_EQ(fresh.host.messages.size(), 1);
+        EXPECT_EQ(fresh.host.messages[0].title, "Warning");
+        EXPECT_EQ(fresh.host.messages[0].text, c.text);
+        EXPECT_TRUE(s.calculationNeeded);
+        EXPECT_FALSE(QFileInfo::exists(fresh.path("calc_gap/calc0_net0.dat")));
+        EXPECT_TRUE(fresh.log().contains("Net 0: ")) << fresh.log().toStdString();
+    }
+}
+
+TEST_F(ComputationDriver, StatusTexts)
+{
+    const QString notCompatible = QString::fromLatin1(zlNotCompatibleText);
+    const QString unknown = QString::fromLatin1(zlUnknownErrorsText);
+    EXPECT_TRUE(zlSolveStatusMessage(0).isEmpty());
+    for (int status : {1, 3, 4, 6, 7, 10, 11})
+        EXPECT_EQ(zlSolveStatusMessage(status), notCompatible) << status;
+    for (int status : {2, 5, 8, 9, 12, 13, 14, 15, 20, 21, 22, 23, 106, 108})
+        EXPECT_EQ(zlSolveStatusMessage(status), unknown) << status;
+}
+
+TEST_F(ComputationDriver, StiffnessGivesTwoPassesIn3D)
+{
+    zlExampleOptions o = tinyOptions();
+    o.threeD = true;
+    open(o);
+    scene().problem3D = true;
+    scene().stiffness = 0.5f;
+    ASSERT_TRUE(nets().computeAndSave());
+    EXPECT_EQ(p.log().count("\r\n1 iteration completed\r\n"), 2) << p.log().toStdString();
+    EXPECT_EQ(p.log().count("ASM type: P 3D"), 2) << p.log().toStdString();
+    // With a stiffness the fastener's load goes to the second-to-last of its parts, here the
+    // plate it is spread on: the loads cancel and the plates keep their gaps.
+    EXPECT_EQ(computedGaps(scene(), *nets().baseNet), (std::vector<double>(4, 0.5)));
+    EXPECT_TRUE(warnings().isEmpty());
+
+    scene().stiffness = 0.0f;
+    scene().calculationNeeded = true;
+    ASSERT_TRUE(nets().computeAndSave());
+    EXPECT_EQ(p.log().count("\r\n1 iteration completed\r\n"), 3);
+    EXPECT_EQ(computedGaps(scene(), *nets().baseNet), (std::vector<double>{0.0, 0.5, 0.5, 0.5}));
+}
+
+TEST_F(ComputationDriver, NoStageWarnsAndComputesWithoutLoads)
+{
+    open();
+    ASSERT_TRUE(scene().deleteStage(0));
+    ASSERT_TRUE(nets().computeAndSave());
+    EXPECT_EQ(warnings(),
+              QStringList{"Not every fixture of the current stage could be applied to the calculation "
+                          "net. The computation goes on without them."});
+    EXPECT_TRUE(p.log().contains("Net 0: not every fixture of the current stage could be applied"));
+    EXPECT_EQ(computedGaps(scene(), *nets().baseNet), (std::vector<double>{0.5, 0.5, 0.5, 0.5}));
+}
+
+TEST_F(ComputationDriver, OutputFolderFailures)
+{
+    open();
+    p.host.folder.clear();
+    EXPECT_FALSE(nets().computeAndSave());
+    EXPECT_TRUE(p.log().contains("Calculation: there is no project folder, nothing computed"));
+
+    p.host.folder = p.dir.path();
+    zlWriteFileBytes(p.path("calc_gap"), "a file in the way");
+    EXPECT_FALSE(nets().computeAndSave());
+    EXPECT_TRUE(p.log().contains(" cannot be created, nothing computed"));
+    EXPECT_EQ(nets().runCounter, 0);
+    EXPECT_TRUE(scene().calculationNeeded);
+    EXPECT_TRUE(p.host.messages.isEmpty());
+}
+
+TEST_F(ComputationDriver, ComputeActive)
+{
+    open();
+    scene().calculationNeeded = false;
+    scene().maxComputedGap = 7.0f;
+    nets().computeActive();
+    EXPECT_EQ(scene().maxComputedGap, 7.0f);
+    EXPECT_TRUE(p.log().count("ASM type:") == 0);
+
+    scene().calculationNeeded = true;
+    p.host.calculateStates.clear();
+    nets().computeActive();
+    EXPECT_FALSE(scene().calculationNeeded);
+    EXPECT_EQ(p.host.calculateStates, QList<int>{2});
+    EXPECT_FLOAT_EQ(scene().maxComputedGap, 0.5f);
+    EXPECT_FALSE(QDir(p.path("calc_gap")).exists());
+    EXPECT_EQ(nets().runCounter, 0);
+
+    // A failing computation leaves the flag set; the gaps its results step stored (from the zero
+    // solution: the initial gaps) stay.
+    scene().calculationNeeded = true;
+    scene().solverMethod = zlLM;
+    nets().computeActive();
+    EXPECT_TRUE(scene().calculationNeeded);
+    EXPECT_FLOAT_EQ(scene().maxComputedGap, 0.5f);
+    EXPECT_EQ(warnings().size(), 1);
+}
+
+TEST_F(ComputationDriver, LargestComputedGapAndReset)
+{
+    zlDriverProject empty;
+    empty.scene = std::make_unique<zlNetScene>();
+    EXPECT_EQ(empty.scene->largestComputedGap(), 0.0f);
+
+    open();
+    EXPECT_EQ(scene().largestComputedGap(), 0.0f) << "all gaps -1: not computed";
+    ASSERT_TRUE(nets().computeAndSave());
+    EXPECT_FLOAT_EQ(scene().largestComputedGap(), 0.5f);
+    scene().resetComputedGaps();
+    EXPECT_EQ(computedGaps(scene(), *nets().baseNet), (std::vector<double>(4, -1.0)));
+    EXPECT_FLOAT_EQ(scene().complexNodes.at(0).pairs[0].initialGap, 0.5f);
+    EXPECT_EQ(scene().largestComputedGap(), 0.0f);
+}
+
+// The 2 x (30 x 30) example against the cvxopt solution of the same problem, on one thread and
+// on four.
+TEST(ComputationDriverPlates, GapsEqualTheReferenceOnOneAndFourThreads)
+{
+    zlExampleOptions o;
+    o.gridSize = kReferenceGridSize;
+    std::vector<double> solutions[2];
+    int run = 0;
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        zlThreadCountScope scope(threads);
+        zlDriverProject p;
+        QString why;
+        ASSERT_TRUE(p.open(o, &why, false)) << why.toStdString();
+        ASSERT_TRUE(p.scene->netSet->computeAndSave());
+        const std::vector<double> gaps = computedGaps(*p.scene, *p.scene->netSet->baseNet);
+        ASSERT_EQ(gaps.size(), std::size_t(kReferenceGridSize * kReferenceGridSize));
+        for (std::size_t i = 0; i < gaps.size(); ++i)
+            EXPECT_NEAR(gaps[i], kReferenceGaps[i], 1e-6) << i;
+        const zlQuadraticProblem& primal = *p.problem(0, 0, false, 0);
+        EXPECT_EQ(int(primal.activeSet.size()), kReferenceActiveCount);
+        solutions[run++] = primal.solution;
+    }
+    ASSERT_EQ(solutions[0].size(), solutions[1].size());
+    double largest = 0.0;
+    double worst = 0.0;
+    for (std::size_t i = 0; i < solutions[0].size(); ++i) {
+        largest = std::max(largest, std::fabs(solutions[0][i]));
+        worst = std::max(worst, std::fabs(solutions[0][i] - solutions[1][i]));
+    }
+    EXPECT_LE(worst, 1e-12 * largest);
+}
+
+} // namespace
