@@ -313,7 +313,10 @@ bool zlCalcNetSet::computeAndSave()
     const int a = active ? active->index : 0;
     if (a != monitorNet) {
         s->monitorPoints.clear();
-        // PENDING: s->loadMonitorMatrices(a), with the project build's monitor reader.
+        if (s->loadMonitorMatrices(a) != 0)
+            zlProgramLog().writeLine(
+                QStringLiteral("Calculation: the monitor matrices of net %1 cannot be read: ").arg(a) +
+                zlErrorFileName());
         monitorNet = a;
     }
 
@@ -357,6 +360,6 @@ void zlCalcNetSet::computeActive()
     s->resetComputedGaps();
     const bool computed = computeNet(activeNet());
     s->maxComputedGap = s->largestComputedGap();
-    // PENDING: s->updateHoleValues(), with the project build's hole values.
+    s->updateHoleValues();
     s->setCalculationNeeded(!computed, true);
 }

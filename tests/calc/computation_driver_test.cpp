@@ -326,6 +326,116 @@ TEST_F(ComputationDriver, LargestComputedGapAndReset)
     EXPECT_EQ(scene().largestComputedGap(), 0.0f);
 }
 
+std::vector<float> monitorValues(const zlNetScene& scene)
+{
+    std::vector<float> values;
+    for (const auto& point : scene.monitorPoints.points)
+        values.insert(values.end(), point->values.begin(), point->values.end());
+    return values;
+}
+
+// The monitor values follow the active net, also when the base net is computed first; the
+// monitor matrices are read anew when the active net changes. The nets share their nodes, so
+// each net's computation leaves its own loads and reactions on them.
+TEST_F(ComputationDriver, MonitorValuesComeFromTheActiveNet)
+{
+    zlExampleOptions o;
+    o.gridSize = 3;
+    o.twoNets = true;
+    o.monitor = true;
+    zlDriverProject single;
+    ASSERT_TRUE(single.open(o));
+    ASSERT_TRUE(single.scene->netSet->computeAndSave());
+    const std::vector<float> ofBase = monitorValues(*single.scene);
+
+    open(o);
+    ASSERT_EQ(scene().monitorPoints.size(), 2);
+    scene().multiNetMode = 1;
+    ASSERT_TRUE(nets().computeAndSave());
+    EXPECT_EQ(monitorValues(scene()), ofBase) << "net 1 was computed after the base net";
+    scene().updateMonitorValues(nets().nets[0].get());
+    const std::vector<float> ofFurther = monitorValues(scene());
+    ASSERT_NE(ofFurther, ofBase) << "the nets must differ for the test to tell them apart";
+
+    nets().nets[0]->active = true;
+    scene().calculationNeeded = true;
+    ASSERT_TRUE(nets().computeAndSave());
+    EXPECT_EQ(nets().monitorNet, 1);
+    EXPECT_EQ(scene().monitorPoints.size(), 2);
+    EXPECT_EQ(monitorValues(scene()), ofFurther);
+}
+
+// A free part without motion groups cannot be solved: the net fails with the general text.
+TEST_F(ComputationDriver, FreePartFailureWarns)
+{
+    p.scene = std::make_unique<zlNetScene>();
+    zlProgramLog().startFile(p.dir.path());
+    ASSERT_TRUE(zlWriteExampleProject(tinyOptions(), p.dir.path()));
+    p.scene->freePart = 1;
+    ASSERT_EQ(p.scene->openProject(zlExampleProjectPath(tinyOptions(), p.dir.path())), 0);
+    ASSERT_FALSE(p.problem(0, 1, false, 0));
+    EXPECT_FALSE(nets().computeAndSave());
+    EXPECT_EQ(warnings(), QStringList{QString::fromLatin1(zlUnknownErrorsText)});
+    EXPECT_TRUE(p.log().contains("Net 0: the computation failed with status 20")) << p.log().toStdString();
+    EXPECT_TRUE(scene().calculationNeeded);
+
+    // The 3D form has no free-part problem: refused without a message.
+    scene().problem3D = true;
+    p.host.messages.clear();
+    EXPECT_FALSE(nets().computeNet(nets().baseNet.get()));
+    EXPECT_TRUE(p.host.messages.isEmpty());
+}
+
+// Refining the last primal solve ignores the chosen type and method.
+TEST_F(ComputationDriver, RefineLastSolvesThePrimalWarm)
+{
+    open();
+    ASSERT_TRUE(nets().computeAndSave());
+    scene().refineLast = true;
+    scene().problemType = 1;
+    scene().solverMethod = zlLM;
+    scene().calculationNeeded = true;
+    ASSERT_TRUE(nets().computeAndSave());
+    EXPECT_EQ(p.log().count("ASM type:P | size:"), 2);
+    EXPECT_EQ(p.log().count("type:D"), 0);
+    EXPECT_EQ(zlReadFileBytes(gapFile(1, 0)), QByteArray(kTinyGapFile));
+    EXPECT_TRUE(warnings().isEmpty());
+}
+
+// The 3D relative form gives the primal's gaps; so does the sliding iteration with friction,
+// which settles.
+TEST_F(ComputationDriver, ThreeDFormsAgree)
+{
+    zlExampleOptions o = tinyOptions();
+    o.threeD = true;
+    open(o);
+    ASSERT_TRUE(p.buildRelative(0, true));
+    scene().problem3D = true;
+    ASSERT_TRUE(nets().computeNet(nets().baseNet.get()));
+    const std::vector<double> reference = p.problem(0, 0, true, 0)->solution;
+    EXPECT_NEAR(reference[0], -0.25, 1e-9);
+    const struct {
+        int type;
+        bool relative;
+        bool friction;
+    } cases[] = {{0, true, false}, {0, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "type " << c.type << " relative " << c.relative << " friction " << c.friction);
+        scene().problemType = c.type;
+        scene().relativeProblem = c.relative;
+        scene().friction = c.friction;
+        scene().calculationNeeded = true;
+        ASSERT_TRUE(nets().computeNet(nets().baseNet.get()));
+        const std::vector<double>& u = p.problem(0, 0, true, 0)->solution;
+        ASSERT_EQ(u.size(), reference.size());
+        for (std::size_t k = 0; k < u.size(); ++k)
+            EXPECT_NEAR(u[k], reference[k], 1e-9) << k;
+        EXPECT_EQ(computedGaps(scene(), *nets().baseNet), (std::vector<double>{0.0, 0.5, 0.5, 0.5}));
+    }
+    EXPECT_TRUE(warnings().isEmpty());
+}
+
 // The 2 x (30 x 30) example against the cvxopt solution of the same problem, on one thread and
 // on four.
 TEST(ComputationDriverPlates, GapsEqualTheReferenceOnOneAndFourThreads)
@@ -339,7 +449,7 @@ TEST(ComputationDriverPlates, GapsEqualTheReferenceOnOneAndFourThreads)
         zlThreadCountScope scope(threads);
         zlDriverProject p;
         QString why;
-        ASSERT_TRUE(p.open(o, &why, false)) << why.toStdString();
+        ASSERT_TRUE(p.open(o, &why)) << why.toStdString();
         ASSERT_TRUE(p.scene->netSet->computeAndSave());
         const std::vector<double> gaps = computedGaps(*p.scene, *p.scene->netSet->baseNet);
         ASSERT_EQ(gaps.size(), std::size_t(kReferenceGridSize * kReferenceGridSize));

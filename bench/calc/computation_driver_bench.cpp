@@ -1,0 +1,199 @@
+// The computation on generated two-plate projects of n x n nodes per plate, step by step: the
+// cold open (matrix files, factors, flexibility, dual matrix), the dense work beside OpenBLAS on
+// the same matrices and threads, the loads, the primal and dual active-set solves, the results
+// and the gap file; last the peak resident memory against the bytes of the dense matrices.
+//
+// Usage: bench_computation_driver [threads] [sizes...]   (default: 4 threads, sizes 30 60)
+#include "calc/calc_net.h"
+#include "calc/calc_net_set.h"
+#include "calc/calculation.h"
+#include "calc/matrix_files.h"
+#include "examples/example_project.h"
+#include "foundation/host.h"
+#include "scene/net_scene.h"
+#include "solvers/block_cholesky.h"
+#include "solvers/dense_matrix.h"
+#include "solvers/quadratic_problem.h"
+#include "solvers/thread_count_scope.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <cblas.h>
+#include <lapacke.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+class QuietHost : public zlHost
+{
+  public:
+    void message(zlMessageKind, const QString&, const QString&) override {}
+    bool question(const QString&, const QString&, bool defaultAnswer) override { return defaultAnswer; }
+    QString projectFolder() const override { return folder; }
+    QString tempFolder() const override { return folder; }
+    QString folder;
+};
+
+double seconds(const std::function<void()>& f)
+{
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double peakResidentMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+void line(const char* step, double s)
+{
+    std::printf("  %-46s %10.4f s\n", step, s);
+}
+
+void pair(const char* step, double ours, double lapack)
+{
+    std::printf("  %-46s %10.4f s   OpenBLAS %10.4f s   ratio %5.2f\n", step, ours, lapack,
+                lapack > 0.0 ? ours / lapack : 0.0);
+}
+
+// dpotrf (and dpotri when inverse) of a copy of the symmetric block.
+double lapackTime(const zlDenseMatrix& block, bool inverse)
+{
+    std::vector<double> work = block.values;
+    const int m = block.rows;
+    return seconds([&] {
+        LAPACKE_dpotrf(LAPACK_COL_MAJOR, 'U', m, work.data(), m);
+        if (inverse)
+            LAPACKE_dpotri(LAPACK_COL_MAJOR, 'U', m, work.data(), m);
+    });
+}
+
+void runSize(int n, int threads)
+{
+    QTemporaryDir dir;
+    QuietHost host;
+    host.folder = dir.path();
+    zlSetHost(&host);
+    zlThreadCountScope scope(threads);
+    openblas_set_num_threads(threads);
+    zlExampleOptions options;
+    options.gridSize = n;
+    zlWriteExampleProject(options, dir.path());
+    const QString path = zlExampleProjectPath(options, dir.path());
+    std::printf("2 x (%d x %d) nodes, %d threads\n", n, n, threads);
+
+    double readSeconds = 0.0;
+    for (int p = 0; p < 2; ++p) {
+        std::unique_ptr<zlDenseMatrix> block;
+        int kind = 0;
+        readSeconds += seconds([&] {
+            zlReadRigidityBlock(dir.path() + QString("/rigidity_part%1.bnr").arg(p), false, block, kind);
+        });
+    }
+    line("matrix read (both rigidity files)", readSeconds);
+
+    zlNetScene scene;
+    line("open, cold caches (matrices, factors, dual)", seconds([&] { scene.openProject(path); }));
+    zlCalculation& calc = *scene.calculation;
+    zlQuadraticProblem* primal = calc.findProblem(0, 0, false, 0);
+    zlQuadraticProblem* dual = calc.findProblem(0, 1, false, 0);
+    if (!primal || !dual || primal->blocks.size() < 2) {
+        std::printf("  the project did not open\n");
+        zlSetHost(nullptr);
+        return;
+    }
+
+    // Dense work on the same matrices.
+    double lapackFactor = 0.0;
+    for (const auto& block : primal->blocks)
+        lapackFactor += lapackTime(*block, false);
+    pair("primal factor (zlFactorBlocks vs dpotrf)",
+         seconds([&] { zlFactorBlocks(*primal, QString(), QString()); }), lapackFactor);
+    double ours = 0.0;
+    double lapackInverse = 0.0;
+    for (const auto& block : primal->blocks) {
+        zlDenseMatrix inverse(block->rows, block->cols);
+        ours += seconds([&] { zlInvertSpd(block->rows, *block, inverse); });
+        lapackInverse += lapackTime(*block, true);
+    }
+    pair("flexibility inversion (zlInvertSpd vs dpotrf+dpotri)", ours, lapackInverse);
+    dual->loadCachedMatrices();
+    if (!dual->blocks.empty()) {
+        const double lapackDual = lapackTime(*dual->blocks[0], false);
+        pair("dual factor (zlFactorBlocks vs dpotrf)",
+             seconds([&] { zlFactorBlocks(*dual, QString(), QString()); }), lapackDual);
+    }
+
+    // Problem build: constraints and loads.
+    zlCalcNet* base = scene.netSet->baseNet.get();
+    line("constraints", seconds([&] { calc.buildConstraints(0); }));
+    const double loads = seconds([&] {
+        calc.resetProblems();
+        base->buildFixtureWeights(scene.currentStageObject());
+        calc.buildLoads(0);
+        calc.loadInitialGaps(0);
+    });
+    line("loads and initial gaps", loads);
+    const double store = seconds([&] { calc.storeResults(0); });
+
+    for (int type : {0, 1}) {
+        scene.problemType = type;
+        scene.calculationNeeded = true;
+        const double total = seconds([&] { scene.netSet->computeNet(base); });
+        line(type == 0 ? "primal active-set solve" : "dual active-set solve", total - loads - store);
+    }
+    line("results to the nodes", store);
+    line("gap file", seconds([&] { base->writeGapNetFile(dir.path() + "/calc0", false, false); }));
+
+    // Bytes of the dense matrices the problems hold now (shared flexibility blocks once).
+    double denseBytes = 0.0;
+    std::vector<const zlDenseMatrix*> seen;
+    auto count = [&](const zlDenseMatrix* matrix) {
+        if (!matrix || std::find(seen.begin(), seen.end(), matrix) != seen.end())
+            return;
+        seen.push_back(matrix);
+        denseBytes += 8.0 * double(matrix->values.size());
+    };
+    for (const auto& problem : calc.problems) {
+        for (const auto& block : problem->blocks)
+            count(block.get());
+        for (const auto& block : problem->flexBlocks)
+            count(block.get());
+        count(problem->cholFactor.get());
+        count(problem->invCholFactor.get());
+    }
+    std::printf("  peak resident %.0f MiB; dense matrices held by the problems %.0f MiB\n\n",
+                peakResidentMiB(), denseBytes / (1024.0 * 1024.0));
+    zlSetHost(nullptr);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int threads = argc > 1 ? std::atoi(argv[1]) : 4;
+    std::vector<int> sizes;
+    for (int i = 2; i < argc; ++i)
+        sizes.push_back(std::atoi(argv[i]));
+    if (sizes.empty())
+        sizes = {30, 60};
+    for (int n : sizes)
+        runSize(n, threads);
+    return 0;
+}
