@@ -4,6 +4,7 @@
 // and the gap file; last the peak resident memory against the bytes of the dense matrices.
 //
 // Usage: bench_computation_driver [threads] [sizes...]   (default: 4 threads, sizes 30 60)
+// The dual problems can be written for dual_cvxopt.py (see writeDualProblem).
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
 #include "calc/calculation.h"
@@ -17,6 +18,7 @@
 #include "solvers/thread_count_scope.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cblas.h>
@@ -80,6 +82,27 @@ double lapackTime(const zlDenseMatrix& block, bool inverse)
         if (inverse)
             LAPACKE_dpotri(LAPACK_COL_MAJOR, 'U', m, work.data(), m);
     });
+}
+
+void writeDoubles(const QString& name, const std::vector<double>& values)
+{
+    QFile file(name);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(reinterpret_cast<const char*>(values.data()), qint64(values.size() * sizeof(double)));
+}
+
+// With ZELT_BENCH_DUAL_DIR set: the dual problem just solved (D row-major, its linear term, the
+// forces found) as raw doubles "dual<n>_D.bin", "dual<n>_q.bin", "dual<n>_forces.bin" there, for
+// the cvxopt side script dual_cvxopt.py.
+void writeDualProblem(const zlQuadraticProblem& dual, int n)
+{
+    const QString folder = qEnvironmentVariable("ZELT_BENCH_DUAL_DIR");
+    if (folder.isEmpty() || dual.blocks.empty())
+        return;
+    const QString base = folder + QString("/dual%1_").arg(n);
+    writeDoubles(base + "D.bin", dual.blocks[0]->values);
+    writeDoubles(base + "q.bin", dual.linearTerm);
+    writeDoubles(base + "forces.bin", dual.forces);
 }
 
 void runSize(int n, int threads)
@@ -156,6 +179,7 @@ void runSize(int n, int threads)
         const double total = seconds([&] { scene.netSet->computeNet(base); });
         line(type == 0 ? "primal active-set solve" : "dual active-set solve", total - loads - store);
     }
+    writeDualProblem(*dual, n);
     line("results to the nodes", store);
     line("gap file", seconds([&] { base->writeGapNetFile(dir.path() + "/calc0", false, false); }));
 

@@ -26,6 +26,7 @@
 #include <memory>
 #include <vector>
 
+class QIODevice;
 class zlCalcNet;
 class zlCalcNetSet;
 class zlCalculation;
@@ -445,6 +446,50 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // values[first..] to the set's masters in order, then its interpolation update.
     void setStgMasterValues(zlStgPointSet& set, const QVector<float>& values, int first);
 
+    // --- Nastran and text exports, outside-solver exchange (scene/contact_bdf.cpp,
+    // contact_zone_export.cpp, contact_forces.cpp, net_export.cpp, cfem_exchange.cpp) ---
+    // Appends the contact-constraint cards of the active net's closed pairs (MPCADD, the
+    // exchange model's MPC records, one MPC and GRID per added point, SPCADD, FORCE, SPCD,
+    // SPC1) and "ENDDATA", also when no pair is closed. The number of added points.
+    int writeContactBdf(QIODevice& device, zlSearchForm form = zlSEARCH_INDEXED) const;
+    // The nodes around the closed pairs of the active net's contact points, with positions,
+    // normals and initial gaps; false when the file cannot be opened for writing.
+    bool exportContact(const QString& fileName, zlSearchForm form = zlSEARCH_INDEXED) const;
+    // The closed pairs of the active net with their added grid points and the deck's set ids,
+    // into the name with ".bdf" replaced by ".ntc"; false when the file cannot be opened.
+    bool exportContactNtc(const QString& fileName) const;
+    // LOAD and large-field FORCE cards of the active net's node forces on the exchange model's
+    // grids that the nodes lie on exactly.
+    QByteArray exportContactForces() const;
+    // One ".net" file per part beside the name (its extension dropped): false, with the name
+    // registered, when a part file cannot be created.
+    bool exportNet(const QString& fileName, zlSearchForm form = zlSEARCH_INDEXED) const;
+    // Appends the part's nodes with results and its quadrangles; false (name registered) when
+    // the file cannot be opened for appending.
+    bool writeNetPart(const QString& fileName, int part, zlSearchForm form = zlSEARCH_INDEXED) const;
+    // Scene nodes of the part without contact point or with one in an active net or the base
+    // net, in scene order, each once.
+    QVector<int> partNodes(int part, zlSearchForm form = zlSEARCH_INDEXED) const;
+    // The first quadrangle with the id in the further nets that may replace a base quadrangle
+    // (active ones, every one in precise mode); null when none.
+    const zlNetQuad* activeQuad(int id, zlSearchForm form = zlSEARCH_INDEXED) const;
+    // Reads the project's "cfem" folder: master deck, mesh, points, result path; projects the
+    // points and writes "projections.dat". The first point not projected, or -1.
+    int readCfem(const QString& projectFolder);
+    // Writes the "_contact" copies of the master deck and its MPC include (with the contact
+    // constraints), runs the outside solver on the copy and writes the result files. False
+    // when a step fails (reported to the host or logged).
+    bool runCfem();
+    // Runs the program of the "OutsideSolverPath" setting on the deck in the deck's folder,
+    // then reads its listing and writes the result files. 0, or the failing code (100, 101,
+    // 103, 104), shown in the error log.
+    int runOutsideSolver(const QString& deckPath);
+    // Translations and rotations of the exchange model's result grids from the listing: 0, or
+    // 104 when it cannot be opened.
+    int readF06(const QString& path, QVector<zlV3d>& translations, QVector<zlV3d>& rotations) const;
+    // "outCFEM.dat", "outGAP.dat" and the result path's file; false when one cannot be created.
+    bool writeCfemResults(const QVector<zlV3d>& translations, const QVector<zlV3d>& rotations) const;
+
     // --- Initial gaps onto the nets (initgap/init_gap_interpolation.cpp) ---
     // Rebuilds the polynomials (kind 1) or splines (kind 2) of every set; one warning box names
     // the part pairs whose sets fall back to linear interpolation.
@@ -562,6 +607,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     bool fixDrills = false;
     QString masterBdfPath;
     QString cfemOutputPath;
+    // The project folder whose "cfem" folder readCfem read; runCfem writes only there.
+    QString cfemFolder;
     std::unique_ptr<zlCfemModel> cfemModel;
     bool calculationNeeded = true;
     // Set while the project is being opened: no scene is shown in the view then, so the

@@ -1,0 +1,314 @@
+// The exchange folder "cfem" of an outside Nastran run: its definition file, the points projected
+// onto the exchange mesh, the "_contact" copies of the deck with the contact constraints, the
+// run of the outside program and the displacements read back from its listing.
+#include "fem/bdf_model.h"
+#include "fem/cfem_model.h"
+#include "foundation/app_settings.h"
+#include "foundation/host.h"
+#include "foundation/log.h"
+#include "foundation/message_tables.h"
+#include "initgap/stg_point_set.h"
+#include "scene/net_scene.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+
+namespace
+{
+
+const char* const kEol = "\r\n";
+
+QStringList splitEntries(const QByteArray& text)
+{
+    static const QRegularExpression separators(QStringLiteral("[=,\r\n]"));
+    return QString::fromLatin1(text).split(separators, Qt::SkipEmptyParts);
+}
+
+QStringList splitFields(const QString& text)
+{
+    static const QRegularExpression blanks(QStringLiteral("[ \t]+"));
+    return text.split(blanks, Qt::SkipEmptyParts);
+}
+
+QString replaceBdf(const QString& name, const QString& with)
+{
+    QString out = name;
+    out.replace(QRegularExpression(QStringLiteral("\\.bdf"), QRegularExpression::CaseInsensitiveOption),
+                with);
+    return out;
+}
+
+// Whether the path lies in the folder (or a folder below it), after resolving "." and "..".
+bool inside(const QString& path, const QString& folder)
+{
+    const QString f = QDir::cleanPath(QDir(folder).absolutePath());
+    const QString p = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return p.startsWith(f + QLatin1Char('/'));
+}
+
+QByteArray fixed3(float x)
+{
+    return QByteArray::number(double(x), 'f', 3);
+}
+
+QByteArray g6(float x)
+{
+    return QByteArray::number(double(x), 'g', 6);
+}
+
+} // namespace
+
+int zlNetScene::readCfem(const QString& projectFolder)
+{
+    const QString folder = projectFolder + QLatin1String("/cfem/");
+    QFile definition(folder + QLatin1String("cfem.dat"));
+    if (!definition.exists() || !definition.open(QIODevice::ReadOnly))
+        return -1;
+    cfemModel = std::make_unique<zlCfemModel>();
+    cfemFolder = projectFolder;
+    masterBdfPath.clear();
+    cfemOutputPath.clear();
+    const QStringList parts = splitEntries(definition.readAll());
+    definition.close();
+    for (int k = 0; parts.size() > 2 && k + 1 < parts.size(); k += 2) {
+        const QString& key = parts.at(k);
+        const QString value = parts.at(k + 1).trimmed();
+        // Every file named here is read or written in the "cfem" folder: a value that climbs
+        // out of it or names an absolute path is refused.
+        if (QDir::isAbsolutePath(value) ||
+            value.split(QRegularExpression(QStringLiteral("[/\\\\]"))).contains("..")) {
+            zlProgramLog().writeLine(
+                QStringLiteral("cfem.dat: %1 = %2 is refused: the file must lie in the cfem folder")
+                    .arg(key, value));
+            continue;
+        }
+        const QString path = folder + value;
+        if (key.contains(QLatin1String("BDF"))) {
+            masterBdfPath = path;
+        } else if (key.contains(QLatin1String("INTERPOLATE"))) {
+            auto model = std::make_unique<zlBdfModel>();
+            if (model->load(path))
+                cfemModel->setModel(std::move(model));
+            else
+                zlCurrentHost()->message(zlMESSAGE_INFO, QStringLiteral("Read CFEM"),
+                                         QStringLiteral("Bad data"));
+        } else if (key.contains(QLatin1String("POINTS"))) {
+            QFile points(path);
+            if (!points.open(QIODevice::ReadOnly))
+                continue;
+            for (const QString& entry : splitEntries(points.readAll())) {
+                const QStringList f = splitFields(entry);
+                if (f.size() != 3 && f.size() != 4)
+                    break;
+                const int o = f.size() - 3;
+                cfemModel->inputPoints.emplace_back(f.at(o).toFloat(), f.at(o + 1).toFloat(),
+                                                    f.at(o + 2).toFloat());
+                // The names stay parallel to the points: a point without name has the empty one.
+                cfemModel->addPointName(o ? f.at(0) : QString());
+            }
+        } else if (key.contains(QLatin1String("OUT"))) {
+            cfemOutputPath = path;
+        }
+    }
+    const int missed = cfemModel->projectAll();
+    // The listing is read back at the grids the points were projected onto.
+    cfemModel->resultNodeIds.clear();
+    QHash<int, int> seen;
+    for (const zlNodeWeights& r : cfemModel->results)
+        for (int id : r.nodeIds)
+            if (!seen.contains(id)) {
+                seen.insert(id, 0);
+                cfemModel->resultNodeIds.push_back(id);
+            }
+    QFile projections(projectFolder + QLatin1String("/projections.dat"));
+    if (!projections.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return -1;
+    cfemModel->writeProjectedPoints(projections);
+    return missed;
+}
+
+bool zlNetScene::runCfem()
+{
+    if (!cfemModel || masterBdfPath.isEmpty()) {
+        zlProgramLog().writeLine(QStringLiteral("Run CFEM: no exchange model or master deck"));
+        return false;
+    }
+    QFile master(masterBdfPath);
+    if (!master.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray deck = master.readAll();
+    master.close();
+
+    const QString folder = cfemFolder + QLatin1String("/cfem");
+    const QString contactSuffix = QStringLiteral("_contact.bdf");
+    const QString masterCopy = replaceBdf(masterBdfPath, contactSuffix);
+    QString mpcSource;
+    const zlBdfModel* model = cfemModel->model();
+    if (model && model->reader) {
+        for (int i = 0; i < model->reader->fileCount(); ++i)
+            if (model->reader->fileName(i).contains(QLatin1String("MPC_"))) {
+                mpcSource = model->reader->fileName(i);
+                break;
+            }
+    }
+    const QString mpcCopy = mpcSource.isEmpty() ? QString() : replaceBdf(mpcSource, contactSuffix);
+    // A copy named as its source would truncate the deck; a copy or the run's log outside the
+    // exchange folder would write where the project never asked to.
+    auto refuse = [&](const QString& what) {
+        zlProgramLog().writeLine(QStringLiteral("Run CFEM: %1 is refused").arg(what));
+        return false;
+    };
+    if (masterCopy == masterBdfPath || !inside(masterCopy, folder))
+        return refuse(masterCopy);
+    if (!mpcSource.isEmpty() && (mpcCopy == mpcSource || !inside(mpcCopy, folder)))
+        return refuse(mpcCopy);
+
+    QFile copy(masterCopy);
+    if (!copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    static const QRegularExpression lineEnds(QStringLiteral("[\r\n]"));
+    QByteArray out;
+    for (QString line : QString::fromLatin1(deck).split(lineEnds, Qt::SkipEmptyParts)) {
+        if (line.contains(QLatin1String("INCLUDE")))
+            line = replaceBdf(line, contactSuffix);
+        out += line.toLatin1() + kEol;
+    }
+    copy.write(out);
+    copy.close();
+    if (mpcCopy.isEmpty())
+        return refuse(QStringLiteral("a run without MPC include"));
+
+    QFile include(mpcCopy);
+    if (!include.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    writeContactBdf(include);
+    include.close();
+
+    if (runOutsideSolver(masterCopy) != 0)
+        return false;
+    zlCurrentHost()->message(zlMESSAGE_INFO, QStringLiteral("Run CFEM"), QStringLiteral("CFEM executed"));
+    return true;
+}
+
+int zlNetScene::runOutsideSolver(const QString& deckPath)
+{
+    auto fail = [](int code) {
+        zlCurrentHost()->errorLog(zlCalcErrorText(code));
+        return code;
+    };
+    const QString program = zlAppSettings()->value(QStringLiteral("OutsideSolverPath")).toString();
+    if (program.isEmpty() || !QFileInfo(program).isFile())
+        return fail(101);
+    const QString deckFolder = deckPath.left(deckPath.lastIndexOf(QLatin1Char('/')));
+    const QStringList arguments = {deckPath,
+                                   QStringLiteral("out=") + deckFolder + QLatin1Char('/'),
+                                   QStringLiteral("notify = no"),
+                                   QStringLiteral("scratch=yes"),
+                                   QStringLiteral("old =no"),
+                                   QStringLiteral("news=no"),
+                                   QStringLiteral("delete=f04")};
+    QProcess process;
+    process.setWorkingDirectory(deckFolder);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(program, arguments);
+    if (!process.waitForStarted(-1))
+        return fail(100);
+    process.waitForFinished(-1);
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return fail(103);
+    QFile::remove(deckFolder + QLatin1String("/_ZELT.log"));
+    const QString listing = deckPath.left(deckPath.lastIndexOf(QLatin1Char('.'))) + QLatin1String(".f06");
+    QVector<zlV3d> translations;
+    QVector<zlV3d> rotations;
+    if (readF06(listing, translations, rotations) != 0)
+        return fail(104);
+    writeCfemResults(translations, rotations);
+    return 0;
+}
+
+int zlNetScene::readF06(const QString& path, QVector<zlV3d>& translations, QVector<zlV3d>& rotations) const
+{
+    translations.clear();
+    rotations.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 104;
+    static const QRegularExpression lineEnds(QStringLiteral("[\r\n]"));
+    const QStringList lines = QString::fromLatin1(file.readAll()).split(lineEnds, Qt::SkipEmptyParts);
+    const std::vector<int> none;
+    const std::vector<int>& grids = cfemModel ? cfemModel->resultNodeIds : none;
+    translations.fill(zlV3d(), int(grids.size()));
+    rotations.fill(zlV3d(), int(grids.size()));
+    for (size_t k = 0; k < grids.size(); ++k) {
+        const QString key = QLatin1Char(' ') + QString::number(grids[k]) + QLatin1String("      G");
+        for (const QString& line : lines) {
+            if (!line.contains(key))
+                continue;
+            const QStringList f = splitFields(line);
+            if (f.size() < 8)
+                continue;
+            translations[int(k)] = zlV3d(f.at(2).toFloat(), f.at(3).toFloat(), f.at(4).toFloat());
+            rotations[int(k)] = zlV3d(f.at(5).toFloat(), f.at(6).toFloat(), f.at(7).toFloat());
+            break;
+        }
+    }
+    return 0;
+}
+
+bool zlNetScene::writeCfemResults(const QVector<zlV3d>& translations, const QVector<zlV3d>& rotations) const
+{
+    if (!cfemModel)
+        return false;
+    QFile result(cfemOutputPath);
+    if (cfemOutputPath.isEmpty() || !result.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QString folder = cfemOutputPath.left(cfemOutputPath.lastIndexOf(QLatin1Char('/')));
+    QFile displacements(folder + QLatin1String("/outCFEM.dat"));
+    QFile gaps(folder + QLatin1String("/outGAP.dat"));
+    if (!displacements.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        !gaps.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+
+    QHash<int, int> position;
+    for (size_t k = 0; k < cfemModel->resultNodeIds.size(); ++k)
+        if (!position.contains(cfemModel->resultNodeIds[k]))
+            position.insert(cfemModel->resultNodeIds[k], int(k));
+    QByteArray textU = QByteArray("Ux   Uy   Uz   Rotx   Roty    Rotz") + kEol;
+    QByteArray textGap;
+    QByteArray textPoints;
+    for (const zlNodeWeights& r : cfemModel->results) {
+        zlV3d u;
+        zlV3d rot;
+        for (int j = 0; j < r.nodeIds.size(); ++j) {
+            const int k = position.value(r.nodeIds.at(j), -1);
+            if (k < 0 || k >= translations.size() || k >= rotations.size())
+                continue;
+            const float w = float(r.weights.value(j));
+            u += translations.at(k) * w;
+            rot += rotations.at(k) * w;
+        }
+        const zlV3d p = r.owner >= 0 && size_t(r.owner) < cfemModel->inputPoints.size()
+                            ? cfemModel->inputPoints[r.owner]
+                            : zlV3d();
+        const float gap =
+            stgPointSets.empty() ? 0.0f : stgPointSets.front()->gapAt(p, interpolationKind, quadTolerance);
+        const QByteArray name = cfemModel->pointName(r.owner).toLatin1();
+        textU += name + ' ' + g6(u.x) + ' ' + g6(u.y) + ' ' + g6(u.z) + ' ' + g6(rot.x) + ' ' + g6(rot.y) +
+                 ' ' + g6(rot.z) + kEol;
+        textGap += name + ' ' + fixed3(gap) + kEol;
+        textPoints +=
+            name + ' ' + fixed3(p.x + u.x) + ' ' + fixed3(p.y + u.y) + ' ' + fixed3(p.z + u.z) + kEol;
+    }
+    displacements.write(textU);
+    displacements.close();
+    gaps.write(textGap);
+    gaps.close();
+    result.write(textPoints);
+    result.close();
+    return true;
+}

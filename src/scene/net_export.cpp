@@ -1,0 +1,152 @@
+// The net export: one ".net" text file per part with the part's net nodes and their results and
+// the part's quadrangles with their node grids, the refined quadrangles of further nets in place
+// of the base ones.
+#include "calc/calc_net.h"
+#include "calc/calc_net_set.h"
+#include "foundation/message_tables.h"
+#include "scene/net_scene.h"
+
+#include <QFile>
+#include <QHash>
+
+namespace
+{
+
+const char* const kEol = "\r\n";
+
+// A part name as a piece of a file name: path separators and other characters that are not
+// plain letters, digits, blanks, '-', '_', '.', '+', '(' or ')' become '_', so the name cannot
+// leave the chosen folder.
+QString fileSafe(const QString& name)
+{
+    QString out = name;
+    for (QChar& c : out) {
+        const ushort u = c.unicode();
+        const bool plain = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+                           u == ' ' || u == '-' || u == '_' || u == '.' || u == '+' || u == '(' || u == ')';
+        if (!plain)
+            c = QLatin1Char('_');
+    }
+    return out;
+}
+
+} // namespace
+
+const zlNetQuad* zlNetScene::activeQuad(int id, zlSearchForm form) const
+{
+    if (!netSet)
+        return nullptr;
+    for (int i = 0; i < netSet->order.size(); ++i) {
+        const zlCalcNet* net = netSet->netInOrder(i);
+        if (!net || (!net->active && multiNetMode != 1))
+            continue;
+        if (form == zlSEARCH_INDEXED) {
+            if (const zlNetQuad* q = net->quadById(id))
+                return q;
+        } else {
+            for (const auto& q : net->quads)
+                if (q->id == id)
+                    return q.get();
+        }
+    }
+    return nullptr;
+}
+
+QVector<int> zlNetScene::partNodes(int part, zlSearchForm form) const
+{
+    QVector<int> list;
+    for (int s = 0; s < nodes.size(); ++s) {
+        const zlNetNode& n = nodes.at(s);
+        if (n.partIndex != part)
+            continue;
+        bool take = n.complexNodes.isEmpty();
+        for (int c : n.complexNodes) {
+            if (take)
+                break;
+            const zlCalcNet* net = c >= 0 && c < complexNodes.size() ? complexNodes.at(c).net : nullptr;
+            take = net && (net->active || net->index == 0);
+        }
+        // Scene order visits each node once, so the indexed form needs no membership test.
+        if (take && (form == zlSEARCH_INDEXED || !list.contains(s)))
+            list.append(s);
+    }
+    return list;
+}
+
+bool zlNetScene::exportNet(const QString& fileName, zlSearchForm form) const
+{
+    const QString base = fileName.left(fileName.size() - 4);
+    for (int i = 0; i < project.partCount; ++i) {
+        const QString group = i < groups.size() && groups.at(i) ? groups.at(i)->name : partName(i);
+        const QString name = base + QLatin1Char('_') + fileSafe(group) + QLatin1String(".net");
+        QFile file(name);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            zlSetErrorFileName(name);
+            return false;
+        }
+        file.write(QByteArray("offset = 0.0   0.0   0.0") + kEol + "scale = 1" + kEol + "NumNets = 1" + kEol);
+        file.close();
+        writeNetPart(name, i, form);
+    }
+    return true;
+}
+
+bool zlNetScene::writeNetPart(const QString& fileName, int part, zlSearchForm form) const
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        zlSetErrorFileName(fileName);
+        return false;
+    }
+    const QVector<int> list = partNodes(part, form);
+    QHash<int, int> local;
+    if (form == zlSEARCH_INDEXED) {
+        local.reserve(list.size());
+        for (int k = 0; k < list.size(); ++k)
+            local.insert(list.at(k), k);
+    }
+    auto localNumber = [&](int s) {
+        if (s < 0)
+            return -1;
+        return form == zlSEARCH_INDEXED ? local.value(s, -1) : int(list.indexOf(s));
+    };
+
+    QByteArray out;
+    out += kEol;
+    out += "NumNodes = " + QByteArray::number(list.size()) + kEol;
+    out += QByteArray("  NodeCoordinates and properties:") + kEol;
+    out += QByteArray("x y z  +   Ux Uy Uz /  Fx Fy Fz  +   Rx Ry Rz") + kEol;
+    for (int s : list) {
+        const zlNetNode& n = node(s);
+        const float g[6] = {n.position.x,     n.position.y,     n.position.z,
+                            n.displacement.x, n.displacement.y, n.displacement.z};
+        const float e[6] = {-10.0f * n.fixtureForce.x, -10.0f * n.fixtureForce.y, -10.0f * n.fixtureForce.z,
+                            -n.reactionForce.x,        -n.reactionForce.y,        -n.reactionForce.z};
+        for (int k = 0; k < 6; ++k)
+            out += (k > 0 ? "   " : "") + QByteArray::number(g[k], 'g', 6);
+        for (int k = 0; k < 6; ++k)
+            out += "   " + QByteArray::number(e[k] == 0.0f ? 0.0f : e[k], 'e', 7); // no negative zero
+        out += kEol;
+    }
+    const zlCalcNet* baseNet = netSet ? netSet->baseNet.get() : nullptr;
+    int count = 0;
+    if (baseNet)
+        for (const auto& q : baseNet->quads)
+            count += q->partIndex == part ? 1 : 0;
+    out += " NumPolys  " + QByteArray::number(count) + kEol;
+    if (baseNet) {
+        for (const auto& baseQuad : baseNet->quads) {
+            if (baseQuad->partIndex != part)
+                continue;
+            const zlNetQuad* replacement = activeQuad(baseQuad->id, form);
+            const zlNetQuad& q = replacement ? *replacement : *baseQuad;
+            out += " NumNodesRed  " + QByteArray::number(q.rows) + kEol;
+            out += " NumNodesBlue  " + QByteArray::number(q.columns) + kEol;
+            const int cells = q.rows * q.columns;
+            for (int k = 0; k < cells; ++k)
+                out += QByteArray::number(localNumber(q.nodes.value(k, -1))) + kEol;
+        }
+    }
+    file.write(out);
+    return true;
+}
