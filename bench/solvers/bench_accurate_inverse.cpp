@@ -75,6 +75,10 @@ void sizes(benchmark::internal::Benchmark* b)
     for (int threads : {1, 3})
         for (int n : {200, 500, 1000})
             b->Args({n, threads});
+    // The sizes of the plate problems' relative builds, on one and eight threads.
+    for (int threads : {1, 8})
+        for (int n : {2000, 4000})
+            b->Args({n, threads});
     b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 

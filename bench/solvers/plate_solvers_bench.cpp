@@ -43,14 +43,14 @@ int main(int argc, char** argv)
     const QStringList methods = QString::fromLatin1(argv[3]).split(',');
     for (int i = 4; i < argc; ++i)
         args.sizes.push_back(std::atoi(argv[i]));
-    zlThreadCountScope threads(args.threads);
-
     bool relative = false;
     for (const QString& m : methods)
         relative = relative || m.endsWith("_rel");
 
     for (int n : args.sizes) {
+        // The problem is generated on every processor; the methods run on the given count.
         zlContactSet set = zlMakePlateSet(zlPlateSpecOfSize(n, 7000 + n), true, relative);
+        zlThreadCountScope threads(args.threads);
         zlQuadraticProblem& dual = *set.dual;
         zlQuadraticProblem& primal = *set.primal;
         n = dual.size;
