@@ -27,6 +27,7 @@
 #include <vector>
 
 class QIODevice;
+class QImage;
 class zlCalcNet;
 class zlCalcNetSet;
 class zlCalculation;
@@ -317,6 +318,21 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     void setPartLineWidth(float width);
     // The diagonal of the model box that sizes every glyph; 0 for an empty box.
     float modelDiagonal() const;
+
+    // --- Picking and screenshots (scene/scene_picking.cpp, scene/screenshots.cpp) ---
+    // The first fixture of the current stage whose glyph the ray hits (index 10000 + its
+    // position in the stage), else the hole of the nearest of the first 16 hole-glyph hits.
+    bool pickFixture(const zlV3d& origin, const zlV3d& direction, int32_t& index) override;
+    // The screenshot file for a sample: base name without ".bin" + "_scrsht" + number + ".png"
+    // in folder + "/screenshots/" (made when missing); the number is the count of PNG files
+    // there, raised to the first one that names no file.
+    static QString screenshotFileName(const QString& folder, const QString& baseName);
+    // The view's picture with the legend and the shown labels painted in, saved under a name
+    // from the base name or, without one, from the save dialog. False (reported) when the
+    // picture cannot be taken or written; false, silently, when the dialog is cancelled.
+    bool saveScreenshot(const QString& folder, const QString& baseName);
+    // The frame with the legend and the shown labels painted in.
+    QImage screenshotImage(const QImage& frame) const;
 
     // --- Result textures and balls (scene/part_textures.cpp, scene/result_balls.cpp) ---
     // Recolours the junction mesh of the part slot by the shown result; false, doing nothing,
