@@ -196,6 +196,28 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // The point of the quadrangle at (u, v), bilinear in its corner nodes.
     zlV3d quadPoint(const zlNetQuad& quad, float u, float v) const;
 
+    // --- Saving (scene/project_save.cpp) ---
+    // Mode 0 saves in place under the project's side-file names, mode 1 saves as: copies the
+    // input files and part models into the new folder and names the side files after the new
+    // project. Every file is written under a temporary name and renamed into place when all
+    // are complete, the project file last. 0, or 12 with the failing file registered (nothing
+    // of the previous save changed; a save as also stops when a file of an input's name that
+    // is not that input is in the way, and before it would write over an input).
+    int saveProject(const QString& path, int mode);
+    // The base name and the installed-fixtures, fastener map, links and stage file names of a
+    // save as to path.
+    QStringList saveAsSideFileNames(const QString& path) const;
+    // Grid, net structure and initial-gap files, rigidity, 3D rigidity, body (relative mode),
+    // flexibility and monitor matrix files, in this order.
+    QStringList projectInputFiles() const;
+    // Every part model and, for parts with lines, its ".lef" file.
+    QStringList partModelFiles() const;
+    // Copies into the folder under their own names; a target that already holds the same
+    // bytes is kept. False, with the name registered, for a missing source, a target holding
+    // another file, or a failed copy; then nothing is copied when the target check failed.
+    bool copyProjectFiles(const QString& folder) const;
+    bool copyPartModels(const QString& folder) const;
+
     // --- Fixtures of the current stage and holes ---
     // The current stage; null when the index names none.
     zlStage* currentStageObject() const;
@@ -525,6 +547,19 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // numbers; no target is changed then. With a staged set the copies are only staged there.
     bool writeInitGapDat(const QString& folder, const QString& name, zlStagedFiles* staged = nullptr,
                          zlSearchForm form = zlSEARCH_INDEXED);
+
+    // --- Fastenings from hole lists and fastening commands (scene/fastening_files.cpp) ---
+    // Fills the listed holes (indices split at ";", ",", blanks, tabs and line breaks) with
+    // their default fasteners in file order, replacing a fixture already there and computing
+    // after each one. False when the file cannot be read, the default-fastener table stays
+    // incomplete after its dialog (nothing installed), or a default fastener is not in the
+    // library (the holes before it stay filled).
+    bool loadFastenings(const QString& fileName);
+    // Installs the library entry into (or removes the fixtures from) every hole of the part
+    // with one of the names; the number of holes changed. Problems are logged (logged then
+    // true); a missing entry gives 0 without a line. The first argument is not used.
+    int runFastCommand(const zlThroughConnectionTerm* term, int part, const QStringList& holeNames,
+                       const QString& entryName, bool remove, bool& logged);
 
     // --- Gap sample files and initial-gap folders (scene/gap_samples.cpp) ---
     // The sample file of the initial (or computed) gaps of every pair; false, the file renamed

@@ -1,0 +1,227 @@
+// Saving a project in place or under a new name. Every file of a save is written under a
+// temporary name beside its target and renamed into place only when all are complete, the
+// project file last; a save as copies the project's input files first and never writes over
+// one of them.
+#include "foundation/log.h"
+#include "foundation/message_tables.h"
+#include "scene/net_scene.h"
+#include "scene/staged_files.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace
+{
+
+QString folderOf(const QString& path)
+{
+    return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString fileNameOf(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// Whether two names reach the same file (both existing) or are the same absolute path.
+bool sameFile(const QString& a, const QString& b)
+{
+    const QFileInfo fa(a);
+    const QFileInfo fb(b);
+    if (fa.exists() && fb.exists())
+        return fa.canonicalFilePath() == fb.canonicalFilePath();
+    return fa.absoluteFilePath() == fb.absoluteFilePath();
+}
+
+bool sameBytes(const QString& a, const QString& b)
+{
+    QFile fa(a);
+    QFile fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+        return false;
+    while (!fa.atEnd()) {
+        const QByteArray x = fa.read(1 << 20);
+        if (x != fb.read(x.size()))
+            return false;
+    }
+    return true;
+}
+
+// The (source, target) pairs of copying the sources into the folder under their own names.
+QList<QPair<QString, QString>> copyPlan(const QStringList& sources, const QString& folder)
+{
+    QList<QPair<QString, QString>> plan;
+    for (const QString& s : sources)
+        if (!fileNameOf(s).isEmpty())
+            plan.append(qMakePair(s, folder + fileNameOf(s)));
+    return plan;
+}
+
+// A target that is the source, or already holds the same bytes, needs no copy; one holding
+// another file stops the save before anything is written. Then the copies, none replacing a
+// file. False with the failing name registered.
+bool copyFiles(const QList<QPair<QString, QString>>& plan)
+{
+    for (const auto& item : plan) {
+        if (!QFileInfo::exists(item.first)) {
+            zlSetErrorFileName(item.first);
+            return false;
+        }
+        if (QFileInfo::exists(item.second) && !sameFile(item.first, item.second) &&
+            !sameBytes(item.first, item.second)) {
+            zlSetErrorFileName(item.second);
+            return false;
+        }
+    }
+    for (const auto& item : plan) {
+        if (QFileInfo::exists(item.second))
+            continue;
+        if (!QFile::copy(item.first, item.second) || !sameBytes(item.first, item.second)) {
+            zlSetErrorFileName(item.second);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+QStringList zlNetScene::saveAsSideFileNames(const QString& path) const
+{
+    const QString folder = folderOf(path);
+    const QString fileName = fileNameOf(path);
+    const QString base = fileName.left(qMax(0, fileName.size() - 4));
+    return {base, folder + base + QStringLiteral("_fixinst.dat"),
+            folder + base + QStringLiteral("_fastmap.dat"), folder + base + QStringLiteral("_fasthole.dat"),
+            folder + base + QStringLiteral("_stages.bin")};
+}
+
+QStringList zlNetScene::projectInputFiles() const
+{
+    const zlProjectDescription& d = project;
+    QStringList files;
+    files.append(d.coordinateGridFile);
+    for (int i = 0; i < d.netCount; ++i) {
+        files.append(d.netStructureFiles.value(i));
+        files.append(d.initialGapFiles.value(i));
+    }
+    files += d.rigidityMatrixFiles;
+    files += d.rigidityMatrix3DFiles;
+    if (!d.absoluteDisplacements)
+        files += d.bodyMatrixFiles;
+    files += d.netFlexFiles;
+    files += d.monitorMatrixFiles;
+    return files;
+}
+
+QStringList zlNetScene::partModelFiles() const
+{
+    QStringList files;
+    for (int i = 0; i < project.partCount; ++i) {
+        const QString& model = project.partPaths[i];
+        files.append(model);
+        const zlPartGroup* group = groups.value(i);
+        if (group && group->hasLines && !model.isEmpty()) {
+            QString lines = model;
+            lines.replace(QStringLiteral(".stl"), QStringLiteral(".lef"));
+            files.append(lines);
+        }
+    }
+    return files;
+}
+
+bool zlNetScene::copyProjectFiles(const QString& folder) const
+{
+    return copyFiles(copyPlan(projectInputFiles(), folder));
+}
+
+bool zlNetScene::copyPartModels(const QString& folder) const
+{
+    return copyFiles(copyPlan(partModelFiles(), folder));
+}
+
+int zlNetScene::saveProject(const QString& path, int mode)
+{
+    const QString folder = folderOf(path);
+    const QString base = fileNameOf(path).left(qMax(0, fileNameOf(path).size() - 4));
+    zlLog& log = zlProgramLog();
+    zlStagedFiles staged;
+    auto fail = [&](const QString& name, const QString& text) {
+        staged.discard();
+        log.writeLine(text + QStringLiteral("\r\n"));
+        zlSetErrorFileName(name);
+        return 12;
+    };
+
+    QStringList names;
+    QString libraryFile;
+    if (mode == 1) {
+        names = saveAsSideFileNames(path);
+        libraryFile = folder + QStringLiteral("fixlib.dat");
+        if (!copyProjectFiles(folder) || !copyPartModels(folder))
+            return fail(zlErrorFileName(),
+                        QStringLiteral("An error occurred during copying the project files: ") +
+                            zlErrorFileName());
+    } else {
+        // Names the project has not got yet are the ones a save as would choose.
+        const QStringList defaults = saveAsSideFileNames(path);
+        const QString& pathBase = path.left(qMax(0, path.size() - 4));
+        const QString fixtures =
+            project.fixtureInstalledFile.isEmpty() ? defaults.at(1) : project.fixtureInstalledFile;
+        const QString map = project.fasteningMapFile.isEmpty() ? defaults.at(2) : project.fasteningMapFile;
+        const QString links = project.fastenerHoleLinksFile.isEmpty()
+                                  ? pathBase + QStringLiteral("_fastHole.dat")
+                                  : project.fastenerHoleLinksFile;
+        const QString stageFile = project.operationStagesFile.isEmpty()
+                                      ? pathBase + QStringLiteral("_stages.bin")
+                                      : project.operationStagesFile;
+        names = QStringList{base, fixtures, map, links, stageFile};
+        libraryFile = folderOf(fixtures) + QStringLiteral("fixlib.dat");
+    }
+
+    // A save as writes none of its files over an input of the project.
+    if (mode == 1) {
+        const QStringList inputs = projectInputFiles() + partModelFiles();
+        QStringList targets = names.mid(1);
+        targets << libraryFile << path;
+        for (int i = 0; i < netCount(); ++i)
+            targets << folder + base + QStringLiteral("_initgap") + QString::number(i) +
+                           QStringLiteral(".dat");
+        for (const QString& target : qAsConst(targets))
+            for (const QString& input : inputs)
+                if (!fileNameOf(input).isEmpty() && QFileInfo::exists(input) && sameFile(input, target))
+                    return fail(target, QStringLiteral("Save as would write over the input file ") + target);
+    }
+
+    if (!writeFixtures(staged.stage(names.at(1))))
+        return fail(names.at(1), QStringLiteral("An error occurred during writing installed fixtures"));
+    if (writeFasteningMap(staged.stage(names.at(2))) != 0)
+        return fail(names.at(2), QStringLiteral("An error occurred during writing fastener map"));
+    if (writeFastHoleLinks(path, staged.stage(names.at(3))) != 0)
+        return fail(names.at(3), QStringLiteral("An error occurred during writing fastener-hole links"));
+    if (!fastenerLibrary.save(staged.stage(libraryFile)))
+        return fail(libraryFile, QStringLiteral("An error occurred during writing fixture library"));
+    if (!writeInitGapDat(folder, base, &staged))
+        return fail(folder + base,
+                    QStringLiteral("An error occurred during writing gap fields for all nets"));
+    if (!writeStages(staged.stage(names.at(4))))
+        return fail(names.at(4), QStringLiteral("An error occurred during writing stages"));
+    if (writeProjectFile(staged.stage(path), names) != 0)
+        return fail(path, QStringLiteral("An error occurred during writing the project file"));
+    if (!staged.commit(path))
+        return fail(staged.failedTarget(),
+                    QStringLiteral("An error occurred during replacing the project files: ") +
+                        staged.failedTarget());
+
+    if (mode == 1) {
+        for (int i = 0; i < project.partCount; ++i)
+            if (!project.partPaths[i].isEmpty())
+                project.partPaths[i] = folder + fileNameOf(project.partPaths[i]);
+    } else {
+        project.fixtureInstalledFile = names.at(1);
+        project.fasteningMapFile = names.at(2);
+        project.fastenerHoleLinksFile = names.at(3);
+        project.operationStagesFile = names.at(4);
+    }
+    return 0;
+}

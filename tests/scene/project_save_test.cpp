@@ -1,0 +1,241 @@
+// Saving a generated two-plate project in place and under a new name, then opening it again:
+// the same holes, fixtures, stages, links, gaps and project lists; the input files untouched;
+// a save failing part-way changes nothing of the previous save.
+#include "calc/calc_net.h"
+#include "calc/calc_net_set.h"
+#include "calc/fixture_terms.h"
+#include "calc/stage.h"
+#include "examples/example_project.h"
+#include "foundation/log.h"
+#include "foundation/message_tables.h"
+#include "scene/net_scene.h"
+#include "scripted_host.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace
+{
+
+QMap<QString, QByteArray> snapshot(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), zlReadFileBytes(path));
+    }
+    return files;
+}
+
+QString fileName(const QString& path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+// What a save must keep, in comparable form.
+QStringList sceneState(const zlNetScene& s)
+{
+    QStringList out;
+    for (const zlHoleTerm* h : s.holes) {
+        QString line =
+            QStringLiteral("hole %1 %2 %3").arg(h->name).arg(double(h->size)).arg(h->defaultFastenerName());
+        for (int k = 0; k < h->partIndices.size(); ++k)
+            line += QStringLiteral(" %1@%2,%3,%4")
+                        .arg(h->partIndices[k])
+                        .arg(double(h->startPositions[k].x))
+                        .arg(double(h->startPositions[k].y))
+                        .arg(double(h->startPositions[k].z));
+        out << line;
+    }
+    for (const zlStage* st : s.stages) {
+        out << QStringLiteral("stage ") + st->name;
+        for (const zlThroughConnectionTerm* t : st->terms()) {
+            const auto* f = dynamic_cast<const zlFixtureTerm*>(t);
+            out << QStringLiteral("  term %1 %2 %3").arg(t->type).arg(t->name).arg(f ? f->holeIndex : -9);
+        }
+    }
+    out << QStringLiteral("current %1").arg(s.currentStage);
+    for (const zlFastenerHoleLink& e : s.defaultFasteners)
+        out << QStringLiteral("link %1 %2").arg(double(e.diameter)).arg(e.fastenerName);
+    for (const zlComplexNode& c : s.complexNodes)
+        for (const zlComplexNodePair& p : c.pairs)
+            out << QStringLiteral("gap %1 %2 %3 %4")
+                       .arg(s.node(p.nodeA).id)
+                       .arg(s.node(p.nodeB).id)
+                       .arg(double(p.initialGap))
+                       .arg(c.net ? c.net->index : -1);
+    const zlProjectDescription& d = s.project;
+    for (int i = 0; i < d.partCount; ++i)
+        out << QStringLiteral("part ") + d.partNames[i] + " " + fileName(d.partPaths[i]);
+    auto names = [&](const char* key, const QStringList& list) {
+        QStringList n;
+        for (const QString& f : list)
+            n << fileName(f);
+        out << QString::fromLatin1(key) + " " + n.join(',');
+    };
+    names("structure", d.netStructureFiles);
+    names("rigidity", d.rigidityMatrixFiles);
+    names("rigidity3D", d.rigidityMatrix3DFiles);
+    names("body", d.bodyMatrixFiles);
+    names("flex", d.netFlexFiles);
+    names("monitor", d.monitorMatrixFiles);
+    out << QStringLiteral("nets %1 absolute %2").arg(d.netCount).arg(d.absoluteDisplacements);
+    return out;
+}
+
+class SaveProject : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        host.folder = dir.path();
+        zlProgramLog().startFile(logDir.path());
+        zlSetErrorFileName(QString());
+        options.gridSize = 3;
+        options.twoNets = true;
+        options.monitor = true;
+        QDir().mkpath(dir.filePath("project"));
+        ASSERT_TRUE(zlWriteExampleProject(options, dir.filePath("project")));
+        path = zlExampleProjectPath(options, dir.filePath("project"));
+        ASSERT_EQ(open(path), 0);
+    }
+    void TearDown() override { zlProgramLog().reset(); }
+
+    int open(const QString& p)
+    {
+        scene = std::make_unique<zlNetScene>();
+        const int status = scene->openProject(p);
+        // The main window loads the project's fastening library after opening.
+        scene->fastenerLibrary.load(p.left(p.lastIndexOf('/') + 1) + "fixlib.dat");
+        return status;
+    }
+    // Changes a save has to carry: a gap, a removed fastener, a second stage.
+    void change()
+    {
+        scene->complexNodes.update(0, [](zlComplexNode& c) { c.pairs[0].initialGap = 0.875f; });
+        ASSERT_TRUE(scene->removeFixtureAt(0, false));
+        scene->addStage(QStringLiteral("Second"));
+        scene->setCurrentStage(0);
+    }
+    QString logText() const { return QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName())); }
+
+    zlScriptedHost host;
+    QTemporaryDir dir;
+    QTemporaryDir logDir;
+    zlExampleOptions options;
+    QString path;
+    std::unique_ptr<zlNetScene> scene;
+};
+
+} // namespace
+
+TEST_F(SaveProject, SaveInPlaceReopensTheSameScene)
+{
+    change();
+    const QStringList state = sceneState(*scene);
+    ASSERT_EQ(scene->saveProject(path, 0), 0);
+    ASSERT_EQ(open(path), 0);
+    EXPECT_EQ(sceneState(*scene), state);
+    EXPECT_TRUE(state.contains(QStringLiteral("stage Second")));
+    EXPECT_EQ(scene->complexNodes.at(0).pairs.at(0).initialGap, 0.875f);
+    for (const QString& name : QDir(dir.filePath("project")).entryList(QDir::Files))
+        EXPECT_FALSE(name.endsWith(".zltmp")) << name.toStdString();
+}
+
+TEST_F(SaveProject, SaveAsIntoANewFolderCopiesTheInputsAndReopens)
+{
+    change();
+    const QStringList state = sceneState(*scene);
+    const QMap<QString, QByteArray> inputs = snapshot(dir.filePath("project"));
+    QDir().mkpath(dir.filePath("copy"));
+    const QString target = dir.filePath("copy/renamed.zlt");
+    ASSERT_EQ(scene->saveProject(target, 1), 0);
+    EXPECT_EQ(snapshot(dir.filePath("project")), inputs);
+    EXPECT_EQ(scene->project.partPaths[0], dir.filePath("copy/plate0.stl"));
+    // The side-file members keep the old names.
+    EXPECT_EQ(fileName(scene->project.fixtureInstalledFile), QStringLiteral("example_fixinst.dat"));
+    const QStringList written = QDir(dir.filePath("copy")).entryList(QDir::Files);
+    for (const char* name :
+         {"renamed.zlt", "renamed_fixinst.dat", "renamed_fastmap.dat", "renamed_fasthole.dat",
+          "renamed_stages.bin", "renamed_initgap0.dat", "renamed_initgap1.dat", "fixlib.dat", "plate0.stl",
+          "plate1.stl", "example_netstruct0.txt", "rigidity_part0.bnr", "example_monitor1.txt"})
+        EXPECT_TRUE(written.contains(QString::fromLatin1(name))) << name;
+
+    ASSERT_EQ(open(target), 0);
+    EXPECT_EQ(sceneState(*scene), state);
+    // A save in place of the copy writes its files under its own names.
+    ASSERT_EQ(scene->saveProject(target, 0), 0);
+    EXPECT_EQ(snapshot(dir.filePath("project")), inputs);
+}
+
+TEST_F(SaveProject, SaveAsIntoItsOwnFolderCopiesNothing)
+{
+    const QMap<QString, QByteArray> before = snapshot(dir.filePath("project"));
+    const QString partPath = scene->project.partPaths[1];
+    const QString target = dir.filePath("project/other.zlt");
+    ASSERT_EQ(scene->saveProject(target, 1), 0);
+    EXPECT_EQ(scene->project.partPaths[1], partPath);
+    const QMap<QString, QByteArray> after = snapshot(dir.filePath("project"));
+    for (auto it = before.begin(); it != before.end(); ++it)
+        EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
+    QStringList added;
+    for (const QString& name : after.keys())
+        if (!before.contains(name))
+            added << name;
+    EXPECT_EQ(added, QStringList({"other.zlt", "other_fasthole.dat", "other_fastmap.dat", "other_fixinst.dat",
+                                  "other_initgap0.dat", "other_initgap1.dat", "other_stages.bin"}));
+    const QStringList state = sceneState(*scene);
+    ASSERT_EQ(open(target), 0);
+    EXPECT_EQ(sceneState(*scene), state);
+}
+
+TEST_F(SaveProject, FailurePartWayLeavesThePreviousSave)
+{
+    ASSERT_EQ(scene->saveProject(path, 0), 0);
+    change();
+    const QMap<QString, QByteArray> before = snapshot(dir.filePath("project"));
+    // The stage file, written late in the save, cannot be created.
+    const QString stageFile = scene->project.operationStagesFile;
+    ASSERT_FALSE(stageFile.isEmpty());
+    ASSERT_TRUE(QDir().mkpath(stageFile + ".zltmp"));
+    EXPECT_EQ(scene->saveProject(path, 0), 12);
+    EXPECT_EQ(zlErrorFileName(), stageFile);
+    EXPECT_TRUE(logText().contains(QStringLiteral("An error occurred during writing stages\r\n")));
+    QDir(stageFile + ".zltmp").removeRecursively();
+    EXPECT_EQ(snapshot(dir.filePath("project")), before);
+
+    // An unreadable initial-gap source fails the gap copies after other files were staged.
+    QFile::rename(scene->project.initialGapFiles[1], scene->project.initialGapFiles[1] + ".away");
+    const QMap<QString, QByteArray> withoutGap = snapshot(dir.filePath("project"));
+    EXPECT_EQ(scene->saveProject(path, 0), 12);
+    EXPECT_TRUE(
+        logText().contains(QStringLiteral("An error occurred during writing gap fields for all nets\r\n")));
+    EXPECT_EQ(snapshot(dir.filePath("project")), withoutGap);
+}
+
+TEST_F(SaveProject, SaveAsStopsAtAnotherFileOfAnInputsName)
+{
+    QDir().mkpath(dir.filePath("copy"));
+    zlWriteFileBytes(dir.filePath("copy/rigidity_part1.bnr"), "another file");
+    const QString partPath = scene->project.partPaths[0];
+    EXPECT_EQ(scene->saveProject(dir.filePath("copy/renamed.zlt"), 1), 12);
+    EXPECT_EQ(zlErrorFileName(), dir.filePath("copy/rigidity_part1.bnr"));
+    EXPECT_EQ(QDir(dir.filePath("copy")).entryList(QDir::Files), QStringList({"rigidity_part1.bnr"}));
+    EXPECT_EQ(zlReadFileBytes(dir.filePath("copy/rigidity_part1.bnr")), QByteArray("another file"));
+    EXPECT_EQ(scene->project.partPaths[0], partPath);
+
+    // Under the name of one of its inputs: nothing is written over it.
+    const QMap<QString, QByteArray> before = snapshot(dir.filePath("project"));
+    EXPECT_EQ(scene->saveProject(dir.filePath("project/example.zlt"), 1), 12);
+    EXPECT_EQ(snapshot(dir.filePath("project")), before);
+}
