@@ -7,10 +7,10 @@
 #include "calc/gravity_matrix.h"
 #include "calc/net_quad.h"
 #include "calc/search_form.h"
+#include "fem/node_weights.h"
 #include "foundation/complex_node.h"
 #include "foundation/kd_forest.h"
 #include "foundation/net_node.h"
-#include "fem/node_weights.h"
 
 #include <QHash>
 #include <QString>
@@ -98,6 +98,8 @@ class zlCalcNet : public zlNetComplexNodes
     // Takes ownership.
     void appendQuad(zlNetQuad* quad);
     void appendLinkedQuadId(int id) { linkedQuadIds.append(id); }
+    // Positions in quads of the part's quadrangles, ascending.
+    QVector<int> quadIndicesOfPart(int part) const;
     // The first quadrangle of the net with the id; null when none.
     const zlNetQuad* quadById(int id) const;
     // Whether a quadrangle on the link-5 or link-6 chain from quad lies on one of the parts.
@@ -133,18 +135,19 @@ class zlCalcNet : public zlNetComplexNodes
     // the loads (sign s) are added to the nodes as a side effect. Empty when none.
     zlNodeWeights fixtureWeights(const zlThroughConnectionTerm& term, int part, const zlV3d& p, float s);
     // The same with the single nearest node of the part (weight 1).
-    zlNodeWeights fixtureWeightsNearest(const zlThroughConnectionTerm& term, int part, const zlV3d& p, float s);
+    zlNodeWeights fixtureWeightsNearest(const zlThroughConnectionTerm& term, int part, const zlV3d& p,
+                                        float s);
     // Nodes a and b with weights by the position of p on their segment (split: by the ratio of
     // the distances); empty, nothing applied, when p is off the segment.
     zlNodeWeights edgeWeights(int a, int b, const zlV3d& force, const zlV3d& p, float s, int otherPart,
                               const zlV3d& direction, bool split);
     // The first of the four grid cells around node a of the quadrangle that yields nodes.
-    zlNodeWeights cellWeightsAroundNode(const zlNetQuad& quad, int a, const zlV3d& p, const zlV3d& force, float s,
-                                        int otherPart, int subArea, const zlV3d& direction);
+    zlNodeWeights cellWeightsAroundNode(const zlNetQuad& quad, int a, const zlV3d& p, const zlV3d& force,
+                                        float s, int otherPart, int subArea, const zlV3d& direction);
     // The nodes of one grid cell (corners in cell order) that carry the sub-area, with bilinear
     // weights (those of the other corners shared among them), multiplied by s.
-    zlNodeWeights cellWeights(const zlV3d& p, const zlV3d& force, const int corners[4], float s, int otherPart,
-                              int subArea, const zlV3d& direction);
+    zlNodeWeights cellWeights(const zlV3d& p, const zlV3d& force, const int corners[4], float s,
+                              int otherPart, int subArea, const zlV3d& direction);
 
     int32_t index = 0;
     bool active = false;
@@ -164,6 +167,14 @@ class zlCalcNet : public zlNetComplexNodes
     QVector<float> holeForceSums;
     QVector<float> holeForceMaxima;
     QVector<int32_t> holeForceRuns;
+
+    // --- Gap and tangential displacement collectors (calc/gap_collectors.cpp) ---
+    // Appends the computed gap of every pair (of the selected sub-areas) none of whose nodes
+    // is on the excluded part.
+    void collectGaps(QVector<float>& gaps, int excludedPart) const;
+    // Both lists emptied, then the computed gap of every pair whose nodes both have a part and,
+    // in the 3D form at a 3D first node, the largest slip of the pair's complex node.
+    void collectGapsAndTangentialDisplacements(QVector<float>& gaps, QVector<float>& slips) const;
 
   private:
     static uint64_t key(int part, int id)

@@ -291,6 +291,15 @@ void zlCalcNet::appendQuad(zlNetQuad* quad)
     quads.emplace_back(quad);
 }
 
+QVector<int> zlCalcNet::quadIndicesOfPart(int part) const
+{
+    QVector<int> list;
+    for (size_t i = 0; i < quads.size(); ++i)
+        if (quads[i]->partIndex == part)
+            list.append(static_cast<int>(i));
+    return list;
+}
+
 const zlNetQuad* zlCalcNet::quadById(int id) const
 {
     if (m_quadIdCount != quads.size()) {

@@ -14,6 +14,9 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
 
 namespace
 {
@@ -75,6 +78,116 @@ bool zlPairGapIndex::find(int subAreaId, int idA, int idB, int& complexNode, int
     return true;
 }
 
+zlNodeRingSearch::zlNodeRingSearch(const zlNetScene& scene, const zlCalcNet& net, int part)
+{
+    const QVector<int> computation = net.computationNodeIndices(false);
+    std::vector<uint8_t> candidate(static_cast<size_t>(scene.nodes.size()), 0);
+    for (int s : computation)
+        if (s >= 0 && s < scene.nodes.size())
+            candidate[static_cast<size_t>(s)] = 1;
+    const QVector<int>& list = net.nodeIndices();
+    for (int i = 0; i < list.size(); ++i) {
+        const int s = list.at(i);
+        if (s < 0 || s >= scene.nodes.size() || !candidate[static_cast<size_t>(s)] ||
+            scene.node(s).partIndex != part)
+            continue;
+        candidate[static_cast<size_t>(s)] = 0; // a node listed twice counts once, where it comes first
+        m_items.push_back({scene.node(s).position, i, s});
+    }
+    if (m_items.empty())
+        return;
+    float hi[3] = {-3.4e38f, -3.4e38f, -3.4e38f};
+    for (int a = 0; a < 3; ++a)
+        m_min[a] = 3.4e38f;
+    for (const Item& it : m_items) {
+        const float v[3] = {it.position.x, it.position.y, it.position.z};
+        for (int a = 0; a < 3; ++a) {
+            m_min[a] = std::min(m_min[a], v[a]);
+            hi[a] = std::max(hi[a], v[a]);
+        }
+    }
+    const float extent = std::max(std::max(hi[0] - m_min[0], hi[1] - m_min[1]), hi[2] - m_min[2]);
+    const float perSide = std::ceil(std::sqrt(static_cast<float>(m_items.size())));
+    m_cell = extent > 0.0f ? extent / perSide : 1.0f;
+    for (int a = 0; a < 3; ++a)
+        m_count[a] = std::min(1 << 20, static_cast<int>((hi[a] - m_min[a]) / m_cell) + 1);
+    for (int i = 0; i < static_cast<int>(m_items.size()); ++i) {
+        const zlV3d& q = m_items[static_cast<size_t>(i)].position;
+        m_cells[cellKey(cellIndex(q.x, 0), cellIndex(q.y, 1), cellIndex(q.z, 2))].push_back(i);
+    }
+}
+
+int64_t zlNodeRingSearch::cellKey(int ix, int iy, int iz) const
+{
+    return (static_cast<int64_t>(ix) << 42) | (static_cast<int64_t>(iy) << 21) | static_cast<int64_t>(iz);
+}
+
+int zlNodeRingSearch::cellIndex(float v, int axis) const
+{
+    const float f = std::floor((v - m_min[axis]) / m_cell);
+    return static_cast<int>(std::max(0.0f, std::min(f, static_cast<float>(m_count[axis] - 1))));
+}
+
+QVector<int> zlNodeRingSearch::nearest(const zlV3d& p, int k) const
+{
+    QVector<int> result;
+    if (m_items.empty() || k <= 0)
+        return result;
+    // Cell of p, possibly outside the grid.
+    int c[3];
+    const float v[3] = {p.x, p.y, p.z};
+    for (int a = 0; a < 3; ++a) {
+        const float f = std::floor((v[a] - m_min[a]) / m_cell);
+        c[a] = static_cast<int>(std::max(-2e9f, std::min(f, 2e9f)));
+    }
+    int outside = 0; // rings before the first cell of the grid
+    for (int a = 0; a < 3; ++a)
+        outside = std::max(outside, std::max(-c[a], c[a] - (m_count[a] - 1)));
+    int lastRing = 0;
+    for (int a = 0; a < 3; ++a)
+        lastRing = std::max(lastRing, std::max(c[a], m_count[a] - 1 - c[a]));
+
+    struct Found {
+        float d;
+        int order;
+        int node;
+    };
+    std::vector<Found> found;
+    auto byDistance = [](const Found& a, const Found& b) {
+        return a.d < b.d || (a.d == b.d && a.order < b.order);
+    };
+    for (int r = outside; r <= lastRing; ++r) {
+        for (int ix = std::max(0, c[0] - r); ix <= std::min(m_count[0] - 1, c[0] + r); ++ix)
+            for (int iy = std::max(0, c[1] - r); iy <= std::min(m_count[1] - 1, c[1] + r); ++iy)
+                for (int iz = std::max(0, c[2] - r); iz <= std::min(m_count[2] - 1, c[2] + r); ++iz) {
+                    if (std::max(std::max(std::abs(ix - c[0]), std::abs(iy - c[1])), std::abs(iz - c[2])) !=
+                        r)
+                        continue;
+                    const auto cell = m_cells.find(cellKey(ix, iy, iz));
+                    if (cell == m_cells.end())
+                        continue;
+                    for (int i : cell->second) {
+                        const Item& it = m_items[static_cast<size_t>(i)];
+                        const float d = (it.position - p).length();
+                        if (d == d) // a NaN distance is never the nearest
+                            found.push_back({d, it.order, it.node});
+                    }
+                }
+        if (static_cast<int>(found.size()) >= k) {
+            std::nth_element(found.begin(), found.begin() + (k - 1), found.end(), byDistance);
+            // Cells beyond ring r lie at least r cells away; with a margin for rounding, no
+            // node there can be as near as the k-th found, nor tie with it.
+            const float bound = static_cast<float>(r) * m_cell * 0.999f;
+            if (found[static_cast<size_t>(k - 1)].d < bound)
+                break;
+        }
+    }
+    std::sort(found.begin(), found.end(), byDistance);
+    for (int i = 0; i < std::min(k, static_cast<int>(found.size())); ++i)
+        result.append(found[static_cast<size_t>(i)].node);
+    return result;
+}
+
 void zlSceneStgSampleWriter::interpolateInitialGap(zlNetScene& scene)
 {
     scene.interpolateInitialGap();
@@ -105,7 +218,7 @@ void zlNetScene::warnLinearInterpolation()
                                  QStringLiteral("There are no or not enough special stg points"));
 }
 
-void zlNetScene::interpolateInitialGap()
+void zlNetScene::interpolateInitialGap(zlSearchForm form)
 {
     auto isFixed = [this](int part) { return fixedParts.contains(part); };
     struct Remembered {
@@ -146,6 +259,27 @@ void zlNetScene::interpolateInitialGap()
     for (const Remembered& r : remembered)
         if (const zlCalcNet* net = complexNodes.at(r.complexNode).net)
             limit = std::max(limit, net->nodeCount());
+    // The nearest nodes of a search part, per net and part, for the indexed form.
+    std::map<std::pair<const zlCalcNet*, int>, std::unique_ptr<zlNodeRingSearch>> searches;
+    auto nearestWithGap = [&](const zlCalcNet* net, int count, const zlV3d& p, int part, int k) {
+        if (!net)
+            return QVector<int>();
+        if (form == zlSEARCH_LITERAL)
+            return net->nearestNodesWithGap(count, p, part, k);
+        auto& search = searches[std::make_pair(net, part)];
+        if (!search)
+            search = std::make_unique<zlNodeRingSearch>(*this, *net, part);
+        QVector<int> result;
+        for (int b : search->nearest(p, count + 1)) {
+            const int c = complexNodeOfNode(b, net->index);
+            if (c < 0)
+                continue;
+            const zlComplexNode& record = complexNodes.at(c);
+            if (k >= 0 && k < record.pairs.size() && record.pairs.at(k).initialGap != kUndefinedGap)
+                result.append(b);
+        }
+        return result;
+    };
     int n = 3;
     while (!remembered.empty()) {
         bool resolved = false;
@@ -167,7 +301,7 @@ void zlNetScene::interpolateInitialGap()
                 part = 0;
             }
             const zlV3d p = node(queryNode).position;
-            const QVector<int> near = net ? net->nearestNodesWithGap(n, p, part, k) : QVector<int>();
+            const QVector<int> near = nearestWithGap(net, n, p, part, k);
             if (near.size() < 3) {
                 ++i;
                 continue;

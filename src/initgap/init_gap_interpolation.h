@@ -2,11 +2,17 @@
 // a pair by its net, sub-area and node ids that the copies of the net gap files use.
 #pragma once
 
+#include "calc/search_form.h"
+#include "foundation/v3d.h"
 #include "initgap/stg_data_file.h"
+
+#include <QVector>
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
+class zlCalcNet;
 class zlNetScene;
 
 // The first pair of a net with given sub-area and node ids, as the scan over the net's
@@ -35,6 +41,31 @@ class zlPairGapIndex
         }
     };
     std::unordered_map<Key, std::pair<int, int>, KeyHash> m_first;
+};
+
+// The nodes of one part among a net's computation nodes, in cells of a uniform grid: the k
+// nearest to a point, nearest first and equally near ones in the net's node order, as k
+// repeated scans of the net for the nearest remaining node give them.
+class zlNodeRingSearch
+{
+  public:
+    zlNodeRingSearch(const zlNetScene& scene, const zlCalcNet& net, int part);
+    QVector<int> nearest(const zlV3d& p, int k) const;
+
+  private:
+    struct Item {
+        zlV3d position;
+        int order; // position in the net's node list
+        int node;  // scene index
+    };
+    int64_t cellKey(int ix, int iy, int iz) const;
+    int cellIndex(float v, int axis) const;
+
+    std::vector<Item> m_items;
+    std::unordered_map<int64_t, std::vector<int>> m_cells; // items per cell
+    float m_min[3] = {0, 0, 0};
+    float m_cell = 1.0f;
+    int m_count[3] = {1, 1, 1};
 };
 
 // What every sample of an stg data file becomes in a project: the initial gaps interpolated

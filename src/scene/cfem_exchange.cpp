@@ -231,7 +231,8 @@ int zlNetScene::runOutsideSolver(const QString& deckPath)
     return 0;
 }
 
-int zlNetScene::readF06(const QString& path, QVector<zlV3d>& translations, QVector<zlV3d>& rotations) const
+int zlNetScene::readF06(const QString& path, QVector<zlV3d>& translations, QVector<zlV3d>& rotations,
+                        zlSearchForm form) const
 {
     translations.clear();
     rotations.clear();
@@ -244,18 +245,44 @@ int zlNetScene::readF06(const QString& path, QVector<zlV3d>& translations, QVect
     const std::vector<int>& grids = cfemModel ? cfemModel->resultNodeIds : none;
     translations.fill(zlV3d(), int(grids.size()));
     rotations.fill(zlV3d(), int(grids.size()));
-    for (size_t k = 0; k < grids.size(); ++k) {
-        const QString key = QLatin1Char(' ') + QString::number(grids[k]) + QLatin1String("      G");
-        for (const QString& line : lines) {
-            if (!line.contains(key))
+    // Indexed: the first line of at least 8 fields that holds " <id>      G", by the id text in
+    // front of each "      G" of the line (a key needs a blank right before the id).
+    static const QString marker = QStringLiteral("      G");
+    QHash<QString, int> firstLine;
+    if (form == zlSEARCH_INDEXED) {
+        for (int i = 0; i < lines.size(); ++i) {
+            const QString& line = lines.at(i);
+            if (!line.contains(marker) || splitFields(line).size() < 8)
                 continue;
-            const QStringList f = splitFields(line);
-            if (f.size() < 8)
-                continue;
-            translations[int(k)] = zlV3d(f.at(2).toFloat(), f.at(3).toFloat(), f.at(4).toFloat());
-            rotations[int(k)] = zlV3d(f.at(5).toFloat(), f.at(6).toFloat(), f.at(7).toFloat());
-            break;
+            for (int q = line.indexOf(marker); q >= 0; q = line.indexOf(marker, q + 1)) {
+                int b = q;
+                while (b > 0 && line.at(b - 1).isDigit())
+                    --b;
+                if (b > 0 && line.at(b - 1) == QLatin1Char('-'))
+                    --b;
+                if (b == q || b == 0 || line.at(b - 1) != QLatin1Char(' '))
+                    continue;
+                const QString id = line.mid(b, q - b);
+                if (!firstLine.contains(id))
+                    firstLine.insert(id, i);
+            }
         }
+    }
+    for (size_t k = 0; k < grids.size(); ++k) {
+        int found = -1;
+        if (form == zlSEARCH_INDEXED) {
+            found = firstLine.value(QString::number(grids[k]), -1);
+        } else {
+            const QString key = QLatin1Char(' ') + QString::number(grids[k]) + marker;
+            for (int i = 0; i < lines.size() && found < 0; ++i)
+                if (lines.at(i).contains(key) && splitFields(lines.at(i)).size() >= 8)
+                    found = i;
+        }
+        if (found < 0)
+            continue;
+        const QStringList f = splitFields(lines.at(found));
+        translations[int(k)] = zlV3d(f.at(2).toFloat(), f.at(3).toFloat(), f.at(4).toFloat());
+        rotations[int(k)] = zlV3d(f.at(5).toFloat(), f.at(6).toFloat(), f.at(7).toFloat());
     }
     return 0;
 }

@@ -524,7 +524,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     int runOutsideSolver(const QString& deckPath);
     // Translations and rotations of the exchange model's result grids from the listing: 0, or
     // 104 when it cannot be opened.
-    int readF06(const QString& path, QVector<zlV3d>& translations, QVector<zlV3d>& rotations) const;
+    int readF06(const QString& path, QVector<zlV3d>& translations, QVector<zlV3d>& rotations,
+                zlSearchForm form = zlSEARCH_INDEXED) const;
     // "outCFEM.dat", "outGAP.dat" and the result path's file; false when one cannot be created.
     bool writeCfemResults(const QVector<zlV3d>& translations, const QVector<zlV3d>& rotations) const;
 
@@ -536,7 +537,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // the lookup cannot reach take the inverse-square mean of the three nearest nodes with a
     // gap (those that never find three keep -5000 and are logged). Copies the net gap files
     // into "BestFit/" beside the project and sets calculationNeeded.
-    void interpolateInitialGap();
+    // The literal form asks the net for the nearest nodes by repeated scans.
+    void interpolateInitialGap(zlSearchForm form = zlSEARCH_INDEXED);
     // The first pair of the net in the sub-area joining node ids a and b (in this order): its
     // initial gap and the normal displacements of its two nodes. A scan of the net.
     bool findPairInitialGap(int netIndex, int subAreaId, int a, int b, float& gap, double& normalA,

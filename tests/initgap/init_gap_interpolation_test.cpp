@@ -441,3 +441,79 @@ TEST(UpdateAfterFixtureChange, WithoutSetOfPartsOneAndTwoNothingChanges)
 }
 
 } // namespace
+
+namespace
+{
+
+// A seeded plate of contact points of parts 1 and 2 on a jittered grid with repeated
+// positions; the set covers the lower rows only, so the upper ones are filled.
+void buildPlate(GapNets& s, unsigned seed, int n)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> jitter(-0.2f, 0.2f);
+    s.scene.quadTolerance[0] = s.scene.quadTolerance[1] = s.scene.quadTolerance[2] = 0.05f;
+    auto& set = s.addSquareSet(1, 2, kRamp);
+    for (int k = 0; k < 4; ++k) {
+        zlStgPoint p = set.point(k);
+        p.x *= 0.25f * static_cast<float>(n);
+        p.y *= 0.15f * static_cast<float>(n);
+        set.setPoint(k, p);
+    }
+    int id = 1;
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c) {
+            // Every seventh point sits exactly on the previous one: ties in distance.
+            const bool twin = (r * n + c) % 7 == 3;
+            const float x = twin ? static_cast<float>(c - 1) : static_cast<float>(c) + jitter(rng);
+            const float y = twin ? static_cast<float>(r) : static_cast<float>(r) + jitter(rng);
+            const int a = s.addNode(1, id++, x, y);
+            const int b = s.addNode(2, id++, x, y + jitter(rng));
+            s.addComplexNode({a, b}, {0.0f});
+        }
+}
+
+TEST(InterpolateInitialGap, IndexedFillAgreesWithTheScans)
+{
+    for (unsigned seed : {1u, 2u, 3u}) {
+        {
+            GapNets indexed, literal;
+            for (GapNets* s : {&indexed, &literal}) {
+                buildPlate(*s, seed, 14);
+                if (seed == 3)
+                    s->scene.fixedParts = {2};
+            }
+            indexed.scene.interpolateInitialGap(zlSEARCH_INDEXED);
+            literal.scene.interpolateInitialGap(zlSEARCH_LITERAL);
+            int filled = 0;
+            for (int c = 0; c < indexed.scene.complexNodes.size(); ++c) {
+                ASSERT_EQ(indexed.pair(c).initialGap, literal.pair(c).initialGap) << seed << " " << c;
+                filled += indexed.pair(c).initialGap != -5000.0f ? 1 : 0;
+            }
+            EXPECT_EQ(filled, 14 * 14);
+        }
+    }
+}
+
+TEST(NodeRingSearch, NearestNodesAsTheRepeatedScanGivesThem)
+{
+    GapNets s;
+    buildPlate(s, 9, 12);
+    for (int c = 0; c < s.scene.complexNodes.size(); ++c)
+        s.scene.complexNodes.update(c, [](zlComplexNode& r) { r.pairs[0].initialGap = 1.0f; });
+    std::mt19937 rng(4);
+    std::uniform_real_distribution<float> coord(-5.0f, 17.0f);
+    for (int part : {1, 2}) {
+        const zlNodeRingSearch search(s.scene, *s.nets[0], part);
+        for (int q = 0; q < 200; ++q) {
+            // Some queries sit on nodes, some far outside the plate.
+            const zlV3d p =
+                q % 5 == 0 ? s.scene.node(q).position : zlV3d(coord(rng), coord(rng), q % 3 ? 0.0f : 4.0f);
+            for (int count : {0, 2, 3, 6}) {
+                EXPECT_EQ(search.nearest(p, count + 1), s.nets[0]->nearestNodesWithGap(count, p, part, 0))
+                    << part << " " << q << " " << count;
+            }
+        }
+    }
+}
+
+} // namespace

@@ -5,6 +5,7 @@
 #include "fem/bdf_model.h"
 #include "fem/cfem_model.h"
 #include "foundation/app_settings.h"
+#include "initgap/stg_point_set.h"
 #include "qt_print.h"
 #include "test_files.h"
 
@@ -185,6 +186,47 @@ TEST(CfemExchange, ListingReadBack)
     EXPECT_EQ(r, QVector<zlV3d>({zlV3d(-4, -5, -6), zlV3d(), zlV3d(6, 0, 0)}));
     EXPECT_EQ(s.scene.readF06(s.cfem + "/none.f06", t, r), 104);
     EXPECT_TRUE(t.isEmpty() && r.isEmpty());
+}
+
+TEST(CfemExchange, GapsComeFromTheFirstPointSet)
+{
+    // A point set whose quadrangles serve no point: every gap is the lookup's -5000.
+    CfemScene s;
+    ASSERT_EQ(s.scene.readCfem(s.project), -1);
+    s.scene.appendStencilRecord(new zlStgPointSet);
+    s.scene.appendStencilFlag();
+    ASSERT_TRUE(s.scene.writeCfemResults({}, {}));
+    EXPECT_EQ(zlReadFileBytes(s.cfem + "/outGAP.dat"), crlf("P1 -5000.000\nP2 -5000.000\n -5000.000\n"));
+    // Without listing values the points stay where they are.
+    EXPECT_EQ(zlReadFileBytes(s.cfem + "/out.txt"),
+              crlf("P1 0.000 0.000 1.000\nP2 5.000 0.000 1.000\n 10.000 0.000 1.000\n"));
+}
+
+TEST(CfemExchange, IndexedListingReadEqualsTheScan)
+{
+    CfemScene s;
+    ASSERT_EQ(s.scene.readCfem(s.project), -1);
+    s.scene.cfemModel->resultNodeIds = {102, 12, -5, 7, 101, 1102, 8, 9, 3};
+    // Ids glued to other digits, a minus sign, seven blanks, two markers on one line, a marker at
+    // the start, short lines before long ones, a later line of the same grid ("G" reads 0).
+    zlWriteFileBytes(s.cfem + "/x.f06", " 7      G 1 2 3 4 5\n"
+                                        "x1102      G 1 1 1 1 1 1\n"
+                                        " 012      G 1 2 3 4 5 6\n"
+                                        " -5      G 1 2 3 4 5 6\n"
+                                        " 8       G 1 2 3 4 5 6\n"
+                                        "      G 1 2 3 4 5 6 7\n"
+                                        " 9      G 3      G 7 7 7 7 7 7\n"
+                                        " 7      G 2 2 2 2 2 2\n"
+                                        " 101      G 9 8 7 6 5 4\n"
+                                        " 101      G 0 0 0 0 0 0\n"
+                                        "  1102      G 5 5 5 5 5 5\n");
+    QVector<zlV3d> t[2], r[2];
+    for (int form = 0; form < 2; ++form)
+        EXPECT_EQ(s.scene.readF06(s.cfem + "/x.f06", t[form], r[form], zlSearchForm(form)), 0);
+    EXPECT_EQ(t[0], t[1]);
+    EXPECT_EQ(r[0], r[1]);
+    EXPECT_EQ(t[0], QVector<zlV3d>({zlV3d(), zlV3d(), zlV3d(1, 2, 3), zlV3d(2, 2, 2), zlV3d(9, 8, 7),
+                                    zlV3d(5, 5, 5), zlV3d(), zlV3d(3, 0, 7), zlV3d(3, 0, 7)}));
 }
 
 TEST(CfemExchange, FailuresOfTheRunAreReported)

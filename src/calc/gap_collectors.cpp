@@ -1,0 +1,52 @@
+// Raw values for the statistics over gap samples: the computed gaps of a net's pairs and, in
+// the 3D form, the largest slip of each pair's contact point.
+#include "calc/calc_net.h"
+#include "scene/net_scene.h"
+
+namespace
+{
+bool subAreaSkipped(const zlNetScene& scene, const zlComplexNode& record)
+{
+    return scene.subAreaSelectionOn && !scene.selectedSubAreas.contains(record.subAreaId);
+}
+} // namespace
+
+void zlCalcNet::collectGaps(QVector<float>& gaps, int excludedPart) const
+{
+    if (!scene)
+        return;
+    for (int c : complexNodeIndices()) {
+        if (c < 0 || c >= scene->complexNodes.size())
+            continue;
+        const zlComplexNode& record = scene->complexNodes.at(c);
+        if (subAreaSkipped(*scene, record))
+            continue;
+        for (const zlComplexNodePair& pair : record.pairs)
+            if (scene->node(pair.nodeA).partIndex != excludedPart &&
+                scene->node(pair.nodeB).partIndex != excludedPart)
+                gaps.append(pair.computedGap);
+    }
+}
+
+void zlCalcNet::collectGapsAndTangentialDisplacements(QVector<float>& gaps, QVector<float>& slips) const
+{
+    gaps.clear();
+    slips.clear();
+    if (!scene)
+        return;
+    for (int c : complexNodeIndices()) {
+        if (c < 0 || c >= scene->complexNodes.size())
+            continue;
+        const zlComplexNode& record = scene->complexNodes.at(c);
+        if (subAreaSkipped(*scene, record))
+            continue;
+        for (const zlComplexNodePair& pair : record.pairs) {
+            const zlNetNode& a = scene->node(pair.nodeA);
+            if (a.partIndex == -1 || scene->node(pair.nodeB).partIndex == -1)
+                continue;
+            gaps.append(pair.computedGap);
+            if (scene->problem3D && a.is3D)
+                slips.append(record.extremeSlip(true, scene->nodes.values()));
+        }
+    }
+}
