@@ -19,7 +19,8 @@
 #include <map>
 #include <memory>
 
-namespace {
+namespace
+{
 
 // A compliance-like matrix: the exponential kernel exp(-|p_i - p_j| / 0.2) over random points
 // of the unit square (positive definite) plus 1e-3 on the diagonal; linear term uniform in
@@ -97,7 +98,8 @@ void zeltInteriorPointDual(benchmark::State& state)
         engine.solve(x.data(), lambda.data(), 1e-10);
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         iterations = engine.iterations();
-        pcgPerSolve = engine.pcgSolves() > 0 ? static_cast<double>(engine.pcgIterations()) / engine.pcgSolves() : 0.0;
+        pcgPerSolve =
+            engine.pcgSolves() > 0 ? static_cast<double>(engine.pcgIterations()) / engine.pcgSolves() : 0.0;
         if (engine.notConverged())
             state.SkipWithError("not converged");
     }
@@ -118,6 +120,12 @@ void zeltInteriorPointDual(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(zeltInteriorPointDual)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(zeltInteriorPointDual)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 BENCHMARK_MAIN();

@@ -5,6 +5,7 @@
 
 #include "foundation/v3d.h"
 
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -14,6 +15,7 @@
 #include <vector>
 
 class zlDenseMatrix;
+struct zlFastenerHoleLink;
 class zlNetScene;
 class zlQuadraticProblem;
 
@@ -96,6 +98,23 @@ class zlCalculation
     void setTangentialBounds(int netIndex, int n, std::vector<double>& gaps, float defaultPlay);
     // True when a fastener hole of the current stage changed between sliding and sticking.
     bool updateSlidingStates(int netIndex);
+
+    // --- Forces in fasteners, nodal contact forces and pressure (calc/fastener_forces.cpp) ---
+    // For every fastener in a hole, the contact constraint of the net that joins its nodes in
+    // each pair of consecutive parts, as a reversed pair bounding the gap by delta: two
+    // computation-node positions per recorded pair; values[count..] the right-hand sides,
+    // holeNumbers[0..] the hole of each pair (both grown as needed), links by hole diameter.
+    QVector<int> fastenerNodes(int netIndex, int& count, std::vector<double>& values,
+                               QVector<zlFastenerHoleLink>& links, float delta,
+                               std::vector<int>& holeNumbers);
+    // Solves the net's problem with the fastener constraints and no loads: the largest force per
+    // hole diameter (multiplier / 10, rounded), in link order; keeps the per-hole statistics.
+    QVector<QPair<float, float>> calculateForces(int netIndex, float delta);
+    // (part index, force) of every computation node when every gap is brought down to delta;
+    // delta -1 reads the multipliers of the previous solve.
+    void nodalForces(QVector<QPair<float, float>>& result, int netIndex, float delta);
+    // Writes force / area into the scalar value of every computation node of the net.
+    void calculatePressure(int netIndex);
 
     // --- Stiffness correction and buttstrap node records (calc/stiffness_correction.cpp) ---
     // Turns the loads of fasteners at holes whose stg point (set of parts 1 and 2) has a value

@@ -1,8 +1,8 @@
 // Rigidity and flexibility matrix files: layouts, length checks and status codes.
 #include "calc/matrix_files.h"
 
-#include "foundation/host.h"
 #include "foundation/binary_stream.h"
+#include "foundation/host.h"
 #include "solvers/dense_matrix.h"
 
 #include <QFile>

@@ -344,7 +344,8 @@ bool zlBdfModel::applySpc1(const zlBdfElementAbstract& card)
 
     const zlBdfField* fourth = card.field(3);
     const bool range = n > 3 && fourth->kind == zlBdfField::KindString;
-    if (range && (card.textAt(3) != QLatin1String("THRU") || n != 5 || !zlBdfRangeIsValid(card.intAt(2), card.intAt(4))))
+    if (range && (card.textAt(3) != QLatin1String("THRU") || n != 5 ||
+                  !zlBdfRangeIsValid(card.intAt(2), card.intAt(4))))
         return false;
     if (scalar) {
         // Scalar ids are kept as read, whether or not an SPOINT names them: nothing later

@@ -10,7 +10,8 @@
 #include <QGuiApplication>
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 zlHost* g_installed = nullptr;
 
@@ -23,11 +24,18 @@ void report(const QString& title, const QString& text)
 
 } // namespace
 
-void zlHost::progress(int, int) {}
+void zlHost::progress(int, int)
+{
+}
 
-void zlHost::repaint() {}
+void zlHost::repaint()
+{
+}
 
-void zlHost::message(zlMessageKind, const QString& title, const QString& text) { report(title, text); }
+void zlHost::message(zlMessageKind, const QString& title, const QString& text)
+{
+    report(title, text);
+}
 
 bool zlHost::question(const QString& title, const QString& text, bool defaultAnswer)
 {
@@ -35,29 +43,62 @@ bool zlHost::question(const QString& title, const QString& text, bool defaultAns
     return defaultAnswer;
 }
 
-void zlHost::errorLog(const QString& text) { report("Error log", text); }
+void zlHost::errorLog(const QString& text)
+{
+    report("Error log", text);
+}
 
-void zlHost::setCalculateState(int) {}
+void zlHost::setCalculateState(int)
+{
+}
 
-QString zlHost::projectFolder() const { return QString(); }
+QString zlHost::projectFolder() const
+{
+    return QString();
+}
 
-bool zlHost::monitorComponentChecked(int, int) const { return false; }
+bool zlHost::monitorComponentChecked(int, int) const
+{
+    return false;
+}
 
-void zlHost::rebuildTree(int) {}
+void zlHost::rebuildTree(int)
+{
+}
 
-void zlHost::setSelectionMode(int) {}
+void zlHost::setSelectionMode(int)
+{
+}
 
-bool zlHost::calculate() { return false; }
+bool zlHost::calculate()
+{
+    return false;
+}
 
-bool zlHost::assignDefaultFasteners() { return false; }
+bool zlHost::assignDefaultFasteners()
+{
+    return false;
+}
 
-bool zlHost::openProjectFromScript(const QString&) { return false; }
+bool zlHost::openProjectFromScript(const QString&)
+{
+    return false;
+}
 
-QString zlHost::openFileName(const QString&, const QString&, const QString&) { return QString(); }
+QString zlHost::openFileName(const QString&, const QString&, const QString&)
+{
+    return QString();
+}
 
-QStringList zlHost::openFileNames(const QString&, const QString&, const QString&) { return QStringList(); }
+QStringList zlHost::openFileNames(const QString&, const QString&, const QString&)
+{
+    return QStringList();
+}
 
-QString zlHost::saveFileName(const QString&, const QString&, const QString&) { return QString(); }
+QString zlHost::saveFileName(const QString&, const QString&, const QString&)
+{
+    return QString();
+}
 
 int zlHost::getInt(const QString&, const QString&, int value, int, int, bool* ok)
 {
@@ -87,7 +128,10 @@ zlHost* zlCurrentHost()
     return g_installed ? g_installed : &defaultHost;
 }
 
-void zlSetHost(zlHost* host) { g_installed = host; }
+void zlSetHost(zlHost* host)
+{
+    g_installed = host;
+}
 
 bool zlIsBatchRun()
 {

@@ -21,8 +21,9 @@ enum zlTreeKind {
     zlTREE_INITGAP = 4
 };
 
-class zlHost {
-public:
+class zlHost
+{
+  public:
     virtual ~zlHost() = default;
 
     virtual void progress(int kind, int value);
@@ -54,7 +55,8 @@ public:
     virtual QStringList openFileNames(const QString& title, const QString& folder, const QString& filter);
     virtual QString saveFileName(const QString& title, const QString& folder, const QString& filter);
     // A number dialog; *ok false (cancelled) by default.
-    virtual int getInt(const QString& title, const QString& label, int value, int minValue, int maxValue, bool* ok);
+    virtual int getInt(const QString& title, const QString& label, int value, int minValue, int maxValue,
+                       bool* ok);
     // A colour dialog; *ok false (cancelled) by default, the initial colour returned.
     virtual QColor getColor(const QColor& initial, const QString& title, bool* ok);
     // The folder of temporary files: the "Temp path" setting, else the home folder + "/zelt".

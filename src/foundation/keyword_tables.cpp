@@ -1,10 +1,11 @@
 // The keyword tables.
 #include "keyword_tables.h"
 
-const QStringList zlBdfCardNames = {
-    "PSOLID", "PSHELL", "PROD",   "PBAR",   "PBEAM",  "PFAST",  "PBUSH",  "GRID",   "SPOINT", "MAT1",   "MAT2",
-    "MAT8",   "MAT9",   "CTRIA3", "CTRIA6", "CQUAD4", "CQUAD8", "CROD",   "CBAR",   "CBEAM",  "CFAST",  "CBUSH",
-    "CTETRA", "CHEXA",  "CPENTA", "CORD1C", "CORD1R", "CORD1S", "CORD2C", "CORD2R", "CORD2S"};
+const QStringList zlBdfCardNames = {"PSOLID", "PSHELL", "PROD",   "PBAR",   "PBEAM",  "PFAST",  "PBUSH",
+                                    "GRID",   "SPOINT", "MAT1",   "MAT2",   "MAT8",   "MAT9",   "CTRIA3",
+                                    "CTRIA6", "CQUAD4", "CQUAD8", "CROD",   "CBAR",   "CBEAM",  "CFAST",
+                                    "CBUSH",  "CTETRA", "CHEXA",  "CPENTA", "CORD1C", "CORD1R", "CORD1S",
+                                    "CORD2C", "CORD2R", "CORD2S"};
 
 const QStringList zlBdfKeywordNames = {"", "NO", "YES", "YESA", "THRU"};
 

@@ -13,8 +13,8 @@ zlLog& zlProgramLog()
 void zlLog::startFile(const QString& folder)
 {
     const QDateTime now = QDateTime::currentDateTime();
-    m_fileName = folder + "/zelt_simulator_" + now.toString("hh-mm-ss") + "_" + now.toString("dd-MM-yyyy") +
-                 ".log";
+    m_fileName =
+        folder + "/zelt_simulator_" + now.toString("hh-mm-ss") + "_" + now.toString("dd-MM-yyyy") + ".log";
 }
 
 bool zlLog::writeLine(const QString& text)

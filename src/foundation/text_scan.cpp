@@ -4,7 +4,8 @@
 #include <QLocale>
 #include <QString>
 
-namespace {
+namespace
+{
 const int kNumberBuffer = 16;
 }
 

@@ -4,8 +4,9 @@
 
 #include "foundation/v3d.h"
 
-class zlTextScan {
-public:
+class zlTextScan
+{
+  public:
     // Separators: tab, LF, CR, blank, comma and '='.
     static bool isSeparator(char c);
 

@@ -310,9 +310,12 @@ void zlWinMain::onSignalTimerIntro()
 {
     if (!m_splash)
         return;
-    m_splash->finish(this);
-    delete m_splash;
+    // finish() runs the event loop while it waits for the window, where the 1.5 s timer may call
+    // this slot again: the splash screen is taken out first, so that the inner call does nothing.
+    QSplashScreen* splash = m_splash;
     m_splash = nullptr;
+    splash->finish(this);
+    delete splash;
     show();
     restoreGeometry(zlSettingGeometry());
     restoreState(zlSettingLayout(), 0);

@@ -11,7 +11,6 @@
 class zlDenseMatrix;
 class zlQuadraticProblem;
 
-
 // The smallest diagonal remainder that counts as positive: 1e-25 in single precision.
 constexpr double zlCholPivotThreshold = static_cast<double>(1e-25f);
 

@@ -465,9 +465,9 @@ void zlQuadraticProblem::solveGpm(zlQuadraticProblem& t, zlQuadraticProblem& pri
         t.activeSet.clear();
         t.activeForces.clear();
         zlWriteThreadLine();
-        zlProgramLog().writeLine(
-            QString::asprintf("\n GPM type: %s%s | size: %5i | cnum: %5i | nact: %5i | time: %lf s, delta: %e",
-                              zlProblemTypeLetter(t).toLatin1().constData(), t.is3D ? " 3D" : "", 0, 0, 0, 0.0, 0.0));
+        zlProgramLog().writeLine(QString::asprintf(
+            "\n GPM type: %s%s | size: %5i | cnum: %5i | nact: %5i | time: %lf s, delta: %e",
+            zlProblemTypeLetter(t).toLatin1().constData(), t.is3D ? " 3D" : "", 0, 0, 0, 0.0, 0.0));
         return;
     }
     zlGpmContext context(t, pairs, std::max(0, extra));

@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace
+{
 
 // A product below this fraction of its first value in the solve counts as vanished.
 constexpr double kVanishing = 1e-15;

@@ -5,10 +5,12 @@
 
 class zlAbstractPreconditioner;
 
-class zlPcgSolver {
-public:
+class zlPcgSolver
+{
+  public:
     // The preconditioner is not owned.
-    zlPcgSolver(int n, double curvatureTolerance, double stepTolerance, zlAbstractPreconditioner* preconditioner);
+    zlPcgSolver(int n, double curvatureTolerance, double stepTolerance,
+                zlAbstractPreconditioner* preconditioner);
 
     // Solves A x = b from the x passed in. A solve ends when p^T A p falls below the curvature
     // tolerance while the largest step entry relative to the largest entry of x falls below the
@@ -20,7 +22,7 @@ public:
     double curvatureTolerance;
     double stepTolerance;
 
-private:
+  private:
     int m_n;
     int m_counter = 0;
     int m_lastIterations = 0;

@@ -32,7 +32,8 @@ const char* zlPreconditionerKindName(const zlPreconditionerFlags& f)
     return "UNKNOWN";
 }
 
-zlCholFullPreconditioner::zlCholFullPreconditioner(int n, int m, const zlIndexPair pairs[], const QString& factorFile)
+zlCholFullPreconditioner::zlCholFullPreconditioner(int n, int m, const zlIndexPair pairs[],
+                                                   const QString& factorFile)
     : m_n(std::max(0, n)), m_m(std::max(0, m)), m_factor(0, 0), m_name(factorFile),
       m_pairs(pairs, pairs + std::max(0, m)), m_scales(2 * static_cast<std::size_t>(std::max(0, m)), 0.0)
 {
@@ -188,7 +189,8 @@ void zlCholFullPreconditioner::update(const double d[])
 
 void zlCholFullPreconditioner::apply(const double r[], double z[])
 {
-    const bool cholesky = !m_flags.diagonalOnly && !m_flags.ldl && !m_flags.ldlP && !m_flags.incompleteCholesky;
+    const bool cholesky =
+        !m_flags.diagonalOnly && !m_flags.ldl && !m_flags.ldlP && !m_flags.incompleteCholesky;
     if (!cholesky || !m_factorRead) {
         std::copy(r, r + m_n, z);
         return;

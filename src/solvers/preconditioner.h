@@ -9,13 +9,14 @@
 
 #include <vector>
 
-class zlAbstractPreconditioner {
-public:
+class zlAbstractPreconditioner
+{
+  public:
     virtual void setShift(double value) = 0;
     // z = M^-1 r.
     virtual void apply(const double r[], double z[]) = 0;
 
-protected:
+  protected:
     // Owners destroy the concrete object directly.
     ~zlAbstractPreconditioner() = default;
 };
@@ -45,8 +46,9 @@ constexpr int zlPreconditionCholFull = 4;
 // their own columns. Constraints with distinct lower unknowns give one column sqrt(D_c) a_c
 // each; for one bound per unknown F = L + diag(sqrt(D)). F keeps a positive diagonal, so M stays
 // positive definite.
-class zlCholFullPreconditioner final : public zlAbstractPreconditioner {
-public:
+class zlCholFullPreconditioner final : public zlAbstractPreconditioner
+{
+  public:
     // pairs: m pairs (first unknown, second unknown or -1). Leaves the kind "IDENTITY".
     zlCholFullPreconditioner(int n, int m, const zlIndexPair pairs[], const QString& factorFile);
     ~zlCholFullPreconditioner() = default;
@@ -66,7 +68,7 @@ public:
     // Constraints in ascending order of their first unknown (equal ones in list order).
     const std::vector<int>& permutation() const { return m_permutation; }
 
-private:
+  private:
     struct Term {
         int row;
         int column;

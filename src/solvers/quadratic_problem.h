@@ -62,8 +62,9 @@ class zlQuadraticProblem
     // extra ones being tangential rows (extended_solve.cpp): method 0 runs the active-set kernel
     // cold and writes one log line with the residual, method 2 hands the call to solveGpm. Any
     // other method only sizes the lists and ends with status 11; the result is then false.
-    static bool solveAsmExtended(zlQuadraticProblem& t, zlQuadraticProblem& primal, const zlQuadraticProblem& dual,
-                                 int extra, const std::vector<zlIndexPair>& pairs,
+    static bool solveAsmExtended(zlQuadraticProblem& t, zlQuadraticProblem& primal,
+                                 const zlQuadraticProblem& dual, int extra,
+                                 const std::vector<zlIndexPair>& pairs,
                                  const std::vector<zlIndexPair>& primalPairs, const std::vector<double>& gaps,
                                  const std::vector<double>& primalGaps, int method, bool label3D);
 

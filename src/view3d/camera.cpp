@@ -427,6 +427,7 @@ bool zlCamera::read(QIODevice& device)
     focalLength = tail[0];
     extentX = tail[1];
     extentY = tail[2];
-    lookAt(zlVec3d(head[0], head[1], head[2]), zlVec3d(head[3], head[4], head[5]), zlVec3d(head[6], head[7], head[8]));
+    lookAt(zlVec3d(head[0], head[1], head[2]), zlVec3d(head[3], head[4], head[5]),
+           zlVec3d(head[6], head[7], head[8]));
     return true;
 }

@@ -149,7 +149,8 @@ TEST_F(ModelLoad, EachFailureLeavesItsTextAndThePartialModel)
          "GRID     -7                2.       ", 0, 0, 0, 0},
         {"CQUAD4 id 0", kNodes + kMaterial + kShell + line({"CQUAD4", "0", "1", "1", "2", "3", "4"}) + "\n",
          "CQUAD4   0        1        1        2        3        4        ", 0, 0, 0, 0},
-        {"CTRIA3 id -7", kNodes + kMaterial + kShell + kQuad + line({"CTRIA3", "-7", "1", "1", "2", "3"}) + "\n",
+        {"CTRIA3 id -7",
+         kNodes + kMaterial + kShell + kQuad + line({"CTRIA3", "-7", "1", "1", "2", "3"}) + "\n",
          "CTRIA3   -7       1        1        2        3        ", 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -317,7 +318,8 @@ TEST_F(ModelLoad, OnlyRegularFilesAreRead)
     const QString folder = m_dir.path() + "/folder";
     ASSERT_TRUE(QDir().mkpath(folder));
     // Short names, found beside the including deck.
-    const std::pair<QString, std::string> cases[] = {{fifo, "pipe"}, {"/dev/zero", "/dev/zero"}, {folder, "folder"}};
+    const std::pair<QString, std::string> cases[] = {
+        {fifo, "pipe"}, {"/dev/zero", "/dev/zero"}, {folder, "folder"}};
     for (const auto& [name, included] : cases) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_FALSE(load(kNodes + "INCLUDE '" + included + "'\n"));

@@ -405,7 +405,8 @@ TEST(FemCardWriters, PropertyGroups)
         {"PBUSH read without its recovery line",
          [] {
              zlFemGroupBush g;
-             EXPECT_TRUE(g.setFromPropertyCard(*zlTestCard({"PBUSH", "3", "K", "1.", "2.", "3.", "4.", "5.", "6."})));
+             EXPECT_TRUE(
+                 g.setFromPropertyCard(*zlTestCard({"PBUSH", "3", "K", "1.", "2.", "3.", "4.", "5.", "6."})));
              return cardOf(g);
          },
          line({"PBUSH", "3", "K", "1.0000", "2.0000", "3.0000", "4.0000", "5.0000", "6.0000"})},

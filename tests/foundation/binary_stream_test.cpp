@@ -56,7 +56,8 @@ TEST(BinaryStream, ArraysOverTheChunkRoundTrip)
 
 TEST(BinaryStream, ReadsPastTheEndFailForGood)
 {
-    QByteArray bytes = QByteArray::fromHex("0000000000000840" "01000000");  // 3.0, then 1
+    QByteArray bytes = QByteArray::fromHex("0000000000000840"
+                                           "01000000"); // 3.0, then 1
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     zlBinaryReader in(buffer);

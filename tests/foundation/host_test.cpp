@@ -9,7 +9,7 @@ TEST(Host, DefaultHostTakesDefaultAnswers)
     ASSERT_NE(host, nullptr);
     EXPECT_TRUE(host->question("Title", "Go on?", true));
     EXPECT_FALSE(host->question("Title", "Go on?", false));
-    EXPECT_TRUE(zlIsBatchRun());  // tests run on the offscreen platform or under xvfb with ZELT_BATCH
+    EXPECT_TRUE(zlIsBatchRun()); // tests run on the offscreen platform or under xvfb with ZELT_BATCH
 }
 
 TEST(Host, ScriptedHostRecordsAndAnswers)

@@ -10,7 +10,7 @@ TEST(KeywordTables, LookUps)
     EXPECT_EQ(zlFindName(zlBdfCardNames, "GRID"), 7);
     EXPECT_EQ(zlFindName(zlBdfCardNames, "CORD2S"), 30);
     EXPECT_EQ(zlFindName(zlBdfCardNames, "grid"), -1);
-    EXPECT_EQ(zlFindName(zlBdfCardNames, "GRID", 0, 6), -1);  // properties only
+    EXPECT_EQ(zlFindName(zlBdfCardNames, "GRID", 0, 6), -1); // properties only
     EXPECT_EQ(zlFindName(zlBdfCardNames, "PBUSH", 0, 6), 6);
     EXPECT_EQ(zlBdfCardNames.size(), 31);
     EXPECT_EQ(zlBdfCardNames.at(13), QString("CTRIA3"));

@@ -13,7 +13,8 @@ TEST(Log, FileNameFollowsPattern)
     zlLog log;
     log.startFile("/some/folder");
     const QRegularExpression pattern(
-        "^/some/folder/zelt_simulator_([01][0-9]|2[0-3])-[0-5][0-9]-[0-5][0-9]_[0-3][0-9]-[01][0-9]-[0-9]{4}\\.log$");
+        "^/some/folder/"
+        "zelt_simulator_([01][0-9]|2[0-3])-[0-5][0-9]-[0-5][0-9]_[0-3][0-9]-[01][0-9]-[0-9]{4}\\.log$");
     EXPECT_TRUE(pattern.match(log.fileName()).hasMatch()) << log.fileName().toStdString();
 }
 
@@ -67,12 +68,12 @@ TEST(WriteTextFile, OverwriteAndAppend)
 {
     QTemporaryDir dir;
     const QString name = dir.filePath("report.txt");
-    zlWriteTextFile("one\r\n", name, false);  // creates
-    zlWriteTextFile("two\r\n", name, false);  // appends
+    zlWriteTextFile("one\r\n", name, false); // creates
+    zlWriteTextFile("two\r\n", name, false); // appends
     EXPECT_EQ(zlReadFileBytes(name), QByteArray("one\r\ntwo\r\n"));
     zlWriteTextFile("new", name, true);
     EXPECT_EQ(zlReadFileBytes(name), QByteArray("new"));
-    zlWriteTextFile("x", dir.filePath("missing/report.txt"), true);  // silently skipped
+    zlWriteTextFile("x", dir.filePath("missing/report.txt"), true); // silently skipped
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing/report.txt")));
 }
 
@@ -84,10 +85,9 @@ TEST(HistogramLine, Bytes)
     zlAppendHistogramLine({}, "a title of 16 ch", name, "abc");
     zlAppendHistogramLine({0, 0}, "z", name, "");
     const QByteArray expected = QByteArray(" gaps            ") + " N = 4      " + " \t gMax=0.25" + "\r\n" +
-                                "          " + "    25.00" + "    100.00" + "\r\n" +
-                                " a title of 16 ch" + " N = 0      " + "\r\n" + "          " + "\r\n" +
-                                " z               " + " N = 0      " + "\r\n" + "          " + "    nan" +
-                                "    nan" + "\r\n";
+                                "          " + "    25.00" + "    100.00" + "\r\n" + " a title of 16 ch" +
+                                " N = 0      " + "\r\n" + "          " + "\r\n" + " z               " +
+                                " N = 0      " + "\r\n" + "          " + "    nan" + "    nan" + "\r\n";
     EXPECT_EQ(zlReadFileBytes(name), expected);
 }
 

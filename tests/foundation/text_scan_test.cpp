@@ -14,7 +14,7 @@ TEST(TextScan, IntegersAndPositions)
     int value = -1;
     const char* pos = zlTextScan::nextInt(text, value);
     EXPECT_EQ(value, 42);
-    EXPECT_EQ(pos, text + 5);  // at the comma
+    EXPECT_EQ(pos, text + 5); // at the comma
     pos = zlTextScan::nextInt(pos, value);
     EXPECT_EQ(value, 7);
     EXPECT_EQ(*pos, '\0');
@@ -47,7 +47,7 @@ TEST(TextScan, NumberCases)
         {"-17", -17, -17.0f},
         {"abc", 0, 0.0f},
         {"1e39", 0, 0.0f},                 // outside the float range
-        {"12345678901234567890", 0, 0.0f},  // 15 digits kept: out of int range; as float 1.23456789012345e14
+        {"12345678901234567890", 0, 0.0f}, // 15 digits kept: out of int range; as float 1.23456789012345e14
         {"2147483647", 2147483647, 2147483647.0f},
         {"2147483648", 0, 2147483648.0f},
         {"", 0, 0.0f},

@@ -25,6 +25,7 @@
 #include <QSplashScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QUndoCommand>
 #include <QUndoStack>
@@ -250,6 +251,22 @@ TEST_F(WinMainTest, IntroTimerShowsTheWindowOnce)
     w->hide();
     w->onSignalTimerIntro();
     EXPECT_FALSE(w->isVisible());
+}
+
+// The splash screen's finish runs the event loop, where the intro timer may fire: the slot
+// entered again meanwhile does nothing and the splash screen is deleted once.
+TEST_F(WinMainTest, IntroTimerEnteredAgainWhileTheSplashFinishes)
+{
+    auto w = makeWindow();
+    int inner = 0;
+    QTimer::singleShot(0, w.get(), [&] {
+        ++inner;
+        w->onSignalTimerIntro();
+    });
+    w->onSignalTimerIntro();
+    EXPECT_EQ(inner, 1);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->splashScreen(), nullptr);
 }
 
 TEST_F(WinMainTest, IntroTimerRestoresTheStoredGeometry)

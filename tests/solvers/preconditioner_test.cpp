@@ -17,7 +17,8 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 // Packed lower rows of a dense symmetric row-major matrix.
 std::vector<double> packedRows(int n, const std::vector<double>& a)
@@ -40,7 +41,8 @@ zlDenseMatrix writeFactor(int n, const std::vector<double>& h, const QString& na
 }
 
 // r - F F^T z for the dense lower triangular F (row-major), in long double.
-double worstMismatch(int n, const std::vector<double>& f, const std::vector<double>& z, const std::vector<double>& r)
+double worstMismatch(int n, const std::vector<double>& f, const std::vector<double>& z,
+                     const std::vector<double>& r)
 {
     std::vector<long double> t(n, 0.0L);
     for (int k = 0; k < n; ++k)
@@ -57,8 +59,9 @@ double worstMismatch(int n, const std::vector<double>& f, const std::vector<doub
 }
 
 // z = r + (r shifted up - r shifted down) / 2, cyclically: not symmetric.
-class SkewPreconditioner final : public zlAbstractPreconditioner {
-public:
+class SkewPreconditioner final : public zlAbstractPreconditioner
+{
+  public:
     explicit SkewPreconditioner(int n) : m_n(n) {}
     void setShift(double) override {}
     void apply(const double r[], double z[]) override
@@ -67,7 +70,7 @@ public:
             z[i] = r[i] + 0.5 * (r[(i + 1) % m_n] - r[(i + m_n - 1) % m_n]);
     }
 
-private:
+  private:
     int m_n;
 };
 
@@ -80,10 +83,12 @@ TEST(Preconditioner, KindNamesFollowTheFlags)
         const char* name;
     };
     const Case cases[] = {
-        {{0, 0, 0, 1, 0, 0}, "LDL"},       {{1, 1, 0, 1, 1, 1}, "LDL"},       {{0, 0, 0, 0, 1, 0}, "LDL_p"},
-        {{0, 0, 0, 0, 0, 1}, "ICHOL"},     {{0, 0, 1, 0, 0, 0}, "IDENTITY"},  {{0, 1, 1, 0, 0, 0}, "DIAG"},
-        {{0, 0, 0, 0, 0, 0}, "CHOL"},      {{0, 1, 0, 0, 0, 0}, "CHOL_DIAG"}, {{1, 0, 0, 0, 0, 0}, "CHOL_NDIAG"},
-        {{1, 1, 0, 0, 0, 0}, "CHOL_FULL"}, {{1, 0, 1, 0, 0, 0}, "UNKNOWN"},   {{1, 1, 1, 0, 0, 0}, "UNKNOWN"},
+        {{0, 0, 0, 1, 0, 0}, "LDL"},        {{1, 1, 0, 1, 1, 1}, "LDL"},
+        {{0, 0, 0, 0, 1, 0}, "LDL_p"},      {{0, 0, 0, 0, 0, 1}, "ICHOL"},
+        {{0, 0, 1, 0, 0, 0}, "IDENTITY"},   {{0, 1, 1, 0, 0, 0}, "DIAG"},
+        {{0, 0, 0, 0, 0, 0}, "CHOL"},       {{0, 1, 0, 0, 0, 0}, "CHOL_DIAG"},
+        {{1, 0, 0, 0, 0, 0}, "CHOL_NDIAG"}, {{1, 1, 0, 0, 0, 0}, "CHOL_FULL"},
+        {{1, 0, 1, 0, 0, 0}, "UNKNOWN"},    {{1, 1, 1, 0, 0, 0}, "UNKNOWN"},
         {{2, 0, 0, 0, 0, 0}, "UNKNOWN"},
     };
     for (const Case& c : cases)
@@ -160,7 +165,11 @@ TEST(Preconditioner, ConstraintColumnsSitAtTheirOwnUnknowns)
         // Placed by its sorted position with the scales' signs this would give F[0][0] =
         // 1 - 1 = 0, a singular M.
         {"second unknown lower", 2, {{1, 0}}, {1.0}, {2, 0, -1, 1}},
-        {"lower unknown shared", 3, {{2, 0}, {0, 1}}, {4.0, 9.0}, {1 + r, 0, 0, -9 / r, 1 + 6 / r, 0, -4 / r, -6 / r, 1}},
+        {"lower unknown shared",
+         3,
+         {{2, 0}, {0, 1}},
+         {4.0, 9.0},
+         {1 + r, 0, 0, -9 / r, 1 + 6 / r, 0, -4 / r, -6 / r, 1}},
         {"own columns, not sorted positions", 3, {{1, 2}, {2, -1}}, {4.0, 9.0}, {1, 0, 0, 0, 3, 0, 0, -2, 4}},
     };
     QTemporaryDir dir;
@@ -182,7 +191,8 @@ TEST(Preconditioner, ConstraintColumnsSitAtTheirOwnUnknowns)
 
     // The constraints are sorted by first unknown; equal first unknowns keep their list order.
     const zlIndexPair ties[] = {{3, -1}, {1, -1}, {3, 4}, {0, -1}, {1, 2}};
-    writeFactor(5, {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1}, dir.filePath("chol5"));
+    writeFactor(5, {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1},
+                dir.filePath("chol5"));
     zlCholFullPreconditioner q(5, 5, ties, dir.filePath("chol5"));
     ASSERT_TRUE(q.setUp(zlPreconditionCholFull));
     EXPECT_EQ(q.permutation(), (std::vector<int>{3, 1, 4, 0, 2}));

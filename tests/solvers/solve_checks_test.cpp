@@ -370,8 +370,8 @@ TEST_F(SolveChecks, ActiveSetWithoutWorkMatrices)
         << logText().toStdString();
 
     primal.status = 0;
-    EXPECT_FALSE(zlQuadraticProblem::solveAsmExtended(primal, primal, *forms.dual, 0, primal.pairs, primal.pairs,
-                                                      primal.gaps, primal.gaps, zlASM, true));
+    EXPECT_FALSE(zlQuadraticProblem::solveAsmExtended(primal, primal, *forms.dual, 0, primal.pairs,
+                                                      primal.pairs, primal.gaps, primal.gaps, zlASM, true));
     EXPECT_EQ(primal.status, zlStatusAsmNoWorkMatrices);
 }
 

@@ -9,7 +9,8 @@
 #include <clocale>
 #include <string>
 
-namespace {
+namespace
+{
 
 // CTest runs every test as a process of its own, in parallel, from one folder per test folder.
 // Files the program writes to the current folder (debug files, reports, screenshots) would

@@ -327,8 +327,8 @@ TEST(CameraFile, NonFiniteValuesAreRefused)
     QBuffer full;
     full.open(QIODevice::WriteOnly);
     source.write(full);
-    const QByteArray nan = QByteArray::fromHex("000000000000f87f");  // quiet NaN, little-endian
-    const QByteArray inf = QByteArray::fromHex("000000000000f0ff");  // minus infinity
+    const QByteArray nan = QByteArray::fromHex("000000000000f87f"); // quiet NaN, little-endian
+    const QByteArray inf = QByteArray::fromHex("000000000000f0ff"); // minus infinity
     // Offsets of the eye x, the target z, the up y, the focal length and the vertical extent.
     for (int offset : {0, 40, 56, 73, 89}) {
         for (const QByteArray& value : {nan, inf}) {

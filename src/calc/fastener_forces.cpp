@@ -1,0 +1,309 @@
+// Forces in fasteners (the gap at each fastened hole pulled down to a required value), nodal
+// contact forces under the same requirement on every gap, and the contact pressure from them.
+#include "calc/calc_net.h"
+#include "calc/calc_net_set.h"
+#include "calc/calculation.h"
+#include "calc/contact_constraints.h"
+#include "calc/fixture_terms.h"
+#include "foundation/host.h"
+#include "scene/fastener_hole_link.h"
+#include "scene/net_scene.h"
+#include "solvers/quadratic_problem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+namespace
+{
+void ensureCachedMatrices(zlQuadraticProblem& problem)
+{
+    if (problem.blocks.empty() && (problem.isDual == 1 || problem.relativeKind == 1))
+        problem.loadCachedMatrices();
+}
+
+const zlQuadraticProblem& noDual()
+{
+    static const zlQuadraticProblem none;
+    return none;
+}
+
+// The problem the scene's options choose, solved over the extended lists with `added`
+// constraints beyond the primal's; null when the options name no problem the net has.
+zlQuadraticProblem* solveExtended(zlNetScene& scene, zlQuadraticProblem& p, zlQuadraticProblem* dual,
+                                  zlQuadraticProblem* rel, int added, const std::vector<zlIndexPair>& pairs,
+                                  const std::vector<double>& values, int tangentialAdded, bool label3D,
+                                  bool solve)
+{
+    std::fill(p.linearTerm.begin(), p.linearTerm.end(), 0.0);
+    const zlQuadraticProblem& d = dual ? *dual : noDual();
+    if (scene.problemType == 0 && !scene.relativeProblem) {
+        if (solve) {
+            p.loadWorkMatrices();
+            zlQuadraticProblem::solveAsmExtended(p, p, d, added, pairs, pairs, values, values,
+                                                 scene.solverMethod, label3D);
+        }
+        return &p;
+    }
+    if (scene.problemType == 0) {
+        if (!rel)
+            return nullptr;
+        std::fill(rel->linearTerm.begin(), rel->linearTerm.end(), 0.0);
+        if (solve) {
+            ensureCachedMatrices(*rel);
+            const std::vector<zlIndexPair> map = zlReversePairMap(p.cnum, added + tangentialAdded, pairs);
+            zlQuadraticProblem::solveAsmExtended(*rel, p, d, added, map, pairs, values, values,
+                                                 scene.solverMethod, label3D);
+        }
+        return rel;
+    }
+    if (scene.problemType == 1) {
+        if (!dual)
+            return nullptr;
+        if (solve) {
+            ensureCachedMatrices(*dual);
+            dual->prepareLinearTerms(p.linearTerm, p.gaps);
+            const std::vector<zlIndexPair> ownPairs = dual->pairs;
+            const std::vector<double> ownGaps = dual->gaps;
+            zlQuadraticProblem::solveAsmExtended(*dual, p, *dual, added, ownPairs, pairs, ownGaps, values,
+                                                 zlGPM, label3D);
+        }
+        return dual;
+    }
+    return nullptr;
+}
+
+double multiplierAt(const zlQuadraticProblem& t, int k)
+{
+    return k >= 0 && k < static_cast<int>(t.forces.size()) ? t.forces[static_cast<size_t>(k)] : 0.0;
+}
+} // namespace
+
+QVector<int> zlCalculation::fastenerNodes(int netIndex, int& count, std::vector<double>& values,
+                                          QVector<zlFastenerHoleLink>& links, float delta,
+                                          std::vector<int>& holeNumbers)
+{
+    QVector<int> recorded;
+    zlCalcNet* net = scene ? scene->netByIndex(netIndex) : nullptr;
+    zlQuadraticProblem* p = findProblem(netIndex, 0, scene ? scene->problem3D : false, 0);
+    if (!net || !p)
+        return recorded;
+    const QVector<int> computation = net->computationNodeIndices(scene->problem3D);
+    std::unordered_map<int, int> position;
+    for (int i = computation.size() - 1; i >= 0; --i)
+        position[computation[i]] = i;
+    const int constraintCount = std::min<int>(p->cnum, static_cast<int>(p->pairs.size()));
+    std::unordered_map<int, int> byFirst, bySecond;
+    for (int k = constraintCount - 1; k >= 0; --k) {
+        byFirst[p->pairs[k].first] = k;
+        bySecond[p->pairs[k].second] = k;
+    }
+    auto positionOf = [&](int node) {
+        const auto it = position.find(node);
+        return it == position.end() ? -1 : it->second;
+    };
+    auto missingNodes = [&] {
+        zlCurrentHost()->message(
+            zlMESSAGE_INFO, QStringLiteral("Calculate forces error"),
+            QStringLiteral("Not enough net nodes, cannot find nodes for all installed fasteners"));
+    };
+
+    int fastener = 0;
+    size_t k = 0;
+    for (int i = 0; i < scene->holes.size(); ++i) {
+        const zlHoleTerm* hole = scene->holes[i];
+        const zlThroughConnectionTerm* fixture = hole ? hole->perforationStructure : nullptr;
+        if (!fixture || fixture->type != 1)
+            continue;
+        const int record = netIndex < hole->netComplexNodes.size() ? hole->netComplexNodes[netIndex] : -1;
+        const zlComplexNode complex = record >= 0 && record < scene->complexNodes.size()
+                                          ? scene->complexNodes.at(record)
+                                          : zlComplexNode();
+        for (int c = 0; c + 1 < fixture->partIndices.size(); ++c) {
+            const int g = complex.nodeAt(c), f = complex.nodeAt(c + 1);
+            if ((g < 0 || f < 0) && scene->fixedParts.isEmpty()) {
+                missingNodes();
+                return recorded;
+            }
+            int e = g < 0 ? -1 : positionOf(g);
+            int d = f < 0 ? -1 : positionOf(f);
+            int constraint = -1;
+            if (e >= 0) {
+                const auto it = byFirst.find(e);
+                if (it == byFirst.end())
+                    continue;
+                constraint = it->second;
+                d = p->pairs[constraint].second;
+            } else if (d >= 0) {
+                const auto it = bySecond.find(d);
+                if (it == bySecond.end())
+                    continue;
+                constraint = it->second;
+                e = p->pairs[constraint].first;
+            } else {
+                if (scene->fixedParts.isEmpty()) {
+                    missingNodes();
+                    return recorded;
+                }
+                continue; // both nodes lack a degree of freedom: no constraint to reverse
+            }
+            int link = -1;
+            for (int l = 0; l < links.size(); ++l)
+                if (std::fabs(links[l].diameter - hole->size) < 1e-25) {
+                    link = l;
+                    break;
+                }
+            if (link < 0) {
+                zlFastenerHoleLink added;
+                added.diameter = hole->size;
+                added.fastenerName = fixture->name;
+                links.append(added);
+                link = links.size() - 1;
+            }
+            links[link].holeIndices.append(fastener);
+            if (holeNumbers.size() <= k)
+                holeNumbers.resize(k + 1);
+            holeNumbers[k++] = i;
+            if (p->relativeKind == 0)
+                recorded << d << e;
+            else
+                recorded << e << d;
+            if (values.size() <= static_cast<size_t>(std::max(count, 0)))
+                values.resize(static_cast<size_t>(std::max(count, 0)) + 1);
+            values[static_cast<size_t>(std::max(count, 0))] =
+                -p->gaps[static_cast<size_t>(constraint)] - delta;
+            ++count;
+            ++fastener;
+        }
+    }
+    return recorded;
+}
+
+QVector<QPair<float, float>> zlCalculation::calculateForces(int netIndex, float delta)
+{
+    QVector<QPair<float, float>> result;
+    if (!scene)
+        return result;
+    loadInitialGaps(netIndex);
+    int capacity = 0;
+    for (const zlHoleTerm* hole : scene->holes)
+        capacity += std::max(0, static_cast<int>(hole->partIndices.size()) - 1);
+    std::vector<double> values(static_cast<size_t>(capacity), 0.0);
+    std::vector<int> holeNumbers(static_cast<size_t>(capacity), 0);
+    const bool use3D = scene->problem3D;
+    zlQuadraticProblem* p = findProblem(netIndex, 0, use3D, 0);
+    if (!p)
+        return result;
+    zlQuadraticProblem* dual = findProblem(netIndex, 1, use3D, 0);
+    zlQuadraticProblem* rel = findProblem(netIndex, 0, use3D, 1);
+    int t = 0;
+    if (use3D) {
+        t = p->tangentialCount;
+        setTangentialBounds(netIndex, 2 * t, p->gaps, scene->tangentialGap);
+    }
+    int count = 0;
+    QVector<zlFastenerHoleLink> links;
+    const QVector<int> recorded = fastenerNodes(netIndex, count, values, links, delta, holeNumbers);
+    const int n = recorded.size() / 2;
+    if (n == 0)
+        return result;
+
+    const int base = std::min<int>(t + p->cnum, static_cast<int>(std::min(p->pairs.size(), p->gaps.size())));
+    std::vector<zlIndexPair> pairs(p->pairs.begin(), p->pairs.begin() + base);
+    std::vector<double> gaps(p->gaps.begin(), p->gaps.begin() + base);
+    for (int m = 0; m < n; ++m) {
+        pairs.push_back({recorded[2 * m], recorded[2 * m + 1]});
+        gaps.push_back(values[static_cast<size_t>(m)]);
+    }
+    zlQuadraticProblem* solved = solveExtended(*scene, *p, dual, rel, n + t, pairs, gaps, 0, use3D, true);
+
+    for (const zlFastenerHoleLink& link : links)
+        result.append(qMakePair(link.diameter, 0.0f));
+    scene->netByIndex(netIndex)->holeForces.fill(0.0f, scene->holes.size());
+    zlCalcNet& net = *scene->netByIndex(netIndex);
+    for (int m = 0; solved && m < n; ++m) {
+        const float q = std::round(static_cast<float>(multiplierAt(*solved, solved->cnum + t + m) / 10.0));
+        const int hole = holeNumbers[static_cast<size_t>(m)];
+        if (q > net.holeForces[hole])
+            net.holeForces[hole] = q;
+        if (q >= 0)
+            for (int l = 0; l < links.size(); ++l)
+                if (links[l].holeIndices.contains(m)) {
+                    if (q >= result[l].second)
+                        result[l] = qMakePair(links[l].diameter, q);
+                    break;
+                }
+    }
+    const int holes = scene->holes.size();
+    if (net.holeForceSums.size() < holes)
+        net.holeForceSums.resize(holes);
+    if (net.holeForceMaxima.size() < holes)
+        net.holeForceMaxima.resize(holes);
+    if (net.holeForceRuns.size() < holes)
+        net.holeForceRuns.resize(holes);
+    for (int i = 0; i < holes; ++i) {
+        net.holeForceSums[i] += net.holeForces[i];
+        net.holeForceRuns[i] += 1;
+        net.holeForceMaxima[i] = std::max(net.holeForceMaxima[i], net.holeForces[i]);
+    }
+    return result;
+}
+
+void zlCalculation::nodalForces(QVector<QPair<float, float>>& result, int netIndex, float delta)
+{
+    result.clear();
+    if (!scene || !scene->netByIndex(netIndex))
+        return;
+    loadInitialGaps(netIndex);
+    const bool use3D = scene->problem3D;
+    zlQuadraticProblem* p = findProblem(netIndex, 0, use3D, 0);
+    zlQuadraticProblem* plain = findProblem(netIndex, 0, false, 0);
+    zlCalcNet& net = *scene->netByIndex(netIndex);
+    const QVector<int> computation = net.computationNodeIndices(false);
+    std::vector<double> force(static_cast<size_t>(computation.size()), 0.0);
+    if (p && plain) {
+        zlQuadraticProblem* dual = findProblem(netIndex, 1, use3D, 0);
+        zlQuadraticProblem* rel = findProblem(netIndex, 0, use3D, 1);
+        int a = 0;
+        if (use3D) {
+            a = p->tangentialCount;
+            setTangentialBounds(netIndex, 2 * a, p->gaps, scene->tangentialGap);
+        }
+        const int c = p->cnum;
+        const int base = std::min<int>(c + a, static_cast<int>(std::min(p->pairs.size(), p->gaps.size())));
+        std::vector<zlIndexPair> pairs(p->pairs.begin(), p->pairs.begin() + base);
+        std::vector<double> gaps(p->gaps.begin(), p->gaps.begin() + base);
+        for (int j = 0; j < c - a && j < base; ++j) {
+            pairs.push_back({p->pairs[j].second, p->pairs[j].first});
+            gaps.push_back(-p->gaps[j] - delta);
+        }
+        zlQuadraticProblem* solved =
+            solveExtended(*scene, *p, dual, rel, c, pairs, gaps, 0, false, delta != -1.0f);
+        const int twins = std::min<int>(c - a, static_cast<int>(plain->pairs.size()));
+        for (int i = 0; solved && i < twins; ++i) {
+            // Fewer multipliers than twins (a solve without them) read as 0.
+            const double lambda = std::max(0.0, multiplierAt(*solved, c + a + i));
+            for (int node : {plain->pairs[i].first, plain->pairs[i].second})
+                if (node >= 0 && node < static_cast<int>(force.size()))
+                    force[static_cast<size_t>(node)] = lambda;
+        }
+    }
+    for (int k = 0; k < computation.size(); ++k)
+        result.append(qMakePair(static_cast<float>(scene->node(computation[k]).partIndex),
+                                static_cast<float>(force[static_cast<size_t>(k)])));
+}
+
+void zlCalculation::calculatePressure(int netIndex)
+{
+    if (!scene || !scene->netByIndex(netIndex))
+        return;
+    const QVector<int> computation = scene->netByIndex(netIndex)->computationNodeIndices(false);
+    QVector<QPair<float, float>> forces;
+    nodalForces(forces, netIndex, 0.0f);
+    for (int i = 0; i < forces.size() && i < computation.size(); ++i) {
+        zlNetNode n = scene->node(computation[i]);
+        n.scalarValue =
+            static_cast<float>(static_cast<double>(forces[i].second) / n.netAreas.value(netIndex, 0.0));
+        scene->setNode(computation[i], n);
+    }
+}
