@@ -1,13 +1,13 @@
 // The default scene calls of the Calculate action.
-//
-// PENDING: the per-hole force lists are not in the scene yet; until the force calculation
-// fills them, the fastener-force balls report that the forces are not calculated.
 #include "mainwindow/scene_calls.h"
 
+#include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
 #include "foundation/host.h"
 #include "scene/net_scene.h"
 #include "view3d/gl_widget.h"
+
+#include <algorithm>
 
 bool zlSceneCalls::computeAndSave(zlNetScene& scene)
 {
@@ -41,11 +41,21 @@ void zlSceneCalls::showHoleBalls(zlNetScene& scene, bool allHoles, float& min, f
     scene.showHoleBalls(min, max, allHoles);
 }
 
-void zlSceneCalls::showFastenerForceBalls(zlNetScene& scene, int)
+void zlSceneCalls::showFastenerForceBalls(zlNetScene& scene, int list)
 {
-    // PENDING: scene.showFastenerForceBalls(the base net's mean (0) or max (1) force list) once
-    // the force calculation fills them; until then the lists are empty.
-    scene.showFastenerForceBalls(QVector<float>());
+    // The base net's per-hole statistics of the force runs: mean (0) or maximum (1).
+    const zlCalcNet* base = scene.netSet ? scene.netSet->baseNet.get() : nullptr;
+    QVector<float> forces;
+    if (base && list == 1) {
+        forces = base->holeForceMaxima;
+    } else if (base) {
+        const int n = std::min(base->holeForceSums.size(), base->holeForceRuns.size());
+        for (int i = 0; i < n; ++i)
+            forces.append(base->holeForceRuns.at(i) > 0
+                              ? base->holeForceSums.at(i) / float(base->holeForceRuns.at(i))
+                              : 0.0f);
+    }
+    scene.showFastenerForceBalls(forces);
 }
 
 void zlSceneCalls::showNodeForceBalls(zlNetScene& scene, float& min, float& max)

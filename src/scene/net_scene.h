@@ -667,8 +667,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // Set while the project is being opened: no scene is shown in the view then, so the
     // interpolation of point sets stops at their slave values.
     bool projectOpening = false;
-    // The distance field of the geodesic plot: one entry per quadrangle of the part on the net,
-    // from the start quadrangle. Empty (no field) until the net distance tool provides it.
+    // Replaces the net distance tool in the geodesic plot when set: one entry per quadrangle of
+    // the part on the net, from the start quadrangle; none leaves the field empty.
     std::function<bool(const zlCalcNet& net, int startQuad, int part, std::vector<zlQuadDistance>& field)>
         geodesicDistanceField;
     std::vector<zlGlSphere*> markerBalls; // owned

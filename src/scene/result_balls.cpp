@@ -3,6 +3,7 @@
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
 #include "calc/fixture_terms.h"
+#include "calc/net_distance.h"
 #include "foundation/host.h"
 #include "scene/net_scene.h"
 #include "scene/result_kinds.h"
@@ -323,7 +324,14 @@ void zlNetScene::plotGeodesicDistance(float& minimum, float& maximum)
         return;
     start = std::max(0, std::min(start, quadCount - 1));
     std::vector<zlQuadDistance> field;
-    if (!geodesicDistanceField || !geodesicDistanceField(*active, start, part, field) || field.empty()) {
+    if (geodesicDistanceField) {
+        geodesicDistanceField(*active, start, part, field);
+    } else {
+        zlNetDistance tool(this);
+        for (const zlNetDistanceFieldRecord& r : tool.distanceField(start, part))
+            field.push_back({zlV3d(r.x, r.y, r.z), r.distance});
+    }
+    if (field.empty()) {
         host->message(zlMESSAGE_WARNING, QStringLiteral("Warning"),
                       QStringLiteral("\r\nThe plot does not work for fixed parts "));
         return;

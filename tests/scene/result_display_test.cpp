@@ -470,12 +470,15 @@ TEST(ResultBalls, GeodesicDistancePlot)
     EXPECT_EQ(lo, -7.0f);
     EXPECT_TRUE(t.scene.markers.isEmpty());
 
-    // no distance tool: the plot reports that it does not work
+    // the net's own distance tool: the part's single quadrangle gives one blue ball
+    t.scene.rangeMode = zlRANGE_LOCAL;
     t.host.intAnswers.enqueue(0);
     t.scene.plotGeodesicDistance(lo, hi);
-    ASSERT_EQ(t.host.messages.size(), 1);
-    EXPECT_EQ(t.host.messages.at(0).text, QStringLiteral("\r\nThe plot does not work for fixed parts "));
+    ASSERT_EQ(t.scene.markers.size(), 1);
+    EXPECT_EQ(colourOf(t.scene.markers.at(0)), qRgb(0, 0, 255));
+    EXPECT_TRUE(t.host.messages.isEmpty());
 
+    // no field: the plot reports that it does not work
     std::vector<zlQuadDistance> field;
     int askedStart = -1;
     t.scene.geodesicDistanceField = [&](const zlCalcNet&, int start, int part,
@@ -485,8 +488,13 @@ TEST(ResultBalls, GeodesicDistancePlot)
         out = field;
         return true;
     };
+    t.host.intAnswers.enqueue(0);
+    t.scene.plotGeodesicDistance(lo, hi);
+    EXPECT_TRUE(t.scene.markers.isEmpty());
+    ASSERT_EQ(t.host.messages.size(), 1);
+    EXPECT_EQ(t.host.messages.at(0).text, QStringLiteral("\r\nThe plot does not work for fixed parts "));
+
     field = {{zlV3d(1.0f, 1.0f, 0.0f), 0.0f}};
-    t.scene.rangeMode = zlRANGE_LOCAL;
     t.host.intAnswers.enqueue(0);
     t.scene.plotGeodesicDistance(lo, hi);
     ASSERT_EQ(t.scene.markers.size(), 1);
