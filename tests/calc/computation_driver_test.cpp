@@ -424,7 +424,7 @@ TEST_F(ComputationDriver, ThreeDFormsAgree)
         int type;
         bool relative;
         bool friction;
-    } cases[] = {{0, true, false}, {0, false, true}};
+    } cases[] = {{0, true, false}, {0, false, true}, {1, false, false}, {1, false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << "type " << c.type << " relative " << c.relative << " friction " << c.friction);
