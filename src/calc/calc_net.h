@@ -161,6 +161,9 @@ class zlCalcNet : public zlNetComplexNodes
     // Per part: for each vertex of its surface triangles, the position in the quadrangle list
     // of the quadrangle under it, -1 when none.
     std::vector<std::vector<int32_t>> partVertexQuads;
+    // Force at each node of the loaded part, in the order of its computation nodes; empty until
+    // the forces in nodes are calculated.
+    QVector<float> nodeForces;
     QVector<float> holeForces;
     QVector<float> holeForceSums;
     QVector<float> holeForceMaxima;
