@@ -13,6 +13,7 @@
 #include "foundation/net_node.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -160,6 +161,9 @@ class zlCalcNet : public zlNetComplexNodes
     // Per part: for each vertex of its surface triangles, the position in the quadrangle list
     // of the quadrangle under it, -1 when none.
     std::vector<std::vector<int32_t>> partVertexQuads;
+    // Force at each node of the loaded part, in the order of its computation nodes; empty until
+    // the forces in nodes are calculated.
+    QVector<float> nodeForces;
     QVector<float> holeForces;
     QVector<float> holeForceSums;
     QVector<float> holeForceMaxima;
@@ -179,9 +183,15 @@ class zlCalcNet : public zlNetComplexNodes
         return (static_cast<uint64_t>(static_cast<uint32_t>(part)) << 32) | static_cast<uint32_t>(id);
     }
     void syncLookup() const;
+    // Position of this net's first own complex node: 0 for the base net, else the base net's
+    // complex-node count (the copies of the base net's contact points come first).
+    int firstOwnComplexNode() const;
     bool isFixedNode(const zlNetNode& n) const;
 
     QVector<int> m_nodeIndices;
+    // Positions in the complex-node list of the base net's copies that this net's own gap file
+    // named: they are this net's contact points too, so its gap files write them.
+    QSet<int> m_namedCopies;
     // The first quadrangle of each id, rebuilt when the quadrangle list has grown.
     mutable QHash<int, const zlNetQuad*> m_quadById;
     mutable size_t m_quadIdCount = 0;

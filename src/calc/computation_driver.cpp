@@ -162,13 +162,19 @@ struct zlNetSolve {
             const std::vector<zlIndexPair>* pairs = &p.pairs;
             const std::vector<double>* gaps = &p.gaps;
             std::vector<zlIndexPair> reverseMap;
+            std::vector<double> dualGaps;
             if (type == 1) {
                 m = zlGPM;
                 t = dual;
                 ensureCachedMatrices(*t);
                 t->prepareLinearTerms(p.linearTerm, p.gaps);
-                pairs = &t->pairs;
-                gaps = &t->gaps;
+                // The dual's own pairs cover the primal's constraints only; the reversed twins of
+                // the tangential constraints follow them, each as the reverse of its forward row.
+                reverseMap = zlDualPairMap(p.cnum, p.tangentialCount, p.pairs);
+                dualGaps = t->gaps;
+                dualGaps.resize(reverseMap.size(), 0.0);
+                pairs = &reverseMap;
+                gaps = &dualGaps;
             } else if (relative) {
                 t = rel;
                 ensureCachedMatrices(*t);

@@ -273,3 +273,11 @@ std::vector<zlIndexPair> zlReversePairMap(int c, int t, const std::vector<zlInde
         result[r] = zlIndexPair(r, -1);
     return result;
 }
+
+std::vector<zlIndexPair> zlDualPairMap(int c, int t, const std::vector<zlIndexPair>& pairs)
+{
+    std::vector<zlIndexPair> map = zlReversePairMap(c, t, pairs);
+    for (zlIndexPair& p : map)
+        std::swap(p.first, p.second);
+    return map;
+}

@@ -66,3 +66,9 @@ int zlHoleInterfaceCount(const zlNetScene& scene);
 // whose pair is their reverse; for the contact constraints (r, -1); (0, 0) elsewhere.
 std::vector<zlIndexPair> zlReversePairMap(int c, int t, const std::vector<zlIndexPair>& pairs,
                                           zlSearchForm form = zlSEARCH_INDEXED);
+
+// The dual problem's pairs over the primal's extended constraint list: the dual's own (-1, r)
+// for the constraints r below c and, for each row k from c to c + t - 1, (r, -1) with r the first
+// constraint whose primal pair is the reverse of k's, so the dual sees each reversed twin as the
+// reverse of its forward constraint; (0, 0) elsewhere.
+std::vector<zlIndexPair> zlDualPairMap(int c, int t, const std::vector<zlIndexPair>& pairs);

@@ -74,6 +74,14 @@ int zlCalcNet::complexNodeOf(int subAreaId, int part, int id) const
     return complexNodeByScan(*scene, m_complexNodes, subAreaId, nodeIndexOf(part, id));
 }
 
+int zlCalcNet::firstOwnComplexNode() const
+{
+    if (index <= 0 || !scene)
+        return 0;
+    const zlCalcNet* base = scene->netSet ? scene->netSet->baseNet.get() : nullptr;
+    return base && base != this ? base->complexNodeCount() : 0;
+}
+
 int zlCalcNet::readGapNetFile(const QString& path, bool reportProgress, zlSearchForm form)
 {
     QFile file(path);
@@ -97,6 +105,7 @@ int zlCalcNet::readGapNetFile(const QString& path, bool reportProgress, zlSearch
                 lookup.add(c.subAreaId, n, k);
         }
 
+    const int firstOwn = firstOwnComplexNode();
     int subArea = -1, part1 = -1, part2 = -1;
     auto findRecord = [&](int node) {
         return indexed ? lookup.find(subArea, node) : complexNodeByScan(*s, m_complexNodes, subArea, node);
@@ -176,6 +185,8 @@ int zlCalcNet::readGapNetFile(const QString& path, bool reportProgress, zlSearch
             s->addComplexNodeToNode(m, record);
         } else {
             const int record = m_complexNodes.at(k);
+            if (k < firstOwn)
+                m_namedCopies.insert(k);
             zlComplexNode c = s->subAreaRecord(record);
             bool precedes = false;
             for (int j = 0; j + 1 < c.nodeIndices.size() && !precedes; ++j)
@@ -242,14 +253,15 @@ bool zlCalcNet::writeGapNetFile(const QString& basePath, bool initial, bool asTe
         return computationIds.contains(node.id) || fixed.contains(node.partIndex);
     };
 
-    int first = 0;
-    if (index > 0) {
-        const zlCalcNet* base = s->netSet ? s->netSet->baseNet.get() : nullptr;
-        first = base ? base->complexNodeCount() : 0;
-    }
+    // The base net's copies come first and belong to the base net, except those this net's own
+    // gap file named.
+    const int first = firstOwnComplexNode();
+    auto considered = [&](int k) { return k >= first || m_namedCopies.contains(k); };
     QVector<int> subAreas;
     QSet<int> seen;
-    for (int k = first; k < m_complexNodes.size(); ++k) {
+    for (int k = 0; k < m_complexNodes.size(); ++k) {
+        if (!considered(k))
+            continue;
         const int a = s->complexNodes.at(m_complexNodes.at(k)).subAreaId;
         if (!seen.contains(a)) {
             seen.insert(a);
@@ -265,7 +277,9 @@ bool zlCalcNet::writeGapNetFile(const QString& basePath, bool initial, bool asTe
             const int p1 = parts.at(k);
             const int p2 = parts.at(k + 1);
             bool anyRow = false;
-            for (int c = first; c < m_complexNodes.size(); ++c) {
+            for (int c = 0; c < m_complexNodes.size(); ++c) {
+                if (!considered(c))
+                    continue;
                 const zlComplexNode& record = s->complexNodes.at(m_complexNodes.at(c));
                 for (int j = 0; j + 1 < record.nodeIndices.size() && j < record.pairs.size(); ++j) {
                     const zlNetNode& a = s->node(record.nodeIndices.at(j));

@@ -1,13 +1,13 @@
 // The default scene calls of the Calculate action.
-//
-// PENDING: the scene's result displays (node, hole, fastener-force and node-force balls, part
-// textures, geodesic distance, the view's rainbow-balls flag) are not in the scene yet. Until they
-// are, the displays show nothing; each body below becomes the one call it names.
 #include "mainwindow/scene_calls.h"
 
+#include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
 #include "foundation/host.h"
 #include "scene/net_scene.h"
+#include "view3d/gl_widget.h"
+
+#include <algorithm>
 
 bool zlSceneCalls::computeAndSave(zlNetScene& scene)
 {
@@ -19,44 +19,55 @@ bool zlSceneCalls::computeAndSave(zlNetScene& scene)
     return scene.netSet->computeAndSave();
 }
 
-bool zlSceneCalls::viewShowsBalls(const zlGlWidget&)
+bool zlSceneCalls::viewShowsBalls(const zlGlWidget& view)
 {
-    // PENDING: the view's rainbow-balls flag.
-    return false;
+    return view.rainbowBalls != 0;
 }
 
-void zlSceneCalls::showNodeBalls(zlNetScene&, bool)
+void zlSceneCalls::showNodeBalls(zlNetScene& scene, bool show)
 {
-    // PENDING: scene.showNodeBalls(show);
+    scene.showNodeBalls(show);
 }
 
-void zlSceneCalls::refreshPartTextures(zlNetScene&)
+void zlSceneCalls::refreshPartTextures(zlNetScene& scene)
 {
-    // PENDING: scene.refreshPartTextures();
+    scene.refreshPartTextures();
 }
 
-void zlSceneCalls::showHoleBalls(zlNetScene&, bool, float& min, float& max)
+void zlSceneCalls::showHoleBalls(zlNetScene& scene, bool allHoles, float& min, float& max)
 {
-    // PENDING: scene.showHoleBalls(range, allHoles);
     min = 0.0f;
     max = 0.0f;
+    scene.showHoleBalls(min, max, allHoles);
 }
 
-void zlSceneCalls::showFastenerForceBalls(zlNetScene&, int)
+void zlSceneCalls::showFastenerForceBalls(zlNetScene& scene, int list)
 {
-    // PENDING: scene.showFastenerForceBalls(base net's mean (0) or max (1) force list);
+    // The base net's per-hole statistics of the force runs: mean (0) or maximum (1).
+    const zlCalcNet* base = scene.netSet ? scene.netSet->baseNet.get() : nullptr;
+    QVector<float> forces;
+    if (base && list == 1) {
+        forces = base->holeForceMaxima;
+    } else if (base) {
+        const int n = std::min(base->holeForceSums.size(), base->holeForceRuns.size());
+        for (int i = 0; i < n; ++i)
+            forces.append(base->holeForceRuns.at(i) > 0
+                              ? base->holeForceSums.at(i) / float(base->holeForceRuns.at(i))
+                              : 0.0f);
+    }
+    scene.showFastenerForceBalls(forces);
 }
 
-void zlSceneCalls::showNodeForceBalls(zlNetScene&, float& min, float& max)
+void zlSceneCalls::showNodeForceBalls(zlNetScene& scene, float& min, float& max)
 {
-    // PENDING: scene.showNodeForceBalls(range);
     min = 0.0f;
     max = 0.0f;
+    scene.showNodeForceBalls(min, max);
 }
 
-void zlSceneCalls::plotGeodesicDistance(zlNetScene&, float& min, float& max)
+void zlSceneCalls::plotGeodesicDistance(zlNetScene& scene, float& min, float& max)
 {
-    // PENDING: scene.plotGeodesicDistance(range);
     min = 0.0f;
     max = 0.0f;
+    scene.plotGeodesicDistance(min, max);
 }

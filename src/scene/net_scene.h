@@ -14,6 +14,7 @@
 #include "solvers/free_part_scene.h"
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,7 @@
 #include <vector>
 
 class QIODevice;
+class QImage;
 class zlCalcNet;
 class zlCalcNetSet;
 class zlCalculation;
@@ -36,6 +38,12 @@ class zlStagedFiles;
 class zlStgSampleWriter;
 class zlStage;
 class zlThroughConnectionTerm;
+
+// One quadrangle of the geodesic distance field: its centre (model) and its distance.
+struct zlQuadDistance {
+    zlV3d centre;
+    float distance = 0.0f;
+};
 
 class zlNetScene : public zlGlScene, public zlFreePartScene
 {
@@ -333,6 +341,53 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // The diagonal of the model box that sizes every glyph; 0 for an empty box.
     float modelDiagonal() const;
 
+    // --- Picking and screenshots (scene/scene_picking.cpp, scene/screenshots.cpp) ---
+    // The first fixture of the current stage whose glyph the ray hits (index 10000 + its
+    // position in the stage), else the hole of the nearest of the first 16 hole-glyph hits.
+    bool pickFixture(const zlV3d& origin, const zlV3d& direction, int32_t& index) override;
+    // The screenshot file for a sample: base name without ".bin" + "_scrsht" + number + ".png"
+    // in folder + "/screenshots/" (made when missing); the number is the count of PNG files
+    // there, raised to the first one that names no file.
+    static QString screenshotFileName(const QString& folder, const QString& baseName);
+    // The view's picture with the legend and the shown labels painted in, saved under a name
+    // from the base name or, without one, from the save dialog. False (reported) when the
+    // picture cannot be taken or written; false, silently, when the dialog is cancelled.
+    bool saveScreenshot(const QString& folder, const QString& baseName);
+    // The frame with the legend and the shown labels painted in.
+    QImage screenshotImage(const QImage& frame) const;
+
+    // --- Result textures and balls (scene/part_textures.cpp, scene/result_balls.cpp) ---
+    // Recolours the junction mesh of the part slot by the shown result; false, doing nothing,
+    // for a slot outside 0..partCount - 1.
+    bool uploadPartTexture(int slot, const QVector<int>& keys);
+    // Every slot with keys, then the Probe tree.
+    void refreshPartTextures();
+    // The result value at every term of the current stage passing through the part.
+    void updateFixtureValues(int slot, const QVector<int>& keys);
+    // Every junction corner takes its part colour.
+    void resetPartTextures();
+    void addPartItem(int slot, int key);
+    // False when the key is not listed; else removes it and resets the part's junction colours.
+    bool removePartItem(int slot, int key);
+    // Radius of the result balls: 4 x the ball glyph's radius x ballScale.
+    float resultBallRadius() const;
+    // One ball per net node with a value of the shown kind; with show false or no texture
+    // mode only the old balls go.
+    void showNodeBalls(bool show);
+    // One ball per hole (allHoles false: per empty hole) with a value; the colour range used,
+    // (0, 0) without texture mode.
+    void showHoleBalls(float& minimum, float& maximum, bool allHoles);
+    // One ball per fastener coloured by its entry of the per-hole force list.
+    void showFastenerForceBalls(const QVector<float>& forces);
+    // One ball per loaded-part node of the active net coloured by log10 (1 + its force).
+    void showNodeForceBalls(float& minimum, float& maximum);
+    // Asks for a start quadrangle and shows the distance of every quadrangle from it along the
+    // net as balls; the outputs keep their values when the dialog is cancelled.
+    void plotGeodesicDistance(float& minimum, float& maximum);
+    // Complex node -> the first hole listing it (what holeOfComplexNode finds), for passes
+    // that look up many nodes.
+    QHash<int, zlHoleTerm*> holesByComplexNode() const;
+
     // The net of that index: the base net for 0, further net index - 1 above; null when there
     // is none.
     zlCalcNet* netByIndex(int netIndex) const;
@@ -612,6 +667,10 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // Set while the project is being opened: no scene is shown in the view then, so the
     // interpolation of point sets stops at their slave values.
     bool projectOpening = false;
+    // Replaces the net distance tool in the geodesic plot when set: one entry per quadrangle of
+    // the part on the net, from the start quadrangle; none leaves the field empty.
+    std::function<bool(const zlCalcNet& net, int startQuad, int part, std::vector<zlQuadDistance>& field)>
+        geodesicDistanceField;
     std::vector<zlGlSphere*> markerBalls; // owned
     float ballScale = 1.0f;
     // Tubes of the normal and quadrangle views; owned.

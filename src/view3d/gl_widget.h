@@ -84,6 +84,8 @@ class zlGlWidget : public QOpenGLWidget, public zlAxesGizmoView
     int32_t mouseClickMode = zlMOUSE_NO_ACTION;
     uint8_t rectActive = 0;
     uint8_t showVectors = 0;
+    // The scene shows its result balls ("Rainbow balls").
+    uint8_t rainbowBalls = 0;
     float rectStart[2] = {0.0f, 0.0f};
     float rectEnd[2] = {0.0f, 0.0f};
     zlVec3d panEye;

@@ -165,6 +165,12 @@ TEST_F(ComputationDriver, SelectiveAndPreciseModesOfTwoNets)
     // Net 1's gaps are 1.0; the fastener closes the one at node 0 (λ = 10000 - 100 · 0.5).
     EXPECT_EQ(computedGaps(scene(), *nets().nets[0]), (std::vector<double>{0.0, 1.0, 1.0, 1.0}));
     EXPECT_NEAR(p.problem(1, 0, false, 0)->forces[0], 9950.0, 1e-7);
+    // Net 1's contact points are the copies of the base net's that its own gap file named, so
+    // its gap file holds their rows, with net 1's gaps.
+    QByteArray further(kTinyGapFile);
+    further.replace("0.5\r\n", "1\r\n");
+    EXPECT_EQ(zlReadFileBytes(gapFile(1, 1)), further);
+    EXPECT_EQ(zlReadFileBytes(gapFile(1, 0)), QByteArray(kTinyGapFile));
 }
 
 TEST_F(ComputationDriver, FailingFurtherNetStopsTheRun)
@@ -418,7 +424,7 @@ TEST_F(ComputationDriver, ThreeDFormsAgree)
         int type;
         bool relative;
         bool friction;
-    } cases[] = {{0, true, false}, {0, false, true}};
+    } cases[] = {{0, true, false}, {0, false, true}, {1, false, false}, {1, false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << "type " << c.type << " relative " << c.relative << " friction " << c.friction);

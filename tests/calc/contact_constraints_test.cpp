@@ -209,6 +209,14 @@ TEST(ReversePairMap, Cases)
     }
 }
 
+// The dual's pairs: its own (-1, r), then each twin as the reverse (r, -1) of its forward row.
+TEST(DualPairMap, TwinsReverseTheirForwardRows)
+{
+    const Pairs withTwins{{0, 3}, {5, 6}, {0, 3}, {3, 0}, {7, 8}, {6, 5}};
+    EXPECT_EQ(zlDualPairMap(3, 3, withTwins), (Pairs{{-1, 0}, {-1, 1}, {-1, 2}, {0, -1}, {0, 0}, {1, -1}}));
+    EXPECT_EQ(zlDualPairMap(2, 0, Pairs{{0, 3}, {3, 0}}), (Pairs{{-1, 0}, {-1, 1}}));
+}
+
 // Everything the builders write, for comparisons.
 struct Built {
     Pairs pairs1, pairs3, map;

@@ -209,6 +209,31 @@ TEST(GapNetFile, FurtherNetWithoutOwnContactPointsWritesNoBlock)
     EXPECT_FALSE(zlReadFileBytes(t.dir.filePath("run_initgap_net0.dat")).isEmpty());
 }
 
+// Copies of the base net's contact points that the further net's own gap file names are the
+// further net's contact points: its file writes them with its gaps; the copies it does not name
+// stay out.
+TEST(GapNetFile, FurtherNetWritesTheCopiesItsFileNamed)
+{
+    ChainNet t;
+    t.scene.project.absoluteDisplacements = true;
+    ASSERT_EQ(t.read(kHeader01 + "12 57 0.25\r\n" + kHeader12 + "57 90 0.4\r\n"), 0);
+    zlCalcNet* second = t.addNet();
+    for (int n : t.net->nodeIndices())
+        second->appendNode(n);
+    second->copyComplexNodes();
+    ASSERT_EQ(second->readGapNetFile(t.write("own.txt", kHeader01 + "12 57 0.75\r\n"), false), 0);
+    ASSERT_EQ(second->complexNodeCount(), 1);
+    const QString base = t.dir.filePath("run");
+    ASSERT_TRUE(second->writeGapNetFile(base, true, false));
+    EXPECT_EQ(zlReadFileBytes(t.dir.filePath("run_initgap_net1.dat")),
+              QByteArray("SubAreaId = 1\r\nPartId1 = 0\r\nPartId2 = 1\r\n"
+                         "12  57 1  2  3  1.5  2  3.25  0.75\r\n\r\n"
+                         "SubAreaId = 1\r\nPartId1 = 1\r\nPartId2 = 2\r\n"
+                         "57  90 1.5  2  3.25  0.1  1e-05  1.23457e+08  0.4\r\n\r\n"));
+    ASSERT_TRUE(t.net->writeGapNetFile(base, true, false));
+    EXPECT_TRUE(zlReadFileBytes(t.dir.filePath("run_initgap_net0.dat")).contains("3.25  0.25\r\n"));
+}
+
 TEST(GapNetFile, ReadingAWrittenFileBack)
 {
     ChainNet t;

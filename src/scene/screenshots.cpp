@@ -1,0 +1,123 @@
+// Screenshots of the 3D view: the frame buffer with the legend and the shown labels painted
+// in, saved into the "screenshots" folder of a project or sample folder.
+#include "foundation/host.h"
+#include "scene/net_scene.h"
+#include "view3d/gl_widget.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QRegularExpression>
+
+namespace
+{
+
+QString screenshotFolder(const QString& folder)
+{
+    return folder + QStringLiteral("/screenshots/");
+}
+
+// Count of the PNG entries of the folder, raised past names already taken by the pattern.
+QString freeNumber(const QDir& dir, const std::function<QString(const QString&)>& nameOf)
+{
+    int n = 0;
+    for (const QString& entry : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        if (entry.contains(QStringLiteral(".png")))
+            ++n;
+    auto text = [](int k) { return k < 10 ? QStringLiteral("0%1").arg(k) : QString::number(k); };
+    while (QFileInfo::exists(dir.filePath(nameOf(text(n)))))
+        ++n;
+    return text(n);
+}
+
+// Restores the cursor on every path out.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+QString zlNetScene::screenshotFileName(const QString& folder, const QString& baseName)
+{
+    const QString path = screenshotFolder(folder);
+    QDir().mkpath(path);
+    QString base = baseName;
+    base.remove(QRegularExpression(QStringLiteral("\\.bin"), QRegularExpression::CaseInsensitiveOption));
+    const QDir dir(path);
+    const QString number = freeNumber(
+        dir, [&](const QString& n) { return base + QStringLiteral("_scrsht") + n + QStringLiteral(".png"); });
+    return path + base + QStringLiteral("_scrsht") + number + QStringLiteral(".png");
+}
+
+QImage zlNetScene::screenshotImage(const QImage& frame) const
+{
+    QImage image(frame.width(), frame.height(), frame.format());
+    QPainter painter(&image);
+    if (mainFont)
+        painter.setFont(*mainFont);
+    painter.drawImage(0, 0, frame);
+    if (legendLabel && !legendLabel->isHidden()) {
+        const QPixmap legend = legendLabel->pixmap(Qt::ReturnByValue);
+        if (!legend.isNull())
+            painter.drawPixmap(30, 30, legend);
+    }
+    painter.setPen(QColor::fromRgb(fontColor));
+    auto paintLabels = [&](const QList<QLabel*>& labels) {
+        for (const QLabel* label : labels) {
+            if (!label)
+                continue;
+            const QRect r = label->geometry();
+            painter.fillRect(r, Qt::white);
+            painter.drawRect(r);
+            painter.drawText(r, label->text());
+        }
+    };
+    if (showFixtureLabels)
+        paintLabels(fixtureLabels);
+    if (showMonitorLabels)
+        paintLabels(monitorLabels);
+    painter.end();
+    return image;
+}
+
+bool zlNetScene::saveScreenshot(const QString& folder, const QString& baseName)
+{
+    zlHost* host = zlCurrentHost();
+    QString fileName;
+    if (baseName.isEmpty()) {
+        const QString path = screenshotFolder(folder);
+        QDir().mkpath(path);
+        const QString number = freeNumber(QDir(path), [](const QString& n) {
+            return QStringLiteral("scrsht") + n + QStringLiteral(".png");
+        });
+        fileName = host->saveFileName(QStringLiteral("Save To PNG File..."),
+                                      path + QStringLiteral("/scrsht") + number + QStringLiteral(".png"),
+                                      QStringLiteral("Png Files (*.png);;All Files (*)"));
+        if (fileName.isEmpty())
+            return false;
+    } else {
+        fileName = screenshotFileName(folder, baseName);
+    }
+    WaitCursor wait;
+    const QImage frame = glWidget ? glWidget->grabImage() : QImage();
+    bool saved = false;
+    if (!frame.isNull()) {
+        const QImage image = screenshotImage(frame);
+        const char* format = nullptr;
+        if (fileName.contains(QStringLiteral(".bmp"), Qt::CaseInsensitive))
+            format = "BMP";
+        else if (fileName.contains(QStringLiteral(".png"), Qt::CaseInsensitive))
+            format = "PNG";
+        saved = image.save(fileName, format, 100);
+    }
+    if (!saved)
+        host->message(zlMESSAGE_WARNING, QStringLiteral("Screenshot"),
+                      QStringLiteral("The screenshot could not be saved to ") + fileName);
+    return saved;
+}
