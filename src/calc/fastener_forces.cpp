@@ -63,8 +63,11 @@ zlQuadraticProblem* solveExtended(zlNetScene& scene, zlQuadraticProblem& p, zlQu
         if (solve) {
             ensureCachedMatrices(*dual);
             dual->prepareLinearTerms(p.linearTerm, p.gaps);
-            const std::vector<zlIndexPair> ownPairs = dual->pairs;
-            const std::vector<double> ownGaps = dual->gaps;
+            // The dual's own pairs cover the primal's constraints only; the added rows follow,
+            // each as the reverse of the row it reverses.
+            const std::vector<zlIndexPair> ownPairs = zlDualPairMap(p.cnum, added + tangentialAdded, pairs);
+            std::vector<double> ownGaps = dual->gaps;
+            ownGaps.resize(ownPairs.size(), 0.0);
             zlQuadraticProblem::solveAsmExtended(*dual, p, *dual, added, ownPairs, pairs, ownGaps, values,
                                                  zlGPM, label3D);
         }

@@ -124,9 +124,10 @@ void zlNetGraph::addEdge(int u, int v, double weight)
 {
     if (u < 0 || v < 0 || u >= m_vertexCount || v >= m_vertexCount || u == v)
         return;
-    for (const Edge& e : m_adjacency[u])
-        if (e.neighbour == v)
-            return;
+    const uint64_t key =
+        (static_cast<uint64_t>(std::min(u, v)) << 32) | static_cast<uint32_t>(std::max(u, v));
+    if (!m_edgeKeys.insert(key).second)
+        return;
     m_adjacency[u].push_back({v, weight});
     m_adjacency[v].push_back({u, weight});
 }

@@ -7,7 +7,9 @@
 #include <QPair>
 #include <QVector>
 
+#include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class zlCalcNet;
@@ -54,6 +56,7 @@ class zlNetGraph
 
     int m_vertexCount = 0;
     std::vector<std::vector<Edge>> m_adjacency;
+    std::unordered_set<uint64_t> m_edgeKeys; // (smaller, larger) vertex of every edge
 };
 
 // One quadrangle of a distance result: its centre, its distance from the start and, for

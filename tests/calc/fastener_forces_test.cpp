@@ -161,7 +161,7 @@ TEST_F(FastenerForces, RelativeFormAgrees)
         int type;
         bool relative;
         int method;
-    } cases[] = {{0, true, 0}};
+    } cases[] = {{0, true, 0}, {1, false, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type * 10 + c.relative);
         zlDriverProject q;
