@@ -126,6 +126,16 @@ class zlCalculation
     // Position of the first record of the part name; -1 when none.
     int buttstrapRecordIndex(const QString& name) const;
 
+    // --- Rigid motion of a part (calc/rigid_motion.cpp) ---
+    // Removes the mean shift and/or the estimated rotation from the displacements of the part's
+    // hole nodes on the net and adds the relative problem's response to the reaction forces;
+    // appends the estimates to "rotAxis.txt" and "finRotAxis.txt". Returns the mean displacement.
+    // Without a usable selection or centre the part is left unchanged (one log line).
+    QVector<zlV3d> applyRigidMotion(int partIndex, int netIndex);
+    // Puts back the part's displacements and reaction forces stored after the last 3D
+    // computation, as far as the stored vectors reach.
+    void restoreRigidMotion(int partIndex, int netIndex);
+
     // The cache folder "calc_tmp" of the host's project folder, with a trailing "/"; empty when
     // the host names no project folder.
     static QString cacheFolder();

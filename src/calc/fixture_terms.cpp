@@ -480,3 +480,13 @@ uint32_t zlDrillTerm::stateColor(int state) const
     static const uint32_t colors[3] = {0xff646464u, 0xffb4b4b4u, 0xffffffffu};
     return tableColor(colors, state);
 }
+
+int zlHoleTerm::numberFromName() const
+{
+    const auto isDigit = [this](int i) { return name.at(i).unicode() >= '0' && name.at(i).unicode() <= '9'; };
+    const int n = name.size();
+    if (n == 0 || !isDigit(n - 1))
+        return 0;
+    const bool two = n >= 2 && isDigit(n - 2);
+    return name.right(two ? 2 : 1).toInt();
+}

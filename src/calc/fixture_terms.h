@@ -155,6 +155,9 @@ class zlHoleTerm : public zlThroughConnectionTerm
 
     // Rebuilds every marker cone with its radius times factor.
     void scaleMarkers(float factor);
+    // The number at the end of the name: its last two characters when both are digits, else
+    // its last one; 0 when the name does not end in a digit.
+    int numberFromName() const;
     // Whether this hole deletes its markers when it is destroyed.
     bool ownsMarkers() const { return m_ownsMarkers; }
 
