@@ -62,8 +62,8 @@ void zlCalculation::correctGapsByStiffness()
         set->setMasterPoint(master, point);
         scene->updateStgInterpolation(*set);
     }
-    // The initial gaps of the complex nodes are to be interpolated anew from the corrected
-    // points here (zlNetScene::interpolateInitialGap), before the base net takes them again.
+    // The initial gaps follow the corrected points before the base net takes them again.
+    scene->interpolateInitialGap();
     loadInitialGaps(0);
     zlCurrentHost()->rebuildTree(zlTREE_INITGAP);
 }

@@ -12,15 +12,18 @@
 namespace
 {
 
-// Holes H1, H3, H2 through parts 1 and 2, each bound to its own contact point (computed gap
-// 0.3, initial gap 0.1) with a fastener of forceN 50; stiffness 1000.
+// Holes H1, H3, H2 through parts 1 and 2 at (0, 0), (5, 5) and (10, 10), each bound to its own
+// contact point (computed gap 0.3, initial gap 0.1) with a fastener of forceN 50; stiffness 1000.
 struct StiffnessScene : zlContactScene {
     StiffnessScene()
     {
         scene.stiffness = 1000.0f;
+        float at = 0.0f;
         for (const char* name : {"H1", "H3", "H2"}) {
-            const int a = addNode(1, id++);
-            const int b = addNode(2, id++);
+            const zlV3d position(at, at, 0.0f);
+            at += 5.0f;
+            const int a = addNode(1, id++, false, 0, position);
+            const int b = addNode(2, id++, false, 0, position);
             const int c = addComplexNode({a, b}, {0.1f});
             scene.complexNodes.update(c, [](zlComplexNode& r) { r.pairs[0].computedGap = 0.3f; });
             zlHoleTerm* hole = addHole({1, 2}, c);
@@ -33,20 +36,29 @@ struct StiffnessScene : zlContactScene {
             hole->perforationStructure = f;
         }
     }
-    // The stg point set of the parts with master points H1 (value 100) and H2 (99.9).
+    // The stg point set of the parts with master points H1 (value 100) and H2 (99.9), and one
+    // quadrangle over the holes: H1 at (0, 0) and Q1..Q3 (value 0.1) at (10, 0), (10, 10), (0, 10).
     zlStgPointSet* addSet(int a, int b)
     {
         auto* set = new zlStgPointSet;
         set->partA = a;
         set->partB = b;
-        zlStgPoint h1, h2;
-        h1.name = QStringLiteral("H1");
-        h1.value = 100.0f;
-        h2.name = QStringLiteral("H2");
-        h2.value = 99.9f;
-        set->points = {h1, h2};
-        set->numPoints = 2;
-        set->masters = {1, 2};
+        auto point = [](const char* name, float value, float x, float y) {
+            zlStgPoint p;
+            p.name = QString::fromLatin1(name);
+            p.value = value;
+            p.x = x;
+            p.y = y;
+            return p;
+        };
+        set->points = {point("H1", 100.0f, 0, 0), point("H2", 99.9f, 20, 20), point("Q1", 0.1f, 10, 0),
+                       point("Q2", 0.1f, 10, 10), point("Q3", 0.1f, 0, 10)};
+        set->numPoints = 5;
+        set->masters = {1, 2, 3, 4, 5};
+        zlStgQuadrangle quad;
+        quad.corners = {{1, 3, 4, 5}};
+        quad.masters = {1, 2, 3, 4};
+        set->quadrangles = {quad};
         scene.appendStencilRecord(set);
         return set;
     }
@@ -77,8 +89,17 @@ TEST(StiffnessCorrection, CorrectsMatchingHoles)
         EXPECT_EQ(s.fasteners[k]->forceAbs, 0.0f);
     }
     EXPECT_EQ(set->masterPoint(1).value, 99.9f);
-    // The base net's primal problem takes the initial gaps again; the InitGap tree is rebuilt.
-    EXPECT_EQ(primal->gaps, std::vector<double>(3, -static_cast<double>(0.1f)));
+    // The initial gaps are interpolated anew from the corrected point: bilinear in the quadrangle,
+    // -0.3 at H1's corner, 0.25 * -0.3 + 0.75 * 0.1 = 0 at the centre, 0.1 at the far corner; the
+    // base net's primal problem takes them again; the InitGap tree is rebuilt.
+    const float expected[3] = {-0.3f, 0.0f, 0.1f};
+    ASSERT_EQ(primal->gaps.size(), 3u);
+    for (int c = 0; c < 3; ++c) {
+        const zlComplexNodePair& pair = s.scene.complexNodes.at(c).pairs.at(0);
+        EXPECT_NEAR(pair.initialGap, expected[c], 1e-6f) << c;
+        EXPECT_EQ(pair.computedGap, -1.0f) << c;
+        EXPECT_NEAR(primal->gaps[static_cast<size_t>(c)], -expected[c], 1e-6) << c;
+    }
     EXPECT_EQ(s.host.treeRebuilds, QList<int>{zlTREE_INITGAP});
 }
 
