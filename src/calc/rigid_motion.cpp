@@ -175,14 +175,22 @@ QVector<zlV3d> zlCalculation::applyRigidMotion(int partIndex, int netIndex)
         scene->setNode(g, node);
     }
 
-    // Forces of the removed tangential motion through the part's block of the relative problem.
+    // Forces of the removed tangential motion through the part's rigidity block, of order the
+    // part's degrees of freedom in the order of its node list. The relative problem holds it when
+    // it keeps per-part blocks; ours keeps one block over the contact entries, and the part's
+    // block is then the one of the 3D primal problem it was built from.
     const QVector<int> entries = net->nodeIndicesOfPart(partIndex, true);
-    const zlQuadraticProblem* problem = findProblem(netIndex, 0, true, 1);
-    const zlDenseMatrix* block = nullptr;
-    if (problem && partIndex >= 0 && static_cast<size_t>(partIndex) < problem->blocks.size())
-        block = problem->blocks[static_cast<size_t>(partIndex)].get();
     const int n = entries.size();
-    if (!block || block->isPacked() || block->rows != n || block->cols != n) {
+    const auto partBlock = [partIndex, n](const zlQuadraticProblem* problem) -> const zlDenseMatrix* {
+        if (!problem || partIndex < 0 || static_cast<size_t>(partIndex) >= problem->blocks.size())
+            return nullptr;
+        const zlDenseMatrix* b = problem->blocks[static_cast<size_t>(partIndex)].get();
+        return b && !b->isPacked() && b->rows == n && b->cols == n ? b : nullptr;
+    };
+    const zlDenseMatrix* block = partBlock(findProblem(netIndex, 0, true, 1));
+    if (!block)
+        block = partBlock(findProblem(netIndex, 0, true, 0));
+    if (!block) {
         zlProgramLog().writeLine(
             QStringLiteral("Rigid motion: no block of the part, reaction forces unchanged"));
         return result;

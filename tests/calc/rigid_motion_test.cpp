@@ -117,6 +117,17 @@ TEST_F(RigidMotion, CentreHoleRotationIsRemovedAndBothFilesAppend)
     for (int i : {centre, east, north})
         expectDisplacement(i, zlV3d());
     expectDisplacement(corner, zlV3d(5, 5, 5), 0); // not a hole node
+    // The removed motion w = ω × r + C pushes back through K = 100 I on its in-plane part.
+    const auto expectForce = [this](int i, const zlV3d& f) {
+        const zlV3d r = scene().node(i).reactionForce;
+        EXPECT_NEAR(r.x, f.x, 1e-4f) << i;
+        EXPECT_NEAR(r.y, f.y, 1e-4f) << i;
+        EXPECT_NEAR(r.z, f.z, 1e-4f) << i;
+    };
+    expectForce(centre, c[0] * 100);
+    expectForce(east, (zlV3d(0, 0.1f, 0) + c[0]) * 100);
+    expectForce(north, (zlV3d(-0.1f, 0, 0) + c[0]) * 100);
+    expectForce(corner, zlV3d());
 
     // Applying again appends to both files.
     rotationAboutCentre();
