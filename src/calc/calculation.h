@@ -126,6 +126,13 @@ class zlCalculation
     // Position of the first record of the part name; -1 when none.
     int buttstrapRecordIndex(const QString& name) const;
 
+    // --- Solver test (calc/solver_test.cpp) ---
+    // Solves every entry of solverTestSelection on the net for each fastening set of the
+    // project's folder "fixinst" (or the installed fixtures), one row per solve in
+    // "TestSolvers.csv" of the project folder (emptied first). Gap mode: loads and gaps;
+    // otherwise the fasteners as constraints and no loads.
+    void testSolvers(int netIndex, bool gapMode);
+
     // --- Rigid motion of a part (calc/rigid_motion.cpp) ---
     // Removes the mean shift and/or the estimated rotation from the displacements of the part's
     // hole nodes on the net and adds the relative problem's response to the reaction forces;

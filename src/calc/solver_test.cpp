@@ -1,0 +1,222 @@
+// The solver test: every chosen problem form and method solved on the project's fastening sets,
+// one row per solve (size, fasteners, time, accuracy, form, method, active constraints) in
+// "TestSolvers.csv".
+#include "calc/calc_net.h"
+#include "calc/calculation.h"
+#include "calc/contact_constraints.h"
+#include "calc/fixture_terms.h"
+#include "calc/stage.h"
+#include "foundation/host.h"
+#include "scene/fastener_hole_link.h"
+#include "scene/net_scene.h"
+#include "solvers/quadratic_problem.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace
+{
+
+void appendText(const QString& fileName, const QByteArray& text)
+{
+    QFile f(fileName);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Append))
+        f.write(text);
+}
+
+const zlQuadraticProblem& noProblem()
+{
+    static const zlQuadraticProblem none;
+    return none;
+}
+
+} // namespace
+
+void zlCalculation::testSolvers(int netIndex, bool gapMode)
+{
+    zlCalcNet* net = scene ? scene->netByIndex(netIndex) : nullptr;
+    if (!net)
+        return;
+    const QString path = scene->projectFilePath;
+    const QString folder = path.left(path.lastIndexOf('/') + 1);
+    const QString table = folder + "TestSolvers.csv";
+    {
+        QFile f(table);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.close();
+    }
+    appendText(table,
+               "Problem dimension; Number of fasteners; Time, s; Accuracy; Problem type; Method; Number of "
+               "active constraints;\r\n");
+
+    QStringList sets;
+    const QDir fixinst(folder + "fixinst/");
+    const bool haveFolder = fixinst.exists();
+    if (haveFolder)
+        for (const QFileInfo& info :
+             fixinst.entryInfoList({"*.dat"}, QDir::Files, QDir::Name | QDir::IgnoreCase))
+            sets.append(info.filePath());
+    const int S = haveFolder ? sets.size() : 1;
+
+    const bool is3D = scene->problem3D;
+    zlHost* host = zlCurrentHost();
+    host->progress(zlPROGRESS_START, 0);
+    for (int s = 0; s < S; ++s) {
+        host->progress(zlPROGRESS_SET, s * 256 / S);
+        zlStage* stage = scene->currentStageObject();
+        if (S >= 2) {
+            if (stage)
+                stage->clearTerms();
+            // The holes let go of the deleted fixtures, so that none is taken for a new one
+            // made at the same address.
+            for (zlHoleTerm* hole : scene->holes)
+                if (hole)
+                    hole->perforationStructure = nullptr;
+            if (!scene->readFixtures(sets[s])) {
+                appendText(table, "\n Cannot  load fastenings. Error while reading:" + sets[s].toLocal8Bit() +
+                                      "\n\n ");
+                continue;
+            }
+            scene->relinkHolesAndFixtures();
+            stage = scene->currentStageObject();
+        }
+        int fasteners = 0;
+        if (stage)
+            for (const zlThroughConnectionTerm* term : stage->terms())
+                if (term && term->type == 1)
+                    ++fasteners;
+        net->buildFixtureWeights(stage);
+        buildLoads(netIndex);
+        loadInitialGaps(netIndex);
+
+        zlQuadraticProblem* P = findProblem(netIndex, 0, is3D, 0);
+        zlQuadraticProblem* D = findProblem(netIndex, 1, is3D, 0);
+        zlQuadraticProblem* R = findProblem(netIndex, 0, is3D, 1);
+        if (!P)
+            continue;
+        const zlQuadraticProblem& d = D ? *D : noProblem();
+        for (const zlSolverTestCase& entry : solverTestSelection) {
+            const int k = entry.relative ? 0 : entry.problemType;
+            const int m = entry.method;
+            const bool r = entry.relative;
+            if ((r && !R) || (k == 1 && !D))
+                continue;
+            bool loadedR = false;
+            bool loadedD = false;
+            if (r && R->blocks.empty())
+                loadedR = R->loadCachedMatrices();
+            if (k == 1 && D->blocks.empty())
+                loadedD = D->loadCachedMatrices();
+
+            QElapsedTimer clock;
+            clock.start();
+            zlQuadraticProblem* T = nullptr;
+            double accuracy = -10.0;
+            if (gapMode) {
+                if (!is3D) {
+                    if (r) {
+                        R->prepareLinearTerms(P->linearTerm, P->gaps);
+                        T = R;
+                    } else if (k == 1) {
+                        D->prepareLinearTerms(P->linearTerm, P->gaps);
+                        T = D;
+                    } else {
+                        P->loadWorkMatrices();
+                        T = P;
+                    }
+                    if (m == 0)
+                        zlQuadraticProblem::solveAsm(*T, *P, d, false);
+                    else if (m == 1)
+                        T->solveIpm(*P, d);
+                    else if (m == 2)
+                        zlQuadraticProblem::solveGpm(*T, *P, d, T->pairs, P->pairs, T->gaps, P->gaps, 0);
+                    else if (m == 3)
+                        zlQuadraticProblem::solveLemke(*T, *P, d);
+                } else {
+                    setTangentialBounds(netIndex, 2 * P->tangentialCount, P->gaps, scene->tangentialGap);
+                    std::vector<zlIndexPair> pairs;
+                    std::vector<double> gaps = P->gaps;
+                    int method = m;
+                    if (r) {
+                        R->prepareLinearTerms(P->linearTerm, P->gaps);
+                        T = R;
+                        pairs = zlReversePairMap(P->cnum, P->tangentialCount, P->pairs);
+                    } else if (k == 1) {
+                        D->prepareLinearTerms(P->linearTerm, P->gaps);
+                        T = D;
+                        pairs = D->pairs;
+                        gaps = D->gaps;
+                        method = 2;
+                    } else {
+                        P->loadWorkMatrices();
+                        T = P;
+                        pairs = P->pairs;
+                    }
+                    zlQuadraticProblem::solveAsmExtended(*T, *P, d, P->tangentialCount, pairs, P->pairs, gaps,
+                                                         P->gaps, method, true);
+                }
+                if (loadedR)
+                    R->freeMatrices();
+                if (loadedD)
+                    D->freeMatrices();
+                accuracy = P->residual(P->pairs, P->gaps, P->solution, &T->forces, 0);
+            } else {
+                int holeSlots = 0;
+                for (const zlHoleTerm* hole : scene->holes)
+                    if (hole)
+                        holeSlots += std::max(0, hole->partIndices.size() - 1);
+                std::vector<double> values(static_cast<size_t>(holeSlots), 0.0);
+                std::vector<int> holeNumbers(static_cast<size_t>(holeSlots), 0);
+                int t = 0;
+                if (is3D) {
+                    setTangentialBounds(netIndex, 2 * P->tangentialCount, P->gaps, scene->tangentialGap);
+                    t = P->tangentialCount;
+                }
+                int count = 0;
+                QVector<zlFastenerHoleLink> links;
+                const QVector<int> recorded =
+                    fastenerNodes(netIndex, count, values, links, 0.2f, holeNumbers);
+                const int F = recorded.size() / 2;
+                const int base =
+                    std::min<int>(P->cnum + t, static_cast<int>(std::min(P->pairs.size(), P->gaps.size())));
+                std::vector<zlIndexPair> pairs(P->pairs.begin(), P->pairs.begin() + base);
+                std::vector<double> gaps(P->gaps.begin(), P->gaps.begin() + base);
+                for (int f = 0; f < F; ++f) {
+                    pairs.push_back({recorded[2 * f], recorded[2 * f + 1]});
+                    gaps.push_back(values[static_cast<size_t>(f)]);
+                }
+                std::fill(P->linearTerm.begin(), P->linearTerm.end(), 0.0);
+                if (k == 1 && m != 2)
+                    continue; // the dual problem takes the fasteners only by gradient projection
+                std::vector<zlIndexPair> tPairs = pairs;
+                std::vector<double> tGaps = gaps;
+                if (r) {
+                    std::fill(R->linearTerm.begin(), R->linearTerm.end(), 0.0);
+                    T = R;
+                    tPairs = zlReversePairMap(P->cnum, t + F, pairs);
+                } else if (k == 1) {
+                    D->prepareLinearTerms(P->linearTerm, P->gaps);
+                    T = D;
+                    tPairs = D->pairs;
+                    tGaps = D->gaps;
+                } else {
+                    T = P;
+                }
+                zlQuadraticProblem::solveAsmExtended(*T, *P, d, t + F, tPairs, pairs, tGaps, gaps, m, is3D);
+            }
+            const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
+            const int active = static_cast<int>(T->activeSet.size());
+            const QString row = QString::number(T->size) + ";" + QString::number(fasteners) + ";" +
+                                QString::number(seconds, 'g', 6) + ";" + QString::number(accuracy, 'e', 4) +
+                                ";" + zlProblemTypeName(k) + (r ? " RELATIVE" : "") + ";" +
+                                zlSolverMethodName(m) + ";" +
+                                QString::number(k == 1 ? T->cnum - active : active) + ";\r\n";
+            appendText(table, row.toLocal8Bit());
+        }
+    }
+    host->progress(zlPROGRESS_STOP, 0);
+}
