@@ -72,6 +72,18 @@ TEST_F(SolverTest, GapModeWritesOneRowPerEntryAndARerunTruncates)
     EXPECT_EQ(rows().size(), 1);
 }
 
+TEST_F(SolverTest, DualRowCountsTheClosedPairs)
+{
+    // The dual problem has one variable per pair (4); its active set holds the free ones, so the
+    // row shows 4 less those: the one closed pair.
+    select({{1, 0, false}});
+    calc().testSolvers(0, true);
+    const QList<QByteArray> r = rows();
+    ASSERT_EQ(r.size(), 1) << table().toStdString();
+    EXPECT_TRUE(r[0].startsWith("4;1;")) << r[0].toStdString();
+    EXPECT_TRUE(r[0].endsWith(";zlDUAL;zlASM;1;\r")) << r[0].toStdString();
+}
+
 TEST_F(SolverTest, ForceModeSkipsTheDualActiveSetAndWritesMinusTen)
 {
     select({{1, 0, false}, {0, 0, false}, {0, 0, true}});
