@@ -67,10 +67,10 @@ struct SolveResult {
     QByteArray debugText;
 };
 
-SolveResult solveOnce(const zlPlateSpec& spec, void (*setUp)(zlPlates&), bool throughScene)
+SolveResult solveOnce(const zlPlateSpec& layout, void (*setUp)(zlPlates&), bool throughScene)
 {
     QFile::remove("moveAsRigidBody.txt");
-    zlPlates p = zlMakePlates(spec);
+    zlPlates p = zlMakePlates(layout);
     setUp(p);
     SolveResult r;
     if (throughScene) {
@@ -119,7 +119,7 @@ TEST(FreePartScene, SolveGivesIdenticalResults)
     zlScriptedHost host;
     struct Case {
         const char* what;
-        zlPlateSpec spec;
+        zlPlateSpec layout;
         void (*setUp)(zlPlates&);
     };
     const Case cases[] = {
@@ -147,8 +147,8 @@ TEST(FreePartScene, SolveGivesIdenticalResults)
          }},
     };
     for (const Case& c : cases) {
-        const SolveResult plates = solveOnce(c.spec, c.setUp, false);
-        const SolveResult scene = solveOnce(c.spec, c.setUp, true);
+        const SolveResult plates = solveOnce(c.layout, c.setUp, false);
+        const SolveResult scene = solveOnce(c.layout, c.setUp, true);
         EXPECT_EQ(scene.status, plates.status) << c.what;
         EXPECT_EQ(scene.solution, plates.solution) << c.what; // bitwise
         EXPECT_FALSE(plates.debugText.isEmpty()) << c.what;

@@ -163,8 +163,8 @@ TEST(ActiveSetRestructure, PlateProblemsTakeTheReferenceSteps)
 {
     const PlateCase cases[] = {{10, 6, 3, true}, {20, 15, 11, true}, {25, 20, 5, false}};
     for (const PlateCase& c : cases) {
-        zlPlateSpec spec = zlPlateSpecOfSize(c.nx * c.ny, c.seed);
-        zlContactSet set = zlMakePlateSet(spec, true, true);
+        zlPlateSpec layout = zlPlateSpecOfSize(c.nx * c.ny, c.seed);
+        zlContactSet set = zlMakePlateSet(layout, true, true);
         for (Form form : {Form::Primal, Form::Dual, Form::Relative}) {
             if (form == Form::Primal && !c.primal)
                 continue;
@@ -185,13 +185,13 @@ TEST(ActiveSetRestructure, GeneratedProblemsTakeTheReferenceSteps)
 {
     bool dropped = false;
     for (uint64_t seed = 1; seed <= 12; ++seed) {
-        zlContactSpec spec;
-        spec.seed = seed;
-        spec.partSizes = {30, 25, 20};
-        spec.pairCount = 35;
-        spec.oneSidedCount = 15;
-        spec.alpha = 0.5;
-        zlContactSet set = zlMakeContactSet(spec, true, true);
+        zlContactSpec layout;
+        layout.seed = seed;
+        layout.partSizes = {30, 25, 20};
+        layout.pairCount = 35;
+        layout.oneSidedCount = 15;
+        layout.alpha = 0.5;
+        zlContactSet set = zlMakeContactSet(layout, true, true);
         for (Form form : {Form::Primal, Form::Dual, Form::Relative}) {
             zlQuadraticProblem& t = problemOf(set, form);
             const KernelRun expected = runKernel<zlAsmOracleKernel>(t, nullptr);

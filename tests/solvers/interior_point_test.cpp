@@ -354,10 +354,10 @@ TEST_F(InteriorPoint, PrimalPlatesUnderLargeFastenerLoadsConverge)
 {
     for (double load : {60.0, 2e4, 1e6}) {
         SCOPED_TRACE(load);
-        zlPlateSpec spec = zlPlateSpecOfSize(160, 77);
-        spec.fastenerLoad = load;
-        spec.fastenerCount = 3;
-        zlContactSet set = zlMakePlateSet(spec, true, false);
+        zlPlateSpec layout = zlPlateSpecOfSize(160, 77);
+        layout.fastenerLoad = load;
+        layout.fastenerCount = 3;
+        zlContactSet set = zlMakePlateSet(layout, true, false);
         zlQuadraticProblem& primal = *set.primal;
         zlQuadraticProblem& dual = *set.dual;
         ASSERT_EQ(zlFactorBlocks(dual, QString(), QString()), 0);

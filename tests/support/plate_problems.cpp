@@ -86,16 +86,16 @@ zlPlateSpec zlPlateSpecOfSize(int n, uint64_t seed)
     return s;
 }
 
-zlContactSet zlMakePlateSet(const zlPlateSpec& spec, bool withDual, bool withRelative)
+zlContactSet zlMakePlateSet(const zlPlateSpec& layout, bool withDual, bool withRelative)
 {
-    zlTestRandom random(spec.seed);
-    const int c = spec.nx * spec.ny;
+    zlTestRandom random(layout.seed);
+    const int c = layout.nx * layout.ny;
     const int n = 2 * c;
-    const double h = spec.spacing;
+    const double h = layout.spacing;
     std::vector<double> kUpper =
-        plateStiffness(spec.nx, spec.ny, h, flexuralRigidity(spec, spec.upperThickness), true);
+        plateStiffness(layout.nx, layout.ny, h, flexuralRigidity(layout, layout.upperThickness), true);
     std::vector<double> kLower =
-        plateStiffness(spec.nx, spec.ny, h, flexuralRigidity(spec, spec.lowerThickness), false);
+        plateStiffness(layout.nx, layout.ny, h, flexuralRigidity(layout, layout.lowerThickness), false);
 
     zlContactSet set;
     auto primal = std::make_unique<zlQuadraticProblem>();
@@ -107,10 +107,10 @@ zlContactSet zlMakePlateSet(const zlPlateSpec& spec, bool withDual, bool withRel
     // Loads: pressure down on the upper plate; fasteners pull the plates together. f = -load.
     std::vector<double> load(n, 0.0);
     for (int i = 0; i < c; ++i)
-        load[i] = -spec.pressure * h * h;
-    for (int k = 0; k < spec.fastenerCount; ++k) {
+        load[i] = -layout.pressure * h * h;
+    for (int k = 0; k < layout.fastenerCount; ++k) {
         const int node = random.below(c);
-        const double p = spec.fastenerLoad * random.uniform(0.5, 1.0);
+        const double p = layout.fastenerLoad * random.uniform(0.5, 1.0);
         load[node] -= p;
         load[c + node] += p;
     }
@@ -118,23 +118,23 @@ zlContactSet zlMakePlateSet(const zlPlateSpec& spec, bool withDual, bool withRel
     for (int i = 0; i < n; ++i)
         primal->linearTerm[i] = -load[i];
 
-    const double width = std::max(1, spec.nx - 1) * h;
-    const double height = std::max(1, spec.ny - 1) * h;
+    const double width = std::max(1, layout.nx - 1) * h;
+    const double height = std::max(1, layout.ny - 1) * h;
     // Waviness: three smooth modes of seeded wave numbers and phases (a node-by-node noise would
     // put the contact on the grid's roughness as the grid is refined).
     double waves[3][4];
     for (auto& w : waves) {
-        w[0] = random.uniform(-spec.gapWaviness, spec.gapWaviness) / 3.0;
+        w[0] = random.uniform(-layout.gapWaviness, layout.gapWaviness) / 3.0;
         w[1] = 3.14159265358979 * (1 + random.below(3)) / width;
         w[2] = 3.14159265358979 * (1 + random.below(3)) / height;
         w[3] = random.uniform(0.0, 6.28318530717959);
     }
-    for (int y = 0; y < spec.ny; ++y)
-        for (int x = 0; x < spec.nx; ++x) {
-            double g = spec.gapBase + spec.gapTiltX * (x * h) / width + spec.gapTiltY * (y * h) / height;
+    for (int y = 0; y < layout.ny; ++y)
+        for (int x = 0; x < layout.nx; ++x) {
+            double g = layout.gapBase + layout.gapTiltX * (x * h) / width + layout.gapTiltY * (y * h) / height;
             for (const auto& w : waves)
                 g += w[0] * std::sin(w[1] * x * h + w[3]) * std::cos(w[2] * y * h);
-            const int i = y * spec.nx + x;
+            const int i = y * layout.nx + x;
             primal->pairs.emplace_back(i, c + i);
             primal->gaps.push_back(-g);
         }

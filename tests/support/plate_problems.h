@@ -41,4 +41,4 @@ zlPlateSpec zlPlateSpecOfSize(int n, uint64_t seed);
 // compliances are the library's SPD inverses of the stiffness matrices. Only the dual matrix is
 // kept as a dense copy in the set (dualMatrix); stiffness and flexibility stay empty. The work
 // matrices (cholFactor, invCholFactor) are not built.
-zlContactSet zlMakePlateSet(const zlPlateSpec& spec, bool withDual, bool withRelative);
+zlContactSet zlMakePlateSet(const zlPlateSpec& layout, bool withDual, bool withRelative);
