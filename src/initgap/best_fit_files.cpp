@@ -35,25 +35,8 @@ bool patternRow(const QString& line, int expected, zlStgPoint& p)
         return false;
     if (!zlBestFitFloat(t.at(1), p.x) || !zlBestFitFloat(t.at(2), p.y) || !zlBestFitFloat(t.at(3), p.z))
         return false;
-    p.name.clear();
-    for (int i = 4; i < t.size(); ++i)
-        p.name += QLatin1Char(' ') + t.at(i);
+    p.name = zlBestFitJoinedName(t, 4);
     p.value = -100.0f;
-    return true;
-}
-
-// A quadrangle row: exactly four integers, each a point number in 1..pointCount.
-bool quadrangleRow(const QString& line, int pointCount, std::array<int32_t, 4>& corners)
-{
-    const QStringList t = zlBestFitTokens(line);
-    if (t.size() != 4)
-        return false;
-    for (int k = 0; k < 4; ++k) {
-        int n = 0;
-        if (!zlBestFitInt(t.at(k), n) || n < 1 || n > pointCount)
-            return false;
-        corners[static_cast<size_t>(k)] = n;
-    }
     return true;
 }
 
@@ -146,7 +129,7 @@ int zlNetScene::readBestFitPattern(const QString& path)
     numQuadrangles = quads;
     for (int j = 0; j < quads; ++j) {
         std::array<int32_t, 4> corners{};
-        if (!text.takeRow(line, at) || !quadrangleRow(line, pointCount, corners))
+        if (!text.takeRow(line, at) || !zlBestFitQuadrangleRow(line, pointCount, corners))
             return at;
         gapQuadrangles.push_back(corners);
     }
@@ -162,7 +145,7 @@ int zlNetScene::readBestFitPattern(const QString& path)
     numAddQuadrangles = addQuads;
     for (int j = 0; j < addQuads; ++j) {
         std::array<int32_t, 4> corners{};
-        if (!text.takeRow(line, at) || !quadrangleRow(line, pointCount, corners))
+        if (!text.takeRow(line, at) || !zlBestFitQuadrangleRow(line, pointCount, corners))
             return at;
         gapQuadrangles.push_back(corners);
     }

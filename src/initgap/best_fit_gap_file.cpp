@@ -54,23 +54,7 @@ bool gapRow(const QString& line, zlStgPoint& p)
     if (!zlBestFitFloat(t.at(2), p.x) || !zlBestFitFloat(t.at(3), p.y) || !zlBestFitFloat(t.at(4), p.z) ||
         !zlBestFitFloat(t.at(5), p.value))
         return false;
-    p.name.clear();
-    for (int i = 6; i < t.size(); ++i)
-        p.name += QLatin1Char(' ') + t.at(i);
-    return true;
-}
-
-bool quadrangleRow(const QString& line, qint64 pointCount, std::array<int32_t, 4>& corners)
-{
-    const QStringList t = zlBestFitTokens(line);
-    if (t.size() != 4)
-        return false;
-    for (int k = 0; k < 4; ++k) {
-        int n = 0;
-        if (!zlBestFitInt(t.at(k), n) || n < 1 || n > pointCount)
-            return false;
-        corners[static_cast<size_t>(k)] = n;
-    }
+    p.name = zlBestFitJoinedName(t, 6);
     return true;
 }
 
@@ -282,7 +266,7 @@ int zlNetScene::readBestFitGapFile(const QString& fileName)
     numQuadrangles = quads;
     for (int j = 0; j < quads; ++j) {
         std::array<int32_t, 4> corners{};
-        if (!text.takeRow(line, at) || !quadrangleRow(line, pointCount, corners))
+        if (!text.takeRow(line, at) || !zlBestFitQuadrangleRow(line, pointCount, corners))
             return at;
         gapQuadrangles.push_back(corners);
     }
@@ -295,7 +279,7 @@ int zlNetScene::readBestFitGapFile(const QString& fileName)
     numAddQuadrangles = zlBestFitTruncatedCount(t.at(2));
     for (int j = 0; j < numAddQuadrangles; ++j) {
         std::array<int32_t, 4> corners{};
-        if (!text.takeRow(line, at) || !quadrangleRow(line, pointCount, corners))
+        if (!text.takeRow(line, at) || !zlBestFitQuadrangleRow(line, pointCount, corners))
             return at;
         gapQuadrangles.push_back(corners);
     }

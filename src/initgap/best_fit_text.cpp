@@ -84,3 +84,25 @@ int zlBestFitTruncatedCount(const QString& token)
         return INT_MIN;
     return static_cast<int>(value);
 }
+
+bool zlBestFitQuadrangleRow(const QString& line, qint64 pointCount, std::array<int32_t, 4>& corners)
+{
+    const QStringList t = zlBestFitTokens(line);
+    if (t.size() != 4)
+        return false;
+    for (int k = 0; k < 4; ++k) {
+        int n = 0;
+        if (!zlBestFitInt(t.at(k), n) || n < 1 || n > pointCount)
+            return false;
+        corners[static_cast<size_t>(k)] = n;
+    }
+    return true;
+}
+
+QString zlBestFitJoinedName(const QStringList& tokens, int first)
+{
+    QString name;
+    for (int i = first; i < tokens.size(); ++i)
+        name += QLatin1Char(' ') + tokens.at(i);
+    return name;
+}

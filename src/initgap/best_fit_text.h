@@ -2,6 +2,9 @@
 // tokens at blanks and tabs, and keyword lines and data rows taken one after another.
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 #include <QString>
 #include <QStringList>
 
@@ -40,3 +43,7 @@ bool zlBestFitFloat(const QString& token, float& value);
 // A count read as a float and truncated toward zero (0 for a token that is not a number); large
 // values are held at the largest int.
 int zlBestFitTruncatedCount(const QString& token);
+// A quadrangle row: exactly four integers, each a point number in 1..pointCount.
+bool zlBestFitQuadrangleRow(const QString& line, qint64 pointCount, std::array<int32_t, 4>& corners);
+// A point name: the tokens from position first on, each after one blank.
+QString zlBestFitJoinedName(const QStringList& tokens, int first);
