@@ -71,3 +71,8 @@ void zlSceneCalls::plotGeodesicDistance(zlNetScene& scene, float& min, float& ma
     max = 0.0f;
     scene.plotGeodesicDistance(min, max);
 }
+
+bool zlSceneCalls::loadLibrary(zlNetScene& scene, const QString& projectPath)
+{
+    return scene.loadLibrary(projectPath);
+}

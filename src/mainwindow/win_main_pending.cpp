@@ -1,5 +1,5 @@
-// Window operations whose scene side is not built yet: opening a project, installing fastenings
-// from a file, saving the result tables, the global and local colour ranges and the legend.
+// Window operations whose scene side is not built yet: installing fastenings from a file, saving
+// the result tables, the global and local colour ranges and the legend.
 //
 // PENDING: each body here stands in for the operation of the same name until the scene offers
 // what it needs. They fail with a clear message instead of claiming success, so that a command
@@ -7,14 +7,6 @@
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
 #include "view3d/gl_widget.h"
-
-bool zlWinMain::onActionOpenProject(const QString& fileName)
-{
-    // PENDING: the open core (the scene's project reader), then the rainbow texture and Calculate.
-    message(zlMESSAGE_CRITICAL, QStringLiteral("Error opening project"),
-            QStringLiteral("Projects cannot be opened yet: ") + fileName);
-    return false;
-}
 
 bool zlWinMain::onActionLoadFastenings(const QString& fileName)
 {

@@ -1,0 +1,305 @@
+// Opening a project into a new scene (by name, by the Open action, from a script), the recent
+// project list, closing the project and the window, and saving the project.
+#include "mainwindow/win_main.h"
+
+#include "foundation/message_tables.h"
+#include "foundation/random.h"
+#include "mainwindow/left_tool_bar.h"
+#include "mainwindow/scene_calls.h"
+#include "mainwindow/settings_keys.h"
+#include "mainwindow/tool_bar.h"
+#include "scene/net_scene.h"
+#include "script/script_manager.h"
+#include "solvers/thread_count_scope.h"
+#include "view3d/gl_widget.h"
+
+#include "fem/cfem_model.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QUndoStack>
+
+namespace
+{
+
+// Result codes of the open core besides the project reader's.
+constexpr int kLibraryFailed = 20;
+constexpr int kJournalFailed = 28;
+
+// The wait cursor on a widget until the scope ends.
+class zlWaitCursor
+{
+  public:
+    explicit zlWaitCursor(QWidget* widget) : m_widget(widget) { m_widget->setCursor(Qt::WaitCursor); }
+    ~zlWaitCursor() { m_widget->unsetCursor(); }
+    zlWaitCursor(const zlWaitCursor&) = delete;
+    zlWaitCursor& operator=(const zlWaitCursor&) = delete;
+
+  private:
+    QWidget* m_widget;
+};
+
+void critical(const QString& title, const QString& text)
+{
+    zlCurrentHost()->message(zlMESSAGE_CRITICAL, title, text);
+}
+
+QString fixed3(float v)
+{
+    return QString::number(double(v), 'f', 3);
+}
+
+// The recent list without the first entry equal to the file.
+void forgetRecentFile(const QString& fileName)
+{
+    QStringList files = zlSettingRecentFiles();
+    files.removeOne(fileName);
+    zlSetSettingRecentFiles(files);
+}
+
+// Deletes the text and data files that the computation left in "calc_gap" and the folder when
+// nothing else remains in it.
+void removeCalculationOutput(const QString& projectFolder)
+{
+    QDir folder(projectFolder + QStringLiteral("/calc_gap/"));
+    if (!folder.exists())
+        return;
+    const QStringList files =
+        folder.entryList({QStringLiteral("*.txt"), QStringLiteral("*.dat")}, QDir::Files | QDir::Hidden);
+    for (const QString& name : files)
+        folder.remove(name);
+    QDir(projectFolder).rmdir(QStringLiteral("calc_gap"));
+}
+
+// The display of a newly opened project: the user colour scale of its result type, computed.
+void showUserScale(zlWinMain& w)
+{
+    zlLeftToolBar* vb = w.getVertToolBar();
+    vb->actGlobalScale->setChecked(false);
+    vb->actLocalScale->setChecked(false);
+    vb->actUserScale->setChecked(true);
+    w.minField()->setEnabled(true);
+    w.maxField()->setEnabled(true);
+    w.boundField()->setEnabled(true);
+    zlNetScene* s = w.scene();
+    if (!s)
+        return;
+    s->rangeMode = zlRANGE_USER;
+    const int kind = s->resultKind;
+    if (kind < 0 || kind >= zlGlScene::resultKindSlots)
+        return;
+    w.onActionCalculate();
+    w.maxField()->setText(fixed3(s->userRangeMax[kind]));
+    w.minField()->setText(fixed3(s->userRangeMin[kind]));
+    w.onGapScaleVis(s->gapScaleVisible);
+}
+
+// Shows a result type with the range fields of the scale mode.
+void showResultType(zlWinMain& w, int kind)
+{
+    zlNetScene* s = w.scene();
+    if (!s || kind < 0 || kind >= zlGlScene::resultKindSlots)
+        return;
+    s->resultKind = kind;
+    w.onActionCalculate();
+    if (s->rangeMode == zlRANGE_USER) {
+        w.minField()->setText(fixed3(s->userRangeMin[kind]));
+        w.maxField()->setText(fixed3(s->userRangeMax[kind]));
+        w.boundField()->setText(fixed3(s->userRangeBound[kind]));
+    } else if (s->rangeMode == zlRANGE_GLOBAL) {
+        w.updateGlobalRange();
+    } else {
+        w.updateLocalRange();
+    }
+    w.onGapScaleVis(s->gapScaleVisible);
+}
+
+// The rainbow texture; with a project, its results are computed and shown again.
+void showRainbowTexture(zlWinMain& w)
+{
+    zlLeftToolBar* vb = w.getVertToolBar();
+    vb->actNoTexture->setChecked(false);
+    vb->actTextureRainbow->setChecked(true);
+    vb->actTextureBinary->setChecked(false);
+    zlNetScene* s = w.scene();
+    if (!s)
+        return;
+    s->textureMode = zlTEXTURE_RAINBOW;
+    w.onActionCalculate();
+}
+
+// Enables the actions that need a project and its fastening library.
+void enableSceneActions(zlToolBar* tb)
+{
+    for (QAction* a :
+         {tb->actLibrary, tb->actDefaultFasteners, tb->actRemoveFastenings, tb->actLoadForces,
+          tb->actLoadForcesFromFile, tb->actLoadForcesForDiam, tb->actSaveCurrentFixinst,
+          tb->actSaveCurrentSLV, tb->actLoadGapFromBin, tb->actSaveGapToBin, tb->actLoadGapFromTxt,
+          tb->actSaveInitGapToFile, tb->actSaveCurrentGapToFile, tb->actSaveCloudOfGaps, tb->actReadStgData,
+          tb->actCompareGaps, tb->actLoadStatisticFromBin, tb->actResetGapWithStencil, tb->actSaveGapStencil})
+        a->setEnabled(true);
+}
+
+} // namespace
+
+void zlWinMain::connectProjectActions()
+{
+    connect(m_mainToolBar->actOpenProject, &QAction::triggered, this, [this]() { onActionOpenProject(); });
+}
+
+int zlWinMain::loadProject(const QString& path)
+{
+    zlWaitCursor wait(this);
+
+    int cut = path.lastIndexOf(QLatin1Char('/'));
+    if (cut < 0)
+        cut = path.lastIndexOf(QLatin1Char('\\'));
+    if (cut < 0) {
+        m_projectFolder = path;
+        m_projectFileName = path;
+    } else {
+        m_projectFolder = path.left(cut);
+        m_projectFileName = path.mid(cut + 1);
+    }
+    exportFolder = m_projectFolder;
+    gapFolder.clear();
+
+    // From here until the new scene is read the view has none, so that a failed open leaves no
+    // project open.
+    m_scriptManager->setScene(nullptr);
+    delete m_view->scene;
+    m_view->scene = nullptr;
+
+    const zlThreadCountScope threads(solverThreadCount);
+    auto* s = new zlNetScene(m_view);
+    const int status = s->openProject(path);
+    if (status != 0) {
+        delete s;
+        m_mainToolBar->disableSceneActions();
+        return status;
+    }
+
+    m_view->scene = s;
+    m_scriptManager->setScene(s);
+    if (m_journal.isOn()) {
+        if (m_journal.startForProject(path) != 0)
+            return kJournalFailed;
+    } else {
+        m_journal.stop();
+    }
+
+    m_view->onPartVisibilityChanged();
+    m_view->setCameraOrientation(0);
+    m_mainToolBar->selectionModeBox()->setCurrentIndex(s->selectionMode);
+    showUserScale(*this);
+    m_actRange->setChecked(false);
+
+    if (!m_sceneCalls->loadLibrary(*s, path)) {
+        m_scriptManager->setScene(nullptr);
+        m_view->scene = nullptr;
+        delete s;
+        m_mainToolBar->disableSceneActions();
+        return kLibraryFailed;
+    }
+    enableSceneActions(m_mainToolBar);
+    s->projectFilePath = path;
+    emit newScene();
+    emit sceneChanged();
+    setWindowTitle(QStringLiteral("ZELT Simulator: ") + m_projectFileName);
+    // The workspace trees are built here once the workspace exists.
+
+    if (QDir(m_projectFolder + QStringLiteral("/cfem")).exists()) {
+        const int failed = s->readCfem(m_projectFolder);
+        if (failed >= 0) {
+            const QString name = s->cfemModel ? s->cfemModel->pointName(failed) : QString();
+            zlCurrentHost()->message(zlMESSAGE_INFO, QStringLiteral("Read CFEM"),
+                                     QStringLiteral("Point ") + name +
+                                         QStringLiteral(" cannot be projected"));
+        }
+    }
+    removeCalculationOutput(m_projectFolder);
+
+    m_mainToolBar->resultTypeBox()->setCurrentIndex(s->resultKind);
+    showResultType(*this, s->resultKind);
+
+    m_undoStack->clear();
+    s->checkNormals();
+    m_view->update();
+    return 0;
+}
+
+bool zlWinMain::onActionOpenProject(const QString& fileName)
+{
+    clearCalculationFailed();
+    const int code = loadProject(fileName);
+    if (code != 0) {
+        if (code == kLibraryFailed) {
+            critical(QStringLiteral("Error opening project"),
+                     QStringLiteral("Can't read STL models or FIXLIB from /data/fixtures"));
+        } else if (code == kJournalFailed) {
+            critical(QStringLiteral("Error creating log"), QStringLiteral("Can't create folder /data/log"));
+        } else {
+            zlSetErrorFileName(fileName);
+            critical(QStringLiteral("Error opening project"), zlErrorText(code));
+        }
+        forgetRecentFile(fileName);
+        updateRecentFileActions();
+    }
+    showRainbowTexture(*this);
+    m_mainToolBar->actSaveInitGapToFile->setEnabled(true);
+    zlSeedRandom();
+    return code == 0 && scene() && !calculationFailed();
+}
+
+void zlWinMain::onActionOpenProject()
+{
+    const QString file = zlCurrentHost()->openFileName(tr("Open Project File..."), m_projectFolder,
+                                                       tr("ZLT files (*.zlt);;All Files (*)"));
+    if (!file.isEmpty()) {
+        const int code = loadProject(file);
+        if (code != 0) {
+            if (code == kLibraryFailed) {
+                critical(QStringLiteral("Error opening project"),
+                         QStringLiteral("Cannot read STL models or FIXLIB from /data/fixtures"));
+            } else if (code == kJournalFailed) {
+                critical(QStringLiteral("Error creating log"),
+                         QStringLiteral("Can't create folder /data/log"));
+            } else {
+                zlSetErrorFileName(file);
+                critical(QStringLiteral("Error opening project"), zlErrorText(code));
+            }
+            forgetRecentFile(file);
+        } else {
+            QStringList files = zlSettingRecentFiles();
+            files.removeAll(file);
+            files.prepend(file);
+            while (files.size() > recentFileCount)
+                files.removeLast();
+            zlSetSettingRecentFiles(files);
+        }
+        updateRecentFileActions();
+    }
+    showRainbowTexture(*this);
+}
+
+bool zlWinMain::openProjectFromScript(const QString& path)
+{
+    const QString full = QDir::isAbsolutePath(path) ? path : QDir::currentPath() + QLatin1Char('/') + path;
+    const int code = loadProject(full);
+    if (code == 0) {
+        showRainbowTexture(*this);
+    } else if (code == kLibraryFailed) {
+        critical(QStringLiteral("Error opening project"),
+                 QStringLiteral("Cannot read FIXLIB or STL models from ./data/fixtures"));
+    } else if (code == kJournalFailed) {
+        critical(QStringLiteral("Error creating script log"),
+                 QStringLiteral("Cannot create folder /data/log"));
+    } else {
+        zlSetErrorFileName(full);
+        critical(QStringLiteral("Error opening project"), zlErrorText(code));
+    }
+    return scene() != nullptr;
+}
