@@ -1,5 +1,5 @@
 // Window operations whose scene side is not built yet: opening a project, installing fastenings
-// from a file, saving the result tables, the global and local colour ranges and the legend.
+// from a file and saving the result tables.
 //
 // PENDING: each body here stands in for the operation of the same name until the scene offers
 // what it needs. They fail with a clear message instead of claiming success, so that a command
@@ -39,28 +39,4 @@ bool zlWinMain::onActionSaveData(const QString& fileName)
     }
     message(zlMESSAGE_CRITICAL, QStringLiteral("Save data"), QStringLiteral("Results cannot be saved yet"));
     return false;
-}
-
-void zlWinMain::updateGlobalRange()
-{
-    // PENDING: Max and Min from the scene's maxQuantity and minQuantity of the result type (per-hole
-    // force lists for types 12 and 13).
-}
-
-void zlWinMain::updateLocalRange()
-{
-    // PENDING: Max and Min from the scene's maxShownValue and minShownValue.
-}
-
-void zlWinMain::onGapScaleVis(bool visible)
-{
-    zlNetScene* s = scene();
-    if (!s)
-        return;
-    if (!visible) {
-        s->gapScaleVisible = false;
-        m_view->update();
-        return;
-    }
-    // PENDING: the legend picture with its six labels.
 }
