@@ -145,6 +145,7 @@ void zlWinMain::initUi()
     m_projectFolder = zlSettingDataPath();
 
     buildMenus();
+    connectFasteningActions();
     menuBar()->setContextMenuPolicy(Qt::PreventContextMenu);
     QTimer::singleShot(1500, this, &zlWinMain::onSignalTimerIntro);
 

@@ -137,10 +137,21 @@ class zlWinMain : public QMainWindow, public zlHost
     bool onActionCalculate();
     void onStatusBarVis(bool visible);
     void onGapScaleVis(bool visible);
-    // Installs the fastenings of a file; true on success.
+    // Installs the fastenings of a file (the "-install" line); false, with a message, when no
+    // project is open, the file cannot be read or not all of it was installed.
     bool onActionLoadFastenings(const QString& fileName);
-    // Appends the holes' positions, gaps and forces to a file (and writes its two side files).
+    // Appends the holes' positions, gaps and forces to a file and the gaps of every contact point
+    // and the nodes' normal displacements to its two side files; false, with a message, when no
+    // project is open or a table cannot be written.
     bool onActionSaveData(const QString& fileName);
+    // The fastening actions; each does nothing while no project is open.
+    void onActionLoadFastenings();
+    void onActionLoadFasteningsForOrder();
+    void onActionRunFastCommand();
+    void onActionSaveFastInExcel();
+    void onActionSaveCurrentFixinst();
+    void onActionSaveCurrentSLV();
+    void onActionRemoveFastenings();
     zlToolBar* getHorToolBar() const { return m_mainToolBar; }
     zlLeftToolBar* getVertToolBar() const { return m_viewToolBar; }
     void onLoadingStart();
@@ -206,6 +217,7 @@ class zlWinMain : public QMainWindow, public zlHost
     // The result kinds 14 and 15 show balls with their own range, written into the fields.
     void showForceOrDistanceRange(int kind);
     void buildStatusBar();
+    void connectFasteningActions();
     bool interactive() const;
 
     zlGlWidget* m_view = nullptr;
