@@ -3,6 +3,8 @@
 // and failure roads can be tested apart from the scene; the default forms below call the scene.
 #pragma once
 
+#include <QVector>
+
 class QString;
 class zlGlWidget;
 class zlNetScene;
@@ -32,3 +34,7 @@ class zlSceneCalls
     // either cannot be loaded.
     virtual bool loadLibrary(zlNetScene& scene, const QString& projectPath);
 };
+
+// The base net's per-hole force statistics of the force runs, one value per hole: list 0 the
+// mean forces, 1 the maximum forces; empty without a base net.
+QVector<float> zlHoleForceList(const zlNetScene& scene, int list);

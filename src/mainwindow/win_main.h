@@ -13,6 +13,7 @@
 #include <memory>
 
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -169,10 +170,63 @@ class zlWinMain : public QMainWindow, public zlHost
     // The intro timer: closes the splash screen, shows the window and restores its layout.
     void onSignalTimerIntro();
 
+    // --- Display and view actions (win_main_display.cpp) ---
+    // Part textures: none, rainbow, binary (the last two compute); the three actions act as one
+    // radio group.
+    void onActionNoTexture();
+    void onActionTextureRainbow();
+    void onActionTextureBinary();
+    // Shows or hides the result balls, computes and takes the balls into the view's box.
+    void onActionBallsRainbow();
+    // The "Result type" entry: the scene's result kind, its display and its range fields.
+    void onActionVisualizeDisplacementIndex(int index);
+    // Colour-scale range modes; the three actions act as one radio group.
+    void onActionGlobalScale();
+    void onActionLocalScale();
+    void onActionUserScale();
+    // Editing finished in the Min, Max or Bound field.
+    void onFinishEditMin();
+    void onFinishEditMax();
+    void onFinishEditBound();
+    void onActionSolidWire();
+    void onActionSeparateJunction();
+    // "Camera rotate" or "Camera pan".
+    void onActionGroupMouseTrig(QAction* action);
+    // One of the seven camera directions.
+    void onActionGroupCamOrientation(QAction* action);
+    void onActionZoomFit();
+    void onActionChangeProjection();
+    // Camera files "*.cam"; the argument is not used.
+    void onTriggeredCameraSave(bool checked);
+    void onTriggeredCameraLoad(bool checked);
+    void onActionSaveScreenshot();
+    void onActionUndo();
+    void onActionRedo();
+    // Appends the stage "EmptyStage".
+    void onActionCreateNewStage();
+    void onResetHoleNormals();
+    void onShowHoleNormals();
+    void onShowNetNormals();
+    // Removes every marker of the scene's indicator views.
+    void onHideAllTestView();
+
+    // The window's copy of the camera's perspective flag.
+    bool perspective() const { return m_perspective; }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
   private:
     void buildMenus();
     // Connects the project actions of the tool bar and the recent-file entries.
     void connectProjectActions();
+    // Connects the display and view actions of both tool bars and the range fields.
+    void connectDisplayActions();
+    // The range field of a finished edit: 0 Min, 1 Max, 2 Bound.
+    void finishRangeEdit(int field);
+    // The result kinds 14 and 15 show balls with their own range, written into the fields.
+    void showForceOrDistanceRange(int kind);
     void buildStatusBar();
     void connectFasteningActions();
     bool interactive() const;
@@ -205,4 +259,5 @@ class zlWinMain : public QMainWindow, public zlHost
     zlQMZScriptManager* m_scriptManager = nullptr;
     std::unique_ptr<zlSceneCalls> m_sceneCalls;
     bool m_calculationFailed = false;
+    bool m_perspective = false;
 };

@@ -4,7 +4,6 @@
 
 #include "foundation/message_tables.h"
 #include "foundation/random.h"
-#include "mainwindow/left_tool_bar.h"
 #include "mainwindow/scene_calls.h"
 #include "mainwindow/settings_keys.h"
 #include "mainwindow/tool_bar.h"
@@ -19,7 +18,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QLineEdit>
+#include <QSignalBlocker>
 #include <QUndoStack>
 
 namespace
@@ -47,11 +46,6 @@ void critical(const QString& title, const QString& text)
     zlCurrentHost()->message(zlMESSAGE_CRITICAL, title, text);
 }
 
-QString fixed3(float v)
-{
-    return QString::number(double(v), 'f', 3);
-}
-
 // The recent list without the first entry equal to the file.
 void forgetRecentFile(const QString& fileName)
 {
@@ -72,63 +66,6 @@ void removeCalculationOutput(const QString& projectFolder)
     for (const QString& name : files)
         folder.remove(name);
     QDir(projectFolder).rmdir(QStringLiteral("calc_gap"));
-}
-
-// The display of a newly opened project: the user colour scale of its result type, computed.
-void showUserScale(zlWinMain& w)
-{
-    zlLeftToolBar* vb = w.getVertToolBar();
-    vb->actGlobalScale->setChecked(false);
-    vb->actLocalScale->setChecked(false);
-    vb->actUserScale->setChecked(true);
-    w.minField()->setEnabled(true);
-    w.maxField()->setEnabled(true);
-    w.boundField()->setEnabled(true);
-    zlNetScene* s = w.scene();
-    if (!s)
-        return;
-    s->rangeMode = zlRANGE_USER;
-    const int kind = s->resultKind;
-    if (kind < 0 || kind >= zlGlScene::resultKindSlots)
-        return;
-    w.onActionCalculate();
-    w.maxField()->setText(fixed3(s->userRangeMax[kind]));
-    w.minField()->setText(fixed3(s->userRangeMin[kind]));
-    w.onGapScaleVis(s->gapScaleVisible);
-}
-
-// Shows a result type with the range fields of the scale mode.
-void showResultType(zlWinMain& w, int kind)
-{
-    zlNetScene* s = w.scene();
-    if (!s || kind < 0 || kind >= zlGlScene::resultKindSlots)
-        return;
-    s->resultKind = kind;
-    w.onActionCalculate();
-    if (s->rangeMode == zlRANGE_USER) {
-        w.minField()->setText(fixed3(s->userRangeMin[kind]));
-        w.maxField()->setText(fixed3(s->userRangeMax[kind]));
-        w.boundField()->setText(fixed3(s->userRangeBound[kind]));
-    } else if (s->rangeMode == zlRANGE_GLOBAL) {
-        w.updateGlobalRange();
-    } else {
-        w.updateLocalRange();
-    }
-    w.onGapScaleVis(s->gapScaleVisible);
-}
-
-// The rainbow texture; with a project, its results are computed and shown again.
-void showRainbowTexture(zlWinMain& w)
-{
-    zlLeftToolBar* vb = w.getVertToolBar();
-    vb->actNoTexture->setChecked(false);
-    vb->actTextureRainbow->setChecked(true);
-    vb->actTextureBinary->setChecked(false);
-    zlNetScene* s = w.scene();
-    if (!s)
-        return;
-    s->textureMode = zlTEXTURE_RAINBOW;
-    w.onActionCalculate();
 }
 
 // Enables the actions that need a project and its fastening library.
@@ -194,7 +131,7 @@ int zlWinMain::loadProject(const QString& path)
     m_view->onPartVisibilityChanged();
     m_view->setCameraOrientation(0);
     m_mainToolBar->selectionModeBox()->setCurrentIndex(s->selectionMode);
-    showUserScale(*this);
+    onActionUserScale();
     m_actRange->setChecked(false);
 
     if (!m_sceneCalls->loadLibrary(*s, path)) {
@@ -222,8 +159,11 @@ int zlWinMain::loadProject(const QString& path)
     }
     removeCalculationOutput(m_projectFolder);
 
-    m_mainToolBar->resultTypeBox()->setCurrentIndex(s->resultKind);
-    showResultType(*this, s->resultKind);
+    {
+        const QSignalBlocker quiet(m_mainToolBar->resultTypeBox());
+        m_mainToolBar->resultTypeBox()->setCurrentIndex(s->resultKind);
+    }
+    onActionVisualizeDisplacementIndex(s->resultKind);
 
     m_undoStack->clear();
     s->checkNormals();
@@ -248,7 +188,7 @@ bool zlWinMain::onActionOpenProject(const QString& fileName)
         forgetRecentFile(fileName);
         updateRecentFileActions();
     }
-    showRainbowTexture(*this);
+    onActionTextureRainbow();
     m_mainToolBar->actSaveInitGapToFile->setEnabled(true);
     zlSeedRandom();
     return code == 0 && scene() && !calculationFailed();
@@ -282,7 +222,7 @@ void zlWinMain::onActionOpenProject()
         }
         updateRecentFileActions();
     }
-    showRainbowTexture(*this);
+    onActionTextureRainbow();
 }
 
 bool zlWinMain::openProjectFromScript(const QString& path)
@@ -290,7 +230,7 @@ bool zlWinMain::openProjectFromScript(const QString& path)
     const QString full = QDir::isAbsolutePath(path) ? path : QDir::currentPath() + QLatin1Char('/') + path;
     const int code = loadProject(full);
     if (code == 0) {
-        showRainbowTexture(*this);
+        onActionTextureRainbow();
     } else if (code == kLibraryFailed) {
         critical(QStringLiteral("Error opening project"),
                  QStringLiteral("Cannot read FIXLIB or STL models from ./data/fixtures"));
