@@ -280,7 +280,8 @@ QVector<zlResultArrow> zlNetScene::resultArrows(zlSearchForm form) const
         }
         if (needHoles) {
             if (const zlHoleTerm* h = holeAt(c)) {
-                v = holeColorMode == 0 ? h->shift - C.pairVector(n.partIndex, keys, nodes.values()) : h->shift;
+                v = holeColorMode == 0 ? h->shift - C.pairVector(n.partIndex, keys, nodes.values())
+                                       : h->shift;
                 m = v.length();
             }
         }

@@ -225,8 +225,8 @@ void zlNetScene::drawFixtures(const QVector<zlThroughConnectionTerm*>& terms, fl
 {
     const QVector<zlFixtureGlyph> glyphs = fixtureGlyphs(terms, minimum, maximum);
     for (const zlFixtureGlyph& g : glyphs)
-        fixtureModels.drawFixture(g.kind, g.start, g.end, static_cast<int32_t>(g.colour & 0xffffffu), g.highlight,
-                                  g.box, boxGlyphScale);
+        fixtureModels.drawFixture(g.kind, g.start, g.end, static_cast<int32_t>(g.colour & 0xffffffu),
+                                  g.highlight, g.box, boxGlyphScale);
 }
 
 // ---- holes ----

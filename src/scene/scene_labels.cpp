@@ -102,7 +102,8 @@ bool zlNetScene::labelRect(const zlV3d& modelPoint, const QString& text, QRect& 
     if (!glWidget->camera.projectPoint(zlVec3d(d.x, d.y, d.z), x, y))
         return false;
     const QRect bounds = mainFontMetrics->boundingRect(text);
-    rect = QRect(static_cast<int>(x), static_cast<int>(y), bounds.width() + mainFont->pointSize(), bounds.height());
+    rect = QRect(static_cast<int>(x), static_cast<int>(y), bounds.width() + mainFont->pointSize(),
+                 bounds.height());
     return true;
 }
 

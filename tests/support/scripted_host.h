@@ -59,8 +59,8 @@ class zlScriptedHost : public zlHost
     QString folder;
     QString temp; // the temporary folder; the default host's when empty
 
-    QList<QPair<int, int>> checkedComponents; // monitor (kind, component) pairs shown
-    QList<int> checkedMonitorPoints;           // monitor points whose tree item is checked
+    QList<QPair<int, int>> checkedComponents;   // monitor (kind, component) pairs shown
+    QList<int> checkedMonitorPoints;            // monitor points whose tree item is checked
     QList<QPair<int, int>> checkedMonitorItems; // monitor (kind, 0 name / 1 position) shown
     QList<int> treeRebuilds;
     QList<int> selectionModes;
