@@ -747,21 +747,17 @@ def write_pictures():
             draw(c)
             c.save(name)
 
-    # The vertical colour scale of the results on a white 120 x 336 card: a bar at the left, red
-    # at the top (y = 14) to blue at the bottom (y = 329), so that the six numbers the view paints
-    # right of it with their baselines at 19 + 63 k stand beside their colours.
-    scale = Image.new("RGBA", (120, 336), (255, 255, 255, 255))
-    top, bottom = 14, 329
+    # The vertical colour scale of the results, the background of the legend: a bar at the left,
+    # red at the top and blue at the bottom, on a clear picture with room on its right for the six
+    # value labels painted at the baselines y = 19 + 63 k from x = 30. The bar runs from the middle
+    # of the top label (y = 12) to the middle of the bottom one (y = 327).
+    scale = Image.new("RGBA", (140, 336), NONE)
+    top, bottom = 12, 327
     for y in range(top, bottom + 1):
-        col = rainbow(1.0 - (y - top) / (bottom - top))
-        for x in range(6, 26):
+        col = rainbow(1.0 - (y - top) / float(bottom - top))
+        for x in range(3, 25):
             scale.putpixel((x, y), col)
-    for x in range(5, 27):
-        scale.putpixel((x, top - 1), (0, 0, 0, 255))
-        scale.putpixel((x, bottom + 1), (0, 0, 0, 255))
-    for y in range(top - 1, bottom + 2):
-        scale.putpixel((5, y), (0, 0, 0, 255))
-        scale.putpixel((26, y), (0, 0, 0, 255))
+    ImageDraw.Draw(scale).rectangle([2, top - 1, 25, bottom + 1], outline=INK)
     scale.save(os.path.join(HERE, "images", "gapcolor_vert.png"), optimize=True)
 
     for name, letter in (("rainbow_g.png", "g"), ("rainbow_p.png", "p")):

@@ -3,6 +3,8 @@
 // from the scene; the default forms below call the scene.
 #pragma once
 
+#include <QVector>
+
 class zlGlWidget;
 class zlNetScene;
 
@@ -28,3 +30,7 @@ class zlSceneCalls
     // The geodesic distance field from a quadrangle the user chooses; its value range.
     virtual void plotGeodesicDistance(zlNetScene& scene, float& min, float& max);
 };
+
+// The base net's per-hole force statistics of the force runs, one value per hole: list 0 the
+// mean forces, 1 the maximum forces; empty without a base net.
+QVector<float> zlHoleForceList(const zlNetScene& scene, int list);

@@ -13,6 +13,7 @@
 #include <memory>
 
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -136,10 +137,21 @@ class zlWinMain : public QMainWindow, public zlHost
     bool onActionCalculate();
     void onStatusBarVis(bool visible);
     void onGapScaleVis(bool visible);
-    // Installs the fastenings of a file; true on success.
+    // Installs the fastenings of a file (the "-install" line); false, with a message, when no
+    // project is open, the file cannot be read or not all of it was installed.
     bool onActionLoadFastenings(const QString& fileName);
-    // Appends the holes' positions, gaps and forces to a file (and writes its two side files).
+    // Appends the holes' positions, gaps and forces to a file and the gaps of every contact point
+    // and the nodes' normal displacements to its two side files; false, with a message, when no
+    // project is open or a table cannot be written.
     bool onActionSaveData(const QString& fileName);
+    // The fastening actions; each does nothing while no project is open.
+    void onActionLoadFastenings();
+    void onActionLoadFasteningsForOrder();
+    void onActionRunFastCommand();
+    void onActionSaveFastInExcel();
+    void onActionSaveCurrentFixinst();
+    void onActionSaveCurrentSLV();
+    void onActionRemoveFastenings();
     zlToolBar* getHorToolBar() const { return m_mainToolBar; }
     zlLeftToolBar* getVertToolBar() const { return m_viewToolBar; }
     void onLoadingStart();
@@ -149,9 +161,63 @@ class zlWinMain : public QMainWindow, public zlHost
     // The intro timer: closes the splash screen, shows the window and restores its layout.
     void onSignalTimerIntro();
 
+    // --- Display and view actions (win_main_display.cpp) ---
+    // Part textures: none, rainbow, binary (the last two compute); the three actions act as one
+    // radio group.
+    void onActionNoTexture();
+    void onActionTextureRainbow();
+    void onActionTextureBinary();
+    // Shows or hides the result balls, computes and takes the balls into the view's box.
+    void onActionBallsRainbow();
+    // The "Result type" entry: the scene's result kind, its display and its range fields.
+    void onActionVisualizeDisplacementIndex(int index);
+    // Colour-scale range modes; the three actions act as one radio group.
+    void onActionGlobalScale();
+    void onActionLocalScale();
+    void onActionUserScale();
+    // Editing finished in the Min, Max or Bound field.
+    void onFinishEditMin();
+    void onFinishEditMax();
+    void onFinishEditBound();
+    void onActionSolidWire();
+    void onActionSeparateJunction();
+    // "Camera rotate" or "Camera pan".
+    void onActionGroupMouseTrig(QAction* action);
+    // One of the seven camera directions.
+    void onActionGroupCamOrientation(QAction* action);
+    void onActionZoomFit();
+    void onActionChangeProjection();
+    // Camera files "*.cam"; the argument is not used.
+    void onTriggeredCameraSave(bool checked);
+    void onTriggeredCameraLoad(bool checked);
+    void onActionSaveScreenshot();
+    void onActionUndo();
+    void onActionRedo();
+    // Appends the stage "EmptyStage".
+    void onActionCreateNewStage();
+    void onResetHoleNormals();
+    void onShowHoleNormals();
+    void onShowNetNormals();
+    // Removes every marker of the scene's indicator views.
+    void onHideAllTestView();
+
+    // The window's copy of the camera's perspective flag.
+    bool perspective() const { return m_perspective; }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
   private:
     void buildMenus();
+    // Connects the display and view actions of both tool bars and the range fields.
+    void connectDisplayActions();
+    // The range field of a finished edit: 0 Min, 1 Max, 2 Bound.
+    void finishRangeEdit(int field);
+    // The result kinds 14 and 15 show balls with their own range, written into the fields.
+    void showForceOrDistanceRange(int kind);
     void buildStatusBar();
+    void connectFasteningActions();
     bool interactive() const;
 
     zlGlWidget* m_view = nullptr;
@@ -182,4 +248,5 @@ class zlWinMain : public QMainWindow, public zlHost
     zlQMZScriptManager* m_scriptManager = nullptr;
     std::unique_ptr<zlSceneCalls> m_sceneCalls;
     bool m_calculationFailed = false;
+    bool m_perspective = false;
 };
