@@ -60,6 +60,11 @@ void zlSceneCalls::plotGeodesicDistance(zlNetScene& scene, float& min, float& ma
     scene.plotGeodesicDistance(min, max);
 }
 
+bool zlSceneCalls::loadLibrary(zlNetScene& scene, const QString& projectPath)
+{
+    return scene.loadLibrary(projectPath);
+}
+
 QVector<float> zlHoleForceList(const zlNetScene& scene, int list)
 {
     const zlCalcNet* base = scene.netSet ? scene.netSet->baseNet.get() : nullptr;

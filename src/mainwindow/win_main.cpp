@@ -158,6 +158,7 @@ void zlWinMain::initUi()
     connect(m_actStatusBar, &QAction::toggled, this, &zlWinMain::onStatusBarVis);
     connect(m_actMainToolBar, &QAction::toggled, m_mainToolBar, &QWidget::setVisible);
     connect(m_actViewToolBar, &QAction::toggled, m_viewToolBar, &QWidget::setVisible);
+    connectProjectActions();
     connectDisplayActions();
 
     m_view->mouseClickMode = zlMOUSE_SELECT_FIXTURE;

@@ -101,6 +101,13 @@ class zlWinMain : public QMainWindow, public zlHost
     // Replaces the scene calls of the Calculate action (tests record them).
     void setSceneCalls(std::unique_ptr<zlSceneCalls> calls);
 
+    // --- Opening, closing and saving a project (win_main_project.cpp) ---
+    // The open core: a new scene read from the project file, installed and shown. 0, 20 (glyph
+    // models or fastening library), 28 (action journal) or the project reader's status code.
+    int loadProject(const QString& path);
+    // The open of a running script; true when a project is open afterwards.
+    bool openProjectFromScript(const QString& path) override;
+
     QString exportFolder;
     QString gapFolder;
     QString bdfFolder;
@@ -132,6 +139,8 @@ class zlWinMain : public QMainWindow, public zlHost
   public slots:
     // Opens a project by name and computes it; true when it is open and computed.
     bool onActionOpenProject(const QString& fileName);
+    // The Open action: a project chosen in the file dialog.
+    void onActionOpenProject();
     // Computes the current stage and refreshes the result display; false without a project or
     // when the computation failed.
     bool onActionCalculate();
@@ -210,6 +219,8 @@ class zlWinMain : public QMainWindow, public zlHost
 
   private:
     void buildMenus();
+    // Connects the project actions of the tool bar and the recent-file entries.
+    void connectProjectActions();
     // Connects the display and view actions of both tool bars and the range fields.
     void connectDisplayActions();
     // The range field of a finished edit: 0 Min, 1 Max, 2 Bound.

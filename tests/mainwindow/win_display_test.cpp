@@ -937,3 +937,46 @@ TEST_F(WinDisplay, MarkerKeysAndColours)
     EXPECT_EQ(host->questions[1].title, " measurement points color");
     EXPECT_NE(trial, QColor(1, 2, 3));
 }
+
+TEST_F(WinDisplay, ScaleModesOnAComputedExample)
+{
+    window->setSceneCalls(nullptr); // the scene's own computation and displays
+    zlNetScene* s = exampleScene(zlExampleOptions());
+    ASSERT_NE(s, nullptr);
+    s->addPartItem(0, 1);
+    s->addPartItem(1, 0);
+    s->resultKind = 1;
+    s->userRangeMin[1] = 0.125f;
+    s->userRangeMax[1] = 0.75f;
+    window->onActionTextureRainbow();
+    EXPECT_FALSE(window->calculationFailed());
+    EXPECT_FALSE(s->calculationNeeded);
+
+    // The initial gap of net 0 runs from 0.2 at the corners to 0.5 in the middle (see the
+    // initial gap range test), whatever the fasteners do.
+    struct Case {
+        void (zlWinMain::*slot)();
+        const char* min;
+        const char* max;
+    };
+    const Case cases[] = {{&zlWinMain::onActionGlobalScale, "0.200", "0.500"},
+                          {&zlWinMain::onActionLocalScale, "0.200", "0.500"},
+                          {&zlWinMain::onActionUserScale, "0.125", "0.750"}};
+    for (const Case& c : cases) {
+        window->minField()->setText("");
+        window->maxField()->setText("");
+        (window.get()->*c.slot)();
+        EXPECT_EQ(window->minField()->text(), c.min);
+        EXPECT_EQ(window->maxField()->text(), c.max);
+    }
+
+    // The computed gap lies between 0 and the initial gap.
+    window->onActionGlobalScale();
+    window->onActionVisualizeDisplacementIndex(0);
+    EXPECT_FALSE(window->calculationFailed());
+    const float min = window->minField()->text().toFloat();
+    const float max = window->maxField()->text().toFloat();
+    EXPECT_GE(min, 0.0f);
+    EXPECT_LE(min, max);
+    EXPECT_LE(max, 0.5f);
+}
