@@ -47,7 +47,8 @@ std::vector<double> columnPanels(int n, const double* a)
     for (int t = 0; t < panels; ++t)
         for (int l = 0; l < n; ++l)
             for (int c = 0; c < kProductLanes && t * kProductLanes + c < n; ++c)
-                out[(std::size_t(t) * n + l) * kProductLanes + c] = a[std::size_t(l) * n + t * kProductLanes + c];
+                out[(std::size_t(t) * n + l) * kProductLanes + c] =
+                    a[std::size_t(l) * n + t * kProductLanes + c];
     return out;
 }
 
@@ -169,7 +170,7 @@ constexpr int kSolveColumns = kSolveVectors * kProductLanes;
 // row c0 since the terms above add nothing: they are exact zeros), then the backward solve. x
 // holds n rows of 64 lanes. Every lane gets the bits of its own column's scalar substitution.
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void solveColumns(int n, const double* M,
-                                                                                     int c0, double* x)
+                                                                                      int c0, double* x)
 {
     constexpr int G = kSolveVectors;
     for (int j = 0; j < c0; ++j)
