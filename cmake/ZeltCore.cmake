@@ -13,6 +13,8 @@ list(FILTER _core_cpp INCLUDE REGEX "\\.cpp$")
 if(_core_cpp)
   add_library(zelt_core STATIC ${_core_sources})
   target_include_directories(zelt_core PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  # Dialogs derive from their form classes, so users of their headers need the forms uic writes.
+  target_include_directories(zelt_core PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/zelt_core_autogen/include)
   target_link_libraries(zelt_core PUBLIC zelt_view3d zelt_solvers zelt_fem zelt_foundation Qt5::Widgets
                         Qt5::Script Qt5::ScriptTools OpenMP::OpenMP_CXX)
   # A new header in one of the folders gets its meta-object code in an existing build folder too.

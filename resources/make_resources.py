@@ -747,12 +747,17 @@ def write_pictures():
             draw(c)
             c.save(name)
 
-    # The vertical colour scale of the results: blue at the bottom, red at the top.
-    scale = Image.new("RGBA", (16, 256))
-    for y in range(256):
-        col = rainbow(1.0 - y / 255.0)
-        for x in range(16):
+    # The vertical colour scale of the results, the background of the legend: a bar at the left,
+    # red at the top and blue at the bottom, on a clear picture with room on its right for the six
+    # value labels painted at the baselines y = 19 + 63 k from x = 30. The bar runs from the middle
+    # of the top label (y = 12) to the middle of the bottom one (y = 327).
+    scale = Image.new("RGBA", (140, 336), NONE)
+    top, bottom = 12, 327
+    for y in range(top, bottom + 1):
+        col = rainbow(1.0 - (y - top) / float(bottom - top))
+        for x in range(3, 25):
             scale.putpixel((x, y), col)
+    ImageDraw.Draw(scale).rectangle([2, top - 1, 25, bottom + 1], outline=INK)
     scale.save(os.path.join(HERE, "images", "gapcolor_vert.png"), optimize=True)
 
     for name, letter in (("rainbow_g.png", "g"), ("rainbow_p.png", "p")):

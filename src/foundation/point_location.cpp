@@ -32,7 +32,14 @@ bool zlPointInsideQuad(const zlV3d& p, const zlV3d& q0, const zlV3d& q1, const z
     const zlV3d e = q1 - q0;
     if (std::fabs(e.lengthSquared()) < 1e-5f)
         return false;
-    const zlV3d n = e.unit().cross(q2 - q1).unit();
+    zlV3d n = e.unit().cross(q2 - q1).unit();
+    // First three corners on one line (a triangle with a corner given twice): the normal comes
+    // from the fourth corner. Without any normal every edge value would be zero and every point
+    // inside, so four corners on one line hold no point.
+    if (n.lengthSquared() == 0.0f)
+        n = e.unit().cross(q3 - q1).unit();
+    if (n.lengthSquared() == 0.0f)
+        return false;
     const zlV3d q[5] = {q0, q1, q2, q3, q0};
     // Edge values are negative inside, in both corner orders. Each is taken truncated toward
     // zero, so that a point up to one unit outside an edge still counts, and a point inside

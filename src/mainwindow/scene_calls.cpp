@@ -43,19 +43,7 @@ void zlSceneCalls::showHoleBalls(zlNetScene& scene, bool allHoles, float& min, f
 
 void zlSceneCalls::showFastenerForceBalls(zlNetScene& scene, int list)
 {
-    // The base net's per-hole statistics of the force runs: mean (0) or maximum (1).
-    const zlCalcNet* base = scene.netSet ? scene.netSet->baseNet.get() : nullptr;
-    QVector<float> forces;
-    if (base && list == 1) {
-        forces = base->holeForceMaxima;
-    } else if (base) {
-        const int n = std::min(base->holeForceSums.size(), base->holeForceRuns.size());
-        for (int i = 0; i < n; ++i)
-            forces.append(base->holeForceRuns.at(i) > 0
-                              ? base->holeForceSums.at(i) / float(base->holeForceRuns.at(i))
-                              : 0.0f);
-    }
-    scene.showFastenerForceBalls(forces);
+    scene.showFastenerForceBalls(zlHoleForceList(scene, list));
 }
 
 void zlSceneCalls::showNodeForceBalls(zlNetScene& scene, float& min, float& max)
@@ -70,4 +58,25 @@ void zlSceneCalls::plotGeodesicDistance(zlNetScene& scene, float& min, float& ma
     min = 0.0f;
     max = 0.0f;
     scene.plotGeodesicDistance(min, max);
+}
+
+bool zlSceneCalls::loadLibrary(zlNetScene& scene, const QString& projectPath)
+{
+    return scene.loadLibrary(projectPath);
+}
+
+QVector<float> zlHoleForceList(const zlNetScene& scene, int list)
+{
+    const zlCalcNet* base = scene.netSet ? scene.netSet->baseNet.get() : nullptr;
+    QVector<float> forces;
+    if (base && list == 1) {
+        forces = base->holeForceMaxima;
+    } else if (base) {
+        const int n = std::min(base->holeForceSums.size(), base->holeForceRuns.size());
+        for (int i = 0; i < n; ++i)
+            forces.append(base->holeForceRuns.at(i) > 0
+                              ? base->holeForceSums.at(i) / float(base->holeForceRuns.at(i))
+                              : 0.0f);
+    }
+    return forces;
 }

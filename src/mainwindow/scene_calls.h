@@ -1,8 +1,11 @@
-// The scene operations that the Calculate action runs: the computation and the result displays.
-// The window calls them through this class so that the choice of display can be tested apart
-// from the scene; the default forms below call the scene.
+// The scene operations that the Calculate action runs (the computation and the result displays)
+// and the library load of an open. The window calls them through this class so that its choices
+// and failure roads can be tested apart from the scene; the default forms below call the scene.
 #pragma once
 
+#include <QVector>
+
+class QString;
 class zlGlWidget;
 class zlNetScene;
 
@@ -27,4 +30,11 @@ class zlSceneCalls
     virtual void showNodeForceBalls(zlNetScene& scene, float& min, float& max);
     // The geodesic distance field from a quadrangle the user chooses; its value range.
     virtual void plotGeodesicDistance(zlNetScene& scene, float& min, float& max);
+    // The fixture glyph models and the fastening library of a project being opened; false when
+    // either cannot be loaded.
+    virtual bool loadLibrary(zlNetScene& scene, const QString& projectPath);
 };
+
+// The base net's per-hole force statistics of the force runs, one value per hole: list 0 the
+// mean forces, 1 the maximum forces; empty without a base net.
+QVector<float> zlHoleForceList(const zlNetScene& scene, int list);

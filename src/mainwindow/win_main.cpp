@@ -145,6 +145,7 @@ void zlWinMain::initUi()
     m_projectFolder = zlSettingDataPath();
 
     buildMenus();
+    connectFasteningActions();
     menuBar()->setContextMenuPolicy(Qt::PreventContextMenu);
     QTimer::singleShot(1500, this, &zlWinMain::onSignalTimerIntro);
 
@@ -157,6 +158,8 @@ void zlWinMain::initUi()
     connect(m_actStatusBar, &QAction::toggled, this, &zlWinMain::onStatusBarVis);
     connect(m_actMainToolBar, &QAction::toggled, m_mainToolBar, &QWidget::setVisible);
     connect(m_actViewToolBar, &QAction::toggled, m_viewToolBar, &QWidget::setVisible);
+    connectProjectActions();
+    connectDisplayActions();
 
     m_view->mouseClickMode = zlMOUSE_SELECT_FIXTURE;
 

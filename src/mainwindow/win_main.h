@@ -13,6 +13,7 @@
 #include <memory>
 
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -100,6 +101,13 @@ class zlWinMain : public QMainWindow, public zlHost
     // Replaces the scene calls of the Calculate action (tests record them).
     void setSceneCalls(std::unique_ptr<zlSceneCalls> calls);
 
+    // --- Opening, closing and saving a project (win_main_project.cpp) ---
+    // The open core: a new scene read from the project file, installed and shown. 0, 20 (glyph
+    // models or fastening library), 28 (action journal) or the project reader's status code.
+    int loadProject(const QString& path);
+    // The open of a running script; true when a project is open afterwards.
+    bool openProjectFromScript(const QString& path) override;
+
     QString exportFolder;
     QString gapFolder;
     QString bdfFolder;
@@ -131,15 +139,28 @@ class zlWinMain : public QMainWindow, public zlHost
   public slots:
     // Opens a project by name and computes it; true when it is open and computed.
     bool onActionOpenProject(const QString& fileName);
+    // The Open action: a project chosen in the file dialog.
+    void onActionOpenProject();
     // Computes the current stage and refreshes the result display; false without a project or
     // when the computation failed.
     bool onActionCalculate();
     void onStatusBarVis(bool visible);
     void onGapScaleVis(bool visible);
-    // Installs the fastenings of a file; true on success.
+    // Installs the fastenings of a file (the "-install" line); false, with a message, when no
+    // project is open, the file cannot be read or not all of it was installed.
     bool onActionLoadFastenings(const QString& fileName);
-    // Appends the holes' positions, gaps and forces to a file (and writes its two side files).
+    // Appends the holes' positions, gaps and forces to a file and the gaps of every contact point
+    // and the nodes' normal displacements to its two side files; false, with a message, when no
+    // project is open or a table cannot be written.
     bool onActionSaveData(const QString& fileName);
+    // The fastening actions; each does nothing while no project is open.
+    void onActionLoadFastenings();
+    void onActionLoadFasteningsForOrder();
+    void onActionRunFastCommand();
+    void onActionSaveFastInExcel();
+    void onActionSaveCurrentFixinst();
+    void onActionSaveCurrentSLV();
+    void onActionRemoveFastenings();
     zlToolBar* getHorToolBar() const { return m_mainToolBar; }
     zlLeftToolBar* getVertToolBar() const { return m_viewToolBar; }
     void onLoadingStart();
@@ -149,9 +170,65 @@ class zlWinMain : public QMainWindow, public zlHost
     // The intro timer: closes the splash screen, shows the window and restores its layout.
     void onSignalTimerIntro();
 
+    // --- Display and view actions (win_main_display.cpp) ---
+    // Part textures: none, rainbow, binary (the last two compute); the three actions act as one
+    // radio group.
+    void onActionNoTexture();
+    void onActionTextureRainbow();
+    void onActionTextureBinary();
+    // Shows or hides the result balls, computes and takes the balls into the view's box.
+    void onActionBallsRainbow();
+    // The "Result type" entry: the scene's result kind, its display and its range fields.
+    void onActionVisualizeDisplacementIndex(int index);
+    // Colour-scale range modes; the three actions act as one radio group.
+    void onActionGlobalScale();
+    void onActionLocalScale();
+    void onActionUserScale();
+    // Editing finished in the Min, Max or Bound field.
+    void onFinishEditMin();
+    void onFinishEditMax();
+    void onFinishEditBound();
+    void onActionSolidWire();
+    void onActionSeparateJunction();
+    // "Camera rotate" or "Camera pan".
+    void onActionGroupMouseTrig(QAction* action);
+    // One of the seven camera directions.
+    void onActionGroupCamOrientation(QAction* action);
+    void onActionZoomFit();
+    void onActionChangeProjection();
+    // Camera files "*.cam"; the argument is not used.
+    void onTriggeredCameraSave(bool checked);
+    void onTriggeredCameraLoad(bool checked);
+    void onActionSaveScreenshot();
+    void onActionUndo();
+    void onActionRedo();
+    // Appends the stage "EmptyStage".
+    void onActionCreateNewStage();
+    void onResetHoleNormals();
+    void onShowHoleNormals();
+    void onShowNetNormals();
+    // Removes every marker of the scene's indicator views.
+    void onHideAllTestView();
+
+    // The window's copy of the camera's perspective flag.
+    bool perspective() const { return m_perspective; }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
   private:
     void buildMenus();
+    // Connects the project actions of the tool bar and the recent-file entries.
+    void connectProjectActions();
+    // Connects the display and view actions of both tool bars and the range fields.
+    void connectDisplayActions();
+    // The range field of a finished edit: 0 Min, 1 Max, 2 Bound.
+    void finishRangeEdit(int field);
+    // The result kinds 14 and 15 show balls with their own range, written into the fields.
+    void showForceOrDistanceRange(int kind);
     void buildStatusBar();
+    void connectFasteningActions();
     bool interactive() const;
 
     zlGlWidget* m_view = nullptr;
@@ -182,4 +259,5 @@ class zlWinMain : public QMainWindow, public zlHost
     zlQMZScriptManager* m_scriptManager = nullptr;
     std::unique_ptr<zlSceneCalls> m_sceneCalls;
     bool m_calculationFailed = false;
+    bool m_perspective = false;
 };

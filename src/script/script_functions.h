@@ -9,5 +9,6 @@ struct zlScriptFunction {
     QScriptEngine::FunctionSignature function;
 };
 
-// The 25 functions in registration order; each returns its result code as a number.
+// The 25 functions in registration order; each returns its result code as a number. OpenZlt and
+// AddClampProbe act on the script manager's scene, the others on the scene its 3D view holds.
 const QVector<zlScriptFunction>& zlScriptFunctions();

@@ -74,6 +74,17 @@ TEST(PointLocation, InsideQuadIsLenientByOneUnitOfEdgeValue)
     EXPECT_FALSE(zlPointInsideQuad(zlV3d(0, 0.5f, 0), q0, zlV3d(0.003f, 0, 0), q2, q3));
 }
 
+// A triangle given as a quadrangle whose first three corners lie on one line: the normal comes from
+// the fourth corner, so points beside the triangle are outside; corners all on one line hold none.
+TEST(PointLocation, InsideQuadWithCollinearFirstCorners)
+{
+    const zlV3d q0(0, 0, 0), q1(5, 0, 0), q2(10, 0, 0), q3(0, 10, 0);
+    EXPECT_TRUE(zlPointInsideQuad(zlV3d(2, 2, 0), q0, q1, q2, q3));
+    EXPECT_FALSE(zlPointInsideQuad(zlV3d(8, 8, 0), q0, q1, q2, q3));
+    EXPECT_FALSE(zlPointInsideQuad(zlV3d(5, -5, 0), q0, q1, q2, q3));
+    EXPECT_FALSE(zlPointInsideQuad(zlV3d(5, 0, 0), q0, q1, q2, zlV3d(20, 0, 0)));
+}
+
 TEST(PointLocation, PointInQuadNearEdges)
 {
     const zlV3d q0(0, 0, 0), q1(10, 0, 0), q2(10, 10, 0), q3(0, 10, 0);

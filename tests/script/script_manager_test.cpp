@@ -44,8 +44,10 @@ TEST(ScriptManager, RegistersTheTwentyFiveFunctionsInOrder)
             defined << it.name();
     }
     EXPECT_EQ(defined, functionNames);
+    // Each returns its result code as a number (without arguments, a count or scene code).
     for (const QString& name : functionNames)
-        EXPECT_EQ(manager.evaluate(name + "();", "f.js"), QString()) << name.toStdString();
+        EXPECT_EQ(manager.evaluate("typeof " + name + "() == 'number' ? 0 : 'no code';", "f.js"), QString())
+            << name.toStdString();
 }
 
 TEST(ScriptManager, EvaluationResults)
@@ -60,7 +62,8 @@ TEST(ScriptManager, EvaluationResults)
         {";", ""},
         {"", ""},
         {"0;", ""},
-        {"DeleteAllFixtures();", ""},
+        {"DeleteAllFixtures();", "Destination scene for term is invalid(nullptr)"},
+        {"DeleteAllFixtures(1);", "Command arguments count is invalid"},
         {"NoSuchFunction();", "Syntax error: file = f.js, line number = 1"},
         {"var a = ;", "Syntax error: file = f.js, line number = 1"},
         {"// first\n\nthrow new Error('e');", "Syntax error: file = f.js, line number = 3"},

@@ -1,0 +1,299 @@
+// Fastening files, fastening command files, the current fixtures saved as a fixture file, a hole
+// list or a summary, and the removal of every fixture.
+#include "mainwindow/fastening_actions.h"
+
+#include "calc/fastener_library.h"
+#include "calc/fixture_terms.h"
+#include "calc/stage.h"
+#include "foundation/host.h"
+#include "mainwindow/result_tables.h"
+#include "scene/net_scene.h"
+#include "script/edit_commands.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QUndoStack>
+
+namespace
+{
+
+const char* const kCrLf = "\r\n";
+
+QString shownName(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// Writes the bytes into the file (truncated); a failure gives the box "Cannot write <file>".
+bool writeOrSay(const QString& fileName, const QByteArray& bytes, const QString& title)
+{
+    QFile file(fileName);
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    if (written)
+        written = file.write(bytes) == bytes.size() && file.flush();
+    if (!written)
+        zlCurrentHost()->message(zlMESSAGE_CRITICAL, title,
+                                 QStringLiteral("Cannot write ") + shownName(fileName));
+    return written;
+}
+
+// The hole-list road of the load: the status the scene's loader leaves.
+int loadHoleList(zlNetScene& scene, const QString& fileName)
+{
+    QFile probe(fileName);
+    if (!probe.open(QIODevice::ReadOnly))
+        return zlFASTENING_UNREADABLE;
+    probe.close();
+    if (scene.loadFastenings(fileName))
+        return zlFASTENING_LOADED;
+    // The loader fails after an open file only for the default-fastener table (its warning box
+    // is shown then) or a default fastener missing from the library.
+    return scene.checkDefaultFastenerTable() ? zlFASTENING_NOT_IN_LIBRARY : zlFASTENING_NO_DEFAULTS;
+}
+
+int readFixtureFile(zlNetScene& scene, const QString& fileName)
+{
+    QFile probe(fileName);
+    if (!probe.open(QIODevice::ReadOnly))
+        return zlFASTENING_UNREADABLE;
+    probe.close();
+    return scene.readFixtures(fileName) ? zlFASTENING_LOADED : zlFASTENING_BAD_FIXTURE_FILE;
+}
+
+bool isHoleList(const QString& fileName)
+{
+    return fileName.contains(QLatin1String(".slv"));
+}
+
+// Whether the fixture is a rivet, fastener or drill.
+bool isHoleFixture(const zlThroughConnectionTerm* term)
+{
+    return term && (term->type == zlTermRivet || term->type == zlTermFastener || term->type == zlTermDrill);
+}
+
+} // namespace
+
+void zlRefreshAfterLoading(zlNetScene& scene)
+{
+    scene.relinkHolesAndFixtures();
+    zlHost* host = zlCurrentHost();
+    host->rebuildTree(zlTREE_STAGE);
+    host->rebuildTree(zlTREE_FASTENER);
+    scene.calculationNeeded = true;
+    host->setCalculateState(1);
+}
+
+int zlLoadFasteningFile(zlNetScene& scene, const QString& fileName)
+{
+    const int status =
+        isHoleList(fileName) ? loadHoleList(scene, fileName) : readFixtureFile(scene, fileName);
+    zlRefreshAfterLoading(scene);
+    return status;
+}
+
+int zlLoadFasteningFileForOrder(zlNetScene& scene, const QString& fileName)
+{
+    int status;
+    if (isHoleList(fileName)) {
+        status = loadHoleList(scene, fileName);
+    } else {
+        if (zlStage* stage = scene.currentStageObject())
+            stage->clearTerms();
+        scene.relinkHolesAndFixtures();
+        status = readFixtureFile(scene, fileName);
+    }
+    zlRefreshAfterLoading(scene);
+    return status;
+}
+
+void zlLoadFasteningsByDialog(zlNetScene& scene, bool forOrder)
+{
+    zlHost* host = zlCurrentHost();
+    const QString name = host->openFileName(QStringLiteral("Load fastenings"), host->projectFolder(),
+                                            QStringLiteral("fixture format(*.dat *.slv);;All Files (*)"));
+    if (name.isEmpty())
+        return;
+    if (forOrder)
+        zlLoadFasteningFileForOrder(scene, name);
+    else
+        zlLoadFasteningFile(scene, name);
+}
+
+QByteArray zlHoleListText(const zlNetScene& scene)
+{
+    QByteArray text;
+    for (int i = 0; i < scene.holes.size(); ++i) {
+        const zlThroughConnectionTerm* f = scene.holes.at(i)->perforationStructure;
+        if (f && f->type == zlTermFastener)
+            text += QByteArray::number(i) + ' ';
+    }
+    return text;
+}
+
+QByteArray zlFasteningSummary(const zlNetScene& scene)
+{
+    const zlStage* stage = scene.currentStageObject();
+    QByteArray out;
+    out += "Full number of installed fixtures;" + QByteArray::number(stage ? stage->termCount() : 0) + kCrLf;
+    out += "Full number of holes;" + QByteArray::number(scene.holes.size()) + kCrLf;
+    out += kCrLf;
+    for (int p = 0; p < scene.project.partCount; ++p) {
+        out += "Part:;" + scene.partName(p).toLatin1() + kCrLf;
+        // The distinct names of the part's fixtures in holes, in order of first appearance.
+        QStringList names;
+        for (const zlHoleTerm* h : scene.holes) {
+            const zlThroughConnectionTerm* f = h->perforationStructure;
+            if (isHoleFixture(f) && f->partIndices.contains(p) && !names.contains(f->name))
+                names << f->name;
+        }
+        int fixtures = 0;
+        for (const QString& name : names) {
+            out += "Fixture name:;" + name.toLatin1() + kCrLf;
+            for (const zlHoleTerm* h : scene.holes) {
+                const zlThroughConnectionTerm* f = h->perforationStructure;
+                if (isHoleFixture(f) && f->name == name && f->partIndices.contains(p)) {
+                    out += ";" + h->name.toLatin1() + kCrLf;
+                    ++fixtures;
+                }
+            }
+        }
+        out += "Num of fixtures:;" + QByteArray::number(fixtures) + kCrLf;
+        out += QByteArray("Empty holes:") + kCrLf;
+        int empty = 0;
+        for (const zlHoleTerm* h : scene.holes) {
+            if (!h->perforationStructure && h->partIndices.contains(p)) {
+                out += ";" + h->name.toLatin1() + kCrLf;
+                ++empty;
+            }
+        }
+        out += "Num of empty holes:; " + QByteArray::number(empty) + kCrLf;
+        out += kCrLf;
+    }
+    return out;
+}
+
+bool zlSaveCurrentFixtures(const zlNetScene& scene)
+{
+    zlHost* host = zlCurrentHost();
+    const QString title = QStringLiteral("Save fixinst file as ...");
+    QString name = host->saveFileName(title, host->projectFolder(),
+                                      QStringLiteral("hole indices (*.dat);;All Files (*)"));
+    if (name.isEmpty())
+        return true;
+    if (!name.contains(QLatin1String(".dat")))
+        name += QStringLiteral(".dat");
+    if (scene.writeFixtures(name))
+        return true;
+    host->message(zlMESSAGE_CRITICAL, title, QStringLiteral("Cannot write ") + shownName(name));
+    return false;
+}
+
+bool zlSaveCurrentHoleList(const zlNetScene& scene)
+{
+    zlHost* host = zlCurrentHost();
+    const QString title = QStringLiteral("Save slv file as ...");
+    QString name = host->saveFileName(title, host->projectFolder(),
+                                      QStringLiteral("hole indices (*.slv);;All Files (*)"));
+    if (name.isEmpty())
+        return true;
+    if (!name.contains(QLatin1String(".slv")))
+        name += QStringLiteral(".slv");
+    return writeOrSay(name, zlHoleListText(scene), title);
+}
+
+bool zlSaveFasteningSummary(const zlNetScene& scene)
+{
+    zlHost* host = zlCurrentHost();
+    const QString title = QStringLiteral("Save export file as ...");
+    const QString name = host->saveFileName(
+        title, host->projectFolder(), QStringLiteral("Excel (*.csv);;Text file (*.txt);;All Files (*)"));
+    if (name.isEmpty())
+        return true;
+    return writeOrSay(name, zlFasteningSummary(scene), title);
+}
+
+bool zlRunFastCommandFile(zlNetScene& scene, const QString& fileName)
+{
+    if (fileName.isEmpty())
+        return false;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray bytes = file.readAll();
+    file.close();
+    const int nul = bytes.indexOf('\0');
+    if (nul >= 0)
+        bytes.truncate(nul);
+    const QStringList t =
+        QString::fromLatin1(bytes).split(QRegularExpression(QStringLiteral("[=\n\r]")), Qt::SkipEmptyParts);
+
+    zlHost* host = zlCurrentHost();
+    const QString errorTitle = QStringLiteral("Error");
+    if (t.size() < 5) {
+        host->message(zlMESSAGE_WARNING, errorTitle, QStringLiteral("Wrong file format"));
+        return false;
+    }
+    int part = -1;
+    if (t.at(0).trimmed().contains(QLatin1String("partName"), Qt::CaseInsensitive)) {
+        const QString partName = t.at(1).trimmed();
+        for (int p = 0; p < scene.project.partCount; ++p)
+            if (scene.partName(p) == partName)
+                part = p;
+    }
+    if (part < 0) {
+        host->message(zlMESSAGE_WARNING, errorTitle, QStringLiteral("Wrong part name"));
+        return false;
+    }
+
+    int firstHole = 3;
+    bool reaming = false;
+    QString fixtureName;
+    const QString fixtureKey = t.at(2).trimmed();
+    if (fixtureKey.contains(QLatin1String("fixtName"), Qt::CaseInsensitive) ||
+        fixtureKey.contains(QLatin1String("fixName"), Qt::CaseInsensitive)) {
+        firstHole = 4;
+        const QString value = t.at(3).trimmed();
+        if (value.contains(QLatin1String("reaming"), Qt::CaseInsensitive)) {
+            reaming = true;
+        } else {
+            fixtureName = value;
+            if (!scene.fastenerLibrary.findByName(fixtureName)) {
+                host->message(zlMESSAGE_WARNING, errorTitle, QStringLiteral("Wrong fixture element name"));
+                return false;
+            }
+        }
+    }
+    QStringList holeNames;
+    for (int k = firstHole; k < t.size(); ++k)
+        holeNames << t.at(k).trimmed().remove(QLatin1Char(' '));
+
+    bool logged = false;
+    const int handled = scene.runFastCommand(nullptr, part, holeNames, fixtureName, reaming, logged);
+    if (handled >= 1) {
+        QString text = QString::number(handled) + QStringLiteral(" fixture elements are ") +
+                       (reaming ? QStringLiteral("reamed") : QStringLiteral("installed"));
+        if (logged)
+            text += QStringLiteral("\r\nCheck some warnings in log file");
+        host->message(zlMESSAGE_INFO, QStringLiteral("Run fastening command"), text);
+        zlRefreshAfterLoading(scene);
+    }
+    return true;
+}
+
+void zlRunFastCommandsByDialog(zlNetScene& scene)
+{
+    zlHost* host = zlCurrentHost();
+    const QStringList files =
+        host->openFileNames(QStringLiteral("Open files with commands"), host->projectFolder(),
+                            QStringLiteral("command format(*.dat);;All Files (*)"));
+    for (const QString& name : files)
+        if (!zlRunFastCommandFile(scene, name))
+            return;
+}
+
+void zlRemoveFastenings(zlNetScene& scene, QUndoStack& stack)
+{
+    stack.push(new zlCommandDelAllFixtures());
+    if (zlStage* stage = scene.currentStageObject())
+        stage->clearHoleRecords();
+}

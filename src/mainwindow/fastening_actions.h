@@ -1,0 +1,58 @@
+// Moving installed fixtures between the open scene and files, outside the undo stack: fastening
+// files (fixture files and ".slv" hole lists), fastening command files, the fixture file and hole
+// list of the current fixtures, the semicolon-separated summary, and removing all fixtures.
+// Dialogs, boxes, tree rebuilds and the Calculate button go through the current host.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class QUndoStack;
+class zlNetScene;
+
+// Outcome of installing the fastenings of a file.
+enum zlFasteningLoadStatus {
+    zlFASTENING_LOADED = 0,
+    zlFASTENING_UNREADABLE = 1,      // the file cannot be opened
+    zlFASTENING_NO_DEFAULTS = 2,     // a hole has no default fastener (warning box shown)
+    zlFASTENING_NOT_IN_LIBRARY = 3,  // the hole list stopped at a default fastener not in the library
+    zlFASTENING_BAD_FIXTURE_FILE = 4 // the fixture file could not be read completely
+};
+
+// Relinks holes and fixtures, rebuilds the stage and fastener trees, sets the calculation-needed
+// flag and gives the Calculate button its changed state.
+void zlRefreshAfterLoading(zlNetScene& scene);
+
+// Installs the fastenings of the file: a hole list when the name holds ".slv" (anywhere, case
+// matters), computed after every fastener, else a fixture file; then the refresh, whatever the
+// outcome.
+int zlLoadFasteningFile(zlNetScene& scene, const QString& fileName);
+// The same for a new order: a fixture file first replaces every term of the current stage.
+int zlLoadFasteningFileForOrder(zlNetScene& scene, const QString& fileName);
+// The "Load fastenings" dialog, then zlLoadFasteningFile (or the order form); a cancelled dialog
+// does nothing.
+void zlLoadFasteningsByDialog(zlNetScene& scene, bool forOrder);
+
+// The hole list: for every hole in hole order that holds a fastener, its index and one blank.
+QByteArray zlHoleListText(const zlNetScene& scene);
+// The semicolon-separated summary of the installed fixtures, part by part.
+QByteArray zlFasteningSummary(const zlNetScene& scene);
+
+// The save dialogs of the fixture file (".dat" added when the name lacks it), the hole list
+// (".slv" added likewise) and the summary (no extension added). A file that cannot be written
+// gives the box "Cannot write <file>"; false then. A cancelled dialog does nothing (true).
+bool zlSaveCurrentFixtures(const zlNetScene& scene);
+bool zlSaveCurrentHoleList(const zlNetScene& scene);
+bool zlSaveFasteningSummary(const zlNetScene& scene);
+
+// Runs one fastening command file: a part line, a fixture line (or "reaming") and hole names.
+// False when the run of the remaining files is to end (unreadable file, a format, part or fixture
+// error with its box); true otherwise, also when no hole was handled.
+bool zlRunFastCommandFile(zlNetScene& scene, const QString& fileName);
+// The "Open files with commands" dialog, then every chosen file in order until one ends the run.
+void zlRunFastCommandsByDialog(zlNetScene& scene);
+
+// Pushes the undoable removal of every fixture of the current stage, then clears the stage's
+// per-hole shift records (which undo does not restore).
+void zlRemoveFastenings(zlNetScene& scene, QUndoStack& stack);

@@ -1,0 +1,46 @@
+// The six value labels of the colour-scale legend and their picture.
+#include "mainwindow/legend_labels.h"
+
+#include <QFont>
+#include <QPainter>
+
+#include <cmath>
+
+QVector<zlLegendLabel> zlLegendLabels(float min, float max, const zlLegendFormat& format)
+{
+    if (max - min < 1e-4f)
+        max = min + 1e-4f;
+    const int d = format.decimals;
+    const bool scientific = format.resultKind >= 10 && format.resultKind <= 13;
+    QVector<zlLegendLabel> labels;
+    for (int e = 5; e >= 0; --e) {
+        const float v = float(e) * (max - min) / 5.0f + min;
+        zlLegendLabel label;
+        label.y = 19 + 63 * (5 - e);
+        if (format.percent) {
+            label.x = 30;
+            label.text = QString::number(double(v * 100.0f), 'f', d) + QLatin1Char('%');
+        } else if (format.logarithmic && format.resultKind == 0) {
+            label.x = 30;
+            label.text = QString::number(std::log10(double(v) + 1.0), 'f', d);
+        } else {
+            label.x = 35;
+            label.text = QString::number(double(v), scientific ? 'e' : 'f', d);
+        }
+        labels.append(label);
+    }
+    return labels;
+}
+
+QPixmap zlLegendPicture(const QVector<zlLegendLabel>& labels, const QFont& font)
+{
+    QPixmap picture(QStringLiteral(":/gapcolor_vert.png"));
+    if (picture.isNull())
+        return picture;
+    QPainter painter(&picture);
+    painter.setFont(font);
+    for (const zlLegendLabel& label : labels)
+        painter.drawText(label.x, label.y, label.text);
+    painter.end();
+    return picture;
+}

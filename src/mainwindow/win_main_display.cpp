@@ -1,0 +1,604 @@
+// The window's display and view actions: part textures and result balls, the result type, the
+// colour-scale range with its fields and legend, solid or wire drawing, the camera and its
+// files, screenshots, undo and redo, a new stage, the marker views and the window's keys.
+#include "calc/fixture_terms.h"
+#include "mainwindow/left_tool_bar.h"
+#include "mainwindow/legend_labels.h"
+#include "mainwindow/scene_calls.h"
+#include "mainwindow/tool_bar.h"
+#include "mainwindow/win_main.h"
+#include "scene/net_scene.h"
+#include "view3d/gl_shapes.h"
+#include "view3d/gl_widget.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QComboBox>
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QUndoStack>
+
+#include <cmath>
+
+namespace
+{
+
+// Result kinds of the Result type list that are not quantities of the complex nodes.
+constexpr int kMeanForce = 12;
+constexpr int kMaxForce = 13;
+constexpr int kNodeForce = 14;
+constexpr int kGeodesicDistance = 15;
+
+// Camera files older than this were written by an earlier camera and may not load properly.
+const QDate kCameraFormatDate(2018, 3, 13);
+
+QString fixed3(float v)
+{
+    return QString::number(double(v), 'f', 3);
+}
+
+bool isResultKind(int kind)
+{
+    return kind >= 0 && kind < zlGlScene::resultKindSlots;
+}
+
+// The three texture or scale actions act as one radio group of which the first is checked.
+void checkOneOf(QAction* on, QAction* off1, QAction* off2)
+{
+    on->setChecked(true);
+    off1->setChecked(false);
+    off2->setChecked(false);
+}
+
+// A chosen name whose last three characters are not "cam" (in any case) gets ".cam".
+QString cameraFileName(const QString& chosen)
+{
+    if (chosen.right(3).compare(QLatin1String("cam"), Qt::CaseInsensitive) != 0)
+        return chosen + QStringLiteral(".cam");
+    return chosen;
+}
+
+QString cameraFilter()
+{
+    return zlWinMain::tr("Camera orientation files (*.cam);;All Files (*.*)");
+}
+
+// The range of the base net's per-hole forces (kind 12 the means, 13 the maxima) over the
+// holes that hold a fixture: (0, 0) for an empty list, (3.4e38, -3.4e38) when no hole with a
+// value holds one.
+void holeForceRange(const zlNetScene& scene, int kind, float& min, float& max)
+{
+    const QVector<float> values = zlHoleForceList(scene, kind == kMeanForce ? 0 : 1);
+    if (values.isEmpty()) {
+        min = 0.0f;
+        max = 0.0f;
+        return;
+    }
+    min = 3.4e38f;
+    max = -3.4e38f;
+    const int n = std::min(scene.holes.size(), values.size());
+    for (int h = 0; h < n; ++h) {
+        const zlHoleTerm* hole = scene.holes.at(h);
+        if (!hole || !hole->perforationStructure)
+            continue;
+        min = std::min(min, values.at(h));
+        max = std::max(max, values.at(h));
+    }
+}
+
+} // namespace
+
+void zlWinMain::connectDisplayActions()
+{
+    zlLeftToolBar* vb = m_viewToolBar;
+    zlToolBar* tb = m_mainToolBar;
+    connect(vb->mouseGroup, &QActionGroup::triggered, this, &zlWinMain::onActionGroupMouseTrig);
+    connect(vb->orientationGroup, &QActionGroup::triggered, this, &zlWinMain::onActionGroupCamOrientation);
+    connect(vb->actCameraSave, &QAction::triggered, this, &zlWinMain::onTriggeredCameraSave);
+    connect(vb->actCameraLoad, &QAction::triggered, this, &zlWinMain::onTriggeredCameraLoad);
+    connect(vb->actProjection, &QAction::triggered, this, &zlWinMain::onActionChangeProjection);
+    connect(vb->actZoomFit, &QAction::triggered, this, &zlWinMain::onActionZoomFit);
+    connect(vb->actNoTexture, &QAction::triggered, this, &zlWinMain::onActionNoTexture);
+    connect(vb->actTextureRainbow, &QAction::triggered, this, &zlWinMain::onActionTextureRainbow);
+    connect(vb->actTextureBinary, &QAction::triggered, this, &zlWinMain::onActionTextureBinary);
+    connect(vb->actBallsRainbow, &QAction::triggered, this, &zlWinMain::onActionBallsRainbow);
+    connect(vb->actGlobalScale, &QAction::triggered, this, &zlWinMain::onActionGlobalScale);
+    connect(vb->actLocalScale, &QAction::triggered, this, &zlWinMain::onActionLocalScale);
+    connect(vb->actUserScale, &QAction::triggered, this, &zlWinMain::onActionUserScale);
+
+    connect(tb->actUndo, &QAction::triggered, this, &zlWinMain::onActionUndo);
+    connect(tb->actRedo, &QAction::triggered, this, &zlWinMain::onActionRedo);
+    connect(tb->actCreateNewStage, &QAction::triggered, this, &zlWinMain::onActionCreateNewStage);
+    connect(tb->actSolidWire, &QAction::triggered, this, &zlWinMain::onActionSolidWire);
+    connect(tb->actSaveScreenshot, &QAction::triggered, this, &zlWinMain::onActionSaveScreenshot);
+    connect(tb->resultTypeBox(), QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &zlWinMain::onActionVisualizeDisplacementIndex);
+
+    connect(m_minField, &QLineEdit::editingFinished, this, &zlWinMain::onFinishEditMin);
+    connect(m_maxField, &QLineEdit::editingFinished, this, &zlWinMain::onFinishEditMax);
+    connect(m_boundField, &QLineEdit::editingFinished, this, &zlWinMain::onFinishEditBound);
+}
+
+// --- Textures and balls ---
+
+void zlWinMain::onActionNoTexture()
+{
+    checkOneOf(m_viewToolBar->actNoTexture, m_viewToolBar->actTextureRainbow,
+               m_viewToolBar->actTextureBinary);
+    zlNetScene* s = scene();
+    if (!s)
+        return;
+    if (m_sceneCalls->viewShowsBalls(*m_view))
+        m_sceneCalls->showNodeBalls(*s, false);
+    s->textureMode = zlTEXTURE_NONE;
+    m_sceneCalls->refreshPartTextures(*s);
+    m_view->update();
+}
+
+void zlWinMain::onActionTextureRainbow()
+{
+    checkOneOf(m_viewToolBar->actTextureRainbow, m_viewToolBar->actNoTexture,
+               m_viewToolBar->actTextureBinary);
+    zlNetScene* s = scene();
+    if (!s)
+        return;
+    s->textureMode = zlTEXTURE_RAINBOW;
+    onActionCalculate();
+}
+
+void zlWinMain::onActionTextureBinary()
+{
+    checkOneOf(m_viewToolBar->actTextureBinary, m_viewToolBar->actNoTexture,
+               m_viewToolBar->actTextureRainbow);
+    zlNetScene* s = scene();
+    if (!s)
+        return;
+    s->textureMode = zlTEXTURE_BINARY;
+    onActionCalculate();
+}
+
+void zlWinMain::onActionBallsRainbow()
+{
+    zlNetScene* s = scene();
+    if (!s)
+        return;
+    m_view->rainbowBalls = m_view->rainbowBalls ? 0 : 1;
+    s->resetPartTextures();
+    onActionCalculate();
+
+    // The view's box holds the visible parts and every ball.
+    zlBox3f box;
+    s->visibleBoundingBox(box);
+    for (zlGlGeo* marker : qAsConst(s->markers)) {
+        const auto* ball = dynamic_cast<const zlGlSphere*>(marker);
+        if (!ball)
+            continue;
+        const zlV3d centre(ball->modelMatrix.m[12], ball->modelMatrix.m[13], ball->modelMatrix.m[14]);
+        const zlV3d r(ball->radius, ball->radius, ball->radius);
+        if (box.isEmpty()) {
+            box.minimum = centre - r;
+            box.maximum = centre + r;
+        } else {
+            box.extend(centre - r);
+            box.extend(centre + r);
+        }
+    }
+    if (!box.isEmpty()) {
+        m_view->camera.sceneBox = zlBox3d(zlVec3d(box.minimum.x, box.minimum.y, box.minimum.z),
+                                          zlVec3d(box.maximum.x, box.maximum.y, box.maximum.z));
+        m_view->camera.matricesDirty = 1;
+    }
+}
+
+// --- Result type and colour-scale range ---
+
+void zlWinMain::showForceOrDistanceRange(int kind)
+{
+    zlNetScene* s = scene();
+    if (!s)
+        return;
+    float min = 0.0f;
+    float max = 0.0f;
+    if (kind == kNodeForce)
+        m_sceneCalls->showNodeForceBalls(*s, min, max);
+    else
+        m_sceneCalls->plotGeodesicDistance(*s, min, max);
+    updateUserRange(min, max);
+}
+
+void zlWinMain::onActionVisualizeDisplacementIndex(int index)
+{
+    zlNetScene* s = scene();
+    if (!s || !isResultKind(index))
+        return;
+    s->resultKind = index;
+    if (index == kNodeForce || index == kGeodesicDistance) {
+        showForceOrDistanceRange(index);
+    } else {
+        onActionCalculate();
+        m_rangeFieldsBusy = true;
+        if (s->rangeMode == zlRANGE_USER) {
+            m_minField->setText(fixed3(s->userRangeMin[index]));
+            m_maxField->setText(fixed3(s->userRangeMax[index]));
+            m_boundField->setText(fixed3(s->userRangeBound[index]));
+        } else if (s->rangeMode == zlRANGE_GLOBAL) {
+            updateGlobalRange();
+        } else if (s->rangeMode == zlRANGE_LOCAL) {
+            updateLocalRange();
+        }
+        onGapScaleVis(s->gapScaleVisible);
+    }
+    m_rangeFieldsBusy = false;
+}
+
+void zlWinMain::onActionGlobalScale()
+{
+    checkOneOf(m_viewToolBar->actGlobalScale, m_viewToolBar->actLocalScale, m_viewToolBar->actUserScale);
+    m_minField->setEnabled(false);
+    m_maxField->setEnabled(false);
+    m_boundField->setEnabled(true);
+    zlNetScene* s = scene();
+    if (!s)
+        return;
+    s->rangeMode = zlRANGE_GLOBAL;
+    if (s->resultKind == kNodeForce || s->resultKind == kGeodesicDistance) {
+        showForceOrDistanceRange(s->resultKind);
+        return;
+    }
+    onActionCalculate();
+    updateGlobalRange();
+}
+
+void zlWinMain::onActionLocalScale()
+{
+    checkOneOf(m_viewToolBar->actLocalScale, m_viewToolBar->actGlobalScale, m_viewToolBar->actUserScale);
+    m_minField->setEnabled(false);
+    m_maxField->setEnabled(false);
+    m_boundField->setEnabled(true);
+    zlNetScene* s = scene();
+    if (!s)
+        return;
+    s->rangeMode = zlRANGE_LOCAL;
+    if (s->resultKind == kNodeForce || s->resultKind == kGeodesicDistance) {
+        showForceOrDistanceRange(s->resultKind);
+        return;
+    }
+    onActionCalculate();
+    updateLocalRange();
+}
+
+void zlWinMain::onActionUserScale()
+{
+    checkOneOf(m_viewToolBar->actUserScale, m_viewToolBar->actGlobalScale, m_viewToolBar->actLocalScale);
+    m_minField->setEnabled(true);
+    m_maxField->setEnabled(true);
+    m_boundField->setEnabled(true);
+    zlNetScene* s = scene();
+    if (!s)
+        return;
+    s->rangeMode = zlRANGE_USER;
+    const int t = s->resultKind;
+    if (t == kNodeForce || t == kGeodesicDistance) {
+        showForceOrDistanceRange(t);
+        return;
+    }
+    onActionCalculate();
+    if (isResultKind(t)) {
+        m_maxField->setText(fixed3(s->userRangeMax[t]));
+        m_minField->setText(fixed3(s->userRangeMin[t]));
+    }
+    onGapScaleVis(s->gapScaleVisible);
+}
+
+void zlWinMain::updateGlobalRange()
+{
+    zlNetScene* s = scene();
+    if (!s)
+        return;
+    const int t = s->resultKind;
+    if (t >= 0 && t < kMeanForce) {
+        m_maxField->setText(fixed3(s->maxQuantity(t)));
+        m_minField->setText(fixed3(s->minQuantity(t)));
+    } else if (t == kMeanForce || t == kMaxForce) {
+        float min = 0.0f;
+        float max = 0.0f;
+        holeForceRange(*s, t, min, max);
+        updateUserRange(min, max);
+    }
+}
+
+void zlWinMain::updateLocalRange()
+{
+    zlNetScene* s = scene();
+    if (!s)
+        return;
+    const int t = s->resultKind;
+    if (t >= 0 && t < kMeanForce) {
+        m_maxField->setText(fixed3(s->maxShownValue()));
+        m_minField->setText(fixed3(s->minShownValue()));
+    } else if (t == kMeanForce || t == kMaxForce) {
+        float min = 0.0f;
+        float max = 0.0f;
+        holeForceRange(*s, t, min, max);
+        updateUserRange(min, max);
+    }
+}
+
+void zlWinMain::finishRangeEdit(int field)
+{
+    if (m_rangeFieldsBusy)
+        return;
+    QLineEdit* const edits[3] = {m_minField, m_maxField, m_boundField};
+    float value = edits[field]->text().toFloat();
+    // "inf" and "nan" read as numbers but would spoil every colour of the scale.
+    if (!std::isfinite(value))
+        value = 0.0f;
+    zlNetScene* s = scene();
+    if (!s)
+        return;
+    const int t = s->resultKind;
+    if (!isResultKind(t))
+        return;
+    float* const tables[3] = {s->userRangeMin, s->userRangeMax, s->userRangeBound};
+    const float old = tables[field][t];
+    if (field == 2 || s->rangeMode == zlRANGE_USER)
+        tables[field][t] = value;
+    if (std::fabs(value - old) > 1e-5f)
+        onActionCalculate();
+    onGapScaleVis(s->gapScaleVisible);
+}
+
+void zlWinMain::onFinishEditMin()
+{
+    finishRangeEdit(0);
+}
+
+void zlWinMain::onFinishEditMax()
+{
+    finishRangeEdit(1);
+}
+
+void zlWinMain::onFinishEditBound()
+{
+    finishRangeEdit(2);
+}
+
+void zlWinMain::onGapScaleVis(bool visible)
+{
+    zlNetScene* s = scene();
+    if (!s)
+        return;
+    if (!visible) {
+        s->gapScaleVisible = false;
+        m_view->update();
+        return;
+    }
+    zlLegendFormat format;
+    format.decimals = s->gapScaleDigits;
+    format.percent = s->gapScalePercent;
+    format.logarithmic = s->gapScaleLog;
+    format.resultKind = s->resultKind;
+    const QVector<zlLegendLabel> labels =
+        zlLegendLabels(m_minField->text().toFloat(), m_maxField->text().toFloat(), format);
+    const QPixmap picture = zlLegendPicture(labels, s->labelFont ? *s->labelFont : QFont());
+    if (s->legendLabel)
+        s->legendLabel->setPixmap(picture);
+    s->gapScaleVisible = true;
+    m_view->update();
+}
+
+// --- Drawing and camera ---
+
+void zlWinMain::onActionSolidWire()
+{
+    m_view->onActionSolidWire(true);
+}
+
+void zlWinMain::onActionSeparateJunction()
+{
+    m_view->separateJunction = m_view->separateJunction ? 0 : 1;
+}
+
+void zlWinMain::onActionGroupMouseTrig(QAction* action)
+{
+    if (action == m_viewToolBar->actCamRotate)
+        m_view->cameraDragMode = 0;
+    else if (action == m_viewToolBar->actCamPan)
+        m_view->cameraDragMode = 1;
+}
+
+void zlWinMain::onActionGroupCamOrientation(QAction* action)
+{
+    const zlLeftToolBar* vb = m_viewToolBar;
+    const QAction* const presets[7] = {vb->actCamIso,   vb->actCamFront, vb->actCamBack,  vb->actCamLeft,
+                                       vb->actCamRight, vb->actCamTop,   vb->actCamBottom};
+    int preset = 0;
+    for (int k = 0; k < 7; ++k)
+        if (action == presets[k])
+            preset = k;
+    m_view->setCameraOrientation(preset);
+}
+
+void zlWinMain::onActionZoomFit()
+{
+    m_view->fitToScene();
+}
+
+void zlWinMain::onActionChangeProjection()
+{
+    m_perspective = !m_perspective;
+    m_view->camera.perspective = m_perspective ? 1 : 0;
+    m_view->camera.matricesDirty = 1;
+    m_view->update();
+}
+
+void zlWinMain::onTriggeredCameraSave(bool)
+{
+    const QString chosen = zlCurrentHost()->saveFileName(tr("Save camera"), projectFolder(), cameraFilter());
+    if (chosen.isEmpty())
+        return;
+    QFile file(cameraFileName(chosen));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    m_view->camera.write(file);
+    file.close();
+}
+
+void zlWinMain::onTriggeredCameraLoad(bool)
+{
+    const QString chosen = zlCurrentHost()->openFileName(tr("Load camera"), projectFolder(), cameraFilter());
+    if (chosen.isEmpty())
+        return;
+    QFile file(cameraFileName(chosen));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    if (QFileInfo(file).lastModified().date() < kCameraFormatDate &&
+        !zlCurrentHost()->question(
+            QStringLiteral("Load camera"),
+            QStringLiteral("This camera may be out of date. In this version of ZELT it "
+                           "may not work properly. Do you want to load it?"),
+            false))
+        return;
+    // A file too short for a camera leaves the view as it was.
+    const bool loaded = m_view->camera.read(file);
+    file.close();
+    if (!loaded)
+        return;
+    m_perspective = m_view->camera.perspective != 0;
+    m_viewToolBar->actProjection->setChecked(m_perspective);
+    m_view->update();
+}
+
+// --- Screenshots, undo, stages and markers ---
+
+void zlWinMain::onActionSaveScreenshot()
+{
+    if (zlNetScene* s = scene())
+        s->saveScreenshot(projectFolder(), QString());
+}
+
+void zlWinMain::onActionUndo()
+{
+    m_undoStack->undo();
+    m_view->update();
+}
+
+void zlWinMain::onActionRedo()
+{
+    m_undoStack->redo();
+    m_view->update();
+}
+
+void zlWinMain::onActionCreateNewStage()
+{
+    zlNetScene* s = scene();
+    if (!s)
+        return;
+    s->addStage(QStringLiteral("EmptyStage"));
+    s->relinkHolesAndFixtures();
+    zlCurrentHost()->rebuildTree(zlTREE_STAGE);
+    zlCurrentHost()->rebuildTree(zlTREE_FASTENER);
+}
+
+void zlWinMain::onResetHoleNormals()
+{
+    if (zlNetScene* s = scene())
+        s->resetHoleNormals();
+}
+
+void zlWinMain::onShowHoleNormals()
+{
+    if (zlNetScene* s = scene())
+        s->showHoleNormals();
+}
+
+void zlWinMain::onShowNetNormals()
+{
+    if (zlNetScene* s = scene())
+        s->showNetNormals();
+}
+
+void zlWinMain::onHideAllTestView()
+{
+    zlNetScene* s = scene();
+    if (!s)
+        return;
+    s->clearIndicators();
+    s->clearIndicatorLines();
+}
+
+// --- Keys ---
+
+void zlWinMain::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const bool control = modifiers & Qt::ControlModifier;
+    const bool controlOrAlt = modifiers & (Qt::ControlModifier | Qt::AltModifier);
+    zlNetScene* s = scene();
+    const int key = event->key();
+
+    if (key == Qt::Key_S) {
+        event->accept();
+        m_view->saveShot();
+    } else if (key == Qt::Key_W) {
+        event->accept();
+        m_view->onActionSolidWire(false);
+    } else if (key == Qt::Key_PageDown || key == Qt::Key_PageUp) {
+        event->accept();
+        const bool up = key == Qt::Key_PageUp;
+        m_view->setLightIntensity(m_view->lightIntensity + (up ? 0.1f : -0.1f));
+        QColor background = m_view->backgroundColor;
+        background.setBlue(qBound(0, background.blue() + (up ? 25 : -25), 255));
+        m_view->setBackgroundColor(background);
+    } else if (key == Qt::Key_Escape) {
+        event->accept();
+        close();
+    } else if (key == Qt::Key_H && control) {
+        event->accept();
+        onShowHoleNormals();
+    } else if (key == Qt::Key_J && control) {
+        event->accept();
+        onShowNetNormals();
+    } else if ((key == Qt::Key_0 || key == Qt::Key_7) && controlOrAlt) {
+        event->accept();
+        if (s)
+            s->showTrialNodes(s->indicatorSize, key == Qt::Key_0);
+    } else if ((key == Qt::Key_1 || key == Qt::Key_8) && controlOrAlt) {
+        event->accept();
+        if (s)
+            s->showMeasurementPoints(s->indicatorSize, key == Qt::Key_1);
+    } else if (key == Qt::Key_5 && controlOrAlt) {
+        event->accept();
+        if (s) {
+            bool ok = false;
+            const QColor chosen =
+                zlCurrentHost()->getColor(s->subAreaMarkerColor, QStringLiteral(" trial Nodes color"), &ok);
+            // A cancelled dialog keeps the colour.
+            if (ok && chosen.isValid())
+                s->subAreaMarkerColor = chosen;
+            s->showTrialNodes(s->indicatorSize, false);
+        }
+    } else if (key == Qt::Key_6 && controlOrAlt) {
+        event->accept();
+        if (s) {
+            bool ok = false;
+            const QColor chosen = zlCurrentHost()->getColor(s->subAreaMarkerColor2,
+                                                            QStringLiteral(" measurement points color"), &ok);
+            if (ok && chosen.isValid())
+                s->subAreaMarkerColor2 = chosen;
+            s->showMeasurementPoints(s->indicatorSize, false);
+        }
+    } else {
+        QMainWindow::keyPressEvent(event);
+    }
+}
+
+void zlWinMain::keyReleaseEvent(QKeyEvent* event)
+{
+    QMainWindow::keyReleaseEvent(event);
+}

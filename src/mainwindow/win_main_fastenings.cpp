@@ -1,0 +1,110 @@
+// The window's fastening actions and the "-install" and "-save" commands of a command file: they
+// run the fastening and result-table operations on the open scene.
+#include "mainwindow/fastening_actions.h"
+#include "mainwindow/result_tables.h"
+#include "mainwindow/tool_bar.h"
+#include "mainwindow/win_main.h"
+#include "scene/net_scene.h"
+
+#include <QAction>
+
+namespace
+{
+
+QString shownName(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+} // namespace
+
+void zlWinMain::connectFasteningActions()
+{
+    zlToolBar* tb = m_mainToolBar;
+    connect(tb->actLoadFastenings, &QAction::triggered, this, [this]() { onActionLoadFastenings(); });
+    connect(tb->actRunFastCommand, &QAction::triggered, this, &zlWinMain::onActionRunFastCommand);
+    connect(tb->actSaveFastInExcel, &QAction::triggered, this, &zlWinMain::onActionSaveFastInExcel);
+    connect(tb->actSaveCurrentFixinst, &QAction::triggered, this, &zlWinMain::onActionSaveCurrentFixinst);
+    connect(tb->actSaveCurrentSLV, &QAction::triggered, this, &zlWinMain::onActionSaveCurrentSLV);
+    connect(tb->actRemoveFastenings, &QAction::triggered, this, &zlWinMain::onActionRemoveFastenings);
+}
+
+bool zlWinMain::onActionLoadFastenings(const QString& fileName)
+{
+    const QString title = QStringLiteral("Load fastenings");
+    zlNetScene* s = scene();
+    if (!s) {
+        message(zlMESSAGE_CRITICAL, title, QStringLiteral("No project is open"));
+        return false;
+    }
+    switch (zlLoadFasteningFile(*s, fileName)) {
+    case zlFASTENING_LOADED:
+        return true;
+    case zlFASTENING_UNREADABLE:
+        message(zlMESSAGE_CRITICAL, title, QStringLiteral("Cannot read ") + shownName(fileName));
+        return false;
+    case zlFASTENING_NOT_IN_LIBRARY:
+        message(zlMESSAGE_CRITICAL, title,
+                QStringLiteral("A default fastener of a hole in %1 is not in the fastening library")
+                    .arg(shownName(fileName)));
+        return false;
+    case zlFASTENING_BAD_FIXTURE_FILE:
+        message(zlMESSAGE_CRITICAL, title,
+                QStringLiteral("Cannot read the fixtures of ") + shownName(fileName));
+        return false;
+    default: // the default-fastener warning has been shown
+        return false;
+    }
+}
+
+bool zlWinMain::onActionSaveData(const QString& fileName)
+{
+    zlNetScene* s = scene();
+    if (!s) {
+        message(zlMESSAGE_CRITICAL, QStringLiteral("Save data"), QStringLiteral("No project is open"));
+        return false;
+    }
+    return zlSaveResultTables(*s, fileName);
+}
+
+void zlWinMain::onActionLoadFastenings()
+{
+    if (zlNetScene* s = scene())
+        zlLoadFasteningsByDialog(*s, false);
+}
+
+void zlWinMain::onActionLoadFasteningsForOrder()
+{
+    if (zlNetScene* s = scene())
+        zlLoadFasteningsByDialog(*s, true);
+}
+
+void zlWinMain::onActionRunFastCommand()
+{
+    if (zlNetScene* s = scene())
+        zlRunFastCommandsByDialog(*s);
+}
+
+void zlWinMain::onActionSaveFastInExcel()
+{
+    if (zlNetScene* s = scene())
+        zlSaveFasteningSummary(*s);
+}
+
+void zlWinMain::onActionSaveCurrentFixinst()
+{
+    if (zlNetScene* s = scene())
+        zlSaveCurrentFixtures(*s);
+}
+
+void zlWinMain::onActionSaveCurrentSLV()
+{
+    if (zlNetScene* s = scene())
+        zlSaveCurrentHoleList(*s);
+}
+
+void zlWinMain::onActionRemoveFastenings()
+{
+    if (zlNetScene* s = scene())
+        zlRemoveFastenings(*s, *m_undoStack);
+}

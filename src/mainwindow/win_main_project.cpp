@@ -1,0 +1,245 @@
+// Opening a project into a new scene (by name, by the Open action, from a script), the recent
+// project list, closing the project and the window, and saving the project.
+#include "mainwindow/win_main.h"
+
+#include "foundation/message_tables.h"
+#include "foundation/random.h"
+#include "mainwindow/scene_calls.h"
+#include "mainwindow/settings_keys.h"
+#include "mainwindow/tool_bar.h"
+#include "scene/net_scene.h"
+#include "script/script_manager.h"
+#include "solvers/thread_count_scope.h"
+#include "view3d/gl_widget.h"
+
+#include "fem/cfem_model.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalBlocker>
+#include <QUndoStack>
+
+namespace
+{
+
+// Result codes of the open core besides the project reader's.
+constexpr int kLibraryFailed = 20;
+constexpr int kJournalFailed = 28;
+
+// The wait cursor on a widget until the scope ends.
+class zlWaitCursor
+{
+  public:
+    explicit zlWaitCursor(QWidget* widget) : m_widget(widget) { m_widget->setCursor(Qt::WaitCursor); }
+    ~zlWaitCursor() { m_widget->unsetCursor(); }
+    zlWaitCursor(const zlWaitCursor&) = delete;
+    zlWaitCursor& operator=(const zlWaitCursor&) = delete;
+
+  private:
+    QWidget* m_widget;
+};
+
+void critical(const QString& title, const QString& text)
+{
+    zlCurrentHost()->message(zlMESSAGE_CRITICAL, title, text);
+}
+
+// The recent list without the first entry equal to the file.
+void forgetRecentFile(const QString& fileName)
+{
+    QStringList files = zlSettingRecentFiles();
+    files.removeOne(fileName);
+    zlSetSettingRecentFiles(files);
+}
+
+// Deletes the text and data files that the computation left in "calc_gap" and the folder when
+// nothing else remains in it.
+void removeCalculationOutput(const QString& projectFolder)
+{
+    QDir folder(projectFolder + QStringLiteral("/calc_gap/"));
+    if (!folder.exists())
+        return;
+    const QStringList files =
+        folder.entryList({QStringLiteral("*.txt"), QStringLiteral("*.dat")}, QDir::Files | QDir::Hidden);
+    for (const QString& name : files)
+        folder.remove(name);
+    QDir(projectFolder).rmdir(QStringLiteral("calc_gap"));
+}
+
+// Enables the actions that need a project and its fastening library.
+void enableSceneActions(zlToolBar* tb)
+{
+    for (QAction* a :
+         {tb->actLibrary, tb->actDefaultFasteners, tb->actRemoveFastenings, tb->actLoadForces,
+          tb->actLoadForcesFromFile, tb->actLoadForcesForDiam, tb->actSaveCurrentFixinst,
+          tb->actSaveCurrentSLV, tb->actLoadGapFromBin, tb->actSaveGapToBin, tb->actLoadGapFromTxt,
+          tb->actSaveInitGapToFile, tb->actSaveCurrentGapToFile, tb->actSaveCloudOfGaps, tb->actReadStgData,
+          tb->actCompareGaps, tb->actLoadStatisticFromBin, tb->actResetGapWithStencil, tb->actSaveGapStencil})
+        a->setEnabled(true);
+}
+
+} // namespace
+
+void zlWinMain::connectProjectActions()
+{
+    connect(m_mainToolBar->actOpenProject, &QAction::triggered, this, [this]() { onActionOpenProject(); });
+}
+
+int zlWinMain::loadProject(const QString& path)
+{
+    zlWaitCursor wait(this);
+
+    int cut = path.lastIndexOf(QLatin1Char('/'));
+    if (cut < 0)
+        cut = path.lastIndexOf(QLatin1Char('\\'));
+    if (cut < 0) {
+        m_projectFolder = path;
+        m_projectFileName = path;
+    } else {
+        m_projectFolder = path.left(cut);
+        m_projectFileName = path.mid(cut + 1);
+    }
+    exportFolder = m_projectFolder;
+    gapFolder.clear();
+
+    // From here until the new scene is read the view has none, so that a failed open leaves no
+    // project open.
+    m_scriptManager->setScene(nullptr);
+    delete m_view->scene;
+    m_view->scene = nullptr;
+
+    const zlThreadCountScope threads(solverThreadCount);
+    auto* s = new zlNetScene(m_view);
+    const int status = s->openProject(path);
+    if (status != 0) {
+        delete s;
+        m_mainToolBar->disableSceneActions();
+        return status;
+    }
+
+    m_view->scene = s;
+    m_scriptManager->setScene(s);
+    if (m_journal.isOn()) {
+        if (m_journal.startForProject(path) != 0)
+            return kJournalFailed;
+    } else {
+        m_journal.stop();
+    }
+
+    m_view->onPartVisibilityChanged();
+    m_view->setCameraOrientation(0);
+    m_mainToolBar->selectionModeBox()->setCurrentIndex(s->selectionMode);
+    onActionUserScale();
+    m_actRange->setChecked(false);
+
+    if (!m_sceneCalls->loadLibrary(*s, path)) {
+        m_scriptManager->setScene(nullptr);
+        m_view->scene = nullptr;
+        delete s;
+        m_mainToolBar->disableSceneActions();
+        return kLibraryFailed;
+    }
+    enableSceneActions(m_mainToolBar);
+    s->projectFilePath = path;
+    emit newScene();
+    emit sceneChanged();
+    setWindowTitle(QStringLiteral("ZELT Simulator: ") + m_projectFileName);
+    // The workspace trees are built here once the workspace exists.
+
+    if (QDir(m_projectFolder + QStringLiteral("/cfem")).exists()) {
+        const int failed = s->readCfem(m_projectFolder);
+        if (failed >= 0) {
+            const QString name = s->cfemModel ? s->cfemModel->pointName(failed) : QString();
+            zlCurrentHost()->message(zlMESSAGE_INFO, QStringLiteral("Read CFEM"),
+                                     QStringLiteral("Point ") + name +
+                                         QStringLiteral(" cannot be projected"));
+        }
+    }
+    removeCalculationOutput(m_projectFolder);
+
+    {
+        const QSignalBlocker quiet(m_mainToolBar->resultTypeBox());
+        m_mainToolBar->resultTypeBox()->setCurrentIndex(s->resultKind);
+    }
+    onActionVisualizeDisplacementIndex(s->resultKind);
+
+    m_undoStack->clear();
+    s->checkNormals();
+    m_view->update();
+    return 0;
+}
+
+bool zlWinMain::onActionOpenProject(const QString& fileName)
+{
+    clearCalculationFailed();
+    const int code = loadProject(fileName);
+    if (code != 0) {
+        if (code == kLibraryFailed) {
+            critical(QStringLiteral("Error opening project"),
+                     QStringLiteral("Can't read STL models or FIXLIB from /data/fixtures"));
+        } else if (code == kJournalFailed) {
+            critical(QStringLiteral("Error creating log"), QStringLiteral("Can't create folder /data/log"));
+        } else {
+            zlSetErrorFileName(fileName);
+            critical(QStringLiteral("Error opening project"), zlErrorText(code));
+        }
+        forgetRecentFile(fileName);
+        updateRecentFileActions();
+    }
+    onActionTextureRainbow();
+    m_mainToolBar->actSaveInitGapToFile->setEnabled(true);
+    zlSeedRandom();
+    return code == 0 && scene() && !calculationFailed();
+}
+
+void zlWinMain::onActionOpenProject()
+{
+    const QString file = zlCurrentHost()->openFileName(tr("Open Project File..."), m_projectFolder,
+                                                       tr("ZLT files (*.zlt);;All Files (*)"));
+    if (!file.isEmpty()) {
+        const int code = loadProject(file);
+        if (code != 0) {
+            if (code == kLibraryFailed) {
+                critical(QStringLiteral("Error opening project"),
+                         QStringLiteral("Cannot read STL models or FIXLIB from /data/fixtures"));
+            } else if (code == kJournalFailed) {
+                critical(QStringLiteral("Error creating log"),
+                         QStringLiteral("Can't create folder /data/log"));
+            } else {
+                zlSetErrorFileName(file);
+                critical(QStringLiteral("Error opening project"), zlErrorText(code));
+            }
+            forgetRecentFile(file);
+        } else {
+            QStringList files = zlSettingRecentFiles();
+            files.removeAll(file);
+            files.prepend(file);
+            while (files.size() > recentFileCount)
+                files.removeLast();
+            zlSetSettingRecentFiles(files);
+        }
+        updateRecentFileActions();
+    }
+    onActionTextureRainbow();
+}
+
+bool zlWinMain::openProjectFromScript(const QString& path)
+{
+    const QString full = QDir::isAbsolutePath(path) ? path : QDir::currentPath() + QLatin1Char('/') + path;
+    const int code = loadProject(full);
+    if (code == 0) {
+        onActionTextureRainbow();
+    } else if (code == kLibraryFailed) {
+        critical(QStringLiteral("Error opening project"),
+                 QStringLiteral("Cannot read FIXLIB or STL models from ./data/fixtures"));
+    } else if (code == kJournalFailed) {
+        critical(QStringLiteral("Error creating script log"),
+                 QStringLiteral("Cannot create folder /data/log"));
+    } else {
+        zlSetErrorFileName(full);
+        critical(QStringLiteral("Error opening project"), zlErrorText(code));
+    }
+    return scene() != nullptr;
+}

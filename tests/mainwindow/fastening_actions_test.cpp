@@ -1,0 +1,532 @@
+// The fastening actions on a generated example project of 3 x 3 nodes per plate with its three
+// holes "Hole00" … "Hole02" (size 3.2) on the middle row: hole lists, fixture files, the hole
+// list writer read back, fastening command files with their boxes and log lines, the summary
+// bytes and the removal of every fixture with its undo.
+#include "example_scene.h"
+#include "qt_print.h"
+
+#include "calc/fastener_library.h"
+#include "calc/fixture_terms.h"
+#include "calc/stage.h"
+#include "mainwindow/fastening_actions.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QUndoStack>
+
+namespace
+{
+
+zlExampleOptions emptyHoles()
+{
+    zlExampleOptions o;
+    o.gridSize = 3;
+    o.installFasteners = false;
+    return o;
+}
+
+class FasteningActions : public ::testing::Test
+{
+  protected:
+    void SetUp() override { ASSERT_TRUE(p.open(emptyHoles())); }
+
+    zlNetScene& scene() { return *p.scene; }
+    // The name of the fixture in each hole, "-" for an empty hole.
+    QStringList holeFixtures() const
+    {
+        QStringList out;
+        for (const zlHoleTerm* h : p.scene->holes)
+            out << (h->perforationStructure ? h->perforationStructure->name : QStringLiteral("-"));
+        return out;
+    }
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        zlWriteFileBytes(p.path(name), bytes);
+        return p.path(name);
+    }
+    // The log lines written since the log text was taken.
+    QStringList newLogLines(const QString& before) const
+    {
+        QStringList lines = p.log().mid(before.size()).split(QStringLiteral("\r\n"));
+        lines.removeAll(QString());
+        return lines;
+    }
+    QStringList messages() const
+    {
+        QStringList out;
+        for (const auto& m : p.host.messages)
+            out << m.title + " / " + m.text;
+        return out;
+    }
+    // Installs the library fastener in the holes directly.
+    void preinstall(std::initializer_list<int> holes)
+    {
+        const zlFixtureTerm* entry = scene().fastenerLibrary.findByName("ExampleFastener");
+        ASSERT_NE(entry, nullptr);
+        for (int h : holes)
+            ASSERT_TRUE(scene().installFixtureInHole(*entry, h));
+        p.host.treeRebuilds.clear();
+        p.host.calculateStates.clear();
+    }
+
+    zlExampleScene p;
+};
+
+TEST_F(FasteningActions, HoleListsInstallDefaultFastenersAndComputeEach)
+{
+    ASSERT_EQ(scene().holes.size(), 3);
+    EXPECT_EQ(holeFixtures(), QStringList({"-", "-", "-"}));
+    // Indices at any of the separators; 3 (= the hole count) and -1 are skipped, words ignored.
+    const QString list = write("holes.slv", "2;0,\t3 -1 x\r\n1");
+    scene().calculationNeeded = false;
+    EXPECT_EQ(zlLoadFasteningFile(scene(), list), zlFASTENING_LOADED);
+    EXPECT_EQ(holeFixtures(), QStringList({"ExampleFastener", "ExampleFastener", "ExampleFastener"}));
+    EXPECT_EQ(p.host.calculateCalls, 3);
+    EXPECT_EQ(p.host.treeRebuilds, QList<int>({zlTREE_STAGE, zlTREE_FASTENER}));
+    EXPECT_EQ(p.host.calculateStates.last(), 1);
+    EXPECT_TRUE(scene().calculationNeeded);
+    EXPECT_TRUE(p.host.messages.isEmpty());
+    // Installed in file order: the stage holds holes 2, 0, 1.
+    ASSERT_EQ(scene().fixtureCount(), 3);
+    EXPECT_EQ(static_cast<zlFixtureTerm*>(scene().fixture(0))->holeIndex, 2);
+    EXPECT_EQ(static_cast<zlFixtureTerm*>(scene().fixture(2))->holeIndex, 1);
+}
+
+TEST_F(FasteningActions, HoleListReplacesAFastenerAndLogsIt)
+{
+    preinstall({1});
+    const QString before = p.log();
+    EXPECT_EQ(zlLoadFasteningFile(scene(), write("again.slv", "1")), zlFASTENING_LOADED);
+    EXPECT_EQ(holeFixtures(), QStringList({"-", "ExampleFastener", "-"}));
+    EXPECT_EQ(scene().fixtureCount(), 1);
+    EXPECT_EQ(newLogLines(before).count("Hole #1 already had FFE. It is replaced by slv file data."), 1)
+        << newLogLines(before).join('\n').toStdString();
+}
+
+// The loader's ends: what is installed, the status, the boxes and whether the refresh ran.
+TEST_F(FasteningActions, HoleListEnds)
+{
+    struct Case {
+        const char* name;
+        std::function<void(zlNetScene&)> prepare;
+        const char* file;
+        bool writeFile;
+        int status;
+        QStringList fixtures;
+        QStringList boxes;
+        int calculations;
+    };
+    const Case cases[] = {
+        {"second hole's default fastener missing from the library",
+         [](zlNetScene& s) { s.hole(2)->setDefaultFastenerName("NoSuchFastener"); },
+         "stop.slv",
+         true,
+         zlFASTENING_NOT_IN_LIBRARY,
+         {"ExampleFastener", "-", "-"},
+         {},
+         1},
+        {"incomplete default-fastener table",
+         [](zlNetScene& s) { s.defaultFasteners.clear(); },
+         "none.slv",
+         true,
+         zlFASTENING_NO_DEFAULTS,
+         {"-", "-", "-"},
+         {"Warning / Please, assign default fastners"},
+         0},
+        {"file that cannot be read",
+         [](zlNetScene&) {},
+         "missing.slv",
+         false,
+         zlFASTENING_UNREADABLE,
+         {"-", "-", "-"},
+         {},
+         0},
+        {"\".slv\" inside the name",
+         [](zlNetScene&) {},
+         "list.slv.txt",
+         true,
+         zlFASTENING_LOADED,
+         {"ExampleFastener", "-", "ExampleFastener"},
+         {},
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zlExampleScene fresh;
+        ASSERT_TRUE(fresh.open(emptyHoles()));
+        c.prepare(*fresh.scene);
+        const QString name = fresh.path(c.file);
+        if (c.writeFile)
+            zlWriteFileBytes(name, "0 2");
+        EXPECT_EQ(zlLoadFasteningFile(*fresh.scene, name), c.status);
+        QStringList fixtures, boxes;
+        for (const zlHoleTerm* h : fresh.scene->holes)
+            fixtures << (h->perforationStructure ? h->perforationStructure->name : QStringLiteral("-"));
+        for (const auto& m : fresh.host.messages)
+            boxes << m.title + " / " + m.text;
+        EXPECT_EQ(fixtures, c.fixtures);
+        EXPECT_EQ(boxes, c.boxes);
+        EXPECT_EQ(fresh.host.calculateCalls, c.calculations);
+        // The refresh runs whatever the outcome.
+        EXPECT_EQ(fresh.host.treeRebuilds, QList<int>({zlTREE_STAGE, zlTREE_FASTENER}));
+        EXPECT_TRUE(fresh.scene->calculationNeeded);
+    }
+}
+
+TEST_F(FasteningActions, HoleListWrittenAndReadBack)
+{
+    EXPECT_EQ(zlHoleListText(scene()), QByteArray());
+    preinstall({2, 0});
+    // A rivet is not a fastener and is not listed.
+    zlRivetTerm rivet;
+    rivet.name = "Rivet";
+    rivet.diameter = 3.0f;
+    ASSERT_TRUE(scene().installFixtureInHole(rivet, 1));
+    EXPECT_EQ(zlHoleListText(scene()), QByteArray("0 2 "));
+
+    p.host.fileAnswers << p.path("saved") << p.path("kept.slv.bak");
+    ASSERT_TRUE(zlSaveCurrentHoleList(scene()));
+    ASSERT_TRUE(zlSaveCurrentHoleList(scene()));
+    EXPECT_EQ(zlReadFileBytes(p.path("saved.slv")), QByteArray("0 2 "));
+    EXPECT_EQ(zlReadFileBytes(p.path("kept.slv.bak")), QByteArray("0 2 "));
+    ASSERT_EQ(p.host.fileDialogs.size(), 2);
+    EXPECT_EQ(p.host.fileDialogs.at(0).title, "Save slv file as ...");
+    EXPECT_EQ(p.host.fileDialogs.at(0).text, p.dir.path());
+
+    // A file that cannot be written says so; a cancelled dialog does nothing.
+    p.host.fileAnswers << p.path("no_such_folder/list.slv");
+    EXPECT_FALSE(zlSaveCurrentHoleList(scene()));
+    EXPECT_EQ(messages(), QStringList({"Save slv file as ... / Cannot write list.slv"}));
+    EXPECT_TRUE(zlSaveCurrentHoleList(scene()));
+    EXPECT_EQ(p.host.messages.size(), 1);
+
+    // Read back into the project with empty holes: the same holes get fasteners. (The second
+    // scene's host is the current host from here on.)
+    const QString saved = p.path("saved.slv");
+    zlExampleScene other;
+    ASSERT_TRUE(other.open(emptyHoles()));
+    EXPECT_EQ(zlLoadFasteningFile(*other.scene, saved), zlFASTENING_LOADED);
+    EXPECT_EQ(zlHoleListText(*other.scene), QByteArray("0 2 "));
+}
+
+TEST_F(FasteningActions, FixtureFilesSavedLoadedAndLoadedForANewOrder)
+{
+    preinstall({0, 2});
+    p.host.fileAnswers << p.path("current");
+    ASSERT_TRUE(zlSaveCurrentFixtures(scene()));
+    EXPECT_EQ(p.host.fileDialogs.last().title, "Save fixinst file as ...");
+    const QByteArray saved = zlReadFileBytes(p.path("current.dat"));
+    EXPECT_TRUE(saved.startsWith("numFixtures=2\r\n")) << saved.toStdString();
+    // A fixture file that cannot be written says so.
+    p.host.fileAnswers << p.path("no_such_folder/lost");
+    EXPECT_FALSE(zlSaveCurrentFixtures(scene()));
+    EXPECT_EQ(messages(), QStringList({"Save fixinst file as ... / Cannot write lost.dat"}));
+    p.host.messages.clear();
+
+    // Loaded on top of the same fixtures: each one replaces its twin in the hole.
+    EXPECT_EQ(zlLoadFasteningFile(scene(), p.path("current.dat")), zlFASTENING_LOADED);
+    EXPECT_EQ(holeFixtures(), QStringList({"ExampleFastener", "-", "ExampleFastener"}));
+    EXPECT_EQ(p.host.calculateCalls, 0);
+
+    // For a new order the stage is emptied first: the clamp goes, the file's fixtures stay.
+    zlClampTerm clamp;
+    clamp.name = "Clamp";
+    ASSERT_TRUE(scene().addFixture(clamp));
+    ASSERT_EQ(scene().fixtureCount(), 3);
+    p.host.fileAnswers << p.path("current.dat");
+    zlLoadFasteningsByDialog(scene(), true);
+    EXPECT_EQ(scene().fixtureCount(), 2);
+    EXPECT_EQ(holeFixtures(), QStringList({"ExampleFastener", "-", "ExampleFastener"}));
+    EXPECT_EQ(p.host.fileDialogs.last().title, "Load fastenings");
+
+    // A cancelled dialog changes nothing.
+    p.host.treeRebuilds.clear();
+    zlLoadFasteningsByDialog(scene(), false);
+    EXPECT_TRUE(p.host.treeRebuilds.isEmpty());
+
+    // A broken fixture file is reported by its status; the refresh still runs.
+    EXPECT_EQ(zlLoadFasteningFile(scene(), write("broken.dat", "numHoles=3\r\n")),
+              zlFASTENING_BAD_FIXTURE_FILE);
+    EXPECT_EQ(p.host.treeRebuilds.size(), 2);
+}
+
+// One fastening command file per case, each on the project with empty holes (or with fasteners
+// in the holes named by installed).
+TEST_F(FasteningActions, CommandFiles)
+{
+    struct Case {
+        const char* name;
+        QByteArray text;
+        std::vector<int> installed;
+        float libraryDiameter;
+        QStringList fixtures;
+        QStringList boxes;
+        QStringList logLines;
+        bool goesOn;
+        bool refreshed;
+    };
+    const char* const fastener = "ExampleFastener";
+    const Case cases[] = {
+        {"two holes",
+         "partName=Plate0\r\nfixtName=ExampleFastener\r\nHole00\r\nHole02\r\n",
+         {},
+         3.2f,
+         {fastener, "-", fastener},
+         {"Run fastening command / 2 fixture elements are installed"},
+         {},
+         true,
+         true},
+        {"four pieces: no hole name",
+         "partName=Plate0\r\nfixtName=ExampleFastener\r\n",
+         {},
+         3.2f,
+         {"-", "-", "-"},
+         {"Error / Wrong file format"},
+         {},
+         false,
+         false},
+        {"five pieces: one hole name",
+         "partName=Plate0\r\nfixtName=ExampleFastener\r\nHole01",
+         {},
+         3.2f,
+         {"-", fastener, "-"},
+         {"Run fastening command / 1 fixture elements are installed"},
+         {},
+         true,
+         true},
+        {"keys in capitals, blanks around \"=\" and inside a hole name",
+         "PARTNAME = Plate1\nFIXNAME = ExampleFastener\nHole 01\n Hole00 \n",
+         {},
+         3.2f,
+         {fastener, fastener, "-"},
+         {"Run fastening command / 2 fixture elements are installed"},
+         {},
+         true,
+         true},
+        {"unknown part",
+         "partName=Plate7\r\nfixtName=ExampleFastener\r\nHole00\r\nHole01\r\n",
+         {},
+         3.2f,
+         {"-", "-", "-"},
+         {"Error / Wrong part name"},
+         {},
+         false,
+         false},
+        {"part key missing",
+         "name=Plate0\r\nfixtName=ExampleFastener\r\nHole00\r\nHole01\r\n",
+         {},
+         3.2f,
+         {"-", "-", "-"},
+         {"Error / Wrong part name"},
+         {},
+         false,
+         false},
+        {"unknown fixture",
+         "partName=Plate0\r\nfixtName=Bolt\r\nHole00\r\nHole01\r\n",
+         {},
+         3.2f,
+         {"-", "-", "-"},
+         {"Error / Wrong fixture element name"},
+         {},
+         false,
+         false},
+        {"no hole found",
+         "partName=Plate0\r\nfixtName=ExampleFastener\r\nHole77\r\nHole88\r\n",
+         {},
+         3.2f,
+         {"-", "-", "-"},
+         {},
+         {"Cannot find a hole with name Hole77 for the part Plate0",
+          "Cannot find a hole with name Hole88 for the part Plate0"},
+         true,
+         false},
+        {"reaming",
+         "partName=Plate0\r\nfixtName=Reaming\r\nHole00\r\nHole01\r\nHole02\r\n",
+         {0, 1},
+         3.2f,
+         {"-", "-", "-"},
+         {"Run fastening command / 2 fixture elements are reamed\r\nCheck some warnings in log file"},
+         {"The hole Hole02 is already empty."},
+         true,
+         true},
+        {"replacing",
+         "partName=Plate0\r\nfixtName=ExampleFastener\r\nHole00\r\nHole01\r\n",
+         {0},
+         3.2f,
+         {fastener, fastener, "-"},
+         {"Run fastening command / 2 fixture elements are installed\r\nCheck some warnings in log file"},
+         {"Some fixture is already installed in the hole Hole00. This fixture is replaced by new one."},
+         true,
+         true},
+        {"fixture wider than the hole",
+         "partName=Plate0\r\nfixtName=ExampleFastener\r\nHole00\r\nHole01\r\n",
+         {},
+         4.0f,
+         {"-", "-", "-"},
+         {},
+         {"Cannot install fixture because its diameter is larger than the diameter of the hole Hole00",
+          "Cannot install fixture because its diameter is larger than the diameter of the hole Hole01"},
+         true,
+         false},
+        {"no fixture line: the library has no entry without a name",
+         "partName=Plate0\r\nHole00\r\nHole01\r\nHole02\r\n",
+         {},
+         3.2f,
+         {"-", "-", "-"},
+         {},
+         {},
+         true,
+         false},
+        {"text after a NUL byte is not read",
+         QByteArray("partName=Plate0\r\n") + '\0' + "fixtName=ExampleFastener\r\nHole00\r\nHole01\r\n",
+         {},
+         3.2f,
+         {"-", "-", "-"},
+         {"Error / Wrong file format"},
+         {},
+         false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zlExampleScene fresh;
+        ASSERT_TRUE(fresh.open(emptyHoles()));
+        zlNetScene& s = *fresh.scene;
+        zlFixtureTerm* entry = s.fastenerLibrary.findByName("ExampleFastener");
+        ASSERT_NE(entry, nullptr);
+        for (int h : c.installed)
+            ASSERT_TRUE(s.installFixtureInHole(*entry, h));
+        entry->diameter = c.libraryDiameter;
+        fresh.host.treeRebuilds.clear();
+        const QString before = fresh.log();
+        const QString file = fresh.path("command.dat");
+        zlWriteFileBytes(file, c.text);
+        EXPECT_EQ(zlRunFastCommandFile(s, file), c.goesOn);
+
+        QStringList fixtures, boxes;
+        for (const zlHoleTerm* h : s.holes)
+            fixtures << (h->perforationStructure ? h->perforationStructure->name : QStringLiteral("-"));
+        for (const auto& m : fresh.host.messages)
+            boxes << m.title + " / " + m.text;
+        QStringList lines = fresh.log().mid(before.size()).split("\r\n");
+        lines.removeAll(QString());
+        EXPECT_EQ(fixtures, c.fixtures);
+        EXPECT_EQ(boxes, c.boxes);
+        EXPECT_EQ(lines, c.logLines);
+        EXPECT_EQ(fresh.host.treeRebuilds.isEmpty(), !c.refreshed);
+    }
+}
+
+TEST_F(FasteningActions, CommandFilesOfOneDialogRunUntilOneEndsTheRun)
+{
+    const QString first =
+        write("first.dat", "partName=Plate0\r\nfixtName=ExampleFastener\r\nHole00\r\nHole00\r\n");
+    const QString bad = write("bad.dat", "partName=Plate0\r\n");
+    const QString last =
+        write("last.dat", "partName=Plate0\r\nfixtName=ExampleFastener\r\nHole01\r\nHole02\r\n");
+    p.host.fileListAnswers << QStringList({first, bad, last});
+    zlRunFastCommandsByDialog(scene());
+    EXPECT_EQ(p.host.fileDialogs.last().title, "Open files with commands");
+    // The first file's hole is named twice: installed, then replaced by the same fastener.
+    EXPECT_EQ(holeFixtures(), QStringList({"ExampleFastener", "-", "-"}));
+    EXPECT_EQ(
+        messages(),
+        QStringList(
+            {"Run fastening command / 2 fixture elements are installed\r\nCheck some warnings in log file",
+             "Error / Wrong file format"}));
+
+    // A file that cannot be opened ends the run silently.
+    p.host.messages.clear();
+    p.host.fileListAnswers << QStringList({p.path("missing.dat"), last});
+    zlRunFastCommandsByDialog(scene());
+    EXPECT_EQ(holeFixtures(), QStringList({"ExampleFastener", "-", "-"}));
+    EXPECT_TRUE(p.host.messages.isEmpty());
+}
+
+TEST_F(FasteningActions, SummaryBytes)
+{
+    preinstall({0, 2});
+    zlClampTerm clamp;
+    clamp.name = "Clamp";
+    ASSERT_TRUE(scene().addFixture(clamp));
+    // A drill of another name in hole 1 on plate 1 only.
+    zlDrillTerm drill;
+    drill.name = "Drill3";
+    drill.diameter = 3.0f;
+    drill.partIndices = {1};
+    ASSERT_TRUE(scene().installFixtureInHole(drill, 1));
+    const zlThroughConnectionTerm* installed = scene().hole(1)->perforationStructure;
+    ASSERT_NE(installed, nullptr);
+    ASSERT_EQ(installed->partIndices, QVector<int32_t>({0, 1}))
+        << "a fixture installed in a hole takes the hole's parts";
+    const QByteArray expected = "Full number of installed fixtures;4\r\n"
+                                "Full number of holes;3\r\n"
+                                "\r\n"
+                                "Part:;Plate0\r\n"
+                                "Fixture name:;ExampleFastener\r\n"
+                                ";Hole00\r\n"
+                                ";Hole02\r\n"
+                                "Fixture name:;Drill3\r\n"
+                                ";Hole01\r\n"
+                                "Num of fixtures:;3\r\n"
+                                "Empty holes:\r\n"
+                                "Num of empty holes:; 0\r\n"
+                                "\r\n"
+                                "Part:;Plate1\r\n"
+                                "Fixture name:;ExampleFastener\r\n"
+                                ";Hole00\r\n"
+                                ";Hole02\r\n"
+                                "Fixture name:;Drill3\r\n"
+                                ";Hole01\r\n"
+                                "Num of fixtures:;3\r\n"
+                                "Empty holes:\r\n"
+                                "Num of empty holes:; 0\r\n"
+                                "\r\n";
+    EXPECT_EQ(zlFasteningSummary(scene()).toStdString(), expected.toStdString());
+
+    // Through the save dialog, without an extension added.
+    p.host.fileAnswers << p.path("summary");
+    ASSERT_TRUE(zlSaveFasteningSummary(scene()));
+    EXPECT_EQ(p.host.fileDialogs.last().title, "Save export file as ...");
+    EXPECT_EQ(zlReadFileBytes(p.path("summary")), expected);
+}
+
+TEST_F(FasteningActions, SummaryOfEmptyHoles)
+{
+    const QByteArray text = zlFasteningSummary(scene());
+    EXPECT_TRUE(text.startsWith("Full number of installed fixtures;0\r\nFull number of holes;3\r\n\r\n"));
+    EXPECT_TRUE(text.endsWith("Part:;Plate1\r\nNum of fixtures:;0\r\nEmpty holes:\r\n;Hole00\r\n;Hole01\r\n"
+                              ";Hole02\r\nNum of empty holes:; 3\r\n\r\n"))
+        << text.toStdString();
+}
+
+TEST(FasteningSummary, SceneWithoutPartsHasOnlyTheHead)
+{
+    zlScriptedHost host;
+    zlNetScene scene;
+    EXPECT_EQ(zlFasteningSummary(scene),
+              QByteArray("Full number of installed fixtures;0\r\nFull number of holes;0\r\n\r\n"));
+}
+
+TEST_F(FasteningActions, RemoveFastenersAndUndo)
+{
+    preinstall({0, 1});
+    zlStage* stage = scene().currentStageObject();
+    ASSERT_NE(stage, nullptr);
+    ASSERT_EQ(stage->holeClearances().size(), 2);
+    stage->holeClearances().at(0)->shift1 = 0.125;
+    QUndoStack stack;
+    zlRemoveFastenings(scene(), stack);
+    EXPECT_EQ(stack.undoText(), "Delete all fixtures");
+    EXPECT_EQ(holeFixtures(), QStringList({"-", "-", "-"}));
+    EXPECT_TRUE(stage->holeClearances().isEmpty());
+    EXPECT_EQ(p.host.calculateStates.last(), 1);
+    stack.undo();
+    EXPECT_EQ(holeFixtures(), QStringList({"ExampleFastener", "ExampleFastener", "-"}));
+    // The fixtures are back with fresh shift records: the shift set before is gone.
+    for (const zlHoleClearance* record : stage->holeClearances())
+        EXPECT_EQ(record->shift1, 0.0);
+}
+
+} // namespace

@@ -1,0 +1,412 @@
+// Opening a project through the window (by name, by the Open action, from a script) on the
+// example project, the failure boxes of each road, the recent list, the close prompt, the close
+// event and saving.
+#include "calc/calc_net.h"
+#include "calc/calc_net_set.h"
+#include "examples/example_project.h"
+#include "foundation/app_settings.h"
+#include "foundation/host.h"
+#include "mainwindow/left_tool_bar.h"
+#include "mainwindow/scene_calls.h"
+#include "mainwindow/settings_keys.h"
+#include "mainwindow/tool_bar.h"
+#include "mainwindow/win_main.h"
+#include "scene/net_scene.h"
+#include "script/script_manager.h"
+#include "view3d/gl_widget.h"
+
+#include "qt_print.h"
+#include "scripted_host.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QUndoCommand>
+#include <QUndoStack>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+const char* const kGrey = "background-color: rgb(196, 196, 196);";
+
+// The tiny example worked out by hand: K = 100 I per plate, gap 0.5 everywhere and the
+// fastener's 1000 N at node 0 close the pair there (the plates move by -0.25 and +0.25); the
+// other pairs carry nothing and keep their gap.
+zlExampleOptions tinyOptions()
+{
+    zlExampleOptions o;
+    o.gridSize = 2;
+    o.tiny = true;
+    return o;
+}
+
+const char* const kTinyGapFile = "SubAreaId = 0\r\n"
+                                 "PartId1 = 0\r\n"
+                                 "PartId2 = 1\r\n"
+                                 "1  5 10  10  0  10  10  0  0\r\n"
+                                 "2  6 20  10  0  20  10  0  0.5\r\n"
+                                 "3  7 10  20  0  10  20  0  0.5\r\n"
+                                 "4  8 20  20  0  20  20  0  0.5\r\n"
+                                 "\r\n";
+
+// Scene calls that compute nothing, so that the files an open leaves can be seen, and whose
+// library load can fail.
+class QuietCalls : public zlSceneCalls
+{
+  public:
+    bool computeAndSave(zlNetScene&) override
+    {
+        ++computes;
+        return true;
+    }
+    bool viewShowsBalls(const zlGlWidget&) override { return false; }
+    void showNodeBalls(zlNetScene&, bool) override {}
+    void refreshPartTextures(zlNetScene&) override {}
+    bool loadLibrary(zlNetScene& scene, const QString& path) override
+    {
+        return libraryLoads && zlSceneCalls::loadLibrary(scene, path);
+    }
+
+    int computes = 0;
+    bool libraryLoads = true;
+};
+
+class Touch : public QUndoCommand
+{
+  public:
+    Touch() : QUndoCommand(QStringLiteral("touch")) {}
+    void redo() override {}
+    void undo() override {}
+};
+
+// The computed gaps of the net's complex nodes, in the net's order.
+std::vector<double> computedGaps(const zlNetScene& scene, const zlCalcNet& net)
+{
+    std::vector<double> gaps;
+    for (int k = 0; k < net.complexNodeCount(); ++k)
+        for (const zlComplexNodePair& p : scene.complexNodes.at(net.complexNodeIndexAt(k)).pairs)
+            gaps.push_back(p.computedGap);
+    return gaps;
+}
+
+class WinProjectTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(temp.isValid());
+        zlSetApplicationNames();
+        zlAppSettings()->clear();
+        zlAppSettings()->setValue("Temp path", temp.path() + "/tmp");
+        window = std::make_unique<zlWinMain>();
+        window->initUi();
+        // Installed after the window: it sees the window's boxes, dialogs and questions.
+        host = std::make_unique<zlScriptedHost>();
+        host->temp = temp.path() + "/tmp";
+        projectDir = temp.path() + "/project";
+        host->folder = projectDir;
+    }
+    void TearDown() override
+    {
+        host.reset();
+        window.reset();
+        zlAppSettings()->clear();
+    }
+
+    QString writeExample(const zlExampleOptions& options = tinyOptions())
+    {
+        QString failed;
+        EXPECT_TRUE(zlWriteExampleProject(options, projectDir, &failed)) << failed.toStdString();
+        return zlExampleProjectPath(options, projectDir);
+    }
+    QuietCalls* quiet()
+    {
+        auto calls = std::make_unique<QuietCalls>();
+        QuietCalls* raw = calls.get();
+        window->setSceneCalls(std::move(calls));
+        return raw;
+    }
+    zlToolBar* tb() const { return window->getHorToolBar(); }
+    zlLeftToolBar* vb() const { return window->getVertToolBar(); }
+    QString calcStyle() const { return tb()->calcButton()->styleSheet(); }
+    QStringList messageLines() const
+    {
+        QStringList out;
+        for (const auto& m : host->messages)
+            out << m.title + " / " + m.text;
+        return out;
+    }
+    // The actions that need a project and its fastening library.
+    QList<QAction*> libraryActions() const
+    {
+        return {tb()->actLibrary,
+                tb()->actDefaultFasteners,
+                tb()->actRemoveFastenings,
+                tb()->actLoadForces,
+                tb()->actLoadForcesFromFile,
+                tb()->actLoadForcesForDiam,
+                tb()->actSaveCurrentFixinst,
+                tb()->actSaveCurrentSLV,
+                tb()->actLoadGapFromBin,
+                tb()->actSaveGapToBin,
+                tb()->actLoadGapFromTxt,
+                tb()->actSaveInitGapToFile,
+                tb()->actSaveCurrentGapToFile,
+                tb()->actSaveCloudOfGaps,
+                tb()->actReadStgData,
+                tb()->actCompareGaps,
+                tb()->actLoadStatisticFromBin,
+                tb()->actResetGapWithStencil,
+                tb()->actSaveGapStencil};
+    }
+
+    QTemporaryDir temp;
+    QString projectDir;
+    std::unique_ptr<zlWinMain> window;
+    std::unique_ptr<zlScriptedHost> host;
+};
+
+} // namespace
+
+TEST_F(WinProjectTest, OpenByNameShowsAndComputesTheExampleProject)
+{
+    const QString path = writeExample();
+    window->undoStack()->push(new Touch);
+    ASSERT_FALSE(window->undoStack()->isClean());
+
+    ASSERT_TRUE(window->onActionOpenProject(path)) << messageLines().join("\n").toStdString();
+    zlNetScene* s = window->scene();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(window->windowTitle(), "ZELT Simulator: example.zlt");
+    EXPECT_EQ(window->projectFolder(), projectDir);
+    EXPECT_EQ(window->projectFileName(), "example.zlt");
+    EXPECT_EQ(window->exportFolder, projectDir);
+    EXPECT_TRUE(window->gapFolder.isEmpty());
+    EXPECT_EQ(s->projectFilePath, path);
+    EXPECT_EQ(window->scriptManager()->scene(), s);
+    EXPECT_TRUE(window->undoStack()->isClean());
+    EXPECT_EQ(window->undoStack()->count(), 0);
+    EXPECT_EQ(calcStyle(), kGrey);
+    EXPECT_FALSE(s->calculationNeeded);
+    for (QAction* a : libraryActions())
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+    EXPECT_TRUE(tb()->actCloseProject->isEnabled());
+    EXPECT_TRUE(tb()->calcAction()->isEnabled());
+    // The user scale of the result type and the rainbow texture.
+    EXPECT_EQ(s->rangeMode, zlRANGE_USER);
+    EXPECT_TRUE(vb()->actUserScale->isChecked());
+    EXPECT_EQ(s->textureMode, zlTEXTURE_RAINBOW);
+    EXPECT_TRUE(vb()->actTextureRainbow->isChecked());
+    EXPECT_FALSE(vb()->actNoTexture->isChecked());
+    EXPECT_FALSE(window->rangeAction()->isChecked());
+    // Journaling is off: no journal was started. An open by name leaves the recent list alone.
+    EXPECT_TRUE(window->journal().fileName().isEmpty());
+    EXPECT_TRUE(zlSettingRecentFiles().isEmpty());
+    EXPECT_TRUE(messageLines().isEmpty()) << messageLines().join("\n").toStdString();
+    // The results are those of the tiny case.
+    EXPECT_EQ(computedGaps(*s, *s->netSet->baseNet), (std::vector<double>{0.0, 0.5, 0.5, 0.5}));
+}
+
+// Issue 39's check: Calculate through the window on the opened example leaves the results and
+// the gap file of the run, and turns the button grey again.
+TEST_F(WinProjectTest, CalculateOnTheExampleLeavesResultsAndAGreyButton)
+{
+    ASSERT_TRUE(window->onActionOpenProject(writeExample()));
+    zlNetScene* s = window->scene();
+    ASSERT_NE(s, nullptr);
+    s->resetComputedGaps();
+    s->setCalculationNeeded(true, false);
+    tb()->setCalcButtonState(zlCALC_NEEDED);
+    const int run = s->netSet->runCounter;
+
+    EXPECT_TRUE(window->onActionCalculate());
+    EXPECT_EQ(calcStyle(), kGrey);
+    EXPECT_FALSE(s->calculationNeeded);
+    EXPECT_EQ(computedGaps(*s, *s->netSet->baseNet), (std::vector<double>{0.0, 0.5, 0.5, 0.5}));
+    const zlNetNode& a = s->node(s->netSet->baseNet->nodeIndices().at(0));
+    EXPECT_FLOAT_EQ(a.displacement.z, -0.25f);
+    EXPECT_EQ(s->netSet->runCounter, run + 1);
+    EXPECT_EQ(zlReadFileBytes(projectDir + QString("/calc_gap/calc%1_net0.dat").arg(run)),
+              QByteArray(kTinyGapFile));
+    EXPECT_FALSE(window->calculationFailed());
+}
+
+TEST_F(WinProjectTest, OpenRemovesTheStaleComputationOutput)
+{
+    const struct {
+        const char* name;
+        QStringList files;  // in calc_gap before the open
+        QStringList remain; // in calc_gap after it; empty: the folder is gone
+    } cases[] = {
+        {"text and data files only", {"calc0_net0.dat", "notes.txt", "x.dat"}, {}},
+        {"other files stay", {"calc3_net1.dat", "keep.bin", "keep.dat.bak"}, {"keep.bin", "keep.dat.bak"}},
+        {"no folder", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeExample();
+        QDir(projectDir).removeRecursively();
+        writeExample();
+        if (!c.files.isEmpty()) {
+            ASSERT_TRUE(QDir().mkpath(projectDir + "/calc_gap"));
+        }
+        for (const QString& f : c.files)
+            zlWriteFileBytes(projectDir + "/calc_gap/" + f, "1\r\n");
+        quiet();
+        ASSERT_EQ(window->loadProject(path), 0);
+        QDir folder(projectDir + "/calc_gap");
+        if (c.remain.isEmpty()) {
+            EXPECT_FALSE(folder.exists());
+        } else {
+            EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name), c.remain);
+        }
+    }
+}
+
+TEST_F(WinProjectTest, ProjectFolderAndFileNameFromThePath)
+{
+    const struct {
+        QString path;
+        QString folder;
+        QString file;
+    } cases[] = {
+        {"C:\\work\\p.zlt", "C:\\work", "p.zlt"},
+        {"p.zlt", "p.zlt", "p.zlt"},
+        {"/data/a\\b/p.zlt", "/data/a\\b", "p.zlt"},
+        {"/data/p", "/data", "p"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_NE(window->loadProject(c.path), 0);
+        EXPECT_EQ(window->projectFolder(), c.folder);
+        EXPECT_EQ(window->projectFileName(), c.file);
+        EXPECT_EQ(window->exportFolder, c.folder);
+        EXPECT_EQ(window->scene(), nullptr);
+    }
+}
+
+// Each road's box for each failure: a missing project file, glyph models or library that
+// cannot be loaded (code 20) and a journal that cannot be created (code 28).
+TEST_F(WinProjectTest, FailureBoxesByRoadAndCode)
+{
+    enum Road { BY_NAME, OPEN_ACTION, SCRIPT };
+    enum Failure { MISSING, LIBRARY, JOURNAL };
+    const struct {
+        Road road;
+        Failure failure;
+        const char* title;
+        const char* text; // empty: the status text of a file that cannot be opened, with its path
+    } cases[] = {
+        {BY_NAME, MISSING, "Error opening project", ""},
+        {BY_NAME, LIBRARY, "Error opening project", "Can't read STL models or FIXLIB from /data/fixtures"},
+        {BY_NAME, JOURNAL, "Error creating log", "Can't create folder /data/log"},
+        {OPEN_ACTION, MISSING, "Error opening project", ""},
+        {OPEN_ACTION, LIBRARY, "Error opening project",
+         "Cannot read STL models or FIXLIB from /data/fixtures"},
+        {OPEN_ACTION, JOURNAL, "Error creating log", "Can't create folder /data/log"},
+        {SCRIPT, MISSING, "Error opening project", ""},
+        {SCRIPT, LIBRARY, "Error opening project", "Cannot read FIXLIB or STL models from ./data/fixtures"},
+        {SCRIPT, JOURNAL, "Error creating script log", "Cannot create folder /data/log"},
+    };
+    const QString good = writeExample();
+    const QString missing = projectDir + "/missing.zlt";
+    // A plain file where the journal's folder would have to be made.
+    const QString blocked = temp.path() + "/blocked";
+    zlWriteFileBytes(blocked, "x");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "road " << c.road << " failure " << c.failure);
+        // A project is open before, and both files are in the recent list.
+        window->journal().setOn(false);
+        host->temp = temp.path() + "/tmp";
+        QuietCalls* calls = quiet();
+        ASSERT_EQ(window->loadProject(good), 0);
+        const QString title = window->windowTitle();
+        const QString file = c.failure == MISSING ? missing : good;
+        zlSetSettingRecentFiles({"/other/a.zlt", file, "/other/b.zlt"});
+        window->updateRecentFileActions();
+        calls->libraryLoads = c.failure != LIBRARY;
+        if (c.failure == JOURNAL) {
+            window->journal().setOn(true);
+            host->temp = blocked;
+        }
+        host->messages.clear();
+        vb()->actTextureRainbow->setChecked(false);
+
+        switch (c.road) {
+        case BY_NAME:
+            EXPECT_FALSE(window->onActionOpenProject(file));
+            break;
+        case OPEN_ACTION:
+            host->fileAnswers.enqueue(file);
+            window->onActionOpenProject();
+            break;
+        case SCRIPT:
+            EXPECT_EQ(window->openProjectFromScript(file), c.failure == JOURNAL);
+            break;
+        }
+
+        const QString text = *c.text ? QString(c.text) : QString("Cannot open file ") + file;
+        EXPECT_EQ(messageLines(), QStringList{QString(c.title) + " / " + text});
+        // The journal failure leaves the new scene installed; the others leave no project.
+        EXPECT_EQ(window->scene() != nullptr, c.failure == JOURNAL);
+        EXPECT_EQ(window->scriptManager()->scene(), window->scene());
+        EXPECT_EQ(window->windowTitle(), title);
+        EXPECT_EQ(tb()->actLibrary->isEnabled(), c.failure == JOURNAL);
+        EXPECT_EQ(tb()->actCloseProject->isEnabled(), c.failure == JOURNAL);
+        // The rainbow texture is applied after every failure of the first two roads.
+        EXPECT_EQ(vb()->actTextureRainbow->isChecked(), c.road != SCRIPT);
+        const QStringList recent = c.road == SCRIPT ? QStringList{"/other/a.zlt", file, "/other/b.zlt"}
+                                                    : QStringList{"/other/a.zlt", "/other/b.zlt"};
+        EXPECT_EQ(zlSettingRecentFiles(), recent);
+    }
+}
+
+TEST_F(WinProjectTest, ScriptPathsAreCompletedWithTheCurrentFolder)
+{
+    const QString path = writeExample();
+    quiet();
+    const struct {
+        QString given;
+        QString opened;
+    } cases[] = {
+        {path, path},
+        {"proj\\p.zlt", QDir::currentPath() + "/proj\\p.zlt"},
+        {"sub/p.zlt", QDir::currentPath() + "/sub/p.zlt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given.toStdString());
+        host->messages.clear();
+        const bool opened = window->openProjectFromScript(c.given);
+        EXPECT_EQ(opened, c.given == path);
+        if (opened) {
+            EXPECT_TRUE(host->messages.isEmpty());
+            EXPECT_EQ(window->scene()->projectFilePath, c.opened);
+        } else {
+            EXPECT_EQ(messageLines(), QStringList{"Error opening project / Cannot open file " + c.opened});
+        }
+    }
+}
+
+TEST_F(WinProjectTest, JournalStartsWithTheOpenWhenJournalingIsOnAndStopsOtherwise)
+{
+    const QString path = writeExample();
+    quiet();
+    window->journal().setOn(true);
+    ASSERT_EQ(window->loadProject(path), 0);
+    const QString journal = window->journal().fileName();
+    EXPECT_EQ(journal, temp.path() + "/tmp/Simulator_scripts/example.js");
+    EXPECT_TRUE(QFile::exists(journal));
+    window->journal().setOn(false);
+    ASSERT_EQ(window->loadProject(path), 0);
+    EXPECT_TRUE(window->journal().fileName().isEmpty());
+}
