@@ -233,9 +233,11 @@ void zlAsmTableau::flush()
     for (int s = 0; s < m_pending; ++s)
         if (std::find(pivoted.begin(), pivoted.end(), m_index[s]) == pivoted.end())
             pivoted.push_back(m_index[s]);
+    const int pivotedCount = static_cast<int>(pivoted.size());
     std::vector<double> columns(pivoted.size() * static_cast<std::size_t>(n));
-    for (std::size_t i = 0; i < pivoted.size(); ++i)
-        column(pivoted[i], columns.data() + i * n);
+#pragma omp parallel for schedule(dynamic, 1) if (double(pivotedCount) * n * m_pending >= kParallelWork)
+    for (int i = 0; i < pivotedCount; ++i)
+        column(pivoted[i], columns.data() + static_cast<std::size_t>(i) * n);
     // Only the free unknowns' rows are kept up to date.
     std::vector<int> rows;
     rows.reserve(n);
@@ -276,13 +278,17 @@ void zlAsmTableau::flush()
             }
         }
     }
-    for (std::size_t i = 0; i < pivoted.size(); ++i) {
+    for (int i = 0; i < pivotedCount; ++i) {
         const int c = pivoted[i];
-        const double* col = columns.data() + i * n;
         if (!m_swept[c])
-            std::copy(col, col + n, row(c));
-        for (int r : rows)
-            row(r)[c] = col[r];
+            std::copy(columns.data() + static_cast<std::size_t>(i) * n,
+                      columns.data() + static_cast<std::size_t>(i + 1) * n, row(c));
+    }
+#pragma omp parallel for schedule(static) if (double(pivotedCount) * count >= kParallelWork / 16)
+    for (int k = 0; k < count; ++k) {
+        double* t = row(rows[k]);
+        for (int i = 0; i < pivotedCount; ++i)
+            t[pivoted[i]] = columns[static_cast<std::size_t>(i) * n + rows[k]];
     }
     m_pending = 0;
 }
