@@ -62,6 +62,16 @@ bool zlHost::monitorComponentChecked(int, int) const
     return false;
 }
 
+bool zlHost::monitorPointChecked(int) const
+{
+    return false;
+}
+
+bool zlHost::monitorItemChecked(int, int) const
+{
+    return false;
+}
+
 void zlHost::rebuildTree(int)
 {
 }

@@ -40,6 +40,11 @@ class zlHost
 
     // Whether the monitor report shows a component (kind, component); none by default.
     virtual bool monitorComponentChecked(int kind, int component) const;
+    // Whether the Monitor tree's item of monitor point i is checked; none by default.
+    virtual bool monitorPointChecked(int index) const;
+    // Whether the Monitor tree's name (item 0) or position (item 1) item of a kind is checked;
+    // none by default.
+    virtual bool monitorItemChecked(int kind, int item) const;
     // Rebuilds one workspace tree; nothing without a window.
     virtual void rebuildTree(int kind);
     // The main tool bar's selection mode.

@@ -65,8 +65,12 @@ class zlGlScene : public zlGlGeo, public zlViewScene
     // Union of the boxes of the part drawables that exist and are shown; the empty box when
     // there are none.
     void visibleBoundingBox(zlBox3f& box) override;
-    // Draws the whole scene: parts, nets, holes, fixtures and results.
+    // Draws the part models and their lines; the net scene draws the rest over them.
     int32_t draw() override;
+    // The shown part models, from the last slot down, with their junction meshes.
+    void drawPartModels();
+    // The part lines of shown parts.
+    void drawPartLines();
 
     // The view's hooks.
     bool pickFixture(const zlV3d& origin, const zlV3d& direction, int32_t& index) override;
@@ -107,6 +111,8 @@ class zlGlScene : public zlGlGeo, public zlViewScene
     bool gapScaleLog = false;
     int32_t gapScaleDigits = 2;
     bool showBestFitPoints = false;
+    // The workspace trees have been built for the project; the holes are drawn only then.
+    bool treesBuilt = true;
     zlGlWidget* glWidget = nullptr;
     float modelBoxMin[3] = {3.4e38f, 3.4e38f, 3.4e38f};
     float modelBoxMax[3] = {-3.4e38f, -3.4e38f, -3.4e38f};

@@ -11,6 +11,7 @@
 #include "scene/gl_scene.h"
 #include "scene/grid_line.h"
 #include "scene/part_group.h"
+#include "scene/scene_drawing.h"
 #include "solvers/free_part_scene.h"
 
 #include <QColor>
@@ -28,6 +29,7 @@
 
 class QIODevice;
 class QImage;
+class QRect;
 class zlCalcNet;
 class zlCalcNetSet;
 class zlCalculation;
@@ -387,6 +389,63 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // Complex node -> the first hole listing it (what holeOfComplexNode finds), for passes
     // that look up many nodes.
     QHash<int, zlHoleTerm*> holesByComplexNode() const;
+
+    // --- Scene drawing (scene/scene_drawing.cpp) ---
+    // Parts, lines, fixtures, holes, net nodes, grid, projected and monitor points, result
+    // balls, stg points, hole colours, then the arrows, colour scales and labels over the view.
+    // Without a GL context only the display state (glyph placements, labels) is updated. 0.
+    int32_t draw() override;
+    // The glyphs of the shown terms of the list, in list order; minimum and maximum receive the
+    // fastener colour range in force, (0, 0) when fasteners are not coloured by a value.
+    QVector<zlFixtureGlyph> fixtureGlyphs(const QVector<zlThroughConnectionTerm*>& terms, float& minimum,
+                                          float& maximum) const;
+    // Draws those glyphs; the same range.
+    void drawFixtures(const QVector<zlThroughConnectionTerm*>& terms, float& minimum, float& maximum);
+    // Whether hole i is drawn as its own glyphs (no shown fixture in it, trees built, glyphs,
+    // holes shown, its default-fastener entry shown).
+    bool holeGlyphsShown(int i) const;
+    // Places, colours and draws the glyphs of the shown holes, with their selection boxes.
+    void drawHoles();
+    void drawNetNodeBalls();
+    void drawCoordinateGrid();
+    void drawProjectedPoints();
+    void drawStgPointSet(int i);
+    // The grid colour into every coordinate-grid tube, and into every part-line tube.
+    void applyGridColor();
+    void applyPartLineColor();
+
+    // --- Labels and colour scales over the view (scene/scene_labels.cpp) ---
+    // Window rectangle of a label with the text at the model point; false when the point is
+    // not in view (or there is no view).
+    bool labelRect(const zlV3d& modelPoint, const QString& text, QRect& rect) const;
+    // The info text of term i of the current stage and its anchor (model coordinates); false
+    // when the term gets no label (no term, hidden type, no hole, no anchor).
+    bool fixtureLabelText(int i, QString& text, zlV3d& anchor) const;
+    // The label text of monitor point j from the checked Monitor tree items.
+    QString monitorLabelText(int j) const;
+    // legendLabel2 by gapScaleVisible; the fastener colour scale from the range when fasteners
+    // are coloured by a value, else legendLabel shown unless holeColorMode is 3.
+    void updateColourBars(float fastenerMinimum, float fastenerMaximum);
+    void updateFixtureLabels();
+    void updateMonitorLabels();
+    void updatePickLabel();
+
+    // --- Hole colouring and result vectors (scene/hole_colours.cpp) ---
+    // The hole quantity of holeColorMode for the key part and its key list; false when the hole
+    // has none (no complex node on the active net, no pair, no fastener for mode 2).
+    bool holeColourValue(const zlHoleTerm& hole, int part, const QVector<int>& keys, float& value) const;
+    // The range of the hole quantity over the holes, (0, 1e-5) when none has a value.
+    void holeColorRange(float& minimum, float& maximum) const;
+    // The hole glyphs the hole colouring recolours, in hole and part order.
+    QVector<zlHoleColourGlyph> holeColourGlyphs(float minimum, float maximum) const;
+    // With holeColorMode not 3: the hole colour scale and, with the vectors off, the recoloured
+    // glyphs.
+    void drawHoleColors();
+    // One arrow per computation node of the active net with a magnitude of at least 1e-10.
+    // The literal form looks the hole of each complex node up by a scan of the holes.
+    QVector<zlResultArrow> resultArrows(zlSearchForm form = zlSEARCH_INDEXED) const;
+    // Draws the arrows in window pixels; needs the overlay begun.
+    void drawResultVectors();
 
     // The net of that index: the base net for 0, further net index - 1 above; null when there
     // is none.

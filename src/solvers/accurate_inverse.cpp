@@ -18,121 +18,89 @@ constexpr int kParallelOrder = 48;
 // The pivot threshold is a single-precision constant widened to double.
 const double kPivotThreshold = double(1e-25f);
 
-// Four doubles that the compiler maps onto the widest vector unit it is allowed to use. All
-// arithmetic on them is element-wise, so every lane gets the bits of the scalar expression.
-typedef double V4 __attribute__((vector_size(32)));
+// Eight doubles for the products: the compiler maps them onto the vector unit of each clone.
+// All arithmetic on them is element-wise, so every lane gets the bits of the scalar expression.
+typedef double V8 __attribute__((vector_size(64)));
 
-constexpr int kLanes = 4;
+constexpr int kProductLanes = 8;
+// Rows of one product tile, and column panels of one product task.
+constexpr int kTileRows = 4;
+constexpr int kTaskPanels = 16;
 
-// Helpers take vectors by reference: a vector passed by value would change the calling
-// convention between the plain and the wide clones.
-inline void load4(V4& v, const double* p)
+inline void load8(V8& v, const double* p)
 {
     __builtin_memcpy(&v, p, sizeof v);
 }
 
-inline void store4(double* p, const V4& v)
+inline void store8(double* p, const V8& v)
 {
     __builtin_memcpy(p, &v, sizeof v);
 }
 
-// The factors of a product, split once: P row-major with the Dekker halves beside it, and Q in
-// column panels of four (panel t, row l, lane c holds Q(l, 4t + c), zero past the last column),
-// so that a tile walks its summation index through contiguous memory.
-struct SplitMatrix {
-    std::vector<double> value, hi, lo;
-};
-
-SplitMatrix splitRows(int n, const double* a)
+// Q in column panels of eight: panel t, row l, lane c holds Q(l, 8t + c), zero past the last
+// column, so that a tile walks its summation index through contiguous memory.
+std::vector<double> columnPanels(int n, const double* a)
 {
-    SplitMatrix s;
-    const std::size_t count = std::size_t(n) * n;
-    s.hi.resize(count);
-    s.lo.resize(count);
-#pragma omp parallel for schedule(static) if (n >= kParallelOrder)
-    for (int r = 0; r < n; ++r)
-        for (int c = 0; c < n; ++c) {
-            const std::size_t at = std::size_t(r) * n + c;
-            zlSplit(a[at], s.hi[at], s.lo[at]);
-        }
-    return s;
-}
-
-SplitMatrix splitPanels(int n, const double* a)
-{
-    SplitMatrix s;
-    const int panels = (n + kLanes - 1) / kLanes;
-    const std::size_t count = std::size_t(panels) * n * kLanes;
-    s.value.assign(count, 0.0);
-    s.hi.assign(count, 0.0);
-    s.lo.assign(count, 0.0);
+    const int panels = (n + kProductLanes - 1) / kProductLanes;
+    std::vector<double> out(std::size_t(panels) * n * kProductLanes, 0.0);
 #pragma omp parallel for schedule(static) if (n >= kParallelOrder)
     for (int t = 0; t < panels; ++t)
         for (int l = 0; l < n; ++l)
-            for (int c = 0; c < kLanes && t * kLanes + c < n; ++c) {
-                const std::size_t at = (std::size_t(t) * n + l) * kLanes + c;
-                s.value[at] = a[std::size_t(l) * n + t * kLanes + c];
-                zlSplit(s.value[at], s.hi[at], s.lo[at]);
-            }
-    return s;
+            for (int c = 0; c < kProductLanes && t * kProductLanes + c < n; ++c)
+                out[(std::size_t(t) * n + l) * kProductLanes + c] =
+                    a[std::size_t(l) * n + t * kProductLanes + c];
+    return out;
 }
 
 struct TileInput {
     int n;
     bool twoParts;
     const std::vector<const double*>* P;
-    const std::vector<SplitMatrix>* pSplit;
-    const std::vector<SplitMatrix>* qPanels;
+    const std::vector<std::vector<double>>* qPanels;
 };
 
-// Rows i0 and i1 against column panel t. Each element receives its parts in the order of its part
+// Rows[0 .. 3] against column panel t. Each element receives its parts in the order of its part
 // list (summation index, then matrix of P, then matrix of Q, product before error): with two
-// parts a running TwoSum sweep keeps the leading part and sums the errors in order; with one
-// part the parts are summed plainly. acc receives lead and tail of row i0, then of row i1.
-__attribute__((target_clones("avx2", "default"))) void productTile(const TileInput& in, int i0, int i1, int t,
-                                                                   double* acc)
+// parts a running TwoSum sweep keeps the leading part and sums the errors in order; with one part
+// the parts are summed plainly. The error of a product is its fused remainder a b - p, which is
+// exact (the same value as Dekker's splitting). acc receives lead and tail of each row in turn.
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void
+productTile(const TileInput& in, const int* rows, int t, double* acc)
 {
     const int n = in.n;
-    V4 lead0 = {}, tail0 = {}, lead1 = {}, tail1 = {};
+    V8 lead[kTileRows] = {}, tail[kTileRows] = {};
     for (int l = 0; l < n; ++l) {
         for (std::size_t m = 0; m < in.P->size(); ++m) {
             const double* pm = (*in.P)[m];
-            const SplitMatrix& ps = (*in.pSplit)[m];
-            const std::size_t at0 = std::size_t(i0) * n + l, at1 = std::size_t(i1) * n + l;
-            const double a0 = pm[at0], a0Hi = ps.hi[at0], a0Lo = ps.lo[at0];
-            const double a1 = pm[at1], a1Hi = ps.hi[at1], a1Lo = ps.lo[at1];
-            for (const SplitMatrix& q : *in.qPanels) {
-                const std::size_t at = (std::size_t(t) * n + l) * kLanes;
-                V4 b, bHi, bLo;
-                load4(b, &q.value[at]);
-                load4(bHi, &q.hi[at]);
-                load4(bLo, &q.lo[at]);
-                const V4 p0 = a0 * b, p1 = a1 * b;
-                const V4 e0 = a0Lo * bLo - (((p0 - a0Hi * bHi) - a0Hi * bLo) - a0Lo * bHi);
-                const V4 e1 = a1Lo * bLo - (((p1 - a1Hi * bHi) - a1Hi * bLo) - a1Lo * bHi);
-                if (!in.twoParts) {
-                    lead0 = (lead0 + p0) + e0;
-                    lead1 = (lead1 + p1) + e1;
-                    continue;
+            double a[kTileRows];
+            for (int r = 0; r < kTileRows; ++r)
+                a[r] = pm[std::size_t(rows[r]) * n + l];
+            for (const std::vector<double>& q : *in.qPanels) {
+                V8 b;
+                load8(b, &q[(std::size_t(t) * n + l) * kProductLanes]);
+#pragma GCC unroll 4
+                for (int r = 0; r < kTileRows; ++r) {
+                    const V8 p = a[r] * b;
+                    V8 e;
+                    for (int c = 0; c < kProductLanes; ++c)
+                        e[c] = __builtin_fma(a[r], b[c], -p[c]);
+                    if (!in.twoParts) {
+                        lead[r] = (lead[r] + p) + e;
+                        continue;
+                    }
+                    V8 s = p + lead[r], z = s - p;
+                    tail[r] = tail[r] + ((p - (s - z)) + (lead[r] - z));
+                    lead[r] = e + s;
+                    z = lead[r] - e;
+                    tail[r] = tail[r] + ((e - (lead[r] - z)) + (s - z));
                 }
-                V4 s = p0 + lead0, z = s - p0;
-                tail0 = tail0 + ((p0 - (s - z)) + (lead0 - z));
-                lead0 = e0 + s;
-                z = lead0 - e0;
-                tail0 = tail0 + ((e0 - (lead0 - z)) + (s - z));
-                s = p1 + lead1;
-                z = s - p1;
-                tail1 = tail1 + ((p1 - (s - z)) + (lead1 - z));
-                lead1 = e1 + s;
-                z = lead1 - e1;
-                tail1 = tail1 + ((e1 - (lead1 - z)) + (s - z));
             }
         }
     }
-    store4(acc, lead0);
-    store4(acc + kLanes, tail0);
-    store4(acc + 2 * kLanes, lead1);
-    store4(acc + 3 * kLanes, tail1);
+    for (int r = 0; r < kTileRows; ++r) {
+        store8(acc + 2 * r * kProductLanes, lead[r]);
+        store8(acc + (2 * r + 1) * kProductLanes, tail[r]);
+    }
 }
 
 // One- or two-part product (sum P)(sum Q); store(i, k, lead, tail) receives every element.
@@ -144,35 +112,35 @@ void productShort(int n, int K, const std::vector<const double*>& P, const std::
     in.n = n;
     in.twoParts = K == 2;
     in.P = &P;
-    std::vector<SplitMatrix> pSplit, qPanels;
-    for (const double* pm : P)
-        pSplit.push_back(splitRows(n, pm));
+    std::vector<std::vector<double>> qPanels;
     for (const double* qo : Q)
-        qPanels.push_back(splitPanels(n, qo));
-    in.pSplit = &pSplit;
+        qPanels.push_back(columnPanels(n, qo));
     in.qPanels = &qPanels;
 
-    // Panels are taken in groups, so that a pair of rows of P is reused from the cache across a
-    // group while the group's panels are shared by all threads.
-    const int panels = (n + kLanes - 1) / kLanes;
-    const int group = 8;
-    const int pairs = (n + 1) / 2;
+    // Tasks of four rows against a group of panels, the groups outermost, so that the threads
+    // working at the same time share the group's panels in the cache; no task waits on another.
+    const int panels = (n + kProductLanes - 1) / kProductLanes;
+    const int groups = (panels + kTaskPanels - 1) / kTaskPanels;
+    const int rowTiles = (n + kTileRows - 1) / kTileRows;
+    const int tasks = groups * rowTiles;
 #pragma omp parallel if (n >= kParallelOrder)
     {
-        double acc[4 * kLanes];
-        for (int t0 = 0; t0 < panels; t0 += group) {
-#pragma omp for schedule(static)
-            for (int pair = 0; pair < pairs; ++pair) {
-                const int i0 = 2 * pair;
-                const int i1 = i0 + 1 < n ? i0 + 1 : i0;
-                for (int t = t0; t < t0 + group && t < panels; ++t) {
-                    productTile(in, i0, i1, t, acc);
-                    for (int c = 0; c < kLanes && t * kLanes + c < n; ++c) {
-                        store(i0, t * kLanes + c, acc[c], acc[kLanes + c]);
-                        if (i1 != i0)
-                            store(i1, t * kLanes + c, acc[2 * kLanes + c], acc[3 * kLanes + c]);
-                    }
-                }
+        alignas(64) double acc[2 * kTileRows * kProductLanes];
+#pragma omp for schedule(dynamic, 4)
+        for (int task = 0; task < tasks; ++task) {
+            const int g = task / rowTiles;
+            const int i0 = (task % rowTiles) * kTileRows;
+            // Rows past the last repeat it: their sums are never stored.
+            int rows[kTileRows];
+            for (int r = 0; r < kTileRows; ++r)
+                rows[r] = std::min(n - 1, i0 + r);
+            const int tEnd = std::min(panels, (g + 1) * kTaskPanels);
+            for (int t = g * kTaskPanels; t < tEnd; ++t) {
+                productTile(in, rows, t, acc);
+                for (int r = 0; r < kTileRows && i0 + r < n; ++r)
+                    for (int c = 0; c < kProductLanes && t * kProductLanes + c < n; ++c)
+                        store(i0 + r, t * kProductLanes + c, acc[2 * r * kProductLanes + c],
+                              acc[(2 * r + 1) * kProductLanes + c]);
             }
         }
     }
@@ -195,59 +163,61 @@ void productElementParts(int n, int i, int k, const std::vector<const double*>& 
 
 // Columns of the inverse solved together: M is read once per group of this many columns.
 constexpr int kSolveVectors = 8;
-constexpr int kSolveColumns = kSolveVectors * kLanes;
+constexpr int kSolveColumns = kSolveVectors * kProductLanes;
 
-// Columns c0 .. c0+31 of the inverse from the unit lower and upper factors held in M: forward
+// Columns c0 .. c0+63 of the inverse from the unit lower and upper factors held in M: forward
 // solve of the unit vectors (the entries above each unit are zero, and the forward sums start at
 // row c0 since the terms above add nothing: they are exact zeros), then the backward solve. x
-// holds n rows of 32 lanes. Every lane gets the bits of its own column's scalar substitution.
-__attribute__((target_clones("avx2", "default"))) void solveColumns(int n, const double* M, int c0, double* x)
+// holds n rows of 64 lanes. Every lane gets the bits of its own column's scalar substitution.
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void solveColumns(int n, const double* M,
+                                                                                      int c0, double* x)
 {
     constexpr int G = kSolveVectors;
     for (int j = 0; j < c0; ++j)
         for (int g = 0; g < G; ++g)
-            store4(x + std::size_t(j) * kSolveColumns + g * kLanes, V4{});
+            store8(x + std::size_t(j) * kSolveColumns + g * kProductLanes, V8{});
     for (int j = c0; j < n; ++j) {
         const double* rowJ = M + std::size_t(j) * n;
-        V4 t[G] = {};
+        V8 t[G] = {};
         if (j < c0 + kSolveColumns)
-            t[(j - c0) / kLanes][(j - c0) % kLanes] = 1.0;
+            t[(j - c0) / kProductLanes][(j - c0) % kProductLanes] = 1.0;
         for (int k = c0; k < j; ++k) {
             const double m = rowJ[k];
             const double* xk = x + std::size_t(k) * kSolveColumns;
             for (int g = 0; g < G; ++g) {
-                V4 v;
-                load4(v, xk + g * kLanes);
+                V8 v;
+                load8(v, xk + g * kProductLanes);
                 t[g] = t[g] - m * v;
             }
         }
         for (int g = 0; g < G; ++g)
-            store4(x + std::size_t(j) * kSolveColumns + g * kLanes, t[g]);
+            store8(x + std::size_t(j) * kSolveColumns + g * kProductLanes, t[g]);
     }
     for (int j = n - 1; j >= 0; --j) {
         const double* rowJ = M + std::size_t(j) * n;
-        V4 t[G];
+        V8 t[G];
         for (int g = 0; g < G; ++g)
-            load4(t[g], x + std::size_t(j) * kSolveColumns + g * kLanes);
+            load8(t[g], x + std::size_t(j) * kSolveColumns + g * kProductLanes);
         for (int l = j + 1; l < n; ++l) {
             const double m = rowJ[l];
             const double* xl = x + std::size_t(l) * kSolveColumns;
             for (int g = 0; g < G; ++g) {
-                V4 v;
-                load4(v, xl + g * kLanes);
+                V8 v;
+                load8(v, xl + g * kProductLanes);
                 t[g] = t[g] - m * v;
             }
         }
         for (int g = 0; g < G; ++g)
-            store4(x + std::size_t(j) * kSolveColumns + g * kLanes, t[g] / rowJ[j]);
+            store8(x + std::size_t(j) * kSolveColumns + g * kProductLanes, t[g] / rowJ[j]);
     }
 }
 
-// Columns of one panel of the LU elimination.
+// Columns of one panel of the LU elimination, and of one piece of its rows of U.
 constexpr int kLuPanel = 64;
+constexpr int kLuColumns = 256;
 
 // row[0 .. count-1] -= l u[0 .. count-1], element by element.
-__attribute__((target_clones("avx2", "default"))) void
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
 subtractRow(double* __restrict row, const double* __restrict u, int count, double l)
 {
     for (int j = 0; j < count; ++j)
@@ -273,7 +243,8 @@ int zlInvertLuValues(int n, const double* A, double* X)
     double* m = M.data();
     for (int f0 = 0; f0 < n; f0 += kLuPanel) {
         const int f1 = std::min(n, f0 + kLuPanel);
-        // The panel's own rows: pivots, their multipliers and their rows of U to the last column.
+        // The panel's own rows: pivots and multipliers within the panel's columns, then their
+        // rows of U to the last column, shared out by columns.
         for (int f = f0; f < f1; ++f) {
             const double* rowF = m + std::size_t(f) * n;
             const double pivot = rowF[f];
@@ -283,9 +254,19 @@ int zlInvertLuValues(int n, const double* A, double* X)
                 double* rowI = m + std::size_t(i) * n;
                 const double l = rowI[f] / pivot;
                 rowI[f] = l;
-                for (int j = f + 1; j < n; ++j)
+                for (int j = f + 1; j < f1; ++j)
                     rowI[j] -= l * rowF[j];
             }
+        }
+        const int pieces = (n - f1 + kLuColumns - 1) / kLuColumns;
+#pragma omp parallel for schedule(dynamic, 1) if (n - f1 >= kParallelOrder)
+        for (int piece = 0; piece < pieces; ++piece) {
+            const int j0 = f1 + piece * kLuColumns;
+            const int width = std::min(kLuColumns, n - j0);
+            for (int f = f0; f < f1; ++f)
+                for (int i = f + 1; i < f1; ++i)
+                    subtractRow(m + std::size_t(i) * n + j0, m + std::size_t(f) * n + j0, width,
+                                m[std::size_t(i) * n + f]);
         }
         // The rows below: their multipliers of the panel's columns, then all of the panel's
         // updates of the trailing columns.

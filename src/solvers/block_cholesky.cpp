@@ -29,7 +29,7 @@ constexpr int kHalf = zlKernelRows;     // rows of a kernel tile
 constexpr int kCholTile = 64;           // width of a Cholesky panel step
 constexpr int kInverseWidth = 64;       // columns of one inverse-factor task
 constexpr int kProductChunk = 256;      // depth of one factor-product pass
-constexpr int kProductRows = 64;        // rows of one factor-product task
+constexpr int kProductRows = 256;       // rows of one factor-product block
 constexpr int kParallelBlockSize = 384; // blocks at least this big are split between threads
 constexpr double kParallelWork = 1e6;   // cubed block sizes below which one thread does all
 constexpr int kParallelProduct = 128;   // order from which the factor product is shared out
@@ -106,6 +106,9 @@ bool factorDiagonalTile(const zlLowerRows& w, int kc, int kw)
     return true;
 }
 
+// One row of a packed panel as a vector (kPanel lanes); element-wise arithmetic only.
+typedef double zlPanelRow __attribute__((vector_size(kPanel * sizeof(double))));
+
 // Packs rows r0 .. r0+15 of columns [kc, kc+kw) into a k-major panel, solves them against the
 // diagonal tile (row by row of the tile, all 16 rows at once) and writes them back.
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
@@ -117,20 +120,24 @@ solvePanel(const zlLowerRows& w, int m, int kc, int kw, int r0, double* d)
         for (int k = 0; k < kw; ++k)
             d[k * kPanel + t] = src ? src[k] : 0.0;
     }
+    // Column by column: each finished column updates the later ones, which are independent of
+    // each other (a row-by-row sum would wait on one chain); every entry still takes its terms in
+    // increasing column order.
     for (int j = 0; j < kw; ++j) {
-        const double* rowJ = w.row(kc + j) + kc;
-        double v[kPanel];
-        for (int t = 0; t < kPanel; ++t)
-            v[t] = d[j * kPanel + t];
-        for (int k = 0; k < j; ++k) {
-            const double l = rowJ[k];
-            const double* dk = d + k * kPanel;
-            for (int t = 0; t < kPanel; ++t)
-                v[t] -= dk[t] * l;
+        double* dj = d + j * kPanel;
+        const double diag = w.row(kc + j)[kc + j];
+        zlPanelRow vj;
+        __builtin_memcpy(&vj, dj, sizeof vj);
+        vj = vj / diag;
+        __builtin_memcpy(dj, &vj, sizeof vj);
+        for (int k = j + 1; k < kw; ++k) {
+            const double l = w.row(kc + k)[kc + j];
+            double* dk = d + k * kPanel;
+            zlPanelRow vk;
+            __builtin_memcpy(&vk, dk, sizeof vk);
+            vk -= vj * l;
+            __builtin_memcpy(dk, &vk, sizeof vk);
         }
-        const double diag = rowJ[j];
-        for (int t = 0; t < kPanel; ++t)
-            d[j * kPanel + t] = v[t] / diag;
     }
     for (int t = 0; t < rowsHere; ++t) {
         double* dst = w.row(r0 + t) + kc;
@@ -285,68 +292,86 @@ void invertBlock(int m, int o, const double* l, double* out, std::size_t ldo, bo
     }
 }
 
-// Copies rows [d0, d1) of columns [c0, c0+width) of b into a k-major buffer, zeros past column n.
-void gatherColumns(const double* b, std::size_t ldb, int n, int d0, int d1, int c0, int width, double* out)
+// Copies the strict lower triangle of b onto its upper triangle, in square tiles so that the
+// column reads stay within a few pages.
+void mirrorLower(int n, double* b, std::size_t ldb, bool parallel)
 {
-    for (int d = d0; d < d1; ++d)
-        for (int t = 0; t < width; ++t)
-            out[(d - d0) * width + t] = c0 + t < n ? b[d * ldb + c0 + t] : 0.0;
+    constexpr int tile = 64;
+    const int tiles = (n + tile - 1) / tile;
+#pragma omp parallel for schedule(dynamic, 1) if (parallel)
+    for (int tr = 0; tr < tiles; ++tr)
+        for (int tc = tr; tc < tiles; ++tc) {
+            const int r1 = std::min(n, (tr + 1) * tile), c1 = std::min(n, (tc + 1) * tile);
+            for (int r = tr * tile; r < r1; ++r)
+                for (int c = std::max(r + 1, tc * tile); c < c1; ++c)
+                    b[r * ldb + c] = b[c * ldb + r];
+        }
 }
 
 // b = M^T M in place: b holds the lower triangular M with zeros above the diagonal and receives
-// the whole symmetric product. Row blocks are finished in increasing order: the sums of a block
-// read rows from its first row on, which no earlier block has overwritten; within a block the
-// column panels are shared between the threads.
+// the whole symmetric product. Element (i, j), j <= i, is the fused sum of M(d, i) M(d, j) over
+// d = i .. n-1 in increasing d (the terms of a tile's earlier rows are exact zeros), whatever the
+// blocking and the thread count. Row blocks are finished in increasing order: the sums of a block
+// read rows of M from its first row on, which no earlier block has overwritten. Each block walks
+// its depth in slabs of rows copied into column panels (read row by row, so the copy streams);
+// the block's own columns in the slab are the left operand.
 void productInPlace(int n, double* b, std::size_t ldb)
 {
     const bool parallel = n >= kParallelProduct;
-    constexpr int halves = kProductRows / kHalf;
     const int tempLd = roundUp(n, kPanel);
-    zlAlignedBuffer temp(static_cast<std::size_t>(kProductRows) * tempLd);
+    const int rowsMax = std::min(kProductRows, roundUp(n, kPanel));
+    zlAlignedBuffer temp(static_cast<std::size_t>(rowsMax) * tempLd);
+    zlAlignedBuffer slabBuffer(static_cast<std::size_t>(kProductChunk) * tempLd);
     double* t = temp.data();
+    double* slab = slabBuffer.data();
     for (int a0 = 0; a0 < n; a0 += kProductRows) {
         const int aEnd = std::min(n, a0 + kProductRows);
-        const int panels = (aEnd - 1) / kPanel + 1;
-#pragma omp parallel for schedule(dynamic, 1) if (parallel)
-        for (int q = 0; q < panels; ++q) {
-            const int c0 = kPanel * q;
-            alignas(64) double acc[halves][kHalf * kPanel] = {};
-            alignas(64) double aPad[kProductChunk * kHalf];
-            alignas(64) double bPad[kProductChunk * kPanel];
-            const bool bEdge = c0 + kPanel > n;
+        const int rows = roundUp(aEnd - a0, kHalf);
+        const int panels = (aEnd + kPanel - 1) / kPanel;
+        const int cols = panels * kPanel;
+#pragma omp parallel if (parallel)
+        {
+#pragma omp for schedule(static)
+            for (int r = 0; r < rows; ++r)
+                std::fill(t + static_cast<std::size_t>(r) * tempLd,
+                          t + static_cast<std::size_t>(r) * tempLd + cols, 0.0);
             for (int cs = a0; cs < n; cs += kProductChunk) {
                 const int ce = std::min(n, cs + kProductChunk);
-                for (int h = 0; h < halves; ++h) {
-                    const int ah = a0 + kHalf * h;
-                    if (ah >= aEnd || c0 > ah + kHalf - 1)
-                        continue;
-                    const int ds = std::max(cs, ah);
-                    if (ds >= ce)
-                        continue;
-                    const double* bp = b + ds * ldb + c0;
-                    int bs = static_cast<int>(ldb);
-                    if (bEdge) {
-                        gatherColumns(b, ldb, n, ds, ce, c0, kPanel, bPad);
-                        bp = bPad;
-                        bs = kPanel;
+                // slab[(q * kProductChunk + d - cs) * kPanel + c] = M(d, kPanel q + c).
+#pragma omp for schedule(static)
+                for (int d = cs; d < ce; ++d) {
+                    const double* src = b + d * ldb;
+                    for (int q = 0; q < panels; ++q) {
+                        double* dst =
+                            slab + (static_cast<std::size_t>(q) * kProductChunk + (d - cs)) * kPanel;
+                        if (kPanel * (q + 1) <= aEnd) {
+                            for (int c = 0; c < kPanel; ++c)
+                                dst[c] = src[kPanel * q + c];
+                            continue;
+                        }
+                        for (int c = 0; c < kPanel; ++c)
+                            dst[c] = kPanel * q + c < aEnd ? src[kPanel * q + c] : 0.0;
                     }
-                    const double* ap = b + ds * ldb + ah;
-                    int as = static_cast<int>(ldb);
-                    if (ah + kHalf > n) {
-                        gatherColumns(b, ldb, n, ds, ce, ah, kHalf, aPad);
-                        ap = aPad;
-                        as = kHalf;
-                    }
-                    zlKernelProduct(ce - ds, ap, as, bp, bs, acc[h], kPanel);
                 }
-            }
-            for (int h = 0; h < halves; ++h) {
-                const int ah = a0 + kHalf * h;
-                for (int i = 0; i < kHalf && ah + i < aEnd; ++i) {
-                    const int row = ah + i;
-                    const int jEnd = std::min(kPanel, row - c0 + 1);
-                    for (int j = 0; j < jEnd; ++j)
-                        t[static_cast<std::size_t>(row - a0) * tempLd + c0 + j] = acc[h][i * kPanel + j];
+#pragma omp for schedule(dynamic, 1)
+                for (int q = panels - 1; q >= 0; --q) {
+                    const double* bp = slab + static_cast<std::size_t>(q) * kProductChunk * kPanel;
+                    for (int h = 0; h < rows / kHalf; ++h) {
+                        const int ah = a0 + kHalf * h;
+                        // Tiles wholly above the diagonal are never used.
+                        if (kPanel * q > ah + kHalf - 1)
+                            continue;
+                        const int ds = std::max(cs, ah);
+                        if (ds >= ce)
+                            continue;
+                        const double* ap =
+                            slab +
+                            (static_cast<std::size_t>(ah / kPanel) * kProductChunk + (ds - cs)) * kPanel +
+                            ah % kPanel;
+                        zlKernelProduct(ce - ds, ap, kPanel, bp + (ds - cs) * kPanel, kPanel,
+                                        t + static_cast<std::size_t>(kHalf) * h * tempLd + kPanel * q,
+                                        tempLd);
+                    }
                 }
             }
         }
@@ -354,10 +379,7 @@ void productInPlace(int n, double* b, std::size_t ldb)
             std::copy(t + static_cast<std::size_t>(row - a0) * tempLd,
                       t + static_cast<std::size_t>(row - a0) * tempLd + row + 1, b + row * ldb);
     }
-#pragma omp parallel for schedule(static) if (parallel)
-    for (int r = 0; r < n; ++r)
-        for (int c = r + 1; c < n; ++c)
-            b[r * ldb + c] = b[c * ldb + r];
+    mirrorLower(n, b, ldb, parallel);
 }
 
 // Runs work(block, parallel) over the blocks: small blocks are shared out one per thread, big

@@ -1,7 +1,60 @@
-// Packed lower-triangular kernels of the interior-point method and its preconditioner.
+// Packed lower-triangular kernels of the interior-point method and its preconditioner. The
+// parallel forms split the work into pieces fixed by the order alone and combine them in a fixed
+// order, so the results are the same for every thread count.
 #include "packed_kernels.h"
 
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <vector>
+
+namespace
+{
+
+typedef double zlLanes4 __attribute__((vector_size(32)));
+
+// Row pieces of the symmetric product: about equal areas, their number fixed.
+constexpr int kSymmetricChunks = 32;
+// Packed entries from which a kernel is shared out between threads.
+constexpr std::size_t kParallelEntries = std::size_t(1) << 19;
+
+inline void load4(zlLanes4& v, const double* p)
+{
+    __builtin_memcpy(&v, p, sizeof v);
+}
+
+inline void store4(double* p, const zlLanes4& v)
+{
+    __builtin_memcpy(p, &v, sizeof v);
+}
+
+// Returns the dot product of row and x over [0, count) (the four partial sums of zlDotProduct)
+// and adds row[j] xi to p[j] for j < count.
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) double
+dotAndAxpy(const double* row, const double* x, int count, double xi, double* p)
+{
+    zlLanes4 acc = {0.0, 0.0, 0.0, 0.0};
+    int k = 0;
+    for (; k + 4 <= count; k += 4) {
+        zlLanes4 r, v, q;
+        load4(r, row + k);
+        load4(v, x + k);
+        load4(q, p + k);
+        acc += r * v;
+        q += r * xi;
+        store4(p + k, q);
+    }
+    double s0 = acc[0];
+    for (; k < count; ++k) {
+        s0 += row[k] * x[k];
+        p[k] += row[k] * xi;
+    }
+    return (s0 + acc[1]) + (acc[2] + acc[3]);
+}
+
+} // namespace
 
 double zlDotProduct(const double* a, const double* b, int count)
 {
@@ -18,16 +71,43 @@ double zlDotProduct(const double* a, const double* b, int count)
     return (s0 + s1) + (s2 + s3);
 }
 
+bool zlPackedParallel(int n)
+{
+    return static_cast<std::size_t>(n) * (n + 1) / 2 >= kParallelEntries;
+}
+
 void zlPackedSymmetricProduct(int n, const double* a, const double* x, double* y)
 {
-    for (int i = 0; i < n; ++i)
-        y[i] = 0.0;
-    for (int i = 0; i < n; ++i) {
-        const double* row = a + static_cast<std::size_t>(i) * (i + 1) / 2;
-        const double xi = x[i];
-        // The row acts on x (the lower part of row i) and, transposed, adds to y[0 .. i-1].
-        for (int j = 0; j < i; ++j)
-            y[j] += row[j] * xi;
-        y[i] += zlDotProduct(row, x, i) + row[i] * xi;
+    if (n <= 0)
+        return;
+    // y = L x + (strict L)^T x. Each row piece c forms its rows' own sums in y and its
+    // transposed terms in a vector p_c of its own, row by row; the p_c are then added to y in
+    // the order of the pieces.
+    const int chunks = zlPackedParallel(n) ? std::min(kSymmetricChunks, n) : 1;
+    int bounds[kSymmetricChunks + 1];
+    for (int c = 0; c <= chunks; ++c)
+        bounds[c] = static_cast<int>(std::lround(n * std::sqrt(static_cast<double>(c) / chunks)));
+    thread_local std::vector<double> scratch;
+    scratch.resize(static_cast<std::size_t>(chunks) * n);
+    double* partial = scratch.data();
+#pragma omp parallel if (chunks > 1)
+    {
+#pragma omp for schedule(dynamic, 1)
+        for (int c = chunks - 1; c >= 0; --c) {
+            double* p = partial + static_cast<std::size_t>(c) * n;
+            std::fill(p, p + bounds[c + 1], 0.0);
+            for (int i = bounds[c]; i < bounds[c + 1]; ++i) {
+                const double* row = a + static_cast<std::size_t>(i) * (i + 1) / 2;
+                y[i] = dotAndAxpy(row, x, i, x[i], p) + row[i] * x[i];
+            }
+        }
+#pragma omp for schedule(static)
+        for (int j = 0; j < n; ++j) {
+            double sum = 0.0;
+            for (int c = 0; c < chunks; ++c)
+                if (bounds[c + 1] > j)
+                    sum += partial[static_cast<std::size_t>(c) * n + j];
+            y[j] += sum;
+        }
     }
 }

@@ -8,3 +8,7 @@ double zlDotProduct(const double* a, const double* b, int count);
 // y = A x for the symmetric n x n A given by its packed lower rows: each stored A[i][j], j < i,
 // acts at (i, j) and (j, i).
 void zlPackedSymmetricProduct(int n, const double* a, const double* x, double* y);
+
+// True when the packed kernels of order n are shared out between threads (the pieces they are
+// cut into depend on n alone).
+bool zlPackedParallel(int n);

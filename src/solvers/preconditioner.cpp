@@ -8,6 +8,15 @@
 #include <cmath>
 #include <numeric>
 
+namespace
+{
+
+// Rows of one block of the triangular sweeps, and columns of one piece of a block's update.
+constexpr int kSweepBlock = 256;
+constexpr int kSweepColumns = 512;
+
+} // namespace
+
 const char* zlPreconditionerKindName(const zlPreconditionerFlags& f)
 {
     if (f.ldl == 1)
@@ -206,24 +215,66 @@ void zlCholFullPreconditioner::apply(const double r[], double z[])
         for (const Term& t : m_diagonalTerms)
             m_diagonal[t.row] += m_values[t.id];
 
-    // F y = r, row by row.
+    // F y = r in row blocks: the rows of a block first take their sums over the columns before
+    // the block (shared out between threads), then the block is solved row by row.
     double* y = m_y.data();
-    for (int i = 0; i < m_n; ++i) {
-        const double* row = l + zlDenseMatrix::packedIndex(i, 0);
-        double terms = 0.0;
-        for (int k = m_lowerRowStart[i]; k < m_lowerRowStart[i + 1]; ++k)
-            terms += v * m_values[m_lowerTerms[k].id] * y[m_lowerTerms[k].column];
-        y[i] = (r[i] - o * (zlDotProduct(row, y, i) + terms)) / m_diagonal[i];
-    }
-    // F^T z = y, taking row k of F off the remaining entries once z_k is known.
-    for (int k = m_n - 1; k >= 0; --k) {
-        const double zk = y[k] / m_diagonal[k];
-        z[k] = zk;
-        const double* row = l + zlDenseMatrix::packedIndex(k, 0);
-        const double ozk = o * zk;
-        for (int j = 0; j < k; ++j)
-            y[j] -= row[j] * ozk;
-        for (int t = m_lowerRowStart[k]; t < m_lowerRowStart[k + 1]; ++t)
-            y[m_lowerTerms[t].column] -= o * v * m_values[m_lowerTerms[t].id] * zk;
+    const int n = m_n;
+    const bool parallel = zlPackedParallel(n);
+    m_before.resize(n);
+    double* before = m_before.data();
+#pragma omp parallel if (parallel)
+    {
+        for (int b0 = 0; b0 < n; b0 += kSweepBlock) {
+            const int b1 = std::min(n, b0 + kSweepBlock);
+#pragma omp for schedule(static)
+            for (int i = b0; i < b1; ++i)
+                before[i] = zlDotProduct(l + zlDenseMatrix::packedIndex(i, 0), y, b0);
+#pragma omp single
+            for (int i = b0; i < b1; ++i) {
+                const double* row = l + zlDenseMatrix::packedIndex(i, 0);
+                double terms = 0.0;
+                for (int k = m_lowerRowStart[i]; k < m_lowerRowStart[i + 1]; ++k)
+                    terms += v * m_values[m_lowerTerms[k].id] * y[m_lowerTerms[k].column];
+                y[i] = (r[i] - o * ((before[i] + zlDotProduct(row + b0, y + b0, i - b0)) + terms)) /
+                       m_diagonal[i];
+            }
+        }
+        // F^T z = y from the last block: a block's z comes row by row from the last row, taking
+        // each row off the entries of the block; then the block's rows are taken off the entries
+        // before it (shared out by columns, each entry in decreasing row order), and last the
+        // constraint terms that reach before the block.
+        const int lastBlock = (n - 1) / kSweepBlock * kSweepBlock;
+        for (int b0 = lastBlock; b0 >= 0; b0 -= kSweepBlock) {
+            const int b1 = std::min(n, b0 + kSweepBlock);
+#pragma omp single
+            for (int k = b1 - 1; k >= b0; --k) {
+                const double zk = y[k] / m_diagonal[k];
+                z[k] = zk;
+                const double* row = l + zlDenseMatrix::packedIndex(k, 0);
+                const double ozk = o * zk;
+                for (int j = b0; j < k; ++j)
+                    y[j] -= row[j] * ozk;
+                for (int t = m_lowerRowStart[k]; t < m_lowerRowStart[k + 1]; ++t)
+                    if (m_lowerTerms[t].column >= b0)
+                        y[m_lowerTerms[t].column] -= o * v * m_values[m_lowerTerms[t].id] * zk;
+            }
+            const int pieces = (b0 + kSweepColumns - 1) / kSweepColumns;
+#pragma omp for schedule(static)
+            for (int piece = 0; piece < pieces; ++piece) {
+                const int j0 = piece * kSweepColumns;
+                const int j1 = std::min(b0, j0 + kSweepColumns);
+                for (int k = b1 - 1; k >= b0; --k) {
+                    const double* row = l + zlDenseMatrix::packedIndex(k, 0);
+                    const double ozk = o * z[k];
+                    for (int j = j0; j < j1; ++j)
+                        y[j] -= row[j] * ozk;
+                }
+            }
+#pragma omp single
+            for (int k = b1 - 1; k >= b0; --k)
+                for (int t = m_lowerRowStart[k]; t < m_lowerRowStart[k + 1]; ++t)
+                    if (m_lowerTerms[t].column < b0)
+                        y[m_lowerTerms[t].column] -= o * v * m_values[m_lowerTerms[t].id] * z[k];
+        }
     }
 }

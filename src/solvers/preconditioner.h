@@ -100,6 +100,7 @@ class zlCholFullPreconditioner final : public zlAbstractPreconditioner
     std::vector<Term> m_lowerTerms;
     std::vector<int> m_lowerRowStart; // n + 1 offsets into m_lowerTerms
     std::vector<double> m_diagonal;   // F[i][i], formed by each apply
+    std::vector<double> m_before;     // forward sweep: row sums over the columns before the block
     std::vector<Group> m_groups;
     std::vector<double> m_values; // the term values of the last update
 };

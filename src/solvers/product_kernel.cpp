@@ -1,55 +1,185 @@
-// The register-blocked product kernel, compiled for the widest vector unit of the machine.
+// The register-blocked product kernel: one version for each vector unit, chosen once at run time.
+// Every version takes each product into its element with one fused multiply-add, in increasing
+// k, so all of them give the same bits.
 #include "product_kernel.h"
+
+#include <immintrin.h>
+
+#include <cmath>
 
 namespace
 {
 
-typedef double zlVec8 __attribute__((vector_size(64)));
-typedef double zlVec8u __attribute__((vector_size(64), aligned(8)));
+// The left operand: a(k, i) from a k-major panel, or from the rows of a matrix.
+struct zlPanelLeft {
+    const double* a;
+    int as;
+    double operator()(int k, int i) const { return a[k * as + i]; }
+};
 
-// The tile loop over an accessor a(k, i) of the left operand. Each lane is one element of the
-// tile and adds its products one at a time (multiply, then add: no fused operations), so every
-// clone gives the same bits.
+struct zlRowsLeft {
+    const double* const* rows;
+    double operator()(int k, int i) const { return rows[i][k]; }
+};
+
 template <typename Left>
-inline __attribute__((always_inline)) void tileProduct(int kc, Left a, const double* b, int bs, double* c,
-                                                       int ldc)
+__attribute__((target("avx512f"))) inline void tileAvx512(int kc, Left a, const double* b, int bs, double* c,
+                                                          int ldc)
 {
-    zlVec8 acc[zlKernelRows][2];
+    __m512d acc[zlKernelRows][2];
     for (int i = 0; i < zlKernelRows; ++i) {
-        acc[i][0] = *reinterpret_cast<const zlVec8u*>(c + i * ldc);
-        acc[i][1] = *reinterpret_cast<const zlVec8u*>(c + i * ldc + 8);
+        acc[i][0] = _mm512_loadu_pd(c + i * ldc);
+        acc[i][1] = _mm512_loadu_pd(c + i * ldc + 8);
     }
     for (int k = 0; k < kc; ++k) {
-        const zlVec8 b0 = *reinterpret_cast<const zlVec8u*>(b);
-        const zlVec8 b1 = *reinterpret_cast<const zlVec8u*>(b + 8);
+        const __m512d b0 = _mm512_loadu_pd(b);
+        const __m512d b1 = _mm512_loadu_pd(b + 8);
+#pragma GCC unroll 8
         for (int i = 0; i < zlKernelRows; ++i) {
-            const double ai = a(k, i);
-            acc[i][0] += ai * b0;
-            acc[i][1] += ai * b1;
+            const __m512d ai = _mm512_set1_pd(a(k, i));
+            acc[i][0] = _mm512_fmadd_pd(ai, b0, acc[i][0]);
+            acc[i][1] = _mm512_fmadd_pd(ai, b1, acc[i][1]);
         }
         b += bs;
     }
     for (int i = 0; i < zlKernelRows; ++i) {
-        *reinterpret_cast<zlVec8u*>(c + i * ldc) = acc[i][0];
-        *reinterpret_cast<zlVec8u*>(c + i * ldc + 8) = acc[i][1];
+        _mm512_storeu_pd(c + i * ldc, acc[i][0]);
+        _mm512_storeu_pd(c + i * ldc + 8, acc[i][1]);
     }
+}
+
+// Four rows at a time: sixteen accumulators fill the sixteen vector registers.
+template <typename Left>
+__attribute__((target("avx2,fma"))) inline void tileAvx2(int kc, Left a, const double* b, int bs, double* c,
+                                                         int ldc)
+{
+    for (int i0 = 0; i0 < zlKernelRows; i0 += 4) {
+        __m256d acc[4][4];
+        for (int i = 0; i < 4; ++i)
+            for (int q = 0; q < 4; ++q)
+                acc[i][q] = _mm256_loadu_pd(c + (i0 + i) * ldc + 4 * q);
+        const double* bk = b;
+        for (int k = 0; k < kc; ++k) {
+            __m256d bv[4];
+            for (int q = 0; q < 4; ++q)
+                bv[q] = _mm256_loadu_pd(bk + 4 * q);
+#pragma GCC unroll 4
+            for (int i = 0; i < 4; ++i) {
+                const __m256d ai = _mm256_set1_pd(a(k, i0 + i));
+                for (int q = 0; q < 4; ++q)
+                    acc[i][q] = _mm256_fmadd_pd(ai, bv[q], acc[i][q]);
+            }
+            bk += bs;
+        }
+        for (int i = 0; i < 4; ++i)
+            for (int q = 0; q < 4; ++q)
+                _mm256_storeu_pd(c + (i0 + i) * ldc + 4 * q, acc[i][q]);
+    }
+}
+
+template <typename Left> inline void tilePlain(int kc, Left a, const double* b, int bs, double* c, int ldc)
+{
+    for (int i = 0; i < zlKernelRows; ++i)
+        for (int j = 0; j < zlKernelCols; ++j) {
+            double v = c[i * ldc + j];
+            for (int k = 0; k < kc; ++k)
+                v = std::fma(a(k, i), b[k * bs + j], v);
+            c[i * ldc + j] = v;
+        }
+}
+
+bool supports(zlKernelUnit unit)
+{
+    __builtin_cpu_init();
+    switch (unit) {
+    case zlKernelUnit::avx512:
+        return __builtin_cpu_supports("avx512f");
+    case zlKernelUnit::avx2:
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    default:
+        return true;
+    }
+}
+
+zlKernelUnit vectorUnit()
+{
+    static const zlKernelUnit unit = supports(zlKernelUnit::avx512) ? zlKernelUnit::avx512
+                                     : supports(zlKernelUnit::avx2) ? zlKernelUnit::avx2
+                                                                    : zlKernelUnit::plain;
+    return unit;
+}
+
+void panelOn(zlKernelUnit unit, int kc, const double* a, int as, const double* b, int bs, double* c, int ldc);
+
+__attribute__((target("avx512f"))) void panelAvx512(int kc, const double* a, int as, const double* b, int bs,
+                                                    double* c, int ldc)
+{
+    tileAvx512(kc, zlPanelLeft{a, as}, b, bs, c, ldc);
+}
+
+__attribute__((target("avx2,fma"))) void panelAvx2(int kc, const double* a, int as, const double* b, int bs,
+                                                   double* c, int ldc)
+{
+    tileAvx2(kc, zlPanelLeft{a, as}, b, bs, c, ldc);
+}
+
+__attribute__((target("avx512f"))) void rowsAvx512(int kc, const double* const* rows, const double* b, int bs,
+                                                   double* c, int ldc)
+{
+    tileAvx512(kc, zlRowsLeft{rows}, b, bs, c, ldc);
+}
+
+__attribute__((target("avx2,fma"))) void rowsAvx2(int kc, const double* const* rows, const double* b, int bs,
+                                                  double* c, int ldc)
+{
+    tileAvx2(kc, zlRowsLeft{rows}, b, bs, c, ldc);
 }
 
 } // namespace
 
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
-zlKernelProduct(int kc, const double* a, int as, const double* b, int bs, double* c, int ldc)
+void zlKernelProduct(int kc, const double* a, int as, const double* b, int bs, double* c, int ldc)
 {
-    tileProduct(
-        kc, [a, as](int k, int i) { return a[k * as + i]; }, b, bs, c, ldc);
+    panelOn(vectorUnit(), kc, a, as, b, bs, c, ldc);
 }
 
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
-zlKernelProductRows(int kc, const double* const* rows, const double* b, int bs, double* c, int ldc)
+void zlKernelProductRows(int kc, const double* const* rows, const double* b, int bs, double* c, int ldc)
 {
-    const double* r[zlKernelRows];
-    for (int i = 0; i < zlKernelRows; ++i)
-        r[i] = rows[i];
-    tileProduct(
-        kc, [&r](int k, int i) { return r[i][k]; }, b, bs, c, ldc);
+    switch (vectorUnit()) {
+    case zlKernelUnit::avx512:
+        rowsAvx512(kc, rows, b, bs, c, ldc);
+        break;
+    case zlKernelUnit::avx2:
+        rowsAvx2(kc, rows, b, bs, c, ldc);
+        break;
+    default:
+        tilePlain(kc, zlRowsLeft{rows}, b, bs, c, ldc);
+    }
 }
+
+bool zlKernelProductOn(zlKernelUnit unit, int kc, const double* a, int as, const double* b, int bs, double* c,
+                       int ldc)
+{
+    if (!supports(unit))
+        return false;
+    panelOn(unit, kc, a, as, b, bs, c, ldc);
+    return true;
+}
+
+namespace
+{
+
+void panelOn(zlKernelUnit unit, int kc, const double* a, int as, const double* b, int bs, double* c, int ldc)
+{
+    switch (unit) {
+    case zlKernelUnit::avx512:
+        panelAvx512(kc, a, as, b, bs, c, ldc);
+        break;
+    case zlKernelUnit::avx2:
+        panelAvx2(kc, a, as, b, bs, c, ldc);
+        break;
+    default:
+        tilePlain(kc, zlPanelLeft{a, as}, b, bs, c, ldc);
+    }
+}
+
+} // namespace

@@ -218,6 +218,11 @@ TEST_F(FasteningActions, FixtureFilesSavedLoadedAndLoadedForANewOrder)
     EXPECT_EQ(p.host.fileDialogs.last().title, "Save fixinst file as ...");
     const QByteArray saved = zlReadFileBytes(p.path("current.dat"));
     EXPECT_TRUE(saved.startsWith("numFixtures=2\r\n")) << saved.toStdString();
+    // A fixture file that cannot be written says so.
+    p.host.fileAnswers << p.path("no_such_folder/lost");
+    EXPECT_FALSE(zlSaveCurrentFixtures(scene()));
+    EXPECT_EQ(messages(), QStringList({"Save fixinst file as ... / Cannot write lost.dat"}));
+    p.host.messages.clear();
 
     // Loaded on top of the same fixtures: each one replaces its twin in the hole.
     EXPECT_EQ(zlLoadFasteningFile(scene(), p.path("current.dat")), zlFASTENING_LOADED);

@@ -299,3 +299,61 @@ TEST(AccurateInverse, InversesGiveTheBitsOfTheirLiteralForms)
     }
     omp_set_num_threads(before);
 }
+
+// The one- and two-part products give, element by element, the K-fold sums of the literal part
+// lists (every product split by Dekker's TwoProduct, parts ordered by summation index, then
+// matrix of P, then matrix of Q, product before error), on sizes that leave partial row tiles
+// and column panels, with two matrices on either side, and on any thread count.
+TEST(AccurateInverse, ShortProductsGiveTheKFoldSumsOfTheirPartLists)
+{
+    const int before = omp_get_max_threads();
+    for (int n : {1, 13, 70}) {
+        unsigned state = 11u + n;
+        auto matrix = [&](double scale) {
+            std::vector<double> m(std::size_t(n) * n);
+            for (double& v : m) {
+                state = state * 214013u + 2531011u;
+                v = scale * (double((state >> 16) & 0x7fff) / 32768.0 - 0.5);
+            }
+            return m;
+        };
+        // Widely different scales make the error parts matter.
+        const std::vector<double> P1 = matrix(1.0), P2 = matrix(1e-9), Q1 = matrix(3.0), Q2 = matrix(1e-7);
+        const std::vector<const double*> P = {P1.data(), P2.data()}, Q = {Q1.data(), Q2.data()};
+        std::vector<double> expected1(P1.size()), expected2a(P1.size()), expected2b(P1.size()),
+            expectedRound(P1.size());
+        std::vector<double> parts;
+        for (int i = 0; i < n; ++i)
+            for (int k = 0; k < n; ++k) {
+                parts.clear();
+                for (int l = 0; l < n; ++l)
+                    for (const double* pm : P)
+                        for (const double* qo : Q) {
+                            double p, e;
+                            zlTwoProduct(pm[std::size_t(i) * n + l], qo[std::size_t(l) * n + k], p, e);
+                            parts.push_back(p);
+                            parts.push_back(e);
+                        }
+                const std::size_t at = std::size_t(i) * n + k;
+                std::vector<double> one(1), two(2);
+                zlSumKvert(1, parts, one.data());
+                zlSumKvert(2, parts, two.data());
+                expected1[at] = one[0];
+                expected2a[at] = two[0];
+                expected2b[at] = two[1];
+                expectedRound[at] = zlSumK(2, parts);
+            }
+        for (int threads : {1, 3}) {
+            omp_set_num_threads(threads);
+            std::vector<double> got1(P1.size()), got2a(P1.size()), got2b(P1.size()), round(P1.size());
+            zlProductKValues(n, 1, P, Q, {got1.data()});
+            zlProductKValues(n, 2, P, Q, {got2a.data(), got2b.data()});
+            zlProductKRoundValues(n, 2, P, Q, round.data());
+            EXPECT_EQ(got1, expected1) << n << " " << threads;
+            EXPECT_EQ(got2a, expected2a) << n << " " << threads;
+            EXPECT_EQ(got2b, expected2b) << n << " " << threads;
+            EXPECT_EQ(round, expectedRound) << n << " " << threads;
+        }
+    }
+    omp_set_num_threads(before);
+}

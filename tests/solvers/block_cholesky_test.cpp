@@ -5,6 +5,7 @@
 #include "foundation/log.h"
 #include "solvers/block_cholesky.h"
 #include "solvers/dense_matrix.h"
+#include "solvers/product_kernel.h"
 #include "solvers/quadratic_problem.h"
 #include "solvers/thread_count_scope.h"
 
@@ -316,4 +317,98 @@ TEST(FactorBlocks, NotPositiveDefiniteSavesNothing)
     EXPECT_TRUE(log.contains("\nFlexibility matrix not positive defined\r\n"));
     EXPECT_FALSE(log.contains("ichol"));
     zlProgramLog().reset();
+}
+
+TEST(ProductKernel, EveryVectorUnitGivesTheSameBits)
+{
+    // The tile on the widest unit of the machine against each narrower one, for depths around the
+    // unrolling and strides wider than the tile.
+    struct Case {
+        int kc, as, bs, ldc;
+    };
+    const Case cases[] = {{0, 8, 16, 16}, {1, 8, 16, 16}, {7, 9, 17, 20}, {64, 8, 16, 16}, {301, 12, 24, 40}};
+    zlTestRandom random(41);
+    for (const Case& c : cases) {
+        std::vector<double> a(static_cast<std::size_t>(std::max(1, c.kc)) * c.as),
+            b(static_cast<std::size_t>(std::max(1, c.kc)) * c.bs), start(8 * static_cast<std::size_t>(c.ldc));
+        for (double& v : a)
+            v = random.uniform(-1.0, 1.0);
+        for (double& v : b)
+            v = random.uniform(-1.0, 1.0);
+        for (double& v : start)
+            v = random.uniform(-1.0, 1.0);
+        // Plain fused sums by hand, element by element in increasing k.
+        std::vector<double> expected = start;
+        for (int i = 0; i < 8; ++i)
+            for (int j = 0; j < 16; ++j)
+                for (int k = 0; k < c.kc; ++k)
+                    expected[i * c.ldc + j] =
+                        std::fma(a[k * c.as + i], b[k * c.bs + j], expected[i * c.ldc + j]);
+        for (zlKernelUnit unit : {zlKernelUnit::plain, zlKernelUnit::avx2, zlKernelUnit::avx512}) {
+            std::vector<double> out = start;
+            if (!zlKernelProductOn(unit, c.kc, a.data(), c.as, b.data(), c.bs, out.data(), c.ldc))
+                continue;
+            EXPECT_TRUE(out == expected) << "unit " << static_cast<int>(unit) << ", depth " << c.kc;
+        }
+        std::vector<double> out = start;
+        zlKernelProduct(c.kc, a.data(), c.as, b.data(), c.bs, out.data(), c.ldc);
+        EXPECT_TRUE(out == expected) << "depth " << c.kc;
+    }
+}
+
+TEST(BlockCholesky, FactorProductIsTheFusedSumInRowOrder)
+{
+    // Each element (i, j), j <= i, of M^T M is the fused sum over d = i .. n-1 in increasing d,
+    // however the product is blocked or shared out: sizes around the tile, block and slab edges.
+    zlTestRandom random(29);
+    for (int n : {1, 7, 17, 130, 257, 300, 530}) {
+        zlDenseMatrix m(n, n);
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                m.at(i, j) = j <= i ? random.uniform(-1.0, 1.0) : 99.0; // upper part never read
+        std::vector<double> expected(static_cast<std::size_t>(n) * n);
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j <= i; ++j) {
+                double sum = 0.0;
+                for (int d = i; d < n; ++d)
+                    sum = std::fma(m.at(d, i), m.at(d, j), sum);
+                expected[static_cast<std::size_t>(i) * n + j] = sum;
+                expected[static_cast<std::size_t>(j) * n + i] = sum;
+            }
+        for (int threads : {1, 4}) {
+            zlThreadCountScope scope(threads);
+            zlDenseMatrix b(n, n);
+            zlFactorProduct(n, m, b);
+            EXPECT_TRUE(b.values == expected) << "n = " << n << ", threads " << threads;
+        }
+    }
+}
+
+TEST(InvertSpd, SameBitsOnOneAndFourThreadsAcrossBlockEdges)
+{
+    zlTestRandom random(31);
+    for (int n : {255, 600}) {
+        zlDenseMatrix a(n, n);
+        a.values = zlRandomSpd(random, n, 0.5);
+        zlDenseMatrix b1(n, n), b4(n, n);
+        {
+            zlThreadCountScope one(1);
+            ASSERT_EQ(zlInvertSpd(n, a, b1), 0);
+        }
+        {
+            zlThreadCountScope four(4);
+            ASSERT_EQ(zlInvertSpd(n, a, b4), 0);
+        }
+        EXPECT_TRUE(b1.values == b4.values) << "n = " << n;
+        // And the inverse it is: A B = I to the rounding of the condition (about 4 n^2 here).
+        double worst = 0.0;
+        for (int i = 0; i < n; i += 7)
+            for (int j = 0; j < n; ++j) {
+                long double sum = 0.0L;
+                for (int k = 0; k < n; ++k)
+                    sum += static_cast<long double>(a.at(i, k)) * b1.at(k, j);
+                worst = std::max(worst, static_cast<double>(std::fabs(sum - (i == j ? 1.0L : 0.0L))));
+            }
+        EXPECT_LE(worst, 1e-16 * 4.0 * n * n) << "n = " << n;
+    }
 }

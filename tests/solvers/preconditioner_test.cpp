@@ -8,6 +8,7 @@
 #include "solvers/packed_kernels.h"
 #include "solvers/pcg_solver.h"
 #include "solvers/preconditioner.h"
+#include "solvers/thread_count_scope.h"
 
 #include <gtest/gtest.h>
 
@@ -294,4 +295,104 @@ TEST(PackedKernels, SymmetricProductUsesTheLowerRowsBothWays)
     EXPECT_EQ(y[2], 3.0);
     const double v[7] = {1, 2, 3, 4, 5, 6, 7};
     EXPECT_EQ(zlDotProduct(v, v, 7), 140.0);
+}
+
+namespace
+{
+
+// A symmetric, strongly diagonally dominant (so positive definite) row-major matrix.
+std::vector<double> dominantSpd(zlTestRandom& random, int n)
+{
+    std::vector<double> a(static_cast<std::size_t>(n) * n);
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < i; ++j)
+            a[static_cast<std::size_t>(i) * n + j] = a[static_cast<std::size_t>(j) * n + i] =
+                random.uniform(-1.0, 1.0);
+        a[static_cast<std::size_t>(i) * n + i] = n;
+    }
+    return a;
+}
+
+} // namespace
+
+TEST(PackedKernels, SymmetricProductOfALargeMatrixOnAnyThreadCount)
+{
+    // Large enough to be shared out between threads; odd so the row pieces are uneven.
+    const int n = 1101;
+    zlTestRandom random(83);
+    const std::vector<double> a = dominantSpd(random, n);
+    const std::vector<double> packed = packedRows(n, a);
+    std::vector<double> x(n);
+    for (double& v : x)
+        v = random.uniform(-1.0, 1.0);
+    std::vector<std::vector<double>> results;
+    for (int threads : {1, 4}) {
+        zlThreadCountScope scope(threads);
+        std::vector<double> y(n, -7.0);
+        zlPackedSymmetricProduct(n, packed.data(), x.data(), y.data());
+        results.push_back(y);
+    }
+    EXPECT_TRUE(results[0] == results[1]);
+    double worst = 0.0;
+    for (int i = 0; i < n; ++i) {
+        long double sum = 0.0L;
+        for (int j = 0; j < n; ++j)
+            sum += static_cast<long double>(a[static_cast<std::size_t>(i) * n + j]) * x[j];
+        worst = std::max(worst, std::fabs(static_cast<double>(sum - results[0][i])));
+    }
+    EXPECT_LT(worst, 1e-10);
+}
+
+TEST(Preconditioner, LargeSweepsWithTermsReachingEarlierBlocks)
+{
+    // Rows joining unknown b + 600 to b put a term in row b + 600, column b, blocks before its
+    // row; bounds on the last unknowns add to the diagonal. Each unknown is named once, so F is
+    // L with sqrt(D) at (b, b) and -sqrt(D) at (b + 600, b) (the second unknown's own remainder
+    // is zero), and L + sqrt(D) at a bound.
+    const int n = 1100;
+    zlTestRandom random(89);
+    const std::vector<double> h = dominantSpd(random, n);
+    QTemporaryDir dir;
+    const zlDenseMatrix l = writeFactor(n, h, dir.filePath("chol"));
+    std::vector<zlIndexPair> pairs;
+    for (int b = 0; b < 400; ++b)
+        pairs.emplace_back(b + 600, b);
+    for (int j = 1000; j < n; ++j)
+        pairs.emplace_back(j, -1);
+    const int m = static_cast<int>(pairs.size());
+    std::vector<double> d(m), r(n);
+    for (double& v : d)
+        v = std::pow(10.0, random.uniform(-4.0, 4.0));
+    for (double& v : r)
+        v = random.uniform(-1.0, 1.0);
+
+    std::vector<std::vector<double>> results;
+    for (int threads : {1, 4}) {
+        zlThreadCountScope scope(threads);
+        zlCholFullPreconditioner p(n, m, pairs.data(), dir.filePath("chol"));
+        ASSERT_TRUE(p.setUp(zlPreconditionCholFull));
+        p.update(d.data());
+        std::vector<double> z(n, -7.0);
+        p.apply(r.data(), z.data());
+        results.push_back(z);
+    }
+    EXPECT_TRUE(results[0] == results[1]);
+
+    std::vector<double> f(static_cast<std::size_t>(n) * n, 0.0);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j <= i; ++j)
+            f[static_cast<std::size_t>(i) * n + j] = l.values[zlDenseMatrix::packedIndex(i, j)];
+    for (int c = 0; c < m; ++c) {
+        const int first = pairs[c].first, second = pairs[c].second;
+        const double root = std::sqrt(d[c]);
+        if (second < 0) {
+            f[static_cast<std::size_t>(first) * n + first] += root;
+        } else {
+            f[static_cast<std::size_t>(second) * n + second] += root;
+            f[static_cast<std::size_t>(first) * n + second] -= root;
+        }
+    }
+    // F F^T has entries up to about 1e4 here: the rounding of the sweeps leaves some 1e-8 in the
+    // check, a missing or doubled term leaves order one.
+    EXPECT_LT(worstMismatch(n, f, results[0], r), 1e-6);
 }

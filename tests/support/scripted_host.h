@@ -31,6 +31,11 @@ class zlScriptedHost : public zlHost
     {
         return checkedComponents.contains(qMakePair(kind, component));
     }
+    bool monitorPointChecked(int index) const override { return checkedMonitorPoints.contains(index); }
+    bool monitorItemChecked(int kind, int item) const override
+    {
+        return checkedMonitorItems.contains(qMakePair(kind, item));
+    }
     void rebuildTree(int kind) override { treeRebuilds.append(kind); }
     void setSelectionMode(int mode) override { selectionModes.append(mode); }
     bool calculate() override;
@@ -54,7 +59,9 @@ class zlScriptedHost : public zlHost
     QString folder;
     QString temp; // the temporary folder; the default host's when empty
 
-    QList<QPair<int, int>> checkedComponents; // monitor (kind, component) pairs shown
+    QList<QPair<int, int>> checkedComponents;   // monitor (kind, component) pairs shown
+    QList<int> checkedMonitorPoints;            // monitor points whose tree item is checked
+    QList<QPair<int, int>> checkedMonitorItems; // monitor (kind, 0 name / 1 position) shown
     QList<int> treeRebuilds;
     QList<int> selectionModes;
     int repaintCalls = 0;
