@@ -5,6 +5,7 @@
 #include "packed_kernels.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <numeric>
 
@@ -219,7 +220,8 @@ void zlCholFullPreconditioner::apply(const double r[], double z[])
     // the block (shared out between threads), then the block is solved row by row.
     double* y = m_y.data();
     const int n = m_n;
-    const bool parallel = zlPackedParallel(n);
+    const bool parallel = zlPackedParallel(n) && m_shareOut.next();
+    const auto start = std::chrono::steady_clock::now();
     m_before.resize(n);
     double* before = m_before.data();
 #pragma omp parallel if (parallel)
@@ -278,4 +280,6 @@ void zlCholFullPreconditioner::apply(const double r[], double z[])
             }
         }
     }
+    if (zlPackedParallel(n))
+        m_shareOut.record(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
