@@ -1,5 +1,6 @@
 // The window's fastening actions and the "-install" and "-save" commands of a command file: they
-// run the fastening and result-table operations on the open scene.
+// run the fastening and result-table operations on the open scene. Messages go through the current
+// host (the window itself in the program), as those of the operations do.
 #include "mainwindow/fastening_actions.h"
 #include "mainwindow/result_tables.h"
 #include "mainwindow/tool_bar.h"
@@ -32,25 +33,26 @@ void zlWinMain::connectFasteningActions()
 bool zlWinMain::onActionLoadFastenings(const QString& fileName)
 {
     const QString title = QStringLiteral("Load fastenings");
+    zlHost* host = zlCurrentHost();
     zlNetScene* s = scene();
     if (!s) {
-        message(zlMESSAGE_CRITICAL, title, QStringLiteral("No project is open"));
+        host->message(zlMESSAGE_CRITICAL, title, QStringLiteral("No project is open"));
         return false;
     }
     switch (zlLoadFasteningFile(*s, fileName)) {
     case zlFASTENING_LOADED:
         return true;
     case zlFASTENING_UNREADABLE:
-        message(zlMESSAGE_CRITICAL, title, QStringLiteral("Cannot read ") + shownName(fileName));
+        host->message(zlMESSAGE_CRITICAL, title, QStringLiteral("Cannot read ") + shownName(fileName));
         return false;
     case zlFASTENING_NOT_IN_LIBRARY:
-        message(zlMESSAGE_CRITICAL, title,
-                QStringLiteral("A default fastener of a hole in %1 is not in the fastening library")
-                    .arg(shownName(fileName)));
+        host->message(zlMESSAGE_CRITICAL, title,
+                      QStringLiteral("A default fastener of a hole in %1 is not in the fastening library")
+                          .arg(shownName(fileName)));
         return false;
     case zlFASTENING_BAD_FIXTURE_FILE:
-        message(zlMESSAGE_CRITICAL, title,
-                QStringLiteral("Cannot read the fixtures of ") + shownName(fileName));
+        host->message(zlMESSAGE_CRITICAL, title,
+                      QStringLiteral("Cannot read the fixtures of ") + shownName(fileName));
         return false;
     default: // the default-fastener warning has been shown
         return false;
@@ -61,7 +63,8 @@ bool zlWinMain::onActionSaveData(const QString& fileName)
 {
     zlNetScene* s = scene();
     if (!s) {
-        message(zlMESSAGE_CRITICAL, QStringLiteral("Save data"), QStringLiteral("No project is open"));
+        zlCurrentHost()->message(zlMESSAGE_CRITICAL, QStringLiteral("Save data"),
+                                 QStringLiteral("No project is open"));
         return false;
     }
     return zlSaveResultTables(*s, fileName);

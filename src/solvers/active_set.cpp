@@ -1,6 +1,8 @@
 // The dual active-set method and its solve entry point.
 #include "active_set.h"
 
+#include "block_cholesky.h"
+#include "dense_matrix.h"
 #include "solve_checks.h"
 #include "solver_log.h"
 
@@ -124,21 +126,12 @@ void zlAsmKernel::forwardSolve(int q, const double* t, double* y) const
 void zlAsmKernel::transformGradient(const double* r, double* t)
 {
     const int n = m_n;
-    const int split = m_packed ? m_split : n;
-    const int live = liveCount();
-    // The packed rows take r in the packed order.
-    double* packed = m_rowWork.data();
-    if (split < n)
-        for (int p = 0; p < live; ++p)
-            packed[p] = r[m_live[p]];
 #pragma omp parallel for schedule(static) if (double(n) * n >= kParallelWork)
     for (int i = 0; i < n; ++i) {
         const double* row = rowJ(i);
-        const double* v = i < split ? r : packed;
-        const int count = i < split ? n : live;
         double sum = 0.0;
-        for (int k = 0; k < count; ++k)
-            sum += row[k] * v[k];
+        for (int k = 0; k < n; ++k)
+            sum += row[k] * r[k];
         t[i] = sum;
     }
 }
@@ -202,7 +195,7 @@ void zlAsmKernel::rotateNormal(int q, double* d)
         cs.push_back(c);
         cs.push_back(s);
     }
-    applyRotations(rows, cs, liveCount());
+    applyRotations(rows, cs, m_n);
 }
 
 void zlAsmKernel::deleteConstraint(int l, int cols, int q)
@@ -232,7 +225,6 @@ void zlAsmKernel::deleteConstraint(int l, int cols, int q)
         m_active[j - 1] = m_active[j];
         m_forces[j - 1] = m_forces[j];
     }
-    // The active rows are in the unknowns' order.
     applyRotations(rows, cs, m_n);
 }
 
@@ -354,15 +346,9 @@ void zlAsmKernel::refresh(int& q, bool cold)
         }
         transformGradient(r.data(), t.data());
         if (q < n) {
-            const int live = liveCount();
-            combineRows(q, n, t.data(), step.data(), live);
-            if (m_packed) {
-                for (int p = 0; p < live; ++p)
-                    m_x[m_live[p]] -= step[p];
-            } else {
-                for (int c = 0; c < n; ++c)
-                    m_x[c] -= step[c];
-            }
+            combineRows(q, n, t.data(), step.data(), n);
+            for (int c = 0; c < n; ++c)
+                m_x[c] -= step[c];
         }
         if (q > 0) {
             double unused = 0.0;
@@ -377,10 +363,8 @@ void zlAsmKernel::refresh(int& q, bool cold)
                 negative = k;
         if (negative < 0)
             return;
-        const int dropped = m_active[negative];
         deleteConstraint(negative, q, q);
         --q;
-        afterDeletion(dropped, q);
         cold = false;
     }
 }
@@ -389,10 +373,8 @@ void zlAsmKernel::refresh(int& q, bool cold)
 // column, which then moves into the slot of the new last column and is rotated again.
 void zlAsmKernel::dropAndShift(int l, int& q)
 {
-    const int dropped = m_active[l];
     deleteConstraint(l, q + 1, q);
     --q;
-    afterDeletion(dropped, q);
     std::memmove(column(q), column(q + 1), sizeof(double) * m_n);
     rotateNormal(q, column(q));
 }
@@ -423,7 +405,6 @@ void zlAsmKernel::complete(int p, double up, int& q)
     m_forces[q] = up;
     m_isActive[p] = 1;
     ++q;
-    afterCompletion(p, q);
 }
 
 zlAsmKernel::Step zlAsmKernel::add(int p, double sp, int& q)
@@ -432,17 +413,9 @@ zlAsmKernel::Step zlAsmKernel::add(int p, double sp, int& q)
     const int a = m_pairs[p].first;
     const int b = m_pairs[p].second;
     double* d = column(q);
-    const int split = m_packed ? m_split : n;
-    for (int i = 0; i < split; ++i) {
+    for (int i = 0; i < n; ++i) {
         const double* row = rowJ(i);
         d[i] = (a >= 0 ? row[a] : 0.0) - (b >= 0 ? row[b] : 0.0);
-    }
-    // The unknowns of an inactive constraint are live columns of the packed rows.
-    const int pa = a >= 0 ? liveColumn(a) : -1;
-    const int pb = b >= 0 ? liveColumn(b) : -1;
-    for (int i = split; i < n; ++i) {
-        const double* row = rowJ(i);
-        d[i] = (pa >= 0 ? row[pa] : 0.0) - (pb >= 0 ? row[pb] : 0.0);
     }
     double up = 0.0;
     if (q == n) {
@@ -454,19 +427,17 @@ zlAsmKernel::Step zlAsmKernel::add(int p, double sp, int& q)
     rotateNormal(q, d);
     d = column(q);
     const double scaleP = m_scale[p];
-    // Row q is a packed row: its other entries are zero.
     auto rowNorm = [&]() {
         const double* row = rowJ(q);
-        const int live = liveCount();
         double sum = 0.0;
-        for (int i = 0; i < live; ++i)
+        for (int i = 0; i < n; ++i)
             sum += row[i] * row[i];
         return std::sqrt(sum) / scaleP;
     };
     if (q > 0) {
         const double* row = rowJ(q);
-        const double sum = (pa >= 0 ? row[pa] : 0.0) - (pb >= 0 ? row[pb] : 0.0);
-        const double abs = (pa >= 0 ? std::fabs(row[pa]) : 0.0) + (pb >= 0 ? std::fabs(row[pb]) : 0.0);
+        const double sum = (a >= 0 ? row[a] : 0.0) - (b >= 0 ? row[b] : 0.0);
+        const double abs = (a >= 0 ? std::fabs(row[a]) : 0.0) + (b >= 0 ? std::fabs(row[b]) : 0.0);
         if (abs > kSelectionThreshold && negligible(rowNorm(), sum)) {
             if (!dualStep(q, sp, up))
                 return Step::Infeasible;
@@ -500,14 +471,8 @@ zlAsmKernel::Step zlAsmKernel::add(int p, double sp, int& q)
             }
         }
         const double* jq = rowJ(q);
-        if (m_packed) {
-            const int live = liveCount();
-            for (int i = 0; i < live; ++i)
-                m_x[m_live[i]] += k * jq[i];
-        } else {
-            for (int i = 0; i < n; ++i)
-                m_x[i] += k * jq[i];
-        }
+        for (int i = 0; i < n; ++i)
+            m_x[i] += k * jq[i];
         up += t;
         if (q == 0) {
             complete(p, up, q);
@@ -526,126 +491,385 @@ zlAsmKernel::Step zlAsmKernel::add(int p, double sp, int& q)
     }
 }
 
-void zlAsmKernel::setUpLayout(int q)
+// The tableau mode needs every constraint to bound one unknown that no other constraint bounds.
+bool zlAsmKernel::unitNormals()
 {
     const int n = m_n;
     const int m = m_m;
-    m_packed = false;
-    m_split = n;
-    // Packed only when every constraint has one unknown that no other constraint uses.
-    m_unknown.assign(m, -1);
-    m_column.assign(n, -1);
-    bool single = m > 0;
-    for (int c = 0; c < m && single; ++c) {
+    m_unknown.assign(std::max(m, 0), -1);
+    m_sign.assign(std::max(m, 0), 0.0);
+    if (m <= 0 || n <= 0)
+        return false;
+    std::vector<char> used(n, 0);
+    for (int c = 0; c < m; ++c) {
         const int a = m_pairs[c].first;
         const int b = m_pairs[c].second;
+        if ((a >= 0) == (b >= 0))
+            return false;
         const int u = a >= 0 ? a : b;
-        if ((a >= 0) == (b >= 0) || u >= n || m_column[u] >= 0) {
-            single = false;
-            break;
-        }
-        m_column[u] = c;
+        if (u >= n || used[u])
+            return false;
+        used[u] = 1;
         m_unknown[c] = u;
+        m_sign[c] = a >= 0 ? 1.0 : -1.0;
     }
-    if (!single)
-        return;
-    m_packed = true;
-    m_live.clear();
-    std::fill(m_column.begin(), m_column.end(), -1);
-    std::vector<char> active(n, 0);
-    for (int k = 0; k < q; ++k)
-        active[m_unknown[m_active[k]]] = 1;
-    for (int u = 0; u < n; ++u)
-        if (!active[u]) {
-            m_column[u] = static_cast<int>(m_live.size());
-            m_live.push_back(u);
-        }
-    m_liveCount = static_cast<int>(m_live.size());
-    m_live.resize(n, -1);
-    m_split = q;
-#pragma omp parallel if (double(n - q) * n >= kParallelWork)
-    {
-        std::vector<double> work(n);
-#pragma omp for schedule(static)
-        for (int i = q; i < n; ++i)
-            rowToLive(i, work.data());
-    }
+    m_column.assign(n, 0.0);
+    m_other.assign(n, 0.0);
+    return true;
 }
 
-void zlAsmKernel::restoreLayout()
+// T = A^-1 from J, swept on the q active unknowns. A^-1 is kept in R's array (lower triangle,
+// packed) until the end of the run, when R is formed from it.
+void zlAsmKernel::startTableau(int q)
 {
-    if (!m_packed)
-        return;
     const int n = m_n;
-    const int split = m_split;
-#pragma omp parallel if (double(n - split) * n >= kParallelWork)
+    m_tableau.start(n, m_j);
+#pragma omp parallel for schedule(dynamic, 64) if (double(n) * n >= kParallelWork)
+    for (int i = 0; i < n; ++i)
+        std::copy(m_tableau.row(i), m_tableau.row(i) + i + 1,
+                  m_r + static_cast<std::size_t>(i) * (i + 1) / 2);
+    for (int k = 0; k < q; ++k) {
+        const int u = m_unknown[m_active[k]];
+        if (m_tableau.swept(u))
+            continue;
+        m_tableau.column(u, m_column.data());
+        if (m_column[u] > 0.0)
+            m_tableau.pivot(u, m_column.data());
+    }
+}
+
+// The Newton correction of the refresh for the current active set: the active unknowns are set
+// on their bounds, the free ones take the minimum of F with them fixed, and the forces are the
+// gradient at the active unknowns.
+void zlAsmKernel::refreshTableau(int& q, bool cold)
+{
+    const int n = m_n;
+    std::vector<double>& r = m_gradient;
+    std::vector<double>& t = m_transformed;
+    std::vector<double>& y = m_y;
+    std::vector<double>& ay = m_product;
+    std::vector<double>& step = m_step;
+    for (;;) {
+        if (!cold) {
+            m_psiMax = std::max(m_psiMax, solutionScale(m_x));
+            blockProduct(m_x, r.data());
+            for (int k = 0; k < n; ++k)
+                r[k] += m_f[k];
+            for (int k = 0; k < q; ++k) {
+                const int c = m_active[k];
+                r[m_unknown[c]] -= m_sign[c] * m_forces[k];
+                t[k] = -value(c);
+            }
+        } else {
+            std::fill(m_x, m_x + n, 0.0);
+            std::copy(m_f, m_f + n, r.begin());
+            for (int k = 0; k < q; ++k) {
+                m_forces[k] = 0.0;
+                t[k] = m_gaps[m_active[k]];
+            }
+            m_psiMax = 0.0;
+        }
+        if (q > 0) {
+            std::fill(step.begin(), step.end(), 0.0);
+            for (int k = 0; k < q; ++k) {
+                const int c = m_active[k];
+                const int u = m_unknown[c];
+                step[u] = m_sign[c] * t[k];
+                m_x[u] += step[u];
+            }
+            blockProduct(step.data(), ay.data());
+            for (int c = 0; c < n; ++c)
+                r[c] += ay[c];
+        }
+        if (!m_tableau.started()) {
+            // Nothing is swept: the step is -J^T J r.
+            transformGradient(r.data(), t.data());
+            combineRows(0, n, t.data(), step.data(), n);
+            for (int c = 0; c < n; ++c)
+                m_x[c] -= step[c];
+        } else {
+            m_tableau.flush();
+            for (int c = 0; c < n; ++c)
+                ay[c] = m_tableau.swept(c) ? 0.0 : r[c];
+            m_tableau.accumulateFreeRows(ay.data(), y.data());
+            for (int c = 0; c < n; ++c)
+                if (!m_tableau.swept(c))
+                    m_x[c] -= y[c];
+            for (int k = 0; k < q; ++k) {
+                const int c = m_active[k];
+                const int u = m_unknown[c];
+                m_forces[k] += m_sign[c] * (r[u] + y[u]);
+            }
+        }
+        m_psiMax = std::max(m_psiMax, solutionScale(m_x));
+        int negative = -1;
+        for (int k = 0; k < q && negative < 0; ++k)
+            if (m_forces[k] < 0.0)
+                negative = k;
+        if (negative < 0)
+            return;
+        dropTableau(negative, q);
+        cold = false;
+    }
+}
+
+// The dual step direction v (R^-1 J n_p of the rotations) from the column of p, and the ratio
+// test: the blocking position and its ratio t1, or -1.
+int zlAsmKernel::ratioTableau(int p, int q, double sp, double& t1)
+{
+    const double sp0 = m_sign[p];
+    int l = -1;
+    for (int k = 0; k < q; ++k) {
+        const int c = m_active[k];
+        m_v[k] = m_sign[c] * sp0 * m_column[m_unknown[c]];
+    }
+    for (int k = 0; k < q; ++k) {
+        if (!(m_v[k] * sp < 0.0))
+            continue;
+        const double t = m_forces[k] / m_v[k];
+        if (l < 0 || std::fabs(t) < std::fabs(t1)) {
+            l = k;
+            t1 = t;
+        }
+    }
+    return l;
+}
+
+// The swept unknowns' rows of the tableau are not kept: the column of a dropped unknown u comes
+// from the free rows, T(free, u), and from T(active, u) = -A(active, u) - T(active, free) A(free, u).
+void zlAsmKernel::dropTableau(int l, int& q)
+{
+    const int c = m_active[l];
+    if (m_trace)
+        m_trace->push_back(-c - 1);
+    m_isActive[c] = 0;
+    const int u = m_unknown[c];
+    const int n = m_n;
+    m_tableau.flush();
+    std::vector<double>& x = m_step;
+    std::vector<double>& y = m_product;
+    std::fill(x.begin(), x.end(), 0.0);
+    int b = 0;
+    while (b + 1 < static_cast<int>(m_offsets.size()) && m_offsets[b + 1] <= u)
+        ++b;
+    const bool inBlock = b < static_cast<int>(m_sizes.size()) && u < m_offsets[b] + m_sizes[b];
+    const int o = inBlock ? m_offsets[b] : 0;
+    const int size = inBlock ? m_sizes[b] : 0;
+    const zlDenseMatrix* block = inBlock ? m_blocks[b].get() : nullptr;
+    for (int i = 0; i < size; ++i)
+        if (!m_tableau.swept(o + i))
+            x[o + i] = block->at(i, u - o);
+    m_tableau.accumulateFreeRows(x.data(), y.data());
+    for (int i = 0; i < n; ++i) {
+        if (!m_tableau.swept(i)) {
+            m_other[i] = m_tableau.row(i)[u];
+        } else {
+            const double a = inBlock && i >= o && i < o + size ? block->at(i - o, u - o) : 0.0;
+            m_other[i] = -a - y[i];
+        }
+    }
+    m_tableau.pivot(u, m_other.data());
+    for (int j = l + 1; j < q; ++j) {
+        m_active[j - 1] = m_active[j];
+        m_forces[j - 1] = m_forces[j];
+    }
+    --q;
+}
+
+bool zlAsmKernel::dualStepTableau(int p, int& q, double sp, double& up)
+{
+    double t1 = 0.0;
+    const int l = ratioTableau(p, q, sp, t1);
+    if (l < 0)
+        return false;
+    for (int k = 0; k < q; ++k) {
+        m_forces[k] -= t1 * m_v[k];
+        if (m_forces[k] < 0.0)
+            m_forces[k] = 0.0;
+    }
+    up += t1;
+    dropTableau(l, q);
+    m_tableau.column(m_unknown[p], m_column.data());
+    return true;
+}
+
+// The addition of p on the tableau. Its column gives what the rotations give: the step in x
+// along J_q = s_p T(., k) / Rqq on the free unknowns, Rqq = sqrt(T_kk), and the dual direction
+// from the active unknowns' entries.
+zlAsmKernel::Step zlAsmKernel::addTableau(int p, double sp, int& q)
+{
+    const int n = m_n;
+    const int k = m_unknown[p];
+    const double sign = m_sign[p];
+    if (!m_tableau.started())
+        startTableau(q);
+    m_tableau.column(k, m_column.data());
+    double up = 0.0;
+    auto diagonal = [&]() { return m_column[k] > 0.0 ? std::sqrt(m_column[k]) : 0.0; };
+    auto rowNorm = [&](double rqq) {
+        double sum = 0.0;
+        for (int i = 0; i < n; ++i)
+            if (!m_tableau.swept(i))
+                sum += m_column[i] * m_column[i];
+        return std::sqrt(sum) / rqq / m_scale[p];
+    };
+    auto completeHere = [&]() {
+        m_tableau.pivot(k, m_column.data());
+        complete(p, up, q);
+        return Step::Completed;
+    };
+    if (q > 0) {
+        const double rqq = diagonal();
+        if (rqq > kSelectionThreshold && negligible(rowNorm(rqq), rqq)) {
+            if (!dualStepTableau(p, q, sp, up))
+                return Step::Infeasible;
+        }
+    }
+    for (;;) {
+        const double rqq = diagonal();
+        if (rqq == 0.0 || (q > 0 && negligible(rowNorm(rqq), rqq))) {
+            if (q == 0 || !dualStepTableau(p, q, sp, up))
+                return Step::Infeasible;
+            continue;
+        }
+        const double t2 = -sp / (rqq * rqq);
+        double kc = -sp / rqq;
+        double t = t2;
+        int l = -1;
+        bool partial = false;
+        if (q > 0) {
+            double t1 = 0.0;
+            l = ratioTableau(p, q, sp, t1);
+            if (l >= 0) {
+                const double rho = 1.0 - t1 / t2;
+                if (rho > 0.0) {
+                    partial = true;
+                    t = t1;
+                    kc = rqq * t1;
+                    sp = sp * rho;
+                }
+            }
+        }
+        const double toRow = sign / rqq;
+        for (int i = 0; i < n; ++i)
+            if (!m_tableau.swept(i))
+                m_x[i] += kc * (toRow * m_column[i]);
+        up += t;
+        if (q == 0)
+            return completeHere();
+        for (int i = 0; i < q; ++i) {
+            m_forces[i] -= t * m_v[i];
+            if (m_forces[i] < 0.0)
+                m_forces[i] = 0.0;
+        }
+        if (!partial)
+            return completeHere();
+        dropTableau(l, q);
+        m_tableau.column(k, m_column.data());
+    }
+}
+
+// R and J as the rotations leave them, formed from the tableau: R is the Cholesky factor of
+// N^T A^-1 N over the active constraints in their order, the active rows of J are
+// R S [I | T(active, free)] (S the normals' signs), and the rows from q on are a factor of
+// T(free, free) = (A_free,free)^-1, zero in the active columns.
+void zlAsmKernel::finishTableau(int q)
+{
+    if (!m_tableau.started())
+        return;
+    m_tableau.flush();
+    std::vector<int> freeList;
+    for (int i = 0; i < m_n; ++i)
+        if (!m_tableau.swept(i))
+            freeList.push_back(i);
+    activeRowsFromTableau(q, freeList);
+    nullRowsFromTableau(q, freeList);
+    m_tableau.clear();
+}
+
+void zlAsmKernel::activeRowsFromTableau(int q, const std::vector<int>& freeList)
+{
+    if (q <= 0)
+        return;
+    const int live = static_cast<int>(freeList.size());
+    std::vector<int> unknown(q);
+    std::vector<double> sign(q);
+    for (int k = 0; k < q; ++k) {
+        unknown[k] = m_unknown[m_active[k]];
+        sign[k] = m_sign[m_active[k]];
+    }
+    zlDenseMatrix rp = zlDenseMatrix::packed(q);
     {
-        std::vector<double> work(n);
-#pragma omp for schedule(static)
-        for (int i = split; i < n; ++i)
-            rowToUnknowns(i, work.data());
+        zlDenseMatrix g(q, q);
+#pragma omp parallel for schedule(dynamic, 64) if (double(q) * q >= kParallelWork)
+        for (int k = 0; k < q; ++k)
+            for (int l = 0; l <= k; ++l) {
+                const int a = std::max(unknown[k], unknown[l]);
+                const int b = std::min(unknown[k], unknown[l]);
+                g.at(k, l) = sign[k] * sign[l] * m_r[static_cast<std::size_t>(a) * (a + 1) / 2 + b];
+            }
+        zlBlockCholesky({q}, {&g}, rp);
     }
-    m_packed = false;
-    m_split = n;
-}
-
-// A packed row back in the unknowns' order, zeros in the active columns.
-void zlAsmKernel::rowToUnknowns(int row, double* work)
-{
-    double* r = rowJ(row);
-    std::fill(work, work + m_n, 0.0);
-    for (int p = 0; p < m_liveCount; ++p)
-        work[m_live[p]] = r[p];
-    std::copy(work, work + m_n, r);
-}
-
-// A row in the unknowns' order packed to the live columns; the rest is zeroed.
-void zlAsmKernel::rowToLive(int row, double* work)
-{
-    double* r = rowJ(row);
-    for (int p = 0; p < m_liveCount; ++p)
-        work[p] = r[m_live[p]];
-    std::copy(work, work + m_liveCount, r);
-    std::fill(r + m_liveCount, r + m_n, 0.0);
-}
-
-// Constraint c has become active with row q - 1: that row goes to the unknowns' order, and the
-// column of c's unknown leaves the packed rows (its entries there are zero): the last live
-// column takes its place.
-void zlAsmKernel::afterCompletion(int c, int q)
-{
-    if (!m_packed)
-        return;
-    rowToUnknowns(q - 1, m_rowWork.data());
-    const int u = m_unknown[c];
-    const int p = m_column[u];
-    const int last = m_liveCount - 1;
-    for (int i = q; i < m_n; ++i) {
-        double* r = rowJ(i);
-        r[p] = r[last];
-        r[last] = 0.0;
+    auto rValue = [&rp](int i, int k) { return rp.values[static_cast<std::size_t>(k) * (k + 1) / 2 + i]; };
+    // C_free = U Z, U(i, k) = R(i, k) s_k, Z = T(active unknowns, free unknowns).
+    const int ldc = (live + 15) / 16 * 16;
+    std::vector<double> cFree(static_cast<std::size_t>((q + 7) / 8 * 8) * std::max(ldc, 16), 0.0);
+    if (live > 0) {
+        std::vector<double> u(static_cast<std::size_t>(q) * q, 0.0);
+        std::vector<double> z(static_cast<std::size_t>(q) * live);
+#pragma omp parallel for schedule(static) if (double(q) * (q + live) >= kParallelWork)
+        for (int k = 0; k < q; ++k) {
+            double* uk = u.data() + static_cast<std::size_t>(k) * q;
+            for (int i = 0; i <= k; ++i)
+                uk[i] = rValue(i, k) * sign[k];
+        }
+        // T(active, free) from the free rows.
+#pragma omp parallel for schedule(static) if (double(q) * live >= kParallelWork)
+        for (int j = 0; j < live; ++j) {
+            const double* tj = m_tableau.row(freeList[j]);
+            for (int k = 0; k < q; ++k)
+                z[static_cast<std::size_t>(k) * live + j] = tj[unknown[k]];
+        }
+        zlAsmTileProduct(q, live, q, u.data(), q, q, z.data(), live, live, cFree.data(), ldc, 1, false);
     }
-    const int moved = m_live[last];
-    m_live[p] = moved;
-    m_column[moved] = p;
-    m_live[last] = -1;
-    m_column[u] = -1;
-    m_liveCount = last;
-    m_split = q;
+#pragma omp parallel for schedule(static) if (double(q) * m_n >= kParallelWork)
+    for (int i = 0; i < q; ++i) {
+        double* row = rowJ(i);
+        std::fill(row, row + m_n, 0.0);
+        for (int k = i; k < q; ++k)
+            row[unknown[k]] = rValue(i, k) * sign[k];
+        const double* ci = cFree.data() + static_cast<std::size_t>(i) * ldc;
+        for (int j = 0; j < live; ++j)
+            row[freeList[j]] = ci[j];
+    }
+    std::copy(rp.values.begin(), rp.values.begin() + static_cast<std::size_t>(q) * (q + 1) / 2, m_r);
 }
 
-// Constraint c was dropped and row q has left the active rows: c's unknown is live again (its
-// entries in the packed rows are zero), and row q is packed.
-void zlAsmKernel::afterDeletion(int c, int q)
+void zlAsmKernel::nullRowsFromTableau(int q, const std::vector<int>& freeList)
 {
-    if (!m_packed)
+    const int live = static_cast<int>(freeList.size());
+    if (live == 0)
         return;
-    const int u = m_unknown[c];
-    m_column[u] = m_liveCount;
-    m_live[m_liveCount] = u;
-    ++m_liveCount;
-    rowToLive(q, m_rowWork.data());
-    m_split = q;
+    zlDenseMatrix lp = zlDenseMatrix::packed(live);
+    {
+        zlDenseMatrix mm(live, live);
+#pragma omp parallel for schedule(dynamic, 64) if (double(live) * live >= kParallelWork)
+        for (int a = 0; a < live; ++a) {
+            const double* ta = m_tableau.row(freeList[a]);
+            for (int b = 0; b <= a; ++b)
+                mm.at(a, b) = ta[freeList[b]];
+        }
+        m_tableau.clear();
+        zlBlockCholesky({live}, {&mm}, lp);
+    }
+    const int rows = std::min(live, m_n - q);
+#pragma omp parallel for schedule(dynamic, 16) if (double(live) * m_n >= kParallelWork)
+    for (int i = 0; i < rows; ++i) {
+        double* row = rowJ(q + i);
+        std::fill(row, row + m_n, 0.0);
+        for (int j = i; j < live; ++j)
+            row[freeList[j]] = lp.values[static_cast<std::size_t>(j) * (j + 1) / 2 + i];
+    }
 }
 
 zlAsmEnd zlAsmKernel::run(int& q, bool cold)
@@ -669,10 +893,12 @@ zlAsmEnd zlAsmKernel::run(int& q, bool cold)
     for (std::size_t b = 0; b < m_sizes.size(); ++b)
         for (int k = 0; k < m_sizes[b]; ++k)
             m_diagonal[m_offsets[b] + k] = m_blocks[b]->at(k, k);
-    m_rowWork.assign(n, 0.0);
-    setUpLayout(q);
+    m_unit = unitNormals();
+    if (m_unit && q > 0)
+        startTableau(q);
     const zlAsmEnd end = passes(q, cold);
-    restoreLayout();
+    if (m_unit)
+        finishTableau(q);
     return end;
 }
 
@@ -688,7 +914,10 @@ zlAsmEnd zlAsmKernel::passes(int& q, bool cold)
     bool refreshCold = cold;
     for (;;) {
         if (refreshNow) {
-            refresh(q, refreshCold);
+            if (m_unit)
+                refreshTableau(q, refreshCold);
+            else
+                refresh(q, refreshCold);
             refreshNow = false;
         }
         int p = -1;
@@ -726,7 +955,7 @@ zlAsmEnd zlAsmKernel::passes(int& q, bool cold)
         if (!passEnds) {
             if (++m_counter > kSelectionLimit)
                 return zlAsmEnd::SelectionLimit;
-            if (add(p, sp, q) == Step::Completed) {
+            if ((m_unit ? addTableau(p, sp, q) : add(p, sp, q)) == Step::Completed) {
                 const double psi = solutionScale(m_x);
                 m_psiMax = std::max(m_psiMax, psi);
                 refreshNow = pass == 2 || psi < m_refreshRatio * m_psiMax;

@@ -3,6 +3,7 @@
 // with Givens rotations as constraints are added and dropped.
 #pragma once
 
+#include "active_set_tableau.h"
 #include "quadratic_problem.h"
 
 #include <memory>
@@ -16,13 +17,11 @@ enum class zlAsmEnd { Converged, Stagnated, Infeasible, SelectionLimit };
 // in the slot of the next column, the refresh's work vector in the last n positions); J is the
 // n x n row-major invCholFactor, rotated in place.
 //
-// When every constraint bounds one unknown of its own (the dual and relative forms), the rows of
-// J from q on are orthogonal to the active unknowns' unit normals, so their entries in those
-// columns are zero. During a run these rows hold only the columns of the free unknowns, packed
-// to the front in the order m_live, and the rotations of a step touch (n - q)^2 entries instead
-// of (n - q) n. The rows before q, and all rows outside a run, are in the unknowns' order; the
-// zero entries are written as exact zeros. The rotations, R and the order of the steps are those
-// of the plain form.
+// When every constraint bounds one unknown of its own (the dual and relative forms), the steps are
+// taken on the pivoting tableau of zlAsmTableau instead of rotating J and R at every step: the
+// same steps and forces, while a step reads one or two columns of the tableau and the updates of
+// several steps are applied together. R and J are formed from the tableau when the run ends, as
+// the rotations would have left them (up to the signs of rows and the basis of the rows from q on).
 class zlAsmKernel
 {
   public:
@@ -74,15 +73,17 @@ class zlAsmKernel
     void applyRotations(const std::vector<int>& rows, const std::vector<double>& cs, int cols);
     void blockProduct(const double* v, double* out) const;
     void combineRows(int j0, int j1, const double* coef, double* out, int cols) const;
-    // The packed layout of the rows from q on (see the class comment).
-    void setUpLayout(int q);
-    void restoreLayout();
-    void afterCompletion(int c, int q);
-    void afterDeletion(int c, int q);
-    void rowToUnknowns(int row, double* work);
-    void rowToLive(int row, double* work);
-    int liveColumn(int unknown) const { return m_packed ? m_column[unknown] : unknown; }
-    int liveCount() const { return m_packed ? m_liveCount : m_n; }
+    // The steps on the tableau (constraints that bound one unknown each).
+    bool unitNormals();
+    void startTableau(int q);
+    void refreshTableau(int& q, bool cold);
+    Step addTableau(int p, double sp, int& q);
+    bool dualStepTableau(int p, int& q, double sp, double& up);
+    void dropTableau(int l, int& q);
+    int ratioTableau(int p, int q, double sp, double& t1);
+    void finishTableau(int q);
+    void activeRowsFromTableau(int q, const std::vector<int>& freeList);
+    void nullRowsFromTableau(int q, const std::vector<int>& freeList);
 
     int m_n;
     int m_m;
@@ -107,15 +108,14 @@ class zlAsmKernel
     std::vector<double> m_product;
     std::vector<double> m_v;
     std::vector<double> m_xOld;
-    std::vector<double> m_rowWork;
     std::vector<double> m_diagonal; // A_kk
-    // Packed layout: on when every constraint has one unknown of its own.
-    bool m_packed = false;
-    int m_split = 0; // rows from here on are packed
-    int m_liveCount = 0;
+    // Tableau mode: on when every constraint bounds one unknown that no other constraint uses.
+    bool m_unit = false;
     std::vector<int> m_unknown; // constraint -> its unknown
-    std::vector<int> m_live;    // packed column -> unknown
-    std::vector<int> m_column;  // unknown -> packed column, -1 when active
+    std::vector<double> m_sign; // constraint -> the sign of its normal
+    zlAsmTableau m_tableau;
+    std::vector<double> m_column; // the current tableau column of the constraint being added
+    std::vector<double> m_other;  // the tableau column of a constraint being dropped
     std::vector<int>* m_trace = nullptr;
     double m_blockWork = 0.0; // sum of the squared block sizes
     double m_psiMax = 0.0;

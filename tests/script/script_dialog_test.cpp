@@ -1,7 +1,11 @@
 // The script debugger dialog driven by button presses and row clicks: which lines run, the
 // status texts, the enabled run buttons and the current-line marker after each sequence.
+#include "calc/fixture_terms.h"
+#include "examples/example_project.h"
+#include "scene/net_scene.h"
 #include "script/script_dialog.h"
 #include "script/script_manager.h"
+#include "view3d/gl_widget.h"
 
 #include "scripted_host.h"
 
@@ -346,6 +350,79 @@ TEST_F(ScriptDialogTest, NoScriptManagerStopsAtTheFirstLine)
     EXPECT_EQ(enabledRunButtons(), "Restart");
     EXPECT_EQ(dialog->currentLine(), 0);
     EXPECT_TRUE(g_records.isEmpty());
+}
+
+// A fastener journal on the example project (three empty holes), replayed through the dialog:
+// what ran stays in the scene across a stop and a Restart, and the second Run meets holes that
+// are already filled.
+TEST_F(ScriptDialogTest, ReplaysFastenerEditsOnTheExampleProject)
+{
+    host.folder = dir.path();
+    host.temp = dir.path();
+    zlExampleOptions options;
+    options.gridSize = 3;
+    options.installFasteners = false;
+    ASSERT_TRUE(zlWriteExampleProject(options, dir.path()));
+    const QString project = zlExampleProjectPath(options, dir.path());
+    zlGlWidget view;
+    auto* scene = new zlNetScene; // the view owns it
+    view.scene = scene;
+    ASSERT_EQ(scene->openProject(project), 0);
+    ASSERT_TRUE(scene->loadLibrary(project));
+    ASSERT_EQ(scene->holes.size(), 3);
+    ASSERT_EQ(scene->fixtureCount(), 0);
+    manager.setScene(scene);
+    manager.setView(&view);
+    const QByteArray library = QByteArray::number(scene->fastenerLibrary.indexOf("ExampleFastener"));
+    ASSERT_NE(library, "-1");
+    const QString path = writeScript("journal.js", "// Log was created at 2026_01_01 00_00_00\r\n"
+                                                   "AddFFE(\"ExampleFastener\", 0, " +
+                                                       library +
+                                                       ", 0);\r\n"
+                                                       "AddFFE(\"ExampleFastener\", 1, " +
+                                                       library +
+                                                       ", 1);\r\n"
+                                                       "AddFFE(\"ExampleFastener\", 2, " +
+                                                       library +
+                                                       ", 2);\r\n"
+                                                       "DeleteFFE(1);\r\n"
+                                                       "Undefined();\r\n"
+                                                       "DeleteFFE(0);\r\n");
+    // The holes of the stage's fixtures in stage order.
+    const auto fixtureHoles = [scene] {
+        QList<int> holes;
+        for (int i = 0; i < scene->fixtureCount(); ++i) {
+            const auto* f = dynamic_cast<const zlFixtureTerm*>(scene->fixture(i));
+            holes << (f ? f->holeIndex : -100);
+        }
+        return holes;
+    };
+    const QString stopped = QString("Syntax error: file = %1, line number = 1").arg(path);
+
+    open(path);
+    clickRow(3);
+    press(dialog->m_buttonGo);
+    EXPECT_EQ(fixtureHoles(), QList<int>({0, 1}));
+    EXPECT_EQ(dialog->m_lineStatus->text(), "Script executed successfully");
+    EXPECT_EQ(markedRow(), 3);
+
+    // Hole 2 filled, stage position 1 (hole 1) removed, then the stop at the undefined name.
+    press(dialog->m_buttonContinue);
+    EXPECT_EQ(fixtureHoles(), QList<int>({0, 2}));
+    EXPECT_EQ(dialog->m_lineStatus->text(), stopped);
+    EXPECT_EQ(markedRow(), 5);
+    EXPECT_EQ(enabledRunButtons(), "Restart");
+
+    press(dialog->m_buttonRestart);
+    EXPECT_EQ(fixtureHoles(), QList<int>({0, 2}));
+    EXPECT_EQ(markedRow(), 0);
+
+    // Holes 0 and 2 are taken: only hole 1 gets a fastener, at stage position 2, and position 1
+    // now holds hole 2's.
+    press(dialog->m_buttonRun);
+    EXPECT_EQ(fixtureHoles(), QList<int>({0, 1}));
+    EXPECT_EQ(dialog->m_lineStatus->text(), stopped);
+    EXPECT_EQ(markedRow(), 5);
 }
 
 } // namespace

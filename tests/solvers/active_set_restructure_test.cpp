@@ -184,6 +184,7 @@ TEST(ActiveSetRestructure, PlateProblemsTakeTheReferenceSteps)
 TEST(ActiveSetRestructure, GeneratedProblemsTakeTheReferenceSteps)
 {
     bool dropped = false;
+    bool droppedOneSided = false;
     for (uint64_t seed = 1; seed <= 12; ++seed) {
         zlContactSpec layout;
         layout.seed = seed;
@@ -199,9 +200,35 @@ TEST(ActiveSetRestructure, GeneratedProblemsTakeTheReferenceSteps)
             expectSameRun(got, expected,
                           "seed " + std::to_string(seed) + " form " + std::to_string(static_cast<int>(form)));
             dropped = dropped || hasDrop(expected.trace);
+            if (form != Form::Primal)
+                droppedOneSided = droppedOneSided || hasDrop(expected.trace);
         }
     }
-    EXPECT_TRUE(dropped); // the cases cover the drops
+    EXPECT_TRUE(dropped);         // the cases cover the drops
+    EXPECT_TRUE(droppedOneSided); // in the dual or relative form too
+}
+
+// One-sided rows only, on several blocks: the primal form too bounds one unknown per row, so the
+// tableau steps run over block-diagonal matrices, and a dropped unknown's column is formed from
+// its own block. Small alpha makes the blocks ill conditioned enough for drops.
+TEST(ActiveSetRestructure, OneSidedRowsOverSeveralBlocksTakeTheReferenceSteps)
+{
+    bool dropped = false;
+    for (uint64_t seed = 1; seed <= 10; ++seed) {
+        zlContactSpec layout;
+        layout.seed = seed;
+        layout.partSizes = {40, 30, 25};
+        layout.pairCount = 0;
+        layout.oneSidedCount = 60;
+        layout.alpha = 0.05;
+        zlContactSet set = zlMakeContactSet(layout, false, false);
+        zlQuadraticProblem& t = *set.primal;
+        const KernelRun expected = runKernel<zlAsmOracleKernel>(t, nullptr);
+        const KernelRun got = runKernel<zlAsmKernel>(t, nullptr);
+        expectSameRun(got, expected, "seed " + std::to_string(seed));
+        dropped = dropped || hasDrop(expected.trace);
+    }
+    EXPECT_TRUE(dropped);
 }
 
 // A warm start from a stored state (the reference's first solve with one constraint fewer) takes
@@ -240,6 +267,29 @@ TEST(ActiveSetRestructure, ThreadCountDoesNotChangeTheResult)
     EXPECT_EQ(one.x, four.x);
     EXPECT_EQ(one.forces, four.forces);
     EXPECT_EQ(one.j, four.j);
+    EXPECT_EQ(one.r, four.r);
+}
+
+// The dual form of the same size, some 800 steps: the blocked updates and the factors formed at
+// the end run on the threads; 1 and 4 threads give the same bits.
+TEST(ActiveSetRestructure, ThreadCountDoesNotChangeTheDualResult)
+{
+    zlContactSet set = zlMakePlateSet(zlPlateSpecOfSize(1040, 9), true, false);
+    KernelRun one, four;
+    {
+        zlThreadCountScope threads(1);
+        one = runKernel<zlAsmKernel>(*set.dual, nullptr);
+    }
+    {
+        zlThreadCountScope threads(4);
+        four = runKernel<zlAsmKernel>(*set.dual, nullptr);
+    }
+    EXPECT_GT(one.active.size(), 500u);
+    EXPECT_EQ(one.trace, four.trace);
+    EXPECT_EQ(one.x, four.x);
+    EXPECT_EQ(one.forces, four.forces);
+    EXPECT_EQ(one.j, four.j);
+    EXPECT_EQ(one.r, four.r);
 }
 
 // The solve entry point on the kernel gives the reference's forces, active set and primal

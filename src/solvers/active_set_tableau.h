@@ -1,0 +1,63 @@
+// The pivoting tableau of the active-set method for constraints that bound one unknown each: the
+// inverse matrix swept on the active unknowns, kept as a stored matrix plus the pivots made since
+// it was last brought up to date, which are applied together as one blocked product.
+#pragma once
+
+#include <vector>
+
+// T starts as A^-1 = J^T J. Sweeping unknown k (pivot p = T_kk) gives T_kk = -1/p,
+// T_ik = T_ki = T_ik / p and T_ij -= T_ik T_kj / p; unsweeping gives T_kk = -1/p,
+// T_ik = T_ki = -T_ik / p and the same update of the rest. With the set S of swept unknowns and
+// the free ones F: T_FF = (A_FF)^-1, T_SF = (A^-1_SS)^-1 A^-1_SF and T_SS = -(A^-1_SS)^-1.
+class zlAsmTableau
+{
+  public:
+    // T = J^T J for the n x n row-major J; nothing swept. A lower triangular J is recognised and
+    // its zeros are skipped.
+    void start(int n, const double* j);
+    bool started() const { return m_n > 0; }
+
+    // The current column c of T (n entries), for a free unknown c.
+    void column(int c, double* out) const;
+    // Sweeps unknown k, or unsweeps it when it is swept; col is its current column.
+    void pivot(int k, const double* col);
+    bool swept(int k) const { return m_swept[k] != 0; }
+
+    // Applies the pending pivots to the stored matrix. Only the free unknowns' rows are kept:
+    // after a flush row i of a free unknown i is column i of T; the swept unknowns' rows are
+    // left as they were.
+    void flush();
+    // y = sum over the free unknowns j of x_j T(j, .) (all n columns) from the stored rows: T x
+    // for an x that is zero on the swept unknowns. Call after flush.
+    void accumulateFreeRows(const double* x, double* y) const;
+    const double* row(int i) const { return m_t.data() + static_cast<std::size_t>(i) * m_ld; }
+    double* row(int i) { return m_t.data() + static_cast<std::size_t>(i) * m_ld; }
+
+    // Releases the storage.
+    void clear();
+
+  private:
+    int m_n = 0;
+    int m_ld = 0;   // stored row length: n rounded up to the tile width
+    int m_rows = 0; // stored rows: n rounded up to the tile height
+    std::vector<double> m_t;
+    std::vector<char> m_swept;
+    // Pending pivots: the unknown, its pivot, whether it was a sweep, its column divided by the
+    // pivot (row s of m_scaled) and the negated column (row s of m_negated).
+    int m_capacity = 0;
+    int m_pending = 0;
+    std::vector<int> m_index;
+    std::vector<double> m_pivot;
+    std::vector<char> m_sweep;
+    std::vector<double> m_scaled;
+    std::vector<double> m_negated;
+};
+
+// c[i ldc + j] += sum over k < depth of a[k as + i] b[k bs + j] for i < rows, j < cols, every
+// element summed in increasing k whatever the thread count. Entries a[k as + i] with i >= aValid
+// and b[k bs + j] with j >= bValid are taken as zero and not read; c must have room for rows and
+// cols rounded up to multiples of 8 and 16. zeroBelow: 1 when a[k as + i] = 0 for i > k, 2 when
+// that holds for b too (the passes that can only add zeros are skipped). upperOnly: only the
+// tiles that reach the diagonal or above it are computed.
+void zlAsmTileProduct(int rows, int cols, int depth, const double* a, int as, int aValid, const double* b,
+                      int bs, int bValid, double* c, int ldc, int zeroBelow, bool upperOnly);

@@ -1,0 +1,159 @@
+// The window's fastening actions on the tiny example opened through the window (one hole, with
+// "ExampleFastener"): each tool-bar action reaches its operation, dialogs answered by a scripted
+// host; without a project every slot returns at once.
+#include "calc/fixture_terms.h"
+#include "examples/example_project.h"
+#include "foundation/app_settings.h"
+#include "mainwindow/tool_bar.h"
+#include "mainwindow/win_main.h"
+#include "scene/net_scene.h"
+
+#include "qt_print.h"
+#include "scripted_host.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QUndoStack>
+
+#include <memory>
+
+namespace
+{
+
+class WinFastenings : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(temp.isValid());
+        zlSetApplicationNames();
+        zlAppSettings()->clear();
+        zlAppSettings()->setValue("Temp path", temp.path() + "/tmp");
+        window = std::make_unique<zlWinMain>();
+        window->initUi();
+        // Installed after the window: it answers the dialogs of the fastening operations.
+        host = std::make_unique<zlScriptedHost>();
+        host->temp = temp.path() + "/tmp";
+        projectDir = temp.path() + "/project";
+        host->folder = projectDir;
+    }
+    void TearDown() override
+    {
+        host.reset();
+        window.reset();
+        zlAppSettings()->clear();
+    }
+    bool openTiny()
+    {
+        zlExampleOptions o;
+        o.gridSize = 2;
+        o.tiny = true;
+        return zlWriteExampleProject(o, projectDir) &&
+               window->onActionOpenProject(zlExampleProjectPath(o, projectDir)) && window->scene();
+    }
+    zlToolBar* tb() const { return window->getHorToolBar(); }
+    QString path(const QString& name) const { return projectDir + "/" + name; }
+    int fixtures() const { return window->scene()->fixtureCount(); }
+
+    QTemporaryDir temp;
+    std::unique_ptr<zlWinMain> window;
+    std::unique_ptr<zlScriptedHost> host;
+    QString projectDir;
+};
+
+TEST_F(WinFastenings, WithoutAProjectNothingIsAsked)
+{
+    window->onActionLoadFastenings();
+    window->onActionLoadFasteningsForOrder();
+    window->onActionRunFastCommand();
+    window->onActionSaveFastInExcel();
+    window->onActionSaveCurrentFixinst();
+    window->onActionSaveCurrentSLV();
+    EXPECT_TRUE(host->fileDialogs.isEmpty());
+    EXPECT_TRUE(host->messages.isEmpty());
+    EXPECT_FALSE(window->onActionLoadFastenings(path("holes.slv")));
+    EXPECT_FALSE(window->onActionSaveData(path("out.dat")));
+    ASSERT_EQ(host->messages.size(), 2);
+    EXPECT_EQ(host->messages.at(0).title + " / " + host->messages.at(0).text,
+              "Load fastenings / No project is open");
+    EXPECT_EQ(host->messages.at(1).title + " / " + host->messages.at(1).text,
+              "Save data / No project is open");
+}
+
+TEST_F(WinFastenings, ToolBarActionsReachTheirOperations)
+{
+    ASSERT_TRUE(openTiny());
+    ASSERT_EQ(fixtures(), 1);
+    host->messages.clear();
+
+    host->fileAnswers << path("list") << path("fixtures") << path("summary.csv");
+    tb()->actSaveCurrentSLV->trigger();
+    tb()->actSaveCurrentFixinst->trigger();
+    tb()->actSaveFastInExcel->trigger();
+    EXPECT_EQ(zlReadFileBytes(path("list.slv")), QByteArray("0 "));
+    EXPECT_TRUE(zlReadFileBytes(path("fixtures.dat")).startsWith("numFixtures=1\r\n"));
+    EXPECT_TRUE(zlReadFileBytes(path("summary.csv")).startsWith("Full number of installed fixtures;1\r\n"));
+
+    tb()->actRemoveFastenings->trigger();
+    EXPECT_EQ(fixtures(), 0);
+    EXPECT_EQ(window->undoStack()->undoText(), "Delete all fixtures");
+
+    // The hole list puts the fastener back and asks for one computation.
+    host->fileAnswers << path("list.slv");
+    tb()->actLoadFastenings->trigger();
+    EXPECT_EQ(fixtures(), 1);
+    EXPECT_EQ(host->calculateCalls, 1);
+
+    zlWriteFileBytes(path("ream.dat"), "partName=Plate0\r\nfixtName=reaming\r\nHole00\r\n");
+    host->fileListAnswers << QStringList({path("ream.dat")});
+    tb()->actRunFastCommand->trigger();
+    EXPECT_EQ(fixtures(), 0);
+    ASSERT_FALSE(host->messages.isEmpty());
+    EXPECT_EQ(host->messages.last().text, "1 fixture elements are reamed");
+
+    QStringList titles;
+    for (const auto& d : host->fileDialogs)
+        titles << d.title;
+    EXPECT_EQ(titles,
+              QStringList({"Save slv file as ...", "Save fixinst file as ...", "Save export file as ...",
+                           "Load fastenings", "Open files with commands"}));
+}
+
+TEST_F(WinFastenings, InstallLinesThatFailSayWhy)
+{
+    ASSERT_TRUE(openTiny());
+    zlWriteFileBytes(path("stop.slv"), "0");
+    zlWriteFileBytes(path("broken.dat"), "numFixtures=1\r\ntype=WHEEL\r\n");
+    zlWriteFileBytes(path("good.slv"), "0");
+    window->scene()->hole(0)->setDefaultFastenerName("NoSuchFastener");
+    const struct {
+        const char* file;
+        bool ok;
+        const char* said;
+    } cases[] = {
+        {"missing.slv", false, "Load fastenings / Cannot read missing.slv"},
+        {"stop.slv", false,
+         "Load fastenings / A default fastener of a hole in stop.slv is not in the fastening library"},
+        {"broken.dat", false, "Load fastenings / Cannot read the fixtures of broken.dat"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        host->messages.clear();
+        EXPECT_EQ(window->onActionLoadFastenings(path(c.file)), c.ok);
+        QStringList said;
+        for (const auto& m : host->messages)
+            said << m.title + " / " + m.text;
+        EXPECT_EQ(said, QStringList({c.said}));
+    }
+    window->scene()->hole(0)->setDefaultFastenerName("ExampleFastener");
+    host->messages.clear();
+    EXPECT_TRUE(window->onActionLoadFastenings(path("good.slv")));
+    EXPECT_TRUE(host->messages.isEmpty());
+    EXPECT_EQ(fixtures(), 1);
+}
+
+} // namespace

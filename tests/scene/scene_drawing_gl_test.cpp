@@ -1,0 +1,285 @@
+// The scene drawn in the 3D view on a virtual display: a generated two-plate project seen from
+// above its plates. Part colours, the fastener glyph and the hole cone it stands for, rainbow
+// junction colours, result balls, result arrows, and a screenshot with the legend and a label
+// ("screenshots/plates_scrsht00.png" stays in the test's run folder).
+#include "calc/calc_net.h"
+#include "calc/calc_net_set.h"
+#include "calc/fixture_terms.h"
+#include "calc/stage.h"
+#include "examples/example_project.h"
+#include "scene/net_scene.h"
+#include "scripted_host.h"
+#include "view3d/gl_stl.h"
+#include "view3d/gl_widget.h"
+
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+
+const QRgb kBackground = qRgb(200, 200, 255);
+
+// The tiny example (5 x 5 nodes a plate, spacing 10, plates over [0, 60]^2; plate 0 on z in
+// [0, 2], plate 1 on z in [-3, 0]; one hole at node 0, (10, 10), with a fastener) in a shown
+// 400 x 400 view looking down the model z axis.
+struct ShownPlates {
+    QTemporaryDir dir;
+    zlScriptedHost host;
+    zlGlWidget view;
+    std::unique_ptr<zlNetScene> scene;
+    QString projectPath;
+
+    ShownPlates()
+    {
+        host.folder = dir.path();
+        zlExampleOptions options;
+        options.tiny = true;
+        EXPECT_TRUE(zlWriteExampleProject(options, dir.path()));
+        projectPath = zlExampleProjectPath(options, dir.path());
+        scene = std::make_unique<zlNetScene>(&view);
+        EXPECT_EQ(scene->openProject(projectPath), 0);
+        EXPECT_TRUE(scene->loadLibrary(projectPath));
+        view.setBackgroundColor(QColor(200, 200, 255));
+        view.resize(400, 400);
+        view.show();
+        view.scene = scene.get();
+        view.fitToScene();
+        view.setCameraOrientation(1);
+    }
+    ~ShownPlates()
+    {
+        view.scene = nullptr;
+        scene.reset();
+    }
+
+    // Window pixel of a model point; (-1, -1) when it is not in view.
+    QPoint pixelOf(const zlV3d& model) const
+    {
+        const zlV3d d = zlModelToDisplay(model);
+        double x = 0.0;
+        double y = 0.0;
+        if (!view.camera.projectPoint(zlVec3d(d.x, d.y, d.z), x, y))
+            return QPoint(-1, -1);
+        return QPoint(static_cast<int>(x), static_cast<int>(y));
+    }
+
+    QRgb pixel(const zlV3d& model)
+    {
+        const QPoint p = pixelOf(model);
+        EXPECT_GE(p.x(), 0);
+        const QImage image = view.grabImage();
+        return p.x() < 0 ? 0 : image.pixel(p);
+    }
+
+    // The part models go, so that what stands on the parts shows on the background; the parts
+    // themselves stay shown.
+    void dropPartModels()
+    {
+        for (int s = 0; s < 2; ++s) {
+            delete scene->partModels[s];
+            scene->partModels[s] = nullptr;
+        }
+    }
+};
+
+bool greenest(QRgb c)
+{
+    return qGreen(c) > qRed(c) + 20 && qGreen(c) > qBlue(c) + 20;
+}
+
+// Lit colours keep their hue: the one channel well above the others.
+bool reddest(QRgb c)
+{
+    return qRed(c) > 40 && qGreen(c) < qRed(c) / 4 && qBlue(c) < qRed(c) / 4;
+}
+
+bool bluest(QRgb c)
+{
+    return qBlue(c) > 40 && qRed(c) < qBlue(c) / 4 && qGreen(c) < qBlue(c) / 4;
+}
+
+// Replaces the model's junction mesh (two triangles over its whole contact face, whose corners
+// lie beyond the net) by 4 x 4 cells of two triangles over the net's nodes, [10, 50]^2 at z = 0,
+// facing along z as normalZ says.
+void fineJunction(zlGlStl& model, float normalZ)
+{
+    const int cells = 4;
+    ASSERT_TRUE(model.allocateSecondary(6 * cells * cells, 2 * cells * cells));
+    int v = 0;
+    for (int r = 0; r < cells; ++r)
+        for (int c = 0; c < cells; ++c) {
+            const float x0 = 10.0f + 10.0f * c, y0 = 10.0f + 10.0f * r;
+            const zlV3d corners[6] = {zlV3d(x0, y0, 0),           zlV3d(x0 + 10, y0, 0),
+                                      zlV3d(x0 + 10, y0 + 10, 0), zlV3d(x0, y0, 0),
+                                      zlV3d(x0 + 10, y0 + 10, 0), zlV3d(x0, y0 + 10, 0)};
+            for (const zlV3d& p : corners) {
+                model.secondaryVertices[v] = zlModelToDisplay(p);
+                model.secondaryNormals[v] = zlModelToDisplay(zlV3d(0, 0, normalZ));
+                model.secondaryTriangles[v] = v;
+                ++v;
+            }
+        }
+}
+
+} // namespace
+
+TEST(SceneDrawingGl, PartColoursAndRainbowJunction)
+{
+    ShownPlates t;
+    const zlV3d middle(30.0f, 30.0f, 0.0f);
+    ASSERT_GE(t.pixelOf(middle).x(), 0);
+    // From above: plate 0's own face, in its green.
+    EXPECT_TRUE(greenest(t.pixel(middle))) << std::hex << t.pixel(middle);
+
+    // Plate 0 hidden: plate 1's contact face is its junction mesh, grey without a texture.
+    t.scene->partVisible[0] = false;
+    t.scene->resetPartTextures();
+    QRgb c = t.pixel(middle);
+    EXPECT_NE(c, kBackground);
+    EXPECT_LT(std::abs(qRed(c) - qGreen(c)), 8);
+    EXPECT_LT(std::abs(qBlue(c) - qGreen(c)), 8);
+
+    // From below, plate 1 hidden: plate 0's contact face with the rainbow texture of the initial
+    // gap (0.5 everywhere) against plate 1: red at the top of the range [0, 0.5], blue at the
+    // bottom of [0.5, 1.5].
+    t.scene->partVisible[0] = true;
+    t.scene->partVisible[1] = false;
+    t.view.setCameraOrientation(2);
+    fineJunction(*t.scene->partModels[0], -1.0f);
+    t.scene->applyQuadTolerance();
+    t.scene->partItems[0].keys = {1};
+    t.scene->textureMode = zlTEXTURE_RAINBOW;
+    t.scene->resultKind = 1;
+    t.scene->userRangeMin[1] = 0.0f;
+    t.scene->userRangeMax[1] = 0.5f;
+    t.scene->refreshPartTextures();
+    c = t.pixel(middle);
+    EXPECT_TRUE(reddest(c)) << std::hex << c;
+    t.scene->userRangeMin[1] = 0.5f;
+    t.scene->userRangeMax[1] = 1.5f;
+    t.scene->refreshPartTextures();
+    c = t.pixel(middle);
+    EXPECT_TRUE(bluest(c)) << std::hex << c;
+
+    // Both parts hidden: nothing but the background.
+    t.scene->partVisible[0] = false;
+    EXPECT_EQ(t.pixel(middle), kBackground);
+}
+
+TEST(SceneDrawingGl, FastenerGlyphStandsForTheHoleCone)
+{
+    ShownPlates t;
+    t.dropPartModels();
+    ASSERT_EQ(t.scene->holes.size(), 1);
+    const zlHoleTerm* h = t.scene->holes.first();
+    ASSERT_NE(h->perforationStructure, nullptr);
+    const zlV3d at = h->startPositions.first();
+    const QPoint p = t.pixelOf(at);
+    ASSERT_GE(p.x(), 0);
+    const QPoint away = t.pixelOf(zlV3d(45.0f, 45.0f, 0.0f));
+
+    QImage image = t.view.grabImage();
+    EXPECT_NE(image.pixel(p), kBackground); // the fastener
+    EXPECT_EQ(image.pixel(away), kBackground);
+
+    // The fastener's library entry hidden: no glyph, and the hole's cone stays hidden while
+    // fasteners are shown.
+    zlFixtureTerm* entry = t.scene->fastenerLibrary.findByName(h->perforationStructure->name);
+    ASSERT_NE(entry, nullptr);
+    entry->shown = false;
+    EXPECT_EQ(t.view.grabImage().pixel(p), kBackground);
+
+    // Fasteners hidden: the cone is back.
+    entry->shown = true;
+    t.scene->typeVisible[zlTermFastener] = false;
+    image = t.view.grabImage();
+    EXPECT_NE(image.pixel(p), kBackground);
+    // Holes hidden too: nothing.
+    t.scene->typeVisible[zlTermHole] = false;
+    EXPECT_EQ(t.view.grabImage().pixel(p), kBackground);
+}
+
+TEST(SceneDrawingGl, BallsOnlyWithTheRainbowBallsFlag)
+{
+    ShownPlates t;
+    t.dropPartModels();
+    t.scene->typeVisible[zlTermFastener] = false;
+    t.scene->typeVisible[zlTermHole] = false;
+    t.scene->partItems[0].keys = {1};
+    t.scene->textureMode = zlTEXTURE_RAINBOW;
+    t.scene->resultKind = 1;
+    t.scene->userRangeMin[1] = 0.0f;
+    t.scene->userRangeMax[1] = 0.5f;
+    t.scene->showNodeBalls(true);
+    ASSERT_FALSE(t.scene->markers.isEmpty());
+    const zlV3d node(30.0f, 30.0f, 0.0f); // the middle node of plate 0
+    EXPECT_EQ(t.pixel(node), kBackground);
+    t.view.rainbowBalls = 1;
+    const QRgb c = t.pixel(node);
+    EXPECT_TRUE(reddest(c)) << std::hex << c;
+}
+
+TEST(SceneDrawingGl, ResultArrowsOverTheView)
+{
+    ShownPlates t;
+    t.dropPartModels();
+    t.scene->typeVisible[zlTermFastener] = false;
+    t.scene->typeVisible[zlTermHole] = false;
+    // Node (30, 30) of plate 0 moves along +y: its arrow runs 40 units to (30, 70).
+    const int n = t.scene->nodeIndexOf(0, 2 * 5 + 2 + 1);
+    ASSERT_GE(n, 0);
+    zlNetNode record = t.scene->node(n);
+    ASSERT_FLOAT_EQ(record.position.x, 30.0f);
+    record.displacement = zlV3d(0.0f, 0.5f, 0.0f);
+    t.scene->setNode(n, record);
+    t.scene->resultKind = 4;
+    t.scene->userRangeMin[4] = 0.0f;
+    t.scene->userRangeMax[4] = 0.5f;
+    const QPoint mid = t.pixelOf(zlV3d(30.0f, 50.0f, 0.0f));
+    ASSERT_GE(mid.x(), 0);
+    EXPECT_EQ(t.view.grabImage().pixel(mid), kBackground);
+    t.view.showVectors = 1;
+    const QImage image = t.view.grabImage();
+    // A line two pixels wide: one of the pixels around the middle is the arrow's red.
+    bool red = false;
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+            red = red || image.pixel(mid + QPoint(dx, dy)) == qRgb(255, 0, 0);
+    EXPECT_TRUE(red);
+}
+
+TEST(SceneDrawingGl, ScreenshotWithLegendAndLabel)
+{
+    ShownPlates t;
+    zlThroughConnectionTerm* f = t.scene->fixture(0);
+    ASSERT_NE(f, nullptr);
+    f->fieldMask = 0x40;
+    t.scene->showFixtureLabels = true;
+    t.scene->fastenerColorByDiameter = true;
+    t.view.grabImage(); // a paint places the label and builds the legend
+    ASSERT_EQ(t.scene->fixtureLabels.size(), 1);
+    const QRect label = t.scene->fixtureLabels.first()->geometry();
+    ASSERT_FALSE(t.scene->legendLabel->isHidden());
+    const QImage legend = t.scene->legendLabel->pixmap(Qt::ReturnByValue).toImage();
+    ASSERT_FALSE(legend.isNull());
+
+    // The picture of the last run goes, so that this run's keeps the first number.
+    QDir(QDir::currentPath() + QStringLiteral("/screenshots")).removeRecursively();
+    ASSERT_TRUE(t.scene->saveScreenshot(QDir::currentPath(), QStringLiteral("plates.bin")));
+    const QImage shot(QDir::currentPath() + QStringLiteral("/screenshots/plates_scrsht00.png"));
+    ASSERT_EQ(shot.size(), t.view.size());
+    // An opaque pixel of the legend's bar at (30, 30) + its place in the legend.
+    const QPoint bar(10, legend.height() / 2);
+    ASSERT_EQ(qAlpha(legend.pixel(bar)), 255);
+    EXPECT_EQ(shot.pixel(bar + QPoint(30, 30)) & 0xffffffu, legend.pixel(bar) & 0xffffffu);
+    // The label: white right of its text, inside its outline.
+    EXPECT_EQ(shot.pixel(label.right() - 3, label.center().y()) & 0xffffffu, 0xffffffu);
+}
