@@ -43,6 +43,12 @@ bool zlHost::question(const QString& title, const QString& text, bool defaultAns
     return defaultAnswer;
 }
 
+int zlHost::choice(const QString& title, const QString& text, const QStringList&, int defaultAnswer)
+{
+    report(title, text);
+    return defaultAnswer;
+}
+
 void zlHost::errorLog(const QString& text)
 {
     report("Error log", text);

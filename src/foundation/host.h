@@ -32,6 +32,11 @@ class zlHost
     virtual void message(zlMessageKind kind, const QString& title, const QString& text);
     // A yes/no question; the default host logs it and takes the default answer.
     virtual bool question(const QString& title, const QString& text, bool defaultAnswer);
+    // A question with named answers, the toolkit's standard buttons ("Save", "Close", "Cancel",
+    // "Yes", "No", "Ok"); the index of the chosen answer. The default host logs it and takes the
+    // default answer.
+    virtual int choice(const QString& title, const QString& text, const QStringList& answers,
+                       int defaultAnswer);
     // The main window's "Error log" box.
     virtual void errorLog(const QString& text);
     // The Calculate button: 0 grey (results current), 1 green (scene changed), 2 red (computing).

@@ -10,9 +10,11 @@
 #include <QMainWindow>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 class QAction;
+class QCloseEvent;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
@@ -107,6 +109,10 @@ class zlWinMain : public QMainWindow, public zlHost
     int loadProject(const QString& path);
     // The open of a running script; true when a project is open afterwards.
     bool openProjectFromScript(const QString& path) override;
+    // The close prompt (save, close or cancel) while a project is open; true means go on.
+    bool askCloseWithoutSaving();
+    // Ends the process once the window's close was accepted; tests replace it.
+    std::function<void(int)> endProcess;
 
     QString exportFolder;
     QString gapFolder;
@@ -120,6 +126,8 @@ class zlWinMain : public QMainWindow, public zlHost
     void repaint() override;
     void message(zlMessageKind kind, const QString& title, const QString& text) override;
     bool question(const QString& title, const QString& text, bool defaultAnswer) override;
+    int choice(const QString& title, const QString& text, const QStringList& answers,
+               int defaultAnswer) override;
     void errorLog(const QString& text) override;
     void setCalculateState(int state) override;
     QString projectFolder() const override { return m_projectFolder; }
@@ -141,6 +149,13 @@ class zlWinMain : public QMainWindow, public zlHost
     bool onActionOpenProject(const QString& fileName);
     // The Open action: a project chosen in the file dialog.
     void onActionOpenProject();
+    // The recent-file entries: opens the project the sending entry names.
+    void onOpenRecentFile();
+    void onActionCloseProject();
+    // Saves in place after a question; true when the project was saved.
+    bool onActionSaveProject();
+    // Saves under a name chosen in the file dialog; true when the project was saved.
+    bool onActionSaveProjectAs();
     // Computes the current stage and refreshes the result display; false without a project or
     // when the computation failed.
     bool onActionCalculate();
@@ -216,6 +231,9 @@ class zlWinMain : public QMainWindow, public zlHost
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    // Asks the close prompt; stores the window geometry and layout and ends the process when
+    // it goes on, else the window stays open.
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void buildMenus();

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 bool zlWinMain::interactive() const
 {
@@ -51,6 +52,34 @@ bool zlWinMain::question(const QString& title, const QString& text, bool default
         QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No,
                               defaultAnswer ? QMessageBox::Yes : QMessageBox::No);
     return answer == QMessageBox::Yes;
+}
+
+int zlWinMain::choice(const QString& title, const QString& text, const QStringList& answers,
+                      int defaultAnswer)
+{
+    if (!interactive())
+        return zlHost::choice(title, text, answers, defaultAnswer);
+    static const struct {
+        const char* name;
+        QMessageBox::StandardButton button;
+    } kButtons[] = {{"Save", QMessageBox::Save},     {"Close", QMessageBox::Close},
+                    {"Cancel", QMessageBox::Cancel}, {"Yes", QMessageBox::Yes},
+                    {"No", QMessageBox::No},         {"Ok", QMessageBox::Ok}};
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, this);
+    QList<QAbstractButton*> buttons;
+    for (const QString& answer : answers) {
+        QMessageBox::StandardButton standard = QMessageBox::NoButton;
+        for (const auto& b : kButtons)
+            if (answer == QLatin1String(b.name))
+                standard = b.button;
+        buttons.append(standard != QMessageBox::NoButton ? box.addButton(standard)
+                                                         : box.addButton(answer, QMessageBox::AcceptRole));
+    }
+    if (defaultAnswer >= 0 && defaultAnswer < buttons.size())
+        box.setDefaultButton(qobject_cast<QPushButton*>(buttons.at(defaultAnswer)));
+    box.exec();
+    const int chosen = buttons.indexOf(box.clickedButton());
+    return chosen >= 0 ? chosen : defaultAnswer;
 }
 
 void zlWinMain::errorLog(const QString& text)

@@ -12,14 +12,22 @@
 #include "solvers/thread_count_scope.h"
 #include "view3d/gl_widget.h"
 
+#include "foundation/app_settings.h"
+
 #include "fem/cfem_model.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSettings>
 #include <QSignalBlocker>
 #include <QUndoStack>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace
 {
@@ -85,6 +93,11 @@ void enableSceneActions(zlToolBar* tb)
 void zlWinMain::connectProjectActions()
 {
     connect(m_mainToolBar->actOpenProject, &QAction::triggered, this, [this]() { onActionOpenProject(); });
+    connect(m_mainToolBar->actCloseProject, &QAction::triggered, this, &zlWinMain::onActionCloseProject);
+    connect(m_mainToolBar->actSaveProject, &QAction::triggered, this, &zlWinMain::onActionSaveProject);
+    connect(m_mainToolBar->actSaveProjectAs, &QAction::triggered, this, &zlWinMain::onActionSaveProjectAs);
+    for (QAction* a : qAsConst(m_recentActions))
+        connect(a, &QAction::triggered, this, &zlWinMain::onOpenRecentFile);
 }
 
 int zlWinMain::loadProject(const QString& path)
@@ -199,6 +212,8 @@ void zlWinMain::onActionOpenProject()
     const QString file = zlCurrentHost()->openFileName(tr("Open Project File..."), m_projectFolder,
                                                        tr("ZLT files (*.zlt);;All Files (*)"));
     if (!file.isEmpty()) {
+        if (!m_undoStack->isClean())
+            onActionSaveProject();
         const int code = loadProject(file);
         if (code != 0) {
             if (code == kLibraryFailed) {
@@ -242,4 +257,115 @@ bool zlWinMain::openProjectFromScript(const QString& path)
         critical(QStringLiteral("Error opening project"), zlErrorText(code));
     }
     return scene() != nullptr;
+}
+
+void zlWinMain::onOpenRecentFile()
+{
+    auto* action = qobject_cast<QAction*>(sender());
+    if (!action)
+        return;
+    if (!m_undoStack->isClean())
+        onActionSaveProject();
+    const QString path = action->data().toString();
+    if (path.contains(QLatin1String(".zlt"), Qt::CaseInsensitive))
+        onActionOpenProject(path);
+}
+
+bool zlWinMain::askCloseWithoutSaving()
+{
+    if (!scene())
+        return true;
+    enum { SAVE, CLOSE, CANCEL };
+    const int answer = zlCurrentHost()->choice(
+        tr("SIMULATOR"), QStringLiteral("\n Do you want to close without saving the project?\n"),
+        {QStringLiteral("Save"), QStringLiteral("Close"), QStringLiteral("Cancel")}, CANCEL);
+    if (answer == CLOSE) {
+        forceRepaint(this);
+        return true;
+    }
+    // Only a project that was saved may be closed after Save: a cancelled or failed save keeps it.
+    return answer == SAVE && onActionSaveProjectAs();
+}
+
+void zlWinMain::onActionCloseProject()
+{
+    if (!askCloseWithoutSaving())
+        return;
+    m_scriptManager->setScene(nullptr);
+    delete m_view->scene;
+    m_view->scene = nullptr;
+    m_mainToolBar->disableSceneActions();
+    // The workspace trees are cleared here once the workspace exists.
+    m_view->update();
+}
+
+void zlWinMain::closeEvent(QCloseEvent* event)
+{
+    if (!askCloseWithoutSaving()) {
+        event->ignore();
+        return;
+    }
+    zlAppSettings()->setValue(QLatin1String(zlKEY_GEOMETRY), saveGeometry());
+    zlAppSettings()->setValue(QLatin1String(zlKEY_LAYOUT), saveState(0));
+    zlAppSettings()->sync();
+    event->accept();
+    if (endProcess) {
+        endProcess(0);
+        return;
+    }
+    // A run without a user (the command runner, tests) ends through its own road; only a close
+    // by the user ends the process here.
+    if (!interactive()) {
+        QCoreApplication::quit();
+        return;
+    }
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+bool zlWinMain::onActionSaveProject()
+{
+    zlNetScene* s = scene();
+    if (!s)
+        return false;
+    const QString path = s->projectFilePath;
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    if (!zlCurrentHost()->question(QStringLiteral("Save project"),
+                                   QStringLiteral("Save changes to ") + name + QStringLiteral(" ?"), true))
+        return false;
+    bool saved = false;
+    {
+        zlWaitCursor wait(this);
+        forceRepaint(this);
+        saved = s->saveProject(path, 0) == 0;
+        if (!saved)
+            critical(QStringLiteral("Cannot save project"),
+                     QStringLiteral("Cannot write one of the project files "));
+    }
+    // The edits stay offered for saving until a save succeeded.
+    if (saved)
+        m_undoStack->clear();
+    return saved;
+}
+
+bool zlWinMain::onActionSaveProjectAs()
+{
+    const QString file = zlCurrentHost()->saveFileName(tr("Save Project File As..."), m_projectFolder,
+                                                       tr("ZLT Files (*.zlt);;All Files (*)"));
+    bool saved = false;
+    zlNetScene* s = scene();
+    if (!file.isEmpty() && s) {
+        {
+            zlWaitCursor wait(this);
+            forceRepaint(this);
+            saved = s->saveProject(file, 1) == 0;
+            if (!saved)
+                critical(QStringLiteral("Cannot save project"),
+                         QStringLiteral("Cannot write one of the project files "));
+        }
+        if (saved)
+            m_undoStack->clear();
+    }
+    forceRepaint(this);
+    return saved;
 }

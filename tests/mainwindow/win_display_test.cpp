@@ -980,3 +980,40 @@ TEST_F(WinDisplay, ScaleModesOnAComputedExample)
     EXPECT_LE(min, max);
     EXPECT_LE(max, 0.5f);
 }
+
+TEST_F(WinDisplay, OpeningAProjectShowsTheRainbowWithTheUserScale)
+{
+    window->setSceneCalls(nullptr);
+    const QString folder = temp.filePath("opened");
+    ASSERT_TRUE(zlWriteExampleProject(zlExampleOptions(), folder));
+    host->folder = folder;
+    ASSERT_TRUE(window->onActionOpenProject(zlExampleProjectPath(zlExampleOptions(), folder)));
+    zlNetScene* s = window->scene();
+    ASSERT_NE(s, nullptr);
+    zlLeftToolBar* vb = viewBar();
+    expectChecks(vb->actNoTexture, vb->actTextureRainbow, vb->actTextureBinary, {false, true, false});
+    expectChecks(vb->actGlobalScale, vb->actLocalScale, vb->actUserScale, {false, false, true});
+    EXPECT_EQ(s->textureMode, zlTEXTURE_RAINBOW);
+    EXPECT_EQ(s->rangeMode, zlRANGE_USER);
+    EXPECT_TRUE(window->minField()->isEnabled());
+    EXPECT_TRUE(window->maxField()->isEnabled());
+
+    // The user range of the gap, then the initial gap over the whole model (0.2 to 0.5).
+    s->userRangeMin[0] = -0.5f;
+    s->userRangeMax[0] = 0.25f;
+    mainBar()->resultTypeBox()->setCurrentIndex(1);
+    mainBar()->resultTypeBox()->setCurrentIndex(0);
+    EXPECT_EQ(window->minField()->text(), "-0.500");
+    EXPECT_EQ(window->maxField()->text(), "0.250");
+    mainBar()->resultTypeBox()->setCurrentIndex(1);
+    vb->actGlobalScale->trigger();
+    expectChecks(vb->actGlobalScale, vb->actLocalScale, vb->actUserScale, {true, false, false});
+    EXPECT_EQ(window->minField()->text(), "0.200");
+    EXPECT_EQ(window->maxField()->text(), "0.500");
+    EXPECT_FALSE(window->calculationFailed());
+
+    // The legend follows the fields.
+    window->rangeAction()->setChecked(true);
+    EXPECT_TRUE(s->gapScaleVisible);
+    EXPECT_FALSE(s->legendLabel->pixmap(Qt::ReturnByValue).isNull());
+}

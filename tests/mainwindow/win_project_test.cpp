@@ -22,7 +22,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -409,4 +411,278 @@ TEST_F(WinProjectTest, JournalStartsWithTheOpenWhenJournalingIsOnAndStopsOtherwi
     window->journal().setOn(false);
     ASSERT_EQ(window->loadProject(path), 0);
     EXPECT_TRUE(window->journal().fileName().isEmpty());
+}
+
+TEST_F(WinProjectTest, OpenActionKeepsTheRecentListNewestFirstAndShort)
+{
+    const QString file = writeExample();
+    const struct {
+        const char* name;
+        QStringList before;
+        QStringList after;
+    } cases[] = {
+        {"empty list", {}, {file}},
+        {"moved to the front",
+         {"/p/a.zlt", "/p/b.zlt", file, "/p/c.zlt"},
+         {file, "/p/a.zlt", "/p/b.zlt", "/p/c.zlt"}},
+        {"a fifth pushes the oldest out",
+         {"/p/a.zlt", "/p/b.zlt", "/p/c.zlt", "/p/d.zlt"},
+         {file, "/p/a.zlt", "/p/b.zlt", "/p/c.zlt"}},
+        {"every copy removed", {file, "/p/a.zlt", file}, {file, "/p/a.zlt"}},
+        {"long stored list cut",
+         {"/p/a.zlt", "/p/b.zlt", "/p/c.zlt", "/p/d.zlt", "/p/e.zlt"},
+         {file, "/p/a.zlt", "/p/b.zlt", "/p/c.zlt"}},
+    };
+    quiet();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        zlSetSettingRecentFiles(c.before);
+        host->fileAnswers.enqueue(file);
+        host->fileDialogs.clear();
+        const QString folder = window->projectFolder();
+        window->onActionOpenProject();
+        ASSERT_NE(window->scene(), nullptr);
+        EXPECT_EQ(zlSettingRecentFiles(), c.after);
+        ASSERT_EQ(host->fileDialogs.size(), 1);
+        EXPECT_EQ(host->fileDialogs.at(0).title, "Open Project File...");
+        EXPECT_EQ(host->fileDialogs.at(0).text, folder); // the dialog starts in the project folder
+        QStringList shown;
+        for (const QAction* a : window->recentFileActions())
+            if (a->isVisible())
+                shown << a->text();
+        EXPECT_EQ(shown.size(), c.after.size());
+        EXPECT_EQ(shown.value(0), "&1 example.zlt");
+    }
+}
+
+TEST_F(WinProjectTest, OpenActionCancelledRecomputesTheOpenProject)
+{
+    QuietCalls* calls = quiet();
+    ASSERT_EQ(window->loadProject(writeExample()), 0);
+    zlNetScene* s = window->scene();
+    s->textureMode = zlTEXTURE_NONE;
+    const int computes = calls->computes;
+    window->onActionOpenProject(); // the dialog is cancelled
+    EXPECT_EQ(window->scene(), s);
+    EXPECT_EQ(s->textureMode, zlTEXTURE_RAINBOW);
+    EXPECT_EQ(calls->computes, computes + 1);
+    EXPECT_TRUE(host->questions.isEmpty());
+}
+
+TEST_F(WinProjectTest, OpenWithUnsavedEditsOffersToSaveFirst)
+{
+    quiet();
+    const QString file = writeExample();
+    ASSERT_EQ(window->loadProject(file), 0);
+    window->undoStack()->push(new Touch);
+    host->answers.enqueue(false); // "Save project": No
+    host->fileAnswers.enqueue(file);
+    window->onActionOpenProject();
+    ASSERT_EQ(host->questions.size(), 1);
+    EXPECT_EQ(host->questions.at(0).title, "Save project");
+    EXPECT_EQ(host->questions.at(0).text, "Save changes to example.zlt ?");
+    EXPECT_TRUE(window->undoStack()->isClean()); // cleared by the open
+}
+
+TEST_F(WinProjectTest, RecentEntryOpensOnlyProjectFiles)
+{
+    const QString file = writeExample();
+    const QString upper = projectDir + "/EXAMPLE.ZLT";
+    ASSERT_TRUE(QFile::copy(file, upper));
+    const struct {
+        QString entry;
+        bool opens;
+    } cases[] = {
+        {file, true}, {upper, true}, {projectDir + "/example.txt", false}, {projectDir + "/zlt", false}};
+    quiet();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry.toStdString());
+        host->choices.enqueue(1); // Close
+        window->onActionCloseProject();
+        ASSERT_EQ(window->scene(), nullptr);
+        zlSetSettingRecentFiles({c.entry});
+        window->updateRecentFileActions();
+        host->messages.clear();
+        window->recentFileActions().at(0)->trigger();
+        EXPECT_EQ(window->scene() != nullptr, c.opens);
+        if (c.opens) {
+            EXPECT_EQ(window->scene()->projectFilePath, c.entry);
+        }
+        EXPECT_TRUE(host->messages.isEmpty()) << messageLines().join("\n").toStdString();
+        // An open by name does not put the file into the list.
+        EXPECT_EQ(zlSettingRecentFiles(), QStringList{c.entry});
+    }
+}
+
+// The close prompt's answers, with a save as that succeeds, is cancelled or fails.
+TEST_F(WinProjectTest, ClosePromptAnswers)
+{
+    enum { SAVE, CLOSE, CANCEL };
+    const QString copyDir = temp.path() + "/copy";
+    ASSERT_TRUE(QDir().mkpath(copyDir));
+    const struct {
+        const char* name;
+        int answer;
+        QString saveAs; // the save dialog's answer; empty: cancelled
+        bool goesOn;
+        QStringList messages;
+    } cases[] = {
+        {"close", CLOSE, "", true, {}},
+        {"cancel", CANCEL, "", false, {}},
+        {"save, confirmed", SAVE, copyDir + "/copy.zlt", true, {}},
+        {"save, cancelled", SAVE, "", false, {}},
+        {"save, failed",
+         SAVE,
+         temp.path() + "/missing/copy.zlt",
+         false,
+         {"Cannot save project / Cannot write one of the project files "}},
+    };
+    const QString path = writeExample();
+    quiet();
+    ASSERT_EQ(window->loadProject(path), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->undoStack()->push(new Touch);
+        host->questions.clear();
+        host->choiceAnswers.clear();
+        host->messages.clear();
+        host->fileDialogs.clear();
+        host->choices.enqueue(c.answer);
+        if (!c.saveAs.isEmpty())
+            host->fileAnswers.enqueue(c.saveAs);
+        EXPECT_EQ(window->askCloseWithoutSaving(), c.goesOn);
+        ASSERT_EQ(host->questions.size(), 1);
+        EXPECT_EQ(host->questions.at(0).title, "SIMULATOR");
+        EXPECT_EQ(host->questions.at(0).text, "\n Do you want to close without saving the project?\n");
+        EXPECT_EQ(host->choiceAnswers.at(0), QStringList({"Save", "Close", "Cancel"}));
+        EXPECT_EQ(messageLines(), c.messages);
+        EXPECT_EQ(host->fileDialogs.size(), c.answer == SAVE ? 1 : 0);
+        if (c.answer == SAVE) {
+            EXPECT_EQ(host->fileDialogs.at(0).title, "Save Project File As...");
+        }
+        const bool saved = c.answer == SAVE && c.goesOn;
+        EXPECT_EQ(QFile::exists(c.saveAs), saved && !c.saveAs.isEmpty());
+        // Only a save clears the edits; the window still names the project it opened.
+        EXPECT_EQ(window->undoStack()->isClean(), saved);
+        EXPECT_EQ(window->windowTitle(), "ZELT Simulator: example.zlt");
+        EXPECT_EQ(window->projectFolder(), projectDir);
+    }
+    // Without a project nothing is asked.
+    window->onActionCloseProject(); // the default answer Cancel keeps it
+    ASSERT_NE(window->scene(), nullptr);
+    host->choices.enqueue(CLOSE);
+    window->onActionCloseProject();
+    EXPECT_EQ(window->scene(), nullptr);
+    EXPECT_EQ(window->scriptManager()->scene(), nullptr);
+    EXPECT_FALSE(tb()->actCloseProject->isEnabled());
+    EXPECT_FALSE(tb()->actLibrary->isEnabled());
+    EXPECT_EQ(window->windowTitle(), "ZELT Simulator: example.zlt");
+    host->questions.clear();
+    EXPECT_TRUE(window->askCloseWithoutSaving());
+    EXPECT_TRUE(host->questions.isEmpty());
+}
+
+TEST_F(WinProjectTest, CloseEventEndsTheRunOnlyWhenThePromptGoesOn)
+{
+    QList<int> ends;
+    window->endProcess = [&ends](int code) { ends << code; };
+    window->resize(700, 500);
+    // No project: nothing is asked, the layout is stored and the run ends with 0.
+    QCloseEvent first;
+    QCoreApplication::sendEvent(window.get(), &first);
+    EXPECT_TRUE(first.isAccepted());
+    EXPECT_EQ(ends, QList<int>{0});
+    EXPECT_TRUE(host->questions.isEmpty());
+    EXPECT_EQ(zlSettingGeometry(), window->saveGeometry());
+    EXPECT_EQ(zlSettingLayout(), window->saveState(0));
+
+    quiet();
+    ASSERT_EQ(window->loadProject(writeExample()), 0);
+    zlAppSettings()->remove("qmz_geo_winMain5");
+    QCloseEvent second; // the prompt's default answer: Cancel
+    QCoreApplication::sendEvent(window.get(), &second);
+    EXPECT_FALSE(second.isAccepted());
+    EXPECT_EQ(ends.size(), 1);
+    EXPECT_TRUE(zlSettingGeometry().isEmpty());
+    EXPECT_EQ(host->questions.size(), 1);
+
+    host->choices.enqueue(1); // Close
+    QCloseEvent third;
+    QCoreApplication::sendEvent(window.get(), &third);
+    EXPECT_TRUE(third.isAccepted());
+    EXPECT_EQ(ends, QList<int>({0, 0}));
+}
+
+TEST_F(WinProjectTest, SaveInPlaceAsksAndClearsTheEditsOnlyWhenSaved)
+{
+    quiet();
+    const QString path = writeExample();
+    ASSERT_EQ(window->loadProject(path), 0);
+    zlNetScene* s = window->scene();
+    // The fixture file of the save, changed by the scene's next save.
+    const QString projectFile = path;
+    zlWriteFileBytes(projectFile, zlReadFileBytes(projectFile) + "\r\n");
+    const QByteArray edited = zlReadFileBytes(projectFile);
+
+    // No: nothing written, the edits stay.
+    window->undoStack()->push(new Touch);
+    host->answers.enqueue(false);
+    EXPECT_FALSE(window->onActionSaveProject());
+    EXPECT_EQ(zlReadFileBytes(projectFile), edited);
+    EXPECT_FALSE(window->undoStack()->isClean());
+    ASSERT_EQ(host->questions.size(), 1);
+    EXPECT_EQ(host->questions.at(0).title, "Save project");
+    EXPECT_EQ(host->questions.at(0).text, "Save changes to example.zlt ?");
+
+    // Yes, but the stage file cannot be written: the box, the edits stay.
+    // The example names no stage file: a save writes the one named after the project.
+    ASSERT_TRUE(s->project.operationStagesFile.isEmpty());
+    const QString blocker = projectDir + "/example_stages.bin.zltmp";
+    ASSERT_TRUE(QDir().mkpath(blocker));
+    host->answers.enqueue(true);
+    EXPECT_FALSE(window->onActionSaveProject());
+    EXPECT_EQ(messageLines(), QStringList{"Cannot save project / Cannot write one of the project files "});
+    EXPECT_FALSE(window->undoStack()->isClean());
+    ASSERT_TRUE(QDir(blocker).removeRecursively());
+
+    // Yes: the project file is written again, the edits are cleared.
+    host->messages.clear();
+    host->answers.enqueue(true);
+    EXPECT_TRUE(window->onActionSaveProject());
+    EXPECT_TRUE(host->messages.isEmpty());
+    EXPECT_NE(zlReadFileBytes(projectFile), edited);
+    EXPECT_TRUE(window->undoStack()->isClean());
+
+    // Without a project nothing happens.
+    host->choices.enqueue(1);
+    window->onActionCloseProject();
+    host->questions.clear();
+    EXPECT_FALSE(window->onActionSaveProject());
+    EXPECT_TRUE(host->questions.isEmpty());
+}
+
+// The script function that opens a project reaches the window as the host; journaling is off
+// during its open and on afterwards, so the next open starts a journal.
+TEST_F(WinProjectTest, ScriptFunctionOpensThroughTheWindow)
+{
+    host.reset();
+    zlSetHost(window.get());
+    quiet();
+    const QString path = writeExample();
+    EXPECT_EQ(window->scriptManager()->evaluate("OpenZlt(\"" + path + "\");", "open.js"), QString());
+    ASSERT_NE(window->scene(), nullptr);
+    EXPECT_EQ(window->scriptManager()->scene(), window->scene());
+    EXPECT_TRUE(window->journal().isOn());
+    EXPECT_TRUE(window->journal().fileName().isEmpty());
+
+    ASSERT_TRUE(window->onActionOpenProject(path));
+    const QString journal = temp.path() + "/tmp/Simulator_scripts/example.js";
+    EXPECT_EQ(window->journal().fileName(), journal);
+    const QList<QByteArray> lines = zlReadFileBytes(journal).split('\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.at(1), "OpenZlt(\"" + path.toLatin1() + "\");\r");
+
+    EXPECT_FALSE(window->scriptManager()->evaluate("OpenZlt(\"missing.zlt\");", "open.js").isEmpty());
+    EXPECT_EQ(window->scene(), nullptr);
+    EXPECT_EQ(window->scriptManager()->scene(), nullptr);
 }

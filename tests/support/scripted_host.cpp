@@ -29,6 +29,14 @@ bool zlScriptedHost::question(const QString& title, const QString& text, bool de
     return answers.isEmpty() ? defaultAnswer : answers.dequeue();
 }
 
+int zlScriptedHost::choice(const QString& title, const QString& text, const QStringList& offered,
+                           int defaultAnswer)
+{
+    questions.append({title, text});
+    choiceAnswers.append(offered);
+    return choices.isEmpty() ? defaultAnswer : choices.dequeue();
+}
+
 void zlScriptedHost::errorLog(const QString& text)
 {
     errorLogs.append(text);

@@ -24,6 +24,8 @@ class zlScriptedHost : public zlHost
     void repaint() override { ++repaintCalls; }
     void message(zlMessageKind kind, const QString& title, const QString& text) override;
     bool question(const QString& title, const QString& text, bool defaultAnswer) override;
+    int choice(const QString& title, const QString& text, const QStringList& answers,
+               int defaultAnswer) override;
     void errorLog(const QString& text) override;
     void setCalculateState(int state) override { calculateStates.append(state); }
     QString projectFolder() const override { return folder; }
@@ -55,7 +57,9 @@ class zlScriptedHost : public zlHost
     QList<QString> errorLogs;
     QList<QPair<int, int>> progressCalls;
     QList<int> calculateStates;
-    QQueue<bool> answers; // answers to the next questions; the default answer when empty
+    QQueue<bool> answers;             // answers to the next questions; the default answer when empty
+    QQueue<int> choices;              // answers (indices) of the next choices; the default when empty
+    QList<QStringList> choiceAnswers; // the answers offered by every choice
     QString folder;
     QString temp; // the temporary folder; the default host's when empty
 
