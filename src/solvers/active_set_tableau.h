@@ -13,8 +13,8 @@ class zlAsmTableau
 {
   public:
     // T = J^T J for the n x n row-major J; nothing swept. A lower triangular J is recognised and
-    // its zeros are skipped.
-    void start(int n, const double* j);
+    // its zeros are skipped. False, with nothing kept, when the memory cannot be had.
+    bool start(int n, const double* j);
     bool started() const { return m_n > 0; }
 
     // The current column c of T (n entries), for a free unknown c.
