@@ -2,7 +2,10 @@
 // matrix together, as one register-blocked product, once enough of them have gathered.
 #include "active_set_tableau.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 #include <omp.h>
@@ -18,44 +21,119 @@ constexpr int kRowBlock = 64;      // rows handed to a thread at a time
 // Products below this many multiplications stay on the calling thread.
 constexpr double kParallelWork = 1 << 21;
 
-typedef double zlVec8 __attribute__((vector_size(64)));
-typedef double zlVec8u __attribute__((vector_size(64), aligned(8)));
-
 int roundUp(int v, int step)
 {
     return (v + step - 1) / step * step;
 }
 
-// c(i, j) += a[k as + i] b[k bs + j] for k < kc, i < 8, j < 16, c(i, j) = c[i ldc + j]. Each
-// lane multiplies, then adds (no fused operations), so every clone gives the same bits.
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
-tile(int kc, const double* a, int as, const double* b, int bs, double* c, int ldc)
+// The tile: c[i][offset + j] += a[k as + i] b[k bs + j] for k < kc, i < 8, j < 16, the rows of c
+// given by pointers. One version per vector unit, chosen once at run time; each takes every
+// product into its element with one fused multiply-add, in increasing k, so all give the same bits.
+__attribute__((target("avx512f"))) void tileAvx512(int kc, const double* a, int as, const double* b, int bs,
+                                                   double* const* c, int offset)
 {
-    zlVec8 acc[kTileRows][2];
+    __m512d acc[kTileRows][2];
     for (int i = 0; i < kTileRows; ++i) {
-        acc[i][0] = *reinterpret_cast<const zlVec8u*>(c + i * ldc);
-        acc[i][1] = *reinterpret_cast<const zlVec8u*>(c + i * ldc + 8);
+        acc[i][0] = _mm512_loadu_pd(c[i] + offset);
+        acc[i][1] = _mm512_loadu_pd(c[i] + offset + 8);
     }
     for (int k = 0; k < kc; ++k) {
-        const zlVec8 b0 = *reinterpret_cast<const zlVec8u*>(b);
-        const zlVec8 b1 = *reinterpret_cast<const zlVec8u*>(b + 8);
+        const __m512d b0 = _mm512_loadu_pd(b);
+        const __m512d b1 = _mm512_loadu_pd(b + 8);
+#pragma GCC unroll 8
         for (int i = 0; i < kTileRows; ++i) {
-            const double ai = a[i];
-            acc[i][0] += ai * b0;
-            acc[i][1] += ai * b1;
+            const __m512d ai = _mm512_set1_pd(a[i]);
+            acc[i][0] = _mm512_fmadd_pd(ai, b0, acc[i][0]);
+            acc[i][1] = _mm512_fmadd_pd(ai, b1, acc[i][1]);
         }
         a += as;
         b += bs;
     }
     for (int i = 0; i < kTileRows; ++i) {
-        *reinterpret_cast<zlVec8u*>(c + i * ldc) = acc[i][0];
-        *reinterpret_cast<zlVec8u*>(c + i * ldc + 8) = acc[i][1];
+        _mm512_storeu_pd(c[i] + offset, acc[i][0]);
+        _mm512_storeu_pd(c[i] + offset + 8, acc[i][1]);
     }
 }
 
+// Four rows at a time: sixteen accumulators fill the sixteen vector registers.
+__attribute__((target("avx2,fma"))) void tileAvx2(int kc, const double* a, int as, const double* b, int bs,
+                                                  double* const* c, int offset)
+{
+    for (int i0 = 0; i0 < kTileRows; i0 += 4) {
+        __m256d acc[4][4];
+        for (int i = 0; i < 4; ++i)
+            for (int v = 0; v < 4; ++v)
+                acc[i][v] = _mm256_loadu_pd(c[i0 + i] + offset + 4 * v);
+        const double* ak = a + i0;
+        const double* bk = b;
+        for (int k = 0; k < kc; ++k) {
+            __m256d bv[4];
+            for (int v = 0; v < 4; ++v)
+                bv[v] = _mm256_loadu_pd(bk + 4 * v);
+            for (int i = 0; i < 4; ++i) {
+                const __m256d ai = _mm256_set1_pd(ak[i]);
+                for (int v = 0; v < 4; ++v)
+                    acc[i][v] = _mm256_fmadd_pd(ai, bv[v], acc[i][v]);
+            }
+            ak += as;
+            bk += bs;
+        }
+        for (int i = 0; i < 4; ++i)
+            for (int v = 0; v < 4; ++v)
+                _mm256_storeu_pd(c[i0 + i] + offset + 4 * v, acc[i][v]);
+    }
+}
+
+void tilePlain(int kc, const double* a, int as, const double* b, int bs, double* const* c, int offset)
+{
+    for (int i = 0; i < kTileRows; ++i)
+        for (int j = 0; j < kTileCols; ++j) {
+            double sum = c[i][offset + j];
+            for (int k = 0; k < kc; ++k)
+                sum = std::fma(a[static_cast<std::size_t>(k) * as + i],
+                               b[static_cast<std::size_t>(k) * bs + j], sum);
+            c[i][offset + j] = sum;
+        }
+}
+
+enum class zlUnit { avx512, avx2, plain };
+
+zlUnit vectorUnit()
+{
+    static const zlUnit unit = __builtin_cpu_supports("avx512f") ? zlUnit::avx512
+                               : __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")
+                                   ? zlUnit::avx2
+                                   : zlUnit::plain;
+    return unit;
+}
+
+void tileOn(zlUnit unit, int kc, const double* a, int as, const double* b, int bs, double* const* c,
+            int offset)
+{
+    switch (unit) {
+    case zlUnit::avx512:
+        tileAvx512(kc, a, as, b, bs, c, offset);
+        break;
+    case zlUnit::avx2:
+        tileAvx2(kc, a, as, b, bs, c, offset);
+        break;
+    default:
+        tilePlain(kc, a, as, b, bs, c, offset);
+    }
+}
+
+// The tile with c's rows ldc apart.
+void tile(zlUnit unit, int kc, const double* a, int as, const double* b, int bs, double* c, int ldc)
+{
+    double* rows[kTileRows];
+    for (int i = 0; i < kTileRows; ++i)
+        rows[i] = c + static_cast<std::size_t>(i) * ldc;
+    tileOn(unit, kc, a, as, b, bs, rows, 0);
+}
+
 // A tile whose operands end inside it: the valid parts are copied into zero-padded buffers.
-void edgeTile(int kc, const double* a, int as, int aRows, const double* b, int bs, int bCols, double* c,
-              int ldc, double* aBuffer, double* bBuffer)
+void edgeTile(zlUnit unit, int kc, const double* a, int as, int aRows, const double* b, int bs, int bCols,
+              double* c, int ldc, double* aBuffer, double* bBuffer)
 {
     for (int k = 0; k < kc; ++k) {
         for (int i = 0; i < kTileRows; ++i)
@@ -63,34 +141,7 @@ void edgeTile(int kc, const double* a, int as, int aRows, const double* b, int b
         for (int j = 0; j < kTileCols; ++j)
             bBuffer[k * kTileCols + j] = j < bCols ? b[static_cast<std::size_t>(k) * bs + j] : 0.0;
     }
-    tile(kc, aBuffer, kTileRows, bBuffer, kTileCols, c, ldc);
-}
-
-// The tile with its 8 rows of c given by pointers and a packed 8 to a step:
-// c[i][j] += a[8 k + i] b[k bs + j].
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
-tileRows(int kc, const double* a, const double* b, int bs, double* const* c, int offset)
-{
-    zlVec8 acc[kTileRows][2];
-    for (int i = 0; i < kTileRows; ++i) {
-        acc[i][0] = *reinterpret_cast<const zlVec8u*>(c[i] + offset);
-        acc[i][1] = *reinterpret_cast<const zlVec8u*>(c[i] + offset + 8);
-    }
-    for (int k = 0; k < kc; ++k) {
-        const zlVec8 b0 = *reinterpret_cast<const zlVec8u*>(b);
-        const zlVec8 b1 = *reinterpret_cast<const zlVec8u*>(b + 8);
-        for (int i = 0; i < kTileRows; ++i) {
-            const double ai = a[i];
-            acc[i][0] += ai * b0;
-            acc[i][1] += ai * b1;
-        }
-        a += kTileRows;
-        b += bs;
-    }
-    for (int i = 0; i < kTileRows; ++i) {
-        *reinterpret_cast<zlVec8u*>(c[i] + offset) = acc[i][0];
-        *reinterpret_cast<zlVec8u*>(c[i] + offset + 8) = acc[i][1];
-    }
+    tile(unit, kc, aBuffer, kTileRows, bBuffer, kTileCols, c, ldc);
 }
 
 // out[0 .. count-1] -= v[0 .. count-1] * factor.
@@ -104,10 +155,11 @@ subtractScaled(double* __restrict out, const double* __restrict v, int count, do
 } // namespace
 
 void zlAsmTileProduct(int rows, int cols, int depth, const double* a, int as, int aValid, const double* b,
-                      int bs, int bValid, double* c, int ldc, int zeroBelow, bool upperOnly)
+                      int bs, int bValid, double* c, int ldc, int zeroBelow, bool upperOnly, int unitChoice)
 {
     if (rows <= 0 || cols <= 0 || depth <= 0)
         return;
+    const zlUnit unit = unitChoice < 0 ? vectorUnit() : static_cast<zlUnit>(std::min(unitChoice, 2));
     const int blocks = (rows + kRowBlock - 1) / kRowBlock;
     const double work = double(rows) * cols * depth;
 #pragma omp parallel if (work >= kParallelWork)
@@ -135,10 +187,10 @@ void zlAsmTileProduct(int rows, int cols, int depth, const double* a, int as, in
                             const int aRows = std::min(kTileRows, aValid - i);
                             const int bCols = std::min(kTileCols, bValid - j);
                             if (aRows == kTileRows && bCols == kTileCols)
-                                tile(kc, ak + i, as, bk + j, bs, ct, ldc);
+                                tile(unit, kc, ak + i, as, bk + j, bs, ct, ldc);
                             else
-                                edgeTile(kc, ak + i, as, std::max(aRows, 0), bk + j, bs, std::max(bCols, 0),
-                                         ct, ldc, aBuffer.data(), bBuffer.data());
+                                edgeTile(unit, kc, ak + i, as, std::max(aRows, 0), bk + j, bs,
+                                         std::max(bCols, 0), ct, ldc, aBuffer.data(), bBuffer.data());
                         }
                     }
                 }
@@ -233,9 +285,11 @@ void zlAsmTableau::flush()
     for (int s = 0; s < m_pending; ++s)
         if (std::find(pivoted.begin(), pivoted.end(), m_index[s]) == pivoted.end())
             pivoted.push_back(m_index[s]);
+    const int pivotedCount = static_cast<int>(pivoted.size());
     std::vector<double> columns(pivoted.size() * static_cast<std::size_t>(n));
-    for (std::size_t i = 0; i < pivoted.size(); ++i)
-        column(pivoted[i], columns.data() + i * n);
+#pragma omp parallel for schedule(dynamic, 1) if (double(pivotedCount) * n * m_pending >= kParallelWork)
+    for (int i = 0; i < pivotedCount; ++i)
+        column(pivoted[i], columns.data() + static_cast<std::size_t>(i) * n);
     // Only the free unknowns' rows are kept up to date.
     std::vector<int> rows;
     rows.reserve(n);
@@ -247,6 +301,7 @@ void zlAsmTableau::flush()
     const int depth = m_pending;
     const int ld = m_ld;
     const int blocks = (groups + 7) / 8;
+    const zlUnit unit = vectorUnit();
 #pragma omp parallel if (double(count) * n * depth >= kParallelWork)
     {
         std::vector<double> panel(static_cast<std::size_t>(depth) * kTileRows * 8);
@@ -271,18 +326,22 @@ void zlAsmTableau::flush()
                 for (int g = g0; g < g1; ++g) {
                     const double* p = panel.data() + static_cast<std::size_t>(g - g0) * depth * kTileRows;
                     for (int j = jc; j < jcEnd; j += kTileCols)
-                        tileRows(depth, p, m_scaled.data() + j, ld, c[g - g0], j);
+                        tileOn(unit, depth, p, kTileRows, m_scaled.data() + j, ld, c[g - g0], j);
                 }
             }
         }
     }
-    for (std::size_t i = 0; i < pivoted.size(); ++i) {
+    for (int i = 0; i < pivotedCount; ++i) {
         const int c = pivoted[i];
-        const double* col = columns.data() + i * n;
         if (!m_swept[c])
-            std::copy(col, col + n, row(c));
-        for (int r : rows)
-            row(r)[c] = col[r];
+            std::copy(columns.data() + static_cast<std::size_t>(i) * n,
+                      columns.data() + static_cast<std::size_t>(i + 1) * n, row(c));
+    }
+#pragma omp parallel for schedule(static) if (double(pivotedCount) * count >= kParallelWork / 16)
+    for (int k = 0; k < count; ++k) {
+        double* t = row(rows[k]);
+        for (int i = 0; i < pivotedCount; ++i)
+            t[pivoted[i]] = columns[static_cast<std::size_t>(i) * n + rows[k]];
     }
     m_pending = 0;
 }

@@ -249,47 +249,29 @@ TEST(ActiveSetRestructure, WarmStartTakesTheReferenceSteps)
     }
 }
 
-// Large enough for the parallel loops (the relative form: a fifth of the steps of the dual):
-// 1 and 4 threads give the same bits.
+// Large enough for the parallel loops and for several blocked updates (the dual form takes some
+// 800 steps): 1 and 4 threads give the same bits.
 TEST(ActiveSetRestructure, ThreadCountDoesNotChangeTheResult)
 {
-    zlContactSet set = zlMakePlateSet(zlPlateSpecOfSize(1040, 9), false, true);
-    KernelRun one, four;
-    {
-        zlThreadCountScope threads(1);
-        one = runKernel<zlAsmKernel>(*set.relative, nullptr);
+    zlContactSet set = zlMakePlateSet(zlPlateSpecOfSize(1040, 9), true, true);
+    for (Form form : {Form::Relative, Form::Dual}) {
+        SCOPED_TRACE(form == Form::Dual ? "dual" : "relative");
+        KernelRun one, four;
+        {
+            zlThreadCountScope threads(1);
+            one = runKernel<zlAsmKernel>(problemOf(set, form), nullptr);
+        }
+        {
+            zlThreadCountScope threads(4);
+            four = runKernel<zlAsmKernel>(problemOf(set, form), nullptr);
+        }
+        EXPECT_GT(one.active.size(), form == Form::Dual ? 500u : 100u);
+        EXPECT_EQ(one.trace, four.trace);
+        EXPECT_EQ(one.x, four.x);
+        EXPECT_EQ(one.forces, four.forces);
+        EXPECT_EQ(one.j, four.j);
+        EXPECT_EQ(one.r, four.r);
     }
-    {
-        zlThreadCountScope threads(4);
-        four = runKernel<zlAsmKernel>(*set.relative, nullptr);
-    }
-    EXPECT_EQ(one.trace, four.trace);
-    EXPECT_EQ(one.x, four.x);
-    EXPECT_EQ(one.forces, four.forces);
-    EXPECT_EQ(one.j, four.j);
-    EXPECT_EQ(one.r, four.r);
-}
-
-// The dual form of the same size, some 800 steps: the blocked updates and the factors formed at
-// the end run on the threads; 1 and 4 threads give the same bits.
-TEST(ActiveSetRestructure, ThreadCountDoesNotChangeTheDualResult)
-{
-    zlContactSet set = zlMakePlateSet(zlPlateSpecOfSize(1040, 9), true, false);
-    KernelRun one, four;
-    {
-        zlThreadCountScope threads(1);
-        one = runKernel<zlAsmKernel>(*set.dual, nullptr);
-    }
-    {
-        zlThreadCountScope threads(4);
-        four = runKernel<zlAsmKernel>(*set.dual, nullptr);
-    }
-    EXPECT_GT(one.active.size(), 500u);
-    EXPECT_EQ(one.trace, four.trace);
-    EXPECT_EQ(one.x, four.x);
-    EXPECT_EQ(one.forces, four.forces);
-    EXPECT_EQ(one.j, four.j);
-    EXPECT_EQ(one.r, four.r);
 }
 
 // The solve entry point on the kernel gives the reference's forces, active set and primal

@@ -1,0 +1,184 @@
+// The active set's pivoting tableau: the blocked product bit for bit against the fused sum
+// written out, on every vector unit of the machine, and the swept tableau against the inverse of
+// the free block computed independently.
+#include "contact_generator.h"
+
+#include "solvers/active_set_tableau.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+std::vector<int> availableUnits()
+{
+    std::vector<int> units{2};
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+        units.push_back(1);
+    if (__builtin_cpu_supports("avx512f"))
+        units.push_back(0);
+    return units;
+}
+
+struct ProductCase {
+    int rows;
+    int cols;
+    int depth;
+    int zeroBelow; // 0, 1 (a lower triangular in (k, i)), 2 (a = b, one lower triangular matrix)
+    bool upperOnly;
+};
+
+} // namespace
+
+// Edge tiles (sizes off the 8 x 16 tile), several passes of 128 products, the skipped passes of
+// triangular operands and the upper tiles alone: every element is the fused sum in increasing k.
+TEST(ActiveSetTableau, ProductIsTheFusedSumOnEveryVectorUnit)
+{
+    const ProductCase cases[] = {
+        {8, 16, 5, 0, false},   {13, 21, 7, 0, false},    {70, 45, 300, 0, false},
+        {37, 37, 37, 1, false}, {150, 150, 150, 2, true}, {29, 61, 140, 0, true},
+    };
+    zlTestRandom random(17);
+    for (const ProductCase& pc : cases) {
+        const int as = pc.zeroBelow == 2 ? pc.cols : pc.rows;
+        const int bs = pc.cols;
+        std::vector<double> a(static_cast<std::size_t>(pc.depth) * as),
+            b(static_cast<std::size_t>(pc.depth) * bs);
+        for (double& v : a)
+            v = random.uniform(-1.0, 1.0);
+        for (double& v : b)
+            v = random.uniform(-1.0, 1.0);
+        if (pc.zeroBelow >= 1)
+            for (int k = 0; k < pc.depth; ++k)
+                for (int i = k + 1; i < as; ++i)
+                    a[static_cast<std::size_t>(k) * as + i] = 0.0;
+        if (pc.zeroBelow == 2)
+            b = a;
+        const int ldc = (pc.cols + 15) / 16 * 16;
+        const int rowsRoom = (pc.rows + 7) / 8 * 8;
+        std::vector<double> start(static_cast<std::size_t>(rowsRoom) * ldc);
+        for (double& v : start)
+            v = random.uniform(1.0, 2.0);
+        for (int unit : availableUnits()) {
+            SCOPED_TRACE("case " + std::to_string(pc.rows) + "x" + std::to_string(pc.cols) + "x" +
+                         std::to_string(pc.depth) + " unit " + std::to_string(unit));
+            std::vector<double> c = start;
+            zlAsmTileProduct(pc.rows, pc.cols, pc.depth, a.data(), as, pc.rows, b.data(), bs, pc.cols,
+                             c.data(), ldc, pc.zeroBelow, pc.upperOnly, unit);
+            int wrong = 0;
+            for (int i = 0; i < pc.rows; ++i)
+                for (int j = 0; j < pc.cols; ++j) {
+                    double expected = start[static_cast<std::size_t>(i) * ldc + j];
+                    const bool computed = !pc.upperOnly || j / 16 * 16 + 16 > i / 8 * 8;
+                    if (computed)
+                        for (int k = 0; k < pc.depth; ++k)
+                            expected = std::fma(a[static_cast<std::size_t>(k) * as + i],
+                                                b[static_cast<std::size_t>(k) * bs + j], expected);
+                    wrong += c[static_cast<std::size_t>(i) * ldc + j] != expected ? 1 : 0;
+                }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
+// A = M M^T + alpha I of order 40, T started from a J with J^T J = A^-1 (the inverse of a
+// Cholesky factor, formed here independently) and swept on 23 unknowns in a scrambled order, so
+// that the pending pivots are applied in several blocked updates: the free block of T is
+// (A_FF)^-1, the active-free block -A_AF (A_FF)^-1, and the sum over the free rows is T x.
+TEST(ActiveSetTableau, SweptTableauHoldsTheInverseOfTheFreeBlock)
+{
+    const int n = 40;
+    zlTestRandom random(5);
+    const std::vector<double> a = zlRandomSpd(random, n, 0.5);
+    // Cholesky A = L L^T and J = L^-1 (lower triangular), in long double.
+    std::vector<long double> l(static_cast<std::size_t>(n) * n, 0.0L);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j <= i; ++j) {
+            long double s = a[static_cast<std::size_t>(i) * n + j];
+            for (int k = 0; k < j; ++k)
+                s -= l[static_cast<std::size_t>(i) * n + k] * l[static_cast<std::size_t>(j) * n + k];
+            l[static_cast<std::size_t>(i) * n + j] =
+                i == j ? std::sqrt(s) : s / l[static_cast<std::size_t>(j) * n + j];
+        }
+    std::vector<double> jInv(static_cast<std::size_t>(n) * n, 0.0);
+    for (int c = 0; c < n; ++c) {
+        std::vector<long double> x(n, 0.0L);
+        for (int i = c; i < n; ++i) {
+            long double s = i == c ? 1.0L : 0.0L;
+            for (int k = c; k < i; ++k)
+                s -= l[static_cast<std::size_t>(i) * n + k] * x[k];
+            x[i] = s / l[static_cast<std::size_t>(i) * n + i];
+        }
+        for (int i = 0; i < n; ++i)
+            jInv[static_cast<std::size_t>(i) * n + c] = static_cast<double>(x[i]);
+    }
+
+    zlAsmTableau tableau;
+    tableau.start(n, jInv.data());
+    std::vector<char> active(n, 0);
+    std::vector<double> column(n);
+    for (int s = 0; s < 23; ++s) {
+        const int k = (7 * s + 3) % n;
+        tableau.column(k, column.data());
+        ASSERT_GT(column[k], 0.0);
+        tableau.pivot(k, column.data());
+        active[k] = 1;
+    }
+    std::vector<int> freeList, activeList;
+    for (int i = 0; i < n; ++i)
+        (active[i] ? activeList : freeList).push_back(i);
+    const int nf = static_cast<int>(freeList.size());
+    std::vector<double> aff(static_cast<std::size_t>(nf) * nf);
+    for (int i = 0; i < nf; ++i)
+        for (int j = 0; j < nf; ++j)
+            aff[static_cast<std::size_t>(i) * nf + j] =
+                a[static_cast<std::size_t>(freeList[i]) * n + freeList[j]];
+    const std::vector<double> inverse = zlReferenceInverse(nf, aff);
+
+    // Expected column of free unknown c: (A_FF)^-1 on the free rows, -A_AF (A_FF)^-1 on the
+    // active ones.
+    auto expectedColumn = [&](int fc) {
+        std::vector<double> e(n, 0.0);
+        for (int i = 0; i < nf; ++i)
+            e[freeList[i]] = inverse[static_cast<std::size_t>(i) * nf + fc];
+        for (int r : activeList) {
+            long double s = 0.0L;
+            for (int i = 0; i < nf; ++i)
+                s -= static_cast<long double>(a[static_cast<std::size_t>(r) * n + freeList[i]]) *
+                     inverse[static_cast<std::size_t>(i) * nf + fc];
+            e[r] = static_cast<double>(s);
+        }
+        return e;
+    };
+    double scale = 0.0, worst = 0.0;
+    for (int fc = 0; fc < nf; ++fc) {
+        tableau.column(freeList[fc], column.data());
+        const std::vector<double> e = expectedColumn(fc);
+        for (int i = 0; i < n; ++i) {
+            scale = std::max(scale, std::fabs(e[i]));
+            worst = std::max(worst, std::fabs(column[i] - e[i]));
+        }
+    }
+    EXPECT_LE(worst, 1e-11 * scale);
+
+    tableau.flush();
+    std::vector<double> x(n, 0.0), y(n, 0.0), expectedY(n, 0.0);
+    for (int fc = 0; fc < nf; ++fc) {
+        x[freeList[fc]] = std::cos(1.0 + fc);
+        const std::vector<double> e = expectedColumn(fc);
+        for (int i = 0; i < n; ++i)
+            expectedY[i] += e[i] * x[freeList[fc]];
+    }
+    tableau.accumulateFreeRows(x.data(), y.data());
+    double yScale = 0.0, yWorst = 0.0;
+    for (int i = 0; i < n; ++i) {
+        yScale = std::max(yScale, std::fabs(expectedY[i]));
+        yWorst = std::max(yWorst, std::fabs(y[i] - expectedY[i]));
+    }
+    EXPECT_LE(yWorst, 1e-11 * yScale);
+}
