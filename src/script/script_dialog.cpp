@@ -207,6 +207,11 @@ QString zlDialogScript::evaluateLine(const QString& text) const
 
 void zlDialogScript::markCurrentLine()
 {
-    for (int i = 0; i < m_listScript->count(); ++i)
-        m_listScript->item(i)->setIcon(i == m_currentLine ? m_iconCurrent : m_iconEmpty);
+    // Only rows whose marker changes are touched: every icon change repaints its row.
+    for (int i = 0; i < m_listScript->count(); ++i) {
+        QListWidgetItem* item = m_listScript->item(i);
+        const QIcon& wanted = i == m_currentLine ? m_iconCurrent : m_iconEmpty;
+        if (item->icon().cacheKey() != wanted.cacheKey())
+            item->setIcon(wanted);
+    }
 }
