@@ -76,7 +76,7 @@ bool zlPackedParallel(int n)
     return static_cast<std::size_t>(n) * (n + 1) / 2 >= kParallelEntries;
 }
 
-void zlPackedSymmetricProduct(int n, const double* a, const double* x, double* y)
+void zlPackedSymmetricProduct(int n, const double* a, const double* x, double* y, bool shareOut)
 {
     if (n <= 0)
         return;
@@ -90,7 +90,7 @@ void zlPackedSymmetricProduct(int n, const double* a, const double* x, double* y
     thread_local std::vector<double> scratch;
     scratch.resize(static_cast<std::size_t>(chunks) * n);
     double* partial = scratch.data();
-#pragma omp parallel if (chunks > 1)
+#pragma omp parallel if (chunks > 1 && shareOut)
     {
 #pragma omp for schedule(dynamic, 1)
         for (int c = chunks - 1; c >= 0; --c) {
@@ -110,4 +110,27 @@ void zlPackedSymmetricProduct(int n, const double* a, const double* x, double* y
             y[j] += sum;
         }
     }
+}
+
+bool zlShareOutChoice::next()
+{
+    // Both ways are timed, in turn, on the first four calls (the first of each pays for the
+    // threads' start and the caches); later the slower way is tried again on every
+    // 64th call, so that a change in the machine's load is followed.
+    const int phase = m_calls++;
+    if (phase < 4)
+        m_current = phase % 2 == 0;
+    else if (!m_timed[0] || !m_timed[1])
+        m_current = !m_timed[1];
+    else {
+        const bool faster = m_seconds[1] <= m_seconds[0];
+        m_current = phase % 64 == 0 ? !faster : faster;
+    }
+    return m_current;
+}
+
+void zlShareOutChoice::record(double seconds)
+{
+    m_seconds[m_current ? 1 : 0] = seconds;
+    m_timed[m_current ? 1 : 0] = true;
 }

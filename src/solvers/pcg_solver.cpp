@@ -5,6 +5,7 @@
 #include "preconditioner.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace
@@ -22,6 +23,13 @@ zlPcgSolver::zlPcgSolver(int n, double curvatureTolerance, double stepTolerance,
 {
 }
 
+void zlPcgSolver::product(const double* a, const double* v, double* out)
+{
+    const auto start = std::chrono::steady_clock::now();
+    zlPackedSymmetricProduct(m_n, a, v, out, m_shareOut.next());
+    m_shareOut.record(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
+
 void zlPcgSolver::solve(const double* a, const double* b, double* x)
 {
     const int n = m_n;
@@ -30,7 +38,7 @@ void zlPcgSolver::solve(const double* a, const double* b, double* x)
     double* p = m_p.data();
     double* z = m_z.data();
     double* q = m_q.data();
-    zlPackedSymmetricProduct(n, a, x, q);
+    product(a, x, q);
     for (int i = 0; i < n; ++i)
         r[i] = b[i] - q[i];
     m_preconditioner->apply(r, z);
@@ -44,7 +52,7 @@ void zlPcgSolver::solve(const double* a, const double* b, double* x)
     for (;;) {
         if (m_counter > 3 * n && m_counter > 1000)
             break;
-        zlPackedSymmetricProduct(n, a, p, q);
+        product(a, p, q);
         const double pq = zlDotProduct(p, q, n);
         if (pqFirst < 0.0)
             pqFirst = std::fabs(pq);

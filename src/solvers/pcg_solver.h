@@ -1,6 +1,8 @@
 // Preconditioned conjugate gradients on a symmetric matrix given by its packed lower rows.
 #pragma once
 
+#include "packed_kernels.h"
+
 #include <vector>
 
 class zlAbstractPreconditioner;
@@ -23,6 +25,9 @@ class zlPcgSolver
     double stepTolerance;
 
   private:
+    // out = A v, shared out between threads or not as m_shareOut finds faster.
+    void product(const double* a, const double* v, double* out);
+
     int m_n;
     int m_counter = 0;
     int m_lastIterations = 0;
@@ -31,4 +36,5 @@ class zlPcgSolver
     std::vector<double> m_p;
     std::vector<double> m_z;
     std::vector<double> m_q;
+    zlShareOutChoice m_shareOut; // for the product with A
 };

@@ -5,6 +5,7 @@
 #include "packed_kernels.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <numeric>
 
@@ -219,7 +220,8 @@ void zlCholFullPreconditioner::apply(const double r[], double z[])
     // the block (shared out between threads), then the block is solved row by row.
     double* y = m_y.data();
     const int n = m_n;
-    const bool parallel = zlPackedParallel(n);
+    const bool parallel = zlPackedParallel(n) && m_shareOut.next();
+    const auto start = std::chrono::steady_clock::now();
     m_before.resize(n);
     double* before = m_before.data();
 #pragma omp parallel if (parallel)
@@ -239,24 +241,30 @@ void zlCholFullPreconditioner::apply(const double r[], double z[])
                        m_diagonal[i];
             }
         }
-        // F^T z = y from the last block: a block's z comes row by row from the last row, taking
-        // each row off the entries of the block; then the block's rows are taken off the entries
-        // before it (shared out by columns, each entry in decreasing row order), and last the
-        // constraint terms that reach before the block.
+        // F^T z = y from the last block: the constraint terms of the block after it that reach
+        // before that block come first; then the block's z comes row by row from the last row,
+        // taking each row off the entries of the block; then the block's rows are taken off the
+        // entries before it (shared out by columns, each entry in decreasing row order).
         const int lastBlock = (n - 1) / kSweepBlock * kSweepBlock;
         for (int b0 = lastBlock; b0 >= 0; b0 -= kSweepBlock) {
             const int b1 = std::min(n, b0 + kSweepBlock);
 #pragma omp single
-            for (int k = b1 - 1; k >= b0; --k) {
-                const double zk = y[k] / m_diagonal[k];
-                z[k] = zk;
-                const double* row = l + zlDenseMatrix::packedIndex(k, 0);
-                const double ozk = o * zk;
-                for (int j = b0; j < k; ++j)
-                    y[j] -= row[j] * ozk;
-                for (int t = m_lowerRowStart[k]; t < m_lowerRowStart[k + 1]; ++t)
-                    if (m_lowerTerms[t].column >= b0)
-                        y[m_lowerTerms[t].column] -= o * v * m_values[m_lowerTerms[t].id] * zk;
+            {
+                for (int k = std::min(n, b1 + kSweepBlock) - 1; k >= b1; --k)
+                    for (int t = m_lowerRowStart[k]; t < m_lowerRowStart[k + 1]; ++t)
+                        if (m_lowerTerms[t].column < b1)
+                            y[m_lowerTerms[t].column] -= o * v * m_values[m_lowerTerms[t].id] * z[k];
+                for (int k = b1 - 1; k >= b0; --k) {
+                    const double zk = y[k] / m_diagonal[k];
+                    z[k] = zk;
+                    const double* row = l + zlDenseMatrix::packedIndex(k, 0);
+                    const double ozk = o * zk;
+                    for (int j = b0; j < k; ++j)
+                        y[j] -= row[j] * ozk;
+                    for (int t = m_lowerRowStart[k]; t < m_lowerRowStart[k + 1]; ++t)
+                        if (m_lowerTerms[t].column >= b0)
+                            y[m_lowerTerms[t].column] -= o * v * m_values[m_lowerTerms[t].id] * zk;
+                }
             }
             const int pieces = (b0 + kSweepColumns - 1) / kSweepColumns;
 #pragma omp for schedule(static)
@@ -270,11 +278,8 @@ void zlCholFullPreconditioner::apply(const double r[], double z[])
                         y[j] -= row[j] * ozk;
                 }
             }
-#pragma omp single
-            for (int k = b1 - 1; k >= b0; --k)
-                for (int t = m_lowerRowStart[k]; t < m_lowerRowStart[k + 1]; ++t)
-                    if (m_lowerTerms[t].column < b0)
-                        y[m_lowerTerms[t].column] -= o * v * m_values[m_lowerTerms[t].id] * z[k];
         }
     }
+    if (zlPackedParallel(n))
+        m_shareOut.record(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }

@@ -2,6 +2,8 @@
 // problem matrix with the constraint terms folded in as scaled columns.
 #pragma once
 
+#include "packed_kernels.h"
+
 #include "dense_matrix.h"
 #include "quadratic_problem.h"
 
@@ -101,6 +103,7 @@ class zlCholFullPreconditioner final : public zlAbstractPreconditioner
     std::vector<int> m_lowerRowStart; // n + 1 offsets into m_lowerTerms
     std::vector<double> m_diagonal;   // F[i][i], formed by each apply
     std::vector<double> m_before;     // forward sweep: row sums over the columns before the block
+    zlShareOutChoice m_shareOut;      // for the sweeps
     std::vector<Group> m_groups;
     std::vector<double> m_values; // the term values of the last update
 };

@@ -9,6 +9,7 @@
 #include "solvers/block_cholesky.h"
 #include "solvers/interior_point.h"
 #include "solvers/solve_method.h"
+#include "solvers/thread_count_scope.h"
 
 #include <gtest/gtest.h>
 
@@ -387,4 +388,24 @@ TEST_F(InteriorPoint, PrimalPlatesUnderLargeFastenerLoadsConverge)
         }
         EXPECT_LE(difference, 1e-10 * largest);
     }
+}
+
+// Above the order from which the symmetric product and the preconditioner's sweeps are shared
+// out between threads, the run gives the same bits on one and on two threads.
+TEST_F(InteriorPoint, LargeDualRunIsTheSameOnOneAndTwoThreads)
+{
+    zlContactSet set = zlMakePlateSet(zlPlateSpecOfSize(1100, 77), true, false);
+    zlQuadraticProblem& dual = *set.dual;
+    ASSERT_GE(dual.size, 1024);
+    ASSERT_EQ(zlFactorBlocks(dual, path("chol"), path("ichol")), 0);
+    std::vector<std::vector<double>> forces;
+    for (int threads : {1, 2}) {
+        zlThreadCountScope scope(threads);
+        dual.status = 0;
+        std::fill(dual.solution.begin(), dual.solution.end(), 0.0);
+        dual.solveIpm(*set.primal, dual);
+        EXPECT_EQ(dual.status, 0) << threads;
+        forces.push_back(dual.forces);
+    }
+    EXPECT_TRUE(forces[0] == forces[1]);
 }
