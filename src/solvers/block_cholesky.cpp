@@ -216,17 +216,28 @@ bool factorBlock(int m, const double* a, int lda, const zlLowerRows& w, bool par
 
 // ---------------------------------------------------------------- inverse of one factor block
 
+// X of one inverse task is kept in kInverseWidth / kPanel column panels, each panel row-major
+// with kPanel columns: the kernel then reads a panel as one contiguous stream (rows of the whole
+// width would put every read of a panel into the same few cache sets).
+inline std::size_t xAt(int row, int c, std::size_t panelStride)
+{
+    return static_cast<std::size_t>(c / kPanel) * panelStride + static_cast<std::size_t>(row) * kPanel +
+           c % kPanel;
+}
+
 // Rows i0 .. i0+15 of X for the identity columns [j0, j0+64): X_i = (E_i - acc_i - the sum over
 // the earlier rows r of the tile of L(i, r) X_r) / L(i, i); the lower part goes to out.
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
 solveInverseTile(const double* l, int o, int m, int i0, int j0, int width, const double* acc, double* x,
-                 double* out, std::size_t ldo)
+                 std::size_t panelStride, double* out, std::size_t ldo)
 {
+    constexpr int panels = kInverseWidth / kPanel;
     for (int t = 0; t < kPanel; ++t) {
         const int i = i0 + t;
-        double* xi = x + static_cast<std::size_t>(i - j0) * kInverseWidth;
         if (i >= m) {
-            std::fill(xi, xi + kInverseWidth, 0.0);
+            for (int q = 0; q < panels; ++q)
+                std::fill(x + xAt(i - j0, q * kPanel, panelStride),
+                          x + xAt(i - j0, q * kPanel, panelStride) + kPanel, 0.0);
             continue;
         }
         const double* li = l + zlDenseMatrix::packedIndex(o + i, o);
@@ -235,17 +246,22 @@ solveInverseTile(const double* l, int o, int m, int i0, int j0, int width, const
             v[c] = (i - j0 == c ? 1.0 : 0.0) - acc[t * kInverseWidth + c];
         for (int r = 0; r < t; ++r) {
             const double lir = li[i0 + r];
-            const double* xr = x + static_cast<std::size_t>(i0 + r - j0) * kInverseWidth;
-            for (int c = 0; c < kInverseWidth; ++c)
-                v[c] -= lir * xr[c];
+            for (int q = 0; q < panels; ++q) {
+                const double* xr = x + xAt(i0 + r - j0, q * kPanel, panelStride);
+                for (int c = 0; c < kPanel; ++c)
+                    v[q * kPanel + c] -= lir * xr[c];
+            }
         }
         const double diag = li[i];
-        for (int c = 0; c < kInverseWidth; ++c)
-            xi[c] = v[c] / diag;
+        for (int q = 0; q < panels; ++q) {
+            double* xi = x + xAt(i - j0, q * kPanel, panelStride);
+            for (int c = 0; c < kPanel; ++c)
+                xi[c] = v[q * kPanel + c] / diag;
+        }
         double* dst = out + (o + i) * ldo + o + j0;
         const int cEnd = std::min(width, i - j0 + 1);
         for (int c = 0; c < cEnd; ++c)
-            dst[c] = xi[c];
+            dst[c] = x[xAt(i - j0, c, panelStride)];
     }
 }
 
@@ -260,6 +276,7 @@ void invertBlock(int m, int o, const double* l, double* out, std::size_t ldo, bo
     auto rowL = [&](int r) { return l + zlDenseMatrix::packedIndex(o + r, o); };
     const int taskCount = (m + kInverseWidth - 1) / kInverseWidth;
     const int rowsPadded = roundUp(m, kPanel);
+    const std::size_t panelStride = static_cast<std::size_t>(rowsPadded) * kPanel;
 #pragma omp parallel if (parallel)
     {
         zlAlignedBuffer xBuffer(static_cast<std::size_t>(rowsPadded) * kInverseWidth);
@@ -281,12 +298,12 @@ void invertBlock(int m, int o, const double* l, double* out, std::size_t ldo, bo
                             rows[t] = rowL(i < m ? i : i0) + j0;
                         }
                         for (int q = 0; q < kInverseWidth / kPanel; ++q)
-                            zlKernelProductRows(depth, rows, x + q * kPanel, kInverseWidth,
+                            zlKernelProductRows(depth, rows, x + q * panelStride, kPanel,
                                                 acc + half * kHalf * kInverseWidth + q * kPanel,
                                                 kInverseWidth);
                     }
                 }
-                solveInverseTile(l, o, m, i0, j0, width, acc, x, out, ldo);
+                solveInverseTile(l, o, m, i0, j0, width, acc, x, panelStride, out, ldo);
             }
         }
     }
