@@ -201,8 +201,9 @@ bool Writer::structureFile(int net)
         q.line("QuadSet = 0");
         q.line("PartId = " + QByteArray::number(p));
         q.line("isRight = 0");
-        // Link 5 of part 0's quadrangle leads to part 1's, which ends the chain.
-        q.line(QByteArray("QuadLinks = -1, -1, -1, -1, ") + (p == 0 ? "1" : "-1") + ", -1");
+        // The parts face each other: link 5 of part 0's quadrangle leads to part 1's and link 6
+        // of part 1's back to part 0's, so that each finds the other as its partner.
+        q.line(QByteArray("QuadLinks = -1, -1, -1, -1, ") + (p == 0 ? "1, -1" : "-1, 0"));
         q.line("QuadParts = 1, " + QByteArray::number(p));
         q.line("RedDivision = " + QByteArray::number(n - 1));
         q.line("BlueDivision = " + QByteArray::number(n - 1));
@@ -313,7 +314,9 @@ void putFacet(QByteArray& out, const double normal[3], const double a[3], const 
 }
 
 // The plate as a closed box over [0, W]² meshed with the grid spacing: two triangles per cell on
-// the top and the bottom face, two per segment on the four sides, all wound outwards.
+// the top and the bottom face, two per segment on the four sides, all wound outwards. Of the
+// contact face only the cells between net nodes, [h, n·h]², are the junction mesh (attribute 1):
+// their corners are the net's own nodes, while the ring over the held border lies beyond the net.
 bool Writer::stlFile(int part)
 {
     const int m = n + 1; // cells per side
@@ -335,12 +338,15 @@ bool Writer::stlFile(int part)
             const double x0 = b * h, x1 = (b + 1) * h, y0 = a * h, y1 = (a + 1) * h;
             const double t00[3] = {x0, y0, zHigh}, t10[3] = {x1, y0, zHigh}, t11[3] = {x1, y1, zHigh},
                          t01[3] = {x0, y1, zHigh};
-            putFacet(out, up, t00, t10, t11, topAttr);
-            putFacet(out, up, t00, t11, t01, topAttr);
+            const bool overNet = a >= 1 && a <= n - 1 && b >= 1 && b <= n - 1;
+            const uint16_t top = overNet ? topAttr : 0;
+            const uint16_t bottom = overNet ? bottomAttr : 0;
+            putFacet(out, up, t00, t10, t11, top);
+            putFacet(out, up, t00, t11, t01, top);
             const double b00[3] = {x0, y0, zLow}, b10[3] = {x1, y0, zLow}, b11[3] = {x1, y1, zLow},
                          b01[3] = {x0, y1, zLow};
-            putFacet(out, down, b00, b11, b10, bottomAttr);
-            putFacet(out, down, b00, b01, b11, bottomAttr);
+            putFacet(out, down, b00, b11, b10, bottom);
+            putFacet(out, down, b00, b01, b11, bottom);
         }
     for (int k = 0; k < m; ++k) {
         const double s0 = k * h, s1 = (k + 1) * h, w = span;

@@ -60,10 +60,11 @@ constexpr int zlExampleMaxGridSize = 128;
 // Files, with B = projectName and i the net index (0, and 1 with twoNets):
 //   B.zlt                  project file ("DispCalc = Absolute", one sub-area "Contact" of both
 //                          plates, "QuadTolerance = h h 1")
-//   plate0.stl, plate1.stl binary STL boxes of the plates; the contact-face facets carry the
-//                          attribute 1, the others 0
+//   plate0.stl, plate1.stl binary STL boxes of the plates; the contact-face facets over the net
+//                          ([h, n·h]², corners on net nodes) carry the attribute 1, the others 0
 //   B_netstruct<i>.txt     net structure files (7 column titles, "3D_flag" as an eighth in 3D;
-//                          quadrangle 0 of part 0 with link 5 = quadrangle 1 of part 1)
+//                          quadrangle 0 of part 0 with link 5 = quadrangle 1 of part 1,
+//                          quadrangle 1 with link 6 = quadrangle 0)
 //   B_initgap<i>.dat       initial gaps, rows of 3 tokens (opening leaves the calculation needed)
 //   rigidity_part0.bnr, rigidity_part1.bnr          1D blocks, listed for every net
 //   rigidity_part0_3D.bnr, rigidity_part1_3D.bnr    3D blocks (threeD only)

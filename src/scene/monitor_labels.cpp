@@ -2,6 +2,7 @@
 #include "scene/net_scene.h"
 
 #include "view3d/gl_shapes.h"
+#include "view3d/gl_stl.h"
 #include "view3d/gl_widget.h"
 
 #include <QFont>
@@ -34,10 +35,13 @@ int32_t zlNetScene::drawMonitorPoints()
             p->partIndex >= maxParts || !partVisible[p->partIndex])
             continue;
         ballGlyph->setColor(p->selected ? QColor(255, 127, 0, 255) : QColor(255, 0, 255, 255));
+        // Positions are model points, as the monitor files give them; the ball stands where the
+        // point's label is anchored, at its display coordinates.
+        const zlV3d d = zlModelToDisplay(p->position);
         ballGlyph->modelMatrix.setIdentity();
-        ballGlyph->modelMatrix.m[12] = p->position.x;
-        ballGlyph->modelMatrix.m[13] = p->position.y;
-        ballGlyph->modelMatrix.m[14] = p->position.z;
+        ballGlyph->modelMatrix.m[12] = d.x;
+        ballGlyph->modelMatrix.m[13] = d.y;
+        ballGlyph->modelMatrix.m[14] = d.z;
         result = ballGlyph->draw();
     }
     return result;

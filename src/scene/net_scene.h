@@ -30,6 +30,7 @@
 class QIODevice;
 class QImage;
 class QRect;
+class zlCamera;
 class zlCalcNet;
 class zlCalcNetSet;
 class zlCalculation;
@@ -343,10 +344,33 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // The diagonal of the model box that sizes every glyph; 0 for an empty box.
     float modelDiagonal() const;
 
-    // --- Picking and screenshots (scene/scene_picking.cpp, scene/screenshots.cpp) ---
+    // --- Picking, selection and screenshots (scene/scene_picking.cpp, scene/screenshots.cpp) ---
     // The first fixture of the current stage whose glyph the ray hits (index 10000 + its
     // position in the stage), else the hole of the nearest of the first 16 hole-glyph hits.
     bool pickFixture(const zlV3d& origin, const zlV3d& direction, int32_t& index) override;
+    // The nearest hit of the ray (display coordinates) on a shown part model: the point and,
+    // when asked, the unit normal of the hit triangle in model coordinates. False, outputs
+    // unchanged, when no shown part is hit.
+    bool pickModelPoint(const zlV3d& origin, const zlV3d& direction, zlV3d& point, int32_t& part,
+                        zlV3d* normal = nullptr);
+    // Clears the list and fills it with what the window rectangle of the two corners holds in
+    // the selection mode: 1 holes with a glyph vertex strictly inside (holes shown), 2 rivets,
+    // fasteners and drills, 3 probes, 4 clamps (shown types) whose segment meets it. True.
+    bool selectInRectangle(const zlV2f& corner1, const zlV2f& corner2, const zlCamera& camera,
+                           QVector<int>& indices) const;
+    // The holes whose selected flag is set, in hole order.
+    QList<zlHoleTerm*> selectedHoles() const;
+    // The selected terms of the current stage in stage order: mode 2 rivets, fasteners and
+    // drills, 3 probes, 4 clamps, any other mode every kind.
+    QList<zlThroughConnectionTerm*> selectedFixtures(int mode) const;
+    // Appends every hole, the given one included, whose size is within 1e-5 of hole h's. True.
+    bool holesOfSameDiameter(int h, QVector<int>& indices) const;
+    // Clears the list and fills it, in stage order, with the terms of the current stage that
+    // are identical to term i (term i included). True.
+    bool selectIdenticalFixtures(int i, QVector<int>& indices) const;
+    // Moves the point on the part of every selected hole by step along the hole's normal; a
+    // step below 1e-5 in magnitude does nothing, and without a selected hole a warning shows.
+    void moveSelectedHoles(int part, float step);
     // The screenshot file for a sample: base name without ".bin" + "_scrsht" + number + ".png"
     // in folder + "/screenshots/" (made when missing); the number is the count of PNG files
     // there, raised to the first one that names no file.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include <omp.h>
 
@@ -519,11 +520,13 @@ bool zlAsmKernel::unitNormals()
 }
 
 // T = A^-1 from J, swept on the q active unknowns. A^-1 is kept in R's array (lower triangle,
-// packed) until the end of the run, when R is formed from it.
-void zlAsmKernel::startTableau(int q)
+// packed) until the end of the run, when R is formed from it. False when the tableau's memory
+// cannot be had: the run then rotates J and R as in the general case.
+bool zlAsmKernel::startTableau(int q)
 {
     const int n = m_n;
-    m_tableau.start(n, m_j);
+    if (!m_tableau.start(n, m_j))
+        return false;
 #pragma omp parallel for schedule(dynamic, 64) if (double(n) * n >= kParallelWork)
     for (int i = 0; i < n; ++i)
         std::copy(m_tableau.row(i), m_tableau.row(i) + i + 1,
@@ -536,6 +539,7 @@ void zlAsmKernel::startTableau(int q)
         if (m_column[u] > 0.0)
             m_tableau.pivot(u, m_column.data());
     }
+    return true;
 }
 
 // The Newton correction of the refresh for the current active set: the active unknowns are set
@@ -701,8 +705,10 @@ zlAsmKernel::Step zlAsmKernel::addTableau(int p, double sp, int& q)
     const int n = m_n;
     const int k = m_unknown[p];
     const double sign = m_sign[p];
-    if (!m_tableau.started())
-        startTableau(q);
+    if (!m_tableau.started() && !startTableau(q)) {
+        m_unit = false;
+        return add(p, sp, q);
+    }
     m_tableau.column(k, m_column.data());
     double up = 0.0;
     auto diagonal = [&]() { return m_column[k] > 0.0 ? std::sqrt(m_column[k]) : 0.0; };
@@ -782,8 +788,13 @@ void zlAsmKernel::finishTableau(int q)
     for (int i = 0; i < m_n; ++i)
         if (!m_tableau.swept(i))
             freeList.push_back(i);
-    activeRowsFromTableau(q, freeList);
-    nullRowsFromTableau(q, freeList);
+    // Without the memory for the factors' work matrices, J and R stay as they are: a later cold
+    // solve is unaffected, a warm start from them is not valid.
+    try {
+        activeRowsFromTableau(q, freeList);
+        nullRowsFromTableau(q, freeList);
+    } catch (const std::bad_alloc&) {
+    }
     m_tableau.clear();
 }
 
@@ -894,8 +905,8 @@ zlAsmEnd zlAsmKernel::run(int& q, bool cold)
         for (int k = 0; k < m_sizes[b]; ++k)
             m_diagonal[m_offsets[b] + k] = m_blocks[b]->at(k, k);
     m_unit = unitNormals();
-    if (m_unit && q > 0)
-        startTableau(q);
+    if (m_unit && q > 0 && !startTableau(q))
+        m_unit = false;
     const zlAsmEnd end = passes(q, cold);
     if (m_unit)
         finishTableau(q);

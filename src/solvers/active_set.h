@@ -75,7 +75,7 @@ class zlAsmKernel
     void combineRows(int j0, int j1, const double* coef, double* out, int cols) const;
     // The steps on the tableau (constraints that bound one unknown each).
     bool unitNormals();
-    void startTableau(int q);
+    bool startTableau(int q);
     void refreshTableau(int& q, bool cold);
     Step addTableau(int p, double sp, int& q);
     bool dualStepTableau(int p, int& q, double sp, double& up);

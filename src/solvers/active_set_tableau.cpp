@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <new>
 
 #include <omp.h>
 
@@ -199,12 +200,20 @@ void zlAsmTileProduct(int rows, int cols, int depth, const double* a, int as, in
     }
 }
 
-void zlAsmTableau::start(int n, const double* j)
+bool zlAsmTableau::start(int n, const double* j)
 {
-    m_n = n;
     m_ld = roundUp(std::max(n, 1), kTileCols);
     m_rows = roundUp(std::max(n, 1), kTileRows);
-    m_t.assign(static_cast<std::size_t>(m_rows) * m_ld, 0.0);
+    m_capacity = std::max(8, std::min(96, n / 16));
+    try {
+        m_t.assign(static_cast<std::size_t>(m_rows) * m_ld, 0.0);
+        m_scaled.assign(static_cast<std::size_t>(m_capacity) * m_ld, 0.0);
+        m_negated.assign(static_cast<std::size_t>(m_capacity) * m_ld, 0.0);
+    } catch (const std::bad_alloc&) {
+        clear();
+        return false;
+    }
+    m_n = n;
     bool lower = true;
     for (int i = 0; i < n && lower; ++i) {
         const double* r = j + static_cast<std::size_t>(i) * n;
@@ -223,13 +232,11 @@ void zlAsmTableau::start(int n, const double* j)
             r[c] = m_t[static_cast<std::size_t>(c) * m_ld + i];
     }
     m_swept.assign(n, 0);
-    m_capacity = std::max(8, std::min(96, n / 16));
     m_pending = 0;
     m_index.assign(m_capacity, 0);
     m_pivot.assign(m_capacity, 0.0);
     m_sweep.assign(m_capacity, 0);
-    m_scaled.assign(static_cast<std::size_t>(m_capacity) * m_ld, 0.0);
-    m_negated.assign(static_cast<std::size_t>(m_capacity) * m_ld, 0.0);
+    return true;
 }
 
 void zlAsmTableau::column(int c, double* out) const

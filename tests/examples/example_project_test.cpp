@@ -195,7 +195,7 @@ TEST_F(ExampleProject, TinyTextFilesByteForByte)
                                         "QuadSet = 0\n"
                                         "PartId = 1\n"
                                         "isRight = 0\n"
-                                        "QuadLinks = -1, -1, -1, -1, -1, -1\n"
+                                        "QuadLinks = -1, -1, -1, -1, -1, 0\n"
                                         "QuadParts = 1, 1\n"
                                         "RedDivision = 1\n"
                                         "BlueDivision = 1\n"
@@ -470,7 +470,8 @@ TEST_F(ExampleProject, GapFieldsOfTwoNets)
     EXPECT_TRUE(bytes("example_fastmap.dat")
                     .contains(crlf("1  10  20  0  3.2\n1  20  20  0  3.2\n"
                                    "1  30  20  0  3.2\n\n")));
-    // The structure file of a 3 × 3 grid: seven titles, link 5 of part 0's quadrangle names part 1's.
+    // The structure file of a 3 × 3 grid: seven titles, link 5 of part 0's quadrangle names part 1's
+    // and link 6 of part 1's names part 0's, so that the chains lead from each part to the other.
     const QStringList s = tokens(bytes("example_netstruct0.txt"));
     EXPECT_EQ(s.mid(0, 3).join(' '), "NumNodes 18 NodeCoordinates");
     EXPECT_EQ(s[10], "1");
@@ -479,7 +480,7 @@ TEST_F(ExampleProject, GapFieldsOfTwoNets)
     const int links1 = s.indexOf("QuadLinks", links0 + 1);
     EXPECT_EQ(s.mid(links0 + 1, 6).join(' '), "-1 -1 -1 -1 1 -1");
     EXPECT_EQ(s[s.indexOf("QuadrangleId", links0) + 1], "1");
-    EXPECT_EQ(s.mid(links1 + 1, 6).join(' '), "-1 -1 -1 -1 -1 -1");
+    EXPECT_EQ(s.mid(links1 + 1, 6).join(' '), "-1 -1 -1 -1 -1 0");
 }
 
 TEST_F(ExampleProject, PlatesReadBackAsClosedBoxes)
@@ -496,6 +497,8 @@ TEST_F(ExampleProject, PlatesReadBackAsClosedBoxes)
         EXPECT_EQ(std::memcmp(mesh.header, "STL ", 4), 0);
         float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
         int contact = 0;
+        float contactArea = 0.0f;
+        float ringArea = 0.0f;
         for (const zlStlFacet& f : mesh.facets) {
             const zlV3d a = f.corners[0], b = f.corners[1], c = f.corners[2];
             for (const zlV3d& v : {a, b, c}) {
@@ -514,11 +517,22 @@ TEST_F(ExampleProject, PlatesReadBackAsClosedBoxes)
                 ++contact;
                 EXPECT_TRUE(a.z == 0 && b.z == 0 && c.z == 0);
                 EXPECT_EQ(f.normal.z, p == 0 ? -1.0f : 1.0f);
+                // Junction corners are net nodes: x and y in {10, 20, 30}.
+                for (const zlV3d& v : {a, b, c})
+                    for (const float xy : {v.x, v.y})
+                        EXPECT_TRUE(xy == 10 || xy == 20 || xy == 30) << p << " " << v.x << " " << v.y;
+                contactArea += 0.5f * std::fabs(cz);
             } else {
                 EXPECT_EQ(f.attribute, 0);
+                if (a.z == 0 && b.z == 0 && c.z == 0)
+                    ringArea += 0.5f * std::fabs(cz);
             }
         }
-        EXPECT_EQ(contact, 32);
+        // The net's 2 × 2 cells are the junction mesh; the rest of the contact face, the ring over
+        // the held border (40² − 20² = 1200), belongs to the plate's own surface.
+        EXPECT_EQ(contact, 8);
+        EXPECT_EQ(contactArea, 400.0f);
+        EXPECT_EQ(ringArea, 1200.0f);
         EXPECT_EQ(lo[0], 0);
         EXPECT_EQ(lo[1], 0);
         EXPECT_EQ(hi[0], 40);

@@ -106,29 +106,6 @@ bool bluest(QRgb c)
     return qBlue(c) > 40 && qRed(c) < qBlue(c) / 4 && qGreen(c) < qBlue(c) / 4;
 }
 
-// Replaces the model's junction mesh (two triangles over its whole contact face, whose corners
-// lie beyond the net) by 4 x 4 cells of two triangles over the net's nodes, [10, 50]^2 at z = 0,
-// facing along z as normalZ says.
-void fineJunction(zlGlStl& model, float normalZ)
-{
-    const int cells = 4;
-    ASSERT_TRUE(model.allocateSecondary(6 * cells * cells, 2 * cells * cells));
-    int v = 0;
-    for (int r = 0; r < cells; ++r)
-        for (int c = 0; c < cells; ++c) {
-            const float x0 = 10.0f + 10.0f * c, y0 = 10.0f + 10.0f * r;
-            const zlV3d corners[6] = {zlV3d(x0, y0, 0),           zlV3d(x0 + 10, y0, 0),
-                                      zlV3d(x0 + 10, y0 + 10, 0), zlV3d(x0, y0, 0),
-                                      zlV3d(x0 + 10, y0 + 10, 0), zlV3d(x0, y0 + 10, 0)};
-            for (const zlV3d& p : corners) {
-                model.secondaryVertices[v] = zlModelToDisplay(p);
-                model.secondaryNormals[v] = zlModelToDisplay(zlV3d(0, 0, normalZ));
-                model.secondaryTriangles[v] = v;
-                ++v;
-            }
-        }
-}
-
 } // namespace
 
 TEST(SceneDrawingGl, PartColoursAndRainbowJunction)
@@ -153,8 +130,6 @@ TEST(SceneDrawingGl, PartColoursAndRainbowJunction)
     t.scene->partVisible[0] = true;
     t.scene->partVisible[1] = false;
     t.view.setCameraOrientation(2);
-    fineJunction(*t.scene->partModels[0], -1.0f);
-    t.scene->applyQuadTolerance();
     t.scene->partItems[0].keys = {1};
     t.scene->textureMode = zlTEXTURE_RAINBOW;
     t.scene->resultKind = 1;
@@ -168,6 +143,21 @@ TEST(SceneDrawingGl, PartColoursAndRainbowJunction)
     t.scene->refreshPartTextures();
     c = t.pixel(middle);
     EXPECT_TRUE(bluest(c)) << std::hex << c;
+    // The ring beyond the net is the plate's own surface, in its green.
+    c = t.pixel(zlV3d(5.0f, 30.0f, 0.0f));
+    EXPECT_TRUE(greenest(c)) << std::hex << c;
+
+    // From above, plate 0 hidden: plate 1's contact face shows the same gap against plate 0.
+    t.scene->partVisible[0] = false;
+    t.scene->partVisible[1] = true;
+    t.view.setCameraOrientation(1);
+    t.scene->partItems[1].keys = {0};
+    t.scene->userRangeMin[1] = 0.0f;
+    t.scene->userRangeMax[1] = 0.5f;
+    t.scene->refreshPartTextures();
+    c = t.pixel(middle);
+    EXPECT_TRUE(reddest(c)) << std::hex << c;
+    t.scene->partVisible[1] = false;
 
     // Both parts hidden: nothing but the background.
     t.scene->partVisible[0] = false;

@@ -603,6 +603,35 @@ TEST(SceneLabels, MonitorLabelsFromTheCheckedItems)
     EXPECT_TRUE(t.scene.monitorLabels.at(0)->isHidden());
 }
 
+TEST(SceneLabels, MonitorBallStandsAtItsLabel)
+{
+    // A monitor point off the diagonal, so that its model and display coordinates differ: the
+    // ball and the label's corner must project to the same window pixel.
+    LabelledPlates t;
+    ASSERT_EQ(t.scene.monitorPoints.addNew(zlMP_NODE), 0);
+    zlMonitorPointBase* p = t.scene.monitorPoints.at(0);
+    p->name = QStringLiteral("M");
+    p->partIndex = 0;
+    p->position = zlV3d(2.0f, 0.5f, 0.25f);
+    t.scene.createMonitorLabels();
+    t.host.checkedMonitorPoints = {0};
+    t.host.checkedMonitorItems = {qMakePair(int(zlMP_NODE), 0)};
+    t.scene.showMonitorLabels = true;
+    t.scene.updateMonitorLabels();
+    ASSERT_FALSE(t.scene.monitorLabels.at(0)->isHidden());
+
+    t.scene.ballGlyph = new zlGlSphere;
+    t.scene.drawMonitorPoints();
+    const float* m = t.scene.ballGlyph->modelMatrix.m;
+    double bx = 0.0, by = 0.0;
+    ASSERT_TRUE(t.view.camera.projectPoint(zlVec3d(m[12], m[13], m[14]), bx, by));
+    EXPECT_EQ(t.scene.monitorLabels.at(0)->geometry().topLeft(), QPoint(int(bx), int(by)));
+    // The raw model triple taken as a display point lands elsewhere in the window.
+    double rx = 0.0, ry = 0.0;
+    ASSERT_TRUE(t.view.camera.projectPoint(zlVec3d(2.0, 0.5, 0.25), rx, ry));
+    EXPECT_NE(QPoint(int(rx), int(ry)), QPoint(int(bx), int(by)));
+}
+
 TEST(SceneLabels, PickLabelInClickMode)
 {
     LabelledPlates t;

@@ -253,20 +253,24 @@ TEST_F(SceneQueries, MonitorPointBalls)
     }
     scene.ballGlyph = new zlGlSphere;
     EXPECT_EQ(scene.drawMonitorPoints(), 0); // no GL context: every draw gives 0
-    // The last ball drawn was point 2: magenta at (2, 4, 3).
+    // The last ball drawn was point 2: magenta at the model point (2, 4, 3), whose display
+    // coordinates (y, z, x) are (4, 3, 2).
     EXPECT_EQ(scene.ballGlyph->color[0], 1.0f);
     EXPECT_EQ(scene.ballGlyph->color[1], 0.0f);
-    EXPECT_EQ(scene.ballGlyph->modelMatrix.m[12], 2.0f);
-    EXPECT_EQ(scene.ballGlyph->modelMatrix.m[13], 4.0f);
+    EXPECT_EQ(scene.ballGlyph->modelMatrix.m[12], 4.0f);
+    EXPECT_EQ(scene.ballGlyph->modelMatrix.m[13], 3.0f);
+    EXPECT_EQ(scene.ballGlyph->modelMatrix.m[14], 2.0f);
     EXPECT_EQ(scene.ballGlyph->modelMatrix.m[0], 1.0f);
 
-    // Kind 1 hidden and part 3 hidden: only the selected point 0 is drawn, orange at (0, 0, 3).
+    // Kind 1 hidden and part 3 hidden: only the selected point 0 is drawn, orange at the model
+    // point (0, 0, 3), displayed at (0, 3, 0).
     scene.monitorKindVisible[1] = false;
     scene.partVisible[3] = false;
     scene.drawMonitorPoints();
     EXPECT_EQ(scene.ballGlyph->color[1], 127.0f / 255.0f);
     EXPECT_EQ(scene.ballGlyph->modelMatrix.m[12], 0.0f);
-    EXPECT_EQ(scene.ballGlyph->modelMatrix.m[14], 3.0f);
+    EXPECT_EQ(scene.ballGlyph->modelMatrix.m[13], 3.0f);
+    EXPECT_EQ(scene.ballGlyph->modelMatrix.m[14], 0.0f);
 
     scene.createMonitorLabels();
     ASSERT_EQ(scene.monitorLabels.size(), 3);
