@@ -2,6 +2,8 @@
 // project list, closing the project and the window, and saving the project.
 #include "mainwindow/win_main.h"
 
+#include "fem/cfem_model.h"
+#include "foundation/app_settings.h"
 #include "foundation/message_tables.h"
 #include "foundation/random.h"
 #include "mainwindow/scene_calls.h"
@@ -12,16 +14,11 @@
 #include "solvers/thread_count_scope.h"
 #include "view3d/gl_widget.h"
 
-#include "foundation/app_settings.h"
-
-#include "fem/cfem_model.h"
-
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QUndoStack>
@@ -186,6 +183,8 @@ int zlWinMain::loadProject(const QString& path)
 
 bool zlWinMain::onActionOpenProject(const QString& fileName)
 {
+    // The solver thread count holds for the read and the computations of the open.
+    const zlThreadCountScope threads(solverThreadCount);
     clearCalculationFailed();
     const int code = loadProject(fileName);
     if (code != 0) {
@@ -211,6 +210,7 @@ void zlWinMain::onActionOpenProject()
 {
     const QString file = zlCurrentHost()->openFileName(tr("Open Project File..."), m_projectFolder,
                                                        tr("ZLT files (*.zlt);;All Files (*)"));
+    const zlThreadCountScope threads(solverThreadCount);
     if (!file.isEmpty()) {
         if (!m_undoStack->isClean())
             onActionSaveProject();
@@ -242,6 +242,7 @@ void zlWinMain::onActionOpenProject()
 
 bool zlWinMain::openProjectFromScript(const QString& path)
 {
+    const zlThreadCountScope threads(solverThreadCount);
     const QString full = QDir::isAbsolutePath(path) ? path : QDir::currentPath() + QLatin1Char('/') + path;
     const int code = loadProject(full);
     if (code == 0) {

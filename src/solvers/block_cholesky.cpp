@@ -28,6 +28,8 @@ constexpr int kPanel = zlKernelCols;    // rows of a packed panel
 constexpr int kHalf = zlKernelRows;     // rows of a kernel tile
 constexpr int kCholTile = 64;           // width of a Cholesky panel step
 constexpr int kInverseWidth = 64;       // columns of one inverse-factor task
+constexpr int kInverseGroup = 64;       // rows of one inverse-factor group
+constexpr int kInverseDepth = 256;      // depth of one inverse-factor slab
 constexpr int kProductChunk = 256;      // depth of one factor-product pass
 constexpr int kProductRows = 256;       // rows of one factor-product block
 constexpr int kParallelBlockSize = 384; // blocks at least this big are split between threads
@@ -216,17 +218,28 @@ bool factorBlock(int m, const double* a, int lda, const zlLowerRows& w, bool par
 
 // ---------------------------------------------------------------- inverse of one factor block
 
+// X of one inverse task is kept in kInverseWidth / kPanel column panels, each panel row-major
+// with kPanel columns: the kernel then reads a panel as one contiguous stream (rows of the whole
+// width would put every read of a panel into the same few cache sets).
+inline std::size_t xAt(int row, int c, std::size_t panelStride)
+{
+    return static_cast<std::size_t>(c / kPanel) * panelStride + static_cast<std::size_t>(row) * kPanel +
+           c % kPanel;
+}
+
 // Rows i0 .. i0+15 of X for the identity columns [j0, j0+64): X_i = (E_i - acc_i - the sum over
 // the earlier rows r of the tile of L(i, r) X_r) / L(i, i); the lower part goes to out.
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
 solveInverseTile(const double* l, int o, int m, int i0, int j0, int width, const double* acc, double* x,
-                 double* out, std::size_t ldo)
+                 std::size_t panelStride, double* out, std::size_t ldo)
 {
+    constexpr int panels = kInverseWidth / kPanel;
     for (int t = 0; t < kPanel; ++t) {
         const int i = i0 + t;
-        double* xi = x + static_cast<std::size_t>(i - j0) * kInverseWidth;
         if (i >= m) {
-            std::fill(xi, xi + kInverseWidth, 0.0);
+            for (int q = 0; q < panels; ++q)
+                std::fill(x + xAt(i - j0, q * kPanel, panelStride),
+                          x + xAt(i - j0, q * kPanel, panelStride) + kPanel, 0.0);
             continue;
         }
         const double* li = l + zlDenseMatrix::packedIndex(o + i, o);
@@ -235,17 +248,22 @@ solveInverseTile(const double* l, int o, int m, int i0, int j0, int width, const
             v[c] = (i - j0 == c ? 1.0 : 0.0) - acc[t * kInverseWidth + c];
         for (int r = 0; r < t; ++r) {
             const double lir = li[i0 + r];
-            const double* xr = x + static_cast<std::size_t>(i0 + r - j0) * kInverseWidth;
-            for (int c = 0; c < kInverseWidth; ++c)
-                v[c] -= lir * xr[c];
+            for (int q = 0; q < panels; ++q) {
+                const double* xr = x + xAt(i0 + r - j0, q * kPanel, panelStride);
+                for (int c = 0; c < kPanel; ++c)
+                    v[q * kPanel + c] -= lir * xr[c];
+            }
         }
         const double diag = li[i];
-        for (int c = 0; c < kInverseWidth; ++c)
-            xi[c] = v[c] / diag;
+        for (int q = 0; q < panels; ++q) {
+            double* xi = x + xAt(i - j0, q * kPanel, panelStride);
+            for (int c = 0; c < kPanel; ++c)
+                xi[c] = v[q * kPanel + c] / diag;
+        }
         double* dst = out + (o + i) * ldo + o + j0;
         const int cEnd = std::min(width, i - j0 + 1);
         for (int c = 0; c < cEnd; ++c)
-            dst[c] = xi[c];
+            dst[c] = x[xAt(i - j0, c, panelStride)];
     }
 }
 
@@ -260,33 +278,48 @@ void invertBlock(int m, int o, const double* l, double* out, std::size_t ldo, bo
     auto rowL = [&](int r) { return l + zlDenseMatrix::packedIndex(o + r, o); };
     const int taskCount = (m + kInverseWidth - 1) / kInverseWidth;
     const int rowsPadded = roundUp(m, kPanel);
+    const std::size_t panelStride = static_cast<std::size_t>(rowsPadded) * kPanel;
 #pragma omp parallel if (parallel)
     {
         zlAlignedBuffer xBuffer(static_cast<std::size_t>(rowsPadded) * kInverseWidth);
-        alignas(64) double acc[kPanel * kInverseWidth];
+        zlAlignedBuffer accBuffer(static_cast<std::size_t>(kInverseGroup) * kInverseWidth);
+        double* acc = accBuffer.data();
         const double* rows[kHalf];
+        // acc rows [r0, r0 + count) (count a multiple of kHalf, from row g0 + r0) take the terms
+        // of X rows [k0, k1).
+        auto addTerms = [&](int g0, int r0, int count, int j0, int k0, int k1, double* x) {
+            for (int q = 0; q < kInverseWidth / kPanel; ++q)
+                for (int h = r0; h < r0 + count; h += kHalf) {
+                    // Rows past the block repeat its last row: their sums are never used.
+                    for (int t = 0; t < kHalf; ++t) {
+                        const int i = g0 + h + t;
+                        rows[t] = rowL(std::min(i, m - 1)) + k0;
+                    }
+                    zlKernelProductRows(k1 - k0, rows,
+                                        x + q * panelStride + static_cast<std::size_t>(k0 - j0) * kPanel,
+                                        kPanel, acc + h * kInverseWidth + q * kPanel, kInverseWidth);
+                }
+        };
 #pragma omp for schedule(dynamic, 1)
         for (int task = 0; task < taskCount; ++task) {
             const int j0 = task * kInverseWidth;
             const int width = std::min(kInverseWidth, m - j0);
             double* x = xBuffer.data();
-            for (int i0 = j0; i0 < m; i0 += kPanel) {
-                const int depth = i0 - j0;
-                std::fill(acc, acc + kPanel * kInverseWidth, 0.0);
-                if (depth > 0) {
-                    for (int half = 0; half < 2; ++half) {
-                        // Rows past the block repeat row i0: their sums are never used.
-                        for (int t = 0; t < kHalf; ++t) {
-                            const int i = i0 + half * kHalf + t;
-                            rows[t] = rowL(i < m ? i : i0) + j0;
-                        }
-                        for (int q = 0; q < kInverseWidth / kPanel; ++q)
-                            zlKernelProductRows(depth, rows, x + q * kPanel, kInverseWidth,
-                                                acc + half * kHalf * kInverseWidth + q * kPanel,
-                                                kInverseWidth);
-                    }
+            // Groups of rows take the terms of the rows before the group in slabs of depth, so
+            // that a slab of X and of the rows of L is reused from the cache across the group;
+            // then each tile of the group adds the group's earlier rows and is solved. Every sum
+            // runs in increasing row order, as in one pass.
+            for (int g0 = j0; g0 < m; g0 += kInverseGroup) {
+                const int groupRows = std::min(kInverseGroup, roundUp(m - g0, kPanel));
+                std::fill(acc, acc + groupRows * kInverseWidth, 0.0);
+                for (int k0 = j0; k0 < g0; k0 += kInverseDepth)
+                    addTerms(g0, 0, groupRows, j0, k0, std::min(g0, k0 + kInverseDepth), x);
+                for (int i0 = g0; i0 < g0 + groupRows; i0 += kPanel) {
+                    if (i0 > g0)
+                        addTerms(g0, i0 - g0, kPanel, j0, g0, i0, x);
+                    solveInverseTile(l, o, m, i0, j0, width, acc + (i0 - g0) * kInverseWidth, x, panelStride,
+                                     out, ldo);
                 }
-                solveInverseTile(l, o, m, i0, j0, width, acc, x, out, ldo);
             }
         }
     }

@@ -686,3 +686,18 @@ TEST_F(WinProjectTest, ScriptFunctionOpensThroughTheWindow)
     EXPECT_EQ(window->scene(), nullptr);
     EXPECT_EQ(window->scriptManager()->scene(), nullptr);
 }
+
+// An exchange folder whose point lies on no model: the open names the point in a box.
+TEST_F(WinProjectTest, OpenReportsAnExchangePointThatCannotBeProjected)
+{
+    const QString path = writeExample();
+    quiet();
+    ASSERT_EQ(window->loadProject(path), 0);
+    EXPECT_TRUE(host->messages.isEmpty());
+    ASSERT_TRUE(QDir().mkpath(projectDir + "/cfem"));
+    zlWriteFileBytes(projectDir + "/cfem/cfem.dat", "POINTS = points.txt\r\nOUT = out.txt\r\n");
+    zlWriteFileBytes(projectDir + "/cfem/points.txt", "Rib7 1 2 3\r\n");
+    ASSERT_EQ(window->loadProject(path), 0);
+    EXPECT_EQ(messageLines(), QStringList{"Read CFEM / Point Rib7 cannot be projected"});
+    EXPECT_EQ(host->messageKinds, QList<int>{zlMESSAGE_INFO});
+}
