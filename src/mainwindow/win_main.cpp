@@ -160,6 +160,7 @@ void zlWinMain::initUi()
     connect(m_actViewToolBar, &QAction::toggled, m_viewToolBar, &QWidget::setVisible);
     connectProjectActions();
     connectDisplayActions();
+    connect(m_view, &zlGlWidget::selectRect, this, &zlWinMain::onSelectRect);
 
     m_view->mouseClickMode = zlMOUSE_SELECT_FIXTURE;
 

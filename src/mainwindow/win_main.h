@@ -224,6 +224,9 @@ class zlWinMain : public QMainWindow, public zlHost
     void onShowNetNormals();
     // Removes every marker of the scene's indicator views.
     void onHideAllTestView();
+    // A rectangle dragged in the view (window corners): the holes or fixtures of the selection
+    // mode in it are selected (tool mode 12) or unselected (13) by one undoable command.
+    void onSelectRect(float x1, float y1, float x2, float y2);
 
     // The window's copy of the camera's perspective flag.
     bool perspective() const { return m_perspective; }

@@ -1,5 +1,6 @@
 // The Calculate action, the progress protocol with its status-bar bar, the forced repaint and
 // the "Error log" box.
+#include "solvers/thread_count_scope.h"
 #include "foundation/message_tables.h"
 #include "mainwindow/scene_calls.h"
 #include "mainwindow/tool_bar.h"
@@ -37,6 +38,8 @@ bool zlWinMain::onActionCalculate()
     m_mainToolBar->setCalcButtonState(zlCALC_RUNNING);
     m_mainToolBar->repaint();
 
+    // The solvers run with the window's thread setting, whichever road asked for the computation.
+    const zlThreadCountScope threads(solverThreadCount);
     const bool computed = m_sceneCalls->computeAndSave(*s);
     if (!computed)
         m_calculationFailed = true;

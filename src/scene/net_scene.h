@@ -355,7 +355,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
                         zlV3d* normal = nullptr);
     // Clears the list and fills it with what the window rectangle of the two corners holds in
     // the selection mode: 1 holes with a glyph vertex strictly inside (holes shown), 2 rivets,
-    // fasteners and drills, 3 probes, 4 clamps (shown types) whose segment meets it. True.
+    // fasteners and drills, 3 probes, 4 clamps (shown types) whose segment meets it. What lies
+    // behind a perspective eye counts only up to the eye. True.
     bool selectInRectangle(const zlV2f& corner1, const zlV2f& corner2, const zlCamera& camera,
                            QVector<int>& indices) const;
     // The holes whose selected flag is set, in hole order.

@@ -87,6 +87,53 @@ bool identicalTerms(const zlThroughConnectionTerm& t, const zlThroughConnectionT
     return false;
 }
 
+// The camera's projection and view in one matrix, for the homogeneous w of display points: a
+// point at or behind the eye (w <= 0 under a perspective projection) would land mirrored on the
+// screen after the division, so selection leaves it out, or cuts a segment short in front of
+// the eye.
+class EyeSide
+{
+  public:
+    explicit EyeSide(const zlCamera& camera)
+    {
+        zlMatrix4d projection;
+        zlMatrix4d view;
+        camera.projectionMatrix(projection);
+        camera.viewMatrix(view);
+        zlMatrix4d::multiply(m_matrix, projection, view);
+    }
+
+    // Clip coordinates x, y, w of the display point.
+    void clip(const zlV3d& p, double& x, double& y, double& w) const
+    {
+        const double* m = m_matrix.m;
+        x = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
+        y = m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13];
+        w = m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15];
+    }
+
+    double w(const zlV3d& p) const
+    {
+        double x, y, w;
+        clip(p, x, y, w);
+        return w;
+    }
+
+    // The glyph vertex placed by the model matrix as the camera maps it (in single precision).
+    static zlV3d placed(const float* model, const zlV3d& v)
+    {
+        return zlV3d(model[0] * v.x + model[4] * v.y + model[8] * v.z + model[12],
+                     model[1] * v.x + model[5] * v.y + model[9] * v.z + model[13],
+                     model[2] * v.x + model[6] * v.y + model[10] * v.z + model[14]);
+    }
+
+    // Smallest w taken as in front of the eye.
+    static constexpr double nearW = 1e-6;
+
+  private:
+    zlMatrix4d m_matrix;
+};
+
 } // namespace
 
 bool zlGlScene::pickFixture(const zlV3d&, const zlV3d&, int32_t&)
@@ -200,6 +247,7 @@ bool zlNetScene::selectInRectangle(const zlV2f& corner1, const zlV2f& corner2, c
     const zlV2f low(std::min(a[0], b[0]), std::min(a[1], b[1]));
     const zlV2f high(std::max(a[0], b[0]), std::max(a[1], b[1]));
 
+    const EyeSide eyeSide(camera);
     if (selectionMode == 1) {
         if (!typeVisible[zlTermHole])
             return true;
@@ -216,6 +264,9 @@ bool zlNetScene::selectInRectangle(const zlV2f& corner1, const zlV2f& corner2, c
                 const zlMatrix4f placement = glyphPlacement(*hole, k);
                 camera.projectModelPoints(placement.m, &glyph->vertices.front().x, count, projected.data());
                 for (int v = 0; v < count && !inside; ++v) {
+                    const zlV3d& vertex = glyph->vertices[static_cast<size_t>(v)];
+                    if (eyeSide.w(EyeSide::placed(placement.m, vertex)) < EyeSide::nearW)
+                        continue;
                     const float x = projected[2 * static_cast<size_t>(v)];
                     const float y = projected[2 * static_cast<size_t>(v) + 1];
                     inside = x > low.x && x < high.x && y > low.y && y < high.y;
@@ -241,6 +292,22 @@ bool zlNetScene::selectInRectangle(const zlV2f& corner1, const zlV2f& corner2, c
         const zlV3d ends[2] = {zlModelToDisplay(start), zlModelToDisplay(end)};
         float onScreen[4];
         camera.projectPoints(&ends[0].x, 2, onScreen);
+        double clipX[2], clipY[2], clipW[2];
+        for (int e = 0; e < 2; ++e)
+            eyeSide.clip(ends[e], clipX[e], clipY[e], clipW[e]);
+        if (clipW[0] < EyeSide::nearW && clipW[1] < EyeSide::nearW)
+            continue;
+        for (int e = 0; e < 2; ++e) {
+            if (clipW[e] >= EyeSide::nearW)
+                continue;
+            // the end behind the eye moves along the segment to just in front of it
+            const int o = 1 - e;
+            const double f = (EyeSide::nearW - clipW[o]) / (clipW[e] - clipW[o]);
+            const double x = clipX[o] + f * (clipX[e] - clipX[o]);
+            const double y = clipY[o] + f * (clipY[e] - clipY[o]);
+            onScreen[2 * e] = static_cast<float>(x / EyeSide::nearW);
+            onScreen[2 * e + 1] = static_cast<float>(y / EyeSide::nearW);
+        }
         if (zlSegmentHitsRect(zlV2f(onScreen[0], onScreen[1]), zlV2f(onScreen[2], onScreen[3]), low, high))
             indices.append(i);
     }

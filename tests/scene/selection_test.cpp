@@ -201,6 +201,33 @@ TEST_F(Selection, FixturesBySegmentAndMode)
     EXPECT_EQ(inRect(0, 0, 800, 600), QVector<int>()) << "no current stage";
 }
 
+// Under a perspective projection with the eye 1000 above the model origin, a point 2000 above
+// it is behind the eye: divided by its negative w it would land mirrored at window (410, 300),
+// where a point in front at model (10, 0, 0) lands.
+TEST_F(Selection, NothingBehindThePerspectiveEye)
+{
+    zlCamera camera = cameraFromAbove();
+    camera.perspective = 1;
+    camera.focalLength = 42.0; // eye distance: the 1000 of the extents' diagonal
+    ASSERT_DOUBLE_EQ(camera.eyeDistance(), 1000.0);
+    addHole({0}, {zlV3d(-10.0f, 0.0f, 2000.0f)}, {pointGlyph({zlV3d()})});
+    addHole({0}, {zlV3d(10.0f, 0.0f, 0.0f)}, {pointGlyph({zlV3d()})});
+    scene.selectionMode = 1;
+    EXPECT_EQ(inRect(405, 295, 415, 305, camera), QVector<int>({1}));
+
+    zlStage* stage = scene.addStage(QStringLiteral("s"));
+    // both ends behind: mirrored to window x 410 and 405
+    stage->addTerm(onOwnSegment(zlTermProbe, zlV3d(-10.0f, 0.0f, 2000.0f), zlV3d(-10.0f, 0.0f, 3000.0f)));
+    // from the origin to behind the eye: what is in front runs from window x 400 to the left
+    stage->addTerm(onOwnSegment(zlTermClamp, zlV3d(0.0f, 0.0f, 0.0f), zlV3d(-10.0f, 0.0f, 2000.0f)));
+    stage->addTerm(onOwnSegment(zlTermProbe, zlV3d(10.0f, 0.0f, 0.0f), zlV3d(10.0f, 0.0f, 1.0f)));
+    scene.selectionMode = 3;
+    EXPECT_EQ(inRect(405, 295, 415, 305, camera), QVector<int>({2}));
+    scene.selectionMode = 4;
+    EXPECT_EQ(inRect(405, 295, 415, 305, camera), QVector<int>());
+    EXPECT_EQ(inRect(300, 295, 320, 305, camera), QVector<int>({1}));
+}
+
 TEST_F(Selection, SelectedHolesAndFixturesByMode)
 {
     for (int i = 0; i < 4; ++i)
