@@ -490,6 +490,11 @@ TEST_F(FasteningActions, SummaryBytes)
     ASSERT_TRUE(zlSaveFasteningSummary(scene()));
     EXPECT_EQ(p.host.fileDialogs.last().title, "Save export file as ...");
     EXPECT_EQ(zlReadFileBytes(p.path("summary")), expected);
+
+    // A summary that cannot be written says so.
+    p.host.fileAnswers << p.path("no_such_folder/summary.csv");
+    EXPECT_FALSE(zlSaveFasteningSummary(scene()));
+    EXPECT_EQ(messages(), QStringList({"Save export file as ... / Cannot write summary.csv"}));
 }
 
 TEST_F(FasteningActions, SummaryOfEmptyHoles)

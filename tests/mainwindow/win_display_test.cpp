@@ -847,6 +847,28 @@ TEST_F(WinDisplay, PageKeysStepTheLightAndTheBlueOfTheBackground)
     EXPECT_EQ(view->backgroundColor, QColor(200, 200, 255));
 }
 
+// Escape closes the window through its close event: without a project the run ends; with one
+// the close prompt comes first, and its default answer Cancel keeps the window.
+TEST_F(WinDisplay, EscapeKeyClosesThroughTheCloseEvent)
+{
+    QList<int> ends;
+    window->endProcess = [&ends](int code) { ends << code; };
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &escape);
+    EXPECT_TRUE(escape.isAccepted());
+    EXPECT_EQ(ends, QList<int>{0});
+    EXPECT_TRUE(host->questions.isEmpty());
+
+    bareScene();
+    sendKey(window.get(), Qt::Key_Escape);
+    EXPECT_EQ(ends, QList<int>{0});
+    ASSERT_EQ(host->questions.size(), 1);
+    EXPECT_EQ(host->questions.at(0).title, "SIMULATOR");
+    host->choices.enqueue(1); // Close
+    sendKey(window.get(), Qt::Key_Escape);
+    EXPECT_EQ(ends, QList<int>({0, 0}));
+}
+
 TEST_F(WinDisplay, WKeyTogglesTheFacesAndKeepsTheEdges)
 {
     zlGlWidget* view = window->view();

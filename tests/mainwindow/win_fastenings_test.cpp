@@ -4,6 +4,8 @@
 #include "calc/fixture_terms.h"
 #include "examples/example_project.h"
 #include "foundation/app_settings.h"
+#include "mainwindow/application_main.h"
+#include "mainwindow/scene_calls.h"
 #include "mainwindow/tool_bar.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
@@ -23,6 +25,19 @@
 
 namespace
 {
+
+// Computes as the window does, or fails without computing while told to.
+class SwitchedCalls : public zlSceneCalls
+{
+  public:
+    bool computeAndSave(zlNetScene& scene) override
+    {
+        ++computations;
+        return fail ? false : zlSceneCalls::computeAndSave(scene);
+    }
+    bool fail = false;
+    int computations = 0;
+};
 
 class WinFastenings : public ::testing::Test
 {
@@ -154,6 +169,34 @@ TEST_F(WinFastenings, InstallLinesThatFailSayWhy)
     EXPECT_TRUE(window->onActionLoadFastenings(path("good.slv")));
     EXPECT_TRUE(host->messages.isEmpty());
     EXPECT_EQ(fixtures(), 1);
+}
+
+// The "-install" line of a command file through the window's own command sink, the window
+// answering the computations: a failed computation after an installed fastener, or a hole list
+// that finds the default-fastener table incomplete, fails the line.
+TEST_F(WinFastenings, InstallLineFailsWhenAComputationFailsOrDefaultsAreMissing)
+{
+    ASSERT_TRUE(openTiny());
+    zlWriteFileBytes(path("one.slv"), "0");
+    host.reset();
+    zlSetHost(window.get());
+    auto owned = std::make_unique<SwitchedCalls>();
+    SwitchedCalls* calls = owned.get();
+    window->setSceneCalls(std::move(owned));
+    zlWindowCommandSink sink(*window);
+
+    calls->fail = true;
+    EXPECT_FALSE(sink.runCommand(zlCOMMAND_INSTALL, path("one.slv")));
+    EXPECT_EQ(calls->computations, 1);
+    EXPECT_EQ(fixtures(), 1); // the fastener is in its hole all the same
+
+    calls->fail = false;
+    EXPECT_TRUE(sink.runCommand(zlCOMMAND_INSTALL, path("one.slv")));
+    EXPECT_EQ(calls->computations, 2);
+
+    window->scene()->defaultFasteners.clear();
+    EXPECT_FALSE(sink.runCommand(zlCOMMAND_INSTALL, path("one.slv")));
+    EXPECT_EQ(calls->computations, 2);
 }
 
 } // namespace

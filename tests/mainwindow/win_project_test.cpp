@@ -5,7 +5,9 @@
 #include "calc/calc_net_set.h"
 #include "examples/example_project.h"
 #include "foundation/app_settings.h"
+#include "foundation/box3f.h"
 #include "foundation/host.h"
+#include "mainwindow/application_main.h"
 #include "mainwindow/left_tool_bar.h"
 #include "mainwindow/scene_calls.h"
 #include "mainwindow/settings_keys.h"
@@ -35,6 +37,8 @@
 
 #include <memory>
 #include <vector>
+
+#include <omp.h>
 
 namespace
 {
@@ -69,18 +73,21 @@ class QuietCalls : public zlSceneCalls
     bool computeAndSave(zlNetScene&) override
     {
         ++computes;
-        return true;
+        return computeSucceeds;
     }
     bool viewShowsBalls(const zlGlWidget&) override { return false; }
     void showNodeBalls(zlNetScene&, bool) override {}
     void refreshPartTextures(zlNetScene&) override {}
     bool loadLibrary(zlNetScene& scene, const QString& path) override
     {
+        threadsWhileOpening = omp_get_max_threads();
         return libraryLoads && zlSceneCalls::loadLibrary(scene, path);
     }
 
     int computes = 0;
+    bool computeSucceeds = true;
     bool libraryLoads = true;
+    int threadsWhileOpening = 0;
 };
 
 class Touch : public QUndoCommand
@@ -700,4 +707,66 @@ TEST_F(WinProjectTest, OpenReportsAnExchangePointThatCannotBeProjected)
     ASSERT_EQ(window->loadProject(path), 0);
     EXPECT_EQ(messageLines(), QStringList{"Read CFEM / Point Rib7 cannot be projected"});
     EXPECT_EQ(host->messageKinds, QList<int>{zlMESSAGE_INFO});
+}
+
+// A "-load" line fails when the project opens but its computation fails, and the next line
+// starts with a clean outcome.
+TEST_F(WinProjectTest, LoadLineFailsWhenItsComputationFails)
+{
+    const QString path = writeExample();
+    QuietCalls* calls = quiet();
+    zlWindowCommandSink sink(*window);
+    calls->computeSucceeds = false;
+    EXPECT_FALSE(sink.runCommand(zlCOMMAND_LOAD, path));
+    EXPECT_NE(window->scene(), nullptr); // the project itself is open
+    EXPECT_GT(calls->computes, 0);
+    EXPECT_EQ(calcStyle(), kGrey);
+    calls->computeSucceeds = true;
+    EXPECT_TRUE(sink.runCommand(zlCOMMAND_LOAD, path));
+    EXPECT_TRUE(messageLines().isEmpty()) << messageLines().join("\n").toStdString();
+}
+
+// The project is read with the window's solver thread count, which is given back afterwards.
+TEST_F(WinProjectTest, OpenRunsWithTheSolverThreadCount)
+{
+    const QString path = writeExample();
+    QuietCalls* calls = quiet();
+    const int before = omp_get_max_threads();
+    const int wanted = before == 3 ? 2 : 3;
+    window->solverThreadCount = wanted;
+    ASSERT_EQ(window->loadProject(path), 0);
+    EXPECT_EQ(calls->threadsWhileOpening, wanted);
+    EXPECT_EQ(omp_get_max_threads(), before);
+    calls->threadsWhileOpening = 0;
+    ASSERT_TRUE(window->onActionOpenProject(path));
+    EXPECT_EQ(calls->threadsWhileOpening, wanted);
+    EXPECT_EQ(omp_get_max_threads(), before);
+}
+
+// The open looks at the parts from the isometric direction (sin 54 deg sin 72 deg, cos 72 deg,
+// cos 54 deg sin 72 deg), up along y, with the visible parts' box as the view's model box.
+TEST_F(WinProjectTest, OpenFitsTheCameraToTheVisibleParts)
+{
+    const QString path = writeExample();
+    quiet();
+    zlGlWidget* view = window->view();
+    view->setCameraOrientation(5); // looking from elsewhere before the open
+    ASSERT_EQ(window->loadProject(path), 0);
+    zlBox3f visible;
+    window->scene()->visibleBoundingBox(visible);
+    ASSERT_FALSE(visible.isEmpty());
+    const zlBox3d& box = view->camera.sceneBox;
+    EXPECT_EQ(box.min.x, double(visible.minimum.x));
+    EXPECT_EQ(box.min.y, double(visible.minimum.y));
+    EXPECT_EQ(box.min.z, double(visible.minimum.z));
+    EXPECT_EQ(box.max.x, double(visible.maximum.x));
+    EXPECT_EQ(box.max.y, double(visible.maximum.y));
+    EXPECT_EQ(box.max.z, double(visible.maximum.z));
+    // By hand: sin 54 = 0.809017, sin 72 = 0.951057, cos 72 = 0.309017, cos 54 = 0.587785.
+    zlVec3d back = view->camera.back;
+    back.normalize();
+    EXPECT_NEAR(back.x, 0.769421, 1e-6);
+    EXPECT_NEAR(back.y, 0.309017, 1e-6);
+    EXPECT_NEAR(back.z, 0.559017, 1e-6);
+    EXPECT_NEAR(view->camera.up.y / view->camera.up.length(), 0.951057, 1e-6); // y, tilted by 18 deg
 }

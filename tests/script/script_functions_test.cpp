@@ -368,6 +368,8 @@ std::vector<Row> openAddSelectDeleteRows()
         {"hole beyond the list", "AddFFE(\"A\", 5, 0, 10);", "0", "", SFP, 0},
         {"library index beyond the library (mend)", "AddFFE(\"A\", 5, 3, 5);", "4", "", "", 0},
         {"negative library index (mend)", "AddFFE(\"A\", 5, -1, 5);", "4", "", "", 0},
+        {"library entry that is no rivet, fastener or drill (mend)", "AddFFE(\"X\", 5, 3, 5);", "4", "", "",
+         0, [](FunctionScene& f) { f.s.scene->fastenerLibrary.entries.append(new zlBlackFixTerm); }},
         {"three arguments", "AddFFE(\"A\", 5, 0);", "1", "", "", 0},
         {"name as a number", "AddFFE(1, 5, 0, 5);", "2", "", "", 0},
         {"index as a string", "AddFFE(\"A\", \"5\", 0, 5);", "3", "", "", 0},
@@ -609,6 +611,14 @@ std::vector<Row> setRows()
          "ModifyFixtureSet(\"FIXTURE_RIVET\", 4, " + q(fixtureRecord(0, 0, "W", "FIXTURE_DRILL")) +
              ", \"Indices(0, 1, 3)\");",
          "0", "D0:A D1:A F2:A C P | 10 filled 0 1 2", "", 0},
+        {"positions outside the stage are skipped (mend)",
+         "ModifyFixtureSet(\"FIXTURE_RIVET\", 4, " + q(fixtureRecord(0, 0, "W", "FIXTURE_DRILL")) +
+             ", \"Indices(40, -1, 1)\");",
+         "0", "F0:A D1:A F2:A C P | 10 filled 0 1 2", "", 0},
+        {"hole indices outside the hole list are skipped (mend)",
+         "ModifyFixtureSet(\"FIXTURE_HOLE\", 64, " + q(holeRecord("Hole", 3, "Renamed", "5")) +
+             ", \"Indices(10, -1)\");",
+         "0", "", "", 0},
         {"mask 0 changes nothing",
          "ModifyFixtureSet(\"FIXTURE_RIVET\", 0, " + q(fixtureRecord(0, 0, "W", "FIXTURE_DRILL")) +
              ", \"Indices(0, 1)\");",
@@ -643,6 +653,16 @@ std::vector<Row> setRows()
          "RollbackFixtureSet(\"FIXTURE_RIVET\", " + q("Fixtures(" + fixtureB0 + ")") +
              ", \"Indices(0, 1)\");",
          "13", "", "", 0},
+        {"rollback: a position outside the stage is skipped (mend)",
+         "RollbackFixtureSet(\"FIXTURE_RIVET\", " +
+             q("Fixtures(" + fixtureRecord(0, 0, "Q", "FIXTURE_RIVET") + ", " +
+               fixtureRecord(1, 1, "A", "FIXTURE_DRILL") + ")") +
+             ", \"Indices(0, 40)\");",
+         "0", "R0:Q F1:A F2:A C P | 10 filled 0 1 2", "", 0},
+        {"rollback: a hole index outside the hole list is skipped (mend)",
+         "RollbackFixtureSet(\"FIXTURE_HOLE\", " +
+             q("Fixtures(" + holeRecord("Fixture", 3, "H3", "5") + ")") + ", \"Indices(10)\");",
+         "0", "", "", 0},
         {"rollback: two arguments",
          "RollbackFixtureSet(\"FIXTURE_RIVET\", " + q("Fixtures(" + fixtureB0 + ")") + ");", "1", "", "", 0},
         {"rollback: kind as a number",
