@@ -542,6 +542,30 @@ TEST(ResultBalls, NodeForceBalls)
     EXPECT_EQ(colourOf(t.scene.markers.at(0)), qRgb(0, 0, 255));
 }
 
+// Part 0 fixed under absolute displacements: no computation node lies on part 0, so the balls
+// stand at part 1's nodes (z = 0.5), the first ones in net order, one per stored force.
+TEST(ResultBalls, NodeForceBallsOnPartOneWhenPartZeroHasNoNode)
+{
+    Plates t;
+    zlGlWidget view;
+    t.scene.glWidget = &view;
+    view.rainbowBalls = 1;
+    t.scene.project.absoluteDisplacements = true;
+    t.scene.fixedParts = {0};
+    t.base->nodeForces = {0.0f, 9.0f};
+    t.scene.rangeMode = zlRANGE_LOCAL;
+    float lo = -7, hi = -7;
+    t.scene.showNodeForceBalls(lo, hi);
+    EXPECT_TRUE(t.host.messages.isEmpty());
+    EXPECT_EQ(lo, 0.0f);
+    EXPECT_FLOAT_EQ(hi, 1.0f); // log10 (1 + 9)
+    ASSERT_EQ(t.scene.markers.size(), 2);
+    EXPECT_XYZ(ballPoint(t.scene.markers.at(0)), 0.0f, 0.0f, 0.5f);
+    EXPECT_XYZ(ballPoint(t.scene.markers.at(1)), 1.0f, 0.0f, 0.5f);
+    EXPECT_EQ(colourOf(t.scene.markers.at(0)), qRgb(0, 0, 255));
+    EXPECT_EQ(colourOf(t.scene.markers.at(1)), qRgb(255, 0, 0));
+}
+
 TEST(ResultBalls, GeodesicDistancePlot)
 {
     Plates t;
