@@ -6,9 +6,8 @@
 #include "calc/calc_net_set.h"
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
-#include "examples/example_project.h"
 #include "scene/net_scene.h"
-#include "scripted_host.h"
+#include "shown_example.h"
 #include "view3d/gl_stl.h"
 #include "view3d/gl_widget.h"
 
@@ -17,7 +16,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -26,68 +24,16 @@
 namespace
 {
 
-const QRgb kBackground = qRgb(200, 200, 255);
+const QRgb kBackground = zlShownBackground;
 
-// The tiny example (5 x 5 nodes a plate, spacing 10, plates over [0, 60]^2; plate 0 on z in
-// [0, 2], plate 1 on z in [-3, 0]; one hole at node 0, (10, 10), with a fastener) in a shown
-// 400 x 400 view looking down the model z axis.
-struct ShownPlates {
-    QTemporaryDir dir;
-    zlScriptedHost host;
-    zlGlWidget view;
-    std::unique_ptr<zlNetScene> scene;
-    QString projectPath;
-
-    ShownPlates()
-    {
-        host.folder = dir.path();
-        zlExampleOptions options;
-        options.tiny = true;
-        EXPECT_TRUE(zlWriteExampleProject(options, dir.path()));
-        projectPath = zlExampleProjectPath(options, dir.path());
-        scene = std::make_unique<zlNetScene>(&view);
-        EXPECT_EQ(scene->openProject(projectPath), 0);
-        EXPECT_TRUE(scene->loadLibrary(projectPath));
-        view.setBackgroundColor(QColor(200, 200, 255));
-        view.resize(400, 400);
-        view.show();
-        view.scene = scene.get();
-        view.fitToScene();
-        view.setCameraOrientation(1);
-    }
-    ~ShownPlates()
-    {
-        view.scene = nullptr;
-        scene.reset();
-    }
-
-    // Window pixel of a model point; (-1, -1) when it is not in view.
-    QPoint pixelOf(const zlV3d& model) const
-    {
-        const zlV3d d = zlModelToDisplay(model);
-        double x = 0.0;
-        double y = 0.0;
-        if (!view.camera.projectPoint(zlVec3d(d.x, d.y, d.z), x, y))
-            return QPoint(-1, -1);
-        return QPoint(static_cast<int>(x), static_cast<int>(y));
-    }
-
+// The tiny example with its one fastened hole at node 0, (10, 10).
+struct ShownPlates : zlShownExample {
     QRgb pixel(const zlV3d& model)
     {
         const QPoint p = pixelOf(model);
         EXPECT_GE(p.x(), 0);
         const QImage image = view.grabImage();
         return p.x() < 0 ? 0 : image.pixel(p);
-    }
-
-    // The part models go, so that what stands on the parts shows on the background; the parts
-    // themselves stay shown.
-    void dropPartModels()
-    {
-        for (int s = 0; s < 2; ++s) {
-            delete scene->partModels[s];
-            scene->partModels[s] = nullptr;
-        }
     }
 };
 

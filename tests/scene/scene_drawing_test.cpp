@@ -1,12 +1,11 @@
 // What the scene draw decides without a GL context: fixture glyphs and their colour range, which
 // holes show their glyphs and where, net-node and stg balls, the labels over the view and their
 // texts, colour scales, hole colouring values and the result arrows.
-#include "../calc/net_test_scene.h"
+#include "contact_plates.h"
 
 #include "calc/fixture_terms.h"
 #include "calc/monitor_points.h"
 #include "calc/stage.h"
-#include "net_text_builder.h"
 #include "scene/result_kinds.h"
 #include "scene/scene_drawing.h"
 #include "view3d/gl_shapes.h"
@@ -25,59 +24,15 @@
 namespace
 {
 
-// Two plates of 3 x 3 nodes (spacing 1, part 1 at z = 0.5), one quadrangle each; contact point
-// k pairs node k of part 0 with node 9 + k of part 1. Part 0 shows its results against part 1.
-struct Plates : zlNetTestScene {
-    zlCalcNet* base = nullptr;
-
+// The contact plates with every node's normal along z.
+struct Plates : zlContactPlates {
     Plates()
     {
-        QVector<zlTestNetNode> list;
-        for (int p = 0; p < 2; ++p)
-            for (int k = 0; k < 9; ++k) {
-                zlTestNetNode n;
-                n.id = k + 1;
-                n.part = p;
-                n.position = zlV3d(float(k % 3), float(k / 3), 0.5f * p);
-                list.append(n);
-            }
-        QVector<zlTestNetQuad> quads;
-        for (int p = 0; p < 2; ++p) {
-            zlTestNetQuad q;
-            q.id = p + 1;
-            q.part = p;
-            q.red = q.blue = 2;
-            q.links[4] = 2 - p;
-            for (int k = 0; k < 9; ++k)
-                q.ids.append(k + 1);
-            quads.append(q);
-        }
-        base = addNet();
-        EXPECT_EQ(base->readStructureFile(write("a.txt", zlStructureText(list, quads)), 3), 0);
-        for (int k = 0; k < 9; ++k) {
-            zlComplexNode c;
-            c.ownIndex = scene.complexNodes.size();
-            c.subAreaId = 0;
-            c.nodeIndices = {k, 9 + k};
-            c.partIds = {0, 1};
-            zlComplexNodePair pair;
-            pair.nodeA = k;
-            pair.nodeB = 9 + k;
-            pair.computedGap = 0.25f * float(k % 3) + 0.75f * float(k / 3);
-            pair.initialGap = 1.5f;
-            c.pairs = {pair};
-            c.net = base;
-            const int i = scene.complexNodes.append(c);
-            base->complexNodeIndices().append(i);
-            scene.addComplexNodeToNode(k, i);
-            scene.addComplexNodeToNode(9 + k, i);
-        }
         for (int i = 0; i < scene.nodes.size(); ++i) {
             zlNetNode n = scene.node(i);
             n.normal = zlV3d(0.0f, 0.0f, 1.0f);
             scene.setNode(i, n);
         }
-        scene.partItems[0].keys = {1};
     }
 
     // A hole through both parts at the node (x, y), on contact point 3y + x, with one cone per

@@ -3,15 +3,13 @@
 // rectangles and clicks are taken from the drawn pixels of the grabbed picture.
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
-#include "examples/example_project.h"
 #include "scene/net_scene.h"
-#include "scripted_host.h"
+#include "shown_example.h"
 #include "view3d/gl_stl.h"
 #include "view3d/gl_widget.h"
 
 #include <QImage>
 #include <QRect>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -20,59 +18,11 @@
 namespace
 {
 
-const QRgb kBackground = qRgb(200, 200, 255);
+const QRgb kBackground = zlShownBackground;
 
-// The tiny example (plates over [0, 60]^2, plate 0 on z in [0, 2], plate 1 on [-3, 0]) with
-// holes at nodes 0 and 12, model (10, 10) and (30, 30), each with a fastener, in a 400 x 400
-// view looking down the model z axis.
-struct ShownHoles {
-    QTemporaryDir dir;
-    zlScriptedHost host;
-    zlGlWidget view;
-    std::unique_ptr<zlNetScene> scene;
-
-    ShownHoles()
-    {
-        host.folder = dir.path();
-        zlExampleOptions options;
-        options.tiny = true;
-        options.holeNodes = {0, 12};
-        EXPECT_TRUE(zlWriteExampleProject(options, dir.path()));
-        const QString path = zlExampleProjectPath(options, dir.path());
-        scene = std::make_unique<zlNetScene>(&view);
-        EXPECT_EQ(scene->openProject(path), 0);
-        EXPECT_TRUE(scene->loadLibrary(path));
-        view.setBackgroundColor(QColor(200, 200, 255));
-        view.resize(400, 400);
-        view.show();
-        view.scene = scene.get();
-        view.fitToScene();
-        view.setCameraOrientation(1);
-    }
-    ~ShownHoles()
-    {
-        view.scene = nullptr;
-        scene.reset();
-    }
-
-    QPoint pixelOf(const zlV3d& model) const
-    {
-        const zlV3d d = zlModelToDisplay(model);
-        double x = 0.0;
-        double y = 0.0;
-        if (!view.camera.projectPoint(zlVec3d(d.x, d.y, d.z), x, y))
-            return QPoint(-1, -1);
-        return QPoint(static_cast<int>(x), static_cast<int>(y));
-    }
-
-    // The part models go, so that only what stands on the parts is drawn over the background.
-    void dropPartModels()
-    {
-        for (int s = 0; s < 2; ++s) {
-            delete scene->partModels[s];
-            scene->partModels[s] = nullptr;
-        }
-    }
+// The tiny example with fastened holes at nodes 0 and 12, model (10, 10) and (30, 30).
+struct ShownHoles : zlShownExample {
+    ShownHoles() : zlShownExample({0, 12}) {}
 
     // The box of the drawn pixels connected to the given one (within 200 pixels of it); empty
     // when that pixel is background.
