@@ -228,6 +228,13 @@ std::vector<Row> openAddSelectDeleteRows()
 {
     const QString clamp =
         QStringLiteral("AddClampProbe(\"FIXTURE_CLAMP\", 5, ") + kClampArgs + QStringLiteral(");");
+    // The quoted base records that DeleteFixture and AddFixture take.
+    const QString fastener1 = q(fixtureBase(QStringLiteral("Fixture"), 1, 1));
+    const QString rivet9 = q(
+        fixtureBase(QStringLiteral("Fixture"), 9, 2, QStringLiteral("Riv"), QStringLiteral("FIXTURE_RIVET")));
+    const QString clamp04 = q(appendedBase(QStringLiteral("Fixture"), QStringLiteral("FIXTURE_CLAMP"),
+                                           QStringLiteral("Clamp04"), 3));
+    const QString hole7 = q(holeBase(QStringLiteral("Fixture"), 7, QStringLiteral("H7")));
     return {
         // OpenZlt: the manager loses its scene at once; the view keeps its scene.
         {"OpenZlt() clears the manager's scene only",
@@ -433,12 +440,11 @@ std::vector<Row> openAddSelectDeleteRows()
         {"list misnamed", "AddFFEToSet(\"Holes(4)\");", "13", "", "", 0},
 
         // DeleteFixture: the first term whose own record reads the same (mend).
-        {"fastener by its record",
-         "DeleteFixture(\"FIXTURE_FASTENER\", " + q(fixtureBase(QStringLiteral("Fixture"), 1, 1)) + ");", "0",
+        {"fastener by its record", "DeleteFixture(\"FIXTURE_FASTENER\", " + fastener1 + ");", "0",
          "F0:A F2:A C P | 10 filled 0 2", SHFP, 0},
         {"a selected fastener by its record (mend)",
-         "DeleteFixture(\"FIXTURE_FASTENER\", " + q(fixtureBase(QStringLiteral("Fixture"), 1, 1)) + ");", "0",
-         "F0:A F2:A C P | 10 filled 0 2", SHFP, 0,
+         "DeleteFixture(\"FIXTURE_FASTENER\", " + fastener1 + ");", "0", "F0:A F2:A C P | 10 filled 0 2",
+         SHFP, 0,
          [](FunctionScene& f) {
              f.s.scene->fixture(1)->selected = true;
              f.s.scene->fixture(1)->highlighted = true;
@@ -454,16 +460,10 @@ std::vector<Row> openAddSelectDeleteRows()
         {"no term with that record",
          "DeleteFixture(\"FIXTURE_FASTENER\", " + q(fixtureBase(QStringLiteral("Fixture"), 1, 1, "X")) + ");",
          "0", "", SHFP, 0},
-        {"clamp by its record",
-         "DeleteFixture(\"FIXTURE_CLAMP\", " +
-             q(appendedBase(QStringLiteral("Fixture"), QStringLiteral("FIXTURE_CLAMP"),
-                            QStringLiteral("Clamp04"), 3)) +
-             ");",
-         "0", "F0:A F1:A F2:A P | 10 filled 0 1 2", SHFP, 0},
-        {"empty hole by its record",
-         "DeleteFixture(\"FIXTURE_HOLE\", " +
-             q(holeBase(QStringLiteral("Fixture"), 7, QStringLiteral("H7"))) + ");",
-         "0", "F0:A F1:A F2:A C P | 9 filled 0 1 2", SHFP, 0},
+        {"clamp by its record", "DeleteFixture(\"FIXTURE_CLAMP\", " + clamp04 + ");", "0",
+         "F0:A F1:A F2:A P | 10 filled 0 1 2", SHFP, 0},
+        {"empty hole by its record", "DeleteFixture(\"FIXTURE_HOLE\", " + hole7 + ");", "0",
+         "F0:A F1:A F2:A C P | 9 filled 0 1 2", SHFP, 0},
         {"a filled hole stays",
          "DeleteFixture(\"FIXTURE_HOLE\", " +
              q(holeBase(QStringLiteral("Fixture"), 0, QStringLiteral("H0"))) + ");",
@@ -471,35 +471,18 @@ std::vector<Row> openAddSelectDeleteRows()
         {"one argument", "DeleteFixture(\"FIXTURE_FASTENER\");", "1", "", "", 0},
         {"type as a number", "DeleteFixture(1, \"Fixture()\");", "2", "", "", 0},
         {"record as a number, before the type name", "DeleteFixture(\"FIXTURE_BOGUS\", 1);", "3", "", "", 0},
-        {"unknown type",
-         "DeleteFixture(\"FIXTURE_BOGUS\", " + q(fixtureBase(QStringLiteral("Fixture"), 1, 1)) + ");", "15",
-         "", "", 0},
+        {"unknown type", "DeleteFixture(\"FIXTURE_BOGUS\", " + fastener1 + ");", "15", "", "", 0},
         {"record malformed", "DeleteFixture(\"FIXTURE_FASTENER\", \"Fixture(type: FIXTURE_FASTENER)\");", "8",
          "", "", 0},
 
         // AddFixture: fixtures into the given hole, others appended.
-        {"rivet into hole 5",
-         "AddFixture(\"FIXTURE_RIVET\", 5, " +
-             q(fixtureBase(QStringLiteral("Fixture"), 9, 2, QStringLiteral("Riv"),
-                           QStringLiteral("FIXTURE_RIVET"))) +
-             ");",
-         "0", "F0:A F1:A F2:A C P R5:Riv | 10 filled 0 1 2 5", SHFP, 0},
-        {"clamp appended",
-         "AddFixture(\"FIXTURE_CLAMP\", 0, " +
-             q(appendedBase(QStringLiteral("Fixture"), QStringLiteral("FIXTURE_CLAMP"),
-                            QStringLiteral("Clamp04"), 3)) +
-             ");",
-         "0", "F0:A F1:A F2:A C P C | 10 filled 0 1 2", SHFP, 0},
-        {"hole appended",
-         "AddFixture(\"FIXTURE_HOLE\", 0, " +
-             q(holeBase(QStringLiteral("Fixture"), 7, QStringLiteral("H7"))) + ");",
-         "0", "F0:A F1:A F2:A C P | 11 filled 0 1 2", SHFP, 0},
-        {"filled hole",
-         "AddFixture(\"FIXTURE_RIVET\", 0, " +
-             q(fixtureBase(QStringLiteral("Fixture"), 9, 2, QStringLiteral("Riv"),
-                           QStringLiteral("FIXTURE_RIVET"))) +
-             ");",
-         "0", "", SHFP, 0},
+        {"rivet into hole 5", "AddFixture(\"FIXTURE_RIVET\", 5, " + rivet9 + ");", "0",
+         "F0:A F1:A F2:A C P R5:Riv | 10 filled 0 1 2 5", SHFP, 0},
+        {"clamp appended", "AddFixture(\"FIXTURE_CLAMP\", 0, " + clamp04 + ");", "0",
+         "F0:A F1:A F2:A C P C | 10 filled 0 1 2", SHFP, 0},
+        {"hole appended", "AddFixture(\"FIXTURE_HOLE\", 0, " + hole7 + ");", "0",
+         "F0:A F1:A F2:A C P | 11 filled 0 1 2", SHFP, 0},
+        {"filled hole", "AddFixture(\"FIXTURE_RIVET\", 0, " + rivet9 + ");", "0", "", SHFP, 0},
         {"two arguments", "AddFixture(\"FIXTURE_RIVET\", 5);", "1", "", "", 0},
         {"type as a number", "AddFixture(0, 5, \"Fixture()\");", "2", "", "", 0},
         {"hole as a string", "AddFixture(\"FIXTURE_RIVET\", \"5\", \"Fixture()\");", "3", "", "", 0},
@@ -775,6 +758,7 @@ TEST(ScriptFunctions, WithoutSceneEveryFunctionReportsCodeSeven)
 {
     const QString fixture = q(fixtureRecord(0, 0));
     const QString fixtures = q(QStringLiteral("Fixtures(") + fixtureRecord(0, 0) + ")");
+    const QString base = q(fixtureBase(QStringLiteral("Fixture"), 1, 1));
     const QStringList statements = {
         "AddClampProbe(\"FIXTURE_CLAMP\", 5, " + kClampArgs + ");",
         "DeleteClampProbe(3);",
@@ -788,8 +772,8 @@ TEST(ScriptFunctions, WithoutSceneEveryFunctionReportsCodeSeven)
         "DeleteFFEFromSelected(\"A\", \"HoleIndices(0)\");",
         "AddFFEToSet(\"HoleIndices(4)\");",
         "DeleteFFEFromSet(\"HoleIndices(0)\");",
-        "DeleteFixture(\"FIXTURE_FASTENER\", " + q(fixtureBase(QStringLiteral("Fixture"), 1, 1)) + ");",
-        "AddFixture(\"FIXTURE_FASTENER\", 5, " + q(fixtureBase(QStringLiteral("Fixture"), 1, 1)) + ");",
+        "DeleteFixture(\"FIXTURE_FASTENER\", " + base + ");",
+        "AddFixture(\"FIXTURE_FASTENER\", 5, " + base + ");",
         "DeleteFixtureSet(" + typeList(1) + ", \"Indices(0)\", " + fixtures + ");",
         "AddFixtureSet(" + typeList(1) + ", \"Indices(0)\", " + fixtures + ");",
         "DeleteHolesSet(\"FIXTURE_HOLE\", \"Indices(7)\", \"Holes()\");",
