@@ -81,6 +81,8 @@ void zlNetScene::showNodeBalls(bool show)
     for (int c : base->complexNodeIndices())
         relevantComplex.insert(c);
 
+    // A node id gets one ball in the whole call, over every part slot.
+    QSet<int> done;
     int lastPart = -1;
     QVector<int> lastKeys;
     for (int s = 0; s < project.partCount && s < maxParts; ++s) {
@@ -105,7 +107,6 @@ void zlNetScene::showNodeBalls(bool show)
             bound = userRangeBound[k];
         }
         zlWidenRange(minimum, maximum);
-        QSet<int> done;
         for (int i = 0; i < nodeList.size(); ++i) {
             const zlNetNode& n = nodeList.at(i);
             if (problem3D && (k == 2 || k == 10) && !n.is3D)

@@ -70,7 +70,9 @@ QImage zlNetScene::screenshotImage(const QImage& frame) const
     painter.setPen(QColor::fromRgb(fontColor));
     auto paintLabels = [&](const QList<QLabel*>& labels) {
         for (const QLabel* label : labels) {
-            if (!label)
+            // A label the draw keeps hidden (a term of a hidden type, a point not shown) is not
+            // on the view, so it stays out of the picture too.
+            if (!label || label->isHidden())
                 continue;
             const QRect r = label->geometry();
             painter.fillRect(r, Qt::white);

@@ -44,6 +44,16 @@ QString unquoted(QString text)
     return text;
 }
 
+int intListArgument(QScriptContext* context, int i, const QString& listName, QVector<int>& out)
+{
+    QString listText;
+    if (!text(context, i, listText))
+        return badArgument(i);
+    if (!zlScriptText::readIntList(zlScriptSeparator, listText, listName, out))
+        return zlSCRIPT_BAD_SET;
+    return zlSCRIPT_OK;
+}
+
 zlNetScene* managerScene()
 {
     const zlScriptManagerBase* manager = zlCurrentScriptManager();
@@ -56,6 +66,16 @@ zlNetScene* viewScene()
     if (!manager || !manager->view())
         return nullptr;
     return dynamic_cast<zlNetScene*>(manager->view()->scene);
+}
+
+void removeFixtureOfHole(zlNetScene& scene, int h)
+{
+    const zlHoleTerm* hole = scene.hole(h);
+    if (!hole || !hole->perforationStructure)
+        return;
+    const int position = scene.fixtureIndex(hole->perforationStructure);
+    if (position >= 0)
+        scene.removeFixtureAt(position, false);
 }
 
 bool isInHoleKind(int type)

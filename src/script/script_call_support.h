@@ -4,6 +4,7 @@
 
 #include <QScriptValue>
 #include <QString>
+#include <QVector>
 
 #include <initializer_list>
 #include <memory>
@@ -24,11 +25,18 @@ bool number(QScriptContext* context, int i, int& out);
 int badArgument(int i);
 // The text without its double quote characters.
 QString unquoted(QString text);
+// Argument i read as the integer list named listName: code 0, the code of an argument of the
+// wrong kind, or zlSCRIPT_BAD_SET when the text is no such list.
+int intListArgument(QScriptContext* context, int i, const QString& listName, QVector<int>& out);
 
 // The scene the script manager was given (OpenZlt, AddClampProbe), and the scene the 3D view
 // holds (every other function); null when there is none.
 zlNetScene* managerScene();
 zlNetScene* viewScene();
+
+// Removes the fixture that sits in hole h, that very term (an equal one elsewhere in the stage
+// is not the hole's); nothing for a hole outside the list or an empty hole.
+void removeFixtureOfHole(zlNetScene& scene, int h);
 
 // Rivets, fasteners and drills: the kinds that sit in holes.
 bool isInHoleKind(int type);

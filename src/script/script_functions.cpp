@@ -45,18 +45,49 @@ QVector<bool*> listedFlags(zlNetScene& scene, int mode, const QVector<int>& indi
     return flags;
 }
 
-// Removes the fixture of each listed hole, in list order; holes outside the list and empty
-// holes are skipped.
-void removeFixturesOfHoles(zlNetScene& scene, const QVector<int>& holes)
+// The four arguments of SelectSet and DeselectSet: the mode text, the second text, the index
+// list named indicesName and the list of old states. Code 0, or the code of the first failing check.
+int readSelectionCall(QScriptContext* context, const QString& indicesName, QString& modeText,
+                      QString& secondText, QVector<int>& indices, QVector<bool>& states)
 {
-    for (int h : holes) {
-        const zlHoleTerm* hole = scene.hole(h);
-        if (!hole || !hole->perforationStructure)
-            continue;
-        const int position = scene.fixtureIndex(hole->perforationStructure);
-        if (position >= 0)
-            scene.removeFixtureAt(position, false);
-    }
+    if (context->argumentCount() < 4)
+        return zlSCRIPT_BAD_ARGUMENT_COUNT;
+    if (!text(context, 0, modeText))
+        return badArgument(0);
+    if (!text(context, 1, secondText))
+        return badArgument(1);
+    const int code = intListArgument(context, 2, indicesName, indices);
+    if (code != zlSCRIPT_OK)
+        return code;
+    QString statesText;
+    if (!text(context, 3, statesText))
+        return badArgument(3);
+    if (!zlScriptText::readBoolList(sep(), statesText, QStringLiteral("OldSelectedStates"), states))
+        return zlSCRIPT_BAD_SET;
+    return zlSCRIPT_OK;
+}
+
+// DeleteFFEFromSelected and DeleteFFEFromSet: texts before the hole list "HoleIndices" at
+// listAt, the last argument; removes the fixture of each listed hole, in list order.
+int deleteFixturesOfListedHoles(QScriptContext* context, int listAt)
+{
+    if (context->argumentCount() != listAt + 1)
+        return zlSCRIPT_BAD_ARGUMENT_COUNT;
+    QString unusedText;
+    for (int i = 0; i < listAt; ++i)
+        if (!text(context, i, unusedText))
+            return badArgument(i);
+    QVector<int> holes;
+    const int code = intListArgument(context, listAt, QStringLiteral("HoleIndices"), holes);
+    if (code != zlSCRIPT_OK)
+        return code;
+    zlNetScene* scene = viewScene();
+    if (!scene)
+        return zlSCRIPT_NO_SCENE;
+    for (int h : qAsConst(holes))
+        removeFixtureOfHole(*scene, h);
+    rebuildTrees({zlTREE_STAGE, zlTREE_FASTENER, zlTREE_PROBE});
+    return zlSCRIPT_OK;
 }
 
 // Type name and record of DeleteFixture and AddFixture: the term of the named kind read from
@@ -102,7 +133,7 @@ int addClampProbe(QScriptContext* context)
 {
     if (context->argumentCount() < 5)
         return zlSCRIPT_BAD_ARGUMENT_COUNT;
-    QString typeText, normalText, pointsText, indicesText;
+    QString typeText, normalText, pointsText;
     int unusedIndex = 0;
     if (!text(context, 0, typeText))
         return badArgument(0);
@@ -123,12 +154,12 @@ int addClampProbe(QScriptContext* context)
                                      points))
         return zlSCRIPT_BAD_SET;
     QVector<int> parts;
-    if (!text(context, 4, indicesText))
-        return badArgument(4);
+    const int code = intListArgument(context, 4, QStringLiteral("Indices"), parts);
+    if (code != zlSCRIPT_OK)
+        return code;
     // One point per part: lists of other lengths would leave a term whose positions cannot be
     // matched to its parts.
-    if (!zlScriptText::readIntList(sep(), indicesText, QStringLiteral("Indices"), parts) ||
-        parts.size() != points.size())
+    if (parts.size() != points.size())
         return zlSCRIPT_BAD_SET;
 
     std::unique_ptr<zlThroughConnectionTerm> term(zlCreateTerm(type));
@@ -168,25 +199,15 @@ int deleteClampProbe(QScriptContext* context)
 
 int selectSet(QScriptContext* context)
 {
-    if (context->argumentCount() < 4)
-        return zlSCRIPT_BAD_ARGUMENT_COUNT;
-    QString modeText, selectText, indicesText, statesText;
-    if (!text(context, 0, modeText))
-        return badArgument(0);
-    const int mode = zlScriptText::selectionModeIndex(unquoted(modeText));
-    if (!text(context, 1, selectText))
-        return badArgument(1);
-    const bool select = selectText == QLatin1String("Select");
+    QString modeText, selectText;
     QVector<int> indices;
-    if (!text(context, 2, indicesText))
-        return badArgument(2);
-    if (!zlScriptText::readIntList(sep(), indicesText, QStringLiteral("SelectedIndicies"), indices))
-        return zlSCRIPT_BAD_SET;
     QVector<bool> states;
-    if (!text(context, 3, statesText))
-        return badArgument(3);
-    if (!zlScriptText::readBoolList(sep(), statesText, QStringLiteral("OldSelectedStates"), states))
-        return zlSCRIPT_BAD_SET;
+    const int code =
+        readSelectionCall(context, QStringLiteral("SelectedIndicies"), modeText, selectText, indices, states);
+    if (code != zlSCRIPT_OK)
+        return code;
+    const int mode = zlScriptText::selectionModeIndex(unquoted(modeText));
+    const bool select = selectText == QLatin1String("Select");
     zlNetScene* scene = viewScene();
     if (!scene)
         return zlSCRIPT_NO_SCENE;
@@ -198,24 +219,14 @@ int selectSet(QScriptContext* context)
 
 int deselectSet(QScriptContext* context)
 {
-    if (context->argumentCount() < 4)
-        return zlSCRIPT_BAD_ARGUMENT_COUNT;
-    QString modeText, unusedText, indicesText, statesText;
-    if (!text(context, 0, modeText))
-        return badArgument(0);
-    const int mode = zlScriptText::selectionModeIndex(modeText);
-    if (!text(context, 1, unusedText))
-        return badArgument(1);
+    QString modeText, unusedText;
     QVector<int> indices;
-    if (!text(context, 2, indicesText))
-        return badArgument(2);
-    if (!zlScriptText::readIntList(sep(), indicesText, QStringLiteral("DeselectedIndicies"), indices))
-        return zlSCRIPT_BAD_SET;
     QVector<bool> states;
-    if (!text(context, 3, statesText))
-        return badArgument(3);
-    if (!zlScriptText::readBoolList(sep(), statesText, QStringLiteral("OldSelectedStates"), states))
-        return zlSCRIPT_BAD_SET;
+    const int code = readSelectionCall(context, QStringLiteral("DeselectedIndicies"), modeText, unusedText,
+                                       indices, states);
+    if (code != zlSCRIPT_OK)
+        return code;
+    const int mode = zlScriptText::selectionModeIndex(modeText);
     zlNetScene* scene = viewScene();
     if (!scene)
         return zlSCRIPT_NO_SCENE;
@@ -281,7 +292,7 @@ int addFFEToSelected(QScriptContext* context)
 {
     if (context->argumentCount() != 3)
         return zlSCRIPT_BAD_ARGUMENT_COUNT;
-    QString unusedName, record, indicesText;
+    QString unusedName, record;
     if (!text(context, 0, unusedName))
         return badArgument(0);
     if (!text(context, 1, record))
@@ -293,10 +304,9 @@ int addFFEToSelected(QScriptContext* context)
                                        static_cast<zlFixtureTerm&>(*term), true))
         return zlSCRIPT_BAD_FIXTURE;
     QVector<int> holes;
-    if (!text(context, 2, indicesText))
-        return badArgument(2);
-    if (!zlScriptText::readIntList(sep(), indicesText, QStringLiteral("HoleIndices"), holes))
-        return zlSCRIPT_BAD_SET;
+    const int code = intListArgument(context, 2, QStringLiteral("HoleIndices"), holes);
+    if (code != zlSCRIPT_OK)
+        return code;
     zlNetScene* scene = viewScene();
     if (!scene)
         return zlSCRIPT_NO_SCENE;
@@ -312,34 +322,17 @@ int addFFEToSelected(QScriptContext* context)
 
 int deleteFFEFromSelected(QScriptContext* context)
 {
-    if (context->argumentCount() != 2)
-        return zlSCRIPT_BAD_ARGUMENT_COUNT;
-    QString unusedName, indicesText;
-    if (!text(context, 0, unusedName))
-        return badArgument(0);
-    QVector<int> holes;
-    if (!text(context, 1, indicesText))
-        return badArgument(1);
-    if (!zlScriptText::readIntList(sep(), indicesText, QStringLiteral("HoleIndices"), holes))
-        return zlSCRIPT_BAD_SET;
-    zlNetScene* scene = viewScene();
-    if (!scene)
-        return zlSCRIPT_NO_SCENE;
-    removeFixturesOfHoles(*scene, holes);
-    rebuildTrees({zlTREE_STAGE, zlTREE_FASTENER, zlTREE_PROBE});
-    return zlSCRIPT_OK;
+    return deleteFixturesOfListedHoles(context, 1);
 }
 
 int addFFEToSet(QScriptContext* context)
 {
     if (context->argumentCount() != 1)
         return zlSCRIPT_BAD_ARGUMENT_COUNT;
-    QString indicesText;
-    if (!text(context, 0, indicesText))
-        return badArgument(0);
     QVector<int> holes;
-    if (!zlScriptText::readIntList(sep(), indicesText, QStringLiteral("HoleIndices"), holes))
-        return zlSCRIPT_BAD_SET;
+    const int code = intListArgument(context, 0, QStringLiteral("HoleIndices"), holes);
+    if (code != zlSCRIPT_OK)
+        return code;
     zlNetScene* scene = viewScene();
     if (!scene)
         return zlSCRIPT_NO_SCENE;
@@ -358,20 +351,7 @@ int addFFEToSet(QScriptContext* context)
 
 int deleteFFEFromSet(QScriptContext* context)
 {
-    if (context->argumentCount() != 1)
-        return zlSCRIPT_BAD_ARGUMENT_COUNT;
-    QString indicesText;
-    if (!text(context, 0, indicesText))
-        return badArgument(0);
-    QVector<int> holes;
-    if (!zlScriptText::readIntList(sep(), indicesText, QStringLiteral("HoleIndices"), holes))
-        return zlSCRIPT_BAD_SET;
-    zlNetScene* scene = viewScene();
-    if (!scene)
-        return zlSCRIPT_NO_SCENE;
-    removeFixturesOfHoles(*scene, holes);
-    rebuildTrees({zlTREE_STAGE, zlTREE_FASTENER, zlTREE_PROBE});
-    return zlSCRIPT_OK;
+    return deleteFixturesOfListedHoles(context, 0);
 }
 
 // A record holds its numbers to 6 digits and no display flags, so a scene term rarely equals

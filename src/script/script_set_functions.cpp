@@ -37,16 +37,15 @@ template <class List> struct OwnedTerms {
 // the code of the first failing check.
 int readTypedSet(QScriptContext* context, QVector<int>& indices, QVector<zlThroughConnectionTerm*>& terms)
 {
-    QString typesText, indicesText, termsText;
+    QString typesText, termsText;
     QVector<int> types;
     if (!text(context, 0, typesText))
         return badArgument(0);
     if (!zlScriptText::readTermTypeList(sep(), typesText, QStringLiteral("FixtureTypes"), types))
         return zlSCRIPT_BAD_SET;
-    if (!text(context, 1, indicesText))
-        return badArgument(1);
-    if (!zlScriptText::readIntList(sep(), indicesText, QStringLiteral("Indices"), indices))
-        return zlSCRIPT_BAD_SET;
+    const int code = intListArgument(context, 1, QStringLiteral("Indices"), indices);
+    if (code != zlSCRIPT_OK)
+        return code;
     if (!text(context, 2, termsText))
         return badArgument(2);
     if (!zlScriptText::readTermList(sep(), termsText, QStringLiteral("Fixtures"), QStringLiteral("Fixture"),
@@ -59,20 +58,43 @@ int readTypedSet(QScriptContext* context, QVector<int>& indices, QVector<zlThrou
 // "Indices" and the term list "Holes" of "Hole" records of that one type.
 int readHoleSet(QScriptContext* context, QVector<int>& indices, QVector<zlThroughConnectionTerm*>& terms)
 {
-    QString typeText, indicesText, termsText;
+    QString typeText, termsText;
     if (!text(context, 0, typeText))
         return badArgument(0);
     const int type = zlScriptText::fixtureTypeIndex(unquoted(typeText));
-    if (!text(context, 1, indicesText))
-        return badArgument(1);
-    if (!zlScriptText::readIntList(sep(), indicesText, QStringLiteral("Indices"), indices))
-        return zlSCRIPT_BAD_SET;
+    const int code = intListArgument(context, 1, QStringLiteral("Indices"), indices);
+    if (code != zlSCRIPT_OK)
+        return code;
     if (!text(context, 2, termsText))
         return badArgument(2);
     if (!zlScriptText::readTermList3(sep(), termsText, QStringLiteral("Holes"), QStringLiteral("Hole"), type,
                                      terms))
         return zlSCRIPT_BAD_SET;
     return zlSCRIPT_OK;
+}
+
+// A set statement: its positions or hole indices, the terms it names and the scene it acts on.
+struct SetCall {
+    QVector<int> indices;
+    OwnedTerms<QVector<zlThroughConnectionTerm*>> read;
+    zlNetScene* scene = nullptr;
+};
+
+using SetReader = int (*)(QScriptContext*, QVector<int>&, QVector<zlThroughConnectionTerm*>&);
+
+// The three arguments of a set statement read by reader, and the 3D view's scene; with matched,
+// the index list must be as long as the term list. Code 0, or the code of the first failing check.
+int readSetCall(QScriptContext* context, SetReader reader, bool matched, SetCall& call)
+{
+    if (context->argumentCount() != 3)
+        return zlSCRIPT_BAD_ARGUMENT_COUNT;
+    const int code = reader(context, call.indices, call.read.terms);
+    if (code != zlSCRIPT_OK)
+        return code;
+    if (matched && call.indices.size() != call.read.terms.size())
+        return zlSCRIPT_BAD_SET;
+    call.scene = viewScene();
+    return call.scene ? zlSCRIPT_OK : zlSCRIPT_NO_SCENE;
 }
 
 // The type codes of the records of a term list of one named kind: a rivet, fastener or drill
@@ -229,116 +251,69 @@ namespace zlScriptCalls
 
 int deleteFixtureSet(QScriptContext* context)
 {
-    if (context->argumentCount() != 3)
-        return zlSCRIPT_BAD_ARGUMENT_COUNT;
-    QVector<int> positions;
-    OwnedTerms<QVector<zlThroughConnectionTerm*>> read;
-    const int code = readTypedSet(context, positions, read.terms);
+    SetCall call;
+    const int code = readSetCall(context, readTypedSet, false, call);
     if (code != zlSCRIPT_OK)
         return code;
-    zlNetScene* scene = viewScene();
-    if (!scene)
-        return zlSCRIPT_NO_SCENE;
-    for (int k = positions.size() - 1; k >= 0; --k)
-        scene->removeFixtureAt(positions.at(k), false);
+    for (int k = call.indices.size() - 1; k >= 0; --k)
+        call.scene->removeFixtureAt(call.indices.at(k), false);
     return zlSCRIPT_OK;
 }
 
 int addFixtureSet(QScriptContext* context)
 {
-    if (context->argumentCount() != 3)
-        return zlSCRIPT_BAD_ARGUMENT_COUNT;
-    QVector<int> positions;
-    OwnedTerms<QVector<zlThroughConnectionTerm*>> read;
-    const int code = readTypedSet(context, positions, read.terms);
+    SetCall call;
+    const int code = readSetCall(context, readTypedSet, true, call);
     if (code != zlSCRIPT_OK)
         return code;
-    if (positions.size() != read.terms.size())
-        return zlSCRIPT_BAD_SET;
-    zlNetScene* scene = viewScene();
-    if (!scene)
-        return zlSCRIPT_NO_SCENE;
-    for (int k = 0; k < read.terms.size(); ++k)
-        scene->insertFixture(*read.terms.at(k), positions.at(k));
+    for (int k = 0; k < call.read.terms.size(); ++k)
+        call.scene->insertFixture(*call.read.terms.at(k), call.indices.at(k));
     return zlSCRIPT_OK;
 }
 
 int deleteHolesSet(QScriptContext* context)
 {
-    if (context->argumentCount() != 3)
-        return zlSCRIPT_BAD_ARGUMENT_COUNT;
-    QVector<int> indices;
-    OwnedTerms<QVector<zlThroughConnectionTerm*>> read;
-    const int code = readHoleSet(context, indices, read.terms);
+    SetCall call;
+    const int code = readSetCall(context, readHoleSet, false, call);
     if (code != zlSCRIPT_OK)
         return code;
-    zlNetScene* scene = viewScene();
-    if (!scene)
-        return zlSCRIPT_NO_SCENE;
-    for (int k = indices.size() - 1; k >= 0; --k)
-        if (zlHoleTerm* hole = scene->hole(indices.at(k)))
-            scene->removeHole(hole);
+    for (int k = call.indices.size() - 1; k >= 0; --k)
+        if (zlHoleTerm* hole = call.scene->hole(call.indices.at(k)))
+            call.scene->removeHole(hole);
     return zlSCRIPT_OK;
 }
 
 int addHolesSet(QScriptContext* context)
 {
-    if (context->argumentCount() != 3)
-        return zlSCRIPT_BAD_ARGUMENT_COUNT;
-    QVector<int> indices;
-    OwnedTerms<QVector<zlThroughConnectionTerm*>> read;
-    const int code = readHoleSet(context, indices, read.terms);
+    SetCall call;
+    const int code = readSetCall(context, readHoleSet, true, call);
     if (code != zlSCRIPT_OK)
         return code;
-    if (indices.size() != read.terms.size())
-        return zlSCRIPT_BAD_SET;
-    zlNetScene* scene = viewScene();
-    if (!scene)
-        return zlSCRIPT_NO_SCENE;
-    for (int k = 0; k < read.terms.size(); ++k)
-        scene->insertFixture(*read.terms.at(k), indices.at(k));
+    for (int k = 0; k < call.read.terms.size(); ++k)
+        call.scene->insertFixture(*call.read.terms.at(k), call.indices.at(k));
     return zlSCRIPT_OK;
 }
 
 int clearHolesSet(QScriptContext* context)
 {
-    if (context->argumentCount() != 3)
-        return zlSCRIPT_BAD_ARGUMENT_COUNT;
-    QVector<int> indices;
-    OwnedTerms<QVector<zlThroughConnectionTerm*>> read;
-    const int code = readTypedSet(context, indices, read.terms);
+    SetCall call;
+    const int code = readSetCall(context, readTypedSet, false, call);
     if (code != zlSCRIPT_OK)
         return code;
-    zlNetScene* scene = viewScene();
-    if (!scene)
-        return zlSCRIPT_NO_SCENE;
-    for (int k = indices.size() - 1; k >= 0; --k) {
-        const zlHoleTerm* hole = scene->hole(indices.at(k));
-        if (!hole || !hole->perforationStructure)
-            continue;
-        // That very fixture: an equal one elsewhere in the stage is not the hole's.
-        const int position = scene->fixtureIndex(hole->perforationStructure);
-        if (position >= 0)
-            scene->removeFixtureAt(position, false);
-    }
+    for (int k = call.indices.size() - 1; k >= 0; --k)
+        removeFixtureOfHole(*call.scene, call.indices.at(k));
     return zlSCRIPT_OK;
 }
 
 int fillHolesSet(QScriptContext* context)
 {
-    if (context->argumentCount() != 3)
-        return zlSCRIPT_BAD_ARGUMENT_COUNT;
-    QVector<int> indices;
-    OwnedTerms<QVector<zlThroughConnectionTerm*>> read;
-    const int code = readTypedSet(context, indices, read.terms);
+    SetCall call;
+    const int code = readSetCall(context, readTypedSet, false, call);
     if (code != zlSCRIPT_OK)
         return code;
-    zlNetScene* scene = viewScene();
-    if (!scene)
-        return zlSCRIPT_NO_SCENE;
-    for (const zlThroughConnectionTerm* term : qAsConst(read.terms))
+    for (const zlThroughConnectionTerm* term : qAsConst(call.read.terms))
         if (term->isInHole())
-            scene->installFixtureInHole(*term, static_cast<const zlFixtureTerm*>(term)->holeIndex);
+            call.scene->installFixtureInHole(*term, static_cast<const zlFixtureTerm*>(term)->holeIndex);
     return zlSCRIPT_OK;
 }
 
@@ -391,7 +366,7 @@ int modifyFixtureSet(QScriptContext* context)
 {
     if (context->argumentCount() != 4)
         return zlSCRIPT_BAD_ARGUMENT_COUNT;
-    QString kindText, record, indicesText;
+    QString kindText, record;
     int mask = 0;
     if (!text(context, 0, kindText))
         return badArgument(0);
@@ -407,10 +382,9 @@ int modifyFixtureSet(QScriptContext* context)
     if (!read)
         return badArgument(2);
     QVector<int> indices;
-    if (!text(context, 3, indicesText))
-        return badArgument(3);
-    if (!zlScriptText::readIntList(sep(), indicesText, QStringLiteral("Indices"), indices))
-        return zlSCRIPT_BAD_SET;
+    const int code = intListArgument(context, 3, QStringLiteral("Indices"), indices);
+    if (code != zlSCRIPT_OK)
+        return code;
     zlNetScene* scene = viewScene();
     if (!scene)
         return zlSCRIPT_NO_SCENE;
@@ -439,7 +413,7 @@ int rollbackFixtureSet(QScriptContext* context)
 {
     if (context->argumentCount() != 3)
         return zlSCRIPT_BAD_ARGUMENT_COUNT;
-    QString kindText, termsText, indicesText;
+    QString kindText, termsText;
     if (!text(context, 0, kindText))
         return badArgument(0);
     const int kind = zlScriptText::fixtureTypeIndex(unquoted(kindText));
@@ -455,10 +429,9 @@ int rollbackFixtureSet(QScriptContext* context)
     if (!ok)
         return zlSCRIPT_BAD_SET;
     QVector<int> indices;
-    if (!text(context, 2, indicesText))
-        return badArgument(2);
-    if (!zlScriptText::readIntList(sep(), indicesText, QStringLiteral("Indices"), indices))
-        return zlSCRIPT_BAD_SET;
+    const int code = intListArgument(context, 2, QStringLiteral("Indices"), indices);
+    if (code != zlSCRIPT_OK)
+        return code;
     if (indices.size() != read.terms.size())
         return zlSCRIPT_BAD_SET;
     zlNetScene* scene = viewScene();

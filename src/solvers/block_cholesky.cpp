@@ -30,7 +30,8 @@ constexpr int kCholTile = 64;           // width of a Cholesky panel step
 constexpr int kInverseWidth = 64;       // columns of one inverse-factor task
 constexpr int kInverseGroup = 64;       // rows of one inverse-factor group
 constexpr int kInverseDepth = 256;      // depth of one inverse-factor slab
-constexpr int kProductChunk = 256;      // depth of one factor-product pass
+constexpr int kProductChunk = 256;      // depth of one factor-product kernel pass
+constexpr int kProductSlab = 1024;      // rows of one copied factor-product slab
 constexpr int kProductRows = 256;       // rows of one factor-product block
 constexpr int kParallelBlockSize = 384; // blocks at least this big are split between threads
 constexpr double kParallelWork = 1e6;   // cubed block sizes below which one thread does all
@@ -354,7 +355,8 @@ void productInPlace(int n, double* b, std::size_t ldb)
     const int tempLd = roundUp(n, kPanel);
     const int rowsMax = std::min(kProductRows, roundUp(n, kPanel));
     zlAlignedBuffer temp(static_cast<std::size_t>(rowsMax) * tempLd);
-    zlAlignedBuffer slabBuffer(static_cast<std::size_t>(kProductChunk) * tempLd);
+    const int slabRows = std::min(kProductSlab, roundUp(n, kPanel));
+    zlAlignedBuffer slabBuffer(static_cast<std::size_t>(slabRows) * tempLd);
     double* t = temp.data();
     double* slab = slabBuffer.data();
     for (int a0 = 0; a0 < n; a0 += kProductRows) {
@@ -368,15 +370,14 @@ void productInPlace(int n, double* b, std::size_t ldb)
             for (int r = 0; r < rows; ++r)
                 std::fill(t + static_cast<std::size_t>(r) * tempLd,
                           t + static_cast<std::size_t>(r) * tempLd + cols, 0.0);
-            for (int cs = a0; cs < n; cs += kProductChunk) {
-                const int ce = std::min(n, cs + kProductChunk);
-                // slab[(q * kProductChunk + d - cs) * kPanel + c] = M(d, kPanel q + c).
+            for (int cs = a0; cs < n; cs += slabRows) {
+                const int ce = std::min(n, cs + slabRows);
+                // slab[(q * slabRows + d - cs) * kPanel + c] = M(d, kPanel q + c).
 #pragma omp for schedule(static)
                 for (int d = cs; d < ce; ++d) {
                     const double* src = b + d * ldb;
                     for (int q = 0; q < panels; ++q) {
-                        double* dst =
-                            slab + (static_cast<std::size_t>(q) * kProductChunk + (d - cs)) * kPanel;
+                        double* dst = slab + (static_cast<std::size_t>(q) * slabRows + (d - cs)) * kPanel;
                         if (kPanel * (q + 1) <= aEnd) {
                             for (int c = 0; c < kPanel; ++c)
                                 dst[c] = src[kPanel * q + c];
@@ -386,24 +387,29 @@ void productInPlace(int n, double* b, std::size_t ldb)
                             dst[c] = kPanel * q + c < aEnd ? src[kPanel * q + c] : 0.0;
                     }
                 }
+                // Each panel walks the slab in passes short enough for its columns to stay in
+                // the first-level cache while the row tiles go by.
 #pragma omp for schedule(dynamic, 1)
                 for (int q = panels - 1; q >= 0; --q) {
-                    const double* bp = slab + static_cast<std::size_t>(q) * kProductChunk * kPanel;
-                    for (int h = 0; h < rows / kHalf; ++h) {
-                        const int ah = a0 + kHalf * h;
-                        // Tiles wholly above the diagonal are never used.
-                        if (kPanel * q > ah + kHalf - 1)
-                            continue;
-                        const int ds = std::max(cs, ah);
-                        if (ds >= ce)
-                            continue;
-                        const double* ap =
-                            slab +
-                            (static_cast<std::size_t>(ah / kPanel) * kProductChunk + (ds - cs)) * kPanel +
-                            ah % kPanel;
-                        zlKernelProduct(ce - ds, ap, kPanel, bp + (ds - cs) * kPanel, kPanel,
-                                        t + static_cast<std::size_t>(kHalf) * h * tempLd + kPanel * q,
-                                        tempLd);
+                    const double* bp = slab + static_cast<std::size_t>(q) * slabRows * kPanel;
+                    for (int ps = cs; ps < ce; ps += kProductChunk) {
+                        const int pe = std::min(ce, ps + kProductChunk);
+                        for (int h = 0; h < rows / kHalf; ++h) {
+                            const int ah = a0 + kHalf * h;
+                            // Tiles wholly above the diagonal are never used.
+                            if (kPanel * q > ah + kHalf - 1)
+                                continue;
+                            const int ds = std::max(ps, ah);
+                            if (ds >= pe)
+                                continue;
+                            const double* ap =
+                                slab +
+                                (static_cast<std::size_t>(ah / kPanel) * slabRows + (ds - cs)) * kPanel +
+                                ah % kPanel;
+                            zlKernelProduct(pe - ds, ap, kPanel, bp + (ds - cs) * kPanel, kPanel,
+                                            t + static_cast<std::size_t>(kHalf) * h * tempLd + kPanel * q,
+                                            tempLd);
+                        }
                     }
                 }
             }

@@ -195,6 +195,7 @@ TEST_F(Screenshots, CancelledDialogAndFailedSave)
 
 TEST_F(Screenshots, OverlayPaintedIn)
 {
+    QWidget view; // the labels lie on the view, shown there by the draw
     zlNetScene scene;
     QImage frame(200, 120, QImage::Format_RGB32);
     frame.fill(QColor(200, 0, 0));
@@ -202,9 +203,10 @@ TEST_F(Screenshots, OverlayPaintedIn)
     legend.fill(QColor(0, 200, 0));
     scene.legendLabel->setPixmap(legend);
     scene.legendLabel->show();
-    auto* label = new QLabel;
+    auto* label = new QLabel(&view);
     label->setGeometry(100, 60, 60, 30);
     label->setText(QStringLiteral("F=3"));
+    label->show();
     scene.fixtureLabels.append(label);
     scene.showFixtureLabels = true;
 
@@ -219,6 +221,45 @@ TEST_F(Screenshots, OverlayPaintedIn)
     shot = scene.screenshotImage(frame);
     EXPECT_EQ(shot.pixel(35, 35), qRgb(200, 0, 0));
     EXPECT_EQ(shot.pixel(155, 85), qRgb(200, 0, 0));
+}
+
+// Fixture and monitor labels by their lists' shown flags and their own: a label the draw keeps
+// hidden (a term of a hidden type, an unchecked monitor point) leaves the frame as it is.
+TEST_F(Screenshots, HiddenLabelsStayOutOfThePicture)
+{
+    QWidget view;
+    zlNetScene scene;
+    scene.legendLabel->hide();
+    QImage frame(200, 120, QImage::Format_RGB32);
+    frame.fill(QColor(200, 0, 0));
+    auto label = [&](int x, int y, bool shown) {
+        auto* l = new QLabel(&view);
+        l->setGeometry(x, y, 40, 20);
+        l->setVisible(shown);
+        return l;
+    };
+    scene.fixtureLabels = {label(0, 0, false), label(50, 0, true)};
+    scene.monitorLabels.append(label(100, 60, true));
+    scene.monitorLabels.append(label(150, 60, false));
+    const QRgb frameColour = qRgb(200, 0, 0);
+    const QRgb white = qRgb(255, 255, 255);
+    struct Case {
+        bool fixtures, monitors;
+        QRgb at[4]; // the middle of each label: fixture 0, fixture 1, monitor 0, monitor 1
+    } cases[] = {
+        {true, true, {frameColour, white, white, frameColour}},
+        {true, false, {frameColour, white, frameColour, frameColour}},
+        {false, true, {frameColour, frameColour, white, frameColour}},
+        {false, false, {frameColour, frameColour, frameColour, frameColour}},
+    };
+    const QPoint middles[4] = {QPoint(30, 10), QPoint(80, 10), QPoint(130, 70), QPoint(180, 70)};
+    for (const Case& c : cases) {
+        scene.showFixtureLabels = c.fixtures;
+        scene.showMonitorLabels = c.monitors;
+        const QImage shot = scene.screenshotImage(frame);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(shot.pixel(middles[k]), c.at[k]) << c.fixtures << c.monitors << " label " << k;
+    }
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -230,6 +231,23 @@ TEST(PartTextures, RainbowBinaryAndNone)
         EXPECT_EQ(colourOf(model->secondaryColors[v]), qRgb(0x10, 0x20, 0x30)) << v;
 }
 
+// The initial gap is 1.5 at every contact point: the global range [1.5, 1.5] widens to
+// [1.5, 1.5001], where 1.5 is the bottom, blue (not the colour of 0 / 0).
+TEST(PartTextures, FlatGlobalRangeIsWidened)
+{
+    Plates t;
+    zlGlStl* model = junctionModel();
+    t.scene.partModels[0] = model;
+    t.scene.textureMode = zlTEXTURE_RAINBOW;
+    t.scene.rangeMode = zlRANGE_GLOBAL;
+    t.scene.resultKind = 1;
+    ASSERT_EQ(t.scene.minQuantity(1), 1.5f);
+    ASSERT_EQ(t.scene.maxQuantity(1), 1.5f);
+    ASSERT_TRUE(t.scene.uploadPartTexture(0, {1}));
+    for (int v = 0; v < 3; ++v)
+        EXPECT_EQ(colourOf(model->secondaryColors[v]), qRgb(0, 0, 255)) << v;
+}
+
 TEST(PartTextures, RefreshReachesOnlyPartsWithKeysAndItemsReset)
 {
     Plates t;
@@ -318,6 +336,68 @@ TEST(ResultBalls, NodeBallsOfPartsWithKeys)
     t.scene.partItems[0].keys = {2};
     t.scene.showNodeBalls(true);
     EXPECT_TRUE(t.scene.markers.isEmpty());
+}
+
+// The skips of the node balls, worked by hand on the plates: part 1's nodes carry the ids 1 to
+// 9 of part 0's, so the id look-up gives them part 0's nodes.
+TEST(ResultBalls, NodeBallsSkipByNetContactPointAndNodeId)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Plates&)> change;
+        QVector<int> balls; // grid positions k of part 0's nodes that get a ball, in order
+        int blue = -1;      // the one ball clamped to the bottom of the range
+    } cases[] = {
+        {"part 0 against part 1", [](Plates&) {}, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+        {"both parts keyed: an id gets one ball in the whole call",
+         [](Plates& t) { t.scene.partItems[1].keys = {0}; },
+         {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+        {"a node outside the active net's node list",
+         [](Plates& t) {
+             t.base->clearNodes();
+             for (int i = 0; i < 18; ++i)
+                 if (i != 4)
+                     t.base->appendNode(i);
+         },
+         {0, 1, 2, 3, 5, 6, 7, 8}},
+        {"a contact point in neither net's list",
+         [](Plates& t) { t.base->complexNodeIndices().removeAll(4); },
+         {0, 1, 2, 3, 5, 6, 7, 8}},
+        {"a contact point without a pair: no value, clamped to the minimum",
+         [](Plates& t) { t.scene.complexNodes.update(4, [](zlComplexNode& c) { c.pairs.clear(); }); },
+         {0, 1, 2, 3, 4, 5, 6, 7, 8},
+         4},
+        {"3D problem, relative tangential displacement: only nodes with the 3D flag",
+         [](Plates& t) {
+             t.scene.problem3D = true;
+             t.scene.resultKind = 2;
+             for (int i : {2, 7}) {
+                 zlNetNode n = t.scene.node(i);
+                 n.is3D = true;
+                 t.scene.setNode(i, n);
+             }
+         },
+         {2, 7}},
+        {"3D problem, gap: every node",
+         [](Plates& t) { t.scene.problem3D = true; },
+         {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+    };
+    for (const Case& c : cases) {
+        Plates t;
+        t.scene.textureMode = zlTEXTURE_RAINBOW;
+        c.change(t);
+        t.scene.showNodeBalls(true);
+        ASSERT_EQ(t.scene.markers.size(), c.balls.size()) << c.what;
+        for (int b = 0; b < c.balls.size(); ++b) {
+            const int k = c.balls.at(b);
+            EXPECT_XYZ(ballPoint(t.scene.markers.at(b)), float(k % 3), float(k / 3), 0.0f);
+            if (t.scene.resultKind != 0)
+                continue;
+            const float gap = 0.25f * float(k % 3) + 0.75f * float(k / 3);
+            const QRgb expected = k == c.blue ? qRgb(0, 0, 255) : zlRainbowColor(gap / 2.0f);
+            EXPECT_EQ(colourOf(t.scene.markers.at(b)), expected) << c.what << " " << k;
+        }
+    }
 }
 
 TEST(ResultBalls, HoleBallsAndRanges)
@@ -462,6 +542,30 @@ TEST(ResultBalls, NodeForceBalls)
     EXPECT_EQ(colourOf(t.scene.markers.at(0)), qRgb(0, 0, 255));
 }
 
+// Part 0 fixed under absolute displacements: no computation node lies on part 0, so the balls
+// stand at part 1's nodes (z = 0.5), the first ones in net order, one per stored force.
+TEST(ResultBalls, NodeForceBallsOnPartOneWhenPartZeroHasNoNode)
+{
+    Plates t;
+    zlGlWidget view;
+    t.scene.glWidget = &view;
+    view.rainbowBalls = 1;
+    t.scene.project.absoluteDisplacements = true;
+    t.scene.fixedParts = {0};
+    t.base->nodeForces = {0.0f, 9.0f};
+    t.scene.rangeMode = zlRANGE_LOCAL;
+    float lo = -7, hi = -7;
+    t.scene.showNodeForceBalls(lo, hi);
+    EXPECT_TRUE(t.host.messages.isEmpty());
+    EXPECT_EQ(lo, 0.0f);
+    EXPECT_FLOAT_EQ(hi, 1.0f); // log10 (1 + 9)
+    ASSERT_EQ(t.scene.markers.size(), 2);
+    EXPECT_XYZ(ballPoint(t.scene.markers.at(0)), 0.0f, 0.0f, 0.5f);
+    EXPECT_XYZ(ballPoint(t.scene.markers.at(1)), 1.0f, 0.0f, 0.5f);
+    EXPECT_EQ(colourOf(t.scene.markers.at(0)), qRgb(0, 0, 255));
+    EXPECT_EQ(colourOf(t.scene.markers.at(1)), qRgb(255, 0, 0));
+}
+
 TEST(ResultBalls, GeodesicDistancePlot)
 {
     Plates t;
@@ -527,6 +631,35 @@ TEST(ResultBalls, GeodesicDistancePlot)
     ASSERT_EQ(t.scene.markers.size(), 2);
     EXPECT_EQ(colourOf(t.scene.markers.at(0)), qRgb(255, 255, 255));
     EXPECT_EQ(colourOf(t.scene.markers.at(1)), qRgb(255, 0, 0));
+}
+
+TEST(ResultBalls, GeodesicDialogAndPartWithoutQuadrangles)
+{
+    Plates t;
+    float lo = -7, hi = -7;
+    t.scene.plotGeodesicDistance(lo, hi); // cancelled
+    ASSERT_EQ(t.host.questions.size(), 1);
+    EXPECT_EQ(t.host.questions.at(0).title, QStringLiteral("Geodesic distance calculation"));
+    EXPECT_EQ(t.host.questions.at(0).text, QStringLiteral("Enter id of initial quad ... :"));
+    // part 0, the part used, has one quadrangle: ids 0 to 0
+    EXPECT_EQ(t.host.intRanges, (QList<QPair<int, int>>{qMakePair(0, 0)}));
+
+    // Part 0 holds computation nodes but no quadrangle: no start to ask for, a warning and
+    // nothing else, although part 1 has one.
+    for (auto& q : t.base->quads)
+        if (q->partIndex == 0)
+            q->partIndex = 7;
+    auto* stale = new zlGlSphere;
+    t.scene.markers.append(stale);
+    t.host.intAnswers.enqueue(0);
+    t.scene.plotGeodesicDistance(lo, hi);
+    EXPECT_EQ(t.host.questions.size(), 1);
+    EXPECT_EQ(t.host.intAnswers.size(), 1);
+    ASSERT_EQ(t.host.messages.size(), 1);
+    EXPECT_EQ(t.host.messages.at(0).title, QStringLiteral("Warning"));
+    EXPECT_TRUE(t.scene.markers.isEmpty()); // the earlier balls went all the same
+    EXPECT_EQ(lo, -7.0f);
+    EXPECT_EQ(hi, -7.0f);
 }
 
 TEST(ResultBalls, HolesByComplexNodeAgreeWithTheScan)

@@ -13,6 +13,7 @@
 #include "view3d/gl_widget.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
@@ -272,4 +273,29 @@ TEST(SceneDrawingGl, ScreenshotWithLegendAndLabel)
     EXPECT_EQ(shot.pixel(bar + QPoint(30, 30)) & 0xffffffu, legend.pixel(bar) & 0xffffffu);
     // The label: white right of its text, inside its outline.
     EXPECT_EQ(shot.pixel(label.right() - 3, label.center().y()) & 0xffffffu, 0xffffffu);
+}
+
+// The dialog's name decides the format, whatever the dialog's filter: the files' first bytes
+// are the BMP and PNG signatures.
+TEST(SceneDrawingGl, ScreenshotFormatByTheChosenName)
+{
+    ShownPlates t;
+    struct Case {
+        const char* name;
+        QByteArray signature;
+    } cases[] = {
+        {"/picture.bmp", QByteArray("BM")},
+        {"/upper.BMP", QByteArray("BM")},
+        {"/picture.Png", QByteArray("\x89PNG", 4)},
+    };
+    for (const Case& c : cases) {
+        const QString path = t.dir.path() + QString::fromLatin1(c.name);
+        t.host.fileAnswers.enqueue(path);
+        ASSERT_TRUE(t.scene->saveScreenshot(t.dir.path(), QString())) << c.name;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.name;
+        EXPECT_EQ(file.read(c.signature.size()), c.signature) << c.name;
+        EXPECT_EQ(QImage(path).size(), t.view.size()) << c.name;
+    }
+    EXPECT_TRUE(t.host.messages.isEmpty());
 }

@@ -359,9 +359,10 @@ TEST(ProductKernel, EveryVectorUnitGivesTheSameBits)
 TEST(BlockCholesky, FactorProductIsTheFusedSumInRowOrder)
 {
     // Each element (i, j), j <= i, of M^T M is the fused sum over d = i .. n-1 in increasing d,
-    // however the product is blocked or shared out: sizes around the tile, block and slab edges.
+    // however the product is blocked or shared out: sizes around the tile, block and slab edges
+    // (1100 spans two copied slabs).
     zlTestRandom random(29);
-    for (int n : {1, 7, 17, 130, 257, 300, 530}) {
+    for (int n : {1, 7, 17, 130, 257, 300, 530, 1100}) {
         zlDenseMatrix m(n, n);
         for (int i = 0; i < n; ++i)
             for (int j = 0; j < n; ++j)

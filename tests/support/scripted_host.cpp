@@ -78,9 +78,11 @@ QString zlScriptedHost::saveFileName(const QString& title, const QString& folder
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
 }
 
-int zlScriptedHost::getInt(const QString& title, const QString& label, int value, int, int, bool* ok)
+int zlScriptedHost::getInt(const QString& title, const QString& label, int value, int minValue, int maxValue,
+                           bool* ok)
 {
     questions.append({title, label});
+    intRanges.append(qMakePair(minValue, maxValue));
     const bool answered = !intAnswers.isEmpty();
     if (ok)
         *ok = answered;

@@ -78,6 +78,7 @@ class zlScriptedHost : public zlHost
     QList<Entry> fileDialogs;       // (title, folder) of every file dialog asked
     QQueue<QString> fileAnswers;    // answers of openFileName/saveFileName; cancelled when empty
     QQueue<QStringList> fileListAnswers;
-    QQueue<int> intAnswers;      // answers of getInt; cancelled when empty
-    QQueue<QColor> colorAnswers; // answers of getColor; cancelled when empty
+    QQueue<int> intAnswers;           // answers of getInt; cancelled when empty
+    QList<QPair<int, int>> intRanges; // (minimum, maximum) offered by every getInt
+    QQueue<QColor> colorAnswers;      // answers of getColor; cancelled when empty
 };
