@@ -29,6 +29,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -845,6 +846,24 @@ TEST_F(WinDisplay, PageKeysStepTheLightAndTheBlueOfTheBackground)
         sendKey(window.get(), Qt::Key_PageUp, Qt::ControlModifier);
     EXPECT_EQ(view->lightIntensity, 1.0f);
     EXPECT_EQ(view->backgroundColor, QColor(200, 200, 255));
+}
+
+// "Save screenshot" lets the scene ask for a picture file in the project folder; without a
+// project nothing is asked.
+TEST_F(WinDisplay, SaveScreenshotAsksInTheProjectFolder)
+{
+    window->onActionSaveScreenshot();
+    EXPECT_TRUE(host->fileDialogs.isEmpty());
+    bareScene();
+    emit window->newScene();
+    ASSERT_TRUE(mainBar()->actSaveScreenshot->isEnabled());
+    mainBar()->actSaveScreenshot->trigger(); // the dialog is cancelled
+    ASSERT_EQ(host->fileDialogs.size(), 1);
+    EXPECT_EQ(host->fileDialogs.at(0).title, "Save To PNG File...");
+    const QString start = host->fileDialogs.at(0).text;
+    EXPECT_TRUE(start.startsWith(temp.path() + "/screenshots/")) << start.toStdString();
+    EXPECT_TRUE(start.endsWith("/scrsht00.png")) << start.toStdString();
+    EXPECT_TRUE(QDir(temp.path() + "/screenshots").entryList(QDir::Files).isEmpty());
 }
 
 // Escape closes the window through its close event: without a project the run ends; with one

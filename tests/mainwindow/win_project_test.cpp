@@ -770,3 +770,21 @@ TEST_F(WinProjectTest, OpenFitsTheCameraToTheVisibleParts)
     EXPECT_NEAR(back.z, 0.559017, 1e-6);
     EXPECT_NEAR(view->camera.up.y / view->camera.up.length(), 0.951057, 1e-6); // y, tilted by 18 deg
 }
+
+// A recent entry chosen with unsaved edits offers to save them before the open.
+TEST_F(WinProjectTest, RecentEntryWithUnsavedEditsOffersToSaveFirst)
+{
+    quiet();
+    const QString file = writeExample();
+    ASSERT_EQ(window->loadProject(file), 0);
+    window->undoStack()->push(new Touch);
+    zlSetSettingRecentFiles({file});
+    window->updateRecentFileActions();
+    host->answers.enqueue(false); // "Save project": No
+    window->recentFileActions().at(0)->trigger();
+    ASSERT_EQ(host->questions.size(), 1);
+    EXPECT_EQ(host->questions.at(0).title, "Save project");
+    EXPECT_EQ(host->questions.at(0).text, "Save changes to example.zlt ?");
+    ASSERT_NE(window->scene(), nullptr);
+    EXPECT_TRUE(window->undoStack()->isClean()); // cleared by the open
+}
