@@ -248,6 +248,10 @@ class zlWinMain : public QMainWindow, public zlHost
     void finishRangeEdit(int field);
     // The result kinds 14 and 15 show balls with their own range, written into the fields.
     void showForceOrDistanceRange(int kind);
+    // Checks the action of a range mode (zlRANGE_…), enables the fields that mode edits and sets
+    // it; the scene when its result kind takes the range fields after Calculate, null when there
+    // is no scene or the kind's own range was shown.
+    zlNetScene* enterRangeMode(int mode);
     void buildStatusBar();
     void connectFasteningActions();
     bool interactive() const;

@@ -236,58 +236,50 @@ void zlWinMain::onActionVisualizeDisplacementIndex(int index)
     m_rangeFieldsBusy = false;
 }
 
-void zlWinMain::onActionGlobalScale()
+zlNetScene* zlWinMain::enterRangeMode(int mode)
 {
-    checkOneOf(m_viewToolBar->actGlobalScale, m_viewToolBar->actLocalScale, m_viewToolBar->actUserScale);
-    m_minField->setEnabled(false);
-    m_maxField->setEnabled(false);
+    QAction* global = m_viewToolBar->actGlobalScale;
+    QAction* local = m_viewToolBar->actLocalScale;
+    QAction* user = m_viewToolBar->actUserScale;
+    if (mode == zlRANGE_GLOBAL)
+        checkOneOf(global, local, user);
+    else if (mode == zlRANGE_LOCAL)
+        checkOneOf(local, global, user);
+    else
+        checkOneOf(user, global, local);
+    m_minField->setEnabled(mode == zlRANGE_USER);
+    m_maxField->setEnabled(mode == zlRANGE_USER);
     m_boundField->setEnabled(true);
     zlNetScene* s = scene();
     if (!s)
-        return;
-    s->rangeMode = zlRANGE_GLOBAL;
+        return nullptr;
+    s->rangeMode = mode;
     if (s->resultKind == kNodeForce || s->resultKind == kGeodesicDistance) {
         showForceOrDistanceRange(s->resultKind);
-        return;
+        return nullptr;
     }
     onActionCalculate();
-    updateGlobalRange();
+    return s;
+}
+
+void zlWinMain::onActionGlobalScale()
+{
+    if (enterRangeMode(zlRANGE_GLOBAL))
+        updateGlobalRange();
 }
 
 void zlWinMain::onActionLocalScale()
 {
-    checkOneOf(m_viewToolBar->actLocalScale, m_viewToolBar->actGlobalScale, m_viewToolBar->actUserScale);
-    m_minField->setEnabled(false);
-    m_maxField->setEnabled(false);
-    m_boundField->setEnabled(true);
-    zlNetScene* s = scene();
-    if (!s)
-        return;
-    s->rangeMode = zlRANGE_LOCAL;
-    if (s->resultKind == kNodeForce || s->resultKind == kGeodesicDistance) {
-        showForceOrDistanceRange(s->resultKind);
-        return;
-    }
-    onActionCalculate();
-    updateLocalRange();
+    if (enterRangeMode(zlRANGE_LOCAL))
+        updateLocalRange();
 }
 
 void zlWinMain::onActionUserScale()
 {
-    checkOneOf(m_viewToolBar->actUserScale, m_viewToolBar->actGlobalScale, m_viewToolBar->actLocalScale);
-    m_minField->setEnabled(true);
-    m_maxField->setEnabled(true);
-    m_boundField->setEnabled(true);
-    zlNetScene* s = scene();
+    zlNetScene* s = enterRangeMode(zlRANGE_USER);
     if (!s)
         return;
-    s->rangeMode = zlRANGE_USER;
     const int t = s->resultKind;
-    if (t == kNodeForce || t == kGeodesicDistance) {
-        showForceOrDistanceRange(t);
-        return;
-    }
-    onActionCalculate();
     if (isResultKind(t)) {
         m_maxField->setText(fixed3(s->userRangeMax[t]));
         m_minField->setText(fixed3(s->userRangeMin[t]));
