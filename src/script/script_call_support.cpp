@@ -2,7 +2,6 @@
 #include "script/script_call_support.h"
 
 #include "calc/fixture_terms.h"
-#include "foundation/host.h"
 #include "scene/net_scene.h"
 #include "script/script_manager.h"
 #include "script/script_result.h"
@@ -159,24 +158,6 @@ std::unique_ptr<zlThroughConnectionTerm> readWorkingRecord(int kind, const QStri
 QString matchText(const zlThroughConnectionTerm& term)
 {
     return zlScriptText::writeConnectionTerm(zlScriptSeparator, &term, QStringLiteral("Fixture"), false);
-}
-
-void rebuildTrees(std::initializer_list<int> kinds)
-{
-    for (int kind : kinds)
-        zlCurrentHost()->rebuildTree(kind);
-}
-
-void repaint()
-{
-    zlCurrentHost()->repaint();
-}
-
-void redrawView()
-{
-    const zlScriptManagerBase* manager = zlCurrentScriptManager();
-    if (manager && manager->view())
-        manager->view()->repaintView();
 }
 
 } // namespace zlScriptCall

@@ -2,6 +2,8 @@
 // on, the terms that statement records describe, and the refreshes after a change.
 #pragma once
 
+#include "script/command_support.h"
+
 #include <QScriptValue>
 #include <QString>
 #include <QVector>
@@ -59,11 +61,11 @@ std::unique_ptr<zlThroughConnectionTerm> readWorkingRecord(int kind, const QStri
 // record that DeleteFixture statements carry.
 QString matchText(const zlThroughConnectionTerm& term);
 
-// Rebuilds the workspace trees in the order given (zlTreeKind values); repaints the window;
-// redraws the 3D view at once.
-void rebuildTrees(std::initializer_list<int> kinds);
-void repaint();
-void redrawView();
+// Tree rebuilds in the order given, the window's repaint and the 3D view's redraw: those of
+// the undoable commands.
+using zlCommandSupport::rebuildTrees;
+using zlCommandSupport::redrawView;
+using zlCommandSupport::repaint;
 
 } // namespace zlScriptCall
 

@@ -97,6 +97,18 @@ int readSetCall(QScriptContext* context, SetReader reader, bool matched, SetCall
     return call.scene ? zlSCRIPT_OK : zlSCRIPT_NO_SCENE;
 }
 
+// AddFixtureSet and AddHolesSet: each term read inserted at its position.
+int insertSetTerms(QScriptContext* context, SetReader reader)
+{
+    SetCall call;
+    const int code = readSetCall(context, reader, true, call);
+    if (code != zlSCRIPT_OK)
+        return code;
+    for (int k = 0; k < call.read.terms.size(); ++k)
+        call.scene->insertFixture(*call.read.terms.at(k), call.indices.at(k));
+    return zlSCRIPT_OK;
+}
+
 // The type codes of the records of a term list of one named kind: a rivet, fastener or drill
 // record keeps the kind its base record names, so that a set of mixed fixtures reads each as
 // its own kind.
@@ -262,13 +274,7 @@ int deleteFixtureSet(QScriptContext* context)
 
 int addFixtureSet(QScriptContext* context)
 {
-    SetCall call;
-    const int code = readSetCall(context, readTypedSet, true, call);
-    if (code != zlSCRIPT_OK)
-        return code;
-    for (int k = 0; k < call.read.terms.size(); ++k)
-        call.scene->insertFixture(*call.read.terms.at(k), call.indices.at(k));
-    return zlSCRIPT_OK;
+    return insertSetTerms(context, readTypedSet);
 }
 
 int deleteHolesSet(QScriptContext* context)
@@ -285,13 +291,7 @@ int deleteHolesSet(QScriptContext* context)
 
 int addHolesSet(QScriptContext* context)
 {
-    SetCall call;
-    const int code = readSetCall(context, readHoleSet, true, call);
-    if (code != zlSCRIPT_OK)
-        return code;
-    for (int k = 0; k < call.read.terms.size(); ++k)
-        call.scene->insertFixture(*call.read.terms.at(k), call.indices.at(k));
-    return zlSCRIPT_OK;
+    return insertSetTerms(context, readHoleSet);
 }
 
 int clearHolesSet(QScriptContext* context)
