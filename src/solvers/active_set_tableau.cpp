@@ -167,6 +167,9 @@ void zlAsmTileProduct(int rows, int cols, int depth, const double* a, int as, in
     {
         std::vector<double> aBuffer(kDepthChunk * kTileRows);
         std::vector<double> bBuffer(kDepthChunk * kTileCols);
+        // The block's rows of a over one depth chunk, 8 rows a step, contiguous: each tile then
+        // reads its left operand as one stream instead of one line from each of kc rows.
+        std::vector<double> aPanel(static_cast<std::size_t>(kDepthChunk) * kRowBlock);
 #pragma omp for schedule(dynamic, 1)
         for (int block = 0; block < blocks; ++block) {
             const int i0 = block * kRowBlock;
@@ -175,22 +178,32 @@ void zlAsmTileProduct(int rows, int cols, int depth, const double* a, int as, in
                 const int kc = std::min(kDepthChunk, depth - k0);
                 const double* ak = a + static_cast<std::size_t>(k0) * as;
                 const double* bk = b + static_cast<std::size_t>(k0) * bs;
+                for (int i = i0; i < i1; i += kTileRows) {
+                    double* panel = aPanel.data() + static_cast<std::size_t>(i - i0) * kDepthChunk;
+                    const int aRows = std::max(0, std::min(kTileRows, aValid - i));
+                    for (int k = 0; k < kc; ++k) {
+                        const double* ar = ak + static_cast<std::size_t>(k) * as + i;
+                        for (int r = 0; r < kTileRows; ++r)
+                            panel[k * kTileRows + r] = r < aRows ? ar[r] : 0.0;
+                    }
+                }
                 for (int jc = 0; jc < cols; jc += kColumnChunk) {
                     const int jcEnd = std::min(cols, jc + kColumnChunk);
-                    for (int i = i0; i < i1; i += kTileRows) {
-                        for (int j = jc; j < jcEnd; j += kTileCols) {
+                    for (int j = jc; j < jcEnd; j += kTileCols) {
+                        for (int i = i0; i < i1; i += kTileRows) {
                             if (upperOnly && j + kTileCols <= i)
                                 continue;
                             const int below = zeroBelow == 2 ? std::max(i, j) : zeroBelow == 1 ? i : 0;
                             if (k0 + kc <= below)
                                 continue;
                             double* ct = c + static_cast<std::size_t>(i) * ldc + j;
-                            const int aRows = std::min(kTileRows, aValid - i);
+                            const double* panel =
+                                aPanel.data() + static_cast<std::size_t>(i - i0) * kDepthChunk;
                             const int bCols = std::min(kTileCols, bValid - j);
-                            if (aRows == kTileRows && bCols == kTileCols)
-                                tile(unit, kc, ak + i, as, bk + j, bs, ct, ldc);
+                            if (bCols == kTileCols)
+                                tile(unit, kc, panel, kTileRows, bk + j, bs, ct, ldc);
                             else
-                                edgeTile(unit, kc, ak + i, as, std::max(aRows, 0), bk + j, bs,
+                                edgeTile(unit, kc, panel, kTileRows, kTileRows, bk + j, bs,
                                          std::max(bCols, 0), ct, ldc, aBuffer.data(), bBuffer.data());
                         }
                     }
