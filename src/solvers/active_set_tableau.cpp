@@ -310,38 +310,36 @@ void zlAsmTableau::flush()
 #pragma omp parallel for schedule(dynamic, 1) if (double(pivotedCount) * n * m_pending >= kParallelWork)
     for (int i = 0; i < pivotedCount; ++i)
         column(pivoted[i], columns.data() + static_cast<std::size_t>(i) * n);
-    // Only the free unknowns' rows are kept up to date. The columns are taken in the order free
-    // unknowns first, then swept ones: the free block is symmetric, so a row group skips the column
-    // tiles of free unknowns wholly before its own, which are mirrored from the rows computed below.
+    // Only the free unknowns' rows are kept up to date.
     std::vector<int> rows;
     rows.reserve(n);
     for (int i = 0; i < n; ++i)
         if (!m_swept[i])
             rows.push_back(i);
     const int count = static_cast<int>(rows.size());
-    std::vector<int> order(rows);
-    for (int i = 0; i < n; ++i)
-        if (m_swept[i])
-            order.push_back(i);
     const int groups = (count + kTileRows - 1) / kTileRows;
     const int depth = m_pending;
     const int ld = m_ld;
     const int blocks = (groups + 7) / 8;
     const zlUnit unit = vectorUnit();
-    // The right operand in that column order, zero-padded to whole tiles.
-    std::vector<double> right(static_cast<std::size_t>(depth) * ld, 0.0);
-#pragma omp parallel for schedule(static) if (double(depth) * n >= kParallelWork)
-    for (int k = 0; k < depth; ++k) {
-        const double* w = m_scaled.data() + static_cast<std::size_t>(k) * ld;
-        double* r = right.data() + static_cast<std::size_t>(k) * ld;
-        for (int j = 0; j < n; ++j)
-            r[j] = w[order[j]];
+    // The free block is symmetric: a column tile of free unknowns only, all before a row group's
+    // first row, is skipped there and mirrored afterwards from those unknowns' own rows.
+    std::vector<char> freeTile(ld / kTileCols, 0);
+    for (int t = 0; t < n / kTileCols; ++t) {
+        freeTile[t] = 1;
+        for (int j = t * kTileCols; j < (t + 1) * kTileCols; ++j)
+            if (m_swept[j]) {
+                freeTile[t] = 0;
+                break;
+            }
     }
+    auto mirrored = [&](int g, int j) {
+        return freeTile[j / kTileCols] && j + kTileCols <= rows[static_cast<std::size_t>(g) * kTileRows];
+    };
 #pragma omp parallel if (double(count) * n * depth >= kParallelWork)
     {
         std::vector<double> panel(static_cast<std::size_t>(depth) * kTileRows * 8);
-        // The block's rows over one column chunk, in the column order above.
-        std::vector<double> local(static_cast<std::size_t>(8 * kTileRows) * kColumnChunk);
+        std::vector<double> spare(ld + kTileCols, 0.0);
         double* c[8][kTileRows];
 #pragma omp for schedule(dynamic, 1)
         for (int block = 0; block < blocks; ++block) {
@@ -351,61 +349,34 @@ void zlAsmTableau::flush()
                 double* p = panel.data() + static_cast<std::size_t>(g - g0) * depth * kTileRows;
                 for (int i = 0; i < kTileRows; ++i) {
                     const int r = g * kTileRows + i;
-                    c[g - g0][i] =
-                        local.data() + static_cast<std::size_t>((g - g0) * kTileRows + i) * kColumnChunk;
+                    c[g - g0][i] = r < count ? row(rows[r]) : spare.data();
                     for (int k = 0; k < depth; ++k)
                         p[static_cast<std::size_t>(k) * kTileRows + i] =
                             r < count ? m_negated[static_cast<std::size_t>(k) * ld + rows[r]] : 0.0;
                 }
             }
-            // Column tiles wholly before the block's first row group are left to the mirror.
-            const int first = g0 * kTileRows / kTileCols * kTileCols;
-            for (int jc = first / kColumnChunk * kColumnChunk; jc < n; jc += kColumnChunk) {
+            for (int jc = 0; jc < n; jc += kColumnChunk) {
                 const int jcEnd = std::min(n, jc + kColumnChunk);
-                const int width = roundUp(jcEnd - jc, kTileCols);
                 for (int g = g0; g < g1; ++g) {
-                    const int jStart = std::max(jc, g * kTileRows / kTileCols * kTileCols);
-                    if (jStart >= jcEnd)
-                        continue;
-                    for (int i = 0; i < kTileRows; ++i) {
-                        const int r = g * kTileRows + i;
-                        double* l = c[g - g0][i];
-                        if (r < count) {
-                            const double* t = row(rows[r]);
-                            for (int j = jStart; j < jcEnd; ++j)
-                                l[j - jc] = t[order[j]];
-                        }
-                        std::fill(l + (jcEnd - jc), l + width, 0.0);
-                    }
                     const double* p = panel.data() + static_cast<std::size_t>(g - g0) * depth * kTileRows;
-                    for (int j = jStart; j < jcEnd; j += kTileCols)
-                        tileOn(unit, depth, p, kTileRows, right.data() + j, ld, c[g - g0], j - jc);
-                    for (int i = 0; i < kTileRows; ++i) {
-                        const int r = g * kTileRows + i;
-                        if (r >= count)
-                            break;
-                        double* t = row(rows[r]);
-                        const double* l = c[g - g0][i];
-                        for (int j = jStart; j < jcEnd; ++j)
-                            t[order[j]] = l[j - jc];
-                    }
+                    for (int j = jc; j < jcEnd; j += kTileCols)
+                        if (!mirrored(g, j))
+                            tileOn(unit, depth, p, kTileRows, m_scaled.data() + j, ld, c[g - g0], j);
                 }
             }
         }
     }
-    // The free block's lower triangle (in the free order) from its upper one, in square tiles.
-    constexpr int kMirror = 32;
-    const int mirrorBlocks = (count + kMirror - 1) / kMirror;
-#pragma omp parallel for schedule(dynamic, 1) if (double(count) * count >= kParallelWork / 4)
-    for (int ab = 0; ab < mirrorBlocks; ++ab) {
-        const int a0 = ab * kMirror;
-        const int a1 = std::min(count, a0 + kMirror);
-        for (int b0 = 0; b0 <= a0; b0 += kMirror) {
-            for (int a = a0; a < a1; ++a) {
-                double* t = row(rows[a]);
-                const int b1 = std::min(a, b0 + kMirror);
-                for (int b = b0; b < b1; ++b)
-                    t[rows[b]] = row(rows[b])[rows[a]];
+#pragma omp parallel for schedule(dynamic, 8) if (double(count) * count >= kParallelWork / 4)
+    for (int g = 0; g < groups; ++g) {
+        const int r1 = std::min(count, (g + 1) * kTileRows);
+        for (int j = 0; j < n; j += kTileCols) {
+            if (!mirrored(g, j))
+                continue;
+            for (int r = g * kTileRows; r < r1; ++r) {
+                const int i = rows[r];
+                double* t = row(i);
+                for (int c = j; c < j + kTileCols; ++c)
+                    t[c] = row(c)[i];
             }
         }
     }

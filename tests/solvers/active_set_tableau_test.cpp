@@ -87,7 +87,7 @@ TEST(ActiveSetTableau, ProductIsTheFusedSumOnEveryVectorUnit)
 }
 
 // A = M M^T + alpha I of order 40, T started from a J with J^T J = A^-1 (the inverse of a
-// Cholesky factor, formed here independently) and swept on 23 unknowns in a scrambled order, so
+// Cholesky factor, formed here independently) and swept on 23 unknowns in two orders, so
 // that the pending pivots are applied in several blocked updates: the free block of T is
 // (A_FF)^-1, the active-free block -A_AF (A_FF)^-1, and the sum over the free rows is T x.
 TEST(ActiveSetTableau, SweptTableauHoldsTheInverseOfTheFreeBlock)
@@ -118,67 +118,79 @@ TEST(ActiveSetTableau, SweptTableauHoldsTheInverseOfTheFreeBlock)
             jInv[static_cast<std::size_t>(i) * n + c] = static_cast<double>(x[i]);
     }
 
-    zlAsmTableau tableau;
-    tableau.start(n, jInv.data());
-    std::vector<char> active(n, 0);
-    std::vector<double> column(n);
-    for (int s = 0; s < 23; ++s) {
-        const int k = (7 * s + 3) % n;
-        tableau.column(k, column.data());
-        ASSERT_GT(column[k], 0.0);
-        tableau.pivot(k, column.data());
-        active[k] = 1;
-    }
-    std::vector<int> freeList, activeList;
-    for (int i = 0; i < n; ++i)
-        (active[i] ? activeList : freeList).push_back(i);
-    const int nf = static_cast<int>(freeList.size());
-    std::vector<double> aff(static_cast<std::size_t>(nf) * nf);
-    for (int i = 0; i < nf; ++i)
-        for (int j = 0; j < nf; ++j)
-            aff[static_cast<std::size_t>(i) * nf + j] =
-                a[static_cast<std::size_t>(freeList[i]) * n + freeList[j]];
-    const std::vector<double> inverse = zlReferenceInverse(nf, aff);
-
-    // Expected column of free unknown c: (A_FF)^-1 on the free rows, -A_AF (A_FF)^-1 on the
-    // active ones.
-    auto expectedColumn = [&](int fc) {
-        std::vector<double> e(n, 0.0);
-        for (int i = 0; i < nf; ++i)
-            e[freeList[i]] = inverse[static_cast<std::size_t>(i) * nf + fc];
-        for (int r : activeList) {
-            long double s = 0.0L;
-            for (int i = 0; i < nf; ++i)
-                s -= static_cast<long double>(a[static_cast<std::size_t>(r) * n + freeList[i]]) *
-                     inverse[static_cast<std::size_t>(i) * nf + fc];
-            e[r] = static_cast<double>(s);
+    // Scrambled, and from the last unknown down, which leaves whole tiles of free unknowns.
+    for (bool scrambled : {true, false}) {
+        SCOPED_TRACE(scrambled ? "scrambled" : "from the last unknown");
+        zlAsmTableau tableau;
+        tableau.start(n, jInv.data());
+        std::vector<char> active(n, 0);
+        std::vector<double> column(n);
+        for (int s = 0; s < 23; ++s) {
+            const int k = scrambled ? (7 * s + 3) % n : n - 1 - s;
+            tableau.column(k, column.data());
+            ASSERT_GT(column[k], 0.0);
+            tableau.pivot(k, column.data());
+            active[k] = 1;
         }
-        return e;
-    };
-    double scale = 0.0, worst = 0.0;
-    for (int fc = 0; fc < nf; ++fc) {
-        tableau.column(freeList[fc], column.data());
-        const std::vector<double> e = expectedColumn(fc);
-        for (int i = 0; i < n; ++i) {
-            scale = std::max(scale, std::fabs(e[i]));
-            worst = std::max(worst, std::fabs(column[i] - e[i]));
-        }
-    }
-    EXPECT_LE(worst, 1e-11 * scale);
-
-    tableau.flush();
-    std::vector<double> x(n, 0.0), y(n, 0.0), expectedY(n, 0.0);
-    for (int fc = 0; fc < nf; ++fc) {
-        x[freeList[fc]] = std::cos(1.0 + fc);
-        const std::vector<double> e = expectedColumn(fc);
+        std::vector<int> freeList, activeList;
         for (int i = 0; i < n; ++i)
-            expectedY[i] += e[i] * x[freeList[fc]];
+            (active[i] ? activeList : freeList).push_back(i);
+        const int nf = static_cast<int>(freeList.size());
+        std::vector<double> aff(static_cast<std::size_t>(nf) * nf);
+        for (int i = 0; i < nf; ++i)
+            for (int j = 0; j < nf; ++j)
+                aff[static_cast<std::size_t>(i) * nf + j] =
+                    a[static_cast<std::size_t>(freeList[i]) * n + freeList[j]];
+        const std::vector<double> inverse = zlReferenceInverse(nf, aff);
+
+        // Expected column of free unknown c: (A_FF)^-1 on the free rows, -A_AF (A_FF)^-1 on the
+        // active ones.
+        auto expectedColumn = [&](int fc) {
+            std::vector<double> e(n, 0.0);
+            for (int i = 0; i < nf; ++i)
+                e[freeList[i]] = inverse[static_cast<std::size_t>(i) * nf + fc];
+            for (int r : activeList) {
+                long double s = 0.0L;
+                for (int i = 0; i < nf; ++i)
+                    s -= static_cast<long double>(a[static_cast<std::size_t>(r) * n + freeList[i]]) *
+                         inverse[static_cast<std::size_t>(i) * nf + fc];
+                e[r] = static_cast<double>(s);
+            }
+            return e;
+        };
+        double scale = 0.0, worst = 0.0;
+        for (int fc = 0; fc < nf; ++fc) {
+            tableau.column(freeList[fc], column.data());
+            const std::vector<double> e = expectedColumn(fc);
+            for (int i = 0; i < n; ++i) {
+                scale = std::max(scale, std::fabs(e[i]));
+                worst = std::max(worst, std::fabs(column[i] - e[i]));
+            }
+        }
+        EXPECT_LE(worst, 1e-11 * scale);
+
+        tableau.flush();
+        // After the update the stored row of a free unknown is its column, the free block included.
+        double rowWorst = 0.0;
+        for (int fc = 0; fc < nf; ++fc) {
+            const std::vector<double> e = expectedColumn(fc);
+            for (int i = 0; i < n; ++i)
+                rowWorst = std::max(rowWorst, std::fabs(tableau.row(freeList[fc])[i] - e[i]));
+        }
+        EXPECT_LE(rowWorst, 1e-11 * scale);
+        std::vector<double> x(n, 0.0), y(n, 0.0), expectedY(n, 0.0);
+        for (int fc = 0; fc < nf; ++fc) {
+            x[freeList[fc]] = std::cos(1.0 + fc);
+            const std::vector<double> e = expectedColumn(fc);
+            for (int i = 0; i < n; ++i)
+                expectedY[i] += e[i] * x[freeList[fc]];
+        }
+        tableau.accumulateFreeRows(x.data(), y.data());
+        double yScale = 0.0, yWorst = 0.0;
+        for (int i = 0; i < n; ++i) {
+            yScale = std::max(yScale, std::fabs(expectedY[i]));
+            yWorst = std::max(yWorst, std::fabs(y[i] - expectedY[i]));
+        }
+        EXPECT_LE(yWorst, 1e-11 * yScale);
     }
-    tableau.accumulateFreeRows(x.data(), y.data());
-    double yScale = 0.0, yWorst = 0.0;
-    for (int i = 0; i < n; ++i) {
-        yScale = std::max(yScale, std::fabs(expectedY[i]));
-        yWorst = std::max(yWorst, std::fabs(y[i] - expectedY[i]));
-    }
-    EXPECT_LE(yWorst, 1e-11 * yScale);
 }
