@@ -19,9 +19,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
+
+// "F=" and a force raised to at least 0 and truncated to a whole number; a force beyond the int
+// range shows the range's end and one that is no number says so, instead of an undefined
+// conversion.
+QString wholeForceText(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("F=nan");
+    const double raised = std::min(std::max(value, 0.0), double(std::numeric_limits<int>::max()));
+    return QString::asprintf("F=%d", static_cast<int>(raised));
+}
 
 // Label items of a term's field mask.
 constexpr int32_t kItemNormalForce = 0x8;
@@ -152,7 +164,7 @@ bool zlNetScene::fixtureLabelText(int i, QString& text, zlV3d& anchor) const
             } else if (stiffness == 0.0f) {
                 text += QString::asprintf(" ForceN=%5.2f", double(sign * f->forceN));
             } else {
-                text += QString::asprintf("F=%d", static_cast<int>(std::max(fixtureValue(i), 0.0)));
+                text += wholeForceText(fixtureValue(i));
             }
         }
         if (mask & kItemForceVector)

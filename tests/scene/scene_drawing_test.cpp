@@ -20,6 +20,7 @@
 #include <QPixmap>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -396,7 +397,9 @@ TEST(SceneLabels, FixtureTextsByFieldMask)
         {0x800, false, 0.0f, 0.0f, 0.0f, "Gap=0.250000"},
         // Stiffness: ((g - rigidity) x stiffness + forceAbs) / 10 with the gap 1.0 at (1, 1).
         {0x8, false, 100.0f, 0.0f, 50.0f, "F=15"},
-        {0x8, true, 100.0f, 10.0f, 0.0f, "F=0"}, // -90, never negative
+        {0x8, true, 100.0f, 10.0f, 0.0f, "F=0"},         // -90, never negative
+        {0x8, false, 1e12f, 0.0f, 0.0f, "F=2147483647"}, // 1e11 ends at the int range
+        {0x8, false, 100.0f, 0.0f, std::numeric_limits<float>::quiet_NaN(), "F=nan"},
         {0x10, false, 0.0f, 0.0f, 0.0f, " Pos=( 1.00  1.00  0.50)"},
         {0x20, false, 0.0f, 0.0f, 0.0f, " Normal=( 0.00  1.00  0.00)"},
         {0x40, false, 0.0f, 0.0f, 0.0f, " Name=F1"},
