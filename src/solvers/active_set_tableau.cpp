@@ -322,20 +322,6 @@ void zlAsmTableau::flush()
     const int ld = m_ld;
     const int blocks = (groups + 7) / 8;
     const zlUnit unit = vectorUnit();
-    // The free block is symmetric: a column tile of free unknowns only, all before a row group's
-    // first row, is skipped there and mirrored afterwards from those unknowns' own rows.
-    std::vector<char> freeTile(ld / kTileCols, 0);
-    for (int t = 0; t < n / kTileCols; ++t) {
-        freeTile[t] = 1;
-        for (int j = t * kTileCols; j < (t + 1) * kTileCols; ++j)
-            if (m_swept[j]) {
-                freeTile[t] = 0;
-                break;
-            }
-    }
-    auto mirrored = [&](int g, int j) {
-        return freeTile[j / kTileCols] && j + kTileCols <= rows[static_cast<std::size_t>(g) * kTileRows];
-    };
 #pragma omp parallel if (double(count) * n * depth >= kParallelWork)
     {
         std::vector<double> panel(static_cast<std::size_t>(depth) * kTileRows * 8);
@@ -360,23 +346,8 @@ void zlAsmTableau::flush()
                 for (int g = g0; g < g1; ++g) {
                     const double* p = panel.data() + static_cast<std::size_t>(g - g0) * depth * kTileRows;
                     for (int j = jc; j < jcEnd; j += kTileCols)
-                        if (!mirrored(g, j))
-                            tileOn(unit, depth, p, kTileRows, m_scaled.data() + j, ld, c[g - g0], j);
+                        tileOn(unit, depth, p, kTileRows, m_scaled.data() + j, ld, c[g - g0], j);
                 }
-            }
-        }
-    }
-#pragma omp parallel for schedule(dynamic, 8) if (double(count) * count >= kParallelWork / 4)
-    for (int g = 0; g < groups; ++g) {
-        const int r1 = std::min(count, (g + 1) * kTileRows);
-        for (int j = 0; j < n; j += kTileCols) {
-            if (!mirrored(g, j))
-                continue;
-            for (int r = g * kTileRows; r < r1; ++r) {
-                const int i = rows[r];
-                double* t = row(i);
-                for (int c = j; c < j + kTileCols; ++c)
-                    t[c] = row(c)[i];
             }
         }
     }
