@@ -9,12 +9,14 @@
 #include <cmath>
 #include <numeric>
 
+#include <omp.h>
+
 namespace
 {
 
 // Rows of one block of the triangular sweeps, and columns of one piece of a block's update.
 constexpr int kSweepBlock = 256;
-constexpr int kSweepColumns = 512;
+constexpr int kSweepColumns = 128;
 
 } // namespace
 
@@ -216,68 +218,110 @@ void zlCholFullPreconditioner::apply(const double r[], double z[])
         for (const Term& t : m_diagonalTerms)
             m_diagonal[t.row] += m_values[t.id];
 
-    // F y = r in row blocks: the rows of a block first take their sums over the columns before
-    // the block (shared out between threads), then the block is solved row by row.
+    // Both sweeps go by row blocks, one phase per block and one wait between phases: in each
+    // phase the calling thread solves the block while the other threads do the block's share of
+    // the work on the entries that the next block needs. Every entry takes its terms in an order
+    // fixed by n alone, so the result does not depend on the thread count.
     double* y = m_y.data();
     const int n = m_n;
+    const int blocks = (n + kSweepBlock - 1) / kSweepBlock;
     const bool parallel = zlPackedParallel(n) && m_shareOut.next();
     const auto start = std::chrono::steady_clock::now();
     m_before.resize(n);
     double* before = m_before.data();
+    const int* termStart = m_lowerRowStart.data();
+    const Term* terms = m_lowerTerms.data();
+    const double* values = m_values.data();
+    const double* diagonal = m_diagonal.data();
+    auto rowOf = [l](int i) { return l + zlDenseMatrix::packedIndex(i, 0); };
 #pragma omp parallel if (parallel)
     {
-        for (int b0 = 0; b0 < n; b0 += kSweepBlock) {
+        const int threads = omp_get_num_threads();
+        const int thread = omp_get_thread_num();
+        const int workers = threads > 1 ? threads - 1 : 1;
+        const int worker = threads > 1 ? thread - 1 : 0;
+
+        // F y = r. Row i of block B: y_i = (r_i - o (((sum over the columns before block B - 1)
+        // + sum over block B - 1) + sum over block B before i + constraint terms)) / F[i][i];
+        // the first of those sums is formed by the other threads in the phase before.
+        for (int block = 0; block < blocks; ++block) {
+            const int b0 = block * kSweepBlock;
             const int b1 = std::min(n, b0 + kSweepBlock);
-#pragma omp for schedule(static)
-            for (int i = b0; i < b1; ++i)
-                before[i] = zlDotProduct(l + zlDenseMatrix::packedIndex(i, 0), y, b0);
-#pragma omp single
-            for (int i = b0; i < b1; ++i) {
-                const double* row = l + zlDenseMatrix::packedIndex(i, 0);
-                double terms = 0.0;
-                for (int k = m_lowerRowStart[i]; k < m_lowerRowStart[i + 1]; ++k)
-                    terms += v * m_values[m_lowerTerms[k].id] * y[m_lowerTerms[k].column];
-                y[i] = (r[i] - o * ((before[i] + zlDotProduct(row + b0, y + b0, i - b0)) + terms)) /
-                       m_diagonal[i];
+            const int previous = std::max(0, b0 - kSweepBlock);
+            if (thread == 0) {
+                for (int i = b0; i < b1; ++i) {
+                    const double* row = rowOf(i);
+                    const double earlier = block == 0 ? 0.0 : before[i];
+                    double sum = 0.0;
+                    for (int k = termStart[i]; k < termStart[i + 1]; ++k)
+                        sum += v * values[terms[k].id] * y[terms[k].column];
+                    y[i] =
+                        (r[i] - o * (((earlier + zlDotProduct(row + previous, y + previous, b0 - previous)) +
+                                      zlDotProduct(row + b0, y + b0, i - b0)) +
+                                     sum)) /
+                        diagonal[i];
+                }
             }
+            if (threads == 1 || thread > 0) {
+                const int n0 = b1;
+                const int n1 = std::min(n, b1 + kSweepBlock);
+                const int count = n1 - n0;
+                const int from = n0 + static_cast<int>(static_cast<long long>(count) * worker / workers);
+                const int to = n0 + static_cast<int>(static_cast<long long>(count) * (worker + 1) / workers);
+                for (int i = from; i < to; ++i)
+                    before[i] = zlDotProduct(rowOf(i), y, b0);
+            }
+#pragma omp barrier
         }
-        // F^T z = y from the last block: the constraint terms of the block after it that reach
-        // before that block come first; then the block's z comes row by row from the last row,
-        // taking each row off the entries of the block; then the block's rows are taken off the
-        // entries before it (shared out by columns, each entry in decreasing row order).
-        const int lastBlock = (n - 1) / kSweepBlock * kSweepBlock;
-        for (int b0 = lastBlock; b0 >= 0; b0 -= kSweepBlock) {
+
+        // F^T z = y from the last block. The rows of block B + 1 are taken off the entries of
+        // block B (by the calling thread, which then solves block B row by row from its last
+        // row) and off the entries before block B (by the other threads, in column pieces);
+        // every entry takes the rows in decreasing order, each row's factor entry before its
+        // constraint terms.
+        for (int block = blocks - 1; block >= 0; --block) {
+            const int b0 = block * kSweepBlock;
             const int b1 = std::min(n, b0 + kSweepBlock);
-#pragma omp single
-            {
-                for (int k = std::min(n, b1 + kSweepBlock) - 1; k >= b1; --k)
-                    for (int t = m_lowerRowStart[k]; t < m_lowerRowStart[k + 1]; ++t)
-                        if (m_lowerTerms[t].column < b1)
-                            y[m_lowerTerms[t].column] -= o * v * m_values[m_lowerTerms[t].id] * z[k];
+            const int next1 = std::min(n, b1 + kSweepBlock);
+            if (thread == 0) {
+                for (int k = next1 - 1; k >= b1; --k) {
+                    const double* row = rowOf(k);
+                    const double ozk = o * z[k];
+                    for (int j = b0; j < b1; ++j)
+                        y[j] -= row[j] * ozk;
+                    for (int t = termStart[k]; t < termStart[k + 1]; ++t)
+                        if (terms[t].column >= b0 && terms[t].column < b1)
+                            y[terms[t].column] -= o * v * values[terms[t].id] * z[k];
+                }
                 for (int k = b1 - 1; k >= b0; --k) {
-                    const double zk = y[k] / m_diagonal[k];
+                    const double zk = y[k] / diagonal[k];
                     z[k] = zk;
-                    const double* row = l + zlDenseMatrix::packedIndex(k, 0);
+                    const double* row = rowOf(k);
                     const double ozk = o * zk;
                     for (int j = b0; j < k; ++j)
                         y[j] -= row[j] * ozk;
-                    for (int t = m_lowerRowStart[k]; t < m_lowerRowStart[k + 1]; ++t)
-                        if (m_lowerTerms[t].column >= b0)
-                            y[m_lowerTerms[t].column] -= o * v * m_values[m_lowerTerms[t].id] * zk;
+                    for (int t = termStart[k]; t < termStart[k + 1]; ++t)
+                        if (terms[t].column >= b0)
+                            y[terms[t].column] -= o * v * values[terms[t].id] * zk;
                 }
             }
-            const int pieces = (b0 + kSweepColumns - 1) / kSweepColumns;
-#pragma omp for schedule(static)
-            for (int piece = 0; piece < pieces; ++piece) {
-                const int j0 = piece * kSweepColumns;
-                const int j1 = std::min(b0, j0 + kSweepColumns);
-                for (int k = b1 - 1; k >= b0; --k) {
-                    const double* row = l + zlDenseMatrix::packedIndex(k, 0);
-                    const double ozk = o * z[k];
-                    for (int j = j0; j < j1; ++j)
-                        y[j] -= row[j] * ozk;
+            if (threads == 1 || thread > 0) {
+                const int pieces = (b0 + kSweepColumns - 1) / kSweepColumns;
+                for (int piece = worker; piece < pieces; piece += workers) {
+                    const int j0 = piece * kSweepColumns;
+                    const int j1 = std::min(b0, j0 + kSweepColumns);
+                    for (int k = next1 - 1; k >= b1; --k) {
+                        const double* row = rowOf(k);
+                        const double ozk = o * z[k];
+                        for (int j = j0; j < j1; ++j)
+                            y[j] -= row[j] * ozk;
+                        for (int t = termStart[k]; t < termStart[k + 1]; ++t)
+                            if (terms[t].column >= j0 && terms[t].column < j1)
+                                y[terms[t].column] -= o * v * values[terms[t].id] * z[k];
+                    }
                 }
             }
+#pragma omp barrier
         }
     }
     if (zlPackedParallel(n))
