@@ -306,10 +306,13 @@ void zlCholFullPreconditioner::apply(const double r[], double z[])
                 }
             }
             if (threads == 1 || thread > 0) {
-                const int pieces = (b0 + kSweepColumns - 1) / kSweepColumns;
+                // Alone, the thread takes the rows over all the entries at once (longer runs);
+                // every entry still takes the rows in the same order.
+                const int width = threads == 1 ? std::max(1, b0) : kSweepColumns;
+                const int pieces = (b0 + width - 1) / width;
                 for (int piece = worker; piece < pieces; piece += workers) {
-                    const int j0 = piece * kSweepColumns;
-                    const int j1 = std::min(b0, j0 + kSweepColumns);
+                    const int j0 = piece * width;
+                    const int j1 = std::min(b0, j0 + width);
                     for (int k = next1 - 1; k >= b1; --k) {
                         const double* row = rowOf(k);
                         const double ozk = o * z[k];
