@@ -71,6 +71,83 @@ double zlDotProduct(const double* a, const double* b, int count)
     return (s0 + s1) + (s2 + s3);
 }
 
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
+zlLaneDots(const double* packed, int i0, int i1, int j0, int j1, const double* x, zlSumLanes* lanes)
+{
+    // Two rows at a time: two independent chains of additions.
+    int i = i0;
+    for (; i + 2 <= i1; i += 2) {
+        const double* a = packed + static_cast<std::size_t>(i) * (i + 1) / 2;
+        const double* b = packed + static_cast<std::size_t>(i + 1) * (i + 2) / 2;
+        zlLanes4 sa, sb;
+        load4(sa, lanes[i - i0].s);
+        load4(sb, lanes[i + 1 - i0].s);
+        for (int k = j0; k < j1; k += 4) {
+            zlLanes4 v, ra, rb;
+            load4(v, x + k);
+            load4(ra, a + k);
+            load4(rb, b + k);
+            sa += ra * v;
+            sb += rb * v;
+        }
+        store4(lanes[i - i0].s, sa);
+        store4(lanes[i + 1 - i0].s, sb);
+    }
+    for (; i < i1; ++i) {
+        const double* a = packed + static_cast<std::size_t>(i) * (i + 1) / 2;
+        zlLanes4 sa;
+        load4(sa, lanes[i - i0].s);
+        for (int k = j0; k < j1; k += 4) {
+            zlLanes4 v, ra;
+            load4(v, x + k);
+            load4(ra, a + k);
+            sa += ra * v;
+        }
+        store4(lanes[i - i0].s, sa);
+    }
+}
+
+double zlFinishLaneDot(zlSumLanes lanes, const double* row, const double* x, int from, int to)
+{
+    double s0 = lanes.s[0], s1 = lanes.s[1], s2 = lanes.s[2], s3 = lanes.s[3];
+    int k = from;
+    for (; k + 4 <= to; k += 4) {
+        s0 += row[k] * x[k];
+        s1 += row[k + 1] * x[k + 1];
+        s2 += row[k + 2] * x[k + 2];
+        s3 += row[k + 3] * x[k + 3];
+    }
+    for (; k < to; ++k)
+        s0 += row[k] * x[k];
+    return (s0 + s1) + (s2 + s3);
+}
+
+void zlSubtractScaled(const double* row, double a, double* x, int j0, int j1)
+{
+    for (int j = j0; j < j1; ++j)
+        x[j] -= row[j] * a;
+}
+
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
+zlSubtractScaledRows(const double* packed, int k, int count, const double* a, double* x, int j0, int j1)
+{
+    const double* r0 = packed + static_cast<std::size_t>(k) * (k + 1) / 2;
+    if (count < 4) {
+        for (int c = 0; c < count; ++c) {
+            const double* row = packed + static_cast<std::size_t>(k - c) * (k - c + 1) / 2;
+            for (int j = j0; j < j1; ++j)
+                x[j] -= row[j] * a[c];
+        }
+        return;
+    }
+    const double* r1 = r0 - k;
+    const double* r2 = r1 - (k - 1);
+    const double* r3 = r2 - (k - 2);
+    const double a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3];
+    for (int j = j0; j < j1; ++j)
+        x[j] = (((x[j] - r0[j] * a0) - r1[j] * a1) - r2[j] * a2) - r3[j] * a3;
+}
+
 bool zlPackedParallel(int n)
 {
     return static_cast<std::size_t>(n) * (n + 1) / 2 >= kParallelEntries;

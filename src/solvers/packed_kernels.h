@@ -5,6 +5,35 @@
 // Sum of a[k] b[k] for k < count, in four interleaved partial sums.
 double zlDotProduct(const double* a, const double* b, int count);
 
+// Four partial sums of a dot product, as zlDotProduct keeps them: entry k goes to sum k mod 4
+// (counted from the start of the product), the rest after the last group of four to the first.
+struct zlSumLanes {
+    double s[4];
+};
+
+// (s0 + s1) + (s2 + s3), the way zlDotProduct combines its partial sums.
+inline double zlLaneSum(const zlSumLanes& lanes)
+{
+    return (lanes.s[0] + lanes.s[1]) + (lanes.s[2] + lanes.s[3]);
+}
+
+// For each packed row i in [i0, i1): adds row[k] x[k] over k in [j0, j1) to lanes[i - i0] in
+// groups of four; j1 - j0 is a multiple of 4. The same sums as zlDotProduct over a longer range
+// that these columns continue.
+void zlLaneDots(const double* packed, int i0, int i1, int j0, int j1, const double* x, zlSumLanes* lanes);
+
+// Continues the partial sums with row[k] x[k] over [from, to) and returns their total: after
+// sums over [start, from) with from - start a multiple of 4, the same as
+// zlDotProduct(row + start, x + start, to - start).
+double zlFinishLaneDot(zlSumLanes lanes, const double* row, const double* x, int from, int to);
+
+// x[j] -= row[j] a for j in [j0, j1).
+void zlSubtractScaled(const double* row, double a, double* x, int j0, int j1);
+
+// For r = k, k - 1, ..., k - count + 1 in turn (count up to 4): x[j] -= A[r][j] a[k - r] for j in
+// [j0, j1), A given by its packed lower rows; each x[j] takes the rows in that order.
+void zlSubtractScaledRows(const double* packed, int k, int count, const double* a, double* x, int j0, int j1);
+
 // y = A x for the symmetric n x n A given by its packed lower rows: each stored A[i][j], j < i,
 // acts at (i, j) and (j, i).
 // The pieces are fixed by n, so the result is the same whether they are shared out or not;

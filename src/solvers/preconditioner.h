@@ -3,6 +3,7 @@
 #pragma once
 
 #include "packed_kernels.h"
+#include "thread_handover.h"
 
 #include "dense_matrix.h"
 #include "quadratic_problem.h"
@@ -102,8 +103,9 @@ class zlCholFullPreconditioner final : public zlAbstractPreconditioner
     std::vector<Term> m_lowerTerms;
     std::vector<int> m_lowerRowStart; // n + 1 offsets into m_lowerTerms
     std::vector<double> m_diagonal;   // F[i][i], formed by each apply
-    std::vector<double> m_before;     // forward sweep: row sums over the columns before the block
-    zlShareOutChoice m_shareOut;      // for the sweeps
+    zlProgressFlags m_forwardDone;    // pieces of the sweeps that are solved
+    zlProgressFlags m_backwardDone;
+    zlShareOutChoice m_shareOut; // for the sweeps
     std::vector<Group> m_groups;
     std::vector<double> m_values; // the term values of the last update
 };
