@@ -782,11 +782,18 @@ void zlAsmKernel::finishTableau(int q)
 {
     if (!m_tableau.started())
         return;
-    auto finish = std::make_unique<zlAsmFinish>();
+    std::unique_ptr<zlAsmFinish> finish;
+    try {
+        finish = std::make_unique<zlAsmFinish>();
+        finish->m_unknown.resize(std::max(q, 0));
+        finish->m_sign.resize(std::max(q, 0));
+    } catch (const std::bad_alloc&) {
+        // As without the memory for forming them: J and R stay as they are.
+        m_tableau.clear();
+        return;
+    }
     finish->m_n = m_n;
     finish->m_threads = omp_get_max_threads();
-    finish->m_unknown.resize(std::max(q, 0));
-    finish->m_sign.resize(std::max(q, 0));
     for (int k = 0; k < q; ++k) {
         finish->m_unknown[k] = m_unknown[m_active[k]];
         finish->m_sign[k] = m_sign[m_active[k]];

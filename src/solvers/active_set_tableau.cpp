@@ -151,6 +151,13 @@ struct zlPackedPass {
     double* const* rows = nullptr;
     int zeroBelow = 0;
     bool upperOnly = false;
+    // Entries taken afterwards from other values: for tile t the columns fixColumn[f] with
+    // f in [fixStart[t], fixStart[t + 1]) of the rows r with fixRow[r] >= 0 are set to
+    // fixSource[f][fixRow[r]] once the tile is done, while it is still in the cache.
+    const int* fixStart = nullptr;
+    const int* fixColumn = nullptr;
+    const double* const* fixSource = nullptr;
+    const int* fixRow = nullptr;
 
     int blockTiles() const { return std::max(1, kPackedBytes / (kc * kTileCols * 8)); }
     int rowBlocks() const { return (panels + kBlockPanels - 1) / kBlockPanels; }
@@ -184,6 +191,13 @@ struct zlPackedPass {
                 tile(kc - first, a + static_cast<std::size_t>(first) * kTileRows,
                      right + (static_cast<std::size_t>(t) * kc + first) * kTileCols, c, t * kTileCols, next,
                      (last ? t0 : t + 1) * kTileCols);
+                if (fixStart)
+                    for (int f = fixStart[t]; f < fixStart[t + 1]; ++f)
+                        for (int r = 0; r < kTileRows; ++r) {
+                            const int source = fixRow[p * kTileRows + r];
+                            if (source >= 0)
+                                c[r][fixColumn[f]] = fixSource[f][source];
+                        }
             }
         }
     }
@@ -346,6 +360,93 @@ void zlAsmTableau::column(int c, double* out) const
     }
 }
 
+void zlAsmTableau::columns(const int* list, int count, double* out) const
+{
+    const int n = m_n;
+    const int pending = m_pending;
+    if (count <= 0)
+        return;
+    // The distinct pivoted unknowns (slots) and the pivot columns' entries at them.
+    std::vector<int> slotOf(pending), keys;
+    for (int s = 0; s < pending; ++s) {
+        const auto found = std::find(keys.begin(), keys.end(), m_index[s]);
+        slotOf[s] = static_cast<int>(found - keys.begin());
+        if (found == keys.end())
+            keys.push_back(m_index[s]);
+    }
+    const int slots = static_cast<int>(keys.size());
+    std::vector<double> atKeys(static_cast<std::size_t>(pending) * slots);
+    for (int s = 0; s < pending; ++s)
+        for (int q = 0; q < slots; ++q)
+            atKeys[static_cast<std::size_t>(s) * slots + q] =
+                m_scaled[static_cast<std::size_t>(s) * m_ld + keys[q]];
+    // For each listed column and pivot: what the pivot does to the column (0 nothing but setting
+    // the pivoted entry, 1 taking factor times the pivot column off, 2 becoming the signed pivot
+    // column) and the value the pivoted entry is set to. Found from the entries at the pivoted
+    // unknowns alone, with the same operations column() does on them.
+    std::vector<char> action(static_cast<std::size_t>(count) * pending);
+    std::vector<double> factor(static_cast<std::size_t>(count) * pending);
+    std::vector<double> set(static_cast<std::size_t>(count) * pending);
+#pragma omp parallel for schedule(static) if (double(count) * pending * slots >= kParallelWork)
+    for (int l = 0; l < count; ++l) {
+        const int c = list[l];
+        std::vector<double> value(slots);
+        for (int q = 0; q < slots; ++q)
+            value[q] = row(c)[keys[q]];
+        char* act = action.data() + static_cast<std::size_t>(l) * pending;
+        double* f = factor.data() + static_cast<std::size_t>(l) * pending;
+        double* v = set.data() + static_cast<std::size_t>(l) * pending;
+        for (int s = 0; s < pending; ++s) {
+            const double* w = atKeys.data() + static_cast<std::size_t>(s) * slots;
+            const double p = m_pivot[s];
+            if (c == m_index[s]) {
+                const double sign = m_sweep[s] ? 1.0 : -1.0;
+                for (int q = 0; q < slots; ++q)
+                    value[q] = sign * w[q];
+                act[s] = 2;
+                v[s] = -1.0 / p;
+            } else {
+                const double a = value[slotOf[s]];
+                if (a != 0.0)
+                    subtractScaled(value.data(), w, slots, a);
+                act[s] = a != 0.0 ? 1 : 0;
+                f[s] = a;
+                v[s] = m_sweep[s] ? a / p : -a / p;
+            }
+            value[slotOf[s]] = v[s];
+        }
+    }
+    // The columns piece by piece: a piece of every pivot column stays in the cache for all the
+    // listed columns.
+    constexpr int piece = 512, group = 8;
+    const int pieces = (n + piece - 1) / piece, groups = (count + group - 1) / group;
+#pragma omp parallel for schedule(dynamic, 1) if (double(count) * pending * n >= kParallelWork)
+    for (int item = 0; item < pieces * groups; ++item) {
+        const int i0 = item / groups * piece, i1 = std::min(n, i0 + piece);
+        const int l0 = item % groups * group, l1 = std::min(count, l0 + group);
+        for (int l = l0; l < l1; ++l) {
+            double* o = out + static_cast<std::size_t>(l) * n;
+            const double* source = row(list[l]);
+            std::copy(source + i0, source + i1, o + i0);
+            const char* act = action.data() + static_cast<std::size_t>(l) * pending;
+            for (int s = 0; s < pending; ++s) {
+                const double* w = m_scaled.data() + static_cast<std::size_t>(s) * m_ld;
+                if (act[s] == 2) {
+                    const double sign = m_sweep[s] ? 1.0 : -1.0;
+                    for (int i = i0; i < i1; ++i)
+                        o[i] = sign * w[i];
+                } else if (act[s] == 1) {
+                    subtractScaled(o + i0, w + i0, i1 - i0,
+                                   factor[static_cast<std::size_t>(l) * pending + s]);
+                }
+                const int k = m_index[s];
+                if (k >= i0 && k < i1)
+                    o[k] = set[static_cast<std::size_t>(l) * pending + s];
+            }
+        }
+    }
+}
+
 void zlAsmTableau::pivot(int k, const double* col)
 {
     const int n = m_n;
@@ -379,14 +480,16 @@ void zlAsmTableau::flush()
             pivoted.push_back(m_index[s]);
     const int pivotedCount = static_cast<int>(pivoted.size());
     std::vector<double> columns(pivoted.size() * static_cast<std::size_t>(n));
-#pragma omp parallel for schedule(dynamic, 1) if (double(pivotedCount) * n * m_pending >= kParallelWork)
-    for (int i = 0; i < pivotedCount; ++i)
-        column(pivoted[i], columns.data() + static_cast<std::size_t>(i) * n);
-    // Only the free unknowns' rows are kept up to date.
+    this->columns(pivoted.data(), pivotedCount, columns.data());
+    // Only the free unknowns' rows are kept up to date; those of the pivoted ones are copied
+    // from their columns below.
+    std::vector<char> isPivoted(n, 0);
+    for (int c : pivoted)
+        isPivoted[c] = 1;
     std::vector<int> rows;
     rows.reserve(n);
     for (int i = 0; i < n; ++i)
-        if (!m_swept[i])
+        if (!m_swept[i] && !isPivoted[i])
             rows.push_back(i);
     const int count = static_cast<int>(rows.size());
     const int ld = m_ld;
@@ -410,6 +513,25 @@ void zlAsmTableau::flush()
     pass.left = left.data();
     pass.right = right.data();
     pass.rows = rowPointers.data();
+    // The entries of the rows at the pivoted unknowns are those unknowns' columns, set as each
+    // tile is done.
+    std::vector<int> byColumn(pivoted.begin(), pivoted.end());
+    std::sort(byColumn.begin(), byColumn.end());
+    std::vector<int> fixStart(pass.tiles + 1, 0);
+    std::vector<const double*> fixSource(pivotedCount);
+    for (int f = 0; f < pivotedCount; ++f) {
+        ++fixStart[byColumn[f] / kTileCols + 1];
+        fixSource[f] =
+            columns.data() + static_cast<std::size_t>(std::find(pivoted.begin(), pivoted.end(), byColumn[f]) -
+                                                      pivoted.begin()) *
+                                 n;
+    }
+    for (int t = 0; t < pass.tiles; ++t)
+        fixStart[t + 1] += fixStart[t];
+    pass.fixStart = fixStart.data();
+    pass.fixColumn = byColumn.data();
+    pass.fixSource = fixSource.data();
+    pass.fixRow = gathered.data();
     const int rowBlocks = pass.rowBlocks(), columnBlocks = pass.columnBlocks();
 #pragma omp parallel if (double(count) * n * pass.kc >= kParallelWork)
     {
@@ -433,15 +555,12 @@ void zlAsmTableau::flush()
     }
     for (int i = 0; i < pivotedCount; ++i) {
         const int c = pivoted[i];
-        if (!m_swept[c])
-            std::copy(columns.data() + static_cast<std::size_t>(i) * n,
-                      columns.data() + static_cast<std::size_t>(i + 1) * n, row(c));
-    }
-#pragma omp parallel for schedule(static) if (double(pivotedCount) * count >= kParallelWork / 16)
-    for (int k = 0; k < count; ++k) {
-        double* t = row(rows[k]);
-        for (int i = 0; i < pivotedCount; ++i)
-            t[pivoted[i]] = columns[static_cast<std::size_t>(i) * n + rows[k]];
+        if (m_swept[c])
+            continue;
+        std::copy(columns.data() + static_cast<std::size_t>(i) * n,
+                  columns.data() + static_cast<std::size_t>(i + 1) * n, row(c));
+        for (int l = 0; l < pivotedCount; ++l)
+            row(c)[pivoted[l]] = columns[static_cast<std::size_t>(l) * n + c];
     }
     m_pending = 0;
 }

@@ -19,6 +19,9 @@ class zlAsmTableau
 
     // The current column c of T (n entries), for a free unknown c.
     void column(int c, double* out) const;
+    // The current columns of the count unknowns in list, one after another in out (count x n), the
+    // same bits as column() gives each.
+    void columns(const int* list, int count, double* out) const;
     // Sweeps unknown k, or unsweeps it when it is swept; col is its current column.
     void pivot(int k, const double* col);
     bool swept(int k) const { return m_swept[k] != 0; }

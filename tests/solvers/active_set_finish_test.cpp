@@ -180,6 +180,36 @@ TEST(ActiveSetFinish, FactorsFormedWhenReadMatchTheFinishAtTheEndOfTheRun)
     }
 }
 
+// The extended solve (no extra rows) leaves its finish pending the same way.
+TEST(ActiveSetFinish, ExtendedSolveFormsTheSameFactorsWhenSaved)
+{
+    const zlThreadCountScope threads(2);
+    for (Form form : {Form::OneSidedPrimal, Form::Relative}) {
+        SCOPED_TRACE(nameOf(form));
+        std::unique_ptr<Fixture> fixture = makeFixture(form);
+        Fixture& f = *fixture;
+        zlQuadraticProblem& t = *f.t;
+        zlQuadraticProblem& primal = *f.set.primal;
+        const int n = t.size;
+        const std::vector<double> j0 = t.invCholFactor->values;
+        t.solution.assign(n, 0.0);
+        const EagerRun cold = eagerRun(t, t.cholFactor->values, j0, {}, {}, {});
+        ASSERT_GT(cold.active.size(), 3u);
+
+        const zlQuadraticProblem& dual = form == Form::OneSidedPrimal ? f.noDual : *f.set.dual;
+        ASSERT_TRUE(zlQuadraticProblem::solveAsmExtended(t, primal, dual, 0, t.pairs, primal.pairs, t.gaps,
+                                                         primal.gaps, zlASM, false));
+        EXPECT_EQ(t.activeSet, cold.active);
+        EXPECT_TRUE(t.solution == cold.x);
+        EXPECT_TRUE(t.factorsPending());
+        EXPECT_TRUE(t.invCholFactor->values == j0);
+        QTemporaryDir dir;
+        t.saveMatrices(dir.filePath("c"), dir.filePath("i"), dir.filePath("s"), dir.filePath("f"));
+        EXPECT_FALSE(t.factorsPending());
+        expectSavedFactors(dir.filePath("c"), dir.filePath("i"), n, cold.r, cold.j);
+    }
+}
+
 // Before, a second cold solve started from the J that the first one's finish formed; now from the
 // J the first one started from. Both are factors of the same inverse: the same active set and,
 // to rounding, the same result; and the second solve repeats the first one bit for bit.

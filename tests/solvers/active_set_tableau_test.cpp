@@ -204,3 +204,72 @@ TEST(ActiveSetTableau, SweptTableauHoldsTheInverseOfTheFreeBlock)
         EXPECT_LE(yWorst, 1e-11 * yScale);
     }
 }
+
+// Nine pending pivots on a tableau of order 600 (sweeps, unsweeps of swept unknowns, columns
+// past one piece of 512): the columns taken together are those taken one by one, bit for bit, on
+// one thread and on four. The update then sets the stored rows of the free unknowns: a pivoted
+// free unknown's row is its column, the entries at the pivoted unknowns are their columns' entries
+// (both copied exactly), the rest is the column to rounding; the same bits on one and four threads.
+TEST(ActiveSetTableau, ColumnsTakenTogetherAndTheUpdatedRows)
+{
+    const int n = 600;
+    zlTestRandom random(29);
+    std::vector<double> j(static_cast<std::size_t>(n) * n, 0.0);
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c <= r; ++c)
+            j[static_cast<std::size_t>(r) * n + c] =
+                r == c ? random.uniform(1.0, 2.0) : random.uniform(-0.05, 0.05);
+    // Sweeps of 3, 517, 40, 599, 250 and 8, unsweeps of 517 and 3, a sweep of 300.
+    const int sequence[] = {3, 517, 40, 599, 250, 8, 517, 3, 300};
+    std::vector<std::vector<double>> flushed;
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        zlThreadCountScope scope(threads);
+        zlAsmTableau tableau;
+        ASSERT_TRUE(tableau.start(n, j.data()));
+        std::vector<double> column(n);
+        for (int k : sequence) {
+            tableau.column(k, column.data());
+            tableau.pivot(k, column.data());
+        }
+        std::vector<int> all(n);
+        for (int c = 0; c < n; ++c)
+            all[c] = c;
+        std::vector<double> together(static_cast<std::size_t>(n) * n);
+        tableau.columns(all.data(), n, together.data());
+        int differ = 0;
+        for (int c = 0; c < n; ++c) {
+            tableau.column(c, column.data());
+            for (int i = 0; i < n; ++i)
+                differ += together[static_cast<std::size_t>(c) * n + i] != column[i] ? 1 : 0;
+        }
+        EXPECT_EQ(differ, 0);
+
+        tableau.flush();
+        std::vector<char> pivoted(n, 0);
+        for (int k : sequence)
+            pivoted[k] = 1;
+        double scale = 0.0, worst = 0.0;
+        int copiedWrong = 0;
+        std::vector<double> rows;
+        for (int r = 0; r < n; ++r) {
+            if (tableau.swept(r))
+                continue;
+            const double* stored = tableau.row(r);
+            const double* own = together.data() + static_cast<std::size_t>(r) * n;
+            for (int i = 0; i < n; ++i) {
+                rows.push_back(stored[i]);
+                if (pivoted[i])
+                    copiedWrong += stored[i] != together[static_cast<std::size_t>(i) * n + r] ? 1 : 0;
+                else if (pivoted[r])
+                    copiedWrong += stored[i] != own[i] ? 1 : 0;
+                scale = std::max(scale, std::fabs(own[i]));
+                worst = std::max(worst, std::fabs(stored[i] - own[i]));
+            }
+        }
+        EXPECT_EQ(copiedWrong, 0);
+        EXPECT_LE(worst, 1e-13 * scale);
+        flushed.push_back(rows);
+    }
+    EXPECT_TRUE(flushed[0] == flushed[1]);
+}
