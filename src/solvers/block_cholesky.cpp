@@ -27,10 +27,13 @@ namespace
 constexpr int kPanel = zlKernelCols;    // rows of a packed panel
 constexpr int kHalf = zlKernelRows;     // rows of a kernel tile
 constexpr int kCholTile = 64;           // width of a Cholesky panel step
+constexpr int kCholOuter = 256;         // columns of one Cholesky outer step
+constexpr int kUpdateGroup = 16;        // kernel row tiles of one Cholesky update task
+constexpr int kUpdateDepth = 128;       // depth of one Cholesky update kernel pass
 constexpr int kInverseWidth = 64;       // columns of one inverse-factor task
 constexpr int kInverseGroup = 64;       // rows of one inverse-factor group
-constexpr int kInverseDepth = 256;      // depth of one inverse-factor slab
-constexpr int kProductChunk = 256;      // depth of one factor-product kernel pass
+constexpr int kInverseDepth = 128;      // depth of one inverse-factor slab
+constexpr int kProductChunk = 128;      // depth of one factor-product kernel pass
 constexpr int kProductSlab = 1024;      // rows of one copied factor-product slab
 constexpr int kProductRows = 256;       // rows of one factor-product block
 constexpr int kParallelBlockSize = 384; // blocks at least this big are split between threads
@@ -59,6 +62,7 @@ class zlAlignedBuffer
         m_capacity = count;
     }
     double* data() { return m_data; }
+    const double* data() const { return m_data; }
 
   private:
     double* m_data = nullptr;
@@ -80,11 +84,18 @@ struct zlLowerRows {
     }
 };
 
-// Panel storage reused by the calls on one thread.
-zlAlignedBuffer& threadPanels()
+// The solved panels of one outer step, reused by the calls on one thread: the right operand in
+// kPanel-row panels and the negated left operand in kHalf-row panels, both k-major with the depth
+// of the outer step.
+struct zlCholPanels {
+    zlAlignedBuffer right;
+    zlAlignedBuffer left;
+};
+
+zlCholPanels& threadPanels()
 {
-    thread_local zlAlignedBuffer buffer;
-    return buffer;
+    thread_local zlCholPanels panels;
+    return panels;
 }
 
 // Row-oriented factorisation of the diagonal tile [kc, kc+kw).
@@ -112,10 +123,12 @@ bool factorDiagonalTile(const zlLowerRows& w, int kc, int kw)
 // One row of a packed panel as a vector (kPanel lanes); element-wise arithmetic only.
 typedef double zlPanelRow __attribute__((vector_size(kPanel * sizeof(double))));
 
-// Packs rows r0 .. r0+15 of columns [kc, kc+kw) into a k-major panel, solves them against the
-// diagonal tile (row by row of the tile, all 16 rows at once) and writes them back.
+// Packs rows r0 .. r0+15 of columns [kc, kc+kw) into the k-major panel d (row stride kPanel),
+// solves them against the diagonal tile (row by row of the tile, all 16 rows at once) and writes
+// them back, and their negatives into the two kHalf-row panels from e (panel stride eStride).
+// Rows past the block are zero.
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
-solvePanel(const zlLowerRows& w, int m, int kc, int kw, int r0, double* d)
+solvePanel(const zlLowerRows& w, int m, int kc, int kw, int r0, double* d, double* e, std::size_t eStride)
 {
     const int rowsHere = std::min(kPanel, m - r0);
     for (int t = 0; t < kPanel; ++t) {
@@ -147,38 +160,91 @@ solvePanel(const zlLowerRows& w, int m, int kc, int kw, int r0, double* d)
         for (int k = 0; k < kw; ++k)
             dst[k] = d[k * kPanel + t];
     }
+    for (int half = 0; half < kPanel / kHalf; ++half) {
+        double* eh = e + half * eStride;
+        for (int k = 0; k < kw; ++k)
+            for (int t = 0; t < kHalf; ++t)
+                eh[k * kHalf + t] = -d[k * kPanel + half * kHalf + t];
+    }
 }
 
-// Subtracts panel products from the trailing lower triangle, for the kernel-row groups
-// [h0, h1) of the rows from s.
-void updateTrailing(const zlLowerRows& w, int m, int s, int kw, const double* panels, int h0, int h1)
+// Subtracts the products of the solved panels over the depth [k0, k1) from the lower triangle of
+// rows [s + kHalf h0, s + kHalf h1) (below m) and columns [s, c1), s a multiple of kHalf from the
+// first row of the panels (base). Each element takes its terms by one fused multiply-add each in
+// increasing depth; tiles that reach above the diagonal, past c1 or past the block go through a
+// copy.
+void updateRows(const zlLowerRows& w, int m, int base, int s, int c1, const zlCholPanels& panels, int depth,
+                int k0, int k1, int h0, int h1)
 {
-    const int qLast = (kHalf * (h1 - 1) + kHalf - 1) / kPanel;
     alignas(64) double tile[kHalf * kPanel];
-    for (int q = 0; q <= qLast; ++q) {
-        const double* b = panels + static_cast<std::size_t>(q) * kPanel * kw;
-        for (int h = h0; h < h1; ++h) {
-            const int local = kHalf * h;
-            if (kPanel * q > local + kHalf - 1)
-                continue;
-            const double* a =
-                panels + static_cast<std::size_t>(local / kPanel) * kPanel * kw + local % kPanel;
-            std::fill(tile, tile + kHalf * kPanel, 0.0);
-            zlKernelProduct(kw, a, kPanel, b, kPanel, tile, kPanel);
-            for (int i = 0; i < kHalf; ++i) {
-                const int r = s + local + i;
-                if (r >= m)
-                    break;
-                double* dst = w.row(r) + s + kPanel * q;
-                const int jEnd = std::min(kPanel, r - (s + kPanel * q) + 1);
-                for (int j = 0; j < jEnd; ++j)
-                    dst[j] -= tile[i * kPanel + j];
+    double* rows[kHalf];
+    double* tileRows[kHalf];
+    for (int i = 0; i < kHalf; ++i)
+        tileRows[i] = tile + i * kPanel;
+    // A slab of depth of one column panel stays in the first-level cache while the group's row
+    // tiles go by; the group's rows stay in the second-level cache across the column panels.
+    for (int c = s; c < c1; c += kPanel) {
+        for (int d0 = k0; d0 < k1; d0 += kUpdateDepth) {
+            const int kw = std::min(kUpdateDepth, k1 - d0);
+            const double* b = panels.right.data() +
+                              static_cast<std::size_t>((c - base) / kPanel) * kPanel * depth +
+                              static_cast<std::size_t>(d0) * kPanel;
+            for (int h = h0; h < h1; ++h) {
+                const int r = s + kHalf * h;
+                if (c > r + kHalf - 1)
+                    continue;
+                const double* a = panels.left.data() +
+                                  static_cast<std::size_t>((r - base) / kHalf) * kHalf * depth +
+                                  static_cast<std::size_t>(d0) * kHalf;
+                // The next tile's rows of the sums are fetched while this one is worked.
+                if (d0 == k0 && h + 1 < h1 && r + 2 * kHalf <= m)
+                    for (int i = 0; i < kHalf; ++i) {
+                        const double* next = w.row(r + kHalf + i) + c;
+                        __builtin_prefetch(next, 1);
+                        __builtin_prefetch(next + kPanel - 1, 1);
+                    }
+                if (c + kPanel - 1 <= r && c + kPanel <= c1 && r + kHalf <= m) {
+                    for (int i = 0; i < kHalf; ++i)
+                        rows[i] = w.row(r + i) + c;
+                    zlKernelProductToRows(kw, a, kHalf, b, kPanel, rows);
+                    continue;
+                }
+                for (int i = 0; i < kHalf; ++i) {
+                    const int jEnd = r + i < m ? std::min(std::min(kPanel, r + i - c + 1), c1 - c) : 0;
+                    const double* src = jEnd > 0 ? w.row(r + i) + c : nullptr;
+                    for (int j = 0; j < kPanel; ++j)
+                        tile[i * kPanel + j] = j < jEnd ? src[j] : 0.0;
+                }
+                zlKernelProductToRows(kw, a, kHalf, b, kPanel, tileRows);
+                for (int i = 0; i < kHalf && r + i < m; ++i) {
+                    const int jEnd = std::min(std::min(kPanel, r + i - c + 1), c1 - c);
+                    double* dst = w.row(r + i) + c;
+                    for (int j = 0; j < jEnd; ++j)
+                        dst[j] = tile[i * kPanel + j];
+                }
             }
         }
     }
 }
 
-// Factorises the m x m block a (row stride lda) in place of the rows w.
+// updateRows over all rows from s, shared out in groups of kernel rows.
+void updateTrailing(const zlLowerRows& w, int m, int base, int s, int c1, const zlCholPanels& panels,
+                    int depth, int k0, int k1, bool parallel)
+{
+    const int halves = (m - s + kHalf - 1) / kHalf;
+    constexpr int groupSize = kUpdateGroup;
+    const int groups = (halves + groupSize - 1) / groupSize;
+    // The lowest groups have the longest rows: hand them out first.
+#pragma omp parallel for schedule(dynamic, 1) if (parallel)
+    for (int g = groups - 1; g >= 0; --g)
+        updateRows(w, m, base, s, c1, panels, depth, k0, k1, g * groupSize,
+                   std::min(halves, (g + 1) * groupSize));
+}
+
+// Factorises the m x m block a (row stride lda) in place of the rows w. The columns go in outer
+// steps of kCholOuter: within a step, panels of kCholTile columns are factorised and solved and
+// update the rest of the step's columns; the columns after the step then take the whole step's
+// depth in one pass.
 bool factorBlock(int m, const double* a, int lda, const zlLowerRows& w, bool parallel)
 {
     if (m <= 0)
@@ -188,31 +254,33 @@ bool factorBlock(int m, const double* a, int lda, const zlLowerRows& w, bool par
         std::copy(a + static_cast<std::size_t>(i) * lda, a + static_cast<std::size_t>(i) * lda + i + 1,
                   w.row(i));
 
-    zlAlignedBuffer& panels = threadPanels();
-    for (int kc = 0; kc < m; kc += kCholTile) {
-        const int kw = std::min(kCholTile, m - kc);
-        if (!factorDiagonalTile(w, kc, kw))
-            return false;
-        const int s = kc + kw;
-        const int rest = m - s;
-        if (rest <= 0)
-            break;
-        const int panelCount = (rest + kPanel - 1) / kPanel;
-        panels.resize(static_cast<std::size_t>(panelCount) * kPanel * kw);
-        double* p = panels.data();
-        const int halves = (rest + kHalf - 1) / kHalf;
-        const int groupSize = 4;
-        const int groups = (halves + groupSize - 1) / groupSize;
-#pragma omp parallel if (parallel)
-        {
-#pragma omp for schedule(static)
-            for (int pi = 0; pi < panelCount; ++pi)
-                solvePanel(w, m, kc, kw, s + kPanel * pi, p + static_cast<std::size_t>(pi) * kPanel * kw);
-                // The lowest groups have the longest rows: hand them out first.
-#pragma omp for schedule(dynamic, 1)
-            for (int g = groups - 1; g >= 0; --g)
-                updateTrailing(w, m, s, kw, p, g * groupSize, std::min(halves, (g + 1) * groupSize));
+    zlCholPanels& panels = threadPanels();
+    for (int base = 0; base < m; base += kCholOuter) {
+        const int depth = std::min(kCholOuter, m - base);
+        const int stepEnd = base + depth;
+        const int panelCount = (m - base + kPanel - 1) / kPanel;
+        panels.right.resize(static_cast<std::size_t>(panelCount) * kPanel * depth);
+        panels.left.resize(static_cast<std::size_t>(panelCount) * kPanel * depth);
+        for (int kc = base; kc < stepEnd; kc += kCholTile) {
+            const int kw = std::min(kCholTile, stepEnd - kc);
+            if (!factorDiagonalTile(w, kc, kw))
+                return false;
+            const int s = kc + kw;
+            if (s >= m)
+                return true;
+            const int first = (s - base) / kPanel;
+            const std::size_t leftStride = static_cast<std::size_t>(kHalf) * depth;
+#pragma omp parallel for schedule(static) if (parallel)
+            for (int pi = first; pi < panelCount; ++pi)
+                solvePanel(
+                    w, m, kc, kw, base + kPanel * pi,
+                    panels.right.data() + (static_cast<std::size_t>(pi) * depth + (kc - base)) * kPanel,
+                    panels.left.data() + 2 * pi * leftStride + static_cast<std::size_t>(kc - base) * kHalf,
+                    leftStride);
+            if (s < stepEnd)
+                updateTrailing(w, m, base, s, stepEnd, panels, depth, kc - base, kc - base + kw, parallel);
         }
+        updateTrailing(w, m, base, stepEnd, m, panels, depth, 0, depth, parallel);
     }
     return true;
 }
@@ -387,13 +455,14 @@ void productInPlace(int n, double* b, std::size_t ldb)
                             dst[c] = kPanel * q + c < aEnd ? src[kPanel * q + c] : 0.0;
                     }
                 }
-                // Each panel walks the slab in passes short enough for its columns to stay in
-                // the first-level cache while the row tiles go by.
+                // The slab goes in passes of depth: a pass of the block's own columns stays in the
+                // second-level cache while the panels go by, a pass of one panel in the first-level
+                // cache while the row tiles go by.
+                for (int ps = cs; ps < ce; ps += kProductChunk) {
+                    const int pe = std::min(ce, ps + kProductChunk);
 #pragma omp for schedule(dynamic, 1)
-                for (int q = panels - 1; q >= 0; --q) {
-                    const double* bp = slab + static_cast<std::size_t>(q) * slabRows * kPanel;
-                    for (int ps = cs; ps < ce; ps += kProductChunk) {
-                        const int pe = std::min(ce, ps + kProductChunk);
+                    for (int q = panels - 1; q >= 0; --q) {
+                        const double* bp = slab + static_cast<std::size_t>(q) * slabRows * kPanel;
                         for (int h = 0; h < rows / kHalf; ++h) {
                             const int ah = a0 + kHalf * h;
                             // Tiles wholly above the diagonal are never used.
