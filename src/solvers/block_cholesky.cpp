@@ -13,6 +13,7 @@
 #include "foundation/message_tables.h"
 
 #include <omp.h>
+#include <sys/mman.h>
 
 #include <QString>
 
@@ -45,7 +46,8 @@ int roundUp(int v, int m)
     return (v + m - 1) / m * m;
 }
 
-// Storage aligned for the vector unit; the values are not initialised.
+// Storage aligned for the vector unit; the values are not initialised. Large buffers ask for huge
+// pages: their first touch then costs a fault per 2 MB instead of per 4 kB.
 class zlAlignedBuffer
 {
   public:
@@ -58,11 +60,25 @@ class zlAlignedBuffer
         if (count <= m_capacity)
             return;
         std::free(m_data);
-        m_data = static_cast<double*>(std::aligned_alloc(64, (count * 8 + 63) / 64 * 64));
+        constexpr std::size_t huge = std::size_t(1) << 21;
+        const std::size_t bytes = count * sizeof(double);
+        const std::size_t alignment = bytes >= 2 * huge ? huge : 64;
+        const std::size_t rounded = (bytes + alignment - 1) / alignment * alignment;
+        m_data = static_cast<double*>(std::aligned_alloc(alignment, rounded));
+#ifdef MADV_HUGEPAGE
+        if (m_data && alignment == huge)
+            madvise(m_data, rounded, MADV_HUGEPAGE);
+#endif
         m_capacity = count;
     }
-    double* data() { return m_data; }
-    const double* data() const { return m_data; }
+    double* data()
+    {
+        return m_data;
+    }
+    const double* data() const
+    {
+        return m_data;
+    }
 
   private:
     double* m_data = nullptr;
@@ -588,18 +604,18 @@ int zlInvertSpd(int n, const zlDenseMatrix& a, zlDenseMatrix& b)
         return zlStatusOk;
     if (a.rows < n || a.cols < n || b.rows != n || b.cols != n)
         return zlCalcErrorNotPositiveDefinite;
-    zlDenseMatrix l = zlDenseMatrix::packed(n);
-    const int code = zlBlockCholesky({n}, {&a}, l);
-    if (code != zlStatusOk)
-        return code;
+    // The packed factor lives only for this call: every entry it holds is written before read.
+    const bool parallel = omp_get_max_threads() > 1 && n >= kParallelBlockSize;
+    zlAlignedBuffer l(zlPackedSize(n));
+    if (!factorBlock(n, a.values.data(), a.cols, zlLowerRows{l.data(), 0, -1}, parallel))
+        return zlCalcErrorNotPositiveDefinite;
     // The inverse factor goes straight into b (its upper triangle zero), then b = M^T M in place.
     double* out = b.values.data();
 #pragma omp parallel for schedule(static) if (n >= kParallelProduct)
     for (int r = 0; r < n; ++r)
         std::fill(out + static_cast<std::size_t>(r) * n + r + 1, out + static_cast<std::size_t>(r + 1) * n,
                   0.0);
-    invertBlock(n, 0, l.values.data(), out, static_cast<std::size_t>(n),
-                omp_get_max_threads() > 1 && n >= kParallelBlockSize);
+    invertBlock(n, 0, l.data(), out, static_cast<std::size_t>(n), parallel);
     productInPlace(n, out, static_cast<std::size_t>(n));
     return zlStatusOk;
 }
