@@ -35,7 +35,7 @@ constexpr int kInverseWidth = 64;       // columns of one inverse-factor task
 constexpr int kInverseGroup = 64;       // rows of one inverse-factor group
 constexpr int kInverseDepth = 128;      // depth of one inverse-factor slab
 constexpr int kProductChunk = 128;      // depth of one factor-product kernel pass
-constexpr int kProductSlab = 1024;      // rows of one copied factor-product slab
+constexpr int kProductSlab = 512;       // rows of one copied factor-product slab
 constexpr int kProductRows = 256;       // rows of one factor-product block
 constexpr int kParallelBlockSize = 384; // blocks at least this big are split between threads
 constexpr double kParallelWork = 1e6;   // cubed block sizes below which one thread does all
@@ -147,6 +147,12 @@ __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
 solvePanel(const zlLowerRows& w, int m, int kc, int kw, int r0, double* d, double* e, std::size_t eStride)
 {
     const int rowsHere = std::min(kPanel, m - r0);
+    // The next panel's rows are fetched while this one is solved.
+    for (int t = 0; t < kPanel && r0 + kPanel + t < m; ++t) {
+        const double* next = w.row(r0 + kPanel + t) + kc;
+        for (int k = 0; k < kw; k += 8)
+            __builtin_prefetch(next + k);
+    }
     for (int t = 0; t < kPanel; ++t) {
         const double* src = t < rowsHere ? w.row(r0 + t) + kc : nullptr;
         for (int k = 0; k < kw; ++k)
@@ -347,8 +353,17 @@ solveInverseTile(const double* l, int o, int m, int i0, int j0, int width, const
         }
         double* dst = out + (o + i) * ldo + o + j0;
         const int cEnd = std::min(width, i - j0 + 1);
-        for (int c = 0; c < cEnd; ++c)
-            dst[c] = x[xAt(i - j0, c, panelStride)];
+        for (int q = 0; q * kPanel < cEnd; ++q) {
+            const double* xi = x + xAt(i - j0, q * kPanel, panelStride);
+            if ((q + 1) * kPanel <= cEnd) {
+                zlPanelRow v;
+                __builtin_memcpy(&v, xi, sizeof v);
+                __builtin_memcpy(dst + q * kPanel, &v, sizeof v);
+                continue;
+            }
+            for (int c = q * kPanel; c < cEnd; ++c)
+                dst[c] = xi[c - q * kPanel];
+        }
     }
 }
 
@@ -426,6 +441,23 @@ void mirrorLower(int n, double* b, std::size_t ldb, bool parallel)
         }
 }
 
+// Spreads the first count values of src over the given number of kPanel-wide pieces (dst, then
+// every stride), zeros past count.
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
+spreadRow(const double* src, int count, int pieces, double* dst, std::size_t stride)
+{
+    for (int q = 0; q < pieces; ++q, dst += stride, src += kPanel) {
+        if (kPanel * (q + 1) <= count) {
+            zlPanelRow v;
+            __builtin_memcpy(&v, src, sizeof v);
+            __builtin_memcpy(dst, &v, sizeof v);
+            continue;
+        }
+        for (int c = 0; c < kPanel; ++c)
+            dst[c] = kPanel * q + c < count ? src[c] : 0.0;
+    }
+}
+
 // b = M^T M in place: b holds the lower triangular M with zeros above the diagonal and receives
 // the whole symmetric product. Element (i, j), j <= i, is the fused sum of M(d, i) M(d, j) over
 // d = i .. n-1 in increasing d (the terms of a tile's earlier rows are exact zeros), whatever the
@@ -458,19 +490,9 @@ void productInPlace(int n, double* b, std::size_t ldb)
                 const int ce = std::min(n, cs + slabRows);
                 // slab[(q * slabRows + d - cs) * kPanel + c] = M(d, kPanel q + c).
 #pragma omp for schedule(static)
-                for (int d = cs; d < ce; ++d) {
-                    const double* src = b + d * ldb;
-                    for (int q = 0; q < panels; ++q) {
-                        double* dst = slab + (static_cast<std::size_t>(q) * slabRows + (d - cs)) * kPanel;
-                        if (kPanel * (q + 1) <= aEnd) {
-                            for (int c = 0; c < kPanel; ++c)
-                                dst[c] = src[kPanel * q + c];
-                            continue;
-                        }
-                        for (int c = 0; c < kPanel; ++c)
-                            dst[c] = kPanel * q + c < aEnd ? src[kPanel * q + c] : 0.0;
-                    }
-                }
+                for (int d = cs; d < ce; ++d)
+                    spreadRow(b + d * ldb, aEnd, panels, slab + static_cast<std::size_t>(d - cs) * kPanel,
+                              static_cast<std::size_t>(slabRows) * kPanel);
                 // The slab goes in passes of depth: a pass of the block's own columns stays in the
                 // second-level cache while the panels go by, a pass of one panel in the first-level
                 // cache while the row tiles go by.
