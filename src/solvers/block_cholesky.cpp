@@ -36,7 +36,7 @@ constexpr int kInverseGroup = 64;       // rows of one inverse-factor group
 constexpr int kInverseDepth = 128;      // depth of one inverse-factor slab
 constexpr int kProductChunk = 128;      // depth of one factor-product kernel pass
 constexpr int kProductSlab = 512;       // rows of one copied factor-product slab
-constexpr int kProductRows = 256;       // rows of one factor-product block
+constexpr int kProductRows = 512;       // rows of one factor-product block
 constexpr int kParallelBlockSize = 384; // blocks at least this big are split between threads
 constexpr double kParallelWork = 1e6;   // cubed block sizes below which one thread does all
 constexpr int kParallelProduct = 128;   // order from which the factor product is shared out
@@ -161,19 +161,26 @@ solvePanel(const zlLowerRows& w, int m, int kc, int kw, int r0, double* d, doubl
     // Column by column: each finished column updates the later ones, which are independent of
     // each other (a row-by-row sum would wait on one chain); every entry still takes its terms in
     // increasing column order.
-    for (int j = 0; j < kw; ++j) {
-        double* dj = d + j * kPanel;
-        const double diag = w.row(kc + j)[kc + j];
-        zlPanelRow vj;
-        __builtin_memcpy(&vj, dj, sizeof vj);
-        vj = vj / diag;
-        __builtin_memcpy(dj, &vj, sizeof vj);
-        for (int k = j + 1; k < kw; ++k) {
-            const double l = w.row(kc + k)[kc + j];
+    // Columns go in fours: each later column is read and written once per four.
+    constexpr int step = 4;
+    for (int j0 = 0; j0 < kw; j0 += step) {
+        const int jn = std::min(step, kw - j0);
+        zlPanelRow vj[step];
+        for (int u = 0; u < jn; ++u) {
+            const int j = j0 + u;
+            __builtin_memcpy(&vj[u], d + j * kPanel, sizeof vj[u]);
+            for (int v = 0; v < u; ++v)
+                vj[u] -= vj[v] * w.row(kc + j)[kc + j0 + v];
+            vj[u] = vj[u] / w.row(kc + j)[kc + j];
+            __builtin_memcpy(d + j * kPanel, &vj[u], sizeof vj[u]);
+        }
+        for (int k = j0 + jn; k < kw; ++k) {
+            const double* lk = w.row(kc + k) + kc + j0;
             double* dk = d + k * kPanel;
             zlPanelRow vk;
             __builtin_memcpy(&vk, dk, sizeof vk);
-            vk -= vj * l;
+            for (int u = 0; u < jn; ++u)
+                vk -= vj[u] * lk[u];
             __builtin_memcpy(dk, &vk, sizeof vk);
         }
     }
@@ -325,6 +332,12 @@ solveInverseTile(const double* l, int o, int m, int i0, int j0, int width, const
                  std::size_t panelStride, double* out, std::size_t ldo)
 {
     constexpr int panels = kInverseWidth / kPanel;
+    // The next tile's rows of out are fetched for writing while this one is solved.
+    for (int i = i0 + kPanel; i < std::min(m, i0 + 2 * kPanel); ++i) {
+        double* next = out + (o + i) * ldo + o + j0;
+        for (int c = 0; c < std::min(width, i - j0 + 1); c += 8)
+            __builtin_prefetch(next + c, 1);
+    }
     for (int t = 0; t < kPanel; ++t) {
         const int i = i0 + t;
         if (i >= m) {
