@@ -83,6 +83,7 @@ int main(int argc, char** argv)
             else
                 continue;
             const double solveSeconds = secondsSince(t1);
+            t.dropPendingFactors();
             t.cholFactor.reset();
             t.invCholFactor.reset();
             // The relative form's forces are the constraint values' multipliers: the dual forces.

@@ -5,6 +5,7 @@
 #include "dense_matrix.h"
 #include "solve_checks.h"
 #include "solver_log.h"
+#include "thread_count_scope.h"
 
 #include "foundation/log.h"
 
@@ -775,14 +776,44 @@ zlAsmKernel::Step zlAsmKernel::addTableau(int p, double sp, int& q)
     }
 }
 
-// R and J as the rotations leave them, formed from the tableau: R is the Cholesky factor of
-// N^T A^-1 N over the active constraints in their order, the active rows of J are
-// R S [I | T(active, free)] (S the normals' signs), and the rows from q on are a factor of
-// T(free, free) = (A_free,free)^-1, zero in the active columns.
+// Hands the tableau and the active unknowns over to the finish, which forms R and J now or, when
+// the finish is deferred, when they are first read.
 void zlAsmKernel::finishTableau(int q)
 {
     if (!m_tableau.started())
         return;
+    std::unique_ptr<zlAsmFinish> finish;
+    try {
+        finish = std::make_unique<zlAsmFinish>();
+        finish->m_unknown.resize(std::max(q, 0));
+        finish->m_sign.resize(std::max(q, 0));
+    } catch (const std::bad_alloc&) {
+        // As without the memory for forming them: J and R stay as they are.
+        m_tableau.clear();
+        return;
+    }
+    finish->m_n = m_n;
+    finish->m_threads = omp_get_max_threads();
+    for (int k = 0; k < q; ++k) {
+        finish->m_unknown[k] = m_unknown[m_active[k]];
+        finish->m_sign[k] = m_sign[m_active[k]];
+    }
+    std::swap(finish->m_tableau, m_tableau);
+    if (m_deferFinish)
+        m_finish = std::move(finish);
+    else
+        finish->settle(m_r, m_j);
+}
+
+// R and J as the rotations leave them, formed from the tableau: R is the Cholesky factor of
+// N^T A^-1 N over the active constraints in their order, the active rows of J are
+// R S [I | T(active, free)] (S the normals' signs), and the rows from q on are a factor of
+// T(free, free) = (A_free,free)^-1, zero in the active columns.
+void zlAsmFinish::settle(double* r, double* j)
+{
+    if (!m_tableau.started())
+        return;
+    const zlThreadCountScope threads(m_threads);
     m_tableau.flush();
     std::vector<int> freeList;
     for (int i = 0; i < m_n; ++i)
@@ -791,24 +822,24 @@ void zlAsmKernel::finishTableau(int q)
     // Without the memory for the factors' work matrices, J and R stay as they are: a later cold
     // solve is unaffected, a warm start from them is not valid.
     try {
-        activeRowsFromTableau(q, freeList);
-        nullRowsFromTableau(q, freeList);
+        activeRows(r, j, freeList);
+        nullRows(j, freeList);
     } catch (const std::bad_alloc&) {
     }
     m_tableau.clear();
+    std::vector<int>().swap(m_unknown);
+    std::vector<double>().swap(m_sign);
 }
 
-void zlAsmKernel::activeRowsFromTableau(int q, const std::vector<int>& freeList)
+void zlAsmFinish::activeRows(double* r, double* j, const std::vector<int>& freeList)
 {
+    const int q = static_cast<int>(m_unknown.size());
     if (q <= 0)
         return;
+    const int n = m_n;
     const int live = static_cast<int>(freeList.size());
-    std::vector<int> unknown(q);
-    std::vector<double> sign(q);
-    for (int k = 0; k < q; ++k) {
-        unknown[k] = m_unknown[m_active[k]];
-        sign[k] = m_sign[m_active[k]];
-    }
+    const std::vector<int>& unknown = m_unknown;
+    const std::vector<double>& sign = m_sign;
     zlDenseMatrix rp = zlDenseMatrix::packed(q);
     {
         zlDenseMatrix g(q, q);
@@ -817,7 +848,7 @@ void zlAsmKernel::activeRowsFromTableau(int q, const std::vector<int>& freeList)
             for (int l = 0; l <= k; ++l) {
                 const int a = std::max(unknown[k], unknown[l]);
                 const int b = std::min(unknown[k], unknown[l]);
-                g.at(k, l) = sign[k] * sign[l] * m_r[static_cast<std::size_t>(a) * (a + 1) / 2 + b];
+                g.at(k, l) = sign[k] * sign[l] * r[static_cast<std::size_t>(a) * (a + 1) / 2 + b];
             }
         zlBlockCholesky({q}, {&g}, rp);
     }
@@ -836,28 +867,30 @@ void zlAsmKernel::activeRowsFromTableau(int q, const std::vector<int>& freeList)
         }
         // T(active, free) from the free rows.
 #pragma omp parallel for schedule(static) if (double(q) * live >= kParallelWork)
-        for (int j = 0; j < live; ++j) {
-            const double* tj = m_tableau.row(freeList[j]);
+        for (int c = 0; c < live; ++c) {
+            const double* tc = m_tableau.row(freeList[c]);
             for (int k = 0; k < q; ++k)
-                z[static_cast<std::size_t>(k) * live + j] = tj[unknown[k]];
+                z[static_cast<std::size_t>(k) * live + c] = tc[unknown[k]];
         }
         zlAsmTileProduct(q, live, q, u.data(), q, q, z.data(), live, live, cFree.data(), ldc, 1, false);
     }
-#pragma omp parallel for schedule(static) if (double(q) * m_n >= kParallelWork)
+#pragma omp parallel for schedule(static) if (double(q) * n >= kParallelWork)
     for (int i = 0; i < q; ++i) {
-        double* row = rowJ(i);
-        std::fill(row, row + m_n, 0.0);
+        double* row = j + static_cast<std::size_t>(i) * n;
+        std::fill(row, row + n, 0.0);
         for (int k = i; k < q; ++k)
             row[unknown[k]] = rValue(i, k) * sign[k];
         const double* ci = cFree.data() + static_cast<std::size_t>(i) * ldc;
-        for (int j = 0; j < live; ++j)
-            row[freeList[j]] = ci[j];
+        for (int c = 0; c < live; ++c)
+            row[freeList[c]] = ci[c];
     }
-    std::copy(rp.values.begin(), rp.values.begin() + static_cast<std::size_t>(q) * (q + 1) / 2, m_r);
+    std::copy(rp.values.begin(), rp.values.begin() + static_cast<std::size_t>(q) * (q + 1) / 2, r);
 }
 
-void zlAsmKernel::nullRowsFromTableau(int q, const std::vector<int>& freeList)
+void zlAsmFinish::nullRows(double* j, const std::vector<int>& freeList)
 {
+    const int q = static_cast<int>(m_unknown.size());
+    const int n = m_n;
     const int live = static_cast<int>(freeList.size());
     if (live == 0)
         return;
@@ -873,13 +906,13 @@ void zlAsmKernel::nullRowsFromTableau(int q, const std::vector<int>& freeList)
         m_tableau.clear();
         zlBlockCholesky({live}, {&mm}, lp);
     }
-    const int rows = std::min(live, m_n - q);
-#pragma omp parallel for schedule(dynamic, 16) if (double(live) * m_n >= kParallelWork)
+    const int rows = std::min(live, n - q);
+#pragma omp parallel for schedule(dynamic, 16) if (double(live) * n >= kParallelWork)
     for (int i = 0; i < rows; ++i) {
-        double* row = rowJ(q + i);
-        std::fill(row, row + m_n, 0.0);
-        for (int j = i; j < live; ++j)
-            row[freeList[j]] = lp.values[static_cast<std::size_t>(j) * (j + 1) / 2 + i];
+        double* row = j + static_cast<std::size_t>(q + i) * n;
+        std::fill(row, row + n, 0.0);
+        for (int c = i; c < live; ++c)
+            row[freeList[c]] = lp.values[static_cast<std::size_t>(c) * (c + 1) / 2 + i];
     }
 }
 
@@ -904,6 +937,7 @@ zlAsmEnd zlAsmKernel::run(int& q, bool cold)
     for (std::size_t b = 0; b < m_sizes.size(); ++b)
         for (int k = 0; k < m_sizes[b]; ++k)
             m_diagonal[m_offsets[b] + k] = m_blocks[b]->at(k, k);
+    m_finish.reset();
     m_unit = unitNormals();
     if (m_unit && q > 0 && !startTableau(q))
         m_unit = false;
@@ -990,6 +1024,9 @@ void zlQuadraticProblem::solveAsm(zlQuadraticProblem& t, zlQuadraticProblem& pri
 {
     zlStopwatch clock;
     const int n = t.size;
+    // A warm start reads R and J; a cold one starts again from J as it is.
+    if (warm)
+        t.settleFactors();
     if (!t.cholFactor || !t.invCholFactor ||
         static_cast<int>(t.cholFactor->values.size()) < static_cast<int>(zlPackedSize(n)) ||
         static_cast<int>(t.invCholFactor->values.size()) < n * n ||
@@ -1015,10 +1052,13 @@ void zlQuadraticProblem::solveAsm(zlQuadraticProblem& t, zlQuadraticProblem& pri
         t.activeForces.resize(n, 0.0);
     t.solution.resize(n, 0.0);
 
+    t.dropPendingFactors();
     zlAsmKernel kernel(n, t.cnum, t.pairs.data(), t.gaps.data(), t.linearTerm.data(), t.blocks, t.blockSizes,
                        t.cholFactor->values.data(), t.invCholFactor->values.data(), t.solution.data(),
                        t.activeSet.data(), t.activeForces.data());
+    kernel.setDeferredFinish(true);
     const zlAsmEnd end = kernel.run(q, !warm);
+    t.m_pendingFactors = kernel.takeFinish();
     t.activeSet.resize(q);
 
     if (t.isDual) {

@@ -12,6 +12,31 @@
 // How a run of the kernel ended: the end of its last pass, or the selection limit.
 enum class zlAsmEnd { Converged, Stagnated, Infeasible, SelectionLimit };
 
+// What forming R and J at the end of a tableau run needs: the tableau, the active unknowns and
+// their signs in the order of the active set. A run can leave it to be formed later, when R or J
+// is first read; until then the problem's J is the one the run started from (a valid factor for
+// a cold start) and R's array holds the lower triangle of A^-1, packed, as the run left it.
+class zlAsmFinish
+{
+  public:
+    // Forms R (the first q(q+1)/2 values of r, whose array still holds what the run left) and the
+    // rows of J (n x n, row-major) as the run would have formed them at its end, with the thread
+    // count of the run, and releases the tableau.
+    void settle(double* r, double* j);
+    int size() const { return m_n; }
+
+  private:
+    friend class zlAsmKernel;
+    void activeRows(double* r, double* j, const std::vector<int>& freeList);
+    void nullRows(double* j, const std::vector<int>& freeList);
+
+    int m_n = 0;
+    int m_threads = 1;
+    std::vector<int> m_unknown; // active position -> its unknown
+    std::vector<double> m_sign; // active position -> the sign of its normal
+    zlAsmTableau m_tableau;
+};
+
 // The kernel and its supporting operations over one problem's arrays. R is the packed
 // cholFactor array (column j of R at positions j(j+1)/2 .. j(j+1)/2 + j, the normal being added
 // in the slot of the next column, the refresh's work vector in the last n positions); J is the
@@ -21,7 +46,8 @@ enum class zlAsmEnd { Converged, Stagnated, Infeasible, SelectionLimit };
 // taken on the pivoting tableau of zlAsmTableau instead of rotating J and R at every step: the
 // same steps and forces, while a step reads one or two columns of the tableau and the updates of
 // several steps are applied together. R and J are formed from the tableau when the run ends, as
-// the rotations would have left them (up to the signs of rows and the basis of the rows from q on).
+// the rotations would have left them (up to the signs of rows and the basis of the rows from q on),
+// or later by zlAsmFinish.
 class zlAsmKernel
 {
   public:
@@ -36,6 +62,11 @@ class zlAsmKernel
     // A completion in the first pass refreshes cold when the solution scale falls below this
     // share of its largest value (0.01 unless set).
     void setRefreshRatio(double ratio) { m_refreshRatio = ratio; }
+
+    // A tableau run keeps what forming R and J needs instead of forming them at its end; take it
+    // with takeFinish() (null when the run left R and J formed).
+    void setDeferredFinish(bool deferred) { m_deferFinish = deferred; }
+    std::unique_ptr<zlAsmFinish> takeFinish() { return std::move(m_finish); }
 
     // Records the steps of the following runs: an added constraint c as c, a dropped one as
     // -c - 1, in order.
@@ -82,8 +113,6 @@ class zlAsmKernel
     void dropTableau(int l, int& q);
     int ratioTableau(int p, int q, double sp, double& t1);
     void finishTableau(int q);
-    void activeRowsFromTableau(int q, const std::vector<int>& freeList);
-    void nullRowsFromTableau(int q, const std::vector<int>& freeList);
 
     int m_n;
     int m_m;
@@ -117,6 +146,8 @@ class zlAsmKernel
     std::vector<double> m_column; // the current tableau column of the constraint being added
     std::vector<double> m_other;  // the tableau column of a constraint being dropped
     std::vector<int>* m_trace = nullptr;
+    bool m_deferFinish = false;
+    std::unique_ptr<zlAsmFinish> m_finish;
     double m_blockWork = 0.0; // sum of the squared block sizes
     double m_psiMax = 0.0;
     double m_refreshRatio = 0.01;

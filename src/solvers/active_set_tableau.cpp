@@ -14,11 +14,13 @@
 namespace
 {
 
-constexpr int kTileRows = 8;
-constexpr int kTileCols = 16;
-constexpr int kDepthChunk = 128;   // products summed per pass over a tile
-constexpr int kColumnChunk = 1024; // columns of the right operand kept in the cache together
-constexpr int kRowBlock = 64;      // rows handed to a thread at a time
+constexpr int kTileRows = zlAsmTileRows;
+constexpr int kTileCols = zlAsmTileCols;
+constexpr int kDepthChunk = 256;              // products summed per pass over a tile
+constexpr int kPackedBytes = 1 << 20;         // the right operand's columns of one block, kept in the cache
+constexpr int kBlockPanels = 8;               // row panels of kTileRows handed to a thread at a time
+constexpr int kPrefetchAhead = 8 * kTileCols; // the right operand is fetched eight steps ahead
+constexpr int kColumnChunk = 1024;            // columns summed together in accumulateFreeRows
 // Products below this many multiplications stay on the calling thread.
 constexpr double kParallelWork = 1 << 21;
 
@@ -27,28 +29,37 @@ int roundUp(int v, int step)
     return (v + step - 1) / step * step;
 }
 
-// The tile: c[i][offset + j] += a[k as + i] b[k bs + j] for k < kc, i < 8, j < 16, the rows of c
-// given by pointers. One version per vector unit, chosen once at run time; each takes every
-// product into its element with one fused multiply-add, in increasing k, so all give the same bits.
-__attribute__((target("avx512f"))) void tileAvx512(int kc, const double* a, int as, const double* b, int bs,
-                                                   double* const* c, int offset)
+// The tile: c[i][offset + j] += a[k kTileRows + i] b[k kTileCols + j] for k < kc, i < kTileRows,
+// j < kTileCols, from packed operands, the rows of c given by pointers; next (or null) are the rows
+// of the tile that follows, fetched into the cache meanwhile. One version per vector unit, chosen
+// once at run time; each takes every product into its element with one fused multiply-add, in
+// increasing k, so all give the same bits.
+__attribute__((target("avx512f"))) void tileAvx512(int kc, const double* a, const double* b, double* const* c,
+                                                   int offset, double* const* next, int nextOffset)
 {
+    if (next)
+        for (int i = 0; i < kTileRows; ++i) {
+            _mm_prefetch(reinterpret_cast<const char*>(next[i] + nextOffset), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(next[i] + nextOffset + 8), _MM_HINT_T0);
+        }
     __m512d acc[kTileRows][2];
     for (int i = 0; i < kTileRows; ++i) {
         acc[i][0] = _mm512_loadu_pd(c[i] + offset);
         acc[i][1] = _mm512_loadu_pd(c[i] + offset + 8);
     }
     for (int k = 0; k < kc; ++k) {
+        _mm_prefetch(reinterpret_cast<const char*>(b + kPrefetchAhead), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(b + kPrefetchAhead + 8), _MM_HINT_T0);
         const __m512d b0 = _mm512_loadu_pd(b);
         const __m512d b1 = _mm512_loadu_pd(b + 8);
-#pragma GCC unroll 8
+#pragma GCC unroll 12
         for (int i = 0; i < kTileRows; ++i) {
             const __m512d ai = _mm512_set1_pd(a[i]);
             acc[i][0] = _mm512_fmadd_pd(ai, b0, acc[i][0]);
             acc[i][1] = _mm512_fmadd_pd(ai, b1, acc[i][1]);
         }
-        a += as;
-        b += bs;
+        a += kTileRows;
+        b += kTileCols;
     }
     for (int i = 0; i < kTileRows; ++i) {
         _mm512_storeu_pd(c[i] + offset, acc[i][0]);
@@ -56,43 +67,46 @@ __attribute__((target("avx512f"))) void tileAvx512(int kc, const double* a, int 
     }
 }
 
-// Four rows at a time: sixteen accumulators fill the sixteen vector registers.
-__attribute__((target("avx2,fma"))) void tileAvx2(int kc, const double* a, int as, const double* b, int bs,
-                                                  double* const* c, int offset)
+// Six rows by eight columns at a time: twelve accumulators, two columns and a broadcast fill
+// fifteen of the sixteen vector registers.
+__attribute__((target("avx2,fma"))) void tileAvx2(int kc, const double* a, const double* b, double* const* c,
+                                                  int offset, double* const*, int)
 {
-    for (int i0 = 0; i0 < kTileRows; i0 += 4) {
-        __m256d acc[4][4];
-        for (int i = 0; i < 4; ++i)
-            for (int v = 0; v < 4; ++v)
-                acc[i][v] = _mm256_loadu_pd(c[i0 + i] + offset + 4 * v);
-        const double* ak = a + i0;
-        const double* bk = b;
-        for (int k = 0; k < kc; ++k) {
-            __m256d bv[4];
-            for (int v = 0; v < 4; ++v)
-                bv[v] = _mm256_loadu_pd(bk + 4 * v);
-            for (int i = 0; i < 4; ++i) {
-                const __m256d ai = _mm256_set1_pd(ak[i]);
-                for (int v = 0; v < 4; ++v)
-                    acc[i][v] = _mm256_fmadd_pd(ai, bv[v], acc[i][v]);
+    for (int i0 = 0; i0 < kTileRows; i0 += 6)
+        for (int j0 = 0; j0 < kTileCols; j0 += 8) {
+            __m256d acc[6][2];
+            for (int i = 0; i < 6; ++i) {
+                acc[i][0] = _mm256_loadu_pd(c[i0 + i] + offset + j0);
+                acc[i][1] = _mm256_loadu_pd(c[i0 + i] + offset + j0 + 4);
             }
-            ak += as;
-            bk += bs;
+            const double* ak = a + i0;
+            const double* bk = b + j0;
+            for (int k = 0; k < kc; ++k) {
+                const __m256d b0 = _mm256_loadu_pd(bk);
+                const __m256d b1 = _mm256_loadu_pd(bk + 4);
+                for (int i = 0; i < 6; ++i) {
+                    const __m256d ai = _mm256_set1_pd(ak[i]);
+                    acc[i][0] = _mm256_fmadd_pd(ai, b0, acc[i][0]);
+                    acc[i][1] = _mm256_fmadd_pd(ai, b1, acc[i][1]);
+                }
+                ak += kTileRows;
+                bk += kTileCols;
+            }
+            for (int i = 0; i < 6; ++i) {
+                _mm256_storeu_pd(c[i0 + i] + offset + j0, acc[i][0]);
+                _mm256_storeu_pd(c[i0 + i] + offset + j0 + 4, acc[i][1]);
+            }
         }
-        for (int i = 0; i < 4; ++i)
-            for (int v = 0; v < 4; ++v)
-                _mm256_storeu_pd(c[i0 + i] + offset + 4 * v, acc[i][v]);
-    }
 }
 
-void tilePlain(int kc, const double* a, int as, const double* b, int bs, double* const* c, int offset)
+void tilePlain(int kc, const double* a, const double* b, double* const* c, int offset, double* const*, int)
 {
     for (int i = 0; i < kTileRows; ++i)
         for (int j = 0; j < kTileCols; ++j) {
             double sum = c[i][offset + j];
             for (int k = 0; k < kc; ++k)
-                sum = std::fma(a[static_cast<std::size_t>(k) * as + i],
-                               b[static_cast<std::size_t>(k) * bs + j], sum);
+                sum = std::fma(a[static_cast<std::size_t>(k) * kTileRows + i],
+                               b[static_cast<std::size_t>(k) * kTileCols + j], sum);
             c[i][offset + j] = sum;
         }
 }
@@ -108,41 +122,116 @@ zlUnit vectorUnit()
     return unit;
 }
 
-void tileOn(zlUnit unit, int kc, const double* a, int as, const double* b, int bs, double* const* c,
-            int offset)
+using zlTileFunction = void (*)(int, const double*, const double*, double* const*, int, double* const*, int);
+
+zlTileFunction tileFunction(zlUnit unit)
 {
     switch (unit) {
     case zlUnit::avx512:
-        tileAvx512(kc, a, as, b, bs, c, offset);
-        break;
+        return tileAvx512;
     case zlUnit::avx2:
-        tileAvx2(kc, a, as, b, bs, c, offset);
-        break;
+        return tileAvx2;
     default:
-        tilePlain(kc, a, as, b, bs, c, offset);
+        return tilePlain;
     }
 }
 
-// The tile with c's rows ldc apart.
-void tile(zlUnit unit, int kc, const double* a, int as, const double* b, int bs, double* c, int ldc)
-{
-    double* rows[kTileRows];
-    for (int i = 0; i < kTileRows; ++i)
-        rows[i] = c + static_cast<std::size_t>(i) * ldc;
-    tileOn(unit, kc, a, as, b, bs, rows, 0);
-}
+// One pass of a blocked product c += a b over the depth range [k0, k0 + kc), from operands packed
+// by packLeft and packRight: panel p holds rows p kTileRows onwards of a (kc x kTileRows, k-major),
+// tile t columns t kTileCols onwards of b (kc x kTileCols). rows holds the pointers to the rows of
+// c, padded to whole panels.
+struct zlPackedPass {
+    zlTileFunction tile = nullptr;
+    int k0 = 0;
+    int kc = 0;
+    int panels = 0;
+    int tiles = 0;
+    const double* left = nullptr;
+    const double* right = nullptr;
+    double* const* rows = nullptr;
+    int zeroBelow = 0;
+    bool upperOnly = false;
+    // Entries taken afterwards from other values: for tile t the columns fixColumn[f] with
+    // f in [fixStart[t], fixStart[t + 1]) of the rows r with fixRow[r] >= 0 are set to
+    // fixSource[f][fixRow[r]] once the tile is done, while it is still in the cache.
+    const int* fixStart = nullptr;
+    const int* fixColumn = nullptr;
+    const double* const* fixSource = nullptr;
+    const int* fixRow = nullptr;
 
-// A tile whose operands end inside it: the valid parts are copied into zero-padded buffers.
-void edgeTile(zlUnit unit, int kc, const double* a, int as, int aRows, const double* b, int bs, int bCols,
-              double* c, int ldc, double* aBuffer, double* bBuffer)
+    int blockTiles() const { return std::max(1, kPackedBytes / (kc * kTileCols * 8)); }
+    int rowBlocks() const { return (panels + kBlockPanels - 1) / kBlockPanels; }
+    int columnBlocks() const { return (tiles + blockTiles() - 1) / blockTiles(); }
+
+    // The products a tile (p, t) needs start at this depth (all before are zero); kc when none.
+    int firstDepth(int p, int t) const
+    {
+        const int i = p * kTileRows, j = t * kTileCols;
+        if (upperOnly && j + kTileCols <= i)
+            return kc;
+        const int below = zeroBelow == 2 ? std::max(i, j) : zeroBelow == 1 ? i : 0;
+        return std::min(kc, std::max(0, below - k0));
+    }
+
+    // The tiles of row block rb and column block cb: a panel of a stays in the first-level cache
+    // while the block's part of b streams from the second.
+    void run(int rb, int cb) const
+    {
+        const int p0 = rb * kBlockPanels, p1 = std::min(panels, p0 + kBlockPanels);
+        const int t0 = cb * blockTiles(), t1 = std::min(tiles, t0 + blockTiles());
+        for (int p = p0; p < p1; ++p) {
+            const double* a = left + static_cast<std::size_t>(p) * kc * kTileRows;
+            double* const* c = rows + static_cast<std::size_t>(p) * kTileRows;
+            for (int t = t0; t < t1; ++t) {
+                const int first = firstDepth(p, t);
+                if (first >= kc)
+                    continue;
+                const bool last = t + 1 == t1;
+                double* const* next = last ? (p + 1 < p1 ? c + kTileRows : nullptr) : c;
+                tile(kc - first, a + static_cast<std::size_t>(first) * kTileRows,
+                     right + (static_cast<std::size_t>(t) * kc + first) * kTileCols, c, t * kTileCols, next,
+                     (last ? t0 : t + 1) * kTileCols);
+                if (fixStart)
+                    for (int f = fixStart[t]; f < fixStart[t + 1]; ++f)
+                        for (int r = 0; r < kTileRows; ++r) {
+                            const int source = fixRow[p * kTileRows + r];
+                            if (source >= 0)
+                                c[r][fixColumn[f]] = fixSource[f][source];
+                        }
+            }
+        }
+    }
+};
+
+// Panel p of the left operand: left[k kTileRows + r] = a[(k0 + k) as + p kTileRows + r] for the
+// rows below aValid, zero for the others.
+void packLeftPanel(int p, int k0, int kc, const double* a, std::size_t as, int aValid, double* left)
 {
+    double* out = left + static_cast<std::size_t>(p) * kc * kTileRows;
+    const int i0 = p * kTileRows;
+    const int valid = std::max(0, std::min(kTileRows, aValid - i0));
     for (int k = 0; k < kc; ++k) {
-        for (int i = 0; i < kTileRows; ++i)
-            aBuffer[k * kTileRows + i] = i < aRows ? a[static_cast<std::size_t>(k) * as + i] : 0.0;
-        for (int j = 0; j < kTileCols; ++j)
-            bBuffer[k * kTileCols + j] = j < bCols ? b[static_cast<std::size_t>(k) * bs + j] : 0.0;
+        const double* ar = a + (k0 + k) * as + i0;
+        for (int r = 0; r < kTileRows; ++r)
+            out[k * kTileRows + r] = r < valid ? ar[r] : 0.0;
     }
-    tile(unit, kc, aBuffer, kTileRows, bBuffer, kTileCols, c, ldc);
+}
+
+// Tile t of the right operand: right[k kTileCols + j] = b[(k0 + k) bs + t kTileCols + j] for the
+// columns below bValid, zero for the others.
+void packRightTile(int t, int k0, int kc, const double* b, std::size_t bs, int bValid, double* right)
+{
+    double* out = right + static_cast<std::size_t>(t) * kc * kTileCols;
+    const int j0 = t * kTileCols;
+    const int valid = std::max(0, std::min(kTileCols, bValid - j0));
+    for (int k = 0; k < kc; ++k) {
+        const double* br = b + (k0 + k) * bs + j0;
+        if (valid == kTileCols)
+            std::copy(br, br + kTileCols, out + k * kTileCols);
+        else
+            for (int j = 0; j < kTileCols; ++j)
+                out[k * kTileCols + j] = j < valid ? br[j] : 0.0;
+    }
 }
 
 // out[0 .. count-1] -= v[0 .. count-1] * factor.
@@ -161,55 +250,45 @@ void zlAsmTileProduct(int rows, int cols, int depth, const double* a, int as, in
     if (rows <= 0 || cols <= 0 || depth <= 0)
         return;
     const zlUnit unit = unitChoice < 0 ? vectorUnit() : static_cast<zlUnit>(std::min(unitChoice, 2));
-    const int blocks = (rows + kRowBlock - 1) / kRowBlock;
+    const int panels = (rows + kTileRows - 1) / kTileRows;
+    const int tiles = (cols + kTileCols - 1) / kTileCols;
+    const int chunk = std::min(depth, kDepthChunk);
+    // The rows of c, those past the last going to spare rows (one each: tiles of one panel may be
+    // worked on by several threads at once).
+    std::vector<double> spare(static_cast<std::size_t>(panels * kTileRows - rows) * tiles * kTileCols);
+    std::vector<double*> rowPointers(static_cast<std::size_t>(panels) * kTileRows);
+    for (int i = 0; i < panels * kTileRows; ++i)
+        rowPointers[i] = i < rows ? c + static_cast<std::size_t>(i) * ldc
+                                  : spare.data() + static_cast<std::size_t>(i - rows) * tiles * kTileCols;
+    std::vector<double> left(static_cast<std::size_t>(panels) * chunk * kTileRows);
+    std::vector<double> right(static_cast<std::size_t>(tiles) * chunk * kTileCols);
     const double work = double(rows) * cols * depth;
 #pragma omp parallel if (work >= kParallelWork)
-    {
-        std::vector<double> aBuffer(kDepthChunk * kTileRows);
-        std::vector<double> bBuffer(kDepthChunk * kTileCols);
-        // The block's rows of a over one depth chunk, 8 rows a step, contiguous: each tile then
-        // reads its left operand as one stream instead of one line from each of kc rows.
-        std::vector<double> aPanel(static_cast<std::size_t>(kDepthChunk) * kRowBlock);
+    for (int k0 = 0; k0 < depth; k0 += kDepthChunk) {
+        zlPackedPass pass;
+        pass.tile = tileFunction(unit);
+        pass.k0 = k0;
+        pass.kc = std::min(kDepthChunk, depth - k0);
+        // Zero operands past the pass's depth: a(k, i) = 0 for i > k, b(k, j) too when zeroBelow = 2.
+        pass.panels = zeroBelow >= 1 ? std::min(panels, (k0 + pass.kc + kTileRows - 1) / kTileRows) : panels;
+        pass.tiles = zeroBelow == 2 ? std::min(tiles, (k0 + pass.kc + kTileCols - 1) / kTileCols) : tiles;
+        pass.left = left.data();
+        pass.right = right.data();
+        pass.rows = rowPointers.data();
+        pass.zeroBelow = zeroBelow;
+        pass.upperOnly = upperOnly;
+#pragma omp for schedule(dynamic, 4)
+        for (int item = 0; item < pass.panels + pass.tiles; ++item)
+            if (item < pass.panels)
+                packLeftPanel(item, k0, pass.kc, a, as, aValid, left.data());
+            else
+                packRightTile(item - pass.panels, k0, pass.kc, b, bs, bValid, right.data());
+        const int rowBlocks = pass.rowBlocks(), columnBlocks = pass.columnBlocks();
+        // Column block by column block: a thread's packed block of b stays in its cache over the
+        // row blocks it takes.
 #pragma omp for schedule(dynamic, 1)
-        for (int block = 0; block < blocks; ++block) {
-            const int i0 = block * kRowBlock;
-            const int i1 = std::min(rows, i0 + kRowBlock);
-            for (int k0 = 0; k0 < depth; k0 += kDepthChunk) {
-                const int kc = std::min(kDepthChunk, depth - k0);
-                const double* ak = a + static_cast<std::size_t>(k0) * as;
-                const double* bk = b + static_cast<std::size_t>(k0) * bs;
-                for (int i = i0; i < i1; i += kTileRows) {
-                    double* panel = aPanel.data() + static_cast<std::size_t>(i - i0) * kDepthChunk;
-                    const int aRows = std::max(0, std::min(kTileRows, aValid - i));
-                    for (int k = 0; k < kc; ++k) {
-                        const double* ar = ak + static_cast<std::size_t>(k) * as + i;
-                        for (int r = 0; r < kTileRows; ++r)
-                            panel[k * kTileRows + r] = r < aRows ? ar[r] : 0.0;
-                    }
-                }
-                for (int jc = 0; jc < cols; jc += kColumnChunk) {
-                    const int jcEnd = std::min(cols, jc + kColumnChunk);
-                    for (int j = jc; j < jcEnd; j += kTileCols) {
-                        for (int i = i0; i < i1; i += kTileRows) {
-                            if (upperOnly && j + kTileCols <= i)
-                                continue;
-                            const int below = zeroBelow == 2 ? std::max(i, j) : zeroBelow == 1 ? i : 0;
-                            if (k0 + kc <= below)
-                                continue;
-                            double* ct = c + static_cast<std::size_t>(i) * ldc + j;
-                            const double* panel =
-                                aPanel.data() + static_cast<std::size_t>(i - i0) * kDepthChunk;
-                            const int bCols = std::min(kTileCols, bValid - j);
-                            if (bCols == kTileCols)
-                                tile(unit, kc, panel, kTileRows, bk + j, bs, ct, ldc);
-                            else
-                                edgeTile(unit, kc, panel, kTileRows, kTileRows, bk + j, bs,
-                                         std::max(bCols, 0), ct, ldc, aBuffer.data(), bBuffer.data());
-                        }
-                    }
-                }
-            }
-        }
+        for (int unitIndex = 0; unitIndex < rowBlocks * columnBlocks; ++unitIndex)
+            pass.run(unitIndex % rowBlocks, unitIndex / rowBlocks);
     }
 }
 
@@ -238,11 +317,18 @@ bool zlAsmTableau::start(int n, const double* j)
     }
     // T = J^T J: the upper tiles, then the lower triangle mirrored.
     zlAsmTileProduct(n, n, n, j, n, n, j, n, n, m_t.data(), m_ld, lower ? 2 : 0, true);
-#pragma omp parallel for schedule(static) if (double(n) * n >= kParallelWork)
-    for (int i = 0; i < n; ++i) {
-        double* r = row(i);
-        for (int c = 0; c < i; ++c)
-            r[c] = m_t[static_cast<std::size_t>(c) * m_ld + i];
+    // Mirrored in square blocks, which both stay in the cache.
+    constexpr int block = 64;
+    const int blocks = (n + block - 1) / block;
+#pragma omp parallel for schedule(dynamic, 1) if (double(n) * n >= kParallelWork)
+    for (int bi = 0; bi < blocks; ++bi) {
+        const int i0 = bi * block, i1 = std::min(n, i0 + block);
+        for (int c0 = 0; c0 <= i0; c0 += block)
+            for (int c = c0; c < std::min(c0 + block, i1); ++c) {
+                const double* source = row(c);
+                for (int i = std::max(i0, c + 1); i < i1; ++i)
+                    m_t[static_cast<std::size_t>(i) * m_ld + c] = source[i];
+            }
     }
     m_swept.assign(n, 0);
     m_pending = 0;
@@ -270,6 +356,93 @@ void zlAsmTableau::column(int c, double* out) const
             if (a != 0.0)
                 subtractScaled(out, w, n, a);
             out[k] = m_sweep[s] ? a / p : -a / p;
+        }
+    }
+}
+
+void zlAsmTableau::columns(const int* list, int count, double* out) const
+{
+    const int n = m_n;
+    const int pending = m_pending;
+    if (count <= 0)
+        return;
+    // The distinct pivoted unknowns (slots) and the pivot columns' entries at them.
+    std::vector<int> slotOf(pending), keys;
+    for (int s = 0; s < pending; ++s) {
+        const auto found = std::find(keys.begin(), keys.end(), m_index[s]);
+        slotOf[s] = static_cast<int>(found - keys.begin());
+        if (found == keys.end())
+            keys.push_back(m_index[s]);
+    }
+    const int slots = static_cast<int>(keys.size());
+    std::vector<double> atKeys(static_cast<std::size_t>(pending) * slots);
+    for (int s = 0; s < pending; ++s)
+        for (int q = 0; q < slots; ++q)
+            atKeys[static_cast<std::size_t>(s) * slots + q] =
+                m_scaled[static_cast<std::size_t>(s) * m_ld + keys[q]];
+    // For each listed column and pivot: what the pivot does to the column (0 nothing but setting
+    // the pivoted entry, 1 taking factor times the pivot column off, 2 becoming the signed pivot
+    // column) and the value the pivoted entry is set to. Found from the entries at the pivoted
+    // unknowns alone, with the same operations column() does on them.
+    std::vector<char> action(static_cast<std::size_t>(count) * pending);
+    std::vector<double> factor(static_cast<std::size_t>(count) * pending);
+    std::vector<double> set(static_cast<std::size_t>(count) * pending);
+#pragma omp parallel for schedule(static) if (double(count) * pending * slots >= kParallelWork)
+    for (int l = 0; l < count; ++l) {
+        const int c = list[l];
+        std::vector<double> value(slots);
+        for (int q = 0; q < slots; ++q)
+            value[q] = row(c)[keys[q]];
+        char* act = action.data() + static_cast<std::size_t>(l) * pending;
+        double* f = factor.data() + static_cast<std::size_t>(l) * pending;
+        double* v = set.data() + static_cast<std::size_t>(l) * pending;
+        for (int s = 0; s < pending; ++s) {
+            const double* w = atKeys.data() + static_cast<std::size_t>(s) * slots;
+            const double p = m_pivot[s];
+            if (c == m_index[s]) {
+                const double sign = m_sweep[s] ? 1.0 : -1.0;
+                for (int q = 0; q < slots; ++q)
+                    value[q] = sign * w[q];
+                act[s] = 2;
+                v[s] = -1.0 / p;
+            } else {
+                const double a = value[slotOf[s]];
+                if (a != 0.0)
+                    subtractScaled(value.data(), w, slots, a);
+                act[s] = a != 0.0 ? 1 : 0;
+                f[s] = a;
+                v[s] = m_sweep[s] ? a / p : -a / p;
+            }
+            value[slotOf[s]] = v[s];
+        }
+    }
+    // The columns piece by piece: a piece of every pivot column stays in the cache for all the
+    // listed columns.
+    constexpr int piece = 512, group = 8;
+    const int pieces = (n + piece - 1) / piece, groups = (count + group - 1) / group;
+#pragma omp parallel for schedule(dynamic, 1) if (double(count) * pending * n >= kParallelWork)
+    for (int item = 0; item < pieces * groups; ++item) {
+        const int i0 = item / groups * piece, i1 = std::min(n, i0 + piece);
+        const int l0 = item % groups * group, l1 = std::min(count, l0 + group);
+        for (int l = l0; l < l1; ++l) {
+            double* o = out + static_cast<std::size_t>(l) * n;
+            const double* source = row(list[l]);
+            std::copy(source + i0, source + i1, o + i0);
+            const char* act = action.data() + static_cast<std::size_t>(l) * pending;
+            for (int s = 0; s < pending; ++s) {
+                const double* w = m_scaled.data() + static_cast<std::size_t>(s) * m_ld;
+                if (act[s] == 2) {
+                    const double sign = m_sweep[s] ? 1.0 : -1.0;
+                    for (int i = i0; i < i1; ++i)
+                        o[i] = sign * w[i];
+                } else if (act[s] == 1) {
+                    subtractScaled(o + i0, w + i0, i1 - i0,
+                                   factor[static_cast<std::size_t>(l) * pending + s]);
+                }
+                const int k = m_index[s];
+                if (k >= i0 && k < i1)
+                    o[k] = set[static_cast<std::size_t>(l) * pending + s];
+            }
         }
     }
 }
@@ -307,61 +480,87 @@ void zlAsmTableau::flush()
             pivoted.push_back(m_index[s]);
     const int pivotedCount = static_cast<int>(pivoted.size());
     std::vector<double> columns(pivoted.size() * static_cast<std::size_t>(n));
-#pragma omp parallel for schedule(dynamic, 1) if (double(pivotedCount) * n * m_pending >= kParallelWork)
-    for (int i = 0; i < pivotedCount; ++i)
-        column(pivoted[i], columns.data() + static_cast<std::size_t>(i) * n);
-    // Only the free unknowns' rows are kept up to date.
+    this->columns(pivoted.data(), pivotedCount, columns.data());
+    // Only the free unknowns' rows are kept up to date; those of the pivoted ones are copied
+    // from their columns below.
+    std::vector<char> isPivoted(n, 0);
+    for (int c : pivoted)
+        isPivoted[c] = 1;
     std::vector<int> rows;
     rows.reserve(n);
     for (int i = 0; i < n; ++i)
-        if (!m_swept[i])
+        if (!m_swept[i] && !isPivoted[i])
             rows.push_back(i);
     const int count = static_cast<int>(rows.size());
-    const int groups = (count + kTileRows - 1) / kTileRows;
-    const int depth = m_pending;
     const int ld = m_ld;
-    const int blocks = (groups + 7) / 8;
-    const zlUnit unit = vectorUnit();
-#pragma omp parallel if (double(count) * n * depth >= kParallelWork)
+    // The free rows += m_negated^T m_scaled over the pending pivots, as one pass of the blocked
+    // product: both operands packed once, the rows past the last panel's end going to spare rows.
+    zlPackedPass pass;
+    pass.tile = tileFunction(vectorUnit());
+    pass.kc = m_pending;
+    pass.panels = (count + kTileRows - 1) / kTileRows;
+    pass.tiles = ld / kTileCols;
+    std::vector<double> left(static_cast<std::size_t>(pass.panels) * pass.kc * kTileRows);
+    std::vector<double> right(static_cast<std::size_t>(ld) * pass.kc);
+    std::vector<double> spare(static_cast<std::size_t>(pass.panels * kTileRows - count) * ld);
+    std::vector<double*> rowPointers(static_cast<std::size_t>(pass.panels) * kTileRows);
+    std::vector<int> gathered(rowPointers.size(), -1);
+    for (int r = 0; r < pass.panels * kTileRows; ++r) {
+        rowPointers[r] = r < count ? row(rows[r]) : spare.data() + static_cast<std::size_t>(r - count) * ld;
+        if (r < count)
+            gathered[r] = rows[r];
+    }
+    pass.left = left.data();
+    pass.right = right.data();
+    pass.rows = rowPointers.data();
+    // The entries of the rows at the pivoted unknowns are those unknowns' columns, set as each
+    // tile is done.
+    std::vector<int> byColumn(pivoted.begin(), pivoted.end());
+    std::sort(byColumn.begin(), byColumn.end());
+    std::vector<int> fixStart(pass.tiles + 1, 0);
+    std::vector<const double*> fixSource(pivotedCount);
+    for (int f = 0; f < pivotedCount; ++f) {
+        ++fixStart[byColumn[f] / kTileCols + 1];
+        fixSource[f] =
+            columns.data() + static_cast<std::size_t>(std::find(pivoted.begin(), pivoted.end(), byColumn[f]) -
+                                                      pivoted.begin()) *
+                                 n;
+    }
+    for (int t = 0; t < pass.tiles; ++t)
+        fixStart[t + 1] += fixStart[t];
+    pass.fixStart = fixStart.data();
+    pass.fixColumn = byColumn.data();
+    pass.fixSource = fixSource.data();
+    pass.fixRow = gathered.data();
+    const int rowBlocks = pass.rowBlocks(), columnBlocks = pass.columnBlocks();
+#pragma omp parallel if (double(count) * n * pass.kc >= kParallelWork)
     {
-        std::vector<double> panel(static_cast<std::size_t>(depth) * kTileRows * 8);
-        std::vector<double> spare(ld + kTileCols, 0.0);
-        double* c[8][kTileRows];
-#pragma omp for schedule(dynamic, 1)
-        for (int block = 0; block < blocks; ++block) {
-            const int g0 = block * 8;
-            const int g1 = std::min(groups, g0 + 8);
-            for (int g = g0; g < g1; ++g) {
-                double* p = panel.data() + static_cast<std::size_t>(g - g0) * depth * kTileRows;
-                for (int i = 0; i < kTileRows; ++i) {
-                    const int r = g * kTileRows + i;
-                    c[g - g0][i] = r < count ? row(rows[r]) : spare.data();
-                    for (int k = 0; k < depth; ++k)
-                        p[static_cast<std::size_t>(k) * kTileRows + i] =
-                            r < count ? m_negated[static_cast<std::size_t>(k) * ld + rows[r]] : 0.0;
+#pragma omp for schedule(dynamic, 4)
+        for (int item = 0; item < pass.panels + pass.tiles; ++item) {
+            if (item < pass.panels) {
+                double* out = left.data() + static_cast<std::size_t>(item) * pass.kc * kTileRows;
+                const int* g = gathered.data() + static_cast<std::size_t>(item) * kTileRows;
+                for (int k = 0; k < pass.kc; ++k) {
+                    const double* v = m_negated.data() + static_cast<std::size_t>(k) * ld;
+                    for (int r = 0; r < kTileRows; ++r)
+                        out[k * kTileRows + r] = g[r] >= 0 ? v[g[r]] : 0.0;
                 }
-            }
-            for (int jc = 0; jc < n; jc += kColumnChunk) {
-                const int jcEnd = std::min(n, jc + kColumnChunk);
-                for (int g = g0; g < g1; ++g) {
-                    const double* p = panel.data() + static_cast<std::size_t>(g - g0) * depth * kTileRows;
-                    for (int j = jc; j < jcEnd; j += kTileCols)
-                        tileOn(unit, depth, p, kTileRows, m_scaled.data() + j, ld, c[g - g0], j);
-                }
+            } else {
+                packRightTile(item - pass.panels, 0, pass.kc, m_scaled.data(), ld, ld, right.data());
             }
         }
+#pragma omp for schedule(dynamic, 1)
+        for (int unitIndex = 0; unitIndex < rowBlocks * columnBlocks; ++unitIndex)
+            pass.run(unitIndex % rowBlocks, unitIndex / rowBlocks);
     }
     for (int i = 0; i < pivotedCount; ++i) {
         const int c = pivoted[i];
-        if (!m_swept[c])
-            std::copy(columns.data() + static_cast<std::size_t>(i) * n,
-                      columns.data() + static_cast<std::size_t>(i + 1) * n, row(c));
-    }
-#pragma omp parallel for schedule(static) if (double(pivotedCount) * count >= kParallelWork / 16)
-    for (int k = 0; k < count; ++k) {
-        double* t = row(rows[k]);
-        for (int i = 0; i < pivotedCount; ++i)
-            t[pivoted[i]] = columns[static_cast<std::size_t>(i) * n + rows[k]];
+        if (m_swept[c])
+            continue;
+        std::copy(columns.data() + static_cast<std::size_t>(i) * n,
+                  columns.data() + static_cast<std::size_t>(i + 1) * n, row(c));
+        for (int l = 0; l < pivotedCount; ++l)
+            row(c)[pivoted[l]] = columns[static_cast<std::size_t>(l) * n + c];
     }
     m_pending = 0;
 }

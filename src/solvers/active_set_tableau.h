@@ -19,6 +19,9 @@ class zlAsmTableau
 
     // The current column c of T (n entries), for a free unknown c.
     void column(int c, double* out) const;
+    // The current columns of the count unknowns in list, one after another in out (count x n), the
+    // same bits as column() gives each.
+    void columns(const int* list, int count, double* out) const;
     // Sweeps unknown k, or unsweeps it when it is swept; col is its current column.
     void pivot(int k, const double* col);
     bool swept(int k) const { return m_swept[k] != 0; }
@@ -53,13 +56,18 @@ class zlAsmTableau
     std::vector<double> m_negated;
 };
 
+// The tile of the blocked products: rows by columns.
+constexpr int zlAsmTileRows = 12;
+constexpr int zlAsmTileCols = 16;
+
 // c[i ldc + j] += sum over k < depth of a[k as + i] b[k bs + j] for i < rows, j < cols, every
 // product taken into its element by one fused multiply-add in increasing k, whatever the thread
 // count and the vector unit. Entries a[k as + i] with i >= aValid and b[k bs + j] with
-// j >= bValid are taken as zero and not read; c must have room for rows and cols rounded up to
-// multiples of 8 and 16. zeroBelow: 1 when a[k as + i] = 0 for i > k, 2 when that holds for b too
-// (the passes that can only add zeros are skipped). upperOnly: only the tiles that reach the
-// diagonal or above it are computed. unit: -1 for the best vector unit of the machine; 0 AVX-512,
-// 1 AVX2, 2 none (a unit the machine lacks must not be asked for).
+// j >= bValid are taken as zero and not read; c's rows must have room for cols rounded up to a
+// multiple of zlAsmTileCols. zeroBelow: 1 when a[k as + i] = 0 for i > k, 2 when that holds for b
+// too (the products that can only add zeros are skipped). upperOnly: only the tiles of
+// zlAsmTileRows x zlAsmTileCols that reach the diagonal or above it are computed. unit: -1 for the
+// best vector unit of the machine; 0 AVX-512, 1 AVX2, 2 none (a unit the machine lacks must not be
+// asked for).
 void zlAsmTileProduct(int rows, int cols, int depth, const double* a, int as, int aValid, const double* b,
                       int bs, int bValid, double* c, int ldc, int zeroBelow, bool upperOnly, int unit = -1);

@@ -658,6 +658,7 @@ int zlInvertSpd(int n, const zlDenseMatrix& a, zlDenseMatrix& b)
 int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const QString& invCholName)
 {
     const int n = problem.size;
+    problem.dropPendingFactors();
     // Matrices of the right form are cleared in place: fresh pages cost more than the zeros.
     if (problem.invCholFactor && problem.invCholFactor->rows == n && problem.invCholFactor->cols == n)
         std::fill(problem.invCholFactor->values.begin(), problem.invCholFactor->values.end(), 0.0);

@@ -50,10 +50,13 @@ bool zlQuadraticProblem::solveAsmExtended(zlQuadraticProblem& t, zlQuadraticProb
     }
     t.solution.resize(n, 0.0);
     int q = 0;
+    t.dropPendingFactors();
     zlAsmKernel kernel(n, rows, pairs.data(), gaps.data(), t.linearTerm.data(), t.blocks, t.blockSizes,
                        t.cholFactor->values.data(), t.invCholFactor->values.data(), t.solution.data(),
                        t.activeSet.data(), t.activeForces.data());
+    kernel.setDeferredFinish(true);
     const zlAsmEnd end = kernel.run(q, true);
+    t.m_pendingFactors = kernel.takeFinish();
     t.activeSet.resize(q);
     const double seconds = clock.seconds();
     t.scatterForces(t.forces, extra);

@@ -9,6 +9,28 @@
 
 #include <cstdint>
 
+namespace
+{
+
+// Whether load would take the file into the record: it opens, holds the record's values and its
+// header gives the record's dimensions.
+bool loadable(const QString& name, const zlDenseMatrix& record)
+{
+    if (name.isEmpty())
+        return false;
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != 8 + static_cast<qint64>(record.values.size()) * 8)
+        return false;
+    const QByteArray header = file.read(8);
+    if (header.size() != 8)
+        return false;
+    int32_t dims[2];
+    zlDecodeInt32s(header.constData(), dims, 2);
+    return dims[0] == record.rows && dims[1] == (record.isPacked() ? -1 : record.cols);
+}
+
+} // namespace
+
 void zlQuadraticProblem::saveMatrices(const QString& chol, const QString& invChol,
                                       const QString& activeSetName, const QString& activeForcesName)
 {
@@ -16,6 +38,7 @@ void zlQuadraticProblem::saveMatrices(const QString& chol, const QString& invCho
         currentCholFile = chol;
     if (!invChol.isEmpty())
         currentInvCholFile = invChol;
+    settleFactors();
     if (invCholFactor)
         invCholFactor->save(currentInvCholFile);
     if (cholFactor)
@@ -44,9 +67,19 @@ bool zlQuadraticProblem::loadMatrices(const QString& chol, const QString& invCho
                                       const QString& activeSetName, const QString& activeForcesName)
 {
     bool ok = invCholFactor && cholFactor;
+    const QString invName = invChol.isEmpty() ? currentInvCholFile : invChol;
+    const QString cholName = chol.isEmpty() ? currentCholFile : chol;
+    // Factors read from the files replace R and J of the last solve, which are not formed then.
+    // A file that would not load leaves a factor as it was: R and J are formed first, so that
+    // what stays of them is what the solve left.
+    if (factorsPending()) {
+        if (ok && loadable(invName, *invCholFactor) && loadable(cholName, *cholFactor))
+            dropPendingFactors();
+        else
+            settleFactors();
+    }
     if (ok)
-        ok = invCholFactor->load(invChol.isEmpty() ? currentInvCholFile : invChol) &&
-             cholFactor->load(chol.isEmpty() ? currentCholFile : chol);
+        ok = invCholFactor->load(invName) && cholFactor->load(cholName);
     if (!ok)
         return false;
 

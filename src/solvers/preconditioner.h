@@ -3,12 +3,14 @@
 #pragma once
 
 #include "packed_kernels.h"
+#include "thread_handover.h"
 
 #include "dense_matrix.h"
 #include "quadratic_problem.h"
 
 #include <QString>
 
+#include <atomic>
 #include <vector>
 
 class zlAbstractPreconditioner
@@ -17,6 +19,14 @@ class zlAbstractPreconditioner
     virtual void setShift(double value) = 0;
     // z = M^-1 r.
     virtual void apply(const double r[], double z[]) = 0;
+    // The same, called by every thread of a parallel region (team) at once; z is complete for
+    // every thread on return. This form: the calling thread applies, the others wait.
+    virtual void applyInTeam(const double r[], double z[], const zlTeam& team)
+    {
+        if (team.thread == 0)
+            apply(r, z);
+        team.barrier->wait();
+    }
 
   protected:
     // Owners destroy the concrete object directly.
@@ -65,6 +75,7 @@ class zlCholFullPreconditioner final : public zlAbstractPreconditioner
     void update(const double d[]);
     void setShift(double value) override { m_shift = value; }
     void apply(const double r[], double z[]) override;
+    void applyInTeam(const double r[], double z[], const zlTeam& team) override;
 
     const char* kindName() const { return zlPreconditionerKindName(m_flags); }
     // Constraints in ascending order of their first unknown (equal ones in list order).
@@ -85,6 +96,10 @@ class zlCholFullPreconditioner final : public zlAbstractPreconditioner
         int firstId = 0;
     };
     void sortConstraints();
+    // The diagonal of F and the hand-overs of the next sweeps; false for the kinds that copy.
+    bool prepareSweeps();
+    // Both sweeps, run by each of the threads threads of a parallel region at once.
+    void sweep(const double r[], double z[], int threads);
 
     int m_n;
     int m_m;
@@ -102,8 +117,12 @@ class zlCholFullPreconditioner final : public zlAbstractPreconditioner
     std::vector<Term> m_lowerTerms;
     std::vector<int> m_lowerRowStart; // n + 1 offsets into m_lowerTerms
     std::vector<double> m_diagonal;   // F[i][i], formed by each apply
-    std::vector<double> m_before;     // forward sweep: row sums over the columns before the block
-    zlShareOutChoice m_shareOut;      // for the sweeps
+    zlProgressFlags m_forwardDone;    // pieces of the sweeps that are solved
+    zlProgressFlags m_backwardDone;
+    std::atomic<int> m_forwardNext{0}; // next piece to take in each sweep
+    std::atomic<int> m_backwardNext{0};
+    bool m_teamSweeps = false;
+    zlShareOutChoice m_shareOut; // for the sweeps
     std::vector<Group> m_groups;
     std::vector<double> m_values; // the term values of the last update
 };

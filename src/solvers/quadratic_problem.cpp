@@ -1,6 +1,7 @@
 // The operations that every method of the contact problem shares.
 #include "quadratic_problem.h"
 
+#include "active_set.h"
 #include "exact_arithmetic.h"
 
 #include <algorithm>
@@ -187,8 +188,31 @@ void zlQuadraticProblem::prepareLinearTerms(const std::vector<double>& loads,
     }
 }
 
+zlQuadraticProblem::zlQuadraticProblem() = default;
+
+zlQuadraticProblem::~zlQuadraticProblem() = default;
+
+void zlQuadraticProblem::settleFactors()
+{
+    std::unique_ptr<zlAsmFinish> finish = std::move(m_pendingFactors);
+    if (!finish)
+        return;
+    const int n = finish->size();
+    // Matrices that no longer have the solve's size were replaced without giving the finish up.
+    if (!cholFactor || !invCholFactor || cholFactor->values.size() < zlPackedSize(n) ||
+        invCholFactor->values.size() < static_cast<std::size_t>(n) * n)
+        return;
+    finish->settle(cholFactor->values.data(), invCholFactor->values.data());
+}
+
+void zlQuadraticProblem::dropPendingFactors()
+{
+    m_pendingFactors.reset();
+}
+
 bool zlQuadraticProblem::loadWorkMatrices()
 {
+    dropPendingFactors();
     cholFactor.reset();
     invCholFactor.reset();
     std::unique_ptr<zlDenseMatrix> inv(new zlDenseMatrix(size, size));
@@ -208,6 +232,7 @@ bool zlQuadraticProblem::setWorkMatrixFiles(const QString& chol, const QString& 
 
 void zlQuadraticProblem::freeMatrices()
 {
+    dropPendingFactors();
     blocks.clear();
     invCholFactor.reset();
     cholFactor.reset();

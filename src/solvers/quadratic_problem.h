@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+class zlAsmFinish;
+
 // Constraint i is the pair (a_i, b_i): +1 at a, -1 at b; -1 stands for an absent side.
 using zlIndexPair = std::pair<int, int>;
 
@@ -22,8 +24,8 @@ enum zlProblemType { zlPRIMAL = 0, zlDUAL = 1 };
 class zlQuadraticProblem
 {
   public:
-    zlQuadraticProblem() = default;
-    virtual ~zlQuadraticProblem() = default;
+    zlQuadraticProblem();
+    virtual ~zlQuadraticProblem();
     zlQuadraticProblem(const zlQuadraticProblem&) = delete;
     zlQuadraticProblem& operator=(const zlQuadraticProblem&) = delete;
 
@@ -78,6 +80,15 @@ class zlQuadraticProblem
     // Dual or relative problem: matrix blocks and factors from the cache files; false when the
     // problem does not qualify or any of its files is missing or does not load.
     bool loadCachedMatrices();
+
+    // An active-set solve on the tableau leaves its final R and J to be formed when they are
+    // first needed. Everything that reads cholFactor and invCholFactor as that R and J (a warm
+    // start, saving them) calls settleFactors() first, which forms them now; everything that
+    // replaces or refills the two matrices, or solves cold (valid with the J the solve started
+    // from, which the tableau leaves as it was), calls dropPendingFactors(), which gives them up.
+    void settleFactors();
+    void dropPendingFactors();
+    bool factorsPending() const { return m_pendingFactors != nullptr; }
 
     // Solves t (the primal, its dual or its relative problem) by the active-set method, warm
     // from t's stored active set, R and J when warm is set; the displacements go to the
@@ -140,4 +151,8 @@ class zlQuadraticProblem
     int cnum = 0;
     std::vector<double> ipmMultipliers;
     int status = 0;
+
+  private:
+    // What forming R and J still needs, of the last active-set solve (null when they are formed).
+    std::unique_ptr<zlAsmFinish> m_pendingFactors;
 };

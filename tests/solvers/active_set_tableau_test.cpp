@@ -4,6 +4,7 @@
 #include "contact_generator.h"
 
 #include "solvers/active_set_tableau.h"
+#include "solvers/thread_count_scope.h"
 
 #include <gtest/gtest.h>
 
@@ -35,13 +36,17 @@ struct ProductCase {
 
 } // namespace
 
-// Edge tiles (sizes off the 8 x 16 tile), several passes of 128 products, the skipped passes of
-// triangular operands and the upper tiles alone: every element is the fused sum in increasing k.
+// Edge tiles (sizes off the 12 x 16 tile), several passes over the depth, the skipped products of
+// triangular operands (also across passes, where the pass covers only the rows and columns not yet
+// all zero), several row and column blocks and the upper tiles alone, on one thread and on four:
+// every element is the fused sum in increasing k.
 TEST(ActiveSetTableau, ProductIsTheFusedSumOnEveryVectorUnit)
 {
     const ProductCase cases[] = {
-        {8, 16, 5, 0, false},   {13, 21, 7, 0, false},    {70, 45, 300, 0, false},
-        {37, 37, 37, 1, false}, {150, 150, 150, 2, true}, {29, 61, 140, 0, true},
+        {8, 16, 5, 0, false},      {13, 21, 7, 0, false},     {70, 45, 300, 0, false},
+        {37, 37, 37, 1, false},    {150, 150, 150, 2, true},  {29, 61, 140, 0, true},
+        {300, 300, 300, 2, true},  {270, 40, 270, 1, false},  {12, 16, 1, 0, false},
+        {110, 600, 260, 0, false}, {121, 121, 600, 2, false},
     };
     zlTestRandom random(17);
     for (const ProductCase& pc : cases) {
@@ -64,25 +69,30 @@ TEST(ActiveSetTableau, ProductIsTheFusedSumOnEveryVectorUnit)
         std::vector<double> start(static_cast<std::size_t>(rowsRoom) * ldc);
         for (double& v : start)
             v = random.uniform(1.0, 2.0);
-        for (int unit : availableUnits()) {
-            SCOPED_TRACE("case " + std::to_string(pc.rows) + "x" + std::to_string(pc.cols) + "x" +
-                         std::to_string(pc.depth) + " unit " + std::to_string(unit));
-            std::vector<double> c = start;
-            zlAsmTileProduct(pc.rows, pc.cols, pc.depth, a.data(), as, pc.rows, b.data(), bs, pc.cols,
-                             c.data(), ldc, pc.zeroBelow, pc.upperOnly, unit);
-            int wrong = 0;
-            for (int i = 0; i < pc.rows; ++i)
-                for (int j = 0; j < pc.cols; ++j) {
-                    double expected = start[static_cast<std::size_t>(i) * ldc + j];
-                    const bool computed = !pc.upperOnly || j / 16 * 16 + 16 > i / 8 * 8;
-                    if (computed)
-                        for (int k = 0; k < pc.depth; ++k)
-                            expected = std::fma(a[static_cast<std::size_t>(k) * as + i],
-                                                b[static_cast<std::size_t>(k) * bs + j], expected);
-                    wrong += c[static_cast<std::size_t>(i) * ldc + j] != expected ? 1 : 0;
-                }
-            EXPECT_EQ(wrong, 0);
-        }
+        for (int unit : availableUnits())
+            for (int threads : {1, 4}) {
+                SCOPED_TRACE("case " + std::to_string(pc.rows) + "x" + std::to_string(pc.cols) + "x" +
+                             std::to_string(pc.depth) + " unit " + std::to_string(unit) + " threads " +
+                             std::to_string(threads));
+                zlThreadCountScope scope(threads);
+                std::vector<double> c = start;
+                zlAsmTileProduct(pc.rows, pc.cols, pc.depth, a.data(), as, pc.rows, b.data(), bs, pc.cols,
+                                 c.data(), ldc, pc.zeroBelow, pc.upperOnly, unit);
+                int wrong = 0;
+                for (int i = 0; i < pc.rows; ++i)
+                    for (int j = 0; j < pc.cols; ++j) {
+                        double expected = start[static_cast<std::size_t>(i) * ldc + j];
+                        const bool computed =
+                            !pc.upperOnly || j / zlAsmTileCols * zlAsmTileCols + zlAsmTileCols >
+                                                 i / zlAsmTileRows * zlAsmTileRows;
+                        if (computed)
+                            for (int k = 0; k < pc.depth; ++k)
+                                expected = std::fma(a[static_cast<std::size_t>(k) * as + i],
+                                                    b[static_cast<std::size_t>(k) * bs + j], expected);
+                        wrong += c[static_cast<std::size_t>(i) * ldc + j] != expected ? 1 : 0;
+                    }
+                EXPECT_EQ(wrong, 0);
+            }
     }
 }
 
@@ -193,4 +203,73 @@ TEST(ActiveSetTableau, SweptTableauHoldsTheInverseOfTheFreeBlock)
         }
         EXPECT_LE(yWorst, 1e-11 * yScale);
     }
+}
+
+// Nine pending pivots on a tableau of order 600 (sweeps, unsweeps of swept unknowns, columns
+// past one piece of 512): the columns taken together are those taken one by one, bit for bit, on
+// one thread and on four. The update then sets the stored rows of the free unknowns: a pivoted
+// free unknown's row is its column, the entries at the pivoted unknowns are their columns' entries
+// (both copied exactly), the rest is the column to rounding; the same bits on one and four threads.
+TEST(ActiveSetTableau, ColumnsTakenTogetherAndTheUpdatedRows)
+{
+    const int n = 600;
+    zlTestRandom random(29);
+    std::vector<double> j(static_cast<std::size_t>(n) * n, 0.0);
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c <= r; ++c)
+            j[static_cast<std::size_t>(r) * n + c] =
+                r == c ? random.uniform(1.0, 2.0) : random.uniform(-0.05, 0.05);
+    // Sweeps of 3, 517, 40, 599, 250 and 8, unsweeps of 517 and 3, a sweep of 300.
+    const int sequence[] = {3, 517, 40, 599, 250, 8, 517, 3, 300};
+    std::vector<std::vector<double>> flushed;
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        zlThreadCountScope scope(threads);
+        zlAsmTableau tableau;
+        ASSERT_TRUE(tableau.start(n, j.data()));
+        std::vector<double> column(n);
+        for (int k : sequence) {
+            tableau.column(k, column.data());
+            tableau.pivot(k, column.data());
+        }
+        std::vector<int> all(n);
+        for (int c = 0; c < n; ++c)
+            all[c] = c;
+        std::vector<double> together(static_cast<std::size_t>(n) * n);
+        tableau.columns(all.data(), n, together.data());
+        int differ = 0;
+        for (int c = 0; c < n; ++c) {
+            tableau.column(c, column.data());
+            for (int i = 0; i < n; ++i)
+                differ += together[static_cast<std::size_t>(c) * n + i] != column[i] ? 1 : 0;
+        }
+        EXPECT_EQ(differ, 0);
+
+        tableau.flush();
+        std::vector<char> pivoted(n, 0);
+        for (int k : sequence)
+            pivoted[k] = 1;
+        double scale = 0.0, worst = 0.0;
+        int copiedWrong = 0;
+        std::vector<double> rows;
+        for (int r = 0; r < n; ++r) {
+            if (tableau.swept(r))
+                continue;
+            const double* stored = tableau.row(r);
+            const double* own = together.data() + static_cast<std::size_t>(r) * n;
+            for (int i = 0; i < n; ++i) {
+                rows.push_back(stored[i]);
+                if (pivoted[i])
+                    copiedWrong += stored[i] != together[static_cast<std::size_t>(i) * n + r] ? 1 : 0;
+                else if (pivoted[r])
+                    copiedWrong += stored[i] != own[i] ? 1 : 0;
+                scale = std::max(scale, std::fabs(own[i]));
+                worst = std::max(worst, std::fabs(stored[i] - own[i]));
+            }
+        }
+        EXPECT_EQ(copiedWrong, 0);
+        EXPECT_LE(worst, 1e-13 * scale);
+        flushed.push_back(rows);
+    }
+    EXPECT_TRUE(flushed[0] == flushed[1]);
 }

@@ -267,8 +267,10 @@ TEST(PcgSolver, SolvesAndStops)
 
     // With the curvature test off and a preconditioner I + S, S skew (r^T z stays |r|^2 while
     // the iteration loses its conjugacy), the solve runs into its limit of max(3n, 1000) + 1
-    // iterations.
-    for (const auto& nc : {std::pair<int, int>{100, 1001}, std::pair<int, int>{400, 1201}}) {
+    // iterations (n = 800 takes the path for orders whose kernels are shared out between
+    // threads, with the preconditioner applied by one thread of the team).
+    for (const auto& nc :
+         {std::pair<int, int>{100, 1001}, std::pair<int, int>{400, 1201}, std::pair<int, int>{800, 2401}}) {
         const int n = nc.first;
         std::vector<double> diag(static_cast<std::size_t>(n) * (n + 1) / 2, 0.0);
         std::vector<double> rhs(n), u(n, 0.0);
@@ -343,6 +345,103 @@ TEST(PackedKernels, SymmetricProductOfALargeMatrixOnAnyThreadCount)
     EXPECT_LT(worst, 1e-10);
 }
 
+TEST(PackedKernels, PiecewiseSumsEqualTheWholeOnes)
+{
+    // Row 201 of a packed matrix against x: the four partial sums gathered over column pieces
+    // (lengths multiples of four) and finished over a tail of any length give zlDotProduct's
+    // bits; rows taken four at a time off x give the bits of one row at a time.
+    zlTestRandom random(97);
+    const int n = 240;
+    std::vector<double> a(static_cast<std::size_t>(n) * (n + 1) / 2), x(n);
+    for (double& v : a)
+        v = random.uniform(-1.0, 1.0) * std::pow(10.0, random.uniform(-8.0, 8.0));
+    for (double& v : x)
+        v = random.uniform(-1.0, 1.0);
+    const double* row = a.data() + zlDenseMatrix::packedIndex(201, 0);
+    struct Case {
+        std::vector<int> cuts; // piece ends; the last piece ends at the tail's start
+        int end;
+    };
+    for (const Case& c :
+         std::vector<Case>{{{}, 0}, {{}, 7}, {{4}, 4}, {{64, 128}, 131}, {{8, 12, 200}, 201}}) {
+        zlSumLanes lanes[3] = {};
+        int from = 0;
+        for (int cut : c.cuts) {
+            zlLaneDots(a.data(), 200, 203, from, cut, x.data(), lanes);
+            from = cut;
+        }
+        EXPECT_EQ(zlFinishLaneDot(lanes[1], row, x.data(), from, c.end), zlDotProduct(row, x.data(), c.end))
+            << c.end;
+    }
+    for (int count : {1, 3, 4}) {
+        std::vector<double> together = x, single = x;
+        const double scales[4] = {0.5, -3.0, 1e-3, 7.0};
+        zlSubtractScaledRows(a.data(), 230, count, scales, together.data(), 13, 170);
+        for (int c = 0; c < count; ++c) {
+            const double* r = a.data() + zlDenseMatrix::packedIndex(230 - c, 0);
+            for (int j = 13; j < 170; ++j)
+                single[j] -= r[j] * scales[c];
+        }
+        EXPECT_TRUE(together == single) << count;
+        EXPECT_EQ(together[12], x[12]);
+        EXPECT_EQ(together[170], x[170]);
+    }
+}
+
+TEST(PcgSolver, LargeSolveIsTheSameOnAnyThreadCount)
+{
+    // An order whose products and sweeps are shared out: the whole solve runs in one parallel
+    // region. Every thread count gives the same iterations and bits, and x solves A x = b (A =
+    // H + diag(D), preconditioned by (L + diag(sqrt(D))) (L + diag(sqrt(D)))^T).
+    const int n = 900;
+    zlTestRandom random(101);
+    const std::vector<double> h = dominantSpd(random, n);
+    QTemporaryDir dir;
+    writeFactor(n, h, dir.filePath("chol"));
+    std::vector<zlIndexPair> pairs;
+    for (int k = 0; k < n; ++k)
+        pairs.emplace_back(k, -1);
+    std::vector<double> d(n), b(n), a = packedRows(n, h);
+    for (int k = 0; k < n; ++k) {
+        d[k] = std::pow(10.0, random.uniform(-3.0, 3.0));
+        a[zlDenseMatrix::packedIndex(k, k)] += d[k];
+    }
+    for (double& v : b)
+        v = random.uniform(-1.0, 1.0);
+    std::vector<double> first;
+    int firstIterations = -1;
+    for (int threads : {1, 2, 3, 8, 16}) {
+        SCOPED_TRACE(threads);
+        zlThreadCountScope scope(threads);
+        zlCholFullPreconditioner p(n, n, pairs.data(), dir.filePath("chol"));
+        ASSERT_TRUE(p.setUp(zlPreconditionCholFull));
+        p.update(d.data());
+        zlPcgSolver solver(n, 1e-20, 1e-14, &p);
+        for (int round = 0; round < 2; ++round) {
+            std::vector<double> x(n, 0.0);
+            solver.solve(a.data(), b.data(), x.data());
+            if (firstIterations < 0) {
+                first = x;
+                firstIterations = solver.lastIterations();
+            }
+            EXPECT_EQ(solver.lastIterations(), firstIterations);
+            EXPECT_TRUE(x == first);
+        }
+    }
+    EXPECT_GT(firstIterations, 1);
+    double worst = 0.0;
+    for (int i = 0; i < n; ++i) {
+        long double sum = 0.0L;
+        for (int j = 0; j < n; ++j)
+            sum += static_cast<long double>(a[zlDenseMatrix::packedIndex(std::max(i, j), std::min(i, j))]) *
+                   first[j];
+        worst = std::max(worst, std::fabs(static_cast<double>(sum - b[i])));
+    }
+    // The solve ends when r^T z falls to 1e-15 of its first value: some 1e-8 of |b| = 1 with
+    // entries of A up to 1e3; a wrong product or sweep leaves order one.
+    EXPECT_LT(worst, 1e-6);
+}
+
 TEST(Preconditioner, LargeSweepsWithTermsReachingEarlierBlocks)
 {
     // Rows joining unknown b + 600 to b put a term in row b + 600, column b, blocks before its
@@ -366,17 +465,28 @@ TEST(Preconditioner, LargeSweepsWithTermsReachingEarlierBlocks)
     for (double& v : r)
         v = random.uniform(-1.0, 1.0);
 
+    // Each thread count applies four times in a row (the sweeps are shared out or kept on the
+    // calling thread by turns, and the hand-overs between threads start afresh each time), with
+    // r and with r reversed; 16 threads run more threads than most machines have processors.
+    std::vector<double> reversed(r.rbegin(), r.rend());
     std::vector<std::vector<double>> results;
-    for (int threads : {1, 4}) {
+    for (int threads : {1, 2, 3, 4, 8, 16}) {
+        SCOPED_TRACE(threads);
         zlThreadCountScope scope(threads);
         zlCholFullPreconditioner p(n, m, pairs.data(), dir.filePath("chol"));
         ASSERT_TRUE(p.setUp(zlPreconditionCholFull));
         p.update(d.data());
-        std::vector<double> z(n, -7.0);
-        p.apply(r.data(), z.data());
-        results.push_back(z);
+        for (int round = 0; round < 4; ++round) {
+            std::vector<double> z(n, -7.0);
+            p.apply(round % 2 == 0 ? r.data() : reversed.data(), z.data());
+            if (results.size() < 2)
+                results.push_back(z);
+            else
+                EXPECT_TRUE(z == results[round % 2]) << round;
+        }
     }
-    EXPECT_TRUE(results[0] == results[1]);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_FALSE(results[0] == results[1]);
 
     std::vector<double> f(static_cast<std::size_t>(n) * n, 0.0);
     for (int i = 0; i < n; ++i)

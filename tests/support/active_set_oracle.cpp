@@ -578,6 +578,8 @@ void zlSolveAsmOracle(zlQuadraticProblem& t, zlQuadraticProblem& primal, const z
         t.activeForces.resize(n, 0.0);
     t.solution.resize(n, 0.0);
 
+    // The run rotates R and J in place: a finish still pending from an earlier solve is void.
+    t.dropPendingFactors();
     zlAsmOracleKernel kernel(n, t.cnum, t.pairs.data(), t.gaps.data(), t.linearTerm.data(), t.blocks,
                              t.blockSizes, t.cholFactor->values.data(), t.invCholFactor->values.data(),
                              t.solution.data(), t.activeSet.data(), t.activeForces.data());

@@ -1,0 +1,311 @@
+// The active-set solve's deferred finish: R and J formed when first read (a warm re-solve, saving
+// the matrices, loading over them) carry the same bits as the kernel's finish at the end of its
+// run; a cold solve after a cold one starts from the untouched J; refactorising, reloading or
+// freeing the matrices gives the pending finish up.
+#include "contact_generator.h"
+
+#include "solvers/active_set.h"
+#include "solvers/block_cholesky.h"
+#include "solvers/quadratic_problem.h"
+#include "solvers/thread_count_scope.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace
+{
+
+enum class Form { OneSidedPrimal, Dual, Relative };
+
+const char* nameOf(Form form)
+{
+    return form == Form::OneSidedPrimal ? "one-sided primal" : form == Form::Dual ? "dual" : "relative";
+}
+
+// A problem whose constraints each bound one unknown of their own (the tableau's case), with
+// fresh factors.
+struct Fixture {
+    zlContactSet set;
+    zlQuadraticProblem* t = nullptr;
+    // The primal form is solved on its own: its point stays the kernel's.
+    zlQuadraticProblem noDual;
+};
+
+std::unique_ptr<Fixture> makeFixture(Form form)
+{
+    zlContactSpec setup;
+    setup.seed = 31;
+    if (form == Form::OneSidedPrimal) {
+        setup.partSizes = {40, 50};
+        setup.pairCount = 0;
+        setup.oneSidedCount = 60;
+    } else {
+        setup.partSizes = {60, 80};
+        setup.pairCount = 50;
+        setup.oneSidedCount = 20;
+    }
+    auto f = std::make_unique<Fixture>();
+    f->set = zlMakeContactSet(setup, true, form == Form::Relative);
+    f->t = form == Form::OneSidedPrimal ? f->set.primal.get()
+           : form == Form::Dual         ? f->set.dual.get()
+                                        : f->set.relative.get();
+    EXPECT_EQ(zlFactorBlocks(*f->t, QString(), QString()), 0);
+    return f;
+}
+
+void solve(Fixture& f, bool warm)
+{
+    const bool primal = f.t == f.set.primal.get();
+    zlQuadraticProblem::solveAsm(*f.t, *f.set.primal, primal ? f.noDual : *f.set.dual, warm);
+}
+
+// What one run of the kernel with its finish at the end leaves, from the given R and J and start.
+struct EagerRun {
+    std::vector<double> r;
+    std::vector<double> j;
+    std::vector<double> x;
+    std::vector<int> active;
+    std::vector<double> forces;
+};
+
+EagerRun eagerRun(const zlQuadraticProblem& t, std::vector<double> r, std::vector<double> j,
+                  std::vector<double> x, std::vector<int> active, std::vector<double> forces)
+{
+    const int n = t.size;
+    int q = static_cast<int>(active.size());
+    const bool cold = q == 0;
+    active.resize(n, 0);
+    forces.resize(n, 0.0);
+    x.resize(n, 0.0);
+    zlAsmKernel kernel(n, t.cnum, t.pairs.data(), t.gaps.data(), t.linearTerm.data(), t.blocks, t.blockSizes,
+                       r.data(), j.data(), x.data(), active.data(), forces.data());
+    kernel.run(q, cold);
+    EXPECT_FALSE(kernel.takeFinish());
+    active.resize(q);
+    forces.resize(q);
+    return {r, j, x, active, forces};
+}
+
+// The point the solve reports: a dual problem's forces are its negated point, tiny entries zero.
+std::vector<double> reported(const zlQuadraticProblem& t, std::vector<double> x)
+{
+    if (t.isDual)
+        for (double& v : x)
+            v = -(std::fabs(v) < static_cast<double>(1e-25f) ? 0.0 : v);
+    return x;
+}
+
+std::vector<double> activeForcesOf(const zlQuadraticProblem& t)
+{
+    return std::vector<double>(t.activeForces.begin(), t.activeForces.begin() + t.activeSet.size());
+}
+
+// The factors as saveMatrices writes them, read back into records of the problem's size.
+void expectSavedFactors(const QString& chol, const QString& invChol, int n, const std::vector<double>& r,
+                        const std::vector<double>& j)
+{
+    zlDenseMatrix savedR = zlDenseMatrix::packed(n);
+    zlDenseMatrix savedJ(n, n);
+    ASSERT_TRUE(savedR.load(chol));
+    ASSERT_TRUE(savedJ.load(invChol));
+    EXPECT_TRUE(savedR.values == r);
+    EXPECT_TRUE(savedJ.values == j);
+}
+
+enum class Reader { WarmSolve, SaveAndLoad };
+
+} // namespace
+
+// Over the forms whose constraints bound one unknown each, and over the ways R and J are read
+// after a cold solve: the bits are those of the kernel's own finish at the end of the run.
+TEST(ActiveSetFinish, FactorsFormedWhenReadMatchTheFinishAtTheEndOfTheRun)
+{
+    const zlThreadCountScope threads(2);
+    for (Form form : {Form::OneSidedPrimal, Form::Dual, Form::Relative}) {
+        for (Reader reader : {Reader::WarmSolve, Reader::SaveAndLoad}) {
+            SCOPED_TRACE(std::string(nameOf(form)) +
+                         (reader == Reader::WarmSolve ? ", warm solve" : ", save"));
+            std::unique_ptr<Fixture> fixture = makeFixture(form);
+            Fixture& f = *fixture;
+            zlQuadraticProblem& t = *f.t;
+            const int n = t.size;
+            const std::vector<double> r0 = t.cholFactor->values;
+            const std::vector<double> j0 = t.invCholFactor->values;
+            t.solution.assign(n, 0.0);
+            const EagerRun cold = eagerRun(t, r0, j0, {}, {}, {});
+            ASSERT_GT(cold.active.size(), 3u);
+            ASSERT_LT(static_cast<int>(cold.active.size()), n);
+
+            solve(f, false);
+            ASSERT_EQ(t.status, 0);
+            EXPECT_EQ(t.activeSet, cold.active);
+            EXPECT_TRUE(activeForcesOf(t) == cold.forces);
+            EXPECT_TRUE(t.solution == reported(t, cold.x));
+            // Nothing formed yet: J is the one the solve started from.
+            EXPECT_TRUE(t.factorsPending());
+            EXPECT_TRUE(t.invCholFactor->values == j0);
+
+            if (reader == Reader::WarmSolve) {
+                const EagerRun warm = eagerRun(t, cold.r, cold.j, t.solution, cold.active, cold.forces);
+                solve(f, true);
+                ASSERT_EQ(t.status, 0);
+                EXPECT_EQ(t.activeSet, warm.active);
+                EXPECT_TRUE(activeForcesOf(t) == warm.forces);
+                EXPECT_TRUE(t.solution == reported(t, warm.x));
+                t.settleFactors();
+                EXPECT_FALSE(t.factorsPending());
+                EXPECT_TRUE(t.cholFactor->values == warm.r);
+                EXPECT_TRUE(t.invCholFactor->values == warm.j);
+            } else {
+                QTemporaryDir dir;
+                const QString chol = dir.filePath("c"), invChol = dir.filePath("i");
+                t.saveMatrices(chol, invChol, dir.filePath("s"), dir.filePath("f"));
+                EXPECT_FALSE(t.factorsPending());
+                expectSavedFactors(chol, invChol, n, cold.r, cold.j);
+                // Back to the initial factors, then the stored state.
+                ASSERT_EQ(zlFactorBlocks(t, QString(), QString()), 0);
+                t.activeSet.clear();
+                ASSERT_TRUE(t.loadMatrices("", "", "", ""));
+                EXPECT_TRUE(t.cholFactor->values == cold.r);
+                EXPECT_TRUE(t.invCholFactor->values == cold.j);
+                EXPECT_EQ(t.activeSet, cold.active);
+            }
+        }
+    }
+}
+
+// The extended solve (no extra rows) leaves its finish pending the same way.
+TEST(ActiveSetFinish, ExtendedSolveFormsTheSameFactorsWhenSaved)
+{
+    const zlThreadCountScope threads(2);
+    for (Form form : {Form::OneSidedPrimal, Form::Relative}) {
+        SCOPED_TRACE(nameOf(form));
+        std::unique_ptr<Fixture> fixture = makeFixture(form);
+        Fixture& f = *fixture;
+        zlQuadraticProblem& t = *f.t;
+        zlQuadraticProblem& primal = *f.set.primal;
+        const int n = t.size;
+        const std::vector<double> j0 = t.invCholFactor->values;
+        t.solution.assign(n, 0.0);
+        const EagerRun cold = eagerRun(t, t.cholFactor->values, j0, {}, {}, {});
+        ASSERT_GT(cold.active.size(), 3u);
+
+        const zlQuadraticProblem& dual = form == Form::OneSidedPrimal ? f.noDual : *f.set.dual;
+        ASSERT_TRUE(zlQuadraticProblem::solveAsmExtended(t, primal, dual, 0, t.pairs, primal.pairs, t.gaps,
+                                                         primal.gaps, zlASM, false));
+        EXPECT_EQ(t.activeSet, cold.active);
+        EXPECT_TRUE(t.solution == cold.x);
+        EXPECT_TRUE(t.factorsPending());
+        EXPECT_TRUE(t.invCholFactor->values == j0);
+        QTemporaryDir dir;
+        t.saveMatrices(dir.filePath("c"), dir.filePath("i"), dir.filePath("s"), dir.filePath("f"));
+        EXPECT_FALSE(t.factorsPending());
+        expectSavedFactors(dir.filePath("c"), dir.filePath("i"), n, cold.r, cold.j);
+    }
+}
+
+// Before, a second cold solve started from the J that the first one's finish formed; now from the
+// J the first one started from. Both are factors of the same inverse: the same active set and,
+// to rounding, the same result; and the second solve repeats the first one bit for bit.
+TEST(ActiveSetFinish, ColdSolveAfterAColdSolve)
+{
+    const zlThreadCountScope threads(2);
+    for (Form form : {Form::OneSidedPrimal, Form::Dual, Form::Relative}) {
+        SCOPED_TRACE(nameOf(form));
+        std::unique_ptr<Fixture> fixture = makeFixture(form);
+        Fixture& f = *fixture;
+        zlQuadraticProblem& t = *f.t;
+        const int n = t.size;
+        t.solution.assign(n, 0.0);
+        const EagerRun first = eagerRun(t, t.cholFactor->values, t.invCholFactor->values, {}, {}, {});
+        const EagerRun second = eagerRun(t, first.r, first.j, {}, {}, {});
+
+        solve(f, false);
+        const std::vector<double> solution = t.solution;
+        const std::vector<double> forces = t.forces;
+        const std::vector<int> active = t.activeSet;
+        solve(f, false);
+        ASSERT_EQ(t.status, 0);
+        EXPECT_TRUE(t.solution == solution);
+        EXPECT_TRUE(t.forces == forces);
+        EXPECT_EQ(t.activeSet, active);
+
+        EXPECT_EQ(t.activeSet, second.active);
+        const std::vector<double> expected = reported(t, second.x);
+        double scale = 0.0;
+        for (double v : expected)
+            scale = std::max(scale, std::fabs(v));
+        for (int i = 0; i < n; ++i)
+            EXPECT_NEAR(t.solution[i], expected[i], 1e-12 * scale) << i;
+    }
+}
+
+// Whatever replaces or refills the matrices gives the pending finish up, so that it never writes
+// over them later; a load that would leave a factor as it was forms R and J first.
+TEST(ActiveSetFinish, ReplacingTheMatricesGivesThePendingFinishUp)
+{
+    enum class Op { Refactor, Free, LoadWork, LoadMatrices, LoadMissing };
+    const struct {
+        Op op;
+        const char* what;
+    } cases[] = {{Op::Refactor, "refactorisation"},
+                 {Op::Free, "free"},
+                 {Op::LoadWork, "work matrices from the files"},
+                 {Op::LoadMatrices, "current matrices from the files"},
+                 {Op::LoadMissing, "current matrices, factor file missing"}};
+    const zlThreadCountScope threads(2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        std::unique_ptr<Fixture> fixture = makeFixture(Form::Dual);
+        Fixture& f = *fixture;
+        zlQuadraticProblem& t = *f.t;
+        const int n = t.size;
+        // Fresh factors in the work files and, with an active set, in the current-matrix files.
+        ASSERT_EQ(zlFactorBlocks(t, dir.filePath("wc"), dir.filePath("wi")), 0);
+        const std::vector<double> r0 = t.cholFactor->values;
+        const std::vector<double> j0 = t.invCholFactor->values;
+        t.saveMatrices(dir.filePath("cc"), dir.filePath("ci"), dir.filePath("s"), dir.filePath("f"));
+        t.solution.assign(n, 0.0);
+        const EagerRun cold = eagerRun(t, r0, j0, {}, {}, {});
+
+        solve(f, false);
+        ASSERT_TRUE(t.factorsPending());
+        switch (c.op) {
+        case Op::Refactor:
+            ASSERT_EQ(zlFactorBlocks(t, QString(), QString()), 0);
+            break;
+        case Op::Free:
+            t.freeMatrices();
+            EXPECT_FALSE(t.cholFactor || t.invCholFactor);
+            break;
+        case Op::LoadWork:
+            EXPECT_TRUE(t.loadWorkMatrices());
+            break;
+        case Op::LoadMatrices:
+            t.activeSet.clear();
+            EXPECT_TRUE(t.loadMatrices("", "", "", ""));
+            break;
+        case Op::LoadMissing:
+            EXPECT_FALSE(t.loadMatrices(dir.filePath("none"), "", "", ""));
+            break;
+        }
+        EXPECT_FALSE(t.factorsPending());
+        if (c.op == Op::Free)
+            continue;
+        // The fresh factors, but with a missing factor file: J loads from its file and R is the one
+        // the solve formed.
+        const std::vector<double>& r = c.op == Op::LoadMissing ? cold.r : r0;
+        EXPECT_TRUE(t.cholFactor->values == r);
+        EXPECT_TRUE(t.invCholFactor->values == j0);
+        // Nothing formed later writes over them.
+        t.saveMatrices(QString(), QString(), QString(), QString());
+        expectSavedFactors(dir.filePath("cc"), dir.filePath("ci"), n, r, j0);
+    }
+}
