@@ -299,7 +299,7 @@ bool factorBlock(int m, const double* a, int lda, const zlLowerRows& w, bool par
                 return true;
             const int first = (s - base) / kPanel;
             const std::size_t leftStride = static_cast<std::size_t>(kHalf) * depth;
-#pragma omp parallel for schedule(static) if (parallel)
+#pragma omp parallel for schedule(dynamic, 4) if (parallel)
             for (int pi = first; pi < panelCount; ++pi)
                 solvePanel(
                     w, m, kc, kw, base + kPanel * pi,
@@ -495,14 +495,14 @@ void productInPlace(int n, double* b, std::size_t ldb)
         const int cols = panels * kPanel;
 #pragma omp parallel if (parallel)
         {
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, 16)
             for (int r = 0; r < rows; ++r)
                 std::fill(t + static_cast<std::size_t>(r) * tempLd,
                           t + static_cast<std::size_t>(r) * tempLd + cols, 0.0);
             for (int cs = a0; cs < n; cs += slabRows) {
                 const int ce = std::min(n, cs + slabRows);
                 // slab[(q * slabRows + d - cs) * kPanel + c] = M(d, kPanel q + c).
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, 16)
                 for (int d = cs; d < ce; ++d)
                     spreadRow(b + d * ldb, aEnd, panels, slab + static_cast<std::size_t>(d - cs) * kPanel,
                               static_cast<std::size_t>(slabRows) * kPanel);
@@ -533,10 +533,11 @@ void productInPlace(int n, double* b, std::size_t ldb)
                     }
                 }
             }
+#pragma omp for schedule(dynamic, 16)
+            for (int row = a0; row < aEnd; ++row)
+                std::copy(t + static_cast<std::size_t>(row - a0) * tempLd,
+                          t + static_cast<std::size_t>(row - a0) * tempLd + row + 1, b + row * ldb);
         }
-        for (int row = a0; row < aEnd; ++row)
-            std::copy(t + static_cast<std::size_t>(row - a0) * tempLd,
-                      t + static_cast<std::size_t>(row - a0) * tempLd + row + 1, b + row * ldb);
     }
     mirrorLower(n, b, ldb, parallel);
 }
