@@ -578,6 +578,39 @@ std::vector<int> blockOffsets(const std::vector<int>& blockSizes)
     return offsets;
 }
 
+// Clears the entries of the packed factor and of the dense inverse (both of order n) outside the
+// lower triangles of the diagonal blocks, and the packed work vector: all that the factorisation
+// and the inverse do not write.
+void clearOutsideBlocks(const std::vector<int>& blockSizes, int n, zlDenseMatrix& packedL, zlDenseMatrix& inv)
+{
+    // first[r]: the first column written in row r (n for a row outside every block).
+    std::vector<int> first(static_cast<std::size_t>(std::max(0, n)), n);
+    int o = 0;
+    for (int m : blockSizes) {
+        for (int i = 0; i < m && o + i < n; ++i)
+            first[static_cast<std::size_t>(o + i)] = o;
+        o += std::max(0, m);
+    }
+    double* l = packedL.values.data();
+    double* d = inv.values.data();
+#pragma omp parallel for schedule(dynamic, 64) if (n >= kParallelProduct)
+    for (int r = 0; r < n; ++r) {
+        const int lo = first[static_cast<std::size_t>(r)];
+        double* lr = l + zlDenseMatrix::packedIndex(r, 0);
+        double* dr = d + static_cast<std::size_t>(r) * n;
+        if (lo >= n) {
+            std::fill(lr, lr + r + 1, 0.0);
+            std::fill(dr, dr + n, 0.0);
+            continue;
+        }
+        std::fill(lr, lr + lo, 0.0);
+        std::fill(dr, dr + lo, 0.0);
+        std::fill(dr + r + 1, dr + n, 0.0);
+    }
+    std::fill(packedL.values.begin() + static_cast<std::ptrdiff_t>(zlDenseMatrix::packedIndex(n, 0)),
+              packedL.values.end(), 0.0);
+}
+
 } // namespace
 
 int zlBlockCholesky(const std::vector<int>& blockSizes, const std::vector<const zlDenseMatrix*>& blocks,
@@ -660,15 +693,17 @@ int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const Q
 {
     const int n = problem.size;
     problem.dropPendingFactors();
-    // Matrices of the right form are cleared in place: fresh pages cost more than the zeros.
-    if (problem.invCholFactor && problem.invCholFactor->rows == n && problem.invCholFactor->cols == n)
-        std::fill(problem.invCholFactor->values.begin(), problem.invCholFactor->values.end(), 0.0);
-    else
+    // Matrices of the right form are reused: fresh pages cost more than the zeros. Only what the
+    // factorisation and the inverse leave unwritten is cleared.
+    const bool reuse = problem.invCholFactor && problem.invCholFactor->rows == n &&
+                       problem.invCholFactor->cols == n && problem.cholFactor &&
+                       problem.cholFactor->isPacked() && problem.cholFactor->rows == n;
+    if (reuse) {
+        clearOutsideBlocks(problem.blockSizes, n, *problem.cholFactor, *problem.invCholFactor);
+    } else {
         problem.invCholFactor.reset(new zlDenseMatrix(n, n));
-    if (problem.cholFactor && problem.cholFactor->isPacked() && problem.cholFactor->rows == n)
-        std::fill(problem.cholFactor->values.begin(), problem.cholFactor->values.end(), 0.0);
-    else
         problem.cholFactor.reset(new zlDenseMatrix(zlDenseMatrix::packed(n)));
+    }
     zlWriteFactorThreadLine();
 
     std::vector<const zlDenseMatrix*> blocks;

@@ -485,3 +485,36 @@ TEST(BlockCholesky, SizesAroundTheStepsFactorAlikeOnOneAndThreeThreads)
         EXPECT_LE(worst / big, 1e-12) << "n = " << n;
     }
 }
+
+TEST(FactorBlocks, ReusedMatricesKeepNothingOfTheLastFactorisation)
+{
+    // One block of 70, then blocks of 30 and 40 in the same matrices: the entries between the two
+    // blocks (written by the first factorisation) are zero again, and both matrices equal those of
+    // a problem factorised afresh.
+    zlTestRandom random(53);
+    zlQuadraticProblem problem;
+    problem.blocks.push_back(zlMatrixFrom(70, 70, zlRandomSpd(random, 70, 0.5)));
+    problem.blockSizes = {70};
+    problem.blockCount = 1;
+    problem.size = 70;
+    ASSERT_EQ(zlFactorBlocks(problem, QString(), QString()), 0);
+    const double* before = problem.invCholFactor->values.data();
+    ASSERT_NE(problem.cholFactor->values[zlDenseMatrix::packedIndex(50, 10)], 0.0);
+
+    zlQuadraticProblem fresh;
+    fresh.blocks = spdBlocks({30, 40}, 59);
+    fresh.blockSizes = {30, 40};
+    fresh.blockCount = 2;
+    fresh.size = 70;
+    ASSERT_EQ(zlFactorBlocks(fresh, QString(), QString()), 0);
+    problem.blocks = spdBlocks({30, 40}, 59);
+    problem.blockSizes = {30, 40};
+    problem.blockCount = 2;
+    ASSERT_EQ(zlFactorBlocks(problem, QString(), QString()), 0);
+    EXPECT_EQ(problem.invCholFactor->values.data(), before); // the same storage
+    EXPECT_EQ(problem.cholFactor->values[zlDenseMatrix::packedIndex(50, 10)], 0.0);
+    EXPECT_EQ(problem.invCholFactor->at(50, 10), 0.0);
+    EXPECT_EQ(problem.invCholFactor->at(10, 50), 0.0);
+    EXPECT_TRUE(problem.cholFactor->values == fresh.cholFactor->values);
+    EXPECT_TRUE(problem.invCholFactor->values == fresh.invCholFactor->values);
+}
