@@ -33,7 +33,7 @@ int roundUp(int v, int step)
 // j < kTileCols, from packed operands, the rows of c given by pointers; next (or null) are the rows
 // of the tile that follows, fetched into the cache meanwhile. One version per vector unit, chosen
 // once at run time; each takes every product into its element with one fused multiply-add, in
-// increasing k, so all give the same bits.
+// increasing k, so all give the same bits. kc >= 1.
 __attribute__((target("avx512f"))) void tileAvx512(int kc, const double* a, const double* b, double* const* c,
                                                    int offset, double* const* next, int nextOffset)
 {
@@ -42,12 +42,19 @@ __attribute__((target("avx512f"))) void tileAvx512(int kc, const double* a, cons
             _mm_prefetch(reinterpret_cast<const char*>(next[i] + nextOffset), _MM_HINT_T0);
             _mm_prefetch(reinterpret_cast<const char*>(next[i] + nextOffset + 8), _MM_HINT_T0);
         }
+    // The row addresses first and the loop entered at least once: the accumulators then stay in
+    // registers from the loads to the stores.
+    double* row[kTileRows];
+    for (int i = 0; i < kTileRows; ++i)
+        row[i] = c[i] + offset;
     __m512d acc[kTileRows][2];
+#pragma GCC unroll 12
     for (int i = 0; i < kTileRows; ++i) {
-        acc[i][0] = _mm512_loadu_pd(c[i] + offset);
-        acc[i][1] = _mm512_loadu_pd(c[i] + offset + 8);
+        acc[i][0] = _mm512_loadu_pd(row[i]);
+        acc[i][1] = _mm512_loadu_pd(row[i] + 8);
     }
-    for (int k = 0; k < kc; ++k) {
+    const double* end = b + static_cast<std::size_t>(kc) * kTileCols;
+    do {
         _mm_prefetch(reinterpret_cast<const char*>(b + kPrefetchAhead), _MM_HINT_T0);
         _mm_prefetch(reinterpret_cast<const char*>(b + kPrefetchAhead + 8), _MM_HINT_T0);
         const __m512d b0 = _mm512_loadu_pd(b);
@@ -60,10 +67,11 @@ __attribute__((target("avx512f"))) void tileAvx512(int kc, const double* a, cons
         }
         a += kTileRows;
         b += kTileCols;
-    }
+    } while (b != end);
+#pragma GCC unroll 12
     for (int i = 0; i < kTileRows; ++i) {
-        _mm512_storeu_pd(c[i] + offset, acc[i][0]);
-        _mm512_storeu_pd(c[i] + offset + 8, acc[i][1]);
+        _mm512_storeu_pd(row[i], acc[i][0]);
+        _mm512_storeu_pd(row[i] + 8, acc[i][1]);
     }
 }
 
@@ -318,7 +326,7 @@ bool zlAsmTableau::start(int n, const double* j)
     // T = J^T J: the upper tiles, then the lower triangle mirrored.
     zlAsmTileProduct(n, n, n, j, n, n, j, n, n, m_t.data(), m_ld, lower ? 2 : 0, true);
     // Mirrored in square blocks, which both stay in the cache.
-    constexpr int block = 64;
+    constexpr int block = 16;
     const int blocks = (n + block - 1) / block;
 #pragma omp parallel for schedule(dynamic, 1) if (double(n) * n >= kParallelWork)
     for (int bi = 0; bi < blocks; ++bi) {
