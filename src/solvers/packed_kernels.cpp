@@ -18,7 +18,7 @@ typedef double zlLanes4 __attribute__((vector_size(32)));
 // Row pieces of the symmetric product: about equal areas, their number fixed.
 constexpr int kSymmetricChunks = 32;
 // Packed entries from which a kernel is shared out between threads.
-constexpr std::size_t kParallelEntries = std::size_t(1) << 19;
+constexpr std::size_t kParallelEntries = std::size_t(1) << 18;
 
 inline void load4(zlLanes4& v, const double* p)
 {
@@ -153,6 +153,44 @@ bool zlPackedParallel(int n)
     return static_cast<std::size_t>(n) * (n + 1) / 2 >= kParallelEntries;
 }
 
+namespace
+{
+
+// The row pieces of the symmetric product of order n: their count (returned) and bounds.
+int productPieces(int n, int bounds[kSymmetricChunks + 1])
+{
+    const int chunks = zlPackedParallel(n) ? std::min(kSymmetricChunks, n) : 1;
+    for (int c = 0; c <= chunks; ++c)
+        bounds[c] = static_cast<int>(std::lround(n * std::sqrt(static_cast<double>(c) / chunks)));
+    return chunks;
+}
+
+// Row piece c: its rows' own sums in y, its transposed terms in its partial vector.
+void productPiece(int c, int n, const int* bounds, const double* a, const double* x, double* y,
+                  double* partial)
+{
+    double* p = partial + static_cast<std::size_t>(c) * n;
+    std::fill(p, p + bounds[c + 1], 0.0);
+    for (int i = bounds[c]; i < bounds[c + 1]; ++i) {
+        const double* row = a + static_cast<std::size_t>(i) * (i + 1) / 2;
+        y[i] = dotAndAxpy(row, x, i, x[i], p) + row[i] * x[i];
+    }
+}
+
+// Adds the partial vectors to y[j0, j1) in the order of the pieces.
+void productSums(int j0, int j1, int n, int chunks, const int* bounds, const double* partial, double* y)
+{
+    for (int j = j0; j < j1; ++j) {
+        double sum = 0.0;
+        for (int c = 0; c < chunks; ++c)
+            if (bounds[c + 1] > j)
+                sum += partial[static_cast<std::size_t>(c) * n + j];
+        y[j] += sum;
+    }
+}
+
+} // namespace
+
 void zlPackedSymmetricProduct(int n, const double* a, const double* x, double* y, bool shareOut)
 {
     if (n <= 0)
@@ -160,33 +198,49 @@ void zlPackedSymmetricProduct(int n, const double* a, const double* x, double* y
     // y = L x + (strict L)^T x. Each row piece c forms its rows' own sums in y and its
     // transposed terms in a vector p_c of its own, row by row; the p_c are then added to y in
     // the order of the pieces.
-    const int chunks = zlPackedParallel(n) ? std::min(kSymmetricChunks, n) : 1;
     int bounds[kSymmetricChunks + 1];
-    for (int c = 0; c <= chunks; ++c)
-        bounds[c] = static_cast<int>(std::lround(n * std::sqrt(static_cast<double>(c) / chunks)));
+    const int chunks = productPieces(n, bounds);
     thread_local std::vector<double> scratch;
     scratch.resize(static_cast<std::size_t>(chunks) * n);
     double* partial = scratch.data();
 #pragma omp parallel if (chunks > 1 && shareOut)
     {
 #pragma omp for schedule(dynamic, 1)
-        for (int c = chunks - 1; c >= 0; --c) {
-            double* p = partial + static_cast<std::size_t>(c) * n;
-            std::fill(p, p + bounds[c + 1], 0.0);
-            for (int i = bounds[c]; i < bounds[c + 1]; ++i) {
-                const double* row = a + static_cast<std::size_t>(i) * (i + 1) / 2;
-                y[i] = dotAndAxpy(row, x, i, x[i], p) + row[i] * x[i];
-            }
-        }
+        for (int c = chunks - 1; c >= 0; --c)
+            productPiece(c, n, bounds, a, x, y, partial);
 #pragma omp for schedule(static)
-        for (int j = 0; j < n; ++j) {
-            double sum = 0.0;
-            for (int c = 0; c < chunks; ++c)
-                if (bounds[c + 1] > j)
-                    sum += partial[static_cast<std::size_t>(c) * n + j];
-            y[j] += sum;
-        }
+        for (int j = 0; j < n; ++j)
+            productSums(j, j + 1, n, chunks, bounds, partial, y);
     }
+}
+
+std::size_t zlTeamProduct::scratchSize(int n)
+{
+    return static_cast<std::size_t>(std::max(0, n)) * std::min(kSymmetricChunks, std::max(1, n));
+}
+
+void zlTeamProduct::run(int n, const double* a, const double* x, double* y, const zlTeam& team)
+{
+    // The pieces and sums of zlPackedSymmetricProduct: the threads take the pieces as they get
+    // free, then each adds the partial vectors over its own share of the entries.
+    int bounds[kSymmetricChunks + 1];
+    const int chunks = n > 0 ? productPieces(n, bounds) : 0;
+    if (scratch.size() < scratchSize(n)) {
+        team.barrier->wait();
+        if (team.thread == 0)
+            scratch.resize(scratchSize(n));
+        team.barrier->wait();
+    }
+    double* partial = scratch.data();
+    for (int c = next.fetch_add(1); c < chunks; c = next.fetch_add(1))
+        productPiece(chunks - 1 - c, n, bounds, a, x, y, partial);
+    team.barrier->wait();
+    if (team.thread == 0)
+        next.store(0, std::memory_order_relaxed);
+    const long long j0 = static_cast<long long>(n) * team.thread / team.threads;
+    const long long j1 = static_cast<long long>(n) * (team.thread + 1) / team.threads;
+    productSums(static_cast<int>(j0), static_cast<int>(j1), n, chunks, bounds, partial, y);
+    team.barrier->wait();
 }
 
 bool zlShareOutChoice::next()

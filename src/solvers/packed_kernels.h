@@ -2,6 +2,12 @@
 // entries A[i][0] .. A[i][i] from i(i+1)/2): dot products and the symmetric product.
 #pragma once
 
+#include "thread_handover.h"
+
+#include <atomic>
+#include <cstddef>
+#include <vector>
+
 // Sum of a[k] b[k] for k < count, in four interleaved partial sums.
 double zlDotProduct(const double* a, const double* b, int count);
 
@@ -39,6 +45,17 @@ void zlSubtractScaledRows(const double* packed, int k, int count, const double* 
 // The pieces are fixed by n, so the result is the same whether they are shared out or not;
 // shareOut = false keeps them on the calling thread.
 void zlPackedSymmetricProduct(int n, const double* a, const double* x, double* y, bool shareOut = true);
+
+// zlPackedSymmetricProduct by the threads of a parallel region together (same bits): every
+// thread of the team calls run at once; y is complete for all of them on return.
+struct zlTeamProduct {
+    // The partial vectors; sized by the caller beforehand with scratchSize(n), else by run.
+    std::vector<double> scratch;
+    std::atomic<int> next{0};
+
+    static std::size_t scratchSize(int n);
+    void run(int n, const double* a, const double* x, double* y, const zlTeam& team);
+};
 
 // True when the packed kernels of order n are shared out between threads (the pieces they are
 // cut into depend on n alone).

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cmath>
 
+#include <omp.h>
+
 namespace
 {
 
@@ -31,6 +33,14 @@ void zlPcgSolver::product(const double* a, const double* v, double* out)
 }
 
 void zlPcgSolver::solve(const double* a, const double* b, double* x)
+{
+    if (zlPackedParallel(m_n))
+        solveInTeam(a, b, x);
+    else
+        solveAlone(a, b, x);
+}
+
+void zlPcgSolver::solveAlone(const double* a, const double* b, double* x)
 {
     const int n = m_n;
     m_counter = 0;
@@ -79,4 +89,89 @@ void zlPcgSolver::solve(const double* a, const double* b, double* x)
         ++m_counter;
     }
     m_lastIterations = m_counter;
+}
+
+void zlPcgSolver::solveInTeam(const double* a, const double* b, double* x)
+{
+    // The iteration of solveAlone, all of it in one parallel region: the threads share the
+    // products with A and the preconditioner's sweeps, the calling thread does the vector steps
+    // in between (the same operations in the same order), and the threads meet at a spinning
+    // barrier instead of forking and joining for every kernel.
+    const int n = m_n;
+    double* r = m_r.data();
+    double* p = m_p.data();
+    double* z = m_z.data();
+    double* q = m_q.data();
+    if (m_product.scratch.size() < zlTeamProduct::scratchSize(n))
+        m_product.scratch.resize(zlTeamProduct::scratchSize(n));
+    zlSpinBarrier barrier;
+    int counter = 0;
+    bool stop = false;
+    double rz = 0.0;
+    double rzFirst = 0.0;
+    double pqFirst = -1.0;
+#pragma omp parallel
+    {
+        zlTeam team;
+        team.threads = omp_get_num_threads();
+        team.thread = omp_get_thread_num();
+        team.barrier = &barrier;
+#pragma omp single
+        barrier.reset(team.threads);
+        const bool first = team.thread == 0;
+
+        m_product.run(n, a, x, q, team);
+        if (first)
+            for (int i = 0; i < n; ++i)
+                r[i] = b[i] - q[i];
+        barrier.wait();
+        m_preconditioner->applyInTeam(r, z, team);
+        if (first) {
+            std::copy(z, z + n, p);
+            rz = zlDotProduct(r, z, n);
+            rzFirst = std::fabs(rz);
+        }
+        barrier.wait();
+        // counter and stop change on the calling thread only, between two barriers.
+        for (;;) {
+            if (counter > 3 * n && counter > 1000)
+                break;
+            m_product.run(n, a, p, q, team);
+            if (first) {
+                const double pq = zlDotProduct(p, q, n);
+                if (pqFirst < 0.0)
+                    pqFirst = std::fabs(pq);
+                if (std::fabs(pq) <= kVanishing * pqFirst || std::fabs(rz) <= kVanishing * rzFirst) {
+                    stop = true;
+                } else {
+                    const double alpha = rz / pq;
+                    double largestStep = 0.0;
+                    double largestX = 0.0;
+                    for (int i = 0; i < n; ++i) {
+                        const double step = alpha * p[i];
+                        x[i] += step;
+                        largestStep = std::max(largestStep, std::fabs(step));
+                        largestX = std::max(largestX, std::fabs(x[i]));
+                        r[i] -= alpha * q[i];
+                    }
+                    stop = pq < curvatureTolerance && largestStep / largestX < stepTolerance;
+                }
+            }
+            barrier.wait();
+            if (stop)
+                break;
+            m_preconditioner->applyInTeam(r, z, team);
+            if (first) {
+                const double rzNew = zlDotProduct(r, z, n);
+                const double beta = rzNew / rz;
+                rz = rzNew;
+                for (int i = 0; i < n; ++i)
+                    p[i] = z[i] + beta * p[i];
+                ++counter;
+            }
+            barrier.wait();
+        }
+    }
+    m_counter = counter;
+    m_lastIterations = counter;
 }

@@ -25,6 +25,10 @@ class zlPcgSolver
     double stepTolerance;
 
   private:
+    // Small orders: on the calling thread (the kernels share out by themselves where it pays).
+    void solveAlone(const double* a, const double* b, double* x);
+    // Orders whose kernels are shared out: one parallel region for the whole solve.
+    void solveInTeam(const double* a, const double* b, double* x);
     // out = A v, shared out between threads or not as m_shareOut finds faster.
     void product(const double* a, const double* v, double* out);
 
@@ -37,4 +41,5 @@ class zlPcgSolver
     std::vector<double> m_z;
     std::vector<double> m_q;
     zlShareOutChoice m_shareOut; // for the product with A
+    zlTeamProduct m_product;
 };

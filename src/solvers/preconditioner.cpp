@@ -19,8 +19,19 @@ namespace
 // Rows of the blocks by which the forward sweep splits its sums, and rows of the pieces in which
 // the sweeps are handed over between threads (a divisor of the block and a multiple of 4).
 constexpr int kSweepBlock = 256;
-constexpr int kSweepPiece = 128;
-static_assert(kSweepBlock % kSweepPiece == 0 && kSweepPiece % 4 == 0, "pieces split the blocks");
+// Short pieces keep more threads busy on small orders, long ones cost fewer hand-overs and
+// longer runs of memory on large ones.
+constexpr int kSweepPieceLimit = 128;
+constexpr int kSweepPieceSmall = 64;
+constexpr int kSweepPieceFrom = 2048; // order from which the long pieces are used
+static_assert(kSweepBlock % kSweepPieceLimit == 0 && kSweepBlock % kSweepPieceSmall == 0 &&
+                  kSweepPieceSmall % 4 == 0 && kSweepPieceSmall <= kSweepPieceLimit,
+              "pieces split the blocks");
+
+int sweepPiece(int n)
+{
+    return n >= kSweepPieceFrom ? kSweepPieceLimit : kSweepPieceSmall;
+}
 
 } // namespace
 
@@ -203,42 +214,75 @@ void zlCholFullPreconditioner::update(const double d[])
     }
 }
 
-void zlCholFullPreconditioner::apply(const double r[], double z[])
+bool zlCholFullPreconditioner::prepareSweeps()
 {
     const bool cholesky =
         !m_flags.diagonalOnly && !m_flags.ldl && !m_flags.ldlP && !m_flags.incompleteCholesky;
-    if (!cholesky || !m_factorRead) {
-        std::copy(r, r + m_n, z);
-        return;
-    }
+    if (!cholesky || !m_factorRead)
+        return false;
     const double o = std::sqrt(m_shift);
-    const double v = m_flags.offDiagonalTerms;
     const double* l = m_factor.values.data();
-
     m_diagonal.resize(m_n);
     for (int i = 0; i < m_n; ++i)
         m_diagonal[i] = o * l[zlDenseMatrix::packedIndex(i, i)];
     if (m_flags.diagonalTerms)
         for (const Term& t : m_diagonalTerms)
             m_diagonal[t.row] += m_values[t.id];
+    const int pieces = (m_n + sweepPiece(m_n) - 1) / sweepPiece(m_n);
+    m_forwardDone.resize(pieces);
+    m_backwardDone.resize(pieces);
+    m_forwardDone.newRound();
+    m_backwardDone.newRound();
+    m_forwardNext.store(0, std::memory_order_relaxed);
+    m_backwardNext.store(pieces - 1, std::memory_order_relaxed);
+    return true;
+}
 
-    // Both sweeps go by pieces of kSweepPiece rows, which the threads take one at a time in
+void zlCholFullPreconditioner::apply(const double r[], double z[])
+{
+    if (!prepareSweeps()) {
+        std::copy(r, r + m_n, z);
+        return;
+    }
+    const bool parallel = zlPackedParallel(m_n) && m_shareOut.next();
+    const auto start = std::chrono::steady_clock::now();
+#pragma omp parallel if (parallel)
+    sweep(r, z, omp_get_num_threads());
+    if (zlPackedParallel(m_n))
+        m_shareOut.record(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
+
+void zlCholFullPreconditioner::applyInTeam(const double r[], double z[], const zlTeam& team)
+{
+    // The set-up is the calling thread's; the barrier shows it to the others.
+    if (team.thread == 0) {
+        m_teamSweeps = prepareSweeps();
+        if (!m_teamSweeps)
+            std::copy(r, r + m_n, z);
+    }
+    team.barrier->wait();
+    if (m_teamSweeps)
+        sweep(r, z, team.threads);
+    team.barrier->wait();
+}
+
+void zlCholFullPreconditioner::sweep(const double r[], double z[], int threads)
+{
+    // Both sweeps go by pieces of sweepPiece(n) rows, which the threads take one at a time in
     // sweep order as they get free; a thread waits for each earlier piece that it needs as that
     // piece is done (a flag per piece, no wait for the whole team). A piece waits only for
     // pieces taken before it, so the earliest unfinished one can always go on, and a thread that
     // the scheduler puts aside holds up no more than its own piece. Every entry takes its terms
     // in an order fixed by n alone, so the result does not depend on the thread count.
+    const double o = std::sqrt(m_shift);
+    const double v = m_flags.offDiagonalTerms;
+    const double* l = m_factor.values.data();
     double* y = m_y.data();
     const int n = m_n;
-    const int pieces = (n + kSweepPiece - 1) / kSweepPiece;
-    const bool parallel = zlPackedParallel(n) && m_shareOut.next();
-    const auto start = std::chrono::steady_clock::now();
-    m_forwardDone.resize(pieces);
-    m_backwardDone.resize(pieces);
-    m_forwardDone.newRound();
-    m_backwardDone.newRound();
-    std::atomic<int> forwardNext{0};
-    std::atomic<int> backwardNext{pieces - 1};
+    const int step = sweepPiece(n); // rows of a piece
+    const int pieces = (n + step - 1) / step;
+    std::atomic<int>& forwardNext = m_forwardNext;
+    std::atomic<int>& backwardNext = m_backwardNext;
     const zlProgressFlags& forwardDone = m_forwardDone;
     const zlProgressFlags& backwardDone = m_backwardDone;
     const int* termStart = m_lowerRowStart.data();
@@ -246,107 +290,101 @@ void zlCholFullPreconditioner::apply(const double r[], double z[])
     const double* values = m_values.data();
     const double* diagonal = m_diagonal.data();
     auto rowOf = [l](int i) { return l + zlDenseMatrix::packedIndex(i, 0); };
-#pragma omp parallel if (parallel)
-    {
-        const int threads = omp_get_num_threads();
-        zlSumLanes lanes[3][kSweepPiece];
+    zlSumLanes lanes[3][kSweepPieceLimit];
 
-        // F y = r. Row i, with B the start of its block of kSweepBlock rows and E = B -
-        // kSweepBlock (0 at the first block): y_i = (r_i - o (((sum over [0, E) + sum over
-        // [E, B)) + sum over [B, i)) + constraint terms)) / F[i][i], each sum in the four
-        // partial sums of zlDotProduct. A piece's rows gather their sums piece by piece of
-        // columns as those are solved.
-        for (int piece = forwardNext.fetch_add(1); piece < pieces; piece = forwardNext.fetch_add(1)) {
-            const int i0 = piece * kSweepPiece;
-            const int i1 = std::min(n, i0 + kSweepPiece);
-            const int b = i0 / kSweepBlock * kSweepBlock;
-            const int e = std::max(0, b - kSweepBlock);
-            for (auto& set : lanes)
-                for (int i = 0; i < i1 - i0; ++i)
-                    set[i] = zlSumLanes{0.0, 0.0, 0.0, 0.0};
-            // Pieces of columns are taken as they are solved: the first one waited for, with
-            // those after it that are solved already, up to the next change of partial sums.
-            for (int column = 0; column < piece;) {
-                forwardDone.waitFor(column);
-                const int j0 = column * kSweepPiece;
-                const int bound = j0 < e ? e : (j0 < b ? b : i0);
-                int end = column + 1;
-                while (end * kSweepPiece < bound && forwardDone.isRaised(end))
-                    ++end;
-                const int j1 = end * kSweepPiece;
-                zlLaneDots(l, i0, i1, j0, j1, y, lanes[j0 < e ? 0 : (j0 < b ? 1 : 2)]);
-                column = end;
-            }
-            for (int i = i0; i < i1; ++i) {
-                const double* row = rowOf(i);
-                const double inBlock = zlFinishLaneDot(lanes[2][i - i0], row, y, i0, i);
-                double sum = 0.0;
-                for (int k = termStart[i]; k < termStart[i + 1]; ++k)
-                    sum += v * values[terms[k].id] * y[terms[k].column];
-                y[i] = (r[i] -
-                        o * (((zlLaneSum(lanes[0][i - i0]) + zlLaneSum(lanes[1][i - i0])) + inBlock) + sum)) /
-                       diagonal[i];
-            }
-            m_forwardDone.raise(piece);
+    // F y = r. Row i, with B the start of its block of kSweepBlock rows and E = B -
+    // kSweepBlock (0 at the first block): y_i = (r_i - o (((sum over [0, E) + sum over
+    // [E, B)) + sum over [B, i)) + constraint terms)) / F[i][i], each sum in the four
+    // partial sums of zlDotProduct. A piece's rows gather their sums piece by piece of
+    // columns as those are solved.
+    for (int piece = forwardNext.fetch_add(1); piece < pieces; piece = forwardNext.fetch_add(1)) {
+        const int i0 = piece * step;
+        const int i1 = std::min(n, i0 + step);
+        const int b = i0 / kSweepBlock * kSweepBlock;
+        const int e = std::max(0, b - kSweepBlock);
+        for (auto& set : lanes)
+            for (int i = 0; i < i1 - i0; ++i)
+                set[i] = zlSumLanes{0.0, 0.0, 0.0, 0.0};
+        // Pieces of columns are taken as they are solved: the first one waited for, with
+        // those after it that are solved already, up to the next change of partial sums.
+        for (int column = 0; column < piece;) {
+            forwardDone.waitFor(column);
+            const int j0 = column * step;
+            const int bound = j0 < e ? e : (j0 < b ? b : i0);
+            int end = column + 1;
+            while (end * step < bound && forwardDone.isRaised(end))
+                ++end;
+            const int j1 = end * step;
+            zlLaneDots(l, i0, i1, j0, j1, y, lanes[j0 < e ? 0 : (j0 < b ? 1 : 2)]);
+            column = end;
         }
+        for (int i = i0; i < i1; ++i) {
+            const double* row = rowOf(i);
+            const double inBlock = zlFinishLaneDot(lanes[2][i - i0], row, y, i0, i);
+            double sum = 0.0;
+            for (int k = termStart[i]; k < termStart[i + 1]; ++k)
+                sum += v * values[terms[k].id] * y[terms[k].column];
+            y[i] =
+                (r[i] - o * (((zlLaneSum(lanes[0][i - i0]) + zlLaneSum(lanes[1][i - i0])) + inBlock) + sum)) /
+                diagonal[i];
+        }
+        m_forwardDone.raise(piece);
+    }
 
-        // F^T z = y from the last piece. The thread of a piece takes off its entries the rows
-        // of every later piece as that piece is solved, then solves its own rows from the
-        // last; every entry takes the rows in decreasing order, each row's factor entry before
-        // its constraint terms. The last piece waits for the end of the forward sweep (the
-        // forward sweep's last piece waited for all the others), and every other piece first
-        // waits for the last piece: no entry of y changes while the forward sweep reads it.
-        if (threads == 1) {
-            // Alone: each solved entry takes its row off all the entries before it at once.
-            for (int k = n - 1; k >= 0; --k) {
-                const double zk = y[k] / diagonal[k];
-                z[k] = zk;
-                zlSubtractScaled(rowOf(k), o * zk, y, 0, k);
-                for (int t = termStart[k]; t < termStart[k + 1]; ++t)
-                    y[terms[t].column] -= o * v * values[terms[t].id] * zk;
-            }
-        }
-        for (int piece = threads > 1 ? backwardNext.fetch_sub(1) : -1; piece >= 0;
-             piece = backwardNext.fetch_sub(1)) {
-            if (piece == pieces - 1)
-                forwardDone.waitFor(piece);
-            const int j0 = piece * kSweepPiece;
-            const int j1 = std::min(n, j0 + kSweepPiece);
-            for (int later = pieces - 1; later > piece; --later) {
-                const int k0 = later * kSweepPiece;
-                const int k1 = std::min(n, k0 + kSweepPiece);
-                backwardDone.waitFor(later);
-                // Four rows at a time where none of them has constraint terms.
-                for (int k = k1 - 1; k >= k0;) {
-                    if (k - 3 >= k0 && termStart[k + 1] == termStart[k - 3]) {
-                        const double oz[4] = {o * z[k], o * z[k - 1], o * z[k - 2], o * z[k - 3]};
-                        zlSubtractScaledRows(l, k, 4, oz, y, j0, j1);
-                        k -= 4;
-                        continue;
-                    }
-                    const double* row = rowOf(k);
-                    const double ozk = o * z[k];
-                    zlSubtractScaled(row, ozk, y, j0, j1);
-                    for (int t = termStart[k]; t < termStart[k + 1]; ++t)
-                        if (terms[t].column >= j0 && terms[t].column < j1)
-                            y[terms[t].column] -= o * v * values[terms[t].id] * z[k];
-                    --k;
-                }
-            }
-            for (int k = j1 - 1; k >= j0; --k) {
-                const double zk = y[k] / diagonal[k];
-                z[k] = zk;
-                const double* row = rowOf(k);
-                const double ozk = o * zk;
-                for (int j = j0; j < k; ++j)
-                    y[j] -= row[j] * ozk;
-                for (int t = termStart[k]; t < termStart[k + 1]; ++t)
-                    if (terms[t].column >= j0)
-                        y[terms[t].column] -= o * v * values[terms[t].id] * zk;
-            }
-            m_backwardDone.raise(piece);
+    // F^T z = y from the last piece. The thread of a piece takes off its entries the rows
+    // of every later piece as that piece is solved, then solves its own rows from the
+    // last; every entry takes the rows in decreasing order, each row's factor entry before
+    // its constraint terms. The last piece waits for the end of the forward sweep (the
+    // forward sweep's last piece waited for all the others), and every other piece first
+    // waits for the last piece: no entry of y changes while the forward sweep reads it.
+    if (threads == 1) {
+        // Alone: each solved entry takes its row off all the entries before it at once.
+        for (int k = n - 1; k >= 0; --k) {
+            const double zk = y[k] / diagonal[k];
+            z[k] = zk;
+            zlSubtractScaled(rowOf(k), o * zk, y, 0, k);
+            for (int t = termStart[k]; t < termStart[k + 1]; ++t)
+                y[terms[t].column] -= o * v * values[terms[t].id] * zk;
         }
     }
-    if (zlPackedParallel(n))
-        m_shareOut.record(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    for (int piece = threads > 1 ? backwardNext.fetch_sub(1) : -1; piece >= 0;
+         piece = backwardNext.fetch_sub(1)) {
+        if (piece == pieces - 1)
+            forwardDone.waitFor(piece);
+        const int j0 = piece * step;
+        const int j1 = std::min(n, j0 + step);
+        for (int later = pieces - 1; later > piece; --later) {
+            const int k0 = later * step;
+            const int k1 = std::min(n, k0 + step);
+            backwardDone.waitFor(later);
+            // Four rows at a time where none of them has constraint terms.
+            for (int k = k1 - 1; k >= k0;) {
+                if (k - 3 >= k0 && termStart[k + 1] == termStart[k - 3]) {
+                    const double oz[4] = {o * z[k], o * z[k - 1], o * z[k - 2], o * z[k - 3]};
+                    zlSubtractScaledRows(l, k, 4, oz, y, j0, j1);
+                    k -= 4;
+                    continue;
+                }
+                const double* row = rowOf(k);
+                const double ozk = o * z[k];
+                zlSubtractScaled(row, ozk, y, j0, j1);
+                for (int t = termStart[k]; t < termStart[k + 1]; ++t)
+                    if (terms[t].column >= j0 && terms[t].column < j1)
+                        y[terms[t].column] -= o * v * values[terms[t].id] * z[k];
+                --k;
+            }
+        }
+        for (int k = j1 - 1; k >= j0; --k) {
+            const double zk = y[k] / diagonal[k];
+            z[k] = zk;
+            const double* row = rowOf(k);
+            const double ozk = o * zk;
+            for (int j = j0; j < k; ++j)
+                y[j] -= row[j] * ozk;
+            for (int t = termStart[k]; t < termStart[k + 1]; ++t)
+                if (terms[t].column >= j0)
+                    y[terms[t].column] -= o * v * values[terms[t].id] * zk;
+        }
+        m_backwardDone.raise(piece);
+    }
 }

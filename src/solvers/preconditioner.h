@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <vector>
 
 class zlAbstractPreconditioner
@@ -18,6 +19,14 @@ class zlAbstractPreconditioner
     virtual void setShift(double value) = 0;
     // z = M^-1 r.
     virtual void apply(const double r[], double z[]) = 0;
+    // The same, called by every thread of a parallel region (team) at once; z is complete for
+    // every thread on return. This form: the calling thread applies, the others wait.
+    virtual void applyInTeam(const double r[], double z[], const zlTeam& team)
+    {
+        if (team.thread == 0)
+            apply(r, z);
+        team.barrier->wait();
+    }
 
   protected:
     // Owners destroy the concrete object directly.
@@ -66,6 +75,7 @@ class zlCholFullPreconditioner final : public zlAbstractPreconditioner
     void update(const double d[]);
     void setShift(double value) override { m_shift = value; }
     void apply(const double r[], double z[]) override;
+    void applyInTeam(const double r[], double z[], const zlTeam& team) override;
 
     const char* kindName() const { return zlPreconditionerKindName(m_flags); }
     // Constraints in ascending order of their first unknown (equal ones in list order).
@@ -86,6 +96,10 @@ class zlCholFullPreconditioner final : public zlAbstractPreconditioner
         int firstId = 0;
     };
     void sortConstraints();
+    // The diagonal of F and the hand-overs of the next sweeps; false for the kinds that copy.
+    bool prepareSweeps();
+    // Both sweeps, run by each of the threads threads of a parallel region at once.
+    void sweep(const double r[], double z[], int threads);
 
     int m_n;
     int m_m;
@@ -105,6 +119,9 @@ class zlCholFullPreconditioner final : public zlAbstractPreconditioner
     std::vector<double> m_diagonal;   // F[i][i], formed by each apply
     zlProgressFlags m_forwardDone;    // pieces of the sweeps that are solved
     zlProgressFlags m_backwardDone;
+    std::atomic<int> m_forwardNext{0}; // next piece to take in each sweep
+    std::atomic<int> m_backwardNext{0};
+    bool m_teamSweeps = false;
     zlShareOutChoice m_shareOut; // for the sweeps
     std::vector<Group> m_groups;
     std::vector<double> m_values; // the term values of the last update

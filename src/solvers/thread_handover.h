@@ -52,3 +52,10 @@ class zlSpinBarrier
 // One look of a spinning wait: a pause instruction for the first looks, a yield of the processor
 // after them.
 void zlSpinPause(int& looks);
+
+// A thread of a parallel region: its number, the team's size and the team's barrier.
+struct zlTeam {
+    int threads = 1;
+    int thread = 0;
+    zlSpinBarrier* barrier = nullptr;
+};

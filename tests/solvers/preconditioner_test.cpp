@@ -267,8 +267,10 @@ TEST(PcgSolver, SolvesAndStops)
 
     // With the curvature test off and a preconditioner I + S, S skew (r^T z stays |r|^2 while
     // the iteration loses its conjugacy), the solve runs into its limit of max(3n, 1000) + 1
-    // iterations.
-    for (const auto& nc : {std::pair<int, int>{100, 1001}, std::pair<int, int>{400, 1201}}) {
+    // iterations (n = 800 takes the path for orders whose kernels are shared out between
+    // threads, with the preconditioner applied by one thread of the team).
+    for (const auto& nc :
+         {std::pair<int, int>{100, 1001}, std::pair<int, int>{400, 1201}, std::pair<int, int>{800, 2401}}) {
         const int n = nc.first;
         std::vector<double> diag(static_cast<std::size_t>(n) * (n + 1) / 2, 0.0);
         std::vector<double> rhs(n), u(n, 0.0);
@@ -384,6 +386,60 @@ TEST(PackedKernels, PiecewiseSumsEqualTheWholeOnes)
         EXPECT_EQ(together[12], x[12]);
         EXPECT_EQ(together[170], x[170]);
     }
+}
+
+TEST(PcgSolver, LargeSolveIsTheSameOnAnyThreadCount)
+{
+    // An order whose products and sweeps are shared out: the whole solve runs in one parallel
+    // region. Every thread count gives the same iterations and bits, and x solves A x = b (A =
+    // H + diag(D), preconditioned by (L + diag(sqrt(D))) (L + diag(sqrt(D)))^T).
+    const int n = 900;
+    zlTestRandom random(101);
+    const std::vector<double> h = dominantSpd(random, n);
+    QTemporaryDir dir;
+    writeFactor(n, h, dir.filePath("chol"));
+    std::vector<zlIndexPair> pairs;
+    for (int k = 0; k < n; ++k)
+        pairs.emplace_back(k, -1);
+    std::vector<double> d(n), b(n), a = packedRows(n, h);
+    for (int k = 0; k < n; ++k) {
+        d[k] = std::pow(10.0, random.uniform(-3.0, 3.0));
+        a[zlDenseMatrix::packedIndex(k, k)] += d[k];
+    }
+    for (double& v : b)
+        v = random.uniform(-1.0, 1.0);
+    std::vector<double> first;
+    int firstIterations = -1;
+    for (int threads : {1, 2, 3, 8, 16}) {
+        SCOPED_TRACE(threads);
+        zlThreadCountScope scope(threads);
+        zlCholFullPreconditioner p(n, n, pairs.data(), dir.filePath("chol"));
+        ASSERT_TRUE(p.setUp(zlPreconditionCholFull));
+        p.update(d.data());
+        zlPcgSolver solver(n, 1e-20, 1e-14, &p);
+        for (int round = 0; round < 2; ++round) {
+            std::vector<double> x(n, 0.0);
+            solver.solve(a.data(), b.data(), x.data());
+            if (firstIterations < 0) {
+                first = x;
+                firstIterations = solver.lastIterations();
+            }
+            EXPECT_EQ(solver.lastIterations(), firstIterations);
+            EXPECT_TRUE(x == first);
+        }
+    }
+    EXPECT_GT(firstIterations, 1);
+    double worst = 0.0;
+    for (int i = 0; i < n; ++i) {
+        long double sum = 0.0L;
+        for (int j = 0; j < n; ++j)
+            sum += static_cast<long double>(a[zlDenseMatrix::packedIndex(std::max(i, j), std::min(i, j))]) *
+                   first[j];
+        worst = std::max(worst, std::fabs(static_cast<double>(sum - b[i])));
+    }
+    // The solve ends when r^T z falls to 1e-15 of its first value: some 1e-8 of |b| = 1 with
+    // entries of A up to 1e3; a wrong product or sweep leaves order one.
+    EXPECT_LT(worst, 1e-6);
 }
 
 TEST(Preconditioner, LargeSweepsWithTermsReachingEarlierBlocks)
