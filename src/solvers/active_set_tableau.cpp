@@ -255,43 +255,47 @@ constexpr int kBlock = 32; // entries of a column taken through all pending pivo
 
 typedef double zlV8 __attribute__((vector_size(64)));
 
-// What the pending pivots do to one column, found by the caller: for pivot s kind[s] 0 (nothing
+// What the pending pivots do to a column, found by the caller: for pivot s kind[s] 0 (nothing
 // but setting the pivoted entry), 1 (factor[s] times pivot column s taken off) or 2 (the column
 // becomes factor[s] times pivot column s), then the entry index[s] is set to set[s]. The blocks
-// [b0, b1) of kBlock entries of out are made from start by these steps, each block held in
-// registers through all of them; the operations on each entry are those column() does on it.
-// order lists the pivots by the block of their entry, then by s, the block's part starting at
-// blockStart.
+// [b0, b1) of kBlock entries of the columns out[l] are made from start[l] (l < columns, kind,
+// factor and set of column l at l pending) by these steps, each block held in registers through
+// all of them, the block's part of the pivot columns staying in the first-level cache for all the
+// columns; the operations on each entry are those column() does on it. order lists the pivots by
+// the block of their entry, then by s, the block's part starting at blockStart.
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
-applyPivotBlocks(int b0, int b1, const double* start, const double* scaled, std::size_t ld, int pending,
-                 const char* kind, const double* factor, const double* set, const int* index,
-                 const int* order, const int* blockStart, double* out)
+applyPivotBlocks(int b0, int b1, int columns, const double* const* start, double* const* out,
+                 const double* scaled, std::size_t ld, int pending, const char* kind, const double* factor,
+                 const double* set, const int* index, const int* order, const int* blockStart)
 {
     const zlV8 lanes = {0, 1, 2, 3, 4, 5, 6, 7};
     for (int b = b0; b < b1; ++b) {
         const int i = b * kBlock;
-        zlV8 acc[kBlock / 8];
-        std::memcpy(acc, start + i, sizeof acc);
-        const int* event = order + blockStart[b];
-        const int* eventEnd = order + blockStart[b + 1];
-        for (int s = 0; s < pending; ++s) {
-            const double* w = scaled + s * ld + i;
-            if (kind[s] != 0) {
-                const double f = factor[s];
-                for (int j = 0; j < kBlock / 8; ++j) {
-                    zlV8 v;
-                    std::memcpy(&v, w + 8 * j, sizeof v);
-                    acc[j] = kind[s] == 1 ? acc[j] - v * f : v * f;
+        for (int l = 0; l < columns; ++l) {
+            const std::size_t at = static_cast<std::size_t>(l) * pending;
+            zlV8 acc[kBlock / 8];
+            std::memcpy(acc, start[l] + i, sizeof acc);
+            const int* event = order + blockStart[b];
+            const int* eventEnd = order + blockStart[b + 1];
+            for (int s = 0; s < pending; ++s) {
+                const double* w = scaled + s * ld + i;
+                if (kind[at + s] != 0) {
+                    const double f = factor[at + s];
+                    for (int j = 0; j < kBlock / 8; ++j) {
+                        zlV8 v;
+                        std::memcpy(&v, w + 8 * j, sizeof v);
+                        acc[j] = kind[at + s] == 1 ? acc[j] - v * f : v * f;
+                    }
+                }
+                if (event != eventEnd && *event == s) {
+                    const double lane = index[s] - i;
+                    for (int j = 0; j < kBlock / 8; ++j)
+                        acc[j] = lanes + 8 * j == lane ? set[at + s] : acc[j];
+                    ++event;
                 }
             }
-            if (event != eventEnd && *event == s) {
-                const double lane = index[s] - i;
-                for (int j = 0; j < kBlock / 8; ++j)
-                    acc[j] = lanes + 8 * j == lane ? set[s] : acc[j];
-                ++event;
-            }
+            std::memcpy(out[l] + i, acc, sizeof acc);
         }
-        std::memcpy(out + i, acc, sizeof acc);
     }
 }
 
@@ -461,19 +465,26 @@ void zlAsmTableau::columns(const int* list, int count, double* out) const
     }
     // The columns piece by piece: a piece of every pivot column stays in the cache for all the
     // listed columns. The entries past the last whole block one at a time, as column() takes them.
-    constexpr int piece = 512 / kBlock, group = 8;
+    constexpr int piece = 512 / kBlock, group = 16;
     const int pieces = (blocks + piece) / piece, groups = (count + group - 1) / group;
+    std::vector<const double*> starts(count);
+    std::vector<double*> outs(count);
+    for (int l = 0; l < count; ++l) {
+        starts[l] = row(list[l]);
+        outs[l] = out + static_cast<std::size_t>(l) * n;
+    }
 #pragma omp parallel for schedule(dynamic, 1) if (double(count) * pending * n >= kParallelWork)
     for (int item = 0; item < pieces * groups; ++item) {
         const int b0 = item / groups * piece, b1 = std::min(blocks, b0 + piece);
         const int l0 = item % groups * group, l1 = std::min(count, l0 + group);
+        const std::size_t first = static_cast<std::size_t>(l0) * pending;
+        applyPivotBlocks(b0, b1, l1 - l0, starts.data() + l0, outs.data() + l0, m_scaled.data(), m_ld,
+                         pending, kind.data() + first, factor.data() + first, set.data() + first,
+                         m_index.data(), order.data(), blockStart.data());
         for (int l = l0; l < l1; ++l) {
             const std::size_t at = static_cast<std::size_t>(l) * pending;
-            double* o = out + static_cast<std::size_t>(l) * n;
-            const double* source = row(list[l]);
-            applyPivotBlocks(b0, b1, source, m_scaled.data(), m_ld, pending, kind.data() + at,
-                             factor.data() + at, set.data() + at, m_index.data(), order.data(),
-                             blockStart.data(), o);
+            double* o = outs[l];
+            const double* source = starts[l];
             if (b1 < blocks || blocks * kBlock == n)
                 continue;
             for (int i = blocks * kBlock; i < n; ++i) {
