@@ -152,6 +152,7 @@ solvePanel(const zlLowerRows& w, int m, int kc, int kw, int r0, double* d, doubl
         const double* next = w.row(r0 + kPanel + t) + kc;
         for (int k = 0; k < kw; k += 8)
             __builtin_prefetch(next + k);
+        __builtin_prefetch(next + kw - 1);
     }
     for (int t = 0; t < kPanel; ++t) {
         const double* src = t < rowsHere ? w.row(r0 + t) + kc : nullptr;
@@ -229,7 +230,9 @@ void updateRows(const zlLowerRows& w, int m, int base, int s, int c1, const zlCh
                 if (d0 == k0 && h + 1 < h1 && r + 2 * kHalf <= m)
                     for (int i = 0; i < kHalf; ++i) {
                         const double* next = w.row(r + kHalf + i) + c;
+                        // Packed rows start anywhere: the piece may touch three lines.
                         __builtin_prefetch(next, 1);
+                        __builtin_prefetch(next + kPanel / 2, 1);
                         __builtin_prefetch(next + kPanel - 1, 1);
                     }
                 if (c + kPanel - 1 <= r && c + kPanel <= c1 && r + kHalf <= m) {
@@ -335,8 +338,10 @@ solveInverseTile(const double* l, int o, int m, int i0, int j0, int width, const
     // The next tile's rows of out are fetched for writing while this one is solved.
     for (int i = i0 + kPanel; i < std::min(m, i0 + 2 * kPanel); ++i) {
         double* next = out + (o + i) * ldo + o + j0;
-        for (int c = 0; c < std::min(width, i - j0 + 1); c += 8)
+        const int count = std::min(width, i - j0 + 1);
+        for (int c = 0; c < count; c += 8)
             __builtin_prefetch(next + c, 1);
+        __builtin_prefetch(next + count - 1, 1);
     }
     for (int t = 0; t < kPanel; ++t) {
         const int i = i0 + t;
@@ -526,6 +531,15 @@ void productInPlace(int n, double* b, std::size_t ldb)
                                 slab +
                                 (static_cast<std::size_t>(ah / kPanel) * slabRows + (ds - cs)) * kPanel +
                                 ah % kPanel;
+                            // The next tile's sums are fetched while this one is worked.
+                            if (h + 1 < rows / kHalf)
+                                for (int i = 0; i < kHalf; ++i) {
+                                    const double* next =
+                                        t + static_cast<std::size_t>(kHalf * (h + 1) + i) * tempLd +
+                                        kPanel * q;
+                                    __builtin_prefetch(next, 1);
+                                    __builtin_prefetch(next + kPanel - 1, 1);
+                                }
                             zlKernelProduct(pe - ds, ap, kPanel, bp + (ds - cs) * kPanel, kPanel,
                                             t + static_cast<std::size_t>(kHalf) * h * tempLd + kPanel * q,
                                             tempLd);
