@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <new>
 
 #include <omp.h>
@@ -33,7 +34,7 @@ int roundUp(int v, int step)
 // j < kTileCols, from packed operands, the rows of c given by pointers; next (or null) are the rows
 // of the tile that follows, fetched into the cache meanwhile. One version per vector unit, chosen
 // once at run time; each takes every product into its element with one fused multiply-add, in
-// increasing k, so all give the same bits.
+// increasing k, so all give the same bits. kc >= 1.
 __attribute__((target("avx512f"))) void tileAvx512(int kc, const double* a, const double* b, double* const* c,
                                                    int offset, double* const* next, int nextOffset)
 {
@@ -42,12 +43,19 @@ __attribute__((target("avx512f"))) void tileAvx512(int kc, const double* a, cons
             _mm_prefetch(reinterpret_cast<const char*>(next[i] + nextOffset), _MM_HINT_T0);
             _mm_prefetch(reinterpret_cast<const char*>(next[i] + nextOffset + 8), _MM_HINT_T0);
         }
+    // The row addresses first and the loop entered at least once: the accumulators then stay in
+    // registers from the loads to the stores.
+    double* row[kTileRows];
+    for (int i = 0; i < kTileRows; ++i)
+        row[i] = c[i] + offset;
     __m512d acc[kTileRows][2];
+#pragma GCC unroll 12
     for (int i = 0; i < kTileRows; ++i) {
-        acc[i][0] = _mm512_loadu_pd(c[i] + offset);
-        acc[i][1] = _mm512_loadu_pd(c[i] + offset + 8);
+        acc[i][0] = _mm512_loadu_pd(row[i]);
+        acc[i][1] = _mm512_loadu_pd(row[i] + 8);
     }
-    for (int k = 0; k < kc; ++k) {
+    const double* end = b + static_cast<std::size_t>(kc) * kTileCols;
+    do {
         _mm_prefetch(reinterpret_cast<const char*>(b + kPrefetchAhead), _MM_HINT_T0);
         _mm_prefetch(reinterpret_cast<const char*>(b + kPrefetchAhead + 8), _MM_HINT_T0);
         const __m512d b0 = _mm512_loadu_pd(b);
@@ -60,10 +68,11 @@ __attribute__((target("avx512f"))) void tileAvx512(int kc, const double* a, cons
         }
         a += kTileRows;
         b += kTileCols;
-    }
+    } while (b != end);
+#pragma GCC unroll 12
     for (int i = 0; i < kTileRows; ++i) {
-        _mm512_storeu_pd(c[i] + offset, acc[i][0]);
-        _mm512_storeu_pd(c[i] + offset + 8, acc[i][1]);
+        _mm512_storeu_pd(row[i], acc[i][0]);
+        _mm512_storeu_pd(row[i] + 8, acc[i][1]);
     }
 }
 
@@ -242,6 +251,54 @@ subtractScaled(double* __restrict out, const double* __restrict v, int count, do
         out[i] -= v[i] * factor;
 }
 
+constexpr int kBlock = 32; // entries of a column taken through all pending pivots at once
+
+typedef double zlV8 __attribute__((vector_size(64)));
+
+// What the pending pivots do to a column, found by the caller: for pivot s kind[s] 0 (nothing
+// but setting the pivoted entry), 1 (factor[s] times pivot column s taken off) or 2 (the column
+// becomes factor[s] times pivot column s), then the entry index[s] is set to set[s]. The blocks
+// [b0, b1) of kBlock entries of the columns out[l] are made from start[l] (l < columns, kind,
+// factor and set of column l at l pending) by these steps, each block held in registers through
+// all of them, the block's part of the pivot columns staying in the first-level cache for all the
+// columns; the operations on each entry are those column() does on it. order lists the pivots by
+// the block of their entry, then by s, the block's part starting at blockStart.
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
+applyPivotBlocks(int b0, int b1, int columns, const double* const* start, double* const* out,
+                 const double* scaled, std::size_t ld, int pending, const char* kind, const double* factor,
+                 const double* set, const int* index, const int* order, const int* blockStart)
+{
+    const zlV8 lanes = {0, 1, 2, 3, 4, 5, 6, 7};
+    for (int b = b0; b < b1; ++b) {
+        const int i = b * kBlock;
+        for (int l = 0; l < columns; ++l) {
+            const std::size_t at = static_cast<std::size_t>(l) * pending;
+            zlV8 acc[kBlock / 8];
+            std::memcpy(acc, start[l] + i, sizeof acc);
+            const int* event = order + blockStart[b];
+            const int* eventEnd = order + blockStart[b + 1];
+            for (int s = 0; s < pending; ++s) {
+                const double* w = scaled + s * ld + i;
+                if (kind[at + s] != 0) {
+                    const double f = factor[at + s];
+                    for (int j = 0; j < kBlock / 8; ++j) {
+                        zlV8 v;
+                        std::memcpy(&v, w + 8 * j, sizeof v);
+                        acc[j] = kind[at + s] == 1 ? acc[j] - v * f : v * f;
+                    }
+                }
+                if (event != eventEnd && *event == s) {
+                    const double lane = index[s] - i;
+                    for (int j = 0; j < kBlock / 8; ++j)
+                        acc[j] = lanes + 8 * j == lane ? set[at + s] : acc[j];
+                    ++event;
+                }
+            }
+            std::memcpy(out[l] + i, acc, sizeof acc);
+        }
+    }
+}
+
 } // namespace
 
 void zlAsmTileProduct(int rows, int cols, int depth, const double* a, int as, int aValid, const double* b,
@@ -296,7 +353,7 @@ bool zlAsmTableau::start(int n, const double* j)
 {
     m_ld = roundUp(std::max(n, 1), kTileCols);
     m_rows = roundUp(std::max(n, 1), kTileRows);
-    m_capacity = std::max(8, std::min(96, n / 16));
+    m_capacity = std::max(8, std::min(kMaxPending, n / 16));
     try {
         m_t.assign(static_cast<std::size_t>(m_rows) * m_ld, 0.0);
         m_scaled.assign(static_cast<std::size_t>(m_capacity) * m_ld, 0.0);
@@ -318,7 +375,7 @@ bool zlAsmTableau::start(int n, const double* j)
     // T = J^T J: the upper tiles, then the lower triangle mirrored.
     zlAsmTileProduct(n, n, n, j, n, n, j, n, n, m_t.data(), m_ld, lower ? 2 : 0, true);
     // Mirrored in square blocks, which both stay in the cache.
-    constexpr int block = 64;
+    constexpr int block = 16;
     const int blocks = (n + block - 1) / block;
 #pragma omp parallel for schedule(dynamic, 1) if (double(n) * n >= kParallelWork)
     for (int bi = 0; bi < blocks; ++bi) {
@@ -333,6 +390,10 @@ bool zlAsmTableau::start(int n, const double* j)
     m_swept.assign(n, 0);
     m_pending = 0;
     m_index.assign(m_capacity, 0);
+    m_slot.assign(m_capacity, 0);
+    m_keys.clear();
+    m_keys.reserve(m_capacity);
+    m_atKeys.assign(static_cast<std::size_t>(m_capacity) * m_capacity, 0.0);
     m_pivot.assign(m_capacity, 0.0);
     m_sweep.assign(m_capacity, 0);
     return true;
@@ -340,23 +401,34 @@ bool zlAsmTableau::start(int n, const double* j)
 
 void zlAsmTableau::column(int c, double* out) const
 {
-    const int n = m_n;
-    std::copy(row(c), row(c) + n, out);
+    columns(&c, 1, out);
+}
+
+void zlAsmTableau::actions(int c, char* kind, double* factor, double* set) const
+{
+    const int slots = static_cast<int>(m_keys.size());
+    double value[kMaxPending];
+    for (int q = 0; q < slots; ++q)
+        value[q] = row(c)[m_keys[q]];
     for (int s = 0; s < m_pending; ++s) {
-        const int k = m_index[s];
+        const double* w = m_atKeys.data() + static_cast<std::size_t>(s) * m_capacity;
         const double p = m_pivot[s];
-        const double* w = m_scaled.data() + static_cast<std::size_t>(s) * m_ld;
-        if (c == k) {
+        if (c == m_index[s]) {
             const double sign = m_sweep[s] ? 1.0 : -1.0;
-            for (int i = 0; i < n; ++i)
-                out[i] = sign * w[i];
-            out[k] = -1.0 / p;
+            for (int q = 0; q < slots; ++q)
+                value[q] = sign * w[q];
+            kind[s] = 2;
+            factor[s] = sign;
+            set[s] = -1.0 / p;
         } else {
-            const double a = out[k];
+            const double a = value[m_slot[s]];
             if (a != 0.0)
-                subtractScaled(out, w, n, a);
-            out[k] = m_sweep[s] ? a / p : -a / p;
+                subtractScaled(value, w, slots, a);
+            kind[s] = a != 0.0 ? 1 : 0;
+            factor[s] = a;
+            set[s] = m_sweep[s] ? a / p : -a / p;
         }
+        value[m_slot[s]] = set[s];
     }
 }
 
@@ -366,82 +438,67 @@ void zlAsmTableau::columns(const int* list, int count, double* out) const
     const int pending = m_pending;
     if (count <= 0)
         return;
-    // The distinct pivoted unknowns (slots) and the pivot columns' entries at them.
-    std::vector<int> slotOf(pending), keys;
-    for (int s = 0; s < pending; ++s) {
-        const auto found = std::find(keys.begin(), keys.end(), m_index[s]);
-        slotOf[s] = static_cast<int>(found - keys.begin());
-        if (found == keys.end())
-            keys.push_back(m_index[s]);
+    if (pending == 0) {
+        for (int l = 0; l < count; ++l)
+            std::copy(row(list[l]), row(list[l]) + n, out + static_cast<std::size_t>(l) * n);
+        return;
     }
-    const int slots = static_cast<int>(keys.size());
-    std::vector<double> atKeys(static_cast<std::size_t>(pending) * slots);
-    for (int s = 0; s < pending; ++s)
-        for (int q = 0; q < slots; ++q)
-            atKeys[static_cast<std::size_t>(s) * slots + q] =
-                m_scaled[static_cast<std::size_t>(s) * m_ld + keys[q]];
-    // For each listed column and pivot: what the pivot does to the column (0 nothing but setting
-    // the pivoted entry, 1 taking factor times the pivot column off, 2 becoming the signed pivot
-    // column) and the value the pivoted entry is set to. Found from the entries at the pivoted
-    // unknowns alone, with the same operations column() does on them.
-    std::vector<char> action(static_cast<std::size_t>(count) * pending);
-    std::vector<double> factor(static_cast<std::size_t>(count) * pending);
-    std::vector<double> set(static_cast<std::size_t>(count) * pending);
-#pragma omp parallel for schedule(static) if (double(count) * pending * slots >= kParallelWork)
+    // What the pivots do to each column, found from the entries at the pivoted unknowns alone.
+    std::vector<char> kind(static_cast<std::size_t>(count) * pending);
+    std::vector<double> factor(kind.size()), set(kind.size());
+#pragma omp parallel for schedule(static) if (double(count) * pending * m_keys.size() >= kParallelWork)
     for (int l = 0; l < count; ++l) {
-        const int c = list[l];
-        std::vector<double> value(slots);
-        for (int q = 0; q < slots; ++q)
-            value[q] = row(c)[keys[q]];
-        char* act = action.data() + static_cast<std::size_t>(l) * pending;
-        double* f = factor.data() + static_cast<std::size_t>(l) * pending;
-        double* v = set.data() + static_cast<std::size_t>(l) * pending;
-        for (int s = 0; s < pending; ++s) {
-            const double* w = atKeys.data() + static_cast<std::size_t>(s) * slots;
-            const double p = m_pivot[s];
-            if (c == m_index[s]) {
-                const double sign = m_sweep[s] ? 1.0 : -1.0;
-                for (int q = 0; q < slots; ++q)
-                    value[q] = sign * w[q];
-                act[s] = 2;
-                v[s] = -1.0 / p;
-            } else {
-                const double a = value[slotOf[s]];
-                if (a != 0.0)
-                    subtractScaled(value.data(), w, slots, a);
-                act[s] = a != 0.0 ? 1 : 0;
-                f[s] = a;
-                v[s] = m_sweep[s] ? a / p : -a / p;
-            }
-            value[slotOf[s]] = v[s];
-        }
+        const std::size_t at = static_cast<std::size_t>(l) * pending;
+        actions(list[l], kind.data() + at, factor.data() + at, set.data() + at);
+    }
+    // The pivots by the block of their entry.
+    const int blocks = n / kBlock;
+    std::vector<int> order(pending), blockStart(blocks + 2, 0);
+    for (int s = 0; s < pending; ++s)
+        ++blockStart[std::min(m_index[s] / kBlock, blocks) + 1];
+    for (int b = 0; b <= blocks; ++b)
+        blockStart[b + 1] += blockStart[b];
+    {
+        std::vector<int> fill(blockStart.begin(), blockStart.end() - 1);
+        for (int s = 0; s < pending; ++s)
+            order[fill[std::min(m_index[s] / kBlock, blocks)]++] = s;
     }
     // The columns piece by piece: a piece of every pivot column stays in the cache for all the
-    // listed columns.
-    constexpr int piece = 512, group = 8;
-    const int pieces = (n + piece - 1) / piece, groups = (count + group - 1) / group;
+    // listed columns. The entries past the last whole block one at a time, as column() takes them.
+    constexpr int piece = 512 / kBlock, group = 16;
+    const int pieces = (blocks + piece) / piece, groups = (count + group - 1) / group;
+    std::vector<const double*> starts(count);
+    std::vector<double*> outs(count);
+    for (int l = 0; l < count; ++l) {
+        starts[l] = row(list[l]);
+        outs[l] = out + static_cast<std::size_t>(l) * n;
+    }
 #pragma omp parallel for schedule(dynamic, 1) if (double(count) * pending * n >= kParallelWork)
     for (int item = 0; item < pieces * groups; ++item) {
-        const int i0 = item / groups * piece, i1 = std::min(n, i0 + piece);
+        const int b0 = item / groups * piece, b1 = std::min(blocks, b0 + piece);
         const int l0 = item % groups * group, l1 = std::min(count, l0 + group);
+        const std::size_t first = static_cast<std::size_t>(l0) * pending;
+        applyPivotBlocks(b0, b1, l1 - l0, starts.data() + l0, outs.data() + l0, m_scaled.data(), m_ld,
+                         pending, kind.data() + first, factor.data() + first, set.data() + first,
+                         m_index.data(), order.data(), blockStart.data());
         for (int l = l0; l < l1; ++l) {
-            double* o = out + static_cast<std::size_t>(l) * n;
-            const double* source = row(list[l]);
-            std::copy(source + i0, source + i1, o + i0);
-            const char* act = action.data() + static_cast<std::size_t>(l) * pending;
-            for (int s = 0; s < pending; ++s) {
-                const double* w = m_scaled.data() + static_cast<std::size_t>(s) * m_ld;
-                if (act[s] == 2) {
-                    const double sign = m_sweep[s] ? 1.0 : -1.0;
-                    for (int i = i0; i < i1; ++i)
-                        o[i] = sign * w[i];
-                } else if (act[s] == 1) {
-                    subtractScaled(o + i0, w + i0, i1 - i0,
-                                   factor[static_cast<std::size_t>(l) * pending + s]);
+            const std::size_t at = static_cast<std::size_t>(l) * pending;
+            double* o = outs[l];
+            const double* source = starts[l];
+            if (b1 < blocks || blocks * kBlock == n)
+                continue;
+            for (int i = blocks * kBlock; i < n; ++i) {
+                double v = source[i];
+                for (int s = 0; s < pending; ++s) {
+                    const double w = m_scaled[static_cast<std::size_t>(s) * m_ld + i];
+                    if (kind[at + s] == 1)
+                        v -= w * factor[at + s];
+                    else if (kind[at + s] == 2)
+                        v = w * factor[at + s];
+                    if (m_index[s] == i)
+                        v = set[at + s];
                 }
-                const int k = m_index[s];
-                if (k >= i0 && k < i1)
-                    o[k] = set[static_cast<std::size_t>(l) * pending + s];
+                o[i] = v;
             }
         }
     }
@@ -459,6 +516,17 @@ void zlAsmTableau::pivot(int k, const double* col)
         v[i] = -col[i];
     }
     w[k] = 1.0;
+    // The pivot columns' entries at the pivoted unknowns, for actions().
+    const auto found = std::find(m_keys.begin(), m_keys.end(), k);
+    m_slot[s] = static_cast<int>(found - m_keys.begin());
+    if (found == m_keys.end()) {
+        m_keys.push_back(k);
+        for (int r = 0; r < s; ++r)
+            m_atKeys[static_cast<std::size_t>(r) * m_capacity + m_slot[s]] =
+                m_scaled[static_cast<std::size_t>(r) * m_ld + k];
+    }
+    for (int q = 0; q < static_cast<int>(m_keys.size()); ++q)
+        m_atKeys[static_cast<std::size_t>(s) * m_capacity + q] = w[m_keys[q]];
     m_index[s] = k;
     m_pivot[s] = p;
     m_sweep[s] = m_swept[k] ? 0 : 1;
@@ -563,6 +631,7 @@ void zlAsmTableau::flush()
             row(c)[pivoted[l]] = columns[static_cast<std::size_t>(l) * n + c];
     }
     m_pending = 0;
+    m_keys.clear();
 }
 
 void zlAsmTableau::accumulateFreeRows(const double* x, double* y) const
@@ -591,7 +660,8 @@ void zlAsmTableau::clear()
 {
     m_n = 0;
     m_pending = 0;
-    for (std::vector<double>* v : {&m_t, &m_scaled, &m_negated, &m_pivot})
+    for (std::vector<double>* v : {&m_t, &m_scaled, &m_negated, &m_pivot, &m_atKeys})
         std::vector<double>().swap(*v);
+    m_keys.clear();
     std::vector<char>().swap(m_swept);
 }

@@ -40,6 +40,11 @@ class zlAsmTableau
     void clear();
 
   private:
+    static constexpr int kMaxPending = 96;
+    // What the pending pivots do to column c, from the entries at the pivoted unknowns alone
+    // (see columns()).
+    void actions(int c, char* kind, double* factor, double* set) const;
+
     int m_n = 0;
     int m_ld = 0;   // stored row length: n rounded up to the tile width
     int m_rows = 0; // stored rows: n rounded up to the tile height
@@ -54,6 +59,11 @@ class zlAsmTableau
     std::vector<char> m_sweep;
     std::vector<double> m_scaled;
     std::vector<double> m_negated;
+    // The distinct pending pivoted unknowns, the one of each pending pivot (m_slot, an index into
+    // m_keys) and the pivot columns' entries at them (row s of m_atKeys, m_capacity long).
+    std::vector<int> m_keys;
+    std::vector<int> m_slot;
+    std::vector<double> m_atKeys;
 };
 
 // The tile of the blocked products: rows by columns.

@@ -13,6 +13,7 @@
 #include "foundation/message_tables.h"
 
 #include <omp.h>
+#include <sys/mman.h>
 
 #include <QString>
 
@@ -27,12 +28,15 @@ namespace
 constexpr int kPanel = zlKernelCols;    // rows of a packed panel
 constexpr int kHalf = zlKernelRows;     // rows of a kernel tile
 constexpr int kCholTile = 64;           // width of a Cholesky panel step
+constexpr int kCholOuter = 256;         // columns of one Cholesky outer step
+constexpr int kUpdateGroup = 16;        // kernel row tiles of one Cholesky update task
+constexpr int kUpdateDepth = 128;       // depth of one Cholesky update kernel pass
 constexpr int kInverseWidth = 64;       // columns of one inverse-factor task
 constexpr int kInverseGroup = 64;       // rows of one inverse-factor group
-constexpr int kInverseDepth = 256;      // depth of one inverse-factor slab
-constexpr int kProductChunk = 256;      // depth of one factor-product kernel pass
-constexpr int kProductSlab = 1024;      // rows of one copied factor-product slab
-constexpr int kProductRows = 256;       // rows of one factor-product block
+constexpr int kInverseDepth = 128;      // depth of one inverse-factor slab
+constexpr int kProductChunk = 128;      // depth of one factor-product kernel pass
+constexpr int kProductSlab = 512;       // rows of one copied factor-product slab
+constexpr int kProductRows = 512;       // rows of one factor-product block
 constexpr int kParallelBlockSize = 384; // blocks at least this big are split between threads
 constexpr double kParallelWork = 1e6;   // cubed block sizes below which one thread does all
 constexpr int kParallelProduct = 128;   // order from which the factor product is shared out
@@ -42,7 +46,8 @@ int roundUp(int v, int m)
     return (v + m - 1) / m * m;
 }
 
-// Storage aligned for the vector unit; the values are not initialised.
+// Storage aligned for the vector unit; the values are not initialised. Large buffers ask for huge
+// pages: their first touch then costs a fault per 2 MB instead of per 4 kB.
 class zlAlignedBuffer
 {
   public:
@@ -55,10 +60,25 @@ class zlAlignedBuffer
         if (count <= m_capacity)
             return;
         std::free(m_data);
-        m_data = static_cast<double*>(std::aligned_alloc(64, (count * 8 + 63) / 64 * 64));
+        constexpr std::size_t huge = std::size_t(1) << 21;
+        const std::size_t bytes = count * sizeof(double);
+        const std::size_t alignment = bytes >= 2 * huge ? huge : 64;
+        const std::size_t rounded = (bytes + alignment - 1) / alignment * alignment;
+        m_data = static_cast<double*>(std::aligned_alloc(alignment, rounded));
+#ifdef MADV_HUGEPAGE
+        if (m_data && alignment == huge)
+            madvise(m_data, rounded, MADV_HUGEPAGE);
+#endif
         m_capacity = count;
     }
-    double* data() { return m_data; }
+    double* data()
+    {
+        return m_data;
+    }
+    const double* data() const
+    {
+        return m_data;
+    }
 
   private:
     double* m_data = nullptr;
@@ -80,11 +100,18 @@ struct zlLowerRows {
     }
 };
 
-// Panel storage reused by the calls on one thread.
-zlAlignedBuffer& threadPanels()
+// The solved panels of one outer step, reused by the calls on one thread: the right operand in
+// kPanel-row panels and the negated left operand in kHalf-row panels, both k-major with the depth
+// of the outer step.
+struct zlCholPanels {
+    zlAlignedBuffer right;
+    zlAlignedBuffer left;
+};
+
+zlCholPanels& threadPanels()
 {
-    thread_local zlAlignedBuffer buffer;
-    return buffer;
+    thread_local zlCholPanels panels;
+    return panels;
 }
 
 // Row-oriented factorisation of the diagonal tile [kc, kc+kw).
@@ -112,12 +139,21 @@ bool factorDiagonalTile(const zlLowerRows& w, int kc, int kw)
 // One row of a packed panel as a vector (kPanel lanes); element-wise arithmetic only.
 typedef double zlPanelRow __attribute__((vector_size(kPanel * sizeof(double))));
 
-// Packs rows r0 .. r0+15 of columns [kc, kc+kw) into a k-major panel, solves them against the
-// diagonal tile (row by row of the tile, all 16 rows at once) and writes them back.
+// Packs rows r0 .. r0+15 of columns [kc, kc+kw) into the k-major panel d (row stride kPanel),
+// solves them against the diagonal tile (row by row of the tile, all 16 rows at once) and writes
+// them back, and their negatives into the two kHalf-row panels from e (panel stride eStride).
+// Rows past the block are zero.
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
-solvePanel(const zlLowerRows& w, int m, int kc, int kw, int r0, double* d)
+solvePanel(const zlLowerRows& w, int m, int kc, int kw, int r0, double* d, double* e, std::size_t eStride)
 {
     const int rowsHere = std::min(kPanel, m - r0);
+    // The next panel's rows are fetched while this one is solved.
+    for (int t = 0; t < kPanel && r0 + kPanel + t < m; ++t) {
+        const double* next = w.row(r0 + kPanel + t) + kc;
+        for (int k = 0; k < kw; k += 8)
+            __builtin_prefetch(next + k);
+        __builtin_prefetch(next + kw - 1);
+    }
     for (int t = 0; t < kPanel; ++t) {
         const double* src = t < rowsHere ? w.row(r0 + t) + kc : nullptr;
         for (int k = 0; k < kw; ++k)
@@ -126,19 +162,26 @@ solvePanel(const zlLowerRows& w, int m, int kc, int kw, int r0, double* d)
     // Column by column: each finished column updates the later ones, which are independent of
     // each other (a row-by-row sum would wait on one chain); every entry still takes its terms in
     // increasing column order.
-    for (int j = 0; j < kw; ++j) {
-        double* dj = d + j * kPanel;
-        const double diag = w.row(kc + j)[kc + j];
-        zlPanelRow vj;
-        __builtin_memcpy(&vj, dj, sizeof vj);
-        vj = vj / diag;
-        __builtin_memcpy(dj, &vj, sizeof vj);
-        for (int k = j + 1; k < kw; ++k) {
-            const double l = w.row(kc + k)[kc + j];
+    // Columns go in fours: each later column is read and written once per four.
+    constexpr int step = 4;
+    for (int j0 = 0; j0 < kw; j0 += step) {
+        const int jn = std::min(step, kw - j0);
+        zlPanelRow vj[step];
+        for (int u = 0; u < jn; ++u) {
+            const int j = j0 + u;
+            __builtin_memcpy(&vj[u], d + j * kPanel, sizeof vj[u]);
+            for (int v = 0; v < u; ++v)
+                vj[u] -= vj[v] * w.row(kc + j)[kc + j0 + v];
+            vj[u] = vj[u] / w.row(kc + j)[kc + j];
+            __builtin_memcpy(d + j * kPanel, &vj[u], sizeof vj[u]);
+        }
+        for (int k = j0 + jn; k < kw; ++k) {
+            const double* lk = w.row(kc + k) + kc + j0;
             double* dk = d + k * kPanel;
             zlPanelRow vk;
             __builtin_memcpy(&vk, dk, sizeof vk);
-            vk -= vj * l;
+            for (int u = 0; u < jn; ++u)
+                vk -= vj[u] * lk[u];
             __builtin_memcpy(dk, &vk, sizeof vk);
         }
     }
@@ -147,38 +190,93 @@ solvePanel(const zlLowerRows& w, int m, int kc, int kw, int r0, double* d)
         for (int k = 0; k < kw; ++k)
             dst[k] = d[k * kPanel + t];
     }
+    for (int half = 0; half < kPanel / kHalf; ++half) {
+        double* eh = e + half * eStride;
+        for (int k = 0; k < kw; ++k)
+            for (int t = 0; t < kHalf; ++t)
+                eh[k * kHalf + t] = -d[k * kPanel + half * kHalf + t];
+    }
 }
 
-// Subtracts panel products from the trailing lower triangle, for the kernel-row groups
-// [h0, h1) of the rows from s.
-void updateTrailing(const zlLowerRows& w, int m, int s, int kw, const double* panels, int h0, int h1)
+// Subtracts the products of the solved panels over the depth [k0, k1) from the lower triangle of
+// rows [s + kHalf h0, s + kHalf h1) (below m) and columns [s, c1), s a multiple of kHalf from the
+// first row of the panels (base). Each element takes its terms by one fused multiply-add each in
+// increasing depth; tiles that reach above the diagonal, past c1 or past the block go through a
+// copy.
+void updateRows(const zlLowerRows& w, int m, int base, int s, int c1, const zlCholPanels& panels, int depth,
+                int k0, int k1, int h0, int h1)
 {
-    const int qLast = (kHalf * (h1 - 1) + kHalf - 1) / kPanel;
     alignas(64) double tile[kHalf * kPanel];
-    for (int q = 0; q <= qLast; ++q) {
-        const double* b = panels + static_cast<std::size_t>(q) * kPanel * kw;
-        for (int h = h0; h < h1; ++h) {
-            const int local = kHalf * h;
-            if (kPanel * q > local + kHalf - 1)
-                continue;
-            const double* a =
-                panels + static_cast<std::size_t>(local / kPanel) * kPanel * kw + local % kPanel;
-            std::fill(tile, tile + kHalf * kPanel, 0.0);
-            zlKernelProduct(kw, a, kPanel, b, kPanel, tile, kPanel);
-            for (int i = 0; i < kHalf; ++i) {
-                const int r = s + local + i;
-                if (r >= m)
-                    break;
-                double* dst = w.row(r) + s + kPanel * q;
-                const int jEnd = std::min(kPanel, r - (s + kPanel * q) + 1);
-                for (int j = 0; j < jEnd; ++j)
-                    dst[j] -= tile[i * kPanel + j];
+    double* rows[kHalf];
+    double* tileRows[kHalf];
+    for (int i = 0; i < kHalf; ++i)
+        tileRows[i] = tile + i * kPanel;
+    // A slab of depth of one column panel stays in the first-level cache while the group's row
+    // tiles go by; the group's rows stay in the second-level cache across the column panels.
+    for (int c = s; c < c1; c += kPanel) {
+        for (int d0 = k0; d0 < k1; d0 += kUpdateDepth) {
+            const int kw = std::min(kUpdateDepth, k1 - d0);
+            const double* b = panels.right.data() +
+                              static_cast<std::size_t>((c - base) / kPanel) * kPanel * depth +
+                              static_cast<std::size_t>(d0) * kPanel;
+            for (int h = h0; h < h1; ++h) {
+                const int r = s + kHalf * h;
+                if (c > r + kHalf - 1)
+                    continue;
+                const double* a = panels.left.data() +
+                                  static_cast<std::size_t>((r - base) / kHalf) * kHalf * depth +
+                                  static_cast<std::size_t>(d0) * kHalf;
+                // The next tile's rows of the sums are fetched while this one is worked.
+                if (d0 == k0 && h + 1 < h1 && r + 2 * kHalf <= m)
+                    for (int i = 0; i < kHalf; ++i) {
+                        const double* next = w.row(r + kHalf + i) + c;
+                        // Packed rows start anywhere: the piece may touch three lines.
+                        __builtin_prefetch(next, 1);
+                        __builtin_prefetch(next + kPanel / 2, 1);
+                        __builtin_prefetch(next + kPanel - 1, 1);
+                    }
+                if (c + kPanel - 1 <= r && c + kPanel <= c1 && r + kHalf <= m) {
+                    for (int i = 0; i < kHalf; ++i)
+                        rows[i] = w.row(r + i) + c;
+                    zlKernelProductToRows(kw, a, kHalf, b, kPanel, rows);
+                    continue;
+                }
+                for (int i = 0; i < kHalf; ++i) {
+                    const int jEnd = r + i < m ? std::min(std::min(kPanel, r + i - c + 1), c1 - c) : 0;
+                    const double* src = jEnd > 0 ? w.row(r + i) + c : nullptr;
+                    for (int j = 0; j < kPanel; ++j)
+                        tile[i * kPanel + j] = j < jEnd ? src[j] : 0.0;
+                }
+                zlKernelProductToRows(kw, a, kHalf, b, kPanel, tileRows);
+                for (int i = 0; i < kHalf && r + i < m; ++i) {
+                    const int jEnd = std::min(std::min(kPanel, r + i - c + 1), c1 - c);
+                    double* dst = w.row(r + i) + c;
+                    for (int j = 0; j < jEnd; ++j)
+                        dst[j] = tile[i * kPanel + j];
+                }
             }
         }
     }
 }
 
-// Factorises the m x m block a (row stride lda) in place of the rows w.
+// updateRows over all rows from s, shared out in groups of kernel rows.
+void updateTrailing(const zlLowerRows& w, int m, int base, int s, int c1, const zlCholPanels& panels,
+                    int depth, int k0, int k1, bool parallel)
+{
+    const int halves = (m - s + kHalf - 1) / kHalf;
+    constexpr int groupSize = kUpdateGroup;
+    const int groups = (halves + groupSize - 1) / groupSize;
+    // The lowest groups have the longest rows: hand them out first.
+#pragma omp parallel for schedule(dynamic, 1) if (parallel)
+    for (int g = groups - 1; g >= 0; --g)
+        updateRows(w, m, base, s, c1, panels, depth, k0, k1, g * groupSize,
+                   std::min(halves, (g + 1) * groupSize));
+}
+
+// Factorises the m x m block a (row stride lda) in place of the rows w. The columns go in outer
+// steps of kCholOuter: within a step, panels of kCholTile columns are factorised and solved and
+// update the rest of the step's columns; the columns after the step then take the whole step's
+// depth in one pass.
 bool factorBlock(int m, const double* a, int lda, const zlLowerRows& w, bool parallel)
 {
     if (m <= 0)
@@ -188,31 +286,33 @@ bool factorBlock(int m, const double* a, int lda, const zlLowerRows& w, bool par
         std::copy(a + static_cast<std::size_t>(i) * lda, a + static_cast<std::size_t>(i) * lda + i + 1,
                   w.row(i));
 
-    zlAlignedBuffer& panels = threadPanels();
-    for (int kc = 0; kc < m; kc += kCholTile) {
-        const int kw = std::min(kCholTile, m - kc);
-        if (!factorDiagonalTile(w, kc, kw))
-            return false;
-        const int s = kc + kw;
-        const int rest = m - s;
-        if (rest <= 0)
-            break;
-        const int panelCount = (rest + kPanel - 1) / kPanel;
-        panels.resize(static_cast<std::size_t>(panelCount) * kPanel * kw);
-        double* p = panels.data();
-        const int halves = (rest + kHalf - 1) / kHalf;
-        const int groupSize = 4;
-        const int groups = (halves + groupSize - 1) / groupSize;
-#pragma omp parallel if (parallel)
-        {
-#pragma omp for schedule(static)
-            for (int pi = 0; pi < panelCount; ++pi)
-                solvePanel(w, m, kc, kw, s + kPanel * pi, p + static_cast<std::size_t>(pi) * kPanel * kw);
-                // The lowest groups have the longest rows: hand them out first.
-#pragma omp for schedule(dynamic, 1)
-            for (int g = groups - 1; g >= 0; --g)
-                updateTrailing(w, m, s, kw, p, g * groupSize, std::min(halves, (g + 1) * groupSize));
+    zlCholPanels& panels = threadPanels();
+    for (int base = 0; base < m; base += kCholOuter) {
+        const int depth = std::min(kCholOuter, m - base);
+        const int stepEnd = base + depth;
+        const int panelCount = (m - base + kPanel - 1) / kPanel;
+        panels.right.resize(static_cast<std::size_t>(panelCount) * kPanel * depth);
+        panels.left.resize(static_cast<std::size_t>(panelCount) * kPanel * depth);
+        for (int kc = base; kc < stepEnd; kc += kCholTile) {
+            const int kw = std::min(kCholTile, stepEnd - kc);
+            if (!factorDiagonalTile(w, kc, kw))
+                return false;
+            const int s = kc + kw;
+            if (s >= m)
+                return true;
+            const int first = (s - base) / kPanel;
+            const std::size_t leftStride = static_cast<std::size_t>(kHalf) * depth;
+#pragma omp parallel for schedule(dynamic, 4) if (parallel)
+            for (int pi = first; pi < panelCount; ++pi)
+                solvePanel(
+                    w, m, kc, kw, base + kPanel * pi,
+                    panels.right.data() + (static_cast<std::size_t>(pi) * depth + (kc - base)) * kPanel,
+                    panels.left.data() + 2 * pi * leftStride + static_cast<std::size_t>(kc - base) * kHalf,
+                    leftStride);
+            if (s < stepEnd)
+                updateTrailing(w, m, base, s, stepEnd, panels, depth, kc - base, kc - base + kw, parallel);
         }
+        updateTrailing(w, m, base, stepEnd, m, panels, depth, 0, depth, parallel);
     }
     return true;
 }
@@ -235,6 +335,14 @@ solveInverseTile(const double* l, int o, int m, int i0, int j0, int width, const
                  std::size_t panelStride, double* out, std::size_t ldo)
 {
     constexpr int panels = kInverseWidth / kPanel;
+    // The next tile's rows of out are fetched for writing while this one is solved.
+    for (int i = i0 + kPanel; i < std::min(m, i0 + 2 * kPanel); ++i) {
+        double* next = out + (o + i) * ldo + o + j0;
+        const int count = std::min(width, i - j0 + 1);
+        for (int c = 0; c < count; c += 8)
+            __builtin_prefetch(next + c, 1);
+        __builtin_prefetch(next + count - 1, 1);
+    }
     for (int t = 0; t < kPanel; ++t) {
         const int i = i0 + t;
         if (i >= m) {
@@ -263,8 +371,17 @@ solveInverseTile(const double* l, int o, int m, int i0, int j0, int width, const
         }
         double* dst = out + (o + i) * ldo + o + j0;
         const int cEnd = std::min(width, i - j0 + 1);
-        for (int c = 0; c < cEnd; ++c)
-            dst[c] = x[xAt(i - j0, c, panelStride)];
+        for (int q = 0; q * kPanel < cEnd; ++q) {
+            const double* xi = x + xAt(i - j0, q * kPanel, panelStride);
+            if ((q + 1) * kPanel <= cEnd) {
+                zlPanelRow v;
+                __builtin_memcpy(&v, xi, sizeof v);
+                __builtin_memcpy(dst + q * kPanel, &v, sizeof v);
+                continue;
+            }
+            for (int c = q * kPanel; c < cEnd; ++c)
+                dst[c] = xi[c - q * kPanel];
+        }
     }
 }
 
@@ -342,6 +459,23 @@ void mirrorLower(int n, double* b, std::size_t ldb, bool parallel)
         }
 }
 
+// Spreads the first count values of src over the given number of kPanel-wide pieces (dst, then
+// every stride), zeros past count.
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
+spreadRow(const double* src, int count, int pieces, double* dst, std::size_t stride)
+{
+    for (int q = 0; q < pieces; ++q, dst += stride, src += kPanel) {
+        if (kPanel * (q + 1) <= count) {
+            zlPanelRow v;
+            __builtin_memcpy(&v, src, sizeof v);
+            __builtin_memcpy(dst, &v, sizeof v);
+            continue;
+        }
+        for (int c = 0; c < kPanel; ++c)
+            dst[c] = kPanel * q + c < count ? src[c] : 0.0;
+    }
+}
+
 // b = M^T M in place: b holds the lower triangular M with zeros above the diagonal and receives
 // the whole symmetric product. Element (i, j), j <= i, is the fused sum of M(d, i) M(d, j) over
 // d = i .. n-1 in increasing d (the terms of a tile's earlier rows are exact zeros), whatever the
@@ -366,34 +500,25 @@ void productInPlace(int n, double* b, std::size_t ldb)
         const int cols = panels * kPanel;
 #pragma omp parallel if (parallel)
         {
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, 16)
             for (int r = 0; r < rows; ++r)
                 std::fill(t + static_cast<std::size_t>(r) * tempLd,
                           t + static_cast<std::size_t>(r) * tempLd + cols, 0.0);
             for (int cs = a0; cs < n; cs += slabRows) {
                 const int ce = std::min(n, cs + slabRows);
                 // slab[(q * slabRows + d - cs) * kPanel + c] = M(d, kPanel q + c).
-#pragma omp for schedule(static)
-                for (int d = cs; d < ce; ++d) {
-                    const double* src = b + d * ldb;
-                    for (int q = 0; q < panels; ++q) {
-                        double* dst = slab + (static_cast<std::size_t>(q) * slabRows + (d - cs)) * kPanel;
-                        if (kPanel * (q + 1) <= aEnd) {
-                            for (int c = 0; c < kPanel; ++c)
-                                dst[c] = src[kPanel * q + c];
-                            continue;
-                        }
-                        for (int c = 0; c < kPanel; ++c)
-                            dst[c] = kPanel * q + c < aEnd ? src[kPanel * q + c] : 0.0;
-                    }
-                }
-                // Each panel walks the slab in passes short enough for its columns to stay in
-                // the first-level cache while the row tiles go by.
+#pragma omp for schedule(dynamic, 16)
+                for (int d = cs; d < ce; ++d)
+                    spreadRow(b + d * ldb, aEnd, panels, slab + static_cast<std::size_t>(d - cs) * kPanel,
+                              static_cast<std::size_t>(slabRows) * kPanel);
+                // The slab goes in passes of depth: a pass of the block's own columns stays in the
+                // second-level cache while the panels go by, a pass of one panel in the first-level
+                // cache while the row tiles go by.
+                for (int ps = cs; ps < ce; ps += kProductChunk) {
+                    const int pe = std::min(ce, ps + kProductChunk);
 #pragma omp for schedule(dynamic, 1)
-                for (int q = panels - 1; q >= 0; --q) {
-                    const double* bp = slab + static_cast<std::size_t>(q) * slabRows * kPanel;
-                    for (int ps = cs; ps < ce; ps += kProductChunk) {
-                        const int pe = std::min(ce, ps + kProductChunk);
+                    for (int q = panels - 1; q >= 0; --q) {
+                        const double* bp = slab + static_cast<std::size_t>(q) * slabRows * kPanel;
                         for (int h = 0; h < rows / kHalf; ++h) {
                             const int ah = a0 + kHalf * h;
                             // Tiles wholly above the diagonal are never used.
@@ -406,6 +531,15 @@ void productInPlace(int n, double* b, std::size_t ldb)
                                 slab +
                                 (static_cast<std::size_t>(ah / kPanel) * slabRows + (ds - cs)) * kPanel +
                                 ah % kPanel;
+                            // The next tile's sums are fetched while this one is worked.
+                            if (h + 1 < rows / kHalf)
+                                for (int i = 0; i < kHalf; ++i) {
+                                    const double* next =
+                                        t + static_cast<std::size_t>(kHalf * (h + 1) + i) * tempLd +
+                                        kPanel * q;
+                                    __builtin_prefetch(next, 1);
+                                    __builtin_prefetch(next + kPanel - 1, 1);
+                                }
                             zlKernelProduct(pe - ds, ap, kPanel, bp + (ds - cs) * kPanel, kPanel,
                                             t + static_cast<std::size_t>(kHalf) * h * tempLd + kPanel * q,
                                             tempLd);
@@ -413,10 +547,11 @@ void productInPlace(int n, double* b, std::size_t ldb)
                     }
                 }
             }
+#pragma omp for schedule(dynamic, 16)
+            for (int row = a0; row < aEnd; ++row)
+                std::copy(t + static_cast<std::size_t>(row - a0) * tempLd,
+                          t + static_cast<std::size_t>(row - a0) * tempLd + row + 1, b + row * ldb);
         }
-        for (int row = a0; row < aEnd; ++row)
-            std::copy(t + static_cast<std::size_t>(row - a0) * tempLd,
-                      t + static_cast<std::size_t>(row - a0) * tempLd + row + 1, b + row * ldb);
     }
     mirrorLower(n, b, ldb, parallel);
 }
@@ -455,6 +590,39 @@ std::vector<int> blockOffsets(const std::vector<int>& blockSizes)
         o += std::max(0, blockSizes[b]);
     }
     return offsets;
+}
+
+// Clears the entries of the packed factor and of the dense inverse (both of order n) outside the
+// lower triangles of the diagonal blocks, and the packed work vector: all that the factorisation
+// and the inverse do not write.
+void clearOutsideBlocks(const std::vector<int>& blockSizes, int n, zlDenseMatrix& packedL, zlDenseMatrix& inv)
+{
+    // first[r]: the first column written in row r (n for a row outside every block).
+    std::vector<int> first(static_cast<std::size_t>(std::max(0, n)), n);
+    int o = 0;
+    for (int m : blockSizes) {
+        for (int i = 0; i < m && o + i < n; ++i)
+            first[static_cast<std::size_t>(o + i)] = o;
+        o += std::max(0, m);
+    }
+    double* l = packedL.values.data();
+    double* d = inv.values.data();
+#pragma omp parallel for schedule(dynamic, 64) if (n >= kParallelProduct)
+    for (int r = 0; r < n; ++r) {
+        const int lo = first[static_cast<std::size_t>(r)];
+        double* lr = l + zlDenseMatrix::packedIndex(r, 0);
+        double* dr = d + static_cast<std::size_t>(r) * n;
+        if (lo >= n) {
+            std::fill(lr, lr + r + 1, 0.0);
+            std::fill(dr, dr + n, 0.0);
+            continue;
+        }
+        std::fill(lr, lr + lo, 0.0);
+        std::fill(dr, dr + lo, 0.0);
+        std::fill(dr + r + 1, dr + n, 0.0);
+    }
+    std::fill(packedL.values.begin() + static_cast<std::ptrdiff_t>(zlDenseMatrix::packedIndex(n, 0)),
+              packedL.values.end(), 0.0);
 }
 
 } // namespace
@@ -519,18 +687,18 @@ int zlInvertSpd(int n, const zlDenseMatrix& a, zlDenseMatrix& b)
         return zlStatusOk;
     if (a.rows < n || a.cols < n || b.rows != n || b.cols != n)
         return zlCalcErrorNotPositiveDefinite;
-    zlDenseMatrix l = zlDenseMatrix::packed(n);
-    const int code = zlBlockCholesky({n}, {&a}, l);
-    if (code != zlStatusOk)
-        return code;
+    // The packed factor lives only for this call: every entry it holds is written before read.
+    const bool parallel = omp_get_max_threads() > 1 && n >= kParallelBlockSize;
+    zlAlignedBuffer l(zlPackedSize(n));
+    if (!factorBlock(n, a.values.data(), a.cols, zlLowerRows{l.data(), 0, -1}, parallel))
+        return zlCalcErrorNotPositiveDefinite;
     // The inverse factor goes straight into b (its upper triangle zero), then b = M^T M in place.
     double* out = b.values.data();
 #pragma omp parallel for schedule(static) if (n >= kParallelProduct)
     for (int r = 0; r < n; ++r)
         std::fill(out + static_cast<std::size_t>(r) * n + r + 1, out + static_cast<std::size_t>(r + 1) * n,
                   0.0);
-    invertBlock(n, 0, l.values.data(), out, static_cast<std::size_t>(n),
-                omp_get_max_threads() > 1 && n >= kParallelBlockSize);
+    invertBlock(n, 0, l.data(), out, static_cast<std::size_t>(n), parallel);
     productInPlace(n, out, static_cast<std::size_t>(n));
     return zlStatusOk;
 }
@@ -539,15 +707,17 @@ int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const Q
 {
     const int n = problem.size;
     problem.dropPendingFactors();
-    // Matrices of the right form are cleared in place: fresh pages cost more than the zeros.
-    if (problem.invCholFactor && problem.invCholFactor->rows == n && problem.invCholFactor->cols == n)
-        std::fill(problem.invCholFactor->values.begin(), problem.invCholFactor->values.end(), 0.0);
-    else
+    // Matrices of the right form are reused: fresh pages cost more than the zeros. Only what the
+    // factorisation and the inverse leave unwritten is cleared.
+    const bool reuse = problem.invCholFactor && problem.invCholFactor->rows == n &&
+                       problem.invCholFactor->cols == n && problem.cholFactor &&
+                       problem.cholFactor->isPacked() && problem.cholFactor->rows == n;
+    if (reuse) {
+        clearOutsideBlocks(problem.blockSizes, n, *problem.cholFactor, *problem.invCholFactor);
+    } else {
         problem.invCholFactor.reset(new zlDenseMatrix(n, n));
-    if (problem.cholFactor && problem.cholFactor->isPacked() && problem.cholFactor->rows == n)
-        std::fill(problem.cholFactor->values.begin(), problem.cholFactor->values.end(), 0.0);
-    else
         problem.cholFactor.reset(new zlDenseMatrix(zlDenseMatrix::packed(n)));
+    }
     zlWriteFactorThreadLine();
 
     std::vector<const zlDenseMatrix*> blocks;

@@ -15,25 +15,50 @@ struct zlPanelLeft {
     const double* a;
     int as;
     double operator()(int k, int i) const { return a[k * as + i]; }
+    // Asks for the line of step k on the way.
+    void fetch(int k) const { __builtin_prefetch(a + k * as); }
 };
 
 struct zlRowsLeft {
     const double* const* rows;
     double operator()(int k, int i) const { return rows[i][k]; }
+    void fetch(int k) const
+    {
+        if (k % 8 == 0)
+            for (int i = 0; i < zlKernelRows; ++i)
+                __builtin_prefetch(rows[i] + k);
+    }
 };
 
-template <typename Left>
-__attribute__((target("avx512f"))) inline void tileAvx512(int kc, Left a, const double* b, int bs, double* c,
-                                                          int ldc)
+// Steps ahead at which the left operand is asked for.
+constexpr int kFetchAhead = 32;
+
+// The tile of sums: rows of one stride, or rows given by pointers.
+struct zlStridedOut {
+    double* c;
+    int ldc;
+    double* operator[](int i) const { return c + static_cast<std::ptrdiff_t>(i) * ldc; }
+};
+
+struct zlRowsOut {
+    double* const* rows;
+    double* operator[](int i) const { return rows[i]; }
+};
+
+template <typename Left, typename Out>
+__attribute__((target("avx512f"))) inline void tileAvx512(int kc, Left a, const double* b, int bs, Out c)
 {
+    if (kc <= 0)
+        return;
     __m512d acc[zlKernelRows][2];
     for (int i = 0; i < zlKernelRows; ++i) {
-        acc[i][0] = _mm512_loadu_pd(c + i * ldc);
-        acc[i][1] = _mm512_loadu_pd(c + i * ldc + 8);
+        acc[i][0] = _mm512_loadu_pd(c[i]);
+        acc[i][1] = _mm512_loadu_pd(c[i] + 8);
     }
     for (int k = 0; k < kc; ++k) {
         const __m512d b0 = _mm512_loadu_pd(b);
         const __m512d b1 = _mm512_loadu_pd(b + 8);
+        a.fetch(k + kFetchAhead);
 #pragma GCC unroll 8
         for (int i = 0; i < zlKernelRows; ++i) {
             const __m512d ai = _mm512_set1_pd(a(k, i));
@@ -43,21 +68,20 @@ __attribute__((target("avx512f"))) inline void tileAvx512(int kc, Left a, const 
         b += bs;
     }
     for (int i = 0; i < zlKernelRows; ++i) {
-        _mm512_storeu_pd(c + i * ldc, acc[i][0]);
-        _mm512_storeu_pd(c + i * ldc + 8, acc[i][1]);
+        _mm512_storeu_pd(c[i], acc[i][0]);
+        _mm512_storeu_pd(c[i] + 8, acc[i][1]);
     }
 }
 
 // Four rows at a time: sixteen accumulators fill the sixteen vector registers.
-template <typename Left>
-__attribute__((target("avx2,fma"))) inline void tileAvx2(int kc, Left a, const double* b, int bs, double* c,
-                                                         int ldc)
+template <typename Left, typename Out>
+__attribute__((target("avx2,fma"))) inline void tileAvx2(int kc, Left a, const double* b, int bs, Out c)
 {
     for (int i0 = 0; i0 < zlKernelRows; i0 += 4) {
         __m256d acc[4][4];
         for (int i = 0; i < 4; ++i)
             for (int q = 0; q < 4; ++q)
-                acc[i][q] = _mm256_loadu_pd(c + (i0 + i) * ldc + 4 * q);
+                acc[i][q] = _mm256_loadu_pd(c[i0 + i] + 4 * q);
         const double* bk = b;
         for (int k = 0; k < kc; ++k) {
             __m256d bv[4];
@@ -73,18 +97,18 @@ __attribute__((target("avx2,fma"))) inline void tileAvx2(int kc, Left a, const d
         }
         for (int i = 0; i < 4; ++i)
             for (int q = 0; q < 4; ++q)
-                _mm256_storeu_pd(c + (i0 + i) * ldc + 4 * q, acc[i][q]);
+                _mm256_storeu_pd(c[i0 + i] + 4 * q, acc[i][q]);
     }
 }
 
-template <typename Left> inline void tilePlain(int kc, Left a, const double* b, int bs, double* c, int ldc)
+template <typename Left, typename Out> inline void tilePlain(int kc, Left a, const double* b, int bs, Out c)
 {
     for (int i = 0; i < zlKernelRows; ++i)
         for (int j = 0; j < zlKernelCols; ++j) {
-            double v = c[i * ldc + j];
+            double v = c[i][j];
             for (int k = 0; k < kc; ++k)
                 v = std::fma(a(k, i), b[k * bs + j], v);
-            c[i * ldc + j] = v;
+            c[i][j] = v;
         }
 }
 
@@ -114,28 +138,68 @@ void panelOn(zlKernelUnit unit, int kc, const double* a, int as, const double* b
 __attribute__((target("avx512f"))) void panelAvx512(int kc, const double* a, int as, const double* b, int bs,
                                                     double* c, int ldc)
 {
-    tileAvx512(kc, zlPanelLeft{a, as}, b, bs, c, ldc);
+    tileAvx512(kc, zlPanelLeft{a, as}, b, bs, zlStridedOut{c, ldc});
 }
 
 __attribute__((target("avx2,fma"))) void panelAvx2(int kc, const double* a, int as, const double* b, int bs,
                                                    double* c, int ldc)
 {
-    tileAvx2(kc, zlPanelLeft{a, as}, b, bs, c, ldc);
+    tileAvx2(kc, zlPanelLeft{a, as}, b, bs, zlStridedOut{c, ldc});
 }
 
 __attribute__((target("avx512f"))) void rowsAvx512(int kc, const double* const* rows, const double* b, int bs,
                                                    double* c, int ldc)
 {
-    tileAvx512(kc, zlRowsLeft{rows}, b, bs, c, ldc);
+    tileAvx512(kc, zlRowsLeft{rows}, b, bs, zlStridedOut{c, ldc});
 }
 
 __attribute__((target("avx2,fma"))) void rowsAvx2(int kc, const double* const* rows, const double* b, int bs,
                                                   double* c, int ldc)
 {
-    tileAvx2(kc, zlRowsLeft{rows}, b, bs, c, ldc);
+    tileAvx2(kc, zlRowsLeft{rows}, b, bs, zlStridedOut{c, ldc});
+}
+
+__attribute__((target("avx512f"))) void toRowsAvx512(int kc, const double* a, int as, const double* b, int bs,
+                                                     double* const* c)
+{
+    tileAvx512(kc, zlPanelLeft{a, as}, b, bs, zlRowsOut{c});
+}
+
+__attribute__((target("avx2,fma"))) void toRowsAvx2(int kc, const double* a, int as, const double* b, int bs,
+                                                    double* const* c)
+{
+    tileAvx2(kc, zlPanelLeft{a, as}, b, bs, zlRowsOut{c});
+}
+
+void toRowsOn(zlKernelUnit unit, int kc, const double* a, int as, const double* b, int bs, double* const* c)
+{
+    switch (unit) {
+    case zlKernelUnit::avx512:
+        toRowsAvx512(kc, a, as, b, bs, c);
+        break;
+    case zlKernelUnit::avx2:
+        toRowsAvx2(kc, a, as, b, bs, c);
+        break;
+    default:
+        tilePlain(kc, zlPanelLeft{a, as}, b, bs, zlRowsOut{c});
+    }
 }
 
 } // namespace
+
+void zlKernelProductToRows(int kc, const double* a, int as, const double* b, int bs, double* const* c)
+{
+    toRowsOn(vectorUnit(), kc, a, as, b, bs, c);
+}
+
+bool zlKernelProductToRowsOn(zlKernelUnit unit, int kc, const double* a, int as, const double* b, int bs,
+                             double* const* c)
+{
+    if (!supports(unit))
+        return false;
+    toRowsOn(unit, kc, a, as, b, bs, c);
+    return true;
+}
 
 void zlKernelProduct(int kc, const double* a, int as, const double* b, int bs, double* c, int ldc)
 {
@@ -152,7 +216,7 @@ void zlKernelProductRows(int kc, const double* const* rows, const double* b, int
         rowsAvx2(kc, rows, b, bs, c, ldc);
         break;
     default:
-        tilePlain(kc, zlRowsLeft{rows}, b, bs, c, ldc);
+        tilePlain(kc, zlRowsLeft{rows}, b, bs, zlStridedOut{c, ldc});
     }
 }
 
@@ -178,7 +242,7 @@ void panelOn(zlKernelUnit unit, int kc, const double* a, int as, const double* b
         panelAvx2(kc, a, as, b, bs, c, ldc);
         break;
     default:
-        tilePlain(kc, zlPanelLeft{a, as}, b, bs, c, ldc);
+        tilePlain(kc, zlPanelLeft{a, as}, b, bs, zlStridedOut{c, ldc});
     }
 }
 

@@ -20,3 +20,8 @@ bool zlKernelProductOn(zlKernelUnit unit, int kc, const double* a, int as, const
 
 // The same with the 8 rows of a given by pointers: a_i at step k is rows[i][k].
 void zlKernelProductRows(int kc, const double* const* rows, const double* b, int bs, double* c, int ldc);
+
+// The same with the 8 rows of c given by pointers: c(i, j) is c[i][j].
+void zlKernelProductToRows(int kc, const double* a, int as, const double* b, int bs, double* const* c);
+bool zlKernelProductToRowsOn(zlKernelUnit unit, int kc, const double* a, int as, const double* b, int bs,
+                             double* const* c);

@@ -205,33 +205,69 @@ TEST(ActiveSetTableau, SweptTableauHoldsTheInverseOfTheFreeBlock)
     }
 }
 
-// Nine pending pivots on a tableau of order 600 (sweeps, unsweeps of swept unknowns, columns
-// past one piece of 512): the columns taken together are those taken one by one, bit for bit, on
-// one thread and on four. The update then sets the stored rows of the free unknowns: a pivoted
-// free unknown's row is its column, the entries at the pivoted unknowns are their columns' entries
+// Nine pending pivots on a tableau of order 600 (sweeps, unsweeps of swept unknowns, entries
+// past the last whole block of 32): the columns, one by one and taken together, are the stored
+// column with the pivots applied one after another as written out here, bit for bit, on one
+// thread and on four. The update then sets the stored rows of the free unknowns: a pivoted free
+// unknown's row is its column, the entries at the pivoted unknowns are their columns' entries
 // (both copied exactly), the rest is the column to rounding; the same bits on one and four threads.
 TEST(ActiveSetTableau, ColumnsTakenTogetherAndTheUpdatedRows)
 {
-    const int n = 600;
+    const int n = 613;
     zlTestRandom random(29);
     std::vector<double> j(static_cast<std::size_t>(n) * n, 0.0);
     for (int r = 0; r < n; ++r)
         for (int c = 0; c <= r; ++c)
             j[static_cast<std::size_t>(r) * n + c] =
                 r == c ? random.uniform(1.0, 2.0) : random.uniform(-0.05, 0.05);
-    // Sweeps of 3, 517, 40, 599, 250 and 8, unsweeps of 517 and 3, a sweep of 300.
-    const int sequence[] = {3, 517, 40, 599, 250, 8, 517, 3, 300};
+    // Sweeps of 3, 517, 40, 610, 250 and 8, unsweeps of 517 and 3, a sweep of 300.
+    const int sequence[] = {3, 517, 40, 610, 250, 8, 517, 3, 300};
     std::vector<std::vector<double>> flushed;
     for (int threads : {1, 4}) {
         SCOPED_TRACE("threads " + std::to_string(threads));
         zlThreadCountScope scope(threads);
         zlAsmTableau tableau;
         ASSERT_TRUE(tableau.start(n, j.data()));
+        std::vector<double> started;
+        for (int c = 0; c < n; ++c)
+            started.insert(started.end(), tableau.row(c), tableau.row(c) + n);
         std::vector<double> column(n);
+        std::vector<std::vector<double>> pivotColumns;
         for (int k : sequence) {
             tableau.column(k, column.data());
             tableau.pivot(k, column.data());
+            pivotColumns.push_back(column);
         }
+        // Column c written out: the started column, then for each pivot (unknown k, pivot p,
+        // scaled column w = column / p with w_k = 1) either the column becoming +-w (c = k) or
+        // a = out_k, out -= w a when a != 0; then out_k = -1/p or +-a/p.
+        auto written = [&](int c) {
+            std::vector<double> out(started.begin() + static_cast<std::ptrdiff_t>(c) * n,
+                                    started.begin() + static_cast<std::ptrdiff_t>(c + 1) * n);
+            std::vector<char> swept(n, 0);
+            for (std::size_t s = 0; s < pivotColumns.size(); ++s) {
+                const int k = sequence[s];
+                const double p = pivotColumns[s][k];
+                std::vector<double> w(n);
+                for (int i = 0; i < n; ++i)
+                    w[i] = pivotColumns[s][i] / p;
+                w[k] = 1.0;
+                const bool sweep = !swept[k];
+                swept[k] = sweep;
+                if (c == k) {
+                    for (int i = 0; i < n; ++i)
+                        out[i] = (sweep ? 1.0 : -1.0) * w[i];
+                    out[k] = -1.0 / p;
+                } else {
+                    const double a = out[k];
+                    if (a != 0.0)
+                        for (int i = 0; i < n; ++i)
+                            out[i] -= w[i] * a;
+                    out[k] = sweep ? a / p : -a / p;
+                }
+            }
+            return out;
+        };
         std::vector<int> all(n);
         for (int c = 0; c < n; ++c)
             all[c] = c;
@@ -239,9 +275,12 @@ TEST(ActiveSetTableau, ColumnsTakenTogetherAndTheUpdatedRows)
         tableau.columns(all.data(), n, together.data());
         int differ = 0;
         for (int c = 0; c < n; ++c) {
+            const std::vector<double> expected = written(c);
             tableau.column(c, column.data());
-            for (int i = 0; i < n; ++i)
-                differ += together[static_cast<std::size_t>(c) * n + i] != column[i] ? 1 : 0;
+            for (int i = 0; i < n; ++i) {
+                differ += together[static_cast<std::size_t>(c) * n + i] != expected[i] ? 1 : 0;
+                differ += column[i] != expected[i] ? 1 : 0;
+            }
         }
         EXPECT_EQ(differ, 0);
 

@@ -413,3 +413,108 @@ TEST(InvertSpd, SameBitsOnOneAndFourThreadsAcrossBlockEdges)
         EXPECT_LE(worst, 1e-16 * 4.0 * n * n) << "n = " << n;
     }
 }
+
+TEST(ProductKernel, RowsGivenByPointersTakeTheSameFusedSums)
+{
+    // The tile written through row pointers (rows scattered, out of order, one below another's
+    // end) on each unit against the plain fused sums by hand.
+    struct Case {
+        int kc, as, bs;
+    };
+    const Case cases[] = {{0, 8, 16}, {1, 8, 16}, {9, 8, 16}, {128, 8, 16}, {257, 11, 19}};
+    const int rowStart[8] = {40, 0, 200, 17, 120, 57, 160, 80};
+    zlTestRandom random(43);
+    for (const Case& c : cases) {
+        std::vector<double> a(static_cast<std::size_t>(std::max(1, c.kc)) * c.as),
+            b(static_cast<std::size_t>(std::max(1, c.kc)) * c.bs), start(240);
+        for (double& v : a)
+            v = random.uniform(-1.0, 1.0);
+        for (double& v : b)
+            v = random.uniform(-1.0, 1.0);
+        for (double& v : start)
+            v = random.uniform(-1.0, 1.0);
+        std::vector<double> expected = start;
+        for (int i = 0; i < 8; ++i)
+            for (int j = 0; j < 16; ++j)
+                for (int k = 0; k < c.kc; ++k)
+                    expected[rowStart[i] + j] =
+                        std::fma(a[k * c.as + i], b[k * c.bs + j], expected[rowStart[i] + j]);
+        for (zlKernelUnit unit : {zlKernelUnit::plain, zlKernelUnit::avx2, zlKernelUnit::avx512}) {
+            std::vector<double> out = start;
+            double* rows[8];
+            for (int i = 0; i < 8; ++i)
+                rows[i] = out.data() + rowStart[i];
+            if (!zlKernelProductToRowsOn(unit, c.kc, a.data(), c.as, b.data(), c.bs, rows))
+                continue;
+            // Entries outside the rows keep their values.
+            EXPECT_TRUE(out == expected) << "unit " << static_cast<int>(unit) << ", depth " << c.kc;
+        }
+    }
+}
+
+TEST(BlockCholesky, SizesAroundTheStepsFactorAlikeOnOneAndThreeThreads)
+{
+    // Orders at and beside the panel (64) and outer step (256) edges, and ones that end inside a
+    // step: the factor reproduces the block, and three threads give the bits of one.
+    zlTestRandom random(47);
+    for (int n : {63, 64, 65, 255, 256, 257, 321, 513, 700}) {
+        const auto blocks = [&] {
+            std::vector<std::unique_ptr<zlDenseMatrix>> out;
+            out.push_back(zlMatrixFrom(n, n, zlRandomSpd(random, n, 0.5)));
+            return out;
+        }();
+        zlDenseMatrix l1 = zlDenseMatrix::packed(n), l3 = zlDenseMatrix::packed(n);
+        {
+            zlThreadCountScope one(1);
+            ASSERT_EQ(zlBlockCholesky({n}, pointers(blocks), l1), 0) << "n = " << n;
+        }
+        {
+            zlThreadCountScope three(3);
+            ASSERT_EQ(zlBlockCholesky({n}, pointers(blocks), l3), 0) << "n = " << n;
+        }
+        EXPECT_TRUE(l1.values == l3.values) << "n = " << n;
+        double worst = 0.0, big = 0.0;
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j <= i; ++j) {
+                long double sum = 0.0L;
+                for (int k = 0; k <= j; ++k)
+                    sum += static_cast<long double>(packedAt(l1, i, k)) * packedAt(l1, j, k);
+                worst = std::max(worst, static_cast<double>(std::fabs(sum - blocks[0]->at(i, j))));
+                big = std::max(big, std::fabs(blocks[0]->at(i, j)));
+            }
+        EXPECT_LE(worst / big, 1e-12) << "n = " << n;
+    }
+}
+
+TEST(FactorBlocks, ReusedMatricesKeepNothingOfTheLastFactorisation)
+{
+    // One block of 70, then blocks of 30 and 40 in the same matrices: the entries between the two
+    // blocks (written by the first factorisation) are zero again, and both matrices equal those of
+    // a problem factorised afresh.
+    zlTestRandom random(53);
+    zlQuadraticProblem problem;
+    problem.blocks.push_back(zlMatrixFrom(70, 70, zlRandomSpd(random, 70, 0.5)));
+    problem.blockSizes = {70};
+    problem.blockCount = 1;
+    problem.size = 70;
+    ASSERT_EQ(zlFactorBlocks(problem, QString(), QString()), 0);
+    const double* before = problem.invCholFactor->values.data();
+    ASSERT_NE(problem.cholFactor->values[zlDenseMatrix::packedIndex(50, 10)], 0.0);
+
+    zlQuadraticProblem fresh;
+    fresh.blocks = spdBlocks({30, 40}, 59);
+    fresh.blockSizes = {30, 40};
+    fresh.blockCount = 2;
+    fresh.size = 70;
+    ASSERT_EQ(zlFactorBlocks(fresh, QString(), QString()), 0);
+    problem.blocks = spdBlocks({30, 40}, 59);
+    problem.blockSizes = {30, 40};
+    problem.blockCount = 2;
+    ASSERT_EQ(zlFactorBlocks(problem, QString(), QString()), 0);
+    EXPECT_EQ(problem.invCholFactor->values.data(), before); // the same storage
+    EXPECT_EQ(problem.cholFactor->values[zlDenseMatrix::packedIndex(50, 10)], 0.0);
+    EXPECT_EQ(problem.invCholFactor->at(50, 10), 0.0);
+    EXPECT_EQ(problem.invCholFactor->at(10, 50), 0.0);
+    EXPECT_TRUE(problem.cholFactor->values == fresh.cholFactor->values);
+    EXPECT_TRUE(problem.invCholFactor->values == fresh.invCholFactor->values);
+}
