@@ -66,6 +66,26 @@ addScaled(double* __restrict v, const double* __restrict row, int count, double 
         v[i] += factor * row[i];
 }
 
+constexpr int kProductRows = 8; // rows of a block summed side by side in blockProduct
+
+// out[r] = sum over l < m of rows[r ld + l] v[l] for r < kProductRows, each summed in increasing
+// l (the sums side by side, not one after another waiting on each addition).
+void rowSums(const double* rows, int ld, int m, const double* v, double* out)
+{
+    double sum[kProductRows] = {};
+    const double* row[kProductRows];
+    for (int r = 0; r < kProductRows; ++r)
+        row[r] = rows + static_cast<std::size_t>(r) * ld;
+    for (int l = 0; l < m; ++l) {
+        const double x = v[l];
+#pragma GCC unroll 8
+        for (int r = 0; r < kProductRows; ++r)
+            sum[r] += row[r][l] * x;
+    }
+    for (int r = 0; r < kProductRows; ++r)
+        out[r] = sum[r];
+}
+
 // Treats a diagonal that adds nothing to N = |J_q| / scale as zero.
 bool negligible(double n, double sum)
 {
@@ -278,7 +298,10 @@ void zlAsmKernel::blockProduct(const double* v, double* out) const
         const zlDenseMatrix& a = *m_blocks[b];
         const int o = m_offsets[b];
         const int m = m_sizes[b];
-        for (int k = 0; k < m; ++k) {
+        int k = 0;
+        for (; k + kProductRows <= m; k += kProductRows)
+            rowSums(a.values.data() + static_cast<std::size_t>(k) * a.cols, a.cols, m, v + o, out + o + k);
+        for (; k < m; ++k) {
             const double* row = a.values.data() + static_cast<std::size_t>(k) * a.cols;
             double sum = 0.0;
             for (int l = 0; l < m; ++l)

@@ -251,6 +251,25 @@ subtractScaled(double* __restrict out, const double* __restrict v, int count, do
         out[i] -= v[i] * factor;
 }
 
+// y[c] += f[0] t[0][c], then += f[1] t[1][c] and so on for c < count: the four rows' terms added
+// to y in turn, y loaded and stored once.
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
+addFourRows(double* __restrict y, const double* const* t, const double* f, int count)
+{
+    const double* __restrict t0 = t[0];
+    const double* __restrict t1 = t[1];
+    const double* __restrict t2 = t[2];
+    const double* __restrict t3 = t[3];
+    for (int c = 0; c < count; ++c) {
+        double v = y[c];
+        v += f[0] * t0[c];
+        v += f[1] * t1[c];
+        v += f[2] * t2[c];
+        v += f[3] * t3[c];
+        y[c] = v;
+    }
+}
+
 constexpr int kBlock = 32; // entries of a column taken through all pending pivots at once
 
 typedef double zlV8 __attribute__((vector_size(64)));
@@ -647,9 +666,16 @@ void zlAsmTableau::accumulateFreeRows(const double* x, double* y) const
         const int c0 = chunk * kColumnChunk;
         const int c1 = std::min(n, c0 + kColumnChunk);
         std::fill(y + c0, y + c1, 0.0);
-        for (int r : rows) {
-            const double f = x[r];
-            const double* t = row(r);
+        std::size_t k = 0;
+        for (; k + 4 <= rows.size(); k += 4) {
+            const int* r = rows.data() + k;
+            const double* t[4] = {row(r[0]) + c0, row(r[1]) + c0, row(r[2]) + c0, row(r[3]) + c0};
+            const double f[4] = {x[r[0]], x[r[1]], x[r[2]], x[r[3]]};
+            addFourRows(y + c0, t, f, c1 - c0);
+        }
+        for (; k < rows.size(); ++k) {
+            const double f = x[rows[k]];
+            const double* t = row(rows[k]);
             for (int c = c0; c < c1; ++c)
                 y[c] += f * t[c];
         }
