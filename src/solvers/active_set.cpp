@@ -799,6 +799,12 @@ zlAsmKernel::Step zlAsmKernel::addTableau(int p, double sp, int& q)
     }
 }
 
+void zlAsmKernel::reuseStorage(std::unique_ptr<zlAsmFinish> previous)
+{
+    if (previous && previous->m_n == m_n)
+        m_tableau.takeStorage(previous->m_tableau);
+}
+
 // Hands the tableau and the active unknowns over to the finish, which forms R and J now or, when
 // the finish is deferred, when they are first read.
 void zlAsmKernel::finishTableau(int q)
@@ -1075,10 +1081,13 @@ void zlQuadraticProblem::solveAsm(zlQuadraticProblem& t, zlQuadraticProblem& pri
         t.activeForces.resize(n, 0.0);
     t.solution.resize(n, 0.0);
 
-    t.dropPendingFactors();
+    // R and J of the last solve are given up (the run starts again from J as it is); the storage
+    // of its tableau serves this run.
+    std::unique_ptr<zlAsmFinish> previous = std::move(t.m_pendingFactors);
     zlAsmKernel kernel(n, t.cnum, t.pairs.data(), t.gaps.data(), t.linearTerm.data(), t.blocks, t.blockSizes,
                        t.cholFactor->values.data(), t.invCholFactor->values.data(), t.solution.data(),
                        t.activeSet.data(), t.activeForces.data());
+    kernel.reuseStorage(std::move(previous));
     kernel.setDeferredFinish(true);
     const zlAsmEnd end = kernel.run(q, !warm);
     t.m_pendingFactors = kernel.takeFinish();
