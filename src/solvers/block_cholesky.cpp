@@ -264,7 +264,11 @@ void updateTrailing(const zlLowerRows& w, int m, int base, int s, int c1, const 
                     int depth, int k0, int k1, bool parallel)
 {
     const int halves = (m - s + kHalf - 1) / kHalf;
-    constexpr int groupSize = kUpdateGroup;
+    // Smaller groups when there are too few to keep the threads busy (the sums are the same).
+    int groupSize = kUpdateGroup;
+    if (parallel)
+        while (groupSize > 2 && (halves + groupSize - 1) / groupSize < 4 * omp_get_max_threads())
+            groupSize /= 2;
     const int groups = (halves + groupSize - 1) / groupSize;
     // The lowest groups have the longest rows: hand them out first.
 #pragma omp parallel for schedule(dynamic, 1) if (parallel)
