@@ -168,6 +168,7 @@ void spdSizes(benchmark::internal::Benchmark* b)
     for (int all : {0, 1})
         for (int n : {500, 1000, 2000, 4000})
             b->Args({n, 1, all});
+    b->Args({8000, 1, 0});
     b->Args({8000, 1, 1});
     b->Unit(benchmark::kMillisecond)->UseRealTime();
 }

@@ -247,7 +247,7 @@ bool zlShareOutChoice::next()
 {
     // Both ways are timed, in turn, on the first four calls (the first of each pays for the
     // threads' start and the caches); later the slower way is tried again on every
-    // 64th call, so that a change in the machine's load is followed.
+    // m_retryEvery-th call, so that a change in the machine's load is followed.
     const int phase = m_calls++;
     if (phase < 4)
         m_current = phase % 2 == 0;
@@ -255,7 +255,7 @@ bool zlShareOutChoice::next()
         m_current = !m_timed[1];
     else {
         const bool faster = m_seconds[1] <= m_seconds[0];
-        m_current = phase % 64 == 0 ? !faster : faster;
+        m_current = phase % m_retryEvery == 0 ? !faster : faster;
     }
     return m_current;
 }

@@ -68,6 +68,8 @@ bool zlPackedParallel(int n);
 class zlShareOutChoice
 {
   public:
+    // retryEvery: the slower way is timed again on every retryEvery-th call.
+    explicit zlShareOutChoice(int retryEvery = 64) : m_retryEvery(retryEvery > 0 ? retryEvery : 64) {}
     // Whether the next call shares out.
     bool next();
     // Wall-clock seconds of the call that next() was asked for.
@@ -75,6 +77,7 @@ class zlShareOutChoice
 
   private:
     int m_calls = 0;
+    int m_retryEvery;
     bool m_current = true;
     double m_seconds[2] = {0.0, 0.0}; // last time of: calling thread alone, shared out
     bool m_timed[2] = {false, false};

@@ -96,7 +96,9 @@ void zlPcgSolver::solveInTeam(const double* a, const double* b, double* x)
     // The iteration of solveAlone, all of it in one parallel region: the threads share the
     // products with A and the preconditioner's sweeps, the calling thread does the vector steps
     // in between (the same operations in the same order), and the threads meet at a spinning
-    // barrier instead of forking and joining for every kernel.
+    // barrier instead of forking and joining for every kernel. An iteration can also be done by
+    // the calling thread alone, as m_teamChoice finds faster (same pieces and order, same bits);
+    // the others then wait at the barriers.
     const int n = m_n;
     double* r = m_r.data();
     double* p = m_p.data();
@@ -105,8 +107,11 @@ void zlPcgSolver::solveInTeam(const double* a, const double* b, double* x)
     if (m_product.scratch.size() < zlTeamProduct::scratchSize(n))
         m_product.scratch.resize(zlTeamProduct::scratchSize(n));
     zlSpinBarrier barrier;
+    zlSpinBarrier soloBarrier;
+    soloBarrier.reset(1);
     int counter = 0;
     bool stop = false;
+    bool together = true;
     double rz = 0.0;
     double rzFirst = 0.0;
     double pqFirst = -1.0;
@@ -119,6 +124,8 @@ void zlPcgSolver::solveInTeam(const double* a, const double* b, double* x)
 #pragma omp single
         barrier.reset(team.threads);
         const bool first = team.thread == 0;
+        zlTeam solo;
+        solo.barrier = &soloBarrier;
 
         m_product.run(n, a, x, q, team);
         if (first)
@@ -126,17 +133,28 @@ void zlPcgSolver::solveInTeam(const double* a, const double* b, double* x)
                 r[i] = b[i] - q[i];
         barrier.wait();
         m_preconditioner->applyInTeam(r, z, team);
+        auto start = std::chrono::steady_clock::now();
         if (first) {
             std::copy(z, z + n, p);
             rz = zlDotProduct(r, z, n);
             rzFirst = std::fabs(rz);
+            together = team.threads > 1 ? m_teamChoice.next() : true;
         }
         barrier.wait();
-        // counter and stop change on the calling thread only, between two barriers.
+        // counter, stop and together change on the calling thread only. Each thread reads them
+        // where the calling thread cannot change them before this thread has reached the next
+        // barrier: counter and together at the top (the calling thread changes them after the
+        // next barrier), stop after the barrier that follows its change. An iteration that the
+        // calling thread does alone has no barrier between its product and its next choice, so
+        // every thread keeps the choice of the iteration it runs.
         for (;;) {
             if (counter > 3 * n && counter > 1000)
                 break;
-            m_product.run(n, a, p, q, team);
+            const bool shared = together;
+            if (shared)
+                m_product.run(n, a, p, q, team);
+            else if (first)
+                zlPackedSymmetricProduct(n, a, p, q, false);
             if (first) {
                 const double pq = zlDotProduct(p, q, n);
                 if (pqFirst < 0.0)
@@ -160,7 +178,10 @@ void zlPcgSolver::solveInTeam(const double* a, const double* b, double* x)
             barrier.wait();
             if (stop)
                 break;
-            m_preconditioner->applyInTeam(r, z, team);
+            if (shared)
+                m_preconditioner->applyInTeam(r, z, team);
+            else if (first)
+                m_preconditioner->applyInTeam(r, z, solo);
             if (first) {
                 const double rzNew = zlDotProduct(r, z, n);
                 const double beta = rzNew / rz;
@@ -168,6 +189,12 @@ void zlPcgSolver::solveInTeam(const double* a, const double* b, double* x)
                 for (int i = 0; i < n; ++i)
                     p[i] = z[i] + beta * p[i];
                 ++counter;
+                if (team.threads > 1) {
+                    const auto now = std::chrono::steady_clock::now();
+                    m_teamChoice.record(std::chrono::duration<double>(now - start).count());
+                    start = now;
+                    together = m_teamChoice.next();
+                }
             }
             barrier.wait();
         }

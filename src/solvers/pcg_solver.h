@@ -42,4 +42,7 @@ class zlPcgSolver
     std::vector<double> m_q;
     zlShareOutChoice m_shareOut; // for the product with A
     zlTeamProduct m_product;
+    // Whether an iteration of solveInTeam is shared out or done by the calling thread alone (a
+    // team whose threads the scheduler keeps putting aside, on a busy machine, can be slower).
+    zlShareOutChoice m_teamChoice{256};
 };

@@ -48,6 +48,8 @@ struct zlRowsOut {
 template <typename Left, typename Out>
 __attribute__((target("avx512f"))) inline void tileAvx512(int kc, Left a, const double* b, int bs, Out c)
 {
+    if (kc <= 0)
+        return;
     __m512d acc[zlKernelRows][2];
     for (int i = 0; i < zlKernelRows; ++i) {
         acc[i][0] = _mm512_loadu_pd(c[i]);

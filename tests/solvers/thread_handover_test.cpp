@@ -1,6 +1,6 @@
 // The spinning flags and barrier between the threads of one parallel region: every wait ends and
 // sees the writes made before the raise or the barrier, on fewer and on more threads than there
-// are processors, and across rounds.
+// are processors, across rounds, and after the waiters have gone to sleep.
 #include "solvers/thread_count_scope.h"
 #include "solvers/thread_handover.h"
 
@@ -9,6 +9,8 @@
 #include <omp.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 TEST(ThreadHandover, BarrierPhasesSeeEveryThreadsWrites)
@@ -30,6 +32,10 @@ TEST(ThreadHandover, BarrierPhasesSeeEveryThreadsWrites)
                 barrier.reset(team);
             }
             for (int phase = 0; phase < phases; ++phase) {
+                // Now and then the last thread comes late, long enough for the others to go to
+                // sleep and have to be woken.
+                if (phase % 100 == 99 && t == team - 1)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(4));
                 slots[t] = static_cast<long long>(phase) * team + t;
                 barrier.wait();
                 // Every slot holds this phase's value: sum = phase T^2 + T (T - 1) / 2.
@@ -69,6 +75,9 @@ TEST(ThreadHandover, FlagsHandAChainOverInOrder)
                         done.waitFor(i - 1);
                         before = value[i - 1];
                     }
+                    // Now and then a piece takes long enough for its waiters to go to sleep.
+                    if (i % 100 == 50)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(4));
                     value[i] = before + 1;
                     done.raise(i);
                 }
