@@ -31,7 +31,8 @@ constexpr int kCholTile = 64;           // width of a Cholesky panel step
 constexpr int kCholOuter = 256;         // columns of one Cholesky outer step
 constexpr int kUpdateGroup = 16;        // kernel row tiles of one Cholesky update task
 constexpr int kUpdateDepth = 128;       // depth of one Cholesky update kernel pass
-constexpr int kInverseWidth = 64;       // columns of one inverse-factor task
+constexpr int kInverseWidth = 128;      // columns of one inverse-factor task (at most)
+constexpr int kInverseNarrow = 64;      // columns of one task when tasks would be too few
 constexpr int kInverseGroup = 64;       // rows of one inverse-factor group
 constexpr int kInverseDepth = 128;      // depth of one inverse-factor slab
 constexpr int kProductChunk = 128;      // depth of one factor-product kernel pass
@@ -264,7 +265,11 @@ void updateTrailing(const zlLowerRows& w, int m, int base, int s, int c1, const 
                     int depth, int k0, int k1, bool parallel)
 {
     const int halves = (m - s + kHalf - 1) / kHalf;
-    constexpr int groupSize = kUpdateGroup;
+    // Smaller groups when there are too few to keep the threads busy (the sums are the same).
+    int groupSize = kUpdateGroup;
+    if (parallel)
+        while (groupSize > 2 && (halves + groupSize - 1) / groupSize < 4 * omp_get_max_threads())
+            groupSize /= 2;
     const int groups = (halves + groupSize - 1) / groupSize;
     // The lowest groups have the longest rows: hand them out first.
 #pragma omp parallel for schedule(dynamic, 1) if (parallel)
@@ -319,7 +324,7 @@ bool factorBlock(int m, const double* a, int lda, const zlLowerRows& w, bool par
 
 // ---------------------------------------------------------------- inverse of one factor block
 
-// X of one inverse task is kept in kInverseWidth / kPanel column panels, each panel row-major
+// X of one inverse task is kept in column panels of kPanel, each panel row-major
 // with kPanel columns: the kernel then reads a panel as one contiguous stream (rows of the whole
 // width would put every read of a panel into the same few cache sets).
 inline std::size_t xAt(int row, int c, std::size_t panelStride)
@@ -328,13 +333,13 @@ inline std::size_t xAt(int row, int c, std::size_t panelStride)
            c % kPanel;
 }
 
-// Rows i0 .. i0+15 of X for the identity columns [j0, j0+64): X_i = (E_i - acc_i - the sum over
+// Rows i0 .. i0+15 of X for the identity columns [j0, j0+tw): X_i = (E_i - acc_i - the sum over
 // the earlier rows r of the tile of L(i, r) X_r) / L(i, i); the lower part goes to out.
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
-solveInverseTile(const double* l, int o, int m, int i0, int j0, int width, const double* acc, double* x,
-                 std::size_t panelStride, double* out, std::size_t ldo)
+solveInverseTile(const double* l, int o, int m, int i0, int j0, int tw, int width, const double* acc,
+                 double* x, std::size_t panelStride, double* out, std::size_t ldo)
 {
-    constexpr int panels = kInverseWidth / kPanel;
+    const int panels = tw / kPanel;
     // The next tile's rows of out are fetched for writing while this one is solved.
     for (int i = i0 + kPanel; i < std::min(m, i0 + 2 * kPanel); ++i) {
         double* next = out + (o + i) * ldo + o + j0;
@@ -353,8 +358,8 @@ solveInverseTile(const double* l, int o, int m, int i0, int j0, int width, const
         }
         const double* li = l + zlDenseMatrix::packedIndex(o + i, o);
         double v[kInverseWidth];
-        for (int c = 0; c < kInverseWidth; ++c)
-            v[c] = (i - j0 == c ? 1.0 : 0.0) - acc[t * kInverseWidth + c];
+        for (int c = 0; c < tw; ++c)
+            v[c] = (i - j0 == c ? 1.0 : 0.0) - acc[t * tw + c];
         for (int r = 0; r < t; ++r) {
             const double lir = li[i0 + r];
             for (int q = 0; q < panels; ++q) {
@@ -386,27 +391,31 @@ solveInverseTile(const double* l, int o, int m, int i0, int j0, int width, const
 }
 
 // Inverts the diagonal block [o, o+m) of the packed factor l into the lower triangle of the
-// same rows and columns of out (row stride ldo). Each task solves L X = E for 64 columns of the
-// identity, tile row by tile row, which is the row recurrence of the inverse summed in the same
-// order; the kernel reads the rows of L in place.
+// same rows and columns of out (row stride ldo). Each task solves L X = E for 128 columns of the
+// identity (64 when that leaves too few tasks for the threads), tile row by tile row, which is the
+// row recurrence of the inverse summed in the same order whatever the width (the terms of the rows
+// above a column are exact zeros); the kernel reads the rows of L in place.
 void invertBlock(int m, int o, const double* l, double* out, std::size_t ldo, bool parallel)
 {
     if (m <= 0)
         return;
     auto rowL = [&](int r) { return l + zlDenseMatrix::packedIndex(o + r, o); };
-    const int taskCount = (m + kInverseWidth - 1) / kInverseWidth;
+    const int tw = !parallel || (m + kInverseWidth - 1) / kInverseWidth >= 4 * omp_get_max_threads()
+                       ? kInverseWidth
+                       : kInverseNarrow;
+    const int taskCount = (m + tw - 1) / tw;
     const int rowsPadded = roundUp(m, kPanel);
     const std::size_t panelStride = static_cast<std::size_t>(rowsPadded) * kPanel;
 #pragma omp parallel if (parallel)
     {
-        zlAlignedBuffer xBuffer(static_cast<std::size_t>(rowsPadded) * kInverseWidth);
-        zlAlignedBuffer accBuffer(static_cast<std::size_t>(kInverseGroup) * kInverseWidth);
+        zlAlignedBuffer xBuffer(static_cast<std::size_t>(rowsPadded) * tw);
+        zlAlignedBuffer accBuffer(static_cast<std::size_t>(kInverseGroup) * tw);
         double* acc = accBuffer.data();
         const double* rows[kHalf];
         // acc rows [r0, r0 + count) (count a multiple of kHalf, from row g0 + r0) take the terms
         // of X rows [k0, k1).
         auto addTerms = [&](int g0, int r0, int count, int j0, int k0, int k1, double* x) {
-            for (int q = 0; q < kInverseWidth / kPanel; ++q)
+            for (int q = 0; q < tw / kPanel; ++q)
                 for (int h = r0; h < r0 + count; h += kHalf) {
                     // Rows past the block repeat its last row: their sums are never used.
                     for (int t = 0; t < kHalf; ++t) {
@@ -415,13 +424,13 @@ void invertBlock(int m, int o, const double* l, double* out, std::size_t ldo, bo
                     }
                     zlKernelProductRows(k1 - k0, rows,
                                         x + q * panelStride + static_cast<std::size_t>(k0 - j0) * kPanel,
-                                        kPanel, acc + h * kInverseWidth + q * kPanel, kInverseWidth);
+                                        kPanel, acc + h * tw + q * kPanel, tw);
                 }
         };
 #pragma omp for schedule(dynamic, 1)
         for (int task = 0; task < taskCount; ++task) {
-            const int j0 = task * kInverseWidth;
-            const int width = std::min(kInverseWidth, m - j0);
+            const int j0 = task * tw;
+            const int width = std::min(tw, m - j0);
             double* x = xBuffer.data();
             // Groups of rows take the terms of the rows before the group in slabs of depth, so
             // that a slab of X and of the rows of L is reused from the cache across the group;
@@ -429,14 +438,14 @@ void invertBlock(int m, int o, const double* l, double* out, std::size_t ldo, bo
             // runs in increasing row order, as in one pass.
             for (int g0 = j0; g0 < m; g0 += kInverseGroup) {
                 const int groupRows = std::min(kInverseGroup, roundUp(m - g0, kPanel));
-                std::fill(acc, acc + groupRows * kInverseWidth, 0.0);
+                std::fill(acc, acc + groupRows * tw, 0.0);
                 for (int k0 = j0; k0 < g0; k0 += kInverseDepth)
                     addTerms(g0, 0, groupRows, j0, k0, std::min(g0, k0 + kInverseDepth), x);
                 for (int i0 = g0; i0 < g0 + groupRows; i0 += kPanel) {
                     if (i0 > g0)
                         addTerms(g0, i0 - g0, kPanel, j0, g0, i0, x);
-                    solveInverseTile(l, o, m, i0, j0, width, acc + (i0 - g0) * kInverseWidth, x, panelStride,
-                                     out, ldo);
+                    solveInverseTile(l, o, m, i0, j0, tw, width, acc + (i0 - g0) * tw, x, panelStride, out,
+                                     ldo);
                 }
             }
         }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -29,13 +31,35 @@ double maxAbs(const double* v, std::size_t count)
     return m;
 }
 
+constexpr std::size_t kFiniteChunk = 4096; // entries looked over before stopping at a fault
+
+// Whether any of the count values is infinite or not a number (all exponent bits set): the
+// bits are tested without branches, on the vector unit.
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) bool anyNonFinite(const double* values,
+                                                                                      std::size_t count)
+{
+    constexpr std::uint64_t exponent = 0x7ff0000000000000ull;
+    std::uint64_t found = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint64_t bits;
+        std::memcpy(&bits, values + i, sizeof bits);
+        found |= (bits & exponent) == exponent ? 1u : 0u;
+    }
+    return found != 0;
+}
+
 } // namespace
 
 QString zlNonFiniteEntry(const char* name, const double* values, std::size_t count)
 {
-    for (std::size_t i = 0; i < count; ++i)
-        if (!std::isfinite(values[i]))
-            return QString("%1 %2 is not finite").arg(name).arg(i);
+    for (std::size_t i0 = 0; i0 < count; i0 += kFiniteChunk) {
+        const std::size_t i1 = std::min(count, i0 + kFiniteChunk);
+        if (!anyNonFinite(values + i0, i1 - i0))
+            continue;
+        for (std::size_t i = i0; i < i1; ++i)
+            if (!std::isfinite(values[i]))
+                return QString("%1 %2 is not finite").arg(name).arg(i);
+    }
     return QString();
 }
 
