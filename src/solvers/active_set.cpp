@@ -66,6 +66,26 @@ addScaled(double* __restrict v, const double* __restrict row, int count, double 
         v[i] += factor * row[i];
 }
 
+constexpr int kProductRows = 8; // rows of a block summed side by side in blockProduct
+
+// out[r] = sum over l < m of rows[r ld + l] v[l] for r < kProductRows, each summed in increasing
+// l (the sums side by side, not one after another waiting on each addition).
+void rowSums(const double* rows, int ld, int m, const double* v, double* out)
+{
+    double sum[kProductRows] = {};
+    const double* row[kProductRows];
+    for (int r = 0; r < kProductRows; ++r)
+        row[r] = rows + static_cast<std::size_t>(r) * ld;
+    for (int l = 0; l < m; ++l) {
+        const double x = v[l];
+#pragma GCC unroll 8
+        for (int r = 0; r < kProductRows; ++r)
+            sum[r] += row[r][l] * x;
+    }
+    for (int r = 0; r < kProductRows; ++r)
+        out[r] = sum[r];
+}
+
 // Treats a diagonal that adds nothing to N = |J_q| / scale as zero.
 bool negligible(double n, double sum)
 {
@@ -278,7 +298,10 @@ void zlAsmKernel::blockProduct(const double* v, double* out) const
         const zlDenseMatrix& a = *m_blocks[b];
         const int o = m_offsets[b];
         const int m = m_sizes[b];
-        for (int k = 0; k < m; ++k) {
+        int k = 0;
+        for (; k + kProductRows <= m; k += kProductRows)
+            rowSums(a.values.data() + static_cast<std::size_t>(k) * a.cols, a.cols, m, v + o, out + o + k);
+        for (; k < m; ++k) {
             const double* row = a.values.data() + static_cast<std::size_t>(k) * a.cols;
             double sum = 0.0;
             for (int l = 0; l < m; ++l)
@@ -776,6 +799,12 @@ zlAsmKernel::Step zlAsmKernel::addTableau(int p, double sp, int& q)
     }
 }
 
+void zlAsmKernel::reuseStorage(std::unique_ptr<zlAsmFinish> previous)
+{
+    if (previous && previous->m_n == m_n)
+        m_tableau.takeStorage(previous->m_tableau);
+}
+
 // Hands the tableau and the active unknowns over to the finish, which forms R and J now or, when
 // the finish is deferred, when they are first read.
 void zlAsmKernel::finishTableau(int q)
@@ -1052,10 +1081,13 @@ void zlQuadraticProblem::solveAsm(zlQuadraticProblem& t, zlQuadraticProblem& pri
         t.activeForces.resize(n, 0.0);
     t.solution.resize(n, 0.0);
 
-    t.dropPendingFactors();
+    // R and J of the last solve are given up (the run starts again from J as it is); the storage
+    // of its tableau serves this run.
+    std::unique_ptr<zlAsmFinish> previous = std::move(t.m_pendingFactors);
     zlAsmKernel kernel(n, t.cnum, t.pairs.data(), t.gaps.data(), t.linearTerm.data(), t.blocks, t.blockSizes,
                        t.cholFactor->values.data(), t.invCholFactor->values.data(), t.solution.data(),
                        t.activeSet.data(), t.activeForces.data());
+    kernel.reuseStorage(std::move(previous));
     kernel.setDeferredFinish(true);
     const zlAsmEnd end = kernel.run(q, !warm);
     t.m_pendingFactors = kernel.takeFinish();

@@ -67,6 +67,9 @@ class zlAsmKernel
     // with takeFinish() (null when the run left R and J formed).
     void setDeferredFinish(bool deferred) { m_deferFinish = deferred; }
     std::unique_ptr<zlAsmFinish> takeFinish() { return std::move(m_finish); }
+    // A finish of an earlier run that is given up: its tableau's storage serves this run's tableau
+    // when the order is the same (instead of new storage).
+    void reuseStorage(std::unique_ptr<zlAsmFinish> previous);
 
     // Records the steps of the following runs: an added constraint c as c, a dropped one as
     // -c - 1, in order.

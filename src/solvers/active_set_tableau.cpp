@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -31,12 +32,14 @@ int roundUp(int v, int step)
 }
 
 // The tile: c[i][offset + j] += a[k kTileRows + i] b[k kTileCols + j] for k < kc, i < kTileRows,
-// j < kTileCols, from packed operands, the rows of c given by pointers; next (or null) are the rows
-// of the tile that follows, fetched into the cache meanwhile. One version per vector unit, chosen
+// j < kTileCols, from packed operands, the rows of c given by pointers (c taken as zero and not
+// read when fresh); next (or null) are the rows of the tile that follows, fetched into the cache
+// meanwhile. One version per vector unit, chosen
 // once at run time; each takes every product into its element with one fused multiply-add, in
 // increasing k, so all give the same bits. kc >= 1.
 __attribute__((target("avx512f"))) void tileAvx512(int kc, const double* a, const double* b, double* const* c,
-                                                   int offset, double* const* next, int nextOffset)
+                                                   int offset, double* const* next, int nextOffset,
+                                                   bool fresh)
 {
     if (next)
         for (int i = 0; i < kTileRows; ++i) {
@@ -51,8 +54,8 @@ __attribute__((target("avx512f"))) void tileAvx512(int kc, const double* a, cons
     __m512d acc[kTileRows][2];
 #pragma GCC unroll 12
     for (int i = 0; i < kTileRows; ++i) {
-        acc[i][0] = _mm512_loadu_pd(row[i]);
-        acc[i][1] = _mm512_loadu_pd(row[i] + 8);
+        acc[i][0] = fresh ? _mm512_setzero_pd() : _mm512_loadu_pd(row[i]);
+        acc[i][1] = fresh ? _mm512_setzero_pd() : _mm512_loadu_pd(row[i] + 8);
     }
     const double* end = b + static_cast<std::size_t>(kc) * kTileCols;
     do {
@@ -79,14 +82,14 @@ __attribute__((target("avx512f"))) void tileAvx512(int kc, const double* a, cons
 // Six rows by eight columns at a time: twelve accumulators, two columns and a broadcast fill
 // fifteen of the sixteen vector registers.
 __attribute__((target("avx2,fma"))) void tileAvx2(int kc, const double* a, const double* b, double* const* c,
-                                                  int offset, double* const*, int)
+                                                  int offset, double* const*, int, bool fresh)
 {
     for (int i0 = 0; i0 < kTileRows; i0 += 6)
         for (int j0 = 0; j0 < kTileCols; j0 += 8) {
             __m256d acc[6][2];
             for (int i = 0; i < 6; ++i) {
-                acc[i][0] = _mm256_loadu_pd(c[i0 + i] + offset + j0);
-                acc[i][1] = _mm256_loadu_pd(c[i0 + i] + offset + j0 + 4);
+                acc[i][0] = fresh ? _mm256_setzero_pd() : _mm256_loadu_pd(c[i0 + i] + offset + j0);
+                acc[i][1] = fresh ? _mm256_setzero_pd() : _mm256_loadu_pd(c[i0 + i] + offset + j0 + 4);
             }
             const double* ak = a + i0;
             const double* bk = b + j0;
@@ -108,11 +111,12 @@ __attribute__((target("avx2,fma"))) void tileAvx2(int kc, const double* a, const
         }
 }
 
-void tilePlain(int kc, const double* a, const double* b, double* const* c, int offset, double* const*, int)
+void tilePlain(int kc, const double* a, const double* b, double* const* c, int offset, double* const*, int,
+               bool fresh)
 {
     for (int i = 0; i < kTileRows; ++i)
         for (int j = 0; j < kTileCols; ++j) {
-            double sum = c[i][offset + j];
+            double sum = fresh ? 0.0 : c[i][offset + j];
             for (int k = 0; k < kc; ++k)
                 sum = std::fma(a[static_cast<std::size_t>(k) * kTileRows + i],
                                b[static_cast<std::size_t>(k) * kTileCols + j], sum);
@@ -131,7 +135,8 @@ zlUnit vectorUnit()
     return unit;
 }
 
-using zlTileFunction = void (*)(int, const double*, const double*, double* const*, int, double* const*, int);
+using zlTileFunction = void (*)(int, const double*, const double*, double* const*, int, double* const*, int,
+                                bool);
 
 zlTileFunction tileFunction(zlUnit unit)
 {
@@ -160,6 +165,8 @@ struct zlPackedPass {
     double* const* rows = nullptr;
     int zeroBelow = 0;
     bool upperOnly = false;
+    // c = a b: a tile's first pass that computes it does not read c.
+    bool overwrite = false;
     // Entries taken afterwards from other values: for tile t the columns fixColumn[f] with
     // f in [fixStart[t], fixStart[t + 1]) of the rows r with fixRow[r] >= 0 are set to
     // fixSource[f][fixRow[r]] once the tile is done, while it is still in the cache.
@@ -172,15 +179,22 @@ struct zlPackedPass {
     int rowBlocks() const { return (panels + kBlockPanels - 1) / kBlockPanels; }
     int columnBlocks() const { return (tiles + blockTiles() - 1) / blockTiles(); }
 
+    // The depth before which all products of tile (p, t) are zero.
+    int zeroDepth(int p, int t) const
+    {
+        const int i = p * kTileRows, j = t * kTileCols;
+        return zeroBelow == 2 ? std::max(i, j) : zeroBelow == 1 ? i : 0;
+    }
     // The products a tile (p, t) needs start at this depth (all before are zero); kc when none.
     int firstDepth(int p, int t) const
     {
         const int i = p * kTileRows, j = t * kTileCols;
         if (upperOnly && j + kTileCols <= i)
             return kc;
-        const int below = zeroBelow == 2 ? std::max(i, j) : zeroBelow == 1 ? i : 0;
-        return std::min(kc, std::max(0, below - k0));
+        return std::min(kc, std::max(0, zeroDepth(p, t) - k0));
     }
+    // Whether the tile (p, t), computed in this pass, was computed in no pass before.
+    bool firstPass(int p, int t) const { return k0 == 0 || zeroDepth(p, t) >= k0; }
 
     // The tiles of row block rb and column block cb: a panel of a stays in the first-level cache
     // while the block's part of b streams from the second.
@@ -199,7 +213,7 @@ struct zlPackedPass {
                 double* const* next = last ? (p + 1 < p1 ? c + kTileRows : nullptr) : c;
                 tile(kc - first, a + static_cast<std::size_t>(first) * kTileRows,
                      right + (static_cast<std::size_t>(t) * kc + first) * kTileCols, c, t * kTileCols, next,
-                     (last ? t0 : t + 1) * kTileCols);
+                     (last ? t0 : t + 1) * kTileCols, overwrite && firstPass(p, t));
                 if (fixStart)
                     for (int f = fixStart[t]; f < fixStart[t + 1]; ++f)
                         for (int r = 0; r < kTileRows; ++r) {
@@ -249,6 +263,40 @@ subtractScaled(double* __restrict out, const double* __restrict v, int count, do
 {
     for (int i = 0; i < count; ++i)
         out[i] -= v[i] * factor;
+}
+
+// y[c] += f[0] t[0][c], then += f[1] t[1][c] and so on for c < count: the four rows' terms added
+// to y in turn, y loaded and stored once.
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
+addFourRows(double* __restrict y, const double* const* t, const double* f, int count)
+{
+    const double* __restrict t0 = t[0];
+    const double* __restrict t1 = t[1];
+    const double* __restrict t2 = t[2];
+    const double* __restrict t3 = t[3];
+    for (int c = 0; c < count; ++c) {
+        double v = y[c];
+        v += f[0] * t0[c];
+        v += f[1] * t1[c];
+        v += f[2] * t2[c];
+        v += f[3] * t3[c];
+        y[c] = v;
+    }
+}
+
+// Whether any of the count values is not zero (the bits past the sign tested without branches, on
+// the vector unit).
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) bool anyNonZero(const double* v,
+                                                                                    int count)
+{
+    constexpr std::uint64_t magnitude = 0x7fffffffffffffffull;
+    std::uint64_t found = 0;
+    for (int i = 0; i < count; ++i) {
+        std::uint64_t bits;
+        std::memcpy(&bits, v + i, sizeof bits);
+        found |= bits & magnitude;
+    }
+    return found != 0;
 }
 
 constexpr int kBlock = 32; // entries of a column taken through all pending pivots at once
@@ -302,7 +350,8 @@ applyPivotBlocks(int b0, int b1, int columns, const double* const* start, double
 } // namespace
 
 void zlAsmTileProduct(int rows, int cols, int depth, const double* a, int as, int aValid, const double* b,
-                      int bs, int bValid, double* c, int ldc, int zeroBelow, bool upperOnly, int unitChoice)
+                      int bs, int bValid, double* c, int ldc, int zeroBelow, bool upperOnly, int unitChoice,
+                      bool overwrite)
 {
     if (rows <= 0 || cols <= 0 || depth <= 0)
         return;
@@ -334,6 +383,7 @@ void zlAsmTileProduct(int rows, int cols, int depth, const double* a, int as, in
         pass.rows = rowPointers.data();
         pass.zeroBelow = zeroBelow;
         pass.upperOnly = upperOnly;
+        pass.overwrite = overwrite;
 #pragma omp for schedule(dynamic, 4)
         for (int item = 0; item < pass.panels + pass.tiles; ++item)
             if (item < pass.panels)
@@ -355,7 +405,15 @@ bool zlAsmTableau::start(int n, const double* j)
     m_rows = roundUp(std::max(n, 1), kTileRows);
     m_capacity = std::max(8, std::min(kMaxPending, n / 16));
     try {
-        m_t.assign(static_cast<std::size_t>(m_rows) * m_ld, 0.0);
+        // Every entry the tableau reads is written below: storage of the same size is kept, new
+        // storage is not cleared (its pages are first touched by the threads that write them).
+        const std::size_t size = static_cast<std::size_t>(m_rows) * m_ld;
+        if (!m_t || m_size != size) {
+            m_t.reset();
+            m_size = 0;
+            m_t.reset(new double[size]);
+            m_size = size;
+        }
         m_scaled.assign(static_cast<std::size_t>(m_capacity) * m_ld, 0.0);
         m_negated.assign(static_cast<std::size_t>(m_capacity) * m_ld, 0.0);
     } catch (const std::bad_alloc&) {
@@ -364,16 +422,10 @@ bool zlAsmTableau::start(int n, const double* j)
     }
     m_n = n;
     bool lower = true;
-    for (int i = 0; i < n && lower; ++i) {
-        const double* r = j + static_cast<std::size_t>(i) * n;
-        for (int c = i + 1; c < n; ++c)
-            if (r[c] != 0.0) {
-                lower = false;
-                break;
-            }
-    }
+    for (int i = 0; i < n && lower; ++i)
+        lower = !anyNonZero(j + static_cast<std::size_t>(i) * n + i + 1, n - i - 1);
     // T = J^T J: the upper tiles, then the lower triangle mirrored.
-    zlAsmTileProduct(n, n, n, j, n, n, j, n, n, m_t.data(), m_ld, lower ? 2 : 0, true);
+    zlAsmTileProduct(n, n, n, j, n, n, j, n, n, m_t.get(), m_ld, lower ? 2 : 0, true, -1, true);
     // Mirrored in square blocks, which both stay in the cache.
     constexpr int block = 16;
     const int blocks = (n + block - 1) / block;
@@ -647,20 +699,39 @@ void zlAsmTableau::accumulateFreeRows(const double* x, double* y) const
         const int c0 = chunk * kColumnChunk;
         const int c1 = std::min(n, c0 + kColumnChunk);
         std::fill(y + c0, y + c1, 0.0);
-        for (int r : rows) {
-            const double f = x[r];
-            const double* t = row(r);
+        std::size_t k = 0;
+        for (; k + 4 <= rows.size(); k += 4) {
+            const int* r = rows.data() + k;
+            const double* t[4] = {row(r[0]) + c0, row(r[1]) + c0, row(r[2]) + c0, row(r[3]) + c0};
+            const double f[4] = {x[r[0]], x[r[1]], x[r[2]], x[r[3]]};
+            addFourRows(y + c0, t, f, c1 - c0);
+        }
+        for (; k < rows.size(); ++k) {
+            const double f = x[rows[k]];
+            const double* t = row(rows[k]);
             for (int c = c0; c < c1; ++c)
                 y[c] += f * t[c];
         }
     }
 }
 
+void zlAsmTableau::takeStorage(zlAsmTableau& other)
+{
+    if (&other == this)
+        return;
+    clear();
+    m_t = std::move(other.m_t);
+    m_size = other.m_size;
+    other.clear();
+}
+
 void zlAsmTableau::clear()
 {
     m_n = 0;
     m_pending = 0;
-    for (std::vector<double>* v : {&m_t, &m_scaled, &m_negated, &m_pivot, &m_atKeys})
+    m_t.reset();
+    m_size = 0;
+    for (std::vector<double>* v : {&m_scaled, &m_negated, &m_pivot, &m_atKeys})
         std::vector<double>().swap(*v);
     m_keys.clear();
     std::vector<char>().swap(m_swept);

@@ -3,6 +3,7 @@
 // it was last brought up to date, which are applied together as one blocked product.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 // T starts as A^-1 = J^T J. Sweeping unknown k (pivot p = T_kk) gives T_kk = -1/p,
@@ -33,11 +34,14 @@ class zlAsmTableau
     // y = sum over the free unknowns j of x_j T(j, .) (all n columns) from the stored rows: T x
     // for an x that is zero on the swept unknowns. Call after flush.
     void accumulateFreeRows(const double* x, double* y) const;
-    const double* row(int i) const { return m_t.data() + static_cast<std::size_t>(i) * m_ld; }
-    double* row(int i) { return m_t.data() + static_cast<std::size_t>(i) * m_ld; }
+    const double* row(int i) const { return m_t.get() + static_cast<std::size_t>(i) * m_ld; }
+    double* row(int i) { return m_t.get() + static_cast<std::size_t>(i) * m_ld; }
 
     // Releases the storage.
     void clear();
+    // Takes over the stored matrix's storage of other (which is cleared), for a start() of the
+    // same order to use instead of new storage.
+    void takeStorage(zlAsmTableau& other);
 
   private:
     static constexpr int kMaxPending = 96;
@@ -46,9 +50,10 @@ class zlAsmTableau
     void actions(int c, char* kind, double* factor, double* set) const;
 
     int m_n = 0;
-    int m_ld = 0;   // stored row length: n rounded up to the tile width
-    int m_rows = 0; // stored rows: n rounded up to the tile height
-    std::vector<double> m_t;
+    int m_ld = 0;                  // stored row length: n rounded up to the tile width
+    int m_rows = 0;                // stored rows: n rounded up to the tile height
+    std::unique_ptr<double[]> m_t; // m_size entries, m_rows x m_ld
+    std::size_t m_size = 0;
     std::vector<char> m_swept;
     // Pending pivots: the unknown, its pivot, whether it was a sweep, its column divided by the
     // pivot (row s of m_scaled) and the negated column (row s of m_negated).
@@ -78,6 +83,7 @@ constexpr int zlAsmTileCols = 16;
 // too (the products that can only add zeros are skipped). upperOnly: only the tiles of
 // zlAsmTileRows x zlAsmTileCols that reach the diagonal or above it are computed. unit: -1 for the
 // best vector unit of the machine; 0 AVX-512, 1 AVX2, 2 none (a unit the machine lacks must not be
-// asked for).
+// asked for). overwrite: c = a b instead, c's computed elements not read (its sums start at zero).
 void zlAsmTileProduct(int rows, int cols, int depth, const double* a, int as, int aValid, const double* b,
-                      int bs, int bValid, double* c, int ldc, int zeroBelow, bool upperOnly, int unit = -1);
+                      int bs, int bValid, double* c, int ldc, int zeroBelow, bool upperOnly, int unit = -1,
+                      bool overwrite = false);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -29,13 +31,73 @@ double maxAbs(const double* v, std::size_t count)
     return m;
 }
 
+constexpr std::size_t kFiniteChunk = 4096; // entries looked over before stopping at a fault
+
+// Whether any of the count values is infinite or not a number (all exponent bits set): the
+// bits are tested without branches, on the vector unit.
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) bool anyNonFinite(const double* values,
+                                                                                      std::size_t count)
+{
+    constexpr std::uint64_t exponent = 0x7ff0000000000000ull;
+    std::uint64_t found = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint64_t bits;
+        std::memcpy(&bits, values + i, sizeof bits);
+        found |= (bits & exponent) == exponent ? 1u : 0u;
+    }
+    return found != 0;
+}
+
+constexpr int kSideRows = 4; // rows of a block summed side by side
+
+// sum[i] = sum over l < m of a[i ld + l] x[l] and norm[i] = sum of |a[i ld + l]| for i < count,
+// each in increasing l (the rows' sums side by side, not waiting on each other's additions).
+void rowSumsAndNorms(const double* a, std::size_t ld, int count, int m, const double* x, double* sum,
+                     double* norm)
+{
+    if (count < kSideRows) {
+        for (int i = 0; i < count; ++i) {
+            const double* row = a + i * ld;
+            double s = 0.0, n = 0.0;
+            for (int l = 0; l < m; ++l) {
+                s += row[l] * x[l];
+                n += std::fabs(row[l]);
+            }
+            sum[i] = s;
+            norm[i] = n;
+        }
+        return;
+    }
+    const double* row[kSideRows];
+    double s[kSideRows] = {}, n[kSideRows] = {};
+    for (int i = 0; i < kSideRows; ++i)
+        row[i] = a + i * ld;
+    for (int l = 0; l < m; ++l) {
+        const double v = x[l];
+#pragma GCC unroll 4
+        for (int i = 0; i < kSideRows; ++i) {
+            s[i] += row[i][l] * v;
+            n[i] += std::fabs(row[i][l]);
+        }
+    }
+    for (int i = 0; i < kSideRows; ++i) {
+        sum[i] = s[i];
+        norm[i] = n[i];
+    }
+}
+
 } // namespace
 
 QString zlNonFiniteEntry(const char* name, const double* values, std::size_t count)
 {
-    for (std::size_t i = 0; i < count; ++i)
-        if (!std::isfinite(values[i]))
-            return QString("%1 %2 is not finite").arg(name).arg(i);
+    for (std::size_t i0 = 0; i0 < count; i0 += kFiniteChunk) {
+        const std::size_t i1 = std::min(count, i0 + kFiniteChunk);
+        if (!anyNonFinite(values + i0, i1 - i0))
+            continue;
+        for (std::size_t i = i0; i < i1; ++i)
+            if (!std::isfinite(values[i]))
+                return QString("%1 %2 is not finite").arg(name).arg(i);
+    }
     return QString();
 }
 
@@ -120,15 +182,15 @@ double zlRelativeOptimalityError(const zlQuadraticProblem& primal, const std::ve
         if (o + m > n || k.rows < m || k.cols < m)
             break;
         blocksHeld = true;
-        for (int row = 0; row < m; ++row) {
-            double sum = 0.0;
-            double norm = 0.0;
-            for (int l = 0; l < m; ++l) {
-                sum += k.at(row, l) * displacements[o + l];
-                norm += std::fabs(k.at(row, l));
+        for (int row = 0; row < m; row += kSideRows) {
+            const int count = std::min(kSideRows, m - row);
+            double sum[kSideRows], norm[kSideRows];
+            rowSumsAndNorms(k.values.data() + static_cast<std::size_t>(row) * k.cols,
+                            static_cast<std::size_t>(k.cols), count, m, displacements.data() + o, sum, norm);
+            for (int i = 0; i < count; ++i) {
+                rigidity = std::max(rigidity, norm[i]);
+                equilibrium = std::max(equilibrium, std::fabs(sum[i] + r[o + row + i]));
             }
-            rigidity = std::max(rigidity, norm);
-            equilibrium = std::max(equilibrium, std::fabs(sum + r[o + row]));
         }
         o += m;
     }

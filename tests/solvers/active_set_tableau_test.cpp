@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ struct ProductCase {
     int depth;
     int zeroBelow; // 0, 1 (a lower triangular in (k, i)), 2 (a = b, one lower triangular matrix)
     bool upperOnly;
+    bool overwrite = false; // c = a b: the computed elements' sums start at zero, not at c
 };
 
 } // namespace
@@ -39,14 +41,17 @@ struct ProductCase {
 // Edge tiles (sizes off the 12 x 16 tile), several passes over the depth, the skipped products of
 // triangular operands (also across passes, where the pass covers only the rows and columns not yet
 // all zero), several row and column blocks and the upper tiles alone, on one thread and on four:
-// every element is the fused sum in increasing k.
+// every element is the fused sum in increasing k. Overwriting, the sums start at zero whatever c
+// held (a tile first computed in a later pass too) and the tiles left out keep c's values.
 TEST(ActiveSetTableau, ProductIsTheFusedSumOnEveryVectorUnit)
 {
     const ProductCase cases[] = {
-        {8, 16, 5, 0, false},      {13, 21, 7, 0, false},     {70, 45, 300, 0, false},
-        {37, 37, 37, 1, false},    {150, 150, 150, 2, true},  {29, 61, 140, 0, true},
-        {300, 300, 300, 2, true},  {270, 40, 270, 1, false},  {12, 16, 1, 0, false},
-        {110, 600, 260, 0, false}, {121, 121, 600, 2, false},
+        {8, 16, 5, 0, false},           {13, 21, 7, 0, false},          {70, 45, 300, 0, false},
+        {37, 37, 37, 1, false},         {150, 150, 150, 2, true},       {29, 61, 140, 0, true},
+        {300, 300, 300, 2, true},       {270, 40, 270, 1, false},       {12, 16, 1, 0, false},
+        {110, 600, 260, 0, false},      {121, 121, 600, 2, false},      {70, 45, 300, 0, false, true},
+        {300, 300, 300, 2, true, true}, {270, 40, 270, 1, false, true}, {121, 121, 600, 2, false, true},
+        {29, 61, 140, 0, true, true},
     };
     zlTestRandom random(17);
     for (const ProductCase& pc : cases) {
@@ -77,7 +82,7 @@ TEST(ActiveSetTableau, ProductIsTheFusedSumOnEveryVectorUnit)
                 zlThreadCountScope scope(threads);
                 std::vector<double> c = start;
                 zlAsmTileProduct(pc.rows, pc.cols, pc.depth, a.data(), as, pc.rows, b.data(), bs, pc.cols,
-                                 c.data(), ldc, pc.zeroBelow, pc.upperOnly, unit);
+                                 c.data(), ldc, pc.zeroBelow, pc.upperOnly, unit, pc.overwrite);
                 int wrong = 0;
                 for (int i = 0; i < pc.rows; ++i)
                     for (int j = 0; j < pc.cols; ++j) {
@@ -85,6 +90,8 @@ TEST(ActiveSetTableau, ProductIsTheFusedSumOnEveryVectorUnit)
                         const bool computed =
                             !pc.upperOnly || j / zlAsmTileCols * zlAsmTileCols + zlAsmTileCols >
                                                  i / zlAsmTileRows * zlAsmTileRows;
+                        if (computed && pc.overwrite)
+                            expected = 0.0;
                         if (computed)
                             for (int k = 0; k < pc.depth; ++k)
                                 expected = std::fma(a[static_cast<std::size_t>(k) * as + i],
@@ -311,4 +318,66 @@ TEST(ActiveSetTableau, ColumnsTakenTogetherAndTheUpdatedRows)
         flushed.push_back(rows);
     }
     EXPECT_TRUE(flushed[0] == flushed[1]);
+}
+
+// Starting again on storage that a run has left dirty (rows filled with NaN here), on the same
+// tableau or on one that took its storage over, gives the same bits as the first start, and that
+// start is J^T J (summed here in long double): for a lower triangular J of order 613 and a full
+// one of order 300 (two passes over the depth).
+TEST(ActiveSetTableau, StartOnKeptStorage)
+{
+    for (int n : {613, 300}) {
+        SCOPED_TRACE("order " + std::to_string(n));
+        const bool lower = n == 613;
+        zlTestRandom random(31 + n);
+        std::vector<double> j(static_cast<std::size_t>(n) * n, 0.0);
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < (lower ? r + 1 : n); ++c)
+                j[static_cast<std::size_t>(r) * n + c] =
+                    r == c ? random.uniform(1.0, 2.0) : random.uniform(-0.1, 0.1);
+        zlAsmTableau first;
+        ASSERT_TRUE(first.start(n, j.data()));
+        std::vector<double> started;
+        for (int r = 0; r < n; ++r)
+            started.insert(started.end(), first.row(r), first.row(r) + n);
+        double worst = 0.0, scale = 0.0;
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < n; ++c) {
+                long double sum = 0.0L;
+                for (int k = 0; k < n; ++k)
+                    sum += static_cast<long double>(j[static_cast<std::size_t>(k) * n + r]) *
+                           j[static_cast<std::size_t>(k) * n + c];
+                scale = std::max(scale, std::fabs(static_cast<double>(sum)));
+                worst = std::max(worst, std::fabs(started[static_cast<std::size_t>(r) * n + c] -
+                                                  static_cast<double>(sum)));
+            }
+        EXPECT_LE(worst, 1e-14 * n * scale);
+        auto dirty = [n](zlAsmTableau& t) {
+            std::vector<double> column(n);
+            for (int k : {5, n - 2, n / 2}) {
+                t.column(k, column.data());
+                t.pivot(k, column.data());
+            }
+            t.flush();
+            for (int r = 0; r < n; ++r)
+                std::fill(t.row(r), t.row(r) + n, std::numeric_limits<double>::quiet_NaN());
+        };
+        auto differs = [&](const zlAsmTableau& t) {
+            int count = 0;
+            for (int r = 0; r < n; ++r)
+                for (int c = 0; c < n; ++c)
+                    count += t.row(r)[c] != started[static_cast<std::size_t>(r) * n + c] ? 1 : 0;
+            return count;
+        };
+        dirty(first);
+        ASSERT_TRUE(first.start(n, j.data()));
+        EXPECT_EQ(differs(first), 0);
+        dirty(first);
+        zlAsmTableau second;
+        second.takeStorage(first);
+        EXPECT_FALSE(first.started());
+        EXPECT_FALSE(second.started());
+        ASSERT_TRUE(second.start(n, j.data()));
+        EXPECT_EQ(differs(second), 0);
+    }
 }

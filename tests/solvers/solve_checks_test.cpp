@@ -16,6 +16,8 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -391,5 +393,43 @@ TEST_F(SolveChecks, ShortBlocksAreRefused)
         EXPECT_TRUE(logText().endsWith(
             QString("| input error: block 0 does not hold the %1 unknowns of its size\r\n").arg(n)))
             << method << logText().toStdString();
+    }
+}
+
+// The first entry that is infinite or not a number is the one named, wherever it lies (in the
+// first, a middle or the last stretch of a long array, after others of the same stretch), and
+// the largest, smallest, subnormal and negative-zero finite values pass.
+TEST(NonFiniteEntry, NamesTheFirstEntryThatIsNotFinite)
+{
+    const double maxValue = std::numeric_limits<double>::max();
+    const double subnormal = std::numeric_limits<double>::denorm_min();
+    struct EntryCase {
+        std::size_t count;
+        std::vector<std::pair<std::size_t, double>> faults; // position, value
+        long expected;                                      // -1 when all are finite
+    };
+    const EntryCase cases[] = {
+        {0, {}, -1},
+        {1, {{0, kNaN}}, 0},
+        {5, {{4, -kInf}}, 4},
+        {10000, {}, -1},
+        {10000, {{0, kInf}}, 0},
+        {10000, {{4095, kNaN}}, 4095},
+        {10000, {{4096, -kNaN}}, 4096},
+        {10000, {{9999, kInf}}, 9999},
+        {10000, {{7000, kInf}, {5000, kNaN}, {9000, kNaN}}, 5000},
+        {8192, {{8191, -kInf}, {8190, kInf}}, 8190},
+    };
+    for (const EntryCase& c : cases) {
+        std::vector<double> values(c.count);
+        for (std::size_t i = 0; i < c.count; ++i) {
+            const double finite[] = {maxValue, -maxValue, subnormal, -0.0, 1.5, -subnormal};
+            values[i] = finite[i % 6];
+        }
+        for (const auto& [at, value] : c.faults)
+            values[at] = value;
+        const QString fault = zlNonFiniteEntry("x", values.data(), values.size());
+        const QString expected = c.expected < 0 ? QString() : QString("x %1 is not finite").arg(c.expected);
+        EXPECT_EQ(fault.toStdString(), expected.toStdString()) << c.count;
     }
 }
