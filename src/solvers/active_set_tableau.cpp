@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -283,6 +284,21 @@ addFourRows(double* __restrict y, const double* const* t, const double* f, int c
     }
 }
 
+// Whether any of the count values is not zero (the bits past the sign tested without branches, on
+// the vector unit).
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) bool anyNonZero(const double* v,
+                                                                                    int count)
+{
+    constexpr std::uint64_t magnitude = 0x7fffffffffffffffull;
+    std::uint64_t found = 0;
+    for (int i = 0; i < count; ++i) {
+        std::uint64_t bits;
+        std::memcpy(&bits, v + i, sizeof bits);
+        found |= bits & magnitude;
+    }
+    return found != 0;
+}
+
 constexpr int kBlock = 32; // entries of a column taken through all pending pivots at once
 
 typedef double zlV8 __attribute__((vector_size(64)));
@@ -406,14 +422,8 @@ bool zlAsmTableau::start(int n, const double* j)
     }
     m_n = n;
     bool lower = true;
-    for (int i = 0; i < n && lower; ++i) {
-        const double* r = j + static_cast<std::size_t>(i) * n;
-        for (int c = i + 1; c < n; ++c)
-            if (r[c] != 0.0) {
-                lower = false;
-                break;
-            }
-    }
+    for (int i = 0; i < n && lower; ++i)
+        lower = !anyNonZero(j + static_cast<std::size_t>(i) * n + i + 1, n - i - 1);
     // T = J^T J: the upper tiles, then the lower triangle mirrored.
     zlAsmTileProduct(n, n, n, j, n, n, j, n, n, m_t.get(), m_ld, lower ? 2 : 0, true, -1, true);
     // Mirrored in square blocks, which both stay in the cache.

@@ -7,6 +7,21 @@
 #include <algorithm>
 #include <cmath>
 
+namespace
+{
+
+// out[j] -= a[j] ta scale, then -= b[j] tb scale, for j < count (on the vector unit, the same
+// operations on each entry as one at a time).
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
+subtractTwoRows(double* __restrict out, const double* __restrict a, const double* __restrict b, double ta,
+                double tb, double scale, int count)
+{
+    for (int j = 0; j < count; ++j)
+        out[j] = out[j] - a[j] * ta * scale - b[j] * tb * scale;
+}
+
+} // namespace
+
 int zlQuadraticProblem::constraintIndexOf(int a, int b) const
 {
     const int count = std::min(cnum, static_cast<int>(pairs.size()));
@@ -68,6 +83,25 @@ void zlQuadraticProblem::recoverDisplacements(const std::vector<zlIndexPair>& pr
         const zlDenseMatrix& m = *flexBlocks[d];
         const int r = k - c;
         const double* row = m.values.data() + static_cast<std::size_t>(r) * m.cols;
+        if (k + 1 < c + flexBlockSizes[d] && k + 1 < n) {
+            // Rows k and k + 1 together: each entry gets the same terms in the same order as row
+            // by row, the two rows' own sums side by side.
+            const double* next = row + m.cols;
+            double a = 0.0, b = 0.0;
+            const double* x = t.data() + c;
+            for (int j = 0; j < r; ++j) {
+                a -= row[j] * x[j] * scale;
+                b -= next[j] * x[j] * scale;
+            }
+            a -= row[r] * t[k] * scale;
+            subtractTwoRows(out.data() + c, row, next, t[k], t[k + 1], scale, r);
+            b -= next[r] * t[k] * scale;
+            out[k] = a - next[r] * t[k + 1] * scale;
+            b -= next[r + 1] * t[k + 1] * scale;
+            out[k + 1] = b;
+            ++k;
+            continue;
+        }
         for (int j = c; j < k; ++j) {
             out[k] -= row[j - c] * t[j] * scale;
             out[j] -= row[j - c] * t[k] * scale;

@@ -48,6 +48,44 @@ __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) bool anyNonF
     return found != 0;
 }
 
+constexpr int kSideRows = 4; // rows of a block summed side by side
+
+// sum[i] = sum over l < m of a[i ld + l] x[l] and norm[i] = sum of |a[i ld + l]| for i < count,
+// each in increasing l (the rows' sums side by side, not waiting on each other's additions).
+void rowSumsAndNorms(const double* a, std::size_t ld, int count, int m, const double* x, double* sum,
+                     double* norm)
+{
+    if (count < kSideRows) {
+        for (int i = 0; i < count; ++i) {
+            const double* row = a + i * ld;
+            double s = 0.0, n = 0.0;
+            for (int l = 0; l < m; ++l) {
+                s += row[l] * x[l];
+                n += std::fabs(row[l]);
+            }
+            sum[i] = s;
+            norm[i] = n;
+        }
+        return;
+    }
+    const double* row[kSideRows];
+    double s[kSideRows] = {}, n[kSideRows] = {};
+    for (int i = 0; i < kSideRows; ++i)
+        row[i] = a + i * ld;
+    for (int l = 0; l < m; ++l) {
+        const double v = x[l];
+#pragma GCC unroll 4
+        for (int i = 0; i < kSideRows; ++i) {
+            s[i] += row[i][l] * v;
+            n[i] += std::fabs(row[i][l]);
+        }
+    }
+    for (int i = 0; i < kSideRows; ++i) {
+        sum[i] = s[i];
+        norm[i] = n[i];
+    }
+}
+
 } // namespace
 
 QString zlNonFiniteEntry(const char* name, const double* values, std::size_t count)
@@ -144,15 +182,15 @@ double zlRelativeOptimalityError(const zlQuadraticProblem& primal, const std::ve
         if (o + m > n || k.rows < m || k.cols < m)
             break;
         blocksHeld = true;
-        for (int row = 0; row < m; ++row) {
-            double sum = 0.0;
-            double norm = 0.0;
-            for (int l = 0; l < m; ++l) {
-                sum += k.at(row, l) * displacements[o + l];
-                norm += std::fabs(k.at(row, l));
+        for (int row = 0; row < m; row += kSideRows) {
+            const int count = std::min(kSideRows, m - row);
+            double sum[kSideRows], norm[kSideRows];
+            rowSumsAndNorms(k.values.data() + static_cast<std::size_t>(row) * k.cols,
+                            static_cast<std::size_t>(k.cols), count, m, displacements.data() + o, sum, norm);
+            for (int i = 0; i < count; ++i) {
+                rigidity = std::max(rigidity, norm[i]);
+                equilibrium = std::max(equilibrium, std::fabs(sum[i] + r[o + row + i]));
             }
-            rigidity = std::max(rigidity, norm);
-            equilibrium = std::max(equilibrium, std::fabs(sum + r[o + row]));
         }
         o += m;
     }

@@ -80,6 +80,63 @@ TEST(QuadraticProblem, RecoveredDisplacementsFollowTheDenseFormula)
     }
 }
 
+// The displacements are the products taken row by row over each block's lower triangle as
+// written out here (row k's sum over the earlier columns, its diagonal term, then its terms taken
+// off the earlier rows), bit for bit, with a scale and blocks of even and odd sizes and of one.
+TEST(QuadraticProblem, RecoveredDisplacementsRowByRow)
+{
+    for (uint64_t seed : {5u, 6u}) {
+        zlContactSpec setup;
+        setup.seed = seed;
+        setup.partSizes = {6, 1, 9, 4, 3};
+        setup.pairCount = 8;
+        setup.oneSidedCount = 4;
+        zlContactSet set = zlMakeContactSet(setup, true, false);
+        const zlQuadraticProblem& primal = *set.primal;
+        const zlQuadraticProblem& dual = *set.dual;
+        zlTestRandom random(seed + 200);
+        std::vector<double> lambda(primal.cnum);
+        for (double& l : lambda)
+            l = random.uniform(0.0, 2.0);
+        const double scale = 0.75;
+        std::vector<double> out;
+        dual.recoverDisplacements(primal.pairs, lambda, primal.linearTerm, scale, out, 0);
+
+        const int n = dual.dofCount;
+        std::vector<double> t(n, 0.0);
+        for (int k = 0; k < n; ++k)
+            t[k] = primal.linearTerm[k] / scale;
+        for (int i = 0; i < primal.cnum; ++i) {
+            if (primal.pairs[i].first >= 0)
+                t[primal.pairs[i].first] -= lambda[i];
+            if (primal.pairs[i].second >= 0)
+                t[primal.pairs[i].second] += lambda[i];
+        }
+        std::vector<double> expected(n, 0.0);
+        int o = 0;
+        for (std::size_t b = 0; b < dual.flexBlocks.size(); ++b) {
+            const zlDenseMatrix& m = *dual.flexBlocks[b];
+            const int size = dual.flexBlockSizes[b];
+            for (int r = 0; r < size; ++r) {
+                const int k = o + r;
+                expected[k] = 0.0;
+                for (int j = 0; j < r; ++j)
+                    expected[k] -= m.at(r, j) * t[o + j] * scale;
+                expected[k] -= m.at(r, r) * t[k] * scale;
+                for (int j = 0; j < r; ++j)
+                    expected[o + j] -= m.at(r, j) * t[k] * scale;
+            }
+            o += size;
+        }
+        ASSERT_EQ(o, n);
+        ASSERT_EQ(static_cast<int>(out.size()), n);
+        int differ = 0;
+        for (int k = 0; k < n; ++k)
+            differ += out[k] != expected[k] ? 1 : 0;
+        EXPECT_EQ(differ, 0) << "seed " << seed;
+    }
+}
+
 TEST(QuadraticProblem, ResidualCases)
 {
     // One variable, K = 2, f = -4: unconstrained minimum x = 2.
