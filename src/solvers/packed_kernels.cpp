@@ -249,22 +249,33 @@ void zlTeamProduct::run(int n, const double* a, const double* diagonal, const do
 bool zlShareOutChoice::next()
 {
     // Both ways are timed, in turn, on the first four calls (the first of each pays for the
-    // threads' start and the caches); later the slower way is tried again on every
-    // m_retryEvery-th call, so that a change in the machine's load is followed.
-    const int phase = m_calls++;
-    if (phase < 4)
-        m_current = phase % 2 == 0;
-    else if (!m_timed[0] || !m_timed[1])
+    // threads' start and the caches); later the slower way is tried again now and then, so
+    // that a change in the machine's load is followed: soon after a turn, less and less often
+    // (up to every m_retryEvery-th call) while the tries confirm the choice.
+    const int call = m_calls++;
+    m_retrying = false;
+    if (call < 4) {
+        m_current = call % 2 == 0;
+    } else if (!m_timed[0] || !m_timed[1]) {
         m_current = !m_timed[1];
-    else {
-        const bool faster = m_seconds[1] <= m_seconds[0];
-        m_current = phase % m_retryEvery == 0 ? !faster : faster;
+    } else {
+        const bool faster = mean(1) <= mean(0);
+        m_retrying = call >= m_nextRetry;
+        m_current = m_retrying ? !faster : faster;
     }
     return m_current;
 }
 
 void zlShareOutChoice::record(double seconds)
 {
-    m_seconds[m_current ? 1 : 0] = seconds;
-    m_timed[m_current ? 1 : 0] = true;
+    const int way = m_current ? 1 : 0;
+    m_seconds[way][1] = m_timed[way] ? m_seconds[way][0] : seconds;
+    m_seconds[way][0] = seconds;
+    m_timed[way] = true;
+    if (m_retrying) {
+        const bool stillSlower = seconds > mean(1 - way);
+        m_period = stillSlower ? std::min(2 * m_period, m_retryEvery) : std::min(kFirstRetry, m_retryEvery);
+        m_nextRetry = m_calls - 1 + m_period; // from the call just timed
+        m_retrying = false;
+    }
 }

@@ -70,7 +70,7 @@ bool zlPackedParallel(int n);
 class zlShareOutChoice
 {
   public:
-    // retryEvery: the slower way is timed again on every retryEvery-th call.
+    // retryEvery: the slower way is timed again at least on every retryEvery-th call.
     explicit zlShareOutChoice(int retryEvery = 64) : m_retryEvery(retryEvery > 0 ? retryEvery : 64) {}
     // Whether the next call shares out.
     bool next();
@@ -78,9 +78,15 @@ class zlShareOutChoice
     void record(double seconds);
 
   private:
+    static constexpr int kFirstRetry = 8; // calls from the start or a turn to the next try
+    double mean(int way) const { return 0.5 * (m_seconds[way][0] + m_seconds[way][1]); }
+
     int m_calls = 0;
     int m_retryEvery;
+    int m_period = kFirstRetry;
+    int m_nextRetry = 4 + kFirstRetry;
     bool m_current = true;
-    double m_seconds[2] = {0.0, 0.0}; // last time of: calling thread alone, shared out
+    bool m_retrying = false;
+    double m_seconds[2][2] = {{0.0, 0.0}, {0.0, 0.0}}; // last two times of: alone, shared out
     bool m_timed[2] = {false, false};
 };

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -358,6 +359,38 @@ TEST(PackedKernels, SymmetricProductOfALargeMatrixOnAnyThreadCount)
         worst = std::max(worst, std::fabs(static_cast<double>(sum - results[0][i])));
     }
     EXPECT_LT(worst, 1e-10);
+}
+
+TEST(PackedKernels, ShareOutChoiceFollowsTheFasterWay)
+{
+    // Synthetic times: sharing out takes 1, alone 2 for 1000 calls, then alone takes 0.5. The
+    // slower way is tried again now and then (less often while the tries confirm the choice),
+    // and the choice turns soon after the times do.
+    zlShareOutChoice choice(64);
+    auto run = [&choice](int calls, double shared, double alone, std::vector<int>& aloneCalls) {
+        for (int call = 0; call < calls; ++call) {
+            const bool out = choice.next();
+            choice.record(out ? shared : alone);
+            if (!out)
+                aloneCalls.push_back(call);
+        }
+    };
+    std::vector<int> alone;
+    run(1000, 1.0, 2.0, alone);
+    EXPECT_GE(alone.size(), 10u);
+    EXPECT_LE(alone.size(), 25u);
+    for (std::size_t i = 1; i < alone.size(); ++i)
+        EXPECT_LE(alone[i] - alone[i - 1], 64);
+    std::vector<int> after;
+    run(200, 1.0, 0.5, after);
+    ASSERT_FALSE(after.empty());
+    EXPECT_LE(after.front(), 64);
+    // Well after the turn, alone but for a few tries of sharing out.
+    int shared = 0;
+    for (int call = 100; call < 200; ++call)
+        shared += std::find(after.begin(), after.end(), call) == after.end() ? 1 : 0;
+    EXPECT_GE(shared, 1);
+    EXPECT_LE(shared, 4);
 }
 
 TEST(PackedKernels, PiecewiseSumsEqualTheWholeOnes)
