@@ -492,16 +492,19 @@ spreadRow(const double* src, int count, int pieces, double* dst, std::size_t str
 // read rows of M from its first row on, which no earlier block has overwritten. Each block walks
 // its depth in slabs of rows copied into column panels (read row by row, so the copy streams);
 // the block's own columns in the slab are the left operand.
-void productInPlace(int n, double* b, std::size_t ldb)
+// The work storage comes from scratch (scratchSize doubles, 64-byte aligned) when it is big enough.
+void productInPlace(int n, double* b, std::size_t ldb, double* scratch = nullptr, std::size_t scratchSize = 0)
 {
     const bool parallel = n >= kParallelProduct;
     const int tempLd = roundUp(n, kPanel);
-    const int rowsMax = std::min(kProductRows, roundUp(n, kPanel));
-    zlAlignedBuffer temp(static_cast<std::size_t>(rowsMax) * tempLd);
+    const std::size_t tempSize =
+        static_cast<std::size_t>(std::min(kProductRows, roundUp(n, kPanel))) * tempLd;
     const int slabRows = std::min(kProductSlab, roundUp(n, kPanel));
-    zlAlignedBuffer slabBuffer(static_cast<std::size_t>(slabRows) * tempLd);
-    double* t = temp.data();
-    double* slab = slabBuffer.data();
+    const std::size_t slabSize = static_cast<std::size_t>(slabRows) * tempLd;
+    const bool own = !scratch || scratchSize < tempSize + slabSize;
+    zlAlignedBuffer work(own ? tempSize + slabSize : 0);
+    double* t = own ? work.data() : scratch;
+    double* slab = t + tempSize;
     for (int a0 = 0; a0 < n; a0 += kProductRows) {
         const int aEnd = std::min(n, a0 + kProductRows);
         const int rows = roundUp(aEnd - a0, kHalf);
@@ -708,7 +711,8 @@ int zlInvertSpd(int n, const zlDenseMatrix& a, zlDenseMatrix& b)
         std::fill(out + static_cast<std::size_t>(r) * n + r + 1, out + static_cast<std::size_t>(r + 1) * n,
                   0.0);
     invertBlock(n, 0, l.data(), out, static_cast<std::size_t>(n), parallel);
-    productInPlace(n, out, static_cast<std::size_t>(n));
+    // The factor is no longer needed: its storage serves the product.
+    productInPlace(n, out, static_cast<std::size_t>(n), l.data(), zlPackedSize(n));
     return zlStatusOk;
 }
 

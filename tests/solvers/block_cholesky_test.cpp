@@ -518,3 +518,27 @@ TEST(FactorBlocks, ReusedMatricesKeepNothingOfTheLastFactorisation)
     EXPECT_TRUE(problem.cholFactor->values == fresh.cholFactor->values);
     EXPECT_TRUE(problem.invCholFactor->values == fresh.invCholFactor->values);
 }
+
+TEST(InvertSpd, LargeOrderEqualsTheFactorInverseAndProductSteps)
+{
+    // From order 2048 on the product works in the storage of the dead factor: the SPD inverse
+    // still equals, bit for bit, the three steps done one by one with their own storage.
+    const int n = 2060;
+    zlTestRandom random(61);
+    // Symmetric with a dominant diagonal, so positive definite.
+    zlDenseMatrix a(n, n);
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < i; ++j)
+            a.at(i, j) = a.at(j, i) = random.uniform(-1.0, 1.0);
+        a.at(i, i) = n;
+    }
+    zlThreadCountScope four(4);
+    zlDenseMatrix direct(n, n);
+    ASSERT_EQ(zlInvertSpd(n, a, direct), 0);
+    zlDenseMatrix l = zlDenseMatrix::packed(n);
+    ASSERT_EQ(zlBlockCholesky({n}, {&a}, l), 0);
+    zlDenseMatrix m(n, n), steps(n, n);
+    zlInvertFactor({n}, l, m);
+    zlFactorProduct(n, m, steps);
+    EXPECT_TRUE(direct.values == steps.values);
+}
