@@ -366,8 +366,9 @@ void zlAsmTileProduct(int rows, int cols, int depth, const double* a, int as, in
     for (int i = 0; i < panels * kTileRows; ++i)
         rowPointers[i] = i < rows ? c + static_cast<std::size_t>(i) * ldc
                                   : spare.data() + static_cast<std::size_t>(i - rows) * tiles * kTileCols;
-    std::vector<double> left(static_cast<std::size_t>(panels) * chunk * kTileRows);
-    std::vector<double> right(static_cast<std::size_t>(tiles) * chunk * kTileCols);
+    // The packed operands, written whole by the packing before they are read.
+    const std::unique_ptr<double[]> left(new double[static_cast<std::size_t>(panels) * chunk * kTileRows]);
+    const std::unique_ptr<double[]> right(new double[static_cast<std::size_t>(tiles) * chunk * kTileCols]);
     const double work = double(rows) * cols * depth;
 #pragma omp parallel if (work >= kParallelWork)
     for (int k0 = 0; k0 < depth; k0 += kDepthChunk) {
@@ -378,8 +379,8 @@ void zlAsmTileProduct(int rows, int cols, int depth, const double* a, int as, in
         // Zero operands past the pass's depth: a(k, i) = 0 for i > k, b(k, j) too when zeroBelow = 2.
         pass.panels = zeroBelow >= 1 ? std::min(panels, (k0 + pass.kc + kTileRows - 1) / kTileRows) : panels;
         pass.tiles = zeroBelow == 2 ? std::min(tiles, (k0 + pass.kc + kTileCols - 1) / kTileCols) : tiles;
-        pass.left = left.data();
-        pass.right = right.data();
+        pass.left = left.get();
+        pass.right = right.get();
         pass.rows = rowPointers.data();
         pass.zeroBelow = zeroBelow;
         pass.upperOnly = upperOnly;
@@ -387,9 +388,9 @@ void zlAsmTileProduct(int rows, int cols, int depth, const double* a, int as, in
 #pragma omp for schedule(dynamic, 4)
         for (int item = 0; item < pass.panels + pass.tiles; ++item)
             if (item < pass.panels)
-                packLeftPanel(item, k0, pass.kc, a, as, aValid, left.data());
+                packLeftPanel(item, k0, pass.kc, a, as, aValid, left.get());
             else
-                packRightTile(item - pass.panels, k0, pass.kc, b, bs, bValid, right.data());
+                packRightTile(item - pass.panels, k0, pass.kc, b, bs, bValid, right.get());
         const int rowBlocks = pass.rowBlocks(), columnBlocks = pass.columnBlocks();
         // Column block by column block: a thread's packed block of b stays in its cache over the
         // row blocks it takes.
@@ -415,6 +416,10 @@ bool zlAsmTableau::start(int n, const double* j)
             m_size = size;
         }
         m_scaled.assign(static_cast<std::size_t>(m_capacity) * m_ld, 0.0);
+        // The update's work: the packed operands and the pivoted unknowns' columns.
+        m_flushLeft.reset(new double[static_cast<std::size_t>(m_rows) * m_capacity]);
+        m_flushRight.reset(new double[static_cast<std::size_t>(m_ld) * m_capacity]);
+        m_flushColumns.reset(new double[static_cast<std::size_t>(m_capacity) * n]);
         m_negated.assign(static_cast<std::size_t>(m_capacity) * m_ld, 0.0);
     } catch (const std::bad_alloc&) {
         clear();
@@ -599,8 +604,8 @@ void zlAsmTableau::flush()
         if (std::find(pivoted.begin(), pivoted.end(), m_index[s]) == pivoted.end())
             pivoted.push_back(m_index[s]);
     const int pivotedCount = static_cast<int>(pivoted.size());
-    std::vector<double> columns(pivoted.size() * static_cast<std::size_t>(n));
-    this->columns(pivoted.data(), pivotedCount, columns.data());
+    double* const columns = m_flushColumns.get();
+    this->columns(pivoted.data(), pivotedCount, columns);
     // Only the free unknowns' rows are kept up to date; those of the pivoted ones are copied
     // from their columns below.
     std::vector<char> isPivoted(n, 0);
@@ -620,8 +625,8 @@ void zlAsmTableau::flush()
     pass.kc = m_pending;
     pass.panels = (count + kTileRows - 1) / kTileRows;
     pass.tiles = ld / kTileCols;
-    std::vector<double> left(static_cast<std::size_t>(pass.panels) * pass.kc * kTileRows);
-    std::vector<double> right(static_cast<std::size_t>(ld) * pass.kc);
+    double* const left = m_flushLeft.get();
+    double* const right = m_flushRight.get();
     std::vector<double> spare(static_cast<std::size_t>(pass.panels * kTileRows - count) * ld);
     std::vector<double*> rowPointers(static_cast<std::size_t>(pass.panels) * kTileRows);
     std::vector<int> gathered(rowPointers.size(), -1);
@@ -630,8 +635,8 @@ void zlAsmTableau::flush()
         if (r < count)
             gathered[r] = rows[r];
     }
-    pass.left = left.data();
-    pass.right = right.data();
+    pass.left = left;
+    pass.right = right;
     pass.rows = rowPointers.data();
     // The entries of the rows at the pivoted unknowns are those unknowns' columns, set as each
     // tile is done.
@@ -642,9 +647,9 @@ void zlAsmTableau::flush()
     for (int f = 0; f < pivotedCount; ++f) {
         ++fixStart[byColumn[f] / kTileCols + 1];
         fixSource[f] =
-            columns.data() + static_cast<std::size_t>(std::find(pivoted.begin(), pivoted.end(), byColumn[f]) -
-                                                      pivoted.begin()) *
-                                 n;
+            columns + static_cast<std::size_t>(std::find(pivoted.begin(), pivoted.end(), byColumn[f]) -
+                                               pivoted.begin()) *
+                          n;
     }
     for (int t = 0; t < pass.tiles; ++t)
         fixStart[t + 1] += fixStart[t];
@@ -658,7 +663,7 @@ void zlAsmTableau::flush()
 #pragma omp for schedule(dynamic, 4)
         for (int item = 0; item < pass.panels + pass.tiles; ++item) {
             if (item < pass.panels) {
-                double* out = left.data() + static_cast<std::size_t>(item) * pass.kc * kTileRows;
+                double* out = left + static_cast<std::size_t>(item) * pass.kc * kTileRows;
                 const int* g = gathered.data() + static_cast<std::size_t>(item) * kTileRows;
                 for (int k = 0; k < pass.kc; ++k) {
                     const double* v = m_negated.data() + static_cast<std::size_t>(k) * ld;
@@ -666,7 +671,7 @@ void zlAsmTableau::flush()
                         out[k * kTileRows + r] = g[r] >= 0 ? v[g[r]] : 0.0;
                 }
             } else {
-                packRightTile(item - pass.panels, 0, pass.kc, m_scaled.data(), ld, ld, right.data());
+                packRightTile(item - pass.panels, 0, pass.kc, m_scaled.data(), ld, ld, right);
             }
         }
 #pragma omp for schedule(dynamic, 1)
@@ -677,8 +682,8 @@ void zlAsmTableau::flush()
         const int c = pivoted[i];
         if (m_swept[c])
             continue;
-        std::copy(columns.data() + static_cast<std::size_t>(i) * n,
-                  columns.data() + static_cast<std::size_t>(i + 1) * n, row(c));
+        std::copy(columns + static_cast<std::size_t>(i) * n, columns + static_cast<std::size_t>(i + 1) * n,
+                  row(c));
         for (int l = 0; l < pivotedCount; ++l)
             row(c)[pivoted[l]] = columns[static_cast<std::size_t>(l) * n + c];
     }
@@ -731,6 +736,8 @@ void zlAsmTableau::clear()
     m_pending = 0;
     m_t.reset();
     m_size = 0;
+    for (std::unique_ptr<double[]>* w : {&m_flushLeft, &m_flushRight, &m_flushColumns})
+        w->reset();
     for (std::vector<double>* v : {&m_scaled, &m_negated, &m_pivot, &m_atKeys})
         std::vector<double>().swap(*v);
     m_keys.clear();

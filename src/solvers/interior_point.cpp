@@ -138,7 +138,18 @@ zlIpmEngine::zlIpmEngine(int n, int m, const std::vector<zlIndexPair>& pairs, co
         fail("the matrix blocks do not fit the problem");
         return;
     }
-    m_hNewton = m_h;
+    // With one unknown per constraint the Newton matrix differs from H on the diagonal only: it
+    // is kept as H with a diagonal of its own (no copy of H).
+    m_diagonalNewton = true;
+    for (const zlIndexPair& pr : m_pairs)
+        m_diagonalNewton = m_diagonalNewton && pr.second < 0;
+    if (m_diagonalNewton) {
+        m_newtonDiagonal.resize(nn);
+        for (std::size_t i = 0; i < nn; ++i)
+            m_newtonDiagonal[i] = m_h[zlDenseMatrix::packedIndex(static_cast<int>(i), static_cast<int>(i))];
+    } else {
+        m_hNewton = m_h;
+    }
 
     m_preconditioner = std::make_unique<zlCholFullPreconditioner>(m_n, m_m, m_pairs.data(), cholFile);
     if (!m_preconditioner->setUp(zlPreconditionCholFull)) {
@@ -256,7 +267,10 @@ double zlIpmEngine::initialPoint(double* x, double* lambda)
 
 void zlIpmEngine::newtonSolve(const double* rhs, double* dx)
 {
-    m_pcg->solve(m_hNewton.data(), rhs, dx);
+    if (m_diagonalNewton)
+        m_pcg->solve(m_h.data(), m_newtonDiagonal.data(), rhs, dx);
+    else
+        m_pcg->solve(m_hNewton.data(), rhs, dx);
     m_pcgIterations += m_pcg->lastIterations();
     ++m_pcgSolves;
 }
@@ -315,11 +329,14 @@ void zlIpmEngine::solve(double* x, double* lambda, double tolerance)
     int k = 0;
     do {
         // H + A^T D A: the entries that constraint terms touch start again from H, then every
-        // constraint adds its terms.
+        // constraint adds its terms (on the diagonal kept apart, when that is all they touch).
+        auto diagonalEntry = [&](int i) -> double& {
+            return m_diagonalNewton ? m_newtonDiagonal[i] : hn[zlDenseMatrix::packedIndex(i, i)];
+        };
         for (int j = 0; j < m; ++j) {
             const int p = m_pairs[j].first;
             const int q = m_pairs[j].second;
-            hn[zlDenseMatrix::packedIndex(p, p)] = h[zlDenseMatrix::packedIndex(p, p)];
+            diagonalEntry(p) = h[zlDenseMatrix::packedIndex(p, p)];
             if (q >= 0) {
                 const std::size_t off = zlDenseMatrix::packedIndex(std::max(p, q), std::min(p, q));
                 hn[zlDenseMatrix::packedIndex(q, q)] = h[zlDenseMatrix::packedIndex(q, q)];
@@ -331,7 +348,7 @@ void zlIpmEngine::solve(double* x, double* lambda, double tolerance)
             const int q = m_pairs[j].second;
             const double d = lambda[j] / s[j];
             m_d[j] = d;
-            hn[zlDenseMatrix::packedIndex(p, p)] += d;
+            diagonalEntry(p) += d;
             if (q >= 0) {
                 hn[zlDenseMatrix::packedIndex(q, q)] += d;
                 hn[zlDenseMatrix::packedIndex(std::max(p, q), std::min(p, q))] -= d;

@@ -91,8 +91,10 @@ class zlIpmEngine
     std::vector<double> m_sign;       // row j is m_sign[j] (x_p - x_q)
     std::vector<double> m_g;
     std::vector<double> m_b;
-    std::vector<double> m_h;       // packed lower rows
-    std::vector<double> m_hNewton; // H + A^T D A
+    std::vector<double> m_h;              // packed lower rows
+    std::vector<double> m_hNewton;        // H + A^T D A (rows joining two unknowns)
+    bool m_diagonalNewton = false;        // one unknown per constraint: H + A^T D A = H + a diagonal,
+    std::vector<double> m_newtonDiagonal; // whose diagonal is kept here instead
     std::vector<double> m_s, m_d, m_rx, m_rs, m_rc, m_rhs, m_dx, m_ds, m_dl, m_dxPredictor;
     std::unique_ptr<zlCholFullPreconditioner> m_preconditioner;
     std::unique_ptr<zlPcgSolver> m_pcg;

@@ -165,15 +165,16 @@ int productPieces(int n, int bounds[kSymmetricChunks + 1])
     return chunks;
 }
 
-// Row piece c: its rows' own sums in y, its transposed terms in its partial vector.
-void productPiece(int c, int n, const int* bounds, const double* a, const double* x, double* y,
-                  double* partial)
+// Row piece c: its rows' own sums in y, its transposed terms in its partial vector. diagonal,
+// when given, replaces the stored diagonal.
+void productPiece(int c, int n, const int* bounds, const double* a, const double* diagonal, const double* x,
+                  double* y, double* partial)
 {
     double* p = partial + static_cast<std::size_t>(c) * n;
     std::fill(p, p + bounds[c + 1], 0.0);
     for (int i = bounds[c]; i < bounds[c + 1]; ++i) {
         const double* row = a + static_cast<std::size_t>(i) * (i + 1) / 2;
-        y[i] = dotAndAxpy(row, x, i, x[i], p) + row[i] * x[i];
+        y[i] = dotAndAxpy(row, x, i, x[i], p) + (diagonal ? diagonal[i] : row[i]) * x[i];
     }
 }
 
@@ -191,7 +192,8 @@ void productSums(int j0, int j1, int n, int chunks, const int* bounds, const dou
 
 } // namespace
 
-void zlPackedSymmetricProduct(int n, const double* a, const double* x, double* y, bool shareOut)
+void zlPackedSymmetricProduct(int n, const double* a, const double* x, double* y, bool shareOut,
+                              const double* diagonal)
 {
     if (n <= 0)
         return;
@@ -207,7 +209,7 @@ void zlPackedSymmetricProduct(int n, const double* a, const double* x, double* y
     {
 #pragma omp for schedule(dynamic, 1)
         for (int c = chunks - 1; c >= 0; --c)
-            productPiece(c, n, bounds, a, x, y, partial);
+            productPiece(c, n, bounds, a, diagonal, x, y, partial);
 #pragma omp for schedule(static)
         for (int j = 0; j < n; ++j)
             productSums(j, j + 1, n, chunks, bounds, partial, y);
@@ -219,7 +221,8 @@ std::size_t zlTeamProduct::scratchSize(int n)
     return static_cast<std::size_t>(std::max(0, n)) * std::min(kSymmetricChunks, std::max(1, n));
 }
 
-void zlTeamProduct::run(int n, const double* a, const double* x, double* y, const zlTeam& team)
+void zlTeamProduct::run(int n, const double* a, const double* diagonal, const double* x, double* y,
+                        const zlTeam& team)
 {
     // The pieces and sums of zlPackedSymmetricProduct: the threads take the pieces as they get
     // free, then each adds the partial vectors over its own share of the entries.
@@ -233,7 +236,7 @@ void zlTeamProduct::run(int n, const double* a, const double* x, double* y, cons
     }
     double* partial = scratch.data();
     for (int c = next.fetch_add(1); c < chunks; c = next.fetch_add(1))
-        productPiece(chunks - 1 - c, n, bounds, a, x, y, partial);
+        productPiece(chunks - 1 - c, n, bounds, a, diagonal, x, y, partial);
     team.barrier->wait();
     if (team.thread == 0)
         next.store(0, std::memory_order_relaxed);

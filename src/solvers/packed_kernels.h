@@ -43,8 +43,10 @@ void zlSubtractScaledRows(const double* packed, int k, int count, const double* 
 // y = A x for the symmetric n x n A given by its packed lower rows: each stored A[i][j], j < i,
 // acts at (i, j) and (j, i).
 // The pieces are fixed by n, so the result is the same whether they are shared out or not;
-// shareOut = false keeps them on the calling thread.
-void zlPackedSymmetricProduct(int n, const double* a, const double* x, double* y, bool shareOut = true);
+// shareOut = false keeps them on the calling thread. diagonal (n entries), when given, takes the
+// place of the stored diagonal.
+void zlPackedSymmetricProduct(int n, const double* a, const double* x, double* y, bool shareOut = true,
+                              const double* diagonal = nullptr);
 
 // zlPackedSymmetricProduct by the threads of a parallel region together (same bits): every
 // thread of the team calls run at once; y is complete for all of them on return.
@@ -54,7 +56,7 @@ struct zlTeamProduct {
     std::atomic<int> next{0};
 
     static std::size_t scratchSize(int n);
-    void run(int n, const double* a, const double* x, double* y, const zlTeam& team);
+    void run(int n, const double* a, const double* diagonal, const double* x, double* y, const zlTeam& team);
 };
 
 // True when the packed kernels of order n are shared out between threads (the pieces they are

@@ -28,12 +28,13 @@ zlPcgSolver::zlPcgSolver(int n, double curvatureTolerance, double stepTolerance,
 void zlPcgSolver::product(const double* a, const double* v, double* out)
 {
     const auto start = std::chrono::steady_clock::now();
-    zlPackedSymmetricProduct(m_n, a, v, out, m_shareOut.next());
+    zlPackedSymmetricProduct(m_n, a, v, out, m_shareOut.next(), m_diagonal);
     m_shareOut.record(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
 
-void zlPcgSolver::solve(const double* a, const double* b, double* x)
+void zlPcgSolver::solve(const double* a, const double* diagonal, const double* b, double* x)
 {
+    m_diagonal = diagonal;
     if (zlPackedParallel(m_n))
         solveInTeam(a, b, x);
     else
@@ -127,7 +128,7 @@ void zlPcgSolver::solveInTeam(const double* a, const double* b, double* x)
         zlTeam solo;
         solo.barrier = &soloBarrier;
 
-        m_product.run(n, a, x, q, team);
+        m_product.run(n, a, m_diagonal, x, q, team);
         if (first)
             for (int i = 0; i < n; ++i)
                 r[i] = b[i] - q[i];
@@ -152,9 +153,9 @@ void zlPcgSolver::solveInTeam(const double* a, const double* b, double* x)
                 break;
             const bool shared = together;
             if (shared)
-                m_product.run(n, a, p, q, team);
+                m_product.run(n, a, m_diagonal, p, q, team);
             else if (first)
-                zlPackedSymmetricProduct(n, a, p, q, false);
+                zlPackedSymmetricProduct(n, a, p, q, false, m_diagonal);
             if (first) {
                 const double pq = zlDotProduct(p, q, n);
                 if (pqFirst < 0.0)

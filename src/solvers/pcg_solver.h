@@ -18,7 +18,9 @@ class zlPcgSolver
     // tolerance while the largest step entry relative to the largest entry of x falls below the
     // step tolerance, when p^T A p or r^T z vanishes (falls to 1e-15 of its first value in the
     // solve, or is zero), or after max(3n, 1000) + 1 iterations.
-    void solve(const double* a, const double* b, double* x);
+    void solve(const double* a, const double* b, double* x) { solve(a, nullptr, b, x); }
+    // The same for A with its diagonal (n entries) given apart, in place of the stored one.
+    void solve(const double* a, const double* diagonal, const double* b, double* x);
     int lastIterations() const { return m_lastIterations; }
 
     double curvatureTolerance;
@@ -42,6 +44,7 @@ class zlPcgSolver
     std::vector<double> m_q;
     zlShareOutChoice m_shareOut; // for the product with A
     zlTeamProduct m_product;
+    const double* m_diagonal = nullptr; // of the solve under way, or none
     // Whether an iteration of solveInTeam is shared out or done by the calling thread alone (a
     // team whose threads the scheduler keeps putting aside, on a busy machine, can be slower).
     zlShareOutChoice m_teamChoice{256};

@@ -335,6 +335,21 @@ TEST(PackedKernels, SymmetricProductOfALargeMatrixOnAnyThreadCount)
         results.push_back(y);
     }
     EXPECT_TRUE(results[0] == results[1]);
+
+    // A diagonal given apart gives the bits of the matrix with that diagonal written in, shared
+    // out or not.
+    std::vector<double> diagonal(n), withDiagonal = packed;
+    for (int i = 0; i < n; ++i) {
+        diagonal[i] = random.uniform(1.0, 2.0) * n;
+        withDiagonal[zlDenseMatrix::packedIndex(i, i)] = diagonal[i];
+    }
+    for (bool shareOut : {true, false}) {
+        std::vector<double> apart(n, -7.0), written(n, -7.0);
+        zlPackedSymmetricProduct(n, packed.data(), x.data(), apart.data(), shareOut, diagonal.data());
+        zlPackedSymmetricProduct(n, withDiagonal.data(), x.data(), written.data(), shareOut);
+        EXPECT_TRUE(apart == written) << shareOut;
+    }
+
     double worst = 0.0;
     for (int i = 0; i < n; ++i) {
         long double sum = 0.0L;
@@ -402,9 +417,12 @@ TEST(PcgSolver, LargeSolveIsTheSameOnAnyThreadCount)
     for (int k = 0; k < n; ++k)
         pairs.emplace_back(k, -1);
     std::vector<double> d(n), b(n), a = packedRows(n, h);
+    const std::vector<double> hOnly = a;
+    std::vector<double> diagonal(n);
     for (int k = 0; k < n; ++k) {
         d[k] = std::pow(10.0, random.uniform(-3.0, 3.0));
         a[zlDenseMatrix::packedIndex(k, k)] += d[k];
+        diagonal[k] = a[zlDenseMatrix::packedIndex(k, k)];
     }
     for (double& v : b)
         v = random.uniform(-1.0, 1.0);
@@ -417,9 +435,13 @@ TEST(PcgSolver, LargeSolveIsTheSameOnAnyThreadCount)
         ASSERT_TRUE(p.setUp(zlPreconditionCholFull));
         p.update(d.data());
         zlPcgSolver solver(n, 1e-20, 1e-14, &p);
+        // The second round gives A as H with the diagonal of A apart.
         for (int round = 0; round < 2; ++round) {
             std::vector<double> x(n, 0.0);
-            solver.solve(a.data(), b.data(), x.data());
+            if (round == 0)
+                solver.solve(a.data(), b.data(), x.data());
+            else
+                solver.solve(hOnly.data(), diagonal.data(), b.data(), x.data());
             if (firstIterations < 0) {
                 first = x;
                 firstIterations = solver.lastIterations();
