@@ -72,6 +72,15 @@ class zlAlignedBuffer
 #endif
         m_capacity = count;
     }
+    // Gives the storage back when it holds more than the given number of values.
+    void trim(std::size_t count)
+    {
+        if (m_capacity <= count)
+            return;
+        std::free(m_data);
+        m_data = nullptr;
+        m_capacity = 0;
+    }
     double* data()
     {
         return m_data;
@@ -114,6 +123,19 @@ zlCholPanels& threadPanels()
     thread_local zlCholPanels panels;
     return panels;
 }
+
+// Panels kept for the next call on a thread at most (values of each operand): the panels of a
+// large block are given back when it is done.
+constexpr std::size_t kKeptPanels = std::size_t(1) << 21;
+
+struct zlPanelsTrim {
+    zlCholPanels& panels;
+    ~zlPanelsTrim()
+    {
+        panels.right.trim(kKeptPanels);
+        panels.left.trim(kKeptPanels);
+    }
+};
 
 // Row-oriented factorisation of the diagonal tile [kc, kc+kw).
 bool factorDiagonalTile(const zlLowerRows& w, int kc, int kw)
@@ -292,6 +314,7 @@ bool factorBlock(int m, const double* a, int lda, const zlLowerRows& w, bool par
                   w.row(i));
 
     zlCholPanels& panels = threadPanels();
+    const zlPanelsTrim trim{panels};
     for (int base = 0; base < m; base += kCholOuter) {
         const int depth = std::min(kCholOuter, m - base);
         const int stepEnd = base + depth;
