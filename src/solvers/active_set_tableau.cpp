@@ -22,7 +22,7 @@ constexpr int kDepthChunk = 256;              // products summed per pass over a
 constexpr int kPackedBytes = 1 << 20;         // the right operand's columns of one block, kept in the cache
 constexpr int kBlockPanels = 8;               // row panels of kTileRows handed to a thread at a time
 constexpr int kPrefetchAhead = 8 * kTileCols; // the right operand is fetched eight steps ahead
-constexpr int kColumnChunk = 1024;            // columns summed together in accumulateFreeRows
+constexpr int kColumnChunk = 1024;            // columns summed together in accumulateFreeRows (at most)
 // Products below this many multiplications stay on the calling thread.
 constexpr double kParallelWork = 1 << 21;
 
@@ -265,21 +265,31 @@ subtractScaled(double* __restrict out, const double* __restrict v, int count, do
         out[i] -= v[i] * factor;
 }
 
-// y[c] += f[0] t[0][c], then += f[1] t[1][c] and so on for c < count: the four rows' terms added
-// to y in turn, y loaded and stored once.
+constexpr int kSummedRows = 8; // rows taken per pass over y in accumulateFreeRows
+
+// y[c] += f[0] t[0][c], then += f[1] t[1][c] and so on for c < count: the kSummedRows rows' terms
+// added to y in turn, y loaded and stored once.
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
-addFourRows(double* __restrict y, const double* const* t, const double* f, int count)
+addRows(double* __restrict y, const double* const* t, const double* f, int count)
 {
     const double* __restrict t0 = t[0];
     const double* __restrict t1 = t[1];
     const double* __restrict t2 = t[2];
     const double* __restrict t3 = t[3];
+    const double* __restrict t4 = t[4];
+    const double* __restrict t5 = t[5];
+    const double* __restrict t6 = t[6];
+    const double* __restrict t7 = t[7];
     for (int c = 0; c < count; ++c) {
         double v = y[c];
         v += f[0] * t0[c];
         v += f[1] * t1[c];
         v += f[2] * t2[c];
         v += f[3] * t3[c];
+        v += f[4] * t4[c];
+        v += f[5] * t5[c];
+        v += f[6] * t6[c];
+        v += f[7] * t7[c];
         y[c] = v;
     }
 }
@@ -698,18 +708,27 @@ void zlAsmTableau::accumulateFreeRows(const double* x, double* y) const
     for (int i = 0; i < n; ++i)
         if (!m_swept[i] && x[i] != 0.0)
             rows.push_back(i);
-    const int chunks = (n + kColumnChunk - 1) / kColumnChunk;
-#pragma omp parallel for schedule(dynamic, 1) if (double(rows.size()) * n >= kParallelWork)
+    // Every column is summed over the rows in the same order whatever its piece: pieces small
+    // enough for two per thread.
+    const bool parallel = double(rows.size()) * n >= kParallelWork;
+    const int threads = parallel ? omp_get_max_threads() : 1;
+    const int width =
+        std::max(256, std::min(kColumnChunk, roundUp((n + 2 * threads - 1) / (2 * threads), 64)));
+    const int chunks = (n + width - 1) / width;
+#pragma omp parallel for schedule(dynamic, 1) if (parallel)
     for (int chunk = 0; chunk < chunks; ++chunk) {
-        const int c0 = chunk * kColumnChunk;
-        const int c1 = std::min(n, c0 + kColumnChunk);
+        const int c0 = chunk * width;
+        const int c1 = std::min(n, c0 + width);
         std::fill(y + c0, y + c1, 0.0);
         std::size_t k = 0;
-        for (; k + 4 <= rows.size(); k += 4) {
-            const int* r = rows.data() + k;
-            const double* t[4] = {row(r[0]) + c0, row(r[1]) + c0, row(r[2]) + c0, row(r[3]) + c0};
-            const double f[4] = {x[r[0]], x[r[1]], x[r[2]], x[r[3]]};
-            addFourRows(y + c0, t, f, c1 - c0);
+        for (; k + kSummedRows <= rows.size(); k += kSummedRows) {
+            const double* t[kSummedRows];
+            double f[kSummedRows];
+            for (int i = 0; i < kSummedRows; ++i) {
+                t[i] = row(rows[k + i]) + c0;
+                f[i] = x[rows[k + i]];
+            }
+            addRows(y + c0, t, f, c1 - c0);
         }
         for (; k < rows.size(); ++k) {
             const double f = x[rows[k]];
