@@ -727,11 +727,14 @@ int zlInvertSpd(int n, const zlDenseMatrix& a, zlDenseMatrix& b)
     zlAlignedBuffer l(zlPackedSize(n));
     if (!factorBlock(n, a.values.data(), a.cols, zlLowerRows{l.data(), 0, -1}, parallel))
         return zlCalcErrorNotPositiveDefinite;
-    // The inverse factor goes straight into b (its upper triangle zero), then b = M^T M in place.
+    // The inverse factor goes straight into b, then b = M^T M in place. Above the diagonal the
+    // product reads a row only up to the end of its block of rows (the rest is written by the
+    // mirror before anything reads it): only that much is cleared.
     double* out = b.values.data();
-#pragma omp parallel for schedule(static) if (n >= kParallelProduct)
+#pragma omp parallel for schedule(dynamic, 64) if (n >= kParallelProduct)
     for (int r = 0; r < n; ++r)
-        std::fill(out + static_cast<std::size_t>(r) * n + r + 1, out + static_cast<std::size_t>(r + 1) * n,
+        std::fill(out + static_cast<std::size_t>(r) * n + r + 1,
+                  out + static_cast<std::size_t>(r) * n + std::min(n, (r / kProductRows + 1) * kProductRows),
                   0.0);
     invertBlock(n, 0, l.data(), out, static_cast<std::size_t>(n), parallel);
     // The factor is no longer needed: its storage serves the product.
