@@ -148,13 +148,21 @@ void zlAsmKernel::forwardSolve(int q, const double* t, double* y) const
 void zlAsmKernel::transformGradient(const double* r, double* t)
 {
     const int n = m_n;
+    const int groups = (n + kProductRows - 1) / kProductRows;
 #pragma omp parallel for schedule(static) if (double(n) * n >= kParallelWork)
-    for (int i = 0; i < n; ++i) {
-        const double* row = rowJ(i);
-        double sum = 0.0;
-        for (int k = 0; k < n; ++k)
-            sum += row[k] * r[k];
-        t[i] = sum;
+    for (int g = 0; g < groups; ++g) {
+        const int i0 = g * kProductRows;
+        if (i0 + kProductRows <= n) {
+            rowSums(rowJ(i0), n, n, r, t + i0);
+            continue;
+        }
+        for (int i = i0; i < n; ++i) {
+            const double* row = rowJ(i);
+            double sum = 0.0;
+            for (int k = 0; k < n; ++k)
+                sum += row[k] * r[k];
+            t[i] = sum;
+        }
     }
 }
 

@@ -22,7 +22,7 @@ constexpr int kDepthChunk = 256;              // products summed per pass over a
 constexpr int kPackedBytes = 1 << 20;         // the right operand's columns of one block, kept in the cache
 constexpr int kBlockPanels = 8;               // row panels of kTileRows handed to a thread at a time
 constexpr int kPrefetchAhead = 8 * kTileCols; // the right operand is fetched eight steps ahead
-constexpr int kColumnChunk = 1024;            // columns summed together in accumulateFreeRows
+constexpr int kColumnChunk = 1024;            // columns summed together in accumulateFreeRows (at most)
 // Products below this many multiplications stay on the calling thread.
 constexpr double kParallelWork = 1 << 21;
 
@@ -265,21 +265,31 @@ subtractScaled(double* __restrict out, const double* __restrict v, int count, do
         out[i] -= v[i] * factor;
 }
 
-// y[c] += f[0] t[0][c], then += f[1] t[1][c] and so on for c < count: the four rows' terms added
-// to y in turn, y loaded and stored once.
+constexpr int kSummedRows = 8; // rows taken per pass over y in accumulateFreeRows
+
+// y[c] += f[0] t[0][c], then += f[1] t[1][c] and so on for c < count: the kSummedRows rows' terms
+// added to y in turn, y loaded and stored once.
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
-addFourRows(double* __restrict y, const double* const* t, const double* f, int count)
+addRows(double* __restrict y, const double* const* t, const double* f, int count)
 {
     const double* __restrict t0 = t[0];
     const double* __restrict t1 = t[1];
     const double* __restrict t2 = t[2];
     const double* __restrict t3 = t[3];
+    const double* __restrict t4 = t[4];
+    const double* __restrict t5 = t[5];
+    const double* __restrict t6 = t[6];
+    const double* __restrict t7 = t[7];
     for (int c = 0; c < count; ++c) {
         double v = y[c];
         v += f[0] * t0[c];
         v += f[1] * t1[c];
         v += f[2] * t2[c];
         v += f[3] * t3[c];
+        v += f[4] * t4[c];
+        v += f[5] * t5[c];
+        v += f[6] * t6[c];
+        v += f[7] * t7[c];
         y[c] = v;
     }
 }
@@ -366,8 +376,9 @@ void zlAsmTileProduct(int rows, int cols, int depth, const double* a, int as, in
     for (int i = 0; i < panels * kTileRows; ++i)
         rowPointers[i] = i < rows ? c + static_cast<std::size_t>(i) * ldc
                                   : spare.data() + static_cast<std::size_t>(i - rows) * tiles * kTileCols;
-    std::vector<double> left(static_cast<std::size_t>(panels) * chunk * kTileRows);
-    std::vector<double> right(static_cast<std::size_t>(tiles) * chunk * kTileCols);
+    // The packed operands, written whole by the packing before they are read.
+    const std::unique_ptr<double[]> left(new double[static_cast<std::size_t>(panels) * chunk * kTileRows]);
+    const std::unique_ptr<double[]> right(new double[static_cast<std::size_t>(tiles) * chunk * kTileCols]);
     const double work = double(rows) * cols * depth;
 #pragma omp parallel if (work >= kParallelWork)
     for (int k0 = 0; k0 < depth; k0 += kDepthChunk) {
@@ -378,8 +389,8 @@ void zlAsmTileProduct(int rows, int cols, int depth, const double* a, int as, in
         // Zero operands past the pass's depth: a(k, i) = 0 for i > k, b(k, j) too when zeroBelow = 2.
         pass.panels = zeroBelow >= 1 ? std::min(panels, (k0 + pass.kc + kTileRows - 1) / kTileRows) : panels;
         pass.tiles = zeroBelow == 2 ? std::min(tiles, (k0 + pass.kc + kTileCols - 1) / kTileCols) : tiles;
-        pass.left = left.data();
-        pass.right = right.data();
+        pass.left = left.get();
+        pass.right = right.get();
         pass.rows = rowPointers.data();
         pass.zeroBelow = zeroBelow;
         pass.upperOnly = upperOnly;
@@ -387,9 +398,9 @@ void zlAsmTileProduct(int rows, int cols, int depth, const double* a, int as, in
 #pragma omp for schedule(dynamic, 4)
         for (int item = 0; item < pass.panels + pass.tiles; ++item)
             if (item < pass.panels)
-                packLeftPanel(item, k0, pass.kc, a, as, aValid, left.data());
+                packLeftPanel(item, k0, pass.kc, a, as, aValid, left.get());
             else
-                packRightTile(item - pass.panels, k0, pass.kc, b, bs, bValid, right.data());
+                packRightTile(item - pass.panels, k0, pass.kc, b, bs, bValid, right.get());
         const int rowBlocks = pass.rowBlocks(), columnBlocks = pass.columnBlocks();
         // Column block by column block: a thread's packed block of b stays in its cache over the
         // row blocks it takes.
@@ -415,6 +426,10 @@ bool zlAsmTableau::start(int n, const double* j)
             m_size = size;
         }
         m_scaled.assign(static_cast<std::size_t>(m_capacity) * m_ld, 0.0);
+        // The update's work: the packed operands and the pivoted unknowns' columns.
+        m_flushLeft.reset(new double[static_cast<std::size_t>(m_rows) * m_capacity]);
+        m_flushRight.reset(new double[static_cast<std::size_t>(m_ld) * m_capacity]);
+        m_flushColumns.reset(new double[static_cast<std::size_t>(m_capacity) * n]);
         m_negated.assign(static_cast<std::size_t>(m_capacity) * m_ld, 0.0);
     } catch (const std::bad_alloc&) {
         clear();
@@ -599,8 +614,8 @@ void zlAsmTableau::flush()
         if (std::find(pivoted.begin(), pivoted.end(), m_index[s]) == pivoted.end())
             pivoted.push_back(m_index[s]);
     const int pivotedCount = static_cast<int>(pivoted.size());
-    std::vector<double> columns(pivoted.size() * static_cast<std::size_t>(n));
-    this->columns(pivoted.data(), pivotedCount, columns.data());
+    double* const columns = m_flushColumns.get();
+    this->columns(pivoted.data(), pivotedCount, columns);
     // Only the free unknowns' rows are kept up to date; those of the pivoted ones are copied
     // from their columns below.
     std::vector<char> isPivoted(n, 0);
@@ -620,8 +635,8 @@ void zlAsmTableau::flush()
     pass.kc = m_pending;
     pass.panels = (count + kTileRows - 1) / kTileRows;
     pass.tiles = ld / kTileCols;
-    std::vector<double> left(static_cast<std::size_t>(pass.panels) * pass.kc * kTileRows);
-    std::vector<double> right(static_cast<std::size_t>(ld) * pass.kc);
+    double* const left = m_flushLeft.get();
+    double* const right = m_flushRight.get();
     std::vector<double> spare(static_cast<std::size_t>(pass.panels * kTileRows - count) * ld);
     std::vector<double*> rowPointers(static_cast<std::size_t>(pass.panels) * kTileRows);
     std::vector<int> gathered(rowPointers.size(), -1);
@@ -630,8 +645,8 @@ void zlAsmTableau::flush()
         if (r < count)
             gathered[r] = rows[r];
     }
-    pass.left = left.data();
-    pass.right = right.data();
+    pass.left = left;
+    pass.right = right;
     pass.rows = rowPointers.data();
     // The entries of the rows at the pivoted unknowns are those unknowns' columns, set as each
     // tile is done.
@@ -642,9 +657,9 @@ void zlAsmTableau::flush()
     for (int f = 0; f < pivotedCount; ++f) {
         ++fixStart[byColumn[f] / kTileCols + 1];
         fixSource[f] =
-            columns.data() + static_cast<std::size_t>(std::find(pivoted.begin(), pivoted.end(), byColumn[f]) -
-                                                      pivoted.begin()) *
-                                 n;
+            columns + static_cast<std::size_t>(std::find(pivoted.begin(), pivoted.end(), byColumn[f]) -
+                                               pivoted.begin()) *
+                          n;
     }
     for (int t = 0; t < pass.tiles; ++t)
         fixStart[t + 1] += fixStart[t];
@@ -658,7 +673,7 @@ void zlAsmTableau::flush()
 #pragma omp for schedule(dynamic, 4)
         for (int item = 0; item < pass.panels + pass.tiles; ++item) {
             if (item < pass.panels) {
-                double* out = left.data() + static_cast<std::size_t>(item) * pass.kc * kTileRows;
+                double* out = left + static_cast<std::size_t>(item) * pass.kc * kTileRows;
                 const int* g = gathered.data() + static_cast<std::size_t>(item) * kTileRows;
                 for (int k = 0; k < pass.kc; ++k) {
                     const double* v = m_negated.data() + static_cast<std::size_t>(k) * ld;
@@ -666,7 +681,7 @@ void zlAsmTableau::flush()
                         out[k * kTileRows + r] = g[r] >= 0 ? v[g[r]] : 0.0;
                 }
             } else {
-                packRightTile(item - pass.panels, 0, pass.kc, m_scaled.data(), ld, ld, right.data());
+                packRightTile(item - pass.panels, 0, pass.kc, m_scaled.data(), ld, ld, right);
             }
         }
 #pragma omp for schedule(dynamic, 1)
@@ -677,8 +692,8 @@ void zlAsmTableau::flush()
         const int c = pivoted[i];
         if (m_swept[c])
             continue;
-        std::copy(columns.data() + static_cast<std::size_t>(i) * n,
-                  columns.data() + static_cast<std::size_t>(i + 1) * n, row(c));
+        std::copy(columns + static_cast<std::size_t>(i) * n, columns + static_cast<std::size_t>(i + 1) * n,
+                  row(c));
         for (int l = 0; l < pivotedCount; ++l)
             row(c)[pivoted[l]] = columns[static_cast<std::size_t>(l) * n + c];
     }
@@ -693,18 +708,27 @@ void zlAsmTableau::accumulateFreeRows(const double* x, double* y) const
     for (int i = 0; i < n; ++i)
         if (!m_swept[i] && x[i] != 0.0)
             rows.push_back(i);
-    const int chunks = (n + kColumnChunk - 1) / kColumnChunk;
-#pragma omp parallel for schedule(dynamic, 1) if (double(rows.size()) * n >= kParallelWork)
+    // Every column is summed over the rows in the same order whatever its piece: pieces small
+    // enough for two per thread.
+    const bool parallel = double(rows.size()) * n >= kParallelWork;
+    const int threads = parallel ? omp_get_max_threads() : 1;
+    const int width =
+        std::max(256, std::min(kColumnChunk, roundUp((n + 2 * threads - 1) / (2 * threads), 64)));
+    const int chunks = (n + width - 1) / width;
+#pragma omp parallel for schedule(dynamic, 1) if (parallel)
     for (int chunk = 0; chunk < chunks; ++chunk) {
-        const int c0 = chunk * kColumnChunk;
-        const int c1 = std::min(n, c0 + kColumnChunk);
+        const int c0 = chunk * width;
+        const int c1 = std::min(n, c0 + width);
         std::fill(y + c0, y + c1, 0.0);
         std::size_t k = 0;
-        for (; k + 4 <= rows.size(); k += 4) {
-            const int* r = rows.data() + k;
-            const double* t[4] = {row(r[0]) + c0, row(r[1]) + c0, row(r[2]) + c0, row(r[3]) + c0};
-            const double f[4] = {x[r[0]], x[r[1]], x[r[2]], x[r[3]]};
-            addFourRows(y + c0, t, f, c1 - c0);
+        for (; k + kSummedRows <= rows.size(); k += kSummedRows) {
+            const double* t[kSummedRows];
+            double f[kSummedRows];
+            for (int i = 0; i < kSummedRows; ++i) {
+                t[i] = row(rows[k + i]) + c0;
+                f[i] = x[rows[k + i]];
+            }
+            addRows(y + c0, t, f, c1 - c0);
         }
         for (; k < rows.size(); ++k) {
             const double f = x[rows[k]];
@@ -731,6 +755,8 @@ void zlAsmTableau::clear()
     m_pending = 0;
     m_t.reset();
     m_size = 0;
+    for (std::unique_ptr<double[]>* w : {&m_flushLeft, &m_flushRight, &m_flushColumns})
+        w->reset();
     for (std::vector<double>* v : {&m_scaled, &m_negated, &m_pivot, &m_atKeys})
         std::vector<double>().swap(*v);
     m_keys.clear();

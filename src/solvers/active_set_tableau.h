@@ -69,6 +69,11 @@ class zlAsmTableau
     std::vector<int> m_keys;
     std::vector<int> m_slot;
     std::vector<double> m_atKeys;
+    // The update's work, allocated with the tableau (not cleared): the packed operands of the
+    // product and the pivoted unknowns' columns.
+    std::unique_ptr<double[]> m_flushLeft;
+    std::unique_ptr<double[]> m_flushRight;
+    std::unique_ptr<double[]> m_flushColumns;
 };
 
 // The tile of the blocked products: rows by columns.

@@ -72,6 +72,15 @@ class zlAlignedBuffer
 #endif
         m_capacity = count;
     }
+    // Gives the storage back when it holds more than the given number of values.
+    void trim(std::size_t count)
+    {
+        if (m_capacity <= count)
+            return;
+        std::free(m_data);
+        m_data = nullptr;
+        m_capacity = 0;
+    }
     double* data()
     {
         return m_data;
@@ -114,6 +123,19 @@ zlCholPanels& threadPanels()
     thread_local zlCholPanels panels;
     return panels;
 }
+
+// Panels kept for the next call on a thread at most (values of each operand): the panels of a
+// large block are given back when it is done.
+constexpr std::size_t kKeptPanels = std::size_t(1) << 21;
+
+struct zlPanelsTrim {
+    zlCholPanels& panels;
+    ~zlPanelsTrim()
+    {
+        panels.right.trim(kKeptPanels);
+        panels.left.trim(kKeptPanels);
+    }
+};
 
 // Row-oriented factorisation of the diagonal tile [kc, kc+kw).
 bool factorDiagonalTile(const zlLowerRows& w, int kc, int kw)
@@ -292,6 +314,7 @@ bool factorBlock(int m, const double* a, int lda, const zlLowerRows& w, bool par
                   w.row(i));
 
     zlCholPanels& panels = threadPanels();
+    const zlPanelsTrim trim{panels};
     for (int base = 0; base < m; base += kCholOuter) {
         const int depth = std::min(kCholOuter, m - base);
         const int stepEnd = base + depth;
@@ -704,11 +727,14 @@ int zlInvertSpd(int n, const zlDenseMatrix& a, zlDenseMatrix& b)
     zlAlignedBuffer l(zlPackedSize(n));
     if (!factorBlock(n, a.values.data(), a.cols, zlLowerRows{l.data(), 0, -1}, parallel))
         return zlCalcErrorNotPositiveDefinite;
-    // The inverse factor goes straight into b (its upper triangle zero), then b = M^T M in place.
+    // The inverse factor goes straight into b, then b = M^T M in place. Above the diagonal the
+    // product reads a row only up to the end of its block of rows (the rest is written by the
+    // mirror before anything reads it): only that much is cleared.
     double* out = b.values.data();
-#pragma omp parallel for schedule(static) if (n >= kParallelProduct)
+#pragma omp parallel for schedule(dynamic, 64) if (n >= kParallelProduct)
     for (int r = 0; r < n; ++r)
-        std::fill(out + static_cast<std::size_t>(r) * n + r + 1, out + static_cast<std::size_t>(r + 1) * n,
+        std::fill(out + static_cast<std::size_t>(r) * n + r + 1,
+                  out + static_cast<std::size_t>(r) * n + std::min(n, (r / kProductRows + 1) * kProductRows),
                   0.0);
     invertBlock(n, 0, l.data(), out, static_cast<std::size_t>(n), parallel);
     // The factor is no longer needed: its storage serves the product.

@@ -50,10 +50,12 @@ bool zlQuadraticProblem::solveAsmExtended(zlQuadraticProblem& t, zlQuadraticProb
     }
     t.solution.resize(n, 0.0);
     int q = 0;
-    t.dropPendingFactors();
+    // R and J of the last solve are given up; the storage of its tableau serves this run.
+    std::unique_ptr<zlAsmFinish> previous = std::move(t.m_pendingFactors);
     zlAsmKernel kernel(n, rows, pairs.data(), gaps.data(), t.linearTerm.data(), t.blocks, t.blockSizes,
                        t.cholFactor->values.data(), t.invCholFactor->values.data(), t.solution.data(),
                        t.activeSet.data(), t.activeForces.data());
+    kernel.reuseStorage(std::move(previous));
     kernel.setDeferredFinish(true);
     const zlAsmEnd end = kernel.run(q, true);
     t.m_pendingFactors = kernel.takeFinish();

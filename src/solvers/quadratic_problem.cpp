@@ -10,14 +10,57 @@
 namespace
 {
 
-// out[j] -= a[j] ta scale, then -= b[j] tb scale, for j < count (on the vector unit, the same
-// operations on each entry as one at a time).
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
-subtractTwoRows(double* __restrict out, const double* __restrict a, const double* __restrict b, double ta,
-                double tb, double scale, int count)
+// out[c + i] for i < size from the lower triangle of the block m, as row by row: row i's sum
+// -m(i, l) t(c + l) scale over l < i, its diagonal term, then its terms -m(i, j) t(c + i) scale taken
+// off the earlier rows j in turn. The rows are taken in groups of eight, each group's entries
+// made whole by one thread (their own sums side by side, then the later rows' terms in order):
+// every entry gets the same operations in the same order whatever the thread count.
+void blockDisplacements(const zlDenseMatrix& m, int c, int size, const double* t, double scale, double* out)
 {
-    for (int j = 0; j < count; ++j)
-        out[j] = out[j] - a[j] * ta * scale - b[j] * tb * scale;
+    constexpr int group = 8;
+    const int groups = (size + group - 1) / group;
+    const std::size_t ld = static_cast<std::size_t>(m.cols);
+    const double* x = t + c;
+#pragma omp parallel for schedule(dynamic, 4) if (double(size) * size >= 1 << 20)
+    for (int g = 0; g < groups; ++g) {
+        const int j0 = g * group;
+        const int w = std::min(group, size - j0);
+        double own[group] = {};
+        const double* row[group];
+        for (int i = 0; i < w; ++i)
+            row[i] = m.values.data() + static_cast<std::size_t>(j0 + i) * ld;
+        if (w == group) {
+            for (int l = 0; l < j0; ++l) {
+                const double xl = x[l];
+#pragma GCC unroll 8
+                for (int i = 0; i < group; ++i)
+                    own[i] -= row[i][l] * xl * scale;
+            }
+        } else {
+            for (int i = 0; i < w; ++i)
+                for (int l = 0; l < j0; ++l)
+                    own[i] -= row[i][l] * x[l] * scale;
+        }
+        for (int i = 0; i < w; ++i) {
+            for (int l = j0; l < j0 + i; ++l)
+                own[i] -= row[i][l] * x[l] * scale;
+            own[i] -= row[i][j0 + i] * x[j0 + i] * scale;
+        }
+        for (int k = j0 + 1; k < j0 + w; ++k)
+            for (int j = j0; j < k; ++j)
+                own[j - j0] -= row[k - j0][j] * x[k] * scale;
+        if (w == group) {
+            for (int k = j0 + group; k < size; ++k) {
+                const double* rk = m.values.data() + static_cast<std::size_t>(k) * ld + j0;
+                const double xk = x[k];
+#pragma GCC unroll 8
+                for (int i = 0; i < group; ++i)
+                    own[i] -= rk[i] * xk * scale;
+            }
+        }
+        for (int i = 0; i < w; ++i)
+            out[c + j0 + i] = own[i];
+    }
 }
 
 } // namespace
@@ -66,47 +109,17 @@ void zlQuadraticProblem::recoverDisplacements(const std::vector<zlIndexPair>& pr
         if (b >= 0 && b < n)
             t[b] += forces[i];
     }
-    // out = -scale C t, block by block from the lower triangle of each flexibility block.
+    // out = -scale C t, block by block from the lower triangle of each flexibility block; rows
+    // outside the held blocks are zero.
     const int blocksHeld =
         std::min(static_cast<int>(flexBlockSizes.size()), static_cast<int>(flexBlocks.size()));
+    std::fill(out.begin(), out.begin() + n, 0.0);
     int c = 0;
-    int d = 0;
-    for (int k = 0; k < n; ++k) {
-        // Zero-sized blocks hold no variable: pass over all of them, not just one.
-        while (d < blocksHeld && c + flexBlockSizes[d] <= k) {
-            c += flexBlockSizes[d];
-            ++d;
-        }
-        out[k] = 0.0;
-        if (d >= blocksHeld || !flexBlocks[d])
-            continue;
-        const zlDenseMatrix& m = *flexBlocks[d];
-        const int r = k - c;
-        const double* row = m.values.data() + static_cast<std::size_t>(r) * m.cols;
-        if (k + 1 < c + flexBlockSizes[d] && k + 1 < n) {
-            // Rows k and k + 1 together: each entry gets the same terms in the same order as row
-            // by row, the two rows' own sums side by side.
-            const double* next = row + m.cols;
-            double a = 0.0, b = 0.0;
-            const double* x = t.data() + c;
-            for (int j = 0; j < r; ++j) {
-                a -= row[j] * x[j] * scale;
-                b -= next[j] * x[j] * scale;
-            }
-            a -= row[r] * t[k] * scale;
-            subtractTwoRows(out.data() + c, row, next, t[k], t[k + 1], scale, r);
-            b -= next[r] * t[k] * scale;
-            out[k] = a - next[r] * t[k + 1] * scale;
-            b -= next[r + 1] * t[k + 1] * scale;
-            out[k + 1] = b;
-            ++k;
-            continue;
-        }
-        for (int j = c; j < k; ++j) {
-            out[k] -= row[j - c] * t[j] * scale;
-            out[j] -= row[j - c] * t[k] * scale;
-        }
-        out[k] -= row[r] * t[k] * scale;
+    for (int d = 0; d < blocksHeld && c < n; ++d) {
+        const int size = std::max(0, flexBlockSizes[d]);
+        if (flexBlocks[d] && size > 0)
+            blockDisplacements(*flexBlocks[d], c, std::min(size, n - c), t.data(), scale, out.data());
+        c += size;
     }
 }
 

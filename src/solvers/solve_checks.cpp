@@ -32,6 +32,8 @@ double maxAbs(const double* v, std::size_t count)
 }
 
 constexpr std::size_t kFiniteChunk = 4096; // entries looked over before stopping at a fault
+// Checks over fewer values than this stay on the calling thread.
+constexpr double kParallelWork = 1 << 20;
 
 // Whether any of the count values is infinite or not a number (all exponent bits set): the
 // bits are tested without branches, on the vector unit.
@@ -90,14 +92,21 @@ void rowSumsAndNorms(const double* a, std::size_t ld, int count, int m, const do
 
 QString zlNonFiniteEntry(const char* name, const double* values, std::size_t count)
 {
-    for (std::size_t i0 = 0; i0 < count; i0 += kFiniteChunk) {
-        const std::size_t i1 = std::min(count, i0 + kFiniteChunk);
-        if (!anyNonFinite(values + i0, i1 - i0))
-            continue;
-        for (std::size_t i = i0; i < i1; ++i)
-            if (!std::isfinite(values[i]))
-                return QString("%1 %2 is not finite").arg(name).arg(i);
+    // The first stretch that holds a fault, the stretches shared out between the threads.
+    const long stretches = static_cast<long>((count + kFiniteChunk - 1) / kFiniteChunk);
+    long first = stretches;
+#pragma omp parallel for schedule(static) reduction(min : first) if (double(count) >= kParallelWork)
+    for (long c = 0; c < stretches; ++c) {
+        const std::size_t i0 = static_cast<std::size_t>(c) * kFiniteChunk;
+        if (anyNonFinite(values + i0, std::min(count, i0 + kFiniteChunk) - i0))
+            first = std::min(first, c);
     }
+    if (first == stretches)
+        return QString();
+    const std::size_t i0 = static_cast<std::size_t>(first) * kFiniteChunk;
+    for (std::size_t i = i0; i < std::min(count, i0 + kFiniteChunk); ++i)
+        if (!std::isfinite(values[i]))
+            return QString("%1 %2 is not finite").arg(name).arg(i);
     return QString();
 }
 
@@ -182,14 +191,28 @@ double zlRelativeOptimalityError(const zlQuadraticProblem& primal, const std::ve
         if (o + m > n || k.rows < m || k.cols < m)
             break;
         blocksHeld = true;
-        for (int row = 0; row < m; row += kSideRows) {
-            const int count = std::min(kSideRows, m - row);
-            double sum[kSideRows], norm[kSideRows];
-            rowSumsAndNorms(k.values.data() + static_cast<std::size_t>(row) * k.cols,
-                            static_cast<std::size_t>(k.cols), count, m, displacements.data() + o, sum, norm);
-            for (int i = 0; i < count; ++i) {
-                rigidity = std::max(rigidity, norm[i]);
-                equilibrium = std::max(equilibrium, std::fabs(sum[i] + r[o + row + i]));
+        // The rows shared out between the threads: the largest values do not depend on the order.
+        const int groups = (m + kSideRows - 1) / kSideRows;
+#pragma omp parallel if (double(m) * m >= kParallelWork)
+        {
+            double ownRigidity = 0.0, ownEquilibrium = 0.0;
+#pragma omp for schedule(static)
+            for (int g = 0; g < groups; ++g) {
+                const int row = g * kSideRows;
+                const int count = std::min(kSideRows, m - row);
+                double sum[kSideRows], norm[kSideRows];
+                rowSumsAndNorms(k.values.data() + static_cast<std::size_t>(row) * k.cols,
+                                static_cast<std::size_t>(k.cols), count, m, displacements.data() + o, sum,
+                                norm);
+                for (int i = 0; i < count; ++i) {
+                    ownRigidity = std::max(ownRigidity, norm[i]);
+                    ownEquilibrium = std::max(ownEquilibrium, std::fabs(sum[i] + r[o + row + i]));
+                }
+            }
+#pragma omp critical(zlOptimalityMaxima)
+            {
+                rigidity = std::max(rigidity, ownRigidity);
+                equilibrium = std::max(equilibrium, ownEquilibrium);
             }
         }
         o += m;

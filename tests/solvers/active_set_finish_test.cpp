@@ -197,10 +197,14 @@ TEST(ActiveSetFinish, ExtendedSolveFormsTheSameFactorsWhenSaved)
         ASSERT_GT(cold.active.size(), 3u);
 
         const zlQuadraticProblem& dual = form == Form::OneSidedPrimal ? f.noDual : *f.set.dual;
-        ASSERT_TRUE(zlQuadraticProblem::solveAsmExtended(t, primal, dual, 0, t.pairs, primal.pairs, t.gaps,
-                                                         primal.gaps, zlASM, false));
-        EXPECT_EQ(t.activeSet, cold.active);
-        EXPECT_TRUE(t.solution == cold.x);
+        // Twice: the second run (on the storage of the first one's tableau) repeats it bit for bit.
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            ASSERT_TRUE(zlQuadraticProblem::solveAsmExtended(t, primal, dual, 0, t.pairs, primal.pairs,
+                                                             t.gaps, primal.gaps, zlASM, false));
+            EXPECT_EQ(t.activeSet, cold.active);
+            EXPECT_TRUE(t.solution == cold.x);
+        }
         EXPECT_TRUE(t.factorsPending());
         EXPECT_TRUE(t.invCholFactor->values == j0);
         QTemporaryDir dir;
@@ -212,7 +216,8 @@ TEST(ActiveSetFinish, ExtendedSolveFormsTheSameFactorsWhenSaved)
 
 // Before, a second cold solve started from the J that the first one's finish formed; now from the
 // J the first one started from. Both are factors of the same inverse: the same active set and,
-// to rounding, the same result; and the second solve repeats the first one bit for bit.
+// to rounding, the same result; and the second solve (on the storage of the first one's tableau)
+// repeats the first one bit for bit.
 TEST(ActiveSetFinish, ColdSolveAfterAColdSolve)
 {
     const zlThreadCountScope threads(2);

@@ -381,3 +381,39 @@ TEST(ActiveSetTableau, StartOnKeptStorage)
         EXPECT_EQ(differs(second), 0);
     }
 }
+
+// The sum over the free rows on an order large enough to be shared out (1500, the columns in
+// pieces that depend on the thread count): on one, three and eight threads every entry is the sum
+// over the free rows in increasing order, one term after another, as written out here.
+TEST(ActiveSetTableau, SumOverTheFreeRowsRowByRow)
+{
+    const int n = 1500;
+    zlTestRandom random(43);
+    std::vector<double> j(static_cast<std::size_t>(n) * n, 0.0);
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c <= r; ++c)
+            j[static_cast<std::size_t>(r) * n + c] =
+                r == c ? random.uniform(1.0, 2.0) : random.uniform(-0.02, 0.02);
+    zlAsmTableau tableau;
+    ASSERT_TRUE(tableau.start(n, j.data()));
+    std::vector<double> column(n);
+    for (int k : {7, 700, 1499, 350, 1024}) {
+        tableau.column(k, column.data());
+        tableau.pivot(k, column.data());
+    }
+    tableau.flush();
+    std::vector<double> x(n);
+    for (int i = 0; i < n; ++i)
+        x[i] = tableau.swept(i) || i % 5 == 3 ? 0.0 : random.uniform(-1.0, 1.0);
+    std::vector<double> expected(n, 0.0);
+    for (int r = 0; r < n; ++r)
+        if (x[r] != 0.0)
+            for (int c = 0; c < n; ++c)
+                expected[c] += x[r] * tableau.row(r)[c];
+    for (int threads : {1, 3, 8}) {
+        zlThreadCountScope scope(threads);
+        std::vector<double> y(n, 7.0);
+        tableau.accumulateFreeRows(x.data(), y.data());
+        EXPECT_TRUE(y == expected) << threads << " threads";
+    }
+}

@@ -521,8 +521,9 @@ TEST(FactorBlocks, ReusedMatricesKeepNothingOfTheLastFactorisation)
 
 TEST(InvertSpd, LargeOrderEqualsTheFactorInverseAndProductSteps)
 {
-    // From order 2048 on the product works in the storage of the dead factor: the SPD inverse
-    // still equals, bit for bit, the three steps done one by one with their own storage.
+    // From order 2048 on the product works in the storage of the dead factor, and only part of
+    // the output is cleared first: the SPD inverse still equals, bit for bit, the three steps done
+    // one by one with their own storage.
     const int n = 2060;
     zlTestRandom random(61);
     // Symmetric with a dominant diagonal, so positive definite.
@@ -533,7 +534,9 @@ TEST(InvertSpd, LargeOrderEqualsTheFactorInverseAndProductSteps)
         a.at(i, i) = n;
     }
     zlThreadCountScope four(4);
+    // The output starts dirty: nothing of it may be read before it is written.
     zlDenseMatrix direct(n, n);
+    std::fill(direct.values.begin(), direct.values.end(), std::nan(""));
     ASSERT_EQ(zlInvertSpd(n, a, direct), 0);
     zlDenseMatrix l = zlDenseMatrix::packed(n);
     ASSERT_EQ(zlBlockCholesky({n}, {&a}, l), 0);

@@ -7,6 +7,7 @@
 #include "foundation/log.h"
 #include "solvers/quadratic_problem.h"
 #include "solvers/solver_log.h"
+#include "solvers/thread_count_scope.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,7 @@ TEST(QuadraticProblem, RecoveredDisplacementsRowByRow)
     for (uint64_t seed : {5u, 6u}) {
         zlContactSpec setup;
         setup.seed = seed;
-        setup.partSizes = {6, 1, 9, 4, 3};
+        setup.partSizes = {6, 1, 19, 4, 3};
         setup.pairCount = 8;
         setup.oneSidedCount = 4;
         zlContactSet set = zlMakeContactSet(setup, true, false);
@@ -134,6 +135,65 @@ TEST(QuadraticProblem, RecoveredDisplacementsRowByRow)
         for (int k = 0; k < n; ++k)
             differ += out[k] != expected[k] ? 1 : 0;
         EXPECT_EQ(differ, 0) << "seed " << seed;
+    }
+}
+
+// The same row-by-row form on a block large enough to be shared out between threads (order 1030
+// beside one of order 5), bit for bit on one, three and eight threads.
+TEST(QuadraticProblem, RecoveredDisplacementsOfALargeBlockOnSeveralThreads)
+{
+    zlTestRandom random(77);
+    zlQuadraticProblem dual;
+    dual.flexBlockSizes = {5, 1030};
+    dual.dofCount = 1035;
+    for (int size : dual.flexBlockSizes) {
+        std::vector<double> values(static_cast<std::size_t>(size) * size);
+        for (double& v : values)
+            v = random.uniform(-1.0, 1.0);
+        dual.flexBlocks.push_back(std::shared_ptr<zlDenseMatrix>(zlMatrixFrom(size, size, values).release()));
+    }
+    const int n = dual.dofCount;
+    const std::vector<zlIndexPair> pairs = {{2, 700}, {1000, -1}, {-1, 40}};
+    dual.size = static_cast<int>(pairs.size());
+    const std::vector<double> forces = {0.5, 1.25, 0.75};
+    std::vector<double> loads(n);
+    for (double& v : loads)
+        v = random.uniform(-1.0, 1.0);
+    const double scale = 1.5;
+
+    std::vector<double> t(n);
+    for (int k = 0; k < n; ++k)
+        t[k] = loads[k] / scale;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if (pairs[i].first >= 0)
+            t[pairs[i].first] -= forces[i];
+        if (pairs[i].second >= 0)
+            t[pairs[i].second] += forces[i];
+    }
+    std::vector<double> expected(n, 0.0);
+    int o = 0;
+    for (std::size_t b = 0; b < dual.flexBlocks.size(); ++b) {
+        const zlDenseMatrix& m = *dual.flexBlocks[b];
+        const int size = dual.flexBlockSizes[b];
+        for (int r = 0; r < size; ++r) {
+            const int k = o + r;
+            for (int j = 0; j < r; ++j)
+                expected[k] -= m.at(r, j) * t[o + j] * scale;
+            expected[k] -= m.at(r, r) * t[k] * scale;
+            for (int j = 0; j < r; ++j)
+                expected[o + j] -= m.at(r, j) * t[k] * scale;
+        }
+        o += size;
+    }
+    for (int threads : {1, 3, 8}) {
+        zlThreadCountScope scope(threads);
+        std::vector<double> out;
+        dual.recoverDisplacements(pairs, forces, loads, scale, out, 0);
+        ASSERT_EQ(static_cast<int>(out.size()), n);
+        int differ = 0;
+        for (int k = 0; k < n; ++k)
+            differ += out[k] != expected[k] ? 1 : 0;
+        EXPECT_EQ(differ, 0) << threads << " threads";
     }
 }
 

@@ -9,11 +9,13 @@
 #include "solvers/quadratic_problem.h"
 #include "solvers/solve_checks.h"
 #include "solvers/solve_method.h"
+#include "solvers/thread_count_scope.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -431,5 +433,105 @@ TEST(NonFiniteEntry, NamesTheFirstEntryThatIsNotFinite)
         const QString fault = zlNonFiniteEntry("x", values.data(), values.size());
         const QString expected = c.expected < 0 ? QString() : QString("x %1 is not finite").arg(c.expected);
         EXPECT_EQ(fault.toStdString(), expected.toStdString()) << c.count;
+    }
+}
+
+// Long arrays are looked over by several threads: the first fault is named on one thread and on
+// four, also when a later stretch holds a fault too.
+TEST(NonFiniteEntry, LongArraysOnSeveralThreads)
+{
+    const std::size_t count = (std::size_t(1) << 21) + 5;
+    struct LongCase {
+        std::vector<std::pair<std::size_t, double>> faults;
+        long expected;
+    };
+    const LongCase cases[] = {
+        {{}, -1},
+        {{{count - 1, kNaN}}, static_cast<long>(count - 1)},
+        {{{2000000, kInf}, {1500001, kNaN}, {1500003, -kInf}}, 1500001},
+    };
+    for (const LongCase& c : cases)
+        for (int threads : {1, 4}) {
+            zlThreadCountScope scope(threads);
+            std::vector<double> values(count, -1.25);
+            for (const auto& [at, value] : c.faults)
+                values[at] = value;
+            const QString expected =
+                c.expected < 0 ? QString() : QString("x %1 is not finite").arg(c.expected);
+            EXPECT_EQ(zlNonFiniteEntry("x", values.data(), count).toStdString(), expected.toStdString())
+                << threads << " threads";
+        }
+}
+
+// The relative optimality error of a primal point with one block large enough to be shared out
+// between threads (order 1100), against the formula written out here, on one, three and eight
+// threads: the largest equilibrium error over the rows relative to the force scale (the largest
+// load, or the largest absolute row sum of K times the largest gap), the penetration relative to
+// the length scale and the complementarity relative to both.
+TEST(RelativeOptimalityError, LargeBlockOnSeveralThreads)
+{
+    const int n = 1100;
+    zlTestRandom random(61);
+    std::vector<double> k(static_cast<std::size_t>(n) * n);
+    for (double& v : k)
+        v = random.uniform(-1.0, 1.0);
+    zlQuadraticProblem primal;
+    primal.size = n;
+    primal.blockCount = 1;
+    primal.blockSizes = {n};
+    primal.blocks.push_back(zlMatrixFrom(n, n, k));
+    primal.linearTerm.resize(n);
+    for (double& v : primal.linearTerm)
+        v = random.uniform(-0.5, 0.5);
+    const std::vector<zlIndexPair> pairs = {{3, 900}, {17, -1}, {-1, 1050}, {400, 401}};
+    const std::vector<double> gaps = {0.2, -0.1, 0.05, 0.3};
+    primal.cnum = static_cast<int>(pairs.size());
+    std::vector<double> u(n), forces(pairs.size());
+    for (double& v : u)
+        v = random.uniform(-0.2, 0.2);
+    for (double& v : forces)
+        v = random.uniform(0.0, 1.0);
+
+    std::vector<double> r = primal.linearTerm;
+    double loadScale = 0.0;
+    for (double v : r)
+        loadScale = std::max(loadScale, std::fabs(v));
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if (pairs[i].first >= 0)
+            r[pairs[i].first] -= forces[i];
+        if (pairs[i].second >= 0)
+            r[pairs[i].second] += forces[i];
+    }
+    double equilibrium = 0.0, rigidity = 0.0;
+    for (int i = 0; i < n; ++i) {
+        double sum = 0.0, norm = 0.0;
+        for (int l = 0; l < n; ++l) {
+            sum += k[static_cast<std::size_t>(i) * n + l] * u[l];
+            norm += std::fabs(k[static_cast<std::size_t>(i) * n + l]);
+        }
+        equilibrium = std::max(equilibrium, std::fabs(sum + r[i]));
+        rigidity = std::max(rigidity, norm);
+    }
+    double gapScale = 0.0, uScale = 0.0, penetration = 0.0, complementarity = 0.0;
+    for (double g : gaps)
+        gapScale = std::max(gapScale, std::fabs(g));
+    for (double v : u)
+        uScale = std::max(uScale, std::fabs(v));
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const double d = (pairs[i].first >= 0 ? u[pairs[i].first] : 0.0) -
+                         (pairs[i].second >= 0 ? u[pairs[i].second] : 0.0) - gaps[i];
+        penetration = std::max(penetration, -d);
+        complementarity = std::max(complementarity, std::fabs(d * forces[i]));
+    }
+    const double lengthScale = std::max(gapScale, uScale);
+    const double forceScale = std::max(loadScale, rigidity * gapScale);
+    auto relative = [](double v, double s) { return v / std::max(s, 1e-3); };
+    const double expected =
+        std::max({relative(penetration, lengthScale), relative(complementarity, forceScale * lengthScale),
+                  relative(equilibrium, forceScale)});
+    for (int threads : {1, 3, 8}) {
+        zlThreadCountScope scope(threads);
+        EXPECT_EQ(zlRelativeOptimalityError(primal, pairs, gaps, u, forces, 0), expected)
+            << threads << " threads";
     }
 }
