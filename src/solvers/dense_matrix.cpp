@@ -4,6 +4,7 @@
 #include "foundation/binary_stream.h"
 
 #include <QFile>
+#include <QSysInfo>
 
 zlDenseMatrix::zlDenseMatrix(int rows, int cols)
     : rows(rows), cols(cols),
@@ -63,17 +64,20 @@ bool zlDenseMatrix::load(const QString& name)
     zlDecodeInt32s(header.constData(), dims, 2);
     if (dims[0] != rows || dims[1] != (isPacked() ? -1 : cols))
         return false;
+    // The values in one read straight into their place, decoded there (nothing to do on a
+    // little-endian host); a short read leaves the matrix as it was.
     std::vector<double> fresh(values.size());
-    constexpr qint64 chunk = 1 << 19;
-    std::size_t done = 0;
-    while (done < fresh.size()) {
-        const qint64 want = std::min<qint64>(chunk, static_cast<qint64>(fresh.size() - done) * 8);
-        const QByteArray bytes = file.read(want);
-        if (bytes.size() != want)
+    char* bytes = reinterpret_cast<char*>(fresh.data());
+    const qint64 want = static_cast<qint64>(fresh.size()) * 8;
+    qint64 done = 0;
+    while (done < want) {
+        const qint64 got = file.read(bytes + done, want - done);
+        if (got <= 0)
             return false;
-        zlDecodeDoubles(bytes.constData(), fresh.data() + done, static_cast<std::size_t>(want / 8));
-        done += static_cast<std::size_t>(want / 8);
+        done += got;
     }
+    if (QSysInfo::ByteOrder != QSysInfo::LittleEndian)
+        zlDecodeDoubles(bytes, fresh.data(), fresh.size());
     values.swap(fresh);
     return true;
 }

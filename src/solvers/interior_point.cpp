@@ -73,7 +73,7 @@ zlIpmEngine::zlIpmEngine(int n, int m, const std::vector<zlIndexPair>& pairs, co
                          const std::vector<double>& linearTerm,
                          const std::vector<std::unique_ptr<zlDenseMatrix>>& blocks,
                          const std::vector<int>& blockSizes, const QString& cholFile, int relativeKind,
-                         int isDual)
+                         int isDual, const zlDenseMatrix* heldFactor)
     : m_dual(isDual != 0), m_n(std::max(0, n)), m_m(std::max(0, m))
 {
     const std::size_t nn = static_cast<std::size_t>(m_n);
@@ -129,9 +129,11 @@ zlIpmEngine::zlIpmEngine(int n, int m, const std::vector<zlIndexPair>& pairs, co
             return;
         }
         const zlDenseMatrix& block = *blocks[t];
-        for (int r = 0; r < size; ++r)
-            for (int q = 0; q <= r; ++q)
-                m_h[zlDenseMatrix::packedIndex(offset + r, offset + q)] = block.at(r, q);
+        // Row r of the block's lower triangle is one run of the packed row offset + r.
+        for (int r = 0; r < size; ++r) {
+            const double* from = block.values.data() + static_cast<std::size_t>(r) * block.cols;
+            std::copy(from, from + r + 1, &m_h[zlDenseMatrix::packedIndex(offset + r, offset)]);
+        }
         offset += size;
     }
     if (offset != m_n) {
@@ -151,7 +153,8 @@ zlIpmEngine::zlIpmEngine(int n, int m, const std::vector<zlIndexPair>& pairs, co
         m_hNewton = m_h;
     }
 
-    m_preconditioner = std::make_unique<zlCholFullPreconditioner>(m_n, m_m, m_pairs.data(), cholFile);
+    m_preconditioner =
+        std::make_unique<zlCholFullPreconditioner>(m_n, m_m, m_pairs.data(), cholFile, heldFactor);
     if (!m_preconditioner->setUp(zlPreconditionCholFull)) {
         fail("the factor file \"" + cholFile + "\" is missing or does not fit the problem");
         return;
@@ -660,7 +663,9 @@ void zlQuadraticProblem::solveIpm(zlQuadraticProblem& primal, const zlQuadraticP
         zlProgramLog().writeLine(zlSolveFaultLine(" IPM", *this, "input error: " + fault));
         return;
     }
-    zlIpmEngine engine(n, m, pairs, gaps, linearTerm, blocks, blockSizes, cholFile, relativeKind, isDual);
+    // The factor this problem holds serves in place of the file's when their bytes agree.
+    zlIpmEngine engine(n, m, pairs, gaps, linearTerm, blocks, blockSizes, cholFile, relativeKind, isDual,
+                       cholFactor.get());
     if (!engine.ready()) {
         status = zlStatusIpmNotDone;
         zlProgramLog().writeLine("\n IPM type:" + zlProblemTypeLetter(*this) +

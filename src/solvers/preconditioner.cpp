@@ -5,10 +5,16 @@
 #include "packed_kernels.h"
 #include "thread_handover.h"
 
+#include "foundation/binary_stream.h"
+
+#include <QFile>
+#include <QSysInfo>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 #include <omp.h>
@@ -60,9 +66,10 @@ const char* zlPreconditionerKindName(const zlPreconditionerFlags& f)
 }
 
 zlCholFullPreconditioner::zlCholFullPreconditioner(int n, int m, const zlIndexPair pairs[],
-                                                   const QString& factorFile)
+                                                   const QString& factorFile, const zlDenseMatrix* held)
     : m_n(std::max(0, n)), m_m(std::max(0, m)), m_factor(0, 0), m_name(factorFile),
-      m_pairs(pairs, pairs + std::max(0, m)), m_scales(2 * static_cast<std::size_t>(std::max(0, m)), 0.0)
+      m_pairs(pairs, pairs + std::max(0, m)), m_scales(2 * static_cast<std::size_t>(std::max(0, m)), 0.0),
+      m_held(held)
 {
     setUp(zlPreconditionIdentity);
 }
@@ -79,18 +86,56 @@ bool zlCholFullPreconditioner::setUp(int mode)
         return false;
     m_flags.offDiagonalTerms = 1;
     m_flags.diagonalTerms = 1;
-    // The factor file is the packed form of zlDenseMatrix: the load checks the header (order n,
-    // packed) and the length before anything is kept.
-    zlDenseMatrix factor = zlDenseMatrix::packed(m_n);
-    m_factorRead = factor.load(m_name);
-    m_factor.values.swap(factor.values);
+    m_factorRead = readFactor();
     sortConstraints();
     if (!m_factorRead) {
         m_factor.values.clear();
+        m_l = nullptr;
         m_flags = zlPreconditionerFlags();
         m_flags.diagonalOnly = 1;
     }
     return m_factorRead;
+}
+
+bool zlCholFullPreconditioner::readFactor()
+{
+    // The factor file is the packed form of zlDenseMatrix: int32 order n, int32 -1, then the
+    // values little-endian. The header and the length are checked before anything is kept.
+    m_l = nullptr;
+    m_factor.values.clear();
+    m_factorHeld = false;
+    const std::size_t count = m_n > 0 ? zlPackedSize(m_n) : 0;
+    const qint64 bytes = 8 + static_cast<qint64>(count) * 8;
+    QFile file(m_name);
+    if (m_name.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() != bytes)
+        return false;
+    const uchar* mapped = file.map(0, bytes);
+    if (!mapped) {
+        // No mapping on this file system: the plain load.
+        zlDenseMatrix factor = zlDenseMatrix::packed(m_n);
+        if (!factor.load(m_name))
+            return false;
+        m_factor.values.swap(factor.values);
+        m_l = m_factor.values.data();
+        return true;
+    }
+    int32_t dims[2];
+    zlDecodeInt32s(reinterpret_cast<const char*>(mapped), dims, 2);
+    const char* stored = reinterpret_cast<const char*>(mapped) + 8;
+    bool ok = dims[0] == m_n && dims[1] == -1;
+    // A held factor whose bytes are the file's is used where it is: no copy of the factor.
+    if (ok && QSysInfo::ByteOrder == QSysInfo::LittleEndian && m_held && m_held->isPacked() &&
+        m_held->rows == m_n && m_held->values.size() == count &&
+        (count == 0 || std::memcmp(m_held->values.data(), stored, count * 8) == 0)) {
+        m_l = m_held->values.data();
+        m_factorHeld = true;
+    } else if (ok) {
+        m_factor.values.resize(count);
+        zlDecodeDoubles(stored, m_factor.values.data(), count);
+        m_l = m_factor.values.data();
+    }
+    file.unmap(const_cast<uchar*>(mapped));
+    return ok;
 }
 
 void zlCholFullPreconditioner::sortConstraints()
@@ -221,7 +266,7 @@ bool zlCholFullPreconditioner::prepareSweeps()
     if (!cholesky || !m_factorRead)
         return false;
     const double o = std::sqrt(m_shift);
-    const double* l = m_factor.values.data();
+    const double* l = m_l;
     m_diagonal.resize(m_n);
     for (int i = 0; i < m_n; ++i)
         m_diagonal[i] = o * l[zlDenseMatrix::packedIndex(i, i)];
@@ -276,7 +321,7 @@ void zlCholFullPreconditioner::sweep(const double r[], double z[], int threads)
     // in an order fixed by n alone, so the result does not depend on the thread count.
     const double o = std::sqrt(m_shift);
     const double v = m_flags.offDiagonalTerms;
-    const double* l = m_factor.values.data();
+    const double* l = m_l;
     double* y = m_y.data();
     const int n = m_n;
     const int step = sweepPiece(n); // rows of a piece

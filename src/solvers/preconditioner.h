@@ -61,8 +61,12 @@ constexpr int zlPreconditionCholFull = 4;
 class zlCholFullPreconditioner final : public zlAbstractPreconditioner
 {
   public:
-    // pairs: m pairs (first unknown, second unknown or -1). Leaves the kind "IDENTITY".
-    zlCholFullPreconditioner(int n, int m, const zlIndexPair pairs[], const QString& factorFile);
+    // pairs: m pairs (first unknown, second unknown or -1). Leaves the kind "IDENTITY". held: a
+    // packed factor the caller keeps in memory (or null); when its values are byte for byte
+    // those of the factor file it is used in place of a copy, and must then outlive this object
+    // unchanged.
+    zlCholFullPreconditioner(int n, int m, const zlIndexPair pairs[], const QString& factorFile,
+                             const zlDenseMatrix* held = nullptr);
     ~zlCholFullPreconditioner() = default;
 
     // Mode 0: identity. Mode 4: reads the packed factor of order n from the file and places the
@@ -80,6 +84,8 @@ class zlCholFullPreconditioner final : public zlAbstractPreconditioner
     const char* kindName() const { return zlPreconditionerKindName(m_flags); }
     // Constraints in ascending order of their first unknown (equal ones in list order).
     const std::vector<int>& permutation() const { return m_permutation; }
+    // Whether the last set-up took the held factor (its bytes matched the file's).
+    bool usesHeldFactor() const { return m_factorHeld; }
 
   private:
     struct Term {
@@ -95,6 +101,9 @@ class zlCholFullPreconditioner final : public zlAbstractPreconditioner
         std::vector<int> others;
         int firstId = 0;
     };
+    // The factor of the file, or the held one when it is the same; false when the file is
+    // missing or does not fit.
+    bool readFactor();
     void sortConstraints();
     // The diagonal of F and the hand-overs of the next sweeps; false for the kinds that copy.
     bool prepareSweeps();
@@ -112,6 +121,9 @@ class zlCholFullPreconditioner final : public zlAbstractPreconditioner
     std::vector<int> m_permutation;
     zlPreconditionerFlags m_flags;
     bool m_factorRead = false;
+    const zlDenseMatrix* m_held = nullptr;
+    bool m_factorHeld = false;   // the factor in use is the held one
+    const double* m_l = nullptr; // the packed factor in use
     // Constraint terms of F on the diagonal and below it (the latter sorted by row).
     std::vector<Term> m_diagonalTerms;
     std::vector<Term> m_lowerTerms;

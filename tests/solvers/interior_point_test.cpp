@@ -409,3 +409,36 @@ TEST_F(InteriorPoint, LargeDualRunIsTheSameOnOneAndTwoThreads)
     }
     EXPECT_TRUE(forces[0] == forces[1]);
 }
+
+// The factor the problem still holds after writing the factor file stands in for the file's:
+// the run gives the same bits as one that reads the file (held factor dropped, or held but one
+// step off in a value, which the set-up must pass over).
+TEST_F(InteriorPoint, HeldFactorAndFactorFileGiveTheSameBits)
+{
+    zlContactSet set = zlMakePlateSet(zlPlateSpecOfSize(300, 61), true, true);
+    for (zlQuadraticProblem* t : {set.dual.get(), set.relative.get()}) {
+        SCOPED_TRACE(t->isDual ? "dual" : "relative");
+        ASSERT_EQ(zlFactorBlocks(*t, path("chol"), path("ichol")), 0);
+        ASSERT_TRUE(t->cholFactor);
+        const zlDenseMatrix held = *t->cholFactor;
+        std::vector<std::vector<double>> forces, solutions;
+        for (int way = 0; way < 3; ++way) {
+            if (way == 1) {
+                t->cholFactor->values[7] = std::nextafter(t->cholFactor->values[7], 1e300);
+            } else if (way == 2) {
+                t->cholFactor.reset();
+            }
+            t->status = 0;
+            std::fill(t->solution.begin(), t->solution.end(), 0.0);
+            t->solveIpm(*set.primal, *set.dual);
+            EXPECT_EQ(t->status, 0) << way;
+            forces.push_back(t->forces);
+            solutions.push_back(set.primal->solution);
+        }
+        EXPECT_TRUE(forces[0] == forces[1]);
+        EXPECT_TRUE(forces[0] == forces[2]);
+        EXPECT_TRUE(solutions[0] == solutions[1]);
+        EXPECT_TRUE(solutions[0] == solutions[2]);
+        t->cholFactor = std::make_unique<zlDenseMatrix>(held);
+    }
+}

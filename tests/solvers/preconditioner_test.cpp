@@ -245,6 +245,78 @@ TEST(Preconditioner, FactorFileIsCheckedBeforeUse)
     EXPECT_TRUE(p.setUp(zlPreconditionCholFull));
 }
 
+TEST(Preconditioner, HeldFactorServesOnlyWhenItHoldsTheFilesBytes)
+{
+    // The file's factor read back and a held copy of the same bytes give the same bits; a held
+    // factor differing anywhere (values, work entries, order, form) is passed over for the file.
+    const int n = 40;
+    zlTestRandom random(404);
+    QTemporaryDir dir;
+    const QString name = dir.filePath("chol");
+    const zlDenseMatrix l = writeFactor(n, zlRandomSpd(random, n, 0.5), name);
+    std::vector<zlIndexPair> pairs;
+    for (int j = 0; j < n; ++j)
+        pairs.emplace_back(j, j % 3 == 0 && j + 5 < n ? j + 5 : -1);
+    const int m = static_cast<int>(pairs.size());
+    std::vector<double> d(m), r(n);
+    for (int j = 0; j < m; ++j)
+        d[j] = std::pow(10.0, random.uniform(-6.0, 6.0));
+    for (int i = 0; i < n; ++i)
+        r[i] = random.uniform(-1.0, 1.0);
+    auto applied = [&](const zlDenseMatrix* held, const QString& file, bool& usedHeld) {
+        zlCholFullPreconditioner p(n, m, pairs.data(), file, held);
+        std::vector<double> z(n, 0.0);
+        usedHeld = false;
+        if (!p.setUp(zlPreconditionCholFull))
+            return std::vector<double>();
+        usedHeld = p.usesHeldFactor();
+        p.update(d.data());
+        p.apply(r.data(), z.data());
+        return z;
+    };
+    bool usedHeld = true;
+    const std::vector<double> fromFile = applied(nullptr, name, usedHeld);
+    ASSERT_EQ(fromFile.size(), static_cast<std::size_t>(n));
+    EXPECT_FALSE(usedHeld);
+
+    auto changed = [&](std::size_t at) {
+        zlDenseMatrix c = l;
+        c.values[at] = std::nextafter(c.values[at], 10.0);
+        return c;
+    };
+    zlDenseMatrix smaller = zlDenseMatrix::packed(n - 1);
+    std::copy(l.values.begin(), l.values.begin() + smaller.values.size(), smaller.values.begin());
+    zlDenseMatrix dense(n, n);
+    struct Case {
+        const char* what;
+        zlDenseMatrix held;
+        bool used;
+    };
+    const Case cases[] = {
+        {"the same bytes", l, true},
+        {"first value one step off", changed(0), false},
+        {"last factor value one step off", changed(zlDenseMatrix::packedIndex(n - 1, n - 1)), false},
+        {"last work entry one step off", changed(l.values.size() - 1), false},
+        {"order one less", smaller, false},
+        {"dense form", dense, false},
+    };
+    for (const Case& c : cases) {
+        const std::vector<double> z = applied(&c.held, name, usedHeld);
+        EXPECT_EQ(usedHeld, c.used) << c.what;
+        ASSERT_EQ(z.size(), fromFile.size()) << c.what;
+        EXPECT_EQ(std::memcmp(z.data(), fromFile.data(), n * sizeof(double)), 0) << c.what;
+    }
+
+    // A held factor does not stand in for a file that is missing or does not fit.
+    QByteArray shortFile = zlReadFileBytes(name);
+    shortFile.chop(8);
+    zlWriteFileBytes(dir.filePath("short"), shortFile);
+    for (const QString& file : {dir.filePath("short"), dir.filePath("none")}) {
+        EXPECT_TRUE(applied(&l, file, usedHeld).empty()) << file.toStdString();
+        EXPECT_FALSE(usedHeld);
+    }
+}
+
 TEST(PcgSolver, SolvesAndStops)
 {
     // [[4, 1], [1, 3]] x = (1, 2): x = (1/11, 7/11).
