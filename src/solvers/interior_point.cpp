@@ -19,6 +19,8 @@ int g_iterationLimit = 150;
 // Single-precision 1e-10 widened to double.
 constexpr double kPositiveMultiplier = static_cast<double>(1e-10f);
 constexpr int kSweepLimit = 10000;
+// Rows of the initial point's sweep whose products gather the later terms together.
+constexpr int kStartBlock = 8;
 // Largest out-of-balance load of a converged primal result, relative to 1 + the largest load.
 constexpr double kBalanceTolerance = 1e-6;
 // Corrections of the split into bounds at their value and free unknowns after convergence.
@@ -211,11 +213,34 @@ double zlIpmEngine::initialPoint(double* x, double* lambda)
         int counter = 0;
         for (;;) {
             bool flagged = false;
-            for (int r = 0; r < m; ++r) {
-                const double t = rowProduct(r, s);
-                if (t <= 0.0) {
-                    s[r] += (std::fabs(t) + 0.01) / m_h[zlDenseMatrix::packedIndex(r, r)];
-                    flagged = true;
+            // Rows in blocks: each row's product is its dot with s, then the terms of the later
+            // unknowns in order, as rowProduct forms it, but the terms beyond the block are
+            // gathered for all its rows at once from the runs of the later packed rows. This
+            // assumes s unchanged within the block; after a change the later rows of the block
+            // are formed again by rowProduct.
+            for (int r0 = 0; r0 < m; r0 += kStartBlock) {
+                const int end = std::min(m, r0 + kStartBlock);
+                double t[kStartBlock];
+                for (int r = r0; r < end; ++r) {
+                    double v = zlDotProduct(&m_h[zlDenseMatrix::packedIndex(r, 0)], s, r + 1);
+                    for (int k = r + 1; k < end; ++k)
+                        v += m_h[zlDenseMatrix::packedIndex(k, r)] * s[k];
+                    t[r - r0] = v;
+                }
+                for (int k = end; k < n; ++k) {
+                    const double* row = &m_h[zlDenseMatrix::packedIndex(k, r0)];
+                    const double sk = s[k];
+                    for (int r = 0; r < end - r0; ++r)
+                        t[r] += row[r] * sk;
+                }
+                bool changed = false;
+                for (int r = r0; r < end; ++r) {
+                    const double v = changed ? rowProduct(r, s) : t[r - r0];
+                    if (v <= 0.0) {
+                        s[r] += (std::fabs(v) + 0.01) / m_h[zlDenseMatrix::packedIndex(r, r)];
+                        flagged = true;
+                        changed = true;
+                    }
                 }
             }
             if (!flagged || ++counter > kSweepLimit)

@@ -8,6 +8,7 @@
 #include "foundation/log.h"
 #include "solvers/block_cholesky.h"
 #include "solvers/interior_point.h"
+#include "solvers/packed_kernels.h"
 #include "solvers/solve_method.h"
 #include "solvers/thread_count_scope.h"
 
@@ -440,5 +441,92 @@ TEST_F(InteriorPoint, HeldFactorAndFactorFileGiveTheSameBits)
         EXPECT_TRUE(solutions[0] == solutions[1]);
         EXPECT_TRUE(solutions[0] == solutions[2]);
         t->cholFactor = std::make_unique<zlDenseMatrix>(held);
+    }
+}
+
+// The start for bounds on every unknown sweeps the rows, raising s_r until (H s)_r > 0, a row
+// at a time with the s of the earlier rows already raised. The engine gathers the later terms
+// of a block of rows together; the literal sweep below (each row's dot, then its later terms in
+// order) must give the same bits, with rows raised anywhere in a block.
+TEST_F(InteriorPoint, AllGapsStartEqualsTheRowByRowSweep)
+{
+    struct Case {
+        int n;
+        int seed;
+        double alpha; // added to the diagonal: large keeps every row positive from the start
+    };
+    const Case cases[] = {{1, 3, 0.5}, {5, 4, 0.5}, {8, 5, 0.5}, {13, 6, 0.2}, {37, 7, 0.1}, {37, 8, 100.0}};
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
+        const int n = c.n;
+        zlTestRandom random(c.seed);
+        const std::vector<double> h = zlRandomSpd(random, n, c.alpha);
+        std::vector<std::unique_ptr<zlDenseMatrix>> blocks;
+        blocks.push_back(zlMatrixFrom(n, n, h));
+        zlDenseMatrix l = zlDenseMatrix::packed(n);
+        ASSERT_EQ(zlBlockCholesky({n}, {blocks[0].get()}, l), 0);
+        const QString name = dir.filePath(QString("chol%1_%2").arg(n).arg(c.seed));
+        ASSERT_TRUE(l.savePacked(name));
+        std::vector<zlIndexPair> pairs;
+        std::vector<double> gaps(n), load(n);
+        for (int k = 0; k < n; ++k) {
+            pairs.emplace_back(-1, k);
+            gaps[k] = random.uniform(-1.0, 1.0);
+            load[k] = random.uniform(-0.1, 0.1);
+        }
+        zlIpmEngine engine(n, n, pairs, gaps, load, blocks, {n}, name, 0, 1);
+        ASSERT_TRUE(engine.ready());
+        engine.startStrategy = zlIpmAllGaps;
+        std::vector<double> x(n), lambda(n);
+        const double mu = engine.initialPoint(x.data(), lambda.data());
+
+        // The literal sweeps on the packed lower rows of H, then the scaling until every
+        // multiplier H x - g is positive.
+        std::vector<double> hp;
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j <= i; ++j)
+                hp.push_back(h[static_cast<std::size_t>(i) * n + j]);
+        std::vector<double> sl(n, 1.0), xl(n), ll(n), hs(n);
+        int raised = 0;
+        for (int sweep = 0; sweep <= 10000; ++sweep) {
+            bool flagged = false;
+            for (int r = 0; r < n; ++r) {
+                double t = zlDotProduct(&hp[zlDenseMatrix::packedIndex(r, 0)], sl.data(), r + 1);
+                for (int k = r + 1; k < n; ++k)
+                    t += hp[zlDenseMatrix::packedIndex(k, r)] * sl[k];
+                if (t <= 0.0) {
+                    sl[r] += (std::fabs(t) + 0.01) / hp[zlDenseMatrix::packedIndex(r, r)];
+                    flagged = true;
+                    ++raised;
+                }
+            }
+            if (!flagged)
+                break;
+        }
+        double factor = 1.0, sum = 0.0;
+        for (int round = 0; round <= 10000; ++round) {
+            for (int r = 0; r < n; ++r) {
+                sl[r] *= factor;
+                xl[r] = sl[r];
+            }
+            zlPackedSymmetricProduct(n, hp.data(), xl.data(), hs.data());
+            sum = 0.0;
+            bool early = false;
+            for (int r = 0; r < n && !early; ++r) {
+                ll[r] = hs[r] - load[r];
+                early = ll[r] < static_cast<double>(1e-10f);
+                sum += early ? 0.0 : ll[r] * sl[r];
+            }
+            if (!early)
+                break;
+            factor = 1.5;
+        }
+        if (c.alpha < 1.0 && n > 8) {
+            EXPECT_GT(raised, 0) << "the case should raise rows";
+        }
+        EXPECT_TRUE(x == xl);
+        EXPECT_TRUE(lambda == ll);
+        EXPECT_EQ(mu, sum / n);
     }
 }
