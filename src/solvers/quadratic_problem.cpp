@@ -148,16 +148,22 @@ double zlQuadraticProblem::residual(const std::vector<zlIndexPair>& pairs, const
     double worst = 0.0;
     int o = 0;
     const int nb = std::min(blockCount, static_cast<int>(std::min(blockSizes.size(), blocks.size())));
+    std::vector<double> rowResidual;
     for (int j = 0; j < nb; ++j) {
         const zlDenseMatrix& k = *blocks[j];
         const int m = blockSizes[j];
+        // The rows' sums side by side on large blocks (each row's sum as one thread forms it),
+        // the largest taken in row order.
+        rowResidual.resize(std::max(0, m));
+#pragma omp parallel for schedule(static) if (double(m) * m >= 1 << 18)
         for (int r = 0; r < m; ++r) {
             double sum = 0.0;
             for (int l = 0; l < m; ++l)
                 sum += k.at(r, l) * displacements[o + l];
-            const double res = -sum - f[o + r];
-            worst = std::max(worst, std::fabs(res));
+            rowResidual[r] = -sum - f[o + r];
         }
+        for (int r = 0; r < m; ++r)
+            worst = std::max(worst, std::fabs(rowResidual[r]));
         o += m;
     }
     double minValue = 0.0;

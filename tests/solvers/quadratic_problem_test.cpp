@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstdlib>
 
 TEST(QuadraticProblem, LookupAndScatter)
 {
@@ -244,6 +245,53 @@ TEST(QuadraticProblem, ResidualCases)
     p.linearTerm = {1, -1};
     p.solution = {1, 1};
     EXPECT_EQ(p.residual(p.pairs, p.gaps, p.solution, nullptr, 0), 4.0);
+}
+
+// Blocks large enough for their rows to be shared between threads, and a small one after them:
+// small integers keep every sum exact, so the largest equilibrium error is known exactly from
+// integer arithmetic, and the worst row is placed in each block in turn.
+TEST(QuadraticProblem, ResidualOfLargeBlocksOnAnyThreadCount)
+{
+    const std::vector<int> sizes = {600, 5, 530};
+    const int n = 600 + 5 + 530;
+    for (int worstBlock = 0; worstBlock < 3; ++worstBlock) {
+        zlQuadraticProblem p;
+        std::vector<long long> u(n), f(n);
+        for (int i = 0; i < n; ++i) {
+            u[i] = i % 5 - 2;
+            f[i] = i % 7 - 3;
+        }
+        long long expected = 0;
+        int o = 0;
+        for (int b = 0; b < 3; ++b) {
+            const int m = sizes[b];
+            std::vector<double> k(static_cast<std::size_t>(m) * m);
+            for (int r = 0; r < m; ++r)
+                for (int l = 0; l < m; ++l)
+                    k[static_cast<std::size_t>(r) * m + l] = (r * 7 + l * 3 + b) % 11 - 5;
+            // One row of the chosen block carries a load far above every other error.
+            if (b == worstBlock)
+                f[o + m / 2 + 1] = 1000000 + b;
+            for (int r = 0; r < m; ++r) {
+                long long sum = 0;
+                for (int l = 0; l < m; ++l)
+                    sum += static_cast<long long>(k[static_cast<std::size_t>(r) * m + l]) * u[o + l];
+                expected = std::max(expected, std::llabs(-sum - f[o + r]));
+            }
+            p.blocks.push_back(zlMatrixFrom(m, m, k));
+            o += m;
+        }
+        p.blockSizes = sizes;
+        p.blockCount = 3;
+        p.size = n;
+        p.linearTerm.assign(f.begin(), f.end());
+        p.solution.assign(u.begin(), u.end());
+        for (int threads : {1, 3, 8}) {
+            zlThreadCountScope scope(threads);
+            EXPECT_EQ(p.residual(p.pairs, p.gaps, p.solution, nullptr, 0), static_cast<double>(expected))
+                << worstBlock << " " << threads;
+        }
+    }
 }
 
 TEST(QuadraticProblem, DualLinearTermIsGapPlusBCf)
