@@ -47,22 +47,24 @@ bool zlDenseMatrix::savePacked(const QString& name) const
     return saveWithHeader(*this, name, -1);
 }
 
-bool zlDenseMatrix::load(const QString& name)
+bool zlDenseMatrix::openMatching(QFile& file) const
 {
-    if (name.isEmpty())
+    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
         return false;
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const qint64 expected = 8 + static_cast<qint64>(values.size()) * 8;
-    if (file.size() != expected)
+    if (file.size() != 8 + static_cast<qint64>(values.size()) * 8)
         return false;
     const QByteArray header = file.read(8);
     if (header.size() != 8)
         return false;
     int32_t dims[2];
     zlDecodeInt32s(header.constData(), dims, 2);
-    if (dims[0] != rows || dims[1] != (isPacked() ? -1 : cols))
+    return dims[0] == rows && dims[1] == (isPacked() ? -1 : cols);
+}
+
+bool zlDenseMatrix::load(const QString& name)
+{
+    QFile file(name);
+    if (!openMatching(file))
         return false;
     // The values in one read straight into their place, decoded there (nothing to do on a
     // little-endian host); a short read leaves the matrix as it was.

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+class QFile;
+
 #include <vector>
 
 // A row count, a column count and the values, element (r, c) at values[r * cols + c].
@@ -28,6 +30,9 @@ class zlDenseMatrix
     // header differs from the record or whose length is not that of the header is rejected
     // and the record keeps its values.
     bool load(const QString& name);
+    // Opens the file for reading when load would accept it (its length and header fit this
+    // record), leaving it just after the header; false otherwise.
+    bool openMatching(QFile& file) const;
 
     int rows;
     int cols;

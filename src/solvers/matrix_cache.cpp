@@ -16,17 +16,8 @@ namespace
 // header gives the record's dimensions.
 bool loadable(const QString& name, const zlDenseMatrix& record)
 {
-    if (name.isEmpty())
-        return false;
     QFile file(name);
-    if (!file.open(QIODevice::ReadOnly) || file.size() != 8 + static_cast<qint64>(record.values.size()) * 8)
-        return false;
-    const QByteArray header = file.read(8);
-    if (header.size() != 8)
-        return false;
-    int32_t dims[2];
-    zlDecodeInt32s(header.constData(), dims, 2);
-    return dims[0] == record.rows && dims[1] == (record.isPacked() ? -1 : record.cols);
+    return record.openMatching(file);
 }
 
 } // namespace

@@ -16,6 +16,23 @@ namespace
 // A product below this fraction of its first value in the solve counts as vanished.
 constexpr double kVanishing = 1e-15;
 
+// x += alpha p and r -= alpha q; true when the step test ends the solve: the curvature p^T q below
+// its tolerance and the largest step small against the largest entry of x.
+bool takeStep(int n, double alpha, double pq, const double* p, const double* q, double* x, double* r,
+              double curvatureTolerance, double stepTolerance)
+{
+    double largestStep = 0.0;
+    double largestX = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double step = alpha * p[i];
+        x[i] += step;
+        largestStep = std::max(largestStep, std::fabs(step));
+        largestX = std::max(largestX, std::fabs(x[i]));
+        r[i] -= alpha * q[i];
+    }
+    return pq < curvatureTolerance && largestStep / largestX < stepTolerance;
+}
+
 } // namespace
 
 zlPcgSolver::zlPcgSolver(int n, double curvatureTolerance, double stepTolerance,
@@ -69,17 +86,7 @@ void zlPcgSolver::solveAlone(const double* a, const double* b, double* x)
             pqFirst = std::fabs(pq);
         if (std::fabs(pq) <= kVanishing * pqFirst || std::fabs(rz) <= kVanishing * rzFirst)
             break;
-        const double alpha = rz / pq;
-        double largestStep = 0.0;
-        double largestX = 0.0;
-        for (int i = 0; i < n; ++i) {
-            const double step = alpha * p[i];
-            x[i] += step;
-            largestStep = std::max(largestStep, std::fabs(step));
-            largestX = std::max(largestX, std::fabs(x[i]));
-            r[i] -= alpha * q[i];
-        }
-        if (pq < curvatureTolerance && largestStep / largestX < stepTolerance)
+        if (takeStep(n, rz / pq, pq, p, q, x, r, curvatureTolerance, stepTolerance))
             break;
         m_preconditioner->apply(r, z);
         const double rzNew = zlDotProduct(r, z, n);
@@ -163,17 +170,7 @@ void zlPcgSolver::solveInTeam(const double* a, const double* b, double* x)
                 if (std::fabs(pq) <= kVanishing * pqFirst || std::fabs(rz) <= kVanishing * rzFirst) {
                     stop = true;
                 } else {
-                    const double alpha = rz / pq;
-                    double largestStep = 0.0;
-                    double largestX = 0.0;
-                    for (int i = 0; i < n; ++i) {
-                        const double step = alpha * p[i];
-                        x[i] += step;
-                        largestStep = std::max(largestStep, std::fabs(step));
-                        largestX = std::max(largestX, std::fabs(x[i]));
-                        r[i] -= alpha * q[i];
-                    }
-                    stop = pq < curvatureTolerance && largestStep / largestX < stepTolerance;
+                    stop = takeStep(n, rz / pq, pq, p, q, x, r, curvatureTolerance, stepTolerance);
                 }
             }
             barrier.wait();
