@@ -16,11 +16,27 @@ namespace
 // A product below this fraction of its first value in the solve counts as vanished.
 constexpr double kVanishing = 1e-15;
 
-// x += alpha p and r -= alpha q; true when the step test ends the solve: the curvature p^T q below
-// its tolerance and the largest step small against the largest entry of x.
-bool takeStep(int n, double alpha, double pq, const double* p, const double* q, double* x, double* r,
-              double curvatureTolerance, double stepTolerance)
+} // namespace
+
+zlPcgSolver::zlPcgSolver(int n, double curvatureTolerance, double stepTolerance,
+                         zlAbstractPreconditioner* preconditioner)
+    : curvatureTolerance(curvatureTolerance), stepTolerance(stepTolerance), m_n(std::max(0, n)),
+      m_preconditioner(preconditioner), m_r(m_n), m_p(m_n), m_z(m_n), m_q(m_n)
 {
+}
+
+bool zlPcgSolver::stepEnds(double rz, double rzFirst, double& pqFirst, double* x)
+{
+    const int n = m_n;
+    const double* p = m_p.data();
+    const double* q = m_q.data();
+    double* r = m_r.data();
+    const double pq = zlDotProduct(p, q, n);
+    if (pqFirst < 0.0)
+        pqFirst = std::fabs(pq);
+    if (std::fabs(pq) <= kVanishing * pqFirst || std::fabs(rz) <= kVanishing * rzFirst)
+        return true;
+    const double alpha = rz / pq;
     double largestStep = 0.0;
     double largestX = 0.0;
     for (int i = 0; i < n; ++i) {
@@ -33,13 +49,16 @@ bool takeStep(int n, double alpha, double pq, const double* p, const double* q, 
     return pq < curvatureTolerance && largestStep / largestX < stepTolerance;
 }
 
-} // namespace
-
-zlPcgSolver::zlPcgSolver(int n, double curvatureTolerance, double stepTolerance,
-                         zlAbstractPreconditioner* preconditioner)
-    : curvatureTolerance(curvatureTolerance), stepTolerance(stepTolerance), m_n(std::max(0, n)),
-      m_preconditioner(preconditioner), m_r(m_n), m_p(m_n), m_z(m_n), m_q(m_n)
+double zlPcgSolver::nextDirection(double rz)
 {
+    const int n = m_n;
+    const double* z = m_z.data();
+    double* p = m_p.data();
+    const double rzNew = zlDotProduct(m_r.data(), z, n);
+    const double beta = rzNew / rz;
+    for (int i = 0; i < n; ++i)
+        p[i] = z[i] + beta * p[i];
+    return rzNew;
 }
 
 void zlPcgSolver::product(const double* a, const double* v, double* out)
@@ -81,19 +100,10 @@ void zlPcgSolver::solveAlone(const double* a, const double* b, double* x)
         if (m_counter > 3 * n && m_counter > 1000)
             break;
         product(a, p, q);
-        const double pq = zlDotProduct(p, q, n);
-        if (pqFirst < 0.0)
-            pqFirst = std::fabs(pq);
-        if (std::fabs(pq) <= kVanishing * pqFirst || std::fabs(rz) <= kVanishing * rzFirst)
-            break;
-        if (takeStep(n, rz / pq, pq, p, q, x, r, curvatureTolerance, stepTolerance))
+        if (stepEnds(rz, rzFirst, pqFirst, x))
             break;
         m_preconditioner->apply(r, z);
-        const double rzNew = zlDotProduct(r, z, n);
-        const double beta = rzNew / rz;
-        rz = rzNew;
-        for (int i = 0; i < n; ++i)
-            p[i] = z[i] + beta * p[i];
+        rz = nextDirection(rz);
         ++m_counter;
     }
     m_lastIterations = m_counter;
@@ -163,16 +173,8 @@ void zlPcgSolver::solveInTeam(const double* a, const double* b, double* x)
                 m_product.run(n, a, m_diagonal, p, q, team);
             else if (first)
                 zlPackedSymmetricProduct(n, a, p, q, false, m_diagonal);
-            if (first) {
-                const double pq = zlDotProduct(p, q, n);
-                if (pqFirst < 0.0)
-                    pqFirst = std::fabs(pq);
-                if (std::fabs(pq) <= kVanishing * pqFirst || std::fabs(rz) <= kVanishing * rzFirst) {
-                    stop = true;
-                } else {
-                    stop = takeStep(n, rz / pq, pq, p, q, x, r, curvatureTolerance, stepTolerance);
-                }
-            }
+            if (first)
+                stop = stepEnds(rz, rzFirst, pqFirst, x);
             barrier.wait();
             if (stop)
                 break;
@@ -181,11 +183,7 @@ void zlPcgSolver::solveInTeam(const double* a, const double* b, double* x)
             else if (first)
                 m_preconditioner->applyInTeam(r, z, solo);
             if (first) {
-                const double rzNew = zlDotProduct(r, z, n);
-                const double beta = rzNew / rz;
-                rz = rzNew;
-                for (int i = 0; i < n; ++i)
-                    p[i] = z[i] + beta * p[i];
+                rz = nextDirection(rz);
                 ++counter;
                 if (team.threads > 1) {
                     const auto now = std::chrono::steady_clock::now();

@@ -31,6 +31,11 @@ class zlPcgSolver
     void solveAlone(const double* a, const double* b, double* x);
     // Orders whose kernels are shared out: one parallel region for the whole solve.
     void solveInTeam(const double* a, const double* b, double* x);
+    // After q = A p: p^T q, the vanishing tests against the first values, then x += alpha p and
+    // r -= alpha q; true when the solve ends here (vanished, or the curvature-and-step test).
+    bool stepEnds(double rz, double rzFirst, double& pqFirst, double* x);
+    // After z = M^-1 r: p = z + beta p with beta = r^T z / rz; returns the new r^T z.
+    double nextDirection(double rz);
     // out = A v, shared out between threads or not as m_shareOut finds faster.
     void product(const double* a, const double* v, double* out);
 
