@@ -174,6 +174,10 @@ struct zlPackedPass {
     const int* fixColumn = nullptr;
     const double* const* fixSource = nullptr;
     const int* fixRow = nullptr;
+    // Rows below mirrorEnd form a symmetric block whose entries below the diagonal that no tile
+    // computes (upperOnly) are copied from their mirror images as those are computed: entry (i, j),
+    // i < j < mirrorEnd, goes to row j, column i. Row j's own tiles never reach these columns.
+    int mirrorEnd = 0;
 
     int blockTiles() const { return std::max(1, kPackedBytes / (kc * kTileCols * 8)); }
     int rowBlocks() const { return (panels + kBlockPanels - 1) / kBlockPanels; }
@@ -195,6 +199,25 @@ struct zlPackedPass {
     }
     // Whether the tile (p, t), computed in this pass, was computed in no pass before.
     bool firstPass(int p, int t) const { return k0 == 0 || zeroDepth(p, t) >= k0; }
+
+    // Copies the entries of tile (p, t) above the diagonal of the symmetric block to the places
+    // below it that no tile computes.
+    void mirror(int p, int t, double* const* c) const
+    {
+        const int i0 = p * kTileRows, j0 = t * kTileCols;
+        const int j1 = std::min(j0 + kTileCols, mirrorEnd);
+        for (int jj = std::max(j0, i0 + 1); jj < j1; ++jj) {
+            // Row jj's tiles start at the column tile holding its panel's first row.
+            const int computedFrom = jj / kTileRows * kTileRows;
+            double* target = rows[jj];
+            const int r1 = std::min(kTileRows, jj - i0);
+            for (int r = 0; r < r1; ++r) {
+                const int b = i0 + r;
+                if (b / kTileCols * kTileCols + kTileCols <= computedFrom)
+                    target[b] = c[r][jj];
+            }
+        }
+    }
 
     // The tiles of row block rb and column block cb: a panel of a stays in the first-level cache
     // while the block's part of b streams from the second.
@@ -221,6 +244,8 @@ struct zlPackedPass {
                             if (source >= 0)
                                 c[r][fixColumn[f]] = fixSource[f][source];
                         }
+                if (mirrorEnd > 0)
+                    mirror(p, t, c);
             }
         }
     }
@@ -436,6 +461,14 @@ bool zlAsmTableau::start(int n, const double* j)
         return false;
     }
     m_n = n;
+    m_free = n;
+    m_pos.resize(n);
+    m_at.assign(m_ld, -1);
+    m_rowAt.resize(m_rows);
+    for (int i = 0; i < n; ++i)
+        m_pos[i] = m_at[i] = i;
+    for (int r = 0; r < m_rows; ++r)
+        m_rowAt[r] = m_t.get() + static_cast<std::size_t>(r) * m_ld;
     bool lower = true;
     for (int i = 0; i < n && lower; ++i)
         lower = !anyNonZero(j + static_cast<std::size_t>(i) * n + i + 1, n - i - 1);
@@ -449,9 +482,9 @@ bool zlAsmTableau::start(int n, const double* j)
         const int i0 = bi * block, i1 = std::min(n, i0 + block);
         for (int c0 = 0; c0 <= i0; c0 += block)
             for (int c = c0; c < std::min(c0 + block, i1); ++c) {
-                const double* source = row(c);
+                const double* source = m_rowAt[c];
                 for (int i = std::max(i0, c + 1); i < i1; ++i)
-                    m_t[static_cast<std::size_t>(i) * m_ld + c] = source[i];
+                    m_rowAt[i][c] = source[i];
             }
     }
     m_swept.assign(n, 0);
@@ -476,7 +509,7 @@ void zlAsmTableau::actions(int c, char* kind, double* factor, double* set) const
     const int slots = static_cast<int>(m_keys.size());
     double value[kMaxPending];
     for (int q = 0; q < slots; ++q)
-        value[q] = row(c)[m_keys[q]];
+        value[q] = entry(c, m_keys[q]);
     for (int s = 0; s < m_pending; ++s) {
         const double* w = m_atKeys.data() + static_cast<std::size_t>(s) * m_capacity;
         const double p = m_pivot[s];
@@ -505,11 +538,14 @@ void zlAsmTableau::columns(const int* list, int count, double* out) const
     const int pending = m_pending;
     if (count <= 0)
         return;
-    if (pending == 0) {
+    // The stored columns, in the unknowns' order; the pivots are applied to them in place.
+    {
+#pragma omp parallel for schedule(static) if (double(count) * n >= kParallelWork)
         for (int l = 0; l < count; ++l)
-            std::copy(row(list[l]), row(list[l]) + n, out + static_cast<std::size_t>(l) * n);
-        return;
+            storedRow(list[l], out + static_cast<std::size_t>(l) * n);
     }
+    if (pending == 0)
+        return;
     // What the pivots do to each column, found from the entries at the pivoted unknowns alone.
     std::vector<char> kind(static_cast<std::size_t>(count) * pending);
     std::vector<double> factor(kind.size()), set(kind.size());
@@ -537,8 +573,8 @@ void zlAsmTableau::columns(const int* list, int count, double* out) const
     std::vector<const double*> starts(count);
     std::vector<double*> outs(count);
     for (int l = 0; l < count; ++l) {
-        starts[l] = row(list[l]);
         outs[l] = out + static_cast<std::size_t>(l) * n;
+        starts[l] = outs[l];
     }
 #pragma omp parallel for schedule(dynamic, 1) if (double(count) * pending * n >= kParallelWork)
     for (int item = 0; item < pieces * groups; ++item) {
@@ -552,7 +588,8 @@ void zlAsmTableau::columns(const int* list, int count, double* out) const
             const std::size_t at = static_cast<std::size_t>(l) * pending;
             double* o = outs[l];
             const double* source = starts[l];
-            if (b1 < blocks || blocks * kBlock == n)
+            // The last piece alone takes them (the columns are worked on in place).
+            if (b0 + piece <= blocks || blocks * kBlock == n)
                 continue;
             for (int i = blocks * kBlock; i < n; ++i) {
                 double v = source[i];
@@ -602,11 +639,28 @@ void zlAsmTableau::pivot(int k, const double* col)
         flush();
 }
 
+void zlAsmTableau::storedRow(int i, double* out) const
+{
+    const double* stored = m_rowAt[m_pos[i]];
+    const int* pos = m_pos.data();
+    for (int u = 0; u < m_n; ++u)
+        out[u] = stored[pos[u]];
+}
+
+void zlAsmTableau::setStoredRow(int i, const double* values)
+{
+    double* stored = m_rowAt[m_pos[i]];
+    const int* pos = m_pos.data();
+    for (int u = 0; u < m_n; ++u)
+        stored[pos[u]] = values[u];
+}
+
 void zlAsmTableau::flush()
 {
     if (m_pending == 0)
         return;
     const int n = m_n;
+    const int ld = m_ld;
     // The rows and columns of the pivoted unknowns do not follow the common update: taken from
     // the column form before the stored matrix changes.
     std::vector<int> pivoted;
@@ -616,51 +670,110 @@ void zlAsmTableau::flush()
     const int pivotedCount = static_cast<int>(pivoted.size());
     double* const columns = m_flushColumns.get();
     this->columns(pivoted.data(), pivotedCount, columns);
-    // Only the free unknowns' rows are kept up to date; those of the pivoted ones are copied
-    // from their columns below.
+
+    // The new order: the free unknowns that stay free (in their order), those freed by the
+    // pivots, those swept by them, then the swept ones that stay swept (in their order).
     std::vector<char> isPivoted(n, 0);
     for (int c : pivoted)
         isPivoted[c] = 1;
-    std::vector<int> rows;
-    rows.reserve(n);
-    for (int i = 0; i < n; ++i)
-        if (!m_swept[i] && !isPivoted[i])
-            rows.push_back(i);
-    const int count = static_cast<int>(rows.size());
-    const int ld = m_ld;
-    // The free rows += m_negated^T m_scaled over the pending pivots, as one pass of the blocked
-    // product: both operands packed once, the rows past the last panel's end going to spare rows.
+    std::vector<int> freed, newlySwept;
+    for (int c : pivoted) {
+        const bool wasFree = m_pos[c] < m_free;
+        if (wasFree && m_swept[c])
+            newlySwept.push_back(c);
+        else if (!wasFree && !m_swept[c])
+            freed.push_back(c);
+    }
+    std::sort(freed.begin(), freed.end());
+    std::sort(newlySwept.begin(), newlySwept.end());
+    const bool moved = !freed.empty() || !newlySwept.empty();
+    std::vector<int> at(m_ld, -1);
+    int count = 0;
+    if (moved) {
+        std::vector<char> leaving(n, 0);
+        for (int c : freed)
+            leaving[c] = 1;
+        for (int c : newlySwept)
+            leaving[c] = 1;
+        int next = 0;
+        for (int p = 0; p < m_free; ++p)
+            if (!leaving[m_at[p]])
+                at[next++] = m_at[p];
+        for (int c : freed)
+            at[next++] = c;
+        count = next;
+        for (int c : newlySwept)
+            at[next++] = c;
+        for (int p = m_free; p < n; ++p)
+            if (!leaving[m_at[p]])
+                at[next++] = m_at[p];
+    } else {
+        at = m_at;
+        count = m_free;
+    }
+    // Where each new position's entries stand now, as runs of consecutive positions.
+    struct Run {
+        int to, from, length;
+    };
+    std::vector<Run> runs;
+    std::vector<double*> rowAt(m_rowAt);
+    if (moved) {
+        for (int p = 0; p < n; ++p) {
+            const int from = m_pos[at[p]];
+            if (!runs.empty() && runs.back().from + runs.back().length == from &&
+                runs.back().to + runs.back().length == p)
+                ++runs.back().length;
+            else
+                runs.push_back({p, from, 1});
+            rowAt[p] = m_rowAt[from];
+        }
+        runs.erase(std::remove_if(runs.begin(), runs.end(), [](const Run& r) { return r.to == r.from; }),
+                   runs.end());
+    }
+    std::vector<int> pos(n);
+    for (int p = 0; p < n; ++p)
+        pos[at[p]] = p;
+
+    // The free rows += m_negated^T m_scaled over the pending pivots, in the new order, as one pass
+    // of the blocked product on and above the diagonal, with both operands packed once; the rows
+    // past the last panel's end go to spare rows.
     zlPackedPass pass;
     pass.tile = tileFunction(vectorUnit());
     pass.kc = m_pending;
     pass.panels = (count + kTileRows - 1) / kTileRows;
     pass.tiles = ld / kTileCols;
+    pass.upperOnly = true;
+    pass.mirrorEnd = count;
     double* const left = m_flushLeft.get();
     double* const right = m_flushRight.get();
     std::vector<double> spare(static_cast<std::size_t>(pass.panels * kTileRows - count) * ld);
     std::vector<double*> rowPointers(static_cast<std::size_t>(pass.panels) * kTileRows);
     std::vector<int> gathered(rowPointers.size(), -1);
     for (int r = 0; r < pass.panels * kTileRows; ++r) {
-        rowPointers[r] = r < count ? row(rows[r]) : spare.data() + static_cast<std::size_t>(r - count) * ld;
+        rowPointers[r] = r < count ? rowAt[r] : spare.data() + static_cast<std::size_t>(r - count) * ld;
         if (r < count)
-            gathered[r] = rows[r];
+            gathered[r] = at[r];
     }
     pass.left = left;
     pass.right = right;
     pass.rows = rowPointers.data();
     // The entries of the rows at the pivoted unknowns are those unknowns' columns, set as each
     // tile is done.
-    std::vector<int> byColumn(pivoted.begin(), pivoted.end());
-    std::sort(byColumn.begin(), byColumn.end());
-    std::vector<int> fixStart(pass.tiles + 1, 0);
+    std::vector<int> byColumn(pivotedCount);
     std::vector<const double*> fixSource(pivotedCount);
-    for (int f = 0; f < pivotedCount; ++f) {
-        ++fixStart[byColumn[f] / kTileCols + 1];
-        fixSource[f] =
-            columns + static_cast<std::size_t>(std::find(pivoted.begin(), pivoted.end(), byColumn[f]) -
-                                               pivoted.begin()) *
-                          n;
+    {
+        std::vector<int> order(pivotedCount);
+        for (int f = 0; f < pivotedCount; ++f)
+            order[f] = f;
+        std::sort(order.begin(), order.end(), [&](int x, int y) { return pos[pivoted[x]] < pos[pivoted[y]]; });
+        for (int f = 0; f < pivotedCount; ++f) {
+            byColumn[f] = pos[pivoted[order[f]]];
+            fixSource[f] = columns + static_cast<std::size_t>(order[f]) * n;
+        }
     }
+    std::vector<int> fixStart(pass.tiles + 1, 0);
+    for (int f = 0; f < pivotedCount; ++f)
+        ++fixStart[byColumn[f] / kTileCols + 1];
     for (int t = 0; t < pass.tiles; ++t)
         fixStart[t + 1] += fixStart[t];
     pass.fixStart = fixStart.data();
@@ -668,8 +781,32 @@ void zlAsmTableau::flush()
     pass.fixSource = fixSource.data();
     pass.fixRow = gathered.data();
     const int rowBlocks = pass.rowBlocks(), columnBlocks = pass.columnBlocks();
+    // A row whose stored row is rewritten below is not moved.
+    std::vector<char> rewritten(n, 0);
+    for (int c : pivoted)
+        rewritten[c] = !m_swept[c];
 #pragma omp parallel if (double(count) * n * pass.kc >= kParallelWork)
     {
+        // The entries of the free rows moved to their new positions, from the first column the
+        // update reads; those further left are all mirror images, written by the update.
+        if (moved) {
+            std::vector<double> old(n);
+#pragma omp for schedule(dynamic, 16)
+            for (int p = 0; p < count; ++p) {
+                if (rewritten[at[p]])
+                    continue;
+                double* row = rowAt[p];
+                const int first = p / kTileRows * kTileRows / kTileCols * kTileCols;
+                std::copy(row, row + n, old.begin());
+                for (const Run& run : runs) {
+                    const int to = std::max(run.to, first);
+                    const int end = run.to + run.length;
+                    if (to < end)
+                        std::copy(old.begin() + run.from + (to - run.to), old.begin() + run.from + (end - run.to),
+                                  row + to);
+                }
+            }
+        }
 #pragma omp for schedule(dynamic, 4)
         for (int item = 0; item < pass.panels + pass.tiles; ++item) {
             if (item < pass.panels) {
@@ -681,21 +818,42 @@ void zlAsmTableau::flush()
                         out[k * kTileRows + r] = g[r] >= 0 ? v[g[r]] : 0.0;
                 }
             } else {
-                packRightTile(item - pass.panels, 0, pass.kc, m_scaled.data(), ld, ld, right);
+                const int t = item - pass.panels;
+                double* out = right + static_cast<std::size_t>(t) * pass.kc * kTileCols;
+                const int* g = at.data() + static_cast<std::size_t>(t) * kTileCols;
+                for (int k = 0; k < pass.kc; ++k) {
+                    const double* w = m_scaled.data() + static_cast<std::size_t>(k) * ld;
+                    for (int j = 0; j < kTileCols; ++j)
+                        out[k * kTileCols + j] = g[j] >= 0 ? w[g[j]] : 0.0;
+                }
             }
         }
 #pragma omp for schedule(dynamic, 1)
         for (int unitIndex = 0; unitIndex < rowBlocks * columnBlocks; ++unitIndex)
             pass.run(unitIndex % rowBlocks, unitIndex / rowBlocks);
     }
-    for (int i = 0; i < pivotedCount; ++i) {
-        const int c = pivoted[i];
-        if (m_swept[c])
-            continue;
-        std::copy(columns + static_cast<std::size_t>(i) * n, columns + static_cast<std::size_t>(i + 1) * n,
-                  row(c));
+    m_at.swap(at);
+    m_pos.swap(pos);
+    std::copy(rowAt.begin(), rowAt.begin() + n, m_rowAt.begin());
+    m_free = count;
+    // A pivoted unknown that is free has its column as its stored row; every free row's entries at
+    // the pivoted unknowns (copied by the tiles above the diagonal) are those unknowns' columns.
+    std::vector<int> freePivoted;
+    for (int i = 0; i < pivotedCount; ++i)
+        if (!m_swept[pivoted[i]]) {
+            freePivoted.push_back(i);
+            setStoredRow(pivoted[i], columns + static_cast<std::size_t>(i) * n);
+        }
+    for (int i : freePivoted) {
+        const int c = m_pos[pivoted[i]];
+        const double* column = columns + static_cast<std::size_t>(i) * n;
+        for (int p = 0; p < count; ++p)
+            m_rowAt[p][c] = column[m_at[p]];
+    }
+    for (int i : freePivoted) {
+        double* row = m_rowAt[m_pos[pivoted[i]]];
         for (int l = 0; l < pivotedCount; ++l)
-            row(c)[pivoted[l]] = columns[static_cast<std::size_t>(l) * n + c];
+            row[m_pos[pivoted[l]]] = columns[static_cast<std::size_t>(l) * n + pivoted[i]];
     }
     m_pending = 0;
     m_keys.clear();
@@ -708,8 +866,9 @@ void zlAsmTableau::accumulateFreeRows(const double* x, double* y) const
     for (int i = 0; i < n; ++i)
         if (!m_swept[i] && x[i] != 0.0)
             rows.push_back(i);
-    // Every column is summed over the rows in the same order whatever its piece: pieces small
-    // enough for two per thread.
+    // Summed in the stored order, then put in the unknowns'. Every column is summed over the rows
+    // in the same order whatever its piece: pieces small enough for two per thread.
+    std::vector<double> sum(n);
     const bool parallel = double(rows.size()) * n >= kParallelWork;
     const int threads = parallel ? omp_get_max_threads() : 1;
     const int width =
@@ -719,24 +878,27 @@ void zlAsmTableau::accumulateFreeRows(const double* x, double* y) const
     for (int chunk = 0; chunk < chunks; ++chunk) {
         const int c0 = chunk * width;
         const int c1 = std::min(n, c0 + width);
-        std::fill(y + c0, y + c1, 0.0);
+        double* out = sum.data();
+        std::fill(out + c0, out + c1, 0.0);
         std::size_t k = 0;
         for (; k + kSummedRows <= rows.size(); k += kSummedRows) {
             const double* t[kSummedRows];
             double f[kSummedRows];
             for (int i = 0; i < kSummedRows; ++i) {
-                t[i] = row(rows[k + i]) + c0;
+                t[i] = m_rowAt[m_pos[rows[k + i]]] + c0;
                 f[i] = x[rows[k + i]];
             }
-            addRows(y + c0, t, f, c1 - c0);
+            addRows(out + c0, t, f, c1 - c0);
         }
         for (; k < rows.size(); ++k) {
             const double f = x[rows[k]];
-            const double* t = row(rows[k]);
+            const double* t = m_rowAt[m_pos[rows[k]]];
             for (int c = c0; c < c1; ++c)
-                y[c] += f * t[c];
+                out[c] += f * t[c];
         }
     }
+    for (int c = 0; c < n; ++c)
+        y[c] = sum[m_pos[c]];
 }
 
 void zlAsmTableau::takeStorage(zlAsmTableau& other)
@@ -761,4 +923,8 @@ void zlAsmTableau::clear()
         std::vector<double>().swap(*v);
     m_keys.clear();
     std::vector<char>().swap(m_swept);
+    std::vector<int>().swap(m_pos);
+    std::vector<int>().swap(m_at);
+    std::vector<double*>().swap(m_rowAt);
+    m_free = 0;
 }
