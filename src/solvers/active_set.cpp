@@ -559,12 +559,7 @@ bool zlAsmKernel::startTableau(int q)
     const int n = m_n;
     if (!m_tableau.start(n, m_j))
         return false;
-#pragma omp parallel for schedule(dynamic, 64) if (double(n) * n >= kParallelWork)
-    for (int i = 0; i < n; ++i) {
-        double* packed = m_r + static_cast<std::size_t>(i) * (i + 1) / 2;
-        for (int c = 0; c <= i; ++c)
-            packed[c] = m_tableau.entry(i, c);
-    }
+    m_tableau.copyLower(m_r);
     for (int k = 0; k < q; ++k) {
         const int u = m_unknown[m_active[k]];
         if (m_tableau.swept(u))

@@ -5,10 +5,12 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <new>
 
 #include <omp.h>
@@ -174,10 +176,22 @@ struct zlPackedPass {
     const int* fixColumn = nullptr;
     const double* const* fixSource = nullptr;
     const int* fixRow = nullptr;
-    // Rows below mirrorEnd form a symmetric block whose entries below the diagonal that no tile
-    // computes (upperOnly) are copied from their mirror images as those are computed: entry (i, j),
-    // i < j < mirrorEnd, goes to row j, column i. Row j's own tiles never reach these columns.
-    int mirrorEnd = 0;
+    // Work done on a panel's rows before the first of its tiles (by whichever thread comes first;
+    // the others wait for it): prepare(p), with state[p] 0 before, 1 during and 2 after it.
+    const std::function<void(int)>* prepare = nullptr;
+    std::atomic<int>* prepared = nullptr;
+
+    void preparePanel(int p) const
+    {
+        int expected = 0;
+        if (prepared[p].compare_exchange_strong(expected, 1, std::memory_order_acq_rel)) {
+            (*prepare)(p);
+            prepared[p].store(2, std::memory_order_release);
+        } else {
+            while (prepared[p].load(std::memory_order_acquire) != 2)
+                _mm_pause();
+        }
+    }
 
     int blockTiles() const { return std::max(1, kPackedBytes / (kc * kTileCols * 8)); }
     int rowBlocks() const { return (panels + kBlockPanels - 1) / kBlockPanels; }
@@ -200,25 +214,6 @@ struct zlPackedPass {
     // Whether the tile (p, t), computed in this pass, was computed in no pass before.
     bool firstPass(int p, int t) const { return k0 == 0 || zeroDepth(p, t) >= k0; }
 
-    // Copies the entries of tile (p, t) above the diagonal of the symmetric block to the places
-    // below it that no tile computes.
-    void mirror(int p, int t, double* const* c) const
-    {
-        const int i0 = p * kTileRows, j0 = t * kTileCols;
-        const int j1 = std::min(j0 + kTileCols, mirrorEnd);
-        for (int jj = std::max(j0, i0 + 1); jj < j1; ++jj) {
-            // Row jj's tiles start at the column tile holding its panel's first row.
-            const int computedFrom = jj / kTileRows * kTileRows;
-            double* target = rows[jj];
-            const int r1 = std::min(kTileRows, jj - i0);
-            for (int r = 0; r < r1; ++r) {
-                const int b = i0 + r;
-                if (b / kTileCols * kTileCols + kTileCols <= computedFrom)
-                    target[b] = c[r][jj];
-            }
-        }
-    }
-
     // The tiles of row block rb and column block cb: a panel of a stays in the first-level cache
     // while the block's part of b streams from the second.
     void run(int rb, int cb) const
@@ -226,6 +221,8 @@ struct zlPackedPass {
         const int p0 = rb * kBlockPanels, p1 = std::min(panels, p0 + kBlockPanels);
         const int t0 = cb * blockTiles(), t1 = std::min(tiles, t0 + blockTiles());
         for (int p = p0; p < p1; ++p) {
+            if (prepare)
+                preparePanel(p);
             const double* a = left + static_cast<std::size_t>(p) * kc * kTileRows;
             double* const* c = rows + static_cast<std::size_t>(p) * kTileRows;
             for (int t = t0; t < t1; ++t) {
@@ -244,8 +241,6 @@ struct zlPackedPass {
                             if (source >= 0)
                                 c[r][fixColumn[f]] = fixSource[f][source];
                         }
-                if (mirrorEnd > 0)
-                    mirror(p, t, c);
             }
         }
     }
@@ -472,21 +467,8 @@ bool zlAsmTableau::start(int n, const double* j)
     bool lower = true;
     for (int i = 0; i < n && lower; ++i)
         lower = !anyNonZero(j + static_cast<std::size_t>(i) * n + i + 1, n - i - 1);
-    // T = J^T J: the upper tiles, then the lower triangle mirrored.
+    // T = J^T J: the tiles on and above the diagonal (the entries below it are never read).
     zlAsmTileProduct(n, n, n, j, n, n, j, n, n, m_t.get(), m_ld, lower ? 2 : 0, true, -1, true);
-    // Mirrored in square blocks, which both stay in the cache.
-    constexpr int block = 16;
-    const int blocks = (n + block - 1) / block;
-#pragma omp parallel for schedule(dynamic, 1) if (double(n) * n >= kParallelWork)
-    for (int bi = 0; bi < blocks; ++bi) {
-        const int i0 = bi * block, i1 = std::min(n, i0 + block);
-        for (int c0 = 0; c0 <= i0; c0 += block)
-            for (int c = c0; c < std::min(c0 + block, i1); ++c) {
-                const double* source = m_rowAt[c];
-                for (int i = std::max(i0, c + 1); i < i1; ++i)
-                    m_rowAt[i][c] = source[i];
-            }
-    }
     m_swept.assign(n, 0);
     m_pending = 0;
     m_index.assign(m_capacity, 0);
@@ -641,18 +623,43 @@ void zlAsmTableau::pivot(int k, const double* col)
 
 void zlAsmTableau::storedRow(int i, double* out) const
 {
-    const double* stored = m_rowAt[m_pos[i]];
-    const int* pos = m_pos.data();
-    for (int u = 0; u < m_n; ++u)
-        out[u] = stored[pos[u]];
+    const int own = m_pos[i];
+    const int* at = m_at.data();
+    // Entries before the unknown's position are held by the rows above it.
+    for (int q = 0; q < own; ++q)
+        out[at[q]] = m_rowAt[q][own];
+    const double* row = m_rowAt[own];
+    for (int q = own; q < m_n; ++q)
+        out[at[q]] = row[q];
 }
 
 void zlAsmTableau::setStoredRow(int i, const double* values)
 {
-    double* stored = m_rowAt[m_pos[i]];
-    const int* pos = m_pos.data();
-    for (int u = 0; u < m_n; ++u)
-        stored[pos[u]] = values[u];
+    const int own = m_pos[i];
+    const int* at = m_at.data();
+    for (int q = 0; q < own; ++q)
+        m_rowAt[q][own] = values[at[q]];
+    double* row = m_rowAt[own];
+    for (int q = own; q < m_n; ++q)
+        row[q] = values[at[q]];
+}
+
+void zlAsmTableau::copyLower(double* packed) const
+{
+    const int n = m_n;
+    constexpr int block = 32;
+    const int blocks = (n + block - 1) / block;
+    // Entry (i, c), c <= i, is held by row c: taken in square blocks that both stay in the cache.
+#pragma omp parallel for schedule(dynamic, 1) if (double(n) * n >= kParallelWork)
+    for (int bi = 0; bi < blocks; ++bi) {
+        const int i0 = bi * block, i1 = std::min(n, i0 + block);
+        for (int c0 = 0; c0 < i1; c0 += block)
+            for (int c = c0; c < std::min(c0 + block, i1); ++c) {
+                const double* source = m_rowAt[m_pos[c]];
+                for (int i = std::max(i0, c); i < i1; ++i)
+                    packed[static_cast<std::size_t>(i) * (i + 1) / 2 + c] = source[m_pos[i]];
+            }
+    }
 }
 
 void zlAsmTableau::flush()
@@ -673,9 +680,6 @@ void zlAsmTableau::flush()
 
     // The new order: the free unknowns that stay free (in their order), those freed by the
     // pivots, those swept by them, then the swept ones that stay swept (in their order).
-    std::vector<char> isPivoted(n, 0);
-    for (int c : pivoted)
-        isPivoted[c] = 1;
     std::vector<int> freed, newlySwept;
     for (int c : pivoted) {
         const bool wasFree = m_pos[c] < m_free;
@@ -686,10 +690,16 @@ void zlAsmTableau::flush()
     }
     std::sort(freed.begin(), freed.end());
     std::sort(newlySwept.begin(), newlySwept.end());
-    const bool moved = !freed.empty() || !newlySwept.empty();
-    std::vector<int> at(m_ld, -1);
-    int count = 0;
-    if (moved) {
+    std::vector<int> at(m_at);
+    int count = m_free;
+    // Runs of entries that keep their neighbours: moved left (those staying free) or right (those
+    // staying swept, past the freed ones' places).
+    struct Run {
+        int to, from, length;
+    };
+    std::vector<Run> leftRuns, rightRuns;
+    std::vector<double*> rowAt(m_rowAt);
+    if (!freed.empty() || !newlySwept.empty()) {
         std::vector<char> leaving(n, 0);
         for (int c : freed)
             leaving[c] = 1;
@@ -707,28 +717,18 @@ void zlAsmTableau::flush()
         for (int p = m_free; p < n; ++p)
             if (!leaving[m_at[p]])
                 at[next++] = m_at[p];
-    } else {
-        at = m_at;
-        count = m_free;
-    }
-    // Where each new position's entries stand now, as runs of consecutive positions.
-    struct Run {
-        int to, from, length;
-    };
-    std::vector<Run> runs;
-    std::vector<double*> rowAt(m_rowAt);
-    if (moved) {
         for (int p = 0; p < n; ++p) {
             const int from = m_pos[at[p]];
+            rowAt[p] = m_rowAt[from];
+            if (leaving[at[p]] || from == p)
+                continue;
+            std::vector<Run>& runs = from > p ? leftRuns : rightRuns;
             if (!runs.empty() && runs.back().from + runs.back().length == from &&
                 runs.back().to + runs.back().length == p)
                 ++runs.back().length;
             else
                 runs.push_back({p, from, 1});
-            rowAt[p] = m_rowAt[from];
         }
-        runs.erase(std::remove_if(runs.begin(), runs.end(), [](const Run& r) { return r.to == r.from; }),
-                   runs.end());
     }
     std::vector<int> pos(n);
     for (int p = 0; p < n; ++p)
@@ -743,7 +743,6 @@ void zlAsmTableau::flush()
     pass.panels = (count + kTileRows - 1) / kTileRows;
     pass.tiles = ld / kTileCols;
     pass.upperOnly = true;
-    pass.mirrorEnd = count;
     double* const left = m_flushLeft.get();
     double* const right = m_flushRight.get();
     std::vector<double> spare(static_cast<std::size_t>(pass.panels * kTileRows - count) * ld);
@@ -780,33 +779,44 @@ void zlAsmTableau::flush()
     pass.fixColumn = byColumn.data();
     pass.fixSource = fixSource.data();
     pass.fixRow = gathered.data();
-    const int rowBlocks = pass.rowBlocks(), columnBlocks = pass.columnBlocks();
-    // A row whose stored row is rewritten below is not moved.
+    // Before its tiles, a panel's rows have their entries moved to the new order, from the first
+    // column the update reads (the rows rewritten below are left as they are).
     std::vector<char> rewritten(n, 0);
     for (int c : pivoted)
         rewritten[c] = !m_swept[c];
-#pragma omp parallel if (double(count) * n * pass.kc >= kParallelWork)
-    {
-        // The entries of the free rows moved to their new positions, from the first column the
-        // update reads; those further left are all mirror images, written by the update.
-        if (moved) {
-            std::vector<double> old(n);
-#pragma omp for schedule(dynamic, 16)
-            for (int p = 0; p < count; ++p) {
-                if (rewritten[at[p]])
+    const std::function<void(int)> moveEntries = [&](int panel) {
+        for (int p = panel * kTileRows; p < std::min(count, (panel + 1) * kTileRows); ++p) {
+            if (rewritten[at[p]])
+                continue;
+            double* row = rowAt[p];
+            const int first = p / kTileRows * kTileRows / kTileCols * kTileCols;
+            for (const Run& run : leftRuns) {
+                const int end = run.to + run.length;
+                if (end <= first)
                     continue;
-                double* row = rowAt[p];
-                const int first = p / kTileRows * kTileRows / kTileCols * kTileCols;
-                std::copy(row, row + n, old.begin());
-                for (const Run& run : runs) {
-                    const int to = std::max(run.to, first);
-                    const int end = run.to + run.length;
-                    if (to < end)
-                        std::copy(old.begin() + run.from + (to - run.to), old.begin() + run.from + (end - run.to),
-                                  row + to);
-                }
+                const int to = std::max(run.to, first);
+                std::memmove(row + to, row + run.from + (to - run.to), sizeof(double) * (end - to));
+            }
+            for (auto run = rightRuns.rbegin(); run != rightRuns.rend(); ++run) {
+                const int end = run->to + run->length;
+                if (end <= first)
+                    continue;
+                const int to = std::max(run->to, first);
+                std::memmove(row + to, row + run->from + (to - run->to), sizeof(double) * (end - to));
             }
         }
+    };
+    std::unique_ptr<std::atomic<int>[]> prepared;
+    if (!leftRuns.empty() || !rightRuns.empty()) {
+        prepared.reset(new std::atomic<int>[pass.panels]);
+        for (int p = 0; p < pass.panels; ++p)
+            prepared[p].store(0, std::memory_order_relaxed);
+        pass.prepare = &moveEntries;
+        pass.prepared = prepared.get();
+    }
+    const int rowBlocks = pass.rowBlocks(), columnBlocks = pass.columnBlocks();
+#pragma omp parallel if (double(count) * n * pass.kc >= kParallelWork)
+    {
 #pragma omp for schedule(dynamic, 4)
         for (int item = 0; item < pass.panels + pass.tiles; ++item) {
             if (item < pass.panels) {
@@ -836,8 +846,9 @@ void zlAsmTableau::flush()
     m_pos.swap(pos);
     std::copy(rowAt.begin(), rowAt.begin() + n, m_rowAt.begin());
     m_free = count;
-    // A pivoted unknown that is free has its column as its stored row; every free row's entries at
-    // the pivoted unknowns (copied by the tiles above the diagonal) are those unknowns' columns.
+    // A pivoted unknown that is free has its column as its stored row (its entries held by the rows
+    // above it included); the entries at a pivoted unknown held by the rows above it are its
+    // column's, as the tiles set them.
     std::vector<int> freePivoted;
     for (int i = 0; i < pivotedCount; ++i)
         if (!m_swept[pivoted[i]]) {
@@ -845,15 +856,12 @@ void zlAsmTableau::flush()
             setStoredRow(pivoted[i], columns + static_cast<std::size_t>(i) * n);
         }
     for (int i : freePivoted) {
-        const int c = m_pos[pivoted[i]];
-        const double* column = columns + static_cast<std::size_t>(i) * n;
-        for (int p = 0; p < count; ++p)
-            m_rowAt[p][c] = column[m_at[p]];
-    }
-    for (int i : freePivoted) {
-        double* row = m_rowAt[m_pos[pivoted[i]]];
-        for (int l = 0; l < pivotedCount; ++l)
-            row[m_pos[pivoted[l]]] = columns[static_cast<std::size_t>(l) * n + pivoted[i]];
+        const int c = pivoted[i];
+        for (int l = 0; l < pivotedCount; ++l) {
+            const int q = m_pos[pivoted[l]];
+            if (q > m_pos[c])
+                m_rowAt[m_pos[c]][q] = columns[static_cast<std::size_t>(l) * n + c];
+        }
     }
     m_pending = 0;
     m_keys.clear();
@@ -862,39 +870,66 @@ void zlAsmTableau::flush()
 void zlAsmTableau::accumulateFreeRows(const double* x, double* y) const
 {
     const int n = m_n;
+    const int count = m_free;
+    // The rows taken, by position, and x in the stored order.
     std::vector<int> rows;
-    for (int i = 0; i < n; ++i)
-        if (!m_swept[i] && x[i] != 0.0)
-            rows.push_back(i);
-    // Summed in the stored order, then put in the unknowns'. Every column is summed over the rows
-    // in the same order whatever its piece: pieces small enough for two per thread.
+    std::vector<double> xAt(n, 0.0);
+    for (int p = 0; p < count; ++p) {
+        const int i = m_at[p];
+        if (!m_swept[i] && x[i] != 0.0) {
+            rows.push_back(p);
+            xAt[p] = x[i];
+        }
+    }
+    // Held above the diagonal: position q sums the rows at positions p <= q (their entries at q),
+    // in increasing p, then the entries of its own row past q against x (those rows' entries at
+    // q), in fixed groups of eight. Summed in the stored order, then put in the unknowns'.
     std::vector<double> sum(n);
     const bool parallel = double(rows.size()) * n >= kParallelWork;
     const int threads = parallel ? omp_get_max_threads() : 1;
     const int width =
         std::max(256, std::min(kColumnChunk, roundUp((n + 2 * threads - 1) / (2 * threads), 64)));
     const int chunks = (n + width - 1) / width;
-#pragma omp parallel for schedule(dynamic, 1) if (parallel)
-    for (int chunk = 0; chunk < chunks; ++chunk) {
-        const int c0 = chunk * width;
-        const int c1 = std::min(n, c0 + width);
-        double* out = sum.data();
-        std::fill(out + c0, out + c1, 0.0);
-        std::size_t k = 0;
-        for (; k + kSummedRows <= rows.size(); k += kSummedRows) {
-            const double* t[kSummedRows];
-            double f[kSummedRows];
-            for (int i = 0; i < kSummedRows; ++i) {
-                t[i] = m_rowAt[m_pos[rows[k + i]]] + c0;
-                f[i] = x[rows[k + i]];
+#pragma omp parallel if (parallel)
+    {
+#pragma omp for schedule(dynamic, 1)
+        for (int chunk = 0; chunk < chunks; ++chunk) {
+            const int c0 = chunk * width;
+            const int c1 = std::min(n, c0 + width);
+            double* out = sum.data();
+            std::fill(out + c0, out + c1, 0.0);
+            // The rows at or before c0 cover the whole piece, eight at a time.
+            const std::size_t whole =
+                std::upper_bound(rows.begin(), rows.end(), c0) - rows.begin();
+            std::size_t k = 0;
+            for (; k + kSummedRows <= whole; k += kSummedRows) {
+                const double* t[kSummedRows];
+                double f[kSummedRows];
+                for (int i = 0; i < kSummedRows; ++i) {
+                    t[i] = m_rowAt[rows[k + i]] + c0;
+                    f[i] = xAt[rows[k + i]];
+                }
+                addRows(out + c0, t, f, c1 - c0);
             }
-            addRows(out + c0, t, f, c1 - c0);
+            for (; k < rows.size() && rows[k] < c1; ++k) {
+                const int p = rows[k];
+                const double f = xAt[p];
+                const double* t = m_rowAt[p];
+                for (int c = std::max(c0, p); c < c1; ++c)
+                    out[c] += f * t[c];
+            }
         }
-        for (; k < rows.size(); ++k) {
-            const double f = x[rows[k]];
-            const double* t = m_rowAt[m_pos[rows[k]]];
-            for (int c = c0; c < c1; ++c)
-                out[c] += f * t[c];
+#pragma omp for schedule(dynamic, 64)
+        for (int q = 0; q < count; ++q) {
+            const double* t = m_rowAt[q];
+            double part[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+            int c = q + 1;
+            for (; c + 8 <= count; c += 8)
+                for (int l = 0; l < 8; ++l)
+                    part[l] += t[c + l] * xAt[c + l];
+            for (; c < count; ++c)
+                part[0] += t[c] * xAt[c];
+            sum[q] += ((part[0] + part[1]) + (part[2] + part[3])) + ((part[4] + part[5]) + (part[6] + part[7]));
         }
     }
     for (int c = 0; c < n; ++c)

@@ -35,11 +35,18 @@ class zlAsmTableau
     // for an x that is zero on the swept unknowns. Call after flush.
     void accumulateFreeRows(const double* x, double* y) const;
     // T(i, j) as stored, for an unknown i that was free at the last flush (or at the start).
-    double entry(int i, int j) const { return m_rowAt[m_pos[i]][m_pos[j]]; }
+    double entry(int i, int j) const
+    {
+        const int a = m_pos[i], b = m_pos[j];
+        return a <= b ? m_rowAt[a][b] : m_rowAt[b][a];
+    }
     // The stored row of unknown i, entries in the unknowns' order (n of them).
     void storedRow(int i, double* out) const;
     // Overwrites the stored row of unknown i with values (n entries in the unknowns' order).
     void setStoredRow(int i, const double* values);
+    // The stored T on and below the diagonal into packed rows: packed[i (i + 1) / 2 + c] = T(i, c),
+    // c <= i, for a tableau with nothing swept.
+    void copyLower(double* packed) const;
 
     // Releases the storage.
     void clear();
@@ -55,9 +62,10 @@ class zlAsmTableau
 
     // The stored matrix is kept in an order of its own: the unknown at position p has its row at
     // m_rowAt[p], and its entries in every row at index p. After each flush the free unknowns take
-    // the first m_free positions and the swept ones the rest, so that the update of the free rows
-    // is computed on and above the diagonal and the free block's entries below it are copied from
-    // their mirror images; the swept columns, past all free ones, are computed in every free row.
+    // the first m_free positions and the swept ones the rest. T is symmetric: T(i, j) is held by the
+    // row of the lower position, from its diagonal on, so that the update of the free rows is
+    // computed on and above the diagonal only; the swept columns, past all free ones, are computed
+    // in every free row.
     int m_n = 0;
     int m_ld = 0;                  // stored row length: n rounded up to the tile width
     int m_rows = 0;                // stored rows: n rounded up to the tile height

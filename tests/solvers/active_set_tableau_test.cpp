@@ -308,7 +308,12 @@ TEST(ActiveSetTableau, ColumnsTakenTogetherAndTheUpdatedRows)
             const double* own = together.data() + static_cast<std::size_t>(r) * n;
             for (int i = 0; i < n; ++i) {
                 rows.push_back(stored[i]);
-                if (pivoted[i])
+                // An entry between two pivoted free unknowns is stored once: from either column.
+                if (pivoted[i] && pivoted[r] && !tableau.swept(i))
+                    copiedWrong += stored[i] != together[static_cast<std::size_t>(i) * n + r] && stored[i] != own[i]
+                                       ? 1
+                                       : 0;
+                else if (pivoted[i])
                     copiedWrong += stored[i] != together[static_cast<std::size_t>(i) * n + r] ? 1 : 0;
                 else if (pivoted[r])
                     copiedWrong += stored[i] != own[i] ? 1 : 0;
@@ -390,9 +395,9 @@ TEST(ActiveSetTableau, StartOnKeptStorage)
 }
 
 // The sum over the free rows on an order large enough to be shared out (1500, the columns in
-// pieces that depend on the thread count): on one, three and eight threads every entry is the sum
-// over the free rows in increasing order, one term after another, as written out here.
-TEST(ActiveSetTableau, SumOverTheFreeRowsRowByRow)
+// pieces that depend on the thread count): the sum of the stored rows (summed here in long double)
+// to rounding, and the same bits on one, three and eight threads.
+TEST(ActiveSetTableau, SumOverTheFreeRows)
 {
     const int n = 1500;
     zlTestRandom random(43);
@@ -412,18 +417,28 @@ TEST(ActiveSetTableau, SumOverTheFreeRowsRowByRow)
     std::vector<double> x(n);
     for (int i = 0; i < n; ++i)
         x[i] = tableau.swept(i) || i % 5 == 3 ? 0.0 : random.uniform(-1.0, 1.0);
-    std::vector<double> expected(n, 0.0), stored(n);
+    std::vector<long double> expected(n, 0.0L);
+    std::vector<double> stored(n);
     for (int r = 0; r < n; ++r)
         if (x[r] != 0.0) {
             tableau.storedRow(r, stored.data());
             for (int c = 0; c < n; ++c)
-                expected[c] += x[r] * stored[c];
+                expected[c] += static_cast<long double>(x[r]) * stored[c];
         }
+    std::vector<double> first;
     for (int threads : {1, 3, 8}) {
         zlThreadCountScope scope(threads);
         std::vector<double> y(n, 7.0);
         tableau.accumulateFreeRows(x.data(), y.data());
-        EXPECT_TRUE(y == expected) << threads << " threads";
+        double worst = 0.0, scale = 0.0;
+        for (int c = 0; c < n; ++c) {
+            scale = std::max(scale, std::fabs(static_cast<double>(expected[c])));
+            worst = std::max(worst, std::fabs(y[c] - static_cast<double>(expected[c])));
+        }
+        EXPECT_LE(worst, 1e-13 * scale) << threads << " threads";
+        if (first.empty())
+            first = y;
+        EXPECT_TRUE(y == first) << threads << " threads";
     }
 }
 
