@@ -625,9 +625,17 @@ void zlAsmTableau::storedRow(int i, double* out) const
 {
     const int own = m_pos[i];
     const int* at = m_at.data();
-    // Entries before the unknown's position are held by the rows above it.
-    for (int q = 0; q < own; ++q)
-        out[at[q]] = m_rowAt[q][own];
+    // Entries before the unknown's position are held by the rows above it, each in a cache line
+    // of its own: fetched well ahead.
+    constexpr int ahead = 24;
+    double* const* rows = m_rowAt.data();
+    for (int q = 0; q < std::min(own, ahead); ++q)
+        _mm_prefetch(reinterpret_cast<const char*>(rows[q] + own), _MM_HINT_T0);
+    for (int q = 0; q < own; ++q) {
+        if (q + ahead < own)
+            _mm_prefetch(reinterpret_cast<const char*>(rows[q + ahead] + own), _MM_HINT_T0);
+        out[at[q]] = rows[q][own];
+    }
     const double* row = m_rowAt[own];
     for (int q = own; q < m_n; ++q)
         out[at[q]] = row[q];
@@ -678,63 +686,60 @@ void zlAsmTableau::flush()
     double* const columns = m_flushColumns.get();
     this->columns(pivoted.data(), pivotedCount, columns);
 
-    // The new order: the free unknowns that stay free (in their order), those freed by the
-    // pivots, those swept by them, then the swept ones that stay swept (in their order).
-    std::vector<int> freed, newlySwept;
-    for (int c : pivoted) {
-        const bool wasFree = m_pos[c] < m_free;
-        if (wasFree && m_swept[c])
-            newlySwept.push_back(c);
-        else if (!wasFree && !m_swept[c])
+    // The kept rows are those of the first m_free positions. An unknown swept there stays in place
+    // (its row is kept and updated like the others) until such unknowns make up a quarter of the
+    // kept rows: then the free unknowns are gathered in front again. A swept unknown freed by the
+    // pivots is brought in at the end of the kept rows.
+    std::vector<int> freed;
+    for (int c : pivoted)
+        if (m_pos[c] >= m_free && !m_swept[c])
             freed.push_back(c);
-    }
     std::sort(freed.begin(), freed.end());
-    std::sort(newlySwept.begin(), newlySwept.end());
+    int swept = 0;
+    for (int p = 0; p < m_free; ++p)
+        swept += m_swept[m_at[p]];
+    const bool gather = swept > 0 && 4 * swept >= m_free + static_cast<int>(freed.size());
     std::vector<int> at(m_at);
-    int count = m_free;
-    // Runs of entries that keep their neighbours: moved left (those staying free) or right (those
-    // staying swept, past the freed ones' places).
-    struct Run {
-        int to, from, length;
-    };
-    std::vector<Run> leftRuns, rightRuns;
     std::vector<double*> rowAt(m_rowAt);
-    if (!freed.empty() || !newlySwept.empty()) {
-        std::vector<char> leaving(n, 0);
-        for (int c : freed)
-            leaving[c] = 1;
-        for (int c : newlySwept)
-            leaving[c] = 1;
+    int count = m_free;
+    if (gather) {
         int next = 0;
         for (int p = 0; p < m_free; ++p)
-            if (!leaving[m_at[p]])
+            if (!m_swept[m_at[p]])
                 at[next++] = m_at[p];
         for (int c : freed)
             at[next++] = c;
         count = next;
-        for (int c : newlySwept)
-            at[next++] = c;
-        for (int p = m_free; p < n; ++p)
-            if (!leaving[m_at[p]])
+        for (int p = 0; p < m_free; ++p)
+            if (m_swept[m_at[p]])
                 at[next++] = m_at[p];
-        for (int p = 0; p < n; ++p) {
-            const int from = m_pos[at[p]];
-            rowAt[p] = m_rowAt[from];
-            if (leaving[at[p]] || from == p)
-                continue;
-            std::vector<Run>& runs = from > p ? leftRuns : rightRuns;
-            if (!runs.empty() && runs.back().from + runs.back().length == from &&
-                runs.back().to + runs.back().length == p)
-                ++runs.back().length;
-            else
-                runs.push_back({p, from, 1});
+        std::vector<char> isFreed(n, 0);
+        for (int c : freed)
+            isFreed[c] = 1;
+        for (int p = m_free; p < n; ++p)
+            if (!isFreed[m_at[p]])
+                at[next++] = m_at[p];
+        for (int p = 0; p < n; ++p)
+            rowAt[p] = m_rowAt[m_pos[at[p]]];
+    } else {
+        // Each freed unknown changes places with the first swept position past the kept rows; the
+        // kept rows' entries at the two places change places with them.
+        for (int c : freed) {
+            const int from = std::find(at.begin(), at.begin() + n, c) - at.begin();
+            const int to = count++;
+            if (from != to) {
+                for (int p = 0; p < m_free; ++p)
+                    std::swap(rowAt[p][from], rowAt[p][to]);
+                std::swap(at[from], at[to]);
+                std::swap(rowAt[from], rowAt[to]);
+            }
         }
     }
     std::vector<int> pos(n);
     for (int p = 0; p < n; ++p)
         pos[at[p]] = p;
 
-    // The free rows += m_negated^T m_scaled over the pending pivots, in the new order, as one pass
+    // The kept rows += m_negated^T m_scaled over the pending pivots, in the new order, as one pass
     // of the blocked product on and above the diagonal, with both operands packed once; the rows
     // past the last panel's end go to spare rows.
     zlPackedPass pass;
@@ -779,35 +784,30 @@ void zlAsmTableau::flush()
     pass.fixColumn = byColumn.data();
     pass.fixSource = fixSource.data();
     pass.fixRow = gathered.data();
-    // Before its tiles, a panel's rows have their entries moved to the new order, from the first
-    // column the update reads (the rows rewritten below are left as they are).
+    // When the free unknowns are gathered, a panel's rows have their entries put in the new order
+    // before its tiles, from the first column the update reads: an entry of a row at an unknown
+    // that stood before it comes from that unknown's row (the rows rewritten below are left).
     std::vector<char> rewritten(n, 0);
     for (int c : pivoted)
-        rewritten[c] = !m_swept[c];
+        rewritten[c] = 1;
+    std::vector<int> from(gather ? n : 0);
+    for (int p = 0; p < static_cast<int>(from.size()); ++p)
+        from[p] = m_pos[at[p]];
     const std::function<void(int)> moveEntries = [&](int panel) {
+        std::vector<double> old(n);
         for (int p = panel * kTileRows; p < std::min(count, (panel + 1) * kTileRows); ++p) {
             if (rewritten[at[p]])
                 continue;
             double* row = rowAt[p];
+            const int own = from[p];
             const int first = p / kTileRows * kTileRows / kTileCols * kTileCols;
-            for (const Run& run : leftRuns) {
-                const int end = run.to + run.length;
-                if (end <= first)
-                    continue;
-                const int to = std::max(run.to, first);
-                std::memmove(row + to, row + run.from + (to - run.to), sizeof(double) * (end - to));
-            }
-            for (auto run = rightRuns.rbegin(); run != rightRuns.rend(); ++run) {
-                const int end = run->to + run->length;
-                if (end <= first)
-                    continue;
-                const int to = std::max(run->to, first);
-                std::memmove(row + to, row + run->from + (to - run->to), sizeof(double) * (end - to));
-            }
+            std::copy(row, row + n, old.begin());
+            for (int q = first; q < n; ++q)
+                row[q] = q < p || from[q] >= own ? old[from[q]] : m_rowAt[from[q]][own];
         }
     };
     std::unique_ptr<std::atomic<int>[]> prepared;
-    if (!leftRuns.empty() || !rightRuns.empty()) {
+    if (gather) {
         prepared.reset(new std::atomic<int>[pass.panels]);
         for (int p = 0; p < pass.panels; ++p)
             prepared[p].store(0, std::memory_order_relaxed);
@@ -846,16 +846,20 @@ void zlAsmTableau::flush()
     m_pos.swap(pos);
     std::copy(rowAt.begin(), rowAt.begin() + n, m_rowAt.begin());
     m_free = count;
-    // A pivoted unknown that is free has its column as its stored row (its entries held by the rows
-    // above it included); the entries at a pivoted unknown held by the rows above it are its
-    // column's, as the tiles set them.
-    std::vector<int> freePivoted;
-    for (int i = 0; i < pivotedCount; ++i)
-        if (!m_swept[pivoted[i]]) {
-            freePivoted.push_back(i);
-            setStoredRow(pivoted[i], columns + static_cast<std::size_t>(i) * n);
-        }
-    for (int i : freePivoted) {
+    // A pivoted unknown with a kept row has its column as its stored row; the entries at a pivoted
+    // unknown held by the rows above it are its column's, as the tiles set them.
+    std::vector<int> keptPivoted;
+    for (int i = 0; i < pivotedCount; ++i) {
+        const int own = m_pos[pivoted[i]];
+        if (own >= m_free)
+            continue;
+        keptPivoted.push_back(i);
+        const double* column = columns + static_cast<std::size_t>(i) * n;
+        double* row = m_rowAt[own];
+        for (int q = own; q < n; ++q)
+            row[q] = column[m_at[q]];
+    }
+    for (int i : keptPivoted) {
         const int c = pivoted[i];
         for (int l = 0; l < pivotedCount; ++l) {
             const int q = m_pos[pivoted[l]];
@@ -871,7 +875,7 @@ void zlAsmTableau::accumulateFreeRows(const double* x, double* y) const
 {
     const int n = m_n;
     const int count = m_free;
-    // The rows taken, by position, and x in the stored order.
+    // The rows taken (free, by position) and x in the stored order.
     std::vector<int> rows;
     std::vector<double> xAt(n, 0.0);
     for (int p = 0; p < count; ++p) {

@@ -309,7 +309,7 @@ TEST(ActiveSetTableau, ColumnsTakenTogetherAndTheUpdatedRows)
             for (int i = 0; i < n; ++i) {
                 rows.push_back(stored[i]);
                 // An entry between two pivoted free unknowns is stored once: from either column.
-                if (pivoted[i] && pivoted[r] && !tableau.swept(i))
+                if (pivoted[i] && pivoted[r])
                     copiedWrong += stored[i] != together[static_cast<std::size_t>(i) * n + r] && stored[i] != own[i]
                                        ? 1
                                        : 0;
