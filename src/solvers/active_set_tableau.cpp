@@ -434,7 +434,10 @@ bool zlAsmTableau::start(int n, const double* j)
 {
     m_ld = roundUp(std::max(n, 1), kTileCols);
     m_rows = roundUp(std::max(n, 1), kTileRows);
-    m_capacity = std::max(8, std::min(kMaxPending, n / 16));
+    // Every column asked for reads the pending pivots' columns (capacity x n entries): kept about a
+    // quarter of a megabyte per thousand unknowns, enough pivots for the blocked update to run
+    // near the machine's speed and few enough for those columns to stay near the core.
+    m_capacity = std::max(8, std::min({kMaxPending, n / 16, std::max(24, n / 128)}));
     try {
         // Every entry the tableau reads is written below: storage of the same size is kept, new
         // storage is not cleared (its pages are first touched by the threads that write them).
@@ -769,7 +772,8 @@ void zlAsmTableau::flush()
         std::vector<int> order(pivotedCount);
         for (int f = 0; f < pivotedCount; ++f)
             order[f] = f;
-        std::sort(order.begin(), order.end(), [&](int x, int y) { return pos[pivoted[x]] < pos[pivoted[y]]; });
+        std::sort(order.begin(), order.end(),
+                  [&](int x, int y) { return pos[pivoted[x]] < pos[pivoted[y]]; });
         for (int f = 0; f < pivotedCount; ++f) {
             byColumn[f] = pos[pivoted[order[f]]];
             fixSource[f] = columns + static_cast<std::size_t>(order[f]) * n;
@@ -785,25 +789,41 @@ void zlAsmTableau::flush()
     pass.fixSource = fixSource.data();
     pass.fixRow = gathered.data();
     // When the free unknowns are gathered, a panel's rows have their entries put in the new order
-    // before its tiles, from the first column the update reads: an entry of a row at an unknown
-    // that stood before it comes from that unknown's row (the rows rewritten below are left).
+    // before its tiles, from the first column the update reads (the rows rewritten below are left
+    // as they are). A row's entry at a swept unknown that stood before it is held by that unknown's
+    // row: taken from there for the whole panel at once.
     std::vector<char> rewritten(n, 0);
     for (int c : pivoted)
         rewritten[c] = 1;
     std::vector<int> from(gather ? n : 0);
     for (int p = 0; p < static_cast<int>(from.size()); ++p)
         from[p] = m_pos[at[p]];
+    std::vector<int> sweptKept;
+    if (gather)
+        for (int p = 0; p < m_free; ++p)
+            if (m_swept[m_at[p]])
+                sweptKept.push_back(m_at[p]);
     const std::function<void(int)> moveEntries = [&](int panel) {
         std::vector<double> old(n);
-        for (int p = panel * kTileRows; p < std::min(count, (panel + 1) * kTileRows); ++p) {
+        const int p0 = panel * kTileRows, p1 = std::min(count, p0 + kTileRows);
+        for (int p = p0; p < p1; ++p) {
             if (rewritten[at[p]])
                 continue;
             double* row = rowAt[p];
-            const int own = from[p];
             const int first = p / kTileRows * kTileRows / kTileCols * kTileCols;
             std::copy(row, row + n, old.begin());
             for (int q = first; q < n; ++q)
-                row[q] = q < p || from[q] >= own ? old[from[q]] : m_rowAt[from[q]][own];
+                row[q] = old[from[q]];
+        }
+        for (int h : sweptKept) {
+            const int stood = m_pos[h];
+            if (stood >= from[p1 - 1])
+                break;
+            const double* source = m_rowAt[stood];
+            const int to = pos[h];
+            for (int p = p0; p < p1; ++p)
+                if (from[p] > stood && !rewritten[at[p]])
+                    rowAt[p][to] = source[from[p]];
         }
     };
     std::unique_ptr<std::atomic<int>[]> prepared;
@@ -903,8 +923,7 @@ void zlAsmTableau::accumulateFreeRows(const double* x, double* y) const
             double* out = sum.data();
             std::fill(out + c0, out + c1, 0.0);
             // The rows at or before c0 cover the whole piece, eight at a time.
-            const std::size_t whole =
-                std::upper_bound(rows.begin(), rows.end(), c0) - rows.begin();
+            const std::size_t whole = std::upper_bound(rows.begin(), rows.end(), c0) - rows.begin();
             std::size_t k = 0;
             for (; k + kSummedRows <= whole; k += kSummedRows) {
                 const double* t[kSummedRows];
@@ -933,7 +952,8 @@ void zlAsmTableau::accumulateFreeRows(const double* x, double* y) const
                     part[l] += t[c + l] * xAt[c + l];
             for (; c < count; ++c)
                 part[0] += t[c] * xAt[c];
-            sum[q] += ((part[0] + part[1]) + (part[2] + part[3])) + ((part[4] + part[5]) + (part[6] + part[7]));
+            sum[q] +=
+                ((part[0] + part[1]) + (part[2] + part[3])) + ((part[4] + part[5]) + (part[6] + part[7]));
         }
     }
     for (int c = 0; c < n; ++c)

@@ -308,11 +308,11 @@ TEST(ActiveSetTableau, ColumnsTakenTogetherAndTheUpdatedRows)
             const double* own = together.data() + static_cast<std::size_t>(r) * n;
             for (int i = 0; i < n; ++i) {
                 rows.push_back(stored[i]);
-                // An entry between two pivoted free unknowns is stored once: from either column.
+                // An entry between two pivoted unknowns with kept rows is stored once: from either column.
                 if (pivoted[i] && pivoted[r])
-                    copiedWrong += stored[i] != together[static_cast<std::size_t>(i) * n + r] && stored[i] != own[i]
-                                       ? 1
-                                       : 0;
+                    copiedWrong +=
+                        stored[i] != together[static_cast<std::size_t>(i) * n + r] && stored[i] != own[i] ? 1
+                                                                                                          : 0;
                 else if (pivoted[i])
                     copiedWrong += stored[i] != together[static_cast<std::size_t>(i) * n + r] ? 1 : 0;
                 else if (pivoted[r])
