@@ -434,10 +434,10 @@ bool zlAsmTableau::start(int n, const double* j)
 {
     m_ld = roundUp(std::max(n, 1), kTileCols);
     m_rows = roundUp(std::max(n, 1), kTileRows);
-    // Every column asked for reads the pending pivots' columns (capacity x n entries): kept about a
-    // quarter of a megabyte per thousand unknowns, enough pivots for the blocked update to run
-    // near the machine's speed and few enough for those columns to stay near the core.
-    m_capacity = std::max(8, std::min({kMaxPending, n / 16, std::max(24, n / 128)}));
+    // Every column asked for reads the pending pivots' columns: n / 128 of them (at least 32), a
+    // megabyte at n = 4000, enough for the blocked update to run near the machine's speed and few
+    // enough for those columns to stay near the core.
+    m_capacity = std::max(8, std::min({kMaxPending, n / 16, std::max(32, n / 128)}));
     try {
         // Every entry the tableau reads is written below: storage of the same size is kept, new
         // storage is not cleared (its pages are first touched by the threads that write them).
