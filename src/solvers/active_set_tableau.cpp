@@ -340,22 +340,29 @@ typedef double zlV8 __attribute__((vector_size(64)));
 // factor and set of column l at l pending) by these steps, each block held in registers through
 // all of them, the block's part of the pivot columns staying in the first-level cache for all the
 // columns; the operations on each entry are those column() does on it. order lists the pivots by
-// the block of their entry, then by s, the block's part starting at blockStart.
+// the block of their entry, then by s, the block's part starting at blockStart. A column with
+// from[l] >= 0 becomes pivot column from[l] there (kind 2): it starts at that pivot, start[l] is
+// not read.
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
 applyPivotBlocks(int b0, int b1, int columns, const double* const* start, double* const* out,
                  const double* scaled, std::size_t ld, int pending, const char* kind, const double* factor,
-                 const double* set, const int* index, const int* order, const int* blockStart)
+                 const double* set, const int* index, const int* order, const int* blockStart,
+                 const int* from)
 {
     const zlV8 lanes = {0, 1, 2, 3, 4, 5, 6, 7};
     for (int b = b0; b < b1; ++b) {
         const int i = b * kBlock;
         for (int l = 0; l < columns; ++l) {
             const std::size_t at = static_cast<std::size_t>(l) * pending;
-            zlV8 acc[kBlock / 8];
-            std::memcpy(acc, start[l] + i, sizeof acc);
+            zlV8 acc[kBlock / 8] = {};
+            const int s0 = std::max(0, from[l]);
+            if (from[l] < 0)
+                std::memcpy(acc, start[l] + i, sizeof acc);
             const int* event = order + blockStart[b];
             const int* eventEnd = order + blockStart[b + 1];
-            for (int s = 0; s < pending; ++s) {
+            while (event != eventEnd && *event < s0)
+                ++event;
+            for (int s = s0; s < pending; ++s) {
                 const double* w = scaled + s * ld + i;
                 if (kind[at + s] != 0) {
                     const double f = factor[at + s];
@@ -523,11 +530,19 @@ void zlAsmTableau::columns(const int* list, int count, double* out) const
     const int pending = m_pending;
     if (count <= 0)
         return;
-    // The stored columns, in the unknowns' order; the pivots are applied to them in place.
+    // A column pivoted since the last update is the column of its last pivot with the later ones
+    // applied: it starts there. The others start from the stored columns, in the unknowns' order;
+    // the pivots are applied to them in place.
+    std::vector<int> from(count, -1);
+    for (int l = 0; l < count; ++l)
+        for (int s = pending - 1; s >= 0 && from[l] < 0; --s)
+            if (m_index[s] == list[l])
+                from[l] = s;
     {
 #pragma omp parallel for schedule(static) if (double(count) * n >= kParallelWork)
         for (int l = 0; l < count; ++l)
-            storedRow(list[l], out + static_cast<std::size_t>(l) * n);
+            if (from[l] < 0)
+                storedRow(list[l], out + static_cast<std::size_t>(l) * n);
     }
     if (pending == 0)
         return;
@@ -568,7 +583,7 @@ void zlAsmTableau::columns(const int* list, int count, double* out) const
         const std::size_t first = static_cast<std::size_t>(l0) * pending;
         applyPivotBlocks(b0, b1, l1 - l0, starts.data() + l0, outs.data() + l0, m_scaled.data(), m_ld,
                          pending, kind.data() + first, factor.data() + first, set.data() + first,
-                         m_index.data(), order.data(), blockStart.data());
+                         m_index.data(), order.data(), blockStart.data(), from.data() + l0);
         for (int l = l0; l < l1; ++l) {
             const std::size_t at = static_cast<std::size_t>(l) * pending;
             double* o = outs[l];
@@ -577,8 +592,8 @@ void zlAsmTableau::columns(const int* list, int count, double* out) const
             if (b0 + piece <= blocks || blocks * kBlock == n)
                 continue;
             for (int i = blocks * kBlock; i < n; ++i) {
-                double v = source[i];
-                for (int s = 0; s < pending; ++s) {
+                double v = from[l] < 0 ? source[i] : 0.0;
+                for (int s = std::max(0, from[l]); s < pending; ++s) {
                     const double w = m_scaled[static_cast<std::size_t>(s) * m_ld + i];
                     if (kind[at + s] == 1)
                         v -= w * factor[at + s];
