@@ -559,10 +559,7 @@ bool zlAsmKernel::startTableau(int q)
     const int n = m_n;
     if (!m_tableau.start(n, m_j))
         return false;
-#pragma omp parallel for schedule(dynamic, 64) if (double(n) * n >= kParallelWork)
-    for (int i = 0; i < n; ++i)
-        std::copy(m_tableau.row(i), m_tableau.row(i) + i + 1,
-                  m_r + static_cast<std::size_t>(i) * (i + 1) / 2);
+    m_tableau.copyLower(m_r);
     for (int k = 0; k < q; ++k) {
         const int u = m_unknown[m_active[k]];
         if (m_tableau.swept(u))
@@ -698,7 +695,7 @@ void zlAsmKernel::dropTableau(int l, int& q)
     m_tableau.accumulateFreeRows(x.data(), y.data());
     for (int i = 0; i < n; ++i) {
         if (!m_tableau.swept(i)) {
-            m_other[i] = m_tableau.row(i)[u];
+            m_other[i] = m_tableau.entry(i, u);
         } else {
             const double a = inBlock && i >= o && i < o + size ? block->at(i - o, u - o) : 0.0;
             m_other[i] = -a - y[i];
@@ -905,9 +902,8 @@ void zlAsmFinish::activeRows(double* r, double* j, const std::vector<int>& freeL
         // T(active, free) from the free rows.
 #pragma omp parallel for schedule(static) if (double(q) * live >= kParallelWork)
         for (int c = 0; c < live; ++c) {
-            const double* tc = m_tableau.row(freeList[c]);
             for (int k = 0; k < q; ++k)
-                z[static_cast<std::size_t>(k) * live + c] = tc[unknown[k]];
+                z[static_cast<std::size_t>(k) * live + c] = m_tableau.entry(freeList[c], unknown[k]);
         }
         zlAsmTileProduct(q, live, q, u.data(), q, q, z.data(), live, live, cFree.data(), ldc, 1, false);
     }
@@ -936,9 +932,8 @@ void zlAsmFinish::nullRows(double* j, const std::vector<int>& freeList)
         zlDenseMatrix mm(live, live);
 #pragma omp parallel for schedule(dynamic, 64) if (double(live) * live >= kParallelWork)
         for (int a = 0; a < live; ++a) {
-            const double* ta = m_tableau.row(freeList[a]);
             for (int b = 0; b <= a; ++b)
-                mm.at(a, b) = ta[freeList[b]];
+                mm.at(a, b) = m_tableau.entry(freeList[a], freeList[b]);
         }
         m_tableau.clear();
         zlBlockCholesky({live}, {&mm}, lp);

@@ -5,10 +5,12 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <new>
 
 #include <omp.h>
@@ -174,6 +176,22 @@ struct zlPackedPass {
     const int* fixColumn = nullptr;
     const double* const* fixSource = nullptr;
     const int* fixRow = nullptr;
+    // Work done on a panel's rows before the first of its tiles (by whichever thread comes first;
+    // the others wait for it): prepare(p), with state[p] 0 before, 1 during and 2 after it.
+    const std::function<void(int)>* prepare = nullptr;
+    std::atomic<int>* prepared = nullptr;
+
+    void preparePanel(int p) const
+    {
+        int expected = 0;
+        if (prepared[p].compare_exchange_strong(expected, 1, std::memory_order_acq_rel)) {
+            (*prepare)(p);
+            prepared[p].store(2, std::memory_order_release);
+        } else {
+            while (prepared[p].load(std::memory_order_acquire) != 2)
+                _mm_pause();
+        }
+    }
 
     int blockTiles() const { return std::max(1, kPackedBytes / (kc * kTileCols * 8)); }
     int rowBlocks() const { return (panels + kBlockPanels - 1) / kBlockPanels; }
@@ -203,6 +221,8 @@ struct zlPackedPass {
         const int p0 = rb * kBlockPanels, p1 = std::min(panels, p0 + kBlockPanels);
         const int t0 = cb * blockTiles(), t1 = std::min(tiles, t0 + blockTiles());
         for (int p = p0; p < p1; ++p) {
+            if (prepare)
+                preparePanel(p);
             const double* a = left + static_cast<std::size_t>(p) * kc * kTileRows;
             double* const* c = rows + static_cast<std::size_t>(p) * kTileRows;
             for (int t = t0; t < t1; ++t) {
@@ -320,22 +340,29 @@ typedef double zlV8 __attribute__((vector_size(64)));
 // factor and set of column l at l pending) by these steps, each block held in registers through
 // all of them, the block's part of the pivot columns staying in the first-level cache for all the
 // columns; the operations on each entry are those column() does on it. order lists the pivots by
-// the block of their entry, then by s, the block's part starting at blockStart.
+// the block of their entry, then by s, the block's part starting at blockStart. A column with
+// from[l] >= 0 becomes pivot column from[l] there (kind 2): it starts at that pivot, start[l] is
+// not read.
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
 applyPivotBlocks(int b0, int b1, int columns, const double* const* start, double* const* out,
                  const double* scaled, std::size_t ld, int pending, const char* kind, const double* factor,
-                 const double* set, const int* index, const int* order, const int* blockStart)
+                 const double* set, const int* index, const int* order, const int* blockStart,
+                 const int* from)
 {
     const zlV8 lanes = {0, 1, 2, 3, 4, 5, 6, 7};
     for (int b = b0; b < b1; ++b) {
         const int i = b * kBlock;
         for (int l = 0; l < columns; ++l) {
             const std::size_t at = static_cast<std::size_t>(l) * pending;
-            zlV8 acc[kBlock / 8];
-            std::memcpy(acc, start[l] + i, sizeof acc);
+            zlV8 acc[kBlock / 8] = {};
+            const int s0 = std::max(0, from[l]);
+            if (from[l] < 0)
+                std::memcpy(acc, start[l] + i, sizeof acc);
             const int* event = order + blockStart[b];
             const int* eventEnd = order + blockStart[b + 1];
-            for (int s = 0; s < pending; ++s) {
+            while (event != eventEnd && *event < s0)
+                ++event;
+            for (int s = s0; s < pending; ++s) {
                 const double* w = scaled + s * ld + i;
                 if (kind[at + s] != 0) {
                     const double f = factor[at + s];
@@ -414,7 +441,10 @@ bool zlAsmTableau::start(int n, const double* j)
 {
     m_ld = roundUp(std::max(n, 1), kTileCols);
     m_rows = roundUp(std::max(n, 1), kTileRows);
-    m_capacity = std::max(8, std::min(kMaxPending, n / 16));
+    // Every column asked for reads the pending pivots' columns: n / 128 of them (at least 32), a
+    // megabyte at n = 4000, enough for the blocked update to run near the machine's speed and few
+    // enough for those columns to stay near the core.
+    m_capacity = std::max(8, std::min({kMaxPending, n / 16, std::max(32, n / 128)}));
     try {
         // Every entry the tableau reads is written below: storage of the same size is kept, new
         // storage is not cleared (its pages are first touched by the threads that write them).
@@ -436,24 +466,19 @@ bool zlAsmTableau::start(int n, const double* j)
         return false;
     }
     m_n = n;
+    m_free = n;
+    m_pos.resize(n);
+    m_at.assign(m_ld, -1);
+    m_rowAt.resize(m_rows);
+    for (int i = 0; i < n; ++i)
+        m_pos[i] = m_at[i] = i;
+    for (int r = 0; r < m_rows; ++r)
+        m_rowAt[r] = m_t.get() + static_cast<std::size_t>(r) * m_ld;
     bool lower = true;
     for (int i = 0; i < n && lower; ++i)
         lower = !anyNonZero(j + static_cast<std::size_t>(i) * n + i + 1, n - i - 1);
-    // T = J^T J: the upper tiles, then the lower triangle mirrored.
+    // T = J^T J: the tiles on and above the diagonal (the entries below it are never read).
     zlAsmTileProduct(n, n, n, j, n, n, j, n, n, m_t.get(), m_ld, lower ? 2 : 0, true, -1, true);
-    // Mirrored in square blocks, which both stay in the cache.
-    constexpr int block = 16;
-    const int blocks = (n + block - 1) / block;
-#pragma omp parallel for schedule(dynamic, 1) if (double(n) * n >= kParallelWork)
-    for (int bi = 0; bi < blocks; ++bi) {
-        const int i0 = bi * block, i1 = std::min(n, i0 + block);
-        for (int c0 = 0; c0 <= i0; c0 += block)
-            for (int c = c0; c < std::min(c0 + block, i1); ++c) {
-                const double* source = row(c);
-                for (int i = std::max(i0, c + 1); i < i1; ++i)
-                    m_t[static_cast<std::size_t>(i) * m_ld + c] = source[i];
-            }
-    }
     m_swept.assign(n, 0);
     m_pending = 0;
     m_index.assign(m_capacity, 0);
@@ -476,7 +501,7 @@ void zlAsmTableau::actions(int c, char* kind, double* factor, double* set) const
     const int slots = static_cast<int>(m_keys.size());
     double value[kMaxPending];
     for (int q = 0; q < slots; ++q)
-        value[q] = row(c)[m_keys[q]];
+        value[q] = entry(c, m_keys[q]);
     for (int s = 0; s < m_pending; ++s) {
         const double* w = m_atKeys.data() + static_cast<std::size_t>(s) * m_capacity;
         const double p = m_pivot[s];
@@ -505,11 +530,22 @@ void zlAsmTableau::columns(const int* list, int count, double* out) const
     const int pending = m_pending;
     if (count <= 0)
         return;
-    if (pending == 0) {
+    // A column pivoted since the last update is the column of its last pivot with the later ones
+    // applied: it starts there. The others start from the stored columns, in the unknowns' order;
+    // the pivots are applied to them in place.
+    std::vector<int> from(count, -1);
+    for (int l = 0; l < count; ++l)
+        for (int s = pending - 1; s >= 0 && from[l] < 0; --s)
+            if (m_index[s] == list[l])
+                from[l] = s;
+    {
+#pragma omp parallel for schedule(static) if (double(count) * n >= kParallelWork)
         for (int l = 0; l < count; ++l)
-            std::copy(row(list[l]), row(list[l]) + n, out + static_cast<std::size_t>(l) * n);
-        return;
+            if (from[l] < 0)
+                storedRow(list[l], out + static_cast<std::size_t>(l) * n);
     }
+    if (pending == 0)
+        return;
     // What the pivots do to each column, found from the entries at the pivoted unknowns alone.
     std::vector<char> kind(static_cast<std::size_t>(count) * pending);
     std::vector<double> factor(kind.size()), set(kind.size());
@@ -537,8 +573,8 @@ void zlAsmTableau::columns(const int* list, int count, double* out) const
     std::vector<const double*> starts(count);
     std::vector<double*> outs(count);
     for (int l = 0; l < count; ++l) {
-        starts[l] = row(list[l]);
         outs[l] = out + static_cast<std::size_t>(l) * n;
+        starts[l] = outs[l];
     }
 #pragma omp parallel for schedule(dynamic, 1) if (double(count) * pending * n >= kParallelWork)
     for (int item = 0; item < pieces * groups; ++item) {
@@ -547,16 +583,17 @@ void zlAsmTableau::columns(const int* list, int count, double* out) const
         const std::size_t first = static_cast<std::size_t>(l0) * pending;
         applyPivotBlocks(b0, b1, l1 - l0, starts.data() + l0, outs.data() + l0, m_scaled.data(), m_ld,
                          pending, kind.data() + first, factor.data() + first, set.data() + first,
-                         m_index.data(), order.data(), blockStart.data());
+                         m_index.data(), order.data(), blockStart.data(), from.data() + l0);
         for (int l = l0; l < l1; ++l) {
             const std::size_t at = static_cast<std::size_t>(l) * pending;
             double* o = outs[l];
             const double* source = starts[l];
-            if (b1 < blocks || blocks * kBlock == n)
+            // The last piece alone takes them (the columns are worked on in place).
+            if (b0 + piece <= blocks || blocks * kBlock == n)
                 continue;
             for (int i = blocks * kBlock; i < n; ++i) {
-                double v = source[i];
-                for (int s = 0; s < pending; ++s) {
+                double v = from[l] < 0 ? source[i] : 0.0;
+                for (int s = std::max(0, from[l]); s < pending; ++s) {
                     const double w = m_scaled[static_cast<std::size_t>(s) * m_ld + i];
                     if (kind[at + s] == 1)
                         v -= w * factor[at + s];
@@ -602,11 +639,61 @@ void zlAsmTableau::pivot(int k, const double* col)
         flush();
 }
 
+void zlAsmTableau::storedRow(int i, double* out) const
+{
+    const int own = m_pos[i];
+    const int* at = m_at.data();
+    // Entries before the unknown's position are held by the rows above it, each in a cache line
+    // of its own: fetched well ahead.
+    constexpr int ahead = 24;
+    double* const* rows = m_rowAt.data();
+    for (int q = 0; q < std::min(own, ahead); ++q)
+        _mm_prefetch(reinterpret_cast<const char*>(rows[q] + own), _MM_HINT_T0);
+    for (int q = 0; q < own; ++q) {
+        if (q + ahead < own)
+            _mm_prefetch(reinterpret_cast<const char*>(rows[q + ahead] + own), _MM_HINT_T0);
+        out[at[q]] = rows[q][own];
+    }
+    const double* row = m_rowAt[own];
+    for (int q = own; q < m_n; ++q)
+        out[at[q]] = row[q];
+}
+
+void zlAsmTableau::setStoredRow(int i, const double* values)
+{
+    const int own = m_pos[i];
+    const int* at = m_at.data();
+    for (int q = 0; q < own; ++q)
+        m_rowAt[q][own] = values[at[q]];
+    double* row = m_rowAt[own];
+    for (int q = own; q < m_n; ++q)
+        row[q] = values[at[q]];
+}
+
+void zlAsmTableau::copyLower(double* packed) const
+{
+    const int n = m_n;
+    constexpr int block = 32;
+    const int blocks = (n + block - 1) / block;
+    // Entry (i, c), c <= i, is held by row c: taken in square blocks that both stay in the cache.
+#pragma omp parallel for schedule(dynamic, 1) if (double(n) * n >= kParallelWork)
+    for (int bi = 0; bi < blocks; ++bi) {
+        const int i0 = bi * block, i1 = std::min(n, i0 + block);
+        for (int c0 = 0; c0 < i1; c0 += block)
+            for (int c = c0; c < std::min(c0 + block, i1); ++c) {
+                const double* source = m_rowAt[m_pos[c]];
+                for (int i = std::max(i0, c); i < i1; ++i)
+                    packed[static_cast<std::size_t>(i) * (i + 1) / 2 + c] = source[m_pos[i]];
+            }
+    }
+}
+
 void zlAsmTableau::flush()
 {
     if (m_pending == 0)
         return;
     const int n = m_n;
+    const int ld = m_ld;
     // The rows and columns of the pivoted unknowns do not follow the common update: taken from
     // the column form before the stored matrix changes.
     std::vector<int> pivoted;
@@ -616,57 +703,152 @@ void zlAsmTableau::flush()
     const int pivotedCount = static_cast<int>(pivoted.size());
     double* const columns = m_flushColumns.get();
     this->columns(pivoted.data(), pivotedCount, columns);
-    // Only the free unknowns' rows are kept up to date; those of the pivoted ones are copied
-    // from their columns below.
-    std::vector<char> isPivoted(n, 0);
+
+    // The kept rows are those of the first m_free positions. An unknown swept there stays in place
+    // (its row is kept and updated like the others) until such unknowns make up a quarter of the
+    // kept rows: then the free unknowns are gathered in front again. A swept unknown freed by the
+    // pivots is brought in at the end of the kept rows.
+    std::vector<int> freed;
     for (int c : pivoted)
-        isPivoted[c] = 1;
-    std::vector<int> rows;
-    rows.reserve(n);
-    for (int i = 0; i < n; ++i)
-        if (!m_swept[i] && !isPivoted[i])
-            rows.push_back(i);
-    const int count = static_cast<int>(rows.size());
-    const int ld = m_ld;
-    // The free rows += m_negated^T m_scaled over the pending pivots, as one pass of the blocked
-    // product: both operands packed once, the rows past the last panel's end going to spare rows.
+        if (m_pos[c] >= m_free && !m_swept[c])
+            freed.push_back(c);
+    std::sort(freed.begin(), freed.end());
+    int swept = 0;
+    for (int p = 0; p < m_free; ++p)
+        swept += m_swept[m_at[p]];
+    const bool gather = swept > 0 && 4 * swept >= m_free + static_cast<int>(freed.size());
+    std::vector<int> at(m_at);
+    std::vector<double*> rowAt(m_rowAt);
+    int count = m_free;
+    if (gather) {
+        int next = 0;
+        for (int p = 0; p < m_free; ++p)
+            if (!m_swept[m_at[p]])
+                at[next++] = m_at[p];
+        for (int c : freed)
+            at[next++] = c;
+        count = next;
+        for (int p = 0; p < m_free; ++p)
+            if (m_swept[m_at[p]])
+                at[next++] = m_at[p];
+        std::vector<char> isFreed(n, 0);
+        for (int c : freed)
+            isFreed[c] = 1;
+        for (int p = m_free; p < n; ++p)
+            if (!isFreed[m_at[p]])
+                at[next++] = m_at[p];
+        for (int p = 0; p < n; ++p)
+            rowAt[p] = m_rowAt[m_pos[at[p]]];
+    } else {
+        // Each freed unknown changes places with the first swept position past the kept rows; the
+        // kept rows' entries at the two places change places with them.
+        for (int c : freed) {
+            const int from = std::find(at.begin(), at.begin() + n, c) - at.begin();
+            const int to = count++;
+            if (from != to) {
+                for (int p = 0; p < m_free; ++p)
+                    std::swap(rowAt[p][from], rowAt[p][to]);
+                std::swap(at[from], at[to]);
+                std::swap(rowAt[from], rowAt[to]);
+            }
+        }
+    }
+    std::vector<int> pos(n);
+    for (int p = 0; p < n; ++p)
+        pos[at[p]] = p;
+
+    // The kept rows += m_negated^T m_scaled over the pending pivots, in the new order, as one pass
+    // of the blocked product on and above the diagonal, with both operands packed once; the rows
+    // past the last panel's end go to spare rows.
     zlPackedPass pass;
     pass.tile = tileFunction(vectorUnit());
     pass.kc = m_pending;
     pass.panels = (count + kTileRows - 1) / kTileRows;
     pass.tiles = ld / kTileCols;
+    pass.upperOnly = true;
     double* const left = m_flushLeft.get();
     double* const right = m_flushRight.get();
     std::vector<double> spare(static_cast<std::size_t>(pass.panels * kTileRows - count) * ld);
     std::vector<double*> rowPointers(static_cast<std::size_t>(pass.panels) * kTileRows);
     std::vector<int> gathered(rowPointers.size(), -1);
     for (int r = 0; r < pass.panels * kTileRows; ++r) {
-        rowPointers[r] = r < count ? row(rows[r]) : spare.data() + static_cast<std::size_t>(r - count) * ld;
+        rowPointers[r] = r < count ? rowAt[r] : spare.data() + static_cast<std::size_t>(r - count) * ld;
         if (r < count)
-            gathered[r] = rows[r];
+            gathered[r] = at[r];
     }
     pass.left = left;
     pass.right = right;
     pass.rows = rowPointers.data();
     // The entries of the rows at the pivoted unknowns are those unknowns' columns, set as each
     // tile is done.
-    std::vector<int> byColumn(pivoted.begin(), pivoted.end());
-    std::sort(byColumn.begin(), byColumn.end());
-    std::vector<int> fixStart(pass.tiles + 1, 0);
+    std::vector<int> byColumn(pivotedCount);
     std::vector<const double*> fixSource(pivotedCount);
-    for (int f = 0; f < pivotedCount; ++f) {
-        ++fixStart[byColumn[f] / kTileCols + 1];
-        fixSource[f] =
-            columns + static_cast<std::size_t>(std::find(pivoted.begin(), pivoted.end(), byColumn[f]) -
-                                               pivoted.begin()) *
-                          n;
+    {
+        std::vector<int> order(pivotedCount);
+        for (int f = 0; f < pivotedCount; ++f)
+            order[f] = f;
+        std::sort(order.begin(), order.end(),
+                  [&](int x, int y) { return pos[pivoted[x]] < pos[pivoted[y]]; });
+        for (int f = 0; f < pivotedCount; ++f) {
+            byColumn[f] = pos[pivoted[order[f]]];
+            fixSource[f] = columns + static_cast<std::size_t>(order[f]) * n;
+        }
     }
+    std::vector<int> fixStart(pass.tiles + 1, 0);
+    for (int f = 0; f < pivotedCount; ++f)
+        ++fixStart[byColumn[f] / kTileCols + 1];
     for (int t = 0; t < pass.tiles; ++t)
         fixStart[t + 1] += fixStart[t];
     pass.fixStart = fixStart.data();
     pass.fixColumn = byColumn.data();
     pass.fixSource = fixSource.data();
     pass.fixRow = gathered.data();
+    // When the free unknowns are gathered, a panel's rows have their entries put in the new order
+    // before its tiles, from the first column the update reads (the rows rewritten below are left
+    // as they are). A row's entry at a swept unknown that stood before it is held by that unknown's
+    // row: taken from there for the whole panel at once.
+    std::vector<char> rewritten(n, 0);
+    for (int c : pivoted)
+        rewritten[c] = 1;
+    std::vector<int> from(gather ? n : 0);
+    for (int p = 0; p < static_cast<int>(from.size()); ++p)
+        from[p] = m_pos[at[p]];
+    std::vector<int> sweptKept;
+    if (gather)
+        for (int p = 0; p < m_free; ++p)
+            if (m_swept[m_at[p]])
+                sweptKept.push_back(m_at[p]);
+    const std::function<void(int)> moveEntries = [&](int panel) {
+        std::vector<double> old(n);
+        const int p0 = panel * kTileRows, p1 = std::min(count, p0 + kTileRows);
+        for (int p = p0; p < p1; ++p) {
+            if (rewritten[at[p]])
+                continue;
+            double* row = rowAt[p];
+            const int first = p / kTileRows * kTileRows / kTileCols * kTileCols;
+            std::copy(row, row + n, old.begin());
+            for (int q = first; q < n; ++q)
+                row[q] = old[from[q]];
+        }
+        for (int h : sweptKept) {
+            const int stood = m_pos[h];
+            if (stood >= from[p1 - 1])
+                break;
+            const double* source = m_rowAt[stood];
+            const int to = pos[h];
+            for (int p = p0; p < p1; ++p)
+                if (from[p] > stood && !rewritten[at[p]])
+                    rowAt[p][to] = source[from[p]];
+        }
+    };
+    std::unique_ptr<std::atomic<int>[]> prepared;
+    if (gather) {
+        prepared.reset(new std::atomic<int>[pass.panels]);
+        for (int p = 0; p < pass.panels; ++p)
+            prepared[p].store(0, std::memory_order_relaxed);
+        pass.prepare = &moveEntries;
+        pass.prepared = prepared.get();
+    }
     const int rowBlocks = pass.rowBlocks(), columnBlocks = pass.columnBlocks();
 #pragma omp parallel if (double(count) * n * pass.kc >= kParallelWork)
     {
@@ -681,21 +863,44 @@ void zlAsmTableau::flush()
                         out[k * kTileRows + r] = g[r] >= 0 ? v[g[r]] : 0.0;
                 }
             } else {
-                packRightTile(item - pass.panels, 0, pass.kc, m_scaled.data(), ld, ld, right);
+                const int t = item - pass.panels;
+                double* out = right + static_cast<std::size_t>(t) * pass.kc * kTileCols;
+                const int* g = at.data() + static_cast<std::size_t>(t) * kTileCols;
+                for (int k = 0; k < pass.kc; ++k) {
+                    const double* w = m_scaled.data() + static_cast<std::size_t>(k) * ld;
+                    for (int j = 0; j < kTileCols; ++j)
+                        out[k * kTileCols + j] = g[j] >= 0 ? w[g[j]] : 0.0;
+                }
             }
         }
 #pragma omp for schedule(dynamic, 1)
         for (int unitIndex = 0; unitIndex < rowBlocks * columnBlocks; ++unitIndex)
             pass.run(unitIndex % rowBlocks, unitIndex / rowBlocks);
     }
+    m_at.swap(at);
+    m_pos.swap(pos);
+    std::copy(rowAt.begin(), rowAt.begin() + n, m_rowAt.begin());
+    m_free = count;
+    // A pivoted unknown with a kept row has its column as its stored row; the entries at a pivoted
+    // unknown held by the rows above it are its column's, as the tiles set them.
+    std::vector<int> keptPivoted;
     for (int i = 0; i < pivotedCount; ++i) {
-        const int c = pivoted[i];
-        if (m_swept[c])
+        const int own = m_pos[pivoted[i]];
+        if (own >= m_free)
             continue;
-        std::copy(columns + static_cast<std::size_t>(i) * n, columns + static_cast<std::size_t>(i + 1) * n,
-                  row(c));
-        for (int l = 0; l < pivotedCount; ++l)
-            row(c)[pivoted[l]] = columns[static_cast<std::size_t>(l) * n + c];
+        keptPivoted.push_back(i);
+        const double* column = columns + static_cast<std::size_t>(i) * n;
+        double* row = m_rowAt[own];
+        for (int q = own; q < n; ++q)
+            row[q] = column[m_at[q]];
+    }
+    for (int i : keptPivoted) {
+        const int c = pivoted[i];
+        for (int l = 0; l < pivotedCount; ++l) {
+            const int q = m_pos[pivoted[l]];
+            if (q > m_pos[c])
+                m_rowAt[m_pos[c]][q] = columns[static_cast<std::size_t>(l) * n + c];
+        }
     }
     m_pending = 0;
     m_keys.clear();
@@ -704,39 +909,70 @@ void zlAsmTableau::flush()
 void zlAsmTableau::accumulateFreeRows(const double* x, double* y) const
 {
     const int n = m_n;
+    const int count = m_free;
+    // The rows taken (free, by position) and x in the stored order.
     std::vector<int> rows;
-    for (int i = 0; i < n; ++i)
-        if (!m_swept[i] && x[i] != 0.0)
-            rows.push_back(i);
-    // Every column is summed over the rows in the same order whatever its piece: pieces small
-    // enough for two per thread.
+    std::vector<double> xAt(n, 0.0);
+    for (int p = 0; p < count; ++p) {
+        const int i = m_at[p];
+        if (!m_swept[i] && x[i] != 0.0) {
+            rows.push_back(p);
+            xAt[p] = x[i];
+        }
+    }
+    // Held above the diagonal: position q sums the rows at positions p <= q (their entries at q),
+    // in increasing p, then the entries of its own row past q against x (those rows' entries at
+    // q), in fixed groups of eight. Summed in the stored order, then put in the unknowns'.
+    std::vector<double> sum(n);
     const bool parallel = double(rows.size()) * n >= kParallelWork;
     const int threads = parallel ? omp_get_max_threads() : 1;
     const int width =
         std::max(256, std::min(kColumnChunk, roundUp((n + 2 * threads - 1) / (2 * threads), 64)));
     const int chunks = (n + width - 1) / width;
-#pragma omp parallel for schedule(dynamic, 1) if (parallel)
-    for (int chunk = 0; chunk < chunks; ++chunk) {
-        const int c0 = chunk * width;
-        const int c1 = std::min(n, c0 + width);
-        std::fill(y + c0, y + c1, 0.0);
-        std::size_t k = 0;
-        for (; k + kSummedRows <= rows.size(); k += kSummedRows) {
-            const double* t[kSummedRows];
-            double f[kSummedRows];
-            for (int i = 0; i < kSummedRows; ++i) {
-                t[i] = row(rows[k + i]) + c0;
-                f[i] = x[rows[k + i]];
+#pragma omp parallel if (parallel)
+    {
+#pragma omp for schedule(dynamic, 1)
+        for (int chunk = 0; chunk < chunks; ++chunk) {
+            const int c0 = chunk * width;
+            const int c1 = std::min(n, c0 + width);
+            double* out = sum.data();
+            std::fill(out + c0, out + c1, 0.0);
+            // The rows at or before c0 cover the whole piece, eight at a time.
+            const std::size_t whole = std::upper_bound(rows.begin(), rows.end(), c0) - rows.begin();
+            std::size_t k = 0;
+            for (; k + kSummedRows <= whole; k += kSummedRows) {
+                const double* t[kSummedRows];
+                double f[kSummedRows];
+                for (int i = 0; i < kSummedRows; ++i) {
+                    t[i] = m_rowAt[rows[k + i]] + c0;
+                    f[i] = xAt[rows[k + i]];
+                }
+                addRows(out + c0, t, f, c1 - c0);
             }
-            addRows(y + c0, t, f, c1 - c0);
+            for (; k < rows.size() && rows[k] < c1; ++k) {
+                const int p = rows[k];
+                const double f = xAt[p];
+                const double* t = m_rowAt[p];
+                for (int c = std::max(c0, p); c < c1; ++c)
+                    out[c] += f * t[c];
+            }
         }
-        for (; k < rows.size(); ++k) {
-            const double f = x[rows[k]];
-            const double* t = row(rows[k]);
-            for (int c = c0; c < c1; ++c)
-                y[c] += f * t[c];
+#pragma omp for schedule(dynamic, 64)
+        for (int q = 0; q < count; ++q) {
+            const double* t = m_rowAt[q];
+            double part[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+            int c = q + 1;
+            for (; c + 8 <= count; c += 8)
+                for (int l = 0; l < 8; ++l)
+                    part[l] += t[c + l] * xAt[c + l];
+            for (; c < count; ++c)
+                part[0] += t[c] * xAt[c];
+            sum[q] +=
+                ((part[0] + part[1]) + (part[2] + part[3])) + ((part[4] + part[5]) + (part[6] + part[7]));
         }
     }
+    for (int c = 0; c < n; ++c)
+        y[c] = sum[m_pos[c]];
 }
 
 void zlAsmTableau::takeStorage(zlAsmTableau& other)
@@ -761,4 +997,8 @@ void zlAsmTableau::clear()
         std::vector<double>().swap(*v);
     m_keys.clear();
     std::vector<char>().swap(m_swept);
+    std::vector<int>().swap(m_pos);
+    std::vector<int>().swap(m_at);
+    std::vector<double*>().swap(m_rowAt);
+    m_free = 0;
 }

@@ -27,15 +27,28 @@ class zlAsmTableau
     void pivot(int k, const double* col);
     bool swept(int k) const { return m_swept[k] != 0; }
 
-    // Applies the pending pivots to the stored matrix. Only the free unknowns' rows are kept:
-    // after a flush row i of a free unknown i is column i of T; the swept unknowns' rows are
-    // left as they were.
+    // Applies the pending pivots to the stored matrix. Only the kept rows are brought up to date
+    // (those of the free unknowns, and of swept ones not yet moved out): afterwards T(i, .) of a
+    // free unknown i is current; the other rows are left as they were.
     void flush();
     // y = sum over the free unknowns j of x_j T(j, .) (all n columns) from the stored rows: T x
     // for an x that is zero on the swept unknowns. Call after flush.
     void accumulateFreeRows(const double* x, double* y) const;
-    const double* row(int i) const { return m_t.get() + static_cast<std::size_t>(i) * m_ld; }
-    double* row(int i) { return m_t.get() + static_cast<std::size_t>(i) * m_ld; }
+    // T(i, j) as stored, for an unknown i that was free at the last flush (or at the start).
+    // T is symmetric and each entry is held once, by the row of whichever of i and j stands first
+    // in the stored order.
+    double entry(int i, int j) const
+    {
+        const int a = m_pos[i], b = m_pos[j];
+        return a <= b ? m_rowAt[a][b] : m_rowAt[b][a];
+    }
+    // The stored row of unknown i, entries in the unknowns' order (n of them).
+    void storedRow(int i, double* out) const;
+    // Overwrites the stored row of unknown i with values (n entries in the unknowns' order).
+    void setStoredRow(int i, const double* values);
+    // The stored T on and below the diagonal into packed rows: packed[i (i + 1) / 2 + c] = T(i, c),
+    // c <= i, for a tableau with nothing swept.
+    void copyLower(double* packed) const;
 
     // Releases the storage.
     void clear();
@@ -49,9 +62,20 @@ class zlAsmTableau
     // (see columns()).
     void actions(int c, char* kind, double* factor, double* set) const;
 
+    // The stored matrix is kept in an order of its own: the unknown at position p has its row at
+    // m_rowAt[p], and its entries in every row at index p. The first m_free positions hold the kept
+    // rows: every free unknown and the unknowns swept since the free ones were last gathered in
+    // front (done when those make up a quarter of the kept rows); the rest hold swept unknowns.
+    // T(i, j) is held by the row of the lower position, from its diagonal on, so that the update
+    // of the kept rows is computed on and above the diagonal only; the swept columns, past all kept
+    // ones, are computed in every kept row.
     int m_n = 0;
     int m_ld = 0;                  // stored row length: n rounded up to the tile width
     int m_rows = 0;                // stored rows: n rounded up to the tile height
+    int m_free = 0;                // kept rows: positions [0, m_free)
+    std::vector<int> m_pos;        // position of each unknown
+    std::vector<int> m_at;         // unknown at each position (m_ld entries, -1 past n)
+    std::vector<double*> m_rowAt;  // row storage of each position (m_rows entries)
     std::unique_ptr<double[]> m_t; // m_size entries, m_rows x m_ld
     std::size_t m_size = 0;
     std::vector<char> m_swept;

@@ -189,10 +189,12 @@ TEST(ActiveSetTableau, SweptTableauHoldsTheInverseOfTheFreeBlock)
         tableau.flush();
         // After the update the stored row of a free unknown is its column, the free block included.
         double rowWorst = 0.0;
+        std::vector<double> stored(n);
         for (int fc = 0; fc < nf; ++fc) {
             const std::vector<double> e = expectedColumn(fc);
+            tableau.storedRow(freeList[fc], stored.data());
             for (int i = 0; i < n; ++i)
-                rowWorst = std::max(rowWorst, std::fabs(tableau.row(freeList[fc])[i] - e[i]));
+                rowWorst = std::max(rowWorst, std::fabs(stored[i] - e[i]));
         }
         EXPECT_LE(rowWorst, 1e-11 * scale);
         std::vector<double> x(n, 0.0), y(n, 0.0), expectedY(n, 0.0);
@@ -235,9 +237,9 @@ TEST(ActiveSetTableau, ColumnsTakenTogetherAndTheUpdatedRows)
         zlThreadCountScope scope(threads);
         zlAsmTableau tableau;
         ASSERT_TRUE(tableau.start(n, j.data()));
-        std::vector<double> started;
+        std::vector<double> started(static_cast<std::size_t>(n) * n);
         for (int c = 0; c < n; ++c)
-            started.insert(started.end(), tableau.row(c), tableau.row(c) + n);
+            tableau.storedRow(c, started.data() + static_cast<std::size_t>(c) * n);
         std::vector<double> column(n);
         std::vector<std::vector<double>> pivotColumns;
         for (int k : sequence) {
@@ -297,15 +299,21 @@ TEST(ActiveSetTableau, ColumnsTakenTogetherAndTheUpdatedRows)
             pivoted[k] = 1;
         double scale = 0.0, worst = 0.0;
         int copiedWrong = 0;
-        std::vector<double> rows;
+        std::vector<double> rows, storedRow(n);
         for (int r = 0; r < n; ++r) {
             if (tableau.swept(r))
                 continue;
-            const double* stored = tableau.row(r);
+            tableau.storedRow(r, storedRow.data());
+            const double* stored = storedRow.data();
             const double* own = together.data() + static_cast<std::size_t>(r) * n;
             for (int i = 0; i < n; ++i) {
                 rows.push_back(stored[i]);
-                if (pivoted[i])
+                // An entry between two pivoted unknowns with kept rows is stored once: from either column.
+                if (pivoted[i] && pivoted[r])
+                    copiedWrong +=
+                        stored[i] != together[static_cast<std::size_t>(i) * n + r] && stored[i] != own[i] ? 1
+                                                                                                          : 0;
+                else if (pivoted[i])
                     copiedWrong += stored[i] != together[static_cast<std::size_t>(i) * n + r] ? 1 : 0;
                 else if (pivoted[r])
                     copiedWrong += stored[i] != own[i] ? 1 : 0;
@@ -337,9 +345,9 @@ TEST(ActiveSetTableau, StartOnKeptStorage)
                     r == c ? random.uniform(1.0, 2.0) : random.uniform(-0.1, 0.1);
         zlAsmTableau first;
         ASSERT_TRUE(first.start(n, j.data()));
-        std::vector<double> started;
+        std::vector<double> started(static_cast<std::size_t>(n) * n);
         for (int r = 0; r < n; ++r)
-            started.insert(started.end(), first.row(r), first.row(r) + n);
+            first.storedRow(r, started.data() + static_cast<std::size_t>(r) * n);
         double worst = 0.0, scale = 0.0;
         for (int r = 0; r < n; ++r)
             for (int c = 0; c < n; ++c) {
@@ -359,14 +367,18 @@ TEST(ActiveSetTableau, StartOnKeptStorage)
                 t.pivot(k, column.data());
             }
             t.flush();
+            const std::vector<double> nan(n, std::numeric_limits<double>::quiet_NaN());
             for (int r = 0; r < n; ++r)
-                std::fill(t.row(r), t.row(r) + n, std::numeric_limits<double>::quiet_NaN());
+                t.setStoredRow(r, nan.data());
         };
         auto differs = [&](const zlAsmTableau& t) {
             int count = 0;
-            for (int r = 0; r < n; ++r)
+            std::vector<double> stored(n);
+            for (int r = 0; r < n; ++r) {
+                t.storedRow(r, stored.data());
                 for (int c = 0; c < n; ++c)
-                    count += t.row(r)[c] != started[static_cast<std::size_t>(r) * n + c] ? 1 : 0;
+                    count += stored[c] != started[static_cast<std::size_t>(r) * n + c] ? 1 : 0;
+            }
             return count;
         };
         dirty(first);
@@ -383,9 +395,9 @@ TEST(ActiveSetTableau, StartOnKeptStorage)
 }
 
 // The sum over the free rows on an order large enough to be shared out (1500, the columns in
-// pieces that depend on the thread count): on one, three and eight threads every entry is the sum
-// over the free rows in increasing order, one term after another, as written out here.
-TEST(ActiveSetTableau, SumOverTheFreeRowsRowByRow)
+// pieces that depend on the thread count): the sum of the stored rows (summed here in long double)
+// to rounding, and the same bits on one, three and eight threads.
+TEST(ActiveSetTableau, SumOverTheFreeRows)
 {
     const int n = 1500;
     zlTestRandom random(43);
@@ -405,15 +417,102 @@ TEST(ActiveSetTableau, SumOverTheFreeRowsRowByRow)
     std::vector<double> x(n);
     for (int i = 0; i < n; ++i)
         x[i] = tableau.swept(i) || i % 5 == 3 ? 0.0 : random.uniform(-1.0, 1.0);
-    std::vector<double> expected(n, 0.0);
+    std::vector<long double> expected(n, 0.0L);
+    std::vector<double> stored(n);
     for (int r = 0; r < n; ++r)
-        if (x[r] != 0.0)
+        if (x[r] != 0.0) {
+            tableau.storedRow(r, stored.data());
             for (int c = 0; c < n; ++c)
-                expected[c] += x[r] * tableau.row(r)[c];
+                expected[c] += static_cast<long double>(x[r]) * stored[c];
+        }
+    std::vector<double> first;
     for (int threads : {1, 3, 8}) {
         zlThreadCountScope scope(threads);
         std::vector<double> y(n, 7.0);
         tableau.accumulateFreeRows(x.data(), y.data());
-        EXPECT_TRUE(y == expected) << threads << " threads";
+        double worst = 0.0, scale = 0.0;
+        for (int c = 0; c < n; ++c) {
+            scale = std::max(scale, std::fabs(static_cast<double>(expected[c])));
+            worst = std::max(worst, std::fabs(y[c] - static_cast<double>(expected[c])));
+        }
+        EXPECT_LE(worst, 1e-13 * scale) << threads << " threads";
+        if (first.empty())
+            first = y;
+        EXPECT_TRUE(y == first) << threads << " threads";
+    }
+}
+
+// Many updates in which unknowns are swept and some swept ones freed again, on orders across the
+// tile edges (1040: the entries past the last whole block of 32 follow a whole piece of blocks):
+// every column read between the pivots equals the tableau swept step by step on the whole
+// matrix, written out here.
+TEST(ActiveSetTableau, ManyUpdatesWithFreedUnknowns)
+{
+    for (int n : {300, 1040}) {
+        SCOPED_TRACE("order " + std::to_string(n));
+        zlTestRandom random(61 + n);
+        std::vector<double> j(static_cast<std::size_t>(n) * n, 0.0);
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c <= r; ++c)
+                j[static_cast<std::size_t>(r) * n + c] =
+                    r == c ? random.uniform(1.0, 2.0) : random.uniform(-0.3, 0.3) / std::sqrt(double(n));
+        // The whole tableau, swept literally.
+        std::vector<double> t(static_cast<std::size_t>(n) * n, 0.0);
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < n; ++c) {
+                double s = 0.0;
+                for (int k = std::max(r, c); k < n; ++k)
+                    s += j[static_cast<std::size_t>(k) * n + r] * j[static_cast<std::size_t>(k) * n + c];
+                t[static_cast<std::size_t>(r) * n + c] = s;
+            }
+        std::vector<char> swept(n, 0);
+        auto sweepLiterally = [&](int k) {
+            const double p = t[static_cast<std::size_t>(k) * n + k];
+            const bool sweep = !swept[k];
+            swept[k] = sweep;
+            std::vector<double> col(n);
+            for (int i = 0; i < n; ++i)
+                col[i] = t[static_cast<std::size_t>(i) * n + k];
+            for (int a = 0; a < n; ++a)
+                for (int b = 0; b < n; ++b)
+                    if (a != k && b != k)
+                        t[static_cast<std::size_t>(a) * n + b] -= col[a] * col[b] / p;
+            for (int i = 0; i < n; ++i)
+                if (i != k) {
+                    const double v = sweep ? col[i] / p : -col[i] / p;
+                    t[static_cast<std::size_t>(i) * n + k] = v;
+                    t[static_cast<std::size_t>(k) * n + i] = v;
+                }
+            t[static_cast<std::size_t>(k) * n + k] = -1.0 / p;
+        };
+        zlAsmTableau tableau;
+        ASSERT_TRUE(tableau.start(n, j.data()));
+        std::vector<double> column(n);
+        double worst = 0.0, scale = 0.0;
+        const int steps = 150;
+        for (int s = 0; s < steps; ++s) {
+            int k = static_cast<int>(random.uniform(0.0, n - 1e-9));
+            if (swept[k] && s % 7 != 3) {
+                // Mostly sweeps; every seventh step may free a swept unknown.
+                while (swept[k])
+                    k = (k + 1) % n;
+            }
+            if (!swept[k]) {
+                tableau.column(k, column.data());
+                for (int i = 0; i < n; ++i) {
+                    scale = std::max(scale, std::fabs(t[static_cast<std::size_t>(i) * n + k]));
+                    worst = std::max(worst, std::fabs(column[i] - t[static_cast<std::size_t>(i) * n + k]));
+                }
+            } else {
+                // The column of a swept unknown, as the active-set method forms it: its free rows'
+                // entries from the tableau, the swept ones from the literal tableau.
+                tableau.flush();
+                for (int i = 0; i < n; ++i)
+                    column[i] = swept[i] ? t[static_cast<std::size_t>(i) * n + k] : tableau.entry(i, k);
+            }
+            tableau.pivot(k, column.data());
+            sweepLiterally(k);
+        }
+        EXPECT_LE(worst, 1e-11 * scale);
     }
 }
