@@ -34,6 +34,20 @@ static_assert(kSweepBlock % kSweepPieceLimit == 0 && kSweepBlock % kSweepPieceSm
                   kSweepPieceSmall % 4 == 0 && kSweepPieceSmall <= kSweepPieceLimit,
               "pieces split the blocks");
 
+// Asks for rows [r0, r1) of the packed factor from column c0 to their diagonal to be brought
+// into the cache: a thread that is about to wait for the piece before (or after) its own asks
+// for what it reads as soon as that piece is solved, so that the chain from piece to piece
+// does not wait for memory.
+void prefetchRows(const double* l, int r0, int r1, int c0)
+{
+    for (int r = r0; r < r1; ++r) {
+        const double* row = l + zlDenseMatrix::packedIndex(r, 0);
+        for (int c = c0; c <= r; c += 8)
+            __builtin_prefetch(row + c, 0, 2);
+        __builtin_prefetch(row + r, 0, 2);
+    }
+}
+
 int sweepPiece(int n)
 {
     return n >= kSweepPieceFrom ? kSweepPieceLimit : kSweepPieceSmall;
@@ -352,6 +366,8 @@ void zlCholFullPreconditioner::sweep(const double r[], double z[], int threads)
         // Pieces of columns are taken as they are solved: the first one waited for, with
         // those after it that are solved already, up to the next change of partial sums.
         for (int column = 0; column < piece;) {
+            if (column == piece - 1 && !forwardDone.isRaised(column))
+                prefetchRows(l, i0, i1, column * step);
             forwardDone.waitFor(column);
             const int j0 = column * step;
             const int bound = j0 < e ? e : (j0 < b ? b : i0);
@@ -421,6 +437,8 @@ void zlCholFullPreconditioner::sweep(const double r[], double z[], int threads)
          piece = backwardNext.fetch_sub(1)) {
         const int k0 = piece * step;
         const int k1 = std::min(n, k0 + step);
+        if (piece + 1 < pieces && !stripDone.isRaised(stripFlag(piece + 1, piece)))
+            prefetchRows(l, k0, k1, std::max(0, k0 - step));
         if (piece == pieces - 1)
             forwardDone.waitFor(piece);
         else
