@@ -275,9 +275,9 @@ bool zlCholFullPreconditioner::prepareSweeps()
             m_diagonal[t.row] += m_values[t.id];
     const int pieces = (m_n + sweepPiece(m_n) - 1) / sweepPiece(m_n);
     m_forwardDone.resize(pieces);
-    m_backwardDone.resize(pieces);
+    m_stripDone.resize(pieces * (pieces - 1) / 2 + 1);
     m_forwardDone.newRound();
-    m_backwardDone.newRound();
+    m_stripDone.newRound();
     m_forwardNext.store(0, std::memory_order_relaxed);
     m_backwardNext.store(pieces - 1, std::memory_order_relaxed);
     return true;
@@ -329,7 +329,6 @@ void zlCholFullPreconditioner::sweep(const double r[], double z[], int threads)
     std::atomic<int>& forwardNext = m_forwardNext;
     std::atomic<int>& backwardNext = m_backwardNext;
     const zlProgressFlags& forwardDone = m_forwardDone;
-    const zlProgressFlags& backwardDone = m_backwardDone;
     const int* termStart = m_lowerRowStart.data();
     const Term* terms = m_lowerTerms.data();
     const double* values = m_values.data();
@@ -376,12 +375,17 @@ void zlCholFullPreconditioner::sweep(const double r[], double z[], int threads)
         m_forwardDone.raise(piece);
     }
 
-    // F^T z = y from the last piece. The thread of a piece takes off its entries the rows
-    // of every later piece as that piece is solved, then solves its own rows from the
-    // last; every entry takes the rows in decreasing order, each row's factor entry before
-    // its constraint terms. The last piece waits for the end of the forward sweep (the
-    // forward sweep's last piece waited for all the others), and every other piece first
-    // waits for the last piece: no entry of y changes while the forward sweep reads it.
+    // F^T z = y by row pieces from the last, a task per piece. A task waits until its own
+    // strip of columns (the piece's columns) has taken off the rows of every later piece, solves
+    // its own rows from the last (each solved entry taken off the earlier entries of the strip
+    // at once), then takes its rows off the earlier strips in turn from the nearest, each strip
+    // once the task of the next piece has done so: every entry takes the rows in decreasing
+    // order, each row's factor entry before its constraint terms, as on one thread. The strip a
+    // task waits for first is the first one the next task does after its own rows, so the
+    // chain from piece to piece is one strip and one triangle; the rest of the work is spread
+    // over the tasks, each reading only its own rows. The last task waits for the end of the
+    // forward sweep (whose last piece waited for all the others), and every other one for the
+    // task after it: no entry of y changes while the forward sweep reads it.
     if (threads == 1) {
         // Alone: each solved entry takes its row off all the entries before it at once.
         for (int k = n - 1; k >= 0; --k) {
@@ -392,44 +396,51 @@ void zlCholFullPreconditioner::sweep(const double r[], double z[], int threads)
                 y[terms[t].column] -= o * v * values[terms[t].id] * zk;
         }
     }
+    // Rows [r0, r1) from the last, with their solved entries, taken off the entries [j0, j1)
+    // (j1 <= r0): four rows at a time where none of them has constraint terms.
+    auto takeRowsOff = [&](int r0, int r1, int j0, int j1) {
+        for (int k = r1 - 1; k >= r0;) {
+            if (k - 3 >= r0 && termStart[k + 1] == termStart[k - 3]) {
+                const double oz[4] = {o * z[k], o * z[k - 1], o * z[k - 2], o * z[k - 3]};
+                zlSubtractScaledRows(l, k, 4, oz, y, j0, j1);
+                k -= 4;
+                continue;
+            }
+            const double ozk = o * z[k];
+            zlSubtractScaled(rowOf(k), ozk, y, j0, j1);
+            for (int t = termStart[k]; t < termStart[k + 1]; ++t)
+                if (terms[t].column >= j0 && terms[t].column < j1)
+                    y[terms[t].column] -= o * v * values[terms[t].id] * z[k];
+            --k;
+        }
+    };
+    const zlProgressFlags& stripDone = m_stripDone;
+    // Flag (piece, strip), strip < piece: the rows of piece are off the columns of strip.
+    auto stripFlag = [](int piece, int strip) { return piece * (piece - 1) / 2 + strip; };
     for (int piece = threads > 1 ? backwardNext.fetch_sub(1) : -1; piece >= 0;
          piece = backwardNext.fetch_sub(1)) {
+        const int k0 = piece * step;
+        const int k1 = std::min(n, k0 + step);
         if (piece == pieces - 1)
             forwardDone.waitFor(piece);
-        const int j0 = piece * step;
-        const int j1 = std::min(n, j0 + step);
-        for (int later = pieces - 1; later > piece; --later) {
-            const int k0 = later * step;
-            const int k1 = std::min(n, k0 + step);
-            backwardDone.waitFor(later);
-            // Four rows at a time where none of them has constraint terms.
-            for (int k = k1 - 1; k >= k0;) {
-                if (k - 3 >= k0 && termStart[k + 1] == termStart[k - 3]) {
-                    const double oz[4] = {o * z[k], o * z[k - 1], o * z[k - 2], o * z[k - 3]};
-                    zlSubtractScaledRows(l, k, 4, oz, y, j0, j1);
-                    k -= 4;
-                    continue;
-                }
-                const double* row = rowOf(k);
-                const double ozk = o * z[k];
-                zlSubtractScaled(row, ozk, y, j0, j1);
-                for (int t = termStart[k]; t < termStart[k + 1]; ++t)
-                    if (terms[t].column >= j0 && terms[t].column < j1)
-                        y[terms[t].column] -= o * v * values[terms[t].id] * z[k];
-                --k;
-            }
-        }
-        for (int k = j1 - 1; k >= j0; --k) {
+        else
+            stripDone.waitFor(stripFlag(piece + 1, piece));
+        for (int k = k1 - 1; k >= k0; --k) {
             const double zk = y[k] / diagonal[k];
             z[k] = zk;
             const double* row = rowOf(k);
             const double ozk = o * zk;
-            for (int j = j0; j < k; ++j)
+            for (int j = k0; j < k; ++j)
                 y[j] -= row[j] * ozk;
             for (int t = termStart[k]; t < termStart[k + 1]; ++t)
-                if (terms[t].column >= j0)
+                if (terms[t].column >= k0)
                     y[terms[t].column] -= o * v * values[terms[t].id] * zk;
         }
-        m_backwardDone.raise(piece);
+        for (int strip = piece - 1; strip >= 0; --strip) {
+            if (piece + 1 < pieces)
+                stripDone.waitFor(stripFlag(piece + 1, strip));
+            takeRowsOff(k0, k1, strip * step, (strip + 1) * step);
+            m_stripDone.raise(stripFlag(piece, strip));
+        }
     }
 }

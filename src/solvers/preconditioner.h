@@ -127,10 +127,10 @@ class zlCholFullPreconditioner final : public zlAbstractPreconditioner
     // Constraint terms of F on the diagonal and below it (the latter sorted by row).
     std::vector<Term> m_diagonalTerms;
     std::vector<Term> m_lowerTerms;
-    std::vector<int> m_lowerRowStart; // n + 1 offsets into m_lowerTerms
-    std::vector<double> m_diagonal;   // F[i][i], formed by each apply
-    zlProgressFlags m_forwardDone;    // pieces of the sweeps that are solved
-    zlProgressFlags m_backwardDone;
+    std::vector<int> m_lowerRowStart;  // n + 1 offsets into m_lowerTerms
+    std::vector<double> m_diagonal;    // F[i][i], formed by each apply
+    zlProgressFlags m_forwardDone;     // pieces of the forward sweep that are solved
+    zlProgressFlags m_stripDone;       // (piece, strip): the backward sweep's rows taken off
     std::atomic<int> m_forwardNext{0}; // next piece to take in each sweep
     std::atomic<int> m_backwardNext{0};
     bool m_teamSweeps = false;

@@ -633,3 +633,58 @@ TEST(Preconditioner, LargeSweepsWithTermsReachingEarlierBlocks)
     // check, a missing or doubled term leaves order one.
     EXPECT_LT(worstMismatch(n, f, results[0], r), 1e-6);
 }
+
+TEST(Preconditioner, LargeSweepsWithTermsNearAndFarFromTheirRows)
+{
+    // Rows joining unknown b + offset to b, each unknown named once: the term at (b + offset, b)
+    // lies in the row's own piece of the sweeps (small offsets), in the next piece or several
+    // pieces back, and rows with terms sit between rows without. The order leaves a short last
+    // piece. Every thread count gives the bits of one thread, and z solves F F^T z = r.
+    const int n = 1030;
+    zlTestRandom random(97);
+    const std::vector<double> h = dominantSpd(random, n);
+    QTemporaryDir dir;
+    const zlDenseMatrix l = writeFactor(n, h, dir.filePath("chol"));
+    std::vector<double> r(n);
+    for (double& v : r)
+        v = random.uniform(-1.0, 1.0);
+    for (int offset : {2, 61, 64, 200}) {
+        SCOPED_TRACE(offset);
+        std::vector<zlIndexPair> pairs;
+        for (int b = 0; b + offset < n; ++b)
+            if ((b / offset) % 2 == 0)
+                pairs.emplace_back(b + offset, b);
+        const int m = static_cast<int>(pairs.size());
+        std::vector<double> d(m);
+        for (double& v : d)
+            v = std::pow(10.0, random.uniform(-4.0, 4.0));
+        std::vector<double> first;
+        for (int threads : {1, 2, 3, 8}) {
+            SCOPED_TRACE(threads);
+            zlThreadCountScope scope(threads);
+            zlCholFullPreconditioner p(n, m, pairs.data(), dir.filePath("chol"));
+            ASSERT_TRUE(p.setUp(zlPreconditionCholFull));
+            p.update(d.data());
+            // Shared out and on the calling thread by turns.
+            for (int round = 0; round < 4; ++round) {
+                std::vector<double> z(n, -7.0);
+                p.apply(r.data(), z.data());
+                if (first.empty())
+                    first = z;
+                else
+                    EXPECT_TRUE(z == first) << round;
+            }
+        }
+        std::vector<double> f(static_cast<std::size_t>(n) * n, 0.0);
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j <= i; ++j)
+                f[static_cast<std::size_t>(i) * n + j] = l.values[zlDenseMatrix::packedIndex(i, j)];
+        for (int c = 0; c < m; ++c) {
+            const int high = pairs[c].first, low = pairs[c].second;
+            const double root = std::sqrt(d[c]);
+            f[static_cast<std::size_t>(low) * n + low] += root;
+            f[static_cast<std::size_t>(high) * n + low] -= root;
+        }
+        EXPECT_LT(worstMismatch(n, f, first, r), 1e-6);
+    }
+}
