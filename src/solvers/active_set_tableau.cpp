@@ -713,10 +713,10 @@ void zlAsmTableau::flush()
         if (m_pos[c] >= m_free && !m_swept[c])
             freed.push_back(c);
     std::sort(freed.begin(), freed.end());
-    int swept = 0;
+    int sweptKeptCount = 0;
     for (int p = 0; p < m_free; ++p)
-        swept += m_swept[m_at[p]];
-    const bool gather = swept > 0 && 4 * swept >= m_free + static_cast<int>(freed.size());
+        sweptKeptCount += m_swept[m_at[p]];
+    const bool gather = sweptKeptCount > 0 && 4 * sweptKeptCount >= m_free + static_cast<int>(freed.size());
     std::vector<int> at(m_at);
     std::vector<double*> rowAt(m_rowAt);
     int count = m_free;
