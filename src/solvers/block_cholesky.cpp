@@ -4,6 +4,8 @@
 // thread count.
 #include "block_cholesky.h"
 
+#include "thread_handover.h"
+
 #include "dense_matrix.h"
 #include "product_kernel.h"
 #include "quadratic_problem.h"
@@ -282,19 +284,22 @@ void updateRows(const zlLowerRows& w, int m, int base, int s, int c1, const zlCh
     }
 }
 
-// updateRows over all rows from s, shared out in groups of kernel rows.
+// updateRows over all rows from s, shared out in groups of kernel rows between the threads of the
+// enclosing parallel region (all of them call it; no barrier at the end), or done by the one
+// thread outside a region.
 void updateTrailing(const zlLowerRows& w, int m, int base, int s, int c1, const zlCholPanels& panels,
-                    int depth, int k0, int k1, bool parallel)
+                    int depth, int k0, int k1)
 {
     const int halves = (m - s + kHalf - 1) / kHalf;
     // Smaller groups when there are too few to keep the threads busy (the sums are the same).
     int groupSize = kUpdateGroup;
-    if (parallel)
-        while (groupSize > 2 && (halves + groupSize - 1) / groupSize < 4 * omp_get_max_threads())
+    const int threads = omp_get_num_threads();
+    if (threads > 1)
+        while (groupSize > 2 && (halves + groupSize - 1) / groupSize < 4 * threads)
             groupSize /= 2;
     const int groups = (halves + groupSize - 1) / groupSize;
     // The lowest groups have the longest rows: hand them out first.
-#pragma omp parallel for schedule(dynamic, 1) if (parallel)
+#pragma omp for schedule(dynamic, 1) nowait
     for (int g = groups - 1; g >= 0; --g)
         updateRows(w, m, base, s, c1, panels, depth, k0, k1, g * groupSize,
                    std::min(halves, (g + 1) * groupSize));
@@ -303,46 +308,69 @@ void updateTrailing(const zlLowerRows& w, int m, int base, int s, int c1, const 
 // Factorises the m x m block a (row stride lda) in place of the rows w. The columns go in outer
 // steps of kCholOuter: within a step, panels of kCholTile columns are factorised and solved and
 // update the rest of the step's columns; the columns after the step then take the whole step's
-// depth in one pass.
+// depth in one pass. Shared out, the threads stay in one parallel region and meet at a spinning
+// barrier between the steps: a region or a sleeping barrier per step would cost more than a
+// small block's steps.
 bool factorBlock(int m, const double* a, int lda, const zlLowerRows& w, bool parallel)
 {
     if (m <= 0)
         return true;
-#pragma omp parallel for schedule(static) if (parallel)
-    for (int i = 0; i < m; ++i)
-        std::copy(a + static_cast<std::size_t>(i) * lda, a + static_cast<std::size_t>(i) * lda + i + 1,
-                  w.row(i));
-
     zlCholPanels& panels = threadPanels();
     const zlPanelsTrim trim{panels};
-    for (int base = 0; base < m; base += kCholOuter) {
-        const int depth = std::min(kCholOuter, m - base);
-        const int stepEnd = base + depth;
-        const int panelCount = (m - base + kPanel - 1) / kPanel;
-        panels.right.resize(static_cast<std::size_t>(panelCount) * kPanel * depth);
-        panels.left.resize(static_cast<std::size_t>(panelCount) * kPanel * depth);
-        for (int kc = base; kc < stepEnd; kc += kCholTile) {
-            const int kw = std::min(kCholTile, stepEnd - kc);
-            if (!factorDiagonalTile(w, kc, kw))
-                return false;
-            const int s = kc + kw;
-            if (s >= m)
-                return true;
-            const int first = (s - base) / kPanel;
-            const std::size_t leftStride = static_cast<std::size_t>(kHalf) * depth;
-#pragma omp parallel for schedule(dynamic, 4) if (parallel)
-            for (int pi = first; pi < panelCount; ++pi)
-                solvePanel(
-                    w, m, kc, kw, base + kPanel * pi,
-                    panels.right.data() + (static_cast<std::size_t>(pi) * depth + (kc - base)) * kPanel,
-                    panels.left.data() + 2 * pi * leftStride + static_cast<std::size_t>(kc - base) * kHalf,
-                    leftStride);
-            if (s < stepEnd)
-                updateTrailing(w, m, base, s, stepEnd, panels, depth, kc - base, kc - base + kw, parallel);
+    zlSpinBarrier barrier;
+    bool failed = false;
+#pragma omp parallel if (parallel)
+    {
+        const int thread = omp_get_thread_num();
+#pragma omp single
+        barrier.reset(omp_get_num_threads());
+#pragma omp for schedule(static) nowait
+        for (int i = 0; i < m; ++i)
+            std::copy(a + static_cast<std::size_t>(i) * lda, a + static_cast<std::size_t>(i) * lda + i + 1,
+                      w.row(i));
+        bool finished = false;
+        for (int base = 0; base < m && !finished; base += kCholOuter) {
+            const int depth = std::min(kCholOuter, m - base);
+            const int stepEnd = base + depth;
+            const int panelCount = (m - base + kPanel - 1) / kPanel;
+            if (thread == 0) {
+                panels.right.resize(static_cast<std::size_t>(panelCount) * kPanel * depth);
+                panels.left.resize(static_cast<std::size_t>(panelCount) * kPanel * depth);
+            }
+            barrier.wait();
+            for (int kc = base; kc < stepEnd; kc += kCholTile) {
+                const int kw = std::min(kCholTile, stepEnd - kc);
+                if (thread == 0)
+                    failed = !factorDiagonalTile(w, kc, kw);
+                barrier.wait();
+                const int s = kc + kw;
+                if (failed || s >= m) {
+                    finished = true;
+                    break;
+                }
+                const int first = (s - base) / kPanel;
+                const std::size_t leftStride = static_cast<std::size_t>(kHalf) * depth;
+#pragma omp for schedule(dynamic, 4) nowait
+                for (int pi = first; pi < panelCount; ++pi)
+                    solvePanel(w, m, kc, kw, base + kPanel * pi,
+                               panels.right.data() +
+                                   (static_cast<std::size_t>(pi) * depth + (kc - base)) * kPanel,
+                               panels.left.data() + 2 * pi * leftStride +
+                                   static_cast<std::size_t>(kc - base) * kHalf,
+                               leftStride);
+                barrier.wait();
+                if (s < stepEnd) {
+                    updateTrailing(w, m, base, s, stepEnd, panels, depth, kc - base, kc - base + kw);
+                    barrier.wait();
+                }
+            }
+            if (!finished) {
+                updateTrailing(w, m, base, stepEnd, m, panels, depth, 0, depth);
+                barrier.wait();
+            }
         }
-        updateTrailing(w, m, base, stepEnd, m, panels, depth, 0, depth, parallel);
     }
-    return true;
+    return !failed;
 }
 
 // ---------------------------------------------------------------- inverse of one factor block
