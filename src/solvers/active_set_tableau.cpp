@@ -36,9 +36,10 @@ int roundUp(int v, int step)
 // The tile: c[i][offset + j] += a[k kTileRows + i] b[k kTileCols + j] for k < kc, i < kTileRows,
 // j < kTileCols, from packed operands, the rows of c given by pointers (c taken as zero and not
 // read when fresh); next (or null) are the rows of the tile that follows, fetched into the cache
-// meanwhile. One version per vector unit, chosen
-// once at run time; each takes every product into its element with one fused multiply-add, in
-// increasing k, so all give the same bits. kc >= 1.
+// meanwhile. One version per vector unit, chosen once at run time; each takes every product into
+// its element with one fused multiply-add, in increasing k, so all give the same bits. kc >= 1.
+// With the vector unit of 512 bits the tile's 14 x 16 sums take 28 of the 32 registers, the two
+// vectors of b and a broadcast of a three more.
 __attribute__((target("avx512f"))) void tileAvx512(int kc, const double* a, const double* b, double* const* c,
                                                    int offset, double* const* next, int nextOffset,
                                                    bool fresh)
@@ -54,7 +55,7 @@ __attribute__((target("avx512f"))) void tileAvx512(int kc, const double* a, cons
     for (int i = 0; i < kTileRows; ++i)
         row[i] = c[i] + offset;
     __m512d acc[kTileRows][2];
-#pragma GCC unroll 12
+#pragma GCC unroll 16
     for (int i = 0; i < kTileRows; ++i) {
         acc[i][0] = fresh ? _mm512_setzero_pd() : _mm512_loadu_pd(row[i]);
         acc[i][1] = fresh ? _mm512_setzero_pd() : _mm512_loadu_pd(row[i] + 8);
@@ -65,7 +66,7 @@ __attribute__((target("avx512f"))) void tileAvx512(int kc, const double* a, cons
         _mm_prefetch(reinterpret_cast<const char*>(b + kPrefetchAhead + 8), _MM_HINT_T0);
         const __m512d b0 = _mm512_loadu_pd(b);
         const __m512d b1 = _mm512_loadu_pd(b + 8);
-#pragma GCC unroll 12
+#pragma GCC unroll 16
         for (int i = 0; i < kTileRows; ++i) {
             const __m512d ai = _mm512_set1_pd(a[i]);
             acc[i][0] = _mm512_fmadd_pd(ai, b0, acc[i][0]);
@@ -74,43 +75,53 @@ __attribute__((target("avx512f"))) void tileAvx512(int kc, const double* a, cons
         a += kTileRows;
         b += kTileCols;
     } while (b != end);
-#pragma GCC unroll 12
+#pragma GCC unroll 16
     for (int i = 0; i < kTileRows; ++i) {
         _mm512_storeu_pd(row[i], acc[i][0]);
         _mm512_storeu_pd(row[i] + 8, acc[i][1]);
     }
 }
 
-// Six rows by eight columns at a time: twelve accumulators, two columns and a broadcast fill
+// Up to six rows by eight columns at a time: twelve accumulators, two columns and a broadcast fill
 // fifteen of the sixteen vector registers.
+template <int R>
+__attribute__((target("avx2,fma"))) inline void
+avx2Block(int kc, const double* a, const double* b, double* const* c, int offset, bool fresh, int i0, int j0)
+{
+    __m256d acc[R][2];
+    for (int i = 0; i < R; ++i) {
+        acc[i][0] = fresh ? _mm256_setzero_pd() : _mm256_loadu_pd(c[i0 + i] + offset + j0);
+        acc[i][1] = fresh ? _mm256_setzero_pd() : _mm256_loadu_pd(c[i0 + i] + offset + j0 + 4);
+    }
+    const double* ak = a + i0;
+    const double* bk = b + j0;
+    for (int k = 0; k < kc; ++k) {
+        const __m256d b0 = _mm256_loadu_pd(bk);
+        const __m256d b1 = _mm256_loadu_pd(bk + 4);
+        for (int i = 0; i < R; ++i) {
+            const __m256d ai = _mm256_set1_pd(ak[i]);
+            acc[i][0] = _mm256_fmadd_pd(ai, b0, acc[i][0]);
+            acc[i][1] = _mm256_fmadd_pd(ai, b1, acc[i][1]);
+        }
+        ak += kTileRows;
+        bk += kTileCols;
+    }
+    for (int i = 0; i < R; ++i) {
+        _mm256_storeu_pd(c[i0 + i] + offset + j0, acc[i][0]);
+        _mm256_storeu_pd(c[i0 + i] + offset + j0 + 4, acc[i][1]);
+    }
+}
+
 __attribute__((target("avx2,fma"))) void tileAvx2(int kc, const double* a, const double* b, double* const* c,
                                                   int offset, double* const*, int, bool fresh)
 {
-    for (int i0 = 0; i0 < kTileRows; i0 += 6)
-        for (int j0 = 0; j0 < kTileCols; j0 += 8) {
-            __m256d acc[6][2];
-            for (int i = 0; i < 6; ++i) {
-                acc[i][0] = fresh ? _mm256_setzero_pd() : _mm256_loadu_pd(c[i0 + i] + offset + j0);
-                acc[i][1] = fresh ? _mm256_setzero_pd() : _mm256_loadu_pd(c[i0 + i] + offset + j0 + 4);
-            }
-            const double* ak = a + i0;
-            const double* bk = b + j0;
-            for (int k = 0; k < kc; ++k) {
-                const __m256d b0 = _mm256_loadu_pd(bk);
-                const __m256d b1 = _mm256_loadu_pd(bk + 4);
-                for (int i = 0; i < 6; ++i) {
-                    const __m256d ai = _mm256_set1_pd(ak[i]);
-                    acc[i][0] = _mm256_fmadd_pd(ai, b0, acc[i][0]);
-                    acc[i][1] = _mm256_fmadd_pd(ai, b1, acc[i][1]);
-                }
-                ak += kTileRows;
-                bk += kTileCols;
-            }
-            for (int i = 0; i < 6; ++i) {
-                _mm256_storeu_pd(c[i0 + i] + offset + j0, acc[i][0]);
-                _mm256_storeu_pd(c[i0 + i] + offset + j0 + 4, acc[i][1]);
-            }
-        }
+    constexpr int whole = kTileRows / 6 * 6;
+    for (int j0 = 0; j0 < kTileCols; j0 += 8) {
+        for (int i0 = 0; i0 < whole; i0 += 6)
+            avx2Block<6>(kc, a, b, c, offset, fresh, i0, j0);
+        if constexpr (whole < kTileRows)
+            avx2Block<kTileRows - whole>(kc, a, b, c, offset, fresh, whole, j0);
+    }
 }
 
 void tilePlain(int kc, const double* a, const double* b, double* const* c, int offset, double* const*, int,

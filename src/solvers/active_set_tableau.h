@@ -101,7 +101,7 @@ class zlAsmTableau
 };
 
 // The tile of the blocked products: rows by columns.
-constexpr int zlAsmTileRows = 12;
+constexpr int zlAsmTileRows = 14;
 constexpr int zlAsmTileCols = 16;
 
 // c[i ldc + j] += sum over k < depth of a[k as + i] b[k bs + j] for i < rows, j < cols, every

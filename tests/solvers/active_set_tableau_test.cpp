@@ -38,7 +38,7 @@ struct ProductCase {
 
 } // namespace
 
-// Edge tiles (sizes off the 12 x 16 tile), several passes over the depth, the skipped products of
+// Edge tiles (sizes off the 14 x 16 tile), several passes over the depth, the skipped products of
 // triangular operands (also across passes, where the pass covers only the rows and columns not yet
 // all zero), several row and column blocks and the upper tiles alone, on one thread and on four:
 // every element is the fused sum in increasing k. Overwriting, the sums start at zero whatever c
@@ -51,7 +51,7 @@ TEST(ActiveSetTableau, ProductIsTheFusedSumOnEveryVectorUnit)
         {300, 300, 300, 2, true},       {270, 40, 270, 1, false},       {12, 16, 1, 0, false},
         {110, 600, 260, 0, false},      {121, 121, 600, 2, false},      {70, 45, 300, 0, false, true},
         {300, 300, 300, 2, true, true}, {270, 40, 270, 1, false, true}, {121, 121, 600, 2, false, true},
-        {29, 61, 140, 0, true, true},
+        {29, 61, 140, 0, true, true},   {14, 16, 3, 0, false},          {15, 17, 9, 0, false},
     };
     zlTestRandom random(17);
     for (const ProductCase& pc : cases) {
