@@ -42,6 +42,29 @@ zlDenseMatrix writeFactor(int n, const std::vector<double>& h, const QString& na
     return l;
 }
 
+// F for pairs that each name their unknowns once: the packed factor l with sqrt(d) added at
+// (second, second) and taken off at (first, second) for a pair of two unknowns, added at
+// (first, first) for a bound (second < 0). Dense, row-major, lower triangular.
+std::vector<double> factorWithPairs(int n, const zlDenseMatrix& l, const std::vector<zlIndexPair>& pairs,
+                                    const std::vector<double>& d)
+{
+    std::vector<double> f(static_cast<std::size_t>(n) * n, 0.0);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j <= i; ++j)
+            f[static_cast<std::size_t>(i) * n + j] = l.values[zlDenseMatrix::packedIndex(i, j)];
+    for (std::size_t c = 0; c < pairs.size(); ++c) {
+        const int first = pairs[c].first, second = pairs[c].second;
+        const double root = std::sqrt(d[c]);
+        if (second < 0) {
+            f[static_cast<std::size_t>(first) * n + first] += root;
+        } else {
+            f[static_cast<std::size_t>(second) * n + second] += root;
+            f[static_cast<std::size_t>(first) * n + second] -= root;
+        }
+    }
+    return f;
+}
+
 // r - F F^T z for the dense lower triangular F (row-major), in long double.
 double worstMismatch(int n, const std::vector<double>& f, const std::vector<double>& z,
                      const std::vector<double>& r)
@@ -615,20 +638,7 @@ TEST(Preconditioner, LargeSweepsWithTermsReachingEarlierBlocks)
     ASSERT_EQ(results.size(), 2u);
     EXPECT_FALSE(results[0] == results[1]);
 
-    std::vector<double> f(static_cast<std::size_t>(n) * n, 0.0);
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j <= i; ++j)
-            f[static_cast<std::size_t>(i) * n + j] = l.values[zlDenseMatrix::packedIndex(i, j)];
-    for (int c = 0; c < m; ++c) {
-        const int first = pairs[c].first, second = pairs[c].second;
-        const double root = std::sqrt(d[c]);
-        if (second < 0) {
-            f[static_cast<std::size_t>(first) * n + first] += root;
-        } else {
-            f[static_cast<std::size_t>(second) * n + second] += root;
-            f[static_cast<std::size_t>(first) * n + second] -= root;
-        }
-    }
+    const std::vector<double> f = factorWithPairs(n, l, pairs, d);
     // F F^T has entries up to about 1e4 here: the rounding of the sweeps leaves some 1e-8 in the
     // check, a missing or doubled term leaves order one.
     EXPECT_LT(worstMismatch(n, f, results[0], r), 1e-6);
@@ -675,16 +685,6 @@ TEST(Preconditioner, LargeSweepsWithTermsNearAndFarFromTheirRows)
                     EXPECT_TRUE(z == first) << round;
             }
         }
-        std::vector<double> f(static_cast<std::size_t>(n) * n, 0.0);
-        for (int i = 0; i < n; ++i)
-            for (int j = 0; j <= i; ++j)
-                f[static_cast<std::size_t>(i) * n + j] = l.values[zlDenseMatrix::packedIndex(i, j)];
-        for (int c = 0; c < m; ++c) {
-            const int high = pairs[c].first, low = pairs[c].second;
-            const double root = std::sqrt(d[c]);
-            f[static_cast<std::size_t>(low) * n + low] += root;
-            f[static_cast<std::size_t>(high) * n + low] -= root;
-        }
-        EXPECT_LT(worstMismatch(n, f, first, r), 1e-6);
+        EXPECT_LT(worstMismatch(n, factorWithPairs(n, l, pairs, d), first, r), 1e-6);
     }
 }
