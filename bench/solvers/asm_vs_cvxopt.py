@@ -3,13 +3,16 @@
 problems: minimise 1/2 l^T D l - q^T l subject to l >= 0, exchanged in the matrix file format
 (int32 rows, int32 cols, then little-endian doubles).
 Usage: /usr/bin/python3 asm_vs_cvxopt.py <bench_asm_dual program> <threads> [n ...]"""
+import atexit
 import os
+import shutil
 import struct
 import subprocess
 import sys
 import tempfile
 import time
 
+import blas_threads  # noqa: F401 (before numpy: sets cvxopt's thread count)
 import numpy
 from cvxopt import matrix, solvers
 
@@ -33,6 +36,7 @@ def run_benchmark(program, threads, sizes, prefix):
     """Runs the benchmark program into a new folder and sets cvxopt's tolerances tight;
     returns the folder and the program's output lines."""
     folder = tempfile.mkdtemp(prefix=prefix)
+    atexit.register(shutil.rmtree, folder, True)
     out = subprocess.run([program, folder, threads] + sizes, check=True, capture_output=True, text=True).stdout
     solvers.options["show_progress"] = False
     solvers.options["abstol"] = 1e-12

@@ -5,6 +5,7 @@ l >= 0, exchanged in the matrix file format.
 Usage: /usr/bin/python3 gpm_vs_cvxopt.py <bench_gpm_dual program> <threads> [n ...]"""
 import sys
 
+import blas_threads  # noqa: F401 (before numpy: sets cvxopt's thread count)
 import numpy
 
 from asm_vs_cvxopt import cvxopt_on_exchange, run_benchmark

@@ -9,11 +9,13 @@ Prints per method: the factorisation and solve seconds, the ratio of our total t
 objectives, the largest force difference to cvxopt and the pairs in contact (forces above 1e-9 of
 the largest) of both."""
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
+import blas_threads  # noqa: F401 (before numpy: sets cvxopt's thread count)
 import numpy
 
 from asm_vs_cvxopt import kkt, read_matrix
@@ -40,10 +42,14 @@ def contact(forces):
 def main():
     program, threads, methods = sys.argv[1], sys.argv[2], sys.argv[3]
     sizes = sys.argv[4:] or ["1000", "2000", "4000", "8000"]
-    for name in ("OMP_NUM_THREADS", "OPENBLAS_NUM_THREADS"):
-        os.environ[name] = threads
-    os.environ.setdefault("OMP_WAIT_POLICY", "passive")
     folder = tempfile.mkdtemp(prefix="plate_cvxopt_")
+    try:
+        run(program, threads, methods, sizes, folder)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def run(program, threads, methods, sizes, folder):
     print("%6s %-12s %9s %9s %9s %7s %22s %22s %10s %8s %8s %9s" % (
         "n", "method", "factor_s", "solve_s", "cvxopt_s", "ratio", "objective", "cvxopt_objective", "max_diff",
         "contact", "cvx_cont", "kkt"))
