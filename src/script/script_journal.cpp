@@ -57,11 +57,13 @@ int zlScriptJournal::startForProject(const QString& projectPath)
     const int opened = open(projectPath, zlCurrentHost()->tempFolder());
     if (opened != OK)
         return opened;
+    // A current folder that was deleted has no path (empty): the project's path stays whole then.
     QString cwd = QDir::currentPath();
-    if (!cwd.endsWith(QLatin1Char('/')))
+    if (!cwd.isEmpty() && !cwd.endsWith(QLatin1Char('/')))
         cwd += QLatin1Char('/');
-    const QString named =
-        projectPath.startsWith(cwd, Qt::CaseSensitive) ? projectPath.mid(cwd.size()) : projectPath;
+    const QString named = !cwd.isEmpty() && projectPath.startsWith(cwd, Qt::CaseSensitive)
+                              ? projectPath.mid(cwd.size())
+                              : projectPath;
     const int appended =
         appendLine(QStringLiteral("OpenZlt(") + zlScriptText::quoteText(named) + QStringLiteral(");"));
     if (appended != OK) {

@@ -110,6 +110,24 @@ TEST(ScriptJournal, StartWritesTheOpeningStatementRelativeToTheCurrentFolder)
     EXPECT_TRUE(host.messages.isEmpty());
 }
 
+// A current folder that was deleted has no path: the project's path is written whole, not
+// taken as lying below the root.
+TEST(ScriptJournal, DeletedCurrentFolderKeepsTheWholePath)
+{
+    QTemporaryDir dir;
+    zlScriptedHost host;
+    host.temp = dir.path() + "/temp";
+    const QString gone = dir.path() + "/gone";
+    ASSERT_TRUE(QDir().mkpath(gone));
+    CurrentFolder folder(gone);
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+    zlScriptJournal journal;
+    ASSERT_EQ(journal.startForProject(dir.path() + "/wing.zlt"), 0);
+    const QList<QByteArray> lines = linesOf(zlReadFileBytes(journal.fileName()));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[1], ("OpenZlt(\"" + dir.path() + "/wing.zlt\");").toLatin1());
+}
+
 TEST(ScriptJournal, AppendsLatinOneLinesWithCrLf)
 {
     QTemporaryDir dir;
