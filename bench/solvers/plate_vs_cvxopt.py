@@ -9,7 +9,6 @@ Prints per method: the factorisation and solve seconds, the ratio of our total t
 objectives, the largest force difference to cvxopt and the pairs in contact (forces above 1e-9 of
 the largest) of both."""
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -42,11 +41,8 @@ def contact(forces):
 def main():
     program, threads, methods = sys.argv[1], sys.argv[2], sys.argv[3]
     sizes = sys.argv[4:] or ["1000", "2000", "4000", "8000"]
-    folder = tempfile.mkdtemp(prefix="plate_cvxopt_")
-    try:
+    with tempfile.TemporaryDirectory(prefix="plate_cvxopt_") as folder:
         run(program, threads, methods, sizes, folder)
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
 
 
 def run(program, threads, methods, sizes, folder):
