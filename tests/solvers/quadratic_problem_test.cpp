@@ -82,6 +82,48 @@ TEST(QuadraticProblem, RecoveredDisplacementsFollowTheDenseFormula)
     }
 }
 
+namespace
+{
+
+// The displacements written out row by row over each block's lower triangle: t = loads / scale
+// with each force taken off its pair's first unknown and added to its second, then for each row
+// k of a block its sum over the earlier columns, its diagonal term, and its terms taken off the
+// earlier rows, all times -scale.
+std::vector<double> rowByRowDisplacements(const zlQuadraticProblem& dual, const std::vector<zlIndexPair>& pairs,
+                                          const std::vector<double>& forces, const std::vector<double>& loads,
+                                          double scale)
+{
+    const int n = dual.dofCount;
+    std::vector<double> t(n);
+    for (int k = 0; k < n; ++k)
+        t[k] = loads[k] / scale;
+    for (std::size_t i = 0; i < forces.size(); ++i) {
+        if (pairs[i].first >= 0)
+            t[pairs[i].first] -= forces[i];
+        if (pairs[i].second >= 0)
+            t[pairs[i].second] += forces[i];
+    }
+    std::vector<double> expected(n, 0.0);
+    int o = 0;
+    for (std::size_t b = 0; b < dual.flexBlocks.size(); ++b) {
+        const zlDenseMatrix& m = *dual.flexBlocks[b];
+        const int size = dual.flexBlockSizes[b];
+        for (int r = 0; r < size; ++r) {
+            const int k = o + r;
+            for (int j = 0; j < r; ++j)
+                expected[k] -= m.at(r, j) * t[o + j] * scale;
+            expected[k] -= m.at(r, r) * t[k] * scale;
+            for (int j = 0; j < r; ++j)
+                expected[o + j] -= m.at(r, j) * t[k] * scale;
+        }
+        o += size;
+    }
+    EXPECT_EQ(o, n);
+    return expected;
+}
+
+} // namespace
+
 // The displacements are the products taken row by row over each block's lower triangle as
 // written out here (row k's sum over the earlier columns, its diagonal term, then its terms taken
 // off the earlier rows), bit for bit, with a scale and blocks of even and odd sizes and of one.
@@ -105,32 +147,8 @@ TEST(QuadraticProblem, RecoveredDisplacementsRowByRow)
         dual.recoverDisplacements(primal.pairs, lambda, primal.linearTerm, scale, out, 0);
 
         const int n = dual.dofCount;
-        std::vector<double> t(n, 0.0);
-        for (int k = 0; k < n; ++k)
-            t[k] = primal.linearTerm[k] / scale;
-        for (int i = 0; i < primal.cnum; ++i) {
-            if (primal.pairs[i].first >= 0)
-                t[primal.pairs[i].first] -= lambda[i];
-            if (primal.pairs[i].second >= 0)
-                t[primal.pairs[i].second] += lambda[i];
-        }
-        std::vector<double> expected(n, 0.0);
-        int o = 0;
-        for (std::size_t b = 0; b < dual.flexBlocks.size(); ++b) {
-            const zlDenseMatrix& m = *dual.flexBlocks[b];
-            const int size = dual.flexBlockSizes[b];
-            for (int r = 0; r < size; ++r) {
-                const int k = o + r;
-                expected[k] = 0.0;
-                for (int j = 0; j < r; ++j)
-                    expected[k] -= m.at(r, j) * t[o + j] * scale;
-                expected[k] -= m.at(r, r) * t[k] * scale;
-                for (int j = 0; j < r; ++j)
-                    expected[o + j] -= m.at(r, j) * t[k] * scale;
-            }
-            o += size;
-        }
-        ASSERT_EQ(o, n);
+        const std::vector<double> expected =
+            rowByRowDisplacements(dual, primal.pairs, lambda, primal.linearTerm, scale);
         ASSERT_EQ(static_cast<int>(out.size()), n);
         int differ = 0;
         for (int k = 0; k < n; ++k)
@@ -162,30 +180,7 @@ TEST(QuadraticProblem, RecoveredDisplacementsOfALargeBlockOnSeveralThreads)
         v = random.uniform(-1.0, 1.0);
     const double scale = 1.5;
 
-    std::vector<double> t(n);
-    for (int k = 0; k < n; ++k)
-        t[k] = loads[k] / scale;
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        if (pairs[i].first >= 0)
-            t[pairs[i].first] -= forces[i];
-        if (pairs[i].second >= 0)
-            t[pairs[i].second] += forces[i];
-    }
-    std::vector<double> expected(n, 0.0);
-    int o = 0;
-    for (std::size_t b = 0; b < dual.flexBlocks.size(); ++b) {
-        const zlDenseMatrix& m = *dual.flexBlocks[b];
-        const int size = dual.flexBlockSizes[b];
-        for (int r = 0; r < size; ++r) {
-            const int k = o + r;
-            for (int j = 0; j < r; ++j)
-                expected[k] -= m.at(r, j) * t[o + j] * scale;
-            expected[k] -= m.at(r, r) * t[k] * scale;
-            for (int j = 0; j < r; ++j)
-                expected[o + j] -= m.at(r, j) * t[k] * scale;
-        }
-        o += size;
-    }
+    const std::vector<double> expected = rowByRowDisplacements(dual, pairs, forces, loads, scale);
     for (int threads : {1, 3, 8}) {
         zlThreadCountScope scope(threads);
         std::vector<double> out;
