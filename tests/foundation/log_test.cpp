@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -38,14 +39,45 @@ TEST(Log, LinesAreAppendedWithCrLf)
     EXPECT_TRUE(log.writeLine(""));
     EXPECT_TRUE(log.writeLine("a\nb"));
     EXPECT_EQ(zlReadFileBytes(log.fileName()), QByteArray("first\r\n\r\na\nb\r\n"));
+    const QString first = log.fileName();
 
-    // A second log of the same name continues the file instead of emptying it.
+    // A log of the same name, once the first gave it up, continues the file instead of emptying it.
+    log.reset();
     zlLog again;
     again.startFile(dir.path());
-    if (again.fileName() == log.fileName()) {
+    if (again.fileName() == first) {
         EXPECT_TRUE(again.writeLine("more"));
-        EXPECT_EQ(zlReadFileBytes(log.fileName()), QByteArray("first\r\n\r\na\nb\r\nmore\r\n"));
+        EXPECT_EQ(zlReadFileBytes(first), QByteArray("first\r\n\r\na\nb\r\nmore\r\n"));
     }
+}
+
+// Logs started in the same second into one folder while the earlier ones still run get names of
+// their own; a name given up is taken again, and the same log keeps its name on a restart.
+TEST(Log, SameSecondGetsASuffixWhileTheNameIsClaimed)
+{
+    QTemporaryDir dir;
+    const QDateTime at(QDate(2026, 3, 4), QTime(5, 6, 7));
+    const QString stem = dir.path() + "/zelt_simulator_05-06-07_04-03-2026";
+    zlLog a, b, c;
+    a.startFile(dir.path(), at);
+    b.startFile(dir.path(), at);
+    c.startFile(dir.path(), at);
+    EXPECT_EQ(a.fileName(), stem + ".log");
+    EXPECT_EQ(b.fileName(), stem + "_2.log");
+    EXPECT_EQ(c.fileName(), stem + "_3.log");
+    EXPECT_TRUE(a.writeLine("a"));
+    EXPECT_TRUE(b.writeLine("b"));
+    EXPECT_EQ(zlReadFileBytes(stem + ".log"), QByteArray("a\r\n"));
+    EXPECT_EQ(zlReadFileBytes(stem + "_2.log"), QByteArray("b\r\n"));
+    // The log folder holds the logs only.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+
+    a.startFile(dir.path(), at);
+    EXPECT_EQ(a.fileName(), stem + ".log");
+    b.reset();
+    zlLog d;
+    d.startFile(dir.path(), at);
+    EXPECT_EQ(d.fileName(), stem + "_2.log");
 }
 
 TEST(Log, MissingFolderFails)
