@@ -1,11 +1,15 @@
-// The contact-constraint deck, the contact node list and the net export on generated two-plate
-// projects of n x n nodes per plate with every pair closed, in their indexed and literal forms.
-// Each form's output is compared with the other's before any timing.
+// The contact-constraint deck, the contact node list, the net export and the contact force cards
+// on generated two-plate projects of n x n nodes per plate with every pair closed, in their
+// indexed and literal forms. Each form's output is compared with the other's before any timing.
+// The force cards go onto an exchange mesh whose nodes are those of plate 0, so that every net
+// node carrying a force lies on a grid point.
 //
 // Usage: bench_exports
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
 #include "examples/example_project.h"
+#include "fem/cfem_model.h"
+#include "fem/projection_mesh.h"
 #include "foundation/host.h"
 #include "scene/net_scene.h"
 
@@ -47,6 +51,7 @@ struct Times {
     double deck[2];
     double list[2];
     double net[2];
+    double forces[2];
     bool same;
 };
 
@@ -94,7 +99,26 @@ Times timeExports(int n)
     const QString nets[2] = {dir.filePath("i.net"), dir.filePath("l.net")};
     for (int form = 0; form < 2; ++form)
         t.net[form] = seconds([&] { scene.exportNet(nets[form], zlSearchForm(form)); });
-    t.same = deck[0] == deck[1] && deck[0].size() > 1000 && readAll(list[0]) == readAll(list[1]) &&
+
+    zlProjectionMesh mesh;
+    std::vector<int32_t> gridIds;
+    for (int s : scene.netSet->baseNet->computationNodeIndices(false)) {
+        const zlNetNode& n = scene.node(s);
+        scene.nodes.update(s, [](zlNetNode& v) { v.reactionForce = zlV3d(0, 0, 1.5f); });
+        if (n.partIndex == 0) {
+            mesh.addNode(n.position);
+            gridIds.push_back(int32_t(gridIds.size()) + 1);
+        }
+    }
+    mesh.setGridIds(gridIds);
+    scene.cfemModel = std::make_unique<zlCfemModel>();
+    scene.cfemModel->setMesh(mesh);
+    QByteArray cards[2];
+    for (int form = 0; form < 2; ++form)
+        t.forces[form] = seconds([&] { cards[form] = scene.exportContactForces(zlSearchForm(form)); });
+
+    t.same = cards[0] == cards[1] && cards[0].count("FORCE*") == 2 * n * n && deck[0] == deck[1] &&
+             deck[0].size() > 1000 && readAll(list[0]) == readAll(list[1]) &&
              readAll(dir.filePath("i_Plate0.net")) == readAll(dir.filePath("l_Plate0.net")) &&
              readAll(dir.filePath("i_Plate1.net")) == readAll(dir.filePath("l_Plate1.net"));
     zlSetHost(nullptr);
@@ -125,5 +149,6 @@ int main(int argc, char** argv)
     row("contact deck", &Times::deck);
     row("contact node list", &Times::list);
     row("net export", &Times::net);
+    row("contact force cards", &Times::forces);
     return 0;
 }

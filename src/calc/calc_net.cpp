@@ -335,12 +335,11 @@ bool zlCalcNet::gravityValues(int part, int nodeNumber, QVector<float>& values) 
     for (const zlGravityMatrix& m : gravityMatrices) {
         if (m.partIndex != part || m.is3D != scene->problem3D)
             continue;
-        for (const zlGravityNodeForces& f : m.nodes)
-            if (f.nodeNumber == nodeNumber) {
-                values = f.values;
-                return true;
-            }
-        return false;
+        const zlGravityNodeForces* f = m.find(nodeNumber);
+        if (!f)
+            return false;
+        values = f->values;
+        return true;
     }
     return false;
 }

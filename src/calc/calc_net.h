@@ -88,7 +88,7 @@ class zlCalcNet : public zlNetComplexNodes
     // Subtracts factor x the first gravity value of every computation node from its load entry
     // in the primal problem and writes its further values into the entries that follow: 0, or 7
     // (with a log line) at a node without gravity values or whose values would pass the end of
-    // the load vector.
+    // the load vector; then no load is changed.
     int applyGravityLoads(zlQuadraticProblem& primal, float factor);
 
     // --- Net structure files and quadrangles (calc/structure_file.cpp) ---
@@ -111,10 +111,13 @@ class zlCalcNet : public zlNetComplexNodes
 
     // --- Gap net files (calc/gap_net_file.cpp) ---
     // Pairs and gaps into complex nodes. 0, or 1 (cannot open), 3 (a row of fewer than three
-    // tokens), 7 (a row names a node the net lacks); rows before a failing one stay read.
+    // tokens), 7 (a row names a node the net lacks); rows before a failing one stay read. A row
+    // that joins no contact point in chain order is dropped with a log line naming its line.
     int readGapNetFile(const QString& path, bool reportProgress, zlSearchForm form = zlSEARCH_INDEXED);
-    // Writes basePath + "_initgap_net" or "_net" + index + ".txt" or ".dat"; false when the file
-    // cannot be opened.
+    // The file writeGapNetFile writes: basePath + "_initgap_net" or "_net" + index + ".txt" or ".dat".
+    QString gapNetFileName(const QString& basePath, bool initial, bool asText) const;
+    // Writes the file gapNetFileName names; false (with a log line) when it cannot be opened or
+    // not every byte is written.
     bool writeGapNetFile(const QString& basePath, bool initial, bool asText) const;
     // Position in complexNodeIndices() of the first record of the sub-area that holds the net
     // node (part, id); -1 when none.

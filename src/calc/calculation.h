@@ -76,6 +76,10 @@ class zlCalculation
     // inverting the rigidity block (then cached). The blocks go to the dual problem.
     std::vector<std::shared_ptr<zlDenseMatrix>> loadFlexibilityMatrices(int netIndex, int first,
                                                                         const QStringList& list, bool is3D);
+    // The matrices of a dual or relative problem from its caches, for a solve; a cache that does
+    // not load is built again (logged). True when the problem has its matrices (a primal problem
+    // always); false when they can be neither loaded nor built.
+    bool loadDerivedMatrices(zlQuadraticProblem& problem);
 
     // --- Constraints, loads, gaps and results of a net's problems (calc/calculation_contact.cpp) ---
     // The constraints of the net's 1D primal problem; nothing without the net or problem.
@@ -86,8 +90,9 @@ class zlCalculation
     // problem or when a hole node is missing or not 3D.
     bool holeTangentialPairs(int netIndex, int total, int32_t* dest);
     // The fixtures' node loads (and, with the current stage's external load, the gravity
-    // loads) into the load vector of the net's primal problem of the scene's form.
-    void buildLoads(int netIndex);
+    // loads) into the load vector of the net's primal problem of the scene's form. 0, or 7 when
+    // the gravity loads could not be applied (the fixture loads stand without them).
+    int buildLoads(int netIndex);
     // The initial gaps into the contact entries of the net's 1D primal problem; always true.
     bool loadInitialGaps(int netIndex);
     // Computed gaps, displacements and reaction forces of the 1D and the 3D form.

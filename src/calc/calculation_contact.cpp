@@ -34,16 +34,17 @@ bool zlCalculation::holeTangentialPairs(int netIndex, int total, int32_t* dest)
     return zlHoleTangentialPairs(*scene, *net, findProblem(netIndex, 0, true, 0), total, dest);
 }
 
-void zlCalculation::buildLoads(int netIndex)
+int zlCalculation::buildLoads(int netIndex)
 {
     zlCalcNet* net = scene ? scene->netByIndex(netIndex) : nullptr;
     zlQuadraticProblem* primal = findProblem(netIndex, 0, scene && scene->problem3D, 0);
     if (!net || !primal)
-        return;
+        return 0;
     zlFillLoads(*net, *primal, scene->problem3D);
     const zlStage* stage = scene->currentStageObject();
     if (stage && stage->externalLoad)
-        net->applyGravityLoads(*primal, 1.0f);
+        return net->applyGravityLoads(*primal, 1.0f);
+    return 0;
 }
 
 bool zlCalculation::loadInitialGaps(int netIndex)

@@ -55,14 +55,6 @@ void showWarning(const QString& text)
     zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Warning"), text);
 }
 
-// A dual or relative problem is solved from its matrices in memory; the settings page loads them
-// when the form is chosen, and a form chosen otherwise gets them here from the caches.
-void ensureCachedMatrices(zlQuadraticProblem& problem)
-{
-    if (problem.blocks.empty() && (problem.isDual == 1 || problem.relativeKind == 1))
-        problem.loadCachedMatrices();
-}
-
 // The net's problems and the scene's choices for one computation.
 struct zlNetSolve {
     zlNetScene* scene = nullptr;
@@ -78,18 +70,37 @@ struct zlNetSolve {
 
     const zlQuadraticProblem& dualOrNone() const { return dual ? *dual : noDual(); }
 
-    // Whether the form the options choose has the problems it needs.
-    bool formAvailable() const
+    // What the form the options choose lacks, in words; empty when it has every problem it needs.
+    QString missingPart() const
     {
-        if (scene->freePart != -1)
-            return dynamic_cast<zlQuadraticProblemFreePart*>(primal) != nullptr && !use3D;
+        if (!primal)
+            return QStringLiteral("the primal contact problem");
+        if (primal->linearTerm.empty() || primal->gaps.empty())
+            return QStringLiteral("contact constraints (the net has no contact pair)");
+        if (scene->freePart != -1) {
+            if (use3D)
+                return QStringLiteral("a free-part problem in the 3D form");
+            return dynamic_cast<zlQuadraticProblemFreePart*>(primal)
+                       ? QString()
+                       : QStringLiteral("the free-part problem");
+        }
         if (!use3D && scene->refineLast)
-            return true;
+            return QString();
         if ((type == 1 || relative || (method == zlIPM && !use3D)) && !dual)
-            return false;
+            return QStringLiteral("the dual contact problem");
         if (type == 0 && relative && !rel)
-            return false;
-        return true;
+            return QStringLiteral("the relative contact problem");
+        return QString();
+    }
+
+    // The dual or relative problem the chosen form solves; null for the primal forms.
+    zlQuadraticProblem* derivedSolved() const
+    {
+        if (scene->freePart != -1 || (!use3D && scene->refineLast))
+            return nullptr;
+        if (type == 1)
+            return dual;
+        return type == 0 && relative ? rel : nullptr;
     }
 
     // Whether the problem type and the method are among those the driver knows (the free-part
@@ -121,7 +132,6 @@ struct zlNetSolve {
             p.loadWorkMatrices();
         } else {
             t = type == 0 ? rel : dual;
-            ensureCachedMatrices(*t);
             t->prepareLinearTerms(p.linearTerm, p.gaps);
         }
         switch (method) {
@@ -166,18 +176,14 @@ struct zlNetSolve {
             if (type == 1) {
                 m = zlGPM;
                 t = dual;
-                ensureCachedMatrices(*t);
                 t->prepareLinearTerms(p.linearTerm, p.gaps);
                 // The dual's own pairs cover the primal's constraints only; the reversed twins of
                 // the tangential constraints follow them, each as the reverse of its forward row.
-                reverseMap = zlDualPairMap(p.cnum, p.tangentialCount, p.pairs);
-                dualGaps = t->gaps;
-                dualGaps.resize(reverseMap.size(), 0.0);
+                zlDualLists(p.cnum, p.tangentialCount, p.pairs, *t, reverseMap, dualGaps);
                 pairs = &reverseMap;
                 gaps = &dualGaps;
             } else if (relative) {
                 t = rel;
-                ensureCachedMatrices(*t);
                 t->prepareLinearTerms(p.linearTerm, p.gaps);
                 reverseMap = zlReversePairMap(p.cnum, p.tangentialCount, p.pairs);
                 pairs = &reverseMap;
@@ -224,6 +230,19 @@ void spreadFixtures(zlNetScene& scene, zlCalcNet& net)
                        "The computation goes on without them."));
 }
 
+// The net's loads; gravity loads that cannot be applied are reported and the computation goes
+// on with the fixture loads alone.
+void buildLoads(zlCalculation& calc, int netIndex)
+{
+    if (calc.buildLoads(netIndex) == 0)
+        return;
+    zlProgramLog().writeLine(
+        QStringLiteral("Net %1: the gravity loads of the current stage could not be applied").arg(netIndex));
+    showWarning(
+        QStringLiteral("The gravity loads of the current stage could not be applied to the calculation "
+                       "net (see the program log). The computation goes on without them."));
+}
+
 // The log line and warning of a failed solve; false.
 bool reportFailure(int net, int status)
 {
@@ -259,8 +278,15 @@ bool zlCalcNetSet::computeNet(zlCalcNet* net)
     job.primal = calc->findProblem(job.net, 0, job.use3D, 0);
     job.dual = calc->findProblem(job.net, 1, job.use3D, 0);
     job.rel = calc->findProblem(job.net, 0, job.use3D, 1);
-    if (!job.primal || job.primal->linearTerm.empty() || job.primal->gaps.empty() || !job.formAvailable())
+    const QString missing = job.missingPart();
+    if (!missing.isEmpty()) {
+        zlProgramLog().writeLine(
+            QStringLiteral("Net %1: nothing computed, the chosen form lacks ").arg(job.net) + missing);
+        showWarning(QStringLiteral("The computation of net %1 was not done: the chosen problem form lacks ")
+                        .arg(job.net) +
+                    missing + QStringLiteral("."));
         return false;
+    }
     if (!job.choiceKnown()) {
         zlProgramLog().writeLine(QStringLiteral("Net %1: problem type %2 with method %3 is not known")
                                      .arg(job.net)
@@ -270,9 +296,24 @@ bool zlCalcNetSet::computeNet(zlCalcNet* net)
         return false;
     }
 
+    // A dual or relative problem is solved from its matrices in memory; the settings page loads
+    // them when the form is chosen, and a form chosen otherwise gets them here from the caches.
+    zlQuadraticProblem* derived = job.derivedSolved();
+    if (derived && !calc->loadDerivedMatrices(*derived)) {
+        zlProgramLog().writeLine(
+            QStringLiteral(
+                "Net %1: nothing computed, the matrices of the chosen form cannot be loaded or built")
+                .arg(job.net));
+        showWarning(
+            QStringLiteral("The computation of net %1 was not done: the matrices of the chosen problem "
+                           "form cannot be loaded or built (see the program log).")
+                .arg(job.net));
+        return false;
+    }
+
     calc->resetProblems();
     spreadFixtures(*s, *net);
-    calc->buildLoads(job.net);
+    buildLoads(*calc, job.net);
     calc->loadInitialGaps(job.net);
 
     const int passes = s->stiffness > 0.0f ? 2 : 1;
@@ -290,7 +331,7 @@ bool zlCalcNetSet::computeNet(zlCalcNet* net)
         if (pass == 0 && passes == 2) {
             calc->correctGapsByStiffness();
             spreadFixtures(*s, *net);
-            calc->buildLoads(job.net);
+            buildLoads(*calc, job.net);
         }
     }
     return true;
@@ -326,12 +367,19 @@ bool zlCalcNetSet::computeAndSave()
         monitorNet = a;
     }
 
+    // A gap file that cannot be written is reported; the run then counts as failed.
+    bool filesWritten = true;
     auto writeGaps = [&](const zlCalcNet& net) {
-        if (!net.writeGapNetFile(prefix, false, false))
-            zlProgramLog().writeLine(
-                QStringLiteral("Calculation: the gap file of net %1 of run %2 cannot be written")
-                    .arg(net.index)
-                    .arg(run));
+        if (net.writeGapNetFile(prefix, false, false))
+            return;
+        filesWritten = false;
+        const QString name = net.gapNetFileName(prefix, false, false);
+        zlProgramLog().writeLine(
+            QStringLiteral("Calculation: the gap file of net %1 of run %2 cannot be written: ")
+                .arg(net.index)
+                .arg(run) +
+            name);
+        showWarning(QStringLiteral("The gap file ") + name + QStringLiteral(" cannot be written."));
     };
 
     zlCalcNet* base = baseNet.get();
@@ -354,6 +402,8 @@ bool zlCalcNetSet::computeAndSave()
         if (net->index == a)
             s->updateMonitorValues(net);
     }
+    if (!filesWritten)
+        return false;
     s->setCalculationNeeded(false, false);
     return true;
 }

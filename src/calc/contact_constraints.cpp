@@ -281,3 +281,11 @@ std::vector<zlIndexPair> zlDualPairMap(int c, int t, const std::vector<zlIndexPa
         std::swap(p.first, p.second);
     return map;
 }
+
+void zlDualLists(int c, int t, const std::vector<zlIndexPair>& primalPairs, const zlQuadraticProblem& dual,
+                 std::vector<zlIndexPair>& pairs, std::vector<double>& gaps)
+{
+    pairs = zlDualPairMap(c, t, primalPairs);
+    gaps = dual.gaps;
+    gaps.resize(pairs.size(), 0.0);
+}

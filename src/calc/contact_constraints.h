@@ -72,3 +72,8 @@ std::vector<zlIndexPair> zlReversePairMap(int c, int t, const std::vector<zlInde
 // constraint whose primal pair is the reverse of k's, so the dual sees each reversed twin as the
 // reverse of its forward constraint; (0, 0) elsewhere.
 std::vector<zlIndexPair> zlDualPairMap(int c, int t, const std::vector<zlIndexPair>& pairs);
+
+// The lists a dual problem is solved with over the primal's extended constraints: pairs from
+// zlDualPairMap(c, t, primalPairs), and the dual's gaps padded with zeros to the same length.
+void zlDualLists(int c, int t, const std::vector<zlIndexPair>& primalPairs, const zlQuadraticProblem& dual,
+                 std::vector<zlIndexPair>& pairs, std::vector<double>& gaps);

@@ -6,6 +6,7 @@
 
 #include "calc/calc_net_set.h"
 #include "calc/matrix_files.h"
+#include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "scene/net_scene.h"
@@ -38,7 +39,7 @@ QStringList derivedCacheNames(const zlQuadraticProblem& primal)
 {
     return {primal.matrixFile + "dual_matr_", primal.cholFile + "dual_",         primal.invCholFile + "dual_",
             primal.matrixFile + "rel_matr_",  primal.matrixFile + "rel_matr_1_", primal.cholFile + "rel_",
-            primal.invCholFile + "rel_"};
+            primal.invCholFile + "rel_",      primal.matrixFile + "dual_pairs_"};
 }
 
 void removeFiles(const QStringList& names)
@@ -71,18 +72,6 @@ QByteArray sourceRecord(const QStringList& files)
         record += QByteArray::number(size) + " " + QByteArray::number(time) + " " + name.toUtf8() + "\r\n";
     }
     return record;
-}
-
-QByteArray readAllOf(const QString& name)
-{
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAllOf(const QString& name, const QByteArray& bytes)
-{
-    QFile file(name);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 // The rigidity, flexibility, structure and gap files of the net.
@@ -162,7 +151,7 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
     // Caches of other files, or of a failed or half-written build, are dropped as a whole.
     const QString recordName = folder + "_sources_" + tail;
     const QByteArray sources = sourceRecord(netSources(scene, netIndex, first, end, list));
-    if (readAllOf(recordName) != sources)
+    if (zlReadWholeFile(recordName) != sources)
         removeNetCaches(*problem, folder);
     const QString chol = problem->cholFile;
     const QString invChol = problem->invCholFile;
@@ -174,7 +163,7 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
         if (code != zlStatusOk)
             return code;
     }
-    writeAllOf(recordName, sources);
+    zlWriteWholeFile(recordName, sources);
 
     problem->saveMatrices(folder + "_curr_chol_" + tail, folder + "_curr_ichol_" + tail,
                           folder + "_curr_act_" + tail, folder + "_curr_resid_" + tail);
@@ -206,12 +195,57 @@ zlCalculation::loadFlexibilityMatrices(int netIndex, int first, const QStringLis
             // A cache that does not load: the dual and relative matrices built on it go too.
             removeFiles(derivedCacheNames(*problem));
         }
-        const QString name = listed ? list[entry] : QString();
-        zlProgramLog().writeLine("File " + name +
-                                 "\r\n contains not correct flexibility matrix, rigidity matrix is inversed");
+        if (listed) {
+            zlProgramLog().writeLine(
+                "File " + list[entry] +
+                "\r\n contains not correct flexibility matrix, rigidity matrix is inversed");
+        } else {
+            // No flexibility file is listed for the block: the line names the rigidity file.
+            const QStringList rigidity =
+                scene ? (is3D ? scene->project.rigidityMatrix3DFiles : scene->project.rigidityMatrixFiles)
+                      : QStringList();
+            const QString source = entry >= 0 && entry < rigidity.size()
+                                       ? "the rigidity matrix file " + rigidity[entry]
+                                       : QStringLiteral("block %1 of net %2").arg(i).arg(netIndex);
+            zlProgramLog().writeLine("No flexibility matrix file is listed for " + source +
+                                     ", rigidity matrix is inversed");
+        }
         if (zlInvertSpd(n, *problem->blocks[static_cast<std::size_t>(i)], *block) == zlStatusOk &&
             !cache.isEmpty())
             zlWriteFlexibilityCache(cache, *block);
     }
     return result;
+}
+
+bool zlCalculation::loadDerivedMatrices(zlQuadraticProblem& problem)
+{
+    const bool dual = problem.isDual == 1;
+    const bool relative = !dual && problem.relativeKind == 1;
+    if ((!dual && !relative) || !problem.blocks.empty())
+        return true;
+    if (problem.loadCachedMatrices())
+        return true;
+    problem.freeMatrices();
+    const QString form = dual ? QStringLiteral("dual") : QStringLiteral("relative");
+    zlProgramLog().writeLine(
+        QStringLiteral("The cached matrices of the %1 problem of net %2 (%3) do not load; "
+                       "they are built again")
+            .arg(form)
+            .arg(problem.netIndex)
+            .arg(problem.matrixFile));
+    bool built = false;
+    if (dual) {
+        built = problem.rebuildDualCache() == zlStatusOk;
+    } else {
+        const zlQuadraticProblem* primal = findProblem(problem.netIndex, 0, problem.is3D, 0);
+        zlQuadraticProblem* ownDual = findProblem(problem.netIndex, 1, problem.is3D, 0);
+        built = primal && ownDual && primal->rebuildRelativeRigidity(problem, *ownDual);
+    }
+    if (built && problem.loadCachedMatrices())
+        return true;
+    problem.freeMatrices();
+    zlProgramLog().writeLine(QStringLiteral("The matrices of the %1 problem of net %2 cannot be built")
+                                 .arg(form)
+                                 .arg(problem.netIndex));
+    return false;
 }

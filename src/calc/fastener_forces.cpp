@@ -3,12 +3,15 @@
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
 #include "calc/calculation.h"
+#include "calc/computation_driver.h"
 #include "calc/contact_constraints.h"
 #include "calc/fixture_terms.h"
 #include "foundation/host.h"
+#include "foundation/log.h"
 #include "scene/fastener_hole_link.h"
 #include "scene/net_scene.h"
 #include "solvers/quadratic_problem.h"
+#include "solvers/solver_status.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,20 +19,22 @@
 
 namespace
 {
-void ensureCachedMatrices(zlQuadraticProblem& problem)
-{
-    if (problem.blocks.empty() && (problem.isDual == 1 || problem.relativeKind == 1))
-        problem.loadCachedMatrices();
-}
-
 const zlQuadraticProblem& noDual()
 {
     static const zlQuadraticProblem none;
     return none;
 }
 
+// The extended solve knows the active-set and the gradient-projection methods only; any other
+// method chosen for the primal or relative form gives way to the active-set method here.
+int extendedMethod(int method)
+{
+    return method == zlGPM ? zlGPM : zlASM;
+}
+
 // The problem the scene's options choose, solved over the extended lists with `added`
-// constraints beyond the primal's; null when the options name no problem the net has.
+// constraints beyond the primal's; null when the options name no problem the net has. A solve
+// that fails leaves its status in the returned problem.
 zlQuadraticProblem* solveExtended(zlNetScene& scene, zlQuadraticProblem& p, zlQuadraticProblem* dual,
                                   zlQuadraticProblem* rel, int added, const std::vector<zlIndexPair>& pairs,
                                   const std::vector<double>& values, int tangentialAdded, bool label3D,
@@ -37,11 +42,17 @@ zlQuadraticProblem* solveExtended(zlNetScene& scene, zlQuadraticProblem& p, zlQu
 {
     std::fill(p.linearTerm.begin(), p.linearTerm.end(), 0.0);
     const zlQuadraticProblem& d = dual ? *dual : noDual();
+    const int method = extendedMethod(scene.solverMethod);
+    if (solve && method != scene.solverMethod && scene.problemType == 0)
+        zlProgramLog().writeLine(QStringLiteral("Forces: method %1 cannot solve the extended problem; "
+                                                "the active-set method is used")
+                                     .arg(scene.solverMethod));
     if (scene.problemType == 0 && !scene.relativeProblem) {
         if (solve) {
+            p.status = zlStatusOk;
             p.loadWorkMatrices();
-            zlQuadraticProblem::solveAsmExtended(p, p, d, added, pairs, pairs, values, values,
-                                                 scene.solverMethod, label3D);
+            zlQuadraticProblem::solveAsmExtended(p, p, d, added, pairs, pairs, values, values, method,
+                                                 label3D);
         }
         return &p;
     }
@@ -50,10 +61,16 @@ zlQuadraticProblem* solveExtended(zlNetScene& scene, zlQuadraticProblem& p, zlQu
             return nullptr;
         std::fill(rel->linearTerm.begin(), rel->linearTerm.end(), 0.0);
         if (solve) {
-            ensureCachedMatrices(*rel);
+            rel->status = zlStatusOk;
+            if (!scene.calculation->loadDerivedMatrices(*rel)) {
+                rel->status = zlStatusAsmNoWorkMatrices;
+                return rel;
+            }
+            if (method == zlASM)
+                rel->loadWorkMatrices();
             const std::vector<zlIndexPair> map = zlReversePairMap(p.cnum, added + tangentialAdded, pairs);
-            zlQuadraticProblem::solveAsmExtended(*rel, p, d, added, map, pairs, values, values,
-                                                 scene.solverMethod, label3D);
+            zlQuadraticProblem::solveAsmExtended(*rel, p, d, added, map, pairs, values, values, method,
+                                                 label3D);
         }
         return rel;
     }
@@ -61,19 +78,39 @@ zlQuadraticProblem* solveExtended(zlNetScene& scene, zlQuadraticProblem& p, zlQu
         if (!dual)
             return nullptr;
         if (solve) {
-            ensureCachedMatrices(*dual);
+            dual->status = zlStatusOk;
+            if (!scene.calculation->loadDerivedMatrices(*dual)) {
+                dual->status = zlStatusAsmNoWorkMatrices;
+                return dual;
+            }
             dual->prepareLinearTerms(p.linearTerm, p.gaps);
             // The dual's own pairs cover the primal's constraints only; the added rows follow,
             // each as the reverse of the row it reverses.
-            const std::vector<zlIndexPair> ownPairs = zlDualPairMap(p.cnum, added + tangentialAdded, pairs);
-            std::vector<double> ownGaps = dual->gaps;
-            ownGaps.resize(ownPairs.size(), 0.0);
+            std::vector<zlIndexPair> ownPairs;
+            std::vector<double> ownGaps;
+            zlDualLists(p.cnum, added + tangentialAdded, pairs, *dual, ownPairs, ownGaps);
             zlQuadraticProblem::solveAsmExtended(*dual, p, *dual, added, ownPairs, pairs, ownGaps, values,
                                                  zlGPM, label3D);
         }
         return dual;
     }
     return nullptr;
+}
+
+// The log line and warning of forces that could not be computed; `solved` is the problem the
+// options chose (null when the net has none).
+void reportForcesFailure(const QString& what, int netIndex, const zlQuadraticProblem* solved)
+{
+    const int status = solved ? solved->status : zlStatusInputError;
+    QString line = QStringLiteral("%1 of net %2 were not computed: ").arg(what).arg(netIndex);
+    line += solved ? QStringLiteral("the solve failed with status %1").arg(status)
+                   : QStringLiteral("the chosen problem form is missing");
+    zlProgramLog().writeLine(line);
+    zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Warning"),
+                             solved ? what + QStringLiteral(" were not computed. ") +
+                                          zlSolveStatusMessage(status)
+                                    : what + QStringLiteral(" were not computed. The net has no problem of "
+                                                            "the chosen form."));
 }
 
 double multiplierAt(const zlQuadraticProblem& t, int k)
@@ -219,12 +256,17 @@ QVector<QPair<float, float>> zlCalculation::calculateForces(int netIndex, float 
         gaps.push_back(values[static_cast<size_t>(m)]);
     }
     zlQuadraticProblem* solved = solveExtended(*scene, *p, dual, rel, n + t, pairs, gaps, 0, use3D, true);
+    // A failed solve gives no forces, and the run does not count in the statistics.
+    if (!solved || solved->status != zlStatusOk) {
+        reportForcesFailure(QStringLiteral("The forces in fasteners"), netIndex, solved);
+        return result;
+    }
 
     for (const zlFastenerHoleLink& link : links)
         result.append(qMakePair(link.diameter, 0.0f));
     scene->netByIndex(netIndex)->holeForces.fill(0.0f, scene->holes.size());
     zlCalcNet& net = *scene->netByIndex(netIndex);
-    for (int m = 0; solved && m < n; ++m) {
+    for (int m = 0; m < n; ++m) {
         const float q = std::round(static_cast<float>(multiplierAt(*solved, solved->cnum + t + m) / 10.0));
         const int hole = holeNumbers[static_cast<size_t>(m)];
         if (q > net.holeForces[hole])
@@ -280,10 +322,14 @@ void zlCalculation::nodalForces(QVector<QPair<float, float>>& result, int netInd
             pairs.push_back({p->pairs[j].second, p->pairs[j].first});
             gaps.push_back(-p->gaps[j] - delta);
         }
-        zlQuadraticProblem* solved =
-            solveExtended(*scene, *p, dual, rel, c, pairs, gaps, 0, false, delta != -1.0f);
+        const bool solve = delta != -1.0f;
+        zlQuadraticProblem* solved = solveExtended(*scene, *p, dual, rel, c, pairs, gaps, 0, false, solve);
+        if (!solved || (solve && solved->status != zlStatusOk)) {
+            reportForcesFailure(QStringLiteral("The nodal contact forces"), netIndex, solved);
+            return;
+        }
         const int twins = std::min<int>(c - a, static_cast<int>(plain->pairs.size()));
-        for (int i = 0; solved && i < twins; ++i) {
+        for (int i = 0; i < twins; ++i) {
             // Fewer multipliers than twins (a solve without them) read as 0.
             const double lambda = std::max(0.0, multiplierAt(*solved, c + a + i));
             for (int node : {plain->pairs[i].first, plain->pairs[i].second})

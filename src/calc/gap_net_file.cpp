@@ -3,7 +3,9 @@
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
 #include "calc/net_text_tokens.h"
+#include "foundation/file_bytes.h"
 #include "foundation/host.h"
+#include "foundation/log.h"
 #include "scene/net_scene.h"
 
 #include <QFile>
@@ -222,6 +224,15 @@ int zlCalcNet::readGapNetFile(const QString& path, bool reportProgress, zlSearch
                 s->addComplexNodeToNode(l, record);
                 if (indexed)
                     lookup.add(subArea, l, k);
+            } else {
+                const int lineNumber = text.text().left(lines[i].start).count('\n') + 1;
+                zlProgramLog().writeLine(
+                    QStringLiteral("Gap file %1, line %2: the row is dropped; its second node "
+                                   "%3 of part %4 is not the first node of its contact point")
+                        .arg(path)
+                        .arg(lineNumber)
+                        .arg(id2)
+                        .arg(part2));
             }
         }
         lastHadDisplacements = withDisplacements;
@@ -235,13 +246,20 @@ int zlCalcNet::readGapNetFile(const QString& path, bool reportProgress, zlSearch
     return 0;
 }
 
+QString zlCalcNet::gapNetFileName(const QString& basePath, bool initial, bool asText) const
+{
+    return basePath + (initial ? QStringLiteral("_initgap_net") : QStringLiteral("_net")) +
+           QString::number(index) + (asText ? QStringLiteral(".txt") : QStringLiteral(".dat"));
+}
+
 bool zlCalcNet::writeGapNetFile(const QString& basePath, bool initial, bool asText) const
 {
-    const QString name = basePath + (initial ? QStringLiteral("_initgap_net") : QStringLiteral("_net")) +
-                         QString::number(index) + (asText ? QStringLiteral(".txt") : QStringLiteral(".dat"));
+    const QString name = gapNetFileName(basePath, initial, asText);
     QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        zlProgramLog().writeLine("Error: the gap file " + name + " cannot be opened for writing");
         return false;
+    }
     const zlNetScene* s = scene;
 
     QSet<int> computationIds;
@@ -308,7 +326,11 @@ bool zlCalcNet::writeGapNetFile(const QString& basePath, bool initial, bool asTe
                 out += "\r\n";
         }
     }
-    file.write(out);
+    const bool written = zlWriteAll(file, out);
     file.close();
+    if (!written) {
+        zlProgramLog().writeLine("Error: the gap file " + name + " was not written completely");
+        return false;
+    }
     return true;
 }

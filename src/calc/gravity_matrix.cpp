@@ -61,6 +61,27 @@ QString zlGravityPartName(const QString& fileName)
     return fileName.mid(start, std::max(0, fileName.size() - 4 - start));
 }
 
+void zlGravityMatrix::indexNodes()
+{
+    nodePositions.clear();
+    nodePositions.reserve(nodes.size());
+    for (int k = 0; k < nodes.size(); ++k)
+        if (!nodePositions.contains(nodes[k].nodeNumber))
+            nodePositions.insert(nodes[k].nodeNumber, k);
+}
+
+const zlGravityNodeForces* zlGravityMatrix::find(int32_t nodeNumber) const
+{
+    if (!nodePositions.isEmpty()) {
+        const auto it = nodePositions.constFind(nodeNumber);
+        return it == nodePositions.constEnd() ? nullptr : &nodes[it.value()];
+    }
+    for (const zlGravityNodeForces& f : nodes)
+        if (f.nodeNumber == nodeNumber)
+            return &f;
+    return nullptr;
+}
+
 int zlReadGravityMatrixFiles(int first, int end, const QStringList& list,
                              const std::function<int(const QString&)>& partIndexOf,
                              QVector<zlGravityMatrix>& matrices)
@@ -93,6 +114,7 @@ int zlReadGravityMatrixFiles(int first, int end, const QStringList& list,
         logLine("Started reading gravity matrix " + name + " for part " + partName + kEnd);
         if (!readEntries(in, entryCount, matrix.nodes))
             return 1;
+        matrix.indexNodes();
         matrices.push_back(std::move(matrix));
         logLine("Finished reading gravity matrix " + name + " for part " + partName + kEnd);
     }

@@ -4,6 +4,7 @@
 
 #include "foundation/v3d.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -23,6 +24,13 @@ struct zlGravityMatrix {
     int32_t partIndex = -1;
     bool is3D = false;                  // only entries whose flag equals the scene's 3D flag are used
     QVector<zlGravityNodeForces> nodes; // in file order
+    // Position of the first entry of each node number; filled by indexNodes when the file is read.
+    QHash<int32_t, int> nodePositions;
+
+    void indexNodes();
+    // The first entry of the node number, or null: through nodePositions once it is filled (the
+    // entries are not changed after that), else by a scan of the entries.
+    const zlGravityNodeForces* find(int32_t nodeNumber) const;
 };
 
 // The part a gravity matrix file belongs to: the text after the last "GravMatr" up to the first

@@ -20,17 +20,24 @@ int zlCalcNet::readGravityMatrices(int first, int end, const QStringList& list)
 int zlCalcNet::applyGravityLoads(zlQuadraticProblem& primal, float factor)
 {
     std::vector<double>& loads = primal.linearTerm;
-    std::size_t i = 0;
-    QVector<float> values;
-    for (const zlNetNode& node : computationNodes()) {
-        const bool found = gravityValues(node.partIndex, node.id + 1, values) && !values.isEmpty();
-        if (!found || i + static_cast<std::size_t>(values.size()) > loads.size()) {
+    // Every node is looked up first: a node without values changes no load.
+    const QVector<zlNetNode> nodes = computationNodes();
+    std::vector<QVector<float>> found(static_cast<std::size_t>(nodes.size()));
+    std::size_t end = 0;
+    for (int n = 0; n < nodes.size(); ++n) {
+        QVector<float>& values = found[static_cast<std::size_t>(n)];
+        const bool has = gravityValues(nodes[n].partIndex, nodes[n].id + 1, values) && !values.isEmpty();
+        if (!has || end + static_cast<std::size_t>(values.size()) > loads.size()) {
             const QString what =
-                found ? QStringLiteral("Error: gravity forces pass the end of the loads for node = ")
-                      : QStringLiteral("Error: could not find gravity forces for node = ");
-            zlProgramLog().writeLine(what + QString::number(node.id + 1) + "\r\n");
+                has ? QStringLiteral("Error: gravity forces pass the end of the loads for node = ")
+                    : QStringLiteral("Error: could not find gravity forces for node = ");
+            zlProgramLog().writeLine(what + QString::number(nodes[n].id + 1) + "\r\n");
             return 7;
         }
+        end += static_cast<std::size_t>(values.size());
+    }
+    std::size_t i = 0;
+    for (const QVector<float>& values : found) {
         loads[i] = loads[i] - static_cast<double>(factor * values[0]);
         ++i;
         for (int k = 1; k < values.size(); ++k, ++i)

@@ -176,23 +176,30 @@ QVector<zlV3d> zlCalculation::applyRigidMotion(int partIndex, int netIndex)
     }
 
     // Forces of the removed tangential motion through the part's rigidity block, of order the
-    // part's degrees of freedom in the order of its node list. The relative problem holds it when
-    // it keeps per-part blocks; ours keeps one block over the contact entries, and the part's
-    // block is then the one of the 3D primal problem it was built from.
+    // part's degrees of freedom in the order of its node list. The 3D relative problem answers
+    // for it (from the primal it was made from); a net without one (a free-part project) uses
+    // the 3D primal problem's block, and says so. The block is the one whose unknowns are the
+    // part's, found by their position in the net's numbering.
     const QVector<int> entries = net->nodeIndicesOfPart(partIndex, true);
     const int n = entries.size();
-    const auto partBlock = [partIndex, n](const zlQuadraticProblem* problem) -> const zlDenseMatrix* {
-        if (!problem || partIndex < 0 || static_cast<size_t>(partIndex) >= problem->blocks.size())
-            return nullptr;
-        const zlDenseMatrix* b = problem->blocks[static_cast<size_t>(partIndex)].get();
-        return b && !b->isPacked() && b->rows == n && b->cols == n ? b : nullptr;
-    };
-    const zlDenseMatrix* block = partBlock(findProblem(netIndex, 0, true, 1));
-    if (!block)
-        block = partBlock(findProblem(netIndex, 0, true, 0));
+    const QVector<int> numbering = net->computationNodeIndices(true);
+    const int first = n > 0 ? numbering.indexOf(entries[0]) : -1;
+    const bool contiguous = first >= 0 && numbering.mid(first, n) == entries;
+    const zlQuadraticProblem* relative = findProblem(netIndex, 0, true, 1);
+    const zlQuadraticProblem* source = relative;
+    if (!relative) {
+        source = findProblem(netIndex, 0, true, 0);
+        zlProgramLog().writeLine(QStringLiteral("Rigid motion: net %1 has no 3D relative problem; the part's "
+                                                "block of the 3D primal problem is used")
+                                     .arg(netIndex));
+    }
+    const zlDenseMatrix* block = source && contiguous ? source->partRigidityBlock(first, n) : nullptr;
     if (!block) {
         zlProgramLog().writeLine(
-            QStringLiteral("Rigid motion: no block of the part, reaction forces unchanged"));
+            QStringLiteral("Rigid motion: no rigidity block covers the unknowns of part %1 "
+                           "in net %2, reaction forces unchanged")
+                .arg(partIndex)
+                .arg(netIndex));
         return result;
     }
     std::vector<double> g(static_cast<size_t>(n), 0.0);

@@ -10,6 +10,7 @@
 #include "scene/fastener_hole_link.h"
 #include "scene/net_scene.h"
 #include "solvers/quadratic_problem.h"
+#include "solvers/solver_status.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -112,6 +113,10 @@ void zlCalculation::testSolvers(int netIndex, bool gapMode)
             if (k == 1 && D->blocks.empty())
                 loadedD = D->loadCachedMatrices();
 
+            // Every solve below sets a failure status; a success leaves 0.
+            for (zlQuadraticProblem* q : {P, D, R})
+                if (q)
+                    q->status = zlStatusOk;
             QElapsedTimer clock;
             clock.start();
             zlQuadraticProblem* T = nullptr;
@@ -148,8 +153,7 @@ void zlCalculation::testSolvers(int netIndex, bool gapMode)
                     } else if (k == 1) {
                         D->prepareLinearTerms(P->linearTerm, P->gaps);
                         T = D;
-                        pairs = D->pairs;
-                        gaps = D->gaps;
+                        zlDualLists(P->cnum, P->tangentialCount, P->pairs, *D, pairs, gaps);
                         method = 2;
                     } else {
                         P->loadWorkMatrices();
@@ -201,8 +205,7 @@ void zlCalculation::testSolvers(int netIndex, bool gapMode)
                 } else if (k == 1) {
                     D->prepareLinearTerms(P->linearTerm, P->gaps);
                     T = D;
-                    tPairs = D->pairs;
-                    tGaps = D->gaps;
+                    zlDualLists(P->cnum, t + F, pairs, *D, tPairs, tGaps);
                 } else {
                     T = P;
                 }
@@ -210,11 +213,16 @@ void zlCalculation::testSolvers(int netIndex, bool gapMode)
             }
             const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
             const int active = static_cast<int>(T->activeSet.size());
-            const QString row = QString::number(T->size) + ";" + QString::number(fasteners) + ";" +
-                                QString::number(seconds, 'g', 6) + ";" + QString::number(accuracy, 'e', 4) +
-                                ";" + zlProblemTypeName(k) + (r ? " RELATIVE" : "") + ";" +
-                                zlSolverMethodName(m) + ";" +
-                                QString::number(k == 1 ? T->cnum - active : active) + ";\r\n";
+            const QString form = zlProblemTypeName(k) + (r ? " RELATIVE" : "") + ";" + zlSolverMethodName(m);
+            // A refused or failed solve shows its status where the time, accuracy and active
+            // count of a solve stand.
+            const QString row =
+                T->status != zlStatusOk
+                    ? QString::number(T->size) + ";" + QString::number(fasteners) + ";failed with status " +
+                          QString::number(T->status) + ";;" + form + ";;\r\n"
+                    : QString::number(T->size) + ";" + QString::number(fasteners) + ";" +
+                          QString::number(seconds, 'g', 6) + ";" + QString::number(accuracy, 'e', 4) + ";" +
+                          form + ";" + QString::number(k == 1 ? T->cnum - active : active) + ";\r\n";
             appendText(table, row.toLocal8Bit());
         }
     }

@@ -4,6 +4,7 @@
 #include "fem/cfem_model.h"
 
 #include "fem/bdf_model.h"
+#include "fem/mesh_node_index.h"
 
 #include "foundation/box3f.h"
 #include "foundation/point_location.h"
@@ -133,7 +134,7 @@ zlNodeWeights zlCfemModel::projectPoint(const zlV3d& p, double tolerance) const
     const float reach = p.length();
     if (reach > 0.0f) {
         for (int32_t id = 1; id <= mesh.nodeCount(); ++id) {
-            if (tolerance > (mesh.position(id) - p).length() / reach) {
+            if (zlOnMeshNode(mesh.position(id), p, reach, tolerance)) {
                 r.add(mesh.gridId(id), 1.0);
                 return r;
             }

@@ -1,8 +1,12 @@
 // The program log and the text-file writers.
 #include "log.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 
 zlLog& zlProgramLog()
 {
@@ -10,11 +14,56 @@ zlLog& zlProgramLog()
     return log;
 }
 
+namespace
+{
+
+// More processes than this starting in one second into one folder share the last name.
+constexpr int kMostSuffixes = 1000;
+
+// The lock file that claims a log name: in the system's temporary folder, named after a hash of
+// the log's absolute path, so that the log's own folder gets no extra file.
+QString claimName(const QString& logName)
+{
+    const QByteArray path = QFileInfo(logName).absoluteFilePath().toUtf8();
+    return QDir(QDir::tempPath())
+        .filePath("zelt_log_" + QCryptographicHash::hash(path, QCryptographicHash::Sha1).toHex() + ".lock");
+}
+
+} // namespace
+
+zlLog::zlLog() = default;
+zlLog::~zlLog() = default;
+
+void zlLog::reset()
+{
+    m_claim.reset();
+    m_fileName.clear();
+}
+
 void zlLog::startFile(const QString& folder)
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    m_fileName =
-        folder + "/zelt_simulator_" + now.toString("hh-mm-ss") + "_" + now.toString("dd-MM-yyyy") + ".log";
+    startFile(folder, QDateTime::currentDateTime());
+}
+
+void zlLog::startFile(const QString& folder, const QDateTime& now)
+{
+    // This log's own claim is given up first: a new name in the same second continues its file.
+    m_claim.reset();
+    const QString stem =
+        folder + "/zelt_simulator_" + now.toString("hh-mm-ss") + "_" + now.toString("dd-MM-yyyy");
+    for (int k = 1; k <= kMostSuffixes; ++k) {
+        const QString name = stem + (k == 1 ? QString() : "_" + QString::number(k)) + ".log";
+        m_fileName = name;
+        auto claim = std::make_unique<QLockFile>(claimName(name));
+        claim->setStaleLockTime(0); // a claim is stale only when its process no longer runs
+        // A claim left by a process that no longer runs is taken over.
+        if (claim->tryLock(0)) {
+            m_claim = std::move(claim);
+            return;
+        }
+        if (claim->error() != QLockFile::LockFailedError)
+            return; // no claim can be made here (temporary folder not writable): the plain name
+    }
 }
 
 bool zlLog::writeLine(const QString& text)

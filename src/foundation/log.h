@@ -4,6 +4,11 @@
 #include <QString>
 #include <QVector>
 
+#include <memory>
+
+class QDateTime;
+class QLockFile;
+
 // Kinds of the log texts a model load sends to the 3D view.
 enum zlLogType : int {
     zlLOG_LOAD_START = 1,   // the start lines of a model load
@@ -12,24 +17,35 @@ enum zlLogType : int {
     zlLOG_LOAD_ERROR = 128, // the format-error line of a failed load
 };
 
-// One program-wide log. It keeps only the current file name; every line opens the file,
-// appends and closes it again, so a line is on disk when writeLine returns.
+// One program-wide log. It keeps the current file name; every line opens the file, appends and
+// closes it again, so a line is on disk when writeLine returns. The name is claimed for the
+// process by a lock file in the system's temporary folder while the log uses it, so that two
+// processes started in the same second never write into one file.
 class zlLog
 {
   public:
+    zlLog();
+    ~zlLog();
+    zlLog(const zlLog&) = delete;
+    zlLog& operator=(const zlLog&) = delete;
+
     // Names the log file "<folder>/zelt_simulator_hh-mm-ss_dd-MM-yyyy.log" from the current
-    // local time; neither the folder nor the file is created here.
+    // local time; when another running process has claimed that name, "_2", "_3", ... is put
+    // before ".log". Neither the folder nor the file is created here.
     void startFile(const QString& folder);
+    // The same with the time given.
+    void startFile(const QString& folder, const QDateTime& now);
     // Appends the text and CR LF; false when the file cannot be opened (no name yet,
     // missing folder). An existing file is never emptied.
     bool writeLine(const QString& text);
     QString fileName() const { return m_fileName; }
 
-    // Test hook: forget the current file name.
-    void reset() { m_fileName.clear(); }
+    // Test hook: forget the current file name and give up its claim.
+    void reset();
 
   private:
     QString m_fileName;
+    std::unique_ptr<QLockFile> m_claim;
 };
 
 // The program's log.

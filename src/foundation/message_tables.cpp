@@ -50,6 +50,7 @@ bool appendsFileName(int code)
     case 12:
     case 13:
     case 14:
+    case 15:
     case 16:
     case 17:
     case 19:

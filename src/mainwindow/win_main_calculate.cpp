@@ -1,11 +1,11 @@
 // The Calculate action, the progress protocol with its status-bar bar, the forced repaint and
 // the "Error log" box.
-#include "solvers/thread_count_scope.h"
 #include "foundation/message_tables.h"
 #include "mainwindow/scene_calls.h"
 #include "mainwindow/tool_bar.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
+#include "solvers/thread_count_scope.h"
 #include "view3d/gl_widget.h"
 
 #include <QCoreApplication>
@@ -66,7 +66,8 @@ bool zlWinMain::onActionCalculate()
         m_sceneCalls->plotGeodesicDistance(*s, rangeMin, rangeMax);
     }
 
-    m_mainToolBar->setCalcButtonState(zlCALC_CURRENT);
+    // A failed run leaves no current results: the button asks for a calculation again.
+    m_mainToolBar->setCalcButtonState(computed ? zlCALC_CURRENT : zlCALC_NEEDED);
 
     const int mode = s->rangeMode;
     if (mode == zlRANGE_GLOBAL && kind < kNodeForce)

@@ -4,11 +4,13 @@
 #include "fem/bdf_model.h"
 #include "fem/cfem_model.h"
 #include "foundation/app_settings.h"
+#include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
 #include "initgap/stg_point_set.h"
 #include "scene/net_scene.h"
+#include "solvers/solver_status.h"
 
 #include <QDir>
 #include <QFile>
@@ -168,6 +170,11 @@ bool zlNetScene::runCfem()
     if (!mpcSource.isEmpty() && (mpcCopy == mpcSource || !inside(mpcCopy, folder)))
         return refuse(mpcCopy);
 
+    // A copy that is not written completely is reported and ends the run.
+    auto notWritten = [](const QString& name) {
+        zlCurrentHost()->errorLog(QStringLiteral("Cannot write file ") + name);
+        return false;
+    };
     QFile copy(masterCopy);
     if (!copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
@@ -178,16 +185,20 @@ bool zlNetScene::runCfem()
             line = replaceBdf(line, contactSuffix);
         out += line.toLatin1() + kEol;
     }
-    copy.write(out);
+    const bool copied = zlWriteAll(copy, out);
     copy.close();
+    if (!copied)
+        return notWritten(masterCopy);
     if (mpcCopy.isEmpty())
         return refuse(QStringLiteral("a run without MPC include"));
 
     QFile include(mpcCopy);
     if (!include.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    writeContactBdf(include);
+    const bool included = writeContactBdf(include) >= 0;
     include.close();
+    if (!included)
+        return notWritten(mpcCopy);
 
     if (runOutsideSolver(masterCopy) != 0)
         return false;
@@ -227,7 +238,10 @@ int zlNetScene::runOutsideSolver(const QString& deckPath)
     QVector<zlV3d> rotations;
     if (readF06(listing, translations, rotations) != 0)
         return fail(104);
-    writeCfemResults(translations, rotations);
+    if (!writeCfemResults(translations, rotations)) {
+        zlCurrentHost()->errorLog(QStringLiteral("Cannot write file ") + zlErrorFileName());
+        return zlCalcErrorCannotOpenFile;
+    }
     return 0;
 }
 
@@ -289,6 +303,7 @@ int zlNetScene::readF06(const QString& path, QVector<zlV3d>& translations, QVect
 
 bool zlNetScene::writeCfemResults(const QVector<zlV3d>& translations, const QVector<zlV3d>& rotations) const
 {
+    zlSetErrorFileName(cfemOutputPath);
     if (!cfemModel)
         return false;
     QFile result(cfemOutputPath);
@@ -297,9 +312,11 @@ bool zlNetScene::writeCfemResults(const QVector<zlV3d>& translations, const QVec
     const QString folder = cfemOutputPath.left(cfemOutputPath.lastIndexOf(QLatin1Char('/')));
     QFile displacements(folder + QLatin1String("/outCFEM.dat"));
     QFile gaps(folder + QLatin1String("/outGAP.dat"));
-    if (!displacements.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        !gaps.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
+    for (QFile* f : {&displacements, &gaps})
+        if (!f->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            zlSetErrorFileName(f->fileName());
+            return false;
+        }
 
     QHash<int, int> position;
     for (size_t k = 0; k < cfemModel->resultNodeIds.size(); ++k)
@@ -331,11 +348,15 @@ bool zlNetScene::writeCfemResults(const QVector<zlV3d>& translations, const QVec
         textPoints +=
             name + ' ' + fixed3(p.x + u.x) + ' ' + fixed3(p.y + u.y) + ' ' + fixed3(p.z + u.z) + kEol;
     }
-    displacements.write(textU);
-    displacements.close();
-    gaps.write(textGap);
-    gaps.close();
-    result.write(textPoints);
-    result.close();
+    const std::pair<QFile*, const QByteArray*> outputs[] = {
+        {&displacements, &textU}, {&gaps, &textGap}, {&result, &textPoints}};
+    for (const auto& [file, text] : outputs) {
+        const bool written = zlWriteAll(*file, *text);
+        file->close();
+        if (!written) {
+            zlSetErrorFileName(file->fileName());
+            return false;
+        }
+    }
     return true;
 }

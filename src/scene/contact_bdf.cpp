@@ -7,6 +7,7 @@
 #include "fem/bdf_format.h"
 #include "fem/bdf_model.h"
 #include "fem/cfem_model.h"
+#include "foundation/file_bytes.h"
 #include "scene/net_scene.h"
 #include "solvers/quadratic_problem.h"
 
@@ -164,8 +165,7 @@ int zlNetScene::writeContactBdf(QIODevice& device, zlSearchForm form) const
     if (points.empty()) {
         out += "ENDDATA";
         out += kEol;
-        device.write(out);
-        return 0;
+        return zlWriteAll(device, out) ? 0 : -1;
     }
 
     // Section 1: the MPC sets of the exchange model, then one new set per point.
@@ -193,14 +193,16 @@ int zlNetScene::writeContactBdf(QIODevice& device, zlSearchForm form) const
     for (size_t k = 0; k < points.size(); ++k)
         addSetId(firstSet + int(k));
     out += kEol;
-    device.write(out);
+    if (!zlWriteAll(device, out))
+        return -1;
 
     // Section 2: the exchange model's own MPC records.
     out.clear();
     if (model)
         for (const auto& mpc : model->mpcConnectors)
             mpc->writeCard(out);
-    device.write(out);
+    if (!zlWriteAll(device, out))
+        return -1;
 
     // Section 3: -d . u(A) + d . u(B) + u(grid, component) = 0 per point.
     out.clear();
@@ -230,7 +232,8 @@ int zlNetScene::writeContactBdf(QIODevice& device, zlSearchForm form) const
         writeText(out, QStringLiteral(" 1."), 8);
         out += kEol;
     }
-    device.write(out);
+    if (!zlWriteAll(device, out))
+        return -1;
 
     // Section 4: the added grid points.
     out.clear();
@@ -249,7 +252,8 @@ int zlNetScene::writeContactBdf(QIODevice& device, zlSearchForm form) const
         real8(out, p.position.z);
         out += kEol;
     }
-    device.write(out);
+    if (!zlWriteAll(device, out))
+        return -1;
 
     // Section 5: the load case, a dummy force that activates the enforced displacements, and
     // those displacements.
@@ -295,7 +299,8 @@ int zlNetScene::writeContactBdf(QIODevice& device, zlSearchForm form) const
         real8(out, valueOf(3));
         out += kEol;
     }
-    device.write(out);
+    if (!zlWriteAll(device, out))
+        return -1;
 
     // Section 6: the added grid points are fixed apart from their enforced components.
     out.clear();
@@ -323,6 +328,5 @@ int zlNetScene::writeContactBdf(QIODevice& device, zlSearchForm form) const
     out += kEol;
     out += "ENDDATA";
     out += kEol;
-    device.write(out);
-    return int(points.size());
+    return zlWriteAll(device, out) ? int(points.size()) : -1;
 }

@@ -3,6 +3,7 @@
 // points and set ids of the contact-constraint deck.
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
+#include "foundation/file_bytes.h"
 #include "scene/net_scene.h"
 
 #include <QFile>
@@ -51,7 +52,8 @@ bool zlNetScene::exportContact(const QString& fileName, zlSearchForm form) const
     out += kEol;
     out += "\t bdfID \t  position ( x y z ) \t normal ( Nx Ny Nz ) \t gapInit";
     out += kEol;
-    file.write(out);
+    if (!zlWriteAll(file, out))
+        return false;
 
     QSet<int> handledSet;
     QVector<int> handledList;
@@ -98,7 +100,8 @@ bool zlNetScene::exportContact(const QString& fileName, zlSearchForm form) const
             out += num(v.normal.x, 'e', 5) + ", " + num(v.normal.y, 'e', 5) + ", " + num(v.normal.z, 'e', 5);
             out += "   " + num(gapInit, 'g', 6) + kEol;
         }
-        file.write(out);
+        if (!zlWriteAll(file, out))
+            return false;
     }
     return true;
 }
@@ -157,6 +160,5 @@ bool zlNetScene::exportContactNtc(const QString& fileName) const
     out += QByteArray("deflection = 55.55") + kEol;
     out += "lastIndexMPC = " + QByteArray::number(k) + kEol;
     out += "firstIndMPC = " + QByteArray::number(3 - 3 * k) + kEol;
-    file.write(out + blocks);
-    return true;
+    return zlWriteAll(file, out + blocks);
 }

@@ -11,6 +11,11 @@
 
 void zlNetScene::createMonitorLabels()
 {
+    // The labels of the points read before (another active net's) go with them.
+    for (QLabel* l : qAsConst(monitorLabels))
+        l->hide();
+    qDeleteAll(monitorLabels);
+    monitorLabels.clear();
     for (int i = 0; i < monitorPoints.size(); ++i) {
         QLabel* label = new QLabel(glWidget);
         QPalette white = label->palette();
@@ -18,7 +23,9 @@ void zlNetScene::createMonitorLabels()
         label->setPalette(white);
         label->setAutoFillBackground(true);
         label->setFrameShape(QFrame::StyledPanel);
-        label->setFont(*mainFont);
+        if (mainFont)
+            label->setFont(*mainFont);
+        label->hide();
         monitorLabels.append(label);
     }
 }

@@ -3,11 +3,13 @@
 // of the base ones.
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
+#include "foundation/file_bytes.h"
 #include "foundation/message_tables.h"
 #include "scene/net_scene.h"
 
 #include <QFile>
 #include <QHash>
+#include <QSet>
 
 namespace
 {
@@ -76,17 +78,24 @@ QVector<int> zlNetScene::partNodes(int part, zlSearchForm form) const
 bool zlNetScene::exportNet(const QString& fileName, zlSearchForm form) const
 {
     const QString base = fileName.left(fileName.size() - 4);
+    // Two names that become one file-safe name ("Skin/1", "Skin_1"), or differ in case only,
+    // must not share a file: a later one gets "_2", "_3", ... behind its name.
+    QSet<QString> taken;
     for (int i = 0; i < project.partCount; ++i) {
         const QString group = i < groups.size() && groups.at(i) ? groups.at(i)->name : partName(i);
-        const QString name = base + QLatin1Char('_') + fileSafe(group) + QLatin1String(".net");
-        QFile file(name);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        const QString stem = base + QLatin1Char('_') + fileSafe(group);
+        QString name = stem + QLatin1String(".net");
+        for (int k = 2; taken.contains(name.toLower()); ++k)
+            name = stem + QLatin1Char('_') + QString::number(k) + QLatin1String(".net");
+        taken.insert(name.toLower());
+        const QByteArray header =
+            QByteArray("offset = 0.0   0.0   0.0") + kEol + "scale = 1" + kEol + "NumNets = 1" + kEol;
+        if (!zlWriteWholeFile(name, header)) {
             zlSetErrorFileName(name);
             return false;
         }
-        file.write(QByteArray("offset = 0.0   0.0   0.0") + kEol + "scale = 1" + kEol + "NumNets = 1" + kEol);
-        file.close();
-        writeNetPart(name, i, form);
+        if (!writeNetPart(name, i, form))
+            return false;
     }
     return true;
 }
@@ -147,6 +156,9 @@ bool zlNetScene::writeNetPart(const QString& fileName, int part, zlSearchForm fo
                 out += QByteArray::number(localNumber(q.nodes.value(k, -1))) + kEol;
         }
     }
-    file.write(out);
+    if (!zlWriteAll(file, out)) {
+        zlSetErrorFileName(fileName);
+        return false;
+    }
     return true;
 }

@@ -103,8 +103,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     void appendStencilFlag() { stgPointSetVisible.push_back(0); }
     // Appends a point set; the scene owns it. Every creator then calls appendStencilFlag.
     void appendStencilRecord(zlStgPointSet* set);
-    // One white label per monitor point, children of the view; their texts and places are set
-    // when the results are drawn.
+    // One white label per monitor point, children of the view, in place of the labels made
+    // before; their texts and places are set when the results are drawn.
     void createMonitorLabels();
     // Draws the shown monitor points as balls: the last ball's draw result, 0 when none was
     // drawn, -1 without a ball glyph.
@@ -608,22 +608,27 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // contact_zone_export.cpp, contact_forces.cpp, net_export.cpp, cfem_exchange.cpp) ---
     // Appends the contact-constraint cards of the active net's closed pairs (MPCADD, the
     // exchange model's MPC records, one MPC and GRID per added point, SPCADD, FORCE, SPCD,
-    // SPC1) and "ENDDATA", also when no pair is closed. The number of added points.
+    // SPC1) and "ENDDATA", also when no pair is closed. The number of added points, or -1 when
+    // the device does not take every byte.
     int writeContactBdf(QIODevice& device, zlSearchForm form = zlSEARCH_INDEXED) const;
     // The nodes around the closed pairs of the active net's contact points, with positions,
-    // normals and initial gaps; false when the file cannot be opened for writing.
+    // normals and initial gaps; false when the file cannot be opened for writing or not every
+    // byte is written.
     bool exportContact(const QString& fileName, zlSearchForm form = zlSEARCH_INDEXED) const;
     // The closed pairs of the active net with their added grid points and the deck's set ids,
-    // into the name with ".bdf" replaced by ".ntc"; false when the file cannot be opened.
+    // into the name with ".bdf" replaced by ".ntc"; false when the file cannot be opened or
+    // written completely.
     bool exportContactNtc(const QString& fileName) const;
     // LOAD and large-field FORCE cards of the active net's node forces on the exchange model's
-    // grids that the nodes lie on exactly.
-    QByteArray exportContactForces() const;
-    // One ".net" file per part beside the name (its extension dropped): false, with the name
-    // registered, when a part file cannot be created.
+    // grids that the nodes lie on exactly (the exact location's node rule; indexed: through a
+    // cell grid of the mesh nodes built once per call).
+    QByteArray exportContactForces(zlSearchForm form = zlSEARCH_INDEXED) const;
+    // One ".net" file per part beside the name (its extension dropped), a part whose file-safe
+    // name an earlier part took with "_2", "_3", ... behind it: false, with the name registered,
+    // when a part file cannot be created or written completely.
     bool exportNet(const QString& fileName, zlSearchForm form = zlSEARCH_INDEXED) const;
     // Appends the part's nodes with results and its quadrangles; false (name registered) when
-    // the file cannot be opened for appending.
+    // the file cannot be opened for appending or not every byte is written.
     bool writeNetPart(const QString& fileName, int part, zlSearchForm form = zlSEARCH_INDEXED) const;
     // Scene nodes of the part without contact point or with one in an active net or the base
     // net, in scene order, each once.
@@ -640,13 +645,14 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     bool runCfem();
     // Runs the program of the "OutsideSolverPath" setting on the deck in the deck's folder,
     // then reads its listing and writes the result files. 0, or the failing code (100, 101,
-    // 103, 104), shown in the error log.
+    // 103, 104; 1 when a result file is not written completely), shown in the error log.
     int runOutsideSolver(const QString& deckPath);
     // Translations and rotations of the exchange model's result grids from the listing: 0, or
     // 104 when it cannot be opened.
     int readF06(const QString& path, QVector<zlV3d>& translations, QVector<zlV3d>& rotations,
                 zlSearchForm form = zlSEARCH_INDEXED) const;
-    // "outCFEM.dat", "outGAP.dat" and the result path's file; false when one cannot be created.
+    // "outCFEM.dat", "outGAP.dat" and the result path's file; false, with the file's name
+    // registered (zlSetErrorFileName), when one cannot be created or written completely.
     bool writeCfemResults(const QVector<zlV3d>& translations, const QVector<zlV3d>& rotations) const;
 
     // --- Initial gaps onto the nets (initgap/init_gap_interpolation.cpp) ---

@@ -253,8 +253,12 @@ void zlNetScene::updateFixtureLabels()
     for (int i = 0; i < count; ++i) {
         QString text;
         zlV3d anchor;
-        if (!fixtureLabelText(i, text, anchor))
+        // A fixture whose type is hidden, or that has no place, shows no label; one out of view
+        // keeps its label where it was.
+        if (!fixtureLabelText(i, text, anchor)) {
+            fixtureLabels.at(i)->hide();
             continue;
+        }
         QRect rect;
         if (!labelRect(anchor, text, rect))
             continue;
@@ -277,8 +281,10 @@ void zlNetScene::updateMonitorLabels()
         const zlMonitorPointBase* p = monitorPoints.at(j);
         if (!host->monitorPointChecked(j) || p->kind < 0 || p->kind >= monitorKindCount ||
             !monitorKindVisible[p->kind] || p->partIndex < 0 || p->partIndex >= maxParts ||
-            !partVisible[p->partIndex])
+            !partVisible[p->partIndex]) {
+            monitorLabels.at(j)->hide();
             continue;
+        }
         const QString text = monitorLabelText(j);
         QRect rect;
         if (!labelRect(p->position, text, rect))

@@ -7,19 +7,60 @@
 #include "dense_matrix.h"
 #include "solver_log.h"
 
+#include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace
 {
 
 // Fewer rows than this are built on the calling thread.
 constexpr int kParallelRows = 48;
+
+// What the dual and relative caches of a primal problem were built for: its constraint count and
+// an FNV-1a hash of its whole pair list (contact, tangential and reversed rows), one line.
+QByteArray pairRecord(const zlQuadraticProblem& primal)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    auto mix = [&hash](std::int32_t v) {
+        const auto u = static_cast<std::uint32_t>(v);
+        for (int shift = 0; shift < 32; shift += 8) {
+            hash ^= (u >> shift) & 0xffu;
+            hash *= 1099511628211ull;
+        }
+    };
+    mix(primal.cnum);
+    mix(primal.tangentialCount);
+    for (const zlIndexPair& p : primal.pairs) {
+        mix(p.first);
+        mix(p.second);
+    }
+    return QByteArray::number(primal.cnum) + " " + QByteArray::number(primal.tangentialCount) + " " +
+           QByteArray::number(static_cast<qulonglong>(primal.pairs.size())) + " " +
+           QByteArray::number(static_cast<qulonglong>(hash), 16) + "\r\n";
+}
+
+QString pairRecordName(const zlQuadraticProblem& primal)
+{
+    return primal.matrixFile + "dual_pairs_";
+}
+
+// The dual and relative cache files derived from the primal's names.
+void removeDerivedCaches(const zlQuadraticProblem& primal)
+{
+    for (const QString& name :
+         {primal.matrixFile + "dual_matr_", primal.cholFile + "dual_", primal.invCholFile + "dual_",
+          primal.matrixFile + "rel_matr_", primal.matrixFile + "rel_matr_1_", primal.cholFile + "rel_",
+          primal.invCholFile + "rel_", pairRecordName(primal)})
+        QFile::remove(name);
+}
 
 bool allExist(const QString& a, const QString& b, const QString& c)
 {
@@ -228,10 +269,22 @@ zlQuadraticProblem::makeDual(std::vector<std::shared_ptr<zlDenseMatrix>> flexibi
     dual->linearTerm = gaps;
     dual->ipmMultipliers.assign(dual->pairs.size(), 0.0);
 
+    // Caches built for another constraint list (holes added or removed since) are dropped with
+    // the relative caches derived from them.
+    const QByteArray record = pairRecord(*this);
+    const QString recordName = pairRecordName(*this);
+    if (zlReadWholeFile(recordName) != record) {
+        if (allExist(dual->matrixFile, dual->cholFile, dual->invCholFile))
+            zlProgramLog().writeLine("\nThe cached dual matrix " + dual->matrixFile +
+                                     " was built for other constraints; it is built again");
+        removeDerivedCaches(*this);
+    }
     if (!allExist(dual->matrixFile, dual->cholFile, dual->invCholFile)) {
         const int code = buildDualCache(*dual);
         if (code != zlStatusOk)
             zlProgramLog().writeLine("\n" + failureText(code, dual->matrixFile));
+        else if (!zlWriteWholeFile(recordName, record))
+            zlProgramLog().writeLine("\n" + failureText(zlCalcErrorCannotOpenFile, recordName));
     }
     return dual;
 }
@@ -243,6 +296,7 @@ std::unique_ptr<zlQuadraticProblem> zlQuadraticProblem::makeRelative(const zlQua
     std::unique_ptr<zlQuadraticProblem> rel = derivedProblem(*this, "rel_matr_", "rel_");
     rel->relativeKind = 1;
     rel->flexBlocks = dual.flexBlocks;
+    rel->rigiditySource = this;
     const int count = int(rel->pairs.size());
     zlIndexPair* relPairs = rel->pairs.data();
 #pragma omp parallel for schedule(dynamic) if (count >= 1024)
@@ -251,6 +305,48 @@ std::unique_ptr<zlQuadraticProblem> zlQuadraticProblem::makeRelative(const zlQua
     rel->gaps = gaps;
     rel->linearTerm.assign(std::size_t(count), 0.0);
     return rel;
+}
+
+const zlDenseMatrix* zlQuadraticProblem::partRigidityBlock(int first, int count) const
+{
+    if (relativeKind == 1)
+        return rigiditySource && rigiditySource->relativeKind == 0
+                   ? rigiditySource->partRigidityBlock(first, count)
+                   : nullptr;
+    if (isDual != 0)
+        return nullptr;
+    int start = 0;
+    for (std::size_t k = 0; k < blockSizes.size() && static_cast<int>(k) < blockCount; ++k) {
+        const int size = blockSizes[k];
+        if (start == first && size == count) {
+            const zlDenseMatrix* b = k < blocks.size() ? blocks[k].get() : nullptr;
+            return b && !b->isPacked() && b->rows == count && b->cols == count ? b : nullptr;
+        }
+        start += size;
+    }
+    return nullptr;
+}
+
+int zlQuadraticProblem::rebuildDualCache()
+{
+    if (isDual != 1)
+        return zlCalcErrorCannotOpenFile;
+    for (const QString& name : {matrixFile, cholFile, invCholFile})
+        QFile::remove(name);
+    const int code = buildDualCache(*this);
+    if (code != zlStatusOk)
+        zlProgramLog().writeLine("\n" + failureText(code, matrixFile));
+    return code;
+}
+
+bool zlQuadraticProblem::rebuildRelativeRigidity(zlQuadraticProblem& rel, zlQuadraticProblem& dual) const
+{
+    if (relativeKind != 0 || rel.relativeKind != 1)
+        return false;
+    rel.freeMatrices();
+    for (const QString& name : {rel.matrixFile, rel.matrixFile + "1_", rel.cholFile, rel.invCholFile})
+        QFile::remove(name);
+    return createRelativeRigidity(rel, dual);
 }
 
 bool zlQuadraticProblem::createRelativeRigidity(zlQuadraticProblem& rel, zlQuadraticProblem& dual) const

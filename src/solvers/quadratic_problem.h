@@ -117,6 +117,15 @@ class zlQuadraticProblem
     // declines, or when the build fails (the code is left in the relative problem's status and
     // its text shown).
     bool createRelativeRigidity(zlQuadraticProblem& relative, zlQuadraticProblem& dual) const;
+    // The rigidity block of one part: the block whose unknowns are first .. first + count - 1 of
+    // the primal numbering, square and unpacked; for a relative problem the block of the primal
+    // it was made from. Null when no block covers exactly that range.
+    const zlDenseMatrix* partRigidityBlock(int first, int count) const;
+    // Called on a dual problem whose cache does not load: D and its factors computed into its
+    // cache files afresh. 0 or the failure code (logged).
+    int rebuildDualCache();
+    // The relative caches removed and built again from the dual (see createRelativeRigidity).
+    bool rebuildRelativeRigidity(zlQuadraticProblem& relative, zlQuadraticProblem& dual) const;
 
     int netIndex = -1;
     int blockCount = 0;
@@ -145,6 +154,9 @@ class zlQuadraticProblem
     QString activeForcesFile;
     // Flexibility blocks of the primal parts; the dual and relative problems share them.
     std::vector<std::shared_ptr<zlDenseMatrix>> flexBlocks;
+    // The primal problem a relative problem was made from; it answers for the parts' rigidity
+    // blocks (partRigidityBlock). Not owned; null for other problems.
+    const zlQuadraticProblem* rigiditySource = nullptr;
     int isDual = 0;
     bool is3D = false;
     int size = 0;

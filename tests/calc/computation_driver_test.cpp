@@ -4,13 +4,18 @@
 #include "driver_reference.h"
 
 #include "calc/computation_driver.h"
+#include "calc/stage.h"
+#include "solvers/dense_matrix.h"
 #include "solvers/thread_count_scope.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -185,7 +190,49 @@ TEST_F(ComputationDriver, FailingFurtherNetStopsTheRun)
     EXPECT_FALSE(QFileInfo::exists(gapFile(0, 1)));
     EXPECT_TRUE(scene().calculationNeeded);
     EXPECT_EQ(nets().runCounter, 1);
-    EXPECT_TRUE(warnings().isEmpty());
+    EXPECT_EQ(warnings(), QStringList{"The computation of net 1 was not done: the chosen problem form lacks "
+                                      "contact constraints (the net has no contact pair)."});
+    EXPECT_TRUE(p.log().contains("Net 1: nothing computed, the chosen form lacks contact constraints"))
+        << p.log().toStdString();
+}
+
+// A form whose problem the net does not have is refused with a warning naming it.
+TEST_F(ComputationDriver, MissingProblemOfTheFormWarns)
+{
+    const struct {
+        int type;
+        bool relative;
+        bool dropDual;
+        bool dropRelative;
+        const char* missing;
+    } cases[] = {
+        {1, false, true, false, "the dual contact problem"},
+        {0, true, false, true, "the relative contact problem"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.missing);
+        zlDriverProject fresh;
+        ASSERT_TRUE(fresh.open(tinyOptions()));
+        zlNetScene& s = *fresh.scene;
+        s.problemType = c.type;
+        s.relativeProblem = c.relative;
+        auto& list = s.calculation->problems;
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [&](const std::unique_ptr<zlQuadraticProblem>& q) {
+                                      return (c.dropDual && q->isDual == 1) ||
+                                             (c.dropRelative && q->relativeKind == 1);
+                                  }),
+                   list.end());
+        EXPECT_FALSE(s.netSet->computeAndSave());
+        ASSERT_EQ(fresh.host.messages.size(), 1);
+        EXPECT_EQ(fresh.host.messages[0].title, "Warning");
+        EXPECT_EQ(fresh.host.messages[0].text,
+                  QString("The computation of net 0 was not done: the chosen problem form lacks %1.")
+                      .arg(c.missing));
+        EXPECT_TRUE(s.calculationNeeded);
+        EXPECT_TRUE(fresh.log().contains(
+            QString("Net 0: nothing computed, the chosen form lacks %1").arg(c.missing)));
+    }
 }
 
 TEST_F(ComputationDriver, UnsupportedChoicesAndFailedSolvesWarn)
@@ -225,6 +272,18 @@ TEST_F(ComputationDriver, UnsupportedChoicesAndFailedSolvesWarn)
         EXPECT_FALSE(QFileInfo::exists(fresh.path("calc_gap/calc0_net0.dat")));
         EXPECT_TRUE(fresh.log().contains("Net 0: ")) << fresh.log().toStdString();
     }
+}
+
+// A gap file that cannot be written completely fails the run with a warning naming it.
+TEST_F(ComputationDriver, GapFileThatCannotBeWrittenFailsTheRun)
+{
+    open();
+    ASSERT_TRUE(QDir().mkpath(p.path("calc_gap")));
+    ASSERT_TRUE(QFile::link("/dev/full", gapFile(0, 0)));
+    EXPECT_FALSE(nets().computeAndSave());
+    EXPECT_EQ(warnings(), QStringList{"The gap file " + gapFile(0, 0) + " cannot be written."});
+    EXPECT_TRUE(p.log().contains("Error: the gap file " + gapFile(0, 0) + " was not written completely"));
+    EXPECT_TRUE(scene().calculationNeeded);
 }
 
 TEST_F(ComputationDriver, StatusTexts)
@@ -385,11 +444,12 @@ TEST_F(ComputationDriver, FreePartFailureWarns)
     EXPECT_TRUE(p.log().contains("Net 0: the computation failed with status 20")) << p.log().toStdString();
     EXPECT_TRUE(scene().calculationNeeded);
 
-    // The 3D form has no free-part problem: refused without a message.
+    // The project has no 3D problem at all: refused with a warning naming it.
     scene().problem3D = true;
     p.host.messages.clear();
     EXPECT_FALSE(nets().computeNet(nets().baseNet.get()));
-    EXPECT_TRUE(p.host.messages.isEmpty());
+    EXPECT_EQ(warnings(), QStringList{"The computation of net 0 was not done: the chosen problem form lacks "
+                                      "the primal contact problem."});
 }
 
 // Refining the last primal solve ignores the chosen type and method.
@@ -473,6 +533,110 @@ TEST(ComputationDriverPlates, GapsEqualTheReferenceOnOneAndFourThreads)
         worst = std::max(worst, std::fabs(solutions[0][i] - solutions[1][i]));
     }
     EXPECT_LE(worst, 1e-12 * largest);
+}
+
+} // namespace
+
+namespace
+{
+
+std::vector<double> dualMatrixOf(const zlNetScene& scene, bool is3D)
+{
+    zlQuadraticProblem* dual = scene.calculation->findProblem(0, 1, is3D, 0);
+    if (!dual || !dual->loadCachedMatrices() || dual->blocks.empty())
+        return {};
+    std::vector<double> values = dual->blocks[0]->values;
+    dual->freeMatrices();
+    return values;
+}
+
+// A hole added to the fastener map while the matrix files stay: the next open builds the 3D
+// dual matrix for the new tangential constraints, as a fresh project does, not from the cache.
+TEST(ComputationDriverCaches, AddedHoleRebuildsTheDualCache)
+{
+    zlExampleOptions before = tinyOptions();
+    before.threeD = true;
+    before.holeNodes = {0};
+    zlExampleOptions after = before;
+    after.holeNodes = {0, 3};
+
+    zlDriverProject fresh;
+    ASSERT_TRUE(fresh.open(after));
+    const std::vector<double> expected = dualMatrixOf(*fresh.scene, true);
+    ASSERT_FALSE(expected.empty());
+
+    zlDriverProject p;
+    ASSERT_TRUE(p.open(before));
+    const std::vector<double> old = dualMatrixOf(*p.scene, true);
+    ASSERT_NE(old, expected);
+    QTemporaryDir other;
+    ASSERT_TRUE(zlWriteExampleProject(after, other.path()));
+    for (const char* name : {"example_fastmap.dat", "example_fixinst.dat"}) {
+        QFile::remove(p.path(name));
+        ASSERT_TRUE(QFile::copy(QDir(other.path()).filePath(name), p.path(name))) << name;
+    }
+    p.scene = std::make_unique<zlNetScene>();
+    ASSERT_EQ(p.scene->openProject(zlExampleProjectPath(after, p.dir.path())), 0);
+    EXPECT_EQ(dualMatrixOf(*p.scene, true), expected);
+    EXPECT_TRUE(p.log().contains("was built for other constraints; it is built again"))
+        << p.log().toStdString();
+}
+
+// A dual or relative cache that no longer loads is built again before the solve.
+TEST(ComputationDriverCaches, UnloadableCacheIsBuiltAgain)
+{
+    for (bool relative : {false, true}) {
+        SCOPED_TRACE(relative);
+        zlDriverProject p;
+        ASSERT_TRUE(p.open(tinyOptions()));
+        if (relative) {
+            ASSERT_TRUE(p.buildRelative(0, false));
+        }
+        p.scene->problemType = relative ? 0 : 1;
+        p.scene->relativeProblem = relative;
+        p.scene->solverMethod = relative ? zlASM : zlGPM;
+        zlQuadraticProblem* derived = p.problem(0, relative ? 0 : 1, false, relative ? 1 : 0);
+        ASSERT_TRUE(derived);
+        derived->freeMatrices(); // as after a fresh open: solved from the caches
+        QFile cache(derived->matrixFile);
+        ASSERT_TRUE(cache.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        cache.write("bad");
+        cache.close();
+        EXPECT_TRUE(p.scene->netSet->computeAndSave());
+        EXPECT_TRUE(p.log().contains("do not load; they are built again")) << p.log().toStdString();
+        const std::vector<double> gaps = computedGaps(*p.scene, *p.scene->netSet->baseNet);
+        const std::vector<double> expected = {0.0, 0.5, 0.5, 0.5};
+        ASSERT_EQ(gaps.size(), expected.size());
+        for (std::size_t k = 0; k < gaps.size(); ++k)
+            EXPECT_NEAR(gaps[k], expected[k], 1e-6) << k;
+        EXPECT_TRUE(p.host.messages.isEmpty());
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+// The current stage asks for gravity loads the net has no matrices for: a warning, and the
+// computation goes on with the fixture loads alone (the hand-worked tiny case).
+TEST(ComputationDriverGravity, MissingGravityLoadsWarnAndTheFixturesStand)
+{
+    zlDriverProject p;
+    ASSERT_TRUE(p.open(tinyOptions()));
+    zlStage* stage = p.scene->currentStageObject();
+    ASSERT_TRUE(stage);
+    stage->externalLoad = true;
+    ASSERT_TRUE(p.scene->netSet->computeAndSave());
+    ASSERT_EQ(p.host.messages.size(), 1);
+    EXPECT_EQ(p.host.messages[0].title, "Warning");
+    EXPECT_EQ(p.host.messages[0].text, "The gravity loads of the current stage could not be applied to the "
+                                       "calculation net (see the program log). The computation goes on "
+                                       "without them.");
+    EXPECT_TRUE(p.log().contains("Net 0: the gravity loads of the current stage could not be applied"));
+    const zlQuadraticProblem& primal = *p.problem(0, 0, false, 0);
+    const std::vector<double> loads = {10000, 0, 0, 0, -10000, 0, 0, 0};
+    EXPECT_EQ(std::vector<double>(primal.linearTerm.begin(), primal.linearTerm.begin() + 8), loads);
 }
 
 } // namespace

@@ -240,12 +240,16 @@ TEST_F(FactorCaches, FlexibilityByInversionThenFromTheCache)
     c.createProblem(0, false);
     ASSERT_EQ(c.loadRigidityMatrices(0, 0, 2, list), 0);
     clearLog();
+    f.scene->project.rigidityMatrixFiles = list;
     const auto blocks = c.loadFlexibilityMatrices(0, 0, {}, false);
     ASSERT_EQ(blocks.size(), 2u);
     EXPECT_LT(inverseError(3, 1.0, *blocks[0]), 1e-13);
     EXPECT_LT(inverseError(5, 1.0, *blocks[1]), 1e-13);
-    const QString line = "File \r\n contains not correct flexibility matrix, rigidity matrix is inversed\r\n";
-    EXPECT_EQ(log(), line + line);
+    // Without a listed flexibility file the line names the rigidity file of the block.
+    EXPECT_EQ(log(), "No flexibility matrix file is listed for the rigidity matrix file " + list[0] +
+                         ", rigidity matrix is inversed\r\n"
+                         "No flexibility matrix file is listed for the rigidity matrix file " +
+                         list[1] + ", rigidity matrix is inversed\r\n");
     EXPECT_EQ(QFileInfo(cache("flex0_0")).size(), 8 * 9);
     EXPECT_EQ(QFileInfo(cache("flex1_0")).size(), 8 * 25);
 

@@ -5,8 +5,11 @@
 
 #include "calc/fixture_terms.h"
 #include "scene/fastener_hole_link.h"
+#include "solvers/dense_matrix.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace
 {
@@ -154,16 +157,18 @@ TEST_F(FastenerForces, NodalForcesAndPressure)
 
 namespace
 {
-// The relative form finds the same fastener force and nodal forces as the primal.
+// The relative and dual forms find the same fastener force and nodal forces as the primal.
+// Methods the extended solve does not know (interior point, Lemke) give way to the active-set
+// method.
 TEST_F(FastenerForces, RelativeFormAgrees)
 {
     const struct {
         int type;
         bool relative;
         int method;
-    } cases[] = {{0, true, 0}, {1, false, 2}};
+    } cases[] = {{0, true, 0}, {1, false, 2}, {0, true, 1}, {0, true, 3}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.type * 10 + c.relative);
+        SCOPED_TRACE(c.type * 100 + c.relative * 10 + c.method);
         zlDriverProject q;
         QString why;
         ASSERT_TRUE(q.open(tinyOptions(), &why)) << why.toStdString();
@@ -181,6 +186,40 @@ TEST_F(FastenerForces, RelativeFormAgrees)
         ASSERT_EQ(forces.size(), 8);
         for (int k = 0; k < 8; ++k)
             EXPECT_NEAR(forces[k].second, 25.0f, 1e-3f) << k;
+        EXPECT_TRUE(q.host.messages.isEmpty());
     }
+}
+} // namespace
+
+namespace
+{
+// A solve that fails (a rigidity entry that is not a number: status 12) gives no forces, a log
+// line and a warning; the run does not count and the previous statistics stay.
+TEST_F(FastenerForces, FailedSolveGivesNoForces)
+{
+    open();
+    ASSERT_EQ(calc().calculateForces(0, 0.0f)[0].second, 3.0f);
+    zlQuadraticProblem& primal = *p.problem(0, 0, false, 0);
+    ASSERT_FALSE(primal.blocks.empty());
+    primal.blocks[0]->values[0] = std::nan("");
+
+    EXPECT_TRUE(calc().calculateForces(0, 0.2f).isEmpty());
+    EXPECT_EQ(net().holeForces, QVector<float>{3.0f});
+    EXPECT_EQ(net().holeForceSums, QVector<float>{3.0f});
+    EXPECT_EQ(net().holeForceRuns, QVector<int32_t>{1});
+    ASSERT_EQ(p.host.messages.size(), 1);
+    EXPECT_EQ(p.host.messages[0].title, QStringLiteral("Warning"));
+    EXPECT_TRUE(
+        p.host.messages[0].text.startsWith(QStringLiteral("The forces in fasteners were not computed.")));
+    EXPECT_TRUE(
+        p.log().contains(QStringLiteral("The forces in fasteners of net 0 were not computed: the solve "
+                                        "failed with status 12")));
+
+    QVector<QPair<float, float>> forces = {{9, 9}};
+    calc().nodalForces(forces, 0, 0.0f);
+    EXPECT_TRUE(forces.isEmpty());
+    ASSERT_EQ(p.host.messages.size(), 2);
+    EXPECT_TRUE(
+        p.host.messages[1].text.startsWith(QStringLiteral("The nodal contact forces were not computed.")));
 }
 } // namespace

@@ -5,6 +5,8 @@
 
 #include "net_text_builder.h"
 
+#include "foundation/log.h"
+
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -127,6 +129,39 @@ TEST(GapNetFile, RowEndingAtTheStartOfAChainExtendsItAtTheFront)
     EXPECT_EQ(c.pairs[0].initialGap, 0.25f);
     EXPECT_EQ(c.pairs[1].initialGap, 0.4f);
     EXPECT_EQ(t.scene.node(0).complexNodes, QVector<int>({0}));
+}
+
+// A row whose first node is in no contact point and whose second node is in one but not first
+// joins nothing: it is dropped, and the log names the file and the line.
+TEST(GapNetFile, DroppedRowIsLoggedWithItsLine)
+{
+    ChainNet t;
+    zlProgramLog().startFile(t.dir.path());
+    const QByteArray header02 = "SubAreaId = 1\r\nPartId1 = 0\r\nPartId2 = 2\r\n";
+    ASSERT_EQ(t.read(kHeader12 + "57 90 0.4\r\n\r\n" + header02 + "12 90 0.3\r\n"), 0);
+    ASSERT_EQ(t.scene.complexNodes.size(), 1);
+    EXPECT_EQ(t.scene.complexNodes.at(0).nodeIndices, QVector<int>({1, 2}));
+    const QString log = QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName()));
+    zlProgramLog().reset();
+    EXPECT_TRUE(log.contains("Gap file " + t.dir.filePath("g.txt") +
+                             ", line 9: the row is dropped; its second node 90 of part 2 is not the first "
+                             "node of its contact point"))
+        << log.toStdString();
+}
+
+// A file whose bytes do not all reach the disk (the device is full) is a failure, logged.
+TEST(GapNetFile, ShortWriteFails)
+{
+    ChainNet t;
+    zlProgramLog().startFile(t.dir.path());
+    ASSERT_EQ(t.read(kHeader01 + "12 57 0.25\r\n"), 0);
+    const QString base = t.dir.filePath("calc0");
+    ASSERT_TRUE(QFile::link("/dev/full", t.net->gapNetFileName(base, true, false)));
+    EXPECT_FALSE(t.net->writeGapNetFile(base, true, false));
+    const QString log = QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName()));
+    zlProgramLog().reset();
+    EXPECT_TRUE(log.contains("Error: the gap file " + base + "_initgap_net0.dat was not written completely"))
+        << log.toStdString();
 }
 
 TEST(GapNetFile, Failures)

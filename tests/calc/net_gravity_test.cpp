@@ -66,7 +66,7 @@ TEST_F(NetGravity, NodeWithoutValuesStopsWithSeven)
     zlQuadraticProblem p;
     p.linearTerm = {10.0, 20.0, 30.0};
     EXPECT_EQ(net.applyGravityLoads(p, 1.0f), 7);
-    EXPECT_EQ(p.linearTerm, (std::vector<double>{9.5, 19.0, 30.0})) << "loads written before stay";
+    EXPECT_EQ(p.linearTerm, (std::vector<double>{10.0, 20.0, 30.0})) << "a miss changes no load";
     EXPECT_EQ(log(), "Error: could not find gravity forces for node = 6\r\n\r\n");
 
     // The first node without values leaves the whole vector as it was.
@@ -84,8 +84,30 @@ TEST_F(NetGravity, ValuesPastTheLoadVectorStopWithSeven)
     zlQuadraticProblem p;
     p.linearTerm = {5.0, 6.0};
     EXPECT_EQ(net.applyGravityLoads(p, 1.0f), 7);
-    EXPECT_EQ(p.linearTerm, (std::vector<double>{4.0, 6.0}));
+    EXPECT_EQ(p.linearTerm, (std::vector<double>{5.0, 6.0}));
     EXPECT_EQ(log(), "Error: gravity forces pass the end of the loads for node = 3\r\n\r\n");
+}
+
+// The node lookup through the index gives what a scan of the entries gives: the first entry of
+// a number that occurs twice, nothing for a number that is absent.
+TEST(GravityMatrixIndex, SameEntriesAsTheScan)
+{
+    const zlGravityMatrix literal =
+        matrix(0, false, {{4, {1.0f}}, {9, {2.0f}}, {4, {3.0f}}, {-1, {4.0f}}, {0, {5.0f}}, {9, {6.0f}}});
+    zlGravityMatrix indexed = literal;
+    indexed.indexNodes();
+    ASSERT_EQ(indexed.nodePositions.size(), 4);
+    for (int number = -2; number <= 10; ++number) {
+        SCOPED_TRACE(number);
+        const zlGravityNodeForces* a = literal.find(number);
+        const zlGravityNodeForces* b = indexed.find(number);
+        ASSERT_EQ(a == nullptr, b == nullptr);
+        if (a)
+            EXPECT_EQ(a - literal.nodes.constData(), b - indexed.nodes.constData());
+    }
+    EXPECT_EQ(indexed.find(4)->values, QVector<float>{1.0f});
+    EXPECT_EQ(indexed.find(9)->values, QVector<float>{2.0f});
+    EXPECT_EQ(indexed.find(5), nullptr);
 }
 
 TEST_F(NetGravity, ListThroughTheScene)

@@ -235,3 +235,73 @@ TEST_F(RigidMotion, RestorePutsBackTheStoredValuesAsFarAsTheyReach)
 }
 
 } // namespace
+
+namespace
+{
+
+// Four holes on plate 0: the 3D relative problem then has 4 contact and 8 tangential rows, as
+// many as plate 0 has unknowns, so only the part's own unknowns, not a size, name its block.
+// The forces are the product of that block (100 I and one coupling entry) with the removed motion.
+TEST(RigidMotionForces, PartBlockTimesTheRemovedMotion)
+{
+    zlExampleOptions o;
+    o.gridSize = 2;
+    o.tiny = true;
+    o.threeD = true;
+    o.holeNodes = {0, 1, 2, 3};
+    zlDriverProject p;
+    QString why;
+    ASSERT_TRUE(p.open(o, &why)) << why.toStdString();
+    zlNetScene& scene = *p.scene;
+    zlCalculation& calc = *scene.calculation;
+    ASSERT_TRUE(p.buildRelative(0, true));
+    const zlQuadraticProblem* relative = p.problem(0, 0, true, 1);
+    ASSERT_TRUE(relative);
+    ASSERT_EQ(relative->cnum, 12);
+    const QString oldCurrent = QDir::currentPath();
+    QDir::setCurrent(p.dir.path());
+    scene.holes[0]->name = "H07";
+    auto record = std::make_unique<zlButtstrapRecord>();
+    record->partName = scene.partName(0);
+    record->centreHole = 7;
+    calc.buttstrapRecords.push_back(std::move(record));
+    calc.autoRotationCentre = false;
+
+    const QVector<int> entries = scene.netSet->baseNet->nodeIndicesOfPart(0, true);
+    ASSERT_EQ(entries.size(), 12);
+    const QVector<int> nodes = scene.netSet->baseNet->nodeIndicesOfPart(0, false);
+    ASSERT_EQ(nodes.size(), 4);
+    const zlV3d moves[4] = {zlV3d(0, 0, 0), zlV3d(0, 0.1f, 0), zlV3d(-0.1f, 0, 0), zlV3d(0.2f, 0.2f, 0)};
+    for (int k = 0; k < 4; ++k) {
+        zlNetNode n = scene.node(nodes[k]);
+        n.displacement = moves[k];
+        n.reactionForce = zlV3d();
+        scene.setNode(nodes[k], n);
+    }
+    // Plate 0's block: 100 I, and the normal entry of the first node coupled to the tangent
+    // entry of the second.
+    zlQuadraticProblem& primal = *p.problem(0, 0, true, 0);
+    const int a0 = entries.indexOf(nodes[0]);
+    const int a1 = entries.indexOf(nodes[1]);
+    primal.blocks[0]->at(a0, a1 + 1) = 7.0;
+
+    const QVector<zlV3d> c = calc.applyRigidMotion(0, 0);
+    QDir::setCurrent(oldCurrent);
+    ASSERT_EQ(c.size(), 1);
+    const zlV3d C = c[0];
+    EXPECT_NEAR(C.x, 0.025f, 1e-7f);
+    EXPECT_NEAR(C.y, 0.075f, 1e-7f);
+    for (int k = 0; k < 4; ++k) {
+        const zlNetNode& n = scene.node(nodes[k]);
+        const zlV3d b = n.normal.cross(n.tangent);
+        // 100 I on the tangential part of w = C; the normal entry of g is 0.
+        zlV3d expected = n.tangent * (100 * n.tangent.dot(C)) + b * (100 * b.dot(C));
+        if (k == 0)
+            expected += n.normal * (7 * scene.node(nodes[1]).tangent.dot(C));
+        EXPECT_NEAR(n.reactionForce.x, expected.x, 1e-4f) << k;
+        EXPECT_NEAR(n.reactionForce.y, expected.y, 1e-4f) << k;
+        EXPECT_NEAR(n.reactionForce.z, expected.z, 1e-4f) << k;
+    }
+}
+
+} // namespace

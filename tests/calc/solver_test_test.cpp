@@ -95,6 +95,71 @@ TEST_F(SolverTest, ForceModeSkipsTheDualActiveSetAndWritesMinusTen)
     EXPECT_TRUE(r[1].contains(";-1.0000e+01;zlPRIMAL RELATIVE;zlASM;")) << r[1].toStdString();
 }
 
+// The dual takes the fastener rows in its own pair map: the gap at node 0 is pulled down to 0.2,
+// each plate moving by (0.5 - 0.2) / 2 = 0.15, as the primal form finds it.
+TEST_F(SolverTest, ForceModeDualRowSolvesTheFastenerRows)
+{
+    select({{1, 2, false}});
+    calc().testSolvers(0, false);
+    const QList<QByteArray> r = rows();
+    ASSERT_EQ(r.size(), 1) << table().toStdString();
+    EXPECT_TRUE(r[0].startsWith("4;1;-1.0000e+01;zlDUAL;zlGPM;")) << r[0].toStdString();
+    const zlQuadraticProblem& primal = *p.problem(0, 0, false, 0);
+    const double u = (0.5 - static_cast<double>(0.2f)) / 2;
+    ASSERT_EQ(primal.solution.size(), 8u);
+    EXPECT_NEAR(primal.solution[0], -u, 1e-5);
+    EXPECT_NEAR(primal.solution[4], u, 1e-5);
+}
+
+// A solve that is refused (the interior point has no extended form: status 11) writes its
+// status in place of a time, an accuracy and an active count.
+TEST_F(SolverTest, RefusedSolveWritesItsStatus)
+{
+    select({{0, 1, true}, {0, 0, false}});
+    ASSERT_TRUE(p.buildRelative(0, false));
+    calc().testSolvers(0, false);
+    const QList<QByteArray> lines = table().split('\n');
+    ASSERT_EQ(lines.size(), 4) << table().toStdString();
+    // The relative problem has one unknown per contact pair.
+    EXPECT_EQ(lines[1], "4;1;failed with status 11;;zlPRIMAL RELATIVE;zlIPM;;\r");
+    EXPECT_TRUE(lines[2].startsWith("8;1;")) << lines[2].toStdString();
+    EXPECT_FALSE(lines[2].contains("failed")) << lines[2].toStdString();
+}
+
+// The 3D Gap mode solves the dual over its own pair map with the tangential rows: the same
+// displacements as the primal form.
+TEST(SolverTest3D, GapModeDualAgreesWithThePrimal)
+{
+    zlExampleOptions o;
+    o.gridSize = 2;
+    o.tiny = true;
+    o.threeD = true;
+    zlDriverProject p;
+    QString why;
+    ASSERT_TRUE(p.open(o, &why)) << why.toStdString();
+    p.scene->problem3D = true;
+    zlCalculation& calc = *p.scene->calculation;
+    zlQuadraticProblem& primal = *p.problem(0, 0, true, 0);
+    calc.solverTestSelection = {{0, 0, false}};
+    calc.testSolvers(0, true);
+    const std::vector<double> expected = primal.solution;
+    ASSERT_FALSE(expected.empty());
+    EXPECT_NEAR(expected[0], -0.25, 1e-9);
+
+    std::fill(primal.solution.begin(), primal.solution.end(), 0.0);
+    calc.solverTestSelection = {{1, 2, false}};
+    calc.testSolvers(0, true);
+    QFile f(p.path("TestSolvers.csv"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_FALSE(lines[1].contains("failed")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains(";zlDUAL;zlGPM;")) << lines[1].toStdString();
+    ASSERT_EQ(primal.solution.size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k)
+        EXPECT_NEAR(primal.solution[k], expected[k], 1e-5) << k;
+}
+
 TEST_F(SolverTest, FasteningSetsOfTheFolderAndTheUnreadableOne)
 {
     select({{0, 0, false}});

@@ -3,10 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
 
 TEST(Log, FileNameFollowsPattern)
 {
@@ -38,14 +45,97 @@ TEST(Log, LinesAreAppendedWithCrLf)
     EXPECT_TRUE(log.writeLine(""));
     EXPECT_TRUE(log.writeLine("a\nb"));
     EXPECT_EQ(zlReadFileBytes(log.fileName()), QByteArray("first\r\n\r\na\nb\r\n"));
+    const QString first = log.fileName();
 
-    // A second log of the same name continues the file instead of emptying it.
+    // A log of the same name, once the first gave it up, continues the file instead of emptying it.
+    log.reset();
     zlLog again;
     again.startFile(dir.path());
-    if (again.fileName() == log.fileName()) {
+    if (again.fileName() == first) {
         EXPECT_TRUE(again.writeLine("more"));
-        EXPECT_EQ(zlReadFileBytes(log.fileName()), QByteArray("first\r\n\r\na\nb\r\nmore\r\n"));
+        EXPECT_EQ(zlReadFileBytes(first), QByteArray("first\r\n\r\na\nb\r\nmore\r\n"));
     }
+}
+
+// Logs started in the same second into one folder while the earlier ones still run get names of
+// their own; a name given up is taken again, and the same log keeps its name on a restart.
+TEST(Log, SameSecondGetsASuffixWhileTheNameIsClaimed)
+{
+    QTemporaryDir dir;
+    const QDateTime at(QDate(2026, 3, 4), QTime(5, 6, 7));
+    const QString stem = dir.path() + "/zelt_simulator_05-06-07_04-03-2026";
+    zlLog a, b, c;
+    a.startFile(dir.path(), at);
+    b.startFile(dir.path(), at);
+    c.startFile(dir.path(), at);
+    EXPECT_EQ(a.fileName(), stem + ".log");
+    EXPECT_EQ(b.fileName(), stem + "_2.log");
+    EXPECT_EQ(c.fileName(), stem + "_3.log");
+    EXPECT_TRUE(a.writeLine("a"));
+    EXPECT_TRUE(b.writeLine("b"));
+    EXPECT_EQ(zlReadFileBytes(stem + ".log"), QByteArray("a\r\n"));
+    EXPECT_EQ(zlReadFileBytes(stem + "_2.log"), QByteArray("b\r\n"));
+    // The log folder holds the logs only.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+
+    a.startFile(dir.path(), at);
+    EXPECT_EQ(a.fileName(), stem + ".log");
+    b.reset();
+    zlLog d;
+    d.startFile(dir.path(), at);
+    EXPECT_EQ(d.fileName(), stem + "_2.log");
+}
+
+// The other process of the test below: started with ZELT_LOG_CHILD_FOLDER set, it claims the log
+// name of 05:06:07 on 4 March 2026 in that folder, writes a line, reports the name on standard
+// output and holds the claim until its standard input closes. Run alone it does nothing.
+TEST(LogChild, HoldsTheName)
+{
+    const QString folder = qEnvironmentVariable("ZELT_LOG_CHILD_FOLDER");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "runs only as the other process of Log.TwoProcessesInOneSecond";
+    zlLog log;
+    log.startFile(folder, QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)));
+    ASSERT_TRUE(log.writeLine("child"));
+    std::printf("CLAIMED %s\n", log.fileName().toUtf8().constData());
+    std::fflush(stdout);
+    std::string line;
+    std::getline(std::cin, line);
+}
+
+// Two processes that start their logs in the same second into one folder write two files; once
+// the first process is gone (killed, its claim left behind), its name is free again.
+TEST(Log, TwoProcessesInOneSecond)
+{
+    QTemporaryDir dir;
+    const QDateTime at(QDate(2026, 3, 4), QTime(5, 6, 7));
+    const QString stem = dir.path() + "/zelt_simulator_05-06-07_04-03-2026";
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZELT_LOG_CHILD_FOLDER", dir.path());
+    child.setProcessEnvironment(env);
+    child.setWorkingDirectory(dir.path());
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=LogChild.HoldsTheName"});
+    ASSERT_TRUE(child.waitForStarted(-1));
+    QByteArray out;
+    while (!out.contains("CLAIMED") || !out.contains(".log\n")) {
+        ASSERT_TRUE(child.waitForReadyRead(-1)) << out.constData();
+        out += child.readAllStandardOutput();
+    }
+    EXPECT_TRUE(out.contains("CLAIMED " + (stem + ".log").toUtf8() + "\n")) << out.constData();
+
+    zlLog mine;
+    mine.startFile(dir.path(), at);
+    EXPECT_EQ(mine.fileName(), stem + "_2.log");
+    EXPECT_TRUE(mine.writeLine("parent"));
+    EXPECT_EQ(zlReadFileBytes(stem + ".log"), QByteArray("child\r\n"));
+    EXPECT_EQ(zlReadFileBytes(stem + "_2.log"), QByteArray("parent\r\n"));
+
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(-1));
+    zlLog later;
+    later.startFile(dir.path(), at);
+    EXPECT_EQ(later.fileName(), stem + ".log");
 }
 
 TEST(Log, MissingFolderFails)

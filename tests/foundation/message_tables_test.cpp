@@ -27,7 +27,7 @@ const StatusCase kStatusCases[] = {
     {12, "Cannot create file", true},
     {13, "Cannot read fastening library file", true},
     {14, "Cannot write fastening library file", true},
-    {15, "Read error: initial gap file", false},
+    {15, "Read error: initial gap file", true},
     {16, "Error loading DLL file", true},
     {17, "Too long path! Change file location to more short full path", true},
     {18, "", false},

@@ -231,7 +231,8 @@ TEST_F(CalculateTest, FailedComputationStillRefreshesAndIsKept)
     calls->computeResult = false;
     EXPECT_FALSE(window->onActionCalculate());
     EXPECT_EQ(calls->calls, QStringList({"compute", "nodeBalls 0", "textures"}));
-    EXPECT_EQ(styleSheet(), kGrey);
+    // No current results: the button still asks for a calculation.
+    EXPECT_EQ(styleSheet(), kGreen);
     EXPECT_TRUE(window->calculationFailed());
     // A later success does not hide the failure until it is cleared.
     calls->computeResult = true;
@@ -246,7 +247,7 @@ TEST_F(CalculateTest, DefaultCallsFailWithAClearMessageWithoutNets)
     window->setSceneCalls(nullptr);
     openScene();
     EXPECT_FALSE(window->onActionCalculate());
-    EXPECT_EQ(styleSheet(), kGrey);
+    EXPECT_EQ(styleSheet(), kGreen);
     EXPECT_TRUE(logText().contains("Calculate: No project is open")) << logText().toStdString();
 }
 

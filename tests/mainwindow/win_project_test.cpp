@@ -44,6 +44,7 @@ namespace
 {
 
 const char* const kGrey = "background-color: rgb(196, 196, 196);";
+const char* const kGreen = "background-color: rgb(181, 230, 29);";
 
 // The tiny example worked out by hand: K = 100 I per plate, gap 0.5 everywhere and the
 // fastener's 1000 N at node 0 close the pair there (the plates move by -0.25 and +0.25); the
@@ -720,7 +721,7 @@ TEST_F(WinProjectTest, LoadLineFailsWhenItsComputationFails)
     EXPECT_FALSE(sink.runCommand(zlCOMMAND_LOAD, path));
     EXPECT_NE(window->scene(), nullptr); // the project itself is open
     EXPECT_GT(calls->computes, 0);
-    EXPECT_EQ(calcStyle(), kGrey);
+    EXPECT_EQ(calcStyle(), kGreen); // no current results: a calculation is still needed
     calls->computeSucceeds = true;
     EXPECT_TRUE(sink.runCommand(zlCOMMAND_LOAD, path));
     EXPECT_TRUE(messageLines().isEmpty()) << messageLines().join("\n").toStdString();

@@ -264,6 +264,20 @@ TEST(CfemExchange, FailuresOfTheRunAreReported)
     }
 }
 
+// A result file that does not take every byte (the device is full) fails the run with the file
+// named in the error log, and "CFEM executed" is not shown.
+TEST(CfemExchange, ResultFileThatCannotBeWrittenFailsTheRun)
+{
+    CfemScene s;
+    ASSERT_EQ(s.scene.readCfem(s.project), -1);
+    s.useFakeSolver();
+    ASSERT_TRUE(QFile::link("/dev/full", s.cfem + "/out.txt"));
+    EXPECT_FALSE(s.scene.runCfem());
+    EXPECT_EQ(s.host.errorLogs, QList<QString>({"Cannot write file " + s.cfem + "/out.txt"}));
+    EXPECT_TRUE(s.host.messages.isEmpty());
+    EXPECT_EQ(s.scene.runOutsideSolver(s.cfem + "/master_contact.bdf"), 1);
+}
+
 TEST(CfemExchange, RefusedPathsTouchNoFile)
 {
     struct Case {

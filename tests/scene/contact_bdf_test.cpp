@@ -8,6 +8,7 @@
 #include "solvers/quadratic_problem.h"
 
 #include <QBuffer>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -195,6 +196,21 @@ TEST(ContactBdf, NoClosedPairStillEndsTheDeck)
     int points = -1;
     EXPECT_EQ(deckOf(s.scene, &points), QByteArray("ENDDATA\r\n"));
     EXPECT_EQ(points, 0);
+}
+
+// A device that does not take every byte (a read-only buffer, a full disk) fails the deck.
+TEST(ContactBdf, RefusedWritesFail)
+{
+    OnePair s;
+    QBuffer readOnly;
+    ASSERT_TRUE(readOnly.open(QIODevice::ReadOnly));
+    EXPECT_EQ(s.scene.writeContactBdf(readOnly), -1);
+    QFile full("/dev/full");
+    ASSERT_TRUE(full.open(QIODevice::WriteOnly));
+    EXPECT_EQ(s.scene.writeContactBdf(full), -1);
+    // Also the deck without a closed pair.
+    s.scene.complexNodes.update(0, [](zlComplexNode& c) { c.pairs[0].computedGap = 0.5f; });
+    EXPECT_EQ(s.scene.writeContactBdf(readOnly), -1);
 }
 
 TEST(ContactBdf, WingPartsChooseTheDirection)

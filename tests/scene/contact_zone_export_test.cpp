@@ -159,6 +159,16 @@ void addMesh(zlNetScene& scene)
     scene.cfemModel->setMesh(mesh);
 }
 
+// A file that does not take every byte (the device is full) fails both contact zone exports.
+TEST(ContactZoneExport, ShortWritesFail)
+{
+    ListScene s;
+    EXPECT_FALSE(s.scene.exportContact("/dev/full"));
+    NtcScene t;
+    ASSERT_TRUE(QFile::link("/dev/full", t.path("deck.ntc")));
+    EXPECT_FALSE(t.scene.exportContactNtc(t.path("deck.bdf")));
+}
+
 TEST(ContactForces, CardsOnExactGridHits)
 {
     zlExportScene s;
@@ -180,6 +190,7 @@ TEST(ContactForces, CardsOnExactGridHits)
                    "*       -1.000000e+01   0.000000e+00    -5.000000e-01   \n"
                    "FORCE*  1               102             0               1.0             \n"
                    "*       0.000000e+00    -2.000000e+00   0.000000e+00    \n"));
+    EXPECT_EQ(s.scene.exportContactForces(zlSEARCH_LITERAL), s.scene.exportContactForces(zlSEARCH_INDEXED));
 
     zlExportScene none;
     addMesh(none.scene);

@@ -5,6 +5,7 @@
 #include "qt_print.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,25 @@ TEST(NetExport, PartNodesAndIndexedFormsEqualTheScans)
             ASSERT_TRUE(s.scene.exportNet(s.path("l.net"), zlSEARCH_LITERAL));
             EXPECT_EQ(zlExportScene::read(s.path("i_skin.net")), zlExportScene::read(s.path("l_skin.net")));
         }
+}
+
+// Part names that become one file-safe name, or differ in case only, get files of their own.
+TEST(NetExport, CollidingPartNamesGetFilesOfTheirOwn)
+{
+    zlExportScene s({"Skin/1", "Skin_1", "skin_1", "rib"});
+    ASSERT_TRUE(s.scene.exportNet(s.path("out.net")));
+    EXPECT_EQ(QDir(s.dir.path()).entryList(QDir::Files),
+              QStringList({"out_rib.net", "out_Skin_1.net", "out_Skin_1_2.net", "out_skin_1_3.net"}));
+}
+
+// A part file that does not take every byte fails the export and names the file.
+TEST(NetExport, ShortWriteFails)
+{
+    NetScene s;
+    ASSERT_TRUE(QFile::link("/dev/full", s.path("out_skin.net")));
+    EXPECT_FALSE(s.scene.exportNet(s.path("out.net")));
+    EXPECT_EQ(zlErrorFileName(), s.path("out_skin.net"));
+    EXPECT_FALSE(s.scene.writeNetPart(s.path("out_skin.net"), 0));
 }
 
 TEST(NetExport, PartFileThatCannotBeCreated)

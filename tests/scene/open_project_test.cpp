@@ -289,8 +289,8 @@ TEST_F(OpenProject, MissingAndCorruptFilesGiveTheirStatusAndName)
         {"corrupt part model", "plate0.stl", "solid", 1, "plate0.stl"},
         {"fastener map", "example_fastmap.dat", nullptr, 9, "example_fastmap.dat"},
         {"structure", "example_netstruct0.txt", nullptr, 10, "example_netstruct0.txt"},
-        {"initial gap", "example_initgap0.dat", nullptr, 15, nullptr},
-        {"corrupt initial gap", "example_initgap0.dat", "1 10\r\n", 15, nullptr},
+        {"initial gap", "example_initgap0.dat", nullptr, 15, "example_initgap0.dat"},
+        {"corrupt initial gap", "example_initgap0.dat", "1 10\r\n", 15, "example_initgap0.dat"},
         {"rigidity", "rigidity_part1.bnr", nullptr, 10, "rigidity_part1.bnr"},
     };
     for (const Case& c : cases) {
@@ -656,10 +656,10 @@ TEST_F(OpenProject, MonitorMatricesNameTheFailingEntry)
     EXPECT_EQ(zlErrorText(19), " " + file("missing_monitor.txt"));
     scene->project.netCount = 3;
     scene->monitorPoints.clear();
-    const int labels = scene->monitorLabels.size();
     EXPECT_EQ(scene->loadMonitorMatrices(0), 0);
     EXPECT_EQ(scene->monitorPoints.size(), 0);
-    EXPECT_GE(scene->monitorLabels.size(), labels);
+    // The labels follow the points read: none stay from the points before.
+    EXPECT_EQ(scene->monitorLabels.size(), 0);
 }
 
 // Stages written before a hole went off the net: the stage's fixtures follow their holes and

@@ -18,6 +18,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 
 #include <cmath>
 #include <limits>
@@ -561,17 +562,73 @@ TEST(SceneLabels, MonitorLabelsFromTheCheckedItems)
     EXPECT_TRUE(t.scene.monitorLabels.at(0)->isHidden());
 }
 
+namespace
+{
+// A node monitor point of part 0 with its labels made.
+void addMonitorPoint(LabelledPlates& t, const QString& name, const zlV3d& position)
+{
+    ASSERT_EQ(t.scene.monitorPoints.addNew(zlMP_NODE), 0);
+    zlMonitorPointBase* p = t.scene.monitorPoints.at(t.scene.monitorPoints.size() - 1);
+    p->name = name;
+    p->partIndex = 0;
+    p->position = position;
+    t.scene.createMonitorLabels();
+}
+} // namespace
+
+// Reading another net's monitor points makes their labels in place of the old ones, and a
+// label whose point is no longer shown is hidden.
+TEST(SceneLabels, MonitorLabelsAreReplacedAndHidden)
+{
+    LabelledPlates t;
+    addMonitorPoint(t, QStringLiteral("M0"), zlV3d(0.0f, 1.0f, 0.0f));
+    const QPointer<QLabel> first = t.scene.monitorLabels.at(0);
+    t.scene.createMonitorLabels();
+    ASSERT_EQ(t.scene.monitorLabels.size(), 1);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(t.view.findChildren<QLabel*>().count(t.scene.monitorLabels.at(0)), 1);
+
+    t.host.checkedMonitorPoints = {0};
+    t.host.checkedMonitorItems = {qMakePair(int(zlMP_NODE), 0)};
+    t.scene.showMonitorLabels = true;
+    t.scene.updateMonitorLabels();
+    ASSERT_FALSE(t.scene.monitorLabels.at(0)->isHidden());
+    t.host.checkedMonitorPoints = {};
+    t.scene.updateMonitorLabels();
+    EXPECT_TRUE(t.scene.monitorLabels.at(0)->isHidden());
+    t.host.checkedMonitorPoints = {0};
+    t.scene.updateMonitorLabels();
+    ASSERT_FALSE(t.scene.monitorLabels.at(0)->isHidden());
+    t.scene.partVisible[0] = false;
+    t.scene.updateMonitorLabels();
+    EXPECT_TRUE(t.scene.monitorLabels.at(0)->isHidden());
+}
+
+// A fixture label goes when its fixture type is hidden and comes back with it.
+TEST(SceneLabels, FixtureLabelHiddenWithItsType)
+{
+    LabelledPlates t;
+    t.addHole(1, 1);
+    zlFastenerTerm* a = t.addFastener(0);
+    a->fieldMask = 0x40;
+    t.scene.showFixtureLabels = true;
+    t.scene.updateFixtureLabels();
+    ASSERT_EQ(t.scene.fixtureLabels.size(), 1);
+    ASSERT_FALSE(t.scene.fixtureLabels.at(0)->isHidden());
+    t.scene.typeVisible[a->type] = false;
+    t.scene.updateFixtureLabels();
+    EXPECT_TRUE(t.scene.fixtureLabels.at(0)->isHidden());
+    t.scene.typeVisible[a->type] = true;
+    t.scene.updateFixtureLabels();
+    EXPECT_FALSE(t.scene.fixtureLabels.at(0)->isHidden());
+}
+
 TEST(SceneLabels, MonitorBallStandsAtItsLabel)
 {
     // A monitor point off the diagonal, so that its model and display coordinates differ: the
     // ball and the label's corner must project to the same window pixel.
     LabelledPlates t;
-    ASSERT_EQ(t.scene.monitorPoints.addNew(zlMP_NODE), 0);
-    zlMonitorPointBase* p = t.scene.monitorPoints.at(0);
-    p->name = QStringLiteral("M");
-    p->partIndex = 0;
-    p->position = zlV3d(2.0f, 0.5f, 0.25f);
-    t.scene.createMonitorLabels();
+    addMonitorPoint(t, QStringLiteral("M"), zlV3d(2.0f, 0.5f, 0.25f));
     t.host.checkedMonitorPoints = {0};
     t.host.checkedMonitorItems = {qMakePair(int(zlMP_NODE), 0)};
     t.scene.showMonitorLabels = true;

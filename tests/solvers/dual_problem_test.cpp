@@ -144,14 +144,44 @@ TEST_F(DualProblemTest, DualMatrixIsTheDenseProductFromTheLowerTriangles)
 TEST_F(DualProblemTest, PresentCachesAreNeitherRecomputedNorRewritten)
 {
     makePrimal(threeParts());
+    primal().makeDual(m_flex); // builds the caches and records the pairs they are built for
     const QByteArray sentinel("kept");
-    for (const char* name : {"net_dual_matr_", "chol_0dual_", "ichol_0dual_"})
+    for (const char* name : {"net_dual_matr_", "chol_0dual_", "ichol_0dual_", "net_rel_matr_"})
         zlWriteFileBytes(path(name), sentinel);
+    QFile::remove(zlProgramLog().fileName());
     std::unique_ptr<zlQuadraticProblem> dual = primal().makeDual(m_flex);
     EXPECT_TRUE(dual->blocks.empty());
-    for (const char* name : {"net_dual_matr_", "chol_0dual_", "ichol_0dual_"})
+    for (const char* name : {"net_dual_matr_", "chol_0dual_", "ichol_0dual_", "net_rel_matr_"})
         EXPECT_EQ(zlReadFileBytes(path(name)), sentinel) << name;
     EXPECT_FALSE(logText().contains("chol |"));
+}
+
+// Caches built for another pair list (a changed hole set), or with no record of their pairs,
+// are built again, and the relative caches derived from them go too.
+TEST_F(DualProblemTest, CachesOfOtherPairsAreBuiltAgain)
+{
+    makePrimal(threeParts());
+    primal().makeDual(m_flex);
+    const QByteArray built = zlReadFileBytes(path("net_dual_matr_"));
+    const QByteArray sentinel("kept");
+    for (const char* name : {"net_dual_matr_", "chol_0dual_", "ichol_0dual_", "net_rel_matr_"})
+        zlWriteFileBytes(path(name), sentinel);
+    std::swap(primal().pairs[0], primal().pairs[1]);
+    std::unique_ptr<zlQuadraticProblem> dual = primal().makeDual(m_flex);
+    EXPECT_NE(zlReadFileBytes(path("net_dual_matr_")), sentinel);
+    EXPECT_NE(zlReadFileBytes(path("net_dual_matr_")), built);
+    EXPECT_FALSE(QFileInfo::exists(path("net_rel_matr_")));
+    EXPECT_TRUE(logText().contains("was built for other constraints; it is built again"))
+        << logText().toStdString();
+
+    // Caches without a record of their pairs are not trusted either.
+    std::swap(primal().pairs[0], primal().pairs[1]);
+    primal().makeDual(m_flex);
+    EXPECT_EQ(zlReadFileBytes(path("net_dual_matr_")), built);
+    QFile::remove(path("net_dual_pairs_"));
+    zlWriteFileBytes(path("net_dual_matr_"), sentinel);
+    primal().makeDual(m_flex);
+    EXPECT_EQ(zlReadFileBytes(path("net_dual_matr_")), built);
 }
 
 TEST_F(DualProblemTest, RelativeProblemSharesTheFlexibilityAndRestoresTheThreadCount)

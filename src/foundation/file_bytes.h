@@ -1,0 +1,17 @@
+// Whole files of bytes: read in one piece, and written so that a short write, a failed flush or
+// a full disk is seen by the caller.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QIODevice;
+
+// Writes every byte and, on a file, flushes; false when the device takes fewer bytes or the
+// flush fails.
+bool zlWriteAll(QIODevice& device, const QByteArray& bytes);
+// Creates or truncates the file and writes the bytes into it; false when it cannot be opened or
+// not every byte reaches it.
+bool zlWriteWholeFile(const QString& fileName, const QByteArray& bytes);
+// The whole content of the file; empty when it cannot be read.
+QByteArray zlReadWholeFile(const QString& fileName);
