@@ -1,5 +1,6 @@
 // Reading a fastener map of n two-part holes: the indexed (sub-area, row) look-up against the
-// scan of the hole list for every row.
+// scan of the hole list for every row; and a map with a "HoleScale" line after every row (the
+// hole glyphs are built once, at the end, whatever the number of scale lines).
 #include "fastening_map_maker.h"
 #include "scene/net_scene.h"
 
@@ -13,7 +14,7 @@
 namespace
 {
 
-void readMap(benchmark::State& state, zlSearchForm form)
+void readMap(benchmark::State& state, zlSearchForm form, bool scaleEveryRow = false)
 {
     const int n = static_cast<int>(state.range(0));
     QTemporaryDir dir;
@@ -24,7 +25,10 @@ void readMap(benchmark::State& state, zlSearchForm form)
             state.SkipWithError("cannot write the map");
             return;
         }
-        file.write(zlTwoPartHoleMap(n));
+        QByteArray text = zlTwoPartHoleMap(n);
+        if (scaleEveryRow)
+            text.replace("3.2\r\n", "3.2\r\nHoleScale=1\r\n");
+        file.write(text);
     }
     for (auto _ : state) {
         state.PauseTiming();
@@ -51,8 +55,14 @@ void BM_ReadMapScanning(benchmark::State& state)
     readMap(state, zlSEARCH_LITERAL);
 }
 
+void BM_ReadMapScaleEveryRow(benchmark::State& state)
+{
+    readMap(state, zlSEARCH_INDEXED, true);
+}
+
 BENCHMARK(BM_ReadMapIndexed)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_ReadMapScanning)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_ReadMapScaleEveryRow)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,22 +1,28 @@
 // The result displays on generated two-plate projects of n x n nodes a plate with a hole at every
 // tenth node (2 x (100 x 100) nodes and 10^3 holes at the large size): node balls, hole balls,
 // the result arrows in their indexed and literal hole look-ups (checked equal first), and whole
-// frames of the view with the balls and the vectors on. Goal: every step linear in the size.
+// frames of the view with the balls and the vectors on, the cells of the texture vertices in their
+// indexed and literal forms (checked equal) and the texture refresh. Goal: every step linear in
+// the size.
 //
 // Usage: bench_scene_drawing        (frames need a display: run under tools/with_display;
 //                                    without one only the scene steps are timed)
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
 #include "calc/fixture_terms.h"
+#include "calc/net_quad.h"
 #include "examples/example_project.h"
 #include "foundation/host.h"
 #include "scene/net_scene.h"
+#include "view3d/gl_geo.h"
 #include "view3d/gl_stl.h"
 #include "view3d/gl_widget.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QTemporaryDir>
+
+#include <array>
 
 #include <chrono>
 #include <cmath>
@@ -152,6 +158,36 @@ void timeSize(int n, int column, std::vector<Row>& rows, bool withFrames)
     at("arrows").time[column] = indexed.size();
     if (!sameArrows(indexed, literal))
         at("arrows").note = "INDEXED AND LITERAL DIFFER";
+
+    // The cell of every texture vertex of the lower plate in its quadrangle, as the texture
+    // refresh and the hole gaps look it up after each computation: indexed and literal cells.
+    {
+        const zlGlGeo& model = *scene->partModels[0];
+        std::vector<std::pair<zlV3d, const zlNetQuad*>> lookups;
+        for (const zlV3d& d : model.secondaryVertices) {
+            const zlV3d p(d.z, d.x, d.y);
+            const zlNetQuad* quad = nullptr;
+            if (scene->findQuadNearNode(0, {}, 0, p, &quad) >= 0)
+                lookups.emplace_back(p, quad);
+        }
+        std::vector<std::array<int, 4>> cells[2];
+        const zlSearchForm forms[2] = {zlSEARCH_INDEXED, zlSEARCH_LITERAL};
+        const char* names[2] = {"cells of texture vertices, indexed (s)", "cells of texture vertices, literal (s)"};
+        for (int f = 0; f < 2; ++f)
+            at(names[f]).time[column] = seconds([&] {
+                cells[f].clear();
+                for (const auto& l : lookups) {
+                    std::array<int, 4> corners = {-1, -1, -1, -1};
+                    zlV3d positions[4];
+                    scene->findQuadCell(l.first, l.second, corners.data(), positions, forms[f]);
+                    cells[f].push_back(corners);
+                }
+            });
+        at("texture vertices looked up").time[column] = lookups.size();
+        if (cells[0] != cells[1])
+            at("texture vertices looked up").note = "INDEXED AND LITERAL DIFFER";
+        at("part textures refresh (s)").time[column] = seconds([&] { scene->refreshPartTextures(); });
+    }
 
     if (withFrames) {
         view.resize(800, 600);

@@ -6,8 +6,11 @@
 
 #include <QVector>
 
+#include <memory>
+
 class zlCalcNet;
 class zlNetScene;
+class zlQuadCellIndex;
 
 class zlNetQuad
 {
@@ -19,6 +22,9 @@ class zlNetQuad
     int links[6] = {-1, -1, -1, -1, -1, -1}; // 1-4 neighbours, 5 and 6 the next of two chains
     QVector<int> nodes;                      // scene indices, row by row, each at most once
     zlCalcNet* net = nullptr;                // the owning net
+    // The cells' boxes behind the cell search, built on its first use and again when the
+    // tolerances or the node lists change (node positions do not change once a net is read).
+    mutable std::shared_ptr<const zlQuadCellIndex> cellIndex;
 
     // Appends the scene index unless the quadrangle already has it.
     void appendNode(int sceneIndex);

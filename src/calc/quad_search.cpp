@@ -11,6 +11,9 @@
 #include "view3d/gl_geo.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace
 {
@@ -206,23 +209,100 @@ int zlNetScene::findQuadNearNode(int part, const QVector<int>& partners, int net
     return scan.best;
 }
 
-bool zlNetScene::findQuadCell(const zlV3d& p, const zlNetQuad* quad, int cornerNodes[4],
-                              zlV3d cornerPositions[4]) const
+namespace
+{
+
+// Grids of this many cells or fewer are scanned whole.
+const int kIndexedCellMinimum = 16;
+
+// A cell's corner nodes in cell corner order and their positions.
+void quadCellCorners(const zlNetScene& scene, const zlNetQuad& quad, int c, int r, int nodes[4], zlV3d positions[4])
+{
+    nodes[0] = quad.gridNode(c, r);
+    nodes[1] = quad.gridNode(c + 1, r);
+    nodes[2] = quad.gridNode(c + 1, r + 1);
+    nodes[3] = quad.gridNode(c, r + 1);
+    for (int k = 0; k < 4; ++k)
+        positions[k] = scene.node(nodes[k]).position;
+}
+
+int quadCellCount(const zlNetQuad& quad)
+{
+    return quad.columns > 1 && quad.rows > 1 ? (quad.columns - 1) * (quad.rows - 1) : 0;
+}
+
+} // namespace
+
+zlQuadCellIndex::zlQuadCellIndex(const zlNetScene& scene, const zlNetQuad& quad, const float tolerance[3])
+    : m_columns(quad.columns), m_rows(quad.rows), m_nodeCount(quad.nodes.size()),
+      m_sceneNodeCount(scene.nodes.size())
+{
+    float widen[3];
+    for (int a = 0; a < 3; ++a) {
+        m_tolerance[a] = tolerance[a];
+        // A corner within 1e-5 of the point (float length) differs from it by less than 2e-5 on
+        // every axis; a NaN or smaller tolerance widens by that alone.
+        widen[a] = tolerance[a] >= 2e-5f ? tolerance[a] : 2e-5f;
+    }
+    const int cells = quadCellCount(quad);
+    std::vector<zlV3d> lower(static_cast<size_t>(cells)), upper(static_cast<size_t>(cells));
+    for (int k = 0; k < cells; ++k) {
+        int nodes[4];
+        zlV3d p[4];
+        quadCellCorners(scene, quad, k / (m_rows - 1), k % (m_rows - 1), nodes, p);
+        // Extremes over the corners that are numbers: the literal box test drops a NaN corner
+        // unless it is the first, and then nothing passes, so this box holds every point it
+        // passes. A cell of NaN corners only gets a NaN box, which the grid leaves out.
+        float lo[3] = {0.0f, 0.0f, 0.0f}, hi[3] = {0.0f, 0.0f, 0.0f};
+        bool seen[3] = {false, false, false};
+        for (int j = 0; j < 4; ++j) {
+            const float v[3] = {p[j].x, p[j].y, p[j].z};
+            for (int a = 0; a < 3; ++a) {
+                if (std::isnan(v[a]))
+                    continue;
+                lo[a] = seen[a] ? std::min(lo[a], v[a]) : v[a];
+                hi[a] = seen[a] ? std::max(hi[a], v[a]) : v[a];
+                seen[a] = true;
+            }
+        }
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        for (int a = 0; a < 3; ++a)
+            if (!seen[a])
+                lo[a] = hi[a] = nan;
+        lower[k] = zlV3d(lo[0] - widen[0], lo[1] - widen[1], lo[2] - widen[2]);
+        upper[k] = zlV3d(hi[0] + widen[0], hi[1] + widen[1], hi[2] + widen[2]);
+    }
+    m_grid.build(lower, upper);
+}
+
+bool zlQuadCellIndex::fits(const zlNetScene& scene, const zlNetQuad& quad, const float tolerance[3]) const
+{
+    if (m_columns != quad.columns || m_rows != quad.rows || m_nodeCount != quad.nodes.size() ||
+        m_sceneNodeCount != scene.nodes.size())
+        return false;
+    for (int a = 0; a < 3; ++a)
+        if (std::memcmp(&m_tolerance[a], &tolerance[a], sizeof(float)) != 0)
+            return false;
+    return true;
+}
+
+bool zlNetScene::findQuadCell(const zlV3d& p, const zlNetQuad* quad, int cornerNodes[4], zlV3d cornerPositions[4],
+                              zlSearchForm form) const
 {
     if (!quad)
         return false;
-    const int columns = quad->columns;
     const int rows = quad->rows;
+    const int cells = quadCellCount(*quad);
     float tolerance[3];
     sceneTolerance(*this, tolerance);
-    auto cellCorners = [&](int c, int r, int nodes[4], zlV3d positions[4]) {
-        nodes[0] = quad->gridNode(c, r);
-        nodes[1] = quad->gridNode(c + 1, r);
-        nodes[2] = quad->gridNode(c + 1, r + 1);
-        nodes[3] = quad->gridNode(c, r + 1);
-        for (int k = 0; k < 4; ++k)
-            positions[k] = node(nodes[k]).position;
-    };
+    // The cells to scan, in the literal order: all of them, or the index's candidates.
+    const std::vector<int>* listed = nullptr;
+    if (form == zlSEARCH_INDEXED && cells > kIndexedCellMinimum) {
+        if (!quad->cellIndex || !quad->cellIndex->fits(*this, *quad, tolerance))
+            quad->cellIndex = std::make_shared<const zlQuadCellIndex>(*this, *quad, tolerance);
+        listed = &quad->cellIndex->candidates(p);
+    }
+    const int count = listed ? static_cast<int>(listed->size()) : cells;
     auto give = [&](const int nodes[4], const zlV3d positions[4]) {
         for (int k = 0; k < 4; ++k) {
             cornerNodes[k] = nodes[k];
@@ -230,24 +310,25 @@ bool zlNetScene::findQuadCell(const zlV3d& p, const zlNetQuad* quad, int cornerN
         }
         return true;
     };
-    QVector<QPair<int, int>> candidates;
-    for (int c = 0; c + 1 < columns; ++c)
-        for (int r = 0; r + 1 < rows; ++r) {
-            int nodes[4];
-            zlV3d positions[4];
-            cellCorners(c, r, nodes, positions);
-            for (int k = 0; k < 4; ++k)
-                if ((positions[k] - p).length() < 1e-5f)
-                    return give(nodes, positions);
-            if (zlPassesQuadBox(positions, p, tolerance))
-                candidates.append(qMakePair(c, r));
-        }
-    ScanBest scan;
-    for (int i = 0; i < candidates.size(); ++i) {
+    // A cell with a corner at the point is taken at once, before any other test.
+    std::vector<int> candidates;
+    for (int i = 0; i < count; ++i) {
+        const int k = listed ? (*listed)[i] : i;
         int nodes[4];
         zlV3d positions[4];
-        cellCorners(candidates[i].first, candidates[i].second, nodes, positions);
-        if (columns == 2 && rows == 2)
+        quadCellCorners(*this, *quad, k / (rows - 1), k % (rows - 1), nodes, positions);
+        for (int j = 0; j < 4; ++j)
+            if ((positions[j] - p).length() < 1e-5f)
+                return give(nodes, positions);
+        if (zlPassesQuadBox(positions, p, tolerance))
+            candidates.push_back(k);
+    }
+    ScanBest scan;
+    for (int i = 0; i < static_cast<int>(candidates.size()); ++i) {
+        int nodes[4];
+        zlV3d positions[4];
+        quadCellCorners(*this, *quad, candidates[i] / (rows - 1), candidates[i] % (rows - 1), nodes, positions);
+        if (quad->columns == 2 && rows == 2)
             return give(nodes, positions);
         if (scanStep(positions, p, i, scan))
             return give(nodes, positions);
@@ -256,7 +337,8 @@ bool zlNetScene::findQuadCell(const zlV3d& p, const zlNetQuad* quad, int cornerN
         return false;
     int nodes[4];
     zlV3d positions[4];
-    cellCorners(candidates[scan.best].first, candidates[scan.best].second, nodes, positions);
+    quadCellCorners(*this, *quad, candidates[scan.best] / (rows - 1), candidates[scan.best] % (rows - 1), nodes,
+                    positions);
     return give(nodes, positions);
 }
 

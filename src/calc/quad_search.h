@@ -37,3 +37,25 @@ class zlQuadPartIndex
     float m_tolerance[3];
     zlQuadBoxGrid m_grid;
 };
+
+// The cells of one quadrangle's grid behind a box grid: cell k is grid cell (k / (R - 1),
+// k % (R - 1)), the order of the literal scan. A cell's box spans its corners widened by the
+// tolerances, and at least by 2e-5, so that a cell with a corner within 1e-5 of the point is
+// always listed too.
+class zlQuadCellIndex
+{
+  public:
+    zlQuadCellIndex(const zlNetScene& scene, const zlNetQuad& quad, const float tolerance[3]);
+    // True when the index was built for this grid, node list and tolerances.
+    bool fits(const zlNetScene& scene, const zlNetQuad& quad, const float tolerance[3]) const;
+    // The cells, ascending, among which lie all that the literal scan may take for p.
+    const std::vector<int>& candidates(const zlV3d& p) const { return m_grid.candidates(p); }
+
+  private:
+    int m_columns = 0;
+    int m_rows = 0;
+    int m_nodeCount = 0;
+    int m_sceneNodeCount = 0;
+    float m_tolerance[3] = {0.0f, 0.0f, 0.0f};
+    zlQuadBoxGrid m_grid;
+};

@@ -153,6 +153,17 @@ int zlNetScene::readFasteningMap(const QString& fileName, int partCount, int sub
     file.close();
 
     HoleRowIndex rowIndex(form == zlSEARCH_INDEXED ? holes : QVector<zlHoleTerm*>());
+    // The hole glyphs are built once, at the last scale read, when the reading ends (however it
+    // ends), instead of again over every hole read so far at each scale line.
+    struct GlyphsAtExit {
+        zlNetScene& scene;
+        bool scaleRead = false;
+        ~GlyphsAtExit()
+        {
+            if (scaleRead)
+                scene.buildHoleGlyphs(scene.holeScale);
+        }
+    } glyphs{*this};
     int subArea = -1;
     int part = -1;
     int rowCounter = 0;
@@ -177,8 +188,9 @@ int zlNetScene::readFasteningMap(const QString& fileName, int partCount, int sub
         if (line.contains("HoleScale")) {
             const float value = scaleValue(line);
             netNodeScale = value;
-            buildHoleGlyphs(value);
+            holeScale = value;
             holeMarkScale = value;
+            glyphs.scaleRead = true;
             continue;
         }
         if (line.contains("FastScale")) {

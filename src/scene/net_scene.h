@@ -508,8 +508,9 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
                          const zlNetQuad** quad) const;
     // The cell of the quadrangle's grid that holds the point: its corner nodes and positions in
     // cell corner order; false (outputs unchanged) when no cell passes the box test.
-    bool findQuadCell(const zlV3d& point, const zlNetQuad* quad, int cornerNodes[4],
-                      zlV3d cornerPositions[4]) const;
+    // The indexed form picks the cells from the quadrangle's cell grid, in the scan's order.
+    bool findQuadCell(const zlV3d& point, const zlNetQuad* quad, int cornerNodes[4], zlV3d cornerPositions[4],
+                      zlSearchForm form = zlSEARCH_INDEXED) const;
     // Binds every hole to the complex node under it in every net; each computation node serves
     // at most one hole per net, earlier holes choosing first.
     void bindHolesToNets(zlSearchForm form = zlSEARCH_INDEXED);

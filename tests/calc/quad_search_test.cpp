@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 
@@ -167,6 +170,61 @@ TEST(QuadSearch, SingleCellIsTakenOnTheBoxTestAlone)
     ASSERT_TRUE(t.scene.findQuadCell(zlV3d(2.9f, 1, 0), t.net->quads[0].get(), corners, positions));
     EXPECT_EQ(QVector<int>(corners, corners + 4), QVector<int>({0, 1, 2, 3}));
     EXPECT_FALSE(t.scene.findQuadCell(zlV3d(3.1f, 1, 0), t.net->quads[0].get(), corners, positions));
+}
+
+TEST(QuadSearch, IndexedCellSearchAgreesWithTheScan)
+{
+    // One quadrangle of 30 x 30 cells, 0.5 apart, with a small z jitter.
+    zlNetTestScene t;
+    zlCalcNet* net = t.addNet();
+    QVector<zlTestNetNode> nodes;
+    QVector<zlTestNetQuad> quads;
+    zlMakePlate(0, 0, 1, 1, 30, 0.5f, zlV3d(1, 2, 0), 1, 1, 7, nodes, quads);
+    ASSERT_EQ(net->readStructureFile(t.write("s.txt", zlStructureText(nodes, quads)), 1), 0);
+    const zlNetQuad* q = net->quads[0].get();
+    ASSERT_EQ(q->columns, 31);
+
+    QVector<zlV3d> points;
+    unsigned state = 12345;
+    auto next = [&state]() {
+        state = state * 214013u + 2531011u;
+        return float((state >> 16) & 0x7fff) / 32767.0f;
+    };
+    for (int k = 0; k < 1500; ++k)
+        points.append(zlV3d(-1.0f + 18.0f * next(), 0.0f + 18.0f * next(), -0.2f + 0.4f * next()));
+    for (int k = 0; k < nodes.size(); k += 7) {
+        const zlV3d n = nodes[k].position;
+        points.append(n);                                  // a grid node: up to four cells hold it
+        points.append(n + zlV3d(6e-6f, 0, 0));             // within 1e-5 of it
+        points.append(n + zlV3d(0, 1.5e-5f, 0));           // just beyond
+        points.append(n + zlV3d(0.25f, 0, 0));             // on a cell edge: a tie between two cells
+    }
+    points.append(zlV3d(100, 100, 0)); // far from everything
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float tolerances[][3] = {{0.5f, 0.5f, 0.1f}, {1.2f, 1.2f, 0.3f}, {0, 0, 0}, {1e-6f, 1e-6f, 1e-6f},
+                                   {nan, nan, nan}, {0.5f, 0.5f, 0.1f}};
+    int found = 0, near = 0;
+    for (const auto& tolerance : tolerances) {
+        for (int a = 0; a < 3; ++a)
+            t.scene.quadTolerance[a] = tolerance[a];
+        for (const zlV3d& p : points) {
+            int indexed[4] = {-7, -7, -7, -7}, literal[4] = {-7, -7, -7, -7};
+            zlV3d indexedAt[4], literalAt[4];
+            const bool a = t.scene.findQuadCell(p, q, indexed, indexedAt, zlSEARCH_INDEXED);
+            const bool b = t.scene.findQuadCell(p, q, literal, literalAt, zlSEARCH_LITERAL);
+            ASSERT_EQ(a, b) << p.x << " " << p.y << " " << p.z << " tolerance " << tolerance[0];
+            ASSERT_EQ(QVector<int>(indexed, indexed + 4), QVector<int>(literal, literal + 4))
+                << p.x << " " << p.y << " " << p.z << " tolerance " << tolerance[0];
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(indexedAt[k], literalAt[k]);
+            found += a;
+            near += a && std::isnan(tolerance[0]);
+        }
+    }
+    // Every kind of outcome occurs: cells found by the box test, by a corner alone, and none.
+    EXPECT_GT(found, 3000);
+    EXPECT_GT(near, 200);
+    EXPECT_LT(found, 6 * points.size());
 }
 
 TEST(CellCoords, ByDistancesToTheEdgeLines)

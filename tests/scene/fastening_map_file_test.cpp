@@ -7,6 +7,7 @@
 #include "foundation/log.h"
 #include "scene/net_scene.h"
 #include "scripted_host.h"
+#include "view3d/gl_shapes.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -190,6 +191,61 @@ TEST_F(FasteningMap, FastScaleDefaultsToThreeHoleScales)
     ASSERT_EQ(scene.readFasteningMap(write("HoleScale = x\r\nFastScale = 4\r\n"), 2, 1), 0);
     EXPECT_EQ(scene.holeScale, 0.0f);
     EXPECT_EQ(scene.fastenerScale, 4.0f);
+}
+
+TEST_F(FasteningMap, HoleGlyphsAreBuiltOnceAtTheLastScale)
+{
+    // Scale lines before, inside and after the part blocks: every hole ends with a cone for each
+    // of its parts, all at the last scale, as when the glyphs are built after a map without them.
+    const QByteArray blocks = "  PivotSubAreaId = 0\r\n  PivotPartId = 0\r\n1  0  0  0  2\r\n@"
+                              "1  1  0  0  3\r\n\r\n  PivotSubAreaId = 0\r\n  PivotPartId = 1\r\n"
+                              "1  0  0  1  2\r\n1  1  0  1  3\r\n\r\n";
+    // the map with a scale line between the first two rows (none for 0)
+    auto withScale = [&blocks](int scale) {
+        return QByteArray(blocks).replace('@', scale ? "HoleScale=" + QByteArray::number(scale) + "\r\n" : "");
+    };
+    auto withBox = [](zlNetScene& scene) {
+        zlAddPartsAndSubAreas(scene, 2, {{0, 1}});
+        // diagonal 1000: a cone's radius is the scale times the hole size
+        for (int k = 0; k < 3; ++k) {
+            scene.modelBoxMin[k] = 0.0f;
+            scene.modelBoxMax[k] = k == 0 ? 1000.0f : 0.0f;
+        }
+    };
+    zlNetScene scene;
+    withBox(scene);
+    ASSERT_EQ(scene.readFasteningMap(write("HoleScale=1\r\n" + withScale(2) + "HoleScale=0.5\r\n"), 2, 1), 0);
+    zlNetScene reference;
+    withBox(reference);
+    ASSERT_EQ(reference.readFasteningMap(write(withScale(0)), 2, 1), 0);
+    EXPECT_TRUE(reference.holes.at(0)->markers.isEmpty());
+    reference.buildHoleGlyphs(0.5f);
+
+    EXPECT_EQ(scene.holeScale, 0.5f);
+    EXPECT_EQ(scene.holeMarkScale, 0.5f);
+    EXPECT_EQ(scene.fastenerScale, 1.5f);
+    ASSERT_EQ(scene.holes.size(), 2);
+    const float radius[2] = {0.5f * 2.0f, 0.5f * 3.0f};
+    for (int h = 0; h < 2; ++h) {
+        ASSERT_EQ(scene.holes.at(h)->markers.size(), 2) << h;
+        ASSERT_EQ(reference.holes.at(h)->markers.size(), 2) << h;
+        for (int k = 0; k < 2; ++k) {
+            const auto* cone = qobject_cast<const zlGlCone*>(scene.holes.at(h)->markers.at(k));
+            const auto* expected = qobject_cast<const zlGlCone*>(reference.holes.at(h)->markers.at(k));
+            ASSERT_TRUE(cone && expected);
+            EXPECT_FLOAT_EQ(cone->radius, radius[h]) << h << " " << k;
+            EXPECT_EQ(cone->radius, expected->radius);
+            EXPECT_EQ(cone->apex, expected->apex);
+        }
+    }
+
+    // A map that stops at a malformed row keeps the glyphs of the scale it read.
+    zlNetScene broken;
+    withBox(broken);
+    ASSERT_EQ(broken.readFasteningMap(write("HoleScale=2\r\n" + withScale(0) + "1  x  0  1  3\r\n"), 2, 1), 3);
+    ASSERT_EQ(broken.holes.size(), 2);
+    EXPECT_EQ(broken.holes.at(1)->markers.size(), 2);
+    EXPECT_FLOAT_EQ(qobject_cast<const zlGlCone*>(broken.holes.at(1)->markers.at(0))->radius, 2.0f * 3.0f);
 }
 
 TEST_F(FasteningMap, RowsBeforeAnyBlockAndOnePartSections)
