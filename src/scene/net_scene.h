@@ -524,6 +524,9 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // Binds every hole to the complex node under it in every net; each computation node serves
     // at most one hole per net, earlier holes choosing first.
     void bindHolesToNets(zlSearchForm form = zlSEARCH_INDEXED);
+    // Binds one hole (one put back from a script record) to the nearest computation node of
+    // each net that no other hole is bound to.
+    void bindHoleToNets(zlHoleTerm* hole);
     // Smallest distance between the pivots of two holes; 3.4e38 with fewer than two holes.
     float minHoleDistance() const;
     // Position in the candidates of the hole without fixture (state -1) with the largest gap
