@@ -755,6 +755,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     QVector<int> slotParts;
     QVector<zlStencilPoint> stencilPoints;
     std::vector<std::unique_ptr<zlStgPointSet>> stgPointSets;
+    // The project's stencil file exists but did not read at open; saves leave it as it is.
+    bool stencilFileUnread = false;
     std::vector<uint8_t> stgPointSetVisible;
     bool bestFitLoaded = false;
     int32_t numStencilNodes = 0;

@@ -134,6 +134,40 @@ TEST(GapStencilFile, CancelAtTheRewriteQuestionKeepsTheSet)
     EXPECT_EQ(t.host.questions.size(), 1);
 }
 
+// A confirmed rewrite whose slot breaks keeps the old set whole; a slot without its part line
+// reads into the set before it, starting from no masters and no quadrangles.
+TEST(GapStencilFile, FailedRewriteKeepsTheSetAndASlotWithoutPartsStartsAfresh)
+{
+    StencilScene t;
+    ASSERT_EQ(t.read(header() + slotLines()), 0);
+    t.host.answers.enqueue(true);
+    QStringList broken = slotLines();
+    broken[2] = QStringLiteral(" 1  11  0 0 0  9  \t A1");
+    broken[8] = QStringLiteral("1  2  3  "); // a quadrangle of three corners
+    EXPECT_GT(t.read(header() + broken), 0);
+    ASSERT_EQ(t.scene.stgPointSets.size(), 1u);
+    const zlStgPointSet& kept = *t.scene.stgPointSets[0];
+    EXPECT_EQ(kept.point(0).value, 0.5f);
+    EXPECT_EQ(kept.masters, QVector<int>({1, 2}));
+    EXPECT_EQ(kept.slaves, QVector<int>({3, 4}));
+    EXPECT_EQ(kept.quadrangles.size(), 1);
+
+    StencilScene u;
+    QStringList lines = header();
+    lines[1] = QStringLiteral("numSlots = 2");
+    lines += slotLines();
+    QStringList second = slotLines().mid(1);
+    second[1] = QStringLiteral(" 1  -11  0 0 0  0.5  \t A1");
+    lines += second;
+    ASSERT_EQ(u.read(lines), 0);
+    ASSERT_EQ(u.scene.stgPointSets.size(), 1u);
+    const zlStgPointSet& set = *u.scene.stgPointSets[0];
+    EXPECT_EQ(set.masters, QVector<int>({2}));
+    EXPECT_EQ(set.slaves, QVector<int>({1, 3, 4}));
+    ASSERT_EQ(set.quadrangles.size(), 1);
+    EXPECT_EQ(set.quadrangles[0].masters, QVector<int>({2}));
+}
+
 TEST(GapStencilFile, FormatErrorsGiveTheOneBasedLineNumber)
 {
     // Empty lines are dropped and not counted: the quadrangle lines are one number up.

@@ -247,3 +247,33 @@ TEST_F(ProjectRoundTrip, SaveThatFailsPartWayChangesNoFile)
     ASSERT_EQ(scene->saveProject(path, 0), 0);
     EXPECT_NE(snapshot(folder), before);
 }
+
+// A stencil side file that does not read is reported at the open, and saves leave it as it is:
+// in place it is not written over, a save as takes its bytes along.
+TEST_F(ProjectRoundTrip, UnreadableStencilFileIsReportedAndKept)
+{
+    QByteArray text = zlReadFileBytes(path);
+    text.replace("QuadTolerance", "InitGapStencil = example_stencil.bin\r\nQuadTolerance");
+    zlWriteFileBytes(path, text);
+    const QByteArray junk = "not a stencil file";
+    zlWriteFileBytes(folder + "/example_stencil.bin", junk);
+    ASSERT_EQ(open(path), 0);
+    const QString report =
+        QStringLiteral("The initial gap stencil file ") + folder +
+        QStringLiteral("/example_stencil.bin cannot be read; it is not used and not written over.");
+    // The log is Latin-1: the folder's name does not survive in it.
+    EXPECT_EQ(logCount("/example_stencil.bin cannot be read; it is not used and not written over."), 1);
+    EXPECT_EQ(logCount("Initial gap stencil is uploaded"), 0);
+    bool shown = false;
+    for (const auto& m : host.messages)
+        shown = shown || (m.title == QStringLiteral("Read init gap stencil") && m.text == report);
+    EXPECT_TRUE(shown);
+
+    ASSERT_EQ(scene->saveProject(path, 0), 0);
+    EXPECT_EQ(zlReadFileBytes(folder + "/example_stencil.bin"), junk);
+    const QString copyFolder = dir.filePath("copy");
+    ASSERT_TRUE(QDir().mkpath(copyFolder));
+    ASSERT_EQ(scene->saveProject(copyFolder + "/renamed.zlt", 1), 0);
+    EXPECT_EQ(zlReadFileBytes(copyFolder + "/example_stencil.bin"), junk);
+    EXPECT_EQ(zlReadFileBytes(folder + "/example_stencil.bin"), junk);
+}
