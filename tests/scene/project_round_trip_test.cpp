@@ -9,6 +9,7 @@
 #include "examples/example_project.h"
 #include "file_size_limit.h"
 #include "foundation/log.h"
+#include "open_with_library.h"
 #include "scene/net_scene.h"
 #include "scripted_host.h"
 #include "test_files.h"
@@ -129,13 +130,7 @@ class ProjectRoundTrip : public ::testing::Test
     }
     void TearDown() override { zlProgramLog().reset(); }
 
-    int open(const QString& p)
-    {
-        scene = std::make_unique<zlNetScene>();
-        const int status = scene->openProject(p);
-        scene->fastenerLibrary.load(p.left(p.lastIndexOf('/') + 1) + "fixlib.dat");
-        return status;
-    }
+    int open(const QString& p) { return zlOpenWithLibrary(scene, p); }
     int logCount(const QString& text) const
     {
         return QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName())).count(text);
