@@ -90,7 +90,22 @@ zlHoleTerm* zlNetScene::findHoleOfBlockRow(int subAreaId, int row) const
     return nullptr;
 }
 
-QVector<int> zlNetScene::arrangeHolesForMap()
+void zlNetScene::reorderHoles(const QVector<int>& order)
+{
+    const int count = holes.size();
+    if (order.size() != count)
+        return;
+    QVector<int> newIndex(count);
+    QVector<zlHoleTerm*> sorted(count);
+    for (int j = 0; j < count; ++j) {
+        newIndex[order.at(j)] = j;
+        sorted[j] = holes.at(order.at(j));
+    }
+    holes = sorted;
+    remapHoleReferences(newIndex);
+}
+
+QVector<int> zlNetScene::arrangeHolesForMap(QVector<int>* applied)
 {
     const int areas = subAreaCount();
     const int count = holes.size();
@@ -149,18 +164,16 @@ QVector<int> zlNetScene::arrangeHolesForMap()
     bool moved = false;
     for (int j = 0; j < count; ++j)
         moved = moved || order.at(j) != j;
+    if (applied)
+        applied->clear();
     if (moved) {
-        QVector<int> newIndex(count);
-        QVector<zlHoleTerm*> sorted(count);
         QVector<int> sortedArea(count);
-        for (int j = 0; j < count; ++j) {
-            newIndex[order.at(j)] = j;
-            sorted[j] = holes.at(order.at(j));
+        for (int j = 0; j < count; ++j)
             sortedArea[j] = area.at(order.at(j));
-        }
-        holes = sorted;
         area = sortedArea;
-        remapHoleReferences(newIndex);
+        reorderHoles(order);
+        if (applied)
+            *applied = order;
         zlProgramLog().writeLine(
             QStringLiteral("The holes are put in the order of the fastener map's sub-areas"));
     }

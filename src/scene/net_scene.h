@@ -302,8 +302,11 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     int writeFasteningMap(const QString& fileName);
     // Gives each hole the sub-area it is written under and puts the holes in the order the
     // fastener map reads back, remapping every hole index when that order differs. Returns each
-    // hole's row position in the written map (the deleted holes' rows counted in).
-    QVector<int> arrangeHolesForMap();
+    // hole's row position in the written map (the deleted holes' rows counted in). applied
+    // receives the order given to reorderHoles, empty when the holes stayed in place.
+    QVector<int> arrangeHolesForMap(QVector<int>* applied = nullptr);
+    // Puts hole order[j] at position j and remaps every hole index held elsewhere to match.
+    void reorderHoles(const QVector<int>& order);
     // The sub-areas in the order the fastener map lists them: those of the holes in hole order,
     // then those of the deleted holes, then the rest.
     QVector<int> mapBlockOrder() const;

@@ -186,8 +186,18 @@ int zlNetScene::saveProject(const QString& path, int mode)
     const QString base = fileNameOf(path).left(qMax(0, fileNameOf(path).size() - 4));
     zlLog& log = zlProgramLog();
     zlStagedFiles staged;
+    std::unique_ptr<MapSpaceIndices> mapSpace;
+    QVector<int> moved;
     auto fail = [&](const QString& name, const QString& text) {
         staged.discard();
+        // A failed save leaves the holes in their order, every index held with them.
+        mapSpace.reset();
+        if (!moved.isEmpty()) {
+            QVector<int> back(moved.size());
+            for (int j = 0; j < moved.size(); ++j)
+                back[moved.at(j)] = j;
+            reorderHoles(back);
+        }
         log.writeLine(text + QStringLiteral("\r\n"));
         zlSetErrorFileName(name);
         return 12;
@@ -237,8 +247,8 @@ int zlNetScene::saveProject(const QString& path, int mode)
     }
 
     // The side files name holes by their row in the fastener map written with them.
-    const QVector<int> mapIndex = arrangeHolesForMap();
-    std::unique_ptr<MapSpaceIndices> mapSpace(new MapSpaceIndices(stages, mapIndex));
+    const QVector<int> mapIndex = arrangeHolesForMap(&moved);
+    mapSpace = std::make_unique<MapSpaceIndices>(stages, mapIndex);
     if (!writeFixtures(staged.stage(names.at(1))))
         return fail(names.at(1), QStringLiteral("An error occurred during writing installed fixtures"));
     if (writeFasteningMap(staged.stage(names.at(2))) != 0)

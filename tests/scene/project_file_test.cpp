@@ -415,8 +415,9 @@ void roundTrip(const zlNetScene& scene, const QString& folder, const QString& ba
 // The fixed part's value carries a suffix, so that a name holding "_" survives the reader's cut.
 TEST_F(ProjectFile, TwoBodiesAndAFixedPartReadBack)
 {
-    for (const QByteArray fixedName : {QByteArray("C"), QByteArray("Frame_1")}) {
-        SCOPED_TRACE(fixedName.constData());
+    for (const char* name : {"C", "Frame_1"}) {
+        SCOPED_TRACE(name);
+        const QByteArray fixedName(name);
         const QByteArray bytes =
             "NumParts = 3\r\nA a.stl\r\nB b.stl\r\n" + fixedName +
             " c.stl\r\n"

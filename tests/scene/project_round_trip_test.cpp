@@ -218,7 +218,15 @@ TEST_F(ProjectRoundTrip, SaveThatFailsPartWayChangesNoFile)
 {
     ASSERT_EQ(open(path), 0);
     change();
+    // The first save puts the holes in map order; failing, it leaves them and their fixtures.
+    const QStringList unsaved = savedState(*scene);
+    {
+        zlFileSizeLimit full(0);
+        EXPECT_NE(scene->saveProject(path, 0), 0);
+    }
+    EXPECT_EQ(savedState(*scene), unsaved);
     ASSERT_EQ(scene->saveProject(path, 0), 0);
+    EXPECT_NE(savedState(*scene), unsaved);
     scene->hole(1)->name = QStringLiteral("Renamed");
     const QMap<QString, QByteArray> before = snapshot(folder);
     int largest = 0;
