@@ -5,6 +5,8 @@
 #include "calc/node_search_tree.h"
 #include "scene/net_scene.h"
 
+#include <QSet>
+
 #include <vector>
 
 namespace
@@ -106,6 +108,32 @@ void zlNetScene::bindHolesToNets(zlSearchForm form)
             bindHole(*this, hole, j, d);
             tree.remove(d);
         }
+    }
+}
+
+void zlNetScene::bindHoleToNets(zlHoleTerm* hole)
+{
+    if (!hasStart(hole))
+        return;
+    hole->netComplexNodes.clear();
+    for (int j = 0; j < netCount(); ++j) {
+        const zlCalcNet* net = netByIndex(j);
+        if (!net)
+            continue;
+        // The nodes the other holes are bound to are taken, as they were when all holes were
+        // bound in hole order.
+        QSet<int> taken;
+        for (const zlHoleTerm* other : qAsConst(holes))
+            if (other != hole && other->netComplexNodes.value(j, -1) >= 0)
+                taken.insert(other->netComplexNodes.at(j));
+        QVector<int> candidates;
+        for (int d : net->computationNodeIndices(false))
+            if (!taken.contains(complexNodeOfNode(d, j)))
+                candidates.append(d);
+        const int d = net->nearestNodeAmong(hole->startPositions.first(), hole->partIndices.first(),
+                                            candidates, hole->subAreaIndex);
+        if (d >= 0)
+            bindHole(*this, hole, j, d);
     }
 }
 

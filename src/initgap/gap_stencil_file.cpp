@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace
 {
@@ -195,6 +196,10 @@ int zlNetScene::readGapStencil(const QString& fileName)
     zlStgPointSet* current = nullptr;
     for (int s = 0; s < slotCount; ++s) {
         ProgressScope progress;
+        // A set being rewritten is read into a new one, which replaces it only when the whole
+        // slot has read.
+        std::unique_ptr<zlStgPointSet> replacement;
+        int replaced = -1;
         clearBestFit();
         ++L;
         if (hasKey(line(L), "slotParts")) {
@@ -225,8 +230,11 @@ int zlNetScene::readGapStencil(const QString& fileName)
                     zlCurrentHost()->repaint();
                     return 0;
                 }
-                current = stgPointSets[static_cast<size_t>(existing)].get();
-                current->clear();
+                replacement = std::make_unique<zlStgPointSet>();
+                replacement->partA = pivot;
+                replacement->partB = slot;
+                replaced = existing;
+                current = replacement.get();
             }
         }
         // A slot without its part pair has no set to receive its points.
@@ -243,6 +251,9 @@ int zlNetScene::readGapStencil(const QString& fileName)
         if (k > linesLeft(L) || (withNodes && k < 1))
             return L + 1;
         numStencilNodes = k;
+        // A slot without its part line reads into the set before it: from no masters, slaves
+        // or quadrangles, not on top of that slot's.
+        current->clear();
         current->allocatePoints(k);
         progress.start();
         if (withNodes) {
@@ -312,6 +323,10 @@ int zlNetScene::readGapStencil(const QString& fileName)
         }
 
         updateStgInterpolation(*current);
+        if (replacement) {
+            stgPointSets[static_cast<size_t>(replaced)] = std::move(replacement);
+            current = stgPointSets[static_cast<size_t>(replaced)].get();
+        }
 
         // The slot's own points carry the values the stencil quadrangles interpolate.
         if (slotParts.size() >= 2) {

@@ -11,6 +11,7 @@
 #include "scene/staged_files.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -383,8 +384,14 @@ bool zlNetScene::writeInitGapDat(const QString& folder, const QString& name, zlS
     if (stencil.indexOf(QLatin1Char('/'), 1) > 0) {
         // The stencil goes along when it can be written; its failure is not the copies'.
         const QString target = folder + stencil.mid(stencil.lastIndexOf(QLatin1Char('/')) + 1);
-        if (!writeStencilFile(files.stage(target)))
+        if (stencilFileUnread) {
+            // A stencil file that did not read goes along as it is, and stays where it is.
+            if (QFileInfo(target).absoluteFilePath() != QFileInfo(stencil).absoluteFilePath() &&
+                !QFile::copy(stencil, files.stage(target)))
+                files.unstage(target);
+        } else if (!writeStencilFile(files.stage(target))) {
             files.unstage(target);
+        }
     }
 
     const QRegularExpression lineBreaks(QStringLiteral("[\n\r]"));

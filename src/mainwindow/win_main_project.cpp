@@ -119,6 +119,8 @@ int zlWinMain::loadProject(const QString& path)
     m_scriptManager->setScene(nullptr);
     delete m_view->scene;
     m_view->scene = nullptr;
+    // The commands on the stack belong to the scene just deleted, whatever the open gives.
+    m_undoStack->clear();
 
     const zlThreadCountScope threads(solverThreadCount);
     auto* s = new zlNetScene(m_view);
@@ -175,7 +177,6 @@ int zlWinMain::loadProject(const QString& path)
     }
     onActionVisualizeDisplacementIndex(s->resultKind);
 
-    m_undoStack->clear();
     s->checkNormals();
     m_view->update();
     return 0;
@@ -295,6 +296,7 @@ void zlWinMain::onActionCloseProject()
     m_scriptManager->setScene(nullptr);
     delete m_view->scene;
     m_view->scene = nullptr;
+    m_undoStack->clear();
     m_mainToolBar->disableSceneActions();
     // The workspace trees are cleared here once the workspace exists.
     m_view->update();

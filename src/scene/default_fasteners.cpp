@@ -5,6 +5,7 @@
 #include "calc/stage.h"
 #include "foundation/message_tables.h"
 #include "scene/net_scene.h"
+#include "scene/staged_files.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -169,8 +170,10 @@ int zlNetScene::writeFastHoleLinks(const QString& projectPath, const QString& fi
     QByteArray bytes = "numLinks=" + QByteArray::number(n) + "\r\n";
     if (n > 0)
         bytes += "Hole diameter  / Fastener name\r\n" + lines;
-    file.write(bytes);
-    file.close();
+    if (!zlWriteAndClose(file, bytes)) {
+        zlSetErrorFileName(name);
+        return 12;
+    }
     return 0;
 }
 

@@ -4,9 +4,11 @@
 #include "calc/fixture_terms.h"
 #include "foundation/log.h"
 #include "scene/net_scene.h"
+#include "scene/staged_files.h"
 
 #include <QFile>
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace
@@ -88,8 +90,136 @@ zlHoleTerm* zlNetScene::findHoleOfBlockRow(int subAreaId, int row) const
     return nullptr;
 }
 
+void zlNetScene::reorderHoles(const QVector<int>& order)
+{
+    const int count = holes.size();
+    if (order.size() != count)
+        return;
+    QVector<int> newIndex(count);
+    QVector<zlHoleTerm*> sorted(count);
+    for (int j = 0; j < count; ++j) {
+        newIndex[order.at(j)] = j;
+        sorted[j] = holes.at(order.at(j));
+    }
+    holes = sorted;
+    remapHoleReferences(newIndex);
+}
+
+QVector<int> zlNetScene::arrangeHolesForMap(QVector<int>* applied)
+{
+    const int areas = subAreaCount();
+    const int count = holes.size();
+    QVector<QVector<int>> areaParts(areas);
+    for (int i = 0; i < areas; ++i)
+        areaParts[i] = partsOfSubArea(i);
+    auto fits = [&](const zlHoleTerm* h, int i) {
+        if (i < 0 || i >= areas || h->partIndices.size() != areaParts.at(i).size())
+            return false;
+        for (int p : areaParts.at(i))
+            if (!h->partIndices.contains(p))
+                return false;
+        return true;
+    };
+
+    // The sub-area of each hole: its own when it fits the hole's parts, else the first that
+    // does; a hole that fits none keeps its own, or goes to the first sub-area of its pivot part,
+    // else of one of its parts.
+    QVector<int> area(count, -1);
+    for (int j = 0; j < count && areas > 0; ++j) {
+        const zlHoleTerm* h = holes.at(j);
+        int s = fits(h, h->subAreaIndex) ? h->subAreaIndex : -1;
+        for (int i = 0; i < areas && s < 0; ++i)
+            if (fits(h, i))
+                s = i;
+        if (s < 0) {
+            s = h->subAreaIndex >= 0 && h->subAreaIndex < areas ? h->subAreaIndex : -1;
+            for (int i = 0; i < areas && s < 0; ++i)
+                if (areaParts.at(i).contains(h->pivotPartIndex))
+                    s = i;
+            for (int i = 0; i < areas && s < 0; ++i)
+                for (int p : h->partIndices)
+                    if (s < 0 && areaParts.at(i).contains(p))
+                        s = i;
+            if (s < 0)
+                s = 0;
+            zlProgramLog().writeLine(
+                QStringLiteral("Hole #") + QString::number(j) + QStringLiteral(" (") + h->name +
+                QStringLiteral(") fits no sub-area; it is written under sub-area ") + QString::number(s));
+        }
+        area[j] = s;
+    }
+
+    // The map lists the sub-areas in the order of their first hole; the reader appends the holes
+    // sub-area by sub-area, so the holes are put in that order (stable within a sub-area).
+    QVector<int> rank(areas, -1);
+    int ranked = 0;
+    for (int j = 0; j < count; ++j)
+        if (area.at(j) >= 0 && rank.at(area.at(j)) < 0)
+            rank[area.at(j)] = ranked++;
+    QVector<int> order(count);
+    for (int j = 0; j < count; ++j)
+        order[j] = j;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return rank.value(area.at(a)) < rank.value(area.at(b)); });
+    bool moved = false;
+    for (int j = 0; j < count; ++j)
+        moved = moved || order.at(j) != j;
+    if (applied)
+        applied->clear();
+    if (moved) {
+        QVector<int> sortedArea(count);
+        for (int j = 0; j < count; ++j)
+            sortedArea[j] = area.at(order.at(j));
+        area = sortedArea;
+        reorderHoles(order);
+        if (applied)
+            *applied = order;
+        zlProgramLog().writeLine(
+            QStringLiteral("The holes are put in the order of the fastener map's sub-areas"));
+    }
+    for (int j = 0; j < count; ++j)
+        if (area.at(j) >= 0)
+            holes.at(j)->subAreaIndex = area.at(j);
+
+    // Row positions: the holes of each sub-area, then the deleted holes of that sub-area.
+    QVector<int> mapIndex(count);
+    int next = 0;
+    int j = 0;
+    for (const int s : mapBlockOrder()) {
+        for (; j < count && area.at(j) == s; ++j)
+            mapIndex[j] = next++;
+        for (const zlHoleTerm* d : qAsConst(holesDeletedAtOpen))
+            if (d->subAreaIndex == s)
+                ++next;
+    }
+    for (; j < count; ++j)
+        mapIndex[j] = next++;
+    return mapIndex;
+}
+
+QVector<int> zlNetScene::mapBlockOrder() const
+{
+    const int areas = subAreaCount();
+    QVector<int> order;
+    QVector<bool> listed(areas, false);
+    auto list = [&](int s) {
+        if (s >= 0 && s < areas && !listed.at(s)) {
+            listed[s] = true;
+            order.append(s);
+        }
+    };
+    for (const zlHoleTerm* h : qAsConst(holes))
+        list(h->subAreaIndex);
+    for (const zlHoleTerm* d : qAsConst(holesDeletedAtOpen))
+        list(d->subAreaIndex);
+    for (int s = 0; s < areas; ++s)
+        list(s);
+    return order;
+}
+
 int zlNetScene::writeFasteningMap(const QString& fileName)
 {
+    arrangeHolesForMap();
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return 1;
@@ -98,49 +228,38 @@ int zlNetScene::writeFasteningMap(const QString& fileName)
     text += "FastScale=" + number6(fastenerScale) + kEnd;
     text += QByteArray("   X    Y    Z    HoleSize") + kEnd;
 
-    const int holeCount = holes.size();
-    std::vector<bool> placed(static_cast<size_t>(holeCount), false);
-    const int areas = subAreaCount();
-    for (int i = 0; i < areas; ++i) {
-        const QVector<int> parts = partsOfSubArea(i);
-        // The holes through exactly the parts of this sub-area.
-        QVector<int> members;
-        for (int j = 0; j < holeCount; ++j) {
-            const zlHoleTerm* h = holes.at(j);
-            if (h->partIndices.size() != parts.size())
-                continue;
-            bool all = true;
-            for (int p : parts)
-                all = all && h->partIndices.contains(p);
-            if (all)
-                members.append(j);
-        }
-        for (int p : parts) {
-            text += "  PivotSubAreaId = " + QByteArray::number(i) + kEnd;
+    // The rows of one sub-area in map order; a hole's position on a part it does not list is
+    // its pivot, so that every block of the sub-area keeps the same rows.
+    auto row = [&](const zlHoleTerm* h, int part, int position) {
+        const int k = h->partIndices.indexOf(part);
+        const zlV3d at = k >= 0 && k < h->startPositions.size() ? h->startPositions.at(k) : h->pivotPosition;
+        QByteArray line = QByteArray::number(h->geometryType) + "  " + number6(at.x) + "  " + number6(at.y) +
+                          "  " + number6(at.z) + "  " + number6(h->size);
+        // The reader names a hole without a name after its position in the map.
+        if (h->name != defaultHoleName(position))
+            line += ' ' + h->name.toLatin1();
+        return line + kEnd;
+    };
+    int first = 0;
+    for (const int s : mapBlockOrder()) {
+        QVector<const zlHoleTerm*> rows;
+        for (const zlHoleTerm* h : qAsConst(holes))
+            if (h->subAreaIndex == s)
+                rows.append(h);
+        for (const zlHoleTerm* d : qAsConst(holesDeletedAtOpen))
+            if (d->subAreaIndex == s)
+                rows.append(d);
+        for (int p : partsOfSubArea(s)) {
+            text += "  PivotSubAreaId = " + QByteArray::number(s) + kEnd;
             text += "  PivotPartId = " + QByteArray::number(p) + kEnd;
-            for (int j : qAsConst(members)) {
-                zlHoleTerm* h = holes.at(j);
-                h->subAreaIndex = i;
-                placed[static_cast<size_t>(j)] = true;
-                const int k = h->partIndices.indexOf(p);
-                const zlV3d at = k < h->startPositions.size() ? h->startPositions.at(k) : zlV3d();
-                text += QByteArray::number(h->geometryType) + "  " + number6(at.x) + "  " + number6(at.y) +
-                        "  " + number6(at.z) + "  " + number6(h->size);
-                if (h->name != defaultHoleName(j))
-                    text += ' ' + h->name.toLatin1();
-                text += kEnd;
-            }
+            for (int r = 0; r < rows.size(); ++r)
+                text += row(rows.at(r), p, first + r);
             text += kEnd;
         }
+        first += rows.size();
     }
-    file.write(text);
-    file.close();
-
-    for (int j = 0; j < holeCount; ++j)
-        if (!placed[static_cast<size_t>(j)])
-            zlProgramLog().writeLine(
-                QStringLiteral("Hole #") + QString::number(j) + QStringLiteral(" (") + holes.at(j)->name +
-                QStringLiteral(") lies in no sub-area; it is not written to the fastener map."));
+    if (!zlWriteAndClose(file, text))
+        return 1;
     return 0;
 }
 

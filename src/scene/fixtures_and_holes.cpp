@@ -483,6 +483,24 @@ bool zlNetScene::removeHole(zlHoleTerm* target)
     return true;
 }
 
+void zlNetScene::remapHoleReferences(const QVector<int>& map)
+{
+    auto remap = [&map](int& h) {
+        if (h >= 0 && h < map.size())
+            h = map.at(h);
+    };
+    for (zlStage* stage : qAsConst(stages)) {
+        for (int k = 0; k < stage->termCount(); ++k)
+            if (zlFixtureTerm* f = asFixture(stage->termAt(k)))
+                remap(f->holeIndex);
+        for (zlHoleClearance* record : stage->holeClearances())
+            remap(record->hole);
+    }
+    for (zlFastenerHoleLink& entry : defaultFasteners)
+        for (int& h : entry.holeIndices)
+            remap(h);
+}
+
 void zlNetScene::relinkHolesAndFixtures()
 {
     for (zlHoleTerm* h : qAsConst(holes))

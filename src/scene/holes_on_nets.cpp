@@ -11,6 +11,8 @@
 
 #include <QSet>
 
+#include <memory>
+
 namespace
 {
 
@@ -49,6 +51,8 @@ int zlNetScene::determineHoles()
     const int count = holes.size();
     QVector<zlHoleTerm*> doomed;
     holeIndexMap.clear();
+    qDeleteAll(holesDeletedAtOpen);
+    holesDeletedAtOpen.clear();
     for (int i = 0; i < count; ++i) {
         zlHoleTerm* h = holes.at(i);
         QVector<int> others;
@@ -97,8 +101,11 @@ int zlNetScene::determineHoles()
     int next = 0;
     for (int i = 0; i < count; ++i)
         holeIndexMap[i] = doomed.contains(holes.at(i)) ? -1 : next++;
-    for (zlHoleTerm* h : qAsConst(doomed))
-        removeHole(h);
+    for (zlHoleTerm* h : qAsConst(doomed)) {
+        std::unique_ptr<zlThroughConnectionTerm> copy(h->clone());
+        if (removeHole(h) && copy)
+            holesDeletedAtOpen.append(static_cast<zlHoleTerm*>(copy.release()));
+    }
     return doomed.size();
 }
 

@@ -8,6 +8,7 @@
 #include "foundation/message_tables.h"
 #include "foundation/text_scan.h"
 #include "scene/net_scene.h"
+#include "scene/staged_files.h"
 
 #include <QFile>
 
@@ -36,11 +37,14 @@ bool zlNetScene::writeFixtures(const QString& fileName) const
     }
     const zlStage* stage = currentStageObject();
     const int count = stage ? stage->termCount() : 0;
-    file.write("numFixtures=" + QByteArray::number(count) + "\r\n");
+    const QByteArray header = "numFixtures=" + QByteArray::number(count) + "\r\n";
+    bool written = file.write(header) == header.size();
     for (int i = 0; i < count; ++i)
         stage->termAt(i)->writeText(&file);
-    file.close();
-    return true;
+    written = zlCloseWritten(file) && written;
+    if (!written)
+        zlSetErrorFileName(fileName);
+    return written;
 }
 
 bool zlNetScene::readFixtures(const QString& fileName)

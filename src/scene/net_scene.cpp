@@ -43,6 +43,7 @@ zlNetScene::~zlNetScene()
     calculation.reset();
     netSet.reset();
     qDeleteAll(holes);
+    qDeleteAll(holesDeletedAtOpen);
     holes.clear();
     gridLines.clear();
     clearIndicatorLines();

@@ -258,6 +258,9 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     bool removeFixture(const zlThroughConnectionTerm& term);
     bool removeFastenerByName(const QString& name);
     bool removeHole(zlHoleTerm* hole);
+    // Every hole index held by a stage term, a clearance record or the default-fastener table
+    // becomes map[index]; an index outside the map stays.
+    void remapHoleReferences(const QVector<int>& map);
     void relinkHolesAndFixtures();
     // Stiffness mode: a fastener leaving its hole opens the stg point of that hole.
     void updateAfterFixtureChange(int i);
@@ -293,9 +296,20 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // replaces the fixture there. False on any failure (terms read before stay); false without
     // a current stage.
     bool readFixtures(const QString& fileName);
-    // The scales and one block of rows per part of every sub-area. 0, or 1 when the file
-    // cannot be opened; holes that lie in no sub-area are logged and left out.
+    // The scales and one block of rows per part of every sub-area, each hole written once, in
+    // hole order (arrangeHolesForMap first), with the holes deleted at open after the holes of
+    // their sub-area. 0, or 1 when the file cannot be written.
     int writeFasteningMap(const QString& fileName);
+    // Gives each hole the sub-area it is written under and puts the holes in the order the
+    // fastener map reads back, remapping every hole index when that order differs. Returns each
+    // hole's row position in the written map (the deleted holes' rows counted in). applied
+    // receives the order given to reorderHoles, empty when the holes stayed in place.
+    QVector<int> arrangeHolesForMap(QVector<int>* applied = nullptr);
+    // Puts hole order[j] at position j and remaps every hole index held elsewhere to match.
+    void reorderHoles(const QVector<int>& order);
+    // The sub-areas in the order the fastener map lists them: those of the holes in hole order,
+    // then those of the deleted holes, then the rest.
+    QVector<int> mapBlockOrder() const;
     // Reads scales and holes, joining the rows of one sub-area into multi-part holes by their
     // row number. 0, 1 (cannot be opened) or 3 (format error; what was read before stays).
     int readFasteningMap(const QString& fileName, int partCount, int subAreaCount,
@@ -514,6 +528,9 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // Binds every hole to the complex node under it in every net; each computation node serves
     // at most one hole per net, earlier holes choosing first.
     void bindHolesToNets(zlSearchForm form = zlSEARCH_INDEXED);
+    // Binds one hole (one put back from a script record) to the nearest computation node of
+    // each net that no other hole is bound to.
+    void bindHoleToNets(zlHoleTerm* hole);
     // Smallest distance between the pivots of two holes; 3.4e38 with fewer than two holes.
     float minHoleDistance() const;
     // Position in the candidates of the hole without fixture (state -1) with the largest gap
@@ -735,7 +752,11 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     QVector<zlHoleTerm*> holes; // owned, in hole order
     QVector<int> netMatrixCounts;
     // Read hole index -> hole index after the deletions of the build; empty: none deleted.
+    // Cleared when the open has read the stage and fixture files.
     QVector<int> holeIndexMap;
+    // The holes the build deleted, as the fastener map gave them; owned. The map keeps their
+    // rows, so that a larger QuadTolerance can bring them back.
+    QVector<zlHoleTerm*> holesDeletedAtOpen;
     int32_t multiNetMode = 0; // 0 selective, 1 precise
     QVector<zlStgPoint> bestFitPatternPoints;
     QVector<zlBestFitPoint> bestFitMeasurements;
@@ -744,6 +765,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     QVector<int> slotParts;
     QVector<zlStencilPoint> stencilPoints;
     std::vector<std::unique_ptr<zlStgPointSet>> stgPointSets;
+    // The project's stencil file exists but did not read at open; saves leave it as it is.
+    bool stencilFileUnread = false;
     std::vector<uint8_t> stgPointSetVisible;
     bool bestFitLoaded = false;
     int32_t numStencilNodes = 0;

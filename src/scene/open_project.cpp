@@ -1,9 +1,12 @@
 // Opening a project: the fixed order of the project file, the part models and lines, the build,
 // and the stages (from the stage file, else "Initial stage" with the installed fixtures).
+#include "calc/fixture_terms.h"
 #include "calc/stage.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "scene/net_scene.h"
+
+#include <QFileInfo>
 
 namespace
 {
@@ -51,8 +54,15 @@ int zlNetScene::openProject(const QString& path)
             // go, so that no fixture sits in a stage whose flag disagrees with the current one.
             while (stages.size() > before)
                 delete stages.takeLast();
-            zlProgramLog().writeLine(QStringLiteral("The stage file ") + project.operationStagesFile +
-                                     QStringLiteral(" is not used"));
+            // The holes may still point into a current stage that was just deleted.
+            for (zlHoleTerm* h : qAsConst(holes))
+                h->perforationStructure = nullptr;
+            const QString text = QStringLiteral("The stage file ") + project.operationStagesFile +
+                                 QStringLiteral(" is not used");
+            zlProgramLog().writeLine(text);
+            if (QFileInfo::exists(project.operationStagesFile))
+                zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Warning"),
+                                         text + QStringLiteral("; the installed fixtures are read instead."));
         }
     }
     if (!staged) {
@@ -61,6 +71,8 @@ int zlNetScene::openProject(const QString& path)
         readFixtures(project.fixtureInstalledFile);
         relinkHolesAndFixtures();
     }
+    // Side files read from now on name holes by their current index.
+    holeIndexMap.clear();
 
     zlHost* host = zlCurrentHost();
     host->rebuildTree(zlTREE_STAGE);

@@ -112,9 +112,18 @@ int zlNetScene::buildProject()
     logLine(QStringLiteral("Rigidity matrices are uploaded"));
     readFastHoleLinks(project.fastenerHoleLinksFile);
     loadMonitorMatrices(0);
-    if (!project.initGapStencilFile.isEmpty())
-        readStencilFile(project.initGapStencilFile);
-    logLine(QStringLiteral("Initial gap stencil is uploaded"));
+    stencilFileUnread = false;
+    if (!project.initGapStencilFile.isEmpty() && readStencilFile(project.initGapStencilFile) != 0 &&
+        QFileInfo::exists(project.initGapStencilFile)) {
+        // Kept as it is: a save must not replace it with the empty stencil of this scene.
+        stencilFileUnread = true;
+        const QString text = QStringLiteral("The initial gap stencil file ") + project.initGapStencilFile +
+                             QStringLiteral(" cannot be read; it is not used and not written over.");
+        logLine(text);
+        zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Read init gap stencil"), text);
+    } else {
+        logLine(QStringLiteral("Initial gap stencil is uploaded"));
+    }
     return 0;
 }
 

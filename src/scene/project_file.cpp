@@ -4,6 +4,7 @@
 #include "foundation/host.h"
 #include "foundation/message_tables.h"
 #include "scene/net_scene.h"
+#include "scene/staged_files.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -469,9 +470,12 @@ int zlNetScene::writeProjectFile(const QString& path, const QStringList& sideFil
                 for (int j = 1; j <= count; ++j)
                     if (first + j - 1 < files.size())
                         keyLine(QStringLiteral("RigidityMatrix%1").arg(j), entry(files, first + j - 1));
+                // The reader cuts the value at its last "_": the suffix keeps a name that
+                // holds "_" whole.
                 for (int j = 1; j <= fixedCount; ++j)
                     keyLine(QStringLiteral("RigidityMatrix%1").arg(count + j),
-                            QStringLiteral("FixedPart") + groupName(fixedParts.at(j - 1)));
+                            QStringLiteral("FixedPart") + groupName(fixedParts.at(j - 1)) + QLatin1Char('_') +
+                                QString::number(j));
             }
             for (int j = 1; j <= count; ++j)
                 if (first + j - 1 < d.netFlexFiles.size())
@@ -517,7 +521,5 @@ int zlNetScene::writeProjectFile(const QString& path, const QStringList& sideFil
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return 1;
-    file.write(t);
-    file.close();
-    return 0;
+    return zlWriteAndClose(file, t) ? 0 : 1;
 }

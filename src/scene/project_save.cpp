@@ -2,6 +2,8 @@
 // temporary name beside its target and renamed into place only when all are complete, the
 // project file last; a save as copies the project's input files first and never writes over
 // one of them.
+#include "calc/fixture_terms.h"
+#include "calc/stage.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
 #include "scene/net_scene.h"
@@ -9,6 +11,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <memory>
 
 namespace
 {
@@ -84,6 +88,39 @@ bool copyFiles(const QList<QPair<QString, QString>>& plan)
     return true;
 }
 
+// While it lives, the hole indices of every stage (terms and clearance records) are those of the
+// fastener map being written, which keeps the rows of deleted holes; then they are restored.
+class MapSpaceIndices
+{
+  public:
+    MapSpaceIndices(const QList<zlStage*>& stages, const QVector<int>& mapIndex)
+    {
+        auto take = [&](int& h) {
+            if (h >= 0 && h < mapIndex.size() && mapIndex.at(h) != h) {
+                m_saved.append(qMakePair(&h, h));
+                h = mapIndex.at(h);
+            }
+        };
+        for (zlStage* stage : stages) {
+            for (int k = 0; k < stage->termCount(); ++k)
+                if (stage->termAt(k)->isInHole())
+                    take(static_cast<zlFixtureTerm*>(stage->termAt(k))->holeIndex);
+            for (zlHoleClearance* record : stage->holeClearances())
+                take(record->hole);
+        }
+    }
+    ~MapSpaceIndices()
+    {
+        for (const auto& saved : qAsConst(m_saved))
+            *saved.first = saved.second;
+    }
+    MapSpaceIndices(const MapSpaceIndices&) = delete;
+    MapSpaceIndices& operator=(const MapSpaceIndices&) = delete;
+
+  private:
+    QVector<QPair<int*, int>> m_saved;
+};
+
 } // namespace
 
 QStringList zlNetScene::saveAsSideFileNames(const QString& path) const
@@ -111,6 +148,9 @@ QStringList zlNetScene::projectInputFiles() const
         files += d.bodyMatrixFiles;
     files += d.netFlexFiles;
     files += d.monitorMatrixFiles;
+    // The new project file names these too.
+    files += d.gravityMatrixFiles;
+    files.append(d.fictitiousFixationsFile);
     return files;
 }
 
@@ -146,8 +186,18 @@ int zlNetScene::saveProject(const QString& path, int mode)
     const QString base = fileNameOf(path).left(qMax(0, fileNameOf(path).size() - 4));
     zlLog& log = zlProgramLog();
     zlStagedFiles staged;
+    std::unique_ptr<MapSpaceIndices> mapSpace;
+    QVector<int> moved;
     auto fail = [&](const QString& name, const QString& text) {
         staged.discard();
+        // A failed save leaves the holes in their order, every index held with them.
+        mapSpace.reset();
+        if (!moved.isEmpty()) {
+            QVector<int> back(moved.size());
+            for (int j = 0; j < moved.size(); ++j)
+                back[moved.at(j)] = j;
+            reorderHoles(back);
+        }
         log.writeLine(text + QStringLiteral("\r\n"));
         zlSetErrorFileName(name);
         return 12;
@@ -166,9 +216,12 @@ int zlNetScene::saveProject(const QString& path, int mode)
         // Names the project has not got yet are the ones a save as would choose.
         const QStringList defaults = saveAsSideFileNames(path);
         const QString& pathBase = path.left(qMax(0, path.size() - 4));
-        const QString fixtures =
-            project.fixtureInstalledFile.isEmpty() ? defaults.at(1) : project.fixtureInstalledFile;
-        const QString map = project.fasteningMapFile.isEmpty() ? defaults.at(2) : project.fasteningMapFile;
+        // A key without a value reads as the bare project folder: no file name, so missing.
+        const QString fixtures = fileNameOf(project.fixtureInstalledFile).isEmpty()
+                                     ? defaults.at(1)
+                                     : project.fixtureInstalledFile;
+        const QString map =
+            fileNameOf(project.fasteningMapFile).isEmpty() ? defaults.at(2) : project.fasteningMapFile;
         const QString links = project.fastenerHoleLinksFile.isEmpty()
                                   ? pathBase + QStringLiteral("_fastHole.dat")
                                   : project.fastenerHoleLinksFile;
@@ -193,6 +246,9 @@ int zlNetScene::saveProject(const QString& path, int mode)
                     return fail(target, QStringLiteral("Save as would write over the input file ") + target);
     }
 
+    // The side files name holes by their row in the fastener map written with them.
+    const QVector<int> mapIndex = arrangeHolesForMap(&moved);
+    mapSpace = std::make_unique<MapSpaceIndices>(stages, mapIndex);
     if (!writeFixtures(staged.stage(names.at(1))))
         return fail(names.at(1), QStringLiteral("An error occurred during writing installed fixtures"));
     if (writeFasteningMap(staged.stage(names.at(2))) != 0)
@@ -206,6 +262,7 @@ int zlNetScene::saveProject(const QString& path, int mode)
                     QStringLiteral("An error occurred during writing gap fields for all nets"));
     if (!writeStages(staged.stage(names.at(4))))
         return fail(names.at(4), QStringLiteral("An error occurred during writing stages"));
+    mapSpace.reset();
     if (writeProjectFile(staged.stage(path), names) != 0)
         return fail(path, QStringLiteral("An error occurred during writing the project file"));
     if (!staged.commit(path))

@@ -3,6 +3,7 @@
 #include "calc/stage.h"
 #include "foundation/binary_stream.h"
 #include "scene/net_scene.h"
+#include "scene/staged_files.h"
 
 #include <QFile>
 
@@ -31,9 +32,7 @@ bool zlNetScene::writeStages(const QString& fileName)
     out.putInt(stages.size());
     for (const zlStage* stage : qAsConst(stages))
         stage->write(&file);
-    const bool written = file.error() == QFileDevice::NoError && file.flush();
-    file.close();
-    return written && file.error() == QFileDevice::NoError;
+    return zlCloseWritten(file);
 }
 
 int zlNetScene::readStages(const QString& fileName)

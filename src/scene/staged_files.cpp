@@ -5,6 +5,19 @@
 
 #include <cstdio>
 
+bool zlWriteAndClose(QFile& file, const QByteArray& bytes)
+{
+    const bool written = file.write(bytes) == bytes.size();
+    return zlCloseWritten(file) && written;
+}
+
+bool zlCloseWritten(QFile& file)
+{
+    const bool flushed = file.error() == QFileDevice::NoError && file.flush();
+    file.close();
+    return flushed && file.error() == QFileDevice::NoError;
+}
+
 zlStagedFiles::~zlStagedFiles()
 {
     discard();

@@ -22,8 +22,11 @@ zlNetScene* scene()
 void journal(const QString& statement)
 {
     const zlScriptManagerBase* manager = zlCurrentScriptManager();
-    if (manager && manager->journal())
-        manager->journal()->appendLine(statement);
+    // A failed line stops the journal, so the box shows once.
+    if (manager && manager->journal() &&
+        manager->journal()->appendLine(statement) == zlScriptJournal::CANNOT_WRITE)
+        zlCurrentHost()->message(zlMESSAGE_CRITICAL, QStringLiteral("Error writing script log"),
+                                 QStringLiteral("Cannot write string in log"));
 }
 
 void setChanged(zlNetScene& target)

@@ -120,7 +120,6 @@ std::unique_ptr<zlThroughConnectionTerm> termForFixtureRecord(int namedKind, con
 
 std::unique_ptr<zlThroughConnectionTerm> readWorkingRecord(int kind, const QString& record, bool& ok)
 {
-    const QString& sep = zlScriptSeparator;
     ok = false;
     std::unique_ptr<zlThroughConnectionTerm> term;
     switch (kind) {
@@ -128,31 +127,45 @@ std::unique_ptr<zlThroughConnectionTerm> readWorkingRecord(int kind, const QStri
     case zlTermFastener:
     case zlTermDrill:
         term = termForFixtureRecord(kind, unquoted(record));
-        ok = zlScriptText::readFixtureTerm(sep, record, QStringLiteral("Fixture"),
-                                           static_cast<zlFixtureTerm&>(*term), true);
         break;
-    case zlTermClamp: {
-        auto clamp = std::make_unique<zlClampTerm>();
-        ok = zlScriptText::readClampTerm(sep, record, QStringLiteral("Clamp"), *clamp, true);
-        term = std::move(clamp);
+    case zlTermClamp:
+        term = std::make_unique<zlClampTerm>();
         break;
-    }
-    case zlTermProbe: {
-        auto probe = std::make_unique<zlProbeTerm>();
-        ok = zlScriptText::readProbeTerm(sep, record, QStringLiteral("Probe"), *probe, true);
-        term = std::move(probe);
+    case zlTermProbe:
+        term = std::make_unique<zlProbeTerm>();
         break;
-    }
-    case zlTermHole: {
-        auto hole = std::make_unique<zlHoleTerm>();
-        ok = zlScriptText::readHoleTerm(sep, record, QStringLiteral("Hole"), *hole, true);
-        term = std::move(hole);
+    case zlTermHole:
+        term = std::make_unique<zlHoleTerm>();
         break;
-    }
     default:
-        break;
+        return nullptr;
     }
+    ok = readWorkingRecordInto(kind, record, *term);
     return term;
+}
+
+bool readWorkingRecordInto(int kind, const QString& record, zlThroughConnectionTerm& term)
+{
+    const QString& sep = zlScriptSeparator;
+    switch (kind) {
+    case zlTermRivet:
+    case zlTermFastener:
+    case zlTermDrill:
+        return isInHoleKind(term.type) &&
+               zlScriptText::readFixtureTerm(sep, record, QStringLiteral("Fixture"),
+                                             static_cast<zlFixtureTerm&>(term), true);
+    case zlTermClamp:
+        return term.type == zlTermClamp && zlScriptText::readClampTerm(sep, record, QStringLiteral("Clamp"),
+                                                                       static_cast<zlClampTerm&>(term), true);
+    case zlTermProbe:
+        return term.type == zlTermProbe && zlScriptText::readProbeTerm(sep, record, QStringLiteral("Probe"),
+                                                                       static_cast<zlProbeTerm&>(term), true);
+    case zlTermHole:
+        return term.type == zlTermHole && zlScriptText::readHoleTerm(sep, record, QStringLiteral("Hole"),
+                                                                     static_cast<zlHoleTerm&>(term), true);
+    default:
+        return false;
+    }
 }
 
 QString matchText(const zlThroughConnectionTerm& term)

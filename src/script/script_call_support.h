@@ -56,6 +56,9 @@ std::unique_ptr<zlThroughConnectionTerm> termForFixtureRecord(int namedKind, con
 // 0, 1 and 4 (its kind as termForFixtureRecord gives it), "Clamp" for 2, "Probe" for 3, "Hole"
 // for 5. Null for other kinds; ok tells whether the record read.
 std::unique_ptr<zlThroughConnectionTerm> readWorkingRecord(int kind, const QString& record, bool& ok);
+// The working record of a kind read into a term of the kind it gives, field by field as far as
+// it reads; the fields it does not carry keep their values. False when it does not read.
+bool readWorkingRecordInto(int kind, const QString& record, zlThroughConnectionTerm& term);
 
 // The record text of a term compared when a statement names a term by its record: the base
 // record that DeleteFixture statements carry.

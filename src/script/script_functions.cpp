@@ -411,8 +411,8 @@ int addFixture(QScriptContext* context)
         return zlSCRIPT_NO_SCENE;
     if (term->isInHole())
         scene->installFixtureInHole(*term, holeIndex);
-    else
-        scene->addFixture(*term);
+    else if (scene->addFixture(*term) && term->type == zlTermHole)
+        scene->bindHoleToNets(scene->holes.last()); // a record carries no net binding
     rebuildTrees({zlTREE_STAGE, zlTREE_HOLE, zlTREE_FASTENER, zlTREE_PROBE});
     return zlSCRIPT_OK;
 }

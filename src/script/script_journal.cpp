@@ -3,6 +3,7 @@
 
 #include "foundation/host.h"
 #include "foundation/log.h"
+#include "scene/staged_files.h"
 #include "script/script_text.h"
 
 #include <QDateTime>
@@ -26,12 +27,9 @@ int zlScriptJournal::open(const QString& projectPath, const QString& tempFolder)
         m_fileName += baseName + QStringLiteral(".js");
         QFile::remove(m_fileName);
         QFile file(m_fileName);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(QStringLiteral("// Log was created at ").toLatin1() + stamp.toLatin1() + "\r\n");
-            file.flush();
-            file.close();
+        if (file.open(QIODevice::WriteOnly) &&
+            zlWriteAndClose(file, QByteArray("// Log was created at ") + stamp.toLatin1() + "\r\n"))
             return OK;
-        }
     }
     zlProgramLog().writeLine(QStringLiteral("Can't create new log file for \r\n") + projectPath);
     return CANNOT_CREATE;
@@ -42,13 +40,13 @@ int zlScriptJournal::appendLine(const QString& statement)
     if (m_fileName.isEmpty())
         return NOT_STARTED;
     QFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return CANNOT_WRITE;
     QByteArray line = statement.toLatin1();
     line += "\r\n";
-    file.write(line);
-    file.flush();
-    file.close();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || !zlWriteAndClose(file, line)) {
+        // A journal with a hole in it would replay to another state: it ends here.
+        stop();
+        return CANNOT_WRITE;
+    }
     return OK;
 }
 

@@ -16,7 +16,7 @@ class zlScriptJournal
     // 0, or 1 when the folder or the file cannot be made (written to the program log).
     int open(const QString& projectPath, const QString& tempFolder);
     // Appends the statement and CR LF, reopening the file for the one line: 0, 2 when no
-    // journal was started, 3 when the file cannot be opened.
+    // journal was started, 3 when the line cannot be written (the journal then stops).
     int appendLine(const QString& statement);
     // Opens the journal of a project in the host's temporary folder and writes the statement
     // that opens the project: 0, or the failing code of open or appendLine.

@@ -104,8 +104,13 @@ int insertSetTerms(QScriptContext* context, SetReader reader)
     const int code = readSetCall(context, reader, true, call);
     if (code != zlSCRIPT_OK)
         return code;
-    for (int k = 0; k < call.read.terms.size(); ++k)
-        call.scene->insertFixture(*call.read.terms.at(k), call.indices.at(k));
+    for (int k = 0; k < call.read.terms.size(); ++k) {
+        const int at = call.indices.at(k);
+        // A hole from a record carries no net binding: it is bound as the open bound it.
+        if (call.scene->insertFixture(*call.read.terms.at(k), at) &&
+            call.read.terms.at(k)->type == zlTermHole)
+            call.scene->bindHoleToNets(call.scene->hole(at));
+    }
     return zlSCRIPT_OK;
 }
 
@@ -121,13 +126,17 @@ QVector<int> elementKinds(const QString& list, const QString& element, int kind)
         return kinds;
     for (const QString& part : list.mid(first).split(open, Qt::SkipEmptyParts)) {
         const int named = recordTypeCode(part, QStringLiteral("ConnectionTerm"), kind);
-        kinds.append(isInHoleKind(kind) && isInHoleKind(named) ? named : kind);
+        // A list of kind 0 is the one an undo writes for fixtures of any kind (probes among
+        // them): there every record keeps its own kind.
+        const bool own = kind == zlTermRivet ? named >= zlTermRivet && named <= zlTermHole
+                                             : isInHoleKind(kind) && isInHoleKind(named);
+        kinds.append(own ? named : kind);
     }
     return kinds;
 }
 
-// A hole takes the values of another; it leaves the default-fastener table under its old size
-// and enters it under the new one, and its markers follow the size.
+// A hole takes the record fields of another; it leaves the default-fastener table under its old
+// size and enters it under the new one, and its markers follow the size.
 void copyIntoHole(zlNetScene& scene, zlHoleTerm& hole, const zlThroughConnectionTerm& values, float size)
 {
     scene.removeHoleFromFastenerTable(&hole);
@@ -135,7 +144,7 @@ void copyIntoHole(zlNetScene& scene, zlHoleTerm& hole, const zlThroughConnection
     if (oldSize != 0.0f && oldSize != size)
         hole.scaleMarkers(size / oldSize);
     if (&values != &hole)
-        hole.copyFrom(values);
+        zlScriptText::copyRecordFields(sep(), values, hole);
     hole.size = size;
     scene.addHoleToFastenerTable(&hole);
 }
@@ -235,7 +244,6 @@ int changeFixture(QScriptContext* context, bool withIndex)
     if (!text(context, 2, record))
         return badArgument(2);
     bool read = false;
-    // The record is used as far as it read.
     const std::unique_ptr<zlThroughConnectionTerm> values = readWorkingRecord(kind, record, read);
     if (!values)
         return zlSCRIPT_UNEXPECTED_TYPE;
@@ -246,7 +254,9 @@ int changeFixture(QScriptContext* context, bool withIndex)
         return zlSCRIPT_BAD_FIXTURE_INDEX;
     const int32_t keptIndex = scene->fixture(position)->index;
     zlThroughConnectionTerm* term = withKind(*scene, position, values->type);
-    term->copyFrom(*values);
+    // The record is used as far as it reads, into the term itself: the fields it does not carry
+    // (a clamp's forces, a fixture's links) stay.
+    readWorkingRecordInto(kind, record, *term);
     if (!withIndex)
         term->index = keptIndex;
     // A changed kind or hole index leaves the holes' links to be set anew.
@@ -446,7 +456,7 @@ int rollbackFixtureSet(QScriptContext* context)
                 continue;
             copyIntoHole(*scene, *hole, *old, static_cast<const zlHoleTerm*>(old)->size);
         } else if (zlThroughConnectionTerm* term = withKind(*scene, i, old->type)) {
-            term->copyFrom(*old);
+            zlScriptText::copyRecordFields(sep(), *old, *term);
         }
     }
     // The copies carry no hole links, and a fixture may have changed its kind or its hole.

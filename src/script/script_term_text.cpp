@@ -215,6 +215,14 @@ bool readTerms(const QString& sep, QString& text, const QString& name, const QSt
 namespace zlScriptText
 {
 
+bool copyRecordFields(const QString& sep, const zlThroughConnectionTerm& from, zlThroughConnectionTerm& to)
+{
+    if (from.type != to.type)
+        return false;
+    const QString element = QStringLiteral("Fixture");
+    return readRecord(sep, recordOf(sep, &from, element), element, to);
+}
+
 QString writeConnectionTerm(const QString& sep, const zlThroughConnectionTerm* term, const QString& name,
                             bool quoted)
 {

@@ -41,6 +41,11 @@ bool readClampTerm(const QString& sep, QString text, const QString& name, zlClam
 bool readProbeTerm(const QString& sep, QString text, const QString& name, zlProbeTerm& term, bool unquote);
 bool readHoleTerm(const QString& sep, QString text, const QString& name, zlHoleTerm& term, bool unquote);
 
+// Sets in to the fields that a record of from carries, and only those: what the record does not
+// hold (net bindings, clamp forces, hole links) stays as to had it. The kinds must agree; false
+// when they do not or the record does not read.
+bool copyRecordFields(const QString& sep, const zlThroughConnectionTerm& from, zlThroughConnectionTerm& to);
+
 // The quoted list of the terms' fixture type names, and its reader, which appends one code a
 // name (-1 for a name outside the table).
 QString writeTermTypeList(const QString& sep, const QVector<zlThroughConnectionTerm*>& terms,

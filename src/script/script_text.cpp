@@ -168,14 +168,13 @@ QString quoteText(const QString& text)
         case '\n':
             out += QLatin1String("\\n");
             break;
-        case 0x2028: // the script language's own line terminators
-            out += QLatin1String("\\u2028");
-            break;
-        case 0x2029:
-            out += QLatin1String("\\u2029");
-            break;
         default:
-            out += c;
+            // The journal is Latin-1: every other character, the script language's own line
+            // terminators U+2028 and U+2029 among them, goes as an escape it reads back.
+            if (c.unicode() > 0xFF)
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                out += c;
         }
     }
     out += QLatin1Char('"');

@@ -122,16 +122,49 @@ TEST(GapStencilFile, SavedFileHasTheWrittenFormAndReadsBackIntoTheSameSet)
     EXPECT_EQ(t.host.calculateStates.size(), 1) << "method 1 without stencil points resets nothing";
 }
 
+// Cancelled at the rewrite question, or confirmed with a slot that breaks on its quadrangle:
+// the old set stays whole.
 TEST(GapStencilFile, CancelAtTheRewriteQuestionKeepsTheSet)
 {
-    StencilScene t;
-    ASSERT_EQ(t.read(header() + slotLines()), 0);
-    t.host.answers.enqueue(false);
-    QStringList other = slotLines();
-    other[2] = QStringLiteral(" 1  11  0 0 0  9  \t A1");
-    EXPECT_EQ(t.read(header() + other), 0);
-    EXPECT_EQ(t.scene.stgPointSets[0]->point(0).value, 0.5f);
-    EXPECT_EQ(t.host.questions.size(), 1);
+    for (const bool confirmed : {false, true}) {
+        SCOPED_TRACE(confirmed);
+        StencilScene t;
+        ASSERT_EQ(t.read(header() + slotLines()), 0);
+        t.host.answers.enqueue(confirmed);
+        QStringList other = slotLines();
+        other[2] = QStringLiteral(" 1  11  0 0 0  9  \t A1");
+        if (confirmed)
+            other[8] = QStringLiteral("1  2  3  "); // a quadrangle of three corners
+        const int result = t.read(header() + other);
+        EXPECT_EQ(result > 0, confirmed);
+        ASSERT_EQ(t.scene.stgPointSets.size(), 1u);
+        const zlStgPointSet& kept = *t.scene.stgPointSets[0];
+        EXPECT_EQ(kept.point(0).value, 0.5f);
+        EXPECT_EQ(kept.masters, QVector<int>({1, 2}));
+        EXPECT_EQ(kept.slaves, QVector<int>({3, 4}));
+        EXPECT_EQ(kept.quadrangles.size(), 1);
+        EXPECT_EQ(t.host.questions.size(), 1);
+    }
+}
+
+// A slot without its part line reads into the set before it, starting from no masters, slaves
+// and quadrangles.
+TEST(GapStencilFile, SlotWithoutPartsStartsAfresh)
+{
+    StencilScene u;
+    QStringList lines = header();
+    lines[1] = QStringLiteral("numSlots = 2");
+    lines += slotLines();
+    QStringList second = slotLines().mid(1);
+    second[1] = QStringLiteral(" 1  -11  0 0 0  0.5  \t A1");
+    lines += second;
+    ASSERT_EQ(u.read(lines), 0);
+    ASSERT_EQ(u.scene.stgPointSets.size(), 1u);
+    const zlStgPointSet& set = *u.scene.stgPointSets[0];
+    EXPECT_EQ(set.masters, QVector<int>({2}));
+    EXPECT_EQ(set.slaves, QVector<int>({1, 3, 4}));
+    ASSERT_EQ(set.quadrangles.size(), 1);
+    EXPECT_EQ(set.quadrangles[0].masters, QVector<int>({2}));
 }
 
 TEST(GapStencilFile, FormatErrorsGiveTheOneBasedLineNumber)

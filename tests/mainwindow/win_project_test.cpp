@@ -351,6 +351,9 @@ TEST_F(WinProjectTest, FailureBoxesByRoadAndCode)
         }
         host->messages.clear();
         vb()->actTextureRainbow->setChecked(false);
+        // A command of the project open before (saved, so that no road asks to save it).
+        window->undoStack()->push(new Touch);
+        window->undoStack()->setClean();
 
         switch (c.road) {
         case BY_NAME:
@@ -370,6 +373,7 @@ TEST_F(WinProjectTest, FailureBoxesByRoadAndCode)
         // The journal failure leaves the new scene installed; the others leave no project.
         EXPECT_EQ(window->scene() != nullptr, c.failure == JOURNAL);
         EXPECT_EQ(window->scriptManager()->scene(), window->scene());
+        EXPECT_EQ(window->undoStack()->count(), 0);
         EXPECT_EQ(window->windowTitle(), title);
         EXPECT_EQ(tb()->actLibrary->isEnabled(), c.failure == JOURNAL);
         EXPECT_EQ(tb()->actCloseProject->isEnabled(), c.failure == JOURNAL);
@@ -578,10 +582,13 @@ TEST_F(WinProjectTest, ClosePromptAnswers)
     // Without a project nothing is asked.
     window->onActionCloseProject(); // the default answer Cancel keeps it
     ASSERT_NE(window->scene(), nullptr);
+    ASSERT_GT(window->undoStack()->count(), 0);
     host->choices.enqueue(CLOSE);
     window->onActionCloseProject();
     EXPECT_EQ(window->scene(), nullptr);
     EXPECT_EQ(window->scriptManager()->scene(), nullptr);
+    // The commands of the closed project go with it.
+    EXPECT_EQ(window->undoStack()->count(), 0);
     EXPECT_FALSE(tb()->actCloseProject->isEnabled());
     EXPECT_FALSE(tb()->actLibrary->isEnabled());
     EXPECT_EQ(window->windowTitle(), "ZELT Simulator: example.zlt");

@@ -95,14 +95,46 @@ TEST_F(FasteningMap, WritesTheBlocksOfTwoSubAreas)
         makeHole("Lone", 1, {0, 1, 2}, {zlV3d(), zlV3d(), zlV3d()}, 1.0f),
     };
     const QString path = dir.filePath(QStringLiteral("out.dat"));
-    ASSERT_EQ(scene.writeFasteningMap(path), 0);
+    // Without the two holes that fit no sub-area: the golden bytes.
+    zlNetScene fitting;
+    zlAddPartsAndSubAreas(fitting, 3, subAreas);
+    fitting.holeScale = 0.5f;
+    fitting.fastenerScale = 1.25f;
+    for (int i = 0; i < 3; ++i) {
+        fitting.holes.append(new zlHoleTerm);
+        fitting.holes.last()->copyFrom(*scene.holes.at(i));
+    }
+    ASSERT_EQ(fitting.writeFasteningMap(path), 0);
     EXPECT_EQ(zlReadFileBytes(path), kGolden);
-    EXPECT_EQ(scene.holes.at(0)->subAreaIndex, 0);
-    EXPECT_EQ(scene.holes.at(1)->subAreaIndex, 0);
-    EXPECT_EQ(scene.holes.at(2)->subAreaIndex, 1);
-    EXPECT_EQ(logLines(),
-              QStringList({"Hole #3 (Hole03) lies in no sub-area; it is not written to the fastener map.",
-                           "Hole #4 (Lone) lies in no sub-area; it is not written to the fastener map."}));
+    EXPECT_EQ(fitting.holes.at(0)->subAreaIndex, 0);
+    EXPECT_EQ(fitting.holes.at(1)->subAreaIndex, 0);
+    EXPECT_EQ(fitting.holes.at(2)->subAreaIndex, 1);
+    EXPECT_TRUE(logLines().isEmpty());
+
+    // Every hole is written once: "Lone" in sub-area 0 of its first part, Hole03 in sub-area 1
+    // of its part 2; the holes take the order of the blocks, so that they read back in it. A
+    // hole's row in a block of a part it lacks is its pivot.
+    zlHoleTerm* lone = scene.holes.at(4);
+    zlHoleTerm* hole03 = scene.holes.at(3);
+    hole03->pivotPosition = zlV3d(8, 8, 8);
+    ASSERT_EQ(scene.writeFasteningMap(path), 0);
+    QByteArray expected = kGolden;
+    expected.replace("0  4.5  0  100000  2.5 Hole07\r\n",
+                     "0  4.5  0  100000  2.5 Hole07\r\n1  0  0  0  1 Lone\r\n");
+    expected.replace("0  4.5  0  -1e-05  2.5 Hole07\r\n",
+                     "0  4.5  0  -1e-05  2.5 Hole07\r\n1  0  0  0  1 Lone\r\n");
+    expected.replace("2  -7  1.23457e+06  0.25  4 Wing7\r\n",
+                     "2  -7  1.23457e+06  0.25  4 Wing7\r\n1  0  0  0  1 Hole03\r\n");
+    expected.replace("2  -7  1.23457e+06  0  4 Wing7\r\n",
+                     "2  -7  1.23457e+06  0  4 Wing7\r\n1  8  8  8  1 Hole03\r\n");
+    EXPECT_EQ(zlReadFileBytes(path), expected);
+    EXPECT_EQ(scene.holes.at(2), lone);
+    EXPECT_EQ(scene.holes.at(4), hole03);
+    EXPECT_EQ(lone->subAreaIndex, 0);
+    EXPECT_EQ(hole03->subAreaIndex, 1);
+    EXPECT_EQ(logLines(), QStringList({"Hole #3 (Hole03) fits no sub-area; it is written under sub-area 1",
+                                       "Hole #4 (Lone) fits no sub-area; it is written under sub-area 0",
+                                       "The holes are put in the order of the fastener map's sub-areas"}));
     EXPECT_EQ(scene.writeFasteningMap(dir.filePath(QStringLiteral("no/folder/out.dat"))), 1);
 }
 

@@ -392,6 +392,34 @@ TEST_F(OpenProject, StageFileGivesItsStagesAndBrokenOneCountsAsAbsent)
     EXPECT_EQ(scene->fixtureCount(), 3);
 }
 
+// A stage file that breaks after its current stage: the holes are not left pointing into the
+// deleted stages, no replacement is reported, and a box says the file was not used.
+TEST_F(OpenProject, StageFileBrokenAfterItsCurrentStageIsReportedAndRelinked)
+{
+    const QString path = generate(small());
+    ASSERT_EQ(open(path), 0);
+    scene->copyStage(0);
+    scene->setCurrentStage(0);
+    ASSERT_TRUE(scene->writeStages(file("example_stages.bin")));
+    setProjectLine(path, "OperationStages", "OperationStages = example_stages.bin");
+    QByteArray bytes = readAll(file("example_stages.bin"));
+    writeAll(file("example_stages.bin"), bytes.left(bytes.size() - 20));
+
+    host.messages.clear();
+    ASSERT_EQ(open(path), 0);
+    ASSERT_EQ(scene->stages.size(), 1);
+    EXPECT_EQ(scene->stages.at(0)->name, QStringLiteral("Initial stage"));
+    ASSERT_EQ(scene->fixtureCount(), 3);
+    for (int h = 0; h < 3; ++h)
+        EXPECT_EQ(scene->hole(h)->perforationStructure, scene->fixture(h));
+    EXPECT_EQ(logCount("already had FFE"), 0);
+    ASSERT_EQ(host.messages.size(), 1);
+    EXPECT_EQ(host.messages.at(0).title, QStringLiteral("Warning"));
+    EXPECT_EQ(host.messages.at(0).text,
+              QStringLiteral("The stage file ") + file("example_stages.bin") +
+                  QStringLiteral(" is not used; the installed fixtures are read instead."));
+}
+
 // A hole far off the net is deleted; the fixtures of later holes stay in their holes.
 TEST_F(OpenProject, OffNetHoleIsDeletedAndLaterFixturesFollowTheirHoles)
 {

@@ -412,24 +412,35 @@ void roundTrip(const zlNetScene& scene, const QString& folder, const QString& ba
                   folder + "/" + base + "_initgap" + QString::number(i) + ".dat");
 }
 
+// The fixed part's value carries a suffix, so that a name holding "_" survives the reader's cut.
 TEST_F(ProjectFile, TwoBodiesAndAFixedPartReadBack)
 {
-    const QByteArray bytes =
-        "NumParts = 3\r\nA a.stl\r\nB b.stl\r\nC c.stl\r\n"
-        "AssemblyNumber = 0\r\nSubAreaNumber = 1\r\nS\r\nNumPartsInSubArea = 3\r\nA, B, C, \r\n"
-        "DispCalc = Absolute\r\nNetNumber = 1\r\n"
-        "CalcNetStructure = n.txt\r\nNumMatrices = 3\r\n"
-        "RigidityMatrix1 = ra.bnr\r\nRigidityMatrix2 = rb.bnr\r\nRigidityMatrix3 = FixedPartC\r\n"
-        "InitialGap = g.dat\r\n" +
-        kTrailer;
-    ASSERT_EQ(read(bytes), 0);
-    EXPECT_EQ(scene->partCount(), 2);
-    ASSERT_EQ(scene->writeProjectFile(path("w.zlt"), {"w", "w_fixinst.dat", "w_fastmap.dat"}), 0);
-    const QByteArray written = zlReadFileBytes(path("w.zlt"));
-    EXPECT_TRUE(written.contains("NumMatrices = 3\r\nRigidityMatrix1 = ra.bnr\r\nRigidityMatrix2 = rb.bnr\r\n"
-                                 "RigidityMatrix3 = FixedPartC\r\nInitialGap = w_initgap0.dat\r\n"))
-        << written.constData();
-    roundTrip(*scene, dir.path(), "w");
+    for (const char* name : {"C", "Frame_1"}) {
+        SCOPED_TRACE(name);
+        const QByteArray fixedName(name);
+        const QByteArray bytes =
+            "NumParts = 3\r\nA a.stl\r\nB b.stl\r\n" + fixedName +
+            " c.stl\r\n"
+            "AssemblyNumber = 0\r\nSubAreaNumber = 1\r\nS\r\nNumPartsInSubArea = 3\r\nA, B, " +
+            fixedName +
+            ", \r\n"
+            "DispCalc = Absolute\r\nNetNumber = 1\r\n"
+            "CalcNetStructure = n.txt\r\nNumMatrices = 3\r\n"
+            "RigidityMatrix1 = ra.bnr\r\nRigidityMatrix2 = rb.bnr\r\nRigidityMatrix3 = FixedPart" +
+            fixedName + "_1\r\nInitialGap = g.dat\r\n" + kTrailer;
+        ASSERT_EQ(read(bytes), 0);
+        EXPECT_EQ(scene->partCount(), 2);
+        ASSERT_EQ(scene->fixedParts.size(), 1);
+        EXPECT_EQ(scene->groups.at(scene->fixedParts.at(0))->name, QString::fromLatin1(fixedName));
+        ASSERT_EQ(scene->writeProjectFile(path("w.zlt"), {"w", "w_fixinst.dat", "w_fastmap.dat"}), 0);
+        const QByteArray written = zlReadFileBytes(path("w.zlt"));
+        EXPECT_TRUE(
+            written.contains("NumMatrices = 3\r\nRigidityMatrix1 = ra.bnr\r\nRigidityMatrix2 = rb.bnr\r\n"
+                             "RigidityMatrix3 = FixedPart" +
+                             fixedName + "_1\r\nInitialGap = w_initgap0.dat\r\n"))
+            << written.constData();
+        roundTrip(*scene, dir.path(), "w");
+    }
 }
 
 TEST_F(ProjectFile, ExampleProjectReads)

@@ -8,6 +8,7 @@
 #include "examples/example_project.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
+#include "open_with_library.h"
 #include "scene/net_scene.h"
 #include "scripted_host.h"
 #include "test_files.h"
@@ -111,14 +112,7 @@ class SaveProject : public ::testing::Test
     }
     void TearDown() override { zlProgramLog().reset(); }
 
-    int open(const QString& p)
-    {
-        scene = std::make_unique<zlNetScene>();
-        const int status = scene->openProject(p);
-        // The main window loads the project's fastening library after opening.
-        scene->fastenerLibrary.load(p.left(p.lastIndexOf('/') + 1) + "fixlib.dat");
-        return status;
-    }
+    int open(const QString& p) { return zlOpenWithLibrary(scene, p); }
     // Changes a save has to carry: a gap, a removed fastener, a second stage.
     void change()
     {

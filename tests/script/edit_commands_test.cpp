@@ -602,3 +602,24 @@ TEST_F(EditCommands, NoSceneOnlyTheStatementsThatComeFirst)
 }
 
 } // namespace
+
+// ---- the journal ----
+
+// A statement the journal cannot write (its file on a full device) shows one box and ends the
+// journal: the commands after it go on without a box and without a journal.
+TEST_F(EditCommands, FailedJournalLineShowsOneBoxAndStopsTheJournal)
+{
+    if (!QFile::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    s.install(1);
+    s.install(2);
+    ASSERT_TRUE(QFile::remove(s.journal.fileName()));
+    ASSERT_TRUE(QFile::link("/dev/full", s.journal.fileName()));
+    s.stack.push(new zlCommandDelFixture(s.scene->fixture(0)));
+    s.stack.push(new zlCommandDelFixture(s.scene->fixture(0)));
+    EXPECT_EQ(s.scene->fixtureCount(), 0);
+    ASSERT_EQ(s.host.messages.size(), 1);
+    EXPECT_EQ(s.host.messages.at(0).title, QStringLiteral("Error writing script log"));
+    EXPECT_EQ(s.host.messages.at(0).text, QStringLiteral("Cannot write string in log"));
+    EXPECT_TRUE(s.journal.fileName().isEmpty());
+}

@@ -95,6 +95,31 @@ class JournalReplay
 
     const zlFixtureTerm* entry(int i) const { return scene->fastenerLibrary.entry(i); }
 
+    // A clamp with forces on both parts, put into the installed-fixtures file; the project is
+    // opened again from it, so that the live run and the replay start from the same files.
+    // Its position in the stage.
+    int addLoadedClamp()
+    {
+        zlClampTerm clamp;
+        clamp.name = QStringLiteral("Loaded");
+        clamp.normal = zlV3d(0.0f, 0.0f, 1.0f);
+        clamp.pivotPosition = zlV3d(10.0f, 10.0f, 0.0f);
+        clamp.partIndices = {0, 1};
+        clamp.startPositions = {clamp.pivotPosition, clamp.pivotPosition};
+        clamp.endPositions = clamp.startPositions;
+        clamp.forces = {zlV3d(0.0f, 0.0f, 50.0f), zlV3d(0.0f, 0.0f, -50.0f)};
+        EXPECT_TRUE(scene->addFixture(clamp));
+        EXPECT_TRUE(scene->writeFixtures(scene->project.fixtureInstalledFile));
+        scene = std::make_unique<zlNetScene>();
+        EXPECT_EQ(scene->openProject(path), 0);
+        EXPECT_TRUE(scene->loadLibrary(path));
+        manager.setScene(scene.get());
+        const int last = scene->fixtureCount() - 1;
+        EXPECT_EQ(scene->fixture(last)->type, zlTermClamp);
+        EXPECT_EQ(static_cast<const zlClampTerm*>(scene->fixture(last))->forces.size(), 2);
+        return last;
+    }
+
     // Evaluates the journal line by line, as the debugger does; the messages of failed lines.
     QStringList replay()
     {
@@ -114,22 +139,33 @@ class JournalReplay
     }
 
     // Every stage term and hole by its record (the whole record of its kind, or only the base
-    // record), with its selected flag and each hole's default fastener.
+    // record), with its selected flag and each hole's default fastener; and what no record
+    // carries: each clamp's forces and each hole's net binding.
     static QStringList state(const zlNetScene& s, bool wholeRecords)
     {
         const QString& sep = zlScriptSeparator;
         QStringList out;
         for (int i = 0; i < s.fixtureCount(); ++i) {
             const zlThroughConnectionTerm* t = s.fixture(i);
-            out << (wholeRecords ? zlCommandSupport::termRecord(sep, t)
-                                 : zlScriptText::writeConnectionTerm(sep, t, QStringLiteral("Term"), false)) +
-                       (t->selected ? QStringLiteral(" selected") : QString());
+            QString line =
+                (wholeRecords ? zlCommandSupport::termRecord(sep, t)
+                              : zlScriptText::writeConnectionTerm(sep, t, QStringLiteral("Term"), false)) +
+                (t->selected ? QStringLiteral(" selected") : QString());
+            if (const auto* clamp = dynamic_cast<const zlClampTerm*>(t))
+                for (const zlV3d& f : clamp->forces)
+                    line += QStringLiteral(" force %1,%2,%3").arg(f.x).arg(f.y).arg(f.z);
+            out << line;
         }
-        for (const zlHoleTerm* h : s.holes)
+        for (const zlHoleTerm* h : s.holes) {
+            QString nets;
+            for (int c : h->netComplexNodes)
+                nets += QStringLiteral(" %1").arg(c);
             out << (wholeRecords ? zlScriptText::writeHoleTerm(sep, h, QStringLiteral("Hole"), false)
                                  : zlScriptText::writeConnectionTerm(sep, h, QStringLiteral("Hole"), false)) +
                        QStringLiteral(" default ") + h->defaultFastenerName() +
-                       (h->selected ? QStringLiteral(" selected") : QString());
+                       (h->selected ? QStringLiteral(" selected") : QString()) + QStringLiteral(" nets") +
+                       nets;
+        }
         return out;
     }
 
@@ -300,6 +336,34 @@ const std::vector<Sequence>& sequences()
              r.stack.undo();
              r.stack.redo();
              r.stack.push(new zlCommandModiFixtureSet({3, 5}, 0x4, fixtureWorking(zlTermRivet)));
+         }},
+        {"a set of probes changed and put back", true,
+         [](JournalReplay& r) {
+             r.stack.push(new zlCommandAddClampProbe(zlTermProbe, 0, r.scene->nodeIndexOf(0, 6), zlV3d()));
+             r.stack.push(new zlCommandAddClampProbe(zlTermProbe, 0, r.scene->nodeIndexOf(0, 11), zlV3d()));
+             zlDrillTerm sized = fixtureWorking(zlTermFastener);
+             sized.diameter = 4.1f;
+             r.stack.push(new zlCommandModiFixtureSet({6, 7}, 0x2, sized));
+             r.stack.undo();
+             r.stack.redo();
+             r.stack.undo();
+         }},
+        {"a loaded clamp changed and put back", true,
+         [](JournalReplay& r) {
+             const int clamp = r.addLoadedClamp();
+             std::unique_ptr<zlThroughConnectionTerm> edited(r.scene->fixture(clamp)->clone());
+             edited->name = QStringLiteral("Renamed");
+             r.stack.push(new zlCommandModFixture(clamp, *edited));
+             r.stack.undo();
+             r.stack.redo();
+             // The live run changes the force and takes it back; the records carry no force.
+             zlClampTerm working;
+             working.partIndices = {0};
+             working.startPositions = {zlV3d(10.0f, 10.0f, 0.0f)};
+             working.endPositions = working.startPositions;
+             working.forces = {zlV3d(0.0f, 0.0f, 75.0f)};
+             r.stack.push(new zlCommandModiFixtureSet({clamp}, 0x200, working));
+             r.stack.undo();
          }},
         {"a set of holes changed by mask", true,
          [](JournalReplay& r) {

@@ -1,6 +1,7 @@
 // The action journal: file naming, the two opening lines, CR LF appends and failures.
 #include "script/script_journal.h"
 
+#include "file_size_limit.h"
 #include "foundation/log.h"
 #include "scripted_host.h"
 #include "test_files.h"
@@ -168,6 +169,30 @@ TEST(ScriptJournal, DeletedJournalIsCreatedAgainWithoutHeader)
     ASSERT_TRUE(QFile::remove(journal.fileName()));
     EXPECT_EQ(journal.appendLine("DeleteFFE(3);"), 0);
     EXPECT_EQ(zlReadFileBytes(journal.fileName()), QByteArray("DeleteFFE(3);\r\n"));
+}
+
+// A line that does not reach the disk (the journal on a full device) fails and ends the journal,
+// so that no later line follows a gap; the header of a new journal is checked the same way.
+TEST(ScriptJournal, FailedWriteStopsTheJournal)
+{
+    if (!QFile::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    QTemporaryDir dir;
+    QTemporaryDir logDir;
+    zlProgramLog().startFile(logDir.path());
+    zlScriptJournal journal;
+    ASSERT_EQ(journal.open("/a/wing.zlt", dir.path()), 0);
+    ASSERT_TRUE(QFile::remove(journal.fileName()));
+    ASSERT_TRUE(QFile::link("/dev/full", journal.fileName()));
+    EXPECT_EQ(journal.appendLine("DeleteFFE(3);"), 3);
+    EXPECT_TRUE(journal.fileName().isEmpty());
+    EXPECT_EQ(journal.appendLine("DeleteFFE(4);"), 2);
+
+    // No file may grow: the header of a new journal does not reach it.
+    zlFileSizeLimit limit(0);
+    EXPECT_EQ(journal.open("/a/wing.zlt", dir.path()), 1);
+    limit.release();
+    zlProgramLog().reset();
 }
 
 TEST(ScriptJournal, UncreatableFolder)

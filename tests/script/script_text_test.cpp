@@ -320,10 +320,18 @@ TEST(ScriptText, QuotedTextsReachTheFunctionUnchanged)
         "ends with a backslash \\",
         QString::fromLatin1("Latin-1 \xe9\xfc\xdf"),
         QString("line") + QChar(0x2028) + "separator" + QChar(0x2029),
+        // A folder outside Latin-1, a character beyond the basic plane among them.
+        QString::fromUtf8(
+            "/home/\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd/\xe6\x8e\xa5\xe5\x90\x88 \xf0\x9f\x94\xa9.zlt"),
         "",
     };
-    for (const QString& t : texts)
-        EXPECT_EQ(str(engineString(zlScriptText::quoteText(t))), str(t));
+    for (const QString& t : texts) {
+        const QString quoted = zlScriptText::quoteText(t);
+        // The journal writes Latin-1: the text must survive that conversion unchanged.
+        EXPECT_EQ(QString::fromLatin1(quoted.toLatin1()), quoted);
+        EXPECT_EQ(str(engineString(quoted)), str(t));
+    }
+    EXPECT_EQ(str(zlScriptText::quoteText(QString(QChar(0x418)) + QChar(0xe9))), "\"\\u0418\xc3\xa9\"");
     // Texts without those characters are only put between quotes.
     EXPECT_EQ(str(zlScriptText::quoteText("Normal(1, 2.5, 0)")), "\"Normal(1, 2.5, 0)\"");
     // A quoted literal reaches its reader as the unquoted literal.
