@@ -31,6 +31,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QUndoCommand>
 #include <QUndoStack>
@@ -618,6 +619,37 @@ TEST_F(WinProjectTest, CloseEventEndsTheRunOnlyWhenThePromptGoesOn)
     QCoreApplication::sendEvent(window.get(), &third);
     EXPECT_TRUE(third.isAccepted());
     EXPECT_EQ(ends, QList<int>({0, 0}));
+}
+
+// The interactive run: the window is shown and the event loop goes on through a close that the
+// prompt cancels, until a close that goes on ends it.
+TEST_F(WinProjectTest, WindowLoopRunsUntilACloseGoesOn)
+{
+    quiet();
+    ASSERT_EQ(window->loadProject(writeExample()), 0);
+    QList<int> ends;
+    window->endProcess = [&ends](int code) {
+        ends << code;
+        QCoreApplication::quit();
+    };
+    QStringList seen;
+    QTimer::singleShot(0, window.get(), [&] {
+        seen << (window->isVisible() ? "shown" : "hidden");
+        window->close(); // the prompt's default answer: Cancel
+        seen << (window->isVisible() ? "shown" : "hidden");
+        QTimer::singleShot(0, window.get(), [&] {
+            seen << "events";
+            host->choices.enqueue(1); // Close
+            window->close();
+        });
+    });
+    // A loop that never ends fails the test instead of hanging it.
+    QTimer::singleShot(60000, window.get(), [] { QCoreApplication::quit(); });
+    EXPECT_EQ(zlRunWindowLoop(*window), 0);
+    EXPECT_EQ(seen, QStringList({"shown", "shown", "events"}));
+    EXPECT_EQ(ends, QList<int>{0});
+    EXPECT_EQ(host->choices.size(), 0);
+    EXPECT_EQ(zlSettingGeometry(), window->saveGeometry());
 }
 
 TEST_F(WinProjectTest, SaveInPlaceAsksAndClearsTheEditsOnlyWhenSaved)
