@@ -26,6 +26,10 @@ bool zlWindowCommandSink::runCommand(zlCommandKey key, const QString& fileName)
         break;
     case zlCOMMAND_INSTALL:
         ok = m_window.onActionLoadFastenings(fileName);
+        // A hole list computes after every fastener; a fixture file only installs. The run
+        // computes it, so that the next "-save" describes the installed state.
+        if (m_window.scene() && !zlIsHoleListName(fileName))
+            ok = m_window.onActionCalculate() && ok;
         break;
     case zlCOMMAND_SAVE:
         ok = m_window.onActionSaveData(fileName);
