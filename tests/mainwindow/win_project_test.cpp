@@ -305,8 +305,8 @@ TEST_F(WinProjectTest, ProjectFolderAndFileNameFromThePath)
     }
 }
 
-// Each road's box for each failure: a missing project file, glyph models or library that
-// cannot be loaded (code 20) and a journal that cannot be created (code 28).
+// Each road's box for each failure: a missing project file (named, with the reason), glyph models or library
+// that cannot be loaded (code 20) and a journal that cannot be created (code 28).
 TEST_F(WinProjectTest, FailureBoxesByRoadAndCode)
 {
     enum Road { BY_NAME, OPEN_ACTION, SCRIPT };
@@ -365,7 +365,7 @@ TEST_F(WinProjectTest, FailureBoxesByRoadAndCode)
             break;
         }
 
-        const QString text = *c.text ? QString(c.text) : QString("Cannot open file ") + file;
+        const QString text = *c.text ? QString(c.text) : "Cannot open file " + file + " (no such file)";
         EXPECT_EQ(messageLines(), QStringList{QString(c.title) + " / " + text});
         // The journal failure leaves the new scene installed; the others leave no project.
         EXPECT_EQ(window->scene() != nullptr, c.failure == JOURNAL);
@@ -378,6 +378,51 @@ TEST_F(WinProjectTest, FailureBoxesByRoadAndCode)
         const QStringList recent = c.road == SCRIPT ? QStringList{"/other/a.zlt", file, "/other/b.zlt"}
                                                     : QStringList{"/other/a.zlt", "/other/b.zlt"};
         EXPECT_EQ(zlSettingRecentFiles(), recent);
+    }
+}
+
+// A failed open names the file at fault and why, whichever file of the project it is; a
+// malformed project file shows no box before the message.
+TEST_F(WinProjectTest, FailureMessageNamesTheFileAtFault)
+{
+    const struct {
+        const char* what;
+        const char* removed; // a file of the project taken away
+        const char* blocker; // a plain file put where the cache folder must go
+        const char* project; // the project file replaced by these bytes
+        QString text;        // the message, with %1 the project folder
+    } cases[] = {
+        {"part model", "plate1.stl", nullptr, nullptr, "Cannot open file %1/plate1.stl (no such file)"},
+        {"net structure", "example_netstruct0.txt", nullptr, nullptr,
+         "Cannot open file %1/example_netstruct0.txt (no such file)"},
+        {"initial gaps", "example_initgap0.dat", nullptr, nullptr,
+         "Cannot open file %1/example_initgap0.dat (no such file)"},
+        {"rigidity", "rigidity_part0.bnr", nullptr, nullptr,
+         "Cannot open file %1/rigidity_part0.bnr (no such file)"},
+        {"cache folder", nullptr, "calc_tmp", nullptr,
+         "Cannot create file %1/calc_tmp/ (the calculation cache folder cannot be made; the project "
+         "folder must be writable)"},
+        {"project format", nullptr, nullptr,
+         "NumParts 2 Plate0 plate0.stl Plate1 plate1.stl\r\nNetNumber 1\r\n",
+         "Invalid file format %1/example.zlt (wrong or unexpected \"NetNumber\" at word 7)"},
+        {"empty project file", nullptr, nullptr, "", "Cannot open file %1/example.zlt (the file is empty)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(projectDir).removeRecursively();
+        const QString path = writeExample();
+        if (c.removed)
+            ASSERT_TRUE(QFile::remove(projectDir + "/" + c.removed));
+        if (c.blocker)
+            zlWriteFileBytes(projectDir + "/" + c.blocker, "x");
+        if (c.project)
+            zlWriteFileBytes(path, c.project);
+        quiet();
+        host->messages.clear();
+        host->errorLogs.clear();
+        EXPECT_FALSE(window->onActionOpenProject(path));
+        EXPECT_EQ(messageLines(), QStringList{"Error opening project / " + c.text.arg(projectDir)});
+        EXPECT_TRUE(host->errorLogs.isEmpty());
     }
 }
 
@@ -402,7 +447,8 @@ TEST_F(WinProjectTest, ScriptPathsAreCompletedWithTheCurrentFolder)
             EXPECT_TRUE(host->messages.isEmpty());
             EXPECT_EQ(window->scene()->projectFilePath, c.opened);
         } else {
-            EXPECT_EQ(messageLines(), QStringList{"Error opening project / Cannot open file " + c.opened});
+            EXPECT_EQ(messageLines(), QStringList{"Error opening project / Cannot open file " + c.opened +
+                                                  " (no such file)"});
         }
     }
 }
