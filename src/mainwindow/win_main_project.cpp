@@ -182,7 +182,13 @@ int zlWinMain::loadProject(const QString& path)
     emit newScene();
     emit sceneChanged();
     setWindowTitle(QStringLiteral("ZELT Simulator: ") + m_projectFileName);
-    // The workspace trees are built here once the workspace exists.
+    // The workspace trees are built here once the workspace exists. Until then every part shows
+    // its results against its first neighbour, so that each contact face gets its texture.
+    for (int p = 0; p < s->project.partCount; ++p) {
+        const QVector<int> neighbours = s->neighbourParts(p);
+        if (!neighbours.isEmpty())
+            s->addPartItem(p, neighbours.first());
+    }
 
     if (QDir(m_projectFolder + QStringLiteral("/cfem")).exists()) {
         const int failed = s->readCfem(m_projectFolder);
