@@ -382,9 +382,15 @@ bool Writer::stlFile(int part)
 
 bool Writer::fastenerMap(const std::vector<int>& holes)
 {
+    // The view sizes fixture glyphs by the model's diagonal: the fastener glyph, 0.9 units wide,
+    // is drawn at 0.37 * diagonal * HoleScale per unit. This scale draws it as wide as the hole;
+    // FastScale keeps the reader's default of three hole scales.
+    const double depth = kThickness[0] + kThickness[1];
+    const double diagonal = std::sqrt(2.0 * span * span + depth * depth);
+    const double holeScale = kHoleSize / (0.9 * 0.37 * diagonal);
     Text t;
-    t.line("HoleScale=1");
-    t.line("FastScale=3");
+    t.line("HoleScale=" + num(holeScale));
+    t.line("FastScale=" + num(3.0 * holeScale));
     t.line("   X    Y    Z    HoleSize");
     for (int p = 0; p < 2; ++p) {
         t.line("  PivotSubAreaId = 0");

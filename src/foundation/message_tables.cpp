@@ -67,16 +67,33 @@ QString& registeredName()
     return name;
 }
 
+QString& registeredReason()
+{
+    static QString reason;
+    return reason;
+}
+
 } // namespace
 
 void zlSetErrorFileName(const QString& fileName)
 {
     registeredName() = fileName;
+    registeredReason().clear();
 }
 
 QString zlErrorFileName()
 {
     return registeredName();
+}
+
+void zlSetErrorReason(const QString& reason)
+{
+    registeredReason() = reason;
+}
+
+QString zlErrorReason()
+{
+    return registeredReason();
 }
 
 QString zlErrorText(int code)

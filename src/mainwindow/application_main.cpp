@@ -2,12 +2,19 @@
 #include "mainwindow/application_main.h"
 
 #include "foundation/app_settings.h"
+#include "foundation/host.h"
+#include "mainwindow/fastening_actions.h"
 #include "mainwindow/win_main.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <clocale>
 #include <memory>
+
+#include <unistd.h>
 
 bool zlWindowCommandSink::runCommand(zlCommandKey key, const QString& fileName)
 {
@@ -19,6 +26,10 @@ bool zlWindowCommandSink::runCommand(zlCommandKey key, const QString& fileName)
         break;
     case zlCOMMAND_INSTALL:
         ok = m_window.onActionLoadFastenings(fileName);
+        // A hole list computes after every fastener; a fixture file only installs. The run
+        // computes it, so that the next "-save" describes the installed state.
+        if (m_window.scene() && !zlIsHoleListName(fileName))
+            ok = m_window.onActionCalculate() && ok;
         break;
     case zlCOMMAND_SAVE:
         ok = m_window.onActionSaveData(fileName);
@@ -27,8 +38,33 @@ bool zlWindowCommandSink::runCommand(zlCommandKey key, const QString& fileName)
     return ok && !m_window.calculationFailed();
 }
 
+int zlRunWindowLoop(zlWinMain& window)
+{
+    window.showNow();
+    QApplication::exec();
+    return 0;
+}
+
+bool zlSetRuntimeFolder()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return true;
+    const QString folder = QDir::tempPath() + QStringLiteral("/zelt-runtime-") + QString::number(::geteuid());
+    if (!QFileInfo::exists(folder) && !QDir().mkdir(folder))
+        return false;
+    // Only a real folder of this user, closed to everybody else, is taken.
+    const QFileInfo info(folder);
+    if (info.isSymLink() || !info.isDir() || info.ownerId() != ::geteuid())
+        return false;
+    if (!QFile::setPermissions(folder,
+                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        return false;
+    return qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+}
+
 int zlApplicationMain(int argc, char** argv)
 {
+    zlSetRuntimeFolder();
     auto app = std::make_unique<QApplication>(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     zlSetApplicationNames();
@@ -38,8 +74,13 @@ int zlApplicationMain(int argc, char** argv)
     QObject::connect(app.get(), &QApplication::lastWindowClosed, app.get(), &QApplication::quit);
     const QStringList arguments = QCoreApplication::arguments().mid(1);
 
-    zlWindowCommandSink sink(*window);
-    const int code = zlRunCommandLine(arguments, sink);
+    int code = 0;
+    if (arguments.isEmpty() && !zlIsBatchRun()) {
+        code = zlRunWindowLoop(*window);
+    } else {
+        zlWindowCommandSink sink(*window);
+        code = zlRunCommandLine(arguments, sink);
+    }
     window.reset();
     app.reset();
     return code;

@@ -17,6 +17,17 @@ class zlWindowCommandSink : public zlCommandSink
     zlWinMain& m_window;
 };
 
+// The interactive run: shows the window at once and runs the application's event loop until the
+// window's close ends it; returns 0.
+int zlRunWindowLoop(zlWinMain& window);
+
+// Without XDG_RUNTIME_DIR the toolkit warns on every run and falls back to a folder of its own:
+// a folder "zelt-runtime-<user id>" in the temporary folder, made when missing, owned by the user
+// and closed to others, is set instead. False (the variable left unset) when no such folder can be
+// had.
+bool zlSetRuntimeFolder();
+
 // Builds the application and the window, works through the arguments and returns the exit code
-// (0 every command succeeded, 1 a command failed, 2 a command file could not be opened).
+// (0 every command succeeded, 1 a command failed, 2 a command file could not be opened). Without
+// arguments and with a user (not a batch run) the window stays open until the user closes it.
 int zlApplicationMain(int argc, char** argv);

@@ -60,11 +60,6 @@ int readFixtureFile(zlNetScene& scene, const QString& fileName)
     return scene.readFixtures(fileName) ? zlFASTENING_LOADED : zlFASTENING_BAD_FIXTURE_FILE;
 }
 
-bool isHoleList(const QString& fileName)
-{
-    return fileName.contains(QLatin1String(".slv"));
-}
-
 // Whether the fixture is a rivet, fastener or drill.
 bool isHoleFixture(const zlThroughConnectionTerm* term)
 {
@@ -72,6 +67,11 @@ bool isHoleFixture(const zlThroughConnectionTerm* term)
 }
 
 } // namespace
+
+bool zlIsHoleListName(const QString& fileName)
+{
+    return fileName.contains(QLatin1String(".slv"));
+}
 
 void zlRefreshAfterLoading(zlNetScene& scene)
 {
@@ -86,7 +86,7 @@ void zlRefreshAfterLoading(zlNetScene& scene)
 int zlLoadFasteningFile(zlNetScene& scene, const QString& fileName)
 {
     const int status =
-        isHoleList(fileName) ? loadHoleList(scene, fileName) : readFixtureFile(scene, fileName);
+        zlIsHoleListName(fileName) ? loadHoleList(scene, fileName) : readFixtureFile(scene, fileName);
     zlRefreshAfterLoading(scene);
     return status;
 }
@@ -94,7 +94,7 @@ int zlLoadFasteningFile(zlNetScene& scene, const QString& fileName)
 int zlLoadFasteningFileForOrder(zlNetScene& scene, const QString& fileName)
 {
     int status;
-    if (isHoleList(fileName)) {
+    if (zlIsHoleListName(fileName)) {
         status = loadHoleList(scene, fileName);
     } else {
         if (zlStage* stage = scene.currentStageObject())

@@ -20,6 +20,9 @@ enum zlFasteningLoadStatus {
     zlFASTENING_BAD_FIXTURE_FILE = 4 // the fixture file could not be read completely
 };
 
+// Whether a fastening file is read as a hole list: its name holds ".slv" (anywhere, case matters).
+bool zlIsHoleListName(const QString& fileName);
+
 // Relinks holes and fixtures, rebuilds the stage and fastener trees, sets the calculation-needed
 // flag and gives the Calculate button its changed state.
 void zlRefreshAfterLoading(zlNetScene& scene);

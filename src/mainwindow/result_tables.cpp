@@ -8,6 +8,8 @@
 #include "scene/net_scene.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 
 namespace
 {
@@ -133,9 +135,48 @@ bool zlAppendToFile(const QString& fileName, const QByteArray& bytes)
     return file.flush() && written;
 }
 
+QStringList zlOpenProjectFiles(const zlNetScene& scene)
+{
+    const zlProjectDescription& d = scene.project;
+    QStringList files{scene.projectFilePath};
+    files += scene.partModelFiles();
+    files += scene.projectInputFiles();
+    files += d.gravityMatrixFiles;
+    files << d.fasteningMapFile << d.fixtureInstalledFile << d.fictitiousFixationsFile
+          << d.fastenerHoleLinksFile << d.initGapStencilFile << d.operationStagesFile;
+    const QString path = scene.projectFilePath;
+    files << path.left(path.lastIndexOf(QLatin1Char('/')) + 1) + QStringLiteral("fixlib.dat");
+    files.removeAll(QString());
+    return files;
+}
+
+QString zlProjectFileAmong(const zlNetScene& scene, const QStringList& names)
+{
+    // Canonical paths see through relative names, "." and ".." and symbolic links.
+    QSet<QString> project;
+    for (const QString& file : zlOpenProjectFiles(scene)) {
+        const QString canonical = QFileInfo(file).canonicalFilePath();
+        if (!canonical.isEmpty())
+            project.insert(canonical);
+    }
+    for (const QString& name : names) {
+        const QString canonical = QFileInfo(name).canonicalFilePath();
+        if (!canonical.isEmpty() && project.contains(canonical))
+            return name;
+    }
+    return QString();
+}
+
 bool zlSaveResultTables(const zlNetScene& scene, const QString& fileName)
 {
     const QString names[3] = {fileName, zlAllGapsFileName(fileName), zlAllNodesFileName(fileName)};
+    const QString input = zlProjectFileAmong(scene, {names[0], names[1], names[2]});
+    if (!input.isEmpty()) {
+        zlCurrentHost()->message(
+            zlMESSAGE_CRITICAL, QStringLiteral("Save data"),
+            QStringLiteral("Cannot write %1: it is a file of the open project").arg(input));
+        return false;
+    }
     const QByteArray tables[3] = {zlHoleResultTable(scene), zlAllGapsTable(scene), zlAllNodesTable(scene)};
     bool all = true;
     for (int t = 0; t < 3; ++t) {

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class zlNetScene;
 
@@ -23,7 +24,14 @@ QString zlAllNodesFileName(const QString& fileName);
 // be opened or not every byte was written.
 bool zlAppendToFile(const QString& fileName, const QByteArray& bytes);
 
-// Appends the three tables to the file and its two side files. Every table is tried; each one
-// that cannot be written gives the message "Cannot write <file>" under the title "Save data".
-// True when all three were written.
+// The files the open project reads: the project file, part models, nets, gaps, matrices, side
+// files and its fastening library, as the scene names them.
+QStringList zlOpenProjectFiles(const zlNetScene& scene);
+// The first of the names that reaches an existing file of the open project; empty when none does.
+QString zlProjectFileAmong(const zlNetScene& scene, const QStringList& names);
+
+// Appends the three tables to the file and its two side files. When one of the three is a file of
+// the open project nothing is written and the message names it. Otherwise every table is tried;
+// each one that cannot be written gives the message "Cannot write <file>" under the title
+// "Save data". True when all three were written.
 bool zlSaveResultTables(const zlNetScene& scene, const QString& fileName);

@@ -2,6 +2,7 @@
 // screen, intro timer, recent files and destruction.
 #include "mainwindow/win_main.h"
 
+#include "foundation/host.h"
 #include "foundation/log.h"
 #include "mainwindow/left_tool_bar.h"
 #include "mainwindow/scene_calls.h"
@@ -147,7 +148,10 @@ void zlWinMain::initUi()
     buildMenus();
     connectFasteningActions();
     menuBar()->setContextMenuPolicy(Qt::PreventContextMenu);
-    QTimer::singleShot(1500, this, &zlWinMain::onSignalTimerIntro);
+    // A run without a user never shows the window: on the offscreen platform a shown view
+    // cannot draw and says so at every repaint.
+    if (!zlIsBatchRun())
+        QTimer::singleShot(1500, this, &zlWinMain::onSignalTimerIntro);
 
     m_splash = new QSplashScreen(QPixmap());
     m_splash->setPixmap(QPixmap(QStringLiteral(":/t619.png")));
@@ -320,6 +324,18 @@ void zlWinMain::onSignalTimerIntro()
     m_splash = nullptr;
     splash->finish(this);
     delete splash;
+    showWithStoredLayout();
+}
+
+void zlWinMain::showNow()
+{
+    delete m_splash;
+    m_splash = nullptr;
+    showWithStoredLayout();
+}
+
+void zlWinMain::showWithStoredLayout()
+{
     show();
     restoreGeometry(zlSettingGeometry());
     restoreState(zlSettingLayout(), 0);

@@ -184,6 +184,9 @@ class zlWinMain : public QMainWindow, public zlHost
     void setQmzCursor(zlCursorType index);
     // The intro timer: closes the splash screen, shows the window and restores its layout.
     void onSignalTimerIntro();
+    // Shows the window with its stored geometry and layout at once, without the splash screen;
+    // the intro timer then does nothing.
+    void showNow();
 
     // --- Display and view actions (win_main_display.cpp) ---
     // Part textures: none, rainbow, binary (the last two compute); the three actions act as one
@@ -255,6 +258,7 @@ class zlWinMain : public QMainWindow, public zlHost
     void buildStatusBar();
     void connectFasteningActions();
     bool interactive() const;
+    void showWithStoredLayout();
 
     zlGlWidget* m_view = nullptr;
     zlToolBar* m_mainToolBar = nullptr;

@@ -380,6 +380,10 @@ void zlWinMain::onGapScaleVis(bool visible)
     const QPixmap picture = zlLegendPicture(labels, s->labelFont ? *s->labelFont : QFont());
     if (s->legendLabel)
         s->legendLabel->setPixmap(picture);
+    // The scene shows its second colour-scale label exactly while the legend is on, over the
+    // first: without the picture it would stand there as an empty box.
+    if (s->legendLabel2)
+        s->legendLabel2->setPixmap(picture);
     s->gapScaleVisible = true;
     m_view->update();
 }

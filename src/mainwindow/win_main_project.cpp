@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QUndoStack>
@@ -73,6 +74,29 @@ void removeCalculationOutput(const QString& projectFolder)
     QDir(projectFolder).rmdir(QStringLiteral("calc_gap"));
 }
 
+// The failed open in words: the status text, the file at fault (the one the reader registered,
+// else the project file) and why, when the status text does not say it.
+QString openFailureText(int code, const QString& projectFile)
+{
+    const QString name = zlErrorFileName().isEmpty() ? projectFile : zlErrorFileName();
+    QString reason = zlErrorReason();
+    const QFileInfo info(name);
+    if (reason.isEmpty() && !info.exists()) {
+        code = 1;
+        reason = QStringLiteral("no such file");
+    } else if (reason.isEmpty() && info.isFile() && !info.isReadable()) {
+        code = 1;
+        reason = QStringLiteral("it cannot be read");
+    }
+    // The status text alone, then the name, so that the codes whose text names no file name it too.
+    zlSetErrorFileName(QString());
+    QString text = zlErrorText(code).trimmed() + QLatin1Char(' ') + name;
+    zlSetErrorFileName(name);
+    if (!reason.isEmpty())
+        text += QStringLiteral(" (") + reason + QLatin1Char(')');
+    return text;
+}
+
 // Enables the actions that need a project and its fastening library.
 void enableSceneActions(zlToolBar* tb)
 {
@@ -100,6 +124,8 @@ void zlWinMain::connectProjectActions()
 int zlWinMain::loadProject(const QString& path)
 {
     zlWaitCursor wait(this);
+    // A failure names the file the reader registers; nothing from an earlier failure stays.
+    zlSetErrorFileName(QString());
 
     int cut = path.lastIndexOf(QLatin1Char('/'));
     if (cut < 0)
@@ -158,7 +184,13 @@ int zlWinMain::loadProject(const QString& path)
     emit newScene();
     emit sceneChanged();
     setWindowTitle(QStringLiteral("ZELT Simulator: ") + m_projectFileName);
-    // The workspace trees are built here once the workspace exists.
+    // The workspace trees are built here once the workspace exists. Until then every part shows
+    // its results against its first neighbour, so that each contact face gets its texture.
+    for (int p = 0; p < s->project.partCount; ++p) {
+        const QVector<int> neighbours = s->neighbourParts(p);
+        if (!neighbours.isEmpty())
+            s->addPartItem(p, neighbours.first());
+    }
 
     if (QDir(m_projectFolder + QStringLiteral("/cfem")).exists()) {
         const int failed = s->readCfem(m_projectFolder);
@@ -195,8 +227,7 @@ bool zlWinMain::onActionOpenProject(const QString& fileName)
         } else if (code == kJournalFailed) {
             critical(QStringLiteral("Error creating log"), QStringLiteral("Can't create folder /data/log"));
         } else {
-            zlSetErrorFileName(fileName);
-            critical(QStringLiteral("Error opening project"), zlErrorText(code));
+            critical(QStringLiteral("Error opening project"), openFailureText(code, fileName));
         }
         forgetRecentFile(fileName);
         updateRecentFileActions();
@@ -224,8 +255,7 @@ void zlWinMain::onActionOpenProject()
                 critical(QStringLiteral("Error creating log"),
                          QStringLiteral("Can't create folder /data/log"));
             } else {
-                zlSetErrorFileName(file);
-                critical(QStringLiteral("Error opening project"), zlErrorText(code));
+                critical(QStringLiteral("Error opening project"), openFailureText(code, file));
             }
             forgetRecentFile(file);
         } else {
@@ -255,8 +285,7 @@ bool zlWinMain::openProjectFromScript(const QString& path)
         critical(QStringLiteral("Error creating script log"),
                  QStringLiteral("Cannot create folder /data/log"));
     } else {
-        zlSetErrorFileName(full);
-        critical(QStringLiteral("Error opening project"), zlErrorText(code));
+        critical(QStringLiteral("Error opening project"), openFailureText(code, full));
     }
     return scene() != nullptr;
 }

@@ -27,6 +27,9 @@ bool zlNetScene::loadFastenings(const QString& fileName)
         const int d = part.toInt(&ok, 10);
         if (ok)
             indices.append(d);
+        else
+            zlProgramLog().writeLine(QStringLiteral("Hole list ") + fileName + QStringLiteral(": \"") + part +
+                                     QStringLiteral("\" is not a hole number and is skipped"));
     }
 
     zlHost* host = zlCurrentHost();
@@ -41,8 +44,12 @@ bool zlNetScene::loadFastenings(const QString& fileName)
 
     for (int d : indices) {
         zlHoleTerm* h = hole(d);
-        if (!h)
+        if (!h) {
+            zlProgramLog().writeLine(QStringLiteral("Hole list ") + fileName +
+                                     QStringLiteral(": there is no hole ") + QString::number(d) +
+                                     QStringLiteral("; it is skipped"));
             continue;
+        }
         if (h->perforationStructure) {
             removeFixtureAt(fixtureIndex(h->perforationStructure), false);
             zlProgramLog().writeLine(QStringLiteral("Hole #") + QString::number(d) +

@@ -72,6 +72,8 @@ zlGlScene::zlGlScene(zlGlWidget* view) : zlGlGeo(1), glWidget(view)
     infoLabel->setAutoFillBackground(true);
     infoLabel->setFrameShape(QFrame::StyledPanel);
     infoLabel->setFont(*mainFont);
+    // Shown only while it has a text to show.
+    infoLabel->hide();
 
     legendLabel = newLegendLabel(view, QRect(QPoint(60, 80), QPoint(199, 415)));
     legendLabel2 = newLegendLabel(view, QRect(QPoint(60, 80), QPoint(179, 415)));

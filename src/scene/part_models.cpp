@@ -88,6 +88,8 @@ int zlNetScene::loadPartModels()
         const QColor colour(red, green, blue, 255);
         model->setColor(colour);
         model->setVertexColor(colour);
+        // The junction mesh starts in the part colour until a texture colours it.
+        model->setSecondaryColor(colour);
         model->setSpecularColor(QColor(127, 127, 127, 255));
         model->cullMode = 0;
         zlBox3f box;

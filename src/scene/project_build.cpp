@@ -12,6 +12,7 @@
 #include "solvers/thread_count_scope.h"
 #include "view3d/gl_stl.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 
@@ -47,6 +48,22 @@ QString failingName(const QStringList& list, int first, int end)
         if (!QFileInfo::exists(list.at(k)))
             return list.at(k);
     return first >= 0 && first < list.size() ? list.at(first) : QString();
+}
+
+// Registers why the rigidity matrices of list[first, end) could not be loaded: a missing file,
+// else a calculation cache folder that cannot be made (12), else the matrix file (10).
+int rigidityFailure(const QStringList& list, int first, int end)
+{
+    const QString name = failingName(list, first, end);
+    const QString cache = zlCalculation::cacheFolder();
+    if (QFileInfo::exists(name) && !cache.isEmpty() && !QDir().mkpath(cache)) {
+        zlSetErrorFileName(cache);
+        zlSetErrorReason(QStringLiteral("the calculation cache folder cannot be made; the project folder "
+                                        "must be writable"));
+        return 12;
+    }
+    zlSetErrorFileName(name);
+    return 10;
 }
 
 } // namespace
@@ -107,8 +124,9 @@ int zlNetScene::buildProject()
     logLine(QStringLiteral("Holes are determined"));
     buildDefaultFastenerTable();
     bindHolesToNets();
-    if (buildProblems() != 0)
-        return 10;
+    const int problems = buildProblems();
+    if (problems != 0)
+        return problems;
     logLine(QStringLiteral("Rigidity matrices are uploaded"));
     readFastHoleLinks(project.fastenerHoleLinksFile);
     loadMonitorMatrices(0);
@@ -214,16 +232,12 @@ int zlNetScene::buildProblems()
             calculation->createProblem(i, false);
         else
             calculation->createFreePartProblem(i);
-        if (calculation->loadRigidityMatrices(i, first, end, project.rigidityMatrixFiles) != 0) {
-            zlSetErrorFileName(failingName(project.rigidityMatrixFiles, first, end));
-            return 10;
-        }
+        if (calculation->loadRigidityMatrices(i, first, end, project.rigidityMatrixFiles) != 0)
+            return rigidityFailure(project.rigidityMatrixFiles, first, end);
         if (with3D) {
             calculation->createProblem(i, true);
-            if (calculation->loadRigidityMatrices(i, first, end, project.rigidityMatrix3DFiles) != 0) {
-                zlSetErrorFileName(failingName(project.rigidityMatrix3DFiles, first, end));
-                return 10;
-            }
+            if (calculation->loadRigidityMatrices(i, first, end, project.rigidityMatrix3DFiles) != 0)
+                return rigidityFailure(project.rigidityMatrix3DFiles, first, end);
         }
         calculation->buildConstraints(i);
         if (with3D)

@@ -1,7 +1,6 @@
 // The project file (*.zlt): its reader, which takes a loose stream of tokens, and its writer,
 // which writes every key the reader takes.
 #include "calc/stage.h"
-#include "foundation/host.h"
 #include "foundation/message_tables.h"
 #include "scene/net_scene.h"
 #include "scene/staged_files.h"
@@ -12,9 +11,6 @@
 
 namespace
 {
-
-// The box every malformed-file path of the reader shows.
-const int kNotImplementedCode = 129;
 
 // Splits at every run of blank, tab, "=", ",", CR and LF; the text ends at its first zero byte.
 QList<QByteArray> projectTokens(const QByteArray& bytes)
@@ -43,12 +39,14 @@ class TokenStream
     explicit TokenStream(const QList<QByteArray>& tokens) : m_tokens(tokens) {}
 
     bool atEnd() const { return m_pos >= m_tokens.size(); }
+    // The number of tokens taken or skipped so far.
+    int position() const { return m_pos; }
     int left() const { return m_tokens.size() - m_pos; }
-    // The token k places ahead; empty past the end.
+    // The token k places ahead (behind for negative k); empty outside the stream.
     QByteArray peek(int k = 0) const
     {
         const int i = m_pos + k;
-        return i < m_tokens.size() ? m_tokens.at(i) : QByteArray();
+        return i >= 0 && i < m_tokens.size() ? m_tokens.at(i) : QByteArray();
     }
     bool peekIs(const char* key, int k = 0) const { return k < left() && peek(k) == key; }
     bool peekHas(const char* key, int k = 0) const { return k < left() && peek(k).contains(key); }
@@ -107,13 +105,6 @@ QString number6(float value)
 
 int zlNetScene::readProjectFile(const QString& path)
 {
-    auto malformed = [&](bool box, int status) {
-        zlSetErrorFileName(path);
-        if (box)
-            zlCurrentHost()->errorLog(zlCalcErrorText(kNotImplementedCode));
-        return status;
-    };
-
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         zlSetErrorFileName(path);
@@ -123,18 +114,41 @@ int zlNetScene::readProjectFile(const QString& path)
     file.close();
     if (tokens.isEmpty()) {
         zlSetErrorFileName(path);
+        zlSetErrorReason(QStringLiteral("the file is empty"));
         return 1;
     }
     TokenStream in(tokens);
+    const QString endsEarly = QStringLiteral("the file ends too early");
+    // A malformed file registers where the reading stopped as the reason.
+    auto malformed = [&](int status, const QString& reason = QString()) {
+        zlSetErrorFileName(path);
+        if (!reason.isEmpty())
+            zlSetErrorReason(reason);
+        else if (in.atEnd())
+            zlSetErrorReason(endsEarly);
+        else
+            zlSetErrorReason(QStringLiteral("wrong or unexpected \"%1\" at word %2")
+                                 .arg(QString::fromLatin1(in.peek()))
+                                 .arg(in.position() + 1));
+        return status;
+    };
+    // A value just taken that is out of its range.
+    auto wrongValue = [&](int status) {
+        return malformed(status, QStringLiteral("wrong value \"%1\" at word %2")
+                                     .arg(QString::fromLatin1(in.peek(-1)))
+                                     .arg(in.position()));
+    };
     zlProjectDescription& d = project;
 
     // Parts.
     if (!in.peekIs("NumParts"))
-        return malformed(true, 4);
+        return malformed(4);
     in.skip();
     int n = 0;
-    if (!in.takeInt(n) || n < 0 || n > maxParts)
-        return malformed(false, 4);
+    if (!in.takeInt(n))
+        return malformed(4);
+    if (n < 0 || n > maxParts)
+        return wrongValue(4);
     if (!in.atEnd() && isInteger(in.peek())) {
         int id = 0;
         in.takeInt(id);
@@ -144,7 +158,7 @@ int zlNetScene::readProjectFile(const QString& path)
         auto record = std::make_unique<zlPartGroup>();
         QString model;
         if (!in.take(record->name) || !in.take(model))
-            return malformed(false, 4);
+            return malformed(4);
         record->kind = zlGROUP_PART;
         record->index = k;
         if (in.peekHas(".lef")) {
@@ -168,22 +182,26 @@ int zlNetScene::readProjectFile(const QString& path)
     d.partCount = n;
 
     // Assemblies and sub-areas: a record joins the list only once its block is complete.
-    auto readGroups = [&](const char* countKey, int kind, bool boxWhenMissing, int& count) {
+    auto readGroups = [&](const char* countKey, int kind, int& count) {
         if (!in.peekIs(kind == zlGROUP_ASSEMBLY ? "AssemblyNumber" : "SubAreaNumber"))
-            return malformed(boxWhenMissing, 4);
+            return malformed(4);
         in.skip();
-        if (!in.takeInt(count) || count < 0)
-            return malformed(false, 4);
+        if (!in.takeInt(count))
+            return malformed(4);
+        if (count < 0)
+            return wrongValue(4);
         for (int j = 0; j < count; ++j) {
             auto record = std::make_unique<zlPartGroup>();
             record->kind = kind;
             record->index = j;
             int m = 0;
             if (!in.take(record->name) || !in.peekIs(countKey))
-                return malformed(false, 4);
+                return malformed(4);
             in.skip();
-            if (!in.takeInt(m) || m < 0 || m > in.left())
-                return malformed(false, 4);
+            if (!in.takeInt(m))
+                return malformed(4);
+            if (m < 0 || m > in.left())
+                return wrongValue(4);
             for (int k = 0; k < m; ++k) {
                 QString member;
                 in.take(member);
@@ -200,27 +218,29 @@ int zlNetScene::readProjectFile(const QString& path)
         }
         return 0;
     };
-    int status = readGroups("NumPartsInAssembly", zlGROUP_ASSEMBLY, false, d.assemblyCount);
+    int status = readGroups("NumPartsInAssembly", zlGROUP_ASSEMBLY, d.assemblyCount);
     if (status != 0)
         return status;
-    status = readGroups("NumPartsInSubArea", zlGROUP_SUBAREA, true, d.subAreaCount);
+    status = readGroups("NumPartsInSubArea", zlGROUP_SUBAREA, d.subAreaCount);
     if (status != 0)
         return status;
 
     if (in.peekIs("MappingInfo"))
         in.skip(2);
     if (!in.peekIs("DispCalc") || !(in.peekIs("Absolute", 1) || in.peekIs("Relative", 1)))
-        return malformed(false, 4);
+        return malformed(4);
     d.absoluteDisplacements = in.peek(1) == "Absolute";
     in.skip(2);
     if (in.peekIs("BaseNetStructure"))
         in.skip(2);
     if (!in.peekIs("NetNumber"))
-        return malformed(true, 4);
+        return malformed(4);
     in.skip();
     int nets = 0;
-    if (!in.takeInt(nets) || nets < 1)
-        return malformed(false, 4);
+    if (!in.takeInt(nets))
+        return malformed(4);
+    if (nets < 1)
+        return wrongValue(4);
     d.netCount = nets;
 
     // Net blocks.
@@ -228,15 +248,17 @@ int zlNetScene::readProjectFile(const QString& path)
     for (int i = 0; i < nets; ++i) {
         QString value;
         if (!in.peekIs("CalcNetStructure"))
-            return malformed(false, 4);
+            return malformed(4);
         in.skip();
         if (!in.take(value))
-            return malformed(false, 4);
+            return malformed(4);
         d.netStructureFiles.append(value);
         if (in.peekIs("NumMatrices")) {
             in.skip();
-            if (!in.takeInt(m) || m < 0)
-                return malformed(false, 4);
+            if (!in.takeInt(m))
+                return malformed(4);
+            if (m < 0)
+                return wrongValue(4);
         }
         int count = m;
         if (d.absoluteDisplacements) {
@@ -244,7 +266,7 @@ int zlNetScene::readProjectFile(const QString& path)
                 const QByteArray key = in.peek();
                 in.skip();
                 if (!in.take(value))
-                    return malformed(false, 4);
+                    return malformed(4);
                 if (key.contains("RigidityMatrix")) {
                     if (value.contains(QLatin1String("FixedPart"))) {
                         const int g = groupIndexByName(fixedPartName(value));
@@ -261,12 +283,12 @@ int zlNetScene::readProjectFile(const QString& path)
                     if (!value.contains(QLatin1String("FixedPart")))
                         d.netFlexFiles.append(value);
                 } else {
-                    return malformed(true, 4);
+                    return malformed(4);
                 }
             }
         } else {
             if (in.left() < 2LL * m + 2)
-                return malformed(false, 4);
+                return malformed(4, endsEarly);
             for (int k = 0; k < m; ++k) {
                 in.skip();
                 in.take(value);
@@ -278,23 +300,26 @@ int zlNetScene::readProjectFile(const QString& path)
         }
         // More fixed parts and 3D matrices than matrices announced.
         if (count < 0)
-            return malformed(false, 4);
+            return malformed(
+                4, QStringLiteral("more fixed parts and 3D matrices are named than matrices announced"));
         netMatrixCounts.append(count);
-        if (!in.peekIs("InitialGap") || in.left() < 2)
-            return malformed(true, 4);
+        if (!in.peekIs("InitialGap"))
+            return malformed(4);
+        if (in.left() < 2)
+            return malformed(4, endsEarly);
         in.skip();
         in.take(value);
         d.initialGapFiles.append(value);
         while (in.peekHas("MonitorMatrix")) {
             in.skip();
             if (!in.take(value))
-                return malformed(false, 4);
+                return malformed(4);
             d.monitorMatrixFiles.append(value);
         }
         while (in.peekHas("GravityMatrix")) {
             in.skip();
             if (!in.take(value))
-                return malformed(false, 4);
+                return malformed(4);
             d.gravityMatrixFiles.append(value);
         }
     }
@@ -322,10 +347,10 @@ int zlNetScene::readProjectFile(const QString& path)
         in.skip();
         if (target) {
             if (!in.take(*target))
-                return malformed(false, 4);
+                return malformed(4);
         } else if (key.contains("QuadTolerance")) {
             if (in.atEnd())
-                return malformed(false, 4);
+                return malformed(4);
             quadTolerance[0] = QString::fromLatin1(in.peek()).toFloat();
             quadTolerance[1] = in.left() > 1 ? QString::fromLatin1(in.peek(1)).toFloat() : 10.0f;
             quadTolerance[2] = in.left() > 2 ? QString::fromLatin1(in.peek(2)).toFloat() : 1.0f;
@@ -333,7 +358,7 @@ int zlNetScene::readProjectFile(const QString& path)
         } else if (key.contains("Stiffness")) {
             QString value;
             if (!in.take(value))
-                return malformed(false, 4);
+                return malformed(4);
             stiffness = value.toFloat();
         }
     }
@@ -343,7 +368,7 @@ int zlNetScene::readProjectFile(const QString& path)
     for (int c : qAsConst(netMatrixCounts))
         matrixTotal += c;
     if (d.absoluteDisplacements && matrixTotal > d.rigidityMatrixFiles.size())
-        return malformed(true, 3);
+        return malformed(3, QStringLiteral("more rigidity matrices are announced than files are named"));
 
     // Values are names relative to the project folder.
     int slash = path.lastIndexOf(QLatin1Char('/'));

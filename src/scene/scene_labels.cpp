@@ -298,10 +298,13 @@ void zlNetScene::updateMonitorLabels()
 
 void zlNetScene::updatePickLabel()
 {
+    if (infoLabel && pickInfoText.isEmpty())
+        infoLabel->hide();
     if (toolMode != 5 || pickInfoText.isEmpty() || !infoLabel || !mainFont || !mainFontMetrics)
         return;
     const QRect bounds = mainFontMetrics->boundingRect(pickInfoText);
     infoLabel->setGeometry(QRect(static_cast<int>(pickScreenX), static_cast<int>(pickScreenY),
                                  bounds.width() + mainFont->pointSize(), bounds.height()));
     infoLabel->setText(pickInfoText);
+    infoLabel->show();
 }

@@ -262,7 +262,7 @@ void zlGlWidget::setCameraOrientation(int preset)
         camera.lookAt(presets[preset].eye, zlVec3d(), presets[preset].up);
     // Before any scene was taken in there is no box to fit to.
     if (camera.sceneBox.isValid())
-        camera.fit(camera.sceneBox.min, camera.sceneBox.max);
+        fitCameraToSceneBox();
     repaintView();
 }
 
@@ -285,8 +285,15 @@ void zlGlWidget::fitToScene()
     if (!scene)
         return;
     if (takeSceneBox())
-        camera.fit(camera.sceneBox.min, camera.sceneBox.max);
+        fitCameraToSceneBox();
     repaintView();
+}
+
+void zlGlWidget::fitCameraToSceneBox()
+{
+    const zlVec3d centre = (camera.sceneBox.min + camera.sceneBox.max) * 0.5;
+    const zlVec3d half = (camera.sceneBox.max - camera.sceneBox.min) * (0.5 * fitMargin);
+    camera.fit(centre - half, centre + half);
 }
 
 void zlGlWidget::onPartVisibilityChanged()

@@ -48,6 +48,9 @@ class zlGlWidget : public QOpenGLWidget, public zlAxesGizmoView
     void setBackgroundColor(const QColor& c);
     // 0 isometric, 1 front, 2 back, 3 left, 4 right, 5 top, 6 bottom; every value then fits.
     void setCameraOrientation(int preset);
+    // Fits the camera to the visible box grown by this factor about its centre, so that the model
+    // keeps a margin inside the view and no corner lies on its edge.
+    static constexpr double fitMargin = 1.1;
     void fitToScene() override;
     // Writes "shot.png" into the current folder; false without a picture or when it cannot be
     // written.
@@ -142,6 +145,8 @@ class zlGlWidget : public QOpenGLWidget, public zlAxesGizmoView
     void setViewportSize(int w, int h);
     // The scene's visible box into the camera's sceneBox; false when nothing is visible.
     bool takeSceneBox();
+    // The camera fitted to the scene box with the margin.
+    void fitCameraToSceneBox();
     // Light colours and clear colour as the setters left them; needs the context current.
     void applyGlState();
     void orbitStep(int x, int y);

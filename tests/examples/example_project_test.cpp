@@ -209,8 +209,10 @@ TEST_F(ExampleProject, TinyTextFilesByteForByte)
                                       "3  7 0.5\n"
                                       "4  8 0.5\n"
                                       "\n")},
-        {"example_fastmap.dat", crlf("HoleScale=1\n"
-                                     "FastScale=3\n"
+        // Plates over [0, 30]^2 x [-3, 2], diagonal sqrt(1825) = 42.72: the hole scale that draws
+        // the fastener glyph 3.2 mm wide is 3.2 / (0.9 x 0.37 x 42.72) = 0.224944.
+        {"example_fastmap.dat", crlf("HoleScale=0.224944\n"
+                                     "FastScale=0.674832\n"
                                      "   X    Y    Z    HoleSize\n"
                                      "  PivotSubAreaId = 0\n"
                                      "  PivotPartId = 0\n"

@@ -292,15 +292,19 @@ TEST_F(CalculateTest, ProgressProtocol)
     zlWinMain::progressCallback(0, 0);
 }
 
-TEST_F(CalculateTest, ForcedRepaintLetsTheIntroTimerShowTheWindow)
+// Forced repaints process events, but in a run without a user the intro timer is not started:
+// the window stays hidden (on the offscreen platform a shown view cannot draw and says so at
+// every repaint).
+TEST_F(CalculateTest, InABatchRunForcedRepaintsNeverShowTheWindow)
 {
-    // The timer fires after 1.5 s; repaints keep processing events until then.
+    ASSERT_TRUE(zlIsBatchRun());
+    // Beyond the timer's 1.5 s.
     QElapsedTimer clock;
     clock.start();
-    while (window->splashScreen() && clock.elapsed() < 10000)
+    while (clock.elapsed() < 2500)
         zlCurrentHost()->repaint();
-    EXPECT_EQ(window->splashScreen(), nullptr);
-    EXPECT_TRUE(window->isVisible());
+    EXPECT_NE(window->splashScreen(), nullptr);
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(CalculateTest, ErrorLogAndMessagesInABatchRunGoToTheLog)
@@ -327,7 +331,8 @@ TEST_F(CalculateTest, WindowSinkFailsCommandsThatCannotRunYet)
     EXPECT_FALSE(sink.runCommand(zlCOMMAND_INSTALL, "fast.dat"));
     EXPECT_FALSE(sink.runCommand(zlCOMMAND_SAVE, "out.txt"));
     const QString log = logText();
-    EXPECT_TRUE(log.contains("Error opening project: Cannot open file wing.zlt\r\n")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Error opening project: Cannot open file wing.zlt (no such file)\r\n"))
+        << log.toStdString();
     EXPECT_TRUE(log.contains("Load fastenings: No project is open"));
     EXPECT_TRUE(log.contains("Save data: No project is open"));
 }

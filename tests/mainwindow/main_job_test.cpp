@@ -2,6 +2,7 @@
 // nodes 0, 4 and 8): tables before and after the hole list "0 2" is installed, compared byte for
 // byte with the tables that golden/make_main_job_tables.py works out in closed form.
 #include "example_scene.h"
+#include "program_run.h"
 #include "qt_print.h"
 
 #include "calc/calc_net_set.h"
@@ -12,7 +13,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 namespace
@@ -31,31 +31,6 @@ zlExampleOptions mainJobOptions()
 QByteArray golden(const QString& name)
 {
     return zlReadFileBytes(QStringLiteral(ZELT_GOLDEN_DIR "/") + name);
-}
-
-struct ProgramRun {
-    int code = -1;
-    QString errors;
-};
-
-// Runs zelt without a display in the folder, with its settings and temporary folder there.
-ProgramRun runProgram(const QStringList& arguments, const QString& folder)
-{
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("HOME", folder);
-    env.insert("XDG_CONFIG_HOME", folder + "/config");
-    env.remove("DISPLAY");
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(folder);
-    process.start(ZELT_PROGRAM, arguments);
-    ProgramRun run;
-    if (!process.waitForFinished(60000))
-        return run;
-    run.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    run.errors = QString::fromLocal8Bit(process.readAllStandardError());
-    return run;
 }
 
 // The project of the main job and its hole list in a new folder; the project file's path.
@@ -109,7 +84,7 @@ TEST(MainJob, ProgramTablesEqualTheClosedForm)
                       "\r\n-save=before.dat\r\n-install=holes.slv\r\n-save=after.dat\r\n"
                       "-save=again.dat\r\n-save=again.dat\r\n")
                          .toLocal8Bit());
-    const ProgramRun run = runProgram({"-open=cmd.txt"}, dir.path());
+    const zlProgramRun run = zlRunProgram({"-open=cmd.txt"}, dir.path());
     ASSERT_EQ(run.code, 0) << run.errors.toStdString();
     for (const char* name : kTables) {
         const QByteArray expected = golden(name);
@@ -124,6 +99,61 @@ TEST(MainJob, ProgramTablesEqualTheClosedForm)
                  {"again_allNodes.dat", "after_allNodes.dat"}};
     for (const auto& t : twice)
         EXPECT_EQ(zlReadFileBytes(dir.filePath(t.again)), golden(t.after) + golden(t.after)) << t.again;
+}
+
+// A fixture file installs without computing; the run computes before the next line, so the tables
+// describe the fasteners of holes 0 and 2 just as the hole list that installed them does.
+TEST(MainJob, FixtureFileInstallIsComputedBeforeTheSave)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString project = writeMainJob(dir);
+    ASSERT_FALSE(project.isEmpty());
+    {
+        // The fixture file of the two fasteners, written by a scene of its own.
+        zlExampleScene p;
+        ASSERT_TRUE(p.open(mainJobOptions()));
+        p.host.calculateResults << true << true;
+        zlWriteFileBytes(p.path("holes.slv"), "0 2");
+        ASSERT_EQ(zlLoadFasteningFile(*p.scene, p.path("holes.slv")), zlFASTENING_LOADED);
+        ASSERT_TRUE(p.scene->writeFixtures(dir.filePath("fasteners.dat")));
+    }
+    zlWriteFileBytes(
+        dir.filePath("cmd.txt"),
+        ("-load=" + project + "\r\n-install=fasteners.dat\r\n-save=after.dat\r\n").toLocal8Bit());
+    const zlProgramRun run = zlRunProgram({"-open=cmd.txt"}, dir.path());
+    ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+    for (const char* name : {"after.dat", "after_allGaps.dat", "after_allNodes.dat"})
+        EXPECT_EQ(zlReadFileBytes(dir.filePath(name)).toStdString(), golden(name).toStdString()) << name;
+}
+
+// A "-save" onto a file of the open project is refused with a message naming it, however the
+// name came about (a value with two "=" keeps the project file as the current name); the project
+// is left as it was and opens again.
+TEST(MainJob, SaveOntoAFileOfTheProjectIsRefused)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString project = writeMainJob(dir);
+    ASSERT_FALSE(project.isEmpty());
+    const QString gaps = "project/example_initgap0.dat";
+    const QByteArray projectBytes = zlReadFileBytes(project);
+    const QByteArray gapBytes = zlReadFileBytes(dir.filePath(gaps));
+    zlWriteFileBytes(dir.filePath("cmd.txt"), ("-load=" + project + "\r\n-save=a=b\r\n-save=" + gaps +
+                                               "\r\n-load=" + project + "\r\n-save=before.dat\r\n")
+                                                  .toLocal8Bit());
+    const zlProgramRun run = zlRunProgram({"-open=cmd.txt"}, dir.path());
+    EXPECT_EQ(run.code, 1);
+    for (const QString& named : {project, gaps})
+        EXPECT_TRUE(
+            run.errors.contains("Save data: Cannot write " + named + ": it is a file of the open project"))
+            << named.toStdString() << "\n"
+            << run.errors.toStdString();
+    EXPECT_EQ(zlReadFileBytes(project), projectBytes);
+    EXPECT_EQ(zlReadFileBytes(dir.filePath(gaps)), gapBytes);
+    EXPECT_FALSE(run.errors.contains("Error opening project")) << run.errors.toStdString();
+    for (const char* name : {"before.dat", "before_allGaps.dat", "before_allNodes.dat"})
+        EXPECT_EQ(zlReadFileBytes(dir.filePath(name)), golden(name)) << name;
 }
 
 // Failing lines say why on standard error and the run goes on: the lines that succeeded leave
@@ -144,7 +174,7 @@ TEST(MainJob, BadCommandLinesFailAndTheRunGoesOn)
                                                "-save=no_folder/lost.dat\r\n"
                                                "-save=before.dat\r\n")
                                                   .toLocal8Bit());
-    const ProgramRun run = runProgram({"-open=cmd.txt"}, dir.path());
+    const zlProgramRun run = zlRunProgram({"-open=cmd.txt"}, dir.path());
     EXPECT_EQ(run.code, 1);
     const char* const said[] = {
         "Load fastenings: No project is open",
@@ -162,7 +192,7 @@ TEST(MainJob, BadCommandLinesFailAndTheRunGoesOn)
         EXPECT_EQ(zlReadFileBytes(dir.filePath(name)), golden(name)) << name;
 
     // A command file that cannot be opened ends the run with 2, before the next one.
-    const ProgramRun missing = runProgram({"-open=no_such.txt", "-open=cmd.txt"}, dir.path());
+    const zlProgramRun missing = zlRunProgram({"-open=no_such.txt", "-open=cmd.txt"}, dir.path());
     EXPECT_EQ(missing.code, 2);
     EXPECT_FALSE(missing.errors.contains("No project is open")) << missing.errors.toStdString();
 }

@@ -180,6 +180,42 @@ TEST_F(ResultTables, ATableThatCannotBeWrittenIsReportedAndTheOthersAreWritten)
                                   "Cannot write run_allNodes.dat"}));
 }
 
+// A save never appends to a file the open project reads, however the name reaches it; none of the
+// three tables is written then.
+TEST_F(ResultTables, FilesOfTheOpenProjectAreRefused)
+{
+    const QString folder = p.dir.path();
+    ASSERT_TRUE(QFile::link(folder + "/example_initgap0.dat", folder + "/gaps_link.dat"));
+    const QString cases[] = {
+        folder + "/example.zlt",
+        folder + "/./example_initgap0.dat",
+        folder + "/../" + QDir(folder).dirName() + "/example_fastmap.dat",
+        folder + "/example_netstruct0.txt",
+        folder + "/rigidity_part1.bnr",
+        folder + "/plate0.stl",
+        folder + "/fixlib.dat",
+        folder + "/example_fixinst.dat",
+        folder + "/gaps_link.dat",
+    };
+    for (const QString& named : cases) {
+        SCOPED_TRACE(named.toStdString());
+        const QByteArray before = zlReadFileBytes(named);
+        ASSERT_FALSE(before.isEmpty());
+        p.host.messages.clear();
+        EXPECT_FALSE(zlSaveResultTables(*p.scene, named));
+        ASSERT_EQ(p.host.messages.size(), 1);
+        EXPECT_EQ(p.host.messages.at(0).title, "Save data");
+        EXPECT_EQ(p.host.messages.at(0).text, "Cannot write " + named + ": it is a file of the open project");
+        EXPECT_EQ(zlReadFileBytes(named), before);
+        EXPECT_FALSE(QFile::exists(zlAllGapsFileName(named)));
+        EXPECT_FALSE(QFile::exists(zlAllNodesFileName(named)));
+    }
+    // A new file beside them is written.
+    p.host.messages.clear();
+    EXPECT_TRUE(zlSaveResultTables(*p.scene, folder + "/example_initgap0.txt"));
+    EXPECT_TRUE(p.host.messages.isEmpty());
+}
+
 // Rows the tables leave out: a complex node without a second node or without a pair, a hole
 // without a start position or without complex-node list; one log line each.
 TEST_F(ResultTables, IncompleteRecordsAreLeftOutAndLogged)

@@ -31,6 +31,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QUndoCommand>
 #include <QUndoStack>
@@ -305,8 +306,8 @@ TEST_F(WinProjectTest, ProjectFolderAndFileNameFromThePath)
     }
 }
 
-// Each road's box for each failure: a missing project file, glyph models or library that
-// cannot be loaded (code 20) and a journal that cannot be created (code 28).
+// Each road's box for each failure: a missing project file (named, with the reason), glyph models or library
+// that cannot be loaded (code 20) and a journal that cannot be created (code 28).
 TEST_F(WinProjectTest, FailureBoxesByRoadAndCode)
 {
     enum Road { BY_NAME, OPEN_ACTION, SCRIPT };
@@ -368,7 +369,7 @@ TEST_F(WinProjectTest, FailureBoxesByRoadAndCode)
             break;
         }
 
-        const QString text = *c.text ? QString(c.text) : QString("Cannot open file ") + file;
+        const QString text = *c.text ? QString(c.text) : "Cannot open file " + file + " (no such file)";
         EXPECT_EQ(messageLines(), QStringList{QString(c.title) + " / " + text});
         // The journal failure leaves the new scene installed; the others leave no project.
         EXPECT_EQ(window->scene() != nullptr, c.failure == JOURNAL);
@@ -382,6 +383,51 @@ TEST_F(WinProjectTest, FailureBoxesByRoadAndCode)
         const QStringList recent = c.road == SCRIPT ? QStringList{"/other/a.zlt", file, "/other/b.zlt"}
                                                     : QStringList{"/other/a.zlt", "/other/b.zlt"};
         EXPECT_EQ(zlSettingRecentFiles(), recent);
+    }
+}
+
+// A failed open names the file at fault and why, whichever file of the project it is; a
+// malformed project file shows no box before the message.
+TEST_F(WinProjectTest, FailureMessageNamesTheFileAtFault)
+{
+    const struct {
+        const char* what;
+        const char* removed; // a file of the project taken away
+        const char* blocker; // a plain file put where the cache folder must go
+        const char* project; // the project file replaced by these bytes
+        QString text;        // the message, with %1 the project folder
+    } cases[] = {
+        {"part model", "plate1.stl", nullptr, nullptr, "Cannot open file %1/plate1.stl (no such file)"},
+        {"net structure", "example_netstruct0.txt", nullptr, nullptr,
+         "Cannot open file %1/example_netstruct0.txt (no such file)"},
+        {"initial gaps", "example_initgap0.dat", nullptr, nullptr,
+         "Cannot open file %1/example_initgap0.dat (no such file)"},
+        {"rigidity", "rigidity_part0.bnr", nullptr, nullptr,
+         "Cannot open file %1/rigidity_part0.bnr (no such file)"},
+        {"cache folder", nullptr, "calc_tmp", nullptr,
+         "Cannot create file %1/calc_tmp/ (the calculation cache folder cannot be made; the project "
+         "folder must be writable)"},
+        {"project format", nullptr, nullptr,
+         "NumParts 2 Plate0 plate0.stl Plate1 plate1.stl\r\nNetNumber 1\r\n",
+         "Invalid file format %1/example.zlt (wrong or unexpected \"NetNumber\" at word 7)"},
+        {"empty project file", nullptr, nullptr, "", "Cannot open file %1/example.zlt (the file is empty)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(projectDir).removeRecursively();
+        const QString path = writeExample();
+        if (c.removed)
+            ASSERT_TRUE(QFile::remove(projectDir + "/" + c.removed));
+        if (c.blocker)
+            zlWriteFileBytes(projectDir + "/" + c.blocker, "x");
+        if (c.project)
+            zlWriteFileBytes(path, c.project);
+        quiet();
+        host->messages.clear();
+        host->errorLogs.clear();
+        EXPECT_FALSE(window->onActionOpenProject(path));
+        EXPECT_EQ(messageLines(), QStringList{"Error opening project / " + c.text.arg(projectDir)});
+        EXPECT_TRUE(host->errorLogs.isEmpty());
     }
 }
 
@@ -406,7 +452,8 @@ TEST_F(WinProjectTest, ScriptPathsAreCompletedWithTheCurrentFolder)
             EXPECT_TRUE(host->messages.isEmpty());
             EXPECT_EQ(window->scene()->projectFilePath, c.opened);
         } else {
-            EXPECT_EQ(messageLines(), QStringList{"Error opening project / Cannot open file " + c.opened});
+            EXPECT_EQ(messageLines(), QStringList{"Error opening project / Cannot open file " + c.opened +
+                                                  " (no such file)"});
         }
     }
 }
@@ -626,6 +673,37 @@ TEST_F(WinProjectTest, CloseEventEndsTheRunOnlyWhenThePromptGoesOn)
     QCoreApplication::sendEvent(window.get(), &third);
     EXPECT_TRUE(third.isAccepted());
     EXPECT_EQ(ends, QList<int>({0, 0}));
+}
+
+// The interactive run: the window is shown and the event loop goes on through a close that the
+// prompt cancels, until a close that goes on ends it.
+TEST_F(WinProjectTest, WindowLoopRunsUntilACloseGoesOn)
+{
+    quiet();
+    ASSERT_EQ(window->loadProject(writeExample()), 0);
+    QList<int> ends;
+    window->endProcess = [&ends](int code) {
+        ends << code;
+        QCoreApplication::quit();
+    };
+    QStringList seen;
+    QTimer::singleShot(0, window.get(), [&] {
+        seen << (window->isVisible() ? "shown" : "hidden");
+        window->close(); // the prompt's default answer: Cancel
+        seen << (window->isVisible() ? "shown" : "hidden");
+        QTimer::singleShot(0, window.get(), [&] {
+            seen << "events";
+            host->choices.enqueue(1); // Close
+            window->close();
+        });
+    });
+    // A loop that never ends fails the test instead of hanging it.
+    QTimer::singleShot(60000, window.get(), [] { QCoreApplication::quit(); });
+    EXPECT_EQ(zlRunWindowLoop(*window), 0);
+    EXPECT_EQ(seen, QStringList({"shown", "shown", "events"}));
+    EXPECT_EQ(ends, QList<int>{0});
+    EXPECT_EQ(host->choices.size(), 0);
+    EXPECT_EQ(zlSettingGeometry(), window->saveGeometry());
 }
 
 TEST_F(WinProjectTest, SaveInPlaceAsksAndClearsTheEditsOnlyWhenSaved)

@@ -98,6 +98,12 @@ TEST(LoadFastenings, SkipsWordsAndIndicesOutsideTheList)
     EXPECT_TRUE(s.scene.loadFastenings(s.list(QByteArray("abc 8 -1 2", 10) + QByteArray("\0 4", 3))));
     EXPECT_EQ(s.installed(), QStringList({"2:F4"}));
     EXPECT_EQ(s.host.calculateCalls, 1);
+    // Each skipped entry gets a line that names the list and the entry.
+    const QString name = s.dir.filePath(QStringLiteral("list.slv"));
+    EXPECT_EQ(s.logLines(),
+              QStringList({"Hole list " + name + ": \"abc\" is not a hole number and is skipped",
+                           "Hole list " + name + ": there is no hole 8; it is skipped",
+                           "Hole list " + name + ": there is no hole -1; it is skipped"}));
 }
 
 TEST(LoadFastenings, ReplacesAFixtureAlreadyInTheHole)

@@ -82,82 +82,106 @@ TEST_F(ProjectFile, WellFormedFileReads)
     EXPECT_TRUE(host.errorLogs.isEmpty());
 }
 
-// Every malformed file: its status, whether the "Error log" box came up, and that the project
-// file is the one the status text names.
+// Every malformed file: its status, no "Error log" box, a reason, and that the project file is the
+// one the status text names.
 TEST_F(ProjectFile, MalformedFiles)
 {
     struct Case {
         const char* what;
         QByteArray bytes;
         int status;
-        bool box;
     };
     const QByteArray assemblies = "NumParts = 2\r\nA a.stl\r\nB b.stl\r\nAssemblyNumber = 0\r\n";
     const QByteArray noDisp = kHead.left(kHead.indexOf("DispCalc"));
     const Case cases[] = {
-        {"only separators", " ,=\r\n\t", 1, false},
-        {"first token not NumParts", "Parts = 2\r\n" + kHead.mid(kHead.indexOf("A a.stl")), 4, true},
-        {"more than 50 parts", "NumParts = 51\r\n", 4, false},
-        {"negative part count", "NumParts = -1\r\nAssemblyNumber = 0\r\n", 4, false},
-        {"file ends inside the part lines", "NumParts = 2\r\nA a.stl\r\nB", 4, false},
-        {"no AssemblyNumber", "NumParts = 1\r\nA a.stl\r\nSubAreaNumber = 0\r\n", 4, false},
-        {"negative assembly count", "NumParts = 1\r\nA a.stl\r\nAssemblyNumber = -2\r\n", 4, false},
+        {"only separators", " ,=\r\n\t", 1},
+        {"first token not NumParts", "Parts = 2\r\n" + kHead.mid(kHead.indexOf("A a.stl")), 4},
+        {"more than 50 parts", "NumParts = 51\r\n", 4},
+        {"negative part count", "NumParts = -1\r\nAssemblyNumber = 0\r\n", 4},
+        {"file ends inside the part lines", "NumParts = 2\r\nA a.stl\r\nB", 4},
+        {"no AssemblyNumber", "NumParts = 1\r\nA a.stl\r\nSubAreaNumber = 0\r\n", 4},
+        {"negative assembly count", "NumParts = 1\r\nA a.stl\r\nAssemblyNumber = -2\r\n", 4},
         {"assembly without NumPartsInAssembly",
-         "NumParts = 2\r\nA a.stl\r\nB b.stl\r\nAssemblyNumber = 1\r\nAs\r\nNumParts = 2\r\nA, B\r\n", 4,
-         false},
+         "NumParts = 2\r\nA a.stl\r\nB b.stl\r\nAssemblyNumber = 1\r\nAs\r\nNumParts = 2\r\nA, B\r\n", 4},
         {"assembly members past the end",
-         "NumParts = 1\r\nA a.stl\r\nAssemblyNumber = 1\r\nAs\r\nNumPartsInAssembly = 3\r\nA", 4, false},
-        {"no SubAreaNumber", assemblies + "DispCalc = Absolute\r\n", 4, true},
+         "NumParts = 1\r\nA a.stl\r\nAssemblyNumber = 1\r\nAs\r\nNumPartsInAssembly = 3\r\nA", 4},
+        {"no SubAreaNumber", assemblies + "DispCalc = Absolute\r\n", 4},
         {"sub-area without NumPartsInSubArea", assemblies + "SubAreaNumber = 1\r\nS\r\nMembers = 1\r\nA\r\n",
-         4, false},
-        {"no DispCalc", noDisp + "NetNumber = 1\r\n", 4, false},
-        {"DispCalc neither Absolute nor Relative", noDisp + "DispCalc = Both\r\nNetNumber = 1\r\n", 4, false},
-        {"no NetNumber", noDisp + "DispCalc = Absolute\r\nNets = 1\r\n", 4, true},
-        {"NetNumber 0", noDisp + "DispCalc = Absolute\r\nNetNumber = 0\r\n" + kTrailer, 4, false},
+         4},
+        {"no DispCalc", noDisp + "NetNumber = 1\r\n", 4},
+        {"DispCalc neither Absolute nor Relative", noDisp + "DispCalc = Both\r\nNetNumber = 1\r\n", 4},
+        {"no NetNumber", noDisp + "DispCalc = Absolute\r\nNets = 1\r\n", 4},
+        {"NetNumber 0", noDisp + "DispCalc = Absolute\r\nNetNumber = 0\r\n" + kTrailer, 4},
         {"net without CalcNetStructure",
-         kHead + "NetStructure = n.txt\r\n" + kNet.mid(kNet.indexOf("NumMatrices")), 4, false},
+         kHead + "NetStructure = n.txt\r\n" + kNet.mid(kNet.indexOf("NumMatrices")), 4},
         {"negative NumMatrices",
-         kHead + "CalcNetStructure = n.txt\r\nNumMatrices = -1\r\nInitialGap = g.dat\r\n", 4, false},
+         kHead + "CalcNetStructure = n.txt\r\nNumMatrices = -1\r\nInitialGap = g.dat\r\n", 4},
         {"more fixed parts than matrices",
          kHead +
              "CalcNetStructure = n.txt\r\nNumMatrices = 1\r\nRigidityMatrix1 = FixedPartA\r\n"
              "RigidityMatrix2 = FixedPartB\r\nInitialGap = g.dat\r\n" +
              kTrailer,
-         4, false},
+         4},
         {"a huge NumMatrices",
          kHead +
              "CalcNetStructure = n.txt\r\nNumMatrices = 2000000000\r\nRigidityMatrix1 = ra.bnr\r\nInitialGap "
              "= g.dat\r\n" +
              kTrailer,
-         3, true},
+         3},
         {"unknown key among the matrices",
          kHead + "CalcNetStructure = n.txt\r\nNumMatrices = 2\r\nRigidityMatrix1 = ra.bnr\r\nStiffMatrix2 = "
                  "rb.bnr\r\n",
-         4, true},
+         4},
         {"no InitialGap after the matrices",
          kHead + "CalcNetStructure = n.txt\r\nNumMatrices = 1\r\nRigidityMatrix1 = ra.bnr\r\nGap = g.dat\r\n",
-         4, true},
+         4},
         {"file ends inside the matrices",
-         kHead + "CalcNetStructure = n.txt\r\nNumMatrices = 2\r\nRigidityMatrix1", 4, false},
-        {"file ends after a trailer key", kHead + kNet + "FasteningMap", 4, false},
+         kHead + "CalcNetStructure = n.txt\r\nNumMatrices = 2\r\nRigidityMatrix1", 4},
+        {"file ends after a trailer key", kHead + kNet + "FasteningMap", 4},
         {"fewer matrix files than counted",
          kHead +
              "CalcNetStructure = n.txt\r\nNumMatrices = 3\r\nRigidityMatrix1 = ra.bnr\r\nInitialGap = "
              "g.dat\r\n" +
              kTrailer,
-         3, true},
+         3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         host.errorLogs.clear();
         zlSetErrorFileName(QStringLiteral("other"));
         EXPECT_EQ(read(c.bytes), c.status);
-        EXPECT_EQ(host.errorLogs.size(), c.box ? 1 : 0);
-        if (c.box && !host.errorLogs.isEmpty()) {
-            EXPECT_EQ(host.errorLogs.first(), zlCalcErrorText(129));
-        }
+        // No box: the reason is registered for the message of the open.
+        EXPECT_TRUE(host.errorLogs.isEmpty());
+        const QString reason = zlErrorReason();
+        EXPECT_TRUE(reason == "the file ends too early" || reason.startsWith("wrong or unexpected \"") ||
+                    reason.startsWith("wrong value \"") || reason == "the file is empty" ||
+                    reason == "more rigidity matrices are announced than files are named" ||
+                    reason == "more fixed parts and 3D matrices are named than matrices announced")
+            << qPrintable(reason);
         EXPECT_TRUE(zlErrorText(c.status).endsWith(QLatin1Char(' ') + path("p.zlt")))
             << qPrintable(zlErrorText(c.status));
+    }
+}
+
+// The reason says where the reading stopped: the word (counted from 1) that is wrong, or the end.
+TEST_F(ProjectFile, MalformedFileReasons)
+{
+    const struct {
+        QByteArray bytes;
+        const char* reason;
+    } cases[] = {
+        {"Parts = 2\r\n", "wrong or unexpected \"Parts\" at word 1"},
+        {"NumParts = 1\r\nA a.stl\r\nSubAreaNumber = 0\r\n",
+         "wrong or unexpected \"SubAreaNumber\" at word 5"},
+        {"NumParts = 2\r\nA a.stl\r\nB", "the file ends too early"},
+        {"NumParts = 51\r\n", "wrong value \"51\" at word 2"},
+        {"   \r\n", "the file is empty"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        EXPECT_NE(read(c.bytes), 0);
+        EXPECT_EQ(zlErrorReason(), QString(c.reason));
+        EXPECT_EQ(zlErrorFileName(), path("p.zlt"));
     }
 }
 

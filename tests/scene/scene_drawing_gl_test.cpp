@@ -134,8 +134,10 @@ TEST(SceneDrawingGl, FastenerGlyphStandsForTheHoleCone)
     entry->shown = false;
     EXPECT_EQ(t.view.grabImage().pixel(p), kBackground);
 
-    // Fasteners hidden: the cone is back.
+    // Fasteners hidden: the cone is back. The example's hole scale draws the fastener as wide as
+    // its hole and the cone a hundred times narrower; the cones are rebuilt at scale 1 to be seen.
     entry->shown = true;
+    t.scene->buildHoleGlyphs(1.0f);
     t.scene->typeVisible[zlTermFastener] = false;
     image = t.view.grabImage();
     EXPECT_NE(image.pixel(p), kBackground);

@@ -654,14 +654,21 @@ TEST(SceneLabels, PickLabelInClickMode)
     t.scene.pickScreenX = 12.9f;
     t.scene.pickScreenY = 40.2f;
     t.scene.toolMode = 1;
+    // Without a text to show the label is hidden, so no empty box stands over the view.
+    EXPECT_TRUE(t.scene.infoLabel->isHidden());
     t.scene.updatePickLabel();
     EXPECT_TRUE(t.scene.infoLabel->text().isEmpty());
+    EXPECT_TRUE(t.scene.infoLabel->isHidden());
     t.scene.toolMode = 5;
     t.scene.updatePickLabel();
     EXPECT_EQ(t.scene.infoLabel->text(), QStringLiteral("node 7"));
+    EXPECT_FALSE(t.scene.infoLabel->isHidden());
     const QRect bounds = t.scene.mainFontMetrics->boundingRect(QStringLiteral("node 7"));
     EXPECT_EQ(t.scene.infoLabel->geometry(),
               QRect(12, 40, bounds.width() + t.scene.mainFont->pointSize(), bounds.height()));
+    t.scene.pickInfoText.clear();
+    t.scene.updatePickLabel();
+    EXPECT_TRUE(t.scene.infoLabel->isHidden());
 }
 
 TEST(SceneLabels, ColourBarsFollowTheColourModes)

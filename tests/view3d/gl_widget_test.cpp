@@ -160,7 +160,9 @@ TEST(GlWidget, StartCameraFromOrbitParameters)
 TEST(GlWidget, CameraPresetsLookAndFit)
 {
     // Expected frames by hand; the isometric extents are the unit cube's projected widths
-    // 2 (cos 54 + sin 54) and 2 (cos 72 sin 54 + sin 72 + cos 72 cos 54).
+    // 2 (cos 54 + sin 54) and 2 (cos 72 sin 54 + sin 72 + cos 72 cos 54), each fit with the
+    // margin of the fit (the box grown by fitMargin about its centre).
+    const double m = zlGlWidget::fitMargin;
     const double s54 = std::sin(0.3 * kPi), c54 = std::cos(0.3 * kPi);
     const double s72 = std::sin(0.4 * kPi), c72 = std::cos(0.4 * kPi);
     const struct {
@@ -185,8 +187,8 @@ TEST(GlWidget, CameraPresetsLookAndFit)
         zlExpectNearXyz(view.camera.back, c.back, 1e-9);
         zlExpectNearXyz(view.camera.up, c.up, 1e-9);
         zlExpectNearXyz(view.camera.target, zlVec3d(), 1e-9);
-        EXPECT_NEAR(view.camera.extentX, c.width, 1e-9);
-        EXPECT_NEAR(view.camera.extentY, c.height, 1e-9);
+        EXPECT_NEAR(view.camera.extentX, m * c.width, 1e-9);
+        EXPECT_NEAR(view.camera.extentY, m * c.height, 1e-9);
         EXPECT_EQ(view.repaints, 1);
     }
 
@@ -196,8 +198,8 @@ TEST(GlWidget, CameraPresetsLookAndFit)
     const zlVec3d back = view.camera.back;
     view.setCameraOrientation(7);
     zlExpectNearXyz(view.camera.back, back, 0.0);
-    EXPECT_NEAR(view.camera.extentX, 2.0, 1e-7);
-    EXPECT_NEAR(view.camera.extentY, 2.0, 1e-7);
+    EXPECT_NEAR(view.camera.extentX, m * 2.0, 1e-7);
+    EXPECT_NEAR(view.camera.extentY, m * 2.0, 1e-7);
     EXPECT_EQ(view.repaints, 1);
 }
 
@@ -216,10 +218,10 @@ TEST(GlWidget, FitTakesTheVisibleBox)
     zlExpectNearXyz(view.camera.target, zlVec3d(), 1e-9);
     EXPECT_EQ(view.repaints, 0);
 
-    view.fitToScene(); // the start camera leans by 4.4e-8
+    view.fitToScene(); // the start camera leans by 4.4e-8; the box is grown by the margin
     zlExpectNearXyz(view.camera.target, zlVec3d(1, 0.5, 0), 1e-7);
-    EXPECT_NEAR(view.camera.extentX, 2.0, 1e-7);
-    EXPECT_NEAR(view.camera.extentY, 1.0, 1e-7);
+    EXPECT_NEAR(view.camera.extentX, zlGlWidget::fitMargin * 2.0, 1e-7);
+    EXPECT_NEAR(view.camera.extentY, zlGlWidget::fitMargin * 1.0, 1e-7);
     EXPECT_EQ(view.repaints, 1);
 
     // Nothing visible: box and camera stay.
