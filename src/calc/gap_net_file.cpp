@@ -112,6 +112,24 @@ int zlCalcNet::readGapNetFile(const QString& path, bool reportProgress, zlSearch
     auto findRecord = [&](int node) {
         return indexed ? lookup.find(subArea, node) : complexNodeByScan(*s, m_complexNodes, subArea, node);
     };
+    // Line numbers for the log, counted once over the text as the rows advance.
+    int countedTo = 0;
+    int lineFeeds = 0;
+    auto lineNumberOf = [&](int offset) {
+        const QByteArray& bytes = text.text();
+        for (; countedTo < offset && countedTo < bytes.size(); ++countedTo)
+            lineFeeds += bytes.at(countedTo) == '\n';
+        return lineFeeds + 1;
+    };
+    auto logDropped = [&](int line, int id, int part, const char* why) {
+        zlProgramLog().writeLine(QStringLiteral("Gap file %1, line %2: the row is dropped; its second node "
+                                                "%3 of part %4 %5")
+                                     .arg(path)
+                                     .arg(lineNumberOf(lines[line].start))
+                                     .arg(id)
+                                     .arg(part)
+                                     .arg(QLatin1String(why)));
+    };
     bool lastHadDisplacements = false;
     std::vector<zlTokenSpan> tokens;
     const int lineCount = static_cast<int>(lines.size());
@@ -206,6 +224,10 @@ int zlCalcNet::readGapNetFile(const QString& path, bool reportProgress, zlSearch
                     setNormalDisplacement(s, l, u1);
                     setNormalDisplacement(s, m, u2);
                 }
+            } else if (foundThroughFirst && c.nodeIndices.contains(m)) {
+                // A node is listed once in its contact point: a row back to a listed node would
+                // make the chain run in a circle.
+                logDropped(i, id2, part2, "is already in the contact point of its first node");
             } else if (foundThroughFirst) {
                 c.nodeIndices.append(m);
                 c.partIds.append(part2);
@@ -225,14 +247,7 @@ int zlCalcNet::readGapNetFile(const QString& path, bool reportProgress, zlSearch
                 if (indexed)
                     lookup.add(subArea, l, k);
             } else {
-                const int lineNumber = text.text().left(lines[i].start).count('\n') + 1;
-                zlProgramLog().writeLine(
-                    QStringLiteral("Gap file %1, line %2: the row is dropped; its second node "
-                                   "%3 of part %4 is not the first node of its contact point")
-                        .arg(path)
-                        .arg(lineNumber)
-                        .arg(id2)
-                        .arg(part2));
+                logDropped(i, id2, part2, "is not the first node of its contact point");
             }
         }
         lastHadDisplacements = withDisplacements;

@@ -149,6 +149,39 @@ TEST(GapNetFile, DroppedRowIsLoggedWithItsLine)
         << log.toStdString();
 }
 
+// A row from the last node of a chain back to a node the chain lists is dropped, however often
+// it comes: the contact point keeps each node once, and the log names every such line.
+TEST(GapNetFile, RowBackToAListedNodeIsDropped)
+{
+    ChainNet t;
+    zlProgramLog().startFile(t.dir.path());
+    const QByteArray header21 = "SubAreaId = 1\r\nPartId1 = 2\r\nPartId2 = 1\r\n";
+    QByteArray back;
+    for (int k = 0; k < 500; ++k)
+        back += "90 57 0.3\r\n";
+    QStringList paths;
+    for (zlSearchForm form : {zlSEARCH_INDEXED, zlSEARCH_LITERAL}) {
+        ChainNet u;
+        paths.append(u.dir.filePath("g.txt"));
+        ASSERT_EQ(u.read(kHeader01 + "12 57 0.25\r\n" + kHeader12 + "57 90 0.4\r\n" + header21 + back, form), 0);
+        ASSERT_EQ(u.scene.complexNodes.size(), 1);
+        const zlComplexNode& c = u.scene.complexNodes.at(0);
+        EXPECT_EQ(c.nodeIndices, QVector<int>({0, 1, 2})) << form;
+        EXPECT_EQ(c.partIds, QVector<int>({0, 1, 2}));
+        EXPECT_EQ(c.pairs.size(), 2);
+        EXPECT_EQ(u.scene.node(1).complexNodes, QVector<int>({0}));
+    }
+    const QString log = QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName()));
+    zlProgramLog().reset();
+    for (const QString& path : paths)
+        for (int line : {12, 13, 511})
+            EXPECT_TRUE(log.contains(QStringLiteral("Gap file ") + path + ", line " + QString::number(line) +
+                                 ": the row is dropped; its second node 57 of part 1 is already in the contact "
+                                     "point of its first node"))
+                << line;
+    EXPECT_FALSE(log.contains(", line 512:"));
+}
+
 // A file whose bytes do not all reach the disk (the device is full) is a failure, logged.
 TEST(GapNetFile, ShortWriteFails)
 {
