@@ -773,9 +773,10 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // Colours of the trial nodes and of the measurement points.
     QColor subAreaMarkerColor = QColor(64, 255, 128);
     QColor subAreaMarkerColor2 = QColor(255, 128, 64);
-    // The measurement points of the verification (second marker view).
+    // The trial points of the verification (second marker view).
     QVector<zlMarkerBall> subAreaMarkerBalls;
-    // The trial nodes of the verification (complex-node indices) and their on flag.
+    // The trial nodes of the verification (complex-node own indices) and their on flag; the
+    // gap collectors and the statistics count only these while the flag is set.
     QVector<int> selectedSubAreas;
     bool subAreaSelectionOn = false;
     bool fixFasteners = true;
