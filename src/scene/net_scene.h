@@ -42,6 +42,9 @@ class zlStgSampleWriter;
 class zlStage;
 class zlThroughConnectionTerm;
 
+// One gap sample: per complex node in scene order, the initial gap of each of its pairs.
+using zlGapSample = QVector<QVector<float>>;
+
 // One quadrangle of the geodesic distance field: its centre (model) and its distance.
 struct zlQuadDistance {
     zlV3d centre;
@@ -689,6 +692,16 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     bool saveRandomGapToBinFile(const QString& path, bool initial);
     // The gaps of every complex node and pair in scene order.
     void setInitialGaps(const QVector<QVector<float>>& sample);
+    // Appends one entry per complex node with the initial gaps of its pairs.
+    void initialGaps(zlGapSample& sample) const;
+    // True when no complex node's largest computed gap exceeds x.
+    bool maxGapNotAbove(float x) const;
+    // Percentage of complex nodes whose largest computed gap is at least x; 0 without any.
+    float percentPointsWithGapAtLeast(float x) const;
+    // Counts the values per gap class (class 0 up to the first bound, class k above bound k - 1
+    // up to bound k, the last class above every bound; negative values and NaN nowhere); the
+    // number of counted values at most limit.
+    int gapHistogram(QVector<float> values, QVector<int>& counts, float limit) const;
     // The contents of a gap sample file of this scene; empty when the name does not end in
     // "bin", the file cannot be read, is cut short, or a count does not match.
     QVector<QVector<float>> gapSampleList(const QString& path) const;
