@@ -348,9 +348,12 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     float modelDiagonal() const;
 
     // --- Picking, selection and screenshots (scene/scene_picking.cpp, scene/screenshots.cpp) ---
-    // The first fixture of the current stage whose glyph the ray hits (index 10000 + its
-    // position in the stage), else the hole of the nearest of the first 16 hole-glyph hits.
+    // The first fixture of the current stage whose glyph the ray hits (index fixturePickBase()
+    // + its position in the stage), else the hole of the nearest of the first 16 hole-glyph hits.
     bool pickFixture(const zlV3d& origin, const zlV3d& direction, int32_t& index) override;
+    // The first pick id of a fixture: 10000, or the hole count when there are more holes, so that
+    // a hole's id (its index) never names a fixture.
+    int fixturePickBase() const { return std::max(10000, static_cast<int>(holes.size())); }
     // The nearest hit of the ray (display coordinates) on a shown part model: the point and,
     // when asked, the unit normal of the hit triangle in model coordinates. False, outputs
     // unchanged, when no shown part is hit.
