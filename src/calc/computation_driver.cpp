@@ -5,6 +5,7 @@
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
 #include "calc/calculation.h"
+#include "calc/compute_seam.h"
 #include "calc/contact_constraints.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
@@ -334,8 +335,9 @@ bool zlCalcNetSet::computeAndSave()
                     .arg(run));
     };
 
+    zlComputeSeam& seam = s->computeSeam();
     zlCalcNet* base = baseNet.get();
-    if (!base || !computeNet(base))
+    if (!base || !seam.computeNet(*this, base))
         return false;
     writeGaps(*base);
     if (base->index == a)
@@ -347,7 +349,7 @@ bool zlCalcNetSet::computeAndSave()
         if (!net)
             continue;
         if (net->active || s->multiNetMode == 1) {
-            if (!computeNet(net))
+            if (!seam.computeNet(*this, net))
                 return false;
             writeGaps(*net);
         }
@@ -364,7 +366,7 @@ void zlCalcNetSet::computeActive()
     if (!s || !s->calculationNeeded)
         return;
     s->resetComputedGaps();
-    const bool computed = computeNet(activeNet());
+    const bool computed = s->computeSeam().computeNet(*this, activeNet());
     s->maxComputedGap = s->largestComputedGap();
     s->updateHoleValues();
     s->setCalculationNeeded(!computed, true);

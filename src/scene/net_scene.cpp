@@ -3,6 +3,7 @@
 
 #include "calc/calc_net_set.h"
 #include "calc/calculation.h"
+#include "calc/compute_seam.h"
 #include "calc/fixture_terms.h"
 #include "fem/cfem_model.h"
 #include "foundation/host.h"
@@ -28,9 +29,16 @@ QVector<float> makeGapClassBounds()
 
 zlNetScene::zlNetScene(zlGlWidget* view)
     : zlGlScene(view), calculation(std::make_unique<zlCalculation>(this)),
-      gapClassBounds(makeGapClassBounds())
+      gapClassBounds(makeGapClassBounds()), m_computeDriver(std::make_unique<zlComputeDriver>())
 {
     zlCurrentHost()->setCalculateState(1);
+}
+
+zlComputeSeam& zlNetScene::computeSeam() const
+{
+    if (m_computeSeam)
+        return *m_computeSeam;
+    return *m_computeDriver;
 }
 
 zlNetScene::~zlNetScene()

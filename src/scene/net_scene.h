@@ -35,6 +35,8 @@ class zlCalcNet;
 class zlCalcNetSet;
 class zlCalculation;
 class zlCfemModel;
+class zlComputeDriver;
+class zlComputeSeam;
 class zlHoleTerm;
 class zlNetQuad;
 class zlStagedFiles;
@@ -69,6 +71,12 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     float largestComputedGap() const;
     // Marks every pair's computed gap as not computed (-1).
     void resetComputedGaps();
+    // What computes the nets, forces and distances: the real driver unless a seam was set.
+    zlComputeSeam& computeSeam() const;
+    // Puts a seam in the driver's place (not owned); null gives the driver back.
+    void setComputeSeam(zlComputeSeam* seam) { m_computeSeam = seam; }
+    // The real driver (its summed wall time).
+    zlComputeDriver& computeDriver() const { return *m_computeDriver; }
 
     // --- Part, assembly and sub-area records ---
     // Position of the first record named exactly so; -1 when none.
@@ -816,4 +824,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     std::vector<zlGlGeoLine*> indicatorLines;
     // The indicator size the key handler passes to the views.
     float indicatorSize = 1.0f;
+
+  private:
+    std::unique_ptr<zlComputeDriver> m_computeDriver;
+    zlComputeSeam* m_computeSeam = nullptr;
 };
