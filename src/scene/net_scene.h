@@ -732,6 +732,14 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     zlComplexNode complexNodeFor(int subAreaId, int part, int id) const override;
     int subAreaMemberCount(int subAreaId) const override;
 
+    // --- Gap bounds and trial points (verification/gap_bounds.cpp) ---
+    // Rebuilds the gap class bounds and reads the quadrangle corners from "boundsVerifyGap.txt",
+    // the trial points and the complex nodes to leave out from "trialPointsVerifyGap.txt" (both
+    // in the project's "gaps_TEST" folder), sets the selection switch and, when it is on, the
+    // selection; appends the trace of the trial points to "nearestCnodeTry.txt" in the current
+    // folder. The literal form tests membership by scanning the lists.
+    void verifyGapBounds(zlSearchForm form = zlSEARCH_INDEXED);
+
     // --- Gravity and monitor points ---
     // Reads a gravity list, gives every net it names its gravity matrices and returns the
     // direction scaled by the magnitude; (0, 0, 0) on any failure.
