@@ -9,12 +9,14 @@
 #include "foundation/host.h"
 #include "view3d/gl_shapes.h"
 
-namespace
+zlNetScene::zlNetScene(zlGlWidget* view)
+    : zlGlScene(view), calculation(std::make_unique<zlCalculation>(this)),
+      gapClassBounds(defaultGapClassBounds()), m_computeDriver(std::make_unique<zlComputeDriver>())
 {
+    zlCurrentHost()->setCalculateState(1);
+}
 
-// Class bounds of gap histograms, summed in single precision as the statistics expect: 0.01
-// steps below 0.4 (the last just under it), 0.1 steps from 0.4 below 2, then 2.
-QVector<float> makeGapClassBounds()
+QVector<float> zlNetScene::defaultGapClassBounds()
 {
     QVector<float> bounds;
     for (float v = 0.01f; v < 0.4f; v += 0.01f)
@@ -23,15 +25,6 @@ QVector<float> makeGapClassBounds()
         bounds.append(v);
     bounds.append(2.0f);
     return bounds;
-}
-
-} // namespace
-
-zlNetScene::zlNetScene(zlGlWidget* view)
-    : zlGlScene(view), calculation(std::make_unique<zlCalculation>(this)),
-      gapClassBounds(makeGapClassBounds()), m_computeDriver(std::make_unique<zlComputeDriver>())
-{
-    zlCurrentHost()->setCalculateState(1);
 }
 
 zlComputeSeam& zlNetScene::computeSeam() const

@@ -71,6 +71,9 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     float largestComputedGap() const;
     // Marks every pair's computed gap as not computed (-1).
     void resetComputedGaps();
+    // The gap class bounds of a new scene: 0.01 up in steps of 0.01 below 0.4, 0.4 up in steps
+    // of 0.1 below 2, then 2 (57 values, each step added in single precision).
+    static QVector<float> defaultGapClassBounds();
     // What computes the nets, forces and distances: the real driver unless a seam was set.
     zlComputeSeam& computeSeam() const;
     // Puts a seam in the driver's place (not owned); null gives the driver back.

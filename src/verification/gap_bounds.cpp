@@ -5,9 +5,9 @@
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "foundation/point_location.h"
+#include "foundation/text_lines.h"
 #include "scene/net_scene.h"
 
-#include <QFile>
 #include <QRegularExpression>
 
 #include <vector>
@@ -22,23 +22,15 @@ QString g6(float v)
     return QString::number(static_cast<double>(v), 'g', 6);
 }
 
-// The lines of an 8-bit text file split into fields; a zero byte ends the text. False when the
-// file cannot be opened.
+// The lines of an 8-bit text file split into fields at "=", blanks, ";", "," and tabs. False
+// when the file cannot be opened.
 bool readFieldLines(const QString& path, QVector<QStringList>& lines, QStringList& texts)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!zlReadTextLines(path, texts))
         return false;
-    QByteArray bytes = file.readAll();
-    const int zero = bytes.indexOf('\0');
-    if (zero >= 0)
-        bytes.truncate(zero);
     static const QRegularExpression separators(QStringLiteral("[= ;,\t]"));
-    static const QRegularExpression lineEnds(QStringLiteral("[\r\n]"));
-    for (const QString& line : QString::fromLatin1(bytes).split(lineEnds, Qt::SkipEmptyParts)) {
-        texts.append(line);
+    for (const QString& line : qAsConst(texts))
         lines.append(line.split(separators, Qt::SkipEmptyParts));
-    }
     return true;
 }
 
@@ -103,17 +95,6 @@ class OwnIndexSet
     bool m_literal;
     std::vector<char> m_flags;
 };
-
-QVector<float> defaultClassBounds()
-{
-    QVector<float> bounds;
-    for (float v = 0.01f; v < 0.4f; v += 0.01f)
-        bounds.append(v);
-    for (float v = 0.4f; v < 2.0f; v += 0.1f)
-        bounds.append(v);
-    bounds.append(2.0f);
-    return bounds;
-}
 
 bool isQuadKeyword(const QString& line)
 {
@@ -206,7 +187,7 @@ bool anyNodeInQuad(const zlNetScene& scene, const zlComplexNode& record, const Q
 
 void zlNetScene::verifyGapBounds(zlSearchForm form)
 {
-    gapClassBounds = defaultClassBounds();
+    gapClassBounds = defaultGapClassBounds();
     const QString folder = zlCurrentHost()->projectFolder() + QStringLiteral("/gaps_TEST");
     readBoundsFile(folder + QStringLiteral("/boundsVerifyGap.txt"), *this);
     const bool quadOn = gapQuadCorners.size() == 4;

@@ -99,9 +99,9 @@ TEST_F(Picking, FixtureBeforeItsHoleByStagePosition)
     EXPECT_EQ(id, 10001);
 }
 
-TEST_F(Picking, ProbeWithCoincidentEndsIsLengthenedAlongItsNormal)
+// A stage holding one probe whose two ends coincide at (12, 8, 0).
+void addPointProbe(zlNetScene& scene)
 {
-    loadGlyphs();
     zlStage* stage = scene.addStage(QStringLiteral("s"));
     scene.setCurrentStage(0);
     zlThroughConnectionTerm* probe = zlCreateTerm(zlTermProbe);
@@ -110,6 +110,12 @@ TEST_F(Picking, ProbeWithCoincidentEndsIsLengthenedAlongItsNormal)
     probe->endPositions = probe->startPositions;
     probe->normal = zlV3d(0.0f, 0.0f, 1.0f);
     stage->addTerm(probe);
+}
+
+TEST_F(Picking, ProbeWithCoincidentEndsIsLengthenedAlongItsNormal)
+{
+    loadGlyphs();
+    addPointProbe(scene);
     int32_t id = -5;
     EXPECT_TRUE(pickAbove(12.0f, 8.0f, id));
     EXPECT_EQ(id, 10000);
@@ -118,14 +124,7 @@ TEST_F(Picking, ProbeWithCoincidentEndsIsLengthenedAlongItsNormal)
 TEST_F(Picking, FixtureIdsStartAboveEveryHoleIndex)
 {
     loadGlyphs();
-    zlStage* stage = scene.addStage(QStringLiteral("s"));
-    scene.setCurrentStage(0);
-    zlThroughConnectionTerm* probe = zlCreateTerm(zlTermProbe);
-    probe->partIndices = {0};
-    probe->startPositions = {zlV3d(12.0f, 8.0f, 0.0f)};
-    probe->endPositions = probe->startPositions;
-    probe->normal = zlV3d(0.0f, 0.0f, 1.0f);
-    stage->addTerm(probe);
+    addPointProbe(scene);
     // Holes without glyphs: they count, but no ray hits them.
     const struct {
         int holes;

@@ -52,14 +52,16 @@ struct GridScene : zlContactScene {
     QByteArray trace() const { return zlReadFileBytes(dir.filePath(QStringLiteral("nearestCnodeTry.txt"))); }
 };
 
+// The 57 bounds of a new scene, checked at the values where single-precision steps show.
 QVector<float> defaultBounds()
 {
-    QVector<float> b;
-    for (float v = 0.01f; v < 0.4f; v += 0.01f)
-        b.append(v);
-    for (float v = 0.4f; v < 2.0f; v += 0.1f)
-        b.append(v);
-    b.append(2.0f);
+    const QVector<float> b = zlNetScene::defaultGapClassBounds();
+    EXPECT_EQ(b.size(), 57);
+    EXPECT_EQ(b.value(0), 0.01f);
+    EXPECT_EQ(b.value(39), 0.39999989f);
+    EXPECT_EQ(b.value(40), 0.4f);
+    EXPECT_EQ(b.value(55), 1.9000003f);
+    EXPECT_EQ(b.value(56), 2.0f);
     return b;
 }
 
@@ -114,11 +116,11 @@ TEST(VerifyGapBounds, FilesTable)
             << c.name;
         EXPECT_EQ(t.scene.gapQuadCorners.size(), c.corners) << c.name;
         EXPECT_EQ(t.scene.subAreaSelectionOn, c.on) << c.name;
-        if (c.on)
+        if (c.on) {
             EXPECT_EQ(t.scene.selectedSubAreas, c.selection) << c.name;
+        }
         EXPECT_EQ(!t.trace().isEmpty(), c.traced) << c.name;
     }
-    EXPECT_EQ(defaultBounds().size(), 57);
 }
 
 TEST(VerifyGapBounds, FourSelectionCasesOnAGrid)
