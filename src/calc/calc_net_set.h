@@ -36,13 +36,13 @@ class zlCalcNetSet
     // computed, or when nothing needed computing; false when the net has no usable problem or
     // the solve failed (a "Warning" box then names the reason).
     bool computeNet(zlCalcNet* net);
-    // One run: the base net and the nets that take part, each net's gap file into the project's
-    // "calc_gap" folder as "calc<run>_net<index>.dat", the monitor values of the active net; the
-    // calculation-needed flag is cleared when every net computed. False when a net failed or the
-    // output folder cannot be had (a log line then).
+    // One run: the base net and the nets that take part, each solved through the scene's compute
+    // seam, each net's gap file into the project's "calc_gap" folder as "calc<run>_net<index>.dat",
+    // the monitor values of the active net; the calculation-needed flag is cleared when every net
+    // computed. False when a net failed or the output folder cannot be had (a log line then).
     bool computeAndSave();
-    // The active net only, without files; the flag is cleared (the button keeping the computing
-    // look) when it computed and stays set when it failed.
+    // The active net only (through the compute seam), without files; the flag is cleared (the
+    // button keeping the computing look) when it computed and stays set when it failed.
     void computeActive();
 
     std::unique_ptr<zlCalcNet> baseNet;

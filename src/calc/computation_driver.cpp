@@ -5,6 +5,7 @@
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
 #include "calc/calculation.h"
+#include "calc/compute_seam.h"
 #include "calc/contact_constraints.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
@@ -382,8 +383,9 @@ bool zlCalcNetSet::computeAndSave()
         showWarning(QStringLiteral("The gap file ") + name + QStringLiteral(" cannot be written."));
     };
 
+    zlComputeSeam& seam = s->computeSeam();
     zlCalcNet* base = baseNet.get();
-    if (!base || !computeNet(base))
+    if (!base || !seam.computeNet(*this, base))
         return false;
     writeGaps(*base);
     if (base->index == a)
@@ -395,7 +397,7 @@ bool zlCalcNetSet::computeAndSave()
         if (!net)
             continue;
         if (net->active || s->multiNetMode == 1) {
-            if (!computeNet(net))
+            if (!seam.computeNet(*this, net))
                 return false;
             writeGaps(*net);
         }
@@ -414,7 +416,7 @@ void zlCalcNetSet::computeActive()
     if (!s || !s->calculationNeeded)
         return;
     s->resetComputedGaps();
-    const bool computed = computeNet(activeNet());
+    const bool computed = s->computeSeam().computeNet(*this, activeNet());
     s->maxComputedGap = s->largestComputedGap();
     s->updateHoleValues();
     s->setCalculationNeeded(!computed, true);

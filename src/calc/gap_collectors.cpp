@@ -1,25 +1,19 @@
 // Raw values for the statistics over gap samples: the computed gaps of a net's pairs and, in
 // the 3D form, the largest slip of each pair's contact point.
 #include "calc/calc_net.h"
+#include "calc/selection_filter.h"
 #include "scene/net_scene.h"
-
-namespace
-{
-bool subAreaSkipped(const zlNetScene& scene, const zlComplexNode& record)
-{
-    return scene.subAreaSelectionOn && !scene.selectedSubAreas.contains(record.subAreaId);
-}
-} // namespace
 
 void zlCalcNet::collectGaps(QVector<float>& gaps, int excludedPart) const
 {
     if (!scene)
         return;
+    const zlSelectionFilter selection(*scene);
     for (int c : complexNodeIndices()) {
         if (c < 0 || c >= scene->complexNodes.size())
             continue;
         const zlComplexNode& record = scene->complexNodes.at(c);
-        if (subAreaSkipped(*scene, record))
+        if (!selection.takes(record))
             continue;
         for (const zlComplexNodePair& pair : record.pairs)
             if (scene->node(pair.nodeA).partIndex != excludedPart &&
@@ -34,11 +28,12 @@ void zlCalcNet::collectGapsAndTangentialDisplacements(QVector<float>& gaps, QVec
     slips.clear();
     if (!scene)
         return;
+    const zlSelectionFilter selection(*scene);
     for (int c : complexNodeIndices()) {
         if (c < 0 || c >= scene->complexNodes.size())
             continue;
         const zlComplexNode& record = scene->complexNodes.at(c);
-        if (subAreaSkipped(*scene, record))
+        if (!selection.takes(record))
             continue;
         for (const zlComplexNodePair& pair : record.pairs) {
             const zlNetNode& a = scene->node(pair.nodeA);

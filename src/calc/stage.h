@@ -58,6 +58,11 @@ class zlStage
     // The first clearance record of the hole; null when none.
     zlHoleClearance* findHoleClearance(int hole) const;
     const QVector<zlHoleClearance*>& holeClearances() const { return m_holeClearances; }
+    // Appends a copy of the record.
+    void appendHoleClearance(const zlHoleClearance& record)
+    {
+        m_holeClearances.append(new zlHoleClearance(record));
+    }
     // Fasteners take diameter, normal force, colour and force vector from the first library
     // entry of their name.
     void applyLibraryFasteners(const QVector<zlFixtureTerm*>& entries);

@@ -6,10 +6,10 @@
 #include "calc/calc_net_set.h"
 #include "foundation/host.h"
 #include "foundation/message_tables.h"
+#include "foundation/text_lines.h"
 #include "scene/net_scene.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -17,21 +17,6 @@
 
 namespace
 {
-
-// Non-empty lines of the text up to its first zero byte; false when it cannot be read.
-bool readDataLines(const QString& path, QStringList& lines)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QByteArray bytes = file.readAll();
-    const int zero = bytes.indexOf('\0');
-    if (zero >= 0)
-        bytes.truncate(zero);
-    lines =
-        QString::fromLatin1(bytes).split(QRegularExpression(QStringLiteral("[\n\r]")), Qt::SkipEmptyParts);
-    return true;
-}
 
 // Values of a line, left to right, up to the first refused one.
 void appendRow(const QString& line, QVector<float>& row)
@@ -166,7 +151,7 @@ int zlNetScene::readStgData(const QString& path, const std::function<void(int, i
                             int abSet, zlStgSampleWriter& writer)
 {
     QStringList lines;
-    if (!readDataLines(path, lines)) {
+    if (!zlReadTextLines(path, lines)) {
         zlSetErrorFileName(path);
         return 1;
     }
@@ -257,7 +242,7 @@ int zlNetScene::readStgData(const QString& path, const std::function<void(int, i
             QStringLiteral("Open File with Gaps for Stg Points..."), zlCurrentHost()->projectFolder(),
             QStringLiteral("Txt files ( *.txt);;All Files (*)"));
         QStringList cdLines;
-        if (second.isEmpty() || !readDataLines(second, cdLines)) {
+        if (second.isEmpty() || !zlReadTextLines(second, cdLines)) {
             zlSetErrorFileName(second);
             return 1;
         }

@@ -8,11 +8,9 @@
 #include "foundation/host.h"
 #include "mainwindow/result_tables.h"
 #include "scene/net_scene.h"
-#include "script/edit_commands.h"
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QUndoStack>
 
 namespace
 {
@@ -289,11 +287,4 @@ void zlRunFastCommandsByDialog(zlNetScene& scene)
     for (const QString& name : files)
         if (!zlRunFastCommandFile(scene, name))
             return;
-}
-
-void zlRemoveFastenings(zlNetScene& scene, QUndoStack& stack)
-{
-    stack.push(new zlCommandDelAllFixtures());
-    if (zlStage* stage = scene.currentStageObject())
-        stage->clearHoleRecords();
 }

@@ -1,6 +1,6 @@
 // Moving installed fixtures between the open scene and files, outside the undo stack: fastening
 // files (fixture files and ".slv" hole lists), fastening command files, the fixture file and hole
-// list of the current fixtures, the semicolon-separated summary, and removing all fixtures.
+// list of the current fixtures, and the semicolon-separated summary.
 // Dialogs, boxes, tree rebuilds and the Calculate button go through the current host.
 #pragma once
 
@@ -8,7 +8,6 @@
 #include <QString>
 #include <QStringList>
 
-class QUndoStack;
 class zlNetScene;
 
 // Outcome of installing the fastenings of a file.
@@ -55,7 +54,3 @@ bool zlSaveFasteningSummary(const zlNetScene& scene);
 bool zlRunFastCommandFile(zlNetScene& scene, const QString& fileName);
 // The "Open files with commands" dialog, then every chosen file in order until one ends the run.
 void zlRunFastCommandsByDialog(zlNetScene& scene);
-
-// Pushes the undoable removal of every fixture of the current stage, then clears the stage's
-// per-hole shift records (which undo does not restore).
-void zlRemoveFastenings(zlNetScene& scene, QUndoStack& stack);

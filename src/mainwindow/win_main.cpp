@@ -137,6 +137,7 @@ void zlWinMain::initUi()
     m_scriptManager->setJournal(&m_journal);
 
     m_undoStack = new QUndoStack();
+    m_scriptManager->setUndoStack(m_undoStack);
 
     m_mainToolBar = new zlToolBar(this);
     addToolBar(m_mainToolBar);

@@ -6,6 +6,7 @@
 #include "mainwindow/tool_bar.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
+#include "script/command_stack.h"
 
 #include <QAction>
 
@@ -109,5 +110,5 @@ void zlWinMain::onActionSaveCurrentSLV()
 void zlWinMain::onActionRemoveFastenings()
 {
     if (zlNetScene* s = scene())
-        zlRemoveFastenings(*s, *m_undoStack);
+        zlRemoveFastenings(*s, m_undoStack);
 }

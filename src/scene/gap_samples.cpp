@@ -60,15 +60,19 @@ bool zlNetScene::saveRandomGapToBinFile(const QString& path, bool initial)
         putInt(record.pairs.size());
         for (const zlComplexNodePair& pair : record.pairs) {
             const float v = initial ? pair.initialGap : pair.computedGap;
-            nan = nan || std::isnan(v);
+            // One log line per value; the text ends in a line break of its own, so an empty
+            // line follows each.
+            if (std::isnan(v)) {
+                nan = true;
+                zlProgramLog().writeLine(QStringLiteral("Error ocurred while saving gap to bin file ") +
+                                         path + QStringLiteral(", gap value is NAN\r\n"));
+            }
             char b[4];
             zlEncodeFloats(&v, 1, b);
             bytes.append(b, 4);
         }
     }
     if (nan) {
-        zlProgramLog().writeLine(QStringLiteral("Error ocurred while saving gap to bin file ") + path +
-                                 QStringLiteral(", gap value is NAN"));
         const QString bad = path.endsWith(QLatin1String(".bin"))
                                 ? path.left(path.size() - 4) + QStringLiteral(".bad")
                                 : path + QStringLiteral(".bad");
@@ -80,11 +84,57 @@ bool zlNetScene::saveRandomGapToBinFile(const QString& path, bool initial)
         return false;
     }
     QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size()) {
-        zlProgramLog().writeLine(QStringLiteral("Error ocurred while saving gap to bin file ") + path);
-        return false;
+    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size();
+}
+
+void zlNetScene::initialGaps(zlGapSample& sample) const
+{
+    sample.reserve(sample.size() + complexNodes.size());
+    for (const zlComplexNode& record : complexNodes) {
+        QVector<float> values;
+        values.reserve(record.pairs.size());
+        for (const zlComplexNodePair& pair : record.pairs)
+            values.append(pair.initialGap);
+        sample.append(values);
     }
+}
+
+bool zlNetScene::maxGapNotAbove(float x) const
+{
+    for (const zlComplexNode& record : complexNodes)
+        if (record.maxGap() > x)
+            return false;
     return true;
+}
+
+float zlNetScene::percentPointsWithGapAtLeast(float x) const
+{
+    const int total = complexNodes.size();
+    if (total == 0)
+        return 0.0f;
+    int n = 0;
+    for (const zlComplexNode& record : complexNodes)
+        n += record.maxGap() >= x ? 1 : 0;
+    return static_cast<float>(n) / static_cast<float>(total) * 100.0f;
+}
+
+int zlNetScene::gapHistogram(QVector<float> values, QVector<int>& counts, float limit) const
+{
+    const int classes = gapClassBounds.size();
+    counts.fill(0, classes + 1);
+    int inLimit = 0;
+    for (float v : qAsConst(values)) {
+        // A negative value and NaN count nowhere.
+        if (!(v >= 0.0f))
+            continue;
+        int k = 0;
+        while (k < classes && v > gapClassBounds.at(k))
+            ++k;
+        ++counts[k];
+        if (v <= limit)
+            ++inLimit;
+    }
+    return inLimit;
 }
 
 void zlNetScene::setInitialGaps(const QVector<QVector<float>>& sample)

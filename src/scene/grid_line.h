@@ -19,5 +19,6 @@ struct zlGridLine {
 // A measurement point of the verification: its position (model coordinates) and radius.
 struct zlMarkerBall {
     zlV3d centre;
-    float radius = 0.0f;
+    float radius = 0.0f; // 0 when none was given
+    int kind = 1;        // -1 when a radius was given, else 1
 };

@@ -3,17 +3,20 @@
 
 #include "calc/calc_net_set.h"
 #include "calc/calculation.h"
+#include "calc/compute_seam.h"
 #include "calc/fixture_terms.h"
 #include "fem/cfem_model.h"
 #include "foundation/host.h"
 #include "view3d/gl_shapes.h"
 
-namespace
+zlNetScene::zlNetScene(zlGlWidget* view)
+    : zlGlScene(view), calculation(std::make_unique<zlCalculation>(this)),
+      gapClassBounds(defaultGapClassBounds()), m_computeDriver(std::make_unique<zlComputeDriver>())
 {
+    zlCurrentHost()->setCalculateState(1);
+}
 
-// Class bounds of gap histograms, summed in single precision as the statistics expect: 0.01
-// steps below 0.4 (the last just under it), 0.1 steps from 0.4 below 2, then 2.
-QVector<float> makeGapClassBounds()
+QVector<float> zlNetScene::defaultGapClassBounds()
 {
     QVector<float> bounds;
     for (float v = 0.01f; v < 0.4f; v += 0.01f)
@@ -24,13 +27,11 @@ QVector<float> makeGapClassBounds()
     return bounds;
 }
 
-} // namespace
-
-zlNetScene::zlNetScene(zlGlWidget* view)
-    : zlGlScene(view), calculation(std::make_unique<zlCalculation>(this)),
-      gapClassBounds(makeGapClassBounds())
+zlComputeSeam& zlNetScene::computeSeam() const
 {
-    zlCurrentHost()->setCalculateState(1);
+    if (m_computeSeam)
+        return *m_computeSeam;
+    return *m_computeDriver;
 }
 
 zlNetScene::~zlNetScene()

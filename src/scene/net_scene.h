@@ -35,12 +35,17 @@ class zlCalcNet;
 class zlCalcNetSet;
 class zlCalculation;
 class zlCfemModel;
+class zlComputeDriver;
+class zlComputeSeam;
 class zlHoleTerm;
 class zlNetQuad;
 class zlStagedFiles;
 class zlStgSampleWriter;
 class zlStage;
 class zlThroughConnectionTerm;
+
+// One gap sample: per complex node in scene order, the initial gap of each of its pairs.
+using zlGapSample = QVector<QVector<float>>;
 
 // One quadrangle of the geodesic distance field: its centre (model) and its distance.
 struct zlQuadDistance {
@@ -66,6 +71,15 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     float largestComputedGap() const;
     // Marks every pair's computed gap as not computed (-1).
     void resetComputedGaps();
+    // The gap class bounds of a new scene: 0.01 up in steps of 0.01 below 0.4, 0.4 up in steps
+    // of 0.1 below 2, then 2 (57 values, each step added in single precision).
+    static QVector<float> defaultGapClassBounds();
+    // What computes the nets, forces and distances: the real driver unless a seam was set.
+    zlComputeSeam& computeSeam() const;
+    // Puts a seam in the driver's place (not owned); null gives the driver back.
+    void setComputeSeam(zlComputeSeam* seam) { m_computeSeam = seam; }
+    // The real driver (its summed wall time).
+    zlComputeDriver& computeDriver() const { return *m_computeDriver; }
 
     // --- Part, assembly and sub-area records ---
     // Position of the first record named exactly so; -1 when none.
@@ -359,9 +373,12 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     float modelDiagonal() const;
 
     // --- Picking, selection and screenshots (scene/scene_picking.cpp, scene/screenshots.cpp) ---
-    // The first fixture of the current stage whose glyph the ray hits (index 10000 + its
-    // position in the stage), else the hole of the nearest of the first 16 hole-glyph hits.
+    // The first fixture of the current stage whose glyph the ray hits (index fixturePickBase()
+    // + its position in the stage), else the hole of the nearest of the first 16 hole-glyph hits.
     bool pickFixture(const zlV3d& origin, const zlV3d& direction, int32_t& index) override;
+    // The first pick id of a fixture: 10000, or the hole count when there are more holes, so that
+    // a hole's id (its index) never names a fixture.
+    int fixturePickBase() const { return std::max(10000, static_cast<int>(holes.size())); }
     // The nearest hit of the ray (display coordinates) on a shown part model: the point and,
     // when asked, the unit normal of the hit triangle in model coordinates. False, outputs
     // unchanged, when no shown part is hit.
@@ -713,6 +730,16 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     bool saveRandomGapToBinFile(const QString& path, bool initial);
     // The gaps of every complex node and pair in scene order.
     void setInitialGaps(const QVector<QVector<float>>& sample);
+    // Appends one entry per complex node with the initial gaps of its pairs.
+    void initialGaps(zlGapSample& sample) const;
+    // True when no complex node's largest computed gap exceeds x.
+    bool maxGapNotAbove(float x) const;
+    // Percentage of complex nodes whose largest computed gap is at least x; 0 without any.
+    float percentPointsWithGapAtLeast(float x) const;
+    // Counts the values per gap class (class 0 up to the first bound, class k above bound k - 1
+    // up to bound k, the last class above every bound; negative values and NaN nowhere); the
+    // number of counted values at most limit.
+    int gapHistogram(QVector<float> values, QVector<int>& counts, float limit) const;
     // The contents of a gap sample file of this scene; empty when the name does not end in
     // "bin", the file cannot be read, is cut short, or a count does not match.
     QVector<QVector<float>> gapSampleList(const QString& path) const;
@@ -731,6 +758,14 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // record when none.
     zlComplexNode complexNodeFor(int subAreaId, int part, int id) const override;
     int subAreaMemberCount(int subAreaId) const override;
+
+    // --- Gap bounds and trial points (verification/gap_bounds.cpp) ---
+    // Rebuilds the gap class bounds and reads the quadrangle corners from "boundsVerifyGap.txt",
+    // the trial points and the complex nodes to leave out from "trialPointsVerifyGap.txt" (both
+    // in the project's "gaps_TEST" folder), sets the selection switch and, when it is on, the
+    // selection; appends the trace of the trial points to "nearestCnodeTry.txt" in the current
+    // folder. The literal form tests membership by scanning the lists.
+    void verifyGapBounds(zlSearchForm form = zlSEARCH_INDEXED);
 
     // --- Gravity and monitor points ---
     // Reads a gravity list, gives every net it names its gravity matrices and returns the
@@ -803,9 +838,10 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // Colours of the trial nodes and of the measurement points.
     QColor subAreaMarkerColor = QColor(64, 255, 128);
     QColor subAreaMarkerColor2 = QColor(255, 128, 64);
-    // The measurement points of the verification (second marker view).
+    // The trial points of the verification (second marker view).
     QVector<zlMarkerBall> subAreaMarkerBalls;
-    // The trial nodes of the verification (complex-node indices) and their on flag.
+    // The trial nodes of the verification (complex-node own indices) and their on flag; the
+    // gap collectors and the statistics count only these while the flag is set.
     QVector<int> selectedSubAreas;
     bool subAreaSelectionOn = false;
     bool fixFasteners = true;
@@ -829,4 +865,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     std::vector<zlGlGeoLine*> indicatorLines;
     // The indicator size the key handler passes to the views.
     float indicatorSize = 1.0f;
+
+  private:
+    std::unique_ptr<zlComputeDriver> m_computeDriver;
+    zlComputeSeam* m_computeSeam = nullptr;
 };

@@ -161,7 +161,7 @@ bool zlNetScene::pickFixture(const zlV3d& origin, const zlV3d& direction, int32_
         const int kind = t->type >= 0 && t->type <= 6 ? t->type : -1;
         if (fixtureModels.hitTest(origin, direction, kind, a, b, box)) {
             // The position in the stage names the fixture; its stored index can be stale.
-            index = 10000 + i;
+            index = fixturePickBase() + i;
             return true;
         }
     }

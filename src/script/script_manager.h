@@ -5,6 +5,7 @@
 #include <QString>
 
 class QScriptEngine;
+class QUndoStack;
 class zlGlWidget;
 class zlNetScene;
 class zlScriptJournal;
@@ -34,12 +35,17 @@ class zlScriptManagerBase
     void setView(zlGlWidget* view) { m_view = view; }
     zlScriptJournal* journal() const { return m_journal; }
     void setJournal(zlScriptJournal* journal) { m_journal = journal; }
+    // The window's undo stack, where the commands that runs push go; none: a command's redo
+    // runs and the command is deleted.
+    QUndoStack* undoStack() const { return m_undoStack; }
+    void setUndoStack(QUndoStack* stack) { m_undoStack = stack; }
 
   private:
     QScriptEngine* m_engine = nullptr;
     zlNetScene* m_scene = nullptr;
     zlGlWidget* m_view = nullptr;
     zlScriptJournal* m_journal = nullptr;
+    QUndoStack* m_undoStack = nullptr;
 };
 
 class zlQMZScriptManager : public zlScriptManagerBase

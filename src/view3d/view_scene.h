@@ -16,7 +16,7 @@ class zlViewScene
     virtual ~zlViewScene() = default;
 
     // True when the ray (unit direction) hits a fixture glyph or a hole; index is then
-    // 10000 + the fixture's index in the current stage, or the hole's index.
+    // the scene's first fixture id + the fixture's index in the current stage, or the hole's index.
     virtual bool pickFixture(const zlV3d& origin, const zlV3d& direction, int32_t& index) = 0;
     virtual int32_t pickMode() const = 0;
     // Window pixels of the last click on the geometry.

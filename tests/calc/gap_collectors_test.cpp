@@ -1,5 +1,6 @@
-// The gap and slip collectors over a net's contact points: sub-area filter, excluded part,
+// The gap and slip collectors over a net's contact points: selection filter, excluded part,
 // appending against refilling, and the 3D slips.
+#include "calc/selection_filter.h"
 #include "contact_scene.h"
 
 #include <gtest/gtest.h>
@@ -55,8 +56,11 @@ TEST(GapCollectors, CollectGapsFiltersAndAppends)
         {false, {}, -5, {0.1f, 0.2f, 0.3f, 0.4f}},
         {false, {}, 2, {0.1f, 0.3f, 0.4f}},  // pair 1-2 leaves
         {false, {}, -1, {0.1f, 0.2f, 0.3f}}, // the node without part is "part -1"
-        {true, {1}, 0, {0.4f}},
-        {true, {}, -5, {}}, // selection on, nothing selected
+        // The selection names complex nodes by their own index, not by sub-area.
+        {true, {2}, 0, {0.4f}},
+        {true, {0, 2}, -5, {0.1f, 0.2f, 0.4f}},
+        {true, {7, 2}, -5, {0.4f}}, // a number that names no complex node selects nothing
+        {true, {}, -5, {}},         // selection on, nothing selected
     };
     for (const auto& c : cases) {
         t.scene.subAreaSelectionOn = c.selectionOn;
@@ -67,6 +71,23 @@ TEST(GapCollectors, CollectGapsFiltersAndAppends)
         // A second call appends the same values again.
         t.net->collectGaps(gaps, c.excluded);
         EXPECT_EQ(gaps, c.expected + c.expected);
+    }
+}
+
+TEST(GapCollectors, SelectionFilterAnswersLikeTheListScan)
+{
+    zlContactScene t;
+    t.generate(300, 11u, false);
+    std::mt19937 rng(5u);
+    std::uniform_int_distribution<int> pick(-3, 310);
+    for (int round = 0; round < 4; ++round) {
+        t.scene.subAreaSelectionOn = round != 3;
+        t.scene.selectedSubAreas.clear();
+        for (int k = 0; k < 40 * round; ++k)
+            t.scene.selectedSubAreas.append(pick(rng));
+        const zlSelectionFilter filter(t.scene);
+        for (int c = -3; c <= 310; ++c)
+            ASSERT_EQ(filter.takes(c), zlSelectionFilter::takesLiteral(t.scene, c)) << round << " " << c;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
 #include "mainwindow/fastening_actions.h"
+#include "script/command_stack.h"
 
 #include <gtest/gtest.h>
 
@@ -522,7 +523,7 @@ TEST_F(FasteningActions, RemoveFastenersAndUndo)
     ASSERT_EQ(stage->holeClearances().size(), 2);
     stage->holeClearances().at(0)->shift1 = 0.125;
     QUndoStack stack;
-    zlRemoveFastenings(scene(), stack);
+    zlRemoveFastenings(scene(), &stack);
     EXPECT_EQ(stack.undoText(), "Delete all fixtures");
     EXPECT_EQ(holeFixtures(), QStringList({"-", "-", "-"}));
     EXPECT_TRUE(stage->holeClearances().isEmpty());
@@ -532,6 +533,17 @@ TEST_F(FasteningActions, RemoveFastenersAndUndo)
     // The fixtures are back with fresh shift records: the shift set before is gone.
     for (const zlHoleClearance* record : stage->holeClearances())
         EXPECT_EQ(record->shift1, 0.0);
+}
+
+TEST_F(FasteningActions, RemoveFastenersWithoutStackRunsOnce)
+{
+    preinstall({0, 1});
+    zlStage* stage = scene().currentStageObject();
+    ASSERT_NE(stage, nullptr);
+    zlRemoveFastenings(scene(), nullptr);
+    EXPECT_EQ(holeFixtures(), QStringList({"-", "-", "-"}));
+    EXPECT_EQ(stage->termCount(), 0);
+    EXPECT_TRUE(stage->holeClearances().isEmpty());
 }
 
 } // namespace

@@ -212,6 +212,28 @@ TEST(SaveRandomGapToBinFile, WritesWhatTheReaderTakesAndRefusesNaN)
               (QVector<QVector<float>>{{0.75f}, {1.75f, 6.0f}, {2.75f}}));
 }
 
+TEST(SaveRandomGapToBinFile, EveryNaNLoggedAndAnOlderBadFileReplaced)
+{
+    SampleScene s;
+    s.addThree();
+    const QString path = s.dir.filePath(QStringLiteral("a.bin"));
+    const QString bad = s.dir.filePath(QStringLiteral("a.bad"));
+    zlWriteFileBytes(bad, "older");
+    zlWriteFileBytes(path, "older");
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    s.scene.complexNodes.update(0, [&](zlComplexNode& r) { r.pairs[0].initialGap = nan; });
+    s.scene.complexNodes.update(1, [&](zlComplexNode& r) { r.pairs[1].initialGap = nan; });
+    EXPECT_FALSE(s.scene.saveRandomGapToBinFile(path, true));
+    EXPECT_FALSE(QFile::exists(path));
+    // Every value is written, the NaNs included.
+    const QByteArray bytes = zlReadFileBytes(bad);
+    EXPECT_EQ(bytes.size(), 4 + 8 + 12 + 8);
+    EXPECT_EQ(bytes.mid(8, 4), sampleBytes({{nan}}).mid(8, 4));
+    const QString line = QStringLiteral("Error ocurred while saving gap to bin file ") + path +
+                         QStringLiteral(", gap value is NAN\r\n\r\n");
+    EXPECT_EQ(QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName())).count(line), 2);
+}
+
 // Nets of two nodes each (part 0 id 1, part 1 id 2); the gap file of net i holds the row
 // "1 2 (i + 0.5)".
 struct FolderScene : SampleScene {

@@ -99,9 +99,9 @@ TEST_F(Picking, FixtureBeforeItsHoleByStagePosition)
     EXPECT_EQ(id, 10001);
 }
 
-TEST_F(Picking, ProbeWithCoincidentEndsIsLengthenedAlongItsNormal)
+// A stage holding one probe whose two ends coincide at (12, 8, 0).
+void addPointProbe(zlNetScene& scene)
 {
-    loadGlyphs();
     zlStage* stage = scene.addStage(QStringLiteral("s"));
     scene.setCurrentStage(0);
     zlThroughConnectionTerm* probe = zlCreateTerm(zlTermProbe);
@@ -110,9 +110,34 @@ TEST_F(Picking, ProbeWithCoincidentEndsIsLengthenedAlongItsNormal)
     probe->endPositions = probe->startPositions;
     probe->normal = zlV3d(0.0f, 0.0f, 1.0f);
     stage->addTerm(probe);
+}
+
+TEST_F(Picking, ProbeWithCoincidentEndsIsLengthenedAlongItsNormal)
+{
+    loadGlyphs();
+    addPointProbe(scene);
     int32_t id = -5;
     EXPECT_TRUE(pickAbove(12.0f, 8.0f, id));
     EXPECT_EQ(id, 10000);
+}
+
+TEST_F(Picking, FixtureIdsStartAboveEveryHoleIndex)
+{
+    loadGlyphs();
+    addPointProbe(scene);
+    // Holes without glyphs: they count, but no ray hits them.
+    const struct {
+        int holes;
+        int base;
+    } cases[] = {{9999, 10000}, {10001, 10001}};
+    for (const auto& c : cases) {
+        while (scene.holes.size() < c.holes)
+            scene.holes.append(new zlHoleTerm);
+        EXPECT_EQ(scene.fixturePickBase(), c.base);
+        int32_t id = -5;
+        EXPECT_TRUE(pickAbove(12.0f, 8.0f, id));
+        EXPECT_EQ(id, c.base);
+    }
 }
 
 TEST_F(Picking, NearestOfTheFirstSixteenHoleHits)

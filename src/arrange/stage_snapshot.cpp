@@ -1,0 +1,39 @@
+// Taking and restoring the terms and clearance records of the current stage.
+#include "arrange/stage_snapshot.h"
+
+#include "calc/fixture_terms.h"
+#include "scene/net_scene.h"
+
+zlStageSnapshot::zlStageSnapshot(const zlNetScene& scene)
+{
+    const zlStage* stage = scene.currentStageObject();
+    if (!stage)
+        return;
+    m_taken = true;
+    for (const zlThroughConnectionTerm* term : stage->terms())
+        if (term)
+            m_terms.emplace_back(term->clone());
+    for (const zlHoleClearance* record : stage->holeClearances())
+        if (record)
+            m_clearances.append(*record);
+}
+
+zlStageSnapshot::~zlStageSnapshot() = default;
+
+bool zlStageSnapshot::restore(zlNetScene& scene) const
+{
+    zlStage* stage = scene.currentStageObject();
+    if (!m_taken || !stage)
+        return false;
+    stage->clearTerms();
+    for (const std::unique_ptr<zlThroughConnectionTerm>& term : m_terms)
+        if (term)
+            stage->addTerm(term->clone());
+    // addTerm gave each fixture a fresh record; the taken ones replace them.
+    stage->clearHoleRecords();
+    for (const zlHoleClearance& record : m_clearances)
+        stage->appendHoleClearance(record);
+    scene.relinkHolesAndFixtures();
+    scene.setCalculationNeeded(true, false);
+    return true;
+}

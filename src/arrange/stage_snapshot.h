@@ -1,0 +1,37 @@
+// The current stage of a scene as it was at one moment: copies of its terms and of its clearance
+// records, from which a run that changes the stage puts it back.
+#pragma once
+
+#include "calc/stage.h"
+
+#include <QVector>
+
+#include <memory>
+#include <vector>
+
+class zlNetScene;
+class zlThroughConnectionTerm;
+
+class zlStageSnapshot
+{
+  public:
+    // Copies the scene's current stage; without one the snapshot holds nothing.
+    explicit zlStageSnapshot(const zlNetScene& scene);
+    ~zlStageSnapshot();
+    zlStageSnapshot(const zlStageSnapshot&) = delete;
+    zlStageSnapshot& operator=(const zlStageSnapshot&) = delete;
+
+    // Replaces the terms and clearance records of the scene's current stage by new copies of
+    // those taken, relinks holes and fixtures (the holes may point at terms the stage no longer
+    // holds) and marks the scene as needing a calculation. False, nothing changed, when the
+    // snapshot holds nothing or the scene has no current stage.
+    bool restore(zlNetScene& scene) const;
+
+    bool isEmpty() const { return !m_taken; }
+    int termCount() const { return static_cast<int>(m_terms.size()); }
+
+  private:
+    bool m_taken = false;
+    std::vector<std::unique_ptr<zlThroughConnectionTerm>> m_terms;
+    QVector<zlHoleClearance> m_clearances;
+};

@@ -1,0 +1,15 @@
+// Undoable commands that operations push: onto the window's undo stack when there is one,
+// else run once without undo.
+#pragma once
+
+class QUndoCommand;
+class QUndoStack;
+class zlNetScene;
+
+// Pushes the command (its redo runs at once) onto the stack; without a stack, runs its redo and
+// deletes it.
+void zlPushCommand(QUndoStack* stack, QUndoCommand* command);
+
+// The undoable removal of every fixture of the current stage, then the stage's per-hole shift
+// records cleared (undo does not restore them).
+void zlRemoveFastenings(zlNetScene& scene, QUndoStack* stack);

@@ -1,0 +1,284 @@
+// The gap class bounds and the selection of contact points that every statistics run over gap
+// samples starts from: "boundsVerifyGap.txt" (class bounds, selection quadrangle) and
+// "trialPointsVerifyGap.txt" (trial points, complex nodes taken out) in the project's
+// "gaps_TEST" folder, with a trace of the trial-point matching in "nearestCnodeTry.txt".
+#include "foundation/host.h"
+#include "foundation/log.h"
+#include "foundation/point_location.h"
+#include "foundation/text_lines.h"
+#include "scene/net_scene.h"
+
+#include <QRegularExpression>
+
+#include <vector>
+
+namespace
+{
+
+const char* const kEol = "\r\n";
+
+QString g6(float v)
+{
+    return QString::number(static_cast<double>(v), 'g', 6);
+}
+
+// The lines of an 8-bit text file split into fields at "=", blanks, ";", "," and tabs. False
+// when the file cannot be opened.
+bool readFieldLines(const QString& path, QVector<QStringList>& lines, QStringList& texts)
+{
+    if (!zlReadTextLines(path, texts))
+        return false;
+    static const QRegularExpression separators(QStringLiteral("[= ;,\t]"));
+    for (const QString& line : qAsConst(texts))
+        lines.append(line.split(separators, Qt::SkipEmptyParts));
+    return true;
+}
+
+bool number(const QString& field, float& value)
+{
+    bool ok = false;
+    value = field.toFloat(&ok);
+    return ok;
+}
+
+bool firstThreeNumbers(const QStringList& fields, zlV3d& p)
+{
+    return fields.size() >= 3 && number(fields.at(0), p.x) && number(fields.at(1), p.y) &&
+           number(fields.at(2), p.z);
+}
+
+// A set of complex-node own indices with the insertion order kept. The indexed form answers
+// "is it in" from one flag per position of the scene's list; the literal form scans the list.
+class OwnIndexSet
+{
+  public:
+    OwnIndexSet(int size, zlSearchForm form) : m_literal(form == zlSEARCH_LITERAL)
+    {
+        if (!m_literal)
+            m_flags.assign(static_cast<size_t>(size), 0);
+    }
+    bool contains(int i) const
+    {
+        if (m_literal || i < 0 || static_cast<size_t>(i) >= m_flags.size())
+            return list.contains(i);
+        return m_flags[static_cast<size_t>(i)] != 0;
+    }
+    // Appends when new; true when it was.
+    bool add(int i)
+    {
+        if (contains(i))
+            return false;
+        list.append(i);
+        if (!m_literal && i >= 0 && static_cast<size_t>(i) < m_flags.size())
+            m_flags[static_cast<size_t>(i)] = 1;
+        return true;
+    }
+    void remove(int i)
+    {
+        if (!contains(i))
+            return;
+        list.removeOne(i);
+        if (!m_literal && i >= 0 && static_cast<size_t>(i) < m_flags.size())
+            m_flags[static_cast<size_t>(i)] = 0;
+    }
+    void clear()
+    {
+        for (int i : qAsConst(list))
+            if (!m_literal && i >= 0 && static_cast<size_t>(i) < m_flags.size())
+                m_flags[static_cast<size_t>(i)] = 0;
+        list.clear();
+    }
+
+    QVector<int> list;
+
+  private:
+    bool m_literal;
+    std::vector<char> m_flags;
+};
+
+bool isQuadKeyword(const QString& line)
+{
+    return line.contains(QLatin1String("gapQuadCorners"), Qt::CaseInsensitive);
+}
+
+// Class bounds before the corner block, then up to four corners.
+void readBoundsFile(const QString& path, zlNetScene& scene)
+{
+    QVector<QStringList> lines;
+    QStringList texts;
+    if (!readFieldLines(path, lines, texts))
+        return;
+    scene.gapQuadCorners.clear();
+    QVector<float> bounds;
+    bool inBlock = false;
+    int corners = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QStringList& fields = lines.at(i);
+        if (isQuadKeyword(texts.at(i))) {
+            inBlock = true;
+            corners = 0;
+            continue;
+        }
+        if (!inBlock) {
+            for (const QString& field : fields) {
+                float v = 0.0f;
+                if (number(field, v))
+                    bounds.append(v);
+            }
+            continue;
+        }
+        if (fields.size() < 3)
+            continue;
+        zlV3d corner;
+        if (!firstThreeNumbers(fields, corner))
+            break;
+        scene.gapQuadCorners.append(corner);
+        if (++corners == 4)
+            break;
+    }
+    if (bounds.size() >= 2)
+        scene.gapClassBounds = bounds;
+}
+
+// Trial points into the scene; the numbers of the ID lines (each once) and their trace text.
+void readTrialFile(const QString& path, zlNetScene& scene, QVector<int>& skip, QString& skipText)
+{
+    QVector<QStringList> lines;
+    QStringList texts;
+    if (!readFieldLines(path, lines, texts))
+        return;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QStringList& fields = lines.at(i);
+        if (texts.at(i).contains(QLatin1String("id"), Qt::CaseInsensitive)) {
+            bool ok = false;
+            const int c = fields.size() >= 2 ? fields.at(1).toInt(&ok) : 0;
+            if (!ok)
+                continue;
+            skipText +=
+                QStringLiteral("\t skip complexNode ID = ") + QString::number(c) + QLatin1String(kEol);
+            if (!skip.contains(c))
+                skip.append(c);
+            continue;
+        }
+        zlMarkerBall ball;
+        if (!firstThreeNumbers(fields, ball.centre))
+            continue;
+        float radius = 0.0f;
+        if (fields.size() >= 4 && number(fields.at(3), radius)) {
+            ball.radius = radius;
+            ball.kind = -1;
+        } else {
+            ball.radius = 0.0f;
+            ball.kind = 1;
+        }
+        scene.subAreaMarkerBalls.append(ball);
+    }
+}
+
+bool anyNodeInQuad(const zlNetScene& scene, const zlComplexNode& record, const QVector<zlV3d>& q)
+{
+    for (int n : record.nodeIndices)
+        if (zlPointInQuad(scene.node(n).position, q.at(0), q.at(1), q.at(2), q.at(3), 1e-4f))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void zlNetScene::verifyGapBounds(zlSearchForm form)
+{
+    gapClassBounds = defaultGapClassBounds();
+    const QString folder = zlCurrentHost()->projectFolder() + QStringLiteral("/gaps_TEST");
+    readBoundsFile(folder + QStringLiteral("/boundsVerifyGap.txt"), *this);
+    const bool quadOn = gapQuadCorners.size() == 4;
+
+    subAreaMarkerBalls.clear();
+    QVector<int> skip;
+    QString skipText;
+    readTrialFile(folder + QStringLiteral("/trialPointsVerifyGap.txt"), *this, skip, skipText);
+    const bool trialOn = subAreaMarkerBalls.size() >= 2;
+    subAreaSelectionOn = quadOn || trialOn;
+
+    const int count = complexNodes.size();
+    if (subAreaSelectionOn) {
+        OwnIndexSet inside(count, form);
+        if (quadOn)
+            for (const zlComplexNode& record : complexNodes)
+                if (!inside.contains(record.ownIndex) && anyNodeInQuad(*this, record, gapQuadCorners))
+                    inside.add(record.ownIndex);
+
+        if (trialOn) {
+            OwnIndexSet selection(count, form);
+            QString trace;
+            OwnIndexSet neighbours(count, form);
+            for (int k = 0; k < subAreaMarkerBalls.size(); ++k) {
+                const zlMarkerBall& point = subAreaMarkerBalls.at(k);
+                float best = 3.4e38f;
+                int nearest = -1;
+                zlV3d nearestPosition(0.0f, 0.0f, 0.0f);
+                neighbours.clear();
+                QString neighbourText;
+                for (const zlComplexNode& record : complexNodes) {
+                    if (inside.contains(record.ownIndex))
+                        continue;
+                    for (int n : record.nodeIndices) {
+                        const zlV3d position = node(n).position;
+                        const float d = (position - point.centre).length();
+                        if (d < best) {
+                            best = d;
+                            nearest = record.ownIndex;
+                            nearestPosition = position;
+                        }
+                        if (d < point.radius) {
+                            neighbourText +=
+                                neighbours.add(record.ownIndex)
+                                    ? QStringLiteral("\t ID = ") + QString::number(record.ownIndex)
+                                    : QStringLiteral("\t\t");
+                            neighbourText += QStringLiteral("\t dist = ") + g6(d) +
+                                             QStringLiteral(", pos = [") + g6(position.x) +
+                                             QStringLiteral(", ") + g6(position.y) + QStringLiteral(", ") +
+                                             g6(position.z) + QStringLiteral(" ]") + QLatin1String(kEol);
+                        }
+                    }
+                }
+                trace += QStringLiteral(" Point_") + QString::number(k) + QStringLiteral(" = [") +
+                         g6(point.centre.x) + QStringLiteral(", ") + g6(point.centre.y) +
+                         QStringLiteral(", ") + g6(point.centre.z) + QStringLiteral(" ]  radius = ") +
+                         g6(point.radius) + QStringLiteral("\t ID = ") + QString::number(nearest) +
+                         QStringLiteral(", posNear = [") + g6(nearestPosition.x) + QStringLiteral(", ") +
+                         g6(nearestPosition.y) + QStringLiteral(", ") + g6(nearestPosition.z) +
+                         QStringLiteral(" ]") + QStringLiteral("\t dist = ") + g6(best) + QLatin1String(kEol);
+                trace += QStringLiteral("\t number nearest Nodes = ") +
+                         QString::number(std::max(1, neighbours.list.size())) + QLatin1String(kEol);
+                trace += neighbourText + skipText;
+                skipText.clear();
+                // A point without a candidate (every complex node inside the quadrangle) selects
+                // nothing.
+                if (nearest != -1)
+                    selection.add(nearest);
+            }
+            zlWriteTextFile(trace, QStringLiteral("nearestCnodeTry.txt"), false);
+
+            for (const zlComplexNode& record : complexNodes) {
+                if (!inside.contains(record.ownIndex) || selection.contains(record.ownIndex))
+                    continue;
+                bool near = false;
+                for (int n : record.nodeIndices) {
+                    const zlV3d position = node(n).position;
+                    for (const zlMarkerBall& point : qAsConst(subAreaMarkerBalls))
+                        near =
+                            near || (point.kind == -1 && (position - point.centre).length() < point.radius);
+                }
+                if (near)
+                    selection.add(record.ownIndex);
+            }
+            selectedSubAreas = selection.list;
+        } else {
+            selectedSubAreas = inside.list;
+        }
+    }
+
+    // The complex nodes named on ID lines leave the selection whether it is on or not.
+    for (int c : qAsConst(skip))
+        selectedSubAreas.removeOne(c);
+}

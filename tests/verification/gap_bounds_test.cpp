@@ -1,0 +1,234 @@
+// Gap class bounds, the selection quadrangle and the trial points read before statistics runs:
+// the file forms, the four selection cases, the trace of the trial points, and the indexed
+// membership tests against the list scans.
+#include "contact_scene.h"
+#include "test_files.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace
+{
+
+// Complex node k = i + 3 j of a 3 x 3 grid at (10 i, 10 j, 0): two nodes (parts 0 and 1) there.
+struct GridScene : zlContactScene {
+    QTemporaryDir dir;
+    QString previous = QDir::currentPath();
+
+    GridScene()
+    {
+        host.folder = dir.path();
+        QDir().mkpath(dir.filePath(QStringLiteral("gaps_TEST")));
+        QDir::setCurrent(dir.path());
+    }
+    ~GridScene() { QDir::setCurrent(previous); }
+
+    void grid()
+    {
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i)
+                point(zlV3d(10.0f * i, 10.0f * j, 0.0f));
+    }
+    void point(const zlV3d& p)
+    {
+        const int a = addNode(0, 2 * scene.nodes.size() + 1, false, 0, p);
+        const int b = addNode(1, 2 * scene.nodes.size() + 2, false, 0, p);
+        addComplexNode({a, b}, {0.5f});
+    }
+    void files(const QByteArray& bounds, const QByteArray& trial)
+    {
+        const QString folder = dir.filePath(QStringLiteral("gaps_TEST/"));
+        QFile::remove(folder + QStringLiteral("boundsVerifyGap.txt"));
+        QFile::remove(folder + QStringLiteral("trialPointsVerifyGap.txt"));
+        if (!bounds.isNull())
+            zlWriteFileBytes(folder + QStringLiteral("boundsVerifyGap.txt"), bounds);
+        if (!trial.isNull())
+            zlWriteFileBytes(folder + QStringLiteral("trialPointsVerifyGap.txt"), trial);
+    }
+    QByteArray trace() const { return zlReadFileBytes(dir.filePath(QStringLiteral("nearestCnodeTry.txt"))); }
+};
+
+// The 57 bounds of a new scene, checked at the values where single-precision steps show.
+QVector<float> defaultBounds()
+{
+    const QVector<float> b = zlNetScene::defaultGapClassBounds();
+    EXPECT_EQ(b.size(), 57);
+    EXPECT_EQ(b.value(0), 0.01f);
+    EXPECT_EQ(b.value(39), 0.39999989f);
+    EXPECT_EQ(b.value(40), 0.4f);
+    EXPECT_EQ(b.value(55), 1.9000003f);
+    EXPECT_EQ(b.value(56), 2.0f);
+    return b;
+}
+
+const QByteArray kQuad = "gapQuadCorners\r\n-1, -1, 0\r\n11, -1, 0\r\n11, 11, 0\r\n-1, 11, 0\r\n";
+
+TEST(VerifyGapBounds, FilesTable)
+{
+    const QByteArray none; // null: no file
+    const struct {
+        const char* name;
+        QByteArray bounds;
+        QByteArray trial;
+        QVector<float> classBounds; // empty: the 57 defaults
+        int corners;
+        bool on;
+        QVector<int> selection;
+        bool traced;
+    } cases[] = {
+        {"no files", none, none, {}, 0, false, {}, false},
+        {"one bound", "0.3\r\n", none, {}, 0, false, {}, false},
+        {"two bounds", "0.1;0.3\n", none, {0.1f, 0.3f}, 0, false, {}, false},
+        {"upper-case keyword",
+         "0.02 0.05 0.1 0.2 0.5 1\r\nGAPQUADCORNERS\r\n-1,-1,0\r\n11,-1,0\r\n11,11,0\r\n-1,11,0\r\n",
+         none,
+         {0.02f, 0.05f, 0.1f, 0.2f, 0.5f, 1.0f},
+         4,
+         true,
+         {0, 1, 3, 4},
+         false},
+        {"three corners",
+         "gapQuadCorners\r\n-1,-1,0\r\n11,-1,0\r\n11,11,0\r\n",
+         none,
+         {},
+         3,
+         false,
+         {},
+         false},
+        // One trial point selects nothing by points; the ID line still takes node 3 out.
+        {"one point and an ID", kQuad, "5 5 0\r\nID 3\r\n", {}, 4, true, {0, 1, 4}, false},
+        // "width" holds "id": its second field names complex node 1.
+        {"width", kQuad, "width 1 2 3\r\n", {}, 4, true, {0, 3, 4}, false},
+        // Both points are nearest to node 8: it is selected once.
+        {"shared nearest", none, "21 21 0\r\n19 19 0\r\n", {}, 0, true, {8}, true},
+    };
+    for (const auto& c : cases) {
+        GridScene t;
+        t.grid();
+        t.files(c.bounds, c.trial);
+        t.scene.gapClassBounds = {7.0f};
+        t.scene.verifyGapBounds();
+        EXPECT_EQ(t.scene.gapClassBounds, c.classBounds.isEmpty() ? defaultBounds() : c.classBounds)
+            << c.name;
+        EXPECT_EQ(t.scene.gapQuadCorners.size(), c.corners) << c.name;
+        EXPECT_EQ(t.scene.subAreaSelectionOn, c.on) << c.name;
+        if (c.on) {
+            EXPECT_EQ(t.scene.selectedSubAreas, c.selection) << c.name;
+        }
+        EXPECT_EQ(!t.trace().isEmpty(), c.traced) << c.name;
+    }
+}
+
+TEST(VerifyGapBounds, FourSelectionCasesOnAGrid)
+{
+    const QByteArray none;
+    const struct {
+        const char* name;
+        QByteArray bounds;
+        QByteArray trial;
+        bool on;
+        QVector<int> selection;
+    } cases[] = {
+        {"neither", none, none, false, {}},
+        {"quadrangle", kQuad, none, true, {0, 1, 3, 4}},
+        {"trial points", none, "21 21 0\r\n1 0 0\r\n", true, {8, 0}},
+        // Nearest outside the quadrangle: 6 for (1, 2, 0), 2 for (19, 1, 0); inside, node 0 lies
+        // within the radius 5 of the first point. ID 2 takes 2 out again.
+        {"both", kQuad, "1 2 0 5\r\n19 1 0\r\nID 2\r\n", true, {6, 0}},
+    };
+    for (const auto& c : cases) {
+        GridScene t;
+        t.grid();
+        t.files(c.bounds, c.trial);
+        t.scene.selectedSubAreas = {42};
+        t.scene.verifyGapBounds();
+        EXPECT_EQ(t.scene.subAreaSelectionOn, c.on) << c.name;
+        EXPECT_EQ(t.scene.selectedSubAreas, c.on ? c.selection : QVector<int>{42}) << c.name;
+    }
+}
+
+TEST(VerifyGapBounds, TrialPointsAndTheirTrace)
+{
+    GridScene t;
+    t.grid();
+    t.files(QByteArray(), "21 21 0\r\n1,0,0,1.5\r\nID = 5\r\n");
+    t.scene.verifyGapBounds();
+    ASSERT_EQ(t.scene.subAreaMarkerBalls.size(), 2);
+    EXPECT_EQ(t.scene.subAreaMarkerBalls[0].kind, 1);
+    EXPECT_EQ(t.scene.subAreaMarkerBalls[0].radius, 0.0f);
+    EXPECT_EQ(t.scene.subAreaMarkerBalls[1].kind, -1);
+    EXPECT_EQ(t.scene.subAreaMarkerBalls[1].radius, 1.5f);
+    EXPECT_EQ(t.scene.selectedSubAreas, (QVector<int>{8, 0}));
+    // Point 1 reaches both nodes of complex node 0 (distance 1): the second line without its ID.
+    const QByteArray expected =
+        " Point_0 = [21, 21, 0 ]  radius = 0\t ID = 8, posNear = [20, 20, 0 ]\t dist = 1.41421\r\n"
+        "\t number nearest Nodes = 1\r\n"
+        "\t skip complexNode ID = 5\r\n"
+        " Point_1 = [1, 0, 0 ]  radius = 1.5\t ID = 0, posNear = [0, 0, 0 ]\t dist = 1\r\n"
+        "\t number nearest Nodes = 1\r\n"
+        "\t ID = 0\t dist = 1, pos = [0, 0, 0 ]\r\n"
+        "\t\t\t dist = 1, pos = [0, 0, 0 ]\r\n";
+    EXPECT_EQ(t.trace(), expected);
+    // The trace is appended to.
+    t.scene.verifyGapBounds();
+    EXPECT_EQ(t.trace(), expected + expected);
+}
+
+TEST(VerifyGapBounds, PointWithoutCandidateSelectsNothing)
+{
+    GridScene t;
+    t.grid();
+    t.files("gapQuadCorners\r\n-1 -1 0\r\n21 -1 0\r\n21 21 0\r\n-1 21 0\r\n", "5 5 0\r\n30 30 0\r\n");
+    t.scene.verifyGapBounds();
+    EXPECT_TRUE(t.scene.subAreaSelectionOn);
+    EXPECT_TRUE(t.scene.selectedSubAreas.isEmpty());
+    EXPECT_EQ(
+        t.trace(),
+        QByteArray(" Point_0 = [5, 5, 0 ]  radius = 0\t ID = -1, posNear = [0, 0, 0 ]\t dist = 3.4e+38\r\n"
+                   "\t number nearest Nodes = 1\r\n"
+                   " Point_1 = [30, 30, 0 ]  radius = 0\t ID = -1, posNear = [0, 0, 0 ]\t dist = 3.4e+38\r\n"
+                   "\t number nearest Nodes = 1\r\n"));
+}
+
+TEST(VerifyGapBounds, IndexedMembershipMatchesTheListScans)
+{
+    for (unsigned seed : {1u, 2u, 3u}) {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<float> coord(0.0f, 100.0f);
+        std::uniform_int_distribution<int> pick(0, 399);
+        QByteArray trial;
+        for (int k = 0; k < 8; ++k) {
+            trial += QByteArray::number(coord(rng)) + " " + QByteArray::number(coord(rng)) + " 0";
+            if (k % 2 == 0)
+                trial += " " + QByteArray::number(coord(rng) / 4.0f);
+            trial += "\r\n";
+        }
+        for (int k = 0; k < 20; ++k)
+            trial += "ID " + QByteArray::number(pick(rng)) + "\r\n";
+        QByteArray results[2];
+        QVector<int> selections[2];
+        for (int form = 0; form < 2; ++form) {
+            GridScene t;
+            std::mt19937 place(seed + 100u);
+            for (int c = 0; c < 400; ++c) {
+                const zlV3d p(coord(place), coord(place), 0.0f);
+                const int a = t.addNode(0, 2 * c + 1, false, 0, p);
+                const int b = t.addNode(1, 2 * c + 2, false, 0, p + zlV3d(coord(place) / 50.0f, 0.0f, 0.0f));
+                t.addComplexNode({a, b}, {0.5f});
+            }
+            t.files("gapQuadCorners\r\n20 20 0\r\n70 20 0\r\n70 60 0\r\n20 60 0\r\n", trial);
+            t.scene.verifyGapBounds(form == 0 ? zlSEARCH_INDEXED : zlSEARCH_LITERAL);
+            results[form] = t.trace();
+            selections[form] = t.scene.selectedSubAreas;
+        }
+        EXPECT_FALSE(selections[0].isEmpty());
+        EXPECT_EQ(selections[0], selections[1]) << seed;
+        EXPECT_EQ(results[0], results[1]) << seed;
+    }
+}
+
+} // namespace
