@@ -25,6 +25,23 @@ zlTestNetNode makeNode(int id, int part, float x, float y, int subArea = 0)
     return n;
 }
 
+// count points spread over the box from `low` with the given extent, by a seeded generator.
+QVector<zlV3d> randomPoints(unsigned seed, int count, const zlV3d& low, const zlV3d& extent)
+{
+    unsigned state = seed;
+    auto next = [&state]() {
+        state = state * 214013u + 2531011u;
+        return float((state >> 16) & 0x7fff) / 32767.0f;
+    };
+    QVector<zlV3d> points;
+    for (int k = 0; k < count; ++k) {
+        const float x = low.x + extent.x * next();
+        const float y = low.y + extent.y * next();
+        points.append(zlV3d(x, y, low.z + extent.z * next()));
+    }
+    return points;
+}
+
 zlTestNetQuad makeQuad(int id, int part, int red, int blue, const QVector<int>& ids)
 {
     zlTestNetQuad q;
@@ -184,14 +201,7 @@ TEST(QuadSearch, IndexedCellSearchAgreesWithTheScan)
     const zlNetQuad* q = net->quads[0].get();
     ASSERT_EQ(q->columns, 31);
 
-    QVector<zlV3d> points;
-    unsigned state = 12345;
-    auto next = [&state]() {
-        state = state * 214013u + 2531011u;
-        return float((state >> 16) & 0x7fff) / 32767.0f;
-    };
-    for (int k = 0; k < 1500; ++k)
-        points.append(zlV3d(-1.0f + 18.0f * next(), 0.0f + 18.0f * next(), -0.2f + 0.4f * next()));
+    QVector<zlV3d> points = randomPoints(12345, 1500, zlV3d(-1.0f, 0.0f, -0.2f), zlV3d(18.0f, 18.0f, 0.4f));
     for (int k = 0; k < nodes.size(); k += 7) {
         const zlV3d n = nodes[k].position;
         points.append(n);                                  // a grid node: up to four cells hold it
@@ -279,14 +289,7 @@ TEST(QuadSearch, VertexMapsIndexedAgreeWithTheScan)
     zlMakePlate(1, 0, 5, 5, 3, 0.75f, zlV3d(2, 1, 0.05f), 1, 1000, 4, nodes, quads);
     zlMakePlate(0, 0, 3, 3, 1, 2.0f, zlV3d(10, 3, 0.0f), 5000, 2000, 0, nodes, quads); // overlaps the first
     ASSERT_EQ(net->readStructureFile(t.write("s.txt", zlStructureText(nodes, quads)), 1), 0);
-    QVector<zlV3d> vertices;
-    unsigned state = 99;
-    auto next = [&state]() {
-        state = state * 214013u + 2531011u;
-        return float((state >> 16) & 0x7fff) / 32767.0f;
-    };
-    for (int k = 0; k < 3000; ++k)
-        vertices.append(zlV3d(-1.0f + 19.0f * next(), -1.0f + 14.0f * next(), -0.3f + 0.6f * next()));
+    QVector<zlV3d> vertices = randomPoints(99, 3000, zlV3d(-1.0f, -1.0f, -0.3f), zlV3d(19.0f, 14.0f, 0.6f));
     for (const zlTestNetNode& n : nodes)
         vertices.append(n.position); // grid nodes: shared by up to four quadrangles
     // points exactly on widened bounds of the first plate's box
