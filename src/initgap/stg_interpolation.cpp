@@ -10,6 +10,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -50,14 +55,10 @@ void zlStgPointSet::updateInterpolation(const zlStgInterpolationSettings* shown)
         buildSplines(*shown);
 }
 
-void zlStgPointSet::recoverSlavePoints()
+void zlStgPointSet::recoverSlavePoints(zlSearchForm form)
 {
-    QVector<zlStgQuadrangle> work = quadrangles;
-    while (!work.isEmpty()) {
-        std::stable_sort(work.begin(), work.end(), [](const zlStgQuadrangle& a, const zlStgQuadrangle& b) {
-            return a.masters.size() < b.masters.size();
-        });
-        const zlStgQuadrangle q = work.takeFirst();
+    // Sets the values of q's corners that are not masters; the numbers of the points set.
+    auto recoverQuadrangle = [this](const zlStgQuadrangle& q) {
         const int c = q.masters.size();
         QVector<int> setNumbers;
         if (c == 0) {
@@ -91,12 +92,77 @@ void zlStgPointSet::recoverSlavePoints()
                 setNumbers.append(n);
             }
         }
-        // A point set here is a master of every later quadrangle that has it as a corner.
-        for (int n : setNumbers)
-            for (zlStgQuadrangle& other : work)
-                for (int corner : other.corners)
-                    if (corner == n)
-                        other.masters.append(n);
+        return setNumbers;
+    };
+
+    QVector<zlStgQuadrangle> work = quadrangles;
+    if (form == zlSEARCH_LITERAL) {
+        while (!work.isEmpty()) {
+            std::stable_sort(work.begin(), work.end(), [](const zlStgQuadrangle& a, const zlStgQuadrangle& b) {
+                return a.masters.size() < b.masters.size();
+            });
+            const zlStgQuadrangle q = work.takeFirst();
+            // A point set here is a master of every later quadrangle that has it as a corner.
+            for (int n : recoverQuadrangle(q))
+                for (zlStgQuadrangle& other : work)
+                    for (int corner : other.corners)
+                        if (corner == n)
+                            other.masters.append(n);
+        }
+        return;
+    }
+
+    // The order the repeated stable sort gives: by master count, and among equal counts by the
+    // place in the list before. A quadrangle that gains masters moved past every quadrangle of
+    // its new count that did not, and keeps its order among those that gained with it: it gets
+    // a sequence number below all present ones, in that order.
+    const int count = work.size();
+    std::vector<int> masterCount(static_cast<size_t>(count));
+    std::vector<long long> sequence(static_cast<size_t>(count));
+    std::set<std::tuple<int, long long, int>> order;
+    std::unordered_map<int, std::vector<int>> byCorner; // one entry per corner occurrence
+    for (int i = 0; i < count; ++i) {
+        masterCount[i] = work[i].masters.size();
+        sequence[i] = i;
+        order.emplace(masterCount[i], sequence[i], i);
+        for (int corner : work[i].corners)
+            byCorner[corner].push_back(i);
+    }
+    std::vector<char> taken(static_cast<size_t>(count), 0), gained(static_cast<size_t>(count), 0);
+    long long lowest = 0;
+    std::vector<int> raised;
+    while (!order.empty()) {
+        const int t = std::get<2>(*order.begin());
+        order.erase(order.begin());
+        taken[t] = 1;
+        raised.clear();
+        for (int n : recoverQuadrangle(work[t])) {
+            const auto found = byCorner.find(n);
+            if (found == byCorner.end())
+                continue;
+            for (int i : found->second) {
+                if (taken[i])
+                    continue;
+                work[i].masters.append(n);
+                if (!gained[i]) {
+                    gained[i] = 1;
+                    raised.push_back(i);
+                }
+            }
+        }
+        std::sort(raised.begin(), raised.end(), [&](int a, int b) {
+            return std::make_pair(masterCount[a], sequence[a]) < std::make_pair(masterCount[b], sequence[b]);
+        });
+        const long long first = lowest - static_cast<long long>(raised.size());
+        for (size_t r = 0; r < raised.size(); ++r) {
+            const int i = raised[r];
+            order.erase(std::make_tuple(masterCount[i], sequence[i], i));
+            masterCount[i] = work[i].masters.size();
+            sequence[i] = first + static_cast<long long>(r);
+            order.emplace(masterCount[i], sequence[i], i);
+            gained[i] = 0;
+        }
+        lowest = first;
     }
 }
 

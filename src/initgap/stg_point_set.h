@@ -2,6 +2,7 @@
 // between two parts is measured (masters) or derived (slaves), with the quadrangles between them.
 #pragma once
 
+#include "calc/search_form.h"
 #include "foundation/v3d.h"
 
 #include <QString>
@@ -102,8 +103,10 @@ class zlStgPointSet
     // --- Slave values, interpolation set-up and gap look-up ---
     // Slave values, then with a shown scene the polynomials (kind 1) or splines (kind 2).
     void updateInterpolation(const zlStgInterpolationSettings* shown);
-    // Values of the corners that are not masters, quadrangle by quadrangle.
-    void recoverSlavePoints();
+    // Values of the corners that are not masters, quadrangle by quadrangle: always the one with
+    // the fewest masters next, a point set here becoming a master of every later quadrangle
+    // that has it. The literal form sorts the whole work list before taking each quadrangle.
+    void recoverSlavePoints(zlSearchForm form = zlSEARCH_INDEXED);
     // The side splines from the masters; true when both sides were built.
     bool buildSplines(const zlStgInterpolationSettings& settings);
     // Initial gap at p; -5000 when no quadrangle contains or faces it.

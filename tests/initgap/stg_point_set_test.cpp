@@ -5,6 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <random>
+#include <vector>
+
 namespace
 {
 
@@ -181,6 +189,62 @@ TEST(SlaveValues, AQuadrangleWithoutMastersIsLoggedAndWaitsForItsNeighbours)
     EXPECT_FLOAT_EQ(set.point(2).value, 2.0f);
     EXPECT_FLOAT_EQ(set.point(6).value, 2.0f);
     EXPECT_EQ(set.point(3).value, -100.0f) << "corner 4 only belongs to the master-less quadrangle";
+}
+
+// The indexed order of quadrangles against the literal repeated sort, on stencils with many ties:
+// a 15 x 15 grid of points with few masters, its cells in a shuffled order, and quadrangles of
+// repeated, far and unknown corners. Values and log lines agree to the bit.
+TEST(SlaveValues, IndexedOrderAgreesWithTheRepeatedSort)
+{
+    zlInitGapTestScene t;
+    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+        QString logs[2];
+        std::vector<float> values[2];
+        const zlSearchForm forms[2] = {zlSEARCH_INDEXED, zlSEARCH_LITERAL};
+        for (int f = 0; f < 2; ++f) {
+            std::mt19937 random(seed);
+            const int side = 15;
+            zlStgPointSet set;
+            set.allocatePoints(side * side);
+            for (int i = 0; i < side * side; ++i)
+                set.setPoint(i, zlMakeStgPoint(float(i % side), float(i / side), 0.1f * float(random() % 5)));
+            for (int i = 0; i < side * side; ++i)
+                if (random() % (4 + seed) == 0) {
+                    set.points[i].value = float(random() % 1000) / 100.0f;
+                    set.appendMaster(i + 1);
+                }
+            std::vector<std::array<int, 4>> corners;
+            for (int r = 0; r + 1 < side; ++r)
+                for (int c = 0; c + 1 < side; ++c) {
+                    const int n = r * side + c + 1;
+                    corners.push_back({n, n + 1, n + side + 1, n + side});
+                }
+            std::shuffle(corners.begin(), corners.end(), random);
+            for (int k = 0; k < 20; ++k) {
+                const int a = 1 + int(random() % (side * side));
+                const int b = 1 + int(random() % (side * side));
+                corners.push_back({a, b, int(random() % 3) == 0 ? a : 1 + int(random() % (side * side)),
+                                   int(random() % 4) == 0 ? 0 : side * side + 5});
+            }
+            for (size_t k = 0; k < corners.size(); ++k)
+                set.appendQuadrangle(zlMakeStgQuad(set, corners[k][0], corners[k][1], corners[k][2],
+                                                   corners[k][3], static_cast<int>(k)));
+            const QString folder = t.dir.path() + QStringLiteral("/log%1%2").arg(seed).arg(f);
+            QDir().mkpath(folder);
+            zlProgramLog().startFile(folder);
+            set.recoverSlavePoints(forms[f]);
+            logs[f] = t.logText();
+            for (const zlStgPoint& p : set.points)
+                values[f].push_back(p.value);
+        }
+        ASSERT_EQ(values[0].size(), values[1].size());
+        for (size_t i = 0; i < values[0].size(); ++i)
+            EXPECT_EQ(std::memcmp(&values[0][i], &values[1][i], sizeof(float)), 0) << seed << " point " << i + 1;
+        EXPECT_EQ(logs[0], logs[1]) << seed;
+        const int set = static_cast<int>(
+            std::count_if(values[0].begin(), values[0].end(), [](float v) { return v != -100.0f; }));
+        EXPECT_GT(set, 150) << seed;
+    }
 }
 
 TEST(GapLookUp, BilinearInsideTheQuadrangleAndUndefinedOutside)
