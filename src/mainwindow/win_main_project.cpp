@@ -97,18 +97,6 @@ QString openFailureText(int code, const QString& projectFile)
     return text;
 }
 
-// Enables the actions that need a project and its fastening library.
-void enableSceneActions(zlToolBar* tb)
-{
-    for (QAction* a :
-         {tb->actLibrary, tb->actDefaultFasteners, tb->actRemoveFastenings, tb->actLoadForces,
-          tb->actLoadForcesFromFile, tb->actLoadForcesForDiam, tb->actSaveCurrentFixinst,
-          tb->actSaveCurrentSLV, tb->actLoadGapFromBin, tb->actSaveGapToBin, tb->actLoadGapFromTxt,
-          tb->actSaveInitGapToFile, tb->actSaveCurrentGapToFile, tb->actSaveCloudOfGaps, tb->actReadStgData,
-          tb->actCompareGaps, tb->actLoadStatisticFromBin, tb->actResetGapWithStencil, tb->actSaveGapStencil})
-        a->setEnabled(true);
-}
-
 } // namespace
 
 void zlWinMain::connectProjectActions()
@@ -179,7 +167,7 @@ int zlWinMain::loadProject(const QString& path)
         m_mainToolBar->disableSceneActions();
         return kLibraryFailed;
     }
-    enableSceneActions(m_mainToolBar);
+    m_mainToolBar->enableLibraryActions();
     s->projectFilePath = path;
     emit newScene();
     emit sceneChanged();
