@@ -20,6 +20,7 @@
 #include "qt_print.h"
 #include "scripted_host.h"
 #include "test_files.h"
+#include "window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -110,28 +111,15 @@ std::vector<double> computedGaps(const zlNetScene& scene, const zlCalcNet& net)
     return gaps;
 }
 
-class WinProjectTest : public ::testing::Test
+class WinProjectTest : public zlWindowTest
 {
   protected:
     void SetUp() override
     {
         ASSERT_TRUE(temp.isValid());
-        zlSetApplicationNames();
-        zlAppSettings()->clear();
-        zlAppSettings()->setValue("Temp path", temp.path() + "/tmp");
-        window = std::make_unique<zlWinMain>();
-        window->initUi();
-        // Installed after the window: it sees the window's boxes, dialogs and questions.
-        host = std::make_unique<zlScriptedHost>();
-        host->temp = temp.path() + "/tmp";
+        buildWindow(temp.path() + "/tmp");
         projectDir = temp.path() + "/project";
         host->folder = projectDir;
-    }
-    void TearDown() override
-    {
-        host.reset();
-        window.reset();
-        zlAppSettings()->clear();
     }
 
     QString writeExample(const zlExampleOptions& options = tinyOptions())
@@ -181,10 +169,7 @@ class WinProjectTest : public ::testing::Test
                 tb()->actSaveGapStencil};
     }
 
-    QTemporaryDir temp;
     QString projectDir;
-    std::unique_ptr<zlWinMain> window;
-    std::unique_ptr<zlScriptedHost> host;
 };
 
 } // namespace
