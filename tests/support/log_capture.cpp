@@ -4,6 +4,8 @@
 #include "foundation/log.h"
 #include "test_files.h"
 
+#include <QFile>
+
 zlLogCapture::zlLogCapture()
 {
     zlProgramLog().startFile(m_dir.path());
@@ -27,4 +29,9 @@ QString zlLogCapture::text() const
 QStringList zlLogCapture::lines() const
 {
     return text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
+void zlLogCapture::clear() const
+{
+    QFile::remove(zlProgramLog().fileName());
 }

@@ -20,6 +20,8 @@ class zlLogCapture
     QString text() const;
     // Its lines without their CR LF ends; empty lines are dropped.
     QStringList lines() const;
+    // Removes the log's file, so that the text starts afresh; the log goes on under its name.
+    void clear() const;
 
   private:
     QTemporaryDir m_dir;
