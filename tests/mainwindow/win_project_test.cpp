@@ -20,6 +20,7 @@
 #include "qt_print.h"
 #include "scripted_host.h"
 #include "test_files.h"
+#include "tiny_example.h"
 #include "window_fixture.h"
 
 #include <gtest/gtest.h>
@@ -47,26 +48,6 @@ namespace
 
 const char* const kGrey = "background-color: rgb(196, 196, 196);";
 const char* const kGreen = "background-color: rgb(181, 230, 29);";
-
-// The tiny example worked out by hand: K = 100 I per plate, gap 0.5 everywhere and the
-// fastener's 1000 N at node 0 close the pair there (the plates move by -0.25 and +0.25); the
-// other pairs carry nothing and keep their gap.
-zlExampleOptions tinyOptions()
-{
-    zlExampleOptions o;
-    o.gridSize = 2;
-    o.tiny = true;
-    return o;
-}
-
-const char* const kTinyGapFile = "SubAreaId = 0\r\n"
-                                 "PartId1 = 0\r\n"
-                                 "PartId2 = 1\r\n"
-                                 "1  5 10  10  0  10  10  0  0\r\n"
-                                 "2  6 20  10  0  20  10  0  0.5\r\n"
-                                 "3  7 10  20  0  10  20  0  0.5\r\n"
-                                 "4  8 20  20  0  20  20  0  0.5\r\n"
-                                 "\r\n";
 
 // Scene calls that compute nothing, so that the files an open leaves can be seen, and whose
 // library load can fail.
@@ -122,7 +103,7 @@ class WinProjectTest : public zlWindowTest
         host->folder = projectDir;
     }
 
-    QString writeExample(const zlExampleOptions& options = tinyOptions())
+    QString writeExample(const zlExampleOptions& options = zlTinyExampleOptions())
     {
         QString failed;
         EXPECT_TRUE(zlWriteExampleProject(options, projectDir, &failed)) << failed.toStdString();
@@ -233,7 +214,7 @@ TEST_F(WinProjectTest, CalculateOnTheExampleLeavesResultsAndAGreyButton)
     EXPECT_FLOAT_EQ(a.displacement.z, -0.25f);
     EXPECT_EQ(s->netSet->runCounter, run + 1);
     EXPECT_EQ(zlReadFileBytes(projectDir + QString("/calc_gap/calc%1_net0.dat").arg(run)),
-              QByteArray(kTinyGapFile));
+              QByteArray(zlTinyGapFile));
     EXPECT_FALSE(window->calculationFailed());
 }
 
