@@ -840,3 +840,47 @@ TEST_F(WinProjectTest, RecentEntryWithUnsavedEditsOffersToSaveFirst)
     ASSERT_NE(window->scene(), nullptr);
     EXPECT_TRUE(window->undoStack()->isClean()); // cleared by the open
 }
+
+// Every visible action of the main tool bar is usable as its rule says before a project, once
+// one is open (its library read) and after it is closed; the undo actions follow the empty
+// stack throughout.
+TEST_F(WinProjectTest, ToolBarActionsFollowTheirRulesThroughOpenAndClose)
+{
+    const QString path = writeExample();
+    quiet();
+    enum Moment { BEFORE, OPEN, CLOSED };
+    auto check = [this](Moment moment) {
+        int checked = 0;
+        for (QAction* a : tb()->findChildren<QAction*>()) {
+            if (a->isSeparator() || a->text().isEmpty() || !a->isVisible() || a == tb()->toggleViewAction())
+                continue;
+            bool usable = false;
+            switch (tb()->rule(a)) {
+            case zlACTION_ALWAYS:
+                usable = true;
+                break;
+            case zlACTION_ON_OPEN:
+                usable = moment != BEFORE;
+                break;
+            case zlACTION_WITH_PROJECT:
+            case zlACTION_WITH_LIBRARY:
+                usable = moment == OPEN;
+                break;
+            case zlACTION_BY_UNDO_STACK:
+                usable = false;
+                break;
+            }
+            EXPECT_EQ(a->isEnabled(), usable) << "moment " << moment << ": " << a->text().toStdString();
+            ++checked;
+        }
+        EXPECT_GT(checked, 50);
+        EXPECT_EQ(tb()->resultTypeBox()->isEnabled(), moment == OPEN);
+    };
+    check(BEFORE);
+    ASSERT_EQ(window->loadProject(path), 0);
+    check(OPEN);
+    host->choices.enqueue(1); // Close
+    window->onActionCloseProject();
+    ASSERT_EQ(window->scene(), nullptr);
+    check(CLOSED);
+}
