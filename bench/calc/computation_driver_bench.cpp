@@ -11,6 +11,7 @@
 #include "calc/matrix_files.h"
 #include "examples/example_project.h"
 #include "foundation/host.h"
+#include "quiet_host.h"
 #include "scene/net_scene.h"
 #include "solvers/block_cholesky.h"
 #include "solvers/dense_matrix.h"
@@ -36,16 +37,6 @@
 
 namespace
 {
-
-class QuietHost : public zlHost
-{
-  public:
-    void message(zlMessageKind, const QString&, const QString&) override {}
-    bool question(const QString&, const QString&, bool defaultAnswer) override { return defaultAnswer; }
-    QString projectFolder() const override { return folder; }
-    QString tempFolder() const override { return folder; }
-    QString folder;
-};
 
 double seconds(const std::function<void()>& f)
 {
@@ -108,8 +99,9 @@ void writeDualProblem(const zlQuadraticProblem& dual, int n)
 void runSize(int n, int threads)
 {
     QTemporaryDir dir;
-    QuietHost host;
+    zlQuietHost host;
     host.folder = dir.path();
+    host.temp = dir.path();
     zlSetHost(&host);
     zlThreadCountScope scope(threads);
     openblas_set_num_threads(threads);

@@ -11,7 +11,6 @@
 #include "solvers/quadratic_problem.h"
 #include "solvers/thread_count_scope.h"
 
-#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -144,13 +143,3 @@ BENCHMARK(BM_Constraints3D)->Apply(forms);
 BENCHMARK(BM_StoreResults1D)->Apply(forms);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("ZELT_BATCH", "1");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

@@ -5,7 +5,6 @@
 #include "foundation/random.h"
 #include "scene/net_scene.h"
 
-#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -52,12 +51,3 @@ BENCHMARK(BM_IndexedBuild)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::
 BENCHMARK(BM_ScanningBuild)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Complexity();
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

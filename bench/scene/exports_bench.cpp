@@ -11,6 +11,7 @@
 #include "fem/cfem_model.h"
 #include "fem/projection_mesh.h"
 #include "foundation/host.h"
+#include "quiet_host.h"
 #include "scene/net_scene.h"
 
 #include <QApplication>
@@ -25,14 +26,6 @@
 
 namespace
 {
-
-class QuietHost : public zlHost
-{
-  public:
-    void message(zlMessageKind, const QString&, const QString&) override {}
-    QString projectFolder() const override { return folder; }
-    QString folder;
-};
 
 double seconds(const std::function<void()>& f)
 {
@@ -58,7 +51,7 @@ struct Times {
 Times timeExports(int n)
 {
     QTemporaryDir dir;
-    QuietHost host;
+    zlQuietHost host;
     host.folder = dir.path();
     zlSetHost(&host);
     zlExampleOptions options;

@@ -3,7 +3,6 @@
 #include "calc/fixture_terms.h"
 #include "scene/net_scene.h"
 
-#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -64,12 +63,3 @@ BENCHMARK(BM_ResetHoleNormalsIndexed)->Arg(1000)->Arg(10000)->Unit(benchmark::kM
 BENCHMARK(BM_ResetHoleNormalsScanning)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

@@ -7,6 +7,7 @@
 #include "calc/calc_net_set.h"
 #include "examples/example_project.h"
 #include "foundation/host.h"
+#include "quiet_host.h"
 #include "scene/net_scene.h"
 #include "view3d/gl_stl.h"
 
@@ -24,14 +25,6 @@
 namespace
 {
 
-class QuietHost : public zlHost
-{
-  public:
-    void message(zlMessageKind, const QString&, const QString&) override {}
-    QString projectFolder() const override { return folder; }
-    QString folder;
-};
-
 double seconds(const std::function<void()>& f)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -44,7 +37,7 @@ std::vector<std::pair<std::string, double>> timeOpen(int n, bool withMatrices)
 {
     std::vector<std::pair<std::string, double>> steps;
     QTemporaryDir dir;
-    QuietHost host;
+    zlQuietHost host;
     host.folder = dir.path();
     zlSetHost(&host);
     zlExampleOptions options;

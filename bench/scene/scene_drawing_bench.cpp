@@ -13,6 +13,7 @@
 #include "calc/net_quad.h"
 #include "examples/example_project.h"
 #include "foundation/host.h"
+#include "quiet_host.h"
 #include "scene/net_scene.h"
 #include "view3d/gl_geo.h"
 #include "view3d/gl_stl.h"
@@ -34,14 +35,6 @@
 
 namespace
 {
-
-class QuietHost : public zlHost
-{
-  public:
-    void message(zlMessageKind, const QString&, const QString&) override {}
-    QString projectFolder() const override { return folder; }
-    QString folder;
-};
 
 double seconds(const std::function<void()>& f, int repeats = 1)
 {
@@ -72,7 +65,7 @@ struct Row {
 void timeSize(int n, int column, std::vector<Row>& rows, bool withFrames)
 {
     QTemporaryDir dir;
-    QuietHost host;
+    zlQuietHost host;
     host.folder = dir.path();
     zlSetHost(&host);
     zlExampleOptions options;
@@ -172,7 +165,8 @@ void timeSize(int n, int column, std::vector<Row>& rows, bool withFrames)
         }
         std::vector<std::array<int, 4>> cells[2];
         const zlSearchForm forms[2] = {zlSEARCH_INDEXED, zlSEARCH_LITERAL};
-        const char* names[2] = {"cells of texture vertices, indexed (s)", "cells of texture vertices, literal (s)"};
+        const char* names[2] = {"cells of texture vertices, indexed (s)",
+                                "cells of texture vertices, literal (s)"};
         for (int f = 0; f < 2; ++f)
             at(names[f]).time[column] = seconds([&] {
                 cells[f].clear();

@@ -17,12 +17,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUndoStack>
 
-#include <clocale>
 #include <cstdio>
 #include <memory>
 
@@ -217,15 +215,3 @@ void managerLoop(benchmark::State& state)
 
 BENCHMARK(dialogRun)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(managerLoop)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("ZELT_BATCH", "1");
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

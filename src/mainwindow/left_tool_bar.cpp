@@ -9,18 +9,78 @@
 #include <QActionGroup>
 #include <QIcon>
 
-QAction* zlLeftToolBar::makeAction(const QString& caption, const QString& icon, const QString& shortcut,
-                                   bool checkable, bool checked, bool withTip)
+namespace
 {
-    auto* action = new QAction(QIcon(zlResourcePixmap32(icon)), caption, this);
-    if (!shortcut.isEmpty())
-        action->setShortcut(QKeySequence(shortcut));
-    if (withTip)
-        action->setStatusTip(caption);
-    action->setCheckable(checkable);
-    action->setChecked(checked);
-    return action;
-}
+
+enum : unsigned { kCheckable = 1, kChecked = 2, kNoTip = 4, kSeparatorAfter = 8 };
+enum zlViewGroup { kNoGroup, kMouseGroup, kOrientationGroup };
+
+// One action of the View Tool Bar, top to bottom: where it is kept, its text, icon and shortcut,
+// whether it can be checked and starts checked, whether its text is its status tip, a separator
+// after it and its group. Every action is used once a project is open and stays usable.
+struct zlViewActionRow {
+    QAction* zlLeftToolBar::*member;
+    const char* text;
+    const char* icon;
+    const char* shortcut;
+    unsigned flags;
+    zlViewGroup group;
+};
+
+const zlViewActionRow kViewActionRows[] = {
+    {&zlLeftToolBar::actCamRotate, QT_TR_NOOP("Camera rotate"), ":tb_cam_rotate.png", "Ctrl+T",
+     kCheckable | kChecked, kMouseGroup},
+    {&zlLeftToolBar::actCamPan, QT_TR_NOOP("Camera pan"), ":tb_cam_pan.png", "Ctrl+P",
+     kCheckable | kSeparatorAfter, kMouseGroup},
+    {&zlLeftToolBar::actCameraSave, QT_TR_NOOP("Camera save"), ":tb_cameraSave.png", "", kNoTip, kNoGroup},
+    {&zlLeftToolBar::actCameraLoad, QT_TR_NOOP("Camera load"), ":tb_cameraLoad.png", "",
+     kNoTip | kSeparatorAfter, kNoGroup},
+    {&zlLeftToolBar::actCamIso, QT_TR_NOOP("Camera isometric"), ":tb_cam_iso.png", "Ctrl+I", 0,
+     kOrientationGroup},
+    {&zlLeftToolBar::actCamFront, QT_TR_NOOP("Camera front"), ":tb_cam_front.png", "Ctrl+F", 0,
+     kOrientationGroup},
+    {&zlLeftToolBar::actCamBack, QT_TR_NOOP("Camera back"), ":tb_cam_back.png", "Ctrl+B", 0,
+     kOrientationGroup},
+    {&zlLeftToolBar::actCamTop, QT_TR_NOOP("Camera top"), ":tb_cam_top.png", "Ctrl+U", 0, kOrientationGroup},
+    {&zlLeftToolBar::actCamBottom, QT_TR_NOOP("Camera bottom"), ":tb_cam_bot.png", "Ctrl+D", 0,
+     kOrientationGroup},
+    {&zlLeftToolBar::actCamLeft, QT_TR_NOOP("Camera left"), ":tb_cam_left.png", "Ctrl+L", 0,
+     kOrientationGroup},
+    {&zlLeftToolBar::actCamRight, QT_TR_NOOP("Camera right"), ":tb_cam_right.png", "Ctrl+R", kSeparatorAfter,
+     kOrientationGroup},
+    {&zlLeftToolBar::actProjection, QT_TR_NOOP("Perspective/Orthogonal projection"), ":tb_cam_projection.png",
+     "", kCheckable | kSeparatorAfter, kNoGroup},
+    {&zlLeftToolBar::actZoomFit, QT_TR_NOOP("Camera Zoom to fit model"), ":tb_cam_zoom_fit.png", "Ctrl+Z",
+     kSeparatorAfter, kNoGroup},
+    {&zlLeftToolBar::actNoTexture, QT_TR_NOOP("No texture"), ":tb_no_texture.png", "", kCheckable | kChecked,
+     kNoGroup},
+    {&zlLeftToolBar::actTextureRainbow, QT_TR_NOOP("Texture rainbow"), ":tb_gap_rainbow.png", "", kCheckable,
+     kNoGroup},
+    {&zlLeftToolBar::actTextureBinary, QT_TR_NOOP("Texture binary"), ":tb_gap_binary.png", "", kCheckable,
+     kNoGroup},
+    {&zlLeftToolBar::actBallsRainbow, QT_TR_NOOP("Rainbow balls"), ":tb_gap_balls.png", "", kCheckable,
+     kNoGroup},
+    {&zlLeftToolBar::actVectors, QT_TR_NOOP("Vectors on/off"), ":tb_gap_arrows.png", "", kCheckable,
+     kNoGroup},
+    {&zlLeftToolBar::actGlobalScale, QT_TR_NOOP("Global scale range"), ":tb_pressure_rainbow.png", "",
+     kCheckable, kNoGroup},
+    {&zlLeftToolBar::actLocalScale, QT_TR_NOOP("Local scale range"), ":tb_pressure_binary.png", "",
+     kCheckable, kNoGroup},
+    {&zlLeftToolBar::actUserScale, QT_TR_NOOP("User scale range"), ":tb_deform3d.png", "", kCheckable,
+     kNoGroup},
+    {&zlLeftToolBar::actFasteningInfo, QT_TR_NOOP("Display info"), ":tb_fastening_info.png", "",
+     kCheckable | kSeparatorAfter, kNoGroup},
+    {&zlLeftToolBar::actMonitorPoints, QT_TR_NOOP("Monitor points"), ":tb_mp.png", "",
+     kCheckable | kSeparatorAfter, kNoGroup},
+    {&zlLeftToolBar::actInterpInitGap, QT_TR_NOOP("Interpolate initial gap"), ":ico_init_gap.png", "",
+     kCheckable | kSeparatorAfter, kNoGroup},
+    {&zlLeftToolBar::actVerifyGapArrange, QT_TR_NOOP("Verify arrangement for gap cloud"), ":let_d.png", "",
+     kSeparatorAfter, kNoGroup},
+    {&zlLeftToolBar::actCalcForces, QT_TR_NOOP("Calculate forces for gap cloud"), ":let_c.png", "", 0,
+     kNoGroup},
+};
+
+} // namespace
 
 zlLeftToolBar::zlLeftToolBar(zlWinMain* window) : QToolBar(window)
 {
@@ -32,69 +92,34 @@ zlLeftToolBar::zlLeftToolBar(zlWinMain* window) : QToolBar(window)
     setIconSize(QSize(24, 24));
 
     mouseGroup = new QActionGroup(this);
-    actCamRotate = makeAction(tr("Camera rotate"), ":tb_cam_rotate.png", "Ctrl+T", true, true);
-    actCamPan = makeAction(tr("Camera pan"), ":tb_cam_pan.png", "Ctrl+P", true, false);
-    mouseGroup->addAction(actCamRotate);
-    mouseGroup->addAction(actCamPan);
-    addActions(mouseGroup->actions());
-    mouseGroup->setEnabled(false);
-    addSeparator();
-
-    actCameraSave = makeAction(tr("Camera save"), ":tb_cameraSave.png", "", false, false, false);
-    actCameraLoad = makeAction(tr("Camera load"), ":tb_cameraLoad.png", "", false, false, false);
-    for (QAction* a : {actCameraSave, actCameraLoad}) {
-        a->setEnabled(false);
-        addAction(a);
-    }
-    addSeparator();
-
     orientationGroup = new QActionGroup(this);
-    actCamIso = makeAction(tr("Camera isometric"), ":tb_cam_iso.png", "Ctrl+I", false, false);
-    actCamFront = makeAction(tr("Camera front"), ":tb_cam_front.png", "Ctrl+F", false, false);
-    actCamBack = makeAction(tr("Camera back"), ":tb_cam_back.png", "Ctrl+B", false, false);
-    actCamTop = makeAction(tr("Camera top"), ":tb_cam_top.png", "Ctrl+U", false, false);
-    actCamBottom = makeAction(tr("Camera bottom"), ":tb_cam_bot.png", "Ctrl+D", false, false);
-    actCamLeft = makeAction(tr("Camera left"), ":tb_cam_left.png", "Ctrl+L", false, false);
-    actCamRight = makeAction(tr("Camera right"), ":tb_cam_right.png", "Ctrl+R", false, false);
-    for (QAction* a : {actCamIso, actCamFront, actCamBack, actCamTop, actCamBottom, actCamLeft, actCamRight})
-        orientationGroup->addAction(a);
-    addActions(orientationGroup->actions());
+    QActionGroup* const groups[] = {nullptr, mouseGroup, orientationGroup};
+    for (const zlViewActionRow& row : kViewActionRows) {
+        const QString text = tr(row.text);
+        auto* action = new QAction(QIcon(zlResourcePixmap32(QLatin1String(row.icon))), text, this);
+        if (*row.shortcut)
+            action->setShortcut(QKeySequence(QLatin1String(row.shortcut)));
+        if (!(row.flags & kNoTip))
+            action->setStatusTip(text);
+        action->setCheckable((row.flags & kCheckable) != 0);
+        action->setChecked((row.flags & kChecked) != 0);
+        // The actions of a group wait for a project through their group.
+        if (groups[row.group])
+            groups[row.group]->addAction(action);
+        else
+            action->setEnabled(false);
+        addAction(action);
+        if (row.flags & kSeparatorAfter)
+            addSeparator();
+        this->*row.member = action;
+        m_actions.append(action);
+    }
+    mouseGroup->setEnabled(false);
     orientationGroup->setEnabled(false);
-    addSeparator();
 
-    auto add = [this](QAction* a) {
-        a->setEnabled(false);
-        addAction(a);
-        return a;
-    };
-    actProjection =
-        add(makeAction(tr("Perspective/Orthogonal projection"), ":tb_cam_projection.png", "", true, false));
-    addSeparator();
-    actZoomFit =
-        add(makeAction(tr("Camera Zoom to fit model"), ":tb_cam_zoom_fit.png", "Ctrl+Z", false, false));
-    addSeparator();
-    actNoTexture = add(makeAction(tr("No texture"), ":tb_no_texture.png", "", true, true));
-    actTextureRainbow = add(makeAction(tr("Texture rainbow"), ":tb_gap_rainbow.png", "", true, false));
-    actTextureBinary = add(makeAction(tr("Texture binary"), ":tb_gap_binary.png", "", true, false));
-    actBallsRainbow = add(makeAction(tr("Rainbow balls"), ":tb_gap_balls.png", "", true, false));
-    actVectors = add(makeAction(tr("Vectors on/off"), ":tb_gap_arrows.png", "", true, false));
     zlGlWidget* view = window ? window->view() : nullptr;
     if (view)
         connect(actVectors, &QAction::triggered, view, [view]() { view->onActionVectorVis(); });
-    actGlobalScale = add(makeAction(tr("Global scale range"), ":tb_pressure_rainbow.png", "", true, false));
-    actLocalScale = add(makeAction(tr("Local scale range"), ":tb_pressure_binary.png", "", true, false));
-    actUserScale = add(makeAction(tr("User scale range"), ":tb_deform3d.png", "", true, false));
-    actFasteningInfo = add(makeAction(tr("Display info"), ":tb_fastening_info.png", "", true, false));
-    addSeparator();
-    actMonitorPoints = add(makeAction(tr("Monitor points"), ":tb_mp.png", "", true, false));
-    addSeparator();
-    actInterpInitGap = add(makeAction(tr("Interpolate initial gap"), ":ico_init_gap.png", "", true, false));
-    addSeparator();
-    actVerifyGapArrange =
-        add(makeAction(tr("Verify arrangement for gap cloud"), ":let_d.png", "", false, false));
-    addSeparator();
-    actCalcForces = add(makeAction(tr("Calculate forces for gap cloud"), ":let_c.png", "", false, false));
-
     if (window)
         connect(window, &zlWinMain::newScene, this, &zlLeftToolBar::onNewScene);
 }
@@ -103,14 +128,10 @@ zlLeftToolBar::~zlLeftToolBar() = default;
 
 void zlLeftToolBar::onNewScene()
 {
-    for (QAction* a : {actNoTexture, actTextureRainbow, actTextureBinary, actBallsRainbow, actVectors,
-                       actGlobalScale, actLocalScale, actUserScale})
+    for (QAction* a : qAsConst(m_actions))
         a->setEnabled(true);
     actUserScale->setChecked(true);
     actFasteningInfo->setChecked(false);
-    for (QAction* a : {actCameraSave, actCameraLoad, actZoomFit, actProjection, actFasteningInfo,
-                       actMonitorPoints, actInterpInitGap, actCalcForces, actVerifyGapArrange})
-        a->setEnabled(true);
     orientationGroup->setEnabled(true);
     mouseGroup->setEnabled(true);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QToolBar>
+#include <QVector>
 
 class QAction;
 class QActionGroup;
@@ -18,10 +19,6 @@ class zlLeftToolBar : public QToolBar
   public slots:
     // Enables the actions once a project is open; nothing is disabled again.
     void onNewScene();
-
-  private:
-    QAction* makeAction(const QString& caption, const QString& icon, const QString& shortcut, bool checkable,
-                        bool checked, bool withTip = true);
 
   public:
     QActionGroup* mouseGroup = nullptr;
@@ -52,4 +49,8 @@ class zlLeftToolBar : public QToolBar
     QAction* actInterpInitGap = nullptr;
     QAction* actVerifyGapArrange = nullptr;
     QAction* actCalcForces = nullptr;
+
+  private:
+    // Every action of the table, top to bottom.
+    QVector<QAction*> m_actions;
 };

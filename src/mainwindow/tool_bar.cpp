@@ -39,20 +39,175 @@ QString zlToolBar::calcButtonStyle(int state)
     return QLatin1String(kCalcStyles[state]);
 }
 
-QAction* zlToolBar::makeAction(const QString& caption, const QString& icon, const QString& shortcut,
-                               bool enabled, bool shown, const QString& statusTip)
+namespace
 {
-    auto* action = new QAction(caption, this);
-    if (!icon.isEmpty())
-        action->setIcon(QIcon(zlResourcePixmap32(icon)));
-    if (!shortcut.isEmpty())
-        action->setShortcut(QKeySequence(shortcut));
-    action->setStatusTip(statusTip.isEmpty() ? caption : statusTip);
-    action->setEnabled(enabled);
-    if (shown)
-        QToolBar::addAction(action);
-    return action;
-}
+
+enum : unsigned { kShown = 1, kCheckable = 2 };
+enum zlToolGroup { kNoGroup, kFixtureTools, kPointTools, kSelectionTools };
+
+// One action of the bar: where it is kept, its text, icon, shortcut and status tip (the text when
+// empty), whether the bar shows it and it can be checked, its group and when it can be used. A
+// row without a member is a separator of the bar. The bar shows its actions in table order.
+struct zlActionRow {
+    QAction* zlToolBar::*member;
+    const char* text;
+    const char* icon;
+    const char* shortcut;
+    const char* tip;
+    unsigned flags;
+    zlToolGroup group;
+    zlActionRule rule;
+};
+
+constexpr unsigned kTool = kShown | kCheckable;
+const zlActionRow kSeparator = {nullptr, nullptr, "", "", "", 0, kNoGroup, zlACTION_ALWAYS};
+
+const zlActionRow kActionRows[] = {
+    {&zlToolBar::actOpenProject, QT_TR_NOOP("Open project"), ":tb_open.png", "Ctrl+O", "", kShown, kNoGroup,
+     zlACTION_ALWAYS},
+    {&zlToolBar::actCloseProject, QT_TR_NOOP("Close project"), ":tb_closeProj.png", "", "", kShown, kNoGroup,
+     zlACTION_WITH_PROJECT},
+    {&zlToolBar::actSaveProject, QT_TR_NOOP("Save project"), ":tb_save.png", "Ctrl+S", "", kShown, kNoGroup,
+     zlACTION_ON_OPEN},
+    {&zlToolBar::actSaveProjectAs, QT_TR_NOOP("Save project as..."), "", "", "", 0, kNoGroup,
+     zlACTION_ALWAYS},
+    {&zlToolBar::actLoadFastenings, QT_TR_NOOP("Load fastenings"), "", "", "", 0, kNoGroup,
+     zlACTION_WITH_PROJECT},
+    {&zlToolBar::actRunFastCommand, QT_TR_NOOP("Run fastening command"), "", "",
+     QT_TR_NOOP("Run file with fastening command"), 0, kNoGroup, zlACTION_WITH_PROJECT},
+    {&zlToolBar::actSaveFastInExcel, QT_TR_NOOP("Export fast data in Excel"), "", "",
+     QT_TR_NOOP("Export fastening data in CSV format"), 0, kNoGroup, zlACTION_WITH_PROJECT},
+    kSeparator,
+    {&zlToolBar::actExportNet, QT_TR_NOOP("Export net"), ":ico_export_net.png", "", "", kShown, kNoGroup,
+     zlACTION_WITH_PROJECT},
+    {&zlToolBar::actExportBinModel, QT_TR_NOOP("Export model for cluster version"), "", "",
+     QT_TR_NOOP("Export model for Cluster"), 0, kNoGroup, zlACTION_WITH_PROJECT},
+    {&zlToolBar::actUndo, QT_TR_NOOP("Undo"), ":tb_undo.png", "", "", kShown, kNoGroup,
+     zlACTION_BY_UNDO_STACK},
+    {&zlToolBar::actRedo, QT_TR_NOOP("Redo"), ":tb_redo.png", "", "", kShown, kNoGroup,
+     zlACTION_BY_UNDO_STACK},
+    kSeparator,
+    {&zlToolBar::actHelp, QT_TR_NOOP("Help"), ":tb_question.png", "", "", kShown, kNoGroup, zlACTION_ALWAYS},
+    kSeparator,
+    {&zlToolBar::actAddFastener, QT_TR_NOOP("Add Fastener"), ":tb_add_fastener.png", "", "", kTool,
+     kFixtureTools, zlACTION_WITH_PROJECT},
+    {&zlToolBar::actAddRivet, QT_TR_NOOP("Add Rivet"), ":tb_add_rivet.png", "", "", kTool, kFixtureTools,
+     zlACTION_WITH_PROJECT},
+    {&zlToolBar::actAddSwirl, QT_TR_NOOP("Add Dril"), ":tb_add_swirl.png", "", QT_TR_NOOP("Add Drill"), kTool,
+     kFixtureTools, zlACTION_WITH_PROJECT},
+    {&zlToolBar::actAddClamp, QT_TR_NOOP("Add Clamp"), ":tb_add_clamp.png", "", "", kTool, kPointTools,
+     zlACTION_WITH_PROJECT},
+    {&zlToolBar::actAddProbe, QT_TR_NOOP("Add Probe"), ":tb_add_probe.png", "", "", kTool, kPointTools,
+     zlACTION_WITH_PROJECT},
+    {&zlToolBar::actSelectAll, QT_TR_NOOP("Select All"), ":tb_select_sa.png", "", "", kTool, kSelectionTools,
+     zlACTION_WITH_PROJECT},
+    {&zlToolBar::actUnselectAll, QT_TR_NOOP("Unselect All"), ":tb_select_ua.png", "", "", kTool,
+     kSelectionTools, zlACTION_WITH_PROJECT},
+    {&zlToolBar::actSelectIdentical, QT_TR_NOOP("Select identical"), ":tb_select_si.png", "", "", kTool,
+     kSelectionTools, zlACTION_WITH_PROJECT},
+    {&zlToolBar::actUnselectIdentical, QT_TR_NOOP("Unselect identical"), ":tb_select_ui.png", "", "", kTool,
+     kSelectionTools, zlACTION_WITH_PROJECT},
+    {&zlToolBar::actSelectSingle, QT_TR_NOOP("Select single"), ":tb_select_ss.png", "", "", kTool,
+     kSelectionTools, zlACTION_WITH_PROJECT},
+    {&zlToolBar::actUnselectSingle, QT_TR_NOOP("Unselect single"), ":tb_select_us.png", "", "", kTool,
+     kSelectionTools, zlACTION_WITH_PROJECT},
+    {&zlToolBar::actSelectQuad, QT_TR_NOOP("Select quad"), ":tb_select_sq.png", "", "", kTool,
+     kSelectionTools, zlACTION_WITH_PROJECT},
+    {&zlToolBar::actUnselectQuad, QT_TR_NOOP("Unselect quad"), ":tb_select_uq.png", "", "", kTool,
+     kSelectionTools, zlACTION_WITH_PROJECT},
+    {&zlToolBar::actFinishGroup, QT_TR_NOOP("Finish group"), ":tb_select_fg.png", "",
+     QT_TR_NOOP("Finish group management"), kTool, kSelectionTools, zlACTION_WITH_PROJECT},
+    {&zlToolBar::actPointExplore, QT_TR_NOOP("Point explore"), ":tb_point_explore.png", "", "", kTool,
+     kNoGroup, zlACTION_WITH_PROJECT},
+    kSeparator,
+    {&zlToolBar::actArrangeByNumber, QT_TR_NOOP("Arrange by number"), ":tb_arrange_by_number.png", "", "",
+     kShown, kNoGroup, zlACTION_WITH_PROJECT},
+    {&zlToolBar::actArrangeByGap, QT_TR_NOOP("Arrange by gap"), ":tb_arrange_by_gap.png", "", "", kShown,
+     kNoGroup, zlACTION_WITH_PROJECT},
+    {&zlToolBar::actArrangeByProbability, QT_TR_NOOP("Arrange by probability"), ":let_s.png", "", "", kShown,
+     kNoGroup, zlACTION_ON_OPEN},
+    kSeparator,
+    {&zlToolBar::actTestFastenersGap, QT_TR_NOOP("Random gap generator"), ":tb_test_fasteners_gap.png", "",
+     "", kShown, kNoGroup, zlACTION_WITH_PROJECT},
+    {&zlToolBar::actTestFastenersForce, QT_TR_NOOP("Random force generator"), ":tb_test_fasteners_force.png",
+     "", "", kShown, kNoGroup, zlACTION_WITH_PROJECT},
+    kSeparator,
+    {&zlToolBar::actCalculateForces, QT_TR_NOOP("Calculate forces"), ":ico_calculate_forces.png", "", "",
+     kShown, kNoGroup, zlACTION_WITH_PROJECT},
+    {&zlToolBar::actCalculateForcesInNodes, QT_TR_NOOP("Calculate forces in nodes"),
+     ":ico_calculate_forces_in_nodes.png", "", "", kShown, kNoGroup, zlACTION_WITH_PROJECT},
+    {&zlToolBar::actCalculatePressure, QT_TR_NOOP("Calculate pressure"), ":ico_calc_pressure.png", "", "",
+     kShown, kNoGroup, zlACTION_WITH_PROJECT},
+    kSeparator,
+    {&zlToolBar::actCreateNewStage, QT_TR_NOOP("Create empty stage"), ":tb_copy_element.png", "", "", kShown,
+     kNoGroup, zlACTION_WITH_PROJECT},
+    kSeparator,
+
+    // Actions that the window shows only in its menus.
+    {&zlToolBar::actCustomize, QT_TR_NOOP("Customize"), ":ico_customize.png", "", "", 0, kNoGroup,
+     zlACTION_ALWAYS},
+    {&zlToolBar::actReportMonitor, QT_TR_NOOP("Report monitor results"), "", "", "", 0, kNoGroup,
+     zlACTION_ON_OPEN},
+    {&zlToolBar::actLoadGapFromBin, QT_TR_NOOP("Load Init gap from bin file"), "", "",
+     QT_TR_NOOP("Load initial gap from bin file"), 0, kNoGroup, zlACTION_WITH_LIBRARY},
+    {&zlToolBar::actSaveGapToBin, QT_TR_NOOP("Save Init gap to bin file"), "", "",
+     QT_TR_NOOP("Save initial gap to bin file"), 0, kNoGroup, zlACTION_WITH_LIBRARY},
+    {&zlToolBar::actLoadStatisticFromBin, QT_TR_NOOP("Load statistics"), "", "",
+     QT_TR_NOOP("Load statistics after verification"), 0, kNoGroup, zlACTION_WITH_LIBRARY},
+    {&zlToolBar::actLoadGapFromTxt, QT_TR_NOOP("Load Init gap from txt file"), "", "", "", 0, kNoGroup,
+     zlACTION_WITH_LIBRARY},
+    {&zlToolBar::actReadStgData, QT_TR_NOOP("Load Init gaps based on stg points"), "", "",
+     QT_TR_NOOP("Load init gaps from stg points and interpolate it"), 0, kNoGroup, zlACTION_WITH_LIBRARY},
+    {&zlToolBar::actCompareGaps, QT_TR_NOOP("Compare Init gaps"), "", "",
+     QT_TR_NOOP("Compare two clouds with init gaps"), 0, kNoGroup, zlACTION_WITH_LIBRARY},
+    {&zlToolBar::actResetGapWithStencil, QT_TR_NOOP("Reset stg template"), "", "",
+     QT_TR_NOOP("Reset Init gap with stg template"), 0, kNoGroup, zlACTION_WITH_LIBRARY},
+    {&zlToolBar::actSaveGapStencil, QT_TR_NOOP("Save stg template"), "", "", "", 0, kNoGroup,
+     zlACTION_WITH_LIBRARY},
+    {&zlToolBar::actSaveInitGapToFile, QT_TR_NOOP("Save Init gap to txt file"), "", "",
+     QT_TR_NOOP("Save initial gap to txt files for all nets"), 0, kNoGroup, zlACTION_WITH_PROJECT},
+    {&zlToolBar::actSaveCurrentGapToFile, QT_TR_NOOP("Save current gap to txt file"), "", "", "", 0, kNoGroup,
+     zlACTION_WITH_PROJECT},
+    {&zlToolBar::actSaveCloudOfGaps, QT_TR_NOOP("Save cloud of current gaps"), "", "",
+     QT_TR_NOOP("Save cloud of current gaps to txt files"), 0, kNoGroup, zlACTION_WITH_PROJECT},
+    {&zlToolBar::actTranslateGaps, QT_TR_NOOP("Export Init gaps for cluster version"), "", "", "", 0,
+     kNoGroup, zlACTION_WITH_PROJECT},
+    {&zlToolBar::actReadTangGap, QT_TR_NOOP("Load tangential gap in holes"), "", "", "", 0, kNoGroup,
+     zlACTION_WITH_PROJECT},
+    {&zlToolBar::actGenTangGap, QT_TR_NOOP("Generate tangential gap in holes"), "", "", "", 0, kNoGroup,
+     zlACTION_WITH_PROJECT},
+    {&zlToolBar::actSolidWire, QT_TR_NOOP("Solid/wire"), "", "", "", kCheckable, kNoGroup, zlACTION_ALWAYS},
+    {&zlToolBar::actLighting, QT_TR_NOOP("Light on/off"), "", "", "", kCheckable, kNoGroup, zlACTION_ALWAYS},
+    {&zlToolBar::actLibrary, QT_TR_NOOP("Fastening library"), "", "", "", 0, kNoGroup, zlACTION_WITH_LIBRARY},
+    {&zlToolBar::actDefaultFasteners, QT_TR_NOOP("Default fasteners"), "", "", "", 0, kNoGroup,
+     zlACTION_WITH_LIBRARY},
+    {&zlToolBar::actRemoveFastenings, QT_TR_NOOP("Remove fastenings"), "", "", "", 0, kNoGroup,
+     zlACTION_WITH_LIBRARY},
+    {&zlToolBar::actLoadForces, QT_TR_NOOP("Load force results"), "", "",
+     QT_TR_NOOP("Load forces after calculation"), 0, kNoGroup, zlACTION_WITH_LIBRARY},
+    {&zlToolBar::actLoadForcesFromFile, QT_TR_NOOP("Change forces in fasteners"), "", "",
+     QT_TR_NOOP("Load forces from txt file to fasteners"), 0, kNoGroup, zlACTION_WITH_LIBRARY},
+    {&zlToolBar::actLoadForcesForDiam, QT_TR_NOOP("Load force by diameters"), "", "",
+     QT_TR_NOOP("Load forces from file with loads and diameters"), 0, kNoGroup, zlACTION_WITH_LIBRARY},
+    {&zlToolBar::actSaveCurrentFixinst, QT_TR_NOOP("Save current fastenings"), "", "",
+     QT_TR_NOOP("Save currently installed fastenings to DAT file"), 0, kNoGroup, zlACTION_WITH_LIBRARY},
+    {&zlToolBar::actSaveCurrentSLV, QT_TR_NOOP("Save SLV file"), "", "",
+     QT_TR_NOOP("Save current fastener indexes to slv file"), 0, kNoGroup, zlACTION_WITH_LIBRARY},
+    {&zlToolBar::actSaveScreenshot, QT_TR_NOOP("Save screenshot"), "", "", "", 0, kNoGroup,
+     zlACTION_WITH_PROJECT},
+    {&zlToolBar::actSaveListOfScreenshots, QT_TR_NOOP("Save list of screenshots"), "", "", "", 0, kNoGroup,
+     zlACTION_WITH_PROJECT},
+    {&zlToolBar::actPrintPlot, QT_TR_NOOP("Plot statistics"), "", "", "", 0, kNoGroup, zlACTION_WITH_PROJECT},
+    {&zlToolBar::actExportHoleInd, QT_TR_NOOP("Export node indices for holes"), "", "", "", 0, kNoGroup,
+     zlACTION_WITH_PROJECT},
+    {&zlToolBar::actContactBDF, QT_TR_NOOP("Add contact MPC to bdf file"), "", "",
+     QT_TR_NOOP("Add contact MPC to BDF file"), 0, kNoGroup, zlACTION_WITH_PROJECT},
+    {&zlToolBar::actContactForces, QT_TR_NOOP("Add contact forces to bdf file"), "", "",
+     QT_TR_NOOP("Add contact forces to BDF file"), 0, kNoGroup, zlACTION_WITH_PROJECT},
+    {&zlToolBar::actGravityLoad, QT_TR_NOOP("Load gravity"), "", "", "", 0, kNoGroup, zlACTION_WITH_PROJECT},
+};
+
+} // namespace
 
 zlToolBar::zlToolBar(zlWinMain* window) : QToolBar(window), m_window(window)
 {
@@ -62,72 +217,36 @@ zlToolBar::zlToolBar(zlWinMain* window) : QToolBar(window), m_window(window)
     setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
     setIconSize(QSize(24, 24));
 
-    actOpenProject = makeAction(tr("Open project"), ":tb_open.png", "Ctrl+O", true, true);
-    actCloseProject = makeAction(tr("Close project"), ":tb_closeProj.png", "", false, true);
-    actSaveProject = makeAction(tr("Save project"), ":tb_save.png", "Ctrl+S", false, true);
-    actSaveProjectAs = makeAction(tr("Save project as..."), "", "", true, false);
-    actLoadFastenings = makeAction(tr("Load fastenings"), "", "", false, false);
-    actRunFastCommand =
-        makeAction(tr("Run fastening command"), "", "", false, false, tr("Run file with fastening command"));
-    actSaveFastInExcel = makeAction(tr("Export fast data in Excel"), "", "", false, false,
-                                    tr("Export fastening data in CSV format"));
-    addSeparator();
-    actExportNet = makeAction(tr("Export net"), ":ico_export_net.png", "", false, true);
-    actExportBinModel = makeAction(tr("Export model for cluster version"), "", "", false, false,
-                                   tr("Export model for Cluster"));
-    actUndo = makeAction(tr("Undo"), ":tb_undo.png", "", false, true);
-    actRedo = makeAction(tr("Redo"), ":tb_redo.png", "", false, true);
-    addSeparator();
-    actHelp = makeAction(tr("Help"), ":tb_question.png", "", true, true);
-    addSeparator();
-
     fixtureTools = new QActionGroup(this);
     fixtureTools->setExclusive(false);
     pointTools = new QActionGroup(this);
     pointTools->setExclusive(false);
     selectionTools = new QActionGroup(this);
     selectionTools->setExclusive(false);
-    auto tool = [this](const QString& caption, const QString& icon, QActionGroup* group,
-                       const QString& tip = QString()) {
-        QAction* a = makeAction(caption, icon, "", false, true, tip);
-        a->setCheckable(true);
-        if (group)
-            group->addAction(a);
-        return a;
-    };
-    actAddFastener = tool(tr("Add Fastener"), ":tb_add_fastener.png", fixtureTools);
-    actAddRivet = tool(tr("Add Rivet"), ":tb_add_rivet.png", fixtureTools);
-    actAddSwirl = tool(tr("Add Dril"), ":tb_add_swirl.png", fixtureTools, tr("Add Drill"));
-    actAddClamp = tool(tr("Add Clamp"), ":tb_add_clamp.png", pointTools);
-    actAddProbe = tool(tr("Add Probe"), ":tb_add_probe.png", pointTools);
-    actSelectAll = tool(tr("Select All"), ":tb_select_sa.png", selectionTools);
-    actUnselectAll = tool(tr("Unselect All"), ":tb_select_ua.png", selectionTools);
-    actSelectIdentical = tool(tr("Select identical"), ":tb_select_si.png", selectionTools);
-    actUnselectIdentical = tool(tr("Unselect identical"), ":tb_select_ui.png", selectionTools);
-    actSelectSingle = tool(tr("Select single"), ":tb_select_ss.png", selectionTools);
-    actUnselectSingle = tool(tr("Unselect single"), ":tb_select_us.png", selectionTools);
-    actSelectQuad = tool(tr("Select quad"), ":tb_select_sq.png", selectionTools);
-    actUnselectQuad = tool(tr("Unselect quad"), ":tb_select_uq.png", selectionTools);
-    actFinishGroup =
-        tool(tr("Finish group"), ":tb_select_fg.png", selectionTools, tr("Finish group management"));
-    actPointExplore = tool(tr("Point explore"), ":tb_point_explore.png", nullptr);
-    addSeparator();
-    actArrangeByNumber = makeAction(tr("Arrange by number"), ":tb_arrange_by_number.png", "", false, true);
-    actArrangeByGap = makeAction(tr("Arrange by gap"), ":tb_arrange_by_gap.png", "", false, true);
-    actArrangeByProbability = makeAction(tr("Arrange by probability"), ":let_s.png", "", false, true);
-    addSeparator();
-    actTestFastenersGap =
-        makeAction(tr("Random gap generator"), ":tb_test_fasteners_gap.png", "", false, true);
-    actTestFastenersForce =
-        makeAction(tr("Random force generator"), ":tb_test_fasteners_force.png", "", false, true);
-    addSeparator();
-    actCalculateForces = makeAction(tr("Calculate forces"), ":ico_calculate_forces.png", "", false, true);
-    actCalculateForcesInNodes =
-        makeAction(tr("Calculate forces in nodes"), ":ico_calculate_forces_in_nodes.png", "", false, true);
-    actCalculatePressure = makeAction(tr("Calculate pressure"), ":ico_calc_pressure.png", "", false, true);
-    addSeparator();
-    actCreateNewStage = makeAction(tr("Create empty stage"), ":tb_copy_element.png", "", false, true);
-    addSeparator();
+    QActionGroup* const groups[] = {nullptr, fixtureTools, pointTools, selectionTools};
+
+    for (const zlActionRow& row : kActionRows) {
+        if (!row.member) {
+            addSeparator();
+            continue;
+        }
+        const QString text = tr(row.text);
+        auto* action = new QAction(text, this);
+        if (*row.icon)
+            action->setIcon(QIcon(zlResourcePixmap32(QLatin1String(row.icon))));
+        if (*row.shortcut)
+            action->setShortcut(QKeySequence(QLatin1String(row.shortcut)));
+        action->setStatusTip(*row.tip ? tr(row.tip) : text);
+        action->setCheckable((row.flags & kCheckable) != 0);
+        action->setEnabled(row.rule == zlACTION_ALWAYS);
+        if (row.flags & kShown)
+            QToolBar::addAction(action);
+        if (groups[row.group])
+            groups[row.group]->addAction(action);
+        this->*row.member = action;
+        m_rules.append({action, row.rule});
+    }
+
     m_resultType = makeCombo(this, tr("Result type"),
                              {tr("Gap"), tr("Initial gap"), tr("Rel tang displacement"), tr("Displacement X"),
                               tr("Displacement Y"), tr("Displacement Z"), tr("Displacement normal"),
@@ -145,62 +264,11 @@ zlToolBar::zlToolBar(zlWinMain* window) : QToolBar(window), m_window(window)
         makeCombo(this, tr("Visualization mode"), {tr("Nodes"), tr("Holes"), tr("Empty holes")});
     addWidget(m_visualizationMode);
 
-    // Actions that the window shows only in its menus.
-    actCustomize = makeAction(tr("Customize"), ":ico_customize.png", "", true, false);
-    actReportMonitor = makeAction(tr("Report monitor results"), "", "", false, false);
-    actLoadGapFromBin = makeAction(tr("Load Init gap from bin file"), "", "", true, false,
-                                   tr("Load initial gap from bin file"));
-    actSaveGapToBin =
-        makeAction(tr("Save Init gap to bin file"), "", "", true, false, tr("Save initial gap to bin file"));
-    actLoadStatisticFromBin =
-        makeAction(tr("Load statistics"), "", "", true, false, tr("Load statistics after verification"));
-    actLoadGapFromTxt = makeAction(tr("Load Init gap from txt file"), "", "", true, false);
-    actReadStgData = makeAction(tr("Load Init gaps based on stg points"), "", "", true, false,
-                                tr("Load init gaps from stg points and interpolate it"));
-    actCompareGaps =
-        makeAction(tr("Compare Init gaps"), "", "", false, false, tr("Compare two clouds with init gaps"));
-    actResetGapWithStencil =
-        makeAction(tr("Reset stg template"), "", "", false, false, tr("Reset Init gap with stg template"));
-    actSaveGapStencil = makeAction(tr("Save stg template"), "", "", false, false);
-    actSaveInitGapToFile = makeAction(tr("Save Init gap to txt file"), "", "", false, false,
-                                      tr("Save initial gap to txt files for all nets"));
-    actSaveCurrentGapToFile = makeAction(tr("Save current gap to txt file"), "", "", false, false);
-    actSaveCloudOfGaps = makeAction(tr("Save cloud of current gaps"), "", "", false, false,
-                                    tr("Save cloud of current gaps to txt files"));
-    actTranslateGaps = makeAction(tr("Export Init gaps for cluster version"), "", "", false, false);
-    actReadTangGap = makeAction(tr("Load tangential gap in holes"), "", "", false, false);
-    actGenTangGap = makeAction(tr("Generate tangential gap in holes"), "", "", false, false);
     zlGlWidget* view = window ? window->view() : nullptr;
-    actSolidWire = makeAction(tr("Solid/wire"), "", "", true, false);
-    actSolidWire->setCheckable(true);
     actSolidWire->setChecked(view && view->solid);
-    actLighting = makeAction(tr("Light on/off"), "", "", true, false);
-    actLighting->setCheckable(true);
     actLighting->setChecked(view && view->lighting);
     if (view)
         connect(actLighting, &QAction::triggered, view, [view]() { view->onActionLighting(); });
-    actLibrary = makeAction(tr("Fastening library"), "", "", true, false);
-    actDefaultFasteners = makeAction(tr("Default fasteners"), "", "", true, false);
-    actRemoveFastenings = makeAction(tr("Remove fastenings"), "", "", true, false);
-    actLoadForces =
-        makeAction(tr("Load force results"), "", "", true, false, tr("Load forces after calculation"));
-    actLoadForcesFromFile = makeAction(tr("Change forces in fasteners"), "", "", true, false,
-                                       tr("Load forces from txt file to fasteners"));
-    actLoadForcesForDiam = makeAction(tr("Load force by diameters"), "", "", true, false,
-                                      tr("Load forces from file with loads and diameters"));
-    actSaveCurrentFixinst = makeAction(tr("Save current fastenings"), "", "", true, false,
-                                       tr("Save currently installed fastenings to DAT file"));
-    actSaveCurrentSLV =
-        makeAction(tr("Save SLV file"), "", "", true, false, tr("Save current fastener indexes to slv file"));
-    actSaveScreenshot = makeAction(tr("Save screenshot"), "", "", false, false);
-    actSaveListOfScreenshots = makeAction(tr("Save list of screenshots"), "", "", false, false);
-    actPrintPlot = makeAction(tr("Plot statistics"), "", "", false, false);
-    actExportHoleInd = makeAction(tr("Export node indices for holes"), "", "", false, false);
-    actContactBDF = makeAction(tr("Add contact MPC to bdf file"), "", "", false, false,
-                               tr("Add contact MPC to BDF file"));
-    actContactForces = makeAction(tr("Add contact forces to bdf file"), "", "", false, false,
-                                  tr("Add contact forces to BDF file"));
-    actGravityLoad = makeAction(tr("Load gravity"), "", "", false, false);
 
     if (window && window->undoStack()) {
         connect(window->undoStack(), &QUndoStack::canRedoChanged, actRedo, &QAction::setEnabled);
@@ -234,6 +302,7 @@ zlToolBar::zlToolBar(zlWinMain* window) : QToolBar(window), m_window(window)
     auto* spacer = new QWidget(this);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     addWidget(spacer);
+    m_rules.append({m_calculate, zlACTION_ON_OPEN});
 }
 
 zlToolBar::~zlToolBar() = default;
@@ -255,110 +324,38 @@ void zlToolBar::setCalcButtonState(int state)
     m_calcButton->setStatusTip(tr("Calculate Gap for current arrangement"));
 }
 
+zlActionRule zlToolBar::rule(const QAction* action) const
+{
+    for (const auto& entry : m_rules)
+        if (entry.first == action)
+            return entry.second;
+    return zlACTION_ALWAYS;
+}
+
+void zlToolBar::setEnabledByRule(std::initializer_list<zlActionRule> rules, bool enabled)
+{
+    for (const auto& entry : qAsConst(m_rules))
+        for (zlActionRule r : rules)
+            if (entry.second == r)
+                entry.first->setEnabled(enabled);
+    m_resultType->setEnabled(enabled);
+    m_selectionMode->setEnabled(enabled);
+    m_visualizationMode->setEnabled(enabled);
+}
+
 void zlToolBar::onNewScene()
 {
-    for (QAction* a : {actCloseProject,
-                       actPointExplore,
-                       actSaveProject,
-                       actSaveInitGapToFile,
-                       actSaveCurrentGapToFile,
-                       actSaveCloudOfGaps,
-                       actSaveProjectAs,
-                       actReportMonitor,
-                       actSaveScreenshot,
-                       actSaveListOfScreenshots,
-                       actPrintPlot,
-                       actGravityLoad,
-                       actExportNet,
-                       actExportBinModel,
-                       actTranslateGaps,
-                       actReadTangGap,
-                       actGenTangGap,
-                       actLoadFastenings,
-                       actRunFastCommand,
-                       actSaveFastInExcel,
-                       actAddFastener,
-                       actAddRivet,
-                       actAddSwirl,
-                       actAddClamp,
-                       actAddProbe,
-                       actArrangeByNumber,
-                       actArrangeByGap,
-                       actArrangeByProbability,
-                       actTestFastenersGap,
-                       actTestFastenersForce,
-                       actCalculateForces,
-                       actCalculateForcesInNodes,
-                       actCalculatePressure,
-                       actCreateNewStage,
-                       actCustomize,
-                       actExportHoleInd,
-                       actContactBDF,
-                       actContactForces,
-                       m_calculate})
-        a->setEnabled(true);
-    for (QAction* a : selectionTools->actions())
-        a->setEnabled(true);
-    m_resultType->setEnabled(true);
-    m_selectionMode->setEnabled(true);
-    m_visualizationMode->setEnabled(true);
+    setEnabledByRule({zlACTION_WITH_PROJECT, zlACTION_ON_OPEN}, true);
+}
+
+void zlToolBar::enableLibraryActions()
+{
+    for (const auto& entry : qAsConst(m_rules))
+        if (entry.second == zlACTION_WITH_LIBRARY)
+            entry.first->setEnabled(true);
 }
 
 void zlToolBar::disableSceneActions()
 {
-    for (QAction* a : {actCloseProject,
-                       actAddFastener,
-                       actAddRivet,
-                       actAddSwirl,
-                       actAddClamp,
-                       actAddProbe,
-                       actExportNet,
-                       actExportBinModel,
-                       actTranslateGaps,
-                       actReadTangGap,
-                       actGenTangGap,
-                       actPointExplore,
-                       actArrangeByNumber,
-                       actArrangeByGap,
-                       actTestFastenersGap,
-                       actTestFastenersForce,
-                       actCalculateForces,
-                       actCalculateForcesInNodes,
-                       actCalculatePressure,
-                       actCreateNewStage,
-                       actSaveScreenshot,
-                       actSaveListOfScreenshots,
-                       actPrintPlot,
-                       actGravityLoad,
-                       actExportHoleInd,
-                       actContactBDF,
-                       actContactForces,
-                       actLibrary,
-                       actDefaultFasteners,
-                       actRemoveFastenings,
-                       actLoadFastenings,
-                       actRunFastCommand,
-                       actSaveFastInExcel,
-                       actLoadForces,
-                       actLoadForcesFromFile,
-                       actLoadForcesForDiam,
-                       actSaveCurrentFixinst,
-                       actSaveCurrentSLV,
-                       actLoadGapFromBin,
-                       actSaveGapToBin,
-                       actLoadGapFromTxt,
-                       actSaveInitGapToFile,
-                       actSaveCurrentGapToFile,
-                       actSaveCloudOfGaps,
-                       actReadStgData,
-                       actCompareGaps,
-                       actLoadStatisticFromBin,
-                       actResetGapWithStencil,
-                       actSaveGapStencil})
-        a->setEnabled(false);
-    for (QAction* a : selectionTools->actions())
-        a->setEnabled(false);
-    m_resultType->setEnabled(false);
-    m_selectionMode->setEnabled(false);
-    m_visualizationMode->setEnabled(false);
+    setEnabledByRule({zlACTION_WITH_PROJECT, zlACTION_WITH_LIBRARY}, false);
 }

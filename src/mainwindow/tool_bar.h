@@ -2,7 +2,11 @@
 // the actions the window shows only in its menus, the three combo boxes and the Calculate button.
 #pragma once
 
+#include <QPair>
 #include <QToolBar>
+#include <QVector>
+
+#include <initializer_list>
 
 class QAction;
 class QActionGroup;
@@ -15,6 +19,15 @@ enum zlCalcButtonState {
     zlCALC_CURRENT = 0, // results current: grey
     zlCALC_NEEDED = 1,  // scene changed: green
     zlCALC_RUNNING = 2  // computing: pink, red icon
+};
+
+// When an action of the window can be used.
+enum zlActionRule {
+    zlACTION_ALWAYS = 0,       // from the start, never disabled
+    zlACTION_WITH_PROJECT = 1, // enabled when a project opens, disabled when it closes
+    zlACTION_ON_OPEN = 2,      // enabled when a project opens, never disabled again
+    zlACTION_WITH_LIBRARY = 3, // enabled once the project's fastening library is read, disabled on close
+    zlACTION_BY_UNDO_STACK = 4 // follows the undo stack's can-undo and can-redo
 };
 
 class zlToolBar : public QToolBar
@@ -30,8 +43,12 @@ class zlToolBar : public QToolBar
     void setCalcButtonState(int state);
     // The style sheet of a state ("" outside 0..2).
     static QString calcButtonStyle(int state);
-    // Disables the actions that need an open project.
+    // Disables the actions that need an open project or its fastening library.
     void disableSceneActions();
+    // Enables the actions that need the project's fastening library.
+    void enableLibraryActions();
+    // The enabling rule of an action of the bar; zlACTION_ALWAYS for any other action.
+    zlActionRule rule(const QAction* action) const;
 
     QToolButton* calcButton() const { return m_calcButton; }
     QAction* calcAction() const { return m_calculate; }
@@ -45,8 +62,8 @@ class zlToolBar : public QToolBar
     void onNewScene();
 
   private:
-    QAction* makeAction(const QString& caption, const QString& icon, const QString& shortcut, bool enabled,
-                        bool shown, const QString& statusTip = QString());
+    // Enables or disables the actions of the given rules.
+    void setEnabledByRule(std::initializer_list<zlActionRule> rules, bool enabled);
 
   public:
     QAction* actOpenProject = nullptr;
@@ -131,4 +148,6 @@ class zlToolBar : public QToolBar
     QComboBox* m_selectionMode = nullptr;
     QComboBox* m_visualizationMode = nullptr;
     QAction* m_tools[toolCount] = {};
+    // Every action built from the table with its rule, in table order.
+    QVector<QPair<QAction*, zlActionRule>> m_rules;
 };

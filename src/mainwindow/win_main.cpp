@@ -231,15 +231,6 @@ void zlWinMain::buildMenus()
     view->addSeparator();
     view->addActions({vb->actCameraSave, vb->actCameraLoad});
 
-    // Entries that wait for a project; the last three of the Gap menu follow the tool bar.
-    for (QAction* a :
-         {tb->actLoadGapFromBin, tb->actLoadGapFromTxt, tb->actSaveGapToBin, tb->actSaveInitGapToFile,
-          tb->actSaveCurrentGapToFile, tb->actSaveCloudOfGaps, tb->actCompareGaps, tb->actResetGapWithStencil,
-          tb->actSaveGapStencil, tb->actReadStgData, tb->actLoadStatisticFromBin, tb->actLibrary,
-          tb->actDefaultFasteners, tb->actRemoveFastenings, tb->actSaveCurrentFixinst, tb->actSaveCurrentSLV,
-          tb->actLoadForces, tb->actLoadForcesFromFile, tb->actLoadForcesForDiam})
-        a->setEnabled(false);
-
     QMenu* gap = menuBar()->addMenu(tr("&Gap"));
     gap->addActions({tb->actLoadGapFromBin, tb->actLoadGapFromTxt});
     gap->addSeparator();

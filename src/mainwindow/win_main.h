@@ -104,6 +104,10 @@ class zlWinMain : public QMainWindow, public zlHost
     void setSceneCalls(std::unique_ptr<zlSceneCalls> calls);
 
     // --- Opening, closing and saving a project (win_main_project.cpp) ---
+    // Installs a scene in the view (which owns it) and the script manager, deleting the one before,
+    // and empties the undo stack. The actions are left to the caller: an open that fails after
+    // the scene is read keeps the enabling it had.
+    void replaceScene(std::unique_ptr<zlNetScene> next);
     // The open core: a new scene read from the project file, installed and shown. 0, 20 (glyph
     // models or fastening library), 28 (action journal) or the project reader's status code.
     int loadProject(const QString& path);

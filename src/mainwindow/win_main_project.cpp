@@ -26,6 +26,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace
 {
@@ -97,18 +98,6 @@ QString openFailureText(int code, const QString& projectFile)
     return text;
 }
 
-// Enables the actions that need a project and its fastening library.
-void enableSceneActions(zlToolBar* tb)
-{
-    for (QAction* a :
-         {tb->actLibrary, tb->actDefaultFasteners, tb->actRemoveFastenings, tb->actLoadForces,
-          tb->actLoadForcesFromFile, tb->actLoadForcesForDiam, tb->actSaveCurrentFixinst,
-          tb->actSaveCurrentSLV, tb->actLoadGapFromBin, tb->actSaveGapToBin, tb->actLoadGapFromTxt,
-          tb->actSaveInitGapToFile, tb->actSaveCurrentGapToFile, tb->actSaveCloudOfGaps, tb->actReadStgData,
-          tb->actCompareGaps, tb->actLoadStatisticFromBin, tb->actResetGapWithStencil, tb->actSaveGapStencil})
-        a->setEnabled(true);
-}
-
 } // namespace
 
 void zlWinMain::connectProjectActions()
@@ -119,6 +108,17 @@ void zlWinMain::connectProjectActions()
     connect(m_mainToolBar->actSaveProjectAs, &QAction::triggered, this, &zlWinMain::onActionSaveProjectAs);
     for (QAction* a : qAsConst(m_recentActions))
         connect(a, &QAction::triggered, this, &zlWinMain::onOpenRecentFile);
+}
+
+void zlWinMain::replaceScene(std::unique_ptr<zlNetScene> next)
+{
+    m_scriptManager->setScene(nullptr);
+    delete m_view->scene;
+    zlNetScene* installed = next.release();
+    m_view->scene = installed;
+    m_scriptManager->setScene(installed);
+    // The commands on the stack belong to the scene just deleted.
+    m_undoStack->clear();
 }
 
 int zlWinMain::loadProject(const QString& path)
@@ -142,23 +142,18 @@ int zlWinMain::loadProject(const QString& path)
 
     // From here until the new scene is read the view has none, so that a failed open leaves no
     // project open.
-    m_scriptManager->setScene(nullptr);
-    delete m_view->scene;
-    m_view->scene = nullptr;
-    // The commands on the stack belong to the scene just deleted, whatever the open gives.
-    m_undoStack->clear();
+    replaceScene(nullptr);
 
     const zlThreadCountScope threads(solverThreadCount);
-    auto* s = new zlNetScene(m_view);
-    const int status = s->openProject(path);
+    auto opened = std::make_unique<zlNetScene>(m_view);
+    const int status = opened->openProject(path);
     if (status != 0) {
-        delete s;
         m_mainToolBar->disableSceneActions();
         return status;
     }
 
-    m_view->scene = s;
-    m_scriptManager->setScene(s);
+    zlNetScene* s = opened.get();
+    replaceScene(std::move(opened));
     if (m_journal.isOn()) {
         if (m_journal.startForProject(path) != 0)
             return kJournalFailed;
@@ -173,13 +168,11 @@ int zlWinMain::loadProject(const QString& path)
     m_actRange->setChecked(false);
 
     if (!m_sceneCalls->loadLibrary(*s, path)) {
-        m_scriptManager->setScene(nullptr);
-        m_view->scene = nullptr;
-        delete s;
+        replaceScene(nullptr);
         m_mainToolBar->disableSceneActions();
         return kLibraryFailed;
     }
-    enableSceneActions(m_mainToolBar);
+    m_mainToolBar->enableLibraryActions();
     s->projectFilePath = path;
     emit newScene();
     emit sceneChanged();
@@ -322,10 +315,7 @@ void zlWinMain::onActionCloseProject()
 {
     if (!askCloseWithoutSaving())
         return;
-    m_scriptManager->setScene(nullptr);
-    delete m_view->scene;
-    m_view->scene = nullptr;
-    m_undoStack->clear();
+    replaceScene(nullptr);
     m_mainToolBar->disableSceneActions();
     // The workspace trees are cleared here once the workspace exists.
     m_view->update();

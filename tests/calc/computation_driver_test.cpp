@@ -2,6 +2,7 @@
 // every problem form, the run files and counters, the flag, the failures and their texts.
 #include "driver_project.h"
 #include "driver_reference.h"
+#include "tiny_example.h"
 
 #include "calc/computation_driver.h"
 #include "calc/stage.h"
@@ -21,27 +22,6 @@
 namespace
 {
 
-zlExampleOptions tinyOptions()
-{
-    zlExampleOptions o;
-    o.gridSize = 2;
-    o.tiny = true;
-    return o;
-}
-
-// The tiny case by hand: K = 100 I per plate, gap 0.5 everywhere, the fastener's 1000 N at
-// node 0 enter as loads +10000 on plate 0 and -10000 on plate 1. The pair at node 0 closes:
-// 100 u0 = -(10000 - λ), 100 u1 = 10000 - λ and u0 - u1 = -0.5 give λ = 9975, u = ∓0.25.
-// The other nodes carry nothing and keep their gap.
-const char* const kTinyGapFile = "SubAreaId = 0\r\n"
-                                 "PartId1 = 0\r\n"
-                                 "PartId2 = 1\r\n"
-                                 "1  5 10  10  0  10  10  0  0\r\n"
-                                 "2  6 20  10  0  20  10  0  0.5\r\n"
-                                 "3  7 10  20  0  10  20  0  0.5\r\n"
-                                 "4  8 20  20  0  20  20  0  0.5\r\n"
-                                 "\r\n";
-
 // The computed gaps of the net's complex nodes, in the net's order.
 std::vector<double> computedGaps(const zlNetScene& scene, const zlCalcNet& net)
 {
@@ -55,7 +35,7 @@ std::vector<double> computedGaps(const zlNetScene& scene, const zlCalcNet& net)
 class ComputationDriver : public ::testing::Test
 {
   protected:
-    void open(const zlExampleOptions& o = tinyOptions())
+    void open(const zlExampleOptions& o = zlTinyExampleOptions())
     {
         QString why;
         ASSERT_TRUE(p.open(o, &why)) << why.toStdString();
@@ -97,7 +77,7 @@ TEST_F(ComputationDriver, TinyCaseByHand)
     EXPECT_FLOAT_EQ(a.displacement.z, -0.25f);
     EXPECT_FLOAT_EQ(a.reactionForce.z, -9975.0f);
 
-    EXPECT_EQ(zlReadFileBytes(gapFile(0, 0)), QByteArray(kTinyGapFile));
+    EXPECT_EQ(zlReadFileBytes(gapFile(0, 0)), QByteArray(zlTinyGapFile));
     EXPECT_EQ(nets().runCounter, 1);
     EXPECT_FALSE(scene().calculationNeeded);
     EXPECT_EQ(p.host.calculateStates.last(), 0);
@@ -146,7 +126,7 @@ TEST_F(ComputationDriver, ClearFlagRewritesTheFilesWithoutSolving)
     ASSERT_TRUE(nets().computeAndSave());
     EXPECT_EQ(p.log().count("ASM type:"), solves);
     EXPECT_EQ(nets().runCounter, 2);
-    EXPECT_EQ(zlReadFileBytes(gapFile(1, 0)), QByteArray(kTinyGapFile));
+    EXPECT_EQ(zlReadFileBytes(gapFile(1, 0)), QByteArray(zlTinyGapFile));
     EXPECT_TRUE(QFileInfo::exists(gapFile(0, 0)));
     EXPECT_TRUE(nets().computeNet(nets().baseNet.get()));
     EXPECT_EQ(p.log().count("ASM type:"), solves);
@@ -154,7 +134,7 @@ TEST_F(ComputationDriver, ClearFlagRewritesTheFilesWithoutSolving)
 
 TEST_F(ComputationDriver, SelectiveAndPreciseModesOfTwoNets)
 {
-    zlExampleOptions o = tinyOptions();
+    zlExampleOptions o = zlTinyExampleOptions();
     o.twoNets = true;
     open(o);
     ASSERT_EQ(nets().nets.size(), 1u);
@@ -172,15 +152,15 @@ TEST_F(ComputationDriver, SelectiveAndPreciseModesOfTwoNets)
     EXPECT_NEAR(p.problem(1, 0, false, 0)->forces[0], 9950.0, 1e-7);
     // Net 1's contact points are the copies of the base net's that its own gap file named, so
     // its gap file holds their rows, with net 1's gaps.
-    QByteArray further(kTinyGapFile);
+    QByteArray further(zlTinyGapFile);
     further.replace("0.5\r\n", "1\r\n");
     EXPECT_EQ(zlReadFileBytes(gapFile(1, 1)), further);
-    EXPECT_EQ(zlReadFileBytes(gapFile(1, 0)), QByteArray(kTinyGapFile));
+    EXPECT_EQ(zlReadFileBytes(gapFile(1, 0)), QByteArray(zlTinyGapFile));
 }
 
 TEST_F(ComputationDriver, FailingFurtherNetStopsTheRun)
 {
-    zlExampleOptions o = tinyOptions();
+    zlExampleOptions o = zlTinyExampleOptions();
     o.twoNets = true;
     open(o);
     scene().multiNetMode = 1;
@@ -212,7 +192,7 @@ TEST_F(ComputationDriver, MissingProblemOfTheFormWarns)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.missing);
         zlDriverProject fresh;
-        ASSERT_TRUE(fresh.open(tinyOptions()));
+        ASSERT_TRUE(fresh.open(zlTinyExampleOptions()));
         zlNetScene& s = *fresh.scene;
         s.problemType = c.type;
         s.relativeProblem = c.relative;
@@ -257,7 +237,7 @@ TEST_F(ComputationDriver, UnsupportedChoicesAndFailedSolvesWarn)
         SCOPED_TRACE(testing::Message()
                      << "type " << c.type << " method " << c.method << " bad gap " << c.badGap);
         zlDriverProject fresh;
-        ASSERT_TRUE(fresh.open(tinyOptions()));
+        ASSERT_TRUE(fresh.open(zlTinyExampleOptions()));
         zlNetScene& s = *fresh.scene;
         s.problemType = c.type;
         s.solverMethod = c.method;
@@ -299,7 +279,7 @@ TEST_F(ComputationDriver, StatusTexts)
 
 TEST_F(ComputationDriver, StiffnessGivesTwoPassesIn3D)
 {
-    zlExampleOptions o = tinyOptions();
+    zlExampleOptions o = zlTinyExampleOptions();
     o.threeD = true;
     open(o);
     scene().problem3D = true;
@@ -435,9 +415,9 @@ TEST_F(ComputationDriver, FreePartFailureWarns)
 {
     p.scene = std::make_unique<zlNetScene>();
     zlProgramLog().startFile(p.dir.path());
-    ASSERT_TRUE(zlWriteExampleProject(tinyOptions(), p.dir.path()));
+    ASSERT_TRUE(zlWriteExampleProject(zlTinyExampleOptions(), p.dir.path()));
     p.scene->freePart = 1;
-    ASSERT_EQ(p.scene->openProject(zlExampleProjectPath(tinyOptions(), p.dir.path())), 0);
+    ASSERT_EQ(p.scene->openProject(zlExampleProjectPath(zlTinyExampleOptions(), p.dir.path())), 0);
     ASSERT_FALSE(p.problem(0, 1, false, 0));
     EXPECT_FALSE(nets().computeAndSave());
     EXPECT_EQ(warnings(), QStringList{QString::fromLatin1(zlUnknownErrorsText)});
@@ -464,7 +444,7 @@ TEST_F(ComputationDriver, RefineLastSolvesThePrimalWarm)
     ASSERT_TRUE(nets().computeAndSave());
     EXPECT_EQ(p.log().count("ASM type:P | size:"), 2);
     EXPECT_EQ(p.log().count("type:D"), 0);
-    EXPECT_EQ(zlReadFileBytes(gapFile(1, 0)), QByteArray(kTinyGapFile));
+    EXPECT_EQ(zlReadFileBytes(gapFile(1, 0)), QByteArray(zlTinyGapFile));
     EXPECT_TRUE(warnings().isEmpty());
 }
 
@@ -472,7 +452,7 @@ TEST_F(ComputationDriver, RefineLastSolvesThePrimalWarm)
 // which settles.
 TEST_F(ComputationDriver, ThreeDFormsAgree)
 {
-    zlExampleOptions o = tinyOptions();
+    zlExampleOptions o = zlTinyExampleOptions();
     o.threeD = true;
     open(o);
     ASSERT_TRUE(p.buildRelative(0, true));
@@ -554,7 +534,7 @@ std::vector<double> dualMatrixOf(const zlNetScene& scene, bool is3D)
 // dual matrix for the new tangential constraints, as a fresh project does, not from the cache.
 TEST(ComputationDriverCaches, AddedHoleRebuildsTheDualCache)
 {
-    zlExampleOptions before = tinyOptions();
+    zlExampleOptions before = zlTinyExampleOptions();
     before.threeD = true;
     before.holeNodes = {0};
     zlExampleOptions after = before;
@@ -588,7 +568,7 @@ TEST(ComputationDriverCaches, UnloadableCacheIsBuiltAgain)
     for (bool relative : {false, true}) {
         SCOPED_TRACE(relative);
         zlDriverProject p;
-        ASSERT_TRUE(p.open(tinyOptions()));
+        ASSERT_TRUE(p.open(zlTinyExampleOptions()));
         if (relative) {
             ASSERT_TRUE(p.buildRelative(0, false));
         }
@@ -623,7 +603,7 @@ namespace
 TEST(ComputationDriverGravity, MissingGravityLoadsWarnAndTheFixturesStand)
 {
     zlDriverProject p;
-    ASSERT_TRUE(p.open(tinyOptions()));
+    ASSERT_TRUE(p.open(zlTinyExampleOptions()));
     zlStage* stage = p.scene->currentStageObject();
     ASSERT_TRUE(stage);
     stage->externalLoad = true;

@@ -1,10 +1,10 @@
 // Rigidity blocks into a net's primal problems, the free-part bookkeeping, the factor and
 // flexibility caches of "calc_tmp" and their renewal when the matrix files change.
 #include "byte_builder.h"
+#include "log_capture.h"
 #include "net_scene_fixture.h"
 #include "test_files.h"
 
-#include "foundation/log.h"
 #include "solvers/dense_matrix.h"
 #include "solvers/free_part_problem.h"
 #include "solvers/quadratic_problem.h"
@@ -56,9 +56,6 @@ double inverseError(int n, double seed, const zlDenseMatrix& f)
 class FactorCaches : public ::testing::Test
 {
   protected:
-    void SetUp() override { zlProgramLog().startFile(f.dir.path()); }
-    void TearDown() override { zlProgramLog().reset(); }
-
     QString write(const QString& name, const QByteArray& bytes)
     {
         const QString path = f.dir.filePath("in/" + name);
@@ -67,8 +64,8 @@ class FactorCaches : public ::testing::Test
         return path;
     }
     QString cache(const QString& name) const { return f.dir.filePath("calc_tmp/" + name); }
-    QString log() const { return QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName())); }
-    void clearLog() { QFile::remove(zlProgramLog().fileName()); }
+    QString log() const { return programLog.text(); }
+    void clearLog() { programLog.clear(); }
     int factorLines() const { return log().count("chol | size:"); }
 
     // Net 0 with two blocks of orders 3 and 5 over parts 0 and 1.
@@ -80,6 +77,7 @@ class FactorCaches : public ::testing::Test
     }
 
     zlNetSceneFixture f;
+    zlLogCapture programLog; // last: started once the rest is built
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 // plate and gap 0.5 at every node pair, so bringing a gap down to delta moves each of the two
 // nodes by (0.5 - delta) / 2 and takes the multiplier 100 (0.5 - delta) / 2.
 #include "driver_project.h"
+#include "tiny_example.h"
 
 #include "calc/fixture_terms.h"
 #include "scene/fastener_hole_link.h"
@@ -14,16 +15,8 @@
 namespace
 {
 
-zlExampleOptions tinyOptions()
-{
-    zlExampleOptions o;
-    o.gridSize = 2;
-    o.tiny = true;
-    return o;
-}
-
 struct FastenerForces : ::testing::Test {
-    void open(const zlExampleOptions& o = tinyOptions())
+    void open(const zlExampleOptions& o = zlTinyExampleOptions())
     {
         QString why;
         ASSERT_TRUE(p.open(o, &why)) << why.toStdString();
@@ -62,7 +55,7 @@ TEST_F(FastenerForces, TinyFastenerPullsTheGapDownToDelta)
 
 TEST_F(FastenerForces, HolesOfOneSizeShareALink)
 {
-    zlExampleOptions o = tinyOptions();
+    zlExampleOptions o = zlTinyExampleOptions();
     o.holeNodes = {0, 3};
     open(o);
     ASSERT_EQ(scene().holes.size(), 2);
@@ -95,7 +88,7 @@ TEST_F(FastenerForces, HolesOfOneSizeShareALink)
 
 TEST_F(FastenerForces, NoFastenerLeavesTheListsAlone)
 {
-    zlExampleOptions o = tinyOptions();
+    zlExampleOptions o = zlTinyExampleOptions();
     o.installFasteners = false;
     open(o);
     net().holeForceSums = {7.0f};
@@ -171,7 +164,7 @@ TEST_F(FastenerForces, RelativeFormAgrees)
         SCOPED_TRACE(c.type * 100 + c.relative * 10 + c.method);
         zlDriverProject q;
         QString why;
-        ASSERT_TRUE(q.open(tinyOptions(), &why)) << why.toStdString();
+        ASSERT_TRUE(q.open(zlTinyExampleOptions(), &why)) << why.toStdString();
         if (c.relative) {
             ASSERT_TRUE(q.buildRelative(0, false));
         }

@@ -1,10 +1,10 @@
 // Gravity matrix files and gravity lists: part names, node entries, log lines and failures.
 #include "byte_builder.h"
+#include "log_capture.h"
 #include "scripted_host.h"
 #include "test_files.h"
 
 #include "calc/gravity_matrix.h"
-#include "foundation/log.h"
 
 #include <gtest/gtest.h>
 
@@ -28,9 +28,6 @@ QByteArray gravityFile()
 class Gravity : public ::testing::Test
 {
   protected:
-    void SetUp() override { zlProgramLog().startFile(m_dir.path()); }
-    void TearDown() override { zlProgramLog().reset(); }
-
     QString write(const QString& name, const QByteArray& bytes)
     {
         const QString path = m_dir.filePath(name);
@@ -38,7 +35,7 @@ class Gravity : public ::testing::Test
         zlWriteFileBytes(path, bytes);
         return path;
     }
-    QString log() const { return QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName())); }
+    QString log() const { return programLog.text(); }
 
     std::function<int(const QString&)> parts = [](const QString& name) {
         static const QMap<QString, int> known = {{"Skin", 0}, {"Wing", 1}, {"Rib", 2}};
@@ -47,6 +44,7 @@ class Gravity : public ::testing::Test
 
     QTemporaryDir m_dir;
     zlScriptedHost m_host;
+    zlLogCapture programLog; // last: started once the rest is built
 };
 
 } // namespace
@@ -255,7 +253,7 @@ TEST_F(Gravity, ListFailures)
     int k = 0;
     for (const Case& c : cases) {
         const QString name = QStringLiteral("f%1.txt").arg(k++);
-        QFile::remove(zlProgramLog().fileName());
+        programLog.clear();
         NetRecorder nets;
         nets.answers = c.answers;
         const zlV3d g = zlLoadGravityList(write(name, c.text), nets.target(c.nets, 1));

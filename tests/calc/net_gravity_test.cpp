@@ -1,10 +1,10 @@
 // Gravity of the nets: matrices by part name, the gravity loads of a primal problem and the
 // gravity list through the scene.
 #include "byte_builder.h"
+#include "log_capture.h"
 #include "net_scene_fixture.h"
 #include "test_files.h"
 
-#include "foundation/log.h"
 #include "solvers/quadratic_problem.h"
 
 #include <gtest/gtest.h>
@@ -30,11 +30,10 @@ zlGravityMatrix matrix(int part, bool is3D, const QVector<QPair<int, QVector<flo
 class NetGravity : public ::testing::Test
 {
   protected:
-    void SetUp() override { zlProgramLog().startFile(f.dir.path()); }
-    void TearDown() override { zlProgramLog().reset(); }
-    QString log() const { return QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName())); }
+    QString log() const { return programLog.text(); }
 
     zlNetSceneFixture f;
+    zlLogCapture programLog; // last: started once the rest is built
 };
 
 } // namespace

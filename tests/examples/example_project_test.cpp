@@ -6,6 +6,7 @@
 
 #include "qt_print.h"
 #include "test_files.h"
+#include "tiny_example.h"
 
 #include <QDir>
 #include <QFile>
@@ -132,20 +133,12 @@ class ExampleProject : public ::testing::Test
     }
 };
 
-zlExampleOptions tinyOptions()
-{
-    zlExampleOptions o;
-    o.gridSize = 2;
-    o.tiny = true;
-    return o;
-}
-
 } // namespace
 
 TEST_F(ExampleProject, TinyTextFilesByteForByte)
 {
-    write(tinyOptions());
-    EXPECT_EQ(zlExampleProjectPath(tinyOptions(), dir.path()), path("example.zlt"));
+    write(zlTinyExampleOptions());
+    EXPECT_EQ(zlExampleProjectPath(zlTinyExampleOptions(), dir.path()), path("example.zlt"));
     const struct {
         const char* name;
         QByteArray text;
@@ -270,7 +263,7 @@ TEST_F(ExampleProject, TinyTextFilesByteForByte)
 
 TEST_F(ExampleProject, VariantsInTheProjectFileAndNets)
 {
-    zlExampleOptions o = tinyOptions();
+    zlExampleOptions o = zlTinyExampleOptions();
     o.threeD = true;
     o.twoNets = true;
     o.monitor = true;

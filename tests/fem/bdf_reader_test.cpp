@@ -3,7 +3,7 @@
 #include "deck_lines.h"
 #include "fem/bdf_load_sink.h"
 #include "fem/bdf_reader.h"
-#include "foundation/log.h"
+#include "log_capture.h"
 #include "qt_print.h"
 #include "recording_sink.h"
 #include "test_files.h"
@@ -490,15 +490,13 @@ TEST(BdfRecordReports, RecognizedFileOfASixCardDeck)
 
 TEST(BdfRecordReports, UnrecognizedRecordsGoToTheProgramLog)
 {
-    QTemporaryDir dir;
-    zlProgramLog().startFile(dir.path());
+    const zlLogCapture programLog;
     zlBdfReader reader;
     RecordingSink sink;
     reader.setSink(&sink);
     ASSERT_TRUE(reader.read("PARAM   POST    -1\nGRID    1\nCELAS2  7       1.0\n"));
     reader.reportUnrecognized("Unrecognized_BDF.log");
-    const QString log = QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName()));
-    zlProgramLog().reset();
+    const QString log = programLog.text();
     EXPECT_EQ(log, "PARAM   POST    -1\r\nCELAS2  7       1.0\r\n\r\n");
     EXPECT_EQ(
         sink.calls.last(),

@@ -8,7 +8,7 @@
 #include "calc/calculation.h"
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
-#include "foundation/log.h"
+#include "log_capture.h"
 #include "scene/net_scene.h"
 #include "scripted_host.h"
 #include "solvers/quadratic_problem.h"
@@ -28,6 +28,7 @@ struct GapNets {
     zlScriptedHost host; // first: the scene reports its calculation state to the host
     zlNetScene scene;
     QTemporaryDir dir;
+    zlLogCapture programLog;
     std::vector<zlCalcNet*> nets;
 
     explicit GapNets(int netCount = 1)
@@ -48,9 +49,7 @@ struct GapNets {
                 scene.netSet->appendNet(net);
             nets.push_back(net);
         }
-        zlProgramLog().startFile(dir.path());
     }
-    ~GapNets() { zlProgramLog().reset(); }
 
     int addNode(int part, int id, float x, float y, int net = 0)
     {
@@ -129,7 +128,7 @@ struct GapNets {
     }
 
     const zlComplexNodePair& pair(int c, int k = 0) const { return scene.complexNodes.at(c).pairs.at(k); }
-    QString logText() const { return QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName())); }
+    QString logText() const { return programLog.text(); }
 };
 
 // The gap x / 4 over the square: the value tells where the set was asked.

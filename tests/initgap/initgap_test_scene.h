@@ -2,7 +2,7 @@
 // program log in a temporary folder.
 #pragma once
 
-#include "foundation/log.h"
+#include "log_capture.h"
 #include "scene/net_scene.h"
 #include "scripted_host.h"
 #include "test_files.h"
@@ -13,13 +13,9 @@ struct zlInitGapTestScene {
     zlScriptedHost host; // first: the scene tells the host about the calculation state
     zlNetScene scene;
     QTemporaryDir dir;
+    zlLogCapture programLog;
 
-    explicit zlInitGapTestScene(int parts = 3)
-    {
-        scene.project.partCount = parts;
-        zlProgramLog().startFile(dir.path());
-    }
-    ~zlInitGapTestScene() { zlProgramLog().reset(); }
+    explicit zlInitGapTestScene(int parts = 3) { scene.project.partCount = parts; }
 
     int addNode(int part, const zlV3d& position, int id = -1, const zlV3d& normal = zlV3d(0, 0, 1))
     {
@@ -31,7 +27,7 @@ struct zlInitGapTestScene {
         return scene.nodes.append(n);
     }
 
-    QString logText() const { return QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName())); }
+    QString logText() const { return programLog.text(); }
     QString path(const QString& name) const { return dir.filePath(name); }
     QString write(const QString& name, const QByteArray& bytes) const
     {

@@ -1,13 +1,10 @@
 // The trigonometric side polynomials and the side splines against numpy/scipy references
 // (side_fits_reference.py), and their hand-worked cases.
-#include "foundation/log.h"
 #include "initgap/stg_point_set.h"
 #include "initgap/stg_spline.h"
 #include "initgap/trig_polynom.h"
+#include "log_capture.h"
 #include "side_fits_reference.h"
-#include "test_files.h"
-
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -46,13 +43,6 @@ std::vector<zlV3d> positions(const float* xyz, int count)
         out.emplace_back(xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]);
     return out;
 }
-
-struct LogCapture {
-    QTemporaryDir dir;
-    LogCapture() { zlProgramLog().startFile(dir.path()); }
-    ~LogCapture() { zlProgramLog().reset(); }
-    QString text() const { return QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName())); }
-};
 
 } // namespace
 
@@ -231,7 +221,7 @@ TEST(StgSpline, ThreeCollinearPointsGiveLineAndClampedCubic)
 
 TEST(StgSpline, SolversRefuseShortAndCoincidingKnotsWithTheirLogLines)
 {
-    LogCapture log;
+    const zlLogCapture log;
     zlSplineCoefficients out;
     EXPECT_FALSE(solveNaturalCubicSpline({zlV3d(0, 0, 0), zlV3d(1, 0, 0)}, {0.0f, 1.0f}, out));
     EXPECT_FALSE(
@@ -243,7 +233,7 @@ TEST(StgSpline, SolversRefuseShortAndCoincidingKnotsWithTheirLogLines)
 
 TEST(StgSpline, SideSamplingCasesAndTheirLogLines)
 {
-    LogCapture log;
+    const zlLogCapture log;
     zlStgInterpolationSettings settings;
     // One point: empty, no line.
     EXPECT_TRUE(zlStgSpline({zlV3d(0, 0, 0)}, {1.0f}, 4, settings).isEmpty());

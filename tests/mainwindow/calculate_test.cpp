@@ -11,6 +11,7 @@
 #include "view3d/gl_widget.h"
 
 #include "qt_print.h"
+#include "window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -82,11 +83,8 @@ class CalculateTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        zlSetApplicationNames();
-        zlAppSettings()->clear();
-        zlAppSettings()->setValue("Temp path", temp.path());
-        window = std::make_unique<zlWinMain>();
-        window->initUi();
+        zlStartTestSettings(temp.path());
+        window = zlBuildTestWindow();
         auto recording = std::make_unique<RecordingCalls>(window.get());
         calls = recording.get();
         window->setSceneCalls(std::move(recording));

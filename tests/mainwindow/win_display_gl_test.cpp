@@ -4,6 +4,8 @@
 #include "mainwindow/win_main.h"
 #include "view3d/gl_widget.h"
 
+#include "window_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -18,12 +20,9 @@
 TEST(WinDisplayGl, SKeySavesTheViewAsShotPng)
 {
     QTemporaryDir temp;
-    zlSetApplicationNames();
-    zlAppSettings()->clear();
-    zlAppSettings()->setValue("Temp path", temp.path());
+    zlStartTestSettings(temp.path());
     {
-        auto window = std::make_unique<zlWinMain>();
-        window->initUi();
+        auto window = zlBuildTestWindow();
         window->show();
         QCoreApplication::processEvents();
         QFile::remove(QStringLiteral("shot.png"));

@@ -21,6 +21,7 @@
 
 #include "qt_print.h"
 #include "scripted_host.h"
+#include "window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -86,39 +87,24 @@ class RecordingCalls : public zlSceneCalls
     QStringList calls;
 };
 
-class WinDisplay : public ::testing::Test
+class WinDisplay : public zlWindowTest
 {
   protected:
     void SetUp() override
     {
-        zlSetApplicationNames();
-        zlAppSettings()->clear();
-        zlAppSettings()->setValue("Temp path", temp.path());
-        zlAppSettings()->setValue("Data path", temp.path());
-        window = std::make_unique<zlWinMain>();
-        window->initUi();
+        buildWindow(temp.path(), temp.path());
         auto recording = std::make_unique<RecordingCalls>();
         calls = recording.get();
         window->setSceneCalls(std::move(recording));
-        host = std::make_unique<zlScriptedHost>();
         host->folder = temp.path();
-        host->temp = temp.path();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        host.reset();
-        zlAppSettings()->clear();
     }
 
     // A new scene without project data, owned by the view.
     zlNetScene* bareScene()
     {
-        delete window->view()->scene;
-        window->view()->scene = nullptr;
-        auto* s = new zlNetScene(window->view());
-        window->view()->scene = s;
-        window->scriptManager()->setScene(s);
+        auto owned = std::make_unique<zlNetScene>(window->view());
+        zlNetScene* s = owned.get();
+        window->replaceScene(std::move(owned));
         return s;
     }
 
@@ -140,9 +126,6 @@ class WinDisplay : public ::testing::Test
     zlLeftToolBar* viewBar() const { return window->getVertToolBar(); }
     zlToolBar* mainBar() const { return window->getHorToolBar(); }
 
-    QTemporaryDir temp;
-    std::unique_ptr<zlWinMain> window;
-    std::unique_ptr<zlScriptedHost> host;
     RecordingCalls* calls = nullptr;
 };
 

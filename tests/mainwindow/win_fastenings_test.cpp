@@ -13,6 +13,7 @@
 #include "qt_print.h"
 #include "scripted_host.h"
 #include "test_files.h"
+#include "window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -39,28 +40,15 @@ class SwitchedCalls : public zlSceneCalls
     int computations = 0;
 };
 
-class WinFastenings : public ::testing::Test
+class WinFastenings : public zlWindowTest
 {
   protected:
     void SetUp() override
     {
         ASSERT_TRUE(temp.isValid());
-        zlSetApplicationNames();
-        zlAppSettings()->clear();
-        zlAppSettings()->setValue("Temp path", temp.path() + "/tmp");
-        window = std::make_unique<zlWinMain>();
-        window->initUi();
-        // Installed after the window: it answers the dialogs of the fastening operations.
-        host = std::make_unique<zlScriptedHost>();
-        host->temp = temp.path() + "/tmp";
+        buildWindow(temp.path() + "/tmp");
         projectDir = temp.path() + "/project";
         host->folder = projectDir;
-    }
-    void TearDown() override
-    {
-        host.reset();
-        window.reset();
-        zlAppSettings()->clear();
     }
     bool openTiny()
     {
@@ -74,9 +62,6 @@ class WinFastenings : public ::testing::Test
     QString path(const QString& name) const { return projectDir + "/" + name; }
     int fixtures() const { return window->scene()->fixtureCount(); }
 
-    QTemporaryDir temp;
-    std::unique_ptr<zlWinMain> window;
-    std::unique_ptr<zlScriptedHost> host;
     QString projectDir;
 };
 

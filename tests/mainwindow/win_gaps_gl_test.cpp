@@ -11,6 +11,8 @@
 #include "view3d/gl_stl.h"
 #include "view3d/gl_widget.h"
 
+#include "window_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -41,15 +43,12 @@ class WinGapsGl : public ::testing::Test
     static void SetUpTestSuite()
     {
         temp = new QTemporaryDir;
-        zlSetApplicationNames();
-        zlAppSettings()->clear();
-        zlAppSettings()->setValue("Temp path", temp->path() + "/tmp");
+        zlStartTestSettings(temp->path() + "/tmp");
         zlExampleOptions options;
         options.gridSize = kNodes;
         const QString folder = temp->path() + "/project";
         opened = zlWriteExampleProject(options, folder);
-        window = new zlWinMain;
-        window->initUi();
+        window = zlBuildTestWindow().release();
         window->show();
         window->resize(1000, 700);
         QCoreApplication::processEvents();

@@ -11,6 +11,7 @@
 #include "view3d/gl_widget.h"
 
 #include "qt_print.h"
+#include "window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -42,19 +43,12 @@ class WinMainTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        zlSetApplicationNames();
-        zlAppSettings()->clear();
         ASSERT_TRUE(temp.isValid());
-        zlAppSettings()->setValue("Temp path", temp.path() + "/tmp");
+        zlStartTestSettings(temp.path() + "/tmp");
     }
     void TearDown() override { zlAppSettings()->clear(); }
 
-    std::unique_ptr<zlWinMain> makeWindow()
-    {
-        auto w = std::make_unique<zlWinMain>();
-        w->initUi();
-        return w;
-    }
+    std::unique_ptr<zlWinMain> makeWindow() { return zlBuildTestWindow(); }
 
     QTemporaryDir temp;
 };

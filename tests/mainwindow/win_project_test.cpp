@@ -20,6 +20,8 @@
 #include "qt_print.h"
 #include "scripted_host.h"
 #include "test_files.h"
+#include "tiny_example.h"
+#include "window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -46,26 +48,6 @@ namespace
 
 const char* const kGrey = "background-color: rgb(196, 196, 196);";
 const char* const kGreen = "background-color: rgb(181, 230, 29);";
-
-// The tiny example worked out by hand: K = 100 I per plate, gap 0.5 everywhere and the
-// fastener's 1000 N at node 0 close the pair there (the plates move by -0.25 and +0.25); the
-// other pairs carry nothing and keep their gap.
-zlExampleOptions tinyOptions()
-{
-    zlExampleOptions o;
-    o.gridSize = 2;
-    o.tiny = true;
-    return o;
-}
-
-const char* const kTinyGapFile = "SubAreaId = 0\r\n"
-                                 "PartId1 = 0\r\n"
-                                 "PartId2 = 1\r\n"
-                                 "1  5 10  10  0  10  10  0  0\r\n"
-                                 "2  6 20  10  0  20  10  0  0.5\r\n"
-                                 "3  7 10  20  0  10  20  0  0.5\r\n"
-                                 "4  8 20  20  0  20  20  0  0.5\r\n"
-                                 "\r\n";
 
 // Scene calls that compute nothing, so that the files an open leaves can be seen, and whose
 // library load can fail.
@@ -110,31 +92,18 @@ std::vector<double> computedGaps(const zlNetScene& scene, const zlCalcNet& net)
     return gaps;
 }
 
-class WinProjectTest : public ::testing::Test
+class WinProjectTest : public zlWindowTest
 {
   protected:
     void SetUp() override
     {
         ASSERT_TRUE(temp.isValid());
-        zlSetApplicationNames();
-        zlAppSettings()->clear();
-        zlAppSettings()->setValue("Temp path", temp.path() + "/tmp");
-        window = std::make_unique<zlWinMain>();
-        window->initUi();
-        // Installed after the window: it sees the window's boxes, dialogs and questions.
-        host = std::make_unique<zlScriptedHost>();
-        host->temp = temp.path() + "/tmp";
+        buildWindow(temp.path() + "/tmp");
         projectDir = temp.path() + "/project";
         host->folder = projectDir;
     }
-    void TearDown() override
-    {
-        host.reset();
-        window.reset();
-        zlAppSettings()->clear();
-    }
 
-    QString writeExample(const zlExampleOptions& options = tinyOptions())
+    QString writeExample(const zlExampleOptions& options = zlTinyExampleOptions())
     {
         QString failed;
         EXPECT_TRUE(zlWriteExampleProject(options, projectDir, &failed)) << failed.toStdString();
@@ -181,10 +150,7 @@ class WinProjectTest : public ::testing::Test
                 tb()->actSaveGapStencil};
     }
 
-    QTemporaryDir temp;
     QString projectDir;
-    std::unique_ptr<zlWinMain> window;
-    std::unique_ptr<zlScriptedHost> host;
 };
 
 } // namespace
@@ -248,7 +214,7 @@ TEST_F(WinProjectTest, CalculateOnTheExampleLeavesResultsAndAGreyButton)
     EXPECT_FLOAT_EQ(a.displacement.z, -0.25f);
     EXPECT_EQ(s->netSet->runCounter, run + 1);
     EXPECT_EQ(zlReadFileBytes(projectDir + QString("/calc_gap/calc%1_net0.dat").arg(run)),
-              QByteArray(kTinyGapFile));
+              QByteArray(zlTinyGapFile));
     EXPECT_FALSE(window->calculationFailed());
 }
 
@@ -873,4 +839,48 @@ TEST_F(WinProjectTest, RecentEntryWithUnsavedEditsOffersToSaveFirst)
     EXPECT_EQ(host->questions.at(0).text, "Save changes to example.zlt ?");
     ASSERT_NE(window->scene(), nullptr);
     EXPECT_TRUE(window->undoStack()->isClean()); // cleared by the open
+}
+
+// Every visible action of the main tool bar is usable as its rule says before a project, once
+// one is open (its library read) and after it is closed; the undo actions follow the empty
+// stack throughout.
+TEST_F(WinProjectTest, ToolBarActionsFollowTheirRulesThroughOpenAndClose)
+{
+    const QString path = writeExample();
+    quiet();
+    enum Moment { BEFORE, OPEN, CLOSED };
+    auto check = [this](Moment moment) {
+        int checked = 0;
+        for (QAction* a : tb()->findChildren<QAction*>()) {
+            if (a->isSeparator() || a->text().isEmpty() || !a->isVisible() || a == tb()->toggleViewAction())
+                continue;
+            bool usable = false;
+            switch (tb()->rule(a)) {
+            case zlACTION_ALWAYS:
+                usable = true;
+                break;
+            case zlACTION_ON_OPEN:
+                usable = moment != BEFORE;
+                break;
+            case zlACTION_WITH_PROJECT:
+            case zlACTION_WITH_LIBRARY:
+                usable = moment == OPEN;
+                break;
+            case zlACTION_BY_UNDO_STACK:
+                usable = false;
+                break;
+            }
+            EXPECT_EQ(a->isEnabled(), usable) << "moment " << moment << ": " << a->text().toStdString();
+            ++checked;
+        }
+        EXPECT_GT(checked, 50);
+        EXPECT_EQ(tb()->resultTypeBox()->isEnabled(), moment == OPEN);
+    };
+    check(BEFORE);
+    ASSERT_EQ(window->loadProject(path), 0);
+    check(OPEN);
+    host->choices.enqueue(1); // Close
+    window->onActionCloseProject();
+    ASSERT_EQ(window->scene(), nullptr);
+    check(CLOSED);
 }

@@ -9,6 +9,7 @@
 #include "view3d/gl_widget.h"
 
 #include "scripted_host.h"
+#include "window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,26 +22,13 @@
 namespace
 {
 
-class WinSelection : public ::testing::Test
+class WinSelection : public zlWindowTest
 {
   protected:
     void SetUp() override
     {
-        zlSetApplicationNames();
-        zlAppSettings()->clear();
-        zlAppSettings()->setValue("Temp path", temp.path());
-        zlAppSettings()->setValue("Data path", temp.path());
-        window = std::make_unique<zlWinMain>();
-        window->initUi();
-        host = std::make_unique<zlScriptedHost>();
+        buildWindow(temp.path(), temp.path());
         host->folder = temp.filePath("project");
-        host->temp = temp.path();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        host.reset();
-        zlAppSettings()->clear();
     }
 
     // The tiny example with holes at model (10, 10) and (30, 30), a fastener in each, opened
@@ -56,10 +44,9 @@ class WinSelection : public ::testing::Test
         if (!zlWriteExampleProject(options, folder))
             return nullptr;
         zlGlWidget* view = window->view();
-        delete view->scene;
-        auto* s = new zlNetScene(view);
-        view->scene = s;
-        window->scriptManager()->setScene(s);
+        auto owned = std::make_unique<zlNetScene>(view);
+        zlNetScene* s = owned.get();
+        window->replaceScene(std::move(owned));
         const QString path = zlExampleProjectPath(options, folder);
         if (s->openProject(path) != 0 || !s->loadLibrary(path))
             return nullptr;
@@ -86,10 +73,6 @@ class WinSelection : public ::testing::Test
         }
         return -1;
     }
-
-    QTemporaryDir temp;
-    std::unique_ptr<zlWinMain> window;
-    std::unique_ptr<zlScriptedHost> host;
 };
 
 TEST_F(WinSelection, QuadToolsSelectAndUnselectByOneCommand)

@@ -3,7 +3,7 @@
 #include "calc/fastener_library.h"
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
-#include "foundation/log.h"
+#include "log_capture.h"
 #include "scene/net_scene.h"
 #include "scripted_host.h"
 #include "test_files.h"
@@ -24,10 +24,10 @@ struct FastScene {
     zlScriptedHost host;
     zlNetScene scene;
     QTemporaryDir dir;
+    zlLogCapture programLog; // last: started once the rest is built
 
     FastScene()
     {
-        zlProgramLog().startFile(dir.path());
         scene.project.partCount = 3;
         scene.project.partNames[0] = QStringLiteral("skin");
         scene.project.partNames[1] = QStringLiteral("strap");
@@ -50,7 +50,6 @@ struct FastScene {
         scene.applyDefaultFasteners();
         scene.addStage(QStringLiteral("Initial stage"));
     }
-    ~FastScene() { zlProgramLog().reset(); }
 
     void addEntry(int code, const QString& name, float diameter)
     {
@@ -74,11 +73,6 @@ struct FastScene {
         zlWriteFileBytes(path, text);
         return path;
     }
-    QStringList logLines() const
-    {
-        return QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName()))
-            .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    }
 };
 
 TEST(LoadFastenings, InstallsListedHolesInFileOrderAndComputesAfterEach)
@@ -100,7 +94,7 @@ TEST(LoadFastenings, SkipsWordsAndIndicesOutsideTheList)
     EXPECT_EQ(s.host.calculateCalls, 1);
     // Each skipped entry gets a line that names the list and the entry.
     const QString name = s.dir.filePath(QStringLiteral("list.slv"));
-    EXPECT_EQ(s.logLines(),
+    EXPECT_EQ(s.programLog.lines(),
               QStringList({"Hole list " + name + ": \"abc\" is not a hole number and is skipped",
                            "Hole list " + name + ": there is no hole 8; it is skipped",
                            "Hole list " + name + ": there is no hole -1; it is skipped"}));
@@ -113,7 +107,8 @@ TEST(LoadFastenings, ReplacesAFixtureAlreadyInTheHole)
     EXPECT_TRUE(s.scene.loadFastenings(s.list("4")));
     EXPECT_EQ(s.installed(), QStringList({"4:F4"}));
     EXPECT_EQ(s.scene.hole(4)->perforationStructure, s.scene.fixture(0));
-    EXPECT_EQ(s.logLines(), QStringList({"Hole #4 already had FFE. It is replaced by slv file data."}));
+    EXPECT_EQ(s.programLog.lines(),
+              QStringList({"Hole #4 already had FFE. It is replaced by slv file data."}));
 }
 
 TEST(LoadFastenings, IncompleteDefaultTableWarnsAndInstallsNothing)
@@ -163,7 +158,7 @@ TEST(RunFastCommand, InstallsByNameWithTheDiameterCheck)
     EXPECT_EQ(s.scene.runFastCommand(nullptr, 2, {"H3"}, QStringLiteral("F4"), false, logged), 0);
     EXPECT_EQ(s.installed(), QStringList({"6:F4", "7:F4", "1:R3"}));
     EXPECT_EQ(
-        s.logLines(),
+        s.programLog.lines(),
         QStringList({"Cannot install fixture because its diameter is larger than the diameter of the hole H2",
                      "Some fixture is already installed in the hole H1. This fixture is replaced by new one.",
                      "Cannot find a hole with name H9 for the part skin",
@@ -172,7 +167,7 @@ TEST(RunFastCommand, InstallsByNameWithTheDiameterCheck)
     // A missing library entry: 0 and nothing logged.
     EXPECT_EQ(s.scene.runFastCommand(nullptr, 0, {"H4"}, QStringLiteral("none"), false, logged), 0);
     EXPECT_FALSE(logged);
-    EXPECT_EQ(s.logLines().size(), 4);
+    EXPECT_EQ(s.programLog.lines().size(), 4);
 }
 
 TEST(RunFastCommand, RemovesAndCountsOnlyFilledHoles)
@@ -184,7 +179,7 @@ TEST(RunFastCommand, RemovesAndCountsOnlyFilledHoles)
     EXPECT_EQ(s.scene.runFastCommand(nullptr, 1, {"D", "H2"}, QStringLiteral("none"), true, logged), 2);
     EXPECT_TRUE(logged);
     EXPECT_EQ(s.installed(), QStringList({"1:F4"}));
-    EXPECT_EQ(s.logLines(), QStringList({"The hole H2 is already empty."}));
+    EXPECT_EQ(s.programLog.lines(), QStringList({"The hole H2 is already empty."}));
 }
 
 } // namespace

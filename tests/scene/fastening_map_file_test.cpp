@@ -4,11 +4,11 @@
 #include "calc/fixture_terms.h"
 #include "examples/example_project.h"
 #include "fastening_map_maker.h"
-#include "foundation/log.h"
+#include "log_capture.h"
 #include "scene/net_scene.h"
 #include "scripted_host.h"
-#include "view3d/gl_shapes.h"
 #include "test_files.h"
+#include "view3d/gl_shapes.h"
 
 #include <gtest/gtest.h>
 
@@ -35,25 +35,18 @@ zlHoleTerm* makeHole(const char* name, int type, const QVector<int32_t>& parts, 
 class FasteningMap : public ::testing::Test
 {
   protected:
-    void SetUp() override { zlProgramLog().startFile(dir.path()); }
-    void TearDown() override { zlProgramLog().reset(); }
-
     QString write(const QByteArray& bytes)
     {
         const QString path = dir.filePath(QStringLiteral("map.dat"));
         zlWriteFileBytes(path, bytes);
         return path;
     }
-    QStringList logLines() const
-    {
-        return QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName()))
-            .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    }
 
     // Three parts; sub-area 0 of parts 0 and 1, sub-area 1 of parts 2 and 1 (in that order).
     const QVector<QVector<int>> subAreas{{0, 1}, {2, 1}};
     QTemporaryDir dir;
     zlScriptedHost host;
+    zlLogCapture programLog; // last: started once the rest is built
 };
 
 const QByteArray kGolden = "HoleScale=0.5\r\n"
@@ -109,7 +102,7 @@ TEST_F(FasteningMap, WritesTheBlocksOfTwoSubAreas)
     EXPECT_EQ(fitting.holes.at(0)->subAreaIndex, 0);
     EXPECT_EQ(fitting.holes.at(1)->subAreaIndex, 0);
     EXPECT_EQ(fitting.holes.at(2)->subAreaIndex, 1);
-    EXPECT_TRUE(logLines().isEmpty());
+    EXPECT_TRUE(programLog.lines().isEmpty());
 
     // Every hole is written once: "Lone" in sub-area 0 of its first part, Hole03 in sub-area 1
     // of its part 2; the holes take the order of the blocks, so that they read back in it. A
@@ -132,9 +125,10 @@ TEST_F(FasteningMap, WritesTheBlocksOfTwoSubAreas)
     EXPECT_EQ(scene.holes.at(4), hole03);
     EXPECT_EQ(lone->subAreaIndex, 0);
     EXPECT_EQ(hole03->subAreaIndex, 1);
-    EXPECT_EQ(logLines(), QStringList({"Hole #3 (Hole03) fits no sub-area; it is written under sub-area 1",
-                                       "Hole #4 (Lone) fits no sub-area; it is written under sub-area 0",
-                                       "The holes are put in the order of the fastener map's sub-areas"}));
+    EXPECT_EQ(programLog.lines(),
+              QStringList({"Hole #3 (Hole03) fits no sub-area; it is written under sub-area 1",
+                           "Hole #4 (Lone) fits no sub-area; it is written under sub-area 0",
+                           "The holes are put in the order of the fastener map's sub-areas"}));
     EXPECT_EQ(scene.writeFasteningMap(dir.filePath(QStringLiteral("no/folder/out.dat"))), 1);
 }
 
@@ -234,7 +228,8 @@ TEST_F(FasteningMap, HoleGlyphsAreBuiltOnceAtTheLastScale)
                               "1  0  0  1  2\r\n1  1  0  1  3\r\n\r\n";
     // the map with a scale line between the first two rows (none for 0)
     auto withScale = [&blocks](int scale) {
-        return QByteArray(blocks).replace('@', scale ? "HoleScale=" + QByteArray::number(scale) + "\r\n" : "");
+        return QByteArray(blocks).replace('@',
+                                          scale ? "HoleScale=" + QByteArray::number(scale) + "\r\n" : "");
     };
     auto withBox = [](zlNetScene& scene) {
         zlAddPartsAndSubAreas(scene, 2, {{0, 1}});
@@ -274,7 +269,8 @@ TEST_F(FasteningMap, HoleGlyphsAreBuiltOnceAtTheLastScale)
     // A map that stops at a malformed row keeps the glyphs of the scale it read.
     zlNetScene broken;
     withBox(broken);
-    ASSERT_EQ(broken.readFasteningMap(write("HoleScale=2\r\n" + withScale(0) + "1  x  0  1  3\r\n"), 2, 1), 3);
+    ASSERT_EQ(broken.readFasteningMap(write("HoleScale=2\r\n" + withScale(0) + "1  x  0  1  3\r\n"), 2, 1),
+              3);
     ASSERT_EQ(broken.holes.size(), 2);
     EXPECT_EQ(broken.holes.at(1)->markers.size(), 2);
     EXPECT_FLOAT_EQ(qobject_cast<const zlGlCone*>(broken.holes.at(1)->markers.at(0))->radius, 2.0f * 3.0f);

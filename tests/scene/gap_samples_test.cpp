@@ -3,8 +3,8 @@
 #include "byte_builder.h"
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
-#include "foundation/log.h"
 #include "initgap/init_gap_interpolation.h"
+#include "log_capture.h"
 #include "net_text_builder.h"
 #include "scene/net_scene.h"
 #include "scripted_host.h"
@@ -26,6 +26,7 @@ struct SampleScene {
     zlScriptedHost host; // first: the scene reports its calculation state to the host
     zlNetScene scene;
     QTemporaryDir dir;
+    zlLogCapture programLog; // last: started once the rest is built
 
     explicit SampleScene(int nets = 1)
     {
@@ -40,9 +41,7 @@ struct SampleScene {
             else
                 scene.netSet->appendNet(net);
         }
-        zlProgramLog().startFile(dir.path());
     }
-    ~SampleScene() { zlProgramLog().reset(); }
 
     // Complex nodes with 2, 3 and 2 nodes (1, 2 and 1 pairs); the middle one incomplete (a
     // part -1) when asked.
@@ -200,9 +199,8 @@ TEST(SaveRandomGapToBinFile, WritesWhatTheReaderTakesAndRefusesNaN)
     EXPECT_FALSE(s.scene.saveRandomGapToBinFile(initial, true));
     EXPECT_FALSE(QFile::exists(initial));
     EXPECT_TRUE(QFile::exists(s.dir.filePath(QStringLiteral("i.bad"))));
-    EXPECT_TRUE(QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName()))
-                    .contains(QStringLiteral("Error ocurred while saving gap to bin file ") + initial +
-                              QStringLiteral(", gap value is NAN")));
+    EXPECT_TRUE(s.programLog.text().contains(QStringLiteral("Error ocurred while saving gap to bin file ") +
+                                             initial + QStringLiteral(", gap value is NAN")));
 
     // The sample writer of stg data files: interpolation and the initial-gap sample.
     s.scene.complexNodes.update(1, [](zlComplexNode& r) { r.pairs[1].initialGap = 6.0f; });

@@ -2,8 +2,8 @@
 // replaced and dropped fixtures, refused records and unreadable files.
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
-#include "foundation/log.h"
 #include "foundation/message_tables.h"
+#include "log_capture.h"
 #include "scene/net_scene.h"
 #include "scripted_host.h"
 #include "test_files.h"
@@ -52,9 +52,6 @@ QByteArray fileOf(int count, const QByteArray& records)
 class InstalledFixtures : public ::testing::Test
 {
   protected:
-    void SetUp() override { zlProgramLog().startFile(dir.path()); }
-    void TearDown() override { zlProgramLog().reset(); }
-
     // A scene of holeCount holes (sub-areas 10, 11, ...) and one current stage.
     void makeScene(int holeCount)
     {
@@ -71,16 +68,12 @@ class InstalledFixtures : public ::testing::Test
         zlWriteFileBytes(path, bytes);
         return path;
     }
-    QStringList logLines() const
-    {
-        return QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName()))
-            .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    }
     int termCount() const { return scene.fixtureCount(); }
 
     QTemporaryDir dir;
     zlScriptedHost host;
     zlNetScene scene;
+    zlLogCapture programLog; // last: started once the rest is built
 };
 
 } // namespace
@@ -143,7 +136,7 @@ TEST_F(InstalledFixtures, SecondFixtureOfAHoleReplacesTheFirst)
     EXPECT_EQ(scene.fixture(1)->index, 2);
     EXPECT_EQ(scene.hole(1)->perforationStructure, scene.fixture(1));
     EXPECT_EQ(scene.hole(0)->perforationStructure, nullptr);
-    EXPECT_EQ(logLines(),
+    EXPECT_EQ(programLog.lines(),
               QStringList{QStringLiteral("Hole #1 already had FFE. It is replaced by file data.")});
     ASSERT_EQ(host.messages.size(), 1);
     EXPECT_EQ(host.messages.at(0).title, QStringLiteral("Warning"));
@@ -170,7 +163,7 @@ TEST_F(InstalledFixtures, FixtureOfAMissingHoleIsDroppedSilently)
     EXPECT_EQ(scene.hole(0)->perforationStructure, scene.fixture(0));
     EXPECT_EQ(scene.currentStageObject()->holeClearances().size(), 1);
     EXPECT_TRUE(host.messages.isEmpty());
-    EXPECT_TRUE(logLines().isEmpty());
+    EXPECT_TRUE(programLog.lines().isEmpty());
 }
 
 TEST_F(InstalledFixtures, RefusedRecordsEndTheReadKeepingEarlierTerms)

@@ -7,8 +7,8 @@
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
 #include "examples/example_project.h"
-#include "foundation/log.h"
 #include "foundation/message_tables.h"
+#include "log_capture.h"
 #include "scene/net_scene.h"
 #include "scripted_host.h"
 #include "solvers/quadratic_problem.h"
@@ -76,12 +76,9 @@ class OpenProject : public ::testing::Test
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(logDir.isValid());
         host.folder = dir.path();
-        zlProgramLog().startFile(logDir.path());
         zlSetErrorFileName(QString());
     }
-    void TearDown() override { zlProgramLog().reset(); }
 
     QString generate(const zlExampleOptions& options)
     {
@@ -97,15 +94,11 @@ class OpenProject : public ::testing::Test
         return scene->openProject(path);
     }
 
-    QStringList logLines() const
-    {
-        return QString::fromLatin1(readAll(zlProgramLog().fileName())).split("\r\n", Qt::SkipEmptyParts);
-    }
     // The log lines that start with one of the step texts, in order.
     QStringList stepLines() const
     {
         QStringList out;
-        for (const QString& line : logLines())
+        for (const QString& line : programLog.lines())
             for (const QString& step : kStepLines)
                 if (line.startsWith(step)) {
                     out << line;
@@ -116,7 +109,7 @@ class OpenProject : public ::testing::Test
     int logCount(const QString& text) const
     {
         int n = 0;
-        for (const QString& line : logLines())
+        for (const QString& line : programLog.lines())
             n += line.contains(text) ? 1 : 0;
         return n;
     }
@@ -139,7 +132,7 @@ class OpenProject : public ::testing::Test
 
     zlScriptedHost host;
     QTemporaryDir dir;
-    QTemporaryDir logDir;
+    zlLogCapture programLog;
     std::unique_ptr<zlNetScene> scene;
 };
 

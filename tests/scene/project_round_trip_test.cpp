@@ -8,7 +8,7 @@
 #include "calc/stage.h"
 #include "examples/example_project.h"
 #include "file_size_limit.h"
-#include "foundation/log.h"
+#include "log_capture.h"
 #include "open_with_library.h"
 #include "scene/net_scene.h"
 #include "scripted_host.h"
@@ -102,7 +102,6 @@ class ProjectRoundTrip : public ::testing::Test
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        zlProgramLog().startFile(logDir.path());
         folder = dir.filePath(
             QString::fromUtf8("\xd0\x9f\xd1\x80\xd0\xbe\xd0\xb5\xd0\xba\xd1\x82_\xe6\x8e\xa5\xe5\x90\x88"));
         host.folder = folder;
@@ -128,13 +127,9 @@ class ProjectRoundTrip : public ::testing::Test
                          "FasteningMap = example_fastmap.dat\r\nFastenerHoleLinks = example_fastHole.dat\r\n"
                          "QuadTolerance = 10 10 1\r\n");
     }
-    void TearDown() override { zlProgramLog().reset(); }
 
     int open(const QString& p) { return zlOpenWithLibrary(scene, p); }
-    int logCount(const QString& text) const
-    {
-        return QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName())).count(text);
-    }
+    int logCount(const QString& text) const { return programLog.text().count(text); }
     // The changes after the open: a hole put in front of the others, a fastener in a hole of
     // each sub-area.
     void change()
@@ -154,7 +149,7 @@ class ProjectRoundTrip : public ::testing::Test
 
     zlScriptedHost host;
     QTemporaryDir dir;
-    QTemporaryDir logDir;
+    zlLogCapture programLog;
     QString folder;
     QString path;
     std::unique_ptr<zlNetScene> scene;

@@ -6,8 +6,8 @@
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
 #include "examples/example_project.h"
-#include "foundation/log.h"
 #include "foundation/message_tables.h"
+#include "log_capture.h"
 #include "open_with_library.h"
 #include "scene/net_scene.h"
 #include "scripted_host.h"
@@ -100,7 +100,6 @@ class SaveProject : public ::testing::Test
     {
         ASSERT_TRUE(dir.isValid());
         host.folder = dir.path();
-        zlProgramLog().startFile(logDir.path());
         zlSetErrorFileName(QString());
         options.gridSize = 3;
         options.twoNets = true;
@@ -110,7 +109,6 @@ class SaveProject : public ::testing::Test
         path = zlExampleProjectPath(options, dir.filePath("project"));
         ASSERT_EQ(open(path), 0);
     }
-    void TearDown() override { zlProgramLog().reset(); }
 
     int open(const QString& p) { return zlOpenWithLibrary(scene, p); }
     // Changes a save has to carry: a gap, a removed fastener, a second stage.
@@ -121,11 +119,11 @@ class SaveProject : public ::testing::Test
         scene->addStage(QStringLiteral("Second"));
         scene->setCurrentStage(0);
     }
-    QString logText() const { return QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName())); }
+    QString logText() const { return programLog.text(); }
 
     zlScriptedHost host;
     QTemporaryDir dir;
-    QTemporaryDir logDir;
+    zlLogCapture programLog;
     zlExampleOptions options;
     QString path;
     std::unique_ptr<zlNetScene> scene;

@@ -2,6 +2,7 @@
 // generated problems in every form, warm starts, reported failures and the log lines.
 #include "contact_generator.h"
 #include "contact_oracle.h"
+#include "log_capture.h"
 #include "test_files.h"
 
 #include "foundation/log.h"
@@ -281,8 +282,7 @@ TEST(ActiveSet, SameResultWithOneAndTwoThreads)
 
 TEST(ActiveSet, InfeasibleConstraintsAreReported)
 {
-    QTemporaryDir dir;
-    zlProgramLog().startFile(dir.path());
+    const zlLogCapture programLog;
     // x0 - x1 >= 1 and x1 - x0 >= 1 cannot both hold.
     auto p = identityProblem(2, {0, 0}, {{0, 1}, {1, 0}}, {1.0, 1.0});
     solvePrimal(*p);
@@ -295,9 +295,8 @@ TEST(ActiveSet, InfeasibleConstraintsAreReported)
     EXPECT_TRUE(std::isfinite(d->forces[0]) && std::isfinite(d->forces[1]));
     EXPECT_NEAR(d->forces[0] + d->forces[1], 2.0, 1e-15);
 
-    const QString log = QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName()));
+    const QString log = programLog.text();
     EXPECT_TRUE(log.contains("\nASM: infeasible constraints\r\n"));
-    zlProgramLog().reset();
 }
 
 TEST(ActiveSet, LogLines)

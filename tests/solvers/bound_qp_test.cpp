@@ -1,16 +1,14 @@
 // Bound-constrained quadratic solver: its building steps, the reduced factor updates and whole
 // solves against an enumeration of all bound patterns and against the optimality conditions.
 #include "contact_generator.h"
-#include "test_files.h"
+#include "log_capture.h"
 
-#include "foundation/log.h"
 #include "solvers/bound_qp.h"
 #include "solvers/dense_matrix.h"
 #include "solvers/subspace_solver.h"
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 
 #include <cmath>
 #include <limits>
@@ -421,8 +419,7 @@ TEST(BoundQp, UpdatedFactorEqualsAFreshFactor)
 
 TEST(BoundQp, BadDataEndsWithFailureAndALogLine)
 {
-    QTemporaryDir dir;
-    zlProgramLog().startFile(dir.path());
+    const zlLogCapture programLog;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         Box p;
@@ -445,8 +442,7 @@ TEST(BoundQp, BadDataEndsWithFailureAndALogLine)
         std::vector<double> x;
         std::vector<int> active;
         EXPECT_FALSE(solve(c.p, x, active));
-        const QString text = QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName()));
+        const QString text = programLog.text();
         EXPECT_TRUE(text.contains(c.line)) << c.line.toStdString();
     }
-    zlProgramLog().reset();
 }

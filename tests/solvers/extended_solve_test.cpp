@@ -2,6 +2,7 @@
 // method against a hand case and the exact oracle, its log line and the methods it refuses.
 #include "contact_generator.h"
 #include "contact_oracle.h"
+#include "log_capture.h"
 #include "test_files.h"
 
 #include "foundation/log.h"
@@ -65,8 +66,7 @@ void addWindows(zlQuadraticProblem& primal, zlQuadraticProblem& relative, int co
 
 TEST(ExtendedSolve, HandCaseByBothMethods)
 {
-    QTemporaryDir dir;
-    zlProgramLog().startFile(dir.path());
+    const zlLogCapture programLog;
     for (const int method : {zlASM, zlGPM}) {
         auto p = handProblem();
         EXPECT_TRUE(zlQuadraticProblem::solveAsmExtended(*p, *p, *p, 2, p->pairs, p->pairs, p->gaps, p->gaps,
@@ -79,13 +79,11 @@ TEST(ExtendedSolve, HandCaseByBothMethods)
         EXPECT_NEAR(p->forces[2], 2.0, 1e-9) << method;
         EXPECT_EQ(p->forces[0], 0.0) << method;
     }
-    zlProgramLog().reset();
 }
 
 TEST(ExtendedSolve, PrimalAndRelativeFormsMatchTheOracle)
 {
-    QTemporaryDir dir;
-    zlProgramLog().startFile(dir.path());
+    const zlLogCapture programLog;
     for (const uint64_t seed : {31u, 32u, 33u}) {
         zlContactSet set = zlMakeContactSet({seed, {5, 4}, 4, 2, 1.0, 0.3, 2.0}, true, true);
         zlQuadraticProblem& primal = *set.primal;
@@ -126,7 +124,6 @@ TEST(ExtendedSolve, PrimalAndRelativeFormsMatchTheOracle)
             }
         }
     }
-    zlProgramLog().reset();
 }
 
 TEST(ExtendedSolve, OneLogLineWithTheResidualAndNoThreadLine)
@@ -150,8 +147,7 @@ TEST(ExtendedSolve, OneLogLineWithTheResidualAndNoThreadLine)
 
 TEST(ExtendedSolve, UnsupportedMethodsEndWithAStatus)
 {
-    QTemporaryDir dir;
-    zlProgramLog().startFile(dir.path());
+    const zlLogCapture programLog;
     for (const int method : {int(zlIPM), int(zlLM), 7}) {
         auto p = handProblem();
         EXPECT_FALSE(zlQuadraticProblem::solveAsmExtended(*p, *p, *p, 2, p->pairs, p->pairs, p->gaps, p->gaps,
@@ -162,5 +158,4 @@ TEST(ExtendedSolve, UnsupportedMethodsEndWithAStatus)
         EXPECT_TRUE(
             logText().endsWith(QString("\n Extended solve: method %1 is not supported\r\n").arg(method)));
     }
-    zlProgramLog().reset();
 }

@@ -1,11 +1,11 @@
 // The free-part iteration on a free plate resting on a rigid one: the rigid-body move, the joined
 // solve, the replacement of pulling supports, the round limit and the restored problem.
 #include "free_part_plates.h"
+#include "log_capture.h"
 
 #include "foundation/log.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -153,8 +153,7 @@ TEST_F(FreePartIteration, EndlessPullingEndsWithAReportedFailure)
     // A load lifting the middle of the free plate pulls at the supports in every round (their
     // forces add up to -1). The 5 x 5 plates run out of replacements; the 7 x 7 plates reach
     // the round limit first.
-    QTemporaryDir dir;
-    zlProgramLog().startFile(dir.path());
+    const zlLogCapture programLog;
     struct Case {
         int n;
         int status;
@@ -177,13 +176,11 @@ TEST_F(FreePartIteration, EndlessPullingEndsWithAReportedFailure)
         EXPECT_EQ(q.solution.size(), static_cast<std::size_t>(q.size));
         checkRestored(p);
     }
-    zlProgramLog().reset();
 }
 
 TEST_F(FreePartIteration, SetUpFailuresLeaveTheSolutionAlone)
 {
-    QTemporaryDir dir;
-    zlProgramLog().startFile(dir.path());
+    const zlLogCapture programLog;
     struct Case {
         const char* what;
         int status;
@@ -207,7 +204,6 @@ TEST_F(FreePartIteration, SetUpFailuresLeaveTheSolutionAlone)
         EXPECT_EQ(q.solution, (std::vector<double>{4.0, 5.0})) << what;
         checkRestored(p);
     }
-    zlProgramLog().reset();
 
     // Without a scene nothing happens at all.
     zlPlates p = zlMakePlates({});

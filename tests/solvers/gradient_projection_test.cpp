@@ -1,6 +1,7 @@
 // The gradient-projection method: the four forms on generated problems, extra rows bounding
 // constraints from the other side, the log lines and failures that end with a status.
 #include "contact_generator.h"
+#include "log_capture.h"
 #include "test_files.h"
 
 #include "foundation/log.h"
@@ -73,8 +74,7 @@ void solveAsm(zlQuadraticProblem& t, zlQuadraticProblem& primal, const zlQuadrat
 
 TEST(GradientProjection, DualRelativeAndGeneralFormsAgreeWithTheActiveSetMethod)
 {
-    QTemporaryDir dir;
-    zlProgramLog().startFile(dir.path());
+    const zlLogCapture programLog;
     const std::vector<zlContactSpec> specs{
         {1, {4, 3}, 3, 1, 1.0, 1.0, 1.0},
         {2, {6, 5, 4}, 5, 3, 0.5, 1.0, 2.0},
@@ -96,13 +96,11 @@ TEST(GradientProjection, DualRelativeAndGeneralFormsAgreeWithTheActiveSetMethod)
             EXPECT_LT(maxDifference(t->forces, expectedForces), 1e-6) << setup.seed << " " << t->isDual;
         }
     }
-    zlProgramLog().reset();
 }
 
 TEST(GradientProjection, TwoBlockFormWithEitherEndFirstAgreesWithTheActiveSetMethod)
 {
-    QTemporaryDir dir;
-    zlProgramLog().startFile(dir.path());
+    const zlLogCapture programLog;
     for (const uint64_t seed : {5u, 6u, 7u}) {
         auto straight = twoBlockProblem(seed, 9, false);
         auto swapped = twoBlockProblem(seed, 9, true);
@@ -122,13 +120,11 @@ TEST(GradientProjection, TwoBlockFormWithEitherEndFirstAgreesWithTheActiveSetMet
         EXPECT_LT(maxDifference(straight->solution, negated), 1e-7) << seed;
         EXPECT_LT(maxDifference(straight->forces, swapped->forces), 1e-6) << seed;
     }
-    zlProgramLog().reset();
 }
 
 TEST(GradientProjection, ExtraRowsBoundConstraintsFromTheOtherSide)
 {
-    QTemporaryDir dir;
-    zlProgramLog().startFile(dir.path());
+    const zlLogCapture programLog;
     // Primal, identity matrix, f = (-5, 1): x0 >= 0 and -x1 >= 0, reversed by x0 <= 3 and
     // x1 >= -2. The minimiser (3, -1) has only the reversed row of x0 active, with force 5 - 3.
     zlQuadraticProblem p;
@@ -181,7 +177,6 @@ TEST(GradientProjection, ExtraRowsBoundConstraintsFromTheOtherSide)
     EXPECT_EQ(dual.forces[0], 0.0);
     EXPECT_NEAR(dual.forces[1], 2.0, 1e-9);
     EXPECT_NEAR(primal.solution[0], 3.0, 1e-9);
-    zlProgramLog().reset();
 }
 
 TEST(GradientProjection, LogLineNamesTheFormAnd3DOnlyFor3DProblems)
@@ -206,14 +201,13 @@ TEST(GradientProjection, LogLineNamesTheFormAnd3DOnlyFor3DProblems)
 
 TEST(GradientProjection, FailuresEndWithAStatusAndALogLine)
 {
-    QTemporaryDir dir;
-    zlProgramLog().startFile(dir.path());
+    const zlLogCapture programLog;
     // A NaN in the dual matrix is refused before the solve.
     zlContactSet set = zlMakeContactSet({9, {4, 3}, 3, 1, 1.0, 1.0, 1.0}, true, false);
     set.dual->blocks[0]->values[1] = std::numeric_limits<double>::quiet_NaN();
     solveGpm(*set.dual, *set.primal, *set.dual);
     EXPECT_EQ(set.dual->status, zlStatusInputError);
-    QString text = QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName()));
+    QString text = programLog.text();
     EXPECT_TRUE(text.endsWith("\n GPM type:D | input error: block 0: entry 1 is not finite\r\n"))
         << text.toStdString();
 
@@ -229,7 +223,6 @@ TEST(GradientProjection, FailuresEndWithAStatusAndALogLine)
     p.gaps = {0.0, 0.0};
     solveGpm(p, p, p);
     EXPECT_EQ(p.status, 4);
-    text = QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName()));
+    text = programLog.text();
     EXPECT_TRUE(text.contains("transformation did not converge"));
-    zlProgramLog().reset();
 }

@@ -2,10 +2,10 @@
 // the active-set solution; its failure statuses and log lines.
 #include "active_set_oracle.h"
 #include "contact_generator.h"
+#include "log_capture.h"
 #include "plate_problems.h"
 #include "test_files.h"
 
-#include "foundation/log.h"
 #include "solvers/block_cholesky.h"
 #include "solvers/interior_point.h"
 #include "solvers/packed_kernels.h"
@@ -96,12 +96,11 @@ void expectClose(const std::vector<double>& got, const std::vector<double>& want
 class InteriorPoint : public ::testing::Test
 {
   protected:
-    void SetUp() override { zlProgramLog().startFile(m_dir.path()); }
-    void TearDown() override { zlProgramLog().reset(); }
-    QString logText() const { return QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName())); }
+    QString logText() const { return programLog.text(); }
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
     QTemporaryDir m_dir;
+    zlLogCapture programLog; // last: started once the rest is built
 };
 
 } // namespace

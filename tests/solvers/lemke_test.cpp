@@ -1,6 +1,7 @@
 // Lemke's method: hand cases, its status codes and log lines, and agreement with the
 // active-set method on generated dual problems.
 #include "contact_generator.h"
+#include "log_capture.h"
 #include "test_files.h"
 
 #include "foundation/log.h"
@@ -91,8 +92,7 @@ TEST(Lemke, HandCasesAndTheirLogLines)
 
 TEST(Lemke, OnlyDualProblems)
 {
-    QTemporaryDir dir;
-    zlProgramLog().startFile(dir.path());
+    const zlLogCapture programLog;
     for (int relative : {0, 1}) {
         auto t = dualProblem(1, {2.0}, {4.0});
         t->isDual = 0;
@@ -105,8 +105,7 @@ TEST(Lemke, OnlyDualProblems)
         EXPECT_EQ(t->forces, std::vector<double>{9.0});
         EXPECT_EQ(t->solution, std::vector<double>{8.0});
     }
-    EXPECT_TRUE(zlReadFileBytes(zlProgramLog().fileName()).isEmpty());
-    zlProgramLog().reset();
+    EXPECT_TRUE(programLog.text().isEmpty());
 }
 
 TEST(Lemke, AgreesWithTheActiveSetMethod)

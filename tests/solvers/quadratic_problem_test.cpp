@@ -1,8 +1,8 @@
 // The shared operations of the contact problem: lookup, scatter, displacement recovery, the
 // residual, the linear terms of the derived forms and the solver log lines.
 #include "contact_generator.h"
+#include "log_capture.h"
 #include "relative_linear_term_reference.h"
-#include "test_files.h"
 
 #include "foundation/log.h"
 #include "solvers/quadratic_problem.h"
@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <cmath>
 #include <cstdlib>
@@ -89,7 +88,8 @@ namespace
 // with each force taken off its pair's first unknown and added to its second, then for each row
 // k of a block its sum over the earlier columns, its diagonal term, and its terms taken off the
 // earlier rows, all times -scale.
-std::vector<double> rowByRowDisplacements(const zlQuadraticProblem& dual, const std::vector<zlIndexPair>& pairs,
+std::vector<double> rowByRowDisplacements(const zlQuadraticProblem& dual,
+                                          const std::vector<zlIndexPair>& pairs,
                                           const std::vector<double>& forces, const std::vector<double>& loads,
                                           double scale)
 {
@@ -361,14 +361,12 @@ TEST(QuadraticProblem, SolverLogLines)
     EXPECT_EQ(zlMethodLine("\n LM type:", p, 123456, 1.5),
               "\n LM type:D | size:    12 | cnum:   345 | nact: 123456 | time: 1.500000 s");
 
-    QTemporaryDir dir;
-    zlProgramLog().startFile(dir.path());
+    const zlLogCapture programLog;
     zlWriteThreadLine();
     zlWriteFactorThreadLine();
-    const QString text = QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName()));
+    const QString text = programLog.text();
     EXPECT_TRUE(QRegularExpression("^\n--PARALLEL--\\d+  \\d\\d:\\d\\d:\\d\\d\r\n--PARALLEL--\\d+  "
                                    "\\d\\d:\\d\\d:\\d\\d\r\n\r\n$")
                     .match(text)
                     .hasMatch());
-    zlProgramLog().reset();
 }

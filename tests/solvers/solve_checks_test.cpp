@@ -2,9 +2,8 @@
 // problems end with a status and a log line, never with 0 and a result that is not finite or
 // not optimal.
 #include "contact_generator.h"
-#include "test_files.h"
+#include "log_capture.h"
 
-#include "foundation/log.h"
 #include "solvers/block_cholesky.h"
 #include "solvers/quadratic_problem.h"
 #include "solvers/solve_checks.h"
@@ -221,9 +220,7 @@ bool allFinite(const std::vector<double>& v)
 class SolveChecks : public ::testing::Test
 {
   protected:
-    void SetUp() override { zlProgramLog().startFile(m_dir.path()); }
-    void TearDown() override { zlProgramLog().reset(); }
-    QString logText() const { return QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName())); }
+    QString logText() const { return programLog.text(); }
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
     // Runs one method on the primal or dual form of the case's problem and checks the status,
@@ -240,9 +237,7 @@ class SolveChecks : public ::testing::Test
             ASSERT_EQ(zlFactorBlocks(solved, path("chol"), path("ichol")), 0) << what;
         }
         spoil(c.kind, solved, primal);
-        zlProgramLog().reset();
-        zlProgramLog().startFile(m_dir.path());
-        QFile::remove(zlProgramLog().fileName());
+        programLog.clear();
 
         zlSolveWithMethod(method, solved, primal, dual, false);
         const QString text = logText();
@@ -263,6 +258,7 @@ class SolveChecks : public ::testing::Test
     }
 
     QTemporaryDir m_dir;
+    zlLogCapture programLog; // last: started once the rest is built
 };
 
 // The active set on the primal and dual forms (a singular dual matrix is refused by its

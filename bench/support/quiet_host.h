@@ -1,0 +1,17 @@
+// A host for benchmark programs: no boxes and no words, questions take their default answer.
+#pragma once
+
+#include "foundation/host.h"
+
+class zlQuietHost : public zlHost
+{
+  public:
+    void message(zlMessageKind, const QString&, const QString&) override {}
+    bool question(const QString&, const QString&, bool defaultAnswer) override { return defaultAnswer; }
+    QString projectFolder() const override { return folder; }
+    // The given temporary folder; the settings' one while none is given.
+    QString tempFolder() const override { return temp.isEmpty() ? zlHost::tempFolder() : temp; }
+
+    QString folder;
+    QString temp;
+};

@@ -1,0 +1,41 @@
+// The window fixture of the window tests.
+#include "window_fixture.h"
+
+#include "foundation/app_settings.h"
+#include "mainwindow/win_main.h"
+
+#include <QSettings>
+
+void zlStartTestSettings(const QString& tempPath, const QString& dataPath)
+{
+    zlSetApplicationNames();
+    zlAppSettings()->clear();
+    zlAppSettings()->setValue("Temp path", tempPath);
+    if (!dataPath.isEmpty())
+        zlAppSettings()->setValue("Data path", dataPath);
+}
+
+std::unique_ptr<zlWinMain> zlBuildTestWindow()
+{
+    auto window = std::make_unique<zlWinMain>();
+    window->initUi();
+    return window;
+}
+
+zlWindowTest::zlWindowTest() = default;
+zlWindowTest::~zlWindowTest() = default;
+
+void zlWindowTest::buildWindow(const QString& tempPath, const QString& dataPath)
+{
+    zlStartTestSettings(tempPath, dataPath);
+    window = zlBuildTestWindow();
+    host = std::make_unique<zlScriptedHost>();
+    host->temp = tempPath;
+}
+
+void zlWindowTest::TearDown()
+{
+    host.reset();
+    window.reset();
+    zlAppSettings()->clear();
+}

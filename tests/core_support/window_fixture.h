@@ -1,0 +1,39 @@
+// The main window of the window tests: built on a settings store that holds nothing but its
+// folders, with a scripted host installed after it.
+#pragma once
+
+#include "scripted_host.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class zlWinMain;
+
+// Empties the settings store of the application's names and sets the temporary folder, and the
+// data folder when one is given.
+void zlStartTestSettings(const QString& tempPath, const QString& dataPath = QString());
+
+// A window built and its user interface set up on the settings as they are.
+std::unique_ptr<zlWinMain> zlBuildTestWindow();
+
+// A window in a temporary folder and a scripted host installed after it, so that the host
+// records the window's boxes and answers its dialogs; both go, and the settings are emptied,
+// when the test ends.
+class zlWindowTest : public ::testing::Test
+{
+  protected:
+    zlWindowTest();
+    ~zlWindowTest() override;
+
+    // The settings, the window and the host, whose temporary folder is tempPath too.
+    void buildWindow(const QString& tempPath, const QString& dataPath = QString());
+    void TearDown() override;
+
+    QTemporaryDir temp;
+    std::unique_ptr<zlWinMain> window;
+    std::unique_ptr<zlScriptedHost> host;
+};
