@@ -9,6 +9,7 @@
 #include "calc/selection_filter.h"
 #include "examples/example_project.h"
 #include "foundation/host.h"
+#include "quiet_host.h"
 #include "scene/net_scene.h"
 #include "solvers/thread_count_scope.h"
 
@@ -23,16 +24,6 @@
 
 namespace
 {
-
-class QuietHost : public zlHost
-{
-  public:
-    void message(zlMessageKind, const QString&, const QString&) override {}
-    bool question(const QString&, const QString&, bool defaultAnswer) override { return defaultAnswer; }
-    QString projectFolder() const override { return folder; }
-    QString tempFolder() const override { return folder; }
-    QString folder;
-};
 
 // Mean seconds of one call over reps calls.
 double seconds(int reps, const std::function<void()>& f)
@@ -64,8 +55,9 @@ void collectLiteral(const zlNetScene& scene, const zlCalcNet& net, QVector<float
 void runSize(int n, int threads)
 {
     QTemporaryDir dir;
-    QuietHost host;
+    zlQuietHost host;
     host.folder = dir.path();
+    host.temp = dir.path();
     zlSetHost(&host);
     zlThreadCountScope scope(threads);
     zlExampleOptions options;
