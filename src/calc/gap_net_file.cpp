@@ -6,6 +6,7 @@
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
+#include "foundation/message_tables.h"
 #include "scene/net_scene.h"
 
 #include <QFile>
@@ -88,7 +89,7 @@ int zlCalcNet::readGapNetFile(const QString& path, bool reportProgress, zlSearch
 {
     QFile file(path);
     if (!scene || !file.open(QIODevice::ReadOnly))
-        return 1;
+        return zlCalcErrorCannotOpenFile;
     const zlTextTokens text(file.readAll());
     file.close();
     std::vector<zlTokenSpan> lines;

@@ -6,6 +6,7 @@
 #include "calc/net_text_tokens.h"
 #include "foundation/host.h"
 #include "foundation/kd_forest.h"
+#include "foundation/message_tables.h"
 #include "scene/net_scene.h"
 
 #include <QFile>
@@ -70,7 +71,7 @@ int zlCalcNet::readStructureFile(const QString& path, int netCount, zlSearchForm
 {
     QFile file(path);
     if (!scene || !file.open(QIODevice::ReadOnly))
-        return 1;
+        return zlCalcErrorCannotOpenFile;
     const zlTextTokens text(file.readAll());
     file.close();
     std::vector<zlTokenSpan> tokens;
@@ -85,13 +86,13 @@ int zlCalcNet::readStructureFile(const QString& path, int netCount, zlSearchForm
     }
     if (tokenCount < 3 || !text.equalsTrimmed(tokens[0], "NumNodes") ||
         !text.equalsTrimmed(tokens[2], "NodeCoordinates"))
-        return 3;
+        return zlCalcErrorWrongIndices;
     const int nodeCount = text.toInt(tokens[1]);
     const int rowStart = 10 + (hasTangents ? 3 : 0) + (hasFlag3D ? 1 : 0);
     const int rowLength = 10 + (hasTangents ? 3 : 0) + (hasFlag3D ? 1 : 0);
     // The count must fit the tokens before anything is read or allocated.
     if (nodeCount < 0 || rowStart + static_cast<long long>(nodeCount) * rowLength > tokenCount)
-        return 3;
+        return zlCalcErrorWrongIndices;
 
     zlNetScene* s = scene;
     progress(zlPROGRESS_START, 0);

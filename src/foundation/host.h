@@ -12,6 +12,13 @@ enum zlMessageKind { zlMESSAGE_INFO = 0, zlMESSAGE_WARNING = 1, zlMESSAGE_CRITIC
 // Progress kinds: start a bar (0..255), stop it, set its value (and repaint).
 enum zlProgressKind { zlPROGRESS_START = 0, zlPROGRESS_STOP = 1, zlPROGRESS_SET = 2 };
 
+// Looks of the Calculate button.
+enum zlCalcButtonState {
+    zlCALC_CURRENT = 0, // results current: grey
+    zlCALC_NEEDED = 1,  // scene changed: green
+    zlCALC_RUNNING = 2  // computing: pink, red icon
+};
+
 // The workspace trees a change can ask to be rebuilt.
 enum zlTreeKind {
     zlTREE_STAGE = 0,

@@ -168,7 +168,7 @@ int zlNetScene::readStgData(const QString& path, const std::function<void(int, i
     QStringList lines;
     if (!readDataLines(path, lines)) {
         zlSetErrorFileName(path);
-        return 1;
+        return zlLoadCannotOpenFile;
     }
     QString suffix;
     if (interpolationKind == 0)
@@ -186,7 +186,7 @@ int zlNetScene::readStgData(const QString& path, const std::function<void(int, i
     QDir().mkpath(folder);
 
     if (stgPointSets.empty())
-        return 5;
+        return zlLoadCompressionUnsupported;
 
     QVector<float> saved;
     for (const auto& set : stgPointSets)
@@ -217,7 +217,7 @@ int zlNetScene::readStgData(const QString& path, const std::function<void(int, i
     auto fail = [&]() {
         restore();
         zlSetErrorFileName(path);
-        return 4;
+        return zlLoadInvalidFormat;
     };
     auto report = [&](int m, int count) {
         if (progress)
@@ -259,7 +259,7 @@ int zlNetScene::readStgData(const QString& path, const std::function<void(int, i
         QStringList cdLines;
         if (second.isEmpty() || !readDataLines(second, cdLines)) {
             zlSetErrorFileName(second);
-            return 1;
+            return zlLoadCannotOpenFile;
         }
         if (cdLines.size() != lineCount) {
             errorBox(QStringLiteral("Number of A/B and C/D gaps don't match, please correct the data files"));

@@ -82,7 +82,7 @@ int zlNetScene::loadPartModels()
         if (!loaded) {
             zlSetErrorFileName(project.partPaths[j]);
             host->progress(zlPROGRESS_STOP, 0);
-            return 1;
+            return zlLoadCannotOpenFile;
         }
         model->buildPickData();
         const QColor colour(red, green, blue, 255);
@@ -106,7 +106,7 @@ int zlNetScene::loadPartModels()
         zlSetErrorFileName(project.fasteningMapFile);
         host->message(zlMESSAGE_WARNING, fasteningMapTitle(status), zlErrorText(9));
         host->progress(zlPROGRESS_STOP, 0);
-        return 9;
+        return zlLoadJunctionMapFormat;
     }
     host->progress(zlPROGRESS_STOP, 0);
     return 0;

@@ -151,7 +151,7 @@ QVector<bool*> zlCommandSelectSet::walkedFlags() const
     if (!target)
         return flags;
     const QSet<int> addressed(m_indices.cbegin(), m_indices.cend());
-    if (m_selectionMode == 1) {
+    if (m_selectionMode == zlSELECTION_HOLE_GROUP) {
         for (int i = 0; i < target->holes.size(); ++i)
             if (addressed.contains(i))
                 flags.append(&target->holes[i]->selected);
