@@ -179,9 +179,11 @@ class zlGlScene : public zlGlGeo, public zlViewScene
     zlGlSphere* ballGlyph = nullptr;
     QVector<zlFastenerHoleLink> defaultFasteners;
 
-    // --- Stages and the fastening library ---
+    // --- Stages (scene/scene_stages.cpp, scene/stage_file.cpp) and the fastening library
+    // (loaded by scene/hole_glyphs.cpp) ---
     // The assembly stages; the installed fixtures are those of stages[currentStage]. Owned.
     QList<zlStage*> stages;
+    int32_t currentStage = -1;
     zlFastenerLibrary fastenerLibrary;
 
     QFont* mainFont = nullptr;
@@ -190,6 +192,5 @@ class zlGlScene : public zlGlGeo, public zlViewScene
     float pickScreenX = 0.0f;
     float pickScreenY = 0.0f;
     QString projectFilePath;
-    int32_t currentStage = -1;
     int32_t toolMode = zlTOOL_NONE;
 };

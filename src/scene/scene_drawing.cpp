@@ -81,10 +81,10 @@ void zlGlScene::drawPartModels()
                 glDrawElements(GL_LINES, edgeIndices, GL_UNSIGNED_INT, model->edges.data());
                 glEnable(GL_LIGHTING);
             }
-            const int vertexCount = std::min(model->vertexCount, static_cast<int>(model->vertices.size()));
-            if ((displayFlags & 4) && vertexCount > 0) {
+            const int shownVertices = std::min(model->vertexCount, static_cast<int>(model->vertices.size()));
+            if ((displayFlags & 4) && shownVertices > 0) {
                 glDisable(GL_LIGHTING);
-                glDrawArrays(GL_POINTS, 0, vertexCount);
+                glDrawArrays(GL_POINTS, 0, shownVertices);
                 glEnable(GL_LIGHTING);
             }
             if (displayFlags & 1) {
