@@ -300,7 +300,7 @@ bool zlNetScene::insertFixture(const zlThroughConnectionTerm& term, int position
             takeHoleParts(f, h);
             alignWithHole(f, h);
         }
-        stage->insertTerm(position, copy.release());
+        stage->adoptTerm(position, std::move(copy));
     }
     setCalculationNeeded(true);
     return true;
@@ -320,7 +320,7 @@ bool zlNetScene::addFixture(const zlThroughConnectionTerm& term)
     if (isHole)
         holes.append(static_cast<zlHoleTerm*>(copy.release()));
     else
-        stage->addTerm(copy.release());
+        stage->adoptTerm(std::move(copy));
     setCalculationNeeded(true);
     return true;
 }
@@ -340,7 +340,7 @@ bool zlNetScene::installFixtureInHole(const zlThroughConnectionTerm& templateTer
     takeHoleParts(f, target);
     alignWithHole(f, target);
     f->index = stage->termCount();
-    stage->addTerm(made.release());
+    stage->adoptTerm(std::move(made));
     setCalculationNeeded(true);
     return true;
 }
@@ -364,7 +364,7 @@ bool zlNetScene::fillHoleWithDefault(int value, int h)
     alignWithHole(fastener.get(), target);
     fastener->name = target->defaultFastenerName();
     fastener->index = value;
-    stage->addTerm(fastener.release());
+    stage->adoptTerm(std::move(fastener));
     setCalculationNeeded(true, true);
     return true;
 }

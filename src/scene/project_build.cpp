@@ -103,7 +103,7 @@ int zlNetScene::buildProject()
         if (i == 0)
             netSet->baseNet = std::move(net);
         else
-            netSet->appendNet(net.release());
+            netSet->adoptNet(std::move(net));
         for (int j = 0; j < project.partCount; ++j)
             if (partModels[j])
                 placed->mapPartVertices(*partModels[j], j);
