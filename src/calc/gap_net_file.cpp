@@ -94,9 +94,7 @@ int zlCalcNet::readGapNetFile(const QString& path, bool reportProgress, zlSearch
     file.close();
     std::vector<zlTokenSpan> lines;
     text.lines(lines);
-    zlHost* host = zlCurrentHost();
-    if (reportProgress)
-        host->progress(zlPROGRESS_START, 0);
+    zlProgressScope progress(reportProgress);
     zlNetScene* s = scene;
 
     const bool indexed = form == zlSEARCH_INDEXED;
@@ -136,8 +134,7 @@ int zlCalcNet::readGapNetFile(const QString& path, bool reportProgress, zlSearch
     const int lineCount = static_cast<int>(lines.size());
     int status = 0;
     for (int i = 0; i < lineCount; ++i) {
-        if (reportProgress)
-            host->progress(zlPROGRESS_SET, static_cast<int>(255LL * i / lineCount));
+        progress.set(static_cast<int>(255LL * i / lineCount));
         tokens.clear();
         text.split(lines[i].start, lines[i].start + lines[i].length, kGapSeparators, tokens);
         const int n = static_cast<int>(tokens.size());
@@ -253,8 +250,7 @@ int zlCalcNet::readGapNetFile(const QString& path, bool reportProgress, zlSearch
         }
         lastHadDisplacements = withDisplacements;
     }
-    if (reportProgress)
-        host->progress(zlPROGRESS_STOP, 0);
+    progress.stop();
     if (status != 0)
         return status;
     if (lastHadDisplacements)
