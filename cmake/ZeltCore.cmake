@@ -15,6 +15,8 @@ if(_core_cpp)
   target_include_directories(zelt_core PUBLIC ${PROJECT_SOURCE_DIR}/src)
   # Dialogs derive from their form classes, so users of their headers need the forms uic writes.
   target_include_directories(zelt_core PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/zelt_core_autogen/include)
+  # Locals that hide a scene field read as the field to the next reader: the core warns on them.
+  target_compile_options(zelt_core PRIVATE -Wshadow)
   target_link_libraries(zelt_core PUBLIC zelt_view3d zelt_solvers zelt_fem zelt_foundation Qt5::Widgets
                         Qt5::Script Qt5::ScriptTools OpenMP::OpenMP_CXX)
   # A new header in one of the folders gets its meta-object code in an existing build folder too.

@@ -25,6 +25,8 @@ class zlCalcNetSet
     zlCalcNet* activeNet() const;
     // Appends a further net; the set owns it.
     void appendNet(zlCalcNet* net);
+    // The same for a net handed over by its owner.
+    void adoptNet(std::unique_ptr<zlCalcNet> net) { nets.push_back(std::move(net)); }
     // Sets the order to 0 .. number of further nets - 1.
     void resetOrder();
     // The further net at position i of the order; null when i or its entry is out of range.

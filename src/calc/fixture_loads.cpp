@@ -303,8 +303,8 @@ zlNodeWeights zlCalcNet::fixtureWeights(const zlThroughConnectionTerm& term, int
     if (r < 1e-5f && vn.subAreaId == load.subArea)
         return fixtureWeightsNearest(term, part, p, s);
 
-    const QVector<zlNetQuad*> quads = vn.quads;
-    for (const zlNetQuad* quad : quads) {
+    const QVector<zlNetQuad*> nodeQuads = vn.quads;
+    for (const zlNetQuad* quad : nodeQuads) {
         if (!quad || quad->net != this)
             continue;
         int corner[4];
@@ -337,7 +337,7 @@ zlNodeWeights zlCalcNet::fixtureWeights(const zlThroughConnectionTerm& term, int
         }
     }
 
-    for (const zlNetQuad* quad : quads) {
+    for (const zlNetQuad* quad : nodeQuads) {
         if (!quad || quad->net != this)
             continue;
         zlV3d cp[4];

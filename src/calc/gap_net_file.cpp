@@ -6,6 +6,7 @@
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
+#include "foundation/message_tables.h"
 #include "scene/net_scene.h"
 
 #include <QFile>
@@ -88,14 +89,12 @@ int zlCalcNet::readGapNetFile(const QString& path, bool reportProgress, zlSearch
 {
     QFile file(path);
     if (!scene || !file.open(QIODevice::ReadOnly))
-        return 1;
+        return zlCalcErrorCannotOpenFile;
     const zlTextTokens text(file.readAll());
     file.close();
     std::vector<zlTokenSpan> lines;
     text.lines(lines);
-    zlHost* host = zlCurrentHost();
-    if (reportProgress)
-        host->progress(zlPROGRESS_START, 0);
+    zlProgressScope progress(reportProgress);
     zlNetScene* s = scene;
 
     const bool indexed = form == zlSEARCH_INDEXED;
@@ -135,8 +134,7 @@ int zlCalcNet::readGapNetFile(const QString& path, bool reportProgress, zlSearch
     const int lineCount = static_cast<int>(lines.size());
     int status = 0;
     for (int i = 0; i < lineCount; ++i) {
-        if (reportProgress)
-            host->progress(zlPROGRESS_SET, static_cast<int>(255LL * i / lineCount));
+        progress.set(static_cast<int>(255LL * i / lineCount));
         tokens.clear();
         text.split(lines[i].start, lines[i].start + lines[i].length, kGapSeparators, tokens);
         const int n = static_cast<int>(tokens.size());
@@ -252,8 +250,7 @@ int zlCalcNet::readGapNetFile(const QString& path, bool reportProgress, zlSearch
         }
         lastHadDisplacements = withDisplacements;
     }
-    if (reportProgress)
-        host->progress(zlPROGRESS_STOP, 0);
+    progress.stop();
     if (status != 0)
         return status;
     if (lastHadDisplacements)

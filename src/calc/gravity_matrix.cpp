@@ -4,6 +4,7 @@
 #include "foundation/binary_stream.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
+#include "foundation/message_tables.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -89,31 +90,31 @@ int zlReadGravityMatrixFiles(int first, int end, const QStringList& list,
     matrices.clear();
     for (int a = first; a < end; ++a) {
         if (a < 0 || a >= list.size())
-            return 1;
+            return zlCalcErrorCannotOpenFile;
         const QString& name = list[a];
         if (!name.contains(QLatin1String(".bnr")))
-            return 1;
+            return zlCalcErrorCannotOpenFile;
         QFile file(name);
         if (!file.open(QIODevice::ReadOnly))
-            return 1;
+            return zlCalcErrorCannotOpenFile;
         zlBinaryReader in(file);
         int32_t entryCount = 0;
         if (!readHeader(in, entryCount))
-            return 1;
+            return zlCalcErrorCannotOpenFile;
         const QString partName = zlGravityPartName(name);
         const int part = partIndexOf ? partIndexOf(partName) : -1;
         if (part < 0) {
             zlCurrentHost()->message(
                 zlMESSAGE_WARNING, QStringLiteral("Error"),
                 QStringLiteral("Problems with gravity matrices: no such part in the model"));
-            return 1;
+            return zlCalcErrorCannotOpenFile;
         }
         zlGravityMatrix matrix;
         matrix.partIndex = part;
         matrix.is3D = name.contains(QLatin1String("3D"));
         logLine("Started reading gravity matrix " + name + " for part " + partName + kEnd);
         if (!readEntries(in, entryCount, matrix.nodes))
-            return 1;
+            return zlCalcErrorCannotOpenFile;
         matrix.indexNodes();
         matrices.push_back(std::move(matrix));
         logLine("Finished reading gravity matrix " + name + " for part " + partName + kEnd);

@@ -15,21 +15,6 @@
 namespace
 {
 
-// Progress start on creation, stop when the read ends, whichever way.
-class ProgressScope
-{
-  public:
-    ProgressScope() { zlCurrentHost()->progress(zlPROGRESS_START, 0); }
-    ~ProgressScope() { zlCurrentHost()->progress(zlPROGRESS_STOP, 0); }
-    ProgressScope(const ProgressScope&) = delete;
-    ProgressScope& operator=(const ProgressScope&) = delete;
-
-    void row(int64_t r, int64_t n)
-    {
-        zlCurrentHost()->progress(zlPROGRESS_SET, static_cast<int>(r * 255 / n));
-    }
-};
-
 // Reads count doubles straight into out; false on a short read.
 bool readDoubles(QFile& file, double* out, int64_t count)
 {
@@ -52,7 +37,7 @@ int readBinaryBlock(const QString& name, bool net3D, std::unique_ptr<zlDenseMatr
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return zlMatrixFileCannotOpen;
-    ProgressScope progress;
+    zlProgressScope progress;
     char header[8];
     if (file.read(header, 8) != 8)
         return zlMatrixFileFormat;
@@ -73,7 +58,7 @@ int readBinaryBlock(const QString& name, bool net3D, std::unique_ptr<zlDenseMatr
             return zlMatrixFileFormat;
         }
         for (int64_t k = r; k < r + rows; ++k)
-            progress.row(k, n);
+            progress.set(static_cast<int>(k * 255 / n));
     }
     char word[4];
     if (file.read(word, 4) == 4)
@@ -93,7 +78,7 @@ int readTextBlock(const QString& name, std::unique_ptr<zlDenseMatrix>& block, in
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly))
         return zlMatrixFileCannotOpen;
-    ProgressScope progress;
+    zlProgressScope progress;
     QTextStream in(&file);
     in.setCodec("ISO-8859-1");
     constexpr qint64 lineLimit = 512;
@@ -144,7 +129,7 @@ int readTextBlock(const QString& name, std::unique_ptr<zlDenseMatrix>& block, in
         block->values[static_cast<std::size_t>(r * n + c)] = value.toDouble();
         ++c;
         if (r != reportedRow) {
-            progress.row(r, n);
+            progress.set(static_cast<int>(r * 255 / n));
             reportedRow = r;
         }
     }

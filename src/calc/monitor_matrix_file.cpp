@@ -247,6 +247,6 @@ int zlMonitorPointSet::readMatrixFile(int index, const QStringList& list)
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly))
         return kCannotOpen;
-    PointsByName points(*this);
-    return name.contains(QLatin1String(".bnr")) ? readBinary(file, points) : readText(file, points);
+    PointsByName byName(*this);
+    return name.contains(QLatin1String(".bnr")) ? readBinary(file, byName) : readText(file, byName);
 }

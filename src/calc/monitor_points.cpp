@@ -131,8 +131,8 @@ QString zlMonitorComponentDescription(int32_t kind, int32_t index)
     return QString::fromLatin1(text);
 }
 
-zlMonitorPointBase::zlMonitorPointBase(int32_t kind)
-    : zlMonitorPointAbstract(kind), componentCount(zlMonitorComponentCounts[kind]),
+zlMonitorPointBase::zlMonitorPointBase(int32_t pointKind)
+    : zlMonitorPointAbstract(pointKind), componentCount(zlMonitorComponentCounts[pointKind]),
       values(static_cast<std::size_t>(componentCount), 0.0f)
 {
 }

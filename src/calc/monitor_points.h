@@ -60,7 +60,7 @@ class zlMonitorPointAbstract
     zlV3d position;
 
   protected:
-    explicit zlMonitorPointAbstract(int32_t kind) : kind(kind) {}
+    explicit zlMonitorPointAbstract(int32_t pointKind) : kind(pointKind) {}
 };
 
 class zlMonitorPointBase : public zlMonitorPointAbstract

@@ -216,7 +216,8 @@ namespace
 const int kIndexedCellMinimum = 16;
 
 // A cell's corner nodes in cell corner order and their positions.
-void quadCellCorners(const zlNetScene& scene, const zlNetQuad& quad, int c, int r, int nodes[4], zlV3d positions[4])
+void quadCellCorners(const zlNetScene& scene, const zlNetQuad& quad, int c, int r, int nodes[4],
+                     zlV3d positions[4])
 {
     nodes[0] = quad.gridNode(c, r);
     nodes[1] = quad.gridNode(c + 1, r);
@@ -286,8 +287,8 @@ bool zlQuadCellIndex::fits(const zlNetScene& scene, const zlNetQuad& quad, const
     return true;
 }
 
-bool zlNetScene::findQuadCell(const zlV3d& p, const zlNetQuad* quad, int cornerNodes[4], zlV3d cornerPositions[4],
-                              zlSearchForm form) const
+bool zlNetScene::findQuadCell(const zlV3d& p, const zlNetQuad* quad, int cornerNodes[4],
+                              zlV3d cornerPositions[4], zlSearchForm form) const
 {
     if (!quad)
         return false;
@@ -303,9 +304,9 @@ bool zlNetScene::findQuadCell(const zlV3d& p, const zlNetQuad* quad, int cornerN
         listed = &quad->cellIndex->candidates(p);
     }
     const int count = listed ? static_cast<int>(listed->size()) : cells;
-    auto give = [&](const int nodes[4], const zlV3d positions[4]) {
+    auto give = [&](const int cellNodes[4], const zlV3d positions[4]) {
         for (int k = 0; k < 4; ++k) {
-            cornerNodes[k] = nodes[k];
+            cornerNodes[k] = cellNodes[k];
             cornerPositions[k] = positions[k];
         }
         return true;
@@ -314,32 +315,33 @@ bool zlNetScene::findQuadCell(const zlV3d& p, const zlNetQuad* quad, int cornerN
     std::vector<int> candidates;
     for (int i = 0; i < count; ++i) {
         const int k = listed ? (*listed)[i] : i;
-        int nodes[4];
+        int cellNodes[4];
         zlV3d positions[4];
-        quadCellCorners(*this, *quad, k / (rows - 1), k % (rows - 1), nodes, positions);
+        quadCellCorners(*this, *quad, k / (rows - 1), k % (rows - 1), cellNodes, positions);
         for (int j = 0; j < 4; ++j)
             if ((positions[j] - p).length() < 1e-5f)
-                return give(nodes, positions);
+                return give(cellNodes, positions);
         if (zlPassesQuadBox(positions, p, tolerance))
             candidates.push_back(k);
     }
     ScanBest scan;
     for (int i = 0; i < static_cast<int>(candidates.size()); ++i) {
-        int nodes[4];
+        int cellNodes[4];
         zlV3d positions[4];
-        quadCellCorners(*this, *quad, candidates[i] / (rows - 1), candidates[i] % (rows - 1), nodes, positions);
+        quadCellCorners(*this, *quad, candidates[i] / (rows - 1), candidates[i] % (rows - 1), cellNodes,
+                        positions);
         if (quad->columns == 2 && rows == 2)
-            return give(nodes, positions);
+            return give(cellNodes, positions);
         if (scanStep(positions, p, i, scan))
-            return give(nodes, positions);
+            return give(cellNodes, positions);
     }
     if (scan.best < 0)
         return false;
-    int nodes[4];
+    int cellNodes[4];
     zlV3d positions[4];
-    quadCellCorners(*this, *quad, candidates[scan.best] / (rows - 1), candidates[scan.best] % (rows - 1), nodes,
-                    positions);
-    return give(nodes, positions);
+    quadCellCorners(*this, *quad, candidates[scan.best] / (rows - 1), candidates[scan.best] % (rows - 1),
+                    cellNodes, positions);
+    return give(cellNodes, positions);
 }
 
 void zlCalcNet::mapPartVertices(const zlGlGeo& geo, int part, zlSearchForm form)

@@ -64,10 +64,9 @@ void zlCalculation::testSolvers(int netIndex, bool gapMode)
     const int S = haveFolder ? sets.size() : 1;
 
     const bool is3D = scene->problem3D;
-    zlHost* host = zlCurrentHost();
-    host->progress(zlPROGRESS_START, 0);
+    zlProgressScope progress;
     for (int s = 0; s < S; ++s) {
-        host->progress(zlPROGRESS_SET, s * 256 / S);
+        progress.set(s * 256 / S);
         zlStage* stage = scene->currentStageObject();
         if (S >= 2) {
             if (stage)
@@ -226,5 +225,4 @@ void zlCalculation::testSolvers(int netIndex, bool gapMode)
             appendText(table, row.toLocal8Bit());
         }
     }
-    host->progress(zlPROGRESS_STOP, 0);
 }

@@ -52,6 +52,16 @@ void zlStage::insertTerm(int i, zlThroughConnectionTerm* term)
     addClearanceOf(term);
 }
 
+void zlStage::adoptTerm(std::unique_ptr<zlThroughConnectionTerm> term)
+{
+    addTerm(term.release());
+}
+
+void zlStage::adoptTerm(int i, std::unique_ptr<zlThroughConnectionTerm> term)
+{
+    insertTerm(i, term.release());
+}
+
 void zlStage::removeTerm(int i)
 {
     if (i < 0 || i >= m_terms.size())
@@ -168,7 +178,7 @@ bool zlStage::read(QIODevice* device)
         std::unique_ptr<zlThroughConnectionTerm> term(zlCreateTerm(code));
         if (!term || !term->readBinary(device))
             return false;
-        addTerm(term.release());
+        adoptTerm(std::move(term));
     }
 
     if (!in.getCount(count, 4))

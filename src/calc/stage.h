@@ -9,6 +9,7 @@
 #include <QVector>
 
 #include <cstdint>
+#include <memory>
 
 class QIODevice;
 class zlFixtureTerm;
@@ -35,6 +36,9 @@ class zlStage
     void addTerm(zlThroughConnectionTerm* term);
     // Like addTerm, at position i (clamped to the list).
     void insertTerm(int i, zlThroughConnectionTerm* term);
+    // addTerm and insertTerm for a term handed over by its owner.
+    void adoptTerm(std::unique_ptr<zlThroughConnectionTerm> term);
+    void adoptTerm(int i, std::unique_ptr<zlThroughConnectionTerm> term);
     // Removes and deletes term i; a rivet, fastener or drill also loses the first clearance
     // record of its hole. Nothing happens for a position outside the list.
     void removeTerm(int i);

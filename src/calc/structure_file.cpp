@@ -6,6 +6,7 @@
 #include "calc/net_text_tokens.h"
 #include "foundation/host.h"
 #include "foundation/kd_forest.h"
+#include "foundation/message_tables.h"
 #include "scene/net_scene.h"
 
 #include <QFile>
@@ -19,12 +20,6 @@ namespace
 {
 
 const char* const kStructureSeparators = "=,\n\r \t";
-
-// The progress of the host, without a repaint.
-void progress(int kind, int value)
-{
-    zlCurrentHost()->progress(kind, value);
-}
 
 // Drops a quadrangle that never made it into the net, with its entries in the nodes' lists.
 void dropQuad(zlNetScene* scene, zlNetQuad* quad)
@@ -70,7 +65,7 @@ int zlCalcNet::readStructureFile(const QString& path, int netCount, zlSearchForm
 {
     QFile file(path);
     if (!scene || !file.open(QIODevice::ReadOnly))
-        return 1;
+        return zlCalcErrorCannotOpenFile;
     const zlTextTokens text(file.readAll());
     file.close();
     std::vector<zlTokenSpan> tokens;
@@ -85,16 +80,16 @@ int zlCalcNet::readStructureFile(const QString& path, int netCount, zlSearchForm
     }
     if (tokenCount < 3 || !text.equalsTrimmed(tokens[0], "NumNodes") ||
         !text.equalsTrimmed(tokens[2], "NodeCoordinates"))
-        return 3;
+        return zlCalcErrorWrongIndices;
     const int nodeCount = text.toInt(tokens[1]);
     const int rowStart = 10 + (hasTangents ? 3 : 0) + (hasFlag3D ? 1 : 0);
     const int rowLength = 10 + (hasTangents ? 3 : 0) + (hasFlag3D ? 1 : 0);
     // The count must fit the tokens before anything is read or allocated.
     if (nodeCount < 0 || rowStart + static_cast<long long>(nodeCount) * rowLength > tokenCount)
-        return 3;
+        return zlCalcErrorWrongIndices;
 
     zlNetScene* s = scene;
-    progress(zlPROGRESS_START, 0);
+    zlProgressScope nodeProgress;
     m_nodeIndices.reserve(m_nodeIndices.size() + nodeCount);
     for (int i = 0; i < nodeCount; ++i) {
         int t = rowStart + i * rowLength;
@@ -137,9 +132,9 @@ int zlCalcNet::readStructureFile(const QString& path, int netCount, zlSearchForm
             });
         }
         appendNode(sceneIndex);
-        progress(zlPROGRESS_SET, static_cast<int>(255LL * i / (3LL * nodeCount)));
+        nodeProgress.set(static_cast<int>(255LL * i / (3LL * nodeCount)));
     }
-    progress(zlPROGRESS_STOP, 0);
+    nodeProgress.stop();
 
     if (nodeCount > kdForestThreshold)
         rebuildKdForest();
@@ -147,14 +142,14 @@ int zlCalcNet::readStructureFile(const QString& path, int netCount, zlSearchForm
     // The quadrangle section, with the block counters of the file's own reader: F counts the
     // keywords met since "QuadrangleId", and from the third one after "QuadLinks" every step
     // reads the token after the current one as a grid identifier.
-    progress(zlPROGRESS_START, 0);
+    zlProgressScope quadProgress;
     long long t = rowStart + static_cast<long long>(nodeCount) * rowLength;
     zlNetQuad* q = nullptr;
     int counter = 0, linksFlag = -1, readCount = 0, red = 0, blue = 0, part = -1;
     auto intAt = [&](long long k) { return k < tokenCount ? text.toInt(tokens[k]) : 0; };
     int status = 0;
     while (t < tokenCount) {
-        progress(zlPROGRESS_SET, static_cast<int>(255LL * t / tokenCount));
+        quadProgress.set(static_cast<int>(255LL * t / tokenCount));
         const zlTokenSpan token = tokens[t++];
         if (text.contains(token, "QuadrangleId")) {
             dropQuad(s, q);
@@ -233,10 +228,8 @@ int zlCalcNet::readStructureFile(const QString& path, int netCount, zlSearchForm
         }
     }
     dropQuad(s, q);
-    if (status != 0) {
-        progress(zlPROGRESS_STOP, 0);
+    if (status != 0)
         return status;
-    }
 
     // Area weights: each quadrangle of this net around a node adds the area of its first cell
     // times 4 inside the grid, 2 on an edge and 1 at a corner.
@@ -282,7 +275,7 @@ int zlCalcNet::readStructureFile(const QString& path, int netCount, zlSearchForm
             listed.insert(quad->id);
         }
     }
-    progress(zlPROGRESS_STOP, 0);
+    quadProgress.stop();
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QSettings>
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <cstdio>
 
@@ -155,4 +156,41 @@ bool zlIsBatchRun()
         return true;
     const QString platform = QGuiApplication::platformName();
     return platform == "offscreen" || platform == "minimal";
+}
+
+zlProgressScope::zlProgressScope(bool active) : m_active(active)
+{
+    if (m_active)
+        zlCurrentHost()->progress(zlPROGRESS_START, 0);
+}
+
+zlProgressScope::~zlProgressScope()
+{
+    stop();
+}
+
+void zlProgressScope::set(int value)
+{
+    if (m_active)
+        zlCurrentHost()->progress(zlPROGRESS_SET, value);
+}
+
+void zlProgressScope::stop()
+{
+    if (m_active)
+        zlCurrentHost()->progress(zlPROGRESS_STOP, 0);
+    m_active = false;
+}
+
+zlWaitCursorScope::zlWaitCursorScope()
+    : m_set(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
+{
+    if (m_set)
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+}
+
+zlWaitCursorScope::~zlWaitCursorScope()
+{
+    if (m_set)
+        QGuiApplication::restoreOverrideCursor();
 }

@@ -12,6 +12,13 @@ enum zlMessageKind { zlMESSAGE_INFO = 0, zlMESSAGE_WARNING = 1, zlMESSAGE_CRITIC
 // Progress kinds: start a bar (0..255), stop it, set its value (and repaint).
 enum zlProgressKind { zlPROGRESS_START = 0, zlPROGRESS_STOP = 1, zlPROGRESS_SET = 2 };
 
+// Looks of the Calculate button.
+enum zlCalcButtonState {
+    zlCALC_CURRENT = 0, // results current: grey
+    zlCALC_NEEDED = 1,  // scene changed: green
+    zlCALC_RUNNING = 2  // computing: pink, red icon
+};
+
 // The workspace trees a change can ask to be rebuilt.
 enum zlTreeKind {
     zlTREE_STAGE = 0,
@@ -77,6 +84,41 @@ class zlHost
 zlHost* zlCurrentHost();
 // Installs a host (not owned); null restores the default host.
 void zlSetHost(zlHost* host);
+
+// A progress bar of the current host for the life of the scope: started on creation, stopped
+// when the scope ends, on every way out.
+class zlProgressScope
+{
+  public:
+    // An inactive scope reports nothing (a read that shows no progress).
+    explicit zlProgressScope(bool active = true);
+    ~zlProgressScope();
+    zlProgressScope(const zlProgressScope&) = delete;
+    zlProgressScope& operator=(const zlProgressScope&) = delete;
+
+    // Sets the bar's value (0..255).
+    void set(int value);
+    // Stops the bar now, where the stop must come before what follows; the scope then reports
+    // nothing more.
+    void stop();
+
+  private:
+    bool m_active;
+};
+
+// The application's wait cursor for the life of the scope; nothing without a graphical
+// application.
+class zlWaitCursorScope
+{
+  public:
+    zlWaitCursorScope();
+    ~zlWaitCursorScope();
+    zlWaitCursorScope(const zlWaitCursorScope&) = delete;
+    zlWaitCursorScope& operator=(const zlWaitCursorScope&) = delete;
+
+  private:
+    bool m_set;
+};
 
 // True when the program runs without a user: the platform is "offscreen" or "minimal", or
 // ZELT_BATCH=1 is set.

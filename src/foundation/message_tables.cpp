@@ -4,7 +4,7 @@
 namespace
 {
 
-const char* const kStatusTexts[29] = {
+const char* const kStatusTexts[zlLoadStatusCount] = {
     "OK",
     "Cannot open file",
     "No memory",
@@ -39,22 +39,22 @@ const char* const kStatusTexts[29] = {
 bool appendsFileName(int code)
 {
     switch (code) {
-    case 1:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 9:
-    case 10:
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-    case 16:
-    case 17:
-    case 19:
-    case 20:
+    case zlLoadCannotOpenFile:
+    case zlLoadReadError:
+    case zlLoadInvalidFormat:
+    case zlLoadCompressionUnsupported:
+    case zlLoadOnly24Bpp:
+    case zlLoadJunctionMapFormat:
+    case zlLoadFileInvalid:
+    case zlLoadInstalledFileRead:
+    case zlLoadCannotCreateFile:
+    case zlLoadLibraryRead:
+    case zlLoadLibraryWrite:
+    case zlLoadInitialGapRead:
+    case zlLoadDllError:
+    case zlLoadPathTooLong:
+    case zlLoadMonitorMatrix:
+    case zlLoadLibraryFailed:
         return true;
     default:
         return false;
@@ -98,7 +98,7 @@ QString zlErrorReason()
 
 QString zlErrorText(int code)
 {
-    if (code < 0 || code > 28)
+    if (code < 0 || code >= zlLoadStatusCount)
         return QString();
     QString text = QString::fromLatin1(kStatusTexts[code]);
     if (appendsFileName(code))
@@ -109,55 +109,55 @@ QString zlErrorText(int code)
 QString zlCalcErrorText(int code)
 {
     switch (code) {
-    case 1:
+    case zlCalcErrorCannotOpenFile:
         return "Cannot open file";
-    case 2:
+    case zlCalcErrorFileFormat:
         return "File format error";
-    case 3:
+    case zlCalcErrorWrongIndices:
         return "File format: wrong indices";
-    case 100:
+    case zlCalcErrorNastranStart:
         return "Nastran couldn't be started ";
-    case 101:
+    case zlCalcErrorNastranPathUnset:
         return "Path to Nastran file isn't set";
-    case 102:
+    case zlCalcErrorNastranMissing:
         return "nastran.exe is not present in filename ";
-    case 103:
+    case zlCalcErrorNastranGeneral:
         return "Nastran returns general error";
-    case 104:
+    case zlCalcErrorNastranResults:
         return "Cannot  read Nastran results";
-    case 105:
+    case zlCalcErrorNastranFixedPart:
         return "Nastran error with fixed part";
-    case 106:
+    case zlCalcErrorInverse:
         return "Inverse matrix error ";
-    case 107:
+    case zlCalcErrorIllConditioned:
         return "Model has ill-conditioned matrix";
-    case 108:
+    case zlCalcErrorNotPositiveDefinite:
         return "Flexibility matrix not positive defined";
-    case 109:
+    case zlCalcErrorFlexibilityPartial:
         return "Flexibility matrix partly calculated";
-    case 110:
+    case zlCalcErrorRename:
         return "Cannot  rename file";
-    case 124:
+    case zlCalcErrorNoNormals:
         return "Cannot  find normals for calcNet";
-    case 125:
+    case zlCalcErrorNoJunctionArea:
         return "Junction area is not found";
-    case 127:
+    case zlCalcErrorNoPlaneDisplacement:
         return "Cannot  find displacement for plane";
-    case 130:
+    case zlCalcErrorGapTooSmall:
         return "Current gap is less then required";
-    case 131:
+    case zlCalcErrorTooFewPositions:
         return "Too less empty free positions with apropriate size";
-    case 132:
+    case zlCalcErrorGapUnreachable:
         return "Required gap is unreachable with provided parameters";
-    case 133:
+    case zlCalcErrorArrangeInterrupted:
         return "Auto arrange is interrupted by user";
-    case 153:
+    case zlCalcErrorTwoPartsOnly:
         return "The method works only for 2 parts";
-    case 154:
+    case zlCalcErrorFixedParts:
         return "Does not work with fixed parts";
-    case 155:
+    case zlCalcErrorTooFewDefaultFasteners:
         return "Not enough defaut fasteners";
-    case 156:
+    case zlCalcErrorGapCloud:
         return "Error with cloud of gaps: check folder and files";
     default:
         return "Error message is not implemented yet";

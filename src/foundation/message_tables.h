@@ -11,6 +11,63 @@ QString zlErrorFileName();
 void zlSetErrorReason(const QString& reason);
 QString zlErrorReason();
 
+// Status codes of the loaders and writers of the project's files, 0..28; their texts are
+// zlErrorText's. Codes without a name of their own are not returned by any loader.
+enum zlLoadStatus {
+    zlLoadOk = 0,
+    zlLoadCannotOpenFile = 1,
+    zlLoadNoMemory = 2,
+    zlLoadReadError = 3,
+    zlLoadInvalidFormat = 4,
+    zlLoadCompressionUnsupported = 5,
+    zlLoadOnly24Bpp = 6,
+    zlLoadNoDirectXObject = 7,
+    zlLoadNoDirectXTexture = 8,
+    zlLoadJunctionMapFormat = 9,
+    zlLoadFileInvalid = 10,
+    zlLoadInstalledFileRead = 11,
+    zlLoadCannotCreateFile = 12,
+    zlLoadLibraryRead = 13,
+    zlLoadLibraryWrite = 14,
+    zlLoadInitialGapRead = 15,
+    zlLoadDllError = 16,
+    zlLoadPathTooLong = 17,
+    zlLoadMonitorMatrix = 19, // a monitor matrix file of the project could not be read
+    zlLoadLibraryFailed = 20, // the glyph models or the fastening library of a project failed
+    zlLoadJournalFailed = 28, // the action journal of a project could not be replayed
+    zlLoadStatusCount = 29
+};
+
+// Calculation and arrangement error codes; their texts are zlCalcErrorText's. 0 is success.
+enum zlCalcError {
+    zlCalcErrorCannotOpenFile = 1,
+    zlCalcErrorFileFormat = 2,
+    zlCalcErrorWrongIndices = 3,
+    zlCalcErrorNastranStart = 100,
+    zlCalcErrorNastranPathUnset = 101,
+    zlCalcErrorNastranMissing = 102,
+    zlCalcErrorNastranGeneral = 103,
+    zlCalcErrorNastranResults = 104,
+    zlCalcErrorNastranFixedPart = 105,
+    zlCalcErrorInverse = 106, // an LU pivot below the threshold
+    zlCalcErrorIllConditioned = 107,
+    zlCalcErrorNotPositiveDefinite = 108, // a block that is not positive definite
+    zlCalcErrorFlexibilityPartial = 109,
+    zlCalcErrorRename = 110,
+    zlCalcErrorNoNormals = 124,
+    zlCalcErrorNoJunctionArea = 125,
+    zlCalcErrorNoPlaneDisplacement = 127,
+    zlCalcErrorProjectReader = 129, // the project reader's code; it has no text of its own
+    zlCalcErrorGapTooSmall = 130,
+    zlCalcErrorTooFewPositions = 131,
+    zlCalcErrorGapUnreachable = 132,
+    zlCalcErrorArrangeInterrupted = 133,
+    zlCalcErrorTwoPartsOnly = 153,
+    zlCalcErrorFixedParts = 154,
+    zlCalcErrorTooFewDefaultFasteners = 155,
+    zlCalcErrorGapCloud = 156
+};
+
 // Status text of a loader code 0..28; codes that name a file get a blank and the registered
 // file name appended. Codes outside 0..28 give an empty text.
 QString zlErrorText(int code);

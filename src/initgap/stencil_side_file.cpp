@@ -108,7 +108,7 @@ int zlNetScene::readStencilFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         zlSetErrorFileName(path);
-        return 1;
+        return zlLoadCannotOpenFile;
     }
     zlBinaryReader reader(file);
     int32_t count = 0;
@@ -122,7 +122,7 @@ int zlNetScene::readStencilFile(const QString& path)
     file.close();
     if (!good) {
         zlSetErrorFileName(path);
-        return 3;
+        return zlLoadReadError;
     }
     for (auto& set : read) {
         updateStgInterpolation(*set);

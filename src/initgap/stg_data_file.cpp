@@ -153,7 +153,7 @@ int zlNetScene::readStgData(const QString& path, const std::function<void(int, i
     QStringList lines;
     if (!zlReadTextLines(path, lines)) {
         zlSetErrorFileName(path);
-        return 1;
+        return zlLoadCannotOpenFile;
     }
     QString suffix;
     if (interpolationKind == 0)
@@ -171,7 +171,7 @@ int zlNetScene::readStgData(const QString& path, const std::function<void(int, i
     QDir().mkpath(folder);
 
     if (stgPointSets.empty())
-        return 5;
+        return zlLoadCompressionUnsupported;
 
     QVector<float> saved;
     for (const auto& set : stgPointSets)
@@ -202,7 +202,7 @@ int zlNetScene::readStgData(const QString& path, const std::function<void(int, i
     auto fail = [&]() {
         restore();
         zlSetErrorFileName(path);
-        return 4;
+        return zlLoadInvalidFormat;
     };
     auto report = [&](int m, int count) {
         if (progress)
@@ -244,7 +244,7 @@ int zlNetScene::readStgData(const QString& path, const std::function<void(int, i
         QStringList cdLines;
         if (second.isEmpty() || !zlReadTextLines(second, cdLines)) {
             zlSetErrorFileName(second);
-            return 1;
+            return zlLoadCannotOpenFile;
         }
         if (cdLines.size() != lineCount) {
             errorBox(QStringLiteral("Number of A/B and C/D gaps don't match, please correct the data files"));

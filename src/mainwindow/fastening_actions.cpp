@@ -77,8 +77,7 @@ void zlRefreshAfterLoading(zlNetScene& scene)
     zlHost* host = zlCurrentHost();
     host->rebuildTree(zlTREE_STAGE);
     host->rebuildTree(zlTREE_FASTENER);
-    scene.calculationNeeded = true;
-    host->setCalculateState(1);
+    scene.setCalculationNeeded(true);
 }
 
 int zlLoadFasteningFile(zlNetScene& scene, const QString& fileName)

@@ -2,6 +2,8 @@
 // the actions the window shows only in its menus, the three combo boxes and the Calculate button.
 #pragma once
 
+#include "foundation/host.h"
+
 #include <QPair>
 #include <QToolBar>
 #include <QVector>
@@ -13,13 +15,6 @@ class QActionGroup;
 class QComboBox;
 class QToolButton;
 class zlWinMain;
-
-// Looks of the Calculate button.
-enum zlCalcButtonState {
-    zlCALC_CURRENT = 0, // results current: grey
-    zlCALC_NEEDED = 1,  // scene changed: green
-    zlCALC_RUNNING = 2  // computing: pink, red icon
-};
 
 // When an action of the window can be used.
 enum zlActionRule {

@@ -1,5 +1,6 @@
 // The coordinate grid: named polylines read from a text file and drawn as thin tubes, and the
 // grid scale that sets their radius (and that of the part-line tubes).
+#include "foundation/message_tables.h"
 #include "scene/net_scene.h"
 
 #include <QFile>
@@ -40,7 +41,7 @@ int zlNetScene::readCoordinateGrid(const QString& fileName)
     gridLines.clear();
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        return 1;
+        return zlLoadCannotOpenFile;
     const QString text = QString::fromLatin1(file.readAll());
     file.close();
 
@@ -57,7 +58,7 @@ int zlNetScene::readCoordinateGrid(const QString& fileName)
             continue;
         }
         if (pieces.size() < 4)
-            return 3;
+            return zlLoadReadError;
         const zlV3d point(pieces.at(1).toFloat(), pieces.at(2).toFloat(), pieces.at(3).toFloat());
         const auto at = positions.constFind(pieces.at(0));
         if (at != positions.constEnd()) {
@@ -70,7 +71,7 @@ int zlNetScene::readCoordinateGrid(const QString& fileName)
         }
     }
     if (expected != static_cast<int>(gridLines.size()))
-        return 3;
+        return zlLoadReadError;
 
     for (zlGridLine& record : gridLines) {
         for (int j = 0; j + 1 < record.points.size(); ++j) {

@@ -156,7 +156,7 @@ int zlNetScene::writeFastHoleLinks(const QString& projectPath, const QString& fi
     QFile file(name);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         zlSetErrorFileName(name);
-        return 12;
+        return zlLoadCannotCreateFile;
     }
     QByteArray lines;
     int n = 0;
@@ -172,7 +172,7 @@ int zlNetScene::writeFastHoleLinks(const QString& projectPath, const QString& fi
         bytes += "Hole diameter  / Fastener name\r\n" + lines;
     if (!zlWriteAndClose(file, bytes)) {
         zlSetErrorFileName(name);
-        return 12;
+        return zlLoadCannotCreateFile;
     }
     return 0;
 }
@@ -180,18 +180,18 @@ int zlNetScene::writeFastHoleLinks(const QString& projectPath, const QString& fi
 int zlNetScene::readFastHoleLinks(const QString& fileName)
 {
     if (fileName.isEmpty())
-        return 1;
+        return zlLoadCannotOpenFile;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         zlSetErrorFileName(fileName);
-        return 1;
+        return zlLoadCannotOpenFile;
     }
     const QString text = QString::fromLatin1(file.readAll());
     file.close();
     const QStringList lines = text.split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
     if (lines.isEmpty()) {
         zlSetErrorFileName(fileName);
-        return 4;
+        return zlLoadInvalidFormat;
     }
     int n = 0;
     if (lines.first().contains(QLatin1String("numLinks"))) {
@@ -201,7 +201,7 @@ int zlNetScene::readFastHoleLinks(const QString& fileName)
     for (int k = 0; k < n; ++k) {
         if (k + 2 >= lines.size()) {
             zlSetErrorFileName(fileName);
-            return 4;
+            return zlLoadInvalidFormat;
         }
         const QStringList parts =
             lines.at(k + 2).split(QRegularExpression(QStringLiteral("[ \t]")), Qt::SkipEmptyParts);

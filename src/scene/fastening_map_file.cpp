@@ -3,6 +3,7 @@
 // position in the block of each of its parts; the reader joins them by that row number.
 #include "calc/fixture_terms.h"
 #include "foundation/log.h"
+#include "foundation/message_tables.h"
 #include "scene/net_scene.h"
 #include "scene/staged_files.h"
 
@@ -222,7 +223,7 @@ int zlNetScene::writeFasteningMap(const QString& fileName)
     arrangeHolesForMap();
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return 1;
+        return zlLoadCannotOpenFile;
     QByteArray text;
     text += "HoleScale=" + number6(holeScale) + kEnd;
     text += "FastScale=" + number6(fastenerScale) + kEnd;
@@ -259,7 +260,7 @@ int zlNetScene::writeFasteningMap(const QString& fileName)
         first += rows.size();
     }
     if (!zlWriteAndClose(file, text))
-        return 1;
+        return zlLoadCannotOpenFile;
     return 0;
 }
 
@@ -267,7 +268,7 @@ int zlNetScene::readFasteningMap(const QString& fileName, int partCount, int sub
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        return 1;
+        return zlLoadCannotOpenFile;
     const QByteArray text = file.readAll();
     file.close();
 
@@ -324,10 +325,10 @@ int zlNetScene::readFasteningMap(const QString& fileName, int partCount, int sub
         if (line.contains("PivotSubAreaId")) {
             const int id = pieces.isEmpty() ? 0 : pieces.last().toInt();
             if (id < 0 || id >= subAreaCount)
-                return 3;
+                return zlLoadReadError;
             // Every part block of one sub-area has the same number of rows.
             if (rowCounter > 0 && rowCounter != previousRows && previousRows > 0)
-                return 3;
+                return zlLoadReadError;
             previousRows = rowCounter;
             if (id != previousSubArea) {
                 previousSubArea = id;
@@ -342,9 +343,9 @@ int zlNetScene::readFasteningMap(const QString& fileName, int partCount, int sub
             part = pieces.isEmpty() ? 0 : pieces.last().toInt();
             // A part index outside the project is refused in either mode.
             if (part < 0 || part >= partCount)
-                return 3;
+                return zlLoadReadError;
             if (!onePart && (rowCounter != -1 || !subAreaParts.contains(part)))
-                return 3;
+                return zlLoadReadError;
             rowCounter = 0;
             continue;
         }
@@ -353,7 +354,7 @@ int zlNetScene::readFasteningMap(const QString& fileName, int partCount, int sub
 
         // A hole row: type, x, y, z, size and an optional name.
         if (pieces.size() > 6 || pieces.size() < 5 || rowCounter < 0)
-            return 3;
+            return zlLoadReadError;
         const int type = pieces.at(0).toInt();
         if (type >= 0 && type <= 3)
             geometryType = type;
@@ -362,7 +363,7 @@ int zlNetScene::readFasteningMap(const QString& fileName, int partCount, int sub
             bool ok = false;
             values[k] = pieces.at(k + 1).toFloat(&ok);
             if (!ok)
-                return 3;
+                return zlLoadReadError;
         }
         const zlV3d position(values[0], values[1], values[2]);
 

@@ -245,13 +245,6 @@ double zlNetScene::holeValue(int i) const
 namespace
 {
 
-// Flag style (a): the results are out of date and the Calculate button says so.
-void flagChanged(zlNetScene& scene)
-{
-    scene.calculationNeeded = true;
-    zlCurrentHost()->setCalculateState(1);
-}
-
 // Hole indices at or above from move by step in every stage, clearance records included.
 void shiftHoleIndices(const QList<zlStage*>& stages, QVector<zlFastenerHoleLink>& table, int from, int step)
 {
@@ -307,9 +300,9 @@ bool zlNetScene::insertFixture(const zlThroughConnectionTerm& term, int position
             takeHoleParts(f, h);
             alignWithHole(f, h);
         }
-        stage->insertTerm(position, copy.release());
+        stage->adoptTerm(position, std::move(copy));
     }
-    flagChanged(*this);
+    setCalculationNeeded(true);
     return true;
 }
 
@@ -327,8 +320,8 @@ bool zlNetScene::addFixture(const zlThroughConnectionTerm& term)
     if (isHole)
         holes.append(static_cast<zlHoleTerm*>(copy.release()));
     else
-        stage->addTerm(copy.release());
-    flagChanged(*this);
+        stage->adoptTerm(std::move(copy));
+    setCalculationNeeded(true);
     return true;
 }
 
@@ -347,8 +340,8 @@ bool zlNetScene::installFixtureInHole(const zlThroughConnectionTerm& templateTer
     takeHoleParts(f, target);
     alignWithHole(f, target);
     f->index = stage->termCount();
-    stage->addTerm(made.release());
-    flagChanged(*this);
+    stage->adoptTerm(std::move(made));
+    setCalculationNeeded(true);
     return true;
 }
 
@@ -371,7 +364,7 @@ bool zlNetScene::fillHoleWithDefault(int value, int h)
     alignWithHole(fastener.get(), target);
     fastener->name = target->defaultFastenerName();
     fastener->index = value;
-    stage->addTerm(fastener.release());
+    stage->adoptTerm(std::move(fastener));
     setCalculationNeeded(true, true);
     return true;
 }
@@ -406,7 +399,7 @@ bool zlNetScene::setFastenerForce(int i, float force)
     f->forceX = force * f->normal.x;
     f->forceY = force * f->normal.y;
     f->forceZ = force * f->normal.z;
-    flagChanged(*this);
+    setCalculationNeeded(true);
     return true;
 }
 
@@ -438,7 +431,7 @@ bool zlNetScene::removeFixture(const zlThroughConnectionTerm& term)
             updateAfterFixtureChange(i);
         stage->removeTerm(i);
         if (clamp)
-            flagChanged(*this);
+            setCalculationNeeded(true);
         return true;
     }
     return false;
@@ -479,7 +472,7 @@ bool zlNetScene::removeHole(zlHoleTerm* target)
     holes.removeAt(i);
     shiftHoleIndices(stages, defaultFasteners, i + 1, -1);
     delete target;
-    flagChanged(*this);
+    setCalculationNeeded(true);
     return true;
 }
 

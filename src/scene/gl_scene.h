@@ -42,6 +42,40 @@ struct zlPartItems {
 
 // Part texture display.
 enum zlTextureMode { zlTEXTURE_NONE = 0, zlTEXTURE_RAINBOW = 1, zlTEXTURE_BINARY = 2 };
+// The scene's active tool; the values index the main tool bar's tool actions.
+enum zlToolMode {
+    zlTOOL_NONE = -1,
+    zlTOOL_ADD_FASTENER = 0,
+    zlTOOL_ADD_RIVET = 1,
+    zlTOOL_ADD_DRILL = 2,
+    zlTOOL_ADD_CLAMP = 3,
+    zlTOOL_ADD_PROBE = 4,
+    zlTOOL_POINT_EXPLORE = 5,
+    zlTOOL_SELECT_ALL = 6,
+    zlTOOL_UNSELECT_ALL = 7,
+    zlTOOL_SELECT_IDENTICAL = 8,
+    zlTOOL_UNSELECT_IDENTICAL = 9,
+    zlTOOL_SELECT_SINGLE = 10,
+    zlTOOL_UNSELECT_SINGLE = 11,
+    zlTOOL_SELECT_QUAD = 12,
+    zlTOOL_UNSELECT_QUAD = 13,
+    zlTOOL_FINISH_GROUP = 14
+};
+// Group selection mode: which terms a group selection gathers.
+enum zlSelectionMode {
+    zlSELECTION_SINGLE = 0,
+    zlSELECTION_HOLE_GROUP = 1,
+    zlSELECTION_FFE_GROUP = 2, // fasteners, rivets and drills
+    zlSELECTION_PROBE_GROUP = 3,
+    zlSELECTION_CLAMP_GROUP = 4
+};
+// Value the hole colouring shows.
+enum zlHoleColorMode {
+    zlHOLE_COLOR_RESIDUAL_ECCENTRICITY = 0,
+    zlHOLE_COLOR_INITIAL_ECCENTRICITY = 1,
+    zlHOLE_COLOR_INITIAL_TANGENTIAL_GAP = 2,
+    zlHOLE_COLOR_NONE = 3
+};
 // Range of the colour scale.
 enum zlRangeMode { zlRANGE_GLOBAL = 0, zlRANGE_LOCAL = 1, zlRANGE_USER = 2 };
 
@@ -104,7 +138,7 @@ class zlGlScene : public zlGlGeo, public zlViewScene
     std::vector<uint8_t> holeFlags;
     bool fastenerColorByDiameter = false;
     bool fastenerColorByTension = false;
-    int32_t holeColorMode = 3;
+    int32_t holeColorMode = zlHOLE_COLOR_NONE;
     bool monitorKindVisible[monitorKindCount];
     bool gapScaleVisible = false;
     bool gapScalePercent = false;
@@ -130,7 +164,7 @@ class zlGlScene : public zlGlGeo, public zlViewScene
     bool showFixtureLabels = false;
     bool showMonitorLabels = false;
     int32_t resultKind = 0;
-    int32_t selectionMode = 0;
+    int32_t selectionMode = zlSELECTION_SINGLE;
     int32_t visualizationMode = 0;
     zlFixtureModelSet fixtureModels;
     float fastenerScale = 0.6f;
@@ -145,9 +179,11 @@ class zlGlScene : public zlGlGeo, public zlViewScene
     zlGlSphere* ballGlyph = nullptr;
     QVector<zlFastenerHoleLink> defaultFasteners;
 
-    // --- Stages and the fastening library ---
+    // --- Stages (scene/scene_stages.cpp, scene/stage_file.cpp) and the fastening library
+    // (loaded by scene/hole_glyphs.cpp) ---
     // The assembly stages; the installed fixtures are those of stages[currentStage]. Owned.
     QList<zlStage*> stages;
+    int32_t currentStage = -1;
     zlFastenerLibrary fastenerLibrary;
 
     QFont* mainFont = nullptr;
@@ -156,6 +192,5 @@ class zlGlScene : public zlGlGeo, public zlViewScene
     float pickScreenX = 0.0f;
     float pickScreenY = 0.0f;
     QString projectFilePath;
-    int32_t currentStage = -1;
-    int32_t toolMode = -1;
+    int32_t toolMode = zlTOOL_NONE;
 };

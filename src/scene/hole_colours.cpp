@@ -65,7 +65,7 @@ bool zlNetScene::holeColourValue(const zlHoleTerm& h, int part, const QVector<in
         return false;
     const zlV3d& e = h.shift;
     switch (holeColorMode) {
-    case 0: {
+    case zlHOLE_COLOR_RESIDUAL_ECCENTRICITY: {
         const bool own = C.partIds.value(j, -1) == part;
         const int a = C.nodeAt(own ? j : j + 1);
         const int b = C.nodeAt(own ? j + 1 : j);
@@ -76,10 +76,10 @@ bool zlNetScene::holeColourValue(const zlHoleTerm& h, int part, const QVector<in
         value = (e - (tangential(A.displacement, A.normal) - tangential(B.displacement, B.normal))).length();
         return true;
     }
-    case 1:
+    case zlHOLE_COLOR_INITIAL_ECCENTRICITY:
         value = e.length();
         return true;
-    case 2: {
+    case zlHOLE_COLOR_INITIAL_TANGENTIAL_GAP: {
         const zlThroughConnectionTerm* f = h.perforationStructure;
         if (!f || f->type != zlTermFastener)
             return false;
@@ -160,7 +160,7 @@ QVector<zlHoleColourGlyph> zlNetScene::holeColourGlyphs(float minimum, float max
 
 void zlNetScene::drawHoleColors()
 {
-    if (holeColorMode == 3)
+    if (holeColorMode == zlHOLE_COLOR_NONE)
         return;
     float minimum = 0.0f;
     float maximum = 0.0f;
@@ -209,10 +209,12 @@ QVector<zlResultArrow> zlNetScene::resultArrows(zlSearchForm form) const
     }
     if (std::fabs(maximum - minimum) <= 1e-4f)
         maximum = minimum + 1e-4f;
-    if (holeColorMode == 0 || holeColorMode == 1)
+    if (holeColorMode == zlHOLE_COLOR_RESIDUAL_ECCENTRICITY ||
+        holeColorMode == zlHOLE_COLOR_INITIAL_ECCENTRICITY)
         holeColorRange(minimum, maximum);
 
-    const bool needHoles = holeColorMode == 0 || holeColorMode == 1;
+    const bool needHoles = holeColorMode == zlHOLE_COLOR_RESIDUAL_ECCENTRICITY ||
+                           holeColorMode == zlHOLE_COLOR_INITIAL_ECCENTRICITY;
     QHash<int, zlHoleTerm*> holeOf;
     if (needHoles && form == zlSEARCH_INDEXED)
         holeOf = holesByComplexNode();
@@ -224,7 +226,7 @@ QVector<zlResultArrow> zlNetScene::resultArrows(zlSearchForm form) const
         const zlNetNode& n = node(s);
         if (n.partIndex < 0 || n.partIndex >= maxParts || !partVisible[n.partIndex])
             continue;
-        if (problem3D && !n.is3D && (k == 2 || k == 10))
+        if (problem3D && !n.is3D && (k == zlRESULT_REL_TANG_DISPLACEMENT || k == zlRESULT_TANG_FORCE))
             continue;
         if (n.complexNodes.isEmpty())
             continue;
@@ -239,39 +241,39 @@ QVector<zlResultArrow> zlNetScene::resultArrows(zlSearchForm form) const
         zlV3d v;
         float m = 0.0f;
         switch (k) {
-        case 2:
+        case zlRESULT_REL_TANG_DISPLACEMENT:
             v = C.pairVector(n.partIndex, keys, nodes.values());
             m = v.length();
             break;
-        case 3:
+        case zlRESULT_DISPLACEMENT_X:
             v = zlV3d(u.x, 0.0f, 0.0f);
             m = u.x;
             break;
-        case 4:
+        case zlRESULT_DISPLACEMENT_Y:
             v = zlV3d(0.0f, u.y, 0.0f);
             m = u.y;
             break;
-        case 5:
+        case zlRESULT_DISPLACEMENT_Z:
             v = zlV3d(0.0f, 0.0f, u.z);
             m = u.z;
             break;
-        case 6:
+        case zlRESULT_DISPLACEMENT_NORMAL:
             v = nn * u.dot(nn);
             m = u.dot(nn);
             break;
-        case 7:
+        case zlRESULT_ABSOLUTE_DISPLACEMENT:
             v = u;
             m = u.length();
             break;
-        case 8:
+        case zlRESULT_DISPLACEMENT_TANG:
             v = tangential(u, nn);
             m = v.length();
             break;
-        case 10:
+        case zlRESULT_TANG_FORCE:
             v = tangential(F, nn);
             m = v.length();
             break;
-        case 11:
+        case zlRESULT_NORMAL_FORCE:
             v = nn * F.dot(nn);
             m = v.length();
             break;
@@ -280,8 +282,9 @@ QVector<zlResultArrow> zlNetScene::resultArrows(zlSearchForm form) const
         }
         if (needHoles) {
             if (const zlHoleTerm* h = holeAt(c)) {
-                v = holeColorMode == 0 ? h->shift - C.pairVector(n.partIndex, keys, nodes.values())
-                                       : h->shift;
+                v = holeColorMode == zlHOLE_COLOR_RESIDUAL_ECCENTRICITY
+                        ? h->shift - C.pairVector(n.partIndex, keys, nodes.values())
+                        : h->shift;
                 m = v.length();
             }
         }

@@ -90,8 +90,8 @@ bool zlNetScene::readFixtures(const QString& fileName)
         // The file names holes by their place in the fastener map.
         if (!remapReadHoleIndex(term.get()))
             continue;
-        zlThroughConnectionTerm* added = term.release();
-        stage->addTerm(added);
+        zlThroughConnectionTerm* added = term.get();
+        stage->adoptTerm(std::move(term));
         if (!added->isInHole())
             continue;
 

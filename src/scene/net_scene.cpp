@@ -13,7 +13,7 @@ zlNetScene::zlNetScene(zlGlWidget* view)
     : zlGlScene(view), calculation(std::make_unique<zlCalculation>(this)),
       gapClassBounds(defaultGapClassBounds()), m_computeDriver(std::make_unique<zlComputeDriver>())
 {
-    zlCurrentHost()->setCalculateState(1);
+    zlCurrentHost()->setCalculateState(zlCALC_NEEDED);
 }
 
 QVector<float> zlNetScene::defaultGapClassBounds()
@@ -56,5 +56,5 @@ zlNetScene::~zlNetScene()
 void zlNetScene::setCalculationNeeded(bool needed, bool showRed)
 {
     calculationNeeded = needed;
-    zlCurrentHost()->setCalculateState(showRed ? 2 : needed ? 1 : 0);
+    zlCurrentHost()->setCalculateState(showRed ? zlCALC_RUNNING : needed ? zlCALC_NEEDED : zlCALC_CURRENT);
 }

@@ -57,6 +57,7 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
 {
     Q_OBJECT
   public:
+    // --- Construction and the calculation-needed flag (scene/net_scene.cpp) ---
     // Sets every option to its default and tells the host that a calculation is needed.
     explicit zlNetScene(zlGlWidget* view = nullptr);
     ~zlNetScene() override;
@@ -65,7 +66,9 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
 
     // Sets calculationNeeded; the Calculate button turns red with showRed, else follows the
     // flag (green when needed, grey when not).
-    void setCalculationNeeded(bool needed, bool showRed);
+    void setCalculationNeeded(bool needed, bool showRed = false);
+
+    // --- Computed gaps of the complex nodes (calc/computed_gaps.cpp) ---
     // The largest computed gap over every pair of every complex node, never below 0
     // (calc/computed_gaps.cpp; the field maxComputedGap keeps it after computeActive).
     float largestComputedGap() const;
@@ -81,7 +84,7 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // The real driver (its summed wall time).
     zlComputeDriver& computeDriver() const { return *m_computeDriver; }
 
-    // --- Part, assembly and sub-area records ---
+    // --- Part, assembly and sub-area records (scene/scene_queries.cpp) ---
     // Position of the first record named exactly so; -1 when none.
     int groupIndexByName(const QString& name) const;
     zlPartGroup* groupByName(const QString& name) const;
@@ -102,7 +105,7 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // True when the part of scene node i is a fixed part; false for an index outside the list.
     bool isFixedPartNode(int i) const;
 
-    // --- Accessors ---
+    // --- Accessors (scene/scene_queries.cpp) ---
     // Name of a part slot; empty outside 0..partCount - 1.
     QString partName(int slot) const;
     // A copy of complex node i; an empty record for an index outside the list.
@@ -113,20 +116,10 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     QString defaultFastenerName(int i) const;
     // Coordinate-grid label i; empty outside the list.
     QString gridLabel(int i) const;
-    // Appends a hidden flag for a new point set.
-    void appendStencilFlag() { stgPointSetVisible.push_back(0); }
-    // Appends a point set; the scene owns it. Every creator then calls appendStencilFlag.
-    void appendStencilRecord(zlStgPointSet* set);
-    // One white label per monitor point, children of the view, in place of the labels made
-    // before; their texts and places are set when the results are drawn.
-    void createMonitorLabels();
-    // Draws the shown monitor points as balls: the last ball's draw result, 0 when none was
-    // drawn, -1 without a ball glyph.
-    int32_t drawMonitorPoints();
     // -1, 0 or 1 as the part of a is below, equal to or above that of b.
     static int compareNodesByPart(const zlNetNode& a, const zlNetNode& b);
 
-    // --- Net nodes ---
+    // --- Net nodes (calc/scene_net_nodes.cpp, calc/fixture_loads.cpp) ---
     // Node record i; an index outside the list reads entry 0, an empty list a default record.
     const zlNetNode& node(int i) const override;
     // Replaces node i; an index outside the list changes nothing.
@@ -145,7 +138,7 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // such complex node or node.
     bool loadPairedNode(int node, int netIndex, int part, float amount);
 
-    // --- Project file ---
+    // --- Project file (scene/project_file.cpp) ---
     // Reads the project file into the description, the group records, the fixed parts and the
     // trailer values; 0, 1 (cannot be read, empty), 3 (fewer matrix files than counted) or 4
     // (malformed). Expects a new scene.
@@ -155,7 +148,7 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // the file cannot be opened.
     int writeProjectFile(const QString& path, const QStringList& sideFiles) const;
 
-    // --- Opening a project (scene/open_project.cpp, part_models.cpp, project_build.cpp) ---
+    // --- Opening a project (scene/open_project.cpp, scene/part_models.cpp, scene/project_build.cpp) ---
     // Reads the project file, the part models and lines, builds nets, holes and problems and
     // reads the stage file or, failing that, makes "Initial stage" with the installed fixtures.
     // 0, else the first nonzero status of a step. Called once, on a new scene.
@@ -235,7 +228,7 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     bool copyProjectFiles(const QString& folder) const;
     bool copyPartModels(const QString& folder) const;
 
-    // --- Fixtures of the current stage and holes ---
+    // --- Fixtures of the current stage and holes (scene/fixtures_and_holes.cpp) ---
     // The current stage; null when the index names none.
     zlStage* currentStageObject() const;
     zlHoleTerm* hole(int i) const;
@@ -279,14 +272,14 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // Stiffness mode: a fastener leaving its hole opens the stg point of that hole.
     void updateAfterFixtureChange(int i);
 
-    // --- Stages ---
+    // --- Stages (scene/scene_stages.cpp) ---
     void setCurrentStage(int i);
     zlStage* addStage(const QString& name);
     // False, and nothing changed, for an index outside the list.
     bool deleteStage(int i);
     bool copyStage(int i);
 
-    // --- Default-fastener table and the fastener-hole links file ---
+    // --- Default-fastener table and the fastener-hole links file (scene/default_fasteners.cpp) ---
     void buildDefaultFastenerTable();
     int findDefaultFastenerByDiameter(float diameter) const;
     void addHoleToFastenerTable(zlHoleTerm* hole);
@@ -301,7 +294,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // 0, 1 (no name, cannot be read) or 4 (empty, fewer link lines than announced).
     int readFastHoleLinks(const QString& fileName);
 
-    // --- Side files: installed fixtures, fastener map, stages ---
+    // --- Side files: installed fixtures, fastener map, stages (scene/installed_fixtures_file.cpp,
+    // scene/fastening_map_file.cpp, scene/stage_file.cpp) ---
     // "numFixtures=" and the text record of every term of the current stage (none without
     // one). False when the file cannot be opened for writing.
     bool writeFixtures(const QString& fileName) const;
@@ -338,7 +332,9 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // record the file cannot hold).
     int readStages(const QString& fileName);
 
-    // --- Coordinate grid ---
+    // --- Coordinate grid and part-line tubes (scene/coordinate_grid.cpp) ---
+    // Rebuilds every part-line tube with radius 10 x width.
+    void setPartLineWidth(float width);
     // Replaces the grid by the named polylines of the file. 0, 1 (cannot be opened) or 3
     // (a point line without three coordinates, or a line count that does not match; then no
     // segment is built).
@@ -349,7 +345,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // it rebuilt them.
     bool setGridScale(float scale);
 
-    // --- Hole glyphs, glyph models, library and indicators ---
+    // --- Hole glyphs, glyph models, library and indicators (scene/hole_glyphs.cpp,
+    // scene/indicator_views.cpp) ---
     // Loads the fixture glyph models at the model scale, rebuilds the hole glyphs and loads the
     // fastening library from the project's folder, else the built-in copy. False when the glyph
     // models or both libraries cannot be read.
@@ -367,8 +364,6 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     void clearIndicatorLines();
     void showTrialNodes(float size, bool withQuadrangle);
     void showMeasurementPoints(float size, bool nodesAndQuadrangle);
-    // Rebuilds every part-line tube with radius 10 x width.
-    void setPartLineWidth(float width);
     // The diagonal of the model box that sizes every glyph; 0 for an empty box.
     float modelDiagonal() const;
 
@@ -503,12 +498,6 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // Draws the arrows in window pixels; needs the overlay begun.
     void drawResultVectors();
 
-    // The net of that index: the base net for 0, further net index - 1 above; null when there
-    // is none.
-    zlCalcNet* netByIndex(int netIndex) const;
-    // The base net and the further nets.
-    int netCount() const;
-
     // --- Result queries over the counted nets (calc/result_queries.cpp) ---
     // Smallest (start 1e9) and largest (start -100) value of a result kind over the complex
     // nodes of the counted nets, for the whole model or seen from a part against its partners.
@@ -528,6 +517,11 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     int activeNetNumber() const;
 
     // --- Quadrangle search and holes on the nets (calc/quad_search.cpp, calc/hole_binding.cpp) ---
+    // The net of that index: the base net for 0, further net index - 1 above; null when there
+    // is none.
+    zlCalcNet* netByIndex(int netIndex) const;
+    // The base net and the further nets.
+    int netCount() const;
     // The quadrangle of the part under the point among all of the net's quadrangles: the first
     // holding it, else the nearest within the tolerances (later wins ties). Its position in the
     // net's list, -1 when none; *quad (when given) receives it or null.
@@ -554,7 +548,11 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // above -10; -1 when none, best then -10.
     int bestFreeHole(const QVector<int>& candidates, QVector<int> states, float& best) const;
 
-    // --- Stg point sets and gap stencils (initgap/) ---
+    // --- Stg point sets (initgap/scene_stg_points.cpp) ---
+    // Appends a hidden flag for a new point set.
+    void appendStencilFlag() { stgPointSetVisible.push_back(0); }
+    // Appends a point set; the scene owns it. Every creator then calls appendStencilFlag.
+    void appendStencilRecord(zlStgPointSet* set);
     // Position of the first set of the part pair in either order; -1 when none.
     int stgPointSetIndex(int a, int b) const;
     // The node of the part nearest to p (the first of equally near ones); -1 when none.
@@ -566,10 +564,11 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     void updateStgInterpolation(zlStgPointSet& set) const;
     // Empties the best-fit lists, the stencil quadrangles and slot parts, and zeroes the counts.
     void clearBestFit();
+
+    // --- Best-fit files, gaps and the reset of initial gaps (initgap/best_fit_files.cpp,
+    // initgap/best_fit_gap_file.cpp, initgap/best_fit_reset.cpp) ---
     // bestFitPoints becomes a copy of bestFitPatternPoints.
     void restoreBestFitPoints();
-
-    // --- Best-fit files, gaps and the reset of initial gaps (initgap/best_fit_*.cpp) ---
     // The readers return 0, -1 when the file cannot be opened, or the 1-based number (over the
     // non-empty lines) of the line at which the format check failed.
     // A pattern file "*.bfp", after clearBestFit; a failure leaves what was read before.
@@ -602,11 +601,15 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // Initial gaps of the pairs between the best-fit parts from the best-fit points,
     // interpolated over the best-fit quadrangles; copies the net gap files into "BestFit/".
     void resetGapWithBestFit();
+
+    // --- Stencil side file (initgap/stencil_side_file.cpp) ---
     // The stencil side file: 0, 1 when it cannot be opened, 3 when it is cut short or
     // implausible (no set of it is appended then).
     int readStencilFile(const QString& path);
     // Writes every set through a temporary file; false when the file cannot be written.
     bool writeStencilFile(const QString& path) const;
+
+    // --- Gap stencil files (initgap/gap_stencil_file.cpp) ---
     // A gap stencil text file: 0 read (also after Cancel at the rewrite question), the 1-based
     // number of the offending line after a format error, -1 cannot be opened, -2 a slot
     // without master point.
@@ -616,6 +619,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // One stencil file per set, named from the chosen name ("_" partA "_" partB ".stg"); the
     // number of files written.
     int writeGapStencilFiles(const QString& fileName) const;
+
+    // --- Rigid reset of initial gaps by three stencil points (initgap/rigid_reset.cpp) ---
     // Rigid reset of the pivot part by the three stencil points (method m > 0, P points).
     void resetGapByThreePoints(int method, int pointCount);
     // The node moved along its normal by factor times the initial gap between its part a and
@@ -752,7 +757,7 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // net reader's code.
     int loadGapFromTxt(const QString& folder);
 
-    // --- What the free-part solve reads ---
+    // --- What the free-part solve reads (scene/motion_groups.cpp, calc/scene_net_nodes.cpp) ---
     std::vector<zlMotionGroup> motionGroups() const override;
     // The first complex node of the sub-area that holds the part's node with the id; an empty
     // record when none.
@@ -767,7 +772,15 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // folder. The literal form tests membership by scanning the lists.
     void verifyGapBounds(zlSearchForm form = zlSEARCH_INDEXED);
 
-    // --- Gravity and monitor points ---
+    // --- Monitor point labels and balls (scene/monitor_labels.cpp) ---
+    // One white label per monitor point, children of the view, in place of the labels made
+    // before; their texts and places are set when the results are drawn.
+    void createMonitorLabels();
+    // Draws the shown monitor points as balls: the last ball's draw result, 0 when none was
+    // drawn, -1 without a ball glyph.
+    int32_t drawMonitorPoints();
+
+    // --- Gravity and monitor values (calc/net_gravity.cpp, calc/monitor_values.cpp) ---
     // Reads a gravity list, gives every net it names its gravity matrices and returns the
     // direction scaled by the magnitude; (0, 0, 0) on any failure.
     zlV3d loadGravityFiles(const QString& listName);

@@ -54,14 +54,14 @@ float readFloat(const char* bytes)
 int zlNetScene::loadPartModels()
 {
     zlHost* host = zlCurrentHost();
-    host->progress(zlPROGRESS_START, 0);
+    zlProgressScope progress;
     for (int k = 0; k < 3; ++k) {
         modelBoxMin[k] = 3.4e38f;
         modelBoxMax[k] = -3.4e38f;
     }
     const int count = project.partCount;
     for (int j = 0; j < count; ++j) {
-        host->progress(zlPROGRESS_SET, 255 * j / count);
+        progress.set(255 * j / count);
         auto* model = new zlGlStl();
         partModels[j] = model;
         const uint32_t argb = partColors[j];
@@ -81,8 +81,7 @@ int zlNetScene::loadPartModels()
         }
         if (!loaded) {
             zlSetErrorFileName(project.partPaths[j]);
-            host->progress(zlPROGRESS_STOP, 0);
-            return 1;
+            return zlLoadCannotOpenFile;
         }
         model->buildPickData();
         const QColor colour(red, green, blue, 255);
@@ -104,11 +103,9 @@ int zlNetScene::loadPartModels()
     const int status = readFasteningMap(project.fasteningMapFile, project.partCount, project.subAreaCount);
     if (status != 0) {
         zlSetErrorFileName(project.fasteningMapFile);
-        host->message(zlMESSAGE_WARNING, fasteningMapTitle(status), zlErrorText(9));
-        host->progress(zlPROGRESS_STOP, 0);
-        return 9;
+        host->message(zlMESSAGE_WARNING, fasteningMapTitle(status), zlErrorText(zlLoadJunctionMapFormat));
+        return zlLoadJunctionMapFormat;
     }
-    host->progress(zlPROGRESS_STOP, 0);
     return 0;
 }
 

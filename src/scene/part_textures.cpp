@@ -54,9 +54,9 @@ bool zlNetScene::uploadPartTexture(int slot, const QVector<int>& keys)
         }
         zlWidenRange(minimum, maximum);
         const float bound = k >= 0 && k < resultKindSlots ? userRangeBound[k] : 0.0f;
-        const int triangles =
+        const int shownTriangles =
             std::min(model->secondaryTriangleCount, static_cast<int>(model->secondaryTriangles.size() / 3));
-        for (int t = 0; t < triangles; ++t) {
+        for (int t = 0; t < shownTriangles; ++t) {
             zlV3d corner[3];
             bool complete = true;
             for (int j = 0; j < 3 && complete; ++j) {

@@ -60,10 +60,10 @@ int rigidityFailure(const QStringList& list, int first, int end)
         zlSetErrorFileName(cache);
         zlSetErrorReason(QStringLiteral("the calculation cache folder cannot be made; the project folder "
                                         "must be writable"));
-        return 12;
+        return zlLoadCannotCreateFile;
     }
     zlSetErrorFileName(name);
-    return 10;
+    return zlLoadFileInvalid;
 }
 
 } // namespace
@@ -82,7 +82,7 @@ int zlNetScene::buildProject()
         const QString structure = project.netStructureFiles.value(i);
         if (net->readStructureFile(structure, project.netCount) != 0) {
             zlSetErrorFileName(structure);
-            return 10;
+            return zlLoadFileInvalid;
         }
         if (i > 0)
             net->copyComplexNodes();
@@ -91,19 +91,19 @@ int zlNetScene::buildProject()
         if (net->readGapNetFile(gaps, true) != 0) {
             zlSetErrorFileName(gaps);
             logLine(QStringLiteral("Read error: initial gap file ") + gaps);
-            return 15;
+            return zlLoadInitialGapRead;
         }
         logLine(QStringLiteral("Initial gap is set"));
         if (!checkMissingNodes()) {
             zlSetErrorFileName(structure);
-            return 10;
+            return zlLoadFileInvalid;
         }
         sortComplexNodesByPart();
         zlCalcNet* placed = net.get();
         if (i == 0)
             netSet->baseNet = std::move(net);
         else
-            netSet->appendNet(net.release());
+            netSet->adoptNet(std::move(net));
         for (int j = 0; j < project.partCount; ++j)
             if (partModels[j])
                 placed->mapPartVertices(*partModels[j], j);
@@ -269,7 +269,7 @@ int zlNetScene::loadMonitorMatrices(int netIndex)
     for (int e = netIndex * slice; e < netIndex * slice + slice; ++e) {
         if (monitorPoints.readMatrixFile(e, list) != 0) {
             zlSetErrorFileName(list.value(e));
-            return 19;
+            return zlLoadMonitorMatrix;
         }
     }
     createMonitorLabels();

@@ -108,14 +108,14 @@ int zlNetScene::readProjectFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         zlSetErrorFileName(path);
-        return 1;
+        return zlLoadCannotOpenFile;
     }
     const QList<QByteArray> tokens = projectTokens(file.readAll());
     file.close();
     if (tokens.isEmpty()) {
         zlSetErrorFileName(path);
         zlSetErrorReason(QStringLiteral("the file is empty"));
-        return 1;
+        return zlLoadCannotOpenFile;
     }
     TokenStream in(tokens);
     const QString endsEarly = QStringLiteral("the file ends too early");
@@ -545,6 +545,6 @@ int zlNetScene::writeProjectFile(const QString& path, const QStringList& sideFil
 
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return 1;
+        return zlLoadCannotOpenFile;
     return zlWriteAndClose(file, t) ? 0 : 1;
 }

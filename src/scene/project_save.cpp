@@ -200,7 +200,7 @@ int zlNetScene::saveProject(const QString& path, int mode)
         }
         log.writeLine(text + QStringLiteral("\r\n"));
         zlSetErrorFileName(name);
-        return 12;
+        return zlLoadCannotCreateFile;
     };
 
     QStringList names;

@@ -109,7 +109,7 @@ void zlNetScene::showNodeBalls(bool show)
         zlWidenRange(minimum, maximum);
         for (int i = 0; i < nodeList.size(); ++i) {
             const zlNetNode& n = nodeList.at(i);
-            if (problem3D && (k == 2 || k == 10) && !n.is3D)
+            if (problem3D && (k == zlRESULT_REL_TANG_DISPLACEMENT || k == zlRESULT_TANG_FORCE) && !n.is3D)
                 continue;
             if (!inActiveNet.contains(i) || n.partIndex != w)
                 continue;

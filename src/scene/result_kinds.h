@@ -5,8 +5,27 @@
 #include <QRgb>
 #include <QString>
 
-// Kinds 0..11 are contact-point quantities; 12..15 are the force and distance displays.
-constexpr int zlResultKindCount = 16;
+// The entries of the "Result type" list. Kinds up to zlRESULT_NORMAL_FORCE are contact-point
+// quantities; the others are the force and distance displays.
+enum zlResultKind {
+    zlRESULT_GAP = 0,
+    zlRESULT_INITIAL_GAP = 1,
+    zlRESULT_REL_TANG_DISPLACEMENT = 2,
+    zlRESULT_DISPLACEMENT_X = 3,
+    zlRESULT_DISPLACEMENT_Y = 4,
+    zlRESULT_DISPLACEMENT_Z = 5,
+    zlRESULT_DISPLACEMENT_NORMAL = 6,
+    zlRESULT_ABSOLUTE_DISPLACEMENT = 7,
+    zlRESULT_DISPLACEMENT_TANG = 8,
+    zlRESULT_PRESSURE = 9,
+    zlRESULT_TANG_FORCE = 10,
+    zlRESULT_NORMAL_FORCE = 11,
+    zlRESULT_MEAN_FORCE = 12,
+    zlRESULT_MAX_FORCE = 13,
+    zlRESULT_FORCE_IN_NODES = 14,
+    zlRESULT_GEODESIC_DISTANCE = 15,
+    zlResultKindCount = 16
+};
 constexpr int zlResultLabelNameCount = 12;
 
 // The entry of the "Result type" list; empty outside 0..15.

@@ -81,10 +81,10 @@ void zlGlScene::drawPartModels()
                 glDrawElements(GL_LINES, edgeIndices, GL_UNSIGNED_INT, model->edges.data());
                 glEnable(GL_LIGHTING);
             }
-            const int vertexCount = std::min(model->vertexCount, static_cast<int>(model->vertices.size()));
-            if ((displayFlags & 4) && vertexCount > 0) {
+            const int shownVertices = std::min(model->vertexCount, static_cast<int>(model->vertices.size()));
+            if ((displayFlags & 4) && shownVertices > 0) {
                 glDisable(GL_LIGHTING);
-                glDrawArrays(GL_POINTS, 0, vertexCount);
+                glDrawArrays(GL_POINTS, 0, shownVertices);
                 glEnable(GL_LIGHTING);
             }
             if (displayFlags & 1) {
@@ -162,9 +162,10 @@ QVector<zlFixtureGlyph> zlNetScene::fixtureGlyphs(const QVector<zlThroughConnect
         g.term = i;
         g.kind = kind;
         QRgb colour = t->stateColor(0);
-        const bool inGroup = (selectionMode == 4 && t->type == zlTermClamp) ||
-                             (selectionMode == 3 && t->type == zlTermProbe) ||
-                             (selectionMode == 2 && (t->type == zlTermRivet || t->type == zlTermFastener));
+        const bool inGroup =
+            (selectionMode == zlSELECTION_CLAMP_GROUP && t->type == zlTermClamp) ||
+            (selectionMode == zlSELECTION_PROBE_GROUP && t->type == zlTermProbe) ||
+            (selectionMode == zlSELECTION_FFE_GROUP && (t->type == zlTermRivet || t->type == zlTermFastener));
         if (inGroup && t->selected)
             colour = t->stateColor(2);
         if (t->highlighted)
@@ -271,7 +272,8 @@ void zlNetScene::drawHoles()
             }
             glyph->draw();
         }
-        if (((selectionMode == 1 && h->selected) || h->treePicked) && !h->startPositions.isEmpty()) {
+        if (((selectionMode == zlSELECTION_HOLE_GROUP && h->selected) || h->treePicked) &&
+            !h->startPositions.isEmpty()) {
             const zlV3d a = zlModelToDisplay(h->startPositions.first());
             const zlV3d b = zlModelToDisplay(h->startPositions.last());
             const zlV3d d = (a - b) * 0.03f;

@@ -223,7 +223,7 @@ void zlNetScene::updateColourBars(float fastenerMinimum, float fastenerMaximum)
         if (legendLabel2)
             legendLabel2->hide();
     } else {
-        legendLabel->setVisible(holeColorMode != 3);
+        legendLabel->setVisible(holeColorMode != zlHOLE_COLOR_NONE);
     }
 }
 
@@ -300,7 +300,8 @@ void zlNetScene::updatePickLabel()
 {
     if (infoLabel && pickInfoText.isEmpty())
         infoLabel->hide();
-    if (toolMode != 5 || pickInfoText.isEmpty() || !infoLabel || !mainFont || !mainFontMetrics)
+    if (toolMode != zlTOOL_POINT_EXPLORE || pickInfoText.isEmpty() || !infoLabel || !mainFont ||
+        !mainFontMetrics)
         return;
     const QRect bounds = mainFontMetrics->boundingRect(pickInfoText);
     infoLabel->setGeometry(QRect(static_cast<int>(pickScreenX), static_cast<int>(pickScreenY),

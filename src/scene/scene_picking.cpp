@@ -248,7 +248,7 @@ bool zlNetScene::selectInRectangle(const zlV2f& corner1, const zlV2f& corner2, c
     const zlV2f high(std::max(a[0], b[0]), std::max(a[1], b[1]));
 
     const EyeSide eyeSide(camera);
-    if (selectionMode == 1) {
+    if (selectionMode == zlSELECTION_HOLE_GROUP) {
         if (!typeVisible[zlTermHole])
             return true;
         std::vector<float> projected;
@@ -279,7 +279,7 @@ bool zlNetScene::selectInRectangle(const zlV2f& corner1, const zlV2f& corner2, c
     }
 
     const zlStage* stage = currentStageObject();
-    if (!stage || selectionMode < 2 || selectionMode > 4)
+    if (!stage || selectionMode < zlSELECTION_FFE_GROUP || selectionMode > zlSELECTION_CLAMP_GROUP)
         return true;
     for (int i = 0; i < stage->termCount(); ++i) {
         const zlThroughConnectionTerm* t = stage->termAt(i);

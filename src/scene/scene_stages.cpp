@@ -8,8 +8,7 @@ void zlNetScene::setCurrentStage(int i)
     for (int k = 0; k < stages.size(); ++k)
         stages.at(k)->current = k == i;
     currentStage = i;
-    calculationNeeded = true;
-    zlCurrentHost()->setCalculateState(1);
+    setCalculationNeeded(true);
 }
 
 zlStage* zlNetScene::addStage(const QString& name)

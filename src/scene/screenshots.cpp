@@ -4,7 +4,6 @@
 #include "scene/net_scene.h"
 #include "view3d/gl_widget.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -34,12 +33,6 @@ QString freeNumber(const QDir& dir, const std::function<QString(const QString&)>
         ++n;
     return text(n);
 }
-
-// Restores the cursor on every path out.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 
@@ -106,7 +99,7 @@ bool zlNetScene::saveScreenshot(const QString& folder, const QString& baseName)
     } else {
         fileName = screenshotFileName(folder, baseName);
     }
-    WaitCursor wait;
+    zlWaitCursorScope wait;
     const QImage frame = glWidget ? glWidget->grabImage() : QImage();
     bool saved = false;
     if (!frame.isNull()) {

@@ -2,6 +2,7 @@
 // binary form (a stage count, then one stage record per stage).
 #include "calc/stage.h"
 #include "foundation/binary_stream.h"
+#include "foundation/message_tables.h"
 #include "scene/net_scene.h"
 #include "scene/staged_files.h"
 
@@ -38,19 +39,19 @@ bool zlNetScene::writeStages(const QString& fileName)
 int zlNetScene::readStages(const QString& fileName)
 {
     if (fileName.isEmpty())
-        return 1;
+        return zlLoadCannotOpenFile;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        return 1;
+        return zlLoadCannotOpenFile;
     zlBinaryReader in(file);
     int32_t count = 0;
     // A file too short for the count holds no stage.
     if (in.remaining() >= 4 && !in.getCount(count, kMinStageBytes))
-        return 1;
+        return zlLoadCannotOpenFile;
     for (int32_t i = 0; i < count; ++i) {
         auto stage = std::make_unique<zlStage>();
         if (!stage->read(&file))
-            return 1;
+            return zlLoadCannotOpenFile;
         remapStageHoles(stage.get());
         stages.append(stage.release());
         zlStage* added = stages.last();

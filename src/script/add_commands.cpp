@@ -113,7 +113,7 @@ void zlCommandAddClampProbe::redo()
             zlScriptText::writeVector3List(sep, m_term->startPositions, QStringLiteral("Points"), true) +
             sep + zlScriptText::writeIntList(sep, m_term->partIndices, QStringLiteral("Indices"), true) +
             QStringLiteral(");"));
-    setChanged(*target);
+    target->setCalculationNeeded(true);
     repaint();
 }
 
@@ -131,7 +131,7 @@ void zlCommandAddClampProbe::undo()
     m_added = nullptr;
     rebuildTrees({zlTREE_STAGE, zlTREE_FASTENER, zlTREE_PROBE});
     journal(QStringLiteral("DeleteClampProbe(") + QString::number(removed) + QStringLiteral(");"));
-    setChanged(*target);
+    target->setCalculationNeeded(true);
     repaint();
 }
 
@@ -151,7 +151,7 @@ QVector<bool*> zlCommandSelectSet::walkedFlags() const
     if (!target)
         return flags;
     const QSet<int> addressed(m_indices.cbegin(), m_indices.cend());
-    if (m_selectionMode == 1) {
+    if (m_selectionMode == zlSELECTION_HOLE_GROUP) {
         for (int i = 0; i < target->holes.size(); ++i)
             if (addressed.contains(i))
                 flags.append(&target->holes[i]->selected);
@@ -225,7 +225,7 @@ void zlCommandAddFFE::redo()
         m_added = lastFixture(*target);
     }
     rebuildTrees({zlTREE_STAGE, zlTREE_FASTENER});
-    setChanged(*target);
+    target->setCalculationNeeded(true);
     repaint();
     const QString& sep = zlScriptSeparator;
     journal(QStringLiteral("AddFFE(") + quoted(m_term->name) + sep + QString::number(m_addedIndex) + sep +
@@ -245,7 +245,7 @@ void zlCommandAddFFE::undo()
     }
     m_added = nullptr;
     rebuildTrees({zlTREE_FASTENER});
-    setChanged(*target);
+    target->setCalculationNeeded(true);
     repaint();
     journal(QStringLiteral("DeleteFFE(") + QString::number(removed) + QStringLiteral(");"));
 }
@@ -301,7 +301,7 @@ void zlCommandAddFFEToSelected::redo()
             m_filled.append(filledHole(*target, h));
     }
     target->relinkHolesAndFixtures();
-    setChanged(*target);
+    target->setCalculationNeeded(true);
     rebuildTrees({zlTREE_STAGE, zlTREE_FASTENER});
 
     const QString& sep = zlScriptSeparator;
@@ -330,7 +330,7 @@ void zlCommandAddFFEToSelected::undo()
     removeFilled(*target, m_filled);
     m_filled.clear();
     target->relinkHolesAndFixtures();
-    setChanged(*target);
+    target->setCalculationNeeded(true);
     rebuildTrees({zlTREE_STAGE, zlTREE_FASTENER});
     const QString& sep = zlScriptSeparator;
     journal(QStringLiteral("DeleteFFEFromSelected(") + quoted(m_term->name) + sep +
@@ -382,7 +382,7 @@ void zlCommandAddFFEToSet::undo()
     const QVector<int> removed = removeFilled(*target, m_filled);
     m_filled.clear();
     target->relinkHolesAndFixtures();
-    setChanged(*target);
+    target->setCalculationNeeded(true);
     rebuildTrees({zlTREE_STAGE, zlTREE_FASTENER});
     journal(QStringLiteral("DeleteFFEFromSet(") +
             zlScriptText::writeQuotedIntList(zlScriptSeparator, removed, QStringLiteral("HoleIndices")) +

@@ -29,12 +29,6 @@ void journal(const QString& statement)
                                  QStringLiteral("Cannot write string in log"));
 }
 
-void setChanged(zlNetScene& target)
-{
-    target.calculationNeeded = true;
-    zlCurrentHost()->setCalculateState(1);
-}
-
 void repaint()
 {
     zlCurrentHost()->repaint();

@@ -18,8 +18,6 @@ namespace zlCommandSupport
 zlNetScene* scene();
 // Hands one statement to the action journal; ignored when no journal is reachable or started.
 void journal(const QString& statement);
-// Sets the calculation-needed flag and gives the Calculate button its changed state.
-void setChanged(zlNetScene& scene);
 // Asks the window for a forced repaint.
 void repaint();
 // Redraws the 3D view at once, when there is one.

@@ -79,7 +79,7 @@ void zlCommandDelFixture::redo()
             m_liveTerm = nullptr;
     }
     target->relinkHolesAndFixtures();
-    setChanged(*target);
+    target->setCalculationNeeded(true);
     rebuildTrees({zlTREE_STAGE, zlTREE_HOLE, zlTREE_FASTENER, zlTREE_PROBE});
 }
 
@@ -102,7 +102,7 @@ void zlCommandDelFixture::undo()
                          ? static_cast<zlThroughConnectionTerm*>(target->holes.last())
                          : target->fixture(target->fixtureCount() - 1);
     target->relinkHolesAndFixtures();
-    setChanged(*target);
+    target->setCalculationNeeded(true);
     rebuildTrees({zlTREE_STAGE, zlTREE_HOLE, zlTREE_FASTENER, zlTREE_PROBE});
     if (back) {
         const QString& sep = zlScriptSeparator;
@@ -171,7 +171,7 @@ void zlCommandDelFixtureSet::redo()
         m_saved.positions.prepend(p);
     }
     target->relinkHolesAndFixtures();
-    setChanged(*target);
+    target->setCalculationNeeded(true);
     const QString& sep = zlScriptSeparator;
     journal(QStringLiteral("DeleteFixtureSet(") + m_saved.typeList() + sep + m_saved.indexList() + sep +
             m_saved.termList(QStringLiteral("Fixtures"), QStringLiteral("Fixture")) + QStringLiteral(");"));
@@ -192,7 +192,7 @@ void zlCommandDelFixtureSet::undo()
         target->insertFixture(*m_saved.terms.at(k), m_saved.positions.at(k));
     m_saved.clear();
     target->relinkHolesAndFixtures();
-    setChanged(*target);
+    target->setCalculationNeeded(true);
     rebuildTrees({zlTREE_STAGE, zlTREE_FASTENER, zlTREE_PROBE});
 }
 
@@ -340,7 +340,7 @@ void zlCommandDelAllFixtures::redo()
         m_saved.prepend(copy);
     }
     target->relinkHolesAndFixtures();
-    setChanged(*target);
+    target->setCalculationNeeded(true);
     rebuildTrees({zlTREE_STAGE, zlTREE_FASTENER, zlTREE_PROBE});
     redrawView();
     journal(QStringLiteral("DeleteAllFixtures();"));
@@ -364,7 +364,7 @@ void zlCommandDelAllFixtures::undo()
             target->addFixture(*copy);
     }
     target->relinkHolesAndFixtures();
-    setChanged(*target);
+    target->setCalculationNeeded(true);
     rebuildTrees({zlTREE_STAGE, zlTREE_FASTENER, zlTREE_PROBE});
     redrawView();
 }
@@ -394,7 +394,7 @@ void zlCommandModFixture::redo()
     item->copyFrom(*m_newTerm);
     m_modified = item;
     target->relinkHolesAndFixtures();
-    setChanged(*target);
+    target->setCalculationNeeded(true);
     rebuildTrees({zlTREE_FASTENER, zlTREE_HOLE, zlTREE_PROBE});
     const QString& sep = zlScriptSeparator;
     journal(QStringLiteral("ModifyFixture(") + QString::number(m_fixtureIndex) + sep +
@@ -418,7 +418,7 @@ void zlCommandModFixture::undo()
         item = replaceKind(*target, i, m_oldTerm->type);
     item->copyFrom(*m_oldTerm);
     target->relinkHolesAndFixtures();
-    setChanged(*target);
+    target->setCalculationNeeded(true);
     rebuildTrees({zlTREE_HOLE, zlTREE_FASTENER, zlTREE_PROBE});
     repaint();
     const QString& sep = zlScriptSeparator;
@@ -579,7 +579,7 @@ void zlCommandModiFixtureSet::redo()
         }
     }
     target->relinkHolesAndFixtures();
-    setChanged(*target);
+    target->setCalculationNeeded(true);
     rebuildTrees({zlTREE_FASTENER, zlTREE_HOLE, zlTREE_PROBE});
     const QString& sep = zlScriptSeparator;
     QString working;
@@ -629,6 +629,6 @@ void zlCommandModiFixtureSet::undo()
     if (!target)
         return;
     target->relinkHolesAndFixtures();
-    setChanged(*target);
+    target->setCalculationNeeded(true);
     rebuildTrees({zlTREE_FASTENER, zlTREE_HOLE, zlTREE_PROBE});
 }

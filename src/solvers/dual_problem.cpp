@@ -172,23 +172,6 @@ QString failureText(int code, const QString& fileName)
     return code == zlCalcErrorCannotOpenFile ? zlCalcErrorText(code) + " " + fileName : zlCalcErrorText(code);
 }
 
-// Progress bar of the relative build: started with value 0, stopped on every way out.
-class zlProgressScope
-{
-  public:
-    explicit zlProgressScope(zlHost* host) : m_host(host)
-    {
-        m_host->progress(zlPROGRESS_START, 0);
-        m_host->progress(zlPROGRESS_SET, 0);
-    }
-    ~zlProgressScope() { m_host->progress(zlPROGRESS_STOP, 0); }
-    zlProgressScope(const zlProgressScope&) = delete;
-    zlProgressScope& operator=(const zlProgressScope&) = delete;
-
-  private:
-    zlHost* m_host;
-};
-
 // R0 and R1 of the relative problem from the dual matrix, saved to the relative cache files.
 // Returns 0 or the failure code; failureFile names the file of a code 1.
 int computeRelativeRigidity(zlQuadraticProblem& rel, zlQuadraticProblem& dual, zlHost* host,
@@ -368,7 +351,9 @@ bool zlQuadraticProblem::createRelativeRigidity(zlQuadraticProblem& rel, zlQuadr
     if (!host->question("Warning", question, true))
         return false;
 
-    zlProgressScope progress(host);
+    // The bar of the relative build starts at value 0.
+    zlProgressScope progress;
+    progress.set(0);
     rel.freeMatrices();
     rel.status = zlStatusOk;
     rel.blocks.emplace_back(new zlDenseMatrix(rel.cnum, rel.size));

@@ -3,6 +3,8 @@
 // zlCalcErrorText).
 #pragma once
 
+#include "foundation/message_tables.h"
+
 // Result codes of a solve in zlQuadraticProblem::status.
 constexpr int zlStatusOk = 0;
 constexpr int zlStatusIpmNotDual = 1;        // interior point: a non-dual problem of several blocks
@@ -26,7 +28,4 @@ constexpr int zlStatusFreePartNoSupport = 21;     // a rigid group without three
 constexpr int zlStatusFreePartNoReplacement = 22; // an unsettled support with no replacement
 constexpr int zlStatusFreePartRoundLimit = 23;    // supports still unsettled after the last round
 
-// Calculation error codes of factorisations, inverses and matrix builds (0 is success).
-constexpr int zlCalcErrorCannotOpenFile = 1;
-constexpr int zlCalcErrorInverse = 106;             // an LU pivot below the threshold
-constexpr int zlCalcErrorNotPositiveDefinite = 108; // a block that is not positive definite
+// The calculation error codes of factorisations, inverses and matrix builds are zlCalcError's.

@@ -31,3 +31,39 @@ TEST(Host, ScriptedHostRecordsAndAnswers)
     }
     EXPECT_EQ(zlCurrentHost(), before);
 }
+
+// The scope starts the bar, passes values on and stops it exactly once, however it ends; an
+// inactive scope reports nothing at all.
+TEST(Host, ProgressScopeStopsOnceOnEveryWayOut)
+{
+    using Calls = QList<QPair<int, int>>;
+    zlScriptedHost host;
+    auto readUntil = [](int failAt) {
+        zlProgressScope progress;
+        for (int i = 0; i < 3; ++i) {
+            if (i == failAt)
+                return false;
+            progress.set(100 * i);
+        }
+        return true;
+    };
+    EXPECT_FALSE(readUntil(1));
+    EXPECT_EQ(host.progressCalls, Calls({{zlPROGRESS_START, 0}, {zlPROGRESS_SET, 0}, {zlPROGRESS_STOP, 0}}));
+
+    host.progressCalls.clear();
+    {
+        zlProgressScope progress;
+        progress.set(7);
+        progress.stop();
+        progress.set(8); // after stop: nothing
+    }
+    EXPECT_EQ(host.progressCalls, Calls({{zlPROGRESS_START, 0}, {zlPROGRESS_SET, 7}, {zlPROGRESS_STOP, 0}}));
+
+    host.progressCalls.clear();
+    {
+        zlProgressScope quiet(false);
+        quiet.set(5);
+        quiet.stop();
+    }
+    EXPECT_TRUE(host.progressCalls.isEmpty());
+}
