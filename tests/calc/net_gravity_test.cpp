@@ -101,8 +101,9 @@ TEST(GravityMatrixIndex, SameEntriesAsTheScan)
         const zlGravityNodeForces* a = literal.find(number);
         const zlGravityNodeForces* b = indexed.find(number);
         ASSERT_EQ(a == nullptr, b == nullptr);
-        if (a)
+        if (a) {
             EXPECT_EQ(a - literal.nodes.constData(), b - indexed.nodes.constData());
+        }
     }
     EXPECT_EQ(indexed.find(4)->values, QVector<float>{1.0f});
     EXPECT_EQ(indexed.find(9)->values, QVector<float>{2.0f});

@@ -2,10 +2,10 @@
 #include "initgap/stg_spline.h"
 #include "initgap/trig_polynom.h"
 #include "initgap_test_scene.h"
+#include "log_capture.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 
 #include <algorithm>
 #include <array>
@@ -229,11 +229,9 @@ TEST(SlaveValues, IndexedOrderAgreesWithTheRepeatedSort)
             for (size_t k = 0; k < corners.size(); ++k)
                 set.appendQuadrangle(zlMakeStgQuad(set, corners[k][0], corners[k][1], corners[k][2],
                                                    corners[k][3], static_cast<int>(k)));
-            const QString folder = t.dir.path() + QStringLiteral("/log%1%2").arg(seed).arg(f);
-            QDir().mkpath(folder);
-            zlProgramLog().startFile(folder);
+            const zlLogCapture capture;
             set.recoverSlavePoints(forms[f]);
-            logs[f] = t.logText();
+            logs[f] = capture.text();
             for (const zlStgPoint& p : set.points)
                 values[f].push_back(p.value);
         }

@@ -382,8 +382,9 @@ TEST_F(WinProjectTest, FailureMessageNamesTheFileAtFault)
         SCOPED_TRACE(c.what);
         QDir(projectDir).removeRecursively();
         const QString path = writeExample();
-        if (c.removed)
+        if (c.removed) {
             ASSERT_TRUE(QFile::remove(projectDir + "/" + c.removed));
+        }
         if (c.blocker)
             zlWriteFileBytes(projectDir + "/" + c.blocker, "x");
         if (c.project)

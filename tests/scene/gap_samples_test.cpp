@@ -229,7 +229,7 @@ TEST(SaveRandomGapToBinFile, EveryNaNLoggedAndAnOlderBadFileReplaced)
     EXPECT_EQ(bytes.mid(8, 4), sampleBytes({{nan}}).mid(8, 4));
     const QString line = QStringLiteral("Error ocurred while saving gap to bin file ") + path +
                          QStringLiteral(", gap value is NAN\r\n\r\n");
-    EXPECT_EQ(QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName())).count(line), 2);
+    EXPECT_EQ(s.programLog.text().count(line), 2);
 }
 
 // Nets of two nodes each (part 0 id 1, part 1 id 2); the gap file of net i holds the row
