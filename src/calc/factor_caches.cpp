@@ -9,6 +9,8 @@
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
+#include "foundation/memory_info.h"
+#include "foundation/message_tables.h"
 #include "scene/net_scene.h"
 #include "solvers/block_cholesky.h"
 #include "solvers/dense_matrix.h"
@@ -90,6 +92,33 @@ QStringList netSources(const zlNetScene* scene, int netIndex, int first, int end
     return files;
 }
 
+// Bytes the net's work matrices take beside its rigidity blocks: the dense inverse factor, the
+// packed factor and, unless flexBlocks is false, one flexibility block per rigidity block.
+int64_t workMemory(const zlQuadraticProblem& problem, bool flexBlocks)
+{
+    const int64_t n = problem.size;
+    int64_t doubles = n * n + n * (n + 3) / 2;
+    if (flexBlocks)
+        for (int b : problem.blockSizes)
+            doubles += int64_t(b) * b;
+    return 8 * doubles;
+}
+
+// False, with the reason for the open's failure message, when the system cannot give need bytes.
+bool memoryAvailable(int64_t need, int netIndex)
+{
+    const int64_t available = zlAvailableMemory();
+    if (available < 0 || need <= available)
+        return true;
+    const QString reason = QStringLiteral("not enough memory: the matrices of net %1 need %2, the system has "
+                                          "%3 free")
+                               .arg(netIndex)
+                               .arg(zlGigabytes(need), zlGigabytes(available));
+    zlSetErrorReason(reason);
+    zlProgramLog().writeLine("Error: " + reason);
+    return false;
+}
+
 } // namespace
 
 QString zlCalculation::cacheFolder()
@@ -131,6 +160,10 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
     if (total != net->computationSize(is3D))
         return zlMatrixFileCannotOpen;
     problem->size = static_cast<int>(total);
+    // Checked before the factors are allocated, so that a project too large for the machine
+    // fails with a message instead of the process being killed.
+    if (!memoryAvailable(workMemory(*problem, !freePart), netIndex))
+        return zlMatrixFileNoMemory;
     if (freePart) {
         freePart->initBlockMaps();
         const QVector<int> nodes = net->computationNodeIndices(false);

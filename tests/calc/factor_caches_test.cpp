@@ -5,6 +5,8 @@
 #include "test_files.h"
 
 #include "foundation/log.h"
+#include "foundation/memory_info.h"
+#include "foundation/message_tables.h"
 #include "solvers/dense_matrix.h"
 #include "solvers/free_part_problem.h"
 #include "solvers/quadratic_problem.h"
@@ -222,6 +224,27 @@ TEST_F(FactorCaches, Failures)
     f.addNodes(0, 1, 9, 1);
     EXPECT_EQ(c.loadRigidityMatrices(0, 0, 2, list), 1) << "9 degrees of freedom, blocks of 8";
     EXPECT_FALSE(QFileInfo::exists(cache("_init_chol_0_")));
+}
+
+// Blocks of orders 3 and 5: the inverse factor takes 8 * 8 doubles, the packed factor 8 * 11 / 2
+// and the flexibility blocks 9 + 25, 142 doubles or 1136 bytes in all.
+TEST_F(FactorCaches, TooLittleMemoryFailsBeforeTheFactors)
+{
+    const QStringList list = twoBlocks();
+    zlCalculation& c = f.calc();
+    c.createProblem(0, false);
+    zlSetErrorReason(QString());
+    zlSetAvailableMemory(1135);
+    EXPECT_EQ(c.loadRigidityMatrices(0, 0, 2, list), 4);
+    EXPECT_EQ(zlErrorReason(),
+              "not enough memory: the matrices of net 0 need 0.0 GB, the system has 0.0 GB free");
+    EXPECT_TRUE(log().contains("Error: not enough memory: the matrices of net 0 need"))
+        << log().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(cache("_init_chol_0_")));
+    zlSetAvailableMemory(1136);
+    EXPECT_EQ(c.loadRigidityMatrices(0, 0, 2, list), 0);
+    zlSetAvailableMemory(-1);
+    zlSetErrorReason(QString());
 }
 
 TEST_F(FactorCaches, NoProjectFolder)
