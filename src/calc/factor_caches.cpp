@@ -198,8 +198,9 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
     }
     zlWriteWholeFile(recordName, sources);
 
-    problem->saveMatrices(folder + "_curr_chol_" + tail, folder + "_curr_ichol_" + tail,
-                          folder + "_curr_act_" + tail, folder + "_curr_resid_" + tail);
+    // The current factors start as the init factors: no copy is made of them.
+    problem->takeInitAsCurrent(folder + "_curr_chol_" + tail, folder + "_curr_ichol_" + tail,
+                               folder + "_curr_act_" + tail, folder + "_curr_resid_" + tail);
     problem->linearTerm.resize(static_cast<std::size_t>(problem->size), 0.0);
     problem->solution.resize(static_cast<std::size_t>(problem->size), 0.0);
     return zlMatrixFileOk;

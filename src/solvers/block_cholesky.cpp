@@ -774,6 +774,7 @@ int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const Q
 {
     const int n = problem.size;
     problem.dropPendingFactors();
+    problem.workIsInit = false;
     // Matrices of the right form are reused: fresh pages cost more than the zeros. Only what the
     // factorisation and the inverse leave unwritten is cleared.
     const bool reuse = problem.invCholFactor && problem.invCholFactor->rows == n &&
@@ -805,9 +806,9 @@ int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const Q
     zlInvertFactor(problem.blockSizes, *problem.cholFactor, *problem.invCholFactor);
     zlProgramLog().writeLine(
         QString::asprintf("\nichol | size: %5i | block: %2i | time: %lf s", n, blockCount, clock.seconds()));
-    problem.cholFactor->savePacked(cholName);
-    problem.invCholFactor->save(invCholName);
+    const bool saved = problem.cholFactor->savePacked(cholName) && problem.invCholFactor->save(invCholName);
     problem.cholFile = cholName;
     problem.invCholFile = invCholName;
+    problem.workIsInit = saved;
     return zlStatusOk;
 }

@@ -389,6 +389,7 @@ void zlQuadraticProblemFreePart::asmKernelJoined()
     activeSet.assign(std::max({m, n, 1}), 0);
     activeForces.assign(std::max({m, n, 1}), 0.0);
     dropPendingFactors();
+    workIsInit = false;
     zlAsmKernel kernel(n, m, reducedPairs.data(), reducedGaps.data(), reducedLoads.data(), lent, joined.sizes,
                        cholFactor->values.data(), invCholFactor->values.data(), solution.data(),
                        activeSet.data(), activeForces.data());

@@ -144,6 +144,7 @@ int zlQuadraticProblemFreePart::factorReduced()
 {
     const int n = std::max(reducedSize, 0);
     dropPendingFactors();
+    workIsInit = false;
     cholFactor.reset();
     invCholFactor.reset();
     invCholFactor = std::make_unique<zlDenseMatrix>(n, n);

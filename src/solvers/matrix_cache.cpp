@@ -34,7 +34,21 @@ void zlQuadraticProblem::saveMatrices(const QString& chol, const QString& invCho
         invCholFactor->save(currentInvCholFile);
     if (cholFactor)
         cholFactor->savePacked(currentCholFile);
+    currentIsInit = false;
+    saveActiveLists(activeSetName, activeForcesName);
+}
 
+void zlQuadraticProblem::takeInitAsCurrent(const QString& chol, const QString& invChol,
+                                           const QString& activeSetName, const QString& activeForcesName)
+{
+    currentCholFile = chol;
+    currentInvCholFile = invChol;
+    currentIsInit = true;
+    saveActiveLists(activeSetName, activeForcesName);
+}
+
+void zlQuadraticProblem::saveActiveLists(const QString& activeSetName, const QString& activeForcesName)
+{
     const QString setName = activeSetName.isEmpty() ? activeSetFile : activeSetName;
     QFile setFile(setName);
     if (!setFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -58,8 +72,11 @@ bool zlQuadraticProblem::loadMatrices(const QString& chol, const QString& invCho
                                       const QString& activeSetName, const QString& activeForcesName)
 {
     bool ok = invCholFactor && cholFactor;
-    const QString invName = invChol.isEmpty() ? currentInvCholFile : invChol;
-    const QString cholName = chol.isEmpty() ? currentCholFile : chol;
+    // No current copy of the init factors was written: the init files hold the same bytes.
+    const QString currentInv = currentIsInit ? invCholFile : currentInvCholFile;
+    const QString currentChol = currentIsInit ? cholFile : currentCholFile;
+    const QString invName = invChol.isEmpty() ? currentInv : invChol;
+    const QString cholName = chol.isEmpty() ? currentChol : chol;
     // Factors read from the files replace R and J of the last solve, which are not formed then.
     // A file that would not load leaves a factor as it was: R and J are formed first, so that
     // what stays of them is what the solve left.
@@ -69,6 +86,7 @@ bool zlQuadraticProblem::loadMatrices(const QString& chol, const QString& invCho
         else
             settleFactors();
     }
+    workIsInit = false;
     if (ok)
         ok = invCholFactor->load(invName) && cholFactor->load(cholName);
     if (!ok)
@@ -122,5 +140,7 @@ bool zlQuadraticProblem::loadCachedMatrices()
         return false;
     if (blocks.size() > 1 && !blocks[1]->load(secondName))
         return false;
+    // The cache is asked for: its factor files are read, whatever is in memory.
+    workIsInit = false;
     return loadWorkMatrices();
 }

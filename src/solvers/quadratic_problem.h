@@ -73,6 +73,10 @@ class zlQuadraticProblem
     // Current factors, active set and forces to files (empty names: the stored ones).
     void saveMatrices(const QString& chol, const QString& invChol, const QString& activeSetName,
                       const QString& activeForcesName);
+    // The init factors (cholFile, invCholFile) become the current ones under the given names
+    // without a copy: nothing is written but the active set and its forces.
+    void takeInitAsCurrent(const QString& chol, const QString& invChol, const QString& activeSetName,
+                           const QString& activeForcesName);
     // Restores what saveMatrices stored; false when a file is missing or does not fit, in which
     // case the active set is left as it was.
     bool loadMatrices(const QString& chol, const QString& invChol, const QString& activeSetName,
@@ -152,6 +156,13 @@ class zlQuadraticProblem
     QString currentInvCholFile;
     QString activeSetFile;
     QString activeForcesFile;
+    // True while cholFactor and invCholFactor hold what cholFile and invCholFile hold (they were
+    // just computed or read, and nothing has written them since): loadWorkMatrices then keeps
+    // them instead of reading the files again.
+    bool workIsInit = false;
+    // True while no current copy was written since the init factors became the current ones:
+    // loadMatrices then takes the init files for the current factor files, which hold the same.
+    bool currentIsInit = false;
     // Flexibility blocks of the primal parts; the dual and relative problems share them.
     std::vector<std::shared_ptr<zlDenseMatrix>> flexBlocks;
     // The primal problem a relative problem was made from; it answers for the parts' rigidity
@@ -165,6 +176,9 @@ class zlQuadraticProblem
     int status = 0;
 
   private:
+    // The active set and its forces to files (empty names: the stored ones).
+    void saveActiveLists(const QString& activeSetName, const QString& activeForcesName);
+
     // What forming R and J still needs, of the last active-set solve (null when they are formed).
     std::unique_ptr<zlAsmFinish> m_pendingFactors;
 };

@@ -103,9 +103,11 @@ TEST_F(FactorCaches, BlocksSizesAndProblemFields)
     EXPECT_EQ(p.matrixFile, folder + "0_");
     EXPECT_EQ(p.cholFile, folder + "_init_chol_0_");
     EXPECT_EQ(p.invCholFile, folder + "_init_ichol_0_");
-    for (const char* name : {"_init_chol_0_", "_init_ichol_0_", "_curr_chol_0_", "_curr_ichol_0_",
-                             "_curr_act_0_", "_curr_resid_0_"})
+    for (const char* name : {"_init_chol_0_", "_init_ichol_0_", "_curr_act_0_", "_curr_resid_0_"})
         EXPECT_TRUE(QFileInfo::exists(cache(name))) << name;
+    // The current factors are the init factors until a solve saves its own: no copy is written.
+    for (const char* name : {"_curr_chol_0_", "_curr_ichol_0_"})
+        EXPECT_FALSE(QFileInfo::exists(cache(name))) << name;
     EXPECT_EQ(factorLines(), 2);
     EXPECT_TRUE(log().contains("\nchol | size:     8 | block:  2 | time: "));
     EXPECT_TRUE(log().contains("\nichol | size:     8 | block:  2 | time: "));
