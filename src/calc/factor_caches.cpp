@@ -261,12 +261,14 @@ bool zlCalculation::loadDerivedMatrices(zlQuadraticProblem& problem)
         return true;
     problem.freeMatrices();
     const QString form = dual ? QStringLiteral("dual") : QStringLiteral("relative");
-    zlProgramLog().writeLine(
-        QStringLiteral("The cached matrices of the %1 problem of net %2 (%3) do not load; "
-                       "they are built again")
-            .arg(form)
-            .arg(problem.netIndex)
-            .arg(problem.matrixFile));
+    // The open builds no dual matrices: without any cache file they are built on first use.
+    if (QFileInfo::exists(problem.matrixFile))
+        zlProgramLog().writeLine(
+            QStringLiteral("The cached matrices of the %1 problem of net %2 (%3) do not load; "
+                           "they are built again")
+                .arg(form)
+                .arg(problem.netIndex)
+                .arg(problem.matrixFile));
     bool built = false;
     if (dual) {
         built = problem.rebuildDualCache() == zlStatusOk;

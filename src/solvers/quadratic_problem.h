@@ -109,10 +109,10 @@ class zlQuadraticProblem
 
     // Derived forms, called on the primal problem (dual_problem.cpp).
     // The dual problem over the given flexibility blocks (taken over). Its matrix D = B C B^T and
-    // D's factors are computed into the dual's cache files unless all three exist; the dual is
-    // returned without matrices.
-    std::unique_ptr<zlQuadraticProblem>
-    makeDual(std::vector<std::shared_ptr<zlDenseMatrix>> flexibility) const;
+    // D's factors are computed into the dual's cache files unless all three exist, or, without
+    // buildCaches, left to the first solve that needs them; the dual is returned without matrices.
+    std::unique_ptr<zlQuadraticProblem> makeDual(std::vector<std::shared_ptr<zlDenseMatrix>> flexibility,
+                                                 bool buildCaches = true) const;
     // The relative problem, sharing the dual's flexibility blocks; null when called on a relative
     // problem.
     std::unique_ptr<zlQuadraticProblem> makeRelative(const zlQuadraticProblem& dual) const;

@@ -138,6 +138,40 @@ TEST_F(ComputationDriver, FormsAndMethodsAgreeWithThePrimalSolve)
     EXPECT_TRUE(warnings().isEmpty());
 }
 
+// The open builds no dual matrix; the first dual solve builds it, and a dual solve after a
+// primal one gives the bits of a dual solve on a project freshly opened (its cache built by that
+// solve).
+TEST_F(ComputationDriver, DualBuiltOnFirstUseEqualsAFreshDualSolve)
+{
+    open();
+    const QString dualCache = p.problem(0, 1, false, 0)->matrixFile;
+    EXPECT_FALSE(QFileInfo::exists(dualCache));
+    ASSERT_TRUE(nets().computeNet(nets().baseNet.get()));
+    EXPECT_FALSE(QFileInfo::exists(dualCache)) << "the primal solve read the dual matrix";
+    EXPECT_FALSE(p.log().contains("do not load")) << p.log().toStdString();
+    for (const int method : {zlASM, zlLM}) {
+        SCOPED_TRACE(method);
+        scene().problemType = 1;
+        scene().solverMethod = method;
+        scene().calculationNeeded = true;
+        ASSERT_TRUE(nets().computeNet(nets().baseNet.get()));
+        EXPECT_TRUE(QFileInfo::exists(dualCache));
+        const std::vector<double> afterPrimal = p.problem(0, 0, false, 0)->solution;
+        const std::vector<double> forces = p.problem(0, 1, false, 0)->forces;
+
+        zlDriverProject fresh;
+        ASSERT_TRUE(fresh.open(tinyOptions()));
+        fresh.scene->problemType = 1;
+        fresh.scene->solverMethod = method;
+        ASSERT_TRUE(fresh.scene->netSet->computeNet(fresh.scene->netSet->baseNet.get()));
+        EXPECT_EQ(fresh.problem(0, 0, false, 0)->solution, afterPrimal);
+        EXPECT_EQ(fresh.problem(0, 1, false, 0)->forces, forces);
+        EXPECT_EQ(computedGaps(*fresh.scene, *fresh.scene->netSet->baseNet),
+                  computedGaps(scene(), *nets().baseNet));
+    }
+    EXPECT_TRUE(warnings().isEmpty());
+}
+
 TEST_F(ComputationDriver, ClearFlagRewritesTheFilesWithoutSolving)
 {
     open();
@@ -543,7 +577,8 @@ namespace
 std::vector<double> dualMatrixOf(const zlNetScene& scene, bool is3D)
 {
     zlQuadraticProblem* dual = scene.calculation->findProblem(0, 1, is3D, 0);
-    if (!dual || !dual->loadCachedMatrices() || dual->blocks.empty())
+    // Built on first use when the open left it to the solve.
+    if (!dual || !scene.calculation->loadDerivedMatrices(*dual) || dual->blocks.empty())
         return {};
     std::vector<double> values = dual->blocks[0]->values;
     dual->freeMatrices();
