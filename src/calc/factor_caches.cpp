@@ -104,6 +104,24 @@ int64_t workMemory(const zlQuadraticProblem& problem, bool flexBlocks)
     return 8 * doubles;
 }
 
+// The inverse of rigidity block i into out. While the problem holds its init factors, the block
+// is M^T M for the diagonal block M of the inverse factor, the same arithmetic (and bits) that
+// inverting the block afresh would repeat; otherwise the block is inverted.
+bool invertBlock(const zlQuadraticProblem& problem, int i, zlDenseMatrix& out)
+{
+    const int n = problem.blockSizes[static_cast<std::size_t>(i)];
+    const zlDenseMatrix* j = problem.invCholFactor.get();
+    if (problem.workIsInit && j && j->rows == problem.size && j->cols == problem.size) {
+        std::size_t offset = 0;
+        for (int k = 0; k < i; ++k)
+            offset += static_cast<std::size_t>(problem.blockSizes[static_cast<std::size_t>(k)]);
+        zlFactorProduct(n, j->values.data() + offset * j->cols + offset, static_cast<std::size_t>(j->cols),
+                        out);
+        return true;
+    }
+    return zlInvertSpd(n, *problem.blocks[static_cast<std::size_t>(i)], out) == zlStatusOk;
+}
+
 // False, with the reason for the open's failure message, when the system cannot give need bytes.
 bool memoryAvailable(int64_t need, int netIndex)
 {
@@ -244,8 +262,7 @@ zlCalculation::loadFlexibilityMatrices(int netIndex, int first, const QStringLis
             zlProgramLog().writeLine("No flexibility matrix file is listed for " + source +
                                      ", rigidity matrix is inversed");
         }
-        if (zlInvertSpd(n, *problem->blocks[static_cast<std::size_t>(i)], *block) == zlStatusOk &&
-            !cache.isEmpty())
+        if (invertBlock(*problem, i, *block) && !cache.isEmpty())
             zlWriteFlexibilityCache(cache, *block);
     }
     return result;

@@ -730,13 +730,17 @@ void zlInvertFactor(const std::vector<int>& blockSizes, const zlDenseMatrix& pac
 
 void zlFactorProduct(int n, const zlDenseMatrix& m, zlDenseMatrix& b)
 {
+    zlFactorProduct(n, m.values.data(), static_cast<std::size_t>(m.cols), b);
+}
+
+void zlFactorProduct(int n, const double* m, std::size_t ldm, zlDenseMatrix& b)
+{
     if (n <= 0)
         return;
-    const std::size_t ldm = static_cast<std::size_t>(m.cols);
     const std::size_t ldb = static_cast<std::size_t>(b.cols);
 #pragma omp parallel for schedule(static) if (n >= kParallelProduct)
     for (int r = 0; r < n; ++r) {
-        const double* src = m.values.data() + r * ldm;
+        const double* src = m + r * ldm;
         double* dst = b.values.data() + r * ldb;
         std::copy(src, src + r + 1, dst);
         std::fill(dst + r + 1, dst + n, 0.0);

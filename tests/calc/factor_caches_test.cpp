@@ -7,6 +7,7 @@
 #include "foundation/log.h"
 #include "foundation/memory_info.h"
 #include "foundation/message_tables.h"
+#include "solvers/block_cholesky.h"
 #include "solvers/dense_matrix.h"
 #include "solvers/free_part_problem.h"
 #include "solvers/quadratic_problem.h"
@@ -294,6 +295,42 @@ TEST_F(FactorCaches, FlexibilityByInversionThenFromTheCache)
     EXPECT_EQ(listed[0]->values, (std::vector<double>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(listed[1]->values, blocks[1]->values) << "from the cache";
     EXPECT_EQ(log(), "");
+}
+
+// The flexibility blocks taken from the inverse factor of the open carry the bits of a fresh
+// inversion of each rigidity block, on one thread and on several, whether the factors were
+// computed or read from their caches; blocks large enough for the blocked kernels.
+TEST_F(FactorCaches, FlexibilityFromTheFactorsEqualsAFreshInversion)
+{
+    const int sizes[] = {70, 301};
+    f.addNodes(0, 0, 1, sizes[0]);
+    f.addNodes(0, 1, 1, sizes[1]);
+    const QStringList list = {write("K0.bnr", rigidityFile(sizes[0], 0, sizes[0], 0.7)),
+                              write("K1.bnr", rigidityFile(sizes[1], 0, sizes[1], 1.3))};
+    for (const int threads : {1, 4}) {
+        for (const bool fromCache : {false, true}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, factors from the cache " << fromCache);
+            const zlThreadCountScope scope(threads);
+            if (!fromCache)
+                QDir(f.dir.filePath("calc_tmp")).removeRecursively();
+            zlNetScene& scene = *f.scene;
+            scene.calculation = std::make_unique<zlCalculation>(&scene);
+            zlCalculation& c = f.calc();
+            c.createProblem(0, false);
+            ASSERT_EQ(c.loadRigidityMatrices(0, 0, 2, list), 0);
+            for (int i = 0; i < 2; ++i)
+                QFile::remove(cache(QString("flex%1_0").arg(i)));
+            const zlQuadraticProblem& p = *c.findProblem(0, 0, false, 0);
+            ASSERT_TRUE(p.workIsInit);
+            const auto blocks = c.loadFlexibilityMatrices(0, 0, {}, false);
+            ASSERT_EQ(blocks.size(), 2u);
+            for (int i = 0; i < 2; ++i) {
+                zlDenseMatrix fresh(sizes[i], sizes[i]);
+                ASSERT_EQ(zlInvertSpd(sizes[i], *p.blocks[static_cast<std::size_t>(i)], fresh), 0);
+                EXPECT_TRUE(blocks[static_cast<std::size_t>(i)]->values == fresh.values) << "block " << i;
+            }
+        }
+    }
 }
 
 TEST_F(FactorCaches, FlexibilityCacheOfAnotherSizeIsRebuilt)
