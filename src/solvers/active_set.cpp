@@ -1056,6 +1056,7 @@ void zlQuadraticProblem::solveAsm(zlQuadraticProblem& t, zlQuadraticProblem& pri
 {
     zlStopwatch clock;
     const int n = t.size;
+    t.writeKeptCurrent();
     // A warm start reads R and J; a cold one starts again from J as it is.
     if (warm)
         t.settleFactors();

@@ -777,6 +777,7 @@ int zlInvertSpd(int n, const zlDenseMatrix& a, zlDenseMatrix& b)
 int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const QString& invCholName)
 {
     const int n = problem.size;
+    problem.writeKeptCurrent();
     problem.dropPendingFactors();
     problem.workIsInit = false;
     // Matrices of the right form are reused: fresh pages cost more than the zeros. Only what the

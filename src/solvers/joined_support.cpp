@@ -143,6 +143,7 @@ int zlQuadraticProblemFreePart::reducedPosition(int variable) const
 int zlQuadraticProblemFreePart::factorReduced()
 {
     const int n = std::max(reducedSize, 0);
+    writeKeptCurrent();
     dropPendingFactors();
     workIsInit = false;
     cholFactor.reset();

@@ -25,6 +25,7 @@ bool loadable(const QString& name, const zlDenseMatrix& record)
 void zlQuadraticProblem::saveMatrices(const QString& chol, const QString& invChol,
                                       const QString& activeSetName, const QString& activeForcesName)
 {
+    m_currentKept = false;
     if (!chol.isEmpty())
         currentCholFile = chol;
     if (!invChol.isEmpty())
@@ -38,9 +39,33 @@ void zlQuadraticProblem::saveMatrices(const QString& chol, const QString& invCho
     saveActiveLists(activeSetName, activeForcesName);
 }
 
+void zlQuadraticProblem::keepMatrices(const QString& chol, const QString& invChol,
+                                      const QString& activeSetName, const QString& activeForcesName)
+{
+    if (!chol.isEmpty())
+        currentCholFile = chol;
+    if (!invChol.isEmpty())
+        currentInvCholFile = invChol;
+    if (!activeSetName.isEmpty())
+        activeSetFile = activeSetName;
+    if (!activeForcesName.isEmpty())
+        activeForcesFile = activeForcesName;
+    currentIsInit = false;
+    m_currentKept = true;
+}
+
+void zlQuadraticProblem::writeKeptCurrent()
+{
+    if (!m_currentKept)
+        return;
+    m_currentKept = false;
+    saveMatrices(QString(), QString(), QString(), QString());
+}
+
 void zlQuadraticProblem::takeInitAsCurrent(const QString& chol, const QString& invChol,
                                            const QString& activeSetName, const QString& activeForcesName)
 {
+    m_currentKept = false;
     currentCholFile = chol;
     currentInvCholFile = invChol;
     currentIsInit = true;
@@ -71,6 +96,14 @@ void zlQuadraticProblem::saveActiveLists(const QString& activeSetName, const QSt
 bool zlQuadraticProblem::loadMatrices(const QString& chol, const QString& invChol,
                                       const QString& activeSetName, const QString& activeForcesName)
 {
+    // The current matrices kept in memory are what the files would give back.
+    if (m_currentKept && chol.isEmpty() && invChol.isEmpty() && activeSetName.isEmpty() &&
+        activeForcesName.isEmpty()) {
+        settleFactors();
+        workIsInit = false;
+        return invCholFactor && cholFactor;
+    }
+    writeKeptCurrent();
     bool ok = invCholFactor && cholFactor;
     // No current copy of the init factors was written: the init files hold the same bytes.
     const QString currentInv = currentIsInit ? invCholFile : currentInvCholFile;
@@ -141,6 +174,7 @@ bool zlQuadraticProblem::loadCachedMatrices()
     if (blocks.size() > 1 && !blocks[1]->load(secondName))
         return false;
     // The cache is asked for: its factor files are read, whatever is in memory.
+    writeKeptCurrent();
     workIsInit = false;
     return loadWorkMatrices();
 }

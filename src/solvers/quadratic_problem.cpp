@@ -266,6 +266,7 @@ void zlQuadraticProblem::dropPendingFactors()
 
 bool zlQuadraticProblem::loadWorkMatrices()
 {
+    writeKeptCurrent();
     dropPendingFactors();
     // The factors in memory are the files' own: reading them again would give the same bits.
     if (workIsInit && cholFactor && invCholFactor)
@@ -292,6 +293,7 @@ bool zlQuadraticProblem::setWorkMatrixFiles(const QString& chol, const QString& 
 
 void zlQuadraticProblem::freeMatrices()
 {
+    writeKeptCurrent();
     dropPendingFactors();
     workIsInit = false;
     blocks.clear();

@@ -73,6 +73,16 @@ class zlQuadraticProblem
     // Current factors, active set and forces to files (empty names: the stored ones).
     void saveMatrices(const QString& chol, const QString& invChol, const QString& activeSetName,
                       const QString& activeForcesName);
+    // saveMatrices without writing: the current factors, active set and forces stay in memory and
+    // are written to the files only when something is about to change them (writeKeptCurrent),
+    // so that a later loadMatrices of the stored names finds them either way.
+    void keepMatrices(const QString& chol, const QString& invChol, const QString& activeSetName,
+                      const QString& activeForcesName);
+    // Writes the current matrices kept in memory by keepMatrices to their files; nothing when none
+    // are kept. Called before every change of the factors, the active set or the forces.
+    void writeKeptCurrent();
+    // Gives the kept current matrices up without writing them: the caller saves new ones.
+    void forgetKeptCurrent() { m_currentKept = false; }
     // The init factors (cholFile, invCholFile) become the current ones under the given names
     // without a copy: nothing is written but the active set and its forces.
     void takeInitAsCurrent(const QString& chol, const QString& invChol, const QString& activeSetName,
@@ -179,6 +189,7 @@ class zlQuadraticProblem
     // The active set and its forces to files (empty names: the stored ones).
     void saveActiveLists(const QString& activeSetName, const QString& activeForcesName);
 
+    bool m_currentKept = false;
     // What forming R and J still needs, of the last active-set solve (null when they are formed).
     std::unique_ptr<zlAsmFinish> m_pendingFactors;
 };

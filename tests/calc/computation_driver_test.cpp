@@ -502,6 +502,37 @@ TEST_F(ComputationDriver, RefineLastSolvesThePrimalWarm)
     EXPECT_TRUE(warnings().isEmpty());
 }
 
+// A primal solve keeps its matrices in memory as the current ones: no current factor file is
+// written, and a refinement then starts from the same R, J, active set and forces that the files
+// would give back (the same bits as a refinement that reads them).
+TEST_F(ComputationDriver, RefinementFromKeptMatricesEqualsOneFromTheFiles)
+{
+    std::vector<double> refined[2];
+    for (const bool written : {false, true}) {
+        SCOPED_TRACE(written);
+        zlDriverProject q;
+        ASSERT_TRUE(q.open(tinyOptions()));
+        zlCalcNetSet& set = *q.scene->netSet;
+        ASSERT_TRUE(set.computeNet(set.baseNet.get()));
+        zlQuadraticProblem& primal = *q.problem(0, 0, false, 0);
+        EXPECT_FALSE(QFileInfo::exists(primal.currentCholFile)) << primal.currentCholFile.toStdString();
+        if (written) {
+            primal.writeKeptCurrent();
+            ASSERT_TRUE(QFileInfo::exists(primal.currentCholFile));
+            // Changed in memory: only the files can give the saved matrices back.
+            primal.dropPendingFactors();
+            std::fill(primal.invCholFactor->values.begin(), primal.invCholFactor->values.end(), 0.0);
+            primal.activeSet.clear();
+        }
+        q.scene->refineLast = true;
+        q.scene->calculationNeeded = true;
+        ASSERT_TRUE(set.computeNet(set.baseNet.get()));
+        refined[written ? 1 : 0] = primal.solution;
+    }
+    EXPECT_EQ(refined[0], refined[1]);
+    EXPECT_FALSE(refined[0].empty());
+}
+
 // The 3D relative form gives the primal's gaps; so does the sliding iteration with friction,
 // which settles.
 TEST_F(ComputationDriver, ThreeDFormsAgree)
