@@ -130,6 +130,8 @@ struct zlNetSolve {
         }
         zlQuadraticProblem* t = &p;
         if (type == 0 && !relative) {
+            // This solve's matrices replace the kept ones as the current matrices.
+            p.forgetKeptCurrent();
             p.loadWorkMatrices();
         } else {
             t = type == 0 ? rel : dual;
@@ -153,8 +155,9 @@ struct zlNetSolve {
         default:
             break;
         }
+        // Kept in memory; written only when something changes them before a refinement reads them.
         if (type == 0)
-            t->saveMatrices(QString(), QString(), QString(), QString());
+            t->keepMatrices(QString(), QString(), QString(), QString());
         calc->storeResults(net);
         return t;
     }

@@ -9,6 +9,8 @@
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
+#include "foundation/memory_info.h"
+#include "foundation/message_tables.h"
 #include "scene/net_scene.h"
 #include "solvers/block_cholesky.h"
 #include "solvers/dense_matrix.h"
@@ -90,6 +92,51 @@ QStringList netSources(const zlNetScene* scene, int netIndex, int first, int end
     return files;
 }
 
+// Bytes the net's work matrices take beside its rigidity blocks: the dense inverse factor, the
+// packed factor and, unless flexBlocks is false, one flexibility block per rigidity block.
+int64_t workMemory(const zlQuadraticProblem& problem, bool flexBlocks)
+{
+    const int64_t n = problem.size;
+    int64_t doubles = n * n + n * (n + 3) / 2;
+    if (flexBlocks)
+        for (int b : problem.blockSizes)
+            doubles += int64_t(b) * b;
+    return 8 * doubles;
+}
+
+// The inverse of rigidity block i into out. While the problem holds its init factors, the block
+// is M^T M for the diagonal block M of the inverse factor, the same arithmetic (and bits) that
+// inverting the block afresh would repeat; otherwise the block is inverted.
+bool invertBlock(const zlQuadraticProblem& problem, int i, zlDenseMatrix& out)
+{
+    const int n = problem.blockSizes[static_cast<std::size_t>(i)];
+    const zlDenseMatrix* j = problem.invCholFactor.get();
+    if (problem.workIsInit && j && j->rows == problem.size && j->cols == problem.size) {
+        std::size_t offset = 0;
+        for (int k = 0; k < i; ++k)
+            offset += static_cast<std::size_t>(problem.blockSizes[static_cast<std::size_t>(k)]);
+        zlFactorProduct(n, j->values.data() + offset * j->cols + offset, static_cast<std::size_t>(j->cols),
+                        out);
+        return true;
+    }
+    return zlInvertSpd(n, *problem.blocks[static_cast<std::size_t>(i)], out) == zlStatusOk;
+}
+
+// False, with the reason for the open's failure message, when the system cannot give need bytes.
+bool memoryAvailable(int64_t need, int netIndex)
+{
+    const int64_t available = zlAvailableMemory();
+    if (available < 0 || need <= available)
+        return true;
+    const QString reason = QStringLiteral("not enough memory: the matrices of net %1 need %2, the system has "
+                                          "%3 free")
+                               .arg(netIndex)
+                               .arg(zlGigabytes(need), zlGigabytes(available));
+    zlSetErrorReason(reason);
+    zlProgramLog().writeLine("Error: " + reason);
+    return false;
+}
+
 } // namespace
 
 QString zlCalculation::cacheFolder()
@@ -131,6 +178,10 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
     if (total != net->computationSize(is3D))
         return zlMatrixFileCannotOpen;
     problem->size = static_cast<int>(total);
+    // Checked before the factors are allocated, so that a project too large for the machine
+    // fails with a message instead of the process being killed.
+    if (!memoryAvailable(workMemory(*problem, !freePart), netIndex))
+        return zlMatrixFileNoMemory;
     if (freePart) {
         freePart->initBlockMaps();
         const QVector<int> nodes = net->computationNodeIndices(false);
@@ -165,8 +216,9 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
     }
     zlWriteWholeFile(recordName, sources);
 
-    problem->saveMatrices(folder + "_curr_chol_" + tail, folder + "_curr_ichol_" + tail,
-                          folder + "_curr_act_" + tail, folder + "_curr_resid_" + tail);
+    // The current factors start as the init factors: no copy is made of them.
+    problem->takeInitAsCurrent(folder + "_curr_chol_" + tail, folder + "_curr_ichol_" + tail,
+                               folder + "_curr_act_" + tail, folder + "_curr_resid_" + tail);
     problem->linearTerm.resize(static_cast<std::size_t>(problem->size), 0.0);
     problem->solution.resize(static_cast<std::size_t>(problem->size), 0.0);
     return zlMatrixFileOk;
@@ -210,8 +262,7 @@ zlCalculation::loadFlexibilityMatrices(int netIndex, int first, const QStringLis
             zlProgramLog().writeLine("No flexibility matrix file is listed for " + source +
                                      ", rigidity matrix is inversed");
         }
-        if (zlInvertSpd(n, *problem->blocks[static_cast<std::size_t>(i)], *block) == zlStatusOk &&
-            !cache.isEmpty())
+        if (invertBlock(*problem, i, *block) && !cache.isEmpty())
             zlWriteFlexibilityCache(cache, *block);
     }
     return result;
@@ -227,12 +278,14 @@ bool zlCalculation::loadDerivedMatrices(zlQuadraticProblem& problem)
         return true;
     problem.freeMatrices();
     const QString form = dual ? QStringLiteral("dual") : QStringLiteral("relative");
-    zlProgramLog().writeLine(
-        QStringLiteral("The cached matrices of the %1 problem of net %2 (%3) do not load; "
-                       "they are built again")
-            .arg(form)
-            .arg(problem.netIndex)
-            .arg(problem.matrixFile));
+    // The open builds no dual matrices: without any cache file they are built on first use.
+    if (QFileInfo::exists(problem.matrixFile))
+        zlProgramLog().writeLine(
+            QStringLiteral("The cached matrices of the %1 problem of net %2 (%3) do not load; "
+                           "they are built again")
+                .arg(form)
+                .arg(problem.netIndex)
+                .arg(problem.matrixFile));
     bool built = false;
     if (dual) {
         built = problem.rebuildDualCache() == zlStatusOk;

@@ -13,6 +13,8 @@ class zlDenseMatrix;
 constexpr int zlMatrixFileOk = 0;
 constexpr int zlMatrixFileCannotOpen = 1;
 constexpr int zlMatrixFileFormat = 3;
+// The system cannot give the memory that the factors of the blocks need.
+constexpr int zlMatrixFileNoMemory = 4;
 
 // Designation of a rigidity block by its file.
 enum zlRigidityBlockKind { zlBLOCK_PLAIN = 0, zlBLOCK_FREE = 1, zlBLOCK_RIGID = 2 };

@@ -10,7 +10,9 @@ void zlCalculation::createDualProblem(int netIndex, std::vector<std::shared_ptr<
     const zlQuadraticProblem* primal = findProblem(netIndex, 0, is3D, 0);
     if (!primal)
         return;
-    std::unique_ptr<zlQuadraticProblem> dual = primal->makeDual(std::move(flexibility));
+    // D and its factors are built by the first solve of a form that reads them
+    // (loadDerivedMatrices); the primal solve needs only the flexibility blocks.
+    std::unique_ptr<zlQuadraticProblem> dual = primal->makeDual(std::move(flexibility), false);
     if (!dual)
         return;
     dual->netIndex = netIndex;

@@ -110,7 +110,7 @@ void zlCalculation::testSolvers(int netIndex, bool gapMode)
             if (r && R->blocks.empty())
                 loadedR = R->loadCachedMatrices();
             if (k == 1 && D->blocks.empty())
-                loadedD = D->loadCachedMatrices();
+                loadedD = loadDerivedMatrices(*D);
 
             // Every solve below sets a failure status; a success leaves 0.
             for (zlQuadraticProblem* q : {P, D, R})

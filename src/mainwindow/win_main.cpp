@@ -10,6 +10,7 @@
 #include "mainwindow/tool_bar.h"
 #include "scene/net_scene.h"
 #include "script/script_manager.h"
+#include "solvers/thread_count_scope.h"
 #include "view3d/gl_widget.h"
 
 #include <QAction>
@@ -66,6 +67,8 @@ zlWinMain::zlWinMain(QWidget* parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags), m_sceneCalls(std::make_unique<zlSceneCalls>())
 {
     g_window = this;
+    // A batch run has no settings dialog: the OpenMP variable of the environment chooses.
+    solverThreadCount = zlInitialThreadCount();
 }
 
 zlWinMain::~zlWinMain()

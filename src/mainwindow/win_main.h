@@ -53,13 +53,16 @@ class zlWinMain : public QMainWindow, public zlHost
     static zlWinMain* instance();
 
     // The progress protocol for any long operation: kind 0 start, 1 stop, 2 set the bar to the
-    // value (0..255) and force a repaint; other kinds do nothing. Nothing without a window.
+    // value (0..255) and force a repaint when the bar changed; other kinds do nothing. Nothing
+    // without a window.
     static void progressCallback(int kind, int value);
     // The same without the repaint.
     static void progressCallbackNoRepaint(int kind, int value);
     // Repaints the widget at once and processes pending events other than user input for up to
     // 50 ms.
     static void forceRepaint(QWidget* widget);
+    // Forced repaints of a shown widget since the program started.
+    static int forcedRepaintCount;
     // The "Error log" box with the text of a calculation or arrangement error code.
     static void showErrorLog(int code);
 
@@ -121,6 +124,7 @@ class zlWinMain : public QMainWindow, public zlHost
     QString exportFolder;
     QString gapFolder;
     QString bdfFolder;
+    // Set from OMP_NUM_THREADS by the constructor (1 when it is not set).
     int solverThreadCount = 1;
 
     // --- zlHost ---

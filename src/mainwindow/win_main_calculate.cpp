@@ -135,22 +135,33 @@ void zlWinMain::progressCallbackNoRepaint(int kind, int value)
     }
 }
 
+int zlWinMain::forcedRepaintCount = 0;
+
 void zlWinMain::progressCallback(int kind, int value)
 {
+    zlWinMain* window = instance();
+    const int before = window && window->m_progressBar ? window->m_progressBar->value() : -1;
     progressCallbackNoRepaint(kind, value);
-    if (kind == 2 && instance())
-        forceRepaint(instance());
+    // Only a value the bar did not show yet is worth a repaint: the bar has 256 steps, so an
+    // operation repaints at most 256 times however many steps it reports.
+    if (kind == 2 && window && window->m_progressBar && window->m_progressBar->value() != before)
+        forceRepaint(window);
 }
 
 void zlWinMain::forceRepaint(QWidget* widget)
 {
     if (!widget)
         return;
-    widget->update();
-    widget->repaint();
-    if (QCoreApplication::instance()) {
-        QShowEvent event;
-        QCoreApplication::sendEvent(widget, &event);
+    // A window that is not shown has nothing to repaint (offscreen, each attempt only warns);
+    // its timers and window-system events still run.
+    if (widget->isVisible()) {
+        ++forcedRepaintCount;
+        widget->update();
+        widget->repaint();
+        if (QCoreApplication::instance()) {
+            QShowEvent event;
+            QCoreApplication::sendEvent(widget, &event);
+        }
     }
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
 }

@@ -1056,6 +1056,7 @@ void zlQuadraticProblem::solveAsm(zlQuadraticProblem& t, zlQuadraticProblem& pri
 {
     zlStopwatch clock;
     const int n = t.size;
+    t.writeKeptCurrent();
     // A warm start reads R and J; a cold one starts again from J as it is.
     if (warm)
         t.settleFactors();
@@ -1087,6 +1088,7 @@ void zlQuadraticProblem::solveAsm(zlQuadraticProblem& t, zlQuadraticProblem& pri
     // R and J of the last solve are given up (the run starts again from J as it is); the storage
     // of its tableau serves this run.
     std::unique_ptr<zlAsmFinish> previous = std::move(t.m_pendingFactors);
+    t.workIsInit = false;
     zlAsmKernel kernel(n, t.cnum, t.pairs.data(), t.gaps.data(), t.linearTerm.data(), t.blocks, t.blockSizes,
                        t.cholFactor->values.data(), t.invCholFactor->values.data(), t.solution.data(),
                        t.activeSet.data(), t.activeForces.data());

@@ -730,13 +730,17 @@ void zlInvertFactor(const std::vector<int>& blockSizes, const zlDenseMatrix& pac
 
 void zlFactorProduct(int n, const zlDenseMatrix& m, zlDenseMatrix& b)
 {
+    zlFactorProduct(n, m.values.data(), static_cast<std::size_t>(m.cols), b);
+}
+
+void zlFactorProduct(int n, const double* m, std::size_t ldm, zlDenseMatrix& b)
+{
     if (n <= 0)
         return;
-    const std::size_t ldm = static_cast<std::size_t>(m.cols);
     const std::size_t ldb = static_cast<std::size_t>(b.cols);
 #pragma omp parallel for schedule(static) if (n >= kParallelProduct)
     for (int r = 0; r < n; ++r) {
-        const double* src = m.values.data() + r * ldm;
+        const double* src = m + r * ldm;
         double* dst = b.values.data() + r * ldb;
         std::copy(src, src + r + 1, dst);
         std::fill(dst + r + 1, dst + n, 0.0);
@@ -773,7 +777,9 @@ int zlInvertSpd(int n, const zlDenseMatrix& a, zlDenseMatrix& b)
 int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const QString& invCholName)
 {
     const int n = problem.size;
+    problem.writeKeptCurrent();
     problem.dropPendingFactors();
+    problem.workIsInit = false;
     // Matrices of the right form are reused: fresh pages cost more than the zeros. Only what the
     // factorisation and the inverse leave unwritten is cleared.
     const bool reuse = problem.invCholFactor && problem.invCholFactor->rows == n &&
@@ -805,9 +811,9 @@ int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const Q
     zlInvertFactor(problem.blockSizes, *problem.cholFactor, *problem.invCholFactor);
     zlProgramLog().writeLine(
         QString::asprintf("\nichol | size: %5i | block: %2i | time: %lf s", n, blockCount, clock.seconds()));
-    problem.cholFactor->savePacked(cholName);
-    problem.invCholFactor->save(invCholName);
+    const bool saved = problem.cholFactor->savePacked(cholName) && problem.invCholFactor->save(invCholName);
     problem.cholFile = cholName;
     problem.invCholFile = invCholName;
+    problem.workIsInit = saved;
     return zlStatusOk;
 }

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <vector>
 
 class zlDenseMatrix;
@@ -33,6 +34,9 @@ void zlInvertFactor(const std::vector<int>& blockSizes, const zlDenseMatrix& pac
 // b = m^T m for the lower triangular n x n m (only its lower triangle is read); b is filled
 // completely.
 void zlFactorProduct(int n, const zlDenseMatrix& m, zlDenseMatrix& b);
+// The same for the n x n lower triangle at m with rows ldm apart (a diagonal block of a larger
+// matrix).
+void zlFactorProduct(int n, const double* m, std::size_t ldm, zlDenseMatrix& b);
 
 // b = a^-1 for the symmetric positive definite n x n a (lower triangle and diagonal read); b is
 // an n x n matrix filled completely on success and left unchanged on failure. 0 or 108.

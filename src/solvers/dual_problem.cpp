@@ -241,7 +241,7 @@ std::unique_ptr<zlQuadraticProblem> derivedProblem(const zlQuadraticProblem& pri
 } // namespace
 
 std::unique_ptr<zlQuadraticProblem>
-zlQuadraticProblem::makeDual(std::vector<std::shared_ptr<zlDenseMatrix>> flexibility) const
+zlQuadraticProblem::makeDual(std::vector<std::shared_ptr<zlDenseMatrix>> flexibility, bool buildCaches) const
 {
     std::unique_ptr<zlQuadraticProblem> dual = derivedProblem(*this, "dual_matr_", "dual_");
     dual->isDual = 1;
@@ -261,8 +261,11 @@ zlQuadraticProblem::makeDual(std::vector<std::shared_ptr<zlDenseMatrix>> flexibi
             zlProgramLog().writeLine("\nThe cached dual matrix " + dual->matrixFile +
                                      " was built for other constraints; it is built again");
         removeDerivedCaches(*this);
+        // Without a build the caches are made on first use (rebuildDualCache) for these pairs.
+        if (!buildCaches && !zlWriteWholeFile(recordName, record))
+            zlProgramLog().writeLine("\n" + failureText(zlCalcErrorCannotOpenFile, recordName));
     }
-    if (!allExist(dual->matrixFile, dual->cholFile, dual->invCholFile)) {
+    if (buildCaches && !allExist(dual->matrixFile, dual->cholFile, dual->invCholFile)) {
         const int code = buildDualCache(*dual);
         if (code != zlStatusOk)
             zlProgramLog().writeLine("\n" + failureText(code, dual->matrixFile));

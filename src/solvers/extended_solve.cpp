@@ -51,7 +51,9 @@ bool zlQuadraticProblem::solveAsmExtended(zlQuadraticProblem& t, zlQuadraticProb
     t.solution.resize(n, 0.0);
     int q = 0;
     // R and J of the last solve are given up; the storage of its tableau serves this run.
+    t.writeKeptCurrent();
     std::unique_ptr<zlAsmFinish> previous = std::move(t.m_pendingFactors);
+    t.workIsInit = false;
     zlAsmKernel kernel(n, rows, pairs.data(), gaps.data(), t.linearTerm.data(), t.blocks, t.blockSizes,
                        t.cholFactor->values.data(), t.invCholFactor->values.data(), t.solution.data(),
                        t.activeSet.data(), t.activeForces.data());

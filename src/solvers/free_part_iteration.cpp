@@ -388,7 +388,9 @@ void zlQuadraticProblemFreePart::asmKernelJoined()
     solution.assign(n, 0.0);
     activeSet.assign(std::max({m, n, 1}), 0);
     activeForces.assign(std::max({m, n, 1}), 0.0);
+    writeKeptCurrent();
     dropPendingFactors();
+    workIsInit = false;
     zlAsmKernel kernel(n, m, reducedPairs.data(), reducedGaps.data(), reducedLoads.data(), lent, joined.sizes,
                        cholFactor->values.data(), invCholFactor->values.data(), solution.data(),
                        activeSet.data(), activeForces.data());

@@ -441,6 +441,8 @@ void zlQuadraticProblem::solveGpm(zlQuadraticProblem& t, zlQuadraticProblem& pri
                                   const std::vector<double>& gaps, const std::vector<double>& primalGaps,
                                   int extra)
 {
+    t.writeKeptCurrent();
+    primal.writeKeptCurrent();
     const int rows = t.cnum + std::max(0, extra);
     QString fault = zlSolveInputFault(t, primal, dual, pairs, gaps, rows);
     if (fault.isEmpty() && t.isDual &&
@@ -476,6 +478,7 @@ void zlQuadraticProblem::solveGpm(zlQuadraticProblem& t, zlQuadraticProblem& pri
 
 bool zlQuadraticProblem::activeForcesFromGradient(const std::vector<zlIndexPair>& pairs, int extra)
 {
+    writeKeptCurrent();
     const int rows = cnum + extra;
     std::vector<double> g;
     gradientOf(*this, solution, g);

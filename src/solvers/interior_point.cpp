@@ -689,6 +689,8 @@ void zlQuadraticProblem::solveIpm(zlQuadraticProblem& primal, const zlQuadraticP
         return;
     }
     // The factor this problem holds serves in place of the file's when their bytes agree.
+    writeKeptCurrent();
+    workIsInit = false;
     zlIpmEngine engine(n, m, pairs, gaps, linearTerm, blocks, blockSizes, cholFile, relativeKind, isDual,
                        cholFactor.get());
     if (!engine.ready()) {

@@ -143,7 +143,9 @@ int zlQuadraticProblemFreePart::reducedPosition(int variable) const
 int zlQuadraticProblemFreePart::factorReduced()
 {
     const int n = std::max(reducedSize, 0);
+    writeKeptCurrent();
     dropPendingFactors();
+    workIsInit = false;
     cholFactor.reset();
     invCholFactor.reset();
     invCholFactor = std::make_unique<zlDenseMatrix>(n, n);

@@ -125,6 +125,8 @@ zlLemkeEnd lemke(int n, const std::vector<double>& m, std::vector<double>& b, lo
 void zlQuadraticProblem::solveLemke(zlQuadraticProblem& t, zlQuadraticProblem& primal,
                                     const zlQuadraticProblem& dual)
 {
+    t.writeKeptCurrent();
+    primal.writeKeptCurrent();
     zlStopwatch clock;
     if (!t.isDual) {
         t.status = zlStatusLemkeNotDual;

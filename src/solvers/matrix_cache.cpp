@@ -25,6 +25,7 @@ bool loadable(const QString& name, const zlDenseMatrix& record)
 void zlQuadraticProblem::saveMatrices(const QString& chol, const QString& invChol,
                                       const QString& activeSetName, const QString& activeForcesName)
 {
+    m_currentKept = false;
     if (!chol.isEmpty())
         currentCholFile = chol;
     if (!invChol.isEmpty())
@@ -34,7 +35,45 @@ void zlQuadraticProblem::saveMatrices(const QString& chol, const QString& invCho
         invCholFactor->save(currentInvCholFile);
     if (cholFactor)
         cholFactor->savePacked(currentCholFile);
+    currentIsInit = false;
+    saveActiveLists(activeSetName, activeForcesName);
+}
 
+void zlQuadraticProblem::keepMatrices(const QString& chol, const QString& invChol,
+                                      const QString& activeSetName, const QString& activeForcesName)
+{
+    if (!chol.isEmpty())
+        currentCholFile = chol;
+    if (!invChol.isEmpty())
+        currentInvCholFile = invChol;
+    if (!activeSetName.isEmpty())
+        activeSetFile = activeSetName;
+    if (!activeForcesName.isEmpty())
+        activeForcesFile = activeForcesName;
+    currentIsInit = false;
+    m_currentKept = true;
+}
+
+void zlQuadraticProblem::writeKeptCurrent()
+{
+    if (!m_currentKept)
+        return;
+    m_currentKept = false;
+    saveMatrices(QString(), QString(), QString(), QString());
+}
+
+void zlQuadraticProblem::takeInitAsCurrent(const QString& chol, const QString& invChol,
+                                           const QString& activeSetName, const QString& activeForcesName)
+{
+    m_currentKept = false;
+    currentCholFile = chol;
+    currentInvCholFile = invChol;
+    currentIsInit = true;
+    saveActiveLists(activeSetName, activeForcesName);
+}
+
+void zlQuadraticProblem::saveActiveLists(const QString& activeSetName, const QString& activeForcesName)
+{
     const QString setName = activeSetName.isEmpty() ? activeSetFile : activeSetName;
     QFile setFile(setName);
     if (!setFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -57,9 +96,20 @@ void zlQuadraticProblem::saveMatrices(const QString& chol, const QString& invCho
 bool zlQuadraticProblem::loadMatrices(const QString& chol, const QString& invChol,
                                       const QString& activeSetName, const QString& activeForcesName)
 {
+    // The current matrices kept in memory are what the files would give back.
+    if (m_currentKept && chol.isEmpty() && invChol.isEmpty() && activeSetName.isEmpty() &&
+        activeForcesName.isEmpty()) {
+        settleFactors();
+        workIsInit = false;
+        return invCholFactor && cholFactor;
+    }
+    writeKeptCurrent();
     bool ok = invCholFactor && cholFactor;
-    const QString invName = invChol.isEmpty() ? currentInvCholFile : invChol;
-    const QString cholName = chol.isEmpty() ? currentCholFile : chol;
+    // No current copy of the init factors was written: the init files hold the same bytes.
+    const QString currentInv = currentIsInit ? invCholFile : currentInvCholFile;
+    const QString currentChol = currentIsInit ? cholFile : currentCholFile;
+    const QString invName = invChol.isEmpty() ? currentInv : invChol;
+    const QString cholName = chol.isEmpty() ? currentChol : chol;
     // Factors read from the files replace R and J of the last solve, which are not formed then.
     // A file that would not load leaves a factor as it was: R and J are formed first, so that
     // what stays of them is what the solve left.
@@ -69,6 +119,7 @@ bool zlQuadraticProblem::loadMatrices(const QString& chol, const QString& invCho
         else
             settleFactors();
     }
+    workIsInit = false;
     if (ok)
         ok = invCholFactor->load(invName) && cholFactor->load(cholName);
     if (!ok)
@@ -122,5 +173,8 @@ bool zlQuadraticProblem::loadCachedMatrices()
         return false;
     if (blocks.size() > 1 && !blocks[1]->load(secondName))
         return false;
+    // The cache is asked for: its factor files are read, whatever is in memory.
+    writeKeptCurrent();
+    workIsInit = false;
     return loadWorkMatrices();
 }

@@ -255,6 +255,7 @@ void zlQuadraticProblem::settleFactors()
     if (!cholFactor || !invCholFactor || cholFactor->values.size() < zlPackedSize(n) ||
         invCholFactor->values.size() < static_cast<std::size_t>(n) * n)
         return;
+    workIsInit = false;
     finish->settle(cholFactor->values.data(), invCholFactor->values.data());
 }
 
@@ -265,7 +266,12 @@ void zlQuadraticProblem::dropPendingFactors()
 
 bool zlQuadraticProblem::loadWorkMatrices()
 {
+    writeKeptCurrent();
     dropPendingFactors();
+    // The factors in memory are the files' own: reading them again would give the same bits.
+    if (workIsInit && cholFactor && invCholFactor)
+        return true;
+    workIsInit = false;
     cholFactor.reset();
     invCholFactor.reset();
     std::unique_ptr<zlDenseMatrix> inv(new zlDenseMatrix(size, size));
@@ -273,11 +279,13 @@ bool zlQuadraticProblem::loadWorkMatrices()
     const bool ok = inv->load(invCholFile) && chol->load(cholFile);
     invCholFactor = std::move(inv);
     cholFactor = std::move(chol);
+    workIsInit = ok;
     return ok;
 }
 
 bool zlQuadraticProblem::setWorkMatrixFiles(const QString& chol, const QString& invChol)
 {
+    workIsInit = workIsInit && chol == cholFile && invChol == invCholFile;
     cholFile = chol;
     invCholFile = invChol;
     return loadWorkMatrices();
@@ -285,7 +293,9 @@ bool zlQuadraticProblem::setWorkMatrixFiles(const QString& chol, const QString& 
 
 void zlQuadraticProblem::freeMatrices()
 {
+    writeKeptCurrent();
     dropPendingFactors();
+    workIsInit = false;
     blocks.clear();
     invCholFactor.reset();
     cholFactor.reset();

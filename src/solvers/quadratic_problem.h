@@ -73,6 +73,20 @@ class zlQuadraticProblem
     // Current factors, active set and forces to files (empty names: the stored ones).
     void saveMatrices(const QString& chol, const QString& invChol, const QString& activeSetName,
                       const QString& activeForcesName);
+    // saveMatrices without writing: the current factors, active set and forces stay in memory and
+    // are written to the files only when something is about to change them (writeKeptCurrent),
+    // so that a later loadMatrices of the stored names finds them either way.
+    void keepMatrices(const QString& chol, const QString& invChol, const QString& activeSetName,
+                      const QString& activeForcesName);
+    // Writes the current matrices kept in memory by keepMatrices to their files; nothing when none
+    // are kept. Called before every change of the factors, the active set or the forces.
+    void writeKeptCurrent();
+    // Gives the kept current matrices up without writing them: the caller saves new ones.
+    void forgetKeptCurrent() { m_currentKept = false; }
+    // The init factors (cholFile, invCholFile) become the current ones under the given names
+    // without a copy: nothing is written but the active set and its forces.
+    void takeInitAsCurrent(const QString& chol, const QString& invChol, const QString& activeSetName,
+                           const QString& activeForcesName);
     // Restores what saveMatrices stored; false when a file is missing or does not fit, in which
     // case the active set is left as it was.
     bool loadMatrices(const QString& chol, const QString& invChol, const QString& activeSetName,
@@ -105,10 +119,10 @@ class zlQuadraticProblem
 
     // Derived forms, called on the primal problem (dual_problem.cpp).
     // The dual problem over the given flexibility blocks (taken over). Its matrix D = B C B^T and
-    // D's factors are computed into the dual's cache files unless all three exist; the dual is
-    // returned without matrices.
-    std::unique_ptr<zlQuadraticProblem>
-    makeDual(std::vector<std::shared_ptr<zlDenseMatrix>> flexibility) const;
+    // D's factors are computed into the dual's cache files unless all three exist, or, without
+    // buildCaches, left to the first solve that needs them; the dual is returned without matrices.
+    std::unique_ptr<zlQuadraticProblem> makeDual(std::vector<std::shared_ptr<zlDenseMatrix>> flexibility,
+                                                 bool buildCaches = true) const;
     // The relative problem, sharing the dual's flexibility blocks; null when called on a relative
     // problem.
     std::unique_ptr<zlQuadraticProblem> makeRelative(const zlQuadraticProblem& dual) const;
@@ -152,6 +166,13 @@ class zlQuadraticProblem
     QString currentInvCholFile;
     QString activeSetFile;
     QString activeForcesFile;
+    // True while cholFactor and invCholFactor hold what cholFile and invCholFile hold (they were
+    // just computed or read, and nothing has written them since): loadWorkMatrices then keeps
+    // them instead of reading the files again.
+    bool workIsInit = false;
+    // True while no current copy was written since the init factors became the current ones:
+    // loadMatrices then takes the init files for the current factor files, which hold the same.
+    bool currentIsInit = false;
     // Flexibility blocks of the primal parts; the dual and relative problems share them.
     std::vector<std::shared_ptr<zlDenseMatrix>> flexBlocks;
     // The primal problem a relative problem was made from; it answers for the parts' rigidity
@@ -165,6 +186,10 @@ class zlQuadraticProblem
     int status = 0;
 
   private:
+    // The active set and its forces to files (empty names: the stored ones).
+    void saveActiveLists(const QString& activeSetName, const QString& activeForcesName);
+
+    bool m_currentKept = false;
     // What forming R and J still needs, of the last active-set solve (null when they are formed).
     std::unique_ptr<zlAsmFinish> m_pendingFactors;
 };

@@ -17,3 +17,9 @@ class zlThreadCountScope
 
 // Number of processors the OpenMP runtime sees.
 int zlProcessorCount();
+
+// The thread count a run starts with: the first number of OMP_NUM_THREADS (the OpenMP
+// convention, "8" or "8,2") when it is set and at least 1, capped at 32; else 1.
+int zlInitialThreadCount();
+// The same from a given value of the variable (null when it is not set).
+int zlThreadCountFromSetting(const char* value);

@@ -118,6 +118,40 @@ TEST_F(ComputationDriver, FormsAndMethodsAgreeWithThePrimalSolve)
     EXPECT_TRUE(warnings().isEmpty());
 }
 
+// The open builds no dual matrix; the first dual solve builds it, and a dual solve after a
+// primal one gives the bits of a dual solve on a project freshly opened (its cache built by that
+// solve).
+TEST_F(ComputationDriver, DualBuiltOnFirstUseEqualsAFreshDualSolve)
+{
+    open();
+    const QString dualCache = p.problem(0, 1, false, 0)->matrixFile;
+    EXPECT_FALSE(QFileInfo::exists(dualCache));
+    ASSERT_TRUE(nets().computeNet(nets().baseNet.get()));
+    EXPECT_FALSE(QFileInfo::exists(dualCache)) << "the primal solve read the dual matrix";
+    EXPECT_FALSE(p.log().contains("do not load")) << p.log().toStdString();
+    for (const int method : {zlASM, zlLM}) {
+        SCOPED_TRACE(method);
+        scene().problemType = 1;
+        scene().solverMethod = method;
+        scene().calculationNeeded = true;
+        ASSERT_TRUE(nets().computeNet(nets().baseNet.get()));
+        EXPECT_TRUE(QFileInfo::exists(dualCache));
+        const std::vector<double> afterPrimal = p.problem(0, 0, false, 0)->solution;
+        const std::vector<double> forces = p.problem(0, 1, false, 0)->forces;
+
+        zlDriverProject fresh;
+        ASSERT_TRUE(fresh.open(tinyOptions()));
+        fresh.scene->problemType = 1;
+        fresh.scene->solverMethod = method;
+        ASSERT_TRUE(fresh.scene->netSet->computeNet(fresh.scene->netSet->baseNet.get()));
+        EXPECT_EQ(fresh.problem(0, 0, false, 0)->solution, afterPrimal);
+        EXPECT_EQ(fresh.problem(0, 1, false, 0)->forces, forces);
+        EXPECT_EQ(computedGaps(*fresh.scene, *fresh.scene->netSet->baseNet),
+                  computedGaps(scene(), *nets().baseNet));
+    }
+    EXPECT_TRUE(warnings().isEmpty());
+}
+
 TEST_F(ComputationDriver, ClearFlagRewritesTheFilesWithoutSolving)
 {
     open();
@@ -448,6 +482,37 @@ TEST_F(ComputationDriver, RefineLastSolvesThePrimalWarm)
     EXPECT_TRUE(warnings().isEmpty());
 }
 
+// A primal solve keeps its matrices in memory as the current ones: no current factor file is
+// written, and a refinement then starts from the same R, J, active set and forces that the files
+// would give back (the same bits as a refinement that reads them).
+TEST_F(ComputationDriver, RefinementFromKeptMatricesEqualsOneFromTheFiles)
+{
+    std::vector<double> refined[2];
+    for (const bool written : {false, true}) {
+        SCOPED_TRACE(written);
+        zlDriverProject q;
+        ASSERT_TRUE(q.open(tinyOptions()));
+        zlCalcNetSet& set = *q.scene->netSet;
+        ASSERT_TRUE(set.computeNet(set.baseNet.get()));
+        zlQuadraticProblem& primal = *q.problem(0, 0, false, 0);
+        EXPECT_FALSE(QFileInfo::exists(primal.currentCholFile)) << primal.currentCholFile.toStdString();
+        if (written) {
+            primal.writeKeptCurrent();
+            ASSERT_TRUE(QFileInfo::exists(primal.currentCholFile));
+            // Changed in memory: only the files can give the saved matrices back.
+            primal.dropPendingFactors();
+            std::fill(primal.invCholFactor->values.begin(), primal.invCholFactor->values.end(), 0.0);
+            primal.activeSet.clear();
+        }
+        q.scene->refineLast = true;
+        q.scene->calculationNeeded = true;
+        ASSERT_TRUE(set.computeNet(set.baseNet.get()));
+        refined[written ? 1 : 0] = primal.solution;
+    }
+    EXPECT_EQ(refined[0], refined[1]);
+    EXPECT_FALSE(refined[0].empty());
+}
+
 // The 3D relative form gives the primal's gaps; so does the sliding iteration with friction,
 // which settles.
 TEST_F(ComputationDriver, ThreeDFormsAgree)
@@ -523,7 +588,8 @@ namespace
 std::vector<double> dualMatrixOf(const zlNetScene& scene, bool is3D)
 {
     zlQuadraticProblem* dual = scene.calculation->findProblem(0, 1, is3D, 0);
-    if (!dual || !dual->loadCachedMatrices() || dual->blocks.empty())
+    // Built on first use when the open left it to the solve.
+    if (!dual || !scene.calculation->loadDerivedMatrices(*dual) || dual->blocks.empty())
         return {};
     std::vector<double> values = dual->blocks[0]->values;
     dual->freeMatrices();

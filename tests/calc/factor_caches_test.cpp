@@ -5,6 +5,9 @@
 #include "net_scene_fixture.h"
 #include "test_files.h"
 
+#include "foundation/memory_info.h"
+#include "foundation/message_tables.h"
+#include "solvers/block_cholesky.h"
 #include "solvers/dense_matrix.h"
 #include "solvers/free_part_problem.h"
 #include "solvers/quadratic_problem.h"
@@ -99,9 +102,11 @@ TEST_F(FactorCaches, BlocksSizesAndProblemFields)
     EXPECT_EQ(p.matrixFile, folder + "0_");
     EXPECT_EQ(p.cholFile, folder + "_init_chol_0_");
     EXPECT_EQ(p.invCholFile, folder + "_init_ichol_0_");
-    for (const char* name : {"_init_chol_0_", "_init_ichol_0_", "_curr_chol_0_", "_curr_ichol_0_",
-                             "_curr_act_0_", "_curr_resid_0_"})
+    for (const char* name : {"_init_chol_0_", "_init_ichol_0_", "_curr_act_0_", "_curr_resid_0_"})
         EXPECT_TRUE(QFileInfo::exists(cache(name))) << name;
+    // The current factors are the init factors until a solve saves its own: no copy is written.
+    for (const char* name : {"_curr_chol_0_", "_curr_ichol_0_"})
+        EXPECT_FALSE(QFileInfo::exists(cache(name))) << name;
     EXPECT_EQ(factorLines(), 2);
     EXPECT_TRUE(log().contains("\nchol | size:     8 | block:  2 | time: "));
     EXPECT_TRUE(log().contains("\nichol | size:     8 | block:  2 | time: "));
@@ -222,6 +227,27 @@ TEST_F(FactorCaches, Failures)
     EXPECT_FALSE(QFileInfo::exists(cache("_init_chol_0_")));
 }
 
+// Blocks of orders 3 and 5: the inverse factor takes 8 * 8 doubles, the packed factor 8 * 11 / 2
+// and the flexibility blocks 9 + 25, 142 doubles or 1136 bytes in all.
+TEST_F(FactorCaches, TooLittleMemoryFailsBeforeTheFactors)
+{
+    const QStringList list = twoBlocks();
+    zlCalculation& c = f.calc();
+    c.createProblem(0, false);
+    zlSetErrorReason(QString());
+    zlSetAvailableMemory(1135);
+    EXPECT_EQ(c.loadRigidityMatrices(0, 0, 2, list), 4);
+    EXPECT_EQ(zlErrorReason(),
+              "not enough memory: the matrices of net 0 need 0.0 GB, the system has 0.0 GB free");
+    EXPECT_TRUE(log().contains("Error: not enough memory: the matrices of net 0 need"))
+        << log().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(cache("_init_chol_0_")));
+    zlSetAvailableMemory(1136);
+    EXPECT_EQ(c.loadRigidityMatrices(0, 0, 2, list), 0);
+    zlSetAvailableMemory(-1);
+    zlSetErrorReason(QString());
+}
+
 TEST_F(FactorCaches, NoProjectFolder)
 {
     const QStringList list = twoBlocks();
@@ -267,6 +293,42 @@ TEST_F(FactorCaches, FlexibilityByInversionThenFromTheCache)
     EXPECT_EQ(listed[0]->values, (std::vector<double>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(listed[1]->values, blocks[1]->values) << "from the cache";
     EXPECT_EQ(log(), "");
+}
+
+// The flexibility blocks taken from the inverse factor of the open carry the bits of a fresh
+// inversion of each rigidity block, on one thread and on several, whether the factors were
+// computed or read from their caches; blocks large enough for the blocked kernels.
+TEST_F(FactorCaches, FlexibilityFromTheFactorsEqualsAFreshInversion)
+{
+    const int sizes[] = {70, 301};
+    f.addNodes(0, 0, 1, sizes[0]);
+    f.addNodes(0, 1, 1, sizes[1]);
+    const QStringList list = {write("K0.bnr", rigidityFile(sizes[0], 0, sizes[0], 0.7)),
+                              write("K1.bnr", rigidityFile(sizes[1], 0, sizes[1], 1.3))};
+    for (const int threads : {1, 4}) {
+        for (const bool fromCache : {false, true}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, factors from the cache " << fromCache);
+            const zlThreadCountScope scope(threads);
+            if (!fromCache)
+                QDir(f.dir.filePath("calc_tmp")).removeRecursively();
+            zlNetScene& scene = *f.scene;
+            scene.calculation = std::make_unique<zlCalculation>(&scene);
+            zlCalculation& c = f.calc();
+            c.createProblem(0, false);
+            ASSERT_EQ(c.loadRigidityMatrices(0, 0, 2, list), 0);
+            for (int i = 0; i < 2; ++i)
+                QFile::remove(cache(QString("flex%1_0").arg(i)));
+            const zlQuadraticProblem& p = *c.findProblem(0, 0, false, 0);
+            ASSERT_TRUE(p.workIsInit);
+            const auto blocks = c.loadFlexibilityMatrices(0, 0, {}, false);
+            ASSERT_EQ(blocks.size(), 2u);
+            for (int i = 0; i < 2; ++i) {
+                zlDenseMatrix fresh(sizes[i], sizes[i]);
+                ASSERT_EQ(zlInvertSpd(sizes[i], *p.blocks[static_cast<std::size_t>(i)], fresh), 0);
+                EXPECT_TRUE(blocks[static_cast<std::size_t>(i)]->values == fresh.values) << "block " << i;
+            }
+        }
+    }
 }
 
 TEST_F(FactorCaches, FlexibilityCacheOfAnotherSizeIsRebuilt)

@@ -290,6 +290,29 @@ TEST_F(CalculateTest, ProgressProtocol)
     zlWinMain::progressCallback(0, 0);
 }
 
+// A bar of 256 steps: a long operation repaints only when the bar moves, and a window that is not
+// shown is never repainted.
+TEST_F(CalculateTest, ProgressRepaintsOnlyWhenTheShownBarMoves)
+{
+    const int rows = 20000;
+    auto run = [&] {
+        const int before = zlWinMain::forcedRepaintCount;
+        zlCurrentHost()->progress(zlPROGRESS_START, 0);
+        for (int r = 0; r < rows; ++r)
+            zlCurrentHost()->progress(zlPROGRESS_SET, r * 255 / rows);
+        zlCurrentHost()->progress(zlPROGRESS_SET, 255);
+        zlCurrentHost()->progress(zlPROGRESS_STOP, 0);
+        return zlWinMain::forcedRepaintCount - before;
+    };
+    ASSERT_FALSE(window->isVisible());
+    EXPECT_EQ(run(), 0);
+    window->show();
+    // Values 1 .. 255; the bar starts at 0.
+    EXPECT_EQ(run(), 255);
+    window->hide();
+    EXPECT_EQ(run(), 0);
+}
+
 // Forced repaints process events, but in a run without a user the intro timer is not started:
 // the window stays hidden (on the offscreen platform a shown view cannot draw and says so at
 // every repaint).

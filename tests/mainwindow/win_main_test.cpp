@@ -85,10 +85,36 @@ QMenu* menuNamed(zlWinMain& w, const QString& title)
     return nullptr;
 }
 
+// Sets or unsets OMP_NUM_THREADS for the life of the guard.
+class OmpVariable
+{
+  public:
+    explicit OmpVariable(const char* value)
+        : m_had(qEnvironmentVariableIsSet("OMP_NUM_THREADS")), m_old(qgetenv("OMP_NUM_THREADS"))
+    {
+        if (value)
+            qputenv("OMP_NUM_THREADS", value);
+        else
+            qunsetenv("OMP_NUM_THREADS");
+    }
+    ~OmpVariable()
+    {
+        if (m_had)
+            qputenv("OMP_NUM_THREADS", m_old);
+        else
+            qunsetenv("OMP_NUM_THREADS");
+    }
+
+  private:
+    bool m_had;
+    QByteArray m_old;
+};
+
 } // namespace
 
 TEST_F(WinMainTest, ConstructorRegistersAndInitUiBuildsTheShell)
 {
+    const OmpVariable unset(nullptr);
     EXPECT_EQ(zlWinMain::instance(), nullptr);
     {
         zlWinMain w;
@@ -526,4 +552,19 @@ TEST_F(WinMainTest, ViewToolBarTable)
                                     "Calculate forces for gap cloud [off]"}));
     EXPECT_TRUE(vb->actCameraSave->statusTip().isEmpty());
     EXPECT_EQ(vb->actNoTexture->statusTip(), "No texture");
+}
+
+// A batch run cannot reach the settings dialog; the OpenMP variable gives its thread count.
+TEST_F(WinMainTest, SolverThreadCountStartsFromTheOpenMpVariable)
+{
+    {
+        const OmpVariable six("6");
+        zlWinMain w;
+        EXPECT_EQ(w.solverThreadCount, 6);
+    }
+    {
+        const OmpVariable wrong("many");
+        zlWinMain w;
+        EXPECT_EQ(w.solverThreadCount, 1);
+    }
 }

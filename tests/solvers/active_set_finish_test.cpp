@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -313,4 +314,57 @@ TEST(ActiveSetFinish, ReplacingTheMatricesGivesThePendingFinishUp)
         t.saveMatrices(QString(), QString(), QString(), QString());
         expectSavedFactors(dir.filePath("cc"), dir.filePath("ci"), n, r, j0);
     }
+}
+
+// Factors just computed or read are the work files' own bits: the next cold solve takes them as
+// they are, and after a solve (which writes R's array) they are read from the files again. The
+// same holds for the current matrices taken from the init factors without a copy.
+TEST(ActiveSetFinish, WorkMatricesInMemoryServeUntilASolveWritesThem)
+{
+    QTemporaryDir dir;
+    std::unique_ptr<Fixture> fixture = makeFixture(Form::OneSidedPrimal);
+    Fixture& f = *fixture;
+    zlQuadraticProblem& t = *f.t;
+    const int n = t.size;
+    ASSERT_EQ(zlFactorBlocks(t, dir.filePath("wc"), dir.filePath("wi")), 0);
+    zlDenseMatrix fileR = zlDenseMatrix::packed(n);
+    zlDenseMatrix fileJ(n, n);
+    ASSERT_TRUE(fileR.load(dir.filePath("wc")));
+    ASSERT_TRUE(fileJ.load(dir.filePath("wi")));
+
+    const double* kept = t.invCholFactor->values.data();
+    EXPECT_TRUE(t.loadWorkMatrices());
+    EXPECT_EQ(t.invCholFactor->values.data(), kept) << "read again";
+    EXPECT_TRUE(t.cholFactor->values == fileR.values);
+    EXPECT_TRUE(t.invCholFactor->values == fileJ.values);
+
+    solve(f, false);
+    const std::vector<double> first = t.solution;
+    t.settleFactors();
+    ASSERT_FALSE(t.cholFactor->values == fileR.values) << "the solve left R as it was";
+    EXPECT_TRUE(t.loadWorkMatrices());
+    EXPECT_TRUE(t.cholFactor->values == fileR.values);
+    EXPECT_TRUE(t.invCholFactor->values == fileJ.values);
+    t.solution.assign(n, 0.0);
+    solve(f, false);
+    EXPECT_TRUE(t.solution == first);
+
+    // The init factors as the current ones: only the active lists are written, and the current
+    // matrices load from the init files until a save writes copies of its own.
+    t.activeSet.clear();
+    t.takeInitAsCurrent(dir.filePath("cc"), dir.filePath("ci"), dir.filePath("s"), dir.filePath("f"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("cc")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("ci")));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("s")));
+    EXPECT_TRUE(t.loadMatrices("", "", "", ""));
+    EXPECT_TRUE(t.cholFactor->values == fileR.values);
+    EXPECT_TRUE(t.invCholFactor->values == fileJ.values);
+    solve(f, false);
+    t.saveMatrices("", "", "", "");
+    const std::vector<double> savedR = t.cholFactor->values;
+    ASSERT_TRUE(QFileInfo::exists(dir.filePath("cc")));
+    EXPECT_TRUE(t.loadWorkMatrices());
+    EXPECT_TRUE(t.loadMatrices("", "", "", ""));
+    EXPECT_TRUE(t.cholFactor->values == savedR);
+    EXPECT_FALSE(savedR == fileR.values);
 }
