@@ -140,7 +140,7 @@ TEST_F(ComputationDriver, DualBuiltOnFirstUseEqualsAFreshDualSolve)
         const std::vector<double> forces = p.problem(0, 1, false, 0)->forces;
 
         zlDriverProject fresh;
-        ASSERT_TRUE(fresh.open(tinyOptions()));
+        ASSERT_TRUE(fresh.open(zlTinyExampleOptions()));
         fresh.scene->problemType = 1;
         fresh.scene->solverMethod = method;
         ASSERT_TRUE(fresh.scene->netSet->computeNet(fresh.scene->netSet->baseNet.get()));
@@ -491,7 +491,7 @@ TEST_F(ComputationDriver, RefinementFromKeptMatricesEqualsOneFromTheFiles)
     for (const bool written : {false, true}) {
         SCOPED_TRACE(written);
         zlDriverProject q;
-        ASSERT_TRUE(q.open(tinyOptions()));
+        ASSERT_TRUE(q.open(zlTinyExampleOptions()));
         zlCalcNetSet& set = *q.scene->netSet;
         ASSERT_TRUE(set.computeNet(set.baseNet.get()));
         zlQuadraticProblem& primal = *q.problem(0, 0, false, 0);
