@@ -12,13 +12,13 @@
 #include "examples/example_project.h"
 #include "foundation/host.h"
 #include "quiet_host.h"
+#include "size_runs.h"
 #include "scene/net_scene.h"
 #include "solvers/block_cholesky.h"
 #include "solvers/dense_matrix.h"
 #include "solvers/quadratic_problem.h"
 #include "solvers/thread_count_scope.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -29,7 +29,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -201,15 +200,5 @@ void runSize(int n, int threads)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int threads = argc > 1 ? std::atoi(argv[1]) : 4;
-    std::vector<int> sizes;
-    for (int i = 2; i < argc; ++i)
-        sizes.push_back(std::atoi(argv[i]));
-    if (sizes.empty())
-        sizes = {30, 60};
-    for (int n : sizes)
-        runSize(n, threads);
-    return 0;
+    return zlRunSizes(argc, argv, {30, 60}, runSize);
 }

@@ -10,15 +10,14 @@
 #include "examples/example_project.h"
 #include "foundation/host.h"
 #include "quiet_host.h"
+#include "size_runs.h"
 #include "scene/net_scene.h"
 #include "solvers/thread_count_scope.h"
 
-#include <QApplication>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -116,15 +115,5 @@ void runSize(int n, int threads)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int threads = argc > 1 ? std::atoi(argv[1]) : 4;
-    std::vector<int> sizes;
-    for (int i = 2; i < argc; ++i)
-        sizes.push_back(std::atoi(argv[i]));
-    if (sizes.empty())
-        sizes = {60, 100};
-    for (int n : sizes)
-        runSize(n, threads);
-    return 0;
+    return zlRunSizes(argc, argv, {60, 100}, runSize);
 }

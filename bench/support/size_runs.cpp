@@ -1,0 +1,22 @@
+// Arguments of the programs that time generated projects of several sizes.
+#include "size_runs.h"
+
+#include <QApplication>
+
+#include <cstdlib>
+
+int zlRunSizes(int argc, char** argv, const std::vector<int>& defaultSizes,
+               const std::function<void(int n, int threads)>& runSize)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int threads = argc > 1 ? std::atoi(argv[1]) : 4;
+    std::vector<int> sizes;
+    for (int i = 2; i < argc; ++i)
+        sizes.push_back(std::atoi(argv[i]));
+    if (sizes.empty())
+        sizes = defaultSizes;
+    for (int n : sizes)
+        runSize(n, threads);
+    return 0;
+}

@@ -1,0 +1,9 @@
+// The main of a program that times generated projects of several sizes:
+// "<program> [threads] [n ...]", offscreen, 4 threads and the default sizes when none are given.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+int zlRunSizes(int argc, char** argv, const std::vector<int>& defaultSizes,
+               const std::function<void(int n, int threads)>& runSize);
