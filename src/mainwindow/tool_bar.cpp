@@ -3,6 +3,7 @@
 
 #include "mainwindow/icon_table.h"
 #include "mainwindow/win_main.h"
+#include "scene/result_kinds.h"
 #include "view3d/gl_widget.h"
 
 #include <QAction>
@@ -247,12 +248,10 @@ zlToolBar::zlToolBar(zlWinMain* window) : QToolBar(window), m_window(window)
         m_rules.append({action, row.rule});
     }
 
-    m_resultType = makeCombo(this, tr("Result type"),
-                             {tr("Gap"), tr("Initial gap"), tr("Rel tang displacement"), tr("Displacement X"),
-                              tr("Displacement Y"), tr("Displacement Z"), tr("Displacement normal"),
-                              tr("Absolute displacement"), tr("Displacement tang"), tr("Pressure"),
-                              tr("Tang force"), tr("Normal force"), tr("Mean force"), tr("Max force"),
-                              tr("Force in nodes"), tr("Geodesic Distance")});
+    QStringList kinds;
+    for (int k = 0; k < zlResultKindCount; ++k)
+        kinds.append(zlResultKindName(k));
+    m_resultType = makeCombo(this, tr("Result type"), kinds);
     addWidget(m_resultType);
     addSeparator();
     m_selectionMode =

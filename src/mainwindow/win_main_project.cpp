@@ -31,10 +31,6 @@
 namespace
 {
 
-// Result codes of the open core besides the project reader's.
-constexpr int kLibraryFailed = 20;
-constexpr int kJournalFailed = 28;
-
 // The wait cursor on a widget until the scope ends.
 class zlWaitCursor
 {
@@ -156,7 +152,7 @@ int zlWinMain::loadProject(const QString& path)
     replaceScene(std::move(opened));
     if (m_journal.isOn()) {
         if (m_journal.startForProject(path) != 0)
-            return kJournalFailed;
+            return zlLoadJournalFailed;
     } else {
         m_journal.stop();
     }
@@ -170,7 +166,7 @@ int zlWinMain::loadProject(const QString& path)
     if (!m_sceneCalls->loadLibrary(*s, path)) {
         replaceScene(nullptr);
         m_mainToolBar->disableSceneActions();
-        return kLibraryFailed;
+        return zlLoadLibraryFailed;
     }
     m_mainToolBar->enableLibraryActions();
     s->projectFilePath = path;
@@ -214,10 +210,10 @@ bool zlWinMain::onActionOpenProject(const QString& fileName)
     clearCalculationFailed();
     const int code = loadProject(fileName);
     if (code != 0) {
-        if (code == kLibraryFailed) {
+        if (code == zlLoadLibraryFailed) {
             critical(QStringLiteral("Error opening project"),
                      QStringLiteral("Can't read STL models or FIXLIB from /data/fixtures"));
-        } else if (code == kJournalFailed) {
+        } else if (code == zlLoadJournalFailed) {
             critical(QStringLiteral("Error creating log"), QStringLiteral("Can't create folder /data/log"));
         } else {
             critical(QStringLiteral("Error opening project"), openFailureText(code, fileName));
@@ -241,10 +237,10 @@ void zlWinMain::onActionOpenProject()
             onActionSaveProject();
         const int code = loadProject(file);
         if (code != 0) {
-            if (code == kLibraryFailed) {
+            if (code == zlLoadLibraryFailed) {
                 critical(QStringLiteral("Error opening project"),
                          QStringLiteral("Cannot read STL models or FIXLIB from /data/fixtures"));
-            } else if (code == kJournalFailed) {
+            } else if (code == zlLoadJournalFailed) {
                 critical(QStringLiteral("Error creating log"),
                          QStringLiteral("Can't create folder /data/log"));
             } else {
@@ -271,10 +267,10 @@ bool zlWinMain::openProjectFromScript(const QString& path)
     const int code = loadProject(full);
     if (code == 0) {
         onActionTextureRainbow();
-    } else if (code == kLibraryFailed) {
+    } else if (code == zlLoadLibraryFailed) {
         critical(QStringLiteral("Error opening project"),
                  QStringLiteral("Cannot read FIXLIB or STL models from ./data/fixtures"));
-    } else if (code == kJournalFailed) {
+    } else if (code == zlLoadJournalFailed) {
         critical(QStringLiteral("Error creating script log"),
                  QStringLiteral("Cannot create folder /data/log"));
     } else {
