@@ -106,7 +106,7 @@ void zlNetScene::reorderHoles(const QVector<int>& order)
     remapHoleReferences(newIndex);
 }
 
-QVector<int> zlNetScene::arrangeHolesForMap(QVector<int>* applied)
+QVector<int> zlNetScene::arrangeHolesForMap(QVector<int>* applied, bool logMisfits)
 {
     const int areas = subAreaCount();
     const int count = holes.size();
@@ -143,9 +143,10 @@ QVector<int> zlNetScene::arrangeHolesForMap(QVector<int>* applied)
                         s = i;
             if (s < 0)
                 s = 0;
-            zlProgramLog().writeLine(
-                QStringLiteral("Hole #") + QString::number(j) + QStringLiteral(" (") + h->name +
-                QStringLiteral(") fits no sub-area; it is written under sub-area ") + QString::number(s));
+            if (logMisfits)
+                zlProgramLog().writeLine(QStringLiteral("Hole #") + QString::number(j) + QStringLiteral(" (") +
+                                         h->name + QStringLiteral(") fits no sub-area; it is written under sub-area ") +
+                                         QString::number(s));
         }
         area[j] = s;
     }
@@ -220,7 +221,7 @@ QVector<int> zlNetScene::mapBlockOrder() const
 
 int zlNetScene::writeFasteningMap(const QString& fileName)
 {
-    arrangeHolesForMap();
+    arrangeHolesForMap(nullptr, true);
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return zlLoadCannotOpenFile;

@@ -311,8 +311,9 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // Gives each hole the sub-area it is written under and puts the holes in the order the
     // fastener map reads back, remapping every hole index when that order differs. Returns each
     // hole's row position in the written map (the deleted holes' rows counted in). applied
-    // receives the order given to reorderHoles, empty when the holes stayed in place.
-    QVector<int> arrangeHolesForMap(QVector<int>* applied = nullptr);
+    // receives the order given to reorderHoles, empty when the holes stayed in place. With
+    // logMisfits (the map writer's own call) each hole that fits no sub-area gets a log line.
+    QVector<int> arrangeHolesForMap(QVector<int>* applied = nullptr, bool logMisfits = false);
     // Puts hole order[j] at position j and remaps every hole index held elsewhere to match.
     void reorderHoles(const QVector<int>& order);
     // The sub-areas in the order the fastener map lists them: those of the holes in hole order,
