@@ -88,6 +88,7 @@ class zlGlScene : public zlGlGeo, public zlViewScene
     static constexpr int monitorKindCount = 6; // monitor point kinds
     static constexpr int resultKindSlots = 16; // per-kind colour ranges
 
+    // --- Construction, model boxes, the click hook and label styles (scene/gl_scene.cpp) ---
     // The labels are made children of the view; without a view they have no parent.
     explicit zlGlScene(zlGlWidget* view);
     ~zlGlScene() override;
@@ -99,6 +100,24 @@ class zlGlScene : public zlGlGeo, public zlViewScene
     // Union of the boxes of the part drawables that exist and are shown; the empty box when
     // there are none.
     void visibleBoundingBox(zlBox3f& box) override;
+    void setClickPosition(int32_t x, int32_t y) override;
+    // Restyles the info, monitor and fixture labels after a font or colour change.
+    void updateInfoLabel();
+
+    zlGlWidget* glWidget = nullptr;
+    uint32_t partColors[maxParts];
+    QLabel* infoLabel = nullptr;
+    QLabel* legendLabel = nullptr;
+    QLabel* legendLabel2 = nullptr;
+    QFont* labelFont = nullptr;
+    QFont* mainFont = nullptr;
+    QFontMetrics* mainFontMetrics = nullptr;
+    uint32_t fontColor = 0;
+    float pickScreenX = 0.0f;
+    float pickScreenY = 0.0f;
+
+    // --- Part models and lines (drawn by scene/scene_drawing.cpp; loaded with the model box by
+    // scene/part_models.cpp) ---
     // Draws the part models and their lines; the net scene draws the rest over them.
     int32_t draw() override;
     // The shown part models, from the last slot down, with their junction meshes.
@@ -106,78 +125,88 @@ class zlGlScene : public zlGlGeo, public zlViewScene
     // The part lines of shown parts.
     void drawPartLines();
 
-    // The view's hooks.
-    bool pickFixture(const zlV3d& origin, const zlV3d& direction, int32_t& index) override;
-    int32_t pickMode() const override { return toolMode; }
-    void setClickPosition(int32_t x, int32_t y) override;
-    bool hoverPicking() const override { return glyphsLoaded; }
-
-    // Restyles the info, monitor and fixture labels after a font or colour change.
-    void updateInfoLabel();
-
-    zlProjectDescription project;
-    QList<zlGlGeo*> markers; // owned
-    zlGlSphere* holeGlyph = nullptr;
-    std::vector<zlGlGeo*> stgMarkers; // owned
-    bool glyphsLoaded = false;
-    QLabel* infoLabel = nullptr;
-    QList<QLabel*> monitorLabels; // owned
-    QList<QLabel*> fixtureLabels; // owned
-    QLabel* legendLabel = nullptr;
-    QLabel* legendLabel2 = nullptr;
-    QFont* labelFont = nullptr;
-    zlMonitorPointSet monitorPoints;
     zlGlStl* partModels[maxParts] = {};
     std::vector<zlPartLine> partLines;
     bool partVisible[maxParts];
-    int32_t partItemCount = 0;
-    zlPartItems partItems[maxParts];
-    bool typeVisible[typeCount];
-    // One visibility flag per default-fastener table entry, in table order (the hole tree's
-    // check boxes); the display skips the holes of an entry whose flag is clear.
-    std::vector<uint8_t> holeFlags;
-    bool fastenerColorByDiameter = false;
-    bool fastenerColorByTension = false;
-    int32_t holeColorMode = zlHOLE_COLOR_NONE;
-    bool monitorKindVisible[monitorKindCount];
-    bool gapScaleVisible = false;
-    bool gapScalePercent = false;
-    bool gapScaleLog = false;
-    int32_t gapScaleDigits = 2;
-    bool showBestFitPoints = false;
-    // The workspace trees have been built for the project; the holes are drawn only then.
-    bool treesBuilt = true;
-    zlGlWidget* glWidget = nullptr;
     float modelBoxMin[3] = {3.4e38f, 3.4e38f, 3.4e38f};
     float modelBoxMax[3] = {-3.4e38f, -3.4e38f, -3.4e38f};
-    uint32_t partColors[maxParts];
-    uint32_t fontColor = 0;
-    QColor gridColor = QColor(0, 0, 255);
-    QColor netColor = QColor(255, 0, 0);
-    float vectorLineWidth = 2.0f;
+
+    // --- Fixture picking, the tool and the selection mode (scene/scene_picking.cpp) ---
+    bool pickFixture(const zlV3d& origin, const zlV3d& direction, int32_t& index) override;
+    int32_t pickMode() const override { return toolMode; }
+    bool hoverPicking() const override { return glyphsLoaded; }
+
+    int32_t toolMode = zlTOOL_NONE;
+    int32_t selectionMode = zlSELECTION_SINGLE;
+
+    // --- Project description (read by scene/project_file.cpp and scene/open_project.cpp; the
+    // monitor points by scene/project_build.cpp) ---
+    zlProjectDescription project;
+    QString projectFilePath;
+    zlMonitorPointSet monitorPoints;
+
+    // --- Glyphs, glyph models and glyph scales (scene/hole_glyphs.cpp; the scales read from the
+    // fastener map by scene/fastening_map_file.cpp) ---
+    zlGlSphere* holeGlyph = nullptr;
+    zlGlSphere* ballGlyph = nullptr;
+    bool glyphsLoaded = false;
+    zlFixtureModelSet fixtureModels;
+    float fastenerScale = 0.6f;
+    float holeMarkScale = 0.6f;
+    float holeScale = 0.6f;
+    float netNodeScale = 0.6f;
+    float stgBallScale = 12.0f;
     float boxGlyphScale = 1.0f;
+
+    // --- Markers and indicator spheres (scene/indicator_views.cpp, scene/result_balls.cpp) ---
+    QList<zlGlGeo*> markers; // owned
+    std::vector<zlGlGeo*> stgMarkers; // owned
+
+    // --- Labels over the view (scene/scene_labels.cpp, scene/monitor_labels.cpp) ---
+    QList<QLabel*> monitorLabels; // owned
+    QList<QLabel*> fixtureLabels; // owned
+    QString pickInfoText;
+    bool showFixtureLabels = false;
+    bool showMonitorLabels = false;
+    bool monitorKindVisible[monitorKindCount];
+
+    // --- Result display: part textures, colour ranges and scales (scene/part_textures.cpp,
+    // scene/result_balls.cpp, scene/hole_colours.cpp; set by the window's display actions) ---
+    int32_t partItemCount = 0;
+    zlPartItems partItems[maxParts];
+    int32_t resultKind = 0;
+    int32_t visualizationMode = 0;
     int32_t textureMode = zlTEXTURE_NONE;
     int32_t rangeMode = zlRANGE_USER;
     float userRangeMin[resultKindSlots];
     float userRangeMax[resultKindSlots];
     float userRangeBound[resultKindSlots];
-    bool showFixtureLabels = false;
-    bool showMonitorLabels = false;
-    int32_t resultKind = 0;
-    int32_t selectionMode = zlSELECTION_SINGLE;
-    int32_t visualizationMode = 0;
-    zlFixtureModelSet fixtureModels;
-    float fastenerScale = 0.6f;
-    float holeMarkScale = 0.6f;
-    float holeScale = 0.6f;
-    float stgBallScale = 12.0f;
-    float netNodeScale = 0.6f;
+    bool gapScaleVisible = false;
+    bool gapScalePercent = false;
+    bool gapScaleLog = false;
+    int32_t gapScaleDigits = 2;
+    int32_t holeColorMode = zlHOLE_COLOR_NONE;
+    float vectorLineWidth = 2.0f;
     float randomGapValue = 200.0f;
+
+    // --- What the scene drawing shows (scene/scene_drawing.cpp) ---
+    bool typeVisible[typeCount];
+    bool fastenerColorByDiameter = false;
+    bool fastenerColorByTension = false;
+    bool showBestFitPoints = false;
+    // The workspace trees have been built for the project; the holes are drawn only then.
+    bool treesBuilt = true;
+    QColor gridColor = QColor(0, 0, 255);
+    QColor netColor = QColor(255, 0, 0);
     int32_t shownNet = -1;
     bool showCoordinateGrid = false;
     bool showProjectedPoints = false;
-    zlGlSphere* ballGlyph = nullptr;
+
+    // --- Default-fastener table (scene/default_fasteners.cpp) ---
     QVector<zlFastenerHoleLink> defaultFasteners;
+    // One visibility flag per default-fastener table entry, in table order (the hole tree's
+    // check boxes); the display skips the holes of an entry whose flag is clear.
+    std::vector<uint8_t> holeFlags;
 
     // --- Stages (scene/scene_stages.cpp, scene/stage_file.cpp) and the fastening library
     // (loaded by scene/hole_glyphs.cpp) ---
@@ -185,12 +214,4 @@ class zlGlScene : public zlGlGeo, public zlViewScene
     QList<zlStage*> stages;
     int32_t currentStage = -1;
     zlFastenerLibrary fastenerLibrary;
-
-    QFont* mainFont = nullptr;
-    QFontMetrics* mainFontMetrics = nullptr;
-    QString pickInfoText;
-    float pickScreenX = 0.0f;
-    float pickScreenY = 0.0f;
-    QString projectFilePath;
-    int32_t toolMode = zlTOOL_NONE;
 };

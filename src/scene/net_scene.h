@@ -68,12 +68,6 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // flag (green when needed, grey when not).
     void setCalculationNeeded(bool needed, bool showRed = false);
 
-    // --- Computed gaps of the complex nodes (calc/computed_gaps.cpp) ---
-    // The largest computed gap over every pair of every complex node, never below 0
-    // (calc/computed_gaps.cpp; the field maxComputedGap keeps it after computeActive).
-    float largestComputedGap() const;
-    // Marks every pair's computed gap as not computed (-1).
-    void resetComputedGaps();
     // The gap class bounds of a new scene: 0.01 up in steps of 0.01 below 0.4, 0.4 up in steps
     // of 0.1 below 2, then 2 (57 values, each step added in single precision).
     static QVector<float> defaultGapClassBounds();
@@ -83,6 +77,35 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     void setComputeSeam(zlComputeSeam* seam) { m_computeSeam = seam; }
     // The real driver (its summed wall time).
     zlComputeDriver& computeDriver() const { return *m_computeDriver; }
+
+    std::unique_ptr<zlCalculation> calculation;
+    bool calculationNeeded = true;
+    std::vector<zlGlSphere*> markerBalls; // owned
+
+    // --- Modelling and solver options (read by calc/computation_driver.cpp,
+    // calc/fastener_forces.cpp, calc/result_store.cpp, calc/tangential_bounds.cpp) ---
+    int32_t multiNetMode = 0; // 0 selective, 1 precise
+    float criticalGap = 0.2f;
+    float tangentialGap = 0.2f;
+    bool refineLast = false;
+    bool relativeProblem = false;
+    bool problem3D = false;
+    bool ffeOrderMode = false;
+    bool friction = false;
+    int32_t problemType = 0; // 0 primal, 1 dual
+    int32_t solverMethod = 0;
+    bool fixFasteners = true;
+    bool fixDrills = false;
+    QString forceCloudFolder;
+
+    // --- Computed gaps of the complex nodes (calc/computed_gaps.cpp) ---
+    // The largest computed gap over every pair of every complex node, never below 0
+    // (calc/computed_gaps.cpp; the field maxComputedGap keeps it after computeActive).
+    float largestComputedGap() const;
+    // Marks every pair's computed gap as not computed (-1).
+    void resetComputedGaps();
+
+    float maxComputedGap = 0.0f;
 
     // --- Part, assembly and sub-area records (scene/scene_queries.cpp) ---
     // Position of the first record named exactly so; -1 when none.
@@ -138,6 +161,9 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // such complex node or node.
     bool loadPairedNode(int node, int netIndex, int part, float amount);
 
+    zlNetNodeList nodes;
+    zlComplexNodeList complexNodes;
+
     // --- Project file (scene/project_file.cpp) ---
     // Reads the project file into the description, the group records, the fixed parts and the
     // trailer values; 0, 1 (cannot be read, empty), 3 (fewer matrix files than counted) or 4
@@ -147,6 +173,14 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // fixtures, 2 fastener map, 3 links file (optional), 4 stage file (optional). 0, or 1 when
     // the file cannot be opened.
     int writeProjectFile(const QString& path, const QStringList& sideFiles) const;
+
+    QList<zlPartGroup*> groups; // owned
+    QVector<int> fixedParts;    // group indices of the fixed parts, no duplicates
+    int32_t freePart = -1;
+    QVector<int> netMatrixCounts;
+    int32_t firstNewId = 5550000;
+    float quadTolerance[3] = {10.0f, 10.0f, 1.0f};
+    float stiffness = 0.0f;
 
     // --- Opening a project (scene/open_project.cpp, scene/part_models.cpp, scene/project_build.cpp) ---
     // Reads the project file, the part models and lines, builds nets, holes and problems and
@@ -180,6 +214,13 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // point whose normals are opposed.
     void checkNormals();
 
+    std::unique_ptr<zlCalcNetSet> netSet;
+    // Set while the project is being opened: no scene is shown in the view then, so the
+    // interpolation of point sets stops at their slave values.
+    bool projectOpening = false;
+    // The project's stencil file exists but did not read at open; saves leave it as it is.
+    bool stencilFileUnread = false;
+
     // --- Holes on the calculation nets (scene/holes_on_nets.cpp) ---
     // Places every hole on a quadrangle of the base net, deletes those that fit none (logged)
     // and returns their count. Fills holeIndexMap.
@@ -205,6 +246,13 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     void remapStageHoles(zlStage* stage) const;
     // The point of the quadrangle at (u, v), bilinear in its corner nodes.
     zlV3d quadPoint(const zlNetQuad& quad, float u, float v) const;
+
+    // Read hole index -> hole index after the deletions of the build; empty: none deleted.
+    // Cleared when the open has read the stage and fixture files.
+    QVector<int> holeIndexMap;
+    // The holes the build deleted, as the fastener map gave them; owned. The map keeps their
+    // rows, so that a larger QuadTolerance can bring them back.
+    QVector<zlHoleTerm*> holesDeletedAtOpen;
 
     // --- Saving (scene/project_save.cpp) ---
     // Mode 0 saves in place under the project's side-file names, mode 1 saves as: copies the
@@ -271,6 +319,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     void relinkHolesAndFixtures();
     // Stiffness mode: a fastener leaving its hole opens the stg point of that hole.
     void updateAfterFixtureChange(int i);
+
+    QVector<zlHoleTerm*> holes; // owned, in hole order
 
     // --- Stages (scene/scene_stages.cpp) ---
     void setCurrentStage(int i);
@@ -346,6 +396,10 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // it rebuilt them.
     bool setGridScale(float scale);
 
+    std::vector<zlGridLine> gridLines; // one per label, same order
+    QStringList gridLabels;
+    float gridScale = 1.0f;
+
     // --- Hole glyphs, glyph models, library and indicators (scene/hole_glyphs.cpp,
     // scene/indicator_views.cpp) ---
     // Loads the fixture glyph models at the model scale, rebuilds the hole glyphs and loads the
@@ -367,6 +421,14 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     void showMeasurementPoints(float size, bool nodesAndQuadrangle);
     // The diagonal of the model box that sizes every glyph; 0 for an empty box.
     float modelDiagonal() const;
+
+    // Colours of the trial nodes and of the measurement points.
+    QColor subAreaMarkerColor = QColor(64, 255, 128);
+    QColor subAreaMarkerColor2 = QColor(255, 128, 64);
+    // Tubes of the normal and quadrangle views; owned.
+    std::vector<zlGlGeoLine*> indicatorLines;
+    // The indicator size the key handler passes to the views.
+    float indicatorSize = 1.0f;
 
     // --- Picking, selection and screenshots (scene/scene_picking.cpp, scene/screenshots.cpp) ---
     // The first fixture of the current stage whose glyph the ray hits (index fixturePickBase()
@@ -441,6 +503,12 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // Complex node -> the first hole listing it (what holeOfComplexNode finds), for passes
     // that look up many nodes.
     QHash<int, zlHoleTerm*> holesByComplexNode() const;
+
+    float ballScale = 1.0f;
+    // Replaces the net distance tool in the geodesic plot when set: one entry per quadrangle of
+    // the part on the net, from the start quadrangle; none leaves the field empty.
+    std::function<bool(const zlCalcNet& net, int startQuad, int part, std::vector<zlQuadDistance>& field)>
+        geodesicDistanceField;
 
     // --- Scene drawing (scene/scene_drawing.cpp) ---
     // Parts, lines, fixtures, holes, net nodes, grid, projected and monitor points, result
@@ -566,6 +634,14 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // Empties the best-fit lists, the stencil quadrangles and slot parts, and zeroes the counts.
     void clearBestFit();
 
+    std::vector<std::unique_ptr<zlStgPointSet>> stgPointSets;
+    std::vector<uint8_t> stgPointSetVisible;
+    int32_t interpolationKind = 0;
+    int32_t trigDegree = 4;
+    int32_t splineGridFactor = 5000;
+    bool naturalSpline = true;
+    bool excludeBoundaryPoints = false;
+
     // --- Best-fit files, gaps and the reset of initial gaps (initgap/best_fit_files.cpp,
     // initgap/best_fit_gap_file.cpp, initgap/best_fit_reset.cpp) ---
     // bestFitPoints becomes a copy of bestFitPatternPoints.
@@ -603,6 +679,19 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // interpolated over the best-fit quadrangles; copies the net gap files into "BestFit/".
     void resetGapWithBestFit();
 
+    bool bestFitLoaded = false;
+    QVector<zlStgPoint> bestFitPatternPoints;
+    QVector<zlBestFitPoint> bestFitMeasurements;
+    QVector<zlStgPoint> bestFitPoints;
+    std::vector<std::array<int32_t, 4>> gapQuadrangles;
+    QVector<int> slotParts;
+    int32_t numStencilNodes = 0;
+    int32_t numAddNodes = 0;
+    int32_t numQuadrangles = 0;
+    int32_t numAddQuadrangles = 0;
+    // The measurement file read last; its gap file is never written over it.
+    QString bestFitMeasurementFile;
+
     // --- Stencil side file (initgap/stencil_side_file.cpp) ---
     // The stencil side file: 0, 1 when it cannot be opened, 3 when it is cut short or
     // implausible (no set of it is appended then).
@@ -620,6 +709,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // One stencil file per set, named from the chosen name ("_" partA "_" partB ".stg"); the
     // number of files written.
     int writeGapStencilFiles(const QString& fileName) const;
+
+    QVector<zlStencilPoint> stencilPoints;
 
     // --- Rigid reset of initial gaps by three stencil points (initgap/rigid_reset.cpp) ---
     // Rigid reset of the pivot part by the three stencil points (method m > 0, P points).
@@ -695,6 +786,12 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // "outCFEM.dat", "outGAP.dat" and the result path's file; false, with the file's name
     // registered (zlSetErrorFileName), when one cannot be created or written completely.
     bool writeCfemResults(const QVector<zlV3d>& translations, const QVector<zlV3d>& rotations) const;
+
+    QString masterBdfPath;
+    QString cfemOutputPath;
+    // The project folder whose "cfem" folder readCfem read; runCfem writes only there.
+    QString cfemFolder;
+    std::unique_ptr<zlCfemModel> cfemModel;
 
     // --- Initial gaps onto the nets (initgap/init_gap_interpolation.cpp) ---
     // Rebuilds the polynomials (kind 1) or splines (kind 2) of every set; one warning box names
@@ -773,6 +870,16 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // folder. The literal form tests membership by scanning the lists.
     void verifyGapBounds(zlSearchForm form = zlSEARCH_INDEXED);
 
+    QVector<float> gapClassBounds;
+    // Corners of the verification quadrangle (model coordinates); complete with 4.
+    QVector<zlV3d> gapQuadCorners;
+    // The trial points of the verification (second marker view).
+    QVector<zlMarkerBall> subAreaMarkerBalls;
+    // The trial nodes of the verification (complex-node own indices) and their on flag; the
+    // gap collectors and the statistics count only these while the flag is set.
+    QVector<int> selectedSubAreas;
+    bool subAreaSelectionOn = false;
+
     // --- Monitor point labels and balls (scene/monitor_labels.cpp) ---
     // One white label per monitor point, children of the view, in place of the labels made
     // before; their texts and places are set when the results are drawn.
@@ -790,95 +897,6 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // One line per monitor point with its components checked in the workspace; a file that
     // cannot be opened is skipped silently.
     void reportMonitor(const QString& fileName) const;
-
-    QList<zlPartGroup*> groups; // owned
-    QVector<int> fixedParts;    // group indices of the fixed parts, no duplicates
-    int32_t freePart = -1;
-    zlNetNodeList nodes;
-    zlComplexNodeList complexNodes;
-    std::unique_ptr<zlCalcNetSet> netSet;
-    std::unique_ptr<zlCalculation> calculation;
-    QVector<zlHoleTerm*> holes; // owned, in hole order
-    QVector<int> netMatrixCounts;
-    // Read hole index -> hole index after the deletions of the build; empty: none deleted.
-    // Cleared when the open has read the stage and fixture files.
-    QVector<int> holeIndexMap;
-    // The holes the build deleted, as the fastener map gave them; owned. The map keeps their
-    // rows, so that a larger QuadTolerance can bring them back.
-    QVector<zlHoleTerm*> holesDeletedAtOpen;
-    int32_t multiNetMode = 0; // 0 selective, 1 precise
-    QVector<zlStgPoint> bestFitPatternPoints;
-    QVector<zlBestFitPoint> bestFitMeasurements;
-    QVector<zlStgPoint> bestFitPoints;
-    std::vector<std::array<int32_t, 4>> gapQuadrangles;
-    QVector<int> slotParts;
-    QVector<zlStencilPoint> stencilPoints;
-    std::vector<std::unique_ptr<zlStgPointSet>> stgPointSets;
-    // The project's stencil file exists but did not read at open; saves leave it as it is.
-    bool stencilFileUnread = false;
-    std::vector<uint8_t> stgPointSetVisible;
-    bool bestFitLoaded = false;
-    int32_t numStencilNodes = 0;
-    int32_t numAddNodes = 0;
-    int32_t numQuadrangles = 0;
-    int32_t numAddQuadrangles = 0;
-    // The measurement file read last; its gap file is never written over it.
-    QString bestFitMeasurementFile;
-    std::vector<zlGridLine> gridLines; // one per label, same order
-    QStringList gridLabels;
-    int32_t firstNewId = 5550000;
-    float maxComputedGap = 0.0f;
-    float criticalGap = 0.2f;
-    float tangentialGap = 0.2f;
-    float gridScale = 1.0f;
-    float quadTolerance[3] = {10.0f, 10.0f, 1.0f};
-    bool refineLast = false;
-    bool relativeProblem = false;
-    bool problem3D = false;
-    bool ffeOrderMode = false;
-    bool friction = false;
-    float stiffness = 0.0f;
-    int32_t problemType = 0; // 0 primal, 1 dual
-    int32_t interpolationKind = 0;
-    int32_t trigDegree = 4;
-    int32_t splineGridFactor = 5000;
-    bool naturalSpline = true;
-    bool excludeBoundaryPoints = false;
-    int32_t solverMethod = 0;
-    QString forceCloudFolder;
-    QVector<float> gapClassBounds;
-    // Corners of the verification quadrangle (model coordinates); complete with 4.
-    QVector<zlV3d> gapQuadCorners;
-    // Colours of the trial nodes and of the measurement points.
-    QColor subAreaMarkerColor = QColor(64, 255, 128);
-    QColor subAreaMarkerColor2 = QColor(255, 128, 64);
-    // The trial points of the verification (second marker view).
-    QVector<zlMarkerBall> subAreaMarkerBalls;
-    // The trial nodes of the verification (complex-node own indices) and their on flag; the
-    // gap collectors and the statistics count only these while the flag is set.
-    QVector<int> selectedSubAreas;
-    bool subAreaSelectionOn = false;
-    bool fixFasteners = true;
-    bool fixDrills = false;
-    QString masterBdfPath;
-    QString cfemOutputPath;
-    // The project folder whose "cfem" folder readCfem read; runCfem writes only there.
-    QString cfemFolder;
-    std::unique_ptr<zlCfemModel> cfemModel;
-    bool calculationNeeded = true;
-    // Set while the project is being opened: no scene is shown in the view then, so the
-    // interpolation of point sets stops at their slave values.
-    bool projectOpening = false;
-    // Replaces the net distance tool in the geodesic plot when set: one entry per quadrangle of
-    // the part on the net, from the start quadrangle; none leaves the field empty.
-    std::function<bool(const zlCalcNet& net, int startQuad, int part, std::vector<zlQuadDistance>& field)>
-        geodesicDistanceField;
-    std::vector<zlGlSphere*> markerBalls; // owned
-    float ballScale = 1.0f;
-    // Tubes of the normal and quadrangle views; owned.
-    std::vector<zlGlGeoLine*> indicatorLines;
-    // The indicator size the key handler passes to the views.
-    float indicatorSize = 1.0f;
 
   private:
     std::unique_ptr<zlComputeDriver> m_computeDriver;
