@@ -89,7 +89,7 @@ int zlCalcNet::readGapNetFile(const QString& path, bool reportProgress, zlSearch
 {
     QFile file(path);
     if (!scene || !file.open(QIODevice::ReadOnly))
-        return zlCalcErrorCannotOpenFile;
+        return zlLoadCannotOpenFile;
     const zlTextTokens text(file.readAll());
     file.close();
     std::vector<zlTokenSpan> lines;
@@ -153,7 +153,7 @@ int zlCalcNet::readGapNetFile(const QString& path, bool reportProgress, zlSearch
             continue;
         }
         if (n < 3) {
-            status = 3;
+            status = zlLoadReadError;
             break;
         }
         const int id1 = text.toInt(tokens[0]);
@@ -165,7 +165,7 @@ int zlCalcNet::readGapNetFile(const QString& path, bool reportProgress, zlSearch
         const int l = indexed ? nodeIndexOf(part1, id1) : netNodeIndexByScan(*s, m_nodeIndices, part1, id1);
         const int m = indexed ? nodeIndexOf(part2, id2) : netNodeIndexByScan(*s, m_nodeIndices, part2, id2);
         if (l < 0 || m < 0) {
-            status = 7;
+            status = zlLoadNodeNotFound;
             break;
         }
         const float computed =

@@ -4,6 +4,7 @@
 #include "calc/calc_net_set.h"
 #include "calc/gravity_matrix.h"
 #include "foundation/log.h"
+#include "foundation/message_tables.h"
 #include "scene/net_scene.h"
 #include "solvers/quadratic_problem.h"
 
@@ -32,7 +33,7 @@ int zlCalcNet::applyGravityLoads(zlQuadraticProblem& primal, float factor)
                 has ? QStringLiteral("Error: gravity forces pass the end of the loads for node = ")
                     : QStringLiteral("Error: could not find gravity forces for node = ");
             zlProgramLog().writeLine(what + QString::number(nodes[n].id + 1) + "\r\n");
-            return 7;
+            return zlLoadNodeNotFound;
         }
         end += static_cast<std::size_t>(values.size());
     }

@@ -65,7 +65,7 @@ int zlCalcNet::readStructureFile(const QString& path, int netCount, zlSearchForm
 {
     QFile file(path);
     if (!scene || !file.open(QIODevice::ReadOnly))
-        return zlCalcErrorCannotOpenFile;
+        return zlLoadCannotOpenFile;
     const zlTextTokens text(file.readAll());
     file.close();
     std::vector<zlTokenSpan> tokens;
@@ -80,13 +80,13 @@ int zlCalcNet::readStructureFile(const QString& path, int netCount, zlSearchForm
     }
     if (tokenCount < 3 || !text.equalsTrimmed(tokens[0], "NumNodes") ||
         !text.equalsTrimmed(tokens[2], "NodeCoordinates"))
-        return zlCalcErrorWrongIndices;
+        return zlLoadReadError;
     const int nodeCount = text.toInt(tokens[1]);
     const int rowStart = 10 + (hasTangents ? 3 : 0) + (hasFlag3D ? 1 : 0);
     const int rowLength = 10 + (hasTangents ? 3 : 0) + (hasFlag3D ? 1 : 0);
     // The count must fit the tokens before anything is read or allocated.
     if (nodeCount < 0 || rowStart + static_cast<long long>(nodeCount) * rowLength > tokenCount)
-        return zlCalcErrorWrongIndices;
+        return zlLoadReadError;
 
     zlNetScene* s = scene;
     zlProgressScope nodeProgress;
@@ -212,7 +212,7 @@ int zlCalcNet::readStructureFile(const QString& path, int netCount, zlSearchForm
             const int n = form == zlSEARCH_INDEXED ? nodeIndexOf(part, id)
                                                    : netNodeIndexByScan(*s, m_nodeIndices, part, id);
             if (n < 0) {
-                status = 7;
+                status = zlLoadNodeNotFound;
                 break;
             }
             if (q) {

@@ -35,6 +35,13 @@ enum zlLoadStatus {
     zlLoadMonitorMatrix = 19, // a monitor matrix file of the project could not be read
     zlLoadLibraryFailed = 20, // the glyph models or the fastening library of a project failed
     zlLoadJournalFailed = 28, // the action journal of a project could not be replayed
+    // Codes that readers of the nets give under the numbers above, with a meaning of their own:
+    // a gap folder with fewer initial-gap files than there are nets, or without the file of a
+    // net; a structure or gap file row naming a node the net lacks, or a net node without
+    // gravity values.
+    zlLoadGapFilesTooFew = 5,
+    zlLoadGapFileMissing = 6,
+    zlLoadNodeNotFound = 7,
     zlLoadStatusCount = 29
 };
 

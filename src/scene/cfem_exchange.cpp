@@ -252,7 +252,7 @@ int zlNetScene::readF06(const QString& path, QVector<zlV3d>& translations, QVect
     rotations.clear();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return 104;
+        return zlCalcErrorNastranResults;
     static const QRegularExpression lineEnds(QStringLiteral("[\r\n]"));
     const QStringList lines = QString::fromLatin1(file.readAll()).split(lineEnds, Qt::SkipEmptyParts);
     const std::vector<int> none;

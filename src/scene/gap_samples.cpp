@@ -6,6 +6,7 @@
 #include "foundation/binary_stream.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
+#include "foundation/message_tables.h"
 #include "scene/net_scene.h"
 
 #include <QDir>
@@ -228,13 +229,13 @@ int zlNetScene::loadGapFromTxt(const QString& folder)
             candidates.append(name);
     const int nets = netCount();
     if (candidates.size() < nets)
-        return 5;
+        return zlLoadGapFilesTooFew;
     const QString& map = project.fasteningMapFile;
     const QString target = map.left(map.lastIndexOf(QLatin1Char('/')));
     for (int i = 0; i < nets; ++i) {
         const QString name = candidateOfNet(candidates, i);
         if (name.isEmpty())
-            return 6;
+            return zlLoadGapFileMissing;
         QString source = folder + QStringLiteral("/") + name;
         if (const int status = netByIndex(i)->readGapNetFile(source, false))
             return status;
