@@ -91,9 +91,7 @@ bool zlFastenerLibrary::load(const QString& fileName)
         std::unique_ptr<zlFixtureTerm> term(createEntry(zlReadTermTypeCode(position)));
         if (!term || !term->readText(position, &position))
             return false;
-        zlFixtureTerm* added = term.release();
-        entries.append(added);
-        backups.append(added);
+        zlFixtureTerm* added = adoptEntry(std::move(term));
         if (!selectedEntry[added->type])
             selectedEntry[added->type] = added;
     }
@@ -134,15 +132,21 @@ int zlFastenerLibrary::indexOf(const QString& entryName) const
     return -1;
 }
 
+zlFixtureTerm* zlFastenerLibrary::adoptEntry(std::unique_ptr<zlFixtureTerm> term)
+{
+    zlFixtureTerm* added = term.release();
+    entries.append(added);
+    backups.append(added);
+    return added;
+}
+
 zlFixtureTerm* zlFastenerLibrary::addNew(int code)
 {
-    zlFixtureTerm* term = createEntry(code);
+    std::unique_ptr<zlFixtureTerm> term(createEntry(code));
     if (!term)
         return nullptr;
-    entries.append(term);
-    backups.append(term);
     modified = true;
-    return term;
+    return adoptEntry(std::move(term));
 }
 
 void zlFastenerLibrary::removeAt(int i)

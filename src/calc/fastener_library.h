@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVector>
 
+#include <memory>
+
 class zlFixtureTerm;
 
 class zlFastenerLibrary
@@ -32,6 +34,8 @@ class zlFastenerLibrary
     // A new rivet (0), fastener (1) or drill (4) with the defaults, appended; null, and nothing
     // changed, for other codes.
     zlFixtureTerm* addNew(int code);
+    // Appends the entry, its own backup copy; the library owns it. The entry.
+    zlFixtureTerm* adoptEntry(std::unique_ptr<zlFixtureTerm> term);
     // Removes and deletes entry i (and its backup copy); a selection on it moves to the next
     // entry of its kind, else to none.
     void removeAt(int i);

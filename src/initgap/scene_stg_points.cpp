@@ -29,9 +29,9 @@ int zlNetScene::nearestNodeOnPart(const zlV3d& p, int part) const
     return best;
 }
 
-void zlNetScene::appendStencilRecord(zlStgPointSet* set)
+void zlNetScene::appendStencilRecord(std::unique_ptr<zlStgPointSet> set)
 {
-    stgPointSets.emplace_back(set);
+    stgPointSets.push_back(std::move(set));
 }
 
 zlStgInterpolationSettings zlNetScene::stgInterpolationSettings() const

@@ -126,7 +126,7 @@ int zlNetScene::readStencilFile(const QString& path)
     }
     for (auto& set : read) {
         updateStgInterpolation(*set);
-        appendStencilRecord(set.release());
+        appendStencilRecord(std::move(set));
         appendStencilFlag();
     }
     return 0;

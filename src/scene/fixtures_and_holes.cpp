@@ -283,10 +283,9 @@ bool zlNetScene::insertFixture(const zlThroughConnectionTerm& term, int position
     if (position < 0 || position > limit)
         return false;
     if (isHole) {
-        auto* newHole = static_cast<zlHoleTerm*>(copy.release());
-        newHole->perforationStructure = nullptr;
         shiftHoleIndices(stages, defaultFasteners, position, 1);
-        holes.insert(position, newHole);
+        zlHoleTerm* newHole = adoptHole(std::move(copy), position);
+        newHole->perforationStructure = nullptr;
         addHoleToFastenerTable(newHole);
     } else {
         zlStage* stage = currentStageObject();
@@ -318,7 +317,7 @@ bool zlNetScene::addFixture(const zlThroughConnectionTerm& term)
     copy->setDefaultName(isHole ? holes.size() + 1 : fixtureCount() + 1);
     copy->index = fixtureCount();
     if (isHole)
-        holes.append(static_cast<zlHoleTerm*>(copy.release()));
+        adoptHole(std::move(copy), holes.size());
     else
         stage->adoptTerm(std::move(copy));
     setCalculationNeeded(true);
@@ -455,6 +454,17 @@ bool zlNetScene::removeFastenerByName(const QString& name)
         return true;
     }
     return false;
+}
+
+zlHoleTerm* zlNetScene::adoptHole(std::unique_ptr<zlThroughConnectionTerm> term, int position)
+{
+    if (!term || term->type != zlTermHole)
+        return nullptr;
+    auto* added = static_cast<zlHoleTerm*>(term.release());
+    if (position < 0 || position > holes.size())
+        position = holes.size();
+    holes.insert(position, added);
+    return added;
 }
 
 bool zlNetScene::removeHole(zlHoleTerm* target)

@@ -103,10 +103,16 @@ int zlNetScene::determineHoles()
         holeIndexMap[i] = doomed.contains(holes.at(i)) ? -1 : next++;
     for (zlHoleTerm* h : qAsConst(doomed)) {
         std::unique_ptr<zlThroughConnectionTerm> copy(h->clone());
-        if (removeHole(h) && copy)
-            holesDeletedAtOpen.append(static_cast<zlHoleTerm*>(copy.release()));
+        if (removeHole(h))
+            adoptDeletedHole(std::move(copy));
     }
     return doomed.size();
+}
+
+void zlNetScene::adoptDeletedHole(std::unique_ptr<zlThroughConnectionTerm> term)
+{
+    if (term && term->type == zlTermHole)
+        holesDeletedAtOpen.append(static_cast<zlHoleTerm*>(term.release()));
 }
 
 int zlNetScene::currentHoleIndex(int readIndex) const

@@ -173,6 +173,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // fixtures, 2 fastener map, 3 links file (optional), 4 stage file (optional). 0, or 1 when
     // the file cannot be opened.
     int writeProjectFile(const QString& path, const QStringList& sideFiles) const;
+    // Appends a part, assembly or sub-area record; the scene owns it.
+    void adoptGroup(std::unique_ptr<zlPartGroup> group) { groups.append(group.release()); }
 
     QList<zlPartGroup*> groups; // owned
     QVector<int> fixedParts;    // group indices of the fixed parts, no duplicates
@@ -246,6 +248,9 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     void remapStageHoles(zlStage* stage) const;
     // The point of the quadrangle at (u, v), bilinear in its corner nodes.
     zlV3d quadPoint(const zlNetQuad& quad, float u, float v) const;
+    // Keeps a copy of a hole the build deleted (holesDeletedAtOpen); the scene owns it. A term
+    // that is not a hole is deleted.
+    void adoptDeletedHole(std::unique_ptr<zlThroughConnectionTerm> term);
 
     // Read hole index -> hole index after the deletions of the build; empty: none deleted.
     // Cleared when the open has read the stage and fixture files.
@@ -313,6 +318,9 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     bool removeFixture(const zlThroughConnectionTerm& term);
     bool removeFastenerByName(const QString& name);
     bool removeHole(zlHoleTerm* hole);
+    // Puts the hole term at the position in the hole list (appended for a position outside
+    // 0..holes.size()); the scene owns it. Null, the term deleted, when it is not a hole.
+    zlHoleTerm* adoptHole(std::unique_ptr<zlThroughConnectionTerm> term, int position);
     // Every hole index held by a stage term, a clearance record or the default-fastener table
     // becomes map[index]; an index outside the map stays.
     void remapHoleReferences(const QVector<int>& map);
@@ -328,6 +336,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // False, and nothing changed, for an index outside the list.
     bool deleteStage(int i);
     bool copyStage(int i);
+    // Appends the stage without making it current; the scene owns it.
+    zlStage* adoptStage(std::unique_ptr<zlStage> stage);
 
     // --- Default-fastener table and the fastener-hole links file (scene/default_fasteners.cpp) ---
     void buildDefaultFastenerTable();
@@ -621,7 +631,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // Appends a hidden flag for a new point set.
     void appendStencilFlag() { stgPointSetVisible.push_back(0); }
     // Appends a point set; the scene owns it. Every creator then calls appendStencilFlag.
-    void appendStencilRecord(zlStgPointSet* set);
+    void appendStencilRecord(std::unique_ptr<zlStgPointSet> set);
+    void appendStencilRecord(zlStgPointSet* set) { appendStencilRecord(std::unique_ptr<zlStgPointSet>(set)); }
     // Position of the first set of the part pair in either order; -1 when none.
     int stgPointSetIndex(int a, int b) const;
     // The node of the part nearest to p (the first of equally near ones); -1 when none.

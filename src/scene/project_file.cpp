@@ -176,7 +176,7 @@ int zlNetScene::readProjectFile(const QString& path)
         }
         d.partNames[k] = record->name;
         d.partPaths[k] = model;
-        groups.append(record.release());
+        adoptGroup(std::move(record));
         d.partCount = k + 1;
     }
     d.partCount = n;
@@ -214,7 +214,7 @@ int zlNetScene::readProjectFile(const QString& path)
                 zlPartGroup* member = groups.at(g);
                 (kind == zlGROUP_ASSEMBLY ? member->members : member->subAreas).append(position);
             }
-            groups.append(record.release());
+            adoptGroup(std::move(record));
         }
         return 0;
     };

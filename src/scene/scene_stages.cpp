@@ -22,6 +22,13 @@ zlStage* zlNetScene::addStage(const QString& name)
     return stage;
 }
 
+zlStage* zlNetScene::adoptStage(std::unique_ptr<zlStage> stage)
+{
+    zlStage* added = stage.release();
+    stages.append(added);
+    return added;
+}
+
 bool zlNetScene::deleteStage(int i)
 {
     if (i < 0 || i >= stages.size())

@@ -53,8 +53,7 @@ int zlNetScene::readStages(const QString& fileName)
         if (!stage->read(&file))
             return zlLoadCannotOpenFile;
         remapStageHoles(stage.get());
-        stages.append(stage.release());
-        zlStage* added = stages.last();
+        zlStage* added = adoptStage(std::move(stage));
         if (!added->current)
             continue;
         currentStage = stages.size() - 1;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace
 {
@@ -173,6 +174,30 @@ TEST_F(SceneFixtures, HoleRemovalAndInsertionRenumberEveryStage)
     scene.setCurrentStage(0);
     scene.relinkHolesAndFixtures();
     EXPECT_EQ(h3->perforationStructure, scene.stages.at(0)->termAt(0));
+}
+
+TEST_F(SceneFixtures, AdoptedHoleTakesItsPlaceAndOtherTermsAreRefused)
+{
+    // Requested position -> where the hole lands among the four holes; outside 0..4 appends.
+    const struct {
+        int position;
+        int expected;
+    } cases[] = {{0, 0}, {2, 2}, {4, 4}, {5, 4}, {-1, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.position);
+        std::unique_ptr<zlThroughConnectionTerm> term(makeHole(9.0f));
+        zlHoleTerm* added = scene.adoptHole(std::move(term), c.position);
+        ASSERT_NE(added, nullptr);
+        ASSERT_EQ(scene.holes.size(), 5);
+        EXPECT_EQ(scene.holes.indexOf(added), c.expected);
+        scene.holes.removeAt(c.expected);
+        delete added;
+    }
+    std::unique_ptr<zlThroughConnectionTerm> rivet(zlCreateTerm(zlTermRivet));
+    ASSERT_NE(rivet, nullptr);
+    EXPECT_EQ(scene.adoptHole(std::move(rivet), 0), nullptr);
+    EXPECT_EQ(scene.adoptHole(nullptr, 0), nullptr);
+    EXPECT_EQ(scene.holes.size(), 4);
 }
 
 TEST_F(SceneFixtures, FailedOperationsChangeNothing)
