@@ -30,19 +30,6 @@ bool sameFile(const QString& a, const QString& b)
     return fa.absoluteFilePath() == fb.absoluteFilePath();
 }
 
-// A count line with the key: exactly three tokens; the count is the third (0 when it is not an
-// integer).
-bool countLine(const QString& line, const char* key, int& count)
-{
-    if (!line.contains(QLatin1String(key)))
-        return false;
-    const QStringList t = zlBestFitTokens(line);
-    if (t.size() != 3)
-        return false;
-    count = zlBestFitIntOrZero(t.at(2));
-    return true;
-}
-
 // A point row of a gap file: node (0 when not an integer), x, y, z and the gap, which must parse,
 // and the name from the seventh token on, each token after one blank.
 bool gapRow(const QString& line, zlStgPoint& p)
@@ -214,7 +201,7 @@ int zlNetScene::readBestFitGapFile(const QString& fileName)
     // Optional lines that are absent leave their line to the next step.
     int mark = text.position();
     if (text.takeKeywordLine(line, at) && line.contains(QLatin1String("numBestFitNodes"))) {
-        if (!countLine(line, "numBestFitNodes", numStencilNodes))
+        if (!zlBestFitCountLine(line, "numBestFitNodes", numStencilNodes))
             return at;
     } else {
         text.seek(mark);
@@ -249,7 +236,7 @@ int zlNetScene::readBestFitGapFile(const QString& fileName)
 
     mark = text.position();
     if (text.takeRow(line, at) && line.contains(QLatin1String("numAddNodes"))) {
-        if (!countLine(line, "numAddNodes", numAddNodes))
+        if (!zlBestFitCountLine(line, "numAddNodes", numAddNodes))
             return at;
     } else {
         text.seek(mark);
@@ -259,31 +246,8 @@ int zlNetScene::readBestFitGapFile(const QString& fileName)
             return at;
     }
     const qint64 pointCount = static_cast<qint64>(std::max(numStencilNodes, 0)) + std::max(numAddNodes, 0);
-
-    int quads = 0;
-    if (!text.takeKeywordLine(line, at) || !countLine(line, "QuadranglesBF", quads) || quads < 1)
-        return at;
-    numQuadrangles = quads;
-    for (int j = 0; j < quads; ++j) {
-        std::array<int32_t, 4> corners{};
-        if (!text.takeRow(line, at) || !zlBestFitQuadrangleRow(line, pointCount, corners))
-            return at;
-        gapQuadrangles.push_back(corners);
-    }
-
-    if (!text.takeKeywordLine(line, at) || !line.contains(QLatin1String("QuadranglesAdd")))
-        return at;
-    const QStringList t = zlBestFitTokens(line);
-    if (t.size() != 3)
-        return at;
-    numAddQuadrangles = zlBestFitTruncatedCount(t.at(2));
-    for (int j = 0; j < numAddQuadrangles; ++j) {
-        std::array<int32_t, 4> corners{};
-        if (!text.takeRow(line, at) || !zlBestFitQuadrangleRow(line, pointCount, corners))
-            return at;
-        gapQuadrangles.push_back(corners);
-    }
-    return 0;
+    return zlBestFitQuadrangleSections(text, at, pointCount, false, numQuadrangles, numAddQuadrangles,
+                                       gapQuadrangles);
 }
 
 int zlNetScene::readBestFitGapValues(const QString& fileName)
