@@ -110,4 +110,44 @@ zlThroughConnectionTerm* replaceKind(zlNetScene& target, int i, int type)
     return made;
 }
 
+zlFixtureTerm* replaceFixtureKind(zlNetScene& scene, int i, int type, const zlThroughConnectionTerm& values)
+{
+    const auto* old = static_cast<const zlFixtureTerm*>(scene.fixture(i));
+    const int32_t kept = old->holeIndex;
+    auto* fixture = static_cast<zlFixtureTerm*>(replaceKind(scene, i, type));
+    fixture->copyFrom(values);
+    fixture->type = type;
+    fixture->holeIndex = kept;
+    return fixture;
+}
+
+void setNormalForce(zlFixtureTerm& fixture, float forceN)
+{
+    fixture.forceN = forceN;
+    fixture.forceX = fixture.normal.x * forceN;
+    fixture.forceY = fixture.normal.y * forceN;
+    fixture.forceZ = fixture.normal.z * forceN;
+}
+
+void copyHolePositions(zlHoleTerm& hole, const zlHoleTerm& from)
+{
+    for (int k = 0; k < from.startPositions.size(); ++k) {
+        if (k < hole.startPositions.size())
+            hole.startPositions[k] = from.startPositions.at(k);
+        if (k < hole.endPositions.size() && k < from.endPositions.size())
+            hole.endPositions[k] = from.endPositions.at(k);
+        if (k < hole.orientations.size() && k < from.orientations.size())
+            for (int e = 12; e < 15; ++e)
+                hole.orientations[k].m[e] = from.orientations.at(k).m[e];
+    }
+}
+
+void putBack(zlNetScene& scene, const zlThroughConnectionTerm& term)
+{
+    if (term.isInHole())
+        scene.installFixtureInHole(term, static_cast<const zlFixtureTerm&>(term).holeIndex);
+    else
+        scene.addFixture(term);
+}
+
 } // namespace zlCommandSupport

@@ -357,12 +357,8 @@ void zlCommandDelAllFixtures::undo()
         QStringLiteral(");"));
     if (!target)
         return;
-    for (const zlThroughConnectionTerm* copy : qAsConst(m_saved)) {
-        if (copy->isInHole())
-            target->installFixtureInHole(*copy, static_cast<const zlFixtureTerm*>(copy)->holeIndex);
-        else
-            target->addFixture(*copy);
-    }
+    for (const zlThroughConnectionTerm* copy : qAsConst(m_saved))
+        putBack(*target, *copy);
     target->relinkHolesAndFixtures();
     target->setCalculationNeeded(true);
     rebuildTrees({zlTREE_STAGE, zlTREE_FASTENER, zlTREE_PROBE});
@@ -478,11 +474,7 @@ void zlCommandModiFixtureSet::applyToFixture(zlNetScene& target, int i, const zl
     const int workingType = m_workingFixture.type;
     if ((m_fieldMask & FIELD_TYPE) && fixture->isInHole() && fixture->type != workingType &&
         (workingType == zlTermRivet || workingType == zlTermFastener || workingType == zlTermDrill)) {
-        const int32_t kept = fixture->holeIndex;
-        fixture = static_cast<zlFixtureTerm*>(replaceKind(target, i, workingType));
-        fixture->copyFrom(saved);
-        fixture->type = workingType;
-        fixture->holeIndex = kept;
+        fixture = replaceFixtureKind(target, i, workingType, saved);
     }
     if (m_fieldMask & FIELD_DIAMETER)
         fixture->diameter = m_workingFixture.diameter;
@@ -495,10 +487,7 @@ void zlCommandModiFixtureSet::applyToFixture(zlNetScene& target, int i, const zl
                     drill->normalForces[j] = m_workingFixture.normalForces.at(o);
             }
         } else {
-            fixture->forceN = m_workingFixture.forceN;
-            fixture->forceX = fixture->normal.x * fixture->forceN;
-            fixture->forceY = fixture->normal.y * fixture->forceN;
-            fixture->forceZ = fixture->normal.z * fixture->forceN;
+            setNormalForce(*fixture, m_workingFixture.forceN);
         }
     }
 }
@@ -529,17 +518,8 @@ void zlCommandModiFixtureSet::applyToHole(zlNetScene& target, zlHoleTerm* hole) 
             hole->scaleMarkers(hole->size / oldSize);
         target.addHoleToFastenerTable(hole);
     }
-    if (m_fieldMask & FIELD_POSITIONS) {
-        for (int k = 0; k < m_workingHole.startPositions.size(); ++k) {
-            if (k < hole->startPositions.size())
-                hole->startPositions[k] = m_workingHole.startPositions.at(k);
-            if (k < hole->endPositions.size() && k < m_workingHole.endPositions.size())
-                hole->endPositions[k] = m_workingHole.endPositions.at(k);
-            if (k < hole->orientations.size() && k < m_workingHole.orientations.size())
-                for (int e = 12; e < 15; ++e)
-                    hole->orientations[k].m[e] = m_workingHole.orientations.at(k).m[e];
-        }
-    }
+    if (m_fieldMask & FIELD_POSITIONS)
+        copyHolePositions(*hole, m_workingHole);
 }
 
 void zlCommandModiFixtureSet::redo()

@@ -168,12 +168,8 @@ bool applyToFixture(zlNetScene& scene, int i, int mask, const zlFixtureTerm& w)
         return false;
     bool replaced = false;
     if ((mask & 0x4) && fixture->isInHole() && fixture->type != w.type) {
-        const int32_t kept = fixture->holeIndex;
         const std::unique_ptr<zlThroughConnectionTerm> values(fixture->clone());
-        fixture = static_cast<zlFixtureTerm*>(zlCommandSupport::replaceKind(scene, i, w.type));
-        fixture->copyFrom(*values);
-        fixture->type = w.type;
-        fixture->holeIndex = kept;
+        fixture = zlCommandSupport::replaceFixtureKind(scene, i, w.type, *values);
         replaced = true;
     }
     if (mask & 0x2)
@@ -184,10 +180,7 @@ bool applyToFixture(zlNetScene& scene, int i, int mask, const zlFixtureTerm& w)
             if (at >= 0 && at < drill->normalForces.size())
                 drill->normalForces[at] = w.forceN;
         } else {
-            fixture->forceN = w.forceN;
-            fixture->forceX = fixture->normal.x * w.forceN;
-            fixture->forceY = fixture->normal.y * w.forceN;
-            fixture->forceZ = fixture->normal.z * w.forceN;
+            zlCommandSupport::setNormalForce(*fixture, w.forceN);
         }
     }
     return replaced;
@@ -215,17 +208,8 @@ void applyToHole(zlNetScene& scene, zlHoleTerm* hole, int mask, const zlHoleTerm
         hole->name = w.name;
     if (mask & 0x2)
         copyIntoHole(scene, *hole, *hole, w.size);
-    if (mask & 0x10) {
-        for (int k = 0; k < w.startPositions.size(); ++k) {
-            if (k < hole->startPositions.size())
-                hole->startPositions[k] = w.startPositions.at(k);
-            if (k < hole->endPositions.size() && k < w.endPositions.size())
-                hole->endPositions[k] = w.endPositions.at(k);
-            if (k < hole->orientations.size() && k < w.orientations.size())
-                for (int e = 12; e < 15; ++e)
-                    hole->orientations[k].m[e] = w.orientations.at(k).m[e];
-        }
-    }
+    if (mask & 0x10)
+        zlCommandSupport::copyHolePositions(*hole, w);
 }
 
 // ModifyFixture and RollbackFixture: position, type name and record; the rollback takes the
@@ -361,12 +345,8 @@ int restoreAllFixtures(QScriptContext* context)
     zlNetScene* scene = viewScene();
     if (!scene)
         return zlSCRIPT_NO_SCENE;
-    for (const zlThroughConnectionTerm* term : qAsConst(read.terms)) {
-        if (term->isInHole())
-            scene->installFixtureInHole(*term, static_cast<const zlFixtureTerm*>(term)->holeIndex);
-        else
-            scene->addFixture(*term);
-    }
+    for (const zlThroughConnectionTerm* term : qAsConst(read.terms))
+        zlCommandSupport::putBack(*scene, *term);
     rebuildTrees({zlTREE_STAGE, zlTREE_FASTENER, zlTREE_PROBE});
     repaint();
     return zlSCRIPT_OK;
