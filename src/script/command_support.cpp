@@ -10,6 +10,8 @@
 #include "script/script_text.h"
 #include "view3d/gl_widget.h"
 
+#include <QSet>
+
 namespace zlCommandSupport
 {
 
@@ -148,6 +150,30 @@ void putBack(zlNetScene& scene, const zlThroughConnectionTerm& term)
         scene.installFixtureInHole(term, static_cast<const zlFixtureTerm&>(term).holeIndex);
     else
         scene.addFixture(term);
+}
+
+int takeOutAdded(zlNetScene& scene, int addedIndex, const zlThroughConnectionTerm* added, int type)
+{
+    if (addedIndex == -1)
+        return -1;
+    const int position = livePosition(scene, added, type);
+    return position >= 0 && scene.removeFixtureAt(position, false) ? position : -1;
+}
+
+QVector<bool*> listedSelectionFlags(zlNetScene& scene, int mode, const QVector<int>& indices)
+{
+    const QSet<int> listed(indices.cbegin(), indices.cend());
+    QVector<bool*> flags;
+    if (mode == zlSELECTION_HOLE_GROUP) {
+        for (int i = 0; i < scene.holes.size(); ++i)
+            if (listed.contains(i))
+                flags.append(&scene.holes[i]->selected);
+    } else {
+        for (int i = 0; i < scene.fixtureCount(); ++i)
+            if (listed.contains(i))
+                flags.append(&scene.fixture(i)->selected);
+    }
+    return flags;
 }
 
 } // namespace zlCommandSupport

@@ -55,5 +55,11 @@ void copyHolePositions(zlHoleTerm& hole, const zlHoleTerm& from);
 // A term back in the scene: a fixture of a hole into that hole, any other at the end of the
 // current stage.
 void putBack(zlNetScene& scene, const zlThroughConnectionTerm& term);
+// The term an add put at addedIndex (-1: none), taken out again where that very term is still in
+// the current stage with the type; the position it had, or -1.
+int takeOutAdded(zlNetScene& scene, int addedIndex, const zlThroughConnectionTerm* added, int type);
+// The selection flags a set selection walks: the holes' in the hole-group mode, else the
+// current stage terms', in ascending position, each whose position is listed.
+QVector<bool*> listedSelectionFlags(zlNetScene& scene, int mode, const QVector<int>& indices);
 
 } // namespace zlCommandSupport

@@ -7,6 +7,7 @@
 #include "calc/fixture_terms.h"
 #include "foundation/host.h"
 #include "scene/net_scene.h"
+#include "script/command_support.h"
 #include "script/script_call_support.h"
 #include "script/script_journal.h"
 #include "script/script_manager.h"
@@ -25,24 +26,6 @@ namespace
 const QString& sep()
 {
     return zlScriptSeparator;
-}
-
-// The flags of the list a selection walks: the holes in mode 1, else the current stage, in
-// ascending position, each whose position is listed.
-QVector<bool*> listedFlags(zlNetScene& scene, int mode, const QVector<int>& indices)
-{
-    const QSet<int> listed(indices.cbegin(), indices.cend());
-    QVector<bool*> flags;
-    if (mode == 1) {
-        for (int i = 0; i < scene.holes.size(); ++i)
-            if (listed.contains(i))
-                flags.append(&scene.holes[i]->selected);
-    } else {
-        for (int i = 0; i < scene.fixtureCount(); ++i)
-            if (listed.contains(i))
-                flags.append(&scene.fixture(i)->selected);
-    }
-    return flags;
 }
 
 // The four arguments of SelectSet and DeselectSet: the mode text, the second text, the index
@@ -211,7 +194,7 @@ int selectSet(QScriptContext* context)
     zlNetScene* scene = viewScene();
     if (!scene)
         return zlSCRIPT_NO_SCENE;
-    for (bool* flag : listedFlags(*scene, mode, indices))
+    for (bool* flag : zlCommandSupport::listedSelectionFlags(*scene, mode, indices))
         *flag = select;
     zlCurrentHost()->setSelectionMode(mode);
     return zlSCRIPT_OK;
@@ -230,7 +213,7 @@ int deselectSet(QScriptContext* context)
     zlNetScene* scene = viewScene();
     if (!scene)
         return zlSCRIPT_NO_SCENE;
-    const QVector<bool*> flags = listedFlags(*scene, mode, indices);
+    const QVector<bool*> flags = zlCommandSupport::listedSelectionFlags(*scene, mode, indices);
     // Every listed term needs its old state; fewer states would leave some flags unknown.
     if (states.size() < flags.size())
         return badArgument(3);
