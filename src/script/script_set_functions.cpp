@@ -97,6 +97,19 @@ int readSetCall(QScriptContext* context, SetReader reader, bool matched, SetCall
     return call.scene ? zlSCRIPT_OK : zlSCRIPT_NO_SCENE;
 }
 
+// DeleteFixtureSet, DeleteHolesSet and ClearHolesSet: remove(scene, i) for each index of the set,
+// from the last one down.
+template <class Remove> int removeListedBackwards(QScriptContext* context, SetReader reader, Remove remove)
+{
+    SetCall call;
+    const int code = readSetCall(context, reader, false, call);
+    if (code != zlSCRIPT_OK)
+        return code;
+    for (int k = call.indices.size() - 1; k >= 0; --k)
+        remove(*call.scene, call.indices.at(k));
+    return zlSCRIPT_OK;
+}
+
 // AddFixtureSet and AddHolesSet: each term read inserted at its position.
 int insertSetTerms(QScriptContext* context, SetReader reader)
 {
@@ -257,13 +270,8 @@ namespace zlScriptCalls
 
 int deleteFixtureSet(QScriptContext* context)
 {
-    SetCall call;
-    const int code = readSetCall(context, readTypedSet, false, call);
-    if (code != zlSCRIPT_OK)
-        return code;
-    for (int k = call.indices.size() - 1; k >= 0; --k)
-        call.scene->removeFixtureAt(call.indices.at(k), false);
-    return zlSCRIPT_OK;
+    return removeListedBackwards(context, readTypedSet,
+                                 [](zlNetScene& scene, int i) { scene.removeFixtureAt(i, false); });
 }
 
 int addFixtureSet(QScriptContext* context)
@@ -273,14 +281,10 @@ int addFixtureSet(QScriptContext* context)
 
 int deleteHolesSet(QScriptContext* context)
 {
-    SetCall call;
-    const int code = readSetCall(context, readHoleSet, false, call);
-    if (code != zlSCRIPT_OK)
-        return code;
-    for (int k = call.indices.size() - 1; k >= 0; --k)
-        if (zlHoleTerm* hole = call.scene->hole(call.indices.at(k)))
-            call.scene->removeHole(hole);
-    return zlSCRIPT_OK;
+    return removeListedBackwards(context, readHoleSet, [](zlNetScene& scene, int i) {
+        if (zlHoleTerm* hole = scene.hole(i))
+            scene.removeHole(hole);
+    });
 }
 
 int addHolesSet(QScriptContext* context)
@@ -290,13 +294,7 @@ int addHolesSet(QScriptContext* context)
 
 int clearHolesSet(QScriptContext* context)
 {
-    SetCall call;
-    const int code = readSetCall(context, readTypedSet, false, call);
-    if (code != zlSCRIPT_OK)
-        return code;
-    for (int k = call.indices.size() - 1; k >= 0; --k)
-        removeFixtureOfHole(*call.scene, call.indices.at(k));
-    return zlSCRIPT_OK;
+    return removeListedBackwards(context, readTypedSet, removeFixtureOfHole);
 }
 
 int fillHolesSet(QScriptContext* context)
