@@ -61,24 +61,6 @@ bool flatItems(const QString& sep, QString& text, const QString& name, QStringLi
     return true;
 }
 
-// Steps shared by the readers of nested lists: "name(" exactly once and removed. Returns 1 when
-// the rest holds elements (the closing parenthesis removed), 0 for the empty list, -1 when the
-// text is malformed.
-int listBody(QString& text, const QString& name)
-{
-    const QString open = opening(name);
-    if (text.count(open) != 1)
-        return -1;
-    text.remove(text.indexOf(open), open.size());
-    const int n = text.size();
-    if (n == 1)
-        return text.at(0) == QLatin1Char(')') ? 0 : -1;
-    if (n < 2 || (text.at(n - 1) != QLatin1Char(')') && text.at(n - 2) != QLatin1Char(')')))
-        return -1;
-    text.chop(1);
-    return 1;
-}
-
 // The parts of a list body split at the element name, each with its trailing separator cut off
 // and the element name put back in front.
 QStringList elementTexts(const QString& sep, const QString& body, const QString& element)
@@ -126,7 +108,7 @@ template <class T, class Read>
 bool readElementList(const QString& sep, QString& text, const QString& name, const QString& element,
                      const T& fallback, QVector<T>& list, Read read)
 {
-    const int body = listBody(text, name);
+    const int body = zlScriptText::literalBody(text, name);
     if (body < 0)
         return false;
     list.clear();
@@ -199,6 +181,24 @@ int geometryTypeIndex(const QString& name)
 int selectionModeIndex(const QString& name)
 {
     return std::max(0, selectionModeNames().indexOf(name));
+}
+
+int literalBody(QString& text, const QString& name, const QStringList& labels)
+{
+    const QString open = opening(name);
+    if (text.count(open) != 1)
+        return -1;
+    text.remove(text.indexOf(open), open.size());
+    for (const QString& label : labels)
+        if (!label.isEmpty())
+            text.remove(label);
+    const int n = text.size();
+    if (n == 1)
+        return text.at(0) == QLatin1Char(')') ? 0 : -1;
+    if (n < 2 || (text.at(n - 1) != QLatin1Char(')') && text.at(n - 2) != QLatin1Char(')')))
+        return -1;
+    text.chop(1);
+    return 1;
 }
 
 QString quoteText(const QString& text)
