@@ -2,12 +2,12 @@
 // additional points, and the best-fit gap file "*.bfg" with its two readers.
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
+#include "foundation/file_bytes.h"
 #include "foundation/quad_coords.h"
 #include "initgap/best_fit_text.h"
 #include "scene/net_scene.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -19,15 +19,6 @@ const char kGapHeader[] = " n \tnodeID \tx \ty \tz \tGAP \tpoint_name\r\n";
 QString number(float v)
 {
     return QString::number(static_cast<double>(v), 'g', 6);
-}
-
-bool sameFile(const QString& a, const QString& b)
-{
-    const QFileInfo fa(a);
-    const QFileInfo fb(b);
-    if (fa.exists() && fb.exists())
-        return fa.canonicalFilePath() == fb.canonicalFilePath();
-    return fa.absoluteFilePath() == fb.absoluteFilePath();
 }
 
 // A point row of a gap file: node (0 when not an integer), x, y, z and the gap, which must parse,
@@ -94,7 +85,7 @@ bool zlNetScene::writeBestFitGap(const QString& fileName)
 
     QString gapName = fileName;
     gapName.replace(QLatin1String(".bfm"), QLatin1String(".bfg"));
-    if (sameFile(gapName, bestFitMeasurementFile))
+    if (zlSameFile(gapName, bestFitMeasurementFile))
         gapName += QLatin1String(".bfg");
     return writeBestFitGapFile(gapName);
 }
