@@ -74,9 +74,10 @@ int deleteFixturesOfListedHoles(QScriptContext* context, int listAt)
 }
 
 // Type name and record of DeleteFixture and AddFixture: the term of the named kind read from
-// the base record named "Fixture"; code 0, 15 for a kind outside 0..5 or 8 for a bad record.
+// the base record named "Fixture", and the 3D view's scene; code 0, 15 for a kind outside 0..5,
+// 8 for a bad record, or the code of no scene.
 int readNamedTerm(const QString& typeText, const QString& record,
-                  std::unique_ptr<zlThroughConnectionTerm>& term)
+                  std::unique_ptr<zlThroughConnectionTerm>& term, zlNetScene*& scene)
 {
     const int kind = zlScriptText::fixtureTypeIndex(unquoted(typeText));
     term = termForBaseRecord(kind, record);
@@ -84,7 +85,8 @@ int readNamedTerm(const QString& typeText, const QString& record,
         return zlSCRIPT_UNEXPECTED_TYPE;
     if (!zlScriptText::readConnectionTerm(sep(), record, QStringLiteral("Fixture"), *term))
         return zlSCRIPT_BAD_FIXTURE;
-    return zlSCRIPT_OK;
+    scene = viewScene();
+    return scene ? zlSCRIPT_OK : zlSCRIPT_NO_SCENE;
 }
 
 } // namespace
@@ -349,12 +351,10 @@ int deleteFixture(QScriptContext* context)
     if (!text(context, 1, record))
         return badArgument(1);
     std::unique_ptr<zlThroughConnectionTerm> term;
-    const int code = readNamedTerm(typeText, record, term);
+    zlNetScene* scene = nullptr;
+    const int code = readNamedTerm(typeText, record, term, scene);
     if (code != zlSCRIPT_OK)
         return code;
-    zlNetScene* scene = viewScene();
-    if (!scene)
-        return zlSCRIPT_NO_SCENE;
     const QString wanted = matchText(*term);
     if (term->type == zlTermHole) {
         for (zlHoleTerm* hole : qAsConst(scene->holes))
@@ -386,12 +386,10 @@ int addFixture(QScriptContext* context)
     if (!text(context, 2, record))
         return badArgument(2);
     std::unique_ptr<zlThroughConnectionTerm> term;
-    const int code = readNamedTerm(typeText, record, term);
+    zlNetScene* scene = nullptr;
+    const int code = readNamedTerm(typeText, record, term, scene);
     if (code != zlSCRIPT_OK)
         return code;
-    zlNetScene* scene = viewScene();
-    if (!scene)
-        return zlSCRIPT_NO_SCENE;
     if (term->isInHole())
         scene->installFixtureInHole(*term, holeIndex);
     else if (scene->addFixture(*term) && term->type == zlTermHole)
