@@ -1,6 +1,21 @@
 # Helpers that keep each folder's build description to a line or two:
 # sources are collected from the folder, so adding a file needs no edit here.
 
+# zelt_new_headers_get_moc(<target> <sources...>): the meta-object step reruns only when a
+# header it already knows changes. When the target's file list changes, drop its stamp so that a
+# new header gets its meta-object code in an existing build folder too.
+function(zelt_new_headers_get_moc target)
+  set(_list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+  set(_old "")
+  if(EXISTS ${_list_file})
+    file(READ ${_list_file} _old)
+  endif()
+  if(NOT _old STREQUAL "${ARGN}")
+    file(WRITE ${_list_file} "${ARGN}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+  endif()
+endfunction()
+
 # zelt_library(<name> <deps...>): a static library of every .cpp in the current folder.
 function(zelt_library name)
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
@@ -8,17 +23,7 @@ function(zelt_library name)
   add_library(${name} STATIC ${_sources})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)
   target_link_libraries(${name} PUBLIC ${ARGN})
-  # The meta-object step reruns only when a header it already knows changes. When the folder's
-  # file list changes, drop its stamp so that a new header gets its meta-object code too.
-  set(_list_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_sources.txt)
-  set(_old "")
-  if(EXISTS ${_list_file})
-    file(READ ${_list_file} _old)
-  endif()
-  if(NOT _old STREQUAL "${_sources}")
-    file(WRITE ${_list_file} "${_sources}")
-    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/timestamp)
-  endif()
+  zelt_new_headers_get_moc(${name} ${_sources})
 endfunction()
 
 # zelt_test_folder(<folder> <libs...>): one test program of the folder's *_test.cpp files and

@@ -33,6 +33,34 @@ struct PositionLookup {
     int operator()(int sceneIndex) const { return map ? (*map)(sceneIndex) : list.indexOf(sceneIndex); }
 };
 
+// The entry of each collected pair in the problem's pairs, from its two scene nodes and their
+// positions in the computation list (3D or not), and its gap, the initial gap negated; the pairs
+// side by side. The literal form looks up each pair in a fresh copy of the list.
+template <class PairOf>
+void fillPairs(const zlNetScene& scene, const zlCalcNet& net, bool threeD, const zlContactPairs& collected,
+               zlSearchForm form, zlQuadraticProblem& problem, PairOf pairOf)
+{
+    std::unique_ptr<zlDofPositions> map;
+    QVector<int> shared;
+    if (form != zlSEARCH_LITERAL) {
+        shared = net.computationNodeIndices(threeD);
+        map = std::make_unique<zlDofPositions>(shared, scene.nodes.size());
+    }
+    const int c = collected.size();
+    const int* first = collected.first.constData();
+    const int* second = collected.second.constData();
+    const double* gaps = collected.initialGaps.constData();
+#pragma omp parallel for schedule(static)
+    for (int j = 0; j < c; ++j) {
+        QVector<int> own;
+        if (!map)
+            own = net.computationNodeIndices(threeD);
+        const PositionLookup position{map ? shared : own, map.get()};
+        problem.pairs[static_cast<size_t>(j)] = pairOf(first[j], second[j], position);
+        problem.gaps[static_cast<size_t>(j)] = -gaps[j];
+    }
+}
+
 } // namespace
 
 zlDofPositions::zlDofPositions(const QVector<int>& list, int sceneNodeCount)
@@ -83,35 +111,21 @@ void zlFillConstraints(const zlNetScene& scene, const zlCalcNet& net, zlQuadrati
     primal.pairs.resize(static_cast<size_t>(c));
     const bool absolute = scene.project.absoluteDisplacements;
 
-    std::unique_ptr<zlDofPositions> map;
-    QVector<int> shared;
-    if (form != zlSEARCH_LITERAL) {
-        shared = net.computationNodeIndices(false);
-        map = std::make_unique<zlDofPositions>(shared, scene.nodes.size());
-    }
-    const int* first = collected.first.constData();
-    const int* second = collected.second.constData();
-    const double* gaps = collected.initialGaps.constData();
-#pragma omp parallel for schedule(static)
-    for (int j = 0; j < c; ++j) {
-        zlIndexPair entry(-1, -1);
-        QVector<int> own;
-        if (!map)
-            own = net.computationNodeIndices(false);
-        const PositionLookup position{map ? shared : own, map.get()};
-        const int g = position(first[j]);
-        const int o = position(second[j]);
-        if (absolute) {
-            if (!scene.isFixedPartNode(first[j]))
-                entry.first = g;
-            if (!scene.isFixedPartNode(second[j]))
-                entry.second = o;
-        } else {
-            entry.second = g < n ? g : o;
-        }
-        primal.pairs[static_cast<size_t>(j)] = entry;
-        primal.gaps[static_cast<size_t>(j)] = -gaps[j];
-    }
+    fillPairs(scene, net, false, collected, form, primal,
+              [&](int first, int second, const PositionLookup& position) {
+                  zlIndexPair entry(-1, -1);
+                  const int g = position(first);
+                  const int o = position(second);
+                  if (absolute) {
+                      if (!scene.isFixedPartNode(first))
+                          entry.first = g;
+                      if (!scene.isFixedPartNode(second))
+                          entry.second = o;
+                  } else {
+                      entry.second = g < n ? g : o;
+                  }
+                  return entry;
+              });
 }
 
 int zlHoleInterfaceCount(const zlNetScene& scene)
@@ -133,29 +147,15 @@ bool zlFillTangentialConstraints(const zlNetScene& scene, const zlCalcNet& net, 
     primal3D.gaps.resize(static_cast<size_t>(c + 4 * m));
     primal3D.pairs.resize(static_cast<size_t>(c + 4 * m), zlIndexPair(0, 0));
 
-    std::unique_ptr<zlDofPositions> map;
-    QVector<int> shared;
-    if (form != zlSEARCH_LITERAL) {
-        shared = net.computationNodeIndices(true);
-        map = std::make_unique<zlDofPositions>(shared, scene.nodes.size());
-    }
-    const int* first = collected.first.constData();
-    const int* second = collected.second.constData();
-    const double* gaps = collected.initialGaps.constData();
-#pragma omp parallel for schedule(static)
-    for (int j = 0; j < c; ++j) {
-        zlIndexPair entry(-1, -1);
-        QVector<int> own;
-        if (!map)
-            own = net.computationNodeIndices(true);
-        const PositionLookup position{map ? shared : own, map.get()};
-        if (!scene.isFixedPartNode(first[j]))
-            entry.first = position(first[j]);
-        if (!scene.isFixedPartNode(second[j]))
-            entry.second = position(second[j]);
-        primal3D.pairs[static_cast<size_t>(j)] = entry;
-        primal3D.gaps[static_cast<size_t>(j)] = -gaps[j];
-    }
+    fillPairs(scene, net, true, collected, form, primal3D,
+              [&](int first, int second, const PositionLookup& position) {
+                  zlIndexPair entry(-1, -1);
+                  if (!scene.isFixedPartNode(first))
+                      entry.first = position(first);
+                  if (!scene.isFixedPartNode(second))
+                      entry.second = position(second);
+                  return entry;
+              });
 
     const int total = 4 * m;
     std::vector<int32_t> block(static_cast<size_t>(2 * total), 0);

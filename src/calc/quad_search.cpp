@@ -51,6 +51,35 @@ void sceneTolerance(const zlNetScene& scene, float tolerance[3])
     tolerance[2] = scene.quadTolerance[2];
 }
 
+// The scan of the quad searches over count candidates, candidate(i) the one at position i: those
+// of the part within the scene's tolerance box around p that pass accepts. The position of the
+// first one p lies over, else of the nearest one kept, with its quad where asked; -1 for none.
+template <class Candidate, class Accepts>
+int scanQuads(const zlNetScene& scene, int count, int part, const zlV3d& p, Candidate candidate,
+              Accepts accepts, const zlNetQuad** quad)
+{
+    float tolerance[3];
+    sceneTolerance(scene, tolerance);
+    ScanBest scan;
+    for (int i = 0; i < count; ++i) {
+        const zlNetQuad* c = candidate(i);
+        if (c->partIndex != part)
+            continue;
+        zlV3d corners[4];
+        c->cornerPositions(scene, corners);
+        if (!zlPassesQuadBox(corners, p, tolerance) || !accepts(c))
+            continue;
+        if (scanStep(corners, p, i, scan)) {
+            if (quad)
+                *quad = c;
+            return i;
+        }
+    }
+    if (scan.best >= 0 && quad)
+        *quad = candidate(scan.best);
+    return scan.best;
+}
+
 } // namespace
 
 zlV3d zlBilinearPoint(const zlV3d corners[4], float u, float v)
@@ -99,29 +128,12 @@ int zlNetScene::findQuadByScan(int part, const QVector<int>& partners, int netIn
     const zlCalcNet* q = netByIndex(netIndex);
     if (!q)
         return -1;
-    float tolerance[3];
-    sceneTolerance(*this, tolerance);
-    ScanBest scan;
-    const int quadCount = static_cast<int>(q->quads.size());
-    for (int t = 0; t < quadCount; ++t) {
-        const zlNetQuad* candidate = q->quads[t].get();
-        if (candidate->partIndex != part)
-            continue;
-        zlV3d corners[4];
-        candidate->cornerPositions(*this, corners);
-        if (!zlPassesQuadBox(corners, p, tolerance))
-            continue;
-        if (!partners.isEmpty() && !q->quadChainTouches(candidate, partners))
-            continue;
-        if (scanStep(corners, p, t, scan)) {
-            if (quad)
-                *quad = candidate;
-            return t;
-        }
-    }
-    if (scan.best >= 0 && quad)
-        *quad = q->quads[scan.best].get();
-    return scan.best;
+    return scanQuads(
+        *this, static_cast<int>(q->quads.size()), part, p, [&](int t) { return q->quads[t].get(); },
+        [&](const zlNetQuad* candidate) {
+            return partners.isEmpty() || q->quadChainTouches(candidate, partners);
+        },
+        quad);
 }
 
 zlQuadPartIndex::zlQuadPartIndex(const zlNetScene& scene, const zlCalcNet& net, int part)
@@ -175,38 +187,19 @@ int zlNetScene::findQuadNearNode(int part, const QVector<int>& partners, int net
     if (v < 0)
         return -1;
     const zlNetNode& near = node(v);
-    float tolerance[3];
-    sceneTolerance(*this, tolerance);
-    ScanBest scan;
-    for (int i = 0; i < near.quads.size(); ++i) {
-        const zlNetQuad* candidate = near.quads.at(i);
-        if (candidate->partIndex != part)
-            continue;
-        zlV3d corners[4];
-        candidate->cornerPositions(*this, corners);
-        if (!zlPassesQuadBox(corners, p, tolerance))
-            continue;
-        if (candidate->net != q)
-            continue;
-        if (!partners.isEmpty()) {
-            if (!q->quadChainTouches(candidate, partners))
-                continue;
-        } else {
+    return scanQuads(
+        *this, near.quads.size(), part, p, [&](int i) { return near.quads.at(i); },
+        [&](const zlNetQuad* candidate) {
+            if (candidate->net != q)
+                return false;
+            if (!partners.isEmpty())
+                return q->quadChainTouches(candidate, partners);
             bool sameSubArea = true;
             for (int k = 0; k < 4 && sameSubArea; ++k)
                 sameSubArea = node(candidate->cornerNode(k)).subAreaId == near.subAreaId;
-            if (!sameSubArea)
-                continue;
-        }
-        if (scanStep(corners, p, i, scan)) {
-            if (quad)
-                *quad = candidate;
-            return i;
-        }
-    }
-    if (scan.best >= 0 && quad)
-        *quad = near.quads.at(scan.best);
-    return scan.best;
+            return sameSubArea;
+        },
+        quad);
 }
 
 namespace

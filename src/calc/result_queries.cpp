@@ -147,6 +147,23 @@ float zlNetScene::maxShownValue() const
     return std::fabs(a) < 1e-4f ? 0.0f : a;
 }
 
+void zlNetScene::shownRange(int mode, float& minimum, float& maximum) const
+{
+    const int k = resultKind;
+    minimum = 0.0f;
+    maximum = 0.0f;
+    if (mode == zlRANGE_GLOBAL) {
+        minimum = minQuantity(k);
+        maximum = maxQuantity(k);
+    } else if (mode == zlRANGE_LOCAL) {
+        minimum = minShownValue();
+        maximum = maxShownValue();
+    } else if (k >= 0 && k < resultKindSlots) {
+        minimum = userRangeMin[k];
+        maximum = userRangeMax[k];
+    }
+}
+
 bool zlNetScene::gapAtPoint(int part, const QVector<int>& partners, const zlV3d& p, int kind, float& value,
                             int vertex) const
 {

@@ -59,6 +59,27 @@ bool inSolution(const zlQuadraticProblem& p, int i)
     return i >= 0 && i < p.size && i < static_cast<int>(p.solution.size());
 }
 
+// Each neighbouring pair of nodes (ia, ib) of the net's complex nodes, in order: visit gets the
+// sub-area record, the pair's position j in it and copies a and b of the nodes, which it changes
+// and which are stored back before the next pair is read; each record is stored back after its
+// pairs.
+template <class Visit> void forNodePairs(zlNetScene& scene, const zlCalcNet& net, Visit visit)
+{
+    for (int ci : net.complexNodeIndices()) {
+        zlComplexNode record = scene.subAreaRecord(ci);
+        for (int j = 0; j + 1 < record.nodeIndices.size(); ++j) {
+            const int ia = record.nodeIndices.at(j);
+            const int ib = record.nodeIndices.at(j + 1);
+            zlNetNode a = scene.node(ia);
+            zlNetNode b = scene.node(ib);
+            visit(record, j, ia, ib, a, b);
+            scene.setNode(ia, a);
+            scene.setNode(ib, b);
+        }
+        scene.setSubAreaRecord(ci, record);
+    }
+}
+
 float snapGap(float g)
 {
     return std::fabs(g) < 1e-5f ? 0.0f : g;
@@ -98,42 +119,32 @@ void zlStoreResults(zlNetScene& scene, zlCalcNet& net, const zlQuadraticProblem&
     };
     const bool absolute = scene.project.absoluteDisplacements;
     const std::vector<double>& x = primal.solution;
-    for (int ci : net.complexNodeIndices()) {
-        zlComplexNode record = scene.subAreaRecord(ci);
-        for (int j = 0; j + 1 < record.nodeIndices.size(); ++j) {
-            const int ia = record.nodeIndices.at(j);
-            const int ib = record.nodeIndices.at(j + 1);
-            zlNetNode a = scene.node(ia);
-            zlNetNode b = scene.node(ib);
-            const int r = position(a);
-            const int xr = position(b);
-            float za = static_cast<float>(valueAt(x, r, primal.size));
-            float zb = static_cast<float>(valueAt(x, xr, primal.size));
-            if (scene.fixedParts.contains(a.partIndex))
-                za = 0.0f;
-            if (scene.fixedParts.contains(b.partIndex))
-                zb = 0.0f;
-            if (j < record.pairs.size()) {
-                const float initial = record.pairs.at(j).initialGap;
-                float g;
-                if (absolute) {
-                    g = initial + za - zb;
-                } else if (inSolution(primal, r)) {
-                    g = static_cast<float>(static_cast<double>(initial) - x[static_cast<size_t>(r)]);
-                } else if (inSolution(primal, xr)) {
-                    g = static_cast<float>(static_cast<double>(initial) - x[static_cast<size_t>(xr)]);
-                } else {
-                    g = initial;
-                }
-                record.pairs[j].computedGap = snapGap(g);
+    forNodePairs(scene, net, [&](zlComplexNode& record, int j, int, int, zlNetNode& a, zlNetNode& b) {
+        const int r = position(a);
+        const int xr = position(b);
+        float za = static_cast<float>(valueAt(x, r, primal.size));
+        float zb = static_cast<float>(valueAt(x, xr, primal.size));
+        if (scene.fixedParts.contains(a.partIndex))
+            za = 0.0f;
+        if (scene.fixedParts.contains(b.partIndex))
+            zb = 0.0f;
+        if (j < record.pairs.size()) {
+            const float initial = record.pairs.at(j).initialGap;
+            float g;
+            if (absolute) {
+                g = initial + za - zb;
+            } else if (inSolution(primal, r)) {
+                g = static_cast<float>(static_cast<double>(initial) - x[static_cast<size_t>(r)]);
+            } else if (inSolution(primal, xr)) {
+                g = static_cast<float>(static_cast<double>(initial) - x[static_cast<size_t>(xr)]);
+            } else {
+                g = initial;
             }
-            a.displacement = a.normal * za;
-            b.displacement = b.normal * zb;
-            scene.setNode(ia, a);
-            scene.setNode(ib, b);
+            record.pairs[j].computedGap = snapGap(g);
         }
-        scene.setSubAreaRecord(ci, record);
-    }
+        a.displacement = a.normal * za;
+        b.displacement = b.normal * zb;
+    });
 
     const bool fromDual = scene.problemType == 1 || scene.solverMethod == 1;
     if (fromDual) {
@@ -222,30 +233,20 @@ void zlStoreResults3D(zlNetScene& scene, zlCalcNet& net, const zlQuadraticProble
     auto position = [&](int s) { return map ? (*map)(s) : list.indexOf(s); };
     const std::vector<double>& x = primal3D.solution;
     const int size = primal3D.size;
-    for (int ci : net.complexNodeIndices()) {
-        zlComplexNode record = scene.subAreaRecord(ci);
-        for (int j = 0; j + 1 < record.nodeIndices.size(); ++j) {
-            const int ia = record.nodeIndices.at(j);
-            const int ib = record.nodeIndices.at(j + 1);
-            zlNetNode a = scene.node(ia);
-            zlNetNode b = scene.node(ib);
-            const int s = position(ia);
-            const int y = position(ib);
-            const float za = scene.fixedParts.contains(a.partIndex) || s == -1
-                                 ? 0.0f
-                                 : static_cast<float>(valueAt(x, s, size));
-            const float zb = scene.fixedParts.contains(b.partIndex) || y == -1
-                                 ? 0.0f
-                                 : static_cast<float>(valueAt(x, y, size));
-            if (j < record.pairs.size())
-                record.pairs[j].computedGap = snapGap(record.pairs.at(j).initialGap + za - zb);
-            a.displacement = displacement3D(a, s, x, size, za);
-            b.displacement = displacement3D(b, y, x, size, zb);
-            scene.setNode(ia, a);
-            scene.setNode(ib, b);
-        }
-        scene.setSubAreaRecord(ci, record);
-    }
+    forNodePairs(scene, net, [&](zlComplexNode& record, int j, int ia, int ib, zlNetNode& a, zlNetNode& b) {
+        const int s = position(ia);
+        const int y = position(ib);
+        const float za = scene.fixedParts.contains(a.partIndex) || s == -1
+                             ? 0.0f
+                             : static_cast<float>(valueAt(x, s, size));
+        const float zb = scene.fixedParts.contains(b.partIndex) || y == -1
+                             ? 0.0f
+                             : static_cast<float>(valueAt(x, y, size));
+        if (j < record.pairs.size())
+            record.pairs[j].computedGap = snapGap(record.pairs.at(j).initialGap + za - zb);
+        a.displacement = displacement3D(a, s, x, size, za);
+        b.displacement = displacement3D(b, y, x, size, zb);
+    });
 
     const int c = primal3D.cnum - primal3D.tangentialCount;
     if (scene.problemType == 1 || scene.solverMethod == 1) {

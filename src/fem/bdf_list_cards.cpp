@@ -59,6 +59,17 @@ bool readDependentPairs(const QStringList& texts, int p, std::vector<zlBdfFieldI
     return true;
 }
 
+// The dependent part at position p: the keyword "UM", then the pairs as readDependentPairs reads
+// them.
+bool readDependentPart(const QStringList& texts, int p, zlBdfFieldString& um, std::vector<zlBdfFieldInt>& gm,
+                       std::vector<zlBdfFieldString>& cm, int& end, bool emptyThenTextEnds)
+{
+    if (texts.at(p).trimmed() != QLatin1String("UM"))
+        return false;
+    um.setText(QStringLiteral("UM"));
+    return readDependentPairs(texts, p + 1, gm, cm, end, emptyThenTextEnds);
+}
+
 // Appends the dependent pairs to the field list: a pair per two fields, with the filler twice
 // before the 4th, 7th, 10th ... pair (the line's field 9 and the next line's field 2).
 void appendDependentPairs(zlBdfElementAbstract& card, std::vector<zlBdfFieldInt>& gm,
@@ -137,11 +148,8 @@ bool zlBdfElementRBE1::parseFields(const QStringList& texts)
     }
 
     if (!complete && p < n) {
-        if (texts.at(p).trimmed() != QLatin1String("UM"))
-            return false;
-        um.setText(QStringLiteral("UM"));
         int end = n;
-        if (!readDependentPairs(texts, p + 1, gm, cm, end, false))
+        if (!readDependentPart(texts, p, um, gm, cm, end, false))
             return false;
         if (end < n) {
             if (end != n - 1 || !readText(&alpha, texts.at(end)))
@@ -284,11 +292,8 @@ bool zlBdfElementRBE3::parseFields(const QStringList& texts)
     }
 
     if (!complete) {
-        if (texts.at(p).trimmed() != QLatin1String("UM"))
-            return false;
-        um.setText(QStringLiteral("UM"));
         int end = n;
-        if (!readDependentPairs(texts, p + 1, gm, cm, end, true))
+        if (!readDependentPart(texts, p, um, gm, cm, end, true))
             return false;
         if (end < n) {
             if (texts.at(end).trimmed() != QLatin1String("ALPHA"))

@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QFileDevice>
+#include <QFileInfo>
 
 bool zlWriteAll(QIODevice& device, const QByteArray& bytes)
 {
@@ -26,4 +27,13 @@ QByteArray zlReadWholeFile(const QString& fileName)
 {
     QFile file(fileName);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool zlSameFile(const QString& a, const QString& b)
+{
+    const QFileInfo fa(a);
+    const QFileInfo fb(b);
+    if (fa.exists() && fb.exists())
+        return fa.canonicalFilePath() == fb.canonicalFilePath();
+    return fa.absoluteFilePath() == fb.absoluteFilePath();
 }

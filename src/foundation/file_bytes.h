@@ -15,3 +15,6 @@ bool zlWriteAll(QIODevice& device, const QByteArray& bytes);
 bool zlWriteWholeFile(const QString& fileName, const QByteArray& bytes);
 // The whole content of the file; empty when it cannot be read.
 QByteArray zlReadWholeFile(const QString& fileName);
+// Whether two names reach the same file (both existing) or are the same absolute path; an
+// output named so must not be written over its input.
+bool zlSameFile(const QString& a, const QString& b);

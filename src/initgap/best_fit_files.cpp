@@ -12,19 +12,6 @@
 namespace
 {
 
-// A count line with the key: exactly three tokens, the third the count (0 when it is not an
-// integer).
-bool countLine(const QString& line, const char* key, int& count)
-{
-    if (!line.contains(QLatin1String(key)))
-        return false;
-    const QStringList t = zlBestFitTokens(line);
-    if (t.size() != 3)
-        return false;
-    count = zlBestFitIntOrZero(t.at(2));
-    return true;
-}
-
 // A point row of a pattern: its number, which must be the expected one, x, y, z and the name
 // built from the fifth token on, each token after one blank.
 bool patternRow(const QString& line, int expected, zlStgPoint& p)
@@ -94,7 +81,7 @@ int zlNetScene::readBestFitPattern(const QString& path)
     }
 
     int n = 0;
-    if (!countLine(line, "numBestFitNodes", n) || n < 1)
+    if (!zlBestFitCountLine(line, "numBestFitNodes", n) || n < 1)
         return at;
     numStencilNodes = n;
     if (!text.takeRow(line, at)) // column header
@@ -109,7 +96,7 @@ int zlNetScene::readBestFitPattern(const QString& path)
     }
 
     int m = 0;
-    if (!text.takeKeywordLine(line, at) || !countLine(line, "numAddNodes", m) || m < 1)
+    if (!text.takeKeywordLine(line, at) || !zlBestFitCountLine(line, "numAddNodes", m) || m < 1)
         return at;
     numAddNodes = m;
     if (!text.takeRow(line, at))
@@ -121,35 +108,9 @@ int zlNetScene::readBestFitPattern(const QString& path)
         p.node = n + i - 1;
         bestFitPatternPoints.append(p);
     }
-    const int pointCount = n + m;
-
-    int quads = 0;
-    if (!text.takeKeywordLine(line, at) || !countLine(line, "QuadranglesBF", quads) || quads < 1)
-        return at;
-    numQuadrangles = quads;
-    for (int j = 0; j < quads; ++j) {
-        std::array<int32_t, 4> corners{};
-        if (!text.takeRow(line, at) || !zlBestFitQuadrangleRow(line, pointCount, corners))
-            return at;
-        gapQuadrangles.push_back(corners);
-    }
-
-    if (!text.takeKeywordLine(line, at) || !line.contains(QLatin1String("QuadranglesAdd")))
-        return at;
-    const QStringList t = zlBestFitTokens(line);
-    if (t.size() != 3)
-        return at;
-    const int addQuads = zlBestFitTruncatedCount(t.at(2));
-    if (addQuads < 1)
-        return at;
-    numAddQuadrangles = addQuads;
-    for (int j = 0; j < addQuads; ++j) {
-        std::array<int32_t, 4> corners{};
-        if (!text.takeRow(line, at) || !zlBestFitQuadrangleRow(line, pointCount, corners))
-            return at;
-        gapQuadrangles.push_back(corners);
-    }
-    return 0;
+    // A pattern needs added quadrangles.
+    return zlBestFitQuadrangleSections(text, at, n + m, true, numQuadrangles, numAddQuadrangles,
+                                       gapQuadrangles);
 }
 
 int zlNetScene::readBestFitMeasurements(const QString& path)
@@ -179,9 +140,29 @@ int zlNetScene::readBestFitMeasurements(const QString& path)
     // A section count line must give the pattern's count; its column header is skipped.
     auto sectionHead = [&](const char* key) {
         int count = 0;
-        if (!countLine(line, key, count) || count != numStencilNodes || count < 1)
+        if (!zlBestFitCountLine(line, key, count) || count != numStencilNodes || count < 1)
             return false;
         return text.takeRow(line, at);
+    };
+    // The node rows of a section: number, x, y, z and, where withNormals, the normal; the name
+    // from the next token on.
+    auto nodeRows = [&](bool withNormals) {
+        const int nameAt = withNormals ? 7 : 4;
+        for (int k = 0; k < numStencilNodes; ++k) {
+            if (!text.takeRow(line, at))
+                return false;
+            const QStringList t = zlBestFitTokens(line);
+            zlBestFitPoint p;
+            if (t.size() < nameAt || !zlBestFitFloat(t.at(1), p.x) || !zlBestFitFloat(t.at(2), p.y) ||
+                !zlBestFitFloat(t.at(3), p.z))
+                return false;
+            if (withNormals && (!zlBestFitFloat(t.at(4), p.nx) || !zlBestFitFloat(t.at(5), p.ny) ||
+                                !zlBestFitFloat(t.at(6), p.nz)))
+                return false;
+            p.name = joinedName(t, nameAt);
+            bestFitMeasurements.append(p);
+        }
+        return true;
     };
 
     int pivotPart = 0;
@@ -192,18 +173,8 @@ int zlNetScene::readBestFitMeasurements(const QString& path)
     if (text.takeKeywordLine(line, at) && line.contains(QLatin1String("pivotPartNodes"))) {
         if (!sectionHead("pivotPartNodes"))
             return at;
-        for (int k = 0; k < numStencilNodes; ++k) {
-            if (!text.takeRow(line, at))
-                return at;
-            const QStringList t = zlBestFitTokens(line);
-            zlBestFitPoint p;
-            if (t.size() < 7 || !zlBestFitFloat(t.at(1), p.x) || !zlBestFitFloat(t.at(2), p.y) ||
-                !zlBestFitFloat(t.at(3), p.z) || !zlBestFitFloat(t.at(4), p.nx) ||
-                !zlBestFitFloat(t.at(5), p.ny) || !zlBestFitFloat(t.at(6), p.nz))
-                return at;
-            p.name = joinedName(t, 7);
-            bestFitMeasurements.append(p);
-        }
+        if (!nodeRows(true))
+            return at;
     }
 
     int joinedPart = 1;
@@ -215,18 +186,7 @@ int zlNetScene::readBestFitMeasurements(const QString& path)
         return 0;
     if (!sectionHead("joinedPartNodes"))
         return at;
-    for (int k = 0; k < numStencilNodes; ++k) {
-        if (!text.takeRow(line, at))
-            return at;
-        const QStringList t = zlBestFitTokens(line);
-        zlBestFitPoint p;
-        if (t.size() < 4 || !zlBestFitFloat(t.at(1), p.x) || !zlBestFitFloat(t.at(2), p.y) ||
-            !zlBestFitFloat(t.at(3), p.z))
-            return at;
-        p.name = joinedName(t, 4);
-        bestFitMeasurements.append(p);
-    }
-    return 0;
+    return nodeRows(false) ? 0 : at;
 }
 
 int zlNetScene::convertBestFitMeasurements(const QString& sourcePath, const QString& outputPath,

@@ -2,12 +2,12 @@
 // additional points, and the best-fit gap file "*.bfg" with its two readers.
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
+#include "foundation/file_bytes.h"
 #include "foundation/quad_coords.h"
 #include "initgap/best_fit_text.h"
 #include "scene/net_scene.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -19,28 +19,6 @@ const char kGapHeader[] = " n \tnodeID \tx \ty \tz \tGAP \tpoint_name\r\n";
 QString number(float v)
 {
     return QString::number(static_cast<double>(v), 'g', 6);
-}
-
-bool sameFile(const QString& a, const QString& b)
-{
-    const QFileInfo fa(a);
-    const QFileInfo fb(b);
-    if (fa.exists() && fb.exists())
-        return fa.canonicalFilePath() == fb.canonicalFilePath();
-    return fa.absoluteFilePath() == fb.absoluteFilePath();
-}
-
-// A count line with the key: exactly three tokens; the count is the third (0 when it is not an
-// integer).
-bool countLine(const QString& line, const char* key, int& count)
-{
-    if (!line.contains(QLatin1String(key)))
-        return false;
-    const QStringList t = zlBestFitTokens(line);
-    if (t.size() != 3)
-        return false;
-    count = zlBestFitIntOrZero(t.at(2));
-    return true;
 }
 
 // A point row of a gap file: node (0 when not an integer), x, y, z and the gap, which must parse,
@@ -107,7 +85,7 @@ bool zlNetScene::writeBestFitGap(const QString& fileName)
 
     QString gapName = fileName;
     gapName.replace(QLatin1String(".bfm"), QLatin1String(".bfg"));
-    if (sameFile(gapName, bestFitMeasurementFile))
+    if (zlSameFile(gapName, bestFitMeasurementFile))
         gapName += QLatin1String(".bfg");
     return writeBestFitGapFile(gapName);
 }
@@ -214,7 +192,7 @@ int zlNetScene::readBestFitGapFile(const QString& fileName)
     // Optional lines that are absent leave their line to the next step.
     int mark = text.position();
     if (text.takeKeywordLine(line, at) && line.contains(QLatin1String("numBestFitNodes"))) {
-        if (!countLine(line, "numBestFitNodes", numStencilNodes))
+        if (!zlBestFitCountLine(line, "numBestFitNodes", numStencilNodes))
             return at;
     } else {
         text.seek(mark);
@@ -249,7 +227,7 @@ int zlNetScene::readBestFitGapFile(const QString& fileName)
 
     mark = text.position();
     if (text.takeRow(line, at) && line.contains(QLatin1String("numAddNodes"))) {
-        if (!countLine(line, "numAddNodes", numAddNodes))
+        if (!zlBestFitCountLine(line, "numAddNodes", numAddNodes))
             return at;
     } else {
         text.seek(mark);
@@ -259,31 +237,8 @@ int zlNetScene::readBestFitGapFile(const QString& fileName)
             return at;
     }
     const qint64 pointCount = static_cast<qint64>(std::max(numStencilNodes, 0)) + std::max(numAddNodes, 0);
-
-    int quads = 0;
-    if (!text.takeKeywordLine(line, at) || !countLine(line, "QuadranglesBF", quads) || quads < 1)
-        return at;
-    numQuadrangles = quads;
-    for (int j = 0; j < quads; ++j) {
-        std::array<int32_t, 4> corners{};
-        if (!text.takeRow(line, at) || !zlBestFitQuadrangleRow(line, pointCount, corners))
-            return at;
-        gapQuadrangles.push_back(corners);
-    }
-
-    if (!text.takeKeywordLine(line, at) || !line.contains(QLatin1String("QuadranglesAdd")))
-        return at;
-    const QStringList t = zlBestFitTokens(line);
-    if (t.size() != 3)
-        return at;
-    numAddQuadrangles = zlBestFitTruncatedCount(t.at(2));
-    for (int j = 0; j < numAddQuadrangles; ++j) {
-        std::array<int32_t, 4> corners{};
-        if (!text.takeRow(line, at) || !zlBestFitQuadrangleRow(line, pointCount, corners))
-            return at;
-        gapQuadrangles.push_back(corners);
-    }
-    return 0;
+    return zlBestFitQuadrangleSections(text, at, pointCount, false, numQuadrangles, numAddQuadrangles,
+                                       gapQuadrangles);
 }
 
 int zlNetScene::readBestFitGapValues(const QString& fileName)

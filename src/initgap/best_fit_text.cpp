@@ -106,3 +106,48 @@ QString zlBestFitJoinedName(const QStringList& tokens, int first)
         name += QLatin1Char(' ') + tokens.at(i);
     return name;
 }
+
+bool zlBestFitCountLine(const QString& line, const char* key, int& count)
+{
+    if (!line.contains(QLatin1String(key)))
+        return false;
+    const QStringList t = zlBestFitTokens(line);
+    if (t.size() != 3)
+        return false;
+    count = zlBestFitIntOrZero(t.at(2));
+    return true;
+}
+
+int zlBestFitQuadrangleSections(zlBestFitText& text, int& at, qint64 pointCount, bool addRequired,
+                                int32_t& count, int32_t& addCount,
+                                std::vector<std::array<int32_t, 4>>& quadrangles)
+{
+    QString line;
+    auto rows = [&](int n) {
+        for (int j = 0; j < n; ++j) {
+            std::array<int32_t, 4> corners{};
+            if (!text.takeRow(line, at) || !zlBestFitQuadrangleRow(line, pointCount, corners))
+                return false;
+            quadrangles.push_back(corners);
+        }
+        return true;
+    };
+
+    int quads = 0;
+    if (!text.takeKeywordLine(line, at) || !zlBestFitCountLine(line, "QuadranglesBF", quads) || quads < 1)
+        return at;
+    count = quads;
+    if (!rows(quads))
+        return at;
+
+    if (!text.takeKeywordLine(line, at) || !line.contains(QLatin1String("QuadranglesAdd")))
+        return at;
+    const QStringList t = zlBestFitTokens(line);
+    if (t.size() != 3)
+        return at;
+    const int addQuads = zlBestFitTruncatedCount(t.at(2));
+    if (addRequired && addQuads < 1)
+        return at;
+    addCount = addQuads;
+    return rows(addQuads) ? 0 : at;
+}

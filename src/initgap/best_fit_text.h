@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include <QString>
 #include <QStringList>
@@ -47,3 +48,14 @@ int zlBestFitTruncatedCount(const QString& token);
 bool zlBestFitQuadrangleRow(const QString& line, qint64 pointCount, std::array<int32_t, 4>& corners);
 // A point name: the tokens from position first on, each after one blank.
 QString zlBestFitJoinedName(const QStringList& tokens, int first);
+// A count line with the key: exactly three tokens, the third the count (0 when it is not an
+// integer).
+bool zlBestFitCountLine(const QString& line, const char* key, int& count);
+
+// The two quadrangle sections that end a pattern and a gap file: "QuadranglesBF" with at least
+// one row, then "QuadranglesAdd"; each row's corners are point numbers in 1..pointCount and are
+// appended to quadrangles. With addRequired, an added count below 1 is an error. 0 when both
+// sections are read, else the line number where reading stopped (at holds the last one taken).
+int zlBestFitQuadrangleSections(zlBestFitText& text, int& at, qint64 pointCount, bool addRequired,
+                                int32_t& count, int32_t& addCount,
+                                std::vector<std::array<int32_t, 4>>& quadrangles);

@@ -59,18 +59,27 @@ void sweep(std::vector<float>& sub, std::vector<float>& diag, std::vector<float>
         x[i] = (rhs[i] - sup[i] * x[i + 1]) / diag[i];
 }
 
+// The chord lengths h as chordLengths gives them and the slopes s of the values over them.
+bool chordsAndSlopes(const std::vector<zlV3d>& knots, const std::vector<float>& values, std::vector<float>& h,
+                     std::vector<float>& s)
+{
+    if (!chordLengths(knots, values, h))
+        return false;
+    s.resize(h.size());
+    for (size_t i = 0; i < h.size(); ++i)
+        s[i] = (values[i + 1] - values[i]) / h[i];
+    return true;
+}
+
 } // namespace
 
 bool solveNaturalCubicSpline(const std::vector<zlV3d>& knots, const std::vector<float>& values,
                              zlSplineCoefficients& out)
 {
-    std::vector<float> h;
-    if (!chordLengths(knots, values, h))
+    std::vector<float> h, s;
+    if (!chordsAndSlopes(knots, values, h, s))
         return false;
     const size_t m = h.size() + 1;
-    std::vector<float> s(m - 1);
-    for (size_t i = 0; i + 1 < m; ++i)
-        s[i] = (values[i + 1] - values[i]) / h[i];
     std::vector<float> sub(m, 0.0f), diag(m, 0.0f), sup(m, 0.0f), rhs(m, 0.0f), c(m, 0.0f);
     for (size_t i = 1; i + 1 < m; ++i) {
         sub[i] = h[i - 1];
@@ -96,13 +105,10 @@ bool solveNaturalCubicSpline(const std::vector<zlV3d>& knots, const std::vector<
 bool solveCubicSpline(const std::vector<zlV3d>& knots, const std::vector<float>& values,
                       zlSplineCoefficients& out)
 {
-    std::vector<float> h;
-    if (!chordLengths(knots, values, h))
+    std::vector<float> h, s;
+    if (!chordsAndSlopes(knots, values, h, s))
         return false;
     const size_t m = h.size() + 1;
-    std::vector<float> s(m - 1);
-    for (size_t i = 0; i + 1 < m; ++i)
-        s[i] = (values[i + 1] - values[i]) / h[i];
     std::vector<float> sub(m, 0.0f), diag(m, 0.0f), sup(m, 0.0f), rhs(m, 0.0f), slope(m, 0.0f);
     for (size_t i = 1; i + 1 < m; ++i) {
         sub[i] = 1.0f / h[i - 1];

@@ -91,6 +91,22 @@ void holeForceRange(const zlNetScene& scene, int kind, float& min, float& max)
     }
 }
 
+// The range fields in a range mode: the scene's range of a contact-point kind, the range of
+// the hole forces for the mean and largest force; other kinds leave the fields.
+void showModeRange(zlWinMain& window, const zlNetScene& scene, int mode)
+{
+    const int t = scene.resultKind;
+    float min = 0.0f;
+    float max = 0.0f;
+    if (t >= 0 && t < kMeanForce)
+        scene.shownRange(mode, min, max);
+    else if (t == kMeanForce || t == kMaxForce)
+        holeForceRange(scene, t, min, max);
+    else
+        return;
+    window.updateUserRange(min, max);
+}
+
 } // namespace
 
 void zlWinMain::connectDisplayActions()
@@ -289,36 +305,14 @@ void zlWinMain::onActionUserScale()
 
 void zlWinMain::updateGlobalRange()
 {
-    zlNetScene* s = scene();
-    if (!s)
-        return;
-    const int t = s->resultKind;
-    if (t >= 0 && t < kMeanForce) {
-        m_maxField->setText(fixed3(s->maxQuantity(t)));
-        m_minField->setText(fixed3(s->minQuantity(t)));
-    } else if (t == kMeanForce || t == kMaxForce) {
-        float min = 0.0f;
-        float max = 0.0f;
-        holeForceRange(*s, t, min, max);
-        updateUserRange(min, max);
-    }
+    if (const zlNetScene* s = scene())
+        showModeRange(*this, *s, zlRANGE_GLOBAL);
 }
 
 void zlWinMain::updateLocalRange()
 {
-    zlNetScene* s = scene();
-    if (!s)
-        return;
-    const int t = s->resultKind;
-    if (t >= 0 && t < kMeanForce) {
-        m_maxField->setText(fixed3(s->maxShownValue()));
-        m_minField->setText(fixed3(s->minShownValue()));
-    } else if (t == kMeanForce || t == kMaxForce) {
-        float min = 0.0f;
-        float max = 0.0f;
-        holeForceRange(*s, t, min, max);
-        updateUserRange(min, max);
-    }
+    if (const zlNetScene* s = scene())
+        showModeRange(*this, *s, zlRANGE_LOCAL);
 }
 
 void zlWinMain::finishRangeEdit(int field)

@@ -8,6 +8,7 @@
 #include "fem/bdf_model.h"
 #include "fem/cfem_model.h"
 #include "foundation/file_bytes.h"
+#include "scene/closed_pairs.h"
 #include "scene/net_scene.h"
 #include "solvers/quadratic_problem.h"
 
@@ -105,60 +106,50 @@ int zlNetScene::writeContactBdf(QIODevice& device, zlSearchForm form) const
             return part >= 0 && part < groups.size() && groups.at(part) ? groups.at(part)->name : QString();
         };
         int nextGrid = firstNewId;
-        for (int c = 0; c < complexNodes.size(); ++c) {
-            const zlComplexNode& point = complexNodes.at(c);
-            if (point.net != active)
-                continue;
-            const int pairCount = std::min(point.nodeIndices.size() - 1, point.pairs.size());
-            for (int j = 0; j < pairCount; ++j) {
-                const zlComplexNodePair& pair = point.pairs.at(j);
-                if (!(std::fabs(pair.computedGap) <= 1e-5f))
-                    continue;
-                const zlNetNode& a = node(pair.nodeA);
-                const zlNetNode& b = node(pair.nodeB);
-                const int pA = firstEntry(pair.nodeA);
-                const int pB = firstEntry(pair.nodeB);
-                const bool threePasses = problem3D && a.is3D && b.is3D;
-                for (int t = 0; t < (threePasses ? 3 : 1); ++t) {
-                    double d = 0.0;
-                    if (t > 0) {
-                        // A node missing from the list or a net without 3D problem has no
-                        // tangential solution entries: no tangential point then.
-                        if (!x || pA < 0 || pB < 0 || size_t(pA + t) >= x->size() ||
-                            size_t(pB + t) >= x->size())
-                            continue;
-                        d = (*x)[size_t(pA + t)] - (*x)[size_t(pB + t)];
-                        if (!(std::fabs(std::fabs(d) - double(tangentialGap)) <= 1e-5))
-                            continue;
-                    }
-                    zlV3d va = t == 0 ? a.normal : t == 1 ? a.tangent : a.normal.cross(a.tangent);
-                    zlV3d vb = t == 0 ? b.normal : t == 1 ? b.tangent : b.normal.cross(b.tangent);
-                    zlV3d m = (va + vb) / 2.0f;
-                    m.normalize();
-                    zlV3d direction = m;
-                    if (!threePasses) {
-                        if (groupName(point.partIds.value(0, -1)).contains(QLatin1String("wing")))
-                            direction = va;
-                        else if (groupName(point.partIds.value(1, -1)).contains(QLatin1String("wing")))
-                            direction = vb;
-                    }
-                    zlContactMpcPoint p;
-                    p.gridA = a.id + 1;
-                    p.gridB = b.id + 1;
-                    p.grid = nextGrid++;
-                    p.position = a.position + direction * 10.0f;
-                    p.direction = direction;
-                    if (t == 0) {
-                        p.component = 3;
-                        p.value = pair.initialGap;
-                    } else {
-                        p.component = t;
-                        p.value = d > 0 ? -tangentialGap : d < 0 ? tangentialGap : 0.0f;
-                    }
-                    points.push_back(p);
+        zlForClosedPairs(*this, active, [&](const zlComplexNode& point, const zlComplexNodePair& pair) {
+            const zlNetNode& a = node(pair.nodeA);
+            const zlNetNode& b = node(pair.nodeB);
+            const int pA = firstEntry(pair.nodeA);
+            const int pB = firstEntry(pair.nodeB);
+            const bool threePasses = problem3D && a.is3D && b.is3D;
+            for (int t = 0; t < (threePasses ? 3 : 1); ++t) {
+                double d = 0.0;
+                if (t > 0) {
+                    // A node missing from the list or a net without 3D problem has no
+                    // tangential solution entries: no tangential point then.
+                    if (!x || pA < 0 || pB < 0 || size_t(pA + t) >= x->size() || size_t(pB + t) >= x->size())
+                        continue;
+                    d = (*x)[size_t(pA + t)] - (*x)[size_t(pB + t)];
+                    if (!(std::fabs(std::fabs(d) - double(tangentialGap)) <= 1e-5))
+                        continue;
                 }
+                zlV3d va = t == 0 ? a.normal : t == 1 ? a.tangent : a.normal.cross(a.tangent);
+                zlV3d vb = t == 0 ? b.normal : t == 1 ? b.tangent : b.normal.cross(b.tangent);
+                zlV3d m = (va + vb) / 2.0f;
+                m.normalize();
+                zlV3d direction = m;
+                if (!threePasses) {
+                    if (groupName(point.partIds.value(0, -1)).contains(QLatin1String("wing")))
+                        direction = va;
+                    else if (groupName(point.partIds.value(1, -1)).contains(QLatin1String("wing")))
+                        direction = vb;
+                }
+                zlContactMpcPoint p;
+                p.gridA = a.id + 1;
+                p.gridB = b.id + 1;
+                p.grid = nextGrid++;
+                p.position = a.position + direction * 10.0f;
+                p.direction = direction;
+                if (t == 0) {
+                    p.component = 3;
+                    p.value = pair.initialGap;
+                } else {
+                    p.component = t;
+                    p.value = d > 0 ? -tangentialGap : d < 0 ? tangentialGap : 0.0f;
+                }
+                points.push_back(p);
             }
-        }
+        });
     }
 
     QByteArray out;

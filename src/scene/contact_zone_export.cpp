@@ -4,6 +4,7 @@
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
 #include "foundation/file_bytes.h"
+#include "scene/closed_pairs.h"
 #include "scene/net_scene.h"
 
 #include <QFile>
@@ -128,29 +129,20 @@ bool zlNetScene::exportContactNtc(const QString& fileName) const
         }
         blocks += kEol;
     };
-    for (int c = 0; active && c < complexNodes.size(); ++c) {
-        const zlComplexNode& point = complexNodes.at(c);
-        if (point.net != active)
-            continue;
-        const int pairCount = std::min(point.nodeIndices.size() - 1, point.pairs.size());
-        for (int j = 0; j < pairCount; ++j) {
-            const zlComplexNodePair& pair = point.pairs.at(j);
-            if (!(std::fabs(pair.computedGap) <= 1e-5f))
-                continue;
-            ++k;
-            const zlNetNode& a = node(pair.nodeA);
-            const zlNetNode& b = node(pair.nodeB);
-            zlV3d d = b.position - a.position;
-            if (d.length() < 1e-5f)
-                d = a.normal;
-            d.normalize();
-            const zlV3d p = a.position + d * 55.55f;
-            blocks += QByteArray::number(k) + "   gapInit = " + num(pair.initialGap, 'g', 6) + kEol;
-            row(a.id + 1, a.partIndex, a.position, a.normal);
-            row(b.id + 1, b.partIndex, b.position, b.normal);
-            row(firstNewId + k - 1, -1, p, d);
-        }
-    }
+    zlForClosedPairs(*this, active, [&](const zlComplexNode&, const zlComplexNodePair& pair) {
+        ++k;
+        const zlNetNode& a = node(pair.nodeA);
+        const zlNetNode& b = node(pair.nodeB);
+        zlV3d d = b.position - a.position;
+        if (d.length() < 1e-5f)
+            d = a.normal;
+        d.normalize();
+        const zlV3d p = a.position + d * 55.55f;
+        blocks += QByteArray::number(k) + "   gapInit = " + num(pair.initialGap, 'g', 6) + kEol;
+        row(a.id + 1, a.partIndex, a.position, a.normal);
+        row(b.id + 1, b.partIndex, b.position, b.normal);
+        row(firstNewId + k - 1, -1, p, d);
+    });
     QByteArray out;
     out += QByteArray("sidMPCADD = 3") + kEol;
     out += QByteArray("sidSPCADD = 2") + kEol;

@@ -197,16 +197,7 @@ QVector<zlResultArrow> zlNetScene::resultArrows(zlSearchForm form) const
     const int k = resultKind;
     float minimum = 0.0f;
     float maximum = 0.0f;
-    if (rangeMode == zlRANGE_GLOBAL) {
-        minimum = minQuantity(k);
-        maximum = maxQuantity(k);
-    } else if (rangeMode == zlRANGE_LOCAL) {
-        minimum = minShownValue();
-        maximum = maxShownValue();
-    } else if (k >= 0 && k < resultKindSlots) {
-        minimum = userRangeMin[k];
-        maximum = userRangeMax[k];
-    }
+    shownRange(rangeMode, minimum, maximum);
     if (std::fabs(maximum - minimum) <= 1e-4f)
         maximum = minimum + 1e-4f;
     if (holeColorMode == zlHOLE_COLOR_RESIDUAL_ECCENTRICITY ||

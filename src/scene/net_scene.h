@@ -587,6 +587,10 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // The range of the shown result kind over the visible parts and the parts with partners.
     float minShownValue() const;
     float maxShownValue() const;
+    // The colour range of the shown result kind in a range mode, not yet widened: the kind's
+    // whole range (global), the shown range (local) or the user's bounds, (0, 0) for a kind
+    // without user bounds.
+    void shownRange(int mode, float& minimum, float& maximum) const;
     // The value of the kind at a point of the part, interpolated in the net cell under it
     // (vertex: the point's position among the part's surface vertices, or -1); false (value
     // -1e10) when no counted net has a cell there with four corner values.

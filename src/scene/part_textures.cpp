@@ -42,16 +42,7 @@ bool zlNetScene::uploadPartTexture(int slot, const QVector<int>& keys)
         const int k = resultKind;
         float minimum = 0.0f;
         float maximum = 0.0f;
-        if (rangeMode == zlRANGE_GLOBAL) {
-            minimum = minQuantity(k);
-            maximum = maxQuantity(k);
-        } else if (rangeMode == zlRANGE_LOCAL) {
-            minimum = minShownValue();
-            maximum = maxShownValue();
-        } else if (k >= 0 && k < resultKindSlots) {
-            minimum = userRangeMin[k];
-            maximum = userRangeMax[k];
-        }
+        shownRange(rangeMode, minimum, maximum);
         zlWidenRange(minimum, maximum);
         const float bound = k >= 0 && k < resultKindSlots ? userRangeBound[k] : 0.0f;
         const int shownTriangles =

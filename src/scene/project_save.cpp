@@ -4,6 +4,7 @@
 // one of them.
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
+#include "foundation/file_bytes.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
 #include "scene/net_scene.h"
@@ -25,16 +26,6 @@ QString folderOf(const QString& path)
 QString fileNameOf(const QString& path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-// Whether two names reach the same file (both existing) or are the same absolute path.
-bool sameFile(const QString& a, const QString& b)
-{
-    const QFileInfo fa(a);
-    const QFileInfo fb(b);
-    if (fa.exists() && fb.exists())
-        return fa.canonicalFilePath() == fb.canonicalFilePath();
-    return fa.absoluteFilePath() == fb.absoluteFilePath();
 }
 
 bool sameBytes(const QString& a, const QString& b)
@@ -71,7 +62,7 @@ bool copyFiles(const QList<QPair<QString, QString>>& plan)
             zlSetErrorFileName(item.first);
             return false;
         }
-        if (QFileInfo::exists(item.second) && !sameFile(item.first, item.second) &&
+        if (QFileInfo::exists(item.second) && !zlSameFile(item.first, item.second) &&
             !sameBytes(item.first, item.second)) {
             zlSetErrorFileName(item.second);
             return false;
@@ -242,7 +233,7 @@ int zlNetScene::saveProject(const QString& path, int mode)
                            QStringLiteral(".dat");
         for (const QString& target : qAsConst(targets))
             for (const QString& input : inputs)
-                if (!fileNameOf(input).isEmpty() && QFileInfo::exists(input) && sameFile(input, target))
+                if (!fileNameOf(input).isEmpty() && QFileInfo::exists(input) && zlSameFile(input, target))
                     return fail(target, QStringLiteral("Save as would write over the input file ") + target);
     }
 

@@ -92,20 +92,11 @@ void zlNetScene::showNodeBalls(bool show)
         lastPart = w;
         float minimum = 0.0f;
         float maximum = 0.0f;
-        float bound = 0.0f;
-        if (rangeMode == zlRANGE_GLOBAL) {
-            minimum = minQuantity(k);
-            maximum = maxQuantity(k);
+        shownRange(rangeMode, minimum, maximum);
+        // The global range colours from its middle; the others from the user's bound.
+        float bound = k >= 0 && k < resultKindSlots ? userRangeBound[k] : 0.0f;
+        if (rangeMode == zlRANGE_GLOBAL)
             bound = minimum + 0.5f * (maximum - minimum);
-        } else if (rangeMode == zlRANGE_LOCAL) {
-            minimum = minShownValue();
-            maximum = maxShownValue();
-            bound = k >= 0 && k < resultKindSlots ? userRangeBound[k] : 0.0f;
-        } else if (k >= 0 && k < resultKindSlots) {
-            minimum = userRangeMin[k];
-            maximum = userRangeMax[k];
-            bound = userRangeBound[k];
-        }
         zlWidenRange(minimum, maximum);
         for (int i = 0; i < nodeList.size(); ++i) {
             const zlNetNode& n = nodeList.at(i);
@@ -180,12 +171,8 @@ void zlNetScene::showHoleBalls(float& minimum, float& maximum, bool allHoles)
             minimum = std::min(minimum, v);
             maximum = std::max(maximum, v);
         }
-    } else if (rangeMode == zlRANGE_GLOBAL) {
-        minimum = minQuantity(k);
-        maximum = maxQuantity(k);
     } else {
-        minimum = k >= 0 && k < resultKindSlots ? userRangeMin[k] : 0.0f;
-        maximum = k >= 0 && k < resultKindSlots ? userRangeMax[k] : 0.0f;
+        shownRange(rangeMode, minimum, maximum);
     }
     const float bound = k >= 0 && k < resultKindSlots ? userRangeBound[k] : 0.0f;
     zlWidenRange(minimum, maximum);

@@ -84,43 +84,42 @@ const zlPartGroup* groupAt(const QList<zlPartGroup*>& groups, int g)
     return g >= 0 && g < groups.size() ? groups.at(g) : nullptr;
 }
 
+// Each sub-area record of the part's group that is in the list, in the group's order.
+template <class Visit> void forSubAreasOf(const QList<zlPartGroup*>& groups, int part, Visit visit)
+{
+    const zlPartGroup* p = groupAt(groups, part);
+    if (!p)
+        return;
+    for (int s : p->subAreas)
+        if (const zlPartGroup* area = groupAt(groups, s))
+            visit(*area);
+}
+
 } // namespace
 
 QVector<int> zlNetScene::neighbourParts(int part) const
 {
     QVector<int> result;
-    const zlPartGroup* p = groupAt(groups, part);
-    if (!p)
-        return result;
-    for (int s : p->subAreas) {
-        const zlPartGroup* area = groupAt(groups, s);
-        if (!area)
-            continue;
-        for (int a : area->members)
+    forSubAreasOf(groups, part, [&](const zlPartGroup& area) {
+        for (int a : area.members)
             if (a != part && !result.contains(a))
                 result.append(a);
-    }
+    });
     return result;
 }
 
 QVector<int> zlNetScene::partsForGapGenerator(int part) const
 {
     QVector<int> result;
-    const zlPartGroup* p = groupAt(groups, part);
-    if (p) {
-        for (int s : p->subAreas) {
-            const zlPartGroup* area = groupAt(groups, s);
-            if (!area)
-                continue;
-            const int j = area->members.indexOf(part);
-            if (j < 0)
-                continue;
-            if (j > 0 && !result.contains(area->members.at(j - 1)))
-                result.append(area->members.at(j - 1));
-            if (j + 1 < area->members.size() && !result.contains(area->members.at(j + 1)))
-                result.append(area->members.at(j + 1));
-        }
-    }
+    forSubAreasOf(groups, part, [&](const zlPartGroup& area) {
+        const int j = area.members.indexOf(part);
+        if (j < 0)
+            return;
+        if (j > 0 && !result.contains(area.members.at(j - 1)))
+            result.append(area.members.at(j - 1));
+        if (j + 1 < area.members.size() && !result.contains(area.members.at(j + 1)))
+            result.append(area.members.at(j + 1));
+    });
     std::sort(result.begin(), result.end());
     QString text;
     for (int r : result)
@@ -132,17 +131,13 @@ QVector<int> zlNetScene::partsForGapGenerator(int part) const
 QVector<int> zlNetScene::partsForGeometryTree(int part, int other) const
 {
     QVector<int> result;
-    const zlPartGroup* p = groupAt(groups, part);
-    if (!p)
-        return result;
-    for (int s : p->subAreas) {
-        const zlPartGroup* area = groupAt(groups, s);
-        if (!area || !area->members.contains(other))
-            continue;
-        for (int a : area->members)
+    forSubAreasOf(groups, part, [&](const zlPartGroup& area) {
+        if (!area.members.contains(other))
+            return;
+        for (int a : area.members)
             if (a != part && a != other && !result.contains(a))
                 result.append(a);
-    }
+    });
     return result;
 }
 

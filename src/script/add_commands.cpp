@@ -10,8 +10,6 @@
 #include "script/script_term_text.h"
 #include "script/script_text.h"
 
-#include <QSet>
-
 using namespace zlCommandSupport;
 
 namespace
@@ -122,12 +120,7 @@ void zlCommandAddClampProbe::undo()
     zlNetScene* target = scene();
     if (!target)
         return;
-    int removed = -1;
-    if (m_addedIndex != -1) {
-        const int position = livePosition(*target, m_added, m_term->type);
-        if (position >= 0 && target->removeFixtureAt(position, false))
-            removed = position;
-    }
+    const int removed = takeOutAdded(*target, m_addedIndex, m_added, m_term->type);
     m_added = nullptr;
     rebuildTrees({zlTREE_STAGE, zlTREE_FASTENER, zlTREE_PROBE});
     journal(QStringLiteral("DeleteClampProbe(") + QString::number(removed) + QStringLiteral(");"));
@@ -146,21 +139,8 @@ zlCommandSelectSet::zlCommandSelectSet(const QVector<int>& indices, int selectio
 
 QVector<bool*> zlCommandSelectSet::walkedFlags() const
 {
-    QVector<bool*> flags;
     zlNetScene* target = scene();
-    if (!target)
-        return flags;
-    const QSet<int> addressed(m_indices.cbegin(), m_indices.cend());
-    if (m_selectionMode == zlSELECTION_HOLE_GROUP) {
-        for (int i = 0; i < target->holes.size(); ++i)
-            if (addressed.contains(i))
-                flags.append(&target->holes[i]->selected);
-    } else {
-        for (int i = 0; i < target->fixtureCount(); ++i)
-            if (addressed.contains(i))
-                flags.append(&target->fixture(i)->selected);
-    }
-    return flags;
+    return target ? listedSelectionFlags(*target, m_selectionMode, m_indices) : QVector<bool*>();
 }
 
 QString zlCommandSelectSet::statement(const QString& function, const QString& listName) const
@@ -237,12 +217,7 @@ void zlCommandAddFFE::undo()
     zlNetScene* target = scene();
     if (!target)
         return;
-    int removed = -1;
-    if (m_addedIndex != -1) {
-        const int position = livePosition(*target, m_added, m_term->type);
-        if (position >= 0 && target->removeFixtureAt(position, false))
-            removed = position;
-    }
+    const int removed = takeOutAdded(*target, m_addedIndex, m_added, m_term->type);
     m_added = nullptr;
     rebuildTrees({zlTREE_FASTENER});
     target->setCalculationNeeded(true);

@@ -10,6 +10,8 @@
 #include "script/script_text.h"
 #include "view3d/gl_widget.h"
 
+#include <QSet>
+
 namespace zlCommandSupport
 {
 
@@ -108,6 +110,70 @@ zlThroughConnectionTerm* replaceKind(zlNetScene& target, int i, int type)
     target.setFixture(i, made);
     delete old;
     return made;
+}
+
+zlFixtureTerm* replaceFixtureKind(zlNetScene& scene, int i, int type, const zlThroughConnectionTerm& values)
+{
+    const auto* old = static_cast<const zlFixtureTerm*>(scene.fixture(i));
+    const int32_t kept = old->holeIndex;
+    auto* fixture = static_cast<zlFixtureTerm*>(replaceKind(scene, i, type));
+    fixture->copyFrom(values);
+    fixture->type = type;
+    fixture->holeIndex = kept;
+    return fixture;
+}
+
+void setNormalForce(zlFixtureTerm& fixture, float forceN)
+{
+    fixture.forceN = forceN;
+    fixture.forceX = fixture.normal.x * forceN;
+    fixture.forceY = fixture.normal.y * forceN;
+    fixture.forceZ = fixture.normal.z * forceN;
+}
+
+void copyHolePositions(zlHoleTerm& hole, const zlHoleTerm& from)
+{
+    for (int k = 0; k < from.startPositions.size(); ++k) {
+        if (k < hole.startPositions.size())
+            hole.startPositions[k] = from.startPositions.at(k);
+        if (k < hole.endPositions.size() && k < from.endPositions.size())
+            hole.endPositions[k] = from.endPositions.at(k);
+        if (k < hole.orientations.size() && k < from.orientations.size())
+            for (int e = 12; e < 15; ++e)
+                hole.orientations[k].m[e] = from.orientations.at(k).m[e];
+    }
+}
+
+void putBack(zlNetScene& scene, const zlThroughConnectionTerm& term)
+{
+    if (term.isInHole())
+        scene.installFixtureInHole(term, static_cast<const zlFixtureTerm&>(term).holeIndex);
+    else
+        scene.addFixture(term);
+}
+
+int takeOutAdded(zlNetScene& scene, int addedIndex, const zlThroughConnectionTerm* added, int type)
+{
+    if (addedIndex == -1)
+        return -1;
+    const int position = livePosition(scene, added, type);
+    return position >= 0 && scene.removeFixtureAt(position, false) ? position : -1;
+}
+
+QVector<bool*> listedSelectionFlags(zlNetScene& scene, int mode, const QVector<int>& indices)
+{
+    const QSet<int> listed(indices.cbegin(), indices.cend());
+    QVector<bool*> flags;
+    if (mode == zlSELECTION_HOLE_GROUP) {
+        for (int i = 0; i < scene.holes.size(); ++i)
+            if (listed.contains(i))
+                flags.append(&scene.holes[i]->selected);
+    } else {
+        for (int i = 0; i < scene.fixtureCount(); ++i)
+            if (listed.contains(i))
+                flags.append(&scene.fixture(i)->selected);
+    }
+    return flags;
 }
 
 } // namespace zlCommandSupport

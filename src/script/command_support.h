@@ -8,6 +8,8 @@
 
 #include <initializer_list>
 
+class zlFixtureTerm;
+class zlHoleTerm;
 class zlNetScene;
 class zlThroughConnectionTerm;
 
@@ -40,5 +42,24 @@ int liveHole(const zlNetScene& scene, const zlThroughConnectionTerm* hole);
 // the current stage in place of the old one, which is deleted; the new term, or the old one
 // when the code has no kind or the slot is empty.
 zlThroughConnectionTerm* replaceKind(zlNetScene& scene, int i, int type);
+
+// The fixture changes that the commands and the script functions replaying them share.
+// Slot i of the current stage, a fixture in a hole, replaced by a fixture of the kind of type
+// that takes the fields of values (a copy: the old term is deleted) and keeps the old hole index.
+zlFixtureTerm* replaceFixtureKind(zlNetScene& scene, int i, int type, const zlThroughConnectionTerm& values);
+// The force of a fixture along its normal, and its x, y and z parts.
+void setNormalForce(zlFixtureTerm& fixture, float forceN);
+// A hole's start and end points and the translations of its orientations from another hole,
+// as far as both have them.
+void copyHolePositions(zlHoleTerm& hole, const zlHoleTerm& from);
+// A term back in the scene: a fixture of a hole into that hole, any other at the end of the
+// current stage.
+void putBack(zlNetScene& scene, const zlThroughConnectionTerm& term);
+// The term an add put at addedIndex (-1: none), taken out again where that very term is still in
+// the current stage with the type; the position it had, or -1.
+int takeOutAdded(zlNetScene& scene, int addedIndex, const zlThroughConnectionTerm* added, int type);
+// The selection flags a set selection walks: the holes' in the hole-group mode, else the
+// current stage terms', in ascending position, each whose position is listed.
+QVector<bool*> listedSelectionFlags(zlNetScene& scene, int mode, const QVector<int>& indices);
 
 } // namespace zlCommandSupport

@@ -31,6 +31,37 @@ QVector<int> sortedOnce(QVector<int> list)
     return list;
 }
 
+// The terms at the listed positions taken out, from the highest position down so that the lower
+// ones stay valid; a copy and the position of each term taken out are kept, in ascending order.
+// find gives the term at a position (null: none there), remove takes it out (false: it stays).
+template <class Term, class Find, class Remove>
+void takeOutListed(zlSavedTermSet& saved, const QVector<int>& listed, Find find, Remove remove)
+{
+    saved.clear();
+    const QVector<int> positions = sortedOnce(listed);
+    for (int k = positions.size() - 1; k >= 0; --k) {
+        const int p = positions.at(k);
+        Term* term = find(p);
+        if (!term)
+            continue;
+        zlThroughConnectionTerm* copy = term->clone();
+        if (!copy || !remove(term, p)) {
+            delete copy;
+            continue;
+        }
+        saved.terms.prepend(copy);
+        saved.positions.prepend(p);
+    }
+}
+
+// The saved copies inserted back at their positions, ascending, and dropped.
+void insertSaved(zlNetScene& target, zlSavedTermSet& saved)
+{
+    for (int k = 0; k < saved.terms.size(); ++k)
+        target.insertFixture(*saved.terms.at(k), saved.positions.at(k));
+    saved.clear();
+}
+
 } // namespace
 
 // ---- one term ----
@@ -154,22 +185,9 @@ void zlCommandDelFixtureSet::redo()
     zlNetScene* target = scene();
     if (!target)
         return;
-    m_saved.clear();
-    // From the highest position down, so that the lower positions stay valid.
-    const QVector<int> positions = sortedOnce(m_indices);
-    for (int k = positions.size() - 1; k >= 0; --k) {
-        const int p = positions.at(k);
-        const zlThroughConnectionTerm* term = target->fixture(p);
-        if (!term)
-            continue;
-        zlThroughConnectionTerm* copy = term->clone();
-        if (!copy || !target->removeFixtureAt(p, false)) {
-            delete copy;
-            continue;
-        }
-        m_saved.terms.prepend(copy);
-        m_saved.positions.prepend(p);
-    }
+    takeOutListed<zlThroughConnectionTerm>(
+        m_saved, m_indices, [&](int p) { return target->fixture(p); },
+        [&](zlThroughConnectionTerm*, int p) { return target->removeFixtureAt(p, false); });
     target->relinkHolesAndFixtures();
     target->setCalculationNeeded(true);
     const QString& sep = zlScriptSeparator;
@@ -188,9 +206,7 @@ void zlCommandDelFixtureSet::undo()
         m_saved.clear();
         return;
     }
-    for (int k = 0; k < m_saved.terms.size(); ++k)
-        target->insertFixture(*m_saved.terms.at(k), m_saved.positions.at(k));
-    m_saved.clear();
+    insertSaved(*target, m_saved);
     target->relinkHolesAndFixtures();
     target->setCalculationNeeded(true);
     rebuildTrees({zlTREE_STAGE, zlTREE_FASTENER, zlTREE_PROBE});
@@ -209,22 +225,10 @@ void zlCommandDelHolesSet::redo()
     zlNetScene* target = scene();
     if (!target)
         return;
-    m_saved.clear();
-    const QVector<int> indices = sortedOnce(m_indices);
-    for (int k = indices.size() - 1; k >= 0; --k) {
-        const int i = indices.at(k);
-        zlHoleTerm* h = target->hole(i);
-        if (!h)
-            continue;
-        zlThroughConnectionTerm* copy = h->clone();
-        // A hole that still holds a fixture stays, and has no copy to put back.
-        if (!copy || !target->removeHole(h)) {
-            delete copy;
-            continue;
-        }
-        m_saved.terms.prepend(copy);
-        m_saved.positions.prepend(i);
-    }
+    // A hole that still holds a fixture stays, and has no copy to put back.
+    takeOutListed<zlHoleTerm>(
+        m_saved, m_indices, [&](int i) { return target->hole(i); },
+        [&](zlHoleTerm* h, int) { return target->removeHole(h); });
     const QString& sep = zlScriptSeparator;
     journal(QStringLiteral("DeleteHolesSet(") + typeText(zlTermHole) + sep + m_saved.indexList() + sep +
             m_saved.termList(QStringLiteral("Holes"), QStringLiteral("Hole")) + QStringLiteral(");"));
@@ -243,9 +247,7 @@ void zlCommandDelHolesSet::undo()
     }
     // Ascending: each hole goes back to its old index, and the insertion moves the hole indices
     // of the fixtures behind it up again.
-    for (int k = 0; k < m_saved.terms.size(); ++k)
-        target->insertFixture(*m_saved.terms.at(k), m_saved.positions.at(k));
-    m_saved.clear();
+    insertSaved(*target, m_saved);
     rebuildTrees({zlTREE_HOLE});
 }
 
@@ -357,12 +359,8 @@ void zlCommandDelAllFixtures::undo()
         QStringLiteral(");"));
     if (!target)
         return;
-    for (const zlThroughConnectionTerm* copy : qAsConst(m_saved)) {
-        if (copy->isInHole())
-            target->installFixtureInHole(*copy, static_cast<const zlFixtureTerm*>(copy)->holeIndex);
-        else
-            target->addFixture(*copy);
-    }
+    for (const zlThroughConnectionTerm* copy : qAsConst(m_saved))
+        putBack(*target, *copy);
     target->relinkHolesAndFixtures();
     target->setCalculationNeeded(true);
     rebuildTrees({zlTREE_STAGE, zlTREE_FASTENER, zlTREE_PROBE});
@@ -478,11 +476,7 @@ void zlCommandModiFixtureSet::applyToFixture(zlNetScene& target, int i, const zl
     const int workingType = m_workingFixture.type;
     if ((m_fieldMask & FIELD_TYPE) && fixture->isInHole() && fixture->type != workingType &&
         (workingType == zlTermRivet || workingType == zlTermFastener || workingType == zlTermDrill)) {
-        const int32_t kept = fixture->holeIndex;
-        fixture = static_cast<zlFixtureTerm*>(replaceKind(target, i, workingType));
-        fixture->copyFrom(saved);
-        fixture->type = workingType;
-        fixture->holeIndex = kept;
+        fixture = replaceFixtureKind(target, i, workingType, saved);
     }
     if (m_fieldMask & FIELD_DIAMETER)
         fixture->diameter = m_workingFixture.diameter;
@@ -495,10 +489,7 @@ void zlCommandModiFixtureSet::applyToFixture(zlNetScene& target, int i, const zl
                     drill->normalForces[j] = m_workingFixture.normalForces.at(o);
             }
         } else {
-            fixture->forceN = m_workingFixture.forceN;
-            fixture->forceX = fixture->normal.x * fixture->forceN;
-            fixture->forceY = fixture->normal.y * fixture->forceN;
-            fixture->forceZ = fixture->normal.z * fixture->forceN;
+            setNormalForce(*fixture, m_workingFixture.forceN);
         }
     }
 }
@@ -529,17 +520,8 @@ void zlCommandModiFixtureSet::applyToHole(zlNetScene& target, zlHoleTerm* hole) 
             hole->scaleMarkers(hole->size / oldSize);
         target.addHoleToFastenerTable(hole);
     }
-    if (m_fieldMask & FIELD_POSITIONS) {
-        for (int k = 0; k < m_workingHole.startPositions.size(); ++k) {
-            if (k < hole->startPositions.size())
-                hole->startPositions[k] = m_workingHole.startPositions.at(k);
-            if (k < hole->endPositions.size() && k < m_workingHole.endPositions.size())
-                hole->endPositions[k] = m_workingHole.endPositions.at(k);
-            if (k < hole->orientations.size() && k < m_workingHole.orientations.size())
-                for (int e = 12; e < 15; ++e)
-                    hole->orientations[k].m[e] = m_workingHole.orientations.at(k).m[e];
-        }
-    }
+    if (m_fieldMask & FIELD_POSITIONS)
+        copyHolePositions(*hole, m_workingHole);
 }
 
 void zlCommandModiFixtureSet::redo()

@@ -7,6 +7,7 @@
 #include "calc/fixture_terms.h"
 #include "foundation/host.h"
 #include "scene/net_scene.h"
+#include "script/command_support.h"
 #include "script/script_call_support.h"
 #include "script/script_journal.h"
 #include "script/script_manager.h"
@@ -25,24 +26,6 @@ namespace
 const QString& sep()
 {
     return zlScriptSeparator;
-}
-
-// The flags of the list a selection walks: the holes in mode 1, else the current stage, in
-// ascending position, each whose position is listed.
-QVector<bool*> listedFlags(zlNetScene& scene, int mode, const QVector<int>& indices)
-{
-    const QSet<int> listed(indices.cbegin(), indices.cend());
-    QVector<bool*> flags;
-    if (mode == 1) {
-        for (int i = 0; i < scene.holes.size(); ++i)
-            if (listed.contains(i))
-                flags.append(&scene.holes[i]->selected);
-    } else {
-        for (int i = 0; i < scene.fixtureCount(); ++i)
-            if (listed.contains(i))
-                flags.append(&scene.fixture(i)->selected);
-    }
-    return flags;
 }
 
 // The four arguments of SelectSet and DeselectSet: the mode text, the second text, the index
@@ -91,9 +74,10 @@ int deleteFixturesOfListedHoles(QScriptContext* context, int listAt)
 }
 
 // Type name and record of DeleteFixture and AddFixture: the term of the named kind read from
-// the base record named "Fixture"; code 0, 15 for a kind outside 0..5 or 8 for a bad record.
+// the base record named "Fixture", and the 3D view's scene; code 0, 15 for a kind outside 0..5,
+// 8 for a bad record, or the code of no scene.
 int readNamedTerm(const QString& typeText, const QString& record,
-                  std::unique_ptr<zlThroughConnectionTerm>& term)
+                  std::unique_ptr<zlThroughConnectionTerm>& term, zlNetScene*& scene)
 {
     const int kind = zlScriptText::fixtureTypeIndex(unquoted(typeText));
     term = termForBaseRecord(kind, record);
@@ -101,7 +85,8 @@ int readNamedTerm(const QString& typeText, const QString& record,
         return zlSCRIPT_UNEXPECTED_TYPE;
     if (!zlScriptText::readConnectionTerm(sep(), record, QStringLiteral("Fixture"), *term))
         return zlSCRIPT_BAD_FIXTURE;
-    return zlSCRIPT_OK;
+    scene = viewScene();
+    return scene ? zlSCRIPT_OK : zlSCRIPT_NO_SCENE;
 }
 
 } // namespace
@@ -211,7 +196,7 @@ int selectSet(QScriptContext* context)
     zlNetScene* scene = viewScene();
     if (!scene)
         return zlSCRIPT_NO_SCENE;
-    for (bool* flag : listedFlags(*scene, mode, indices))
+    for (bool* flag : zlCommandSupport::listedSelectionFlags(*scene, mode, indices))
         *flag = select;
     zlCurrentHost()->setSelectionMode(mode);
     return zlSCRIPT_OK;
@@ -230,7 +215,7 @@ int deselectSet(QScriptContext* context)
     zlNetScene* scene = viewScene();
     if (!scene)
         return zlSCRIPT_NO_SCENE;
-    const QVector<bool*> flags = listedFlags(*scene, mode, indices);
+    const QVector<bool*> flags = zlCommandSupport::listedSelectionFlags(*scene, mode, indices);
     // Every listed term needs its old state; fewer states would leave some flags unknown.
     if (states.size() < flags.size())
         return badArgument(3);
@@ -366,12 +351,10 @@ int deleteFixture(QScriptContext* context)
     if (!text(context, 1, record))
         return badArgument(1);
     std::unique_ptr<zlThroughConnectionTerm> term;
-    const int code = readNamedTerm(typeText, record, term);
+    zlNetScene* scene = nullptr;
+    const int code = readNamedTerm(typeText, record, term, scene);
     if (code != zlSCRIPT_OK)
         return code;
-    zlNetScene* scene = viewScene();
-    if (!scene)
-        return zlSCRIPT_NO_SCENE;
     const QString wanted = matchText(*term);
     if (term->type == zlTermHole) {
         for (zlHoleTerm* hole : qAsConst(scene->holes))
@@ -403,12 +386,10 @@ int addFixture(QScriptContext* context)
     if (!text(context, 2, record))
         return badArgument(2);
     std::unique_ptr<zlThroughConnectionTerm> term;
-    const int code = readNamedTerm(typeText, record, term);
+    zlNetScene* scene = nullptr;
+    const int code = readNamedTerm(typeText, record, term, scene);
     if (code != zlSCRIPT_OK)
         return code;
-    zlNetScene* scene = viewScene();
-    if (!scene)
-        return zlSCRIPT_NO_SCENE;
     if (term->isInHole())
         scene->installFixtureInHole(*term, holeIndex);
     else if (scene->addFixture(*term) && term->type == zlTermHole)

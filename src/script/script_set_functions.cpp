@@ -97,6 +97,19 @@ int readSetCall(QScriptContext* context, SetReader reader, bool matched, SetCall
     return call.scene ? zlSCRIPT_OK : zlSCRIPT_NO_SCENE;
 }
 
+// DeleteFixtureSet, DeleteHolesSet and ClearHolesSet: remove(scene, i) for each index of the set,
+// from the last one down.
+template <class Remove> int removeListedBackwards(QScriptContext* context, SetReader reader, Remove remove)
+{
+    SetCall call;
+    const int code = readSetCall(context, reader, false, call);
+    if (code != zlSCRIPT_OK)
+        return code;
+    for (int k = call.indices.size() - 1; k >= 0; --k)
+        remove(*call.scene, call.indices.at(k));
+    return zlSCRIPT_OK;
+}
+
 // AddFixtureSet and AddHolesSet: each term read inserted at its position.
 int insertSetTerms(QScriptContext* context, SetReader reader)
 {
@@ -168,12 +181,8 @@ bool applyToFixture(zlNetScene& scene, int i, int mask, const zlFixtureTerm& w)
         return false;
     bool replaced = false;
     if ((mask & 0x4) && fixture->isInHole() && fixture->type != w.type) {
-        const int32_t kept = fixture->holeIndex;
         const std::unique_ptr<zlThroughConnectionTerm> values(fixture->clone());
-        fixture = static_cast<zlFixtureTerm*>(zlCommandSupport::replaceKind(scene, i, w.type));
-        fixture->copyFrom(*values);
-        fixture->type = w.type;
-        fixture->holeIndex = kept;
+        fixture = zlCommandSupport::replaceFixtureKind(scene, i, w.type, *values);
         replaced = true;
     }
     if (mask & 0x2)
@@ -184,10 +193,7 @@ bool applyToFixture(zlNetScene& scene, int i, int mask, const zlFixtureTerm& w)
             if (at >= 0 && at < drill->normalForces.size())
                 drill->normalForces[at] = w.forceN;
         } else {
-            fixture->forceN = w.forceN;
-            fixture->forceX = fixture->normal.x * w.forceN;
-            fixture->forceY = fixture->normal.y * w.forceN;
-            fixture->forceZ = fixture->normal.z * w.forceN;
+            zlCommandSupport::setNormalForce(*fixture, w.forceN);
         }
     }
     return replaced;
@@ -215,17 +221,8 @@ void applyToHole(zlNetScene& scene, zlHoleTerm* hole, int mask, const zlHoleTerm
         hole->name = w.name;
     if (mask & 0x2)
         copyIntoHole(scene, *hole, *hole, w.size);
-    if (mask & 0x10) {
-        for (int k = 0; k < w.startPositions.size(); ++k) {
-            if (k < hole->startPositions.size())
-                hole->startPositions[k] = w.startPositions.at(k);
-            if (k < hole->endPositions.size() && k < w.endPositions.size())
-                hole->endPositions[k] = w.endPositions.at(k);
-            if (k < hole->orientations.size() && k < w.orientations.size())
-                for (int e = 12; e < 15; ++e)
-                    hole->orientations[k].m[e] = w.orientations.at(k).m[e];
-        }
-    }
+    if (mask & 0x10)
+        zlCommandSupport::copyHolePositions(*hole, w);
 }
 
 // ModifyFixture and RollbackFixture: position, type name and record; the rollback takes the
@@ -273,13 +270,8 @@ namespace zlScriptCalls
 
 int deleteFixtureSet(QScriptContext* context)
 {
-    SetCall call;
-    const int code = readSetCall(context, readTypedSet, false, call);
-    if (code != zlSCRIPT_OK)
-        return code;
-    for (int k = call.indices.size() - 1; k >= 0; --k)
-        call.scene->removeFixtureAt(call.indices.at(k), false);
-    return zlSCRIPT_OK;
+    return removeListedBackwards(context, readTypedSet,
+                                 [](zlNetScene& scene, int i) { scene.removeFixtureAt(i, false); });
 }
 
 int addFixtureSet(QScriptContext* context)
@@ -289,14 +281,10 @@ int addFixtureSet(QScriptContext* context)
 
 int deleteHolesSet(QScriptContext* context)
 {
-    SetCall call;
-    const int code = readSetCall(context, readHoleSet, false, call);
-    if (code != zlSCRIPT_OK)
-        return code;
-    for (int k = call.indices.size() - 1; k >= 0; --k)
-        if (zlHoleTerm* hole = call.scene->hole(call.indices.at(k)))
-            call.scene->removeHole(hole);
-    return zlSCRIPT_OK;
+    return removeListedBackwards(context, readHoleSet, [](zlNetScene& scene, int i) {
+        if (zlHoleTerm* hole = scene.hole(i))
+            scene.removeHole(hole);
+    });
 }
 
 int addHolesSet(QScriptContext* context)
@@ -306,13 +294,7 @@ int addHolesSet(QScriptContext* context)
 
 int clearHolesSet(QScriptContext* context)
 {
-    SetCall call;
-    const int code = readSetCall(context, readTypedSet, false, call);
-    if (code != zlSCRIPT_OK)
-        return code;
-    for (int k = call.indices.size() - 1; k >= 0; --k)
-        removeFixtureOfHole(*call.scene, call.indices.at(k));
-    return zlSCRIPT_OK;
+    return removeListedBackwards(context, readTypedSet, removeFixtureOfHole);
 }
 
 int fillHolesSet(QScriptContext* context)
@@ -361,12 +343,8 @@ int restoreAllFixtures(QScriptContext* context)
     zlNetScene* scene = viewScene();
     if (!scene)
         return zlSCRIPT_NO_SCENE;
-    for (const zlThroughConnectionTerm* term : qAsConst(read.terms)) {
-        if (term->isInHole())
-            scene->installFixtureInHole(*term, static_cast<const zlFixtureTerm*>(term)->holeIndex);
-        else
-            scene->addFixture(*term);
-    }
+    for (const zlThroughConnectionTerm* term : qAsConst(read.terms))
+        zlCommandSupport::putBack(*scene, *term);
     rebuildTrees({zlTREE_STAGE, zlTREE_FASTENER, zlTREE_PROBE});
     repaint();
     return zlSCRIPT_OK;

@@ -70,27 +70,6 @@ QString closeWithBase(QString& text, const QString& sep, const zlThroughConnecti
     return quoted ? zlScriptText::quoteText(text) : text;
 }
 
-// Steps shared by the record readers: "name(" exactly once and removed, the kind's labels
-// removed everywhere, then the closing parenthesis. Returns 1 with the body left in text, 0 for
-// a record of nothing but ")", -1 for a malformed record.
-int recordBody(QString& text, const QString& name, const QStringList& labels)
-{
-    const QString open = name + QLatin1Char('(');
-    if (text.count(open) != 1)
-        return -1;
-    text.remove(text.indexOf(open), open.size());
-    for (const QString& label : labels)
-        if (!label.isEmpty())
-            text.remove(label);
-    const int n = text.size();
-    if (n == 1)
-        return text.at(0) == QLatin1Char(')') ? 0 : -1;
-    if (n < 2 || (text.at(n - 1) != QLatin1Char(')') && text.at(n - 2) != QLatin1Char(')')))
-        return -1;
-    text.chop(1);
-    return 1;
-}
-
 // The text of a kind's own items (before the inner base record) and the inner base record.
 void splitAtBase(const QString& body, QString& own, QString& base)
 {
@@ -315,7 +294,7 @@ QString writeHoleTerm(const QString& sep, const zlHoleTerm* term, const QString&
 // the rest of the program cannot trust.
 bool readConnectionTerm(const QString& sep, QString text, const QString& name, zlThroughConnectionTerm& term)
 {
-    if (recordBody(text, name, zlTermLabels) != 1)
+    if (zlScriptText::literalBody(text, name, zlTermLabels) != 1)
         return false;
     const int pivot = text.indexOf(QLatin1String("PivotPosition"));
     const QStringList parts = (pivot < 0 ? text : text.left(pivot)).split(sep, Qt::SkipEmptyParts);
@@ -370,7 +349,7 @@ bool readFixtureTerm(const QString& sep, QString text, const QString& name, zlFi
 {
     if (unquote)
         text.remove(QLatin1Char('"'));
-    const int body = recordBody(text, name, zlFixtureTermLabels);
+    const int body = zlScriptText::literalBody(text, name, zlFixtureTermLabels);
     if (body <= 0)
         return body == 0;
     QString own, base;
@@ -400,7 +379,7 @@ bool readClampTerm(const QString& sep, QString text, const QString& name, zlClam
 {
     if (unquote)
         text.remove(QLatin1Char('"'));
-    const int body = recordBody(text, name, zlClampTermLabels);
+    const int body = zlScriptText::literalBody(text, name, zlClampTermLabels);
     if (body <= 0)
         return body == 0;
     QString own, base;
@@ -417,7 +396,7 @@ bool readProbeTerm(const QString& sep, QString text, const QString& name, zlProb
 {
     if (unquote)
         text.remove(QLatin1Char('"'));
-    const int body = recordBody(text, name, zlProbeTermLabels);
+    const int body = zlScriptText::literalBody(text, name, zlProbeTermLabels);
     if (body <= 0)
         return body == 0;
     QString own, base;
@@ -431,7 +410,7 @@ bool readHoleTerm(const QString& sep, QString text, const QString& name, zlHoleT
 {
     if (unquote)
         text.remove(QLatin1Char('"'));
-    const int body = recordBody(text, name, zlHoleTermLabels);
+    const int body = zlScriptText::literalBody(text, name, zlHoleTermLabels);
     if (body <= 0)
         return body == 0;
     const int perforation = text.indexOf(QLatin1String("PerforationStructure"));

@@ -61,24 +61,6 @@ bool flatItems(const QString& sep, QString& text, const QString& name, QStringLi
     return true;
 }
 
-// Steps shared by the readers of nested lists: "name(" exactly once and removed. Returns 1 when
-// the rest holds elements (the closing parenthesis removed), 0 for the empty list, -1 when the
-// text is malformed.
-int listBody(QString& text, const QString& name)
-{
-    const QString open = opening(name);
-    if (text.count(open) != 1)
-        return -1;
-    text.remove(text.indexOf(open), open.size());
-    const int n = text.size();
-    if (n == 1)
-        return text.at(0) == QLatin1Char(')') ? 0 : -1;
-    if (n < 2 || (text.at(n - 1) != QLatin1Char(')') && text.at(n - 2) != QLatin1Char(')')))
-        return -1;
-    text.chop(1);
-    return 1;
-}
-
 // The parts of a list body split at the element name, each with its trailing separator cut off
 // and the element name put back in front.
 QStringList elementTexts(const QString& sep, const QString& body, const QString& element)
@@ -90,6 +72,58 @@ QStringList elementTexts(const QString& sep, const QString& body, const QString&
         part.prepend(element);
     }
     return parts;
+}
+
+// "name(", the items written by append with the separator between them, and ")".
+template <class T, class Append>
+QString listText(const QString& sep, const QString& name, const QVector<T>& list, Append append)
+{
+    QString text = opening(name);
+    for (int i = 0; i < list.size(); ++i) {
+        if (i > 0)
+            text += sep;
+        append(text, list[i]);
+    }
+    text += QLatin1Char(')');
+    return text;
+}
+
+// A flat list with its quotes removed, each item converted by item.
+template <class T, class Item>
+bool readFlatList(const QString& sep, QString& text, const QString& name, QVector<T>& list, Item item)
+{
+    text.remove(QLatin1Char('"'));
+    QStringList items;
+    if (!flatItems(sep, text, name, items))
+        return false;
+    list.resize(items.size());
+    for (int i = 0; i < items.size(); ++i)
+        list[i] = item(items[i]);
+    return true;
+}
+
+// A list of named elements, each read by read; the element that fails and every one after it
+// is the fallback, and the answer is false.
+template <class T, class Read>
+bool readElementList(const QString& sep, QString& text, const QString& name, const QString& element,
+                     const T& fallback, QVector<T>& list, Read read)
+{
+    const int body = zlScriptText::literalBody(text, name);
+    if (body < 0)
+        return false;
+    list.clear();
+    if (body == 0)
+        return true;
+    bool ok = true;
+    for (const QString& part : elementTexts(sep, text, element)) {
+        T value = fallback;
+        if (ok && !read(part, value)) {
+            ok = false;
+            value = fallback;
+        }
+        list.append(value);
+    }
+    return ok;
 }
 
 } // namespace
@@ -147,6 +181,24 @@ int geometryTypeIndex(const QString& name)
 int selectionModeIndex(const QString& name)
 {
     return std::max(0, selectionModeNames().indexOf(name));
+}
+
+int literalBody(QString& text, const QString& name, const QStringList& labels)
+{
+    const QString open = opening(name);
+    if (text.count(open) != 1)
+        return -1;
+    text.remove(text.indexOf(open), open.size());
+    for (const QString& label : labels)
+        if (!label.isEmpty())
+            text.remove(label);
+    const int n = text.size();
+    if (n == 1)
+        return text.at(0) == QLatin1Char(')') ? 0 : -1;
+    if (n < 2 || (text.at(n - 1) != QLatin1Char(')') && text.at(n - 2) != QLatin1Char(')')))
+        return -1;
+    text.chop(1);
+    return 1;
 }
 
 QString quoteText(const QString& text)
@@ -252,51 +304,29 @@ QString writeMatrix4(const QString& sep, const zlMatrix4f& m, const QString& nam
 
 QString writeIntList(const QString& sep, const QVector<int>& list, const QString& name, bool quoted)
 {
-    QString text = opening(name);
-    for (int i = 0; i < list.size(); ++i) {
-        if (i > 0)
-            text += sep;
-        appendInt(text, list[i]);
-    }
-    text += QLatin1Char(')');
-    return quotedIf(text, quoted);
+    return quotedIf(listText(sep, name, list, [](QString& text, int v) { appendInt(text, v); }), quoted);
 }
 
 QString writeQuotedIntList(const QString& sep, const QVector<int>& list, const QString& name)
 {
-    QString text = opening(name);
-    for (int i = 0; i < list.size(); ++i) {
-        if (i > 0)
-            text += sep;
-        appendUnsigned(text, quint32(list[i]));
-    }
-    text += QLatin1Char(')');
-    return quoteText(text);
+    return quoteText(
+        listText(sep, name, list, [](QString& text, int v) { appendUnsigned(text, quint32(v)); }));
 }
 
 QString writeBoolList(const QString& sep, const QVector<bool>& list, const QString& name)
 {
-    QString text = opening(name);
-    for (int i = 0; i < list.size(); ++i) {
-        if (i > 0)
-            text += sep;
-        text += list[i] ? QLatin1String("true") : QLatin1String("false");
-    }
-    text += QLatin1Char(')');
-    return quoteText(text);
+    return quoteText(listText(sep, name, list, [](QString& text, bool v) {
+        text += v ? QLatin1String("true") : QLatin1String("false");
+    }));
 }
 
 QString writePointList(const QString& sep, const QVector<zlV3d>& list, const QString& name,
                        const QString& element, bool quoted)
 {
-    QString text = opening(name);
-    for (int i = 0; i < list.size(); ++i) {
-        if (i > 0)
-            text += sep;
-        text += writeVector3(sep, list[i], element, false);
-    }
-    text += QLatin1Char(')');
-    return quotedIf(text, quoted);
+    return quotedIf(
+        listText(sep, name, list,
+                 [&](QString& text, const zlV3d& v) { text += writeVector3(sep, v, element, false); }),
+        quoted);
 }
 
 QString writeVector3List(const QString& sep, const QVector<zlV3d>& list, const QString& name, bool quoted)
@@ -307,14 +337,8 @@ QString writeVector3List(const QString& sep, const QVector<zlV3d>& list, const Q
 QString writeMatrixList(const QString& sep, const QVector<zlMatrix4f>& list, const QString& name,
                         const QString& element)
 {
-    QString text = opening(name);
-    for (int i = 0; i < list.size(); ++i) {
-        if (i > 0)
-            text += sep;
-        text += writeMatrix4(sep, list[i], element);
-    }
-    text += QLatin1Char(')');
-    return text;
+    return listText(sep, name, list,
+                    [&](QString& text, const zlMatrix4f& m) { text += writeMatrix4(sep, m, element); });
 }
 
 QString writeMatrix4List(const QString& sep, const QVector<zlMatrix4f>& list, const QString& name)
@@ -345,26 +369,13 @@ bool readMatrix4(const QString& sep, QString text, const QString& name, zlMatrix
 
 bool readIntList(const QString& sep, QString text, const QString& name, QVector<int>& list)
 {
-    text.remove(QLatin1Char('"'));
-    QStringList items;
-    if (!flatItems(sep, text, name, items))
-        return false;
-    list.resize(items.size());
-    for (int i = 0; i < items.size(); ++i)
-        list[i] = readIntItem(items[i]);
-    return true;
+    return readFlatList(sep, text, name, list, readIntItem);
 }
 
 bool readBoolList(const QString& sep, QString text, const QString& name, QVector<bool>& list)
 {
-    text.remove(QLatin1Char('"'));
-    QStringList items;
-    if (!flatItems(sep, text, name, items))
-        return false;
-    list.resize(items.size());
-    for (int i = 0; i < items.size(); ++i)
-        list[i] = items[i] == QLatin1String("true");
-    return true;
+    return readFlatList(sep, text, name, list,
+                        [](const QString& item) { return item == QLatin1String("true"); });
 }
 
 // The empty list clears the output too, so that a list read into a term never keeps elements
@@ -373,43 +384,17 @@ bool readPointList(const QString& sep, QString text, const QString& name, const 
                    QVector<zlV3d>& list)
 {
     text.remove(QLatin1Char('"'));
-    const int body = listBody(text, name);
-    if (body < 0)
-        return false;
-    list.clear();
-    if (body == 0)
-        return true;
-    bool ok = true;
-    for (const QString& part : elementTexts(sep, text, element)) {
-        zlV3d v(0.0f, 0.0f, 0.0f);
-        if (ok && !readVector3(sep, part, element, v, false)) {
-            ok = false;
-            v = zlV3d(0.0f, 0.0f, 0.0f);
-        }
-        list.append(v);
-    }
-    return ok;
+    return readElementList(
+        sep, text, name, element, zlV3d(0.0f, 0.0f, 0.0f), list,
+        [&](const QString& part, zlV3d& v) { return readVector3(sep, part, element, v, false); });
 }
 
 bool readMatrixList(const QString& sep, QString text, const QString& name, const QString& element,
                     QVector<zlMatrix4f>& list)
 {
-    const int body = listBody(text, name);
-    if (body < 0)
-        return false;
-    list.clear();
-    if (body == 0)
-        return true;
-    bool ok = true;
-    for (const QString& part : elementTexts(sep, text, element)) {
-        zlMatrix4f m;
-        if (ok && !readMatrix4(sep, part, element, m)) {
-            ok = false;
-            m.setIdentity();
-        }
-        list.append(m);
-    }
-    return ok;
+    return readElementList(
+        sep, text, name, element, zlMatrix4f(), list,
+        [&](const QString& part, zlMatrix4f& m) { return readMatrix4(sep, part, element, m); });
 }
 
 void sortIndexList(QVector<int>& list)

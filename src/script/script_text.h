@@ -6,6 +6,7 @@
 #include "foundation/v3d.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 // The separator of the items of a literal and of the arguments of a statement.
@@ -29,6 +30,11 @@ int fixtureTypeIndex(const QString& name);
 int unquotedFixtureTypeIndex(QString text);
 int geometryTypeIndex(const QString& name);
 int selectionModeIndex(const QString& name);
+
+// The body of a list or record "name(…)": "name(" exactly once and removed, each non-empty
+// label removed everywhere, then the closing parenthesis. 1 with the body left in text, 0 for
+// nothing but ")", -1 for a malformed text.
+int literalBody(QString& text, const QString& name, const QStringList& labels = QStringList());
 
 // A text as a script string literal: between double quotes, with backslash, double quote and line
 // breaks escaped so that the script engine hands the function the text unchanged.
