@@ -128,7 +128,7 @@ class zlWinMain : public QMainWindow, public zlHost
     int solverThreadCount = 1;
 
     // --- zlHost ---
-    void progress(int kind, int value) override;
+    void progress(zlProgressKind kind, int value) override;
     // The forced repaint (events are processed); it hides QWidget::repaint for calls through a
     // zlWinMain, so a plain repaint of the window is written QWidget::repaint().
     void repaint() override;
@@ -137,7 +137,7 @@ class zlWinMain : public QMainWindow, public zlHost
     int choice(const QString& title, const QString& text, const QStringList& answers,
                int defaultAnswer) override;
     void errorLog(const QString& text) override;
-    void setCalculateState(int state) override;
+    void setCalculateState(zlCalcButtonState state) override;
     QString projectFolder() const override { return m_projectFolder; }
     bool calculate() override;
     QString openFileName(const QString& title, const QString& folder, const QString& filter) override;
