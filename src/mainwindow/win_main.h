@@ -251,10 +251,8 @@ class zlWinMain : public QMainWindow, public zlHost
 
   private:
     void buildMenus();
-    // Connects the project actions of the tool bar and the recent-file entries.
-    void connectProjectActions();
-    // Connects the display and view actions of both tool bars and the range fields.
-    void connectDisplayActions();
+    // Connects the result-type box and the range fields.
+    void connectDisplayFields();
     // The range field of a finished edit: 0 Min, 1 Max, 2 Bound.
     void finishRangeEdit(int field);
     // The result kinds 14 and 15 show balls with their own range, written into the fields.
@@ -264,7 +262,6 @@ class zlWinMain : public QMainWindow, public zlHost
     // is no scene or the kind's own range was shown.
     zlNetScene* enterRangeMode(int mode);
     void buildStatusBar();
-    void connectFasteningActions();
     bool interactive() const;
     void showWithStoredLayout();
 

@@ -96,16 +96,6 @@ QString openFailureText(int code, const QString& projectFile)
 
 } // namespace
 
-void zlWinMain::connectProjectActions()
-{
-    connect(m_mainToolBar->actOpenProject, &QAction::triggered, this, [this]() { onActionOpenProject(); });
-    connect(m_mainToolBar->actCloseProject, &QAction::triggered, this, &zlWinMain::onActionCloseProject);
-    connect(m_mainToolBar->actSaveProject, &QAction::triggered, this, &zlWinMain::onActionSaveProject);
-    connect(m_mainToolBar->actSaveProjectAs, &QAction::triggered, this, &zlWinMain::onActionSaveProjectAs);
-    for (QAction* a : qAsConst(m_recentActions))
-        connect(a, &QAction::triggered, this, &zlWinMain::onOpenRecentFile);
-}
-
 void zlWinMain::replaceScene(std::unique_ptr<zlNetScene> next)
 {
     m_scriptManager->setScene(nullptr);
