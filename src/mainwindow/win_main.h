@@ -108,8 +108,8 @@ class zlWinMain : public QMainWindow, public zlHost
 
     // --- Opening, closing and saving a project (win_main_project.cpp) ---
     // Installs a scene in the view (which owns it) and the script manager, deleting the one before,
-    // and empties the undo stack. The actions are left to the caller: an open that fails after
-    // the scene is read keeps the enabling it had.
+    // and empties the undo stack. Without a scene the actions that need a project are disabled; a
+    // new scene's actions are enabled when its open is complete (newScene).
     void replaceScene(std::unique_ptr<zlNetScene> next);
     // The open core: a new scene read from the project file, installed and shown. 0, 20 (glyph
     // models or fastening library), 28 (action journal) or the project reader's status code.
@@ -250,6 +250,9 @@ class zlWinMain : public QMainWindow, public zlHost
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // replaceScene without the actions: an open clears the view while it reads, and an open that
+    // fails after the read keeps the enabling it had.
+    void installScene(std::unique_ptr<zlNetScene> next);
     void buildMenus();
     // Connects the result-type box and the range fields.
     void connectDisplayFields();
