@@ -4,6 +4,7 @@
 
 #include "scripted_host.h"
 #include "test_files.h"
+#include "test_scene.h"
 
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
@@ -31,15 +32,11 @@ class zlDriverProject
     bool open(const zlExampleOptions& options, QString* why = nullptr)
     {
         zlProgramLog().startFile(dir.path());
-        if (!zlWriteExampleProject(options, dir.path())) {
-            if (why)
-                *why = "generator";
-            return false;
-        }
         scene = std::make_unique<zlNetScene>();
-        const int status = scene->openProject(zlExampleProjectPath(options, dir.path()));
+        const int status = zlOpenTestExample(*scene, options, dir.path(), false);
         if (status != 0 && why)
-            *why = QString("openProject %1").arg(status);
+            *why = status == zlTEST_EXAMPLE_NOT_WRITTEN ? QString("generator")
+                                                        : QString("openProject %1").arg(status);
         return status == 0;
     }
 

@@ -4,6 +4,7 @@
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
 #include "calc/fixture_terms.h"
+#include "examples/example_project.h"
 #include "scene/part_group.h"
 #include "test_files.h"
 
@@ -131,4 +132,16 @@ QByteArray zlTestScene::read(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+int zlOpenTestExample(zlNetScene& scene, const zlExampleOptions& options, const QString& folder,
+                      bool withLibrary)
+{
+    if (!zlWriteExampleProject(options, folder))
+        return zlTEST_EXAMPLE_NOT_WRITTEN;
+    const QString path = zlExampleProjectPath(options, folder);
+    const int status = scene.openProject(path);
+    if (status != 0)
+        return status;
+    return !withLibrary || scene.loadLibrary(path) ? 0 : zlTEST_EXAMPLE_NO_LIBRARY;
 }

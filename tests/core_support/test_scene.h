@@ -15,6 +15,16 @@
 
 class zlCalcNet;
 class zlHoleTerm;
+struct zlExampleOptions;
+
+// What opening a generated example into a test scene gives besides a reader's status code.
+enum zlTestExampleStatus { zlTEST_EXAMPLE_NOT_WRITTEN = -1, zlTEST_EXAMPLE_NO_LIBRARY = -2 };
+
+// Writes the example project of the options into the folder and opens it into the scene, and
+// its glyph models and fastening library when asked: 0, zlTEST_EXAMPLE_NOT_WRITTEN, the project
+// reader's status code or zlTEST_EXAMPLE_NO_LIBRARY.
+int zlOpenTestExample(zlNetScene& scene, const zlExampleOptions& options, const QString& folder,
+                      bool withLibrary);
 
 // A node of a part at a position with a normal; every other field as a new node has it.
 zlNetNode zlTestNode(int part, int id, const zlV3d& position = zlV3d(), const zlV3d& normal = zlV3d(0, 0, 1));

@@ -9,6 +9,7 @@
 #include "script/script_manager.h"
 #include "scripted_host.h"
 #include "test_files.h"
+#include "test_scene.h"
 
 #include <gtest/gtest.h>
 
@@ -26,11 +27,8 @@ struct zlExampleScene {
         host.folder = dir.path();
         host.temp = dir.path();
         zlProgramLog().startFile(dir.path());
-        if (!zlWriteExampleProject(options, dir.path()))
-            return false;
         scene = std::make_unique<zlNetScene>();
-        const QString projectPath = zlExampleProjectPath(options, dir.path());
-        if (scene->openProject(projectPath) != 0 || !scene->loadLibrary(projectPath))
+        if (zlOpenTestExample(*scene, options, dir.path(), true) != 0)
             return false;
         manager.setScene(scene.get());
         host.treeRebuilds.clear();

@@ -21,6 +21,7 @@
 
 #include "qt_print.h"
 #include "scripted_host.h"
+#include "test_scene.h"
 #include "window_fixture.h"
 
 #include <gtest/gtest.h>
@@ -113,11 +114,9 @@ class WinDisplay : public zlWindowTest
     zlNetScene* exampleScene(const zlExampleOptions& options)
     {
         const QString folder = temp.filePath("project");
-        if (!zlWriteExampleProject(options, folder))
-            return nullptr;
         host->folder = folder;
         zlNetScene* s = bareScene();
-        const bool opened = s->openProject(zlExampleProjectPath(options, folder)) == 0;
+        const bool opened = zlOpenTestExample(*s, options, folder, false) == 0;
         host->questions.clear();
         host->messages.clear();
         host->treeRebuilds.clear();
