@@ -2,7 +2,7 @@
 // scripted host names the project folder and the program log is written there.
 #pragma once
 
-#include "scripted_host.h"
+#include "example_test_scene.h"
 #include "test_files.h"
 #include "test_scene.h"
 
@@ -18,22 +18,15 @@
 
 #include <memory>
 
-class zlDriverProject
+class zlDriverProject : public zlExampleTestScene
 {
   public:
-    zlDriverProject()
-    {
-        host.folder = dir.path();
-        host.temp = dir.path();
-    }
     ~zlDriverProject() { zlProgramLog().reset(); }
 
     // Writes the project and opens it; false (with why) when a step fails.
-    bool open(const zlExampleOptions& options, QString* why = nullptr)
+    bool open(const zlExampleOptions& o, QString* why = nullptr)
     {
-        zlProgramLog().startFile(dir.path());
-        scene = std::make_unique<zlNetScene>();
-        const int status = zlOpenTestExample(*scene, options, dir.path(), false);
+        const int status = openExample(o, false);
         if (status != 0 && why)
             *why = status == zlTEST_EXAMPLE_NOT_WRITTEN ? QString("generator")
                                                         : QString("openProject %1").arg(status);
@@ -55,10 +48,4 @@ class zlDriverProject
     {
         return scene->calculation->findProblem(net, dual, is3D, relative);
     }
-    QString path(const QString& name) const { return dir.filePath(name); }
-    QString log() const { return QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName())); }
-
-    QTemporaryDir dir;
-    zlScriptedHost host;
-    std::unique_ptr<zlNetScene> scene;
 };
