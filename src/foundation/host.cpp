@@ -25,7 +25,7 @@ void report(const QString& title, const QString& text)
 
 } // namespace
 
-void zlHost::progress(int, int)
+void zlHost::progress(zlProgressKind, int)
 {
 }
 
@@ -55,7 +55,7 @@ void zlHost::errorLog(const QString& text)
     report("Error log", text);
 }
 
-void zlHost::setCalculateState(int)
+void zlHost::setCalculateState(zlCalcButtonState)
 {
 }
 
@@ -79,7 +79,7 @@ bool zlHost::monitorItemChecked(int, int) const
     return false;
 }
 
-void zlHost::rebuildTree(int)
+void zlHost::rebuildTree(zlTreeKind)
 {
 }
 

@@ -33,7 +33,7 @@ class zlHost
   public:
     virtual ~zlHost() = default;
 
-    virtual void progress(int kind, int value);
+    virtual void progress(zlProgressKind kind, int value);
     virtual void repaint();
     // A message box; the default host writes "title: text" to the log and standard error.
     virtual void message(zlMessageKind kind, const QString& title, const QString& text);
@@ -47,7 +47,7 @@ class zlHost
     // The main window's "Error log" box.
     virtual void errorLog(const QString& text);
     // The Calculate button: 0 grey (results current), 1 green (scene changed), 2 red (computing).
-    virtual void setCalculateState(int state);
+    virtual void setCalculateState(zlCalcButtonState state);
     virtual QString projectFolder() const;
 
     // Whether the monitor report shows a component (kind, component); none by default.
@@ -58,7 +58,7 @@ class zlHost
     // none by default.
     virtual bool monitorItemChecked(int kind, int item) const;
     // Rebuilds one workspace tree; nothing without a window.
-    virtual void rebuildTree(int kind);
+    virtual void rebuildTree(zlTreeKind kind);
     // The main tool bar's selection mode.
     virtual void setSelectionMode(int mode);
     // Runs the Calculate action; true when it computed. Without a window nothing is computed.

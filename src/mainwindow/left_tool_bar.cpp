@@ -17,7 +17,8 @@ enum zlViewGroup { kNoGroup, kMouseGroup, kOrientationGroup };
 
 // One action of the View Tool Bar, top to bottom: where it is kept, its text, icon and shortcut,
 // whether it can be checked and starts checked, whether its text is its status tip, a separator
-// after it and its group. Every action is used once a project is open and stays usable.
+// after it, its group, what its trigger runs and its place in the window's menus. Every action is
+// used once a project is open and stays usable.
 struct zlViewActionRow {
     QAction* zlLeftToolBar::*member;
     const char* text;
@@ -25,59 +26,75 @@ struct zlViewActionRow {
     const char* shortcut;
     unsigned flags;
     zlViewGroup group;
+    zlActionSlot slot;
+    zlMenuPlace menu;
+};
+
+// The groups of the bar, in zlViewGroup order after kNoGroup: where each is kept and what the
+// window runs when one of its actions is triggered.
+const struct {
+    QActionGroup* zlLeftToolBar::*member;
+    void (zlWinMain::*slot)(QAction*);
+} kViewGroups[] = {
+    {&zlLeftToolBar::mouseGroup, &zlWinMain::onActionGroupMouseTrig},
+    {&zlLeftToolBar::orientationGroup, &zlWinMain::onActionGroupCamOrientation},
 };
 
 const zlViewActionRow kViewActionRows[] = {
     {&zlLeftToolBar::actCamRotate, QT_TR_NOOP("Camera rotate"), ":tb_cam_rotate.png", "Ctrl+T",
-     kCheckable | kChecked, kMouseGroup},
+     kCheckable | kChecked, kMouseGroup, nullptr, zlMenuAt(zlMENU_CONTROL_TYPE, 101)},
     {&zlLeftToolBar::actCamPan, QT_TR_NOOP("Camera pan"), ":tb_cam_pan.png", "Ctrl+P",
-     kCheckable | kSeparatorAfter, kMouseGroup},
-    {&zlLeftToolBar::actCameraSave, QT_TR_NOOP("Camera save"), ":tb_cameraSave.png", "", kNoTip, kNoGroup},
+     kCheckable | kSeparatorAfter, kMouseGroup, nullptr, zlMenuAt(zlMENU_CONTROL_TYPE, 102)},
+    {&zlLeftToolBar::actCameraSave, QT_TR_NOOP("Camera save"), ":tb_cameraSave.png", "", kNoTip, kNoGroup,
+     zlRunsInWindow<&zlWinMain::onTriggeredCameraSave>, zlMenuAt(zlMENU_VIEW, 301)},
     {&zlLeftToolBar::actCameraLoad, QT_TR_NOOP("Camera load"), ":tb_cameraLoad.png", "",
-     kNoTip | kSeparatorAfter, kNoGroup},
+     kNoTip | kSeparatorAfter, kNoGroup, zlRunsInWindow<&zlWinMain::onTriggeredCameraLoad>,
+     zlMenuAt(zlMENU_VIEW, 302)},
     {&zlLeftToolBar::actCamIso, QT_TR_NOOP("Camera isometric"), ":tb_cam_iso.png", "Ctrl+I", 0,
-     kOrientationGroup},
+     kOrientationGroup, nullptr, zlMenuAt(zlMENU_VIEW_POINT, 101)},
     {&zlLeftToolBar::actCamFront, QT_TR_NOOP("Camera front"), ":tb_cam_front.png", "Ctrl+F", 0,
-     kOrientationGroup},
+     kOrientationGroup, nullptr, zlMenuAt(zlMENU_VIEW_POINT, 102)},
     {&zlLeftToolBar::actCamBack, QT_TR_NOOP("Camera back"), ":tb_cam_back.png", "Ctrl+B", 0,
-     kOrientationGroup},
-    {&zlLeftToolBar::actCamTop, QT_TR_NOOP("Camera top"), ":tb_cam_top.png", "Ctrl+U", 0, kOrientationGroup},
+     kOrientationGroup, nullptr, zlMenuAt(zlMENU_VIEW_POINT, 103)},
+    {&zlLeftToolBar::actCamTop, QT_TR_NOOP("Camera top"), ":tb_cam_top.png", "Ctrl+U", 0, kOrientationGroup,
+     nullptr, zlMenuAt(zlMENU_VIEW_POINT, 104)},
     {&zlLeftToolBar::actCamBottom, QT_TR_NOOP("Camera bottom"), ":tb_cam_bot.png", "Ctrl+D", 0,
-     kOrientationGroup},
+     kOrientationGroup, nullptr, zlMenuAt(zlMENU_VIEW_POINT, 105)},
     {&zlLeftToolBar::actCamLeft, QT_TR_NOOP("Camera left"), ":tb_cam_left.png", "Ctrl+L", 0,
-     kOrientationGroup},
+     kOrientationGroup, nullptr, zlMenuAt(zlMENU_VIEW_POINT, 106)},
     {&zlLeftToolBar::actCamRight, QT_TR_NOOP("Camera right"), ":tb_cam_right.png", "Ctrl+R", kSeparatorAfter,
-     kOrientationGroup},
+     kOrientationGroup, nullptr, zlMenuAt(zlMENU_VIEW_POINT, 107)},
     {&zlLeftToolBar::actProjection, QT_TR_NOOP("Perspective/Orthogonal projection"), ":tb_cam_projection.png",
-     "", kCheckable | kSeparatorAfter, kNoGroup},
+     "", kCheckable | kSeparatorAfter, kNoGroup, zlRunsInWindow<&zlWinMain::onActionChangeProjection>,
+     kNoMenu},
     {&zlLeftToolBar::actZoomFit, QT_TR_NOOP("Camera Zoom to fit model"), ":tb_cam_zoom_fit.png", "Ctrl+Z",
-     kSeparatorAfter, kNoGroup},
+     kSeparatorAfter, kNoGroup, zlRunsInWindow<&zlWinMain::onActionZoomFit>, kNoMenu},
     {&zlLeftToolBar::actNoTexture, QT_TR_NOOP("No texture"), ":tb_no_texture.png", "", kCheckable | kChecked,
-     kNoGroup},
+     kNoGroup, zlRunsInWindow<&zlWinMain::onActionNoTexture>, kNoMenu},
     {&zlLeftToolBar::actTextureRainbow, QT_TR_NOOP("Texture rainbow"), ":tb_gap_rainbow.png", "", kCheckable,
-     kNoGroup},
+     kNoGroup, zlRunsInWindow<&zlWinMain::onActionTextureRainbow>, kNoMenu},
     {&zlLeftToolBar::actTextureBinary, QT_TR_NOOP("Texture binary"), ":tb_gap_binary.png", "", kCheckable,
-     kNoGroup},
+     kNoGroup, zlRunsInWindow<&zlWinMain::onActionTextureBinary>, kNoMenu},
     {&zlLeftToolBar::actBallsRainbow, QT_TR_NOOP("Rainbow balls"), ":tb_gap_balls.png", "", kCheckable,
-     kNoGroup},
-    {&zlLeftToolBar::actVectors, QT_TR_NOOP("Vectors on/off"), ":tb_gap_arrows.png", "", kCheckable,
-     kNoGroup},
+     kNoGroup, zlRunsInWindow<&zlWinMain::onActionBallsRainbow>, kNoMenu},
+    {&zlLeftToolBar::actVectors, QT_TR_NOOP("Vectors on/off"), ":tb_gap_arrows.png", "", kCheckable, kNoGroup,
+     zlRunsInView<&zlGlWidget::onActionVectorVis>, kNoMenu},
     {&zlLeftToolBar::actGlobalScale, QT_TR_NOOP("Global scale range"), ":tb_pressure_rainbow.png", "",
-     kCheckable, kNoGroup},
+     kCheckable, kNoGroup, zlRunsInWindow<&zlWinMain::onActionGlobalScale>, kNoMenu},
     {&zlLeftToolBar::actLocalScale, QT_TR_NOOP("Local scale range"), ":tb_pressure_binary.png", "",
-     kCheckable, kNoGroup},
+     kCheckable, kNoGroup, zlRunsInWindow<&zlWinMain::onActionLocalScale>, kNoMenu},
     {&zlLeftToolBar::actUserScale, QT_TR_NOOP("User scale range"), ":tb_deform3d.png", "", kCheckable,
-     kNoGroup},
+     kNoGroup, zlRunsInWindow<&zlWinMain::onActionUserScale>, kNoMenu},
     {&zlLeftToolBar::actFasteningInfo, QT_TR_NOOP("Display info"), ":tb_fastening_info.png", "",
-     kCheckable | kSeparatorAfter, kNoGroup},
+     kCheckable | kSeparatorAfter, kNoGroup, nullptr, kNoMenu},
     {&zlLeftToolBar::actMonitorPoints, QT_TR_NOOP("Monitor points"), ":tb_mp.png", "",
-     kCheckable | kSeparatorAfter, kNoGroup},
+     kCheckable | kSeparatorAfter, kNoGroup, nullptr, kNoMenu},
     {&zlLeftToolBar::actInterpInitGap, QT_TR_NOOP("Interpolate initial gap"), ":ico_init_gap.png", "",
-     kCheckable | kSeparatorAfter, kNoGroup},
+     kCheckable | kSeparatorAfter, kNoGroup, nullptr, kNoMenu},
     {&zlLeftToolBar::actVerifyGapArrange, QT_TR_NOOP("Verify arrangement for gap cloud"), ":let_d.png", "",
-     kSeparatorAfter, kNoGroup},
+     kSeparatorAfter, kNoGroup, nullptr, kNoMenu},
     {&zlLeftToolBar::actCalcForces, QT_TR_NOOP("Calculate forces for gap cloud"), ":let_c.png", "", 0,
-     kNoGroup},
+     kNoGroup, nullptr, kNoMenu},
 };
 
 } // namespace
@@ -91,9 +108,14 @@ zlLeftToolBar::zlLeftToolBar(zlWinMain* window) : QToolBar(window)
     setOrientation(Qt::Vertical);
     setIconSize(QSize(24, 24));
 
-    mouseGroup = new QActionGroup(this);
-    orientationGroup = new QActionGroup(this);
-    QActionGroup* const groups[] = {nullptr, mouseGroup, orientationGroup};
+    QActionGroup* groups[] = {nullptr, nullptr, nullptr};
+    for (int g = 0; g < 2; ++g) {
+        auto* group = new QActionGroup(this);
+        this->*kViewGroups[g].member = group;
+        groups[g + 1] = group;
+        if (window)
+            connect(group, &QActionGroup::triggered, window, kViewGroups[g].slot);
+    }
     for (const zlViewActionRow& row : kViewActionRows) {
         const QString text = tr(row.text);
         auto* action = new QAction(QIcon(zlResourcePixmap32(QLatin1String(row.icon))), text, this);
@@ -113,13 +135,14 @@ zlLeftToolBar::zlLeftToolBar(zlWinMain* window) : QToolBar(window)
             addSeparator();
         this->*row.member = action;
         m_actions.append(action);
+        if (window && row.slot)
+            row.slot(action, window);
+        if (row.menu.menu != zlMENU_NONE)
+            m_menuEntries.append({row.menu, action});
     }
     mouseGroup->setEnabled(false);
     orientationGroup->setEnabled(false);
 
-    zlGlWidget* view = window ? window->view() : nullptr;
-    if (view)
-        connect(actVectors, &QAction::triggered, view, [view]() { view->onActionVectorVis(); });
     if (window)
         connect(window, &zlWinMain::newScene, this, &zlLeftToolBar::onNewScene);
 }

@@ -2,6 +2,8 @@
 // display switches and the gap-cloud operations.
 #pragma once
 
+#include "mainwindow/action_table.h"
+
 #include <QToolBar>
 #include <QVector>
 
@@ -15,6 +17,9 @@ class zlLeftToolBar : public QToolBar
   public:
     explicit zlLeftToolBar(zlWinMain* window);
     ~zlLeftToolBar() override;
+
+    // The bar's actions that sit in the window's menus, with their places, top to bottom.
+    const QVector<zlMenuEntry>& menuEntries() const { return m_menuEntries; }
 
   public slots:
     // Enables the actions once a project is open; nothing is disabled again.
@@ -53,4 +58,5 @@ class zlLeftToolBar : public QToolBar
   private:
     // Every action of the table, top to bottom.
     QVector<QAction*> m_actions;
+    QVector<zlMenuEntry> m_menuEntries;
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "foundation/host.h"
+#include "mainwindow/action_table.h"
 
 #include <QPair>
 #include <QToolBar>
@@ -51,6 +52,8 @@ class zlToolBar : public QToolBar
     QComboBox* selectionModeBox() const { return m_selectionMode; }
     QComboBox* visualizationModeBox() const { return m_visualizationMode; }
     QAction* tool(int index) const;
+    // The bar's actions that sit in the window's menus, with their places, in table order.
+    const QVector<zlMenuEntry>& menuEntries() const { return m_menuEntries; }
 
   public slots:
     // Enables the actions that a newly opened project makes usable.
@@ -145,4 +148,5 @@ class zlToolBar : public QToolBar
     QAction* m_tools[toolCount] = {};
     // Every action built from the table with its rule, in table order.
     QVector<QPair<QAction*, zlActionRule>> m_rules;
+    QVector<zlMenuEntry> m_menuEntries;
 };

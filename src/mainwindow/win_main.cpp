@@ -4,6 +4,7 @@
 
 #include "foundation/host.h"
 #include "foundation/log.h"
+#include "mainwindow/action_table.h"
 #include "mainwindow/left_tool_bar.h"
 #include "mainwindow/scene_calls.h"
 #include "mainwindow/settings_keys.h"
@@ -150,7 +151,6 @@ void zlWinMain::initUi()
     m_projectFolder = zlSettingDataPath();
 
     buildMenus();
-    connectFasteningActions();
     menuBar()->setContextMenuPolicy(Qt::PreventContextMenu);
     // A run without a user never shows the window: on the offscreen platform a shown view
     // cannot draw and says so at every repaint.
@@ -166,8 +166,7 @@ void zlWinMain::initUi()
     connect(m_actStatusBar, &QAction::toggled, this, &zlWinMain::onStatusBarVis);
     connect(m_actMainToolBar, &QAction::toggled, m_mainToolBar, &QWidget::setVisible);
     connect(m_actViewToolBar, &QAction::toggled, m_viewToolBar, &QWidget::setVisible);
-    connectProjectActions();
-    connectDisplayActions();
+    connectDisplayFields();
     connect(m_view, &zlGlWidget::selectRect, this, &zlWinMain::onSelectRect);
 
     m_view->mouseClickMode = zlMOUSE_SELECT_FIXTURE;
@@ -195,83 +194,36 @@ void zlWinMain::initUi()
 
 void zlWinMain::buildMenus()
 {
-    zlToolBar* tb = m_mainToolBar;
-    zlLeftToolBar* vb = m_viewToolBar;
-
     m_actWorkspace = checkAction(tr("Workspace"), true, this);
     m_actStatusBar = checkAction(tr("Status bar"), true, this);
     m_actRange = checkAction(tr("Range"), false, this);
     m_actMainToolBar = checkAction(tr("Main Tool Bar"), true, this);
     m_actViewToolBar = checkAction(tr("View Tool Bar"), true, this);
 
-    QMenu* file = menuBar()->addMenu(tr("&File"));
-    file->addActions({tb->actOpenProject, tb->actCloseProject, tb->actSaveProject, tb->actSaveProjectAs});
-    file->addSeparator();
-    file->addActions({tb->actExportNet, tb->actExportBinModel});
-    file->addSeparator();
-    file->addAction(tb->actReportMonitor);
-    m_recentSeparator = file->addSeparator();
+    // The bars' actions bring their places; the window adds its own entries.
+    QVector<zlMenuEntry> entries = m_mainToolBar->menuEntries() + m_viewToolBar->menuEntries();
+    entries += {{{zlMENU_VIEW, 101}, m_actWorkspace},
+                {{zlMENU_VIEW, 102}, m_actStatusBar},
+                {{zlMENU_VIEW, 103}, m_actRange}};
     for (int i = 0; i < recentFileCount; ++i) {
         auto* action = new QAction(this);
         action->setVisible(false);
+        connect(action, &QAction::triggered, this, &zlWinMain::onOpenRecentFile);
         m_recentActions.append(action);
-        file->addAction(action);
+        entries.append({{zlMENU_FILE, 401 + i}, action});
     }
-    file->addSeparator();
-    QAction* exitAction = file->addAction(tr("&Exit"));
+    auto* exitAction = new QAction(tr("&Exit"), this);
     connect(exitAction, &QAction::triggered, this, &QWidget::close);
+    entries += {{{zlMENU_FILE, 501}, exitAction},
+                {{zlMENU_HELP, 101}, new QAction(tr("Help topics"), this)},
+                {{zlMENU_HELP, 102}, new QAction(tr("&About"), this)}};
+    zlBuildMenus(menuBar(), entries);
+
+    // The separator before the recent projects shows only with them.
+    const QWidget* file = m_recentActions.first()->associatedWidgets().value(0);
+    const QList<QAction*> fileEntries = file ? file->actions() : QList<QAction*>();
+    m_recentSeparator = fileEntries.value(fileEntries.indexOf(m_recentActions.first()) - 1);
     updateRecentFileActions();
-
-    QMenu* view = menuBar()->addMenu(tr("&View"));
-    view->addActions({m_actWorkspace, m_actStatusBar, m_actRange});
-    QMenu* viewPoint = view->addMenu(tr("View point"));
-    viewPoint->addActions({vb->actCamIso, vb->actCamFront, vb->actCamBack, vb->actCamTop, vb->actCamBottom,
-                           vb->actCamLeft, vb->actCamRight});
-    QMenu* control = view->addMenu(tr("Control type"));
-    control->addActions({vb->actCamRotate, vb->actCamPan});
-    view->addSeparator();
-    view->addActions({tb->actSolidWire, tb->actLighting});
-    view->addSeparator();
-    view->addActions({vb->actCameraSave, vb->actCameraLoad});
-
-    QMenu* gap = menuBar()->addMenu(tr("&Gap"));
-    gap->addActions({tb->actLoadGapFromBin, tb->actLoadGapFromTxt});
-    gap->addSeparator();
-    gap->addActions({tb->actSaveGapToBin, tb->actSaveInitGapToFile});
-    gap->addSeparator();
-    gap->addActions({tb->actSaveCurrentGapToFile, tb->actSaveCloudOfGaps});
-    gap->addSeparator();
-    gap->addAction(tb->actCompareGaps);
-    gap->addSeparator();
-    gap->addActions({tb->actResetGapWithStencil, tb->actSaveGapStencil, tb->actReadStgData});
-    gap->addSeparator();
-    gap->addAction(tb->actLoadStatisticFromBin);
-    gap->addSeparator();
-    gap->addAction(tb->actTranslateGaps);
-    gap->addSeparator();
-    gap->addActions({tb->actReadTangGap, tb->actGenTangGap});
-
-    QMenu* fastening = menuBar()->addMenu(tr("&Fastening"));
-    fastening->addActions({tb->actLibrary, tb->actDefaultFasteners, tb->actRemoveFastenings,
-                           tb->actLoadFastenings, tb->actRunFastCommand});
-    fastening->addSeparator();
-    fastening->addActions({tb->actSaveCurrentFixinst, tb->actSaveCurrentSLV, tb->actSaveFastInExcel});
-    fastening->addSeparator();
-    fastening->addActions({tb->actLoadForces, tb->actLoadForcesFromFile, tb->actLoadForcesForDiam});
-
-    QMenu* tools = menuBar()->addMenu(tr("&Tools"));
-    tools->addActions(
-        {tb->actSaveScreenshot, tb->actSaveListOfScreenshots, tb->actPrintPlot, tb->actCustomize});
-    tools->addSeparator();
-    tools->addAction(tb->actGravityLoad);
-    tools->addSeparator();
-    tools->addAction(tb->actExportHoleInd);
-    tools->addSeparator();
-    tools->addActions({tb->actContactBDF, tb->actContactForces});
-
-    QMenu* help = menuBar()->addMenu(tr("&Help"));
-    help->addAction(tr("Help topics"));
-    help->addAction(tr("&About"));
 }
 
 void zlWinMain::buildStatusBar()

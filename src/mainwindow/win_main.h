@@ -108,8 +108,8 @@ class zlWinMain : public QMainWindow, public zlHost
 
     // --- Opening, closing and saving a project (win_main_project.cpp) ---
     // Installs a scene in the view (which owns it) and the script manager, deleting the one before,
-    // and empties the undo stack. The actions are left to the caller: an open that fails after
-    // the scene is read keeps the enabling it had.
+    // and empties the undo stack. Without a scene the actions that need a project are disabled; a
+    // new scene's actions are enabled when its open is complete (newScene).
     void replaceScene(std::unique_ptr<zlNetScene> next);
     // The open core: a new scene read from the project file, installed and shown. 0, 20 (glyph
     // models or fastening library), 28 (action journal) or the project reader's status code.
@@ -128,7 +128,7 @@ class zlWinMain : public QMainWindow, public zlHost
     int solverThreadCount = 1;
 
     // --- zlHost ---
-    void progress(int kind, int value) override;
+    void progress(zlProgressKind kind, int value) override;
     // The forced repaint (events are processed); it hides QWidget::repaint for calls through a
     // zlWinMain, so a plain repaint of the window is written QWidget::repaint().
     void repaint() override;
@@ -137,7 +137,7 @@ class zlWinMain : public QMainWindow, public zlHost
     int choice(const QString& title, const QString& text, const QStringList& answers,
                int defaultAnswer) override;
     void errorLog(const QString& text) override;
-    void setCalculateState(int state) override;
+    void setCalculateState(zlCalcButtonState state) override;
     QString projectFolder() const override { return m_projectFolder; }
     bool calculate() override;
     QString openFileName(const QString& title, const QString& folder, const QString& filter) override;
@@ -250,11 +250,12 @@ class zlWinMain : public QMainWindow, public zlHost
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // replaceScene without the actions: an open clears the view while it reads, and an open that
+    // fails after the read keeps the enabling it had.
+    void installScene(std::unique_ptr<zlNetScene> next);
     void buildMenus();
-    // Connects the project actions of the tool bar and the recent-file entries.
-    void connectProjectActions();
-    // Connects the display and view actions of both tool bars and the range fields.
-    void connectDisplayActions();
+    // Connects the result-type box and the range fields.
+    void connectDisplayFields();
     // The range field of a finished edit: 0 Min, 1 Max, 2 Bound.
     void finishRangeEdit(int field);
     // The result kinds 14 and 15 show balls with their own range, written into the fields.
@@ -264,7 +265,6 @@ class zlWinMain : public QMainWindow, public zlHost
     // is no scene or the kind's own range was shown.
     zlNetScene* enterRangeMode(int mode);
     void buildStatusBar();
-    void connectFasteningActions();
     bool interactive() const;
     void showWithStoredLayout();
 

@@ -12,7 +12,6 @@
 #include "view3d/gl_widget.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QComboBox>
 #include <QDate>
 #include <QFile>
@@ -109,32 +108,10 @@ void showModeRange(zlWinMain& window, const zlNetScene& scene, int mode)
 
 } // namespace
 
-void zlWinMain::connectDisplayActions()
+void zlWinMain::connectDisplayFields()
 {
-    zlLeftToolBar* vb = m_viewToolBar;
-    zlToolBar* tb = m_mainToolBar;
-    connect(vb->mouseGroup, &QActionGroup::triggered, this, &zlWinMain::onActionGroupMouseTrig);
-    connect(vb->orientationGroup, &QActionGroup::triggered, this, &zlWinMain::onActionGroupCamOrientation);
-    connect(vb->actCameraSave, &QAction::triggered, this, &zlWinMain::onTriggeredCameraSave);
-    connect(vb->actCameraLoad, &QAction::triggered, this, &zlWinMain::onTriggeredCameraLoad);
-    connect(vb->actProjection, &QAction::triggered, this, &zlWinMain::onActionChangeProjection);
-    connect(vb->actZoomFit, &QAction::triggered, this, &zlWinMain::onActionZoomFit);
-    connect(vb->actNoTexture, &QAction::triggered, this, &zlWinMain::onActionNoTexture);
-    connect(vb->actTextureRainbow, &QAction::triggered, this, &zlWinMain::onActionTextureRainbow);
-    connect(vb->actTextureBinary, &QAction::triggered, this, &zlWinMain::onActionTextureBinary);
-    connect(vb->actBallsRainbow, &QAction::triggered, this, &zlWinMain::onActionBallsRainbow);
-    connect(vb->actGlobalScale, &QAction::triggered, this, &zlWinMain::onActionGlobalScale);
-    connect(vb->actLocalScale, &QAction::triggered, this, &zlWinMain::onActionLocalScale);
-    connect(vb->actUserScale, &QAction::triggered, this, &zlWinMain::onActionUserScale);
-
-    connect(tb->actUndo, &QAction::triggered, this, &zlWinMain::onActionUndo);
-    connect(tb->actRedo, &QAction::triggered, this, &zlWinMain::onActionRedo);
-    connect(tb->actCreateNewStage, &QAction::triggered, this, &zlWinMain::onActionCreateNewStage);
-    connect(tb->actSolidWire, &QAction::triggered, this, &zlWinMain::onActionSolidWire);
-    connect(tb->actSaveScreenshot, &QAction::triggered, this, &zlWinMain::onActionSaveScreenshot);
-    connect(tb->resultTypeBox(), QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+    connect(m_mainToolBar->resultTypeBox(), QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &zlWinMain::onActionVisualizeDisplacementIndex);
-
     connect(m_minField, &QLineEdit::editingFinished, this, &zlWinMain::onFinishEditMin);
     connect(m_maxField, &QLineEdit::editingFinished, this, &zlWinMain::onFinishEditMax);
     connect(m_boundField, &QLineEdit::editingFinished, this, &zlWinMain::onFinishEditBound);

@@ -3,12 +3,9 @@
 // host (the window itself in the program), as those of the operations do.
 #include "mainwindow/fastening_actions.h"
 #include "mainwindow/result_tables.h"
-#include "mainwindow/tool_bar.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
 #include "script/command_stack.h"
-
-#include <QAction>
 
 namespace
 {
@@ -19,17 +16,6 @@ QString shownName(const QString& path)
 }
 
 } // namespace
-
-void zlWinMain::connectFasteningActions()
-{
-    zlToolBar* tb = m_mainToolBar;
-    connect(tb->actLoadFastenings, &QAction::triggered, this, [this]() { onActionLoadFastenings(); });
-    connect(tb->actRunFastCommand, &QAction::triggered, this, &zlWinMain::onActionRunFastCommand);
-    connect(tb->actSaveFastInExcel, &QAction::triggered, this, &zlWinMain::onActionSaveFastInExcel);
-    connect(tb->actSaveCurrentFixinst, &QAction::triggered, this, &zlWinMain::onActionSaveCurrentFixinst);
-    connect(tb->actSaveCurrentSLV, &QAction::triggered, this, &zlWinMain::onActionSaveCurrentSLV);
-    connect(tb->actRemoveFastenings, &QAction::triggered, this, &zlWinMain::onActionRemoveFastenings);
-}
 
 bool zlWinMain::onActionLoadFastenings(const QString& fileName)
 {

@@ -15,7 +15,7 @@ bool zlWinMain::interactive() const
     return !zlIsBatchRun();
 }
 
-void zlWinMain::progress(int kind, int value)
+void zlWinMain::progress(zlProgressKind kind, int value)
 {
     progressCallback(kind, value);
 }
@@ -91,7 +91,7 @@ void zlWinMain::errorLog(const QString& text)
     QMessageBox::critical(this, QStringLiteral("Error log"), text, QMessageBox::Ok);
 }
 
-void zlWinMain::setCalculateState(int state)
+void zlWinMain::setCalculateState(zlCalcButtonState state)
 {
     if (m_mainToolBar)
         m_mainToolBar->setCalcButtonState(state);

@@ -4,6 +4,7 @@
 
 #include "fem/cfem_model.h"
 #include "foundation/app_settings.h"
+#include "foundation/host.h"
 #include "foundation/message_tables.h"
 #include "foundation/random.h"
 #include "mainwindow/scene_calls.h"
@@ -30,19 +31,6 @@
 
 namespace
 {
-
-// The wait cursor on a widget until the scope ends.
-class zlWaitCursor
-{
-  public:
-    explicit zlWaitCursor(QWidget* widget) : m_widget(widget) { m_widget->setCursor(Qt::WaitCursor); }
-    ~zlWaitCursor() { m_widget->unsetCursor(); }
-    zlWaitCursor(const zlWaitCursor&) = delete;
-    zlWaitCursor& operator=(const zlWaitCursor&) = delete;
-
-  private:
-    QWidget* m_widget;
-};
 
 void critical(const QString& title, const QString& text)
 {
@@ -96,17 +84,15 @@ QString openFailureText(int code, const QString& projectFile)
 
 } // namespace
 
-void zlWinMain::connectProjectActions()
+void zlWinMain::replaceScene(std::unique_ptr<zlNetScene> next)
 {
-    connect(m_mainToolBar->actOpenProject, &QAction::triggered, this, [this]() { onActionOpenProject(); });
-    connect(m_mainToolBar->actCloseProject, &QAction::triggered, this, &zlWinMain::onActionCloseProject);
-    connect(m_mainToolBar->actSaveProject, &QAction::triggered, this, &zlWinMain::onActionSaveProject);
-    connect(m_mainToolBar->actSaveProjectAs, &QAction::triggered, this, &zlWinMain::onActionSaveProjectAs);
-    for (QAction* a : qAsConst(m_recentActions))
-        connect(a, &QAction::triggered, this, &zlWinMain::onOpenRecentFile);
+    const bool none = !next;
+    installScene(std::move(next));
+    if (none)
+        m_mainToolBar->disableSceneActions();
 }
 
-void zlWinMain::replaceScene(std::unique_ptr<zlNetScene> next)
+void zlWinMain::installScene(std::unique_ptr<zlNetScene> next)
 {
     m_scriptManager->setScene(nullptr);
     delete m_view->scene;
@@ -119,7 +105,7 @@ void zlWinMain::replaceScene(std::unique_ptr<zlNetScene> next)
 
 int zlWinMain::loadProject(const QString& path)
 {
-    zlWaitCursor wait(this);
+    const zlWaitCursorScope wait;
     // A failure names the file the reader registers; nothing from an earlier failure stays.
     zlSetErrorFileName(QString());
 
@@ -137,14 +123,14 @@ int zlWinMain::loadProject(const QString& path)
     gapFolder.clear();
 
     // From here until the new scene is read the view has none, so that a failed open leaves no
-    // project open.
-    replaceScene(nullptr);
+    // project open; the actions keep their enabling until the open ends.
+    installScene(nullptr);
 
     const zlThreadCountScope threads(solverThreadCount);
     auto opened = std::make_unique<zlNetScene>(m_view);
     const int status = opened->openProject(path);
     if (status != 0) {
-        m_mainToolBar->disableSceneActions();
+        replaceScene(nullptr);
         return status;
     }
 
@@ -165,7 +151,6 @@ int zlWinMain::loadProject(const QString& path)
 
     if (!m_sceneCalls->loadLibrary(*s, path)) {
         replaceScene(nullptr);
-        m_mainToolBar->disableSceneActions();
         return zlLoadLibraryFailed;
     }
     m_mainToolBar->enableLibraryActions();
@@ -312,7 +297,6 @@ void zlWinMain::onActionCloseProject()
     if (!askCloseWithoutSaving())
         return;
     replaceScene(nullptr);
-    m_mainToolBar->disableSceneActions();
     // The workspace trees are cleared here once the workspace exists.
     m_view->update();
 }
@@ -353,7 +337,7 @@ bool zlWinMain::onActionSaveProject()
         return false;
     bool saved = false;
     {
-        zlWaitCursor wait(this);
+        const zlWaitCursorScope wait;
         forceRepaint(this);
         saved = s->saveProject(path, 0) == 0;
         if (!saved)
@@ -374,7 +358,7 @@ bool zlWinMain::onActionSaveProjectAs()
     zlNetScene* s = scene();
     if (!file.isEmpty() && s) {
         {
-            zlWaitCursor wait(this);
+            const zlWaitCursorScope wait;
             forceRepaint(this);
             saved = s->saveProject(file, 1) == 0;
             if (!saved)

@@ -43,9 +43,9 @@ void redrawView()
         manager->view()->repaintView();
 }
 
-void rebuildTrees(std::initializer_list<int> kinds)
+void rebuildTrees(std::initializer_list<zlTreeKind> kinds)
 {
-    for (int kind : kinds)
+    for (zlTreeKind kind : kinds)
         zlCurrentHost()->rebuildTree(kind);
 }
 

@@ -3,6 +3,8 @@
 // pointer still names a term of the scene before it is used.
 #pragma once
 
+#include "foundation/host.h"
+
 #include <QString>
 #include <QVector>
 
@@ -25,7 +27,7 @@ void repaint();
 // Redraws the 3D view at once, when there is one.
 void redrawView();
 // Rebuilds the workspace trees in the order given (zlTreeKind values).
-void rebuildTrees(std::initializer_list<int> kinds);
+void rebuildTrees(std::initializer_list<zlTreeKind> kinds);
 
 // A double quote, the text, a double quote, escaped for the script engine.
 QString quoted(const QString& text);

@@ -11,7 +11,7 @@ TEST(Calculation, FindProblemByItsFourKeys)
     zlNetSceneFixture f;
     zlCalculation& c = f.calc();
     EXPECT_EQ(c.findProblem(0, 0, false, 0), nullptr) << "empty object";
-    EXPECT_EQ(c.scene, f.scene.get());
+    EXPECT_EQ(c.scene, &f.scene);
 
     c.createProblem(0, false);
     c.createProblem(0, true);
@@ -95,10 +95,10 @@ TEST(Calculation, ButtstrapScanRunsUntilItFindsOne)
     zlCalculation& c = f.calc();
     c.createProblem(0, false);
     EXPECT_TRUE(c.buttstrapRecords.empty());
-    f.scene->project.partNames[1] = "Wing buttstrap";
+    f.scene.project.partNames[1] = "Wing buttstrap";
     c.createProblem(0, true);
     ASSERT_EQ(c.buttstrapRecords.size(), 1u);
-    f.scene->project.partNames[0] = "Skin buttstrap";
+    f.scene.project.partNames[0] = "Skin buttstrap";
     c.createProblem(1, false);
     EXPECT_EQ(c.buttstrapRecords.size(), 1u) << "the list is filled once";
 }

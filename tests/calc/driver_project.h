@@ -2,8 +2,9 @@
 // scripted host names the project folder and the program log is written there.
 #pragma once
 
-#include "scripted_host.h"
+#include "example_test_scene.h"
 #include "test_files.h"
+#include "test_scene.h"
 
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
@@ -17,29 +18,18 @@
 
 #include <memory>
 
-class zlDriverProject
+class zlDriverProject : public zlExampleTestScene
 {
   public:
-    zlDriverProject()
-    {
-        host.folder = dir.path();
-        host.temp = dir.path();
-    }
     ~zlDriverProject() { zlProgramLog().reset(); }
 
     // Writes the project and opens it; false (with why) when a step fails.
-    bool open(const zlExampleOptions& options, QString* why = nullptr)
+    bool open(const zlExampleOptions& o, QString* why = nullptr)
     {
-        zlProgramLog().startFile(dir.path());
-        if (!zlWriteExampleProject(options, dir.path())) {
-            if (why)
-                *why = "generator";
-            return false;
-        }
-        scene = std::make_unique<zlNetScene>();
-        const int status = scene->openProject(zlExampleProjectPath(options, dir.path()));
+        const int status = openExample(o, false);
         if (status != 0 && why)
-            *why = QString("openProject %1").arg(status);
+            *why = status == zlTEST_EXAMPLE_NOT_WRITTEN ? QString("generator")
+                                                        : QString("openProject %1").arg(status);
         return status == 0;
     }
 
@@ -58,10 +48,4 @@ class zlDriverProject
     {
         return scene->calculation->findProblem(net, dual, is3D, relative);
     }
-    QString path(const QString& name) const { return dir.filePath(name); }
-    QString log() const { return QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName())); }
-
-    QTemporaryDir dir;
-    zlScriptedHost host;
-    std::unique_ptr<zlNetScene> scene;
 };

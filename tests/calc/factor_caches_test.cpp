@@ -120,7 +120,7 @@ TEST_F(FactorCaches, SecondLoadTakesTheInitFactors)
     const QByteArray chol = zlReadFileBytes(cache("_init_chol_0_"));
 
     clearLog();
-    zlNetScene& scene = *f.scene;
+    zlNetScene& scene = f.scene;
     scene.calculation = std::make_unique<zlCalculation>(&scene);
     f.calc().createProblem(0, false);
     ASSERT_EQ(f.calc().loadRigidityMatrices(0, 0, 2, list), 0);
@@ -152,7 +152,7 @@ TEST_F(FactorCaches, FreePartBookkeeping)
     std::vector<std::vector<int>> maps[2];
     for (int run = 0; run < 2; ++run) {
         zlThreadCountScope threads(run == 0 ? 1 : 4);
-        zlNetScene& scene = *f.scene;
+        zlNetScene& scene = f.scene;
         scene.calculation = std::make_unique<zlCalculation>(&scene);
         ASSERT_TRUE(f.calc().createFreePartProblem(0));
         ASSERT_EQ(f.calc().loadRigidityMatrices(0, 0, 2, list), 0);
@@ -178,7 +178,7 @@ TEST_F(FactorCaches, FreePartBookkeeping)
     EXPECT_EQ(maps[1], maps[0]);
 
     // A plain problem ignores the designations.
-    zlNetScene& scene = *f.scene;
+    zlNetScene& scene = f.scene;
     scene.calculation = std::make_unique<zlCalculation>(&scene);
     f.calc().createProblem(0, false);
     EXPECT_EQ(f.calc().loadRigidityMatrices(0, 0, 2, list), 0);
@@ -264,7 +264,7 @@ TEST_F(FactorCaches, FlexibilityByInversionThenFromTheCache)
     c.createProblem(0, false);
     ASSERT_EQ(c.loadRigidityMatrices(0, 0, 2, list), 0);
     clearLog();
-    f.scene->project.rigidityMatrixFiles = list;
+    f.scene.project.rigidityMatrixFiles = list;
     const auto blocks = c.loadFlexibilityMatrices(0, 0, {}, false);
     ASSERT_EQ(blocks.size(), 2u);
     EXPECT_LT(inverseError(3, 1.0, *blocks[0]), 1e-13);
@@ -311,7 +311,7 @@ TEST_F(FactorCaches, FlexibilityFromTheFactorsEqualsAFreshInversion)
             const zlThreadCountScope scope(threads);
             if (!fromCache)
                 QDir(f.dir.filePath("calc_tmp")).removeRecursively();
-            zlNetScene& scene = *f.scene;
+            zlNetScene& scene = f.scene;
             scene.calculation = std::make_unique<zlCalculation>(&scene);
             zlCalculation& c = f.calc();
             c.createProblem(0, false);
@@ -372,7 +372,7 @@ TEST_F(FactorCaches, ChangedRigidityFileRenewsTheNetsCaches)
     changed.close();
 
     clearLog();
-    zlNetScene& scene = *f.scene;
+    zlNetScene& scene = f.scene;
     scene.calculation = std::make_unique<zlCalculation>(&scene);
     zlCalculation& fresh = f.calc();
     fresh.createProblem(0, false);

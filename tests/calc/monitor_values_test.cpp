@@ -21,7 +21,7 @@ void setLoads(zlNetScene& scene, int node, zlV3d normal, zlV3d fixture, zlV3d re
 TEST(MonitorValues, SumsOfCoefficientsTimesNormalLoads)
 {
     zlNetSceneFixture f;
-    zlNetScene& scene = *f.scene;
+    zlNetScene& scene = f.scene;
     f.addNodes(0, 0, 1, 1); // scene node 0, part 0
     f.addNodes(0, 1, 1, 2); // scene nodes 1, 2, part 1
     // Node 1: -10 (0.5) - 2 = -7; node 2: -10 (0.25) - 1 = -3.5.
@@ -53,7 +53,7 @@ TEST(MonitorValues, SumsOfCoefficientsTimesNormalLoads)
 TEST(MonitorReport, OneLinePerPointWithTheCheckedComponents)
 {
     zlNetSceneFixture f;
-    zlMonitorPointSet& set = f.scene->monitorPoints;
+    zlMonitorPointSet& set = f.scene.monitorPoints;
     set.addNew(zlMP_NODE);
     zlMonitorPointBase& p1 = *set.at(0);
     p1.name = "P1";
@@ -68,7 +68,7 @@ TEST(MonitorReport, OneLinePerPointWithTheCheckedComponents)
     f.host.checkedComponents = {{0, 0}, {0, 6}, {3, 0}, {1, 0}};
 
     const QString name = f.dir.filePath("report.txt");
-    f.scene->reportMonitor(name);
+    f.scene.reportMonitor(name);
     const QByteArray expected =
         "P1  1.00  2.00  3.00  Translation in global x direction = 1.000000e+00  Reaction force in global x "
         "direction = 0.000000e+00\r\n"
@@ -76,11 +76,11 @@ TEST(MonitorReport, OneLinePerPointWithTheCheckedComponents)
     EXPECT_EQ(zlReadFileBytes(name), expected);
 
     f.host.checkedComponents.clear();
-    f.scene->reportMonitor(name);
+    f.scene.reportMonitor(name);
     EXPECT_EQ(zlReadFileBytes(name), QByteArray("P1  1.00  2.00  3.00\r\nR  1.50  -1.00  3.00\r\n"));
 
     set.clear();
-    f.scene->reportMonitor(name);
+    f.scene.reportMonitor(name);
     EXPECT_EQ(zlReadFileBytes(name), QByteArray());
-    f.scene->reportMonitor(f.dir.filePath("no/such/folder.txt")); // skipped silently
+    f.scene.reportMonitor(f.dir.filePath("no/such/folder.txt")); // skipped silently
 }

@@ -42,7 +42,7 @@ TEST_F(NetGravity, LoadsOfOneAndThreeValues)
 {
     // Node id 4 of part 0 with one value, node id 7 of part 1 with three: the first value is
     // subtracted times the factor, the others replace the entries that follow.
-    f.scene->problem3D = true;
+    f.scene.problem3D = true;
     f.addNodes(0, 0, 4, 1);
     f.addNodes(0, 1, 7, 1, true);
     zlCalcNet& net = f.net(0);
@@ -121,7 +121,7 @@ TEST_F(NetGravity, ListThroughTheScene)
     zlWriteFileBytes(f.dir.filePath("list.txt"), "Direction = 0 0 -1\r\nValue = 9.81\r\n"
                                                  "GravityMatrix =GravMatrWing_0.bnr\r\n"
                                                  "GravityMatrix =GravMatrSkin_0.bnr\r\n");
-    const zlV3d g = f.scene->loadGravityFiles(f.dir.filePath("list.txt"));
+    const zlV3d g = f.scene.loadGravityFiles(f.dir.filePath("list.txt"));
     EXPECT_EQ(g.x, 0.0f);
     EXPECT_EQ(g.y, 0.0f);
     EXPECT_EQ(g.z, -9.81f);
@@ -136,7 +136,7 @@ TEST_F(NetGravity, ListThroughTheScene)
     // A net index the project does not have.
     zlWriteFileBytes(f.dir.filePath("list1.txt"), "Direction = 0 0 -1\r\nValue = 9.81\r\n"
                                                   "GravityMatrix =GravMatrWing_1.bnr\r\n");
-    const zlV3d none = f.scene->loadGravityFiles(f.dir.filePath("list1.txt"));
+    const zlV3d none = f.scene.loadGravityFiles(f.dir.filePath("list1.txt"));
     EXPECT_EQ(none.z, 0.0f);
     EXPECT_TRUE(log().endsWith("Error loading gravity file: net index = 1, numNets = 1\r\n\r\n"));
     EXPECT_EQ(f.net(0).gravityMatrices.size(), 2) << "net 0 keeps its matrices";
@@ -147,7 +147,7 @@ TEST_F(NetGravity, PartOfAnAssemblyNameIsNoPart)
     auto* assembly = new zlPartGroup("Box");
     assembly->kind = zlGROUP_ASSEMBLY;
     assembly->index = 0;
-    f.scene->groups.append(assembly);
+    f.scene.groups.append(assembly);
     zlByteBuilder bytes;
     bytes.text("g").i32(0).i32(0).i32(0);
     zlWriteFileBytes(f.dir.filePath("GravMatrBox.bnr"), bytes.bytes());

@@ -33,24 +33,11 @@ struct zlBestFitTestScene : zlInitGapTestScene {
     zlBestFitTestScene()
     {
         scene.project.absoluteDisplacements = true; // every net node takes part
-        scene.netSet = std::make_unique<zlCalcNetSet>(&scene);
         base = addNet();
     }
 
     // The base net first, then further nets.
-    zlCalcNet* addNet()
-    {
-        auto* net = new zlCalcNet;
-        net->scene = &scene;
-        if (!scene.netSet->baseNet) {
-            net->index = 0;
-            scene.netSet->baseNet.reset(net);
-        } else {
-            net->index = static_cast<int>(scene.netSet->nets.size()) + 1;
-            scene.netSet->appendNet(net);
-        }
-        return net;
-    }
+    zlCalcNet* addNet() { return zlTestScene::addNet(false); }
 
     // A scene node that the net lists.
     int addNetNode(zlCalcNet* net, int part, const zlV3d& position, int id)

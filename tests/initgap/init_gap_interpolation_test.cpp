@@ -13,6 +13,7 @@
 #include "scripted_host.h"
 #include "solvers/quadratic_problem.h"
 #include "test_files.h"
+#include "test_scene.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -24,69 +25,30 @@
 namespace
 {
 
-struct GapNets {
-    zlScriptedHost host; // first: the scene reports its calculation state to the host
-    zlNetScene scene;
-    QTemporaryDir dir;
+struct GapNets : zlTestScene {
     zlLogCapture programLog;
     std::vector<zlCalcNet*> nets;
 
     explicit GapNets(int netCount = 1)
     {
-        scene.project.partCount = 3;
         scene.project.partNames[0] = QStringLiteral("skin");
         scene.project.partNames[1] = QStringLiteral("strap");
         scene.project.partNames[2] = QStringLiteral("frame");
         scene.project.absoluteDisplacements = true;
-        scene.netSet = std::make_unique<zlCalcNetSet>(&scene);
-        for (int i = 0; i < netCount; ++i) {
-            auto* net = new zlCalcNet;
-            net->scene = &scene;
-            net->index = i;
-            if (i == 0)
-                scene.netSet->baseNet.reset(net);
-            else
-                scene.netSet->appendNet(net);
-            nets.push_back(net);
-        }
+        for (int i = 0; i < netCount; ++i)
+            nets.push_back(addNet(false));
     }
 
     int addNode(int part, int id, float x, float y, int net = 0)
     {
-        zlNetNode n;
-        n.partIndex = part;
-        n.id = id;
-        n.position = zlV3d(x, y, 0);
-        n.normal = zlV3d(0, 0, 1);
-        const int s = scene.nodes.append(n);
-        nets[static_cast<size_t>(net)]->appendNode(s);
-        return s;
+        return zlTestScene::addNode(nets[static_cast<size_t>(net)], zlTestNode(part, id, zlV3d(x, y, 0)));
     }
 
     // A complex node over the nodes in order with initial gaps, computed gaps 0.9.
     int addComplexNode(const QVector<int>& nodes, const QVector<float>& gaps, int subArea = 0, int net = 0)
     {
-        zlComplexNode c;
-        c.subAreaId = subArea;
-        c.net = nets[static_cast<size_t>(net)];
-        for (int k = 0; k < nodes.size(); ++k) {
-            c.appendNode(nodes.at(k));
-            c.appendPart(scene.node(nodes.at(k)).partIndex);
-            if (k + 1 < nodes.size()) {
-                zlComplexNodePair p;
-                p.nodeA = nodes.at(k);
-                p.nodeB = nodes.at(k + 1);
-                p.initialGap = gaps.value(k);
-                p.computedGap = 0.9f;
-                c.pairs.append(p);
-            }
-        }
-        c.ownIndex = scene.complexNodes.size();
-        const int i = scene.complexNodes.append(c);
-        c.net->complexNodeIndices().append(i);
-        for (int n : nodes)
-            scene.addComplexNodeToNode(n, i);
-        return i;
+        const QVector<float> computed(qMax(0, nodes.size() - 1), 0.9f);
+        return addPoint(nets[static_cast<size_t>(net)], nodes, computed, gaps, subArea);
     }
 
     // A contact point of parts a and b, the node of a at (xa, ya), that of b at (xb, yb).

@@ -3,37 +3,22 @@
 #pragma once
 
 #include "log_capture.h"
-#include "scene/net_scene.h"
-#include "scripted_host.h"
 #include "test_files.h"
+#include "test_scene.h"
 
-#include <QTemporaryDir>
-
-struct zlInitGapTestScene {
-    zlScriptedHost host; // first: the scene tells the host about the calculation state
-    zlNetScene scene;
-    QTemporaryDir dir;
+struct zlInitGapTestScene : zlTestScene {
     zlLogCapture programLog;
 
-    explicit zlInitGapTestScene(int parts = 3) { scene.project.partCount = parts; }
+    explicit zlInitGapTestScene(int parts = 3) : zlTestScene(parts) {}
 
+    // A scene node in no net; ids from 100 on by scene index unless given.
     int addNode(int part, const zlV3d& position, int id = -1, const zlV3d& normal = zlV3d(0, 0, 1))
     {
-        zlNetNode n;
-        n.partIndex = part;
-        n.position = position;
-        n.normal = normal;
-        n.id = id >= 0 ? id : 100 + scene.nodes.size();
-        return scene.nodes.append(n);
+        return zlTestScene::addNode(
+            nullptr, zlTestNode(part, id >= 0 ? id : 100 + scene.nodes.size(), position, normal));
     }
 
     QString logText() const { return programLog.text(); }
-    QString path(const QString& name) const { return dir.filePath(name); }
-    QString write(const QString& name, const QByteArray& bytes) const
-    {
-        zlWriteFileBytes(path(name), bytes);
-        return path(name);
-    }
 };
 
 // A point of a set.

@@ -3,34 +3,18 @@
 // commands reach. The program log is started in the project folder.
 #pragma once
 
-#include "examples/example_project.h"
+#include "example_test_scene.h"
 #include "foundation/log.h"
-#include "scene/net_scene.h"
 #include "script/script_manager.h"
-#include "scripted_host.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-
-#include <memory>
-
-struct zlExampleScene {
-    // Opens the project of the options; false (with a test failure) when it cannot be opened.
+struct zlExampleScene : zlExampleTestScene {
+    // Opens the project of the options; false when it cannot be opened.
     bool open(const zlExampleOptions& o)
     {
-        options = o;
-        if (!dir.isValid())
-            return false;
-        host.folder = dir.path();
-        host.temp = dir.path();
-        zlProgramLog().startFile(dir.path());
-        if (!zlWriteExampleProject(options, dir.path()))
-            return false;
-        scene = std::make_unique<zlNetScene>();
-        const QString projectPath = zlExampleProjectPath(options, dir.path());
-        if (scene->openProject(projectPath) != 0 || !scene->loadLibrary(projectPath))
+        if (!dir.isValid() || openExample(o, true) != 0)
             return false;
         manager.setScene(scene.get());
         host.treeRebuilds.clear();
@@ -39,12 +23,6 @@ struct zlExampleScene {
         host.messageKinds.clear();
         return true;
     }
-    QString path(const QString& name) const { return dir.filePath(name); }
-    QString log() const { return QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName())); }
 
-    zlExampleOptions options;
-    QTemporaryDir dir;
-    zlScriptedHost host;
-    std::unique_ptr<zlNetScene> scene;
     zlQMZScriptManager manager;
 };

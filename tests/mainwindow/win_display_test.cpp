@@ -21,6 +21,7 @@
 
 #include "qt_print.h"
 #include "scripted_host.h"
+#include "test_scene.h"
 #include "window_fixture.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,7 @@
 #include <QTemporaryDir>
 #include <QUndoStack>
 
+#include <functional>
 #include <memory>
 
 namespace
@@ -112,11 +114,9 @@ class WinDisplay : public zlWindowTest
     zlNetScene* exampleScene(const zlExampleOptions& options)
     {
         const QString folder = temp.filePath("project");
-        if (!zlWriteExampleProject(options, folder))
-            return nullptr;
         host->folder = folder;
         zlNetScene* s = bareScene();
-        const bool opened = s->openProject(zlExampleProjectPath(options, folder)) == 0;
+        const bool opened = zlOpenTestExample(*s, options, folder, false) == 0;
         host->questions.clear();
         host->messages.clear();
         host->treeRebuilds.clear();
@@ -1040,4 +1040,75 @@ TEST_F(WinDisplay, OpeningAProjectShowsTheRainbowWithTheUserScale)
     window->rangeAction()->setChecked(true);
     EXPECT_TRUE(s->gapScaleVisible);
     EXPECT_FALSE(s->legendLabel->pixmap(Qt::ReturnByValue).isNull());
+}
+
+// The actions of the bars' tables whose triggers no other test runs reach what their rows name:
+// triggered (as from their menu entry or bar button) on a scene, each does what its slot does.
+TEST_F(WinDisplay, TriggeredTableActionsRunTheirSlots)
+{
+    struct Step : QUndoCommand {
+        explicit Step(int* done) : m_done(done) {}
+        void redo() override { ++*m_done; }
+        void undo() override { --*m_done; }
+        int* m_done;
+    };
+    zlNetScene* s = bareScene();
+    mainBar()->onNewScene();
+    mainBar()->enableLibraryActions();
+    viewBar()->onNewScene();
+    zlGlWidget* view = window->view();
+    int done = 0;
+    window->undoStack()->push(new Step(&done));
+    window->undoStack()->undo();
+
+    auto dialog = [this]() {
+        return host->fileDialogs.isEmpty() ? QString() : host->fileDialogs.last().title;
+    };
+    auto question = [this]() { return host->questions.isEmpty() ? QString() : host->questions.last().title; };
+    auto number = [](int v) { return QString::number(v); };
+    const struct {
+        const char* name;
+        QAction* action;
+        std::function<QString()> state;
+        QString after;
+    } cases[] = {
+        {"open", mainBar()->actOpenProject, dialog, "Open Project File..."},
+        {"save as", mainBar()->actSaveProjectAs, dialog, "Save Project File As..."},
+        {"save", mainBar()->actSaveProject, question, "Save project"},
+        {"close", mainBar()->actCloseProject,
+         [this]() { return QString::number(host->choiceAnswers.size()); }, "1"},
+        {"redo", mainBar()->actRedo, [&done]() { return QString::number(done); }, "1"},
+        {"lighting", mainBar()->actLighting, [view]() { return QString::number(view->lighting); },
+         number(view->lighting ? 0 : 1)},
+        {"vectors", viewBar()->actVectors, [view]() { return QString::number(view->showVectors); },
+         number(view->showVectors ? 0 : 1)},
+        {"balls", viewBar()->actBallsRainbow, [view]() { return QString::number(view->rainbowBalls); },
+         number(view->rainbowBalls ? 0 : 1)},
+        {"camera save", viewBar()->actCameraSave, dialog, "Save camera"},
+        {"camera load", viewBar()->actCameraLoad, dialog, "Load camera"},
+        {"no texture", viewBar()->actNoTexture, [s]() { return QString::number(s->textureMode); },
+         number(zlTEXTURE_NONE)},
+        {"rainbow", viewBar()->actTextureRainbow, [s]() { return QString::number(s->textureMode); },
+         number(zlTEXTURE_RAINBOW)},
+        {"binary", viewBar()->actTextureBinary, [s]() { return QString::number(s->textureMode); },
+         number(zlTEXTURE_BINARY)},
+        {"local scale", viewBar()->actLocalScale, [s]() { return QString::number(s->rangeMode); },
+         number(zlRANGE_LOCAL)},
+        {"user scale", viewBar()->actUserScale, [s]() { return QString::number(s->rangeMode); },
+         number(zlRANGE_USER)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host->fileDialogs.clear();
+        host->questions.clear();
+        host->answers.enqueue(false); // the save question: not saved
+        s->textureMode = 7;           // none of the modes
+        s->rangeMode = -1;            // none of the modes
+        ASSERT_TRUE(c.action->isEnabled());
+        EXPECT_NE(c.state(), c.after);
+        c.action->trigger();
+        EXPECT_EQ(c.state(), c.after);
+        host->answers.clear();
+    }
+    EXPECT_EQ(window->scene(), s); // the close was cancelled
 }

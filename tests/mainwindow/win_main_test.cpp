@@ -459,7 +459,7 @@ TEST_F(WinMainTest, MainToolBarToolsCombosAndCalculateButton)
     tb->setCalcButtonState(7); // not a state: nothing changes
     EXPECT_EQ(tb->calcButton()->styleSheet(), styles[1]);
     // The window as host passes the states through.
-    zlCurrentHost()->setCalculateState(0);
+    zlCurrentHost()->setCalculateState(zlCALC_CURRENT);
     EXPECT_EQ(tb->calcButton()->styleSheet(), styles[0]);
 }
 

@@ -9,6 +9,7 @@
 #include "view3d/gl_widget.h"
 
 #include "scripted_host.h"
+#include "test_scene.h"
 #include "window_fixture.h"
 
 #include <gtest/gtest.h>
@@ -41,14 +42,11 @@ class WinSelection : public zlWindowTest
         options.tiny = true;
         options.holeNodes = {0, 12};
         const QString folder = temp.filePath("project");
-        if (!zlWriteExampleProject(options, folder))
-            return nullptr;
         zlGlWidget* view = window->view();
         auto owned = std::make_unique<zlNetScene>(view);
         zlNetScene* s = owned.get();
         window->replaceScene(std::move(owned));
-        const QString path = zlExampleProjectPath(options, folder);
-        if (s->openProject(path) != 0 || !s->loadLibrary(path))
+        if (zlOpenTestExample(*s, options, folder, true) != 0)
             return nullptr;
         zlCamera& c = view->camera;
         c.perspective = 0;

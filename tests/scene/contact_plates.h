@@ -37,24 +37,8 @@ struct zlContactPlates : zlNetTestScene {
         }
         base = addNet();
         EXPECT_EQ(base->readStructureFile(write("a.txt", zlStructureText(list, quads)), 3), 0);
-        for (int k = 0; k < 9; ++k) {
-            zlComplexNode c;
-            c.ownIndex = scene.complexNodes.size();
-            c.subAreaId = 0;
-            c.nodeIndices = {k, 9 + k};
-            c.partIds = {0, 1};
-            zlComplexNodePair pair;
-            pair.nodeA = k;
-            pair.nodeB = 9 + k;
-            pair.computedGap = 0.25f * float(k % 3) + 0.75f * float(k / 3);
-            pair.initialGap = 1.5f;
-            c.pairs = {pair};
-            c.net = base;
-            const int i = scene.complexNodes.append(c);
-            base->complexNodeIndices().append(i);
-            scene.addComplexNodeToNode(k, i);
-            scene.addComplexNodeToNode(9 + k, i);
-        }
+        for (int k = 0; k < 9; ++k)
+            addPoint(base, {k, 9 + k}, {0.25f * float(k % 3) + 0.75f * float(k / 3)}, {1.5f});
         scene.partItems[0].keys = {1};
     }
 };

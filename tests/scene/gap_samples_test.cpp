@@ -9,6 +9,7 @@
 #include "scene/net_scene.h"
 #include "scripted_host.h"
 #include "test_files.h"
+#include "test_scene.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,25 +23,14 @@
 namespace
 {
 
-struct SampleScene {
-    zlScriptedHost host; // first: the scene reports its calculation state to the host
-    zlNetScene scene;
-    QTemporaryDir dir;
+struct SampleScene : zlTestScene {
     zlLogCapture programLog; // last: started once the rest is built
 
     explicit SampleScene(int nets = 1)
     {
-        scene.project.partCount = 3;
         scene.netSet = std::make_unique<zlCalcNetSet>(&scene);
-        for (int i = 0; i < nets; ++i) {
-            auto* net = new zlCalcNet;
-            net->scene = &scene;
-            net->index = i;
-            if (i == 0)
-                scene.netSet->baseNet.reset(net);
-            else
-                scene.netSet->appendNet(net);
-        }
+        for (int i = 0; i < nets; ++i)
+            addNet(false);
     }
 
     // Complex nodes with 2, 3 and 2 nodes (1, 2 and 1 pairs); the middle one incomplete (a
@@ -77,11 +67,6 @@ struct SampleScene {
             for (const zlComplexNodePair& p : r.pairs)
                 v.append(p.initialGap);
         return v;
-    }
-    QString write(const QString& name, const QByteArray& bytes) const
-    {
-        zlWriteFileBytes(dir.filePath(name), bytes);
-        return dir.filePath(name);
     }
 };
 

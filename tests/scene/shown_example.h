@@ -5,6 +5,7 @@
 #include "examples/example_project.h"
 #include "scene/net_scene.h"
 #include "scripted_host.h"
+#include "test_scene.h"
 #include "view3d/gl_stl.h"
 #include "view3d/gl_widget.h"
 
@@ -36,11 +37,9 @@ struct zlShownExample {
         zlExampleOptions options;
         options.tiny = true;
         options.holeNodes = holeNodes;
-        EXPECT_TRUE(zlWriteExampleProject(options, dir.path()));
         projectPath = zlExampleProjectPath(options, dir.path());
         scene = std::make_unique<zlNetScene>(&view);
-        EXPECT_EQ(scene->openProject(projectPath), 0);
-        EXPECT_TRUE(scene->loadLibrary(projectPath));
+        EXPECT_EQ(zlOpenTestExample(*scene, options, dir.path(), true), 0);
         view.setBackgroundColor(QColor(zlShownBackground));
         view.resize(400, 400);
         view.show();

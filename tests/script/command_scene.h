@@ -13,6 +13,7 @@
 #include "script/script_journal.h"
 #include "script/script_manager.h"
 #include "scripted_host.h"
+#include "test_scene.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -21,36 +22,24 @@
 #include <memory>
 #include <typeinfo>
 
-struct zlCommandScene {
-    zlScriptedHost host; // first: the scene reports its calculation state to it
-    QTemporaryDir dir;
-    std::unique_ptr<zlNetScene> scene = std::make_unique<zlNetScene>();
+struct zlCommandScene : zlTestScene {
     zlQMZScriptManager manager;
     zlScriptJournal journal;
     QUndoStack stack;
 
     // Hole h lies at (10 h, 0, 0) on part 0 and (10 h, 0, -1) on part 1; holes 0 to 4 and 8 are
     // of size 5, holes 5, 6, 7 and 9 of size 6.
-    zlCommandScene()
+    zlCommandScene() : zlTestScene(2)
     {
         host.temp = dir.path();
-        scene->project.partCount = 2;
-        scene->netSet = std::make_unique<zlCalcNetSet>(scene.get());
-        auto* net = new zlCalcNet;
-        net->index = 0;
-        net->active = true;
-        scene->netSet->baseNet.reset(net);
-        // Nodes 0 and 1 meet at (1, 2, 3), nodes 2 and 3 at (4, 5, 6).
+        zlCalcNet* net = addNet(true);
+        // Nodes 0 and 1 meet at (1, 2, 3), nodes 2 and 3 at (4, 5, 6); the net lists none of them.
         const zlV3d points[2] = {zlV3d(1.0f, 2.0f, 3.0f), zlV3d(4.0f, 5.0f, 6.0f)};
         for (int c = 0; c < 2; ++c) {
             for (int part = 0; part < 2; ++part) {
-                zlNetNode node;
-                node.id = c + 1;
-                node.partIndex = part;
-                node.position = points[c];
-                node.normal = zlV3d(0.0f, 0.0f, 1.0f);
+                zlNetNode node = zlTestNode(part, c + 1, points[c]);
                 node.complexNodes = {c};
-                scene->nodes.append(node);
+                addNode(nullptr, node);
             }
             zlComplexNode record;
             record.ownIndex = c;
@@ -59,7 +48,7 @@ struct zlCommandScene {
             record.partIds = {0, 1};
             record.pairs.append(zlComplexNodePair{2 * c, 2 * c + 1});
             record.net = net;
-            scene->complexNodes.append(record);
+            scene.complexNodes.append(record);
         }
         for (int h = 0; h < 10; ++h) {
             auto* hole = new zlHoleTerm;
@@ -69,18 +58,18 @@ struct zlCommandScene {
             hole->partIndices = {0, 1};
             hole->startPositions = {zlV3d(10.0f * h, 0.0f, 0.0f), zlV3d(10.0f * h, 0.0f, -1.0f)};
             hole->endPositions = hole->startPositions;
-            scene->holes.append(hole);
+            scene.holes.append(hole);
         }
-        scene->buildDefaultFastenerTable();
-        for (zlFastenerHoleLink& entry : scene->defaultFasteners)
+        scene.buildDefaultFastenerTable();
+        for (zlFastenerHoleLink& entry : scene.defaultFasteners)
             entry.fastenerName = entry.diameter == 5.0f ? QStringLiteral("A") : QStringLiteral("B");
-        scene->applyDefaultFasteners();
+        scene.applyDefaultFasteners();
         addLibrary(zlTermFastener, "A", 5.0f);
         addLibrary(zlTermFastener, "B", 6.0f);
         addLibrary(zlTermRivet, "R", 4.0f);
-        scene->addStage(QStringLiteral("Initial stage"));
+        scene.addStage(QStringLiteral("Initial stage"));
 
-        manager.setScene(scene.get());
+        manager.setScene(&scene);
         manager.setJournal(&journal);
         journal.open(dir.filePath(QStringLiteral("example.zlt")), dir.path());
         clearRecords();
@@ -88,7 +77,7 @@ struct zlCommandScene {
 
     void addLibrary(int type, const char* name, float diameter)
     {
-        zlFixtureTerm* entry = scene->fastenerLibrary.addNew(type);
+        zlFixtureTerm* entry = scene.fastenerLibrary.addNew(type);
         entry->name = QString::fromLatin1(name);
         entry->diameter = diameter;
     }
@@ -121,16 +110,16 @@ struct zlCommandScene {
         return lines.isEmpty() ? QString() : lines.last();
     }
 
-    zlFixtureTerm* fixtureAt(int i) const { return dynamic_cast<zlFixtureTerm*>(scene->fixture(i)); }
+    zlFixtureTerm* fixtureAt(int i) const { return dynamic_cast<zlFixtureTerm*>(scene.fixture(i)); }
 
     // A fastener named "A" (size-5 holes) or "B" put directly into hole h, without a command.
     zlThroughConnectionTerm* install(int h)
     {
         zlFastenerTerm t;
-        t.name = scene->hole(h)->defaultFastenerName();
-        t.diameter = scene->hole(h)->size;
-        scene->installFixtureInHole(t, h);
-        return scene->fixture(scene->fixtureCount() - 1);
+        t.name = scene.hole(h)->defaultFastenerName();
+        t.diameter = scene.hole(h)->size;
+        scene.installFixtureInHole(t, h);
+        return scene.fixture(scene.fixtureCount() - 1);
     }
     // A clamp or probe appended directly.
     zlThroughConnectionTerm* append(int type)
@@ -139,8 +128,8 @@ struct zlCommandScene {
         t->partIndices = {0, 1};
         t->startPositions = {zlV3d(1.0f, 2.0f, 3.0f), zlV3d(1.0f, 2.0f, 3.0f)};
         t->endPositions = t->startPositions;
-        scene->addFixture(*t);
-        return scene->fixture(scene->fixtureCount() - 1);
+        scene.addFixture(*t);
+        return scene.fixture(scene.fixtureCount() - 1);
     }
 
     // Every field a command may touch, stage term by stage term and hole by hole, with the kind
@@ -148,13 +137,13 @@ struct zlCommandScene {
     QStringList state() const
     {
         QStringList out;
-        for (int i = 0; i < scene->fixtureCount(); ++i)
-            out << describe(scene->fixture(i));
-        for (const zlHoleTerm* h : scene->holes)
+        for (int i = 0; i < scene.fixtureCount(); ++i)
+            out << describe(scene.fixture(i));
+        for (const zlHoleTerm* h : scene.holes)
             out << describe(h) + QStringLiteral(" size %1 default %2 link %3 markers %4")
                                      .arg(h->size)
                                      .arg(h->defaultFastenerName())
-                                     .arg(scene->fixtureIndex(h->perforationStructure))
+                                     .arg(scene.fixtureIndex(h->perforationStructure))
                                      .arg(h->markers.size());
         return out;
     }

@@ -57,7 +57,7 @@ const Case kCases[] = {
      {kNone, 0, -1},
      true},
     {"AddFFE",
-     [](zlCommandScene& s) { return new zlCommandAddFFE(*s.scene->fastenerLibrary.entry(0), 3, 0); },
+     [](zlCommandScene& s) { return new zlCommandAddFFE(*s.scene.fastenerLibrary.entry(0), 3, 0); },
      {kSF, 1, 1},
      {{zlTREE_FASTENER}, 1, 1},
      true},
@@ -74,7 +74,7 @@ const Case kCases[] = {
      {kSF, 0, 1},
      true},
     {"DelFixture",
-     [](zlCommandScene& s) { return new zlCommandDelFixture(s.scene->fixture(1)); },
+     [](zlCommandScene& s) { return new zlCommandDelFixture(s.scene.fixture(1)); },
      {kAll, 0, 1},
      {kAll, 0, 1},
      false},
@@ -107,7 +107,7 @@ const Case kCases[] = {
     {"ModFixture",
      [](zlCommandScene& s) {
          zlRivetTerm edited;
-         edited.copyFrom(*s.scene->fixture(1));
+         edited.copyFrom(*s.scene.fixture(1));
          edited.type = zlTermRivet;
          edited.diameter = 7.0f;
          return new zlCommandModFixture(1, edited);
@@ -150,7 +150,7 @@ TEST_P(CommandTable, PushUndoRedo)
     s.append(zlTermClamp);
     s.append(zlTermProbe);
     s.install(5);
-    s.scene->holes[3]->selected = true;
+    s.scene.holes[3]->selected = true;
     const QStringList before = s.state();
     s.clearRecords();
 

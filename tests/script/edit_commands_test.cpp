@@ -59,8 +59,8 @@ TEST_F(EditCommands, DeletedFastenerComesBackAtTheEnd)
     const QString deleted = QStringLiteral("DeleteFixture(\"FIXTURE_FASTENER\", \"") +
                             baseRecord(QStringLiteral("Fixture"), 1, 1) + QStringLiteral("\");");
     EXPECT_EQ(s.journalLines(), QStringList{deleted});
-    ASSERT_EQ(s.scene->fixtureCount(), 2);
-    EXPECT_EQ(s.scene->holes.at(1)->perforationStructure, nullptr);
+    ASSERT_EQ(s.scene.fixtureCount(), 2);
+    EXPECT_EQ(s.scene.holes.at(1)->perforationStructure, nullptr);
     EXPECT_EQ(s.host.treeRebuilds, kAllTrees);
     EXPECT_EQ(s.host.repaintCalls, 0);
     EXPECT_EQ(s.host.calculateStates.last(), 1);
@@ -69,15 +69,15 @@ TEST_F(EditCommands, DeletedFastenerComesBackAtTheEnd)
     s.stack.undo();
     EXPECT_EQ(s.lastLine(), QStringLiteral("AddFixture(\"FIXTURE_FASTENER\", 1, \"") +
                                 baseRecord(QStringLiteral("Fixture"), 1, 1) + QStringLiteral("\");"));
-    ASSERT_EQ(s.scene->fixtureCount(), 3);
-    zlThroughConnectionTerm* back = s.scene->fixture(2);
-    EXPECT_EQ(s.scene->holes.at(1)->perforationStructure, back);
+    ASSERT_EQ(s.scene.fixtureCount(), 3);
+    zlThroughConnectionTerm* back = s.scene.fixture(2);
+    EXPECT_EQ(s.scene.holes.at(1)->perforationStructure, back);
     EXPECT_EQ(s.host.treeRebuilds, kAllTrees);
 
     s.stack.redo(); // deletes that very term, now the last one
-    ASSERT_EQ(s.scene->fixtureCount(), 2);
-    EXPECT_EQ(s.scene->fixture(1)->type, zlTermProbe);
-    EXPECT_EQ(s.scene->holes.at(1)->perforationStructure, nullptr);
+    ASSERT_EQ(s.scene.fixtureCount(), 2);
+    EXPECT_EQ(s.scene.fixture(1)->type, zlTermProbe);
+    EXPECT_EQ(s.scene.holes.at(1)->perforationStructure, nullptr);
     EXPECT_EQ(s.lastLine(), QStringLiteral("DeleteFixture(\"FIXTURE_FASTENER\", \"") +
                                 baseRecord(QStringLiteral("Fixture"), 2, 1) + QStringLiteral("\");"));
 }
@@ -87,7 +87,7 @@ TEST_F(EditCommands, RefusedHoleDeletionIsNotUndone)
 {
     s.install(0);
     const QStringList before = s.state();
-    s.stack.push(new zlCommandDelFixture(s.scene->holes.at(0)));
+    s.stack.push(new zlCommandDelFixture(s.scene.holes.at(0)));
     EXPECT_TRUE(s.lastLine().startsWith(
         QStringLiteral("DeleteFixture(\"FIXTURE_HOLE\", \"Fixture(type: FIXTURE_HOLE, "
                        "name: H0, ")));
@@ -97,11 +97,11 @@ TEST_F(EditCommands, RefusedHoleDeletionIsNotUndone)
     EXPECT_EQ(s.state(), before);
     EXPECT_EQ(s.journalLines().size(), lines);
 
-    s.stack.push(new zlCommandDelFixture(s.scene->holes.at(9)));
-    EXPECT_EQ(s.scene->holes.size(), 9);
+    s.stack.push(new zlCommandDelFixture(s.scene.holes.at(9)));
+    EXPECT_EQ(s.scene.holes.size(), 9);
     s.stack.undo();
-    ASSERT_EQ(s.scene->holes.size(), 10);
-    EXPECT_EQ(s.scene->holes.last()->startPositions, (QVector<zlV3d>{zlV3d(90, 0, 0), zlV3d(90, 0, -1)}));
+    ASSERT_EQ(s.scene.holes.size(), 10);
+    EXPECT_EQ(s.scene.holes.last()->startPositions, (QVector<zlV3d>{zlV3d(90, 0, 0), zlV3d(90, 0, -1)}));
     EXPECT_TRUE(s.lastLine().startsWith(
         QStringLiteral("AddFixture(\"FIXTURE_HOLE\", -1, \"Fixture(type: FIXTURE_HOLE, "
                        "name: H9, ")));
@@ -116,11 +116,11 @@ TEST_F(EditCommands, DeletionOfATermGoneOutsideTheStack)
     clamp->name = first->name; // equal terms: the command still takes the one it was given
     clamp->index = first->index;
     s.stack.push(new zlCommandDelFixture(clamp));
-    ASSERT_EQ(s.scene->fixtureCount(), 1);
-    EXPECT_EQ(s.scene->fixture(0), first);
+    ASSERT_EQ(s.scene.fixtureCount(), 1);
+    EXPECT_EQ(s.scene.fixture(0), first);
     s.stack.undo();
-    ASSERT_EQ(s.scene->fixtureCount(), 2);
-    s.scene->removeFixtureAt(1, false); // the restored clamp, removed by a script
+    ASSERT_EQ(s.scene.fixtureCount(), 2);
+    s.scene.removeFixtureAt(1, false); // the restored clamp, removed by a script
     const QStringList before = s.state();
     s.stack.redo();
     EXPECT_EQ(s.state(), before);
@@ -140,17 +140,16 @@ TEST_F(EditCommands, FixtureSetDeletedFromTheHighestPositionDown)
     for (int h = 5; h < 8; ++h)
         s.install(h);
     const QStringList before = s.state();
-    const QVector<zlThroughConnectionTerm*> kept = {s.scene->fixture(0), s.scene->fixture(2),
-                                                    s.scene->fixture(3), s.scene->fixture(5),
-                                                    s.scene->fixture(6)};
+    const QVector<zlThroughConnectionTerm*> kept = {
+        s.scene.fixture(0), s.scene.fixture(2), s.scene.fixture(3), s.scene.fixture(5), s.scene.fixture(6)};
     s.clearRecords();
     auto* command = new zlCommandDelFixtureSet({4, 1, 7});
     EXPECT_EQ(command->text(), QStringLiteral("Delete fixtures set"));
     EXPECT_EQ(command->indices(), (QVector<int>{1, 4, 7}));
     s.stack.push(command);
-    ASSERT_EQ(s.scene->fixtureCount(), 5);
+    ASSERT_EQ(s.scene.fixtureCount(), 5);
     for (int k = 0; k < 5; ++k)
-        EXPECT_EQ(s.scene->fixture(k), kept.at(k));
+        EXPECT_EQ(s.scene.fixture(k), kept.at(k));
     const QString line = s.lastLine();
     EXPECT_TRUE(line.startsWith(
         QStringLiteral(
@@ -192,7 +191,7 @@ TEST_F(EditCommands, FixtureSetWithPositionsGoneOutside)
     EXPECT_TRUE(s.lastLine().startsWith(
         QStringLiteral("DeleteFixtureSet(\"FixtureTypes(FIXTURE_FASTENER)\", \"Indices(1)\", ")));
     s.stack.undo();
-    EXPECT_EQ(s.scene->fixtureCount(), 2);
+    EXPECT_EQ(s.scene.fixtureCount(), 2);
 }
 
 // Removing hole 7 lowers the fixture of hole 8 to 7, removing hole 2 lowers the fixtures of
@@ -207,10 +206,10 @@ TEST_F(EditCommands, HolesSetKeepsTheFixturesInTheirHoles)
     auto* command = new zlCommandDelHolesSet({7, 5, 2});
     EXPECT_EQ(command->text(), QStringLiteral("Delete holes set"));
     s.stack.push(command);
-    ASSERT_EQ(s.scene->holes.size(), 8);
+    ASSERT_EQ(s.scene.holes.size(), 8);
     EXPECT_EQ(s.fixtureAt(0)->holeIndex, 4);
     EXPECT_EQ(s.fixtureAt(1)->holeIndex, 6);
-    EXPECT_EQ(s.scene->holes.at(4)->name, QStringLiteral("H5"));
+    EXPECT_EQ(s.scene.holes.at(4)->name, QStringLiteral("H5"));
     EXPECT_TRUE(s.lastLine().startsWith(QStringLiteral(
         "DeleteHolesSet(\"FIXTURE_HOLE\", \"Indices(2, 7)\", \"Holes(Hole(gap: -1, size: 5, nullptr, "
         "Orientations(), ConnectionTerm(type: FIXTURE_HOLE, name: H2, ")));
@@ -223,7 +222,7 @@ TEST_F(EditCommands, HolesSetKeepsTheFixturesInTheirHoles)
     s.stack.undo();
     EXPECT_TRUE(s.lastLine().startsWith(QStringLiteral("AddHolesSet(\"FIXTURE_HOLE\", \"Indices(2, 7)\", ")));
     EXPECT_EQ(s.state(), before);
-    EXPECT_EQ(s.scene->holes.at(5)->perforationStructure, s.scene->fixture(0));
+    EXPECT_EQ(s.scene.holes.at(5)->perforationStructure, s.scene.fixture(0));
     EXPECT_EQ(s.host.treeRebuilds, QList<int>{zlTREE_HOLE});
 }
 
@@ -236,7 +235,7 @@ TEST_F(EditCommands, ClearingHolesSavesTheFixturesByHoleIndex)
     auto* command = new zlCommandClearHolesSet({9, 2, 5});
     EXPECT_EQ(command->text(), QStringLiteral("Clear holes set"));
     s.stack.push(command);
-    ASSERT_EQ(s.scene->fixtureCount(), 1);
+    ASSERT_EQ(s.scene.fixtureCount(), 1);
     const QString line = s.lastLine();
     EXPECT_TRUE(
         line.startsWith(QStringLiteral("ClearHolesSet(\"FixtureTypes(FIXTURE_FASTENER, FIXTURE_FASTENER)\", "
@@ -247,12 +246,12 @@ TEST_F(EditCommands, ClearingHolesSavesTheFixturesByHoleIndex)
     s.stack.undo();
     EXPECT_EQ(s.lastLine(),
               QStringLiteral("FillHolesSet") + line.mid(QStringLiteral("ClearHolesSet").size()));
-    ASSERT_EQ(s.scene->fixtureCount(), 3);
+    ASSERT_EQ(s.scene.fixtureCount(), 3);
     EXPECT_EQ(s.fixtureAt(1)->holeIndex, 2);
     EXPECT_EQ(s.fixtureAt(2)->holeIndex, 9);
-    EXPECT_EQ(s.scene->holes.at(2)->perforationStructure, s.scene->fixture(1));
-    EXPECT_EQ(s.scene->holes.at(9)->perforationStructure, s.scene->fixture(2));
-    EXPECT_EQ(s.scene->holes.at(5)->perforationStructure, nullptr);
+    EXPECT_EQ(s.scene.holes.at(2)->perforationStructure, s.scene.fixture(1));
+    EXPECT_EQ(s.scene.holes.at(9)->perforationStructure, s.scene.fixture(2));
+    EXPECT_EQ(s.scene.holes.at(5)->perforationStructure, nullptr);
 }
 
 TEST_F(EditCommands, DeleteAllAndRestore)
@@ -265,9 +264,9 @@ TEST_F(EditCommands, DeleteAllAndRestore)
     EXPECT_EQ(command->text(), QStringLiteral("Delete all fixtures"));
     s.stack.push(command);
     EXPECT_EQ(s.lastLine(), QStringLiteral("DeleteAllFixtures();"));
-    EXPECT_EQ(s.scene->fixtureCount(), 0);
-    EXPECT_EQ(s.scene->holes.size(), 10);
-    EXPECT_EQ(s.scene->holes.at(0)->perforationStructure, nullptr);
+    EXPECT_EQ(s.scene.fixtureCount(), 0);
+    EXPECT_EQ(s.scene.holes.size(), 10);
+    EXPECT_EQ(s.scene.holes.at(0)->perforationStructure, nullptr);
     EXPECT_EQ(s.host.treeRebuilds, kStageFastenerProbe);
     EXPECT_EQ(s.host.repaintCalls, 0);
     EXPECT_EQ(s.host.calculateStates.last(), 1);
@@ -300,17 +299,17 @@ TEST_F(EditCommands, FastenerEditedIntoARivetAndBack)
     s.append(zlTermClamp);
     const QStringList before = s.state();
     zlRivetTerm edited;
-    edited.copyFrom(*s.scene->fixture(1));
+    edited.copyFrom(*s.scene.fixture(1));
     edited.type = zlTermRivet;
     edited.diameter = 7.0f;
     s.clearRecords();
     auto* command = new zlCommandModFixture(1, edited);
     EXPECT_EQ(command->text(), QStringLiteral("Modify fixture unit A"));
     s.stack.push(command);
-    ASSERT_NE(dynamic_cast<zlRivetTerm*>(s.scene->fixture(1)), nullptr);
+    ASSERT_NE(dynamic_cast<zlRivetTerm*>(s.scene.fixture(1)), nullptr);
     EXPECT_EQ(s.fixtureAt(1)->diameter, 7.0f);
     EXPECT_EQ(s.fixtureAt(1)->holeIndex, 1);
-    EXPECT_EQ(s.scene->holes.at(1)->perforationStructure, s.scene->fixture(1));
+    EXPECT_EQ(s.scene.holes.at(1)->perforationStructure, s.scene.fixture(1));
     EXPECT_TRUE(s.lastLine().startsWith(
         QStringLiteral("ModifyFixture(1, \"FIXTURE_RIVET\", \"Fixture(diameter: 7, length: 10, ")));
     EXPECT_EQ(s.host.treeRebuilds, kFastenerHoleProbe);
@@ -320,7 +319,7 @@ TEST_F(EditCommands, FastenerEditedIntoARivetAndBack)
     s.clearRecords();
     s.stack.undo();
     EXPECT_EQ(s.state(), before);
-    EXPECT_NE(dynamic_cast<zlFastenerTerm*>(s.scene->fixture(1)), nullptr);
+    EXPECT_NE(dynamic_cast<zlFastenerTerm*>(s.scene.fixture(1)), nullptr);
     EXPECT_EQ(s.lastLine(), QStringLiteral("RollbackFixture(1, \"FIXTURE_FASTENER\", \"") +
                                 fixtureRecord(1, 1) + QStringLiteral("\");"));
     EXPECT_EQ(s.host.treeRebuilds, (QList<int>{zlTREE_HOLE, zlTREE_FASTENER, zlTREE_PROBE}));
@@ -333,13 +332,13 @@ TEST_F(EditCommands, ClampEditJournalsAClampRecord)
 {
     s.append(zlTermClamp);
     zlClampTerm edited;
-    edited.copyFrom(*s.scene->fixture(0));
+    edited.copyFrom(*s.scene.fixture(0));
     edited.thickness = 2.0f;
     s.stack.push(new zlCommandModFixture(0, edited));
     EXPECT_TRUE(s.lastLine().startsWith(QStringLiteral(
         "ModifyFixture(0, \"FIXTURE_CLAMP\", \"Clamp(result: 3.4e+38, thickness: 2, ConnectionTerm(type: "
         "FIXTURE_CLAMP, name: Clamp01, ")));
-    EXPECT_EQ(static_cast<zlClampTerm*>(s.scene->fixture(0))->thickness, 2.0f);
+    EXPECT_EQ(static_cast<zlClampTerm*>(s.scene.fixture(0))->thickness, 2.0f);
 }
 
 // The edited term was removed by a script before undo: nothing else is rolled back.
@@ -348,10 +347,10 @@ TEST_F(EditCommands, EditedTermGoneBeforeUndo)
     s.install(0);
     s.install(1);
     zlFastenerTerm edited;
-    edited.copyFrom(*s.scene->fixture(0));
+    edited.copyFrom(*s.scene.fixture(0));
     edited.diameter = 3.0f;
     s.stack.push(new zlCommandModFixture(0, edited));
-    s.scene->removeFixtureAt(0, false);
+    s.scene.removeFixtureAt(0, false);
     const QStringList before = s.state();
     const int lines = s.journalLines().size();
     s.stack.undo();
@@ -411,24 +410,24 @@ TEST_F(EditCommands, TypeChangeReplacesTheKindBothWays)
 {
     s.install(0);
     s.install(5);
-    s.scene->fixture(1)->name = QStringLiteral("second");
+    s.scene.fixture(1)->name = QStringLiteral("second");
     const QStringList before = s.state();
     zlDrillTerm working;
     working.type = zlTermRivet;
     working.diameter = 2.0f;
     s.stack.push(new zlCommandModiFixtureSet({0, 1}, 0x4, working));
     for (int i = 0; i < 2; ++i) {
-        ASSERT_NE(dynamic_cast<zlRivetTerm*>(s.scene->fixture(i)), nullptr);
-        EXPECT_EQ(s.scene->fixture(i)->type, zlTermRivet);
+        ASSERT_NE(dynamic_cast<zlRivetTerm*>(s.scene.fixture(i)), nullptr);
+        EXPECT_EQ(s.scene.fixture(i)->type, zlTermRivet);
     }
     EXPECT_EQ(s.fixtureAt(0)->holeIndex, 0);
     EXPECT_EQ(s.fixtureAt(1)->holeIndex, 5);
     EXPECT_EQ(s.fixtureAt(1)->diameter, 6.0f);
-    EXPECT_EQ(s.scene->fixture(1)->name, QStringLiteral("second"));
-    EXPECT_EQ(s.scene->holes.at(5)->perforationStructure, s.scene->fixture(1));
+    EXPECT_EQ(s.scene.fixture(1)->name, QStringLiteral("second"));
+    EXPECT_EQ(s.scene.holes.at(5)->perforationStructure, s.scene.fixture(1));
     s.stack.undo();
     EXPECT_EQ(s.state(), before);
-    EXPECT_NE(dynamic_cast<zlFastenerTerm*>(s.scene->fixture(1)), nullptr);
+    EXPECT_NE(dynamic_cast<zlFastenerTerm*>(s.scene.fixture(1)), nullptr);
 }
 
 // Per-part values change only for the parts both terms have, and nothing is read past the
@@ -438,18 +437,18 @@ TEST_F(EditCommands, PerPartValuesOnlyWhereBothTermsHaveThem)
     zlDrillTerm drill;
     drill.name = QStringLiteral("D");
     drill.forceN = 4.0f;
-    s.scene->installFixtureInHole(drill, 3);
-    ASSERT_EQ(static_cast<zlDrillTerm*>(s.scene->fixture(0))->normalForces, (QVector<float>{4.0f, 0.0f}));
+    s.scene.installFixtureInHole(drill, 3);
+    ASSERT_EQ(static_cast<zlDrillTerm*>(s.scene.fixture(0))->normalForces, (QVector<float>{4.0f, 0.0f}));
     zlDrillTerm working;
     working.partIndices = {1, 0};
     working.normalForces = {30.0f}; // none for part 0
     working.diameter = 8.0f;
     s.stack.push(new zlCommandModiFixtureSet({0}, 0x200 | 0x2, working));
-    auto* changed = static_cast<zlDrillTerm*>(s.scene->fixture(0));
+    auto* changed = static_cast<zlDrillTerm*>(s.scene.fixture(0));
     EXPECT_EQ(changed->normalForces, (QVector<float>{4.0f, 30.0f}));
     EXPECT_EQ(changed->diameter, 8.0f);
     s.stack.undo();
-    EXPECT_EQ(static_cast<zlDrillTerm*>(s.scene->fixture(0))->normalForces, (QVector<float>{4.0f, 0.0f}));
+    EXPECT_EQ(static_cast<zlDrillTerm*>(s.scene.fixture(0))->normalForces, (QVector<float>{4.0f, 0.0f}));
     EXPECT_EQ(s.fixtureAt(0)->diameter, 1.0f);
 
     zlThroughConnectionTerm* clamp = s.append(zlTermClamp);
@@ -460,19 +459,19 @@ TEST_F(EditCommands, PerPartValuesOnlyWhereBothTermsHaveThem)
     auto* command = new zlCommandModiFixtureSet({1}, 0x200, workingClamp);
     EXPECT_EQ(command->text(), QStringLiteral("Modify fixture clamp set"));
     s.stack.push(command);
-    EXPECT_EQ(static_cast<zlClampTerm*>(s.scene->fixture(1))->forces,
+    EXPECT_EQ(static_cast<zlClampTerm*>(s.scene.fixture(1))->forces,
               (QVector<zlV3d>{zlV3d(1, 1, 1), zlV3d(9, 9, 9)}));
     EXPECT_TRUE(s.lastLine().startsWith(
         QStringLiteral("ModifyFixtureSet(\"FIXTURE_CLAMP\", 512, \"Clamp(result: 3.4e+38, thickness: 0, ")));
     EXPECT_TRUE(s.lastLine().endsWith(QStringLiteral("\", \"Indices(1)\");")));
     s.stack.undo();
-    EXPECT_EQ(static_cast<zlClampTerm*>(s.scene->fixture(1))->forces,
+    EXPECT_EQ(static_cast<zlClampTerm*>(s.scene.fixture(1))->forces,
               (QVector<zlV3d>{zlV3d(1, 1, 1), zlV3d(2, 2, 2)}));
 }
 
 TEST_F(EditCommands, HoleSizeFiveToSixScalesMarkersAndMovesTheDefaultFastener)
 {
-    zlHoleTerm* hole = s.scene->holes.at(3);
+    zlHoleTerm* hole = s.scene.holes.at(3);
     auto* cone = new zlGlCone;
     cone->build(zlV3d(), zlV3d(0.0f, 0.3f, 0.0f), 2.0f);
     hole->markers.append(cone); // the hole owns it
@@ -487,9 +486,9 @@ TEST_F(EditCommands, HoleSizeFiveToSixScalesMarkersAndMovesTheDefaultFastener)
     EXPECT_FLOAT_EQ(cone->radius, 2.4f);
     EXPECT_EQ(hole->defaultFastenerName(), QStringLiteral("B"));
     EXPECT_TRUE(
-        s.scene->defaultFasteners.at(s.scene->findDefaultFastenerByDiameter(6.0f)).holeIndices.contains(3));
+        s.scene.defaultFasteners.at(s.scene.findDefaultFastenerByDiameter(6.0f)).holeIndices.contains(3));
     EXPECT_FALSE(
-        s.scene->defaultFasteners.at(s.scene->findDefaultFastenerByDiameter(5.0f)).holeIndices.contains(3));
+        s.scene.defaultFasteners.at(s.scene.findDefaultFastenerByDiameter(5.0f)).holeIndices.contains(3));
     EXPECT_TRUE(s.lastLine().startsWith(QStringLiteral(
         "ModifyFixtureSet(\"FIXTURE_HOLE\", 2, \"Hole(gap: -1, size: 6, nullptr, Orientations(), ")));
     EXPECT_TRUE(s.lastLine().endsWith(QStringLiteral("\", \"Indices(3)\");")));
@@ -508,7 +507,7 @@ TEST_F(EditCommands, HoleSizeFiveToSixScalesMarkersAndMovesTheDefaultFastener)
 
 TEST_F(EditCommands, HoleNameAndPositions)
 {
-    zlHoleTerm* hole = s.scene->holes.at(4);
+    zlHoleTerm* hole = s.scene.holes.at(4);
     zlMatrix4f identity;
     hole->orientations = {identity, identity};
     const QStringList before = s.state();
@@ -557,10 +556,10 @@ TEST_F(EditCommands, SetUndoneAfterATermWentOutside)
     zlDrillTerm working;
     working.type = zlTermRivet;
     s.stack.push(new zlCommandModiFixtureSet({0, 1}, 0x4, working));
-    s.scene->removeFixtureAt(1, false);
+    s.scene.removeFixtureAt(1, false);
     s.stack.undo();
-    ASSERT_EQ(s.scene->fixtureCount(), 1);
-    EXPECT_NE(dynamic_cast<zlFastenerTerm*>(s.scene->fixture(0)), nullptr);
+    ASSERT_EQ(s.scene.fixtureCount(), 1);
+    EXPECT_NE(dynamic_cast<zlFastenerTerm*>(s.scene.fixture(0)), nullptr);
     s.stack.redo();
     EXPECT_TRUE(s.lastLine().endsWith(QStringLiteral("\"Indices(0)\");")));
 }
@@ -577,7 +576,7 @@ TEST_F(EditCommands, NoSceneOnlyTheStatementsThatComeFirst)
                                 baseRecord(QStringLiteral("Fixture"), 0, 0) + QStringLiteral("\");"));
     s.stack.undo();
     EXPECT_EQ(s.journalLines().size(), 1);
-    EXPECT_EQ(s.scene->fixtureCount(), 1);
+    EXPECT_EQ(s.scene.fixtureCount(), 1);
 
     zlDrillTerm working;
     s.stack.push(new zlCommandDelFixtureSet({0}));
@@ -597,8 +596,8 @@ TEST_F(EditCommands, NoSceneOnlyTheStatementsThatComeFirst)
                      QStringLiteral("FillHolesSet(\"FixtureTypes()\", \"Indices(0)\", \"Fixtures()\");"),
                      QStringLiteral("AddHolesSet(\"FIXTURE_HOLE\", \"Indices()\", \"Holes()\");"),
                      QStringLiteral("AddFixtureSet(\"FixtureTypes()\", \"Indices()\", \"Fixtures()\");")}));
-    EXPECT_EQ(s.scene->fixtureCount(), 1);
-    EXPECT_EQ(s.scene->holes.size(), 10);
+    EXPECT_EQ(s.scene.fixtureCount(), 1);
+    EXPECT_EQ(s.scene.holes.size(), 10);
 }
 
 } // namespace
@@ -615,9 +614,9 @@ TEST_F(EditCommands, FailedJournalLineShowsOneBoxAndStopsTheJournal)
     s.install(2);
     ASSERT_TRUE(QFile::remove(s.journal.fileName()));
     ASSERT_TRUE(QFile::link("/dev/full", s.journal.fileName()));
-    s.stack.push(new zlCommandDelFixture(s.scene->fixture(0)));
-    s.stack.push(new zlCommandDelFixture(s.scene->fixture(0)));
-    EXPECT_EQ(s.scene->fixtureCount(), 0);
+    s.stack.push(new zlCommandDelFixture(s.scene.fixture(0)));
+    s.stack.push(new zlCommandDelFixture(s.scene.fixture(0)));
+    EXPECT_EQ(s.scene.fixtureCount(), 0);
     ASSERT_EQ(s.host.messages.size(), 1);
     EXPECT_EQ(s.host.messages.at(0).title, QStringLiteral("Error writing script log"));
     EXPECT_EQ(s.host.messages.at(0).text, QStringLiteral("Cannot write string in log"));

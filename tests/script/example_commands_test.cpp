@@ -11,6 +11,7 @@
 #include "script/script_journal.h"
 #include "script/script_manager.h"
 #include "scripted_host.h"
+#include "test_scene.h"
 #include "view3d/gl_shapes.h"
 
 #include <gtest/gtest.h>
@@ -34,11 +35,9 @@ class ExampleCommands : public ::testing::Test
         host.temp = dir.path();
         zlExampleOptions options;
         options.gridSize = 3;
-        ASSERT_TRUE(zlWriteExampleProject(options, dir.path()));
         const QString path = zlExampleProjectPath(options, dir.path());
         scene = std::make_unique<zlNetScene>();
-        ASSERT_EQ(scene->openProject(path), 0);
-        ASSERT_TRUE(scene->loadLibrary(path));
+        ASSERT_EQ(zlOpenTestExample(*scene, options, dir.path(), true), 0);
         manager.setScene(scene.get());
         manager.setJournal(&journal);
         ASSERT_EQ(journal.open(path, dir.path()), 0);

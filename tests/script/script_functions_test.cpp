@@ -25,7 +25,7 @@ struct FunctionScene {
 
     FunctionScene()
     {
-        view.scene = s.scene.get();
+        view.scene = &s.scene;
         s.manager.setView(&view);
         s.manager.registerFunctions();
         s.install(0);
@@ -54,8 +54,8 @@ struct FunctionScene {
     {
         static const char letters[] = "RFCPDHB";
         QStringList out;
-        for (int i = 0; i < s.scene->fixtureCount(); ++i) {
-            const zlThroughConnectionTerm* t = s.scene->fixture(i);
+        for (int i = 0; i < s.scene.fixtureCount(); ++i) {
+            const zlThroughConnectionTerm* t = s.scene.fixture(i);
             QString item = QString(QLatin1Char(t->type >= 0 && t->type <= 6 ? letters[t->type] : '?'));
             if (const auto* f = dynamic_cast<const zlFixtureTerm*>(t))
                 item += QString::number(f->holeIndex) + QLatin1Char(':') + f->name;
@@ -63,12 +63,12 @@ struct FunctionScene {
                 item += QLatin1Char('*');
             out << item;
         }
-        out << QStringLiteral("|") << QString::number(s.scene->holes.size());
+        out << QStringLiteral("|") << QString::number(s.scene.holes.size());
         QStringList filled, selected;
-        for (int h = 0; h < s.scene->holes.size(); ++h) {
-            if (s.scene->holes.at(h)->perforationStructure)
+        for (int h = 0; h < s.scene.holes.size(); ++h) {
+            if (s.scene.holes.at(h)->perforationStructure)
                 filled << QString::number(h);
-            if (s.scene->holes.at(h)->selected)
+            if (s.scene.holes.at(h)->selected)
                 selected << QString::number(h);
         }
         out << QStringLiteral("filled") << filled;
@@ -194,7 +194,7 @@ const QString kClampArgs =
 void selectHoles(FunctionScene& f, std::initializer_list<int> holes)
 {
     for (int h : holes)
-        f.s.scene->holes.at(h)->selected = true;
+        f.s.scene.holes.at(h)->selected = true;
 }
 
 void fillHoles(FunctionScene& f, int from, int to)
@@ -376,7 +376,7 @@ std::vector<Row> openAddSelectDeleteRows()
         {"library index beyond the library (mend)", "AddFFE(\"A\", 5, 3, 5);", "4", "", "", 0},
         {"negative library index (mend)", "AddFFE(\"A\", 5, -1, 5);", "4", "", "", 0},
         {"library entry that is no rivet, fastener or drill (mend)", "AddFFE(\"X\", 5, 3, 5);", "4", "", "",
-         0, [](FunctionScene& f) { f.s.scene->fastenerLibrary.entries.append(new zlBlackFixTerm); }},
+         0, [](FunctionScene& f) { f.s.scene.fastenerLibrary.entries.append(new zlBlackFixTerm); }},
         {"three arguments", "AddFFE(\"A\", 5, 0);", "1", "", "", 0},
         {"name as a number", "AddFFE(1, 5, 0, 5);", "2", "", "", 0},
         {"index as a string", "AddFFE(\"A\", \"5\", 0, 5);", "3", "", "", 0},
@@ -432,7 +432,7 @@ std::vector<Row> openAddSelectDeleteRows()
          "F0:A F1:A F2:A C P F4:A F9:B | 10 filled 0 1 2 4 9", SFP, 0},
         {"a hole without library fastener stops the set", "AddFFEToSet(\"HoleIndices(4, 6, 9)\");", "16",
          "F0:A F1:A F2:A C P F4:A | 10 filled 0 1 2 4", "", 0,
-         [](FunctionScene& f) { f.s.scene->holes.at(6)->setDefaultFastenerName(QStringLiteral("Z")); }},
+         [](FunctionScene& f) { f.s.scene.holes.at(6)->setDefaultFastenerName(QStringLiteral("Z")); }},
         {"a hole beyond the list is skipped (mend)", "AddFFEToSet(\"HoleIndices(99, 4)\");", "0",
          "F0:A F1:A F2:A C P F4:A | 10 filled 0 1 2 4", SFP, 0},
         {"no list", "AddFFEToSet();", "1", "", "", 0},
@@ -446,8 +446,8 @@ std::vector<Row> openAddSelectDeleteRows()
          "DeleteFixture(\"FIXTURE_FASTENER\", " + fastener1 + ");", "0", "F0:A F2:A C P | 10 filled 0 2",
          SHFP, 0,
          [](FunctionScene& f) {
-             f.s.scene->fixture(1)->selected = true;
-             f.s.scene->fixture(1)->highlighted = true;
+             f.s.scene.fixture(1)->selected = true;
+             f.s.scene.fixture(1)->highlighted = true;
          }},
         {"a fastener whose record rounds its pivot (mend)",
          "DeleteFixture(\"FIXTURE_FASTENER\", " +
@@ -456,7 +456,7 @@ std::vector<Row> openAddSelectDeleteRows()
                             QStringLiteral("PivotPosition(1.23457, 0, 0)"))) +
              ");",
          "0", "F0:A F2:A C P | 10 filled 0 2", SHFP, 0,
-         [](FunctionScene& f) { f.s.scene->fixture(1)->pivotPosition = zlV3d(1.2345678f, 0.0f, 0.0f); }},
+         [](FunctionScene& f) { f.s.scene.fixture(1)->pivotPosition = zlV3d(1.2345678f, 0.0f, 0.0f); }},
         {"no term with that record",
          "DeleteFixture(\"FIXTURE_FASTENER\", " + q(fixtureBase(QStringLiteral("Fixture"), 1, 1, "X")) + ");",
          "0", "", SHFP, 0},
@@ -670,8 +670,8 @@ std::vector<Row> setRows()
              ");\nRollbackFixture(1, '\"FIXTURE_FASTENER\"', " + q(fixtureRecord(1, 1)) + ");",
          "0 0", kStart, "HFPHFP", 2,
          [](FunctionScene& f) {
-             f.s.scene->fixture(0)->selected = true;
-             f.s.scene->fixture(1)->selected = true;
+             f.s.scene.fixture(0)->selected = true;
+             f.s.scene.fixture(1)->selected = true;
          }},
         {"position equal to the stage size", "ModifyFixture(5, \"FIXTURE_FASTENER\", " + q(fixtureB0) + ");",
          "16", "", "", 0},
@@ -740,13 +740,13 @@ class OpeningHost : public zlScriptedHost
 TEST(ScriptFunctions, OpenZltOpensWithoutJournalAndSwitchesJournalingOn)
 {
     FunctionScene f;
-    OpeningHost host(f.s.scene.get());
+    OpeningHost host(&f.s.scene);
     f.s.journal.setOn(false);
     EXPECT_EQ(f.run("OpenZlt(\"../wing/wing.zlt\");"), "0");
     EXPECT_EQ(host.scriptOpens, QStringList{"../wing/wing.zlt"});
     EXPECT_FALSE(host.journalOnDuringOpen);
     EXPECT_TRUE(f.s.journal.isOn());
-    EXPECT_EQ(f.s.manager.scene(), f.s.scene.get());
+    EXPECT_EQ(f.s.manager.scene(), &f.s.scene);
 
     // A failed check clears the manager's scene all the same; the journal flag stays.
     EXPECT_EQ(f.run("OpenZlt(1);"), "2");
@@ -809,7 +809,7 @@ TEST(ScriptFunctions, AddedClampProbeAndLibraryFixtureCarryTheirValues)
     ASSERT_EQ(f.run("AddClampProbe(\"FIXTURE_PROBE\", 0, \"Normal(0, 1, 0)\", "
                     "\"Points(Vector3(1, 2, 3), Vector3(4, 5, 6))\", \"Indices(1, 0)\");"),
               "0");
-    const zlThroughConnectionTerm* probe = f.s.scene->fixture(5);
+    const zlThroughConnectionTerm* probe = f.s.scene.fixture(5);
     ASSERT_NE(dynamic_cast<const zlProbeTerm*>(probe), nullptr);
     EXPECT_EQ(probe->name, QStringLiteral("Probe06")); // the scene's default name
     EXPECT_EQ(probe->normal, zlV3d(0.0f, 1.0f, 0.0f));
@@ -819,11 +819,11 @@ TEST(ScriptFunctions, AddedClampProbeAndLibraryFixtureCarryTheirValues)
     EXPECT_TRUE(probe->netComplexNodes.isEmpty());
     EXPECT_EQ(f.s.host.calculateStates.last(), 1);
 
-    zlFixtureTerm* rivet = f.s.scene->fastenerLibrary.entry(2);
+    zlFixtureTerm* rivet = f.s.scene.fastenerLibrary.entry(2);
     rivet->length = 12.5f;
     rivet->forceN = 3.0f;
     ASSERT_EQ(f.run("AddFFE(\"R\", 6, 2, 7);"), "0");
-    const auto* added = dynamic_cast<const zlRivetTerm*>(f.s.scene->fixture(6));
+    const auto* added = dynamic_cast<const zlRivetTerm*>(f.s.scene.fixture(6));
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->name, QStringLiteral("R"));
     EXPECT_EQ(added->diameter, 4.0f);
@@ -831,9 +831,9 @@ TEST(ScriptFunctions, AddedClampProbeAndLibraryFixtureCarryTheirValues)
     EXPECT_EQ(added->holeIndex, 7);
     EXPECT_EQ(added->index, 6);
     // The hole's parts and normal; the force follows the normal (0, 0, 1) -> (1, 0, 0).
-    EXPECT_EQ(added->startPositions, f.s.scene->hole(7)->startPositions);
+    EXPECT_EQ(added->startPositions, f.s.scene.hole(7)->startPositions);
     EXPECT_EQ(added->forceX, 3.0f);
-    EXPECT_EQ(f.s.scene->hole(7)->perforationStructure, added);
+    EXPECT_EQ(f.s.scene.hole(7)->perforationStructure, added);
 
     // Selection modes reach the tool bar.
     f.run("SelectSet(\"SELECTION_MODE_PROBE_GROUP\", \"Select\", \"SelectedIndicies(5)\", "
@@ -852,7 +852,7 @@ TEST(ScriptFunctions, AddedRivetTakesNameFromRecordPlaceFromHoleValuesOfANewRive
         "uTexCoord: 0.25, vTexCoord: 0.5, geometryType: 2D, fieldMask: 6, PivotPosition(5, 6, 7), "
         "Normal(0, 1, 0), PartIndices(3), StartPositions(Vector3(9, 9, 9)), EndPositions(Vector3(9, 9, 9)))");
     ASSERT_EQ(f.run("AddFixture(\"FIXTURE_RIVET\", 5, " + q(record) + ");"), "0");
-    const auto* rivet = dynamic_cast<const zlRivetTerm*>(f.s.scene->fixture(5));
+    const auto* rivet = dynamic_cast<const zlRivetTerm*>(f.s.scene.fixture(5));
     ASSERT_NE(rivet, nullptr);
     const zlRivetTerm fresh;
     EXPECT_EQ(rivet->name, QStringLiteral("Riv"));
@@ -864,7 +864,7 @@ TEST(ScriptFunctions, AddedRivetTakesNameFromRecordPlaceFromHoleValuesOfANewRive
     EXPECT_EQ(rivet->index, 5); // the stage position it went to
     EXPECT_EQ(rivet->subAreaIndex, 0);
     EXPECT_EQ(rivet->partIndices, (QVector<int32_t>{0, 1}));
-    EXPECT_EQ(rivet->startPositions, f.s.scene->hole(5)->startPositions);
+    EXPECT_EQ(rivet->startPositions, f.s.scene.hole(5)->startPositions);
     EXPECT_EQ(rivet->normal, zlV3d(1, 0, 0));
     EXPECT_EQ(rivet->diameter, fresh.diameter);
     EXPECT_EQ(rivet->length, fresh.length);
@@ -877,12 +877,12 @@ TEST(ScriptFunctions, ModifyFixtureSetOfFixturesByMask)
     FunctionScene f;
     // Fastener 2 becomes a drill over parts 0 and 1 with per-part forces 10 and 20.
     auto* drill = new zlDrillTerm;
-    drill->copyFrom(*f.s.scene->fixture(2));
+    drill->copyFrom(*f.s.scene.fixture(2));
     drill->type = zlTermDrill;
     drill->normalForces = {10.0f, 20.0f};
-    delete f.s.scene->fixture(2);
-    f.s.scene->setFixture(2, drill);
-    f.s.scene->relinkHolesAndFixtures();
+    delete f.s.scene.fixture(2);
+    f.s.scene.setFixture(2, drill);
+    f.s.scene.relinkHolesAndFixtures();
 
     QString working = fixtureRecord(0, 0, "W", "FIXTURE_FASTENER", "7.5", "2");
     working.replace(QStringLiteral("partIndex: -1"), QStringLiteral("partIndex: 1"));
@@ -909,18 +909,18 @@ TEST(ScriptFunctions, ModifyFixtureSetOfFixturesByMask)
     ASSERT_EQ(f.run("ModifyFixtureSet(\"FIXTURE_RIVET\", 4, " + q(fixtureRecord(0, 0, "W", "FIXTURE_RIVET")) +
                     ", \"Indices(1)\");"),
               "0");
-    const auto* rivet = dynamic_cast<const zlRivetTerm*>(f.s.scene->fixture(1));
+    const auto* rivet = dynamic_cast<const zlRivetTerm*>(f.s.scene.fixture(1));
     ASSERT_NE(rivet, nullptr);
     EXPECT_EQ(rivet->holeIndex, 1);
     EXPECT_EQ(rivet->name, QStringLiteral("A"));
     EXPECT_EQ(rivet->diameter, 5.0f);
-    EXPECT_EQ(f.s.scene->hole(1)->perforationStructure, rivet);
+    EXPECT_EQ(f.s.scene.hole(1)->perforationStructure, rivet);
 }
 
 TEST(ScriptFunctions, ModifyFixtureSetOfClampsChangesNoForceWithoutPartData)
 {
     FunctionScene f;
-    auto* clamp = static_cast<zlClampTerm*>(f.s.scene->fixture(3));
+    auto* clamp = static_cast<zlClampTerm*>(f.s.scene.fixture(3));
     clamp->forces = {zlV3d(1, 1, 1), zlV3d(2, 2, 2)};
     const QString record = "Clamp(result: 3.4e+38, thickness: 2, " +
                            appendedBase(QStringLiteral("ConnectionTerm"), QStringLiteral("FIXTURE_CLAMP"),
@@ -936,10 +936,10 @@ TEST(ScriptFunctions, ModifyFixtureSetOfClampsChangesNoForceWithoutPartData)
 TEST(ScriptFunctions, ModifyFixtureSetOfHolesAndRollback)
 {
     FunctionScene f;
-    zlHoleTerm* hole = f.s.scene->holes.at(3);
-    f.s.scene->removeHoleFromFastenerTable(hole);
+    zlHoleTerm* hole = f.s.scene.holes.at(3);
+    f.s.scene.removeHoleFromFastenerTable(hole);
     hole->size = 4.0f;
-    f.s.scene->addHoleToFastenerTable(hole);
+    f.s.scene.addHoleToFastenerTable(hole);
     hole->orientations = {zlMatrix4f(), zlMatrix4f()};
     auto* cone = new zlGlCone;
     cone->build(zlV3d(), zlV3d(0.0f, 0.3f, 0.0f), 2.0f);
@@ -973,7 +973,7 @@ TEST(ScriptFunctions, ModifyFixtureSetOfHolesAndRollback)
     EXPECT_EQ(zlScriptText::writeHoleTerm(zlScriptSeparator, hole, QStringLiteral("Fixture"), false), before);
     EXPECT_FLOAT_EQ(cone->radius, 2.0f);
     EXPECT_EQ(hole->defaultFastenerName(), QString());
-    EXPECT_EQ(f.s.scene->defaultFasteners.at(f.s.scene->findDefaultFastenerByDiameter(4.0f)).holeIndices,
+    EXPECT_EQ(f.s.scene.defaultFasteners.at(f.s.scene.findDefaultFastenerByDiameter(4.0f)).holeIndices,
               QVector<int>{3});
 }
 
@@ -982,14 +982,14 @@ TEST(ScriptFunctions, ModifyKeepsTheIndexRollbackTakesIt)
     FunctionScene f;
     const QString record = fixtureRecord(40, 0, "Q", "FIXTURE_DRILL");
     ASSERT_EQ(f.run("ModifyFixture(0, \"FIXTURE_DRILL\", " + q(record) + ");"), "0");
-    const auto* drill = dynamic_cast<const zlDrillTerm*>(f.s.scene->fixture(0));
+    const auto* drill = dynamic_cast<const zlDrillTerm*>(f.s.scene.fixture(0));
     ASSERT_NE(drill, nullptr);
     EXPECT_EQ(drill->index, 0);
     EXPECT_EQ(drill->name, QStringLiteral("Q"));
-    EXPECT_EQ(f.s.scene->hole(0)->perforationStructure, drill);
+    EXPECT_EQ(f.s.scene.hole(0)->perforationStructure, drill);
     ASSERT_EQ(f.run("RollbackFixture(1, \"FIXTURE_DRILL\", " + q(record) + ");"), "0");
-    EXPECT_EQ(f.s.scene->fixture(1)->index, 40);
+    EXPECT_EQ(f.s.scene.fixture(1)->index, 40);
     // The record names hole 0: the second drill now claims it, hole 1 is free.
     EXPECT_EQ(f.s.fixtureAt(1)->holeIndex, 0);
-    EXPECT_EQ(f.s.scene->hole(1)->perforationStructure, nullptr);
+    EXPECT_EQ(f.s.scene.hole(1)->perforationStructure, nullptr);
 }

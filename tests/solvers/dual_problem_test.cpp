@@ -268,7 +268,7 @@ TEST_F(DualProblemTest, RelativeBuildRunsOnTheThreadCountInForce)
 {
     struct CountingHost : zlScriptedHost {
         QList<int> threads;
-        void progress(int kind, int value) override
+        void progress(zlProgressKind kind, int value) override
         {
             threads.append(omp_get_max_threads());
             zlScriptedHost::progress(kind, value);

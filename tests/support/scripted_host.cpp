@@ -12,9 +12,9 @@ zlScriptedHost::~zlScriptedHost()
         zlSetHost(nullptr);
 }
 
-void zlScriptedHost::progress(int kind, int value)
+void zlScriptedHost::progress(zlProgressKind kind, int value)
 {
-    progressCalls.append(qMakePair(kind, value));
+    progressCalls.append(qMakePair(int(kind), value));
 }
 
 void zlScriptedHost::message(zlMessageKind kind, const QString& title, const QString& text)

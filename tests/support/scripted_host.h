@@ -20,14 +20,14 @@ class zlScriptedHost : public zlHost
     zlScriptedHost();
     ~zlScriptedHost() override;
 
-    void progress(int kind, int value) override;
+    void progress(zlProgressKind kind, int value) override;
     void repaint() override { ++repaintCalls; }
     void message(zlMessageKind kind, const QString& title, const QString& text) override;
     bool question(const QString& title, const QString& text, bool defaultAnswer) override;
     int choice(const QString& title, const QString& text, const QStringList& answers,
                int defaultAnswer) override;
     void errorLog(const QString& text) override;
-    void setCalculateState(int state) override { calculateStates.append(state); }
+    void setCalculateState(zlCalcButtonState state) override { calculateStates.append(state); }
     QString projectFolder() const override { return folder; }
     bool monitorComponentChecked(int kind, int component) const override
     {
@@ -38,7 +38,7 @@ class zlScriptedHost : public zlHost
     {
         return checkedMonitorItems.contains(qMakePair(kind, item));
     }
-    void rebuildTree(int kind) override { treeRebuilds.append(kind); }
+    void rebuildTree(zlTreeKind kind) override { treeRebuilds.append(kind); }
     void setSelectionMode(int mode) override { selectionModes.append(mode); }
     bool calculate() override;
     bool assignDefaultFasteners() override;

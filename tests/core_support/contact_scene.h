@@ -6,27 +6,17 @@
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
 #include "calc/fixture_terms.h"
-#include "scene/net_scene.h"
-#include "scripted_host.h"
+#include "test_scene.h"
 
-#include <memory>
 #include <random>
 
-struct zlContactScene {
-    zlScriptedHost host; // first: the scene reports its calculation state to the host
-    zlNetScene scene;
+struct zlContactScene : zlTestScene {
     zlCalcNet* net = nullptr;
 
-    explicit zlContactScene(int parts = 3)
+    explicit zlContactScene(int parts = 3) : zlTestScene(parts)
     {
-        scene.project.partCount = parts;
         scene.project.absoluteDisplacements = true;
-        scene.netSet = std::make_unique<zlCalcNetSet>(&scene);
-        net = new zlCalcNet;
-        net->scene = &scene;
-        net->index = 0;
-        net->active = true;
-        scene.netSet->baseNet.reset(net);
+        net = addNet(true);
     }
 
     // Appends a scene node and lists it in the net; normal (0, 0, 1) and tangent (1, 0, 0)
@@ -34,57 +24,18 @@ struct zlContactScene {
     int addNode(int part, int id, bool is3D = false, int subArea = 0, zlV3d position = zlV3d(),
                 zlV3d normal = zlV3d(0, 0, 1), zlV3d tangent = zlV3d(1, 0, 0))
     {
-        zlNetNode n;
-        n.partIndex = part;
-        n.id = id;
+        zlNetNode n = zlTestNode(part, id, position, normal);
         n.is3D = is3D;
         n.subAreaId = subArea;
-        n.position = position;
-        n.normal = normal;
         n.tangent = tangent;
-        const int s = scene.nodes.append(n);
-        net->appendNode(s);
-        return s;
+        return zlTestScene::addNode(net, n);
     }
 
     // A complex node of the net over the nodes in chain order, pair k joining nodes k and k + 1
     // with initial gap gaps[k]; returns its scene index.
     int addComplexNode(const QVector<int>& nodes, const QVector<float>& gaps, int subArea = 0)
     {
-        zlComplexNode c;
-        c.subAreaId = subArea;
-        c.net = net;
-        for (int k = 0; k < nodes.size(); ++k) {
-            c.appendNode(nodes.at(k));
-            c.appendPart(scene.node(nodes.at(k)).partIndex);
-            if (k + 1 < nodes.size()) {
-                zlComplexNodePair p;
-                p.nodeA = nodes.at(k);
-                p.nodeB = nodes.at(k + 1);
-                p.initialGap = gaps.value(k);
-                c.pairs.append(p);
-            }
-        }
-        c.ownIndex = scene.complexNodes.size();
-        const int i = scene.complexNodes.append(c);
-        net->complexNodeIndices().append(i);
-        for (int n : nodes)
-            scene.addComplexNodeToNode(n, i);
-        return i;
-    }
-
-    // A hole through the parts bound to the complex node in net 0; the scene owns it.
-    zlHoleTerm* addHole(const QVector<int>& parts, int complexNode)
-    {
-        auto* hole = new zlHoleTerm;
-        for (int p : parts) {
-            hole->partIndices.append(p);
-            hole->startPositions.append(zlV3d());
-            hole->endPositions.append(zlV3d());
-        }
-        hole->netComplexNodes.append(complexNode);
-        scene.holes.append(hole);
-        return hole;
+        return addPoint(net, nodes, {}, gaps, subArea);
     }
 
     // A seeded net: nodes of three parts (a share in 3D), contact points of two or three nodes
