@@ -36,12 +36,6 @@ QString boundsLine(const QVector<float>& bounds)
     return line + kEol;
 }
 
-// "Number of fasteners sets to install is " and the number of sets.
-QString setsLine(int runs)
-{
-    return QStringLiteral("Number of fasteners sets to install is ") + QString::number(runs - 1) + kEol;
-}
-
 QString numFastLine(int fixtures)
 {
     return QStringLiteral("numFast = ") + QString::number(fixtures) + kEol;
@@ -88,6 +82,41 @@ QVector<int> leadingIntegers(const QByteArray& bytes)
     return numbers;
 }
 
+// The report files of a verification run in the output folder and the fastener sets of its
+// slave list.
+struct RunReports {
+    QString out;
+    QString info;
+    QString table;
+    QStringList sets;
+    int runs = 1;
+
+    explicit RunReports(const QString& folder)
+        : out(folder), info(folder + QStringLiteral("/__verify_INFO.txt")),
+          table(folder + QStringLiteral("/__verify_TABLE.txt"))
+    {
+    }
+    // Reads the slave list (sets and runs), makes sure of the default fasteners when there are
+    // sets, and appends the run's header to the table and the info file: the sample folder, the
+    // number of sets when there are any, the class bounds. False, with nothing written, when the
+    // default fasteners stay incomplete.
+    bool start(zlNetScene& scene, const QString& sampleFolder)
+    {
+        QString header = kEol + sampleFolder + kEol;
+        zlReadSlavesList(out, sets, runs, scene);
+        if (runs > 1) {
+            if (!zlEnsureDefaultFasteners(scene))
+                return false;
+            header +=
+                QStringLiteral("Number of fasteners sets to install is ") + QString::number(runs - 1) + kEol;
+        }
+        header += boundsLine(scene.gapClassBounds);
+        zlWriteTextFile(header, table, false);
+        zlWriteTextFile(header, info, false);
+        return true;
+    }
+};
+
 // The records of one fastener set.
 struct SetRecords {
     zlVerifyResults results;
@@ -123,25 +152,14 @@ bool zlNetScene::verifyArrangementFolder(const QString& folder, int, bool withHo
     zlInitialGapsKeeper keeper(*this);
 
     const QString out = host->projectFolder() + QStringLiteral("/gaps_TEST");
-    const QString info = out + QStringLiteral("/__verify_INFO.txt");
-    const QString table = out + QStringLiteral("/__verify_TABLE.txt");
-    QString header = kEol + folder + kEol;
-    QStringList sets;
-    int runs = 1;
-    zlReadSlavesList(out, sets, runs, *this);
-    if (runs > 1) {
-        if (!zlEnsureDefaultFasteners(*this))
-            return false;
-        header += setsLine(runs);
-    }
-    header += boundsLine(gapClassBounds);
-    zlWriteTextFile(header, table, false);
-    zlWriteTextFile(header, info, false);
+    RunReports reports(out);
+    if (!reports.start(*this, folder))
+        return false;
 
     const int n = samples.size();
-    for (int r = 0; r < runs; ++r) {
+    for (int r = 0; r < reports.runs; ++r) {
         if (r > 0) {
-            zlInstallSlaveSet(sets, r - 1, *this);
+            zlInstallSlaveSet(reports.sets, r - 1, *this);
             host->rebuildTree(zlTREE_FASTENER);
             if (glWidget)
                 glWidget->repaintView();
@@ -163,14 +181,14 @@ bool zlNetScene::verifyArrangementFolder(const QString& folder, int, bool withHo
                 group.addSample();
             records.results.addSample(records.all.gaps);
             records.nodes.addSample();
-            records.all.writeSampleLine(info, samples.at(j));
+            records.all.writeSampleLine(reports.info, samples.at(j));
             bar->set(256 * (j + 1) / n);
         }
         bar->stop();
-        zlWriteTextFile(numFastLine(fixtureCount()), table, false);
-        records.all.writeTableLines(table);
+        zlWriteTextFile(numFastLine(fixtureCount()), reports.table, false);
+        records.all.writeTableLines(reports.table);
         for (const zlSlotStatistics& group : records.groups)
-            group.writeTableLines(table);
+            group.writeTableLines(reports.table);
         records.nodes.writeFiles();
         records.results.write();
     }
@@ -219,20 +237,9 @@ bool zlNetScene::verifyGapArrange(const QString& folder)
     if (samples.isEmpty())
         return false;
 
-    const QString info = out + QStringLiteral("/__verify_INFO.txt");
-    const QString table = out + QStringLiteral("/__verify_TABLE.txt");
-    QString header = kEol + folder + kEol;
-    QStringList sets;
-    int runs = 1;
-    zlReadSlavesList(out, sets, runs, *this);
-    if (runs > 1) {
-        if (!zlEnsureDefaultFasteners(*this))
-            return false;
-        header += setsLine(runs);
-    }
-    header += boundsLine(gapClassBounds);
-    zlWriteTextFile(header, table, false);
-    zlWriteTextFile(header, info, false);
+    RunReports reports(out);
+    if (!reports.start(*this, folder))
+        return false;
 
     const int n = samples.size();
     QVector<float> gaps;
@@ -276,11 +283,11 @@ bool zlNetScene::verifyGapArrange(const QString& folder)
             for (int k = 0; k < slipCounts.size() && k <= classes; ++k)
                 slipCounters[k] += slipCounts.at(k);
         }
-        zlAppendHistogramLine(counts, samples.at(i), info, QStringLiteral("0"));
+        zlAppendHistogramLine(counts, samples.at(i), reports.info, QStringLiteral("0"));
         bar.set(256 * (i + 1) / n);
     }
     bar.stop();
-    zlWriteTextFile(numFastLine(fixtureCount()), table, false);
+    zlWriteTextFile(numFastLine(fixtureCount()), reports.table, false);
 
     // Cumulative shares over the classes up to each bound, each followed by three blanks.
     auto shares = [classes](const QVector<int>& counters) {
@@ -296,9 +303,9 @@ bool zlNetScene::verifyGapArrange(const QString& folder)
         }
         return line + kEol;
     };
-    zlWriteTextFile(shares(gapCounters), table, false);
+    zlWriteTextFile(shares(gapCounters), reports.table, false);
     if (problem3D)
-        zlWriteTextFile(QStringLiteral("TangGaps  ") + shares(slipCounters), table, false);
+        zlWriteTextFile(QStringLiteral("TangGaps  ") + shares(slipCounters), reports.table, false);
     results.write();
     return true;
 }
