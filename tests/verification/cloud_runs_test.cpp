@@ -210,6 +210,23 @@ TEST(ForcesForCloud, ResultsNameAndUnwritableTable)
     EXPECT_EQ(t.titles(), QStringList{"Calculate forces for cloud of gaps: Cannot write " + lost});
 }
 
+TEST(ForcesForCloud, EndAtAnUnreadableSecondSample)
+{
+    CloudScene t;
+    t.fill(0);
+    t.sample("s1.bin", {5, 1, 1, 1});
+    zlWriteFileBytes(t.cloud + "/s2.bin", "not a sample");
+    t.sample("s3.bin", {5, 1, 1, 1});
+    t.setGaps(kBefore);
+    EXPECT_FALSE(t.scene.calculateForcesForCloud(nullptr, t.cloud, t.dir.filePath("r"), 1.0f));
+    EXPECT_EQ(t.gaps(), (zlGapSample{{0.1f}, {0.2f}, {0.3f}, {0.4f}}));
+    EXPECT_TRUE(t.text(t.out("_forces_INFO.txt")).endsWith("d 3.2  \r\ns1.bin  2.000\r\n"));
+    EXPECT_EQ(t.text(t.out("Forces_histograms/forces_in_hole_0.txt")), "2 ");
+    EXPECT_EQ(t.text(t.out("Forces_histograms/forces_in_hole_3.txt")), "0 ");
+    EXPECT_FALSE(QFileInfo::exists(t.dir.filePath("r.txt")));
+    EXPECT_EQ(t.titles(), QStringList{"Error: Cannot read gap from file:\r\n" + t.cloud + "/s2.bin"});
+}
+
 TEST(SlavesList, LinesSetsAndInstallation)
 {
     CloudScene t(8);
