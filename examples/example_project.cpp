@@ -112,6 +112,10 @@ struct Writer {
     {
         return "rigidity_part" + QString::number(part) + (threeD ? "_3D.bnr" : ".bnr");
     }
+    QString partName(int part) const
+    {
+        return o.partNames.size() == 2 ? o.partNames.at(part) : "Plate" + QString::number(part);
+    }
     static QString stlName(int part) { return "plate" + QString::number(part) + ".stl"; }
 
     double nodeX(int node) const { return (node % n + 1) * h; }
@@ -152,13 +156,13 @@ bool Writer::projectFile()
     Text t;
     t.line("NumParts = 2, 5550000");
     for (int p = 0; p < 2; ++p)
-        t.line("Plate" + QByteArray::number(p) + " " + stlName(p).toLatin1());
+        t.line(partName(p).toLatin1() + " " + stlName(p).toLatin1());
     t.line();
     t.line("AssemblyNumber = 0");
     t.line("SubAreaNumber = 1");
     t.line("Contact");
     t.line("NumPartsInSubArea = 2");
-    t.line("Plate0, Plate1, ");
+    t.line(partName(0).toLatin1() + ", " + partName(1).toLatin1() + ", ");
     t.line("DispCalc = Absolute");
     t.line("NetNumber = " + QByteArray::number(netCount()));
     for (int net = 0; net < netCount(); ++net) {
@@ -530,8 +534,14 @@ bool validOptions(const zlExampleOptions& o, const std::vector<int>& holes)
                    !std::isfinite(o.tinyGap)))
         return false;
     // Names go into a token-split project file: none of its separators, and no folder parts.
-    if (o.projectName.isEmpty() || o.projectName.contains(QRegExp("[ \t=,\r\n/\\\\]")))
+    const QRegExp separators("[ \t=,\r\n/\\\\]");
+    if (o.projectName.isEmpty() || o.projectName.contains(separators))
         return false;
+    if (!o.partNames.isEmpty() && o.partNames.size() != 2)
+        return false;
+    for (const QString& name : o.partNames)
+        if (name.isEmpty() || name.contains(separators))
+            return false;
     std::set<int> seen;
     for (int node : holes)
         if (node < 0 || node >= o.gridSize * o.gridSize || !seen.insert(node).second)

@@ -49,6 +49,7 @@ struct zlExampleOptions {
     double fastenerForce = 1000.0;
     std::vector<int> holeNodes; // empty: the default holes above
     QString projectName = "example";
+    QStringList partNames; // two names (no blanks, "=", "," or slashes); empty: "Plate0", "Plate1"
 };
 
 constexpr int zlExampleMaxGridSize = 128;

@@ -30,9 +30,11 @@ int main(int argc, char** argv)
     const QCommandLineOption stiffness("stiffness", "Tiny mode: k in N/mm (default 100).", "k", "100");
     const QCommandLineOption gap("gap", "Tiny mode: uniform gap of net 0 in mm (default 0.5).", "g", "0.5");
     const QCommandLineOption force("force", "Fastener force in N (default 1000).", "f", "1000");
+    const QCommandLineOption parts("parts", "The two part names, comma-separated (default Plate0,Plate1).",
+                                   "names");
     const QCommandLineOption holes("holes", "Comma-separated grid node indices of the holes.", "list");
     parser.addOptions(
-        {tiny, threeD, twoNets, monitor, noFasteners, name, spacing, stiffness, gap, force, holes});
+        {tiny, threeD, twoNets, monitor, noFasteners, name, spacing, stiffness, gap, force, parts, holes});
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
@@ -59,6 +61,8 @@ int main(int argc, char** argv)
     o.tinyStiffness = real(parser.value(stiffness));
     o.tinyGap = real(parser.value(gap));
     o.fastenerForce = real(parser.value(force));
+    if (parser.isSet(parts))
+        o.partNames = parser.value(parts).split(',');
     if (parser.isSet(holes))
         for (const QString& item : parser.value(holes).split(',', Qt::SkipEmptyParts)) {
             bool good = false;

@@ -913,6 +913,31 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // cannot be opened is skipped silently.
     void reportMonitor(const QString& fileName) const;
 
+    // --- Runs over clouds of gap samples (verification/forces_cloud.cpp,
+    // verification/verify_runs.cpp, verification/sample_cloud.cpp) ---
+    // Computes, for every gap sample of the folder, the forces that bring the gaps down to gap
+    // and collects each hole's mean and largest force: the history in "gaps_TEST/_forces_INFO.txt",
+    // one file per hole in "gaps_TEST/Forces_histograms" and the table in resultsFile (".txt"
+    // appended when the name lacks it). The initial gaps are put back. progress (op, value) may
+    // be empty. False when the folder holds no sample, a sample cannot be read or the table
+    // cannot be written (reported).
+    bool calculateForcesForCloud(const std::function<void(int, int)>& progress, const QString& folder,
+                                 const QString& resultsFile, float gap);
+    // Computes every sample of the folder and saves a picture of the view for each: once with
+    // the installed fixtures and once more per set of the slave list, each set added before its
+    // pass. The initial gaps are put back; the fixtures stay.
+    void saveScreenshotsForCloud(const QString& folder);
+    // The verification of the installed fixtures (and of each set of the slave list after it)
+    // over the gap samples of the folder: the share of gaps at or below each class bound for all
+    // slots and the structure groups, per sample and per set, the node files and the results
+    // file. The initial gaps are put back. False when the folder holds no sample, a sample cannot
+    // be read, a computation fails or the default fasteners stay incomplete.
+    bool verifyArrangementFolder(const QString& folder, int unused, bool withHoles);
+    // The verification of a fastening order (a "*.slv" file asked for) over the gap samples of
+    // the folder: per sample every fixture removed, the listed holes filled one by one and the
+    // final gaps tabulated. The initial gaps are put back. False on every early end.
+    bool verifyGapArrange(const QString& folder);
+
   private:
     std::unique_ptr<zlComputeDriver> m_computeDriver;
     zlComputeSeam* m_computeSeam = nullptr;

@@ -1,0 +1,207 @@
+// The runs over a folder of gap samples that compute the fastener forces per sample and that
+// save a picture of the view per sample and fastener set.
+#include "calc/calc_net.h"
+#include "calc/calc_net_set.h"
+#include "calc/calculation.h"
+#include "calc/compute_seam.h"
+#include "calc/fixture_terms.h"
+#include "foundation/host.h"
+#include "foundation/log.h"
+#include "scene/net_scene.h"
+#include "verification/sample_cloud.h"
+#include "view3d/gl_widget.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cmath>
+
+namespace
+{
+
+const char* const kEol = "\r\n";
+
+QString g6(float v)
+{
+    return QString::number(static_cast<double>(v), 'g', 6);
+}
+
+QString outputFolder()
+{
+    return zlCurrentHost()->projectFolder() + QStringLiteral("/gaps_TEST");
+}
+
+// The hole force files of one run, written once each when the run ends, however it ends: each
+// holds one value per computed sample, each followed by a blank.
+class HoleForceFiles
+{
+  public:
+    HoleForceFiles(const QString& folder, int holes) : m_folder(folder), m_texts(holes) {}
+    ~HoleForceFiles()
+    {
+        for (int k = 0; k < m_texts.size(); ++k)
+            if (!m_texts.at(k).isEmpty())
+                zlWriteTextFile(m_texts.at(k),
+                                m_folder + QStringLiteral("/forces_in_hole_") + QString::number(k) +
+                                    QStringLiteral(".txt"),
+                                false);
+    }
+    HoleForceFiles(const HoleForceFiles&) = delete;
+    HoleForceFiles& operator=(const HoleForceFiles&) = delete;
+
+    void append(int k, float value) { m_texts[k] += g6(value) + QStringLiteral(" "); }
+
+  private:
+    QString m_folder;
+    QVector<QString> m_texts;
+};
+
+// Empties the folder of its files, or makes it.
+void emptyFolder(const QString& path)
+{
+    QDir dir(path);
+    if (!dir.exists()) {
+        dir.mkpath(QStringLiteral("."));
+        return;
+    }
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        dir.remove(name);
+}
+
+// Writes the text (Latin-1) over the file; false when not every byte is written.
+bool writeWholeFile(const QString& path, const QString& text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray bytes = text.toLatin1();
+    return file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& progress, const QString& folder,
+                                         const QString& resultsFile, float gap)
+{
+    zlHost* host = zlCurrentHost();
+    const QStringList samples = zlGapSampleFiles(folder, false);
+    if (samples.isEmpty()) {
+        host->message(zlMESSAGE_WARNING, QStringLiteral("Choose folder"),
+                      QStringLiteral("Cannot  read gap from this folder"));
+        return false;
+    }
+    zlCalcNet* net = netSet ? netSet->activeNet() : nullptr;
+    if (!net || !calculation)
+        return false;
+    const QString out = outputFolder();
+    const QString histograms = out + QStringLiteral("/Forces_histograms");
+    emptyFolder(histograms);
+    const int holeCount = holes.size();
+    net->holeForceSums.fill(0.0f, holeCount);
+    net->holeForceMaxima.fill(0.0f, holeCount);
+    net->holeForceRuns.fill(0, holeCount);
+
+    zlInitialGapsKeeper keeper(*this);
+    auto report = [&progress](int op, int value) {
+        if (progress)
+            progress(op, value);
+    };
+    report(zlPROGRESS_START, 0);
+    const QString info = out + QStringLiteral("/_forces_INFO.txt");
+    const int n = samples.size();
+    bool complete = true;
+    HoleForceFiles holeFiles(histograms, holeCount);
+    for (int i = 0; i < n && complete; ++i) {
+        complete = readGapFile(folder + QStringLiteral("/") + samples.at(i), true);
+        if (!complete)
+            break;
+        const QVector<QPair<float, float>> forces =
+            computeSeam().calculateForces(*calculation, net->index, gap);
+        if (i == 0) {
+            QString header = QStringLiteral("\r\n\r\nNEW TEST:\r\n") + folder + kEol +
+                             QStringLiteral("Delta = ") + g6(gap);
+            if (problem3D)
+                header += QStringLiteral(", Tau = ") + g6(tangentialGap);
+            header += kEol + QStringLiteral("NumFast = ") + QString::number(fixtureCount()) + kEol +
+                      QStringLiteral("d ");
+            for (const QPair<float, float>& group : forces)
+                header += g6(group.first) + QStringLiteral("  ");
+            zlWriteTextFile(header + kEol, info, false);
+        }
+        QString line = samples.at(i);
+        for (const QPair<float, float>& group : forces)
+            line +=
+                QStringLiteral("  ") + QString::number(std::round(static_cast<double>(group.second)), 'f', 3);
+        zlWriteTextFile(line + kEol, info, false);
+        for (int k = 0; k < holeCount; ++k)
+            holeFiles.append(k, net->holeForceMaxima.value(k));
+        report(zlPROGRESS_SET,
+               static_cast<int>(256u * static_cast<unsigned>(i + 1) / static_cast<unsigned>(n)));
+    }
+    report(zlPROGRESS_STOP, 0);
+    if (!complete)
+        return false;
+
+    for (int k = 0; k < holeCount; ++k) {
+        const int runs = net->holeForceRuns.value(k);
+        net->holeForceSums[k] = runs < 1 ? 0.0f : net->holeForceSums.at(k) / static_cast<float>(runs);
+    }
+    QString table = QStringLiteral("HoleId,  X,  Y,  Z,  MeanForce,  MaxForce:\r\n");
+    for (int k = 0; k < holeCount; ++k) {
+        const zlV3d& p = holes.at(k)->pivotPosition;
+        const float values[5] = {p.x, p.y, p.z, net->holeForceSums.at(k), net->holeForceMaxima.at(k)};
+        table += QString::number(k);
+        for (float v : values)
+            table += QStringLiteral("       ") + g6(v);
+        table += kEol;
+    }
+    QString name = resultsFile;
+    if (!name.contains(QLatin1String(".txt")))
+        name += QStringLiteral(".txt");
+    if (!writeWholeFile(name, table)) {
+        host->message(zlMESSAGE_WARNING, QStringLiteral("Calculate forces for cloud of gaps"),
+                      QStringLiteral("Cannot write ") + name);
+        return false;
+    }
+    host->message(zlMESSAGE_INFO, QStringLiteral("Calculate forces for cloud of gaps"),
+                  QStringLiteral("Forces are calculated"));
+    return true;
+}
+
+void zlNetScene::saveScreenshotsForCloud(const QString& folder)
+{
+    zlHost* host = zlCurrentHost();
+    const QStringList samples = zlGapSampleFiles(folder, false);
+    if (samples.isEmpty()) {
+        host->message(zlMESSAGE_WARNING, QStringLiteral("Choose folder"),
+                      QStringLiteral("Cannot read gap from this folder"));
+        return;
+    }
+    zlInitialGapsKeeper keeper(*this);
+    QStringList lines;
+    int passes = 1;
+    zlReadSlavesList(outputFolder(), lines, passes, *this);
+    if (passes >= 2 && !zlEnsureDefaultFasteners(*this))
+        return;
+
+    const int n = samples.size();
+    bool complete = true;
+    for (int p = 0; p < passes && complete; ++p) {
+        if (p > 0) {
+            zlInstallSlaveSet(lines, p - 1, *this);
+            host->rebuildTree(zlTREE_FASTENER);
+            if (glWidget)
+                glWidget->repaintView();
+        }
+        zlProgressScope bar;
+        for (int j = 0; j < n; ++j) {
+            if (!readGapFile(folder + QStringLiteral("/") + samples.at(j), true)) {
+                complete = false;
+                break;
+            }
+            host->calculate();
+            saveScreenshot(folder, samples.at(j));
+            bar.set(static_cast<int>((256u * static_cast<unsigned>(j) + 256u) / static_cast<unsigned>(n)));
+        }
+    }
+}

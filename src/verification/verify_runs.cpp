@@ -1,0 +1,311 @@
+// The verification runs over a folder of gap samples: of the installed fastener sets (the share
+// of gaps at or below each class bound per set) and of a fastening order (the final gaps after
+// filling the listed holes one by one).
+#include "calc/calc_net.h"
+#include "calc/calc_net_set.h"
+#include "calc/fastener_library.h"
+#include "calc/fixture_terms.h"
+#include "foundation/host.h"
+#include "foundation/log.h"
+#include "scene/net_scene.h"
+#include "verification/sample_cloud.h"
+#include "verification/verify_statistics.h"
+#include "view3d/gl_widget.h"
+
+#include <QFile>
+
+#include <cctype>
+#include <memory>
+
+namespace
+{
+
+const char* const kEol = "\r\n";
+
+QString g6(float v)
+{
+    return QString::number(static_cast<double>(v), 'g', 6);
+}
+
+// "BoundGaps:  " and every class bound followed by six blanks.
+QString boundsLine(const QVector<float>& bounds)
+{
+    QString line = QStringLiteral("BoundGaps:  ");
+    for (float b : bounds)
+        line += g6(b) + QStringLiteral("      ");
+    return line + kEol;
+}
+
+QString numFastLine(int fixtures)
+{
+    return QStringLiteral("numFast = ") + QString::number(fixtures) + kEol;
+}
+
+// True when, for each structure kind, some part name contains it (ignoring case).
+bool hasAllStructureKinds(const zlNetScene& scene)
+{
+    for (const char* kind : {"wing", "triform", "cwb", "buttstrap"}) {
+        bool found = false;
+        for (int p = 0; p < scene.project.partCount && !found; ++p)
+            found = scene.partName(p).contains(QLatin1String(kind), Qt::CaseInsensitive);
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+// The decimal integers at the start of the bytes, one after another, up to the end or the first
+// item that is not one (as a formatted stream reads them).
+QVector<int> leadingIntegers(const QByteArray& bytes)
+{
+    QVector<int> numbers;
+    int pos = 0;
+    const int size = bytes.size();
+    for (;;) {
+        while (pos < size && std::isspace(static_cast<unsigned char>(bytes.at(pos))))
+            ++pos;
+        int end = pos;
+        if (end < size && (bytes.at(end) == '-' || bytes.at(end) == '+'))
+            ++end;
+        const int digits = end;
+        while (end < size && std::isdigit(static_cast<unsigned char>(bytes.at(end))))
+            ++end;
+        if (end == digits)
+            break;
+        bool ok = false;
+        const int value = bytes.mid(pos, end - pos).toInt(&ok, 10);
+        if (!ok)
+            break;
+        numbers.append(value);
+        pos = end;
+    }
+    return numbers;
+}
+
+// The report files of a verification run in the output folder and the fastener sets of its
+// slave list.
+struct RunReports {
+    QString out;
+    QString info;
+    QString table;
+    QStringList sets;
+    int runs = 1;
+
+    explicit RunReports(const QString& folder)
+        : out(folder), info(folder + QStringLiteral("/__verify_INFO.txt")),
+          table(folder + QStringLiteral("/__verify_TABLE.txt"))
+    {
+    }
+    // Reads the slave list (sets and runs), makes sure of the default fasteners when there are
+    // sets, and appends the run's header to the table and the info file: the sample folder, the
+    // number of sets when there are any, the class bounds. False, with nothing written, when the
+    // default fasteners stay incomplete.
+    bool start(zlNetScene& scene, const QString& sampleFolder)
+    {
+        QString header = kEol + sampleFolder + kEol;
+        zlReadSlavesList(out, sets, runs, scene);
+        if (runs > 1) {
+            if (!zlEnsureDefaultFasteners(scene))
+                return false;
+            header +=
+                QStringLiteral("Number of fasteners sets to install is ") + QString::number(runs - 1) + kEol;
+        }
+        header += boundsLine(scene.gapClassBounds);
+        zlWriteTextFile(header, table, false);
+        zlWriteTextFile(header, info, false);
+        return true;
+    }
+};
+
+// The records of one fastener set.
+struct SetRecords {
+    zlVerifyResults results;
+    zlNodeVerification nodes;
+    zlSlotStatistics all;
+    zlSlotStatistics groups[4];
+
+    SetRecords(zlNetScene& scene, const QString& folder, bool allKinds, bool withHoles)
+        : results(folder), nodes(&scene, folder), all(&scene, withHoles)
+    {
+        if (!allKinds)
+            return;
+        groups[0] = zlSlotStatistics(&scene, QStringLiteral("wing"), QStringLiteral("triform"), withHoles);
+        groups[1] = zlSlotStatistics(&scene, QStringLiteral("wing"), QStringLiteral("buttstrap"), withHoles);
+        groups[2] = zlSlotStatistics(&scene, QStringLiteral("cwb"), QStringLiteral("triform"), withHoles);
+        groups[3] = zlSlotStatistics(&scene, QStringLiteral("cwb"), QStringLiteral("buttstrap"), withHoles);
+    }
+};
+
+} // namespace
+
+bool zlNetScene::verifyArrangementFolder(const QString& folder, int, bool withHoles)
+{
+    zlHost* host = zlCurrentHost();
+    const QStringList samples = zlGapSampleFiles(folder, false);
+    if (samples.isEmpty()) {
+        host->message(zlMESSAGE_WARNING, QStringLiteral("Choose folder"),
+                      QStringLiteral("Cannot read gap from folder:\r\n") + folder);
+        return false;
+    }
+    const bool allKinds = hasAllStructureKinds(*this);
+    auto bar = std::make_unique<zlProgressScope>();
+    zlInitialGapsKeeper keeper(*this);
+
+    const QString out = host->projectFolder() + QStringLiteral("/gaps_TEST");
+    RunReports reports(out);
+    if (!reports.start(*this, folder))
+        return false;
+
+    const int n = samples.size();
+    for (int r = 0; r < reports.runs; ++r) {
+        if (r > 0) {
+            zlInstallSlaveSet(reports.sets, r - 1, *this);
+            host->rebuildTree(zlTREE_FASTENER);
+            if (glWidget)
+                glWidget->repaintView();
+            // Each set shows its own bar.
+            bar = std::make_unique<zlProgressScope>();
+        }
+        // Each set's lines and files describe that set alone.
+        SetRecords records(*this, folder, allKinds, withHoles);
+        bar->set(0);
+        for (int j = 0; j < n; ++j) {
+            if (!readGapFile(folder + QStringLiteral("/") + samples.at(j), true))
+                return false;
+            if (textureMode == zlTEXTURE_RAINBOW)
+                host->calculate();
+            else if (!netSet || !netSet->computeAndSave())
+                return false;
+            records.all.addSample();
+            for (zlSlotStatistics& group : records.groups)
+                group.addSample();
+            records.results.addSample(records.all.gaps);
+            records.nodes.addSample();
+            records.all.writeSampleLine(reports.info, samples.at(j));
+            bar->set(256 * (j + 1) / n);
+        }
+        bar->stop();
+        zlWriteTextFile(numFastLine(fixtureCount()), reports.table, false);
+        records.all.writeTableLines(reports.table);
+        for (const zlSlotStatistics& group : records.groups)
+            group.writeTableLines(reports.table);
+        records.nodes.writeFiles();
+        records.results.write();
+    }
+    return true;
+}
+
+bool zlNetScene::verifyGapArrange(const QString& folder)
+{
+    zlHost* host = zlCurrentHost();
+    if (zlGapSampleFiles(folder, false).isEmpty()) {
+        host->message(zlMESSAGE_WARNING, QStringLiteral("Choose folder"),
+                      QStringLiteral("Cannot  read gap from folder:\r\n") + folder);
+        return false;
+    }
+    zlInitialGapsKeeper keeper(*this);
+    zlProgressScope bar;
+    zlVerifyResults results(folder);
+    const int classes = gapClassBounds.size();
+    QVector<int> gapCounters(classes + 1, 0);
+    QVector<int> slipCounters(classes + 1, 0);
+    zlCalcNet* net = netSet ? netSet->activeNet() : nullptr;
+
+    const QString out = host->projectFolder() + QStringLiteral("/gaps_TEST");
+    const QString fastenings = host->openFileName(QStringLiteral("Load fastenings"), out,
+                                                  QStringLiteral("fixture format(*.slv);;All Files (*)"));
+    if (fastenings.isEmpty())
+        return false;
+    if (!fastenings.contains(QLatin1String(".slv"))) {
+        host->message(zlMESSAGE_WARNING, QStringLiteral("ERROR"), QStringLiteral("Wrong file format.\r"));
+        return false;
+    }
+    QFile file(fastenings);
+    if (!file.open(QIODevice::ReadOnly)) {
+        host->message(zlMESSAGE_WARNING, QStringLiteral("ERROR"),
+                      QStringLiteral("Cannot open ") + fastenings);
+        return false;
+    }
+    const QVector<int> order = leadingIntegers(file.readAll());
+    for (int h : order)
+        if (h < 0 || h >= holes.size()) {
+            host->message(zlMESSAGE_WARNING, QStringLiteral("ERROR"),
+                          QStringLiteral("Wrong hole numbers to insert FFE. Check zelt_qmz/testSLV.slv.\r"));
+            return false;
+        }
+    const QStringList samples = zlGapSampleFiles(folder, true);
+    if (samples.isEmpty())
+        return false;
+
+    RunReports reports(out);
+    if (!reports.start(*this, folder))
+        return false;
+
+    const int n = samples.size();
+    QVector<float> gaps;
+    QVector<float> slips;
+    QVector<int> counts;
+    for (int i = 0; i < n; ++i) {
+        zlRemoveFastenersOfRun(*this);
+        if (!readGapFile(folder + QStringLiteral("/") + samples.at(i), true)) {
+            host->message(zlMESSAGE_CRITICAL, QStringLiteral("Error"),
+                          QStringLiteral("Cannot read gaps from this folder"));
+            return false;
+        }
+        for (int m = 0; m < order.size(); ++m) {
+            const int h = order.at(m);
+            const zlFixtureTerm* entry = fastenerLibrary.findByName(hole(h)->defaultFastenerName());
+            if (!entry)
+                return false;
+            installFixtureInHole(*entry, h);
+            if (m + 1 < order.size()) {
+                host->calculate();
+                setCalculationNeeded(true, false);
+            }
+        }
+        if (!netSet || !netSet->computeAndSave())
+            return false;
+        host->calculate();
+
+        gaps.clear();
+        slips.clear();
+        if (net && problem3D)
+            net->collectGapsAndTangentialDisplacements(gaps, slips);
+        else if (net)
+            net->collectGaps(gaps, -1);
+        results.addSample(gaps);
+        gapHistogram(gaps, counts, 0.2f);
+        for (int k = 0; k < counts.size() && k <= classes; ++k)
+            gapCounters[k] += counts.at(k);
+        if (problem3D) {
+            QVector<int> slipCounts;
+            gapHistogram(slips, slipCounts, 0.2f);
+            for (int k = 0; k < slipCounts.size() && k <= classes; ++k)
+                slipCounters[k] += slipCounts.at(k);
+        }
+        zlAppendHistogramLine(counts, samples.at(i), reports.info, QStringLiteral("0"));
+        bar.set(256 * (i + 1) / n);
+    }
+    bar.stop();
+    zlWriteTextFile(numFastLine(fixtureCount()), reports.table, false);
+
+    // Cumulative shares over the classes up to each bound, each followed by three blanks.
+    auto shares = [classes](const QVector<int>& counters) {
+        int total = 0;
+        for (int c : counters)
+            total += c;
+        QString line;
+        float running = 0.0f;
+        for (int k = 0; k < classes; ++k) {
+            running += static_cast<float>(counters.at(k)) * 100.0f;
+            line += QString::number(static_cast<double>(running / static_cast<float>(total)), 'f', 2) +
+                    QStringLiteral("   ");
+        }
+        return line + kEol;
+    };
+    zlWriteTextFile(shares(gapCounters), reports.table, false);
+    if (problem3D)
+        zlWriteTextFile(QStringLiteral("TangGaps  ") + shares(slipCounters), reports.table, false);
+    results.write();
+    return true;
+}

@@ -1,0 +1,367 @@
+// The statistics records of the verification runs: slot groups, per-pair node statistics and
+// the results histogram with its file.
+#include "verification/verify_statistics.h"
+
+#include "calc/calc_net.h"
+#include "calc/calc_net_set.h"
+#include "calc/fixture_terms.h"
+#include "calc/selection_filter.h"
+#include "foundation/host.h"
+#include "foundation/log.h"
+#include "foundation/text_lines.h"
+#include "scene/net_scene.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+
+const char* const kEol = "\r\n";
+
+QString g6(double v)
+{
+    return QString::number(v, 'g', 6);
+}
+
+QString fixed2(float v)
+{
+    return QString::number(static_cast<double>(v), 'f', 2);
+}
+
+// "    " and each count's share of the total in percent; "nan" for a total of 0.
+QString percentages(const QVector<int>& counts, int classes, int total)
+{
+    QString text;
+    for (int k = 0; k < classes; ++k)
+        text += QStringLiteral("    ") +
+                fixed2(static_cast<float>(counts.at(k)) * 100.0f / static_cast<float>(total));
+    return text;
+}
+
+// The number of values a cumulative count list holds: those at or below the last bound and
+// those above it.
+int valueCount(const QVector<int>& counts)
+{
+    const int k = counts.size() - 1;
+    return k >= 1 ? counts.at(k) + counts.at(k - 1) : 0;
+}
+
+} // namespace
+
+void zlCountCumulative(const QVector<float>& values, const QVector<float>& bounds, QVector<int>& counts,
+                       QVector<int>& totals)
+{
+    const int k = bounds.size();
+    counts.fill(0, k + 1);
+    for (float v : values) {
+        for (int i = 0; i < k; ++i)
+            if (v <= bounds.at(i))
+                ++counts[i];
+        if (k > 0 && v > bounds.at(k - 1))
+            ++counts[k];
+    }
+    if (totals.size() < k + 1)
+        totals.resize(k + 1);
+    for (int i = 0; i <= k; ++i)
+        totals[i] += counts.at(i);
+}
+
+// --- zlSlotStatistics ---
+
+zlSlotStatistics::zlSlotStatistics(const zlNetScene* scene, bool holes)
+    : zlSlotStatistics(scene, QString(), QString(), holes)
+{
+    allSlots = true;
+}
+
+zlSlotStatistics::zlSlotStatistics(const zlNetScene* scene, const QString& first, const QString& second,
+                                   bool holes)
+    : allSlots(false), firstName(first), secondName(second), withHoles(holes), m_scene(scene)
+{
+    const int k = scene ? scene->gapClassBounds.size() : 0;
+    sampleCounts.fill(0, k + 1);
+    totalCounts.fill(0, k + 1);
+    if (withHoles) {
+        holeSampleCounts.fill(0, k + 1);
+        holeTotalCounts.fill(0, k + 1);
+    }
+}
+
+QString zlSlotStatistics::label() const
+{
+    return allSlots ? QStringLiteral("All_slots") : firstName + QStringLiteral("/") + secondName;
+}
+
+bool zlSlotStatistics::takesParts(int partA, int partB)
+{
+    const QPair<int, int> key(partA, partB);
+    const auto found = m_partPairs.constFind(key);
+    if (found != m_partPairs.constEnd())
+        return found.value();
+    const QString a = m_scene->partName(partA);
+    const QString b = m_scene->partName(partB);
+    const bool takes =
+        (a.contains(firstName, Qt::CaseInsensitive) && b.contains(secondName, Qt::CaseInsensitive)) ||
+        (b.contains(firstName, Qt::CaseInsensitive) && a.contains(secondName, Qt::CaseInsensitive));
+    m_partPairs.insert(key, takes);
+    return takes;
+}
+
+void zlSlotStatistics::appendPairs(int complexNode, QVector<float>& out)
+{
+    const zlComplexNode& record = m_scene->complexNodes.at(complexNode);
+    for (int j = 0; j < record.pairs.size(); ++j) {
+        const zlComplexNodePair& pair = record.pairs.at(j);
+        if (allSlots) {
+            if (m_scene->node(pair.nodeA).partIndex != -1 && m_scene->node(pair.nodeB).partIndex != -1)
+                out.append(pair.computedGap);
+        } else if (j + 1 < record.partIds.size() &&
+                   takesParts(record.partIds.at(j), record.partIds.at(j + 1))) {
+            out.append(pair.computedGap);
+        }
+    }
+}
+
+void zlSlotStatistics::collectGaps()
+{
+    gaps.clear();
+    const zlCalcNet* net = m_scene->netSet ? m_scene->netSet->activeNet() : nullptr;
+    if (!net)
+        return;
+    const zlSelectionFilter selection(*m_scene);
+    for (int c : net->complexNodeIndices())
+        if (c >= 0 && c < m_scene->complexNodes.size() && selection.takes(m_scene->complexNodes.at(c)))
+            appendPairs(c, gaps);
+}
+
+void zlSlotStatistics::collectHoleGaps()
+{
+    holeGaps.clear();
+    const zlCalcNet* net = m_scene->netSet ? m_scene->netSet->activeNet() : nullptr;
+    const zlSelectionFilter selection(*m_scene);
+    // One log append per sample for the lines of every hole.
+    QStringList lines;
+    for (int i = 0; i < m_scene->holes.size(); ++i) {
+        lines.append(QStringLiteral(" Hole") + QString::number(i));
+        const zlHoleTerm* hole = m_scene->holes.at(i);
+        if (hole->perforationStructure || !net)
+            continue;
+        const int c = hole->netComplexNodes.value(net->index, -1);
+        if (c >= 0 && c < m_scene->complexNodes.size() && selection.takes(m_scene->complexNodes.at(c)))
+            appendPairs(c, holeGaps);
+    }
+    if (!lines.isEmpty())
+        zlProgramLog().writeLine(lines.join(QLatin1String(kEol)));
+}
+
+void zlSlotStatistics::addSample()
+{
+    if (isEmpty() || !m_scene)
+        return;
+    collectGaps();
+    zlCountCumulative(gaps, m_scene->gapClassBounds, sampleCounts, totalCounts);
+    if (withHoles) {
+        collectHoleGaps();
+        zlCountCumulative(holeGaps, m_scene->gapClassBounds, holeSampleCounts, holeTotalCounts);
+    }
+}
+
+void zlSlotStatistics::writeSampleLine(const QString& infoFile, const QString& sampleName) const
+{
+    if (isEmpty())
+        return;
+    const int k = sampleCounts.size() - 1;
+    const int n = valueCount(sampleCounts);
+    const QString block = QStringLiteral(" ") + sampleName + QStringLiteral(" ") + label() +
+                          QStringLiteral(" N = ") + QString::number(n) + kEol +
+                          percentages(sampleCounts, k, n) + kEol;
+    zlWriteTextFile(block, infoFile, false);
+}
+
+void zlSlotStatistics::writeTableLines(const QString& tableFile) const
+{
+    if (isEmpty())
+        return;
+    const int k = totalCounts.size() - 1;
+    const QString name = allSlots ? QStringLiteral("All_slots   ") : label();
+    QString text =
+        QStringLiteral("      ") + name + percentages(totalCounts, k, valueCount(totalCounts)) + kEol;
+    if (withHoles)
+        text += QStringLiteral("Holes_") + name +
+                percentages(holeTotalCounts, k, valueCount(holeTotalCounts)) + kEol;
+    zlWriteTextFile(text, tableFile, false);
+}
+
+// --- zlNodeVerification ---
+
+zlNodeVerification::zlNodeVerification(zlNetScene* scene, const QString& sampleFolder)
+    : folder(sampleFolder + QStringLiteral("/Verify in nodes/")), m_scene(scene)
+{
+    QDir dir(folder);
+    if (!dir.exists())
+        dir.mkpath(QStringLiteral("."));
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted))
+        if (name.contains(QLatin1String("Mean")))
+            ++runNumber;
+}
+
+void zlNodeVerification::addSample()
+{
+    QVector<float> values;
+    const zlCalcNet* net = m_scene->netSet ? m_scene->netSet->activeNet() : nullptr;
+    if (net) {
+        const zlSelectionFilter selection(*m_scene);
+        for (int c : net->complexNodeIndices()) {
+            if (c < 0 || c >= m_scene->complexNodes.size())
+                continue;
+            const zlComplexNode& record = m_scene->complexNodes.at(c);
+            if (selection.takes(record))
+                for (const zlComplexNodePair& pair : record.pairs)
+                    values.append(pair.computedGap);
+        }
+    }
+    if (exceed[0].isEmpty()) {
+        for (QVector<float>& list : exceed)
+            list.fill(0.0f, values.size());
+        sum.fill(0.0f, values.size());
+        maximum.fill(0.0f, values.size());
+    }
+    const int n = std::min(values.size(), sum.size());
+    for (int i = 0; i < n; ++i) {
+        const float v = values.at(i);
+        if (v < 0.0f)
+            continue;
+        for (int k = 0; k < thresholdCount; ++k)
+            if (v > thresholds.at(k))
+                exceed[k][i] += 1.0f;
+        sum[i] += v;
+        if (v > maximum.at(i))
+            maximum[i] = v;
+    }
+    ++sampleCount;
+}
+
+void zlNodeVerification::finish()
+{
+    if (sampleCount <= 0)
+        return;
+    const float n = static_cast<float>(sampleCount);
+    for (QVector<float>& list : exceed)
+        for (float& v : list)
+            v /= n;
+    for (float& v : sum)
+        v /= n;
+}
+
+void zlNodeVerification::writeFiles()
+{
+    if (!finished) {
+        finish();
+        finished = true;
+    }
+    const int fixtures = m_scene->fixtureCount();
+    const zlCalcNet* net = m_scene->netSet ? m_scene->netSet->activeNet() : nullptr;
+    const QString perc = QStringLiteral(" Perc b=");
+    const QVector<QPair<const QVector<float>*, QString>> outputs = {
+        {&exceed[0], perc + g6(thresholds.at(0))}, {&exceed[1], perc + g6(thresholds.at(1))},
+        {&exceed[2], perc + g6(thresholds.at(2))}, {&sum, QStringLiteral(" Mean")},
+        {&exceed[3], perc + g6(thresholds.at(3))}, {&exceed[4], perc + g6(thresholds.at(4))},
+        {&maximum, QStringLiteral(" Max")}};
+    for (const auto& output : outputs) {
+        const QVector<float>& values = *output.first;
+        if (net) {
+            const zlSelectionFilter selection(*m_scene);
+            int p = 0;
+            for (int c : net->complexNodeIndices()) {
+                if (c < 0 || c >= m_scene->complexNodes.size())
+                    continue;
+                m_scene->complexNodes.update(c, [&](zlComplexNode& record) {
+                    const bool taken = selection.takes(record);
+                    for (zlComplexNodePair& pair : record.pairs)
+                        pair.initialGap = taken ? values.value(p++, 0.0f) : 0.0f;
+                });
+            }
+        }
+        m_scene->saveRandomGapToBinFile(folder + QStringLiteral("/Ver") + QString::number(runNumber) +
+                                            output.second + QStringLiteral(" numFE=") +
+                                            QString::number(fixtures) + QStringLiteral(".bin"),
+                                        true);
+    }
+}
+
+// --- zlVerifyResults ---
+
+zlVerifyResults::zlVerifyResults(const QString&)
+{
+    folder = zlCurrentHost()->projectFolder() + QStringLiteral("/gaps_TEST/Verify_results/");
+    resultsFile = folder + QStringLiteral("results_data.txt");
+}
+
+void zlVerifyResults::addSample(const QVector<float>& values)
+{
+    if (histogram.isEmpty())
+        histogram.fill(qMakePair(0.0f, 0.0f), classCount);
+    const float step = (upperBound - lowerBound) / static_cast<float>(classCount);
+    std::vector<double> limits(static_cast<size_t>(classCount) + 1);
+    for (int k = 0; k <= classCount; ++k)
+        limits[static_cast<size_t>(k)] = k * static_cast<double>(step) + static_cast<double>(lowerBound);
+    std::vector<int> inClass(static_cast<size_t>(classCount) + 1, 0);
+    for (float value : values) {
+        const double v = value;
+        if (!(v >= 0.0))
+            continue;
+        // Class k holds q(k-1) < v <= q(k): the first limit at or above v.
+        const size_t k =
+            static_cast<size_t>(std::lower_bound(limits.begin(), limits.end(), v) - limits.begin());
+        if (k >= 1 && k < limits.size())
+            ++inClass[k];
+        sum = static_cast<float>(static_cast<double>(sum) + v);
+        sumSquares = static_cast<float>(static_cast<double>(sumSquares) + v * v);
+        count = static_cast<float>(static_cast<double>(count) + 1.0);
+    }
+    for (int i = 0; i < classCount; ++i) {
+        histogram[i].first =
+            static_cast<float>((limits[static_cast<size_t>(i)] + limits[static_cast<size_t>(i) + 1]) / 2.0);
+        histogram[i].second += static_cast<float>(inClass[static_cast<size_t>(i) + 1]);
+    }
+}
+
+void zlVerifyResults::write() const
+{
+    QDir().mkpath(folder);
+    QString centres;
+    QString counts;
+    for (const QPair<float, float>& entry : histogram) {
+        centres += g6(entry.first) + QStringLiteral(" ");
+        counts += g6(entry.second) + QStringLiteral(" ");
+    }
+    const QString text = g6(sum) + QStringLiteral(" ") + g6(sumSquares) + QStringLiteral(" ") + g6(count) +
+                         kEol + centres + kEol + counts;
+    zlWriteTextFile(text, resultsFile, true);
+}
+
+bool zlVerifyResults::read()
+{
+    QStringList lines;
+    if (!zlReadTextLines(resultsFile, lines) || lines.size() < 3)
+        return false;
+    static const QRegularExpression blanks(QStringLiteral("[ \t]"));
+    const QStringList first = lines.at(0).split(blanks, Qt::SkipEmptyParts);
+    if (first.size() < 3)
+        return false;
+    sum = first.at(0).toFloat();
+    sumSquares = first.at(1).toFloat();
+    count = first.at(2).toFloat();
+    const QStringList centres = lines.at(1).split(blanks, Qt::SkipEmptyParts);
+    const QStringList counts = lines.at(2).split(blanks, Qt::SkipEmptyParts);
+    if (centres.size() != counts.size())
+        return false;
+    histogram.clear();
+    for (int j = 0; j < centres.size(); ++j)
+        histogram.append(qMakePair(centres.at(j).toFloat(), counts.at(j).toFloat()));
+    return true;
+}

@@ -1,0 +1,485 @@
+// The runs over a folder of gap samples with the solver model in place: forces per sample, the
+// slave list of fastener sets, pictures per sample, the verification of fastener sets and of a
+// fastening order, and how each ends early.
+#include "calc/calc_net_set.h"
+#include "calc/fastener_library.h"
+#include "calc/stage.h"
+#include "contact_scene.h"
+#include "fake_compute_seam.h"
+#include "script/script_manager.h"
+#include "test_files.h"
+#include "verification/sample_cloud.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+namespace
+{
+
+// The model's forces with the per-hole statistics that the driver keeps: a filled hole's force is
+// max(0, g - delta) x the closing at its own point, rounded (the points lie a reach apart, so a
+// fixture closes only its own point).
+struct ForceSeam : zlFakeComputeSeam {
+    QVector<QPair<float, float>> calculateForces(zlCalculation& calc, int netIndex, float delta) override
+    {
+        const QVector<QPair<float, float>> groups = zlFakeComputeSeam::calculateForces(calc, netIndex, delta);
+        zlNetScene& scene = *calc.scene;
+        zlCalcNet& net = *scene.netByIndex(netIndex);
+        const int holes = scene.holes.size();
+        net.holeForces.fill(0.0f, holes);
+        for (int k = 0; k < holes; ++k) {
+            const zlHoleTerm* hole = scene.holes.at(k);
+            if (!hole->perforationStructure)
+                continue;
+            const int c = hole->netComplexNodes.value(0);
+            const float g = scene.complexNodes.at(c).pairs.first().initialGap;
+            net.holeForces[k] = std::round(std::max(0.0f, g - delta) * closing);
+        }
+        for (int k = 0; k < holes; ++k) {
+            net.holeForceSums[k] += net.holeForces[k];
+            net.holeForceRuns[k] += 1;
+            net.holeForceMaxima[k] = std::max(net.holeForceMaxima[k], net.holeForces[k]);
+        }
+        return groups;
+    }
+};
+
+// A host whose Calculate computes the active net and calls a hook first.
+struct CalcHost : zlScriptedHost {
+    zlNetScene* scene = nullptr;
+    std::function<void()> onCalculate;
+    bool calculate() override
+    {
+        ++calculateCalls;
+        if (onCalculate)
+            onCalculate();
+        if (scene)
+            scene->netSet->computeActive();
+        return true;
+    }
+};
+
+// Points k = 0 .. n - 1 at x = 10 k between parts 0 and 1 (initial gap 1), a hole of size 3.2
+// at each with the default fastener "F" (diameter 3.2) of the library; the model closes 0.5 at
+// a pivot and nothing 10 away. Samples go into "cloud".
+struct CloudScene : zlContactScene {
+    QTemporaryDir dir;
+    CalcHost calcHost; // after the base's host: the current one
+    ForceSeam seam;
+    zlQMZScriptManager manager;
+    QString cloud;
+
+    explicit CloudScene(int points = 4) : zlContactScene(2)
+    {
+        calcHost.folder = dir.path();
+        calcHost.scene = &scene;
+        manager.setScene(&scene);
+        cloud = dir.filePath(QStringLiteral("cloud"));
+        QDir().mkpath(cloud);
+        QDir().mkpath(dir.filePath(QStringLiteral("gaps_TEST")));
+        scene.project.partNames[0] = QStringLiteral("P0");
+        scene.project.partNames[1] = QStringLiteral("P1");
+        for (int k = 0; k < points; ++k) {
+            const zlV3d p(10.0f * k, 0.0f, 0.0f);
+            const int a = addNode(0, 2 * k + 1, false, 0, p);
+            const int b = addNode(1, 2 * k + 2, false, 0, p);
+            zlHoleTerm* hole = addHole({0, 1}, addComplexNode({a, b}, {1.0f}));
+            hole->pivotPosition = p;
+            hole->size = 3.2f;
+        }
+        scene.addStage(QStringLiteral("s"));
+        scene.setCurrentStage(0);
+        zlFixtureTerm* entry = scene.fastenerLibrary.addNew(1);
+        entry->name = QStringLiteral("F");
+        entry->diameter = 3.2f;
+        scene.buildDefaultFastenerTable();
+        scene.defaultFasteners[0].fastenerName = QStringLiteral("F");
+        scene.applyDefaultFasteners();
+        seam.closing = 0.5f;
+        seam.reach = 10.0f;
+        scene.setComputeSeam(&seam);
+    }
+    ~CloudScene() { manager.setScene(nullptr); }
+
+    void setGaps(const QVector<float>& gaps)
+    {
+        zlGapSample sample;
+        for (float g : gaps)
+            sample.append(QVector<float>{g});
+        scene.setInitialGaps(sample);
+    }
+    // Writes a sample of the point gaps into the cloud.
+    void sample(const QString& name, const QVector<float>& gaps)
+    {
+        zlGapSample before;
+        scene.initialGaps(before);
+        setGaps(gaps);
+        ASSERT_TRUE(scene.saveRandomGapToBinFile(cloud + "/" + name, true));
+        scene.setInitialGaps(before);
+    }
+    zlGapSample gaps() const
+    {
+        zlGapSample s;
+        scene.initialGaps(s);
+        return s;
+    }
+    void fill(int h) { ASSERT_TRUE(scene.fillHoleWithDefault(scene.fixtureCount(), h)); }
+    QVector<int> filledHoles() const
+    {
+        QVector<int> list;
+        for (int i = 0; i < scene.fixtureCount(); ++i)
+            list.append(static_cast<const zlFixtureTerm*>(scene.fixture(i))->holeIndex);
+        return list;
+    }
+    QString out(const QString& name) const { return dir.filePath("gaps_TEST/" + name); }
+    QString text(const QString& path) const { return QString::fromLatin1(zlReadFileBytes(path)); }
+    void slaves(const QByteArray& bytes) { zlWriteFileBytes(out("__slavesList.txt"), bytes); }
+    QStringList titles() const
+    {
+        QStringList list;
+        for (const zlScriptedHost::Entry& e : calcHost.messages)
+            list.append(e.title + ": " + e.text);
+        return list;
+    }
+};
+
+// Gaps that no sample holds, so that a put-back is seen bit for bit.
+const QVector<float> kBefore = {0.1f, 0.2f, 0.3f, 0.4f};
+
+TEST(ForcesForCloud, HistoryHoleFilesAndTable)
+{
+    CloudScene t;
+    t.fill(0);
+    t.fill(2);
+    t.sample("s1.bin", {5, 1, 9, 1});  // forces: hole 0 round(4 x 0.5) = 2, hole 2 4
+    t.sample("s2.bin", {11, 1, 3, 1}); // 5 and 1
+    t.sample("s3.bin", {1, 1, 7, 1});  // 0 and 3
+    t.setGaps(kBefore);
+    QList<QPair<int, int>> progress;
+    const auto record = [&progress](int op, int value) { progress.append({op, value}); };
+    const QString results = t.dir.filePath("res");
+
+    QDir().mkpath(t.out("Forces_histograms"));
+    zlWriteFileBytes(t.out("Forces_histograms/forces_in_hole_9.txt"), "old"); // emptied first
+    ASSERT_TRUE(t.scene.calculateForcesForCloud(record, t.cloud, results, 1.0f));
+    t.scene.problem3D = true;
+    ASSERT_TRUE(t.scene.calculateForcesForCloud(nullptr, t.cloud, results, 1.0f));
+
+    const QString block = "\r\n\r\nNEW TEST:\r\n" + t.cloud +
+                          "\r\nDelta = 1%1\r\nNumFast = 2\r\nd 3.2  \r\n"
+                          "s1.bin  4.000\r\ns2.bin  5.000\r\ns3.bin  3.000\r\n";
+    EXPECT_EQ(t.text(t.out("_forces_INFO.txt")), block.arg("") + block.arg(", Tau = 0.2"));
+    const QStringList holeFiles = {"2 5 5 ", "0 0 0 ", "4 4 4 ", "0 0 0 "};
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(t.text(t.out("Forces_histograms/forces_in_hole_%1.txt").arg(k)), holeFiles[k]) << k;
+    EXPECT_EQ(QDir(t.out("Forces_histograms")).entryList(QDir::Files).size(), 4);
+    // Means over the three samples: (2 + 5 + 0) / 3 and (4 + 1 + 3) / 3; an uncovered hole 0.
+    EXPECT_EQ(t.text(results + ".txt"), "HoleId,  X,  Y,  Z,  MeanForce,  MaxForce:\r\n"
+                                        "0       0       0       0       2.33333       5\r\n"
+                                        "1       10       0       0       0       0\r\n"
+                                        "2       20       0       0       2.66667       4\r\n"
+                                        "3       30       0       0       0       0\r\n");
+    EXPECT_EQ(t.gaps(), (zlGapSample{{0.1f}, {0.2f}, {0.3f}, {0.4f}}));
+    EXPECT_EQ(progress, (QList<QPair<int, int>>{{0, 0}, {2, 85}, {2, 170}, {2, 256}, {1, 0}}));
+    EXPECT_EQ(t.titles(), (QStringList{"Calculate forces for cloud of gaps: Forces are calculated",
+                                       "Calculate forces for cloud of gaps: Forces are calculated"}));
+}
+
+TEST(ForcesForCloud, ResultsNameAndUnwritableTable)
+{
+    const struct {
+        const char* given;
+        const char* written;
+    } cases[] = {{"r", "r.txt"}, {"r.TXT", "r.TXT.txt"}, {"r.txt.old", "r.txt.old"}, {"r.txt", "r.txt"}};
+    for (const auto& c : cases) {
+        CloudScene t(1);
+        t.sample("s.bin", {1});
+        ASSERT_TRUE(t.scene.calculateForcesForCloud(nullptr, t.cloud, t.dir.filePath(c.given), 0.5f));
+        EXPECT_TRUE(QFileInfo::exists(t.dir.filePath(c.written))) << c.given;
+    }
+    CloudScene t(1);
+    t.sample("s.bin", {1});
+    const QString lost = t.dir.filePath("no/such/folder/r.txt");
+    EXPECT_FALSE(t.scene.calculateForcesForCloud(nullptr, t.cloud, lost, 0.5f));
+    EXPECT_EQ(t.titles(), QStringList{"Calculate forces for cloud of gaps: Cannot write " + lost});
+}
+
+TEST(ForcesForCloud, EndAtAnUnreadableSecondSample)
+{
+    CloudScene t;
+    t.fill(0);
+    t.sample("s1.bin", {5, 1, 1, 1});
+    zlWriteFileBytes(t.cloud + "/s2.bin", "not a sample");
+    t.sample("s3.bin", {5, 1, 1, 1});
+    t.setGaps(kBefore);
+    EXPECT_FALSE(t.scene.calculateForcesForCloud(nullptr, t.cloud, t.dir.filePath("r"), 1.0f));
+    EXPECT_EQ(t.gaps(), (zlGapSample{{0.1f}, {0.2f}, {0.3f}, {0.4f}}));
+    EXPECT_TRUE(t.text(t.out("_forces_INFO.txt")).endsWith("d 3.2  \r\ns1.bin  2.000\r\n"));
+    EXPECT_EQ(t.text(t.out("Forces_histograms/forces_in_hole_0.txt")), "2 ");
+    EXPECT_EQ(t.text(t.out("Forces_histograms/forces_in_hole_3.txt")), "0 ");
+    EXPECT_FALSE(QFileInfo::exists(t.dir.filePath("r.txt")));
+    EXPECT_EQ(t.titles(), QStringList{"Error: Cannot read gap from file:\r\n" + t.cloud + "/s2.bin"});
+}
+
+TEST(SlavesList, LinesSetsAndInstallation)
+{
+    CloudScene t(8);
+    QStringList lines = {"kept"};
+    int sets = 0;
+    zlReadSlavesList(t.out(""), lines, sets, t.scene);
+    EXPECT_EQ(sets, 1);
+    EXPECT_EQ(lines, QStringList{"kept"});
+
+    t.fill(1);
+    t.slaves(QByteArray("No fasteners\r\n3,5;5 word 7 8\r\n\r\n5 6\n") + QByteArray(1, '\0') + " 9");
+    zlReadSlavesList(t.out(""), lines, sets, t.scene);
+    EXPECT_EQ(sets, 3);
+    EXPECT_EQ(lines, (QStringList{"3,5;5 word 7 8", "5 6"}));
+    EXPECT_EQ(t.scene.fixtureCount(), 0); // the flag line removed every fixture
+
+    EXPECT_TRUE(zlInstallSlaveSet(lines, 0, t.scene));
+    EXPECT_EQ(t.filledHoles(), (QVector<int>{3, 5, 7})); // 8 is no hole
+    // The second set stops at hole 5, filled by the first; hole 6 stays empty.
+    EXPECT_FALSE(zlInstallSlaveSet(lines, 1, t.scene));
+    EXPECT_EQ(t.filledHoles(), (QVector<int>{3, 5, 7}));
+
+    t.slaves("yes\n2\n");
+    zlReadSlavesList(t.out(""), lines, sets, t.scene);
+    EXPECT_EQ(sets, 3);
+    EXPECT_EQ(t.scene.fixtureCount(), 3);
+}
+
+TEST(ScreenshotsForCloud, IncompleteDefaultFastenersComputeNothing)
+{
+    CloudScene t;
+    t.sample("s1.bin", {1, 1, 1, 1});
+    t.slaves("1\n");
+    t.scene.defaultFasteners[0].fastenerName = QStringLiteral("missing");
+    t.setGaps(kBefore);
+    t.scene.saveScreenshotsForCloud(t.cloud);
+    EXPECT_EQ(t.calcHost.assignDialogCalls, 1);
+    EXPECT_EQ(t.calcHost.calculateCalls, 0);
+    EXPECT_EQ(t.seam.solves, 0);
+    EXPECT_EQ(t.scene.fixtureCount(), 0);
+    EXPECT_EQ(t.gaps(), (zlGapSample{{0.1f}, {0.2f}, {0.3f}, {0.4f}}));
+}
+
+// The cloud of the verification tests with the bounds 0.1, 0.5 and 1: s1 {0.55, 0.05, 0.3, 2},
+// s2 0.55 everywhere.
+struct VerifyScene : CloudScene {
+    VerifyScene()
+    {
+        scene.gapClassBounds = {0.1f, 0.5f, 1.0f};
+        sample("s1.bin", {0.55f, 0.05f, 0.3f, 2.0f});
+        sample("s2.bin", {0.55f, 0.55f, 0.55f, 0.55f});
+        setGaps(kBefore);
+    }
+    // The table after its header lines.
+    QString summaries() const
+    {
+        const QString table = text(out("__verify_TABLE.txt"));
+        return table.mid(table.indexOf("numFast"));
+    }
+};
+
+TEST(VerifyArrangementFolder, SummariesPerFastenerSet)
+{
+    VerifyScene t;
+    t.slaves("0\n2\n");
+    ASSERT_TRUE(t.scene.verifyArrangementFolder(t.cloud, 0, true));
+    // Without fixtures: at or below 0.1: 1 of 8 values, 0.5: 2, 1: 7.
+    const QString first = "numFast = 0\r\n"
+                          "      All_slots       12.50    25.00    87.50\r\n"
+                          "Holes_All_slots       12.50    25.00    87.50\r\n";
+    const QString table = t.text(t.out("__verify_TABLE.txt"));
+    EXPECT_EQ(table, "\r\n" + t.cloud +
+                         "\r\nNumber of fasteners sets to install is 2\r\n"
+                         "BoundGaps:  0.1      0.5      1      \r\n" +
+                         first + t.summaries().mid(first.size()));
+    EXPECT_EQ(t.filledHoles(), (QVector<int>{0, 2}));
+    EXPECT_EQ(t.gaps(), (zlGapSample{{0.1f}, {0.2f}, {0.3f}, {0.4f}}));
+    EXPECT_EQ(t.calcHost.progressCalls.last(), qMakePair(1, 0));
+    EXPECT_EQ(t.calcHost.progressCalls.at(t.calcHost.progressCalls.size() - 2), qMakePair(2, 256));
+
+    // Each summary equals a run of one set with the same fixtures.
+    VerifyScene u;
+    for (const QVector<int>& fill : {QVector<int>{}, {0}, {2}}) {
+        for (int h : fill)
+            u.fill(h);
+        ASSERT_TRUE(u.scene.verifyArrangementFolder(u.cloud, 0, true));
+    }
+    const QString header = "\r\n" + u.cloud + "\r\nBoundGaps:  0.1      0.5      1      \r\n";
+    QString single = u.text(u.out("__verify_TABLE.txt"));
+    EXPECT_EQ(single.count(header), 3);
+    EXPECT_EQ(t.summaries(), single.remove(header));
+    // With hole 0 filled, 0.55 closes to 0.05 at point 0 of both samples.
+    EXPECT_TRUE(single.contains("numFast = 1\r\n      All_slots       37.50    50.00    87.50\r\n"
+                                "Holes_All_slots       16.67    33.33    83.33\r\n"));
+    // Every sample block per set: 2 samples x 3 sets, besides the header.
+    EXPECT_EQ(t.text(t.out("__verify_INFO.txt")).count(" All_slots N = "), 6);
+}
+
+TEST(VerifyArrangementFolder, StructureGroupsOnlyWithAllFourKinds)
+{
+    const struct {
+        QStringList names;
+        bool groups;
+    } cases[] = {
+        {{"WING_1", "triform_cwb_buttstrap"}, true},
+        {{"wing_cwb", "Triform"}, false},
+    };
+    for (const auto& c : cases) {
+        VerifyScene t;
+        t.scene.project.partNames[0] = c.names[0];
+        t.scene.project.partNames[1] = c.names[1];
+        ASSERT_TRUE(t.scene.verifyArrangementFolder(t.cloud, 0, false));
+        const QString table = t.summaries();
+        EXPECT_EQ(table.contains("      wing/triform    "), c.groups) << qPrintable(c.names.join(","));
+        EXPECT_EQ(table.contains("      cwb/buttstrap    "), c.groups);
+        EXPECT_FALSE(table.contains("Holes_"));
+    }
+}
+
+TEST(VerifyArrangementFolder, RefusalsAndEarlyEnds)
+{
+    {
+        CloudScene t;
+        zlWriteFileBytes(t.cloud + "/a.BIN", "x");
+        EXPECT_FALSE(t.scene.verifyArrangementFolder(t.cloud, 0, true));
+        EXPECT_EQ(t.titles(), QStringList{"Choose folder: Cannot read gap from folder:\r\n" + t.cloud});
+        EXPECT_TRUE(t.calcHost.progressCalls.isEmpty());
+    }
+    {
+        VerifyScene t;
+        t.slaves("1\n");
+        t.scene.defaultFasteners[0].fastenerName = QStringLiteral("missing");
+        EXPECT_FALSE(t.scene.verifyArrangementFolder(t.cloud, 0, true));
+        EXPECT_FALSE(QFileInfo::exists(t.out("__verify_TABLE.txt")));
+        EXPECT_FALSE(QFileInfo::exists(t.out("__verify_INFO.txt")));
+        EXPECT_EQ(t.calcHost.progressCalls, (QList<QPair<int, int>>{{0, 0}, {1, 0}}));
+    }
+    // Ending at the second sample: an unreadable file, a failing solve.
+    for (int kind = 0; kind < 2; ++kind) {
+        VerifyScene t;
+        if (kind == 0)
+            zlWriteFileBytes(t.cloud + "/s2.bin", "not a sample");
+        else
+            t.seam.failAt = 2;
+        const zlGapSample before = t.gaps();
+        EXPECT_FALSE(t.scene.verifyArrangementFolder(t.cloud, 0, true));
+        EXPECT_EQ(t.gaps(), before);
+        EXPECT_EQ(t.text(t.out("__verify_INFO.txt")).count(" s1.bin All_slots N = 4\r\n"), 1);
+        EXPECT_FALSE(t.text(t.out("__verify_TABLE.txt")).contains("numFast"));
+        EXPECT_EQ(t.calcHost.progressCalls.last(), qMakePair(1, 0));
+    }
+}
+
+TEST(VerifyGapArrange, CalculateAfterEachInstallationButTheLast)
+{
+    CloudScene t(8);
+    t.sample("s1.bin", {1, 1, 1, 1, 1, 1, 1, 1});
+    t.sample("s2.bin", {2, 2, 2, 2, 2, 2, 2, 2});
+    t.fill(1); // removed before every sample
+    zlWriteFileBytes(t.dir.filePath("order.slv"), "3 7\n5 word 6");
+    t.calcHost.fileAnswers.enqueue(t.dir.filePath("order.slv"));
+    QVector<int> seen;
+    t.calcHost.onCalculate = [&] { seen.append(t.filledHoles().size()); };
+    t.scene.gapClassBounds = {0.1f, 0.6f, 1.0f};
+    t.setGaps({0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f});
+    const zlGapSample before = t.gaps();
+    ASSERT_TRUE(t.scene.verifyGapArrange(t.cloud));
+    EXPECT_EQ(seen, (QVector<int>{1, 2, 3, 1, 2, 3}));
+    EXPECT_EQ(t.filledHoles(), (QVector<int>{3, 7, 5}));
+    EXPECT_EQ(t.gaps(), before);
+    // s1: 0.5 at holes 3, 5, 7 and 1 at the five others; s2: 1.5 and 2. Of 16 values 3 lie at
+    // or below 0.6 and 8 at or below 1.
+    const QString table = t.text(t.out("__verify_TABLE.txt"));
+    EXPECT_EQ(table, "\r\n" + t.cloud +
+                         "\r\nBoundGaps:  0.1      0.6      1      \r\n"
+                         "numFast = 3\r\n0.00   18.75   50.00   \r\n");
+    // Per sample: the title padded to 16, " N = 8" to 12, then the cumulative shares of the
+    // four classes.
+    const QString pad(10, ' ');
+    EXPECT_EQ(t.text(t.out("__verify_INFO.txt")),
+              "\r\n" + t.cloud + "\r\nBoundGaps:  0.1      0.6      1      \r\n" + " s1.bin" + pad +
+                  " N = 8" + QString(6, ' ') + "\r\n" + pad + "    0.00    37.50    100.00    100.00\r\n" +
+                  " s2.bin" + pad + " N = 8" + QString(6, ' ') + "\r\n" + pad +
+                  "    0.00    0.00    0.00    100.00\r\n");
+}
+
+TEST(VerifyGapArrange, FasteningFiles)
+{
+    const struct {
+        QByteArray text;
+        bool done;
+        QVector<int> filled;
+        QString message;
+    } cases[] = {
+        {"3;5", true, {3}, ""},
+        {"", true, {}, ""},
+        {"2 8", false, {}, "ERROR: Wrong hole numbers to insert FFE. Check zelt_qmz/testSLV.slv.\r"},
+    };
+    for (const auto& c : cases) {
+        CloudScene t(8);
+        t.sample("s1.bin", {1, 1, 1, 1, 1, 1, 1, 1});
+        zlWriteFileBytes(t.dir.filePath("o.slv"), c.text);
+        t.calcHost.fileAnswers.enqueue(t.dir.filePath("o.slv"));
+        EXPECT_EQ(t.scene.verifyGapArrange(t.cloud), c.done) << c.text.constData();
+        EXPECT_EQ(t.filledHoles(), c.filled);
+        EXPECT_EQ(t.titles(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        EXPECT_EQ(t.seam.solves, c.done ? 1 : 0);
+    }
+    CloudScene t;
+    t.sample("s1.bin", {1, 1, 1, 1});
+    t.calcHost.fileAnswers.enqueue(t.dir.filePath("o.txt"));
+    t.calcHost.fileAnswers.enqueue(t.dir.filePath("gone.slv"));
+    EXPECT_FALSE(t.scene.verifyGapArrange(t.cloud));
+    EXPECT_FALSE(t.scene.verifyGapArrange(t.cloud));
+    EXPECT_EQ(t.titles(), (QStringList{"ERROR: Wrong file format.\r",
+                                       "ERROR: Cannot open " + t.dir.filePath("gone.slv")}));
+}
+
+TEST(VerifyGapArrange, TangentialLineAndEarlyEnds)
+{
+    {
+        CloudScene t;
+        t.sample("s1.bin", {1, 1, 1, 1});
+        t.scene.problem3D = true;
+        zlWriteFileBytes(t.dir.filePath("o.slv"), "0");
+        t.calcHost.fileAnswers.enqueue(t.dir.filePath("o.slv"));
+        t.scene.gapClassBounds = {0.6f};
+        ASSERT_TRUE(t.scene.verifyGapArrange(t.cloud));
+        // No 3D node: no tangential value, a share of nothing.
+        EXPECT_TRUE(
+            t.text(t.out("__verify_TABLE.txt")).endsWith("numFast = 1\r\n25.00   \r\nTangGaps  nan   \r\n"));
+    }
+    for (int kind = 0; kind < 2; ++kind) {
+        CloudScene t;
+        t.sample("s1.bin", {1, 1, 1, 1});
+        t.sample("s2.bin", {1, 1, 1, 1});
+        if (kind == 0)
+            zlWriteFileBytes(t.cloud + "/s2.bin", "bad");
+        zlWriteFileBytes(t.dir.filePath("o.slv"), "0 1");
+        t.calcHost.fileAnswers.enqueue(t.dir.filePath("o.slv"));
+        t.setGaps(kBefore);
+        if (kind == 1)
+            t.calcHost.onCalculate = [&] {
+                if (t.calcHost.calculateCalls == 3) // the first solve of the second sample
+                    t.seam.failAt = t.seam.solves + 1;
+            };
+        EXPECT_FALSE(t.scene.verifyGapArrange(t.cloud));
+        EXPECT_EQ(t.gaps(), (zlGapSample{{0.1f}, {0.2f}, {0.3f}, {0.4f}}));
+        EXPECT_TRUE(t.text(t.out("__verify_INFO.txt")).contains(" s1.bin "));
+        EXPECT_FALSE(t.text(t.out("__verify_INFO.txt")).contains(" s2.bin "));
+        EXPECT_FALSE(t.text(t.out("__verify_TABLE.txt")).contains("numFast"));
+        EXPECT_EQ(t.calcHost.progressCalls.last(), qMakePair(1, 0));
+    }
+}
+
+} // namespace
