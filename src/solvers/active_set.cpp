@@ -238,6 +238,7 @@ void zlAsmKernel::deleteConstraint(int l, int cols, int q)
     if (m_trace)
         m_trace->push_back(-m_active[l] - 1);
     m_isActive[m_active[l]] = 0;
+    noteWritten(static_cast<std::size_t>(cols) * (cols + 1) / 2);
     std::vector<int> rows;
     std::vector<double> cs;
     for (int j = l + 1; j < q; ++j) {
@@ -413,6 +414,7 @@ void zlAsmKernel::dropAndShift(int l, int& q)
 {
     deleteConstraint(l, q + 1, q);
     --q;
+    noteWritten(static_cast<std::size_t>(q) * (q + 1) / 2 + m_n);
     std::memmove(column(q), column(q + 1), sizeof(double) * m_n);
     rotateNormal(q, column(q));
 }
@@ -450,6 +452,7 @@ zlAsmKernel::Step zlAsmKernel::add(int p, double sp, int& q)
     const int n = m_n;
     const int a = m_pairs[p].first;
     const int b = m_pairs[p].second;
+    noteWritten(static_cast<std::size_t>(q) * (q + 1) / 2 + n);
     double* d = column(q);
     for (int i = 0; i < n; ++i) {
         const double* row = rowJ(i);
@@ -976,6 +979,9 @@ zlAsmEnd zlAsmKernel::run(int& q, bool cold)
             m_diagonal[m_offsets[b] + k] = m_blocks[b]->at(k, k);
     m_finish.reset();
     m_unit = unitNormals();
+    // The tableau's R is formed over the whole array.
+    if (m_unit)
+        noteWritten(zlPackedSize(n));
     if (m_unit && q > 0 && !startTableau(q))
         m_unit = false;
     const zlAsmEnd end = passes(q, cold);
@@ -1100,6 +1106,7 @@ void zlQuadraticProblem::solveAsm(zlQuadraticProblem& t, zlQuadraticProblem& pri
     kernel.reuseStorage(std::move(previous));
     kernel.setDeferredFinish(true);
     const zlAsmEnd end = kernel.run(q, !warm);
+    t.noteFactorWrites(kernel.writtenPrefix());
     t.m_pendingFactors = kernel.takeFinish();
     t.activeSet.resize(q);
 
