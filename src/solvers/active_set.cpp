@@ -25,8 +25,8 @@ const double kHalfRoot = 1.0 / std::sqrt(2.0);
 constexpr long kSelectionLimit = 100000;
 // Loops over fewer elements than this stay on the calling thread: waking the threads costs more.
 constexpr double kParallelWork = 1 << 20;
-// Columns of J rotated together by one thread.
-constexpr int kRotationPanel = 512;
+// Column slices of the rotation sweeps start at multiples of this (a cache line of doubles).
+constexpr int kRotationAlign = 8;
 
 // A rotation's cosine and sine from the pair (c, b), with e = |(c, b)| computed without overflow.
 void rotation(double c, double b, double& cs, double& sn, double& e)
@@ -190,23 +190,28 @@ int zlAsmKernel::backSolve(int q, const double* d, double* v, bool ratio, double
     return l;
 }
 
-// Applies a sequence of rotations to pairs of rows of J in order, the columns split once
-// between the threads. Rotation i acts on rows (rows[i] - 1, rows[i]) with (cos, sin) =
-// cs[2i], cs[2i+1].
+// Applies a sequence of rotations to pairs of rows of J in order. Each thread takes one slice of
+// the columns and sweeps every rotation over it, rotation after rotation: a pair of rows streams
+// through the slice end to end, and the row that the next rotation shares is still in the cache.
+// Every entry takes the same rotations in the same order, whatever the slices. Rotation i acts on
+// rows (rows[i] - 1, rows[i]) with (cos, sin) = cs[2i], cs[2i+1].
 void zlAsmKernel::applyRotations(const std::vector<int>& rows, const std::vector<double>& cs, int cols)
 {
     const int count = static_cast<int>(rows.size());
     if (count == 0 || cols <= 0)
         return;
-    // Column panels handed out one at a time: a thread that is held up by other work on the
-    // machine delays only its panel, not a fixed share of the columns.
-    const int panels = (cols + kRotationPanel - 1) / kRotationPanel;
-#pragma omp parallel for schedule(dynamic, 1) if (panels > 1 && double(count) * cols >= kParallelWork)
-    for (int panel = 0; panel < panels; ++panel) {
-        const int c0 = panel * kRotationPanel;
-        const int c1 = std::min(cols, c0 + kRotationPanel);
-        for (int i = 0; i < count; ++i)
-            rotateRows(rowJ(rows[i] - 1), rowJ(rows[i]), c0, c1, cs[2 * i], cs[2 * i + 1]);
+#pragma omp parallel if (double(count) * cols >= kParallelWork)
+    {
+        const int threads = omp_get_num_threads();
+        const int me = omp_get_thread_num();
+        // Slices start on a cache line.
+        const int share = (cols + threads - 1) / threads;
+        const int chunk = (share + kRotationAlign - 1) / kRotationAlign * kRotationAlign;
+        const int c0 = std::min(cols, me * chunk);
+        const int c1 = std::min(cols, c0 + chunk);
+        if (c0 < c1)
+            for (int i = 0; i < count; ++i)
+                rotateRows(rowJ(rows[i] - 1), rowJ(rows[i]), c0, c1, cs[2 * i], cs[2 * i + 1]);
     }
 }
 
@@ -233,6 +238,7 @@ void zlAsmKernel::deleteConstraint(int l, int cols, int q)
     if (m_trace)
         m_trace->push_back(-m_active[l] - 1);
     m_isActive[m_active[l]] = 0;
+    noteWritten(static_cast<std::size_t>(cols) * (cols + 1) / 2);
     std::vector<int> rows;
     std::vector<double> cs;
     for (int j = l + 1; j < q; ++j) {
@@ -408,6 +414,7 @@ void zlAsmKernel::dropAndShift(int l, int& q)
 {
     deleteConstraint(l, q + 1, q);
     --q;
+    noteWritten(static_cast<std::size_t>(q) * (q + 1) / 2 + m_n);
     std::memmove(column(q), column(q + 1), sizeof(double) * m_n);
     rotateNormal(q, column(q));
 }
@@ -445,6 +452,7 @@ zlAsmKernel::Step zlAsmKernel::add(int p, double sp, int& q)
     const int n = m_n;
     const int a = m_pairs[p].first;
     const int b = m_pairs[p].second;
+    noteWritten(static_cast<std::size_t>(q) * (q + 1) / 2 + n);
     double* d = column(q);
     for (int i = 0; i < n; ++i) {
         const double* row = rowJ(i);
@@ -971,6 +979,9 @@ zlAsmEnd zlAsmKernel::run(int& q, bool cold)
             m_diagonal[m_offsets[b] + k] = m_blocks[b]->at(k, k);
     m_finish.reset();
     m_unit = unitNormals();
+    // The tableau's R is formed over the whole array.
+    if (m_unit)
+        noteWritten(zlPackedSize(n));
     if (m_unit && q > 0 && !startTableau(q))
         m_unit = false;
     const zlAsmEnd end = passes(q, cold);
@@ -1095,6 +1106,7 @@ void zlQuadraticProblem::solveAsm(zlQuadraticProblem& t, zlQuadraticProblem& pri
     kernel.reuseStorage(std::move(previous));
     kernel.setDeferredFinish(true);
     const zlAsmEnd end = kernel.run(q, !warm);
+    t.noteFactorWrites(kernel.writtenPrefix());
     t.m_pendingFactors = kernel.takeFinish();
     t.activeSet.resize(q);
 

@@ -6,6 +6,7 @@
 #include "active_set_tableau.h"
 #include "quadratic_problem.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -71,6 +72,10 @@ class zlAsmKernel
     // when the order is the same (instead of new storage).
     void reuseStorage(std::unique_ptr<zlAsmFinish> previous);
 
+    // Values at the front of R's array that the runs so far have written (or may have written):
+    // the rest of the array holds what it held before.
+    std::size_t writtenPrefix() const { return m_written; }
+
     // Records the steps of the following runs: an added constraint c as c, a dropped one as
     // -c - 1, in order.
     void setTrace(std::vector<int>* trace) { m_trace = trace; }
@@ -97,6 +102,7 @@ class zlAsmKernel
     zlAsmEnd passes(int& q, bool cold);
     double* column(int j) const { return m_r + static_cast<std::size_t>(j) * (j + 1) / 2; }
     double* rowJ(int i) const { return m_j + static_cast<std::size_t>(i) * m_n; }
+    void noteWritten(std::size_t end) { m_written = std::max(m_written, std::min(end, zlPackedSize(m_n))); }
     double value(int c) const;
     bool significant(int c, double s) const;
     void refresh(int& q, bool cold);
@@ -155,4 +161,5 @@ class zlAsmKernel
     double m_psiMax = 0.0;
     double m_refreshRatio = 0.01;
     long m_counter = 0;
+    std::size_t m_written = 0;
 };

@@ -14,14 +14,19 @@
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
 
+#include "foundation/binary_stream.h"
+
 #include <omp.h>
 #include <sys/mman.h>
 
+#include <QFile>
 #include <QString>
+#include <QSysInfo>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace
@@ -655,12 +660,9 @@ std::vector<int> blockOffsets(const std::vector<int>& blockSizes)
     return offsets;
 }
 
-// Clears the entries of the packed factor and of the dense inverse (both of order n) outside the
-// lower triangles of the diagonal blocks, and the packed work vector: all that the factorisation
-// and the inverse do not write.
-void clearOutsideBlocks(const std::vector<int>& blockSizes, int n, zlDenseMatrix& packedL, zlDenseMatrix& inv)
+// first[r]: the first column of row r inside a diagonal block (n for a row outside every block).
+std::vector<int> firstBlockColumns(const std::vector<int>& blockSizes, int n)
 {
-    // first[r]: the first column written in row r (n for a row outside every block).
     std::vector<int> first(static_cast<std::size_t>(std::max(0, n)), n);
     int o = 0;
     for (int m : blockSizes) {
@@ -668,24 +670,68 @@ void clearOutsideBlocks(const std::vector<int>& blockSizes, int n, zlDenseMatrix
             first[static_cast<std::size_t>(o + i)] = o;
         o += std::max(0, m);
     }
-    double* l = packedL.values.data();
+    return first;
+}
+
+// Gives the whole pages of [begin, end) back to the system; the values there read as zeros
+// afterwards (private anonymous storage), so only a stretch of zeros is given back. The
+// factor's zeros outside the blocks then take no memory until something writes them.
+void releaseZeros(double* begin, double* end)
+{
+    constexpr std::uintptr_t page = 4096;
+    const std::uintptr_t b = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) / page * page;
+    const std::uintptr_t e = reinterpret_cast<std::uintptr_t>(end) / page * page;
+    if (e >= b + 4 * page)
+        madvise(reinterpret_cast<void*>(b), e - b, MADV_DONTNEED);
+}
+
+// Clears the entries of the dense inverse of order n outside the lower triangles of the diagonal
+// blocks: all that the inverse does not write.
+void clearInverseOutsideBlocks(const std::vector<int>& first, int n, zlDenseMatrix& inv)
+{
     double* d = inv.values.data();
 #pragma omp parallel for schedule(dynamic, 64) if (n >= kParallelProduct)
     for (int r = 0; r < n; ++r) {
-        const int lo = first[static_cast<std::size_t>(r)];
-        double* lr = l + zlDenseMatrix::packedIndex(r, 0);
+        const int lo = std::min(first[static_cast<std::size_t>(r)], r + 1);
         double* dr = d + static_cast<std::size_t>(r) * n;
-        if (lo >= n) {
-            std::fill(lr, lr + r + 1, 0.0);
-            std::fill(dr, dr + n, 0.0);
-            continue;
-        }
-        std::fill(lr, lr + lo, 0.0);
         std::fill(dr, dr + lo, 0.0);
         std::fill(dr + r + 1, dr + n, 0.0);
     }
+}
+
+// Clears the entries of the packed factor of order n outside the lower triangles of the diagonal
+// blocks, and its work vector: all that the factorisation does not write.
+void clearFactorOutsideBlocks(const std::vector<int>& first, int n, zlDenseMatrix& packedL)
+{
+    double* l = packedL.values.data();
+#pragma omp parallel for schedule(dynamic, 64) if (n >= kParallelProduct)
+    for (int r = 0; r < n; ++r) {
+        const int lo = std::min(first[static_cast<std::size_t>(r)], r + 1);
+        double* lr = l + zlDenseMatrix::packedIndex(r, 0);
+        std::fill(lr, lr + lo, 0.0);
+    }
     std::fill(packedL.values.begin() + static_cast<std::ptrdiff_t>(zlDenseMatrix::packedIndex(n, 0)),
               packedL.values.end(), 0.0);
+}
+
+// Gives the zeros of the packed factor outside the diagonal blocks back to the system where they
+// span pages: they take no memory while nothing writes them.
+void releaseFactorZeros(const std::vector<int>& first, int n, zlDenseMatrix& packedL)
+{
+    double* l = packedL.values.data();
+    for (int r = 0; r < n; ++r) {
+        double* lr = l + zlDenseMatrix::packedIndex(r, 0);
+        releaseZeros(lr, lr + std::min(first[static_cast<std::size_t>(r)], r + 1));
+    }
+#ifdef MADV_NOHUGEPAGE
+    // The system would otherwise gather the pages around the given-back stretches into huge pages
+    // again, filling the stretches with zeros that take memory.
+    constexpr std::uintptr_t page = 4096;
+    const std::uintptr_t b = (reinterpret_cast<std::uintptr_t>(l) + page - 1) / page * page;
+    const std::uintptr_t e = reinterpret_cast<std::uintptr_t>(l + packedL.values.size()) / page * page;
+    if (e > b)
+        madvise(reinterpret_cast<void*>(b), e - b, MADV_NOHUGEPAGE);
+#endif
 }
 
 } // namespace
@@ -782,15 +828,19 @@ int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const Q
     problem.workIsInit = false;
     // Matrices of the right form are reused: fresh pages cost more than the zeros. Only what the
     // factorisation and the inverse leave unwritten is cleared.
+    problem.initFactorWrites = zlQuadraticProblem::zlNoInitFactors;
     const bool reuse = problem.invCholFactor && problem.invCholFactor->rows == n &&
                        problem.invCholFactor->cols == n && problem.cholFactor &&
                        problem.cholFactor->isPacked() && problem.cholFactor->rows == n;
     if (reuse) {
-        clearOutsideBlocks(problem.blockSizes, n, *problem.cholFactor, *problem.invCholFactor);
+        clearInverseOutsideBlocks(firstBlockColumns(problem.blockSizes, n), n, *problem.invCholFactor);
     } else {
+        problem.invCholFactor.reset();
+        problem.cholFactor.reset();
         problem.invCholFactor.reset(new zlDenseMatrix(n, n));
         problem.cholFactor.reset(new zlDenseMatrix(zlDenseMatrix::packed(n)));
     }
+    clearFactorOutsideBlocks(firstBlockColumns(problem.blockSizes, n), n, *problem.cholFactor);
     zlWriteFactorThreadLine();
 
     std::vector<const zlDenseMatrix*> blocks;
@@ -812,8 +862,47 @@ int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const Q
     zlProgramLog().writeLine(
         QString::asprintf("\nichol | size: %5i | block: %2i | time: %lf s", n, blockCount, clock.seconds()));
     const bool saved = problem.cholFactor->savePacked(cholName) && problem.invCholFactor->save(invCholName);
+    releaseFactorZeros(firstBlockColumns(problem.blockSizes, n), n, *problem.cholFactor);
     problem.cholFile = cholName;
     problem.invCholFile = invCholName;
     problem.workIsInit = saved;
+    if (saved)
+        problem.initFactorWrites = 0;
     return zlStatusOk;
+}
+
+bool zlRestoreInitFactors(zlQuadraticProblem& problem)
+{
+    const int n = problem.size;
+    const std::size_t written = problem.initFactorWrites;
+    zlDenseMatrix* l = problem.cholFactor.get();
+    zlDenseMatrix* j = problem.invCholFactor.get();
+    if (written == zlQuadraticProblem::zlNoInitFactors || n <= 0 || !l || !j || !l->isPacked() ||
+        l->rows != n || j->rows != n || j->cols != n)
+        return false;
+    // Beyond this the files are read whole instead.
+    if (written > zlPackedSize(n) / 4)
+        return false;
+    if (written > 0) {
+        QFile file(problem.cholFile);
+        bool ok = l->openMatching(file);
+        char* bytes = reinterpret_cast<char*>(l->values.data());
+        const qint64 want = static_cast<qint64>(written) * 8;
+        qint64 done = 0;
+        while (ok && done < want) {
+            const qint64 got = file.read(bytes + done, want - done);
+            ok = got > 0;
+            done += std::max<qint64>(got, 0);
+        }
+        if (!ok) {
+            problem.initFactorWrites = zlQuadraticProblem::zlNoInitFactors;
+            return false;
+        }
+        if (QSysInfo::ByteOrder != QSysInfo::LittleEndian)
+            zlDecodeDoubles(bytes, l->values.data(), written);
+    }
+    clearInverseOutsideBlocks(firstBlockColumns(problem.blockSizes, n), n, *j);
+    zlInvertFactor(problem.blockSizes, *l, *j);
+    problem.initFactorWrites = 0;
+    return true;
 }

@@ -38,6 +38,13 @@ void zlFactorProduct(int n, const zlDenseMatrix& m, zlDenseMatrix& b);
 // matrix).
 void zlFactorProduct(int n, const double* m, std::size_t ldm, zlDenseMatrix& b);
 
+// Forms the init factors of the problem again in memory after active-set runs wrote the first
+// initFactorWrites values of R's array and rotated J: those values are read back from cholFile
+// and J is the inverse factor of the factor once more (the bits the factorisation gave). False,
+// with nothing changed, when the problem holds no such factors or the runs wrote too much of R
+// for this to be worth it; false with initFactorWrites given up when the file does not serve.
+bool zlRestoreInitFactors(zlQuadraticProblem& problem);
+
 // b = a^-1 for the symmetric positive definite n x n a (lower triangle and diagonal read); b is
 // an n x n matrix filled completely on success and left unchanged on failure. 0 or 108.
 int zlInvertSpd(int n, const zlDenseMatrix& a, zlDenseMatrix& b);

@@ -6,10 +6,37 @@
 #include <QFile>
 #include <QSysInfo>
 
-zlDenseMatrix::zlDenseMatrix(int rows, int cols)
-    : rows(rows), cols(cols),
-      values(static_cast<std::size_t>(rows > 0 ? rows : 0) * (cols > 0 ? cols : 0), 0.0)
+#include <sys/mman.h>
+
+#include <cstdint>
+
+namespace
 {
+
+// Fills v with count zeros. Large storage is asked for in huge pages before its first touch: a
+// page fault then brings in 2 MB instead of 4 kB, which is most of the cost of fresh storage.
+void zeroFilled(std::vector<double>& v, std::size_t count)
+{
+    constexpr std::size_t huge = std::size_t(1) << 21;
+    std::vector<double>().swap(v);
+    v.reserve(count);
+#ifdef MADV_HUGEPAGE
+    const std::size_t bytes = count * sizeof(double);
+    if (bytes >= 2 * huge) {
+        const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(v.data()) + huge - 1) / huge * huge;
+        const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(v.data()) + bytes) / huge * huge;
+        if (end > begin)
+            madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    }
+#endif
+    v.resize(count, 0.0);
+}
+
+} // namespace
+
+zlDenseMatrix::zlDenseMatrix(int rows, int cols) : rows(rows), cols(cols)
+{
+    zeroFilled(values, static_cast<std::size_t>(rows > 0 ? rows : 0) * (cols > 0 ? cols : 0));
 }
 
 zlDenseMatrix zlDenseMatrix::packed(int n)
@@ -17,7 +44,7 @@ zlDenseMatrix zlDenseMatrix::packed(int n)
     zlDenseMatrix m(0, 0);
     m.rows = n;
     m.cols = -1;
-    m.values.assign(n > 0 ? zlPackedSize(n) : 0, 0.0);
+    zeroFilled(m.values, n > 0 ? zlPackedSize(n) : 0);
     return m;
 }
 
@@ -66,11 +93,11 @@ bool zlDenseMatrix::load(const QString& name)
     QFile file(name);
     if (!openMatching(file))
         return false;
-    // The values in one read straight into their place, decoded there (nothing to do on a
-    // little-endian host); a short read leaves the matrix as it was.
-    std::vector<double> fresh(values.size());
-    char* bytes = reinterpret_cast<char*>(fresh.data());
-    const qint64 want = static_cast<qint64>(fresh.size()) * 8;
+    // The values in one read straight into the record's own storage, decoded there (nothing to do
+    // on a little-endian host): no second copy of a large matrix. The file's length was checked
+    // above; a read that still fails part way leaves the values in between.
+    char* bytes = reinterpret_cast<char*>(values.data());
+    const qint64 want = static_cast<qint64>(values.size()) * 8;
     qint64 done = 0;
     while (done < want) {
         const qint64 got = file.read(bytes + done, want - done);
@@ -79,7 +106,6 @@ bool zlDenseMatrix::load(const QString& name)
         done += got;
     }
     if (QSysInfo::ByteOrder != QSysInfo::LittleEndian)
-        zlDecodeDoubles(bytes, fresh.data(), fresh.size());
-    values.swap(fresh);
+        zlDecodeDoubles(bytes, values.data(), values.size());
     return true;
 }

@@ -60,6 +60,7 @@ bool zlQuadraticProblem::solveAsmExtended(zlQuadraticProblem& t, zlQuadraticProb
     kernel.reuseStorage(std::move(previous));
     kernel.setDeferredFinish(true);
     const zlAsmEnd end = kernel.run(q, true);
+    t.noteFactorWrites(kernel.writtenPrefix());
     t.m_pendingFactors = kernel.takeFinish();
     t.activeSet.resize(q);
     const double seconds = clock.seconds();

@@ -391,6 +391,7 @@ void zlQuadraticProblemFreePart::asmKernelJoined()
     writeKeptCurrent();
     dropPendingFactors();
     workIsInit = false;
+    initFactorWrites = zlNoInitFactors;
     zlAsmKernel kernel(n, m, reducedPairs.data(), reducedGaps.data(), reducedLoads.data(), lent, joined.sizes,
                        cholFactor->values.data(), invCholFactor->values.data(), solution.data(),
                        activeSet.data(), activeForces.data());

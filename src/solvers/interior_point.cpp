@@ -691,6 +691,7 @@ void zlQuadraticProblem::solveIpm(zlQuadraticProblem& primal, const zlQuadraticP
     // The factor this problem holds serves in place of the file's when their bytes agree.
     writeKeptCurrent();
     workIsInit = false;
+    initFactorWrites = zlNoInitFactors;
     zlIpmEngine engine(n, m, pairs, gaps, linearTerm, blocks, blockSizes, cholFile, relativeKind, isDual,
                        cholFactor.get());
     if (!engine.ready()) {

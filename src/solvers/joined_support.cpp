@@ -146,6 +146,7 @@ int zlQuadraticProblemFreePart::factorReduced()
     writeKeptCurrent();
     dropPendingFactors();
     workIsInit = false;
+    initFactorWrites = zlNoInitFactors;
     cholFactor.reset();
     invCholFactor.reset();
     invCholFactor = std::make_unique<zlDenseMatrix>(n, n);

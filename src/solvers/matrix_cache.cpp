@@ -101,6 +101,7 @@ bool zlQuadraticProblem::loadMatrices(const QString& chol, const QString& invCho
         activeForcesName.isEmpty()) {
         settleFactors();
         workIsInit = false;
+        initFactorWrites = zlNoInitFactors;
         return invCholFactor && cholFactor;
     }
     writeKeptCurrent();
@@ -120,6 +121,7 @@ bool zlQuadraticProblem::loadMatrices(const QString& chol, const QString& invCho
             settleFactors();
     }
     workIsInit = false;
+    initFactorWrites = zlNoInitFactors;
     if (ok)
         ok = invCholFactor->load(invName) && cholFactor->load(cholName);
     if (!ok)
@@ -176,5 +178,6 @@ bool zlQuadraticProblem::loadCachedMatrices()
     // The cache is asked for: its factor files are read, whatever is in memory.
     writeKeptCurrent();
     workIsInit = false;
+    initFactorWrites = zlNoInitFactors;
     return loadWorkMatrices();
 }

@@ -2,6 +2,7 @@
 #include "quadratic_problem.h"
 
 #include "active_set.h"
+#include "block_cholesky.h"
 #include "exact_arithmetic.h"
 
 #include <algorithm>
@@ -271,14 +272,23 @@ bool zlQuadraticProblem::loadWorkMatrices()
     // The factors in memory are the files' own: reading them again would give the same bits.
     if (workIsInit && cholFactor && invCholFactor)
         return true;
+    // Init factors of this process that solves have worked on are formed again in memory.
+    if (zlRestoreInitFactors(*this)) {
+        workIsInit = true;
+        return true;
+    }
     workIsInit = false;
-    cholFactor.reset();
-    invCholFactor.reset();
-    std::unique_ptr<zlDenseMatrix> inv(new zlDenseMatrix(size, size));
-    std::unique_ptr<zlDenseMatrix> chol(new zlDenseMatrix(zlDenseMatrix::packed(size)));
-    const bool ok = inv->load(invCholFile) && chol->load(cholFile);
-    invCholFactor = std::move(inv);
-    cholFactor = std::move(chol);
+    initFactorWrites = zlNoInitFactors;
+    // Matrices of the right form are read into as they are: no fresh storage.
+    if (!invCholFactor || invCholFactor->rows != size || invCholFactor->cols != size)
+        invCholFactor.reset();
+    if (!cholFactor || !cholFactor->isPacked() || cholFactor->rows != size)
+        cholFactor.reset();
+    if (!invCholFactor)
+        invCholFactor.reset(new zlDenseMatrix(size, size));
+    if (!cholFactor)
+        cholFactor.reset(new zlDenseMatrix(zlDenseMatrix::packed(size)));
+    const bool ok = invCholFactor->load(invCholFile) && cholFactor->load(cholFile);
     workIsInit = ok;
     return ok;
 }
@@ -286,6 +296,8 @@ bool zlQuadraticProblem::loadWorkMatrices()
 bool zlQuadraticProblem::setWorkMatrixFiles(const QString& chol, const QString& invChol)
 {
     workIsInit = workIsInit && chol == cholFile && invChol == invCholFile;
+    if (!workIsInit)
+        initFactorWrites = zlNoInitFactors;
     cholFile = chol;
     invCholFile = invChol;
     return loadWorkMatrices();
@@ -296,6 +308,7 @@ void zlQuadraticProblem::freeMatrices()
     writeKeptCurrent();
     dropPendingFactors();
     workIsInit = false;
+    initFactorWrites = zlNoInitFactors;
     blocks.clear();
     invCholFactor.reset();
     cholFactor.reset();

@@ -170,6 +170,18 @@ class zlQuadraticProblem
     // just computed or read, and nothing has written them since): loadWorkMatrices then keeps
     // them instead of reading the files again.
     bool workIsInit = false;
+    // While the init factors computed in this process (and saved to cholFile) are in memory or
+    // were overwritten only by active-set runs: the values at the front of cholFactor's array that
+    // those runs wrote (the rest still holds the init factor). zlNoInitFactors otherwise.
+    // loadWorkMatrices then restores the init factors in memory instead of reading both files.
+    std::size_t initFactorWrites = zlNoInitFactors;
+    static constexpr std::size_t zlNoInitFactors = static_cast<std::size_t>(-1);
+    // An active-set run on the factors wrote the first prefix values of R's array.
+    void noteFactorWrites(std::size_t prefix)
+    {
+        if (initFactorWrites != zlNoInitFactors && prefix > initFactorWrites)
+            initFactorWrites = prefix;
+    }
     // True while no current copy was written since the init factors became the current ones:
     // loadMatrices then takes the init files for the current factor files, which hold the same.
     bool currentIsInit = false;

@@ -294,3 +294,61 @@ TEST(ActiveSetRestructure, SolveGivesTheReferenceResult)
         EXPECT_LE(relativeDifference(set.primal->solution, displacements), 1e-12);
     }
 }
+
+// The rotations of a normal into J against the literal sweep (each rotation over the two rows,
+// column by column, one rotation after the other): the same bits on every thread count, for
+// orders below and above the parallel threshold and slices that do not divide the columns.
+TEST(ActiveSetRestructure, RotationSweepMatchesTheLiteralSweep)
+{
+    struct Case {
+        int n;
+        int q;
+    };
+    const Case cases[] = {{1, 0}, {2, 0}, {9, 3}, {300, 0}, {1100, 0}, {1100, 367}, {1500, 1}};
+    for (const Case& c : cases) {
+        const int n = c.n;
+        uint64_t state = 0x9e3779b97f4a7c15ull ^ static_cast<uint64_t>(n);
+        auto next = [&state]() {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            return static_cast<double>(state >> 11) / 9007199254740992.0 - 0.5;
+        };
+        std::vector<double> j0(static_cast<std::size_t>(n) * n);
+        for (double& v : j0)
+            v = next();
+        std::vector<double> d0(n);
+        for (int i = 0; i < n; ++i)
+            d0[i] = i % 7 == 3 ? 0.0 : next(); // some entries need no rotation
+        // Literal sweep.
+        std::vector<double> jRef = j0, dRef = d0;
+        for (int index = n - 1; index > c.q; --index) {
+            if (dRef[index] == 0.0)
+                continue;
+            const double a0 = dRef[index - 1], b0 = dRef[index];
+            const double h = std::max(std::fabs(a0), std::fabs(b0));
+            const double e = h * std::sqrt((b0 / h) * (b0 / h) + (a0 / h) * (a0 / h));
+            const double cs = a0 / e, sn = b0 / e;
+            dRef[index - 1] = e;
+            dRef[index] = 0.0;
+            double* lo = jRef.data() + static_cast<std::size_t>(index - 1) * n;
+            double* hi = lo + n;
+            for (int k = 0; k < n; ++k) {
+                const double a = lo[k], b = hi[k];
+                lo[k] = a * cs + b * sn;
+                hi[k] = b * cs - a * sn;
+            }
+        }
+        for (int threads : {1, 2, 3, 8}) {
+            SCOPED_TRACE("n " + std::to_string(n) + " q " + std::to_string(c.q) + " threads " +
+                         std::to_string(threads));
+            zlThreadCountScope scope(threads);
+            std::vector<double> j = j0, d = d0, r(1), x(n), forces(1);
+            std::vector<int> active(1);
+            const std::vector<std::unique_ptr<zlDenseMatrix>> blocks;
+            zlAsmKernel kernel(n, 0, nullptr, nullptr, nullptr, blocks, {}, r.data(), j.data(), x.data(),
+                               active.data(), forces.data());
+            kernel.rotateNormal(c.q, d.data());
+            EXPECT_EQ(d, dRef);
+            EXPECT_TRUE(j == jRef);
+        }
+    }
+}

@@ -545,3 +545,95 @@ TEST(InvertSpd, LargeOrderEqualsTheFactorInverseAndProductSteps)
     zlFactorProduct(n, m, steps);
     EXPECT_TRUE(direct.values == steps.values);
 }
+
+// Fresh storage and storage that held other values give the same factors, and every entry outside
+// the diagonal blocks reads zero: the rows of the second block start with more than four pages of
+// zeros, which the factorisation gives back to the system.
+TEST(FactorBlocks, ZerosOutsideTheBlocksOnFreshAndReusedStorage)
+{
+    QTemporaryDir dir;
+    const std::vector<int> sizes = {2200, 96};
+    const int n = 2296;
+    zlQuadraticProblem problem;
+    zlTestRandom random(5);
+    for (int m : sizes) {
+        // Diagonally dominant: positive definite without a cubic-cost construction.
+        std::unique_ptr<zlDenseMatrix> a(new zlDenseMatrix(m, m));
+        for (int i = 0; i < m; ++i) {
+            a->at(i, i) = m;
+            for (int j = 0; j < i; ++j)
+                a->at(i, j) = a->at(j, i) = random.uniform(-0.5, 0.5);
+        }
+        problem.blocks.push_back(std::move(a));
+    }
+    problem.blockSizes = sizes;
+    problem.blockCount = 2;
+    problem.size = n;
+    const QString chol = dir.filePath("chol"), ichol = dir.filePath("ichol");
+    ASSERT_EQ(zlFactorBlocks(problem, chol, ichol), 0);
+    const std::vector<double> l = problem.cholFactor->values;
+    const std::vector<double> j = problem.invCholFactor->values;
+    for (int r = sizes[0]; r < n; ++r)
+        for (int c = 0; c < sizes[0]; ++c)
+            ASSERT_EQ(l[zlDenseMatrix::packedIndex(r, c)], 0.0) << r << " " << c;
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c) {
+            const bool inside = (r < sizes[0]) == (c < sizes[0]) && c <= r;
+            if (!inside)
+                ASSERT_EQ(j[static_cast<std::size_t>(r) * n + c], 0.0) << r << " " << c;
+        }
+    zlDenseMatrix back = zlDenseMatrix::packed(n);
+    ASSERT_TRUE(back.load(chol));
+    EXPECT_TRUE(back.values == l);
+
+    std::fill(problem.cholFactor->values.begin(), problem.cholFactor->values.end(), 7.0);
+    std::fill(problem.invCholFactor->values.begin(), problem.invCholFactor->values.end(), -3.0);
+    ASSERT_EQ(zlFactorBlocks(problem, chol, ichol), 0);
+    EXPECT_TRUE(problem.cholFactor->values == l);
+    EXPECT_TRUE(problem.invCholFactor->values == j);
+}
+
+// After active-set solves the work matrices are the init factors again, bit for bit what the
+// files hold: formed in memory after a primal solve (its rotations touch only the front of R's
+// array), read from the files after a solve whose R covers the whole array (the dual form's). A
+// second solve on them repeats the first one's bits.
+TEST(FactorBlocks, WorkMatricesAfterASolveAreTheInitFactors)
+{
+    QTemporaryDir dir;
+    zlProgramLog().startFile(dir.path());
+    zlContactSpec layout;
+    layout.seed = 4;
+    layout.partSizes = {40, 30, 25};
+    layout.pairCount = 35;
+    layout.oneSidedCount = 15;
+    zlContactSet set = zlMakeContactSet(layout, true, false);
+    for (bool dualForm : {false, true}) {
+        SCOPED_TRACE(dualForm ? "dual" : "primal");
+        zlQuadraticProblem& t = dualForm ? *set.dual : *set.primal;
+        const QString chol = dir.filePath(dualForm ? "dchol" : "chol");
+        const QString ichol = dir.filePath(dualForm ? "dichol" : "ichol");
+        ASSERT_EQ(zlFactorBlocks(t, chol, ichol), 0);
+        zlDenseMatrix fileL = zlDenseMatrix::packed(t.size), fileJ(t.size, t.size);
+        ASSERT_TRUE(fileL.load(chol));
+        ASSERT_TRUE(fileJ.load(ichol));
+
+        zlQuadraticProblem::solveAsm(t, *set.primal, *set.dual, false);
+        ASSERT_EQ(t.status, zlStatusOk);
+        ASSERT_GE(t.activeSet.size(), 5u);
+        const std::vector<double> first = t.solution;
+        t.settleFactors();
+        EXPECT_FALSE(t.invCholFactor->values == fileJ.values); // the solve did rotate J
+
+        ASSERT_TRUE(t.loadWorkMatrices());
+        EXPECT_EQ(t.initFactorWrites, dualForm ? zlQuadraticProblem::zlNoInitFactors : 0u);
+        EXPECT_TRUE(t.cholFactor->values == fileL.values);
+        EXPECT_TRUE(t.invCholFactor->values == fileJ.values);
+
+        zlQuadraticProblem::solveAsm(t, *set.primal, *set.dual, false);
+        EXPECT_TRUE(t.solution == first);
+        ASSERT_TRUE(t.loadWorkMatrices());
+        EXPECT_TRUE(t.cholFactor->values == fileL.values);
+        EXPECT_TRUE(t.invCholFactor->values == fileJ.values);
+    }
+    zlProgramLog().reset();
+}
