@@ -151,6 +151,7 @@ void zlWinMain::initUi()
 
     buildMenus();
     connectFasteningActions();
+    connectArrangeActions();
     menuBar()->setContextMenuPolicy(Qt::PreventContextMenu);
     // A run without a user never shows the window: on the offscreen platform a shown view
     // cannot draw and says so at every repaint.
