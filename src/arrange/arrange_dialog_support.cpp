@@ -1,9 +1,13 @@
 // Shared pieces of the arrangement dialogs.
 #include "arrange/arrange_dialog_support.h"
 
+#include "arrange/arrange_progress.h"
 #include "foundation/host.h"
 
+#include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
 
@@ -39,22 +43,54 @@ void zlApplyRadiusRow(QSlider* slider, QLineEdit* radiusField, QSpinBox* iterati
     iterations->setEnabled(iterationsOn);
 }
 
-bool zlChooseArrangeCloud(bool useCloud, QString& folder)
+void zlMakeArrangeDialogModal(QDialog& dialog)
 {
-    folder.clear();
-    if (!useCloud)
-        return true;
-    zlHost* host = zlCurrentHost();
-    folder =
-        host->openFolderName(QStringLiteral("Choose Directory with initial gaps"), host->projectFolder());
-    return !folder.isEmpty();
+    dialog.setModal(true);
+    dialog.setWindowFlags(dialog.windowFlags() & ~Qt::WindowContextHelpButtonHint);
 }
 
-void zlFinishArrange(zlNetScene& scene, const zlGapSample& saved)
+void zlFillArrangeDialog(const zlArrangeDialogWidgets& w, const QStringList& algorithms)
 {
+    w.algorithms->addItems(algorithms);
+    w.algorithms->setCurrentIndex(0);
+    zlApplyRadiusRow(w.slider, w.radiusField, w.iterations, false, 50, 0, false);
+    w.stop->setEnabled(false);
+    w.cancel->setEnabled(true);
+    w.countField->setText(QStringLiteral("0"));
+    w.valueField->clear();
+    arrangeStopRequested = false;
+}
+
+bool zlRunArrange(QDialog& dialog, zlNetScene& scene, const zlArrangeDialogWidgets& w, bool useCloud,
+                  bool& running, int doneCode, const QString& doneText,
+                  const std::function<int(const QString& folder)>& run)
+{
+    w.stop->setEnabled(true);
+    w.cancel->setEnabled(false);
+    arrangeStopRequested = false;
+    dialog.repaint();
+    zlGapSample saved;
+    scene.initialGaps(saved);
+    zlHost* host = zlCurrentHost();
+    QString folder;
+    if (useCloud) {
+        folder =
+            host->openFolderName(QStringLiteral("Choose Directory with initial gaps"), host->projectFolder());
+        if (folder.isEmpty())
+            return false;
+    }
+    running = true;
+    w.arrange->setEnabled(false);
+    const int code = run(folder);
+    running = false;
+    w.arrange->setEnabled(true);
+    if (code == doneCode)
+        host->message(zlMESSAGE_INFO, QStringLiteral("autoArrange"), doneText);
+    dialog.accept();
     scene.setInitialGaps(saved);
     scene.setCalculationNeeded(true);
-    zlCurrentHost()->setCalculateState(zlCALC_NEEDED);
+    host->setCalculateState(zlCALC_NEEDED);
+    return true;
 }
 
 void zlShowArrangeProgress(QLineEdit* countField, QLineEdit* valueField, int count, float value)

@@ -6,10 +6,42 @@
 #include "scene/net_scene.h"
 
 #include <QString>
+#include <QStringList>
 
+#include <functional>
+
+class QComboBox;
+class QDialog;
 class QLineEdit;
+class QPushButton;
 class QSlider;
 class QSpinBox;
+
+// The widgets both dialogs have.
+struct zlArrangeDialogWidgets {
+    QComboBox* algorithms;
+    QSlider* slider;
+    QLineEdit* radiusField;
+    QSpinBox* iterations;
+    QPushButton* arrange;
+    QPushButton* stop;
+    QPushButton* cancel;
+    QLineEdit* countField;
+    QLineEdit* valueField;
+};
+
+// A built dialog made modal without the context-help button.
+void zlMakeArrangeDialogModal(QDialog& dialog);
+// The algorithm entries (entry 0 chosen), the slider at 50 and off, no iterations, Stop off,
+// Cancel on, the progress fields "0" and empty, the stop flag cleared.
+void zlFillArrangeDialog(const zlArrangeDialogWidgets& w, const QStringList& algorithms);
+// The Arrange sequence: Stop on, Cancel off, the stop flag cleared, the dialog repainted, the
+// initial gaps saved, the cloud
+// folder asked (false, nothing run, when the choice is cancelled), the run made with Arrange off,
+// the completion box when it returns doneCode, the dialog accepted and the initial gaps put back.
+bool zlRunArrange(QDialog& dialog, zlNetScene& scene, const zlArrangeDialogWidgets& w, bool useCloud,
+                  bool& running, int doneCode, const QString& doneText,
+                  const std::function<int(const QString& folder)>& run);
 
 // The ends of the localisation radius: minimum 1.1 times the smallest hole distance (0 with
 // fewer than two holes), maximum the diagonal of the model box in single precision.
@@ -24,14 +56,6 @@ QString zlArrangeRadiusText(float radius);
 // iterations set and enabled.
 void zlApplyRadiusRow(QSlider* slider, QLineEdit* radiusField, QSpinBox* iterations, bool sliderOn,
                       int position, int iterationCount, bool iterationsOn);
-
-// The cloud folder of an Arrange: empty without a cloud; with one, the folder the user chooses
-// (starting in the project folder). False when the choice was cancelled.
-bool zlChooseArrangeCloud(bool useCloud, QString& folder);
-
-// After a run: the saved initial gaps back, the calculation-needed flag set and the Calculate
-// button in its changed state.
-void zlFinishArrange(zlNetScene& scene, const zlGapSample& saved);
 
 // Count and value as the dialogs' progress fields show them.
 void zlShowArrangeProgress(QLineEdit* countField, QLineEdit* valueField, int count, float value);

@@ -10,9 +10,9 @@
 namespace
 {
 
-const char* const kAlgorithms[] = {"Initial positioning", "Iterative optimization with constant radius",
-                                   "Iterative optimization with descending radius",
-                                   "Iterative optimization until local optimum"};
+const QStringList kAlgorithms{"Initial positioning", "Iterative optimization with constant radius",
+                              "Iterative optimization with descending radius",
+                              "Iterative optimization until local optimum"};
 
 } // namespace
 
@@ -20,8 +20,7 @@ zlWinDialogArrangeGap::zlWinDialogArrangeGap(zlNetScene* scene, QWidget* parent)
     : QDialog(parent), m_scene(scene)
 {
     setupUi(this);
-    setModal(true);
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    zlMakeArrangeDialogModal(*this);
     currentArrangeGapDialog = this;
     ready = false;
     if (!m_scene)
@@ -42,17 +41,8 @@ zlWinDialogArrangeGap::zlWinDialogArrangeGap(zlNetScene* scene, QWidget* parent)
     connect(m_chkUseOldFasteners, &QCheckBox::stateChanged, this,
             &zlWinDialogArrangeGap::onChangeUseOldFasteners);
 
-    for (const char* name : kAlgorithms)
-        m_optimizationLevel->addItem(QLatin1String(name));
-    m_optimizationLevel->setCurrentIndex(0);
-
-    zlApplyRadiusRow(m_locRadius, m_radiusValue, m_numIterations, false, 50, 0, false);
+    zlFillArrangeDialog(widgets(), kAlgorithms);
     m_spinGap->setValue(0.2);
-    m_buttonStop->setEnabled(false);
-    m_buttonCancel->setEnabled(true);
-    m_iterNumber->setText(QStringLiteral("0"));
-    m_gap->clear();
-    arrangeStopRequested = false;
     ready = true;
 }
 
@@ -96,34 +86,23 @@ void zlWinDialogArrangeGap::onPressedArrange()
 {
     if (!ready || m_running)
         return;
-    m_buttonStop->setEnabled(true);
-    m_buttonCancel->setEnabled(false);
-    arrangeStopRequested = false;
-    repaint();
-
     const float gap = static_cast<float>(m_spinGap->value());
     const float radius = radiusAt(m_locRadius->value());
     const int algorithm = m_optimizationLevel->currentIndex();
     const int iterations = m_numIterations->value();
-    zlGapSample saved;
-    m_scene->initialGaps(saved);
-    QString folder;
-    if (!zlChooseArrangeCloud(useCloud, folder))
-        return;
+    zlRunArrange(*this, *m_scene, widgets(), useCloud, m_running, zlARRANGE_GAP_DONE,
+                 QStringLiteral("Auto arrangement by gap is complete"), [&](const QString& folder) {
+                     return rearrange ? m_scene->rearrangeByGap(selectedOnly, gap, radius, algorithm,
+                                                                iterations, useCloud, folder)
+                                      : m_scene->arrangeByGap(selectedOnly, gap, radius, algorithm,
+                                                              iterations, useCloud, folder);
+                 });
+}
 
-    m_running = true;
-    m_buttonArrange->setEnabled(false);
-    const int code =
-        rearrange
-            ? m_scene->rearrangeByGap(selectedOnly, gap, radius, algorithm, iterations, useCloud, folder)
-            : m_scene->arrangeByGap(selectedOnly, gap, radius, algorithm, iterations, useCloud, folder);
-    m_running = false;
-    m_buttonArrange->setEnabled(true);
-    if (code == zlARRANGE_GAP_DONE)
-        zlCurrentHost()->message(zlMESSAGE_INFO, QStringLiteral("autoArrange"),
-                                 QStringLiteral("Auto arrangement by gap is complete"));
-    accept();
-    zlFinishArrange(*m_scene, saved);
+zlArrangeDialogWidgets zlWinDialogArrangeGap::widgets()
+{
+    return {m_optimizationLevel, m_locRadius,  m_radiusValue, m_numIterations, m_buttonArrange, m_buttonStop,
+            m_buttonCancel,      m_iterNumber, m_gap};
 }
 
 void zlWinDialogArrangeGap::onChangeSelected(int state)

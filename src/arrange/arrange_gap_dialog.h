@@ -6,6 +6,7 @@
 #include <QDialog>
 
 class zlNetScene;
+struct zlArrangeDialogWidgets;
 
 class zlWinDialogArrangeGap : public QDialog, public Ui_Dialog_Arrange_Gap
 {
@@ -39,6 +40,8 @@ class zlWinDialogArrangeGap : public QDialog, public Ui_Dialog_Arrange_Gap
     void onChangeUseOldFasteners(int state);
 
   private:
+    zlArrangeDialogWidgets widgets();
+
     zlNetScene* m_scene = nullptr;
     bool m_running = false;
 };

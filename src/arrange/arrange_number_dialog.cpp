@@ -10,12 +10,12 @@
 namespace
 {
 
-const char* const kAlgorithms[] = {"Initial positioning",
-                                   "Geodesic positioning",
-                                   "Iterative optimization with constant radius",
-                                   "Iterative optimization with descending radius",
-                                   "Iterative optimization until local optimum",
-                                   "Geodesic positioning 2 arrangements"};
+const QStringList kAlgorithms{"Initial positioning",
+                              "Geodesic positioning",
+                              "Iterative optimization with constant radius",
+                              "Iterative optimization with descending radius",
+                              "Iterative optimization until local optimum",
+                              "Geodesic positioning 2 arrangements"};
 
 bool isGeodesic(int code)
 {
@@ -28,8 +28,7 @@ zlWinDialogArrangeNumber::zlWinDialogArrangeNumber(zlNetScene* scene, QWidget* p
     : QDialog(parent), m_scene(scene)
 {
     setupUi(this);
-    setModal(true);
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    zlMakeArrangeDialogModal(*this);
     currentArrangeNumberDialog = this;
     ready = false;
     if (!m_scene)
@@ -54,11 +53,7 @@ zlWinDialogArrangeNumber::zlWinDialogArrangeNumber(zlNetScene* scene, QWidget* p
     connect(m_chkUseOldFasteners, &QCheckBox::stateChanged, this,
             &zlWinDialogArrangeNumber::onChangeUseOldFasteners);
 
-    for (const char* name : kAlgorithms)
-        m_optimizationLevel->addItem(QLatin1String(name));
-    m_optimizationLevel->setCurrentIndex(0);
-
-    zlApplyRadiusRow(m_locRadius, m_radiusValue, m_numIterations, false, 50, 0, false);
+    zlFillArrangeDialog(widgets(), kAlgorithms);
     m_radioButtonDeltaForces->setEnabled(false);
     m_spinDeltaForces->setEnabled(false);
     m_spinNumFasteners->setValue(30);
@@ -67,11 +62,6 @@ zlWinDialogArrangeNumber::zlWinDialogArrangeNumber(zlNetScene* scene, QWidget* p
     m_spinMaxGap->setEnabled(false);
     label_8->setEnabled(false);
     m_progressBar->setEnabled(false);
-    m_buttonStop->setEnabled(false);
-    m_buttonCancel->setEnabled(true);
-    m_iterNumber->setText(QStringLiteral("0"));
-    m_gap->clear();
-    arrangeStopRequested = false;
     ready = true;
 }
 
@@ -131,11 +121,6 @@ void zlWinDialogArrangeNumber::onPressedArrange()
         return;
     m_progressBar->setValue(0);
     m_progressBar->setEnabled(true);
-    m_buttonStop->setEnabled(true);
-    m_buttonCancel->setEnabled(false);
-    arrangeStopRequested = false;
-    repaint();
-
     const int iterations = m_numIterations->value();
     const int algorithm = m_optimizationLevel->currentIndex();
     const int number = m_spinNumFasteners->value();
@@ -146,26 +131,23 @@ void zlWinDialogArrangeNumber::onPressedArrange()
         criterion = static_cast<float>(m_spinDeltaForces->value());
         rearrangeNow = false;
     }
-    zlGapSample saved;
-    m_scene->initialGaps(saved);
-    QString folder;
-    if (!zlChooseArrangeCloud(useCloud, folder))
-        return;
+    const bool ran =
+        zlRunArrange(*this, *m_scene, widgets(), useCloud, m_running, zlARRANGE_NUMBER_DONE,
+                     QStringLiteral("Auto arrangement by number is complete"), [&](const QString& folder) {
+                         return rearrangeNow
+                                    ? m_scene->rearrangeByNumber(selectedOnly, number, radius, algorithm,
+                                                                 iterations, criterion, useCloud, folder)
+                                    : m_scene->arrangeByNumber(selectedOnly, number, radius, algorithm,
+                                                               iterations, criterion, useCloud, folder);
+                     });
+    if (ran)
+        zlCurrentHost()->rebuildTree(zlTREE_STAGE);
+}
 
-    m_running = true;
-    m_buttonArrange->setEnabled(false);
-    const int code = rearrangeNow ? m_scene->rearrangeByNumber(selectedOnly, number, radius, algorithm,
-                                                               iterations, criterion, useCloud, folder)
-                                  : m_scene->arrangeByNumber(selectedOnly, number, radius, algorithm,
-                                                             iterations, criterion, useCloud, folder);
-    m_running = false;
-    m_buttonArrange->setEnabled(true);
-    if (code == zlARRANGE_NUMBER_DONE)
-        zlCurrentHost()->message(zlMESSAGE_INFO, QStringLiteral("autoArrange"),
-                                 QStringLiteral("Auto arrangement by number is complete"));
-    accept();
-    zlFinishArrange(*m_scene, saved);
-    zlCurrentHost()->rebuildTree(zlTREE_STAGE);
+zlArrangeDialogWidgets zlWinDialogArrangeNumber::widgets()
+{
+    return {m_optimizationLevel, m_locRadius,  m_radiusValue, m_numIterations, m_buttonArrange, m_buttonStop,
+            m_buttonCancel,      m_iterNumber, m_gap};
 }
 
 void zlWinDialogArrangeNumber::onChangeSelected(int state)

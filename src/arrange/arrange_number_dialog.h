@@ -6,6 +6,7 @@
 #include <QDialog>
 
 class zlNetScene;
+struct zlArrangeDialogWidgets;
 
 class zlWinDialogArrangeNumber : public QDialog, public Ui_Dialog_Arrange_Number
 {
@@ -42,6 +43,8 @@ class zlWinDialogArrangeNumber : public QDialog, public Ui_Dialog_Arrange_Number
     void onChangeUseOldFasteners(int state);
 
   private:
+    zlArrangeDialogWidgets widgets();
+
     zlNetScene* m_scene = nullptr;
     bool m_running = false;
 };

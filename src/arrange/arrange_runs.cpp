@@ -10,6 +10,8 @@
 #include "script/command_stack.h"
 #include "script/script_manager.h"
 
+#include <functional>
+
 namespace
 {
 
@@ -101,6 +103,21 @@ int endRun(zlNetScene& scene, int code, int termsBefore)
     if (code == zlARRANGE_CLOUD_ERROR && scene.fixtureCount() > termsBefore)
         scene.removeLastFixtures(termsBefore, scene.fixtureCount() - termsBefore);
     return code;
+}
+
+// The second phase of a rearrangement: every hole (selected with the flag) with the fixtures
+// the first phase left, the default-fastener check, the algorithm and its report.
+int secondPhase(zlNetScene& scene, zlArrangeOptions& o, bool selectedOnly, const QVector<int>& result,
+                const std::function<int(zlArrangeOptions&)>& algorithm)
+{
+    o.newCount = 0;
+    o.installedCount = scene.stageFixtureCount(selectedOnly);
+    scene.collectHoles(o, selectedOnly);
+    const int termsBefore = scene.fixtureCount();
+    int code = zlARRANGE_NO_DEFAULT_FASTENER;
+    if (scene.validHolesHaveDefaultFasteners(o))
+        code = endRun(scene, algorithm(o), termsBefore);
+    return reportArrangeResult(code, scene, result);
 }
 
 } // namespace
@@ -224,14 +241,9 @@ int zlNetScene::rearrangeByNumber(bool selectedOnly, int number, float radius, i
     }
     if (algorithm < 1)
         return code;
-    o.newCount = 0;
-    o.installedCount = stageFixtureCount(selectedOnly);
-    collectHoles(o, selectedOnly);
-    const int termsBefore = fixtureCount();
-    code = zlARRANGE_NO_DEFAULT_FASTENER;
-    if (validHolesHaveDefaultFasteners(o))
-        code = endRun(*this, rearrangeByModification(o, result, false), termsBefore);
-    return reportArrangeResult(code, *this, result);
+    return secondPhase(*this, o, selectedOnly, result, [&](zlArrangeOptions& options) {
+        return rearrangeByModification(options, result, false);
+    });
 }
 
 int zlNetScene::arrangeByGap(bool selectedOnly, float requiredGap, float radius, int algorithm,
@@ -261,12 +273,7 @@ int zlNetScene::rearrangeByGap(bool selectedOnly, float requiredGap, float radiu
     int code = reportArrangeResult(endRun(*this, addFastenersByGap(o, result), installed), *this, result);
     if (algorithm < 1)
         return code;
-    o.newCount = 0;
-    o.installedCount = stageFixtureCount(selectedOnly);
-    collectHoles(o, selectedOnly);
-    const int termsBefore = fixtureCount();
-    code = zlARRANGE_NO_DEFAULT_FASTENER;
-    if (validHolesHaveDefaultFasteners(o))
-        code = endRun(*this, rearrangeDecreasing(o, result, selectedOnly), termsBefore);
-    return reportArrangeResult(code, *this, result);
+    return secondPhase(*this, o, selectedOnly, result, [&](zlArrangeOptions& options) {
+        return rearrangeDecreasing(options, result, selectedOnly);
+    });
 }

@@ -8,6 +8,18 @@
 
 #include <QAction>
 
+namespace
+{
+
+// Without a user the dialog is built but not run.
+void runModal(QDialog& dialog)
+{
+    if (!zlIsBatchRun())
+        dialog.exec();
+}
+
+} // namespace
+
 void zlWinMain::connectArrangeActions()
 {
     connect(m_mainToolBar->actArrangeByNumber, &QAction::triggered, this,
@@ -34,8 +46,7 @@ void zlWinMain::onActionArrangeByNumber()
     if (!arrangeFastenersReady())
         return;
     zlWinDialogArrangeNumber dialog(scene(), this);
-    if (interactive())
-        dialog.exec();
+    runModal(dialog);
     repaint();
 }
 
@@ -44,7 +55,6 @@ void zlWinMain::onActionArrangeByGap()
     if (!arrangeFastenersReady())
         return;
     zlWinDialogArrangeGap dialog(scene(), this);
-    if (interactive())
-        dialog.exec();
+    runModal(dialog);
     repaint();
 }

@@ -20,17 +20,22 @@ namespace
 // Holes at the five nodes of the middle row of a 5 x 5 grid (10 mm apart); the model box is
 // 60 x 60 x 5 mm, so the radius runs from 1.1 x 10 = 11 to the diagonal 85.
 struct DialogProject : zlArrangeProject {
-    DialogProject()
-    {
-        ok = openGrid(5, {10, 11, 12, 13, 14}, true);
-        seam.closing = 1.0f;
-        seam.reach = 15.0f;
-        if (ok)
-            setGaps(zlMiddleRowGaps({0.3f, 0.5f, 0.2f, 0.5f, 0.1f}, 0.05f));
-    }
+    DialogProject() { ok = openRow({0.3f, 0.5f, 0.2f, 0.5f, 0.1f}); }
     int dumps(const char* title) const { return log().count(title); }
     bool ok = false;
 };
+
+// The slider, radius field and iterations of a dialog.
+template <class Dialog>
+void expectRadiusRow(const Dialog& d, bool slider, int position, const char* radius, int iterations,
+                     bool iterationsOn)
+{
+    EXPECT_EQ(d.m_locRadius->isEnabled(), slider);
+    EXPECT_EQ(d.m_locRadius->value(), position);
+    EXPECT_EQ(d.m_radiusValue->text(), radius);
+    EXPECT_EQ(d.m_numIterations->value(), iterations);
+    EXPECT_EQ(d.m_numIterations->isEnabled(), iterationsOn);
+}
 
 TEST(ArrangeNumberDialog, BuiltStateAndRadiusRange)
 {
@@ -92,11 +97,7 @@ TEST(ArrangeNumberDialog, EnablingRulesRowByRow)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.code);
         d.m_optimizationLevel->setCurrentIndex(r.code);
-        EXPECT_EQ(d.m_locRadius->isEnabled(), r.slider);
-        EXPECT_EQ(d.m_locRadius->value(), r.position);
-        EXPECT_EQ(d.m_radiusValue->text(), r.radius);
-        EXPECT_EQ(d.m_numIterations->value(), r.iterations);
-        EXPECT_EQ(d.m_numIterations->isEnabled(), r.iterationsOn);
+        expectRadiusRow(d, r.slider, r.position, r.radius, r.iterations, r.iterationsOn);
         EXPECT_EQ(d.m_chkSelected->isEnabled(), r.selected);
         EXPECT_EQ(d.m_chkUseOldFasteners->isEnabled(), r.old);
         EXPECT_EQ(d.m_radioButtonGap->isEnabled(), r.gapRadio);
@@ -137,11 +138,7 @@ TEST(ArrangeGapDialog, EnablingRulesRowByRow)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.code);
         d.m_optimizationLevel->setCurrentIndex(r.code);
-        EXPECT_EQ(d.m_locRadius->isEnabled(), r.slider);
-        EXPECT_EQ(d.m_locRadius->value(), r.position);
-        EXPECT_EQ(d.m_radiusValue->text(), r.radius);
-        EXPECT_EQ(d.m_numIterations->value(), r.iterations);
-        EXPECT_EQ(d.m_numIterations->isEnabled(), r.iterationsOn);
+        expectRadiusRow(d, r.slider, r.position, r.radius, r.iterations, r.iterationsOn);
         EXPECT_TRUE(d.m_chkSelected->isChecked());
         EXPECT_TRUE(d.m_chkSelected->isEnabled());
         EXPECT_EQ(d.m_spinGap->value(), 0.2);

@@ -39,6 +39,11 @@ struct zlArrangeProject : zlDriverProject {
         return true;
     }
 
+    // Holes at the five nodes of the middle row of a 5 x 5 grid (x = 10 ... 50, y = 30), their
+    // initial gaps rowGaps and 0.05 elsewhere; the fake model closes 1 at a pivot, 1/3 at 10 mm
+    // and nothing from 15 mm on.
+    bool openRow(const QVector<float>& rowGaps);
+
     // Every pair's initial gap from the position of its first node.
     zlGapSample gapsFrom(const GapField& f) const
     {
@@ -89,4 +94,14 @@ inline zlArrangeProject::GapField zlMiddleRowGaps(QVector<float> rowGaps, float 
         const int c = static_cast<int>(x / 10.0f + 0.5f) - 1;
         return rowGaps.value(c, elsewhere);
     };
+}
+
+inline bool zlArrangeProject::openRow(const QVector<float>& rowGaps)
+{
+    if (!openGrid(5, {10, 11, 12, 13, 14}, true))
+        return false;
+    seam.closing = 1.0f;
+    seam.reach = 15.0f;
+    setGaps(zlMiddleRowGaps(rowGaps, 0.05f));
+    return true;
 }

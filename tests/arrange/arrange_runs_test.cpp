@@ -20,17 +20,9 @@ QString dumpOf(const QString& log)
     return log.mid(from, to < 0 ? -1 : to - from);
 }
 
-// Holes at the five nodes of the middle row of a 5 x 5 grid, the fake model closing 1 at a
-// pivot and nothing from 15 mm on.
+// Hole gaps 0.3 0.5 0.2 0.5 0.1 along the middle row.
 struct RowProject : zlArrangeProject {
-    RowProject()
-    {
-        ok = openGrid(5, {10, 11, 12, 13, 14}, true);
-        seam.closing = 1.0f;
-        seam.reach = 15.0f;
-        if (ok)
-            setGaps(zlMiddleRowGaps({0.3f, 0.5f, 0.2f, 0.5f, 0.1f}, 0.05f));
-    }
+    RowProject() { ok = openRow({0.3f, 0.5f, 0.2f, 0.5f, 0.1f}); }
     bool ok = false;
 };
 
