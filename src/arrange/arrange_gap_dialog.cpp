@@ -16,30 +16,11 @@ const QStringList kAlgorithms{"Initial positioning", "Iterative optimization wit
 
 } // namespace
 
-zlWinDialogArrangeGap::zlWinDialogArrangeGap(zlNetScene* scene, QWidget* parent)
-    : QDialog(parent), m_scene(scene)
+zlWinDialogArrangeGap::zlWinDialogArrangeGap(zlNetScene* scene, QWidget* parent) : QDialog(parent)
 {
-    setupUi(this);
-    zlMakeArrangeDialogModal(*this);
     currentArrangeGapDialog = this;
-    ready = false;
-    if (!m_scene)
+    if (!setUp(*this, scene))
         return;
-    zlArrangeRadiusRange(*m_scene, minRadius, maxRadius);
-    selectedOnly = m_chkSelected->isChecked();
-    useCloud = m_chkUseGapCloud->isChecked();
-    rearrange = m_chkUseOldFasteners->isChecked();
-
-    connect(m_optimizationLevel, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-            &zlWinDialogArrangeGap::onOptLevelChanged);
-    connect(m_locRadius, &QSlider::valueChanged, this, &zlWinDialogArrangeGap::onRadiusSliderChanged);
-    connect(m_buttonStop, &QPushButton::pressed, this, &zlWinDialogArrangeGap::onPressedStop);
-    connect(m_buttonArrange, &QPushButton::pressed, this, &zlWinDialogArrangeGap::onPressedArrange);
-    connect(m_buttonCancel, &QPushButton::pressed, this, &QDialog::reject);
-    connect(m_chkSelected, &QCheckBox::stateChanged, this, &zlWinDialogArrangeGap::onChangeSelected);
-    connect(m_chkUseGapCloud, &QCheckBox::stateChanged, this, &zlWinDialogArrangeGap::onChangeGapCloud);
-    connect(m_chkUseOldFasteners, &QCheckBox::stateChanged, this,
-            &zlWinDialogArrangeGap::onChangeUseOldFasteners);
 
     zlFillArrangeDialog(widgets(), kAlgorithms);
     m_spinGap->setValue(0.2);
@@ -50,11 +31,6 @@ zlWinDialogArrangeGap::~zlWinDialogArrangeGap()
 {
     if (currentArrangeGapDialog == this)
         currentArrangeGapDialog = nullptr;
-}
-
-float zlWinDialogArrangeGap::radiusAt(int position) const
-{
-    return zlArrangeRadiusAt(minRadius, maxRadius, position);
 }
 
 void zlWinDialogArrangeGap::onOptLevelChanged(int code)
@@ -97,12 +73,6 @@ void zlWinDialogArrangeGap::onPressedArrange()
                                       : m_scene->arrangeByGap(selectedOnly, gap, radius, algorithm,
                                                               iterations, useCloud, folder);
                  });
-}
-
-zlArrangeDialogWidgets zlWinDialogArrangeGap::widgets()
-{
-    return {m_optimizationLevel, m_locRadius,  m_radiusValue, m_numIterations, m_buttonArrange, m_buttonStop,
-            m_buttonCancel,      m_iterNumber, m_gap};
 }
 
 void zlWinDialogArrangeGap::onChangeSelected(int state)

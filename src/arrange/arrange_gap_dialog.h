@@ -3,12 +3,13 @@
 
 #include "ui_arrange_gap_dialog.h"
 
+#include "arrange/arrange_dialog_state.h"
+
 #include <QDialog>
 
 class zlNetScene;
-struct zlArrangeDialogWidgets;
 
-class zlWinDialogArrangeGap : public QDialog, public Ui_Dialog_Arrange_Gap
+class zlWinDialogArrangeGap : public QDialog, public Ui_Dialog_Arrange_Gap, public zlArrangeDialogState
 {
     Q_OBJECT
   public:
@@ -17,18 +18,6 @@ class zlWinDialogArrangeGap : public QDialog, public Ui_Dialog_Arrange_Gap
     ~zlWinDialogArrangeGap() override;
     zlWinDialogArrangeGap(const zlWinDialogArrangeGap&) = delete;
     zlWinDialogArrangeGap& operator=(const zlWinDialogArrangeGap&) = delete;
-
-    // The radius of a slider position.
-    float radiusAt(int position) const;
-    // True while an Arrange runs.
-    bool running() const { return m_running; }
-
-    float minRadius = 0.0f;
-    float maxRadius = 0.0f;
-    bool selectedOnly = false;
-    bool useCloud = false;
-    bool rearrange = false;
-    bool ready = false;
 
   public slots:
     void onOptLevelChanged(int code);
@@ -40,8 +29,6 @@ class zlWinDialogArrangeGap : public QDialog, public Ui_Dialog_Arrange_Gap
     void onChangeUseOldFasteners(int state);
 
   private:
-    zlArrangeDialogWidgets widgets();
-
-    zlNetScene* m_scene = nullptr;
-    bool m_running = false;
+    friend class zlArrangeDialogState;
+    zlArrangeDialogWidgets widgets() { return widgetsOf(*this); }
 };

@@ -24,34 +24,15 @@ bool isGeodesic(int code)
 
 } // namespace
 
-zlWinDialogArrangeNumber::zlWinDialogArrangeNumber(zlNetScene* scene, QWidget* parent)
-    : QDialog(parent), m_scene(scene)
+zlWinDialogArrangeNumber::zlWinDialogArrangeNumber(zlNetScene* scene, QWidget* parent) : QDialog(parent)
 {
-    setupUi(this);
-    zlMakeArrangeDialogModal(*this);
     currentArrangeNumberDialog = this;
-    ready = false;
-    if (!m_scene)
+    if (!setUp(*this, scene))
         return;
-    zlArrangeRadiusRange(*m_scene, minRadius, maxRadius);
-    selectedOnly = m_chkSelected->isChecked();
-    useCloud = m_chkUseGapCloud->isChecked();
-    rearrange = m_chkUseOldFasteners->isChecked();
     percentMode = m_radioButtonPersent->isChecked();
-
-    connect(m_optimizationLevel, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-            &zlWinDialogArrangeNumber::onOptLevelChanged);
-    connect(m_locRadius, &QSlider::valueChanged, this, &zlWinDialogArrangeNumber::onRadiusSliderChanged);
-    connect(m_buttonStop, &QPushButton::pressed, this, &zlWinDialogArrangeNumber::onPressedStop);
-    connect(m_buttonArrange, &QPushButton::pressed, this, &zlWinDialogArrangeNumber::onPressedArrange);
-    connect(m_buttonCancel, &QPushButton::pressed, this, &QDialog::reject);
-    connect(m_chkSelected, &QCheckBox::stateChanged, this, &zlWinDialogArrangeNumber::onChangeSelected);
     connect(m_radioButtonGap, &QRadioButton::toggled, this, &zlWinDialogArrangeNumber::onChangeRadioGap);
     connect(m_radioButtonPersent, &QRadioButton::toggled, this,
             &zlWinDialogArrangeNumber::onChangeRadioPersent);
-    connect(m_chkUseGapCloud, &QCheckBox::stateChanged, this, &zlWinDialogArrangeNumber::onChangeGapCloud);
-    connect(m_chkUseOldFasteners, &QCheckBox::stateChanged, this,
-            &zlWinDialogArrangeNumber::onChangeUseOldFasteners);
 
     zlFillArrangeDialog(widgets(), kAlgorithms);
     m_radioButtonDeltaForces->setEnabled(false);
@@ -69,11 +50,6 @@ zlWinDialogArrangeNumber::~zlWinDialogArrangeNumber()
 {
     if (currentArrangeNumberDialog == this)
         currentArrangeNumberDialog = nullptr;
-}
-
-float zlWinDialogArrangeNumber::radiusAt(int position) const
-{
-    return zlArrangeRadiusAt(minRadius, maxRadius, position);
 }
 
 void zlWinDialogArrangeNumber::onOptLevelChanged(int code)
@@ -142,12 +118,6 @@ void zlWinDialogArrangeNumber::onPressedArrange()
                      });
     if (ran)
         zlCurrentHost()->rebuildTree(zlTREE_STAGE);
-}
-
-zlArrangeDialogWidgets zlWinDialogArrangeNumber::widgets()
-{
-    return {m_optimizationLevel, m_locRadius,  m_radiusValue, m_numIterations, m_buttonArrange, m_buttonStop,
-            m_buttonCancel,      m_iterNumber, m_gap};
 }
 
 void zlWinDialogArrangeNumber::onChangeSelected(int state)

@@ -3,12 +3,13 @@
 
 #include "ui_arrange_number_dialog.h"
 
+#include "arrange/arrange_dialog_state.h"
+
 #include <QDialog>
 
 class zlNetScene;
-struct zlArrangeDialogWidgets;
 
-class zlWinDialogArrangeNumber : public QDialog, public Ui_Dialog_Arrange_Number
+class zlWinDialogArrangeNumber : public QDialog, public Ui_Dialog_Arrange_Number, public zlArrangeDialogState
 {
     Q_OBJECT
   public:
@@ -18,18 +19,7 @@ class zlWinDialogArrangeNumber : public QDialog, public Ui_Dialog_Arrange_Number
     zlWinDialogArrangeNumber(const zlWinDialogArrangeNumber&) = delete;
     zlWinDialogArrangeNumber& operator=(const zlWinDialogArrangeNumber&) = delete;
 
-    // The radius of a slider position.
-    float radiusAt(int position) const;
-    // True while an Arrange runs.
-    bool running() const { return m_running; }
-
-    float minRadius = 0.0f;
-    float maxRadius = 0.0f;
-    bool selectedOnly = false;
-    bool useCloud = false;
-    bool rearrange = false;
-    bool percentMode = false;
-    bool ready = false;
+    bool percentMode = false; // the criterion is the share of points, not the largest gap
 
   public slots:
     void onOptLevelChanged(int code);
@@ -43,8 +33,6 @@ class zlWinDialogArrangeNumber : public QDialog, public Ui_Dialog_Arrange_Number
     void onChangeUseOldFasteners(int state);
 
   private:
-    zlArrangeDialogWidgets widgets();
-
-    zlNetScene* m_scene = nullptr;
-    bool m_running = false;
+    friend class zlArrangeDialogState;
+    zlArrangeDialogWidgets widgets() { return widgetsOf(*this); }
 };
