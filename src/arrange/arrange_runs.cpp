@@ -96,6 +96,34 @@ zlArrangeOptions makeOptions(int installed, int algorithm, int iterations, float
     return o;
 }
 
+// The start of a run by number: its options written to the log, the record filled and the empty
+// holes collected.
+zlArrangeOptions startNumberRun(zlNetScene& scene, bool rearrange, bool selectedOnly, int number,
+                                float radius, int algorithm, int iterations, float criterion, bool useCloud,
+                                const QString& folder)
+{
+    const int installed = scene.fixtureCount();
+    arrangeLog(numberDump(rearrange, selectedOnly, installed, number, radius, algorithm, iterations,
+                          criterion, useCloud, folder));
+    zlArrangeOptions o =
+        makeOptions(installed, algorithm, iterations, radius, number, 0.0f, criterion, useCloud, folder);
+    scene.collectEmptyHoles(o, selectedOnly);
+    return o;
+}
+
+// The same for a run by gap.
+zlArrangeOptions startGapRun(zlNetScene& scene, bool rearrange, bool selectedOnly, float gap, float radius,
+                             int algorithm, int iterations, bool useCloud, const QString& folder)
+{
+    const int installed = scene.fixtureCount();
+    arrangeLog(
+        gapDump(rearrange, selectedOnly, installed, gap, radius, algorithm, iterations, useCloud, folder));
+    zlArrangeOptions o =
+        makeOptions(installed, algorithm, iterations, radius, 0, gap, -1.0f, useCloud, folder);
+    scene.collectEmptyHoles(o, selectedOnly);
+    return o;
+}
+
 // A run that failed on its cloud may have left trial fasteners behind its starting terms: they
 // are taken out, so the stage is as before the run.
 int endRun(zlNetScene& scene, int code, int termsBefore)
@@ -203,12 +231,8 @@ bool zlNetScene::validHolesHaveDefaultFasteners(const zlArrangeOptions& options)
 int zlNetScene::arrangeByNumber(bool selectedOnly, int number, float radius, int algorithm, int iterations,
                                 float criterion, bool useCloud, const QString& cloudFolder)
 {
-    const int installed = fixtureCount();
-    arrangeLog(numberDump(false, selectedOnly, installed, number, radius, algorithm, iterations, criterion,
-                          useCloud, cloudFolder));
-    zlArrangeOptions o =
-        makeOptions(installed, algorithm, iterations, radius, number, 0.0f, criterion, useCloud, cloudFolder);
-    collectEmptyHoles(o, selectedOnly);
+    zlArrangeOptions o = startNumberRun(*this, false, selectedOnly, number, radius, algorithm, iterations,
+                                        criterion, useCloud, cloudFolder);
     QVector<int> result;
     int code = zlARRANGE_NO_DEFAULT_FASTENER;
     if (validHolesHaveDefaultFasteners(o)) {
@@ -219,24 +243,20 @@ int zlNetScene::arrangeByNumber(bool selectedOnly, int number, float radius, int
         else
             code = arrangeFastenersByNumber(o, result, false);
     }
-    return reportArrangeResult(endRun(*this, code, installed), *this, result);
+    return reportArrangeResult(endRun(*this, code, o.installedCount), *this, result);
 }
 
 int zlNetScene::rearrangeByNumber(bool selectedOnly, int number, float radius, int algorithm, int iterations,
                                   float criterion, bool useCloud, const QString& cloudFolder)
 {
-    const int installed = fixtureCount();
-    arrangeLog(numberDump(true, selectedOnly, installed, number, radius, algorithm, iterations, criterion,
-                          useCloud, cloudFolder));
-    zlArrangeOptions o =
-        makeOptions(installed, algorithm, iterations, radius, number, 0.0f, criterion, useCloud, cloudFolder);
+    zlArrangeOptions o = startNumberRun(*this, true, selectedOnly, number, radius, algorithm, iterations,
+                                        criterion, useCloud, cloudFolder);
     QVector<int> result;
     int code = zlARRANGE_NUMBER_DONE;
     if (number != 0) {
-        collectEmptyHoles(o, selectedOnly);
         code = zlARRANGE_NO_DEFAULT_FASTENER;
         if (validHolesHaveDefaultFasteners(o))
-            code = endRun(*this, addFastenersByNumber(o, result), installed);
+            code = endRun(*this, addFastenersByNumber(o, result), o.installedCount);
         reportArrangeResult(code, *this, result);
     }
     if (algorithm < 1)
@@ -249,28 +269,21 @@ int zlNetScene::rearrangeByNumber(bool selectedOnly, int number, float radius, i
 int zlNetScene::arrangeByGap(bool selectedOnly, float requiredGap, float radius, int algorithm,
                              int iterations, bool useCloud, const QString& cloudFolder)
 {
-    const int installed = fixtureCount();
-    arrangeLog(gapDump(false, selectedOnly, installed, requiredGap, radius, algorithm, iterations, useCloud,
-                       cloudFolder));
-    zlArrangeOptions o =
-        makeOptions(installed, algorithm, iterations, radius, 0, requiredGap, -1.0f, useCloud, cloudFolder);
-    collectEmptyHoles(o, selectedOnly);
+    zlArrangeOptions o = startGapRun(*this, false, selectedOnly, requiredGap, radius, algorithm, iterations,
+                                     useCloud, cloudFolder);
     QVector<int> result;
-    const int code = endRun(*this, arrangeFastenersByGap(o, result), installed);
+    const int code = endRun(*this, arrangeFastenersByGap(o, result), o.installedCount);
     return reportArrangeResult(code, *this, result);
 }
 
 int zlNetScene::rearrangeByGap(bool selectedOnly, float requiredGap, float radius, int algorithm,
                                int iterations, bool useCloud, const QString& cloudFolder)
 {
-    const int installed = fixtureCount();
-    arrangeLog(gapDump(true, selectedOnly, installed, requiredGap, radius, algorithm, iterations, useCloud,
-                       cloudFolder));
-    zlArrangeOptions o =
-        makeOptions(installed, algorithm, iterations, radius, 0, requiredGap, -1.0f, useCloud, cloudFolder);
-    collectEmptyHoles(o, selectedOnly);
+    zlArrangeOptions o = startGapRun(*this, true, selectedOnly, requiredGap, radius, algorithm, iterations,
+                                     useCloud, cloudFolder);
     QVector<int> result;
-    int code = reportArrangeResult(endRun(*this, addFastenersByGap(o, result), installed), *this, result);
+    const int code =
+        reportArrangeResult(endRun(*this, addFastenersByGap(o, result), o.installedCount), *this, result);
     if (algorithm < 1)
         return code;
     return secondPhase(*this, o, selectedOnly, result, [&](zlArrangeOptions& options) {
