@@ -1,4 +1,4 @@
-// Shared pieces of the arrangement dialogs.
+// What the arrangement dialogs share.
 #include "arrange/arrange_dialog_support.h"
 
 #include "arrange/arrange_progress.h"
