@@ -117,6 +117,11 @@ QString zlHost::saveFileName(const QString&, const QString&, const QString&)
     return QString();
 }
 
+QString zlHost::openFolderName(const QString&, const QString&)
+{
+    return QString();
+}
+
 int zlHost::getInt(const QString&, const QString&, int value, int, int, bool* ok)
 {
     if (ok)

@@ -71,6 +71,8 @@ class zlHost
     virtual QString openFileName(const QString& title, const QString& folder, const QString& filter);
     virtual QStringList openFileNames(const QString& title, const QString& folder, const QString& filter);
     virtual QString saveFileName(const QString& title, const QString& folder, const QString& filter);
+    // A folder dialog (folders only) starting in folder; an empty answer (cancelled) by default.
+    virtual QString openFolderName(const QString& title, const QString& folder);
     // A number dialog; *ok false (cancelled) by default.
     virtual int getInt(const QString& title, const QString& label, int value, int minValue, int maxValue,
                        bool* ok);

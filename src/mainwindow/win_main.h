@@ -143,6 +143,7 @@ class zlWinMain : public QMainWindow, public zlHost
     QString openFileName(const QString& title, const QString& folder, const QString& filter) override;
     QStringList openFileNames(const QString& title, const QString& folder, const QString& filter) override;
     QString saveFileName(const QString& title, const QString& folder, const QString& filter) override;
+    QString openFolderName(const QString& title, const QString& folder) override;
     int getInt(const QString& title, const QString& label, int value, int minValue, int maxValue,
                bool* ok) override;
     QColor getColor(const QColor& initial, const QString& title, bool* ok) override;
@@ -184,6 +185,10 @@ class zlWinMain : public QMainWindow, public zlHost
     void onActionSaveCurrentFixinst();
     void onActionSaveCurrentSLV();
     void onActionRemoveFastenings();
+    // The arrangement dialogs (arrange_launchers.cpp): after the default-fastener check, the
+    // dialog runs modally and the window is repainted.
+    void onActionArrangeByNumber();
+    void onActionArrangeByGap();
     zlToolBar* getHorToolBar() const { return m_mainToolBar; }
     zlLeftToolBar* getVertToolBar() const { return m_viewToolBar; }
     void onLoadingStart();
@@ -265,6 +270,9 @@ class zlWinMain : public QMainWindow, public zlHost
     // is no scene or the kind's own range was shown.
     zlNetScene* enterRangeMode(int mode);
     void buildStatusBar();
+    // True when every hole has a default fastener, after the default-fastener dialog when one
+    // lacks it; else the "Error" box.
+    bool arrangeFastenersReady();
     bool interactive() const;
     void showWithStoredLayout();
 

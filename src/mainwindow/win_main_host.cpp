@@ -116,6 +116,13 @@ QStringList zlWinMain::openFileNames(const QString& title, const QString& folder
     return QFileDialog::getOpenFileNames(this, title, folder, filter);
 }
 
+QString zlWinMain::openFolderName(const QString& title, const QString& folder)
+{
+    if (!interactive())
+        return zlHost::openFolderName(title, folder);
+    return QFileDialog::getExistingDirectory(this, title, folder, QFileDialog::ShowDirsOnly);
+}
+
 QString zlWinMain::saveFileName(const QString& title, const QString& folder, const QString& filter)
 {
     if (!interactive())

@@ -40,6 +40,7 @@ class zlComputeSeam;
 class zlHoleTerm;
 class zlNetQuad;
 class zlStagedFiles;
+struct zlArrangeOptions;
 class zlStgSampleWriter;
 class zlStage;
 class zlThroughConnectionTerm;
@@ -937,6 +938,55 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // the folder: per sample every fixture removed, the listed holes filled one by one and the
     // final gaps tabulated. The initial gaps are put back. False on every early end.
     bool verifyGapArrange(const QString& folder);
+
+    // --- Fastener arrangement runs (arrange/arrange_runs.cpp, arrange/trial_evaluation.cpp,
+    // arrange/arrange_by_number.cpp, arrange/arrange_algorithms.cpp) ---
+    // The four runs: write their options to the log, collect the valid holes, check their
+    // default fasteners, run the algorithm and hand its code to reportArrangeResult; they
+    // return that code.
+    int arrangeByNumber(bool selectedOnly, int number, float radius, int algorithm, int iterations,
+                        float criterion, bool useCloud, const QString& cloudFolder);
+    int rearrangeByNumber(bool selectedOnly, int number, float radius, int algorithm, int iterations,
+                          float criterion, bool useCloud, const QString& cloudFolder);
+    int arrangeByGap(bool selectedOnly, float requiredGap, float radius, int algorithm, int iterations,
+                     bool useCloud, const QString& cloudFolder);
+    int rearrangeByGap(bool selectedOnly, float requiredGap, float radius, int algorithm, int iterations,
+                       bool useCloud, const QString& cloudFolder);
+    // The valid holes: every hole without fixture (and selected with the flag), holeFilled 0.
+    void collectEmptyHoles(zlArrangeOptions& options, bool selectedOnly) const;
+    // Every hole (every selected one with the flag), holeFilled 1 where it holds a fixture.
+    void collectHoles(zlArrangeOptions& options, bool selectedOnly) const;
+    // True when the library holds the default fastener of every valid hole.
+    bool validHolesHaveDefaultFasteners(const zlArrangeOptions& options) const;
+    // Computes the active net with the fixtures of the current stage (the flag set first, so it
+    // always computes).
+    void evaluateArrangement();
+    // The largest maximum gap over the samples of the folder; false when it holds none or one
+    // cannot be read.
+    bool cloudMaxGap(const QString& folder, float& out);
+    // The mean over the samples of the percentage of points whose gap is at least x.
+    bool cloudMeanPercent(const QString& folder, float x, float& out);
+    // One greedy choice over the cloud: each sample votes for bestFreeHole; leader receives the
+    // first position to reach the highest count, maxGap the largest maximum gap met. 0, or
+    // zlARRANGE_GAP_UNREACHABLE when a sample leaves no hole, or zlARRANGE_CLOUD_ERROR.
+    int cloudBallot(const zlArrangeOptions& options, const QVector<int>& placement, int& leader, float& maxGap);
+    // Terms of the current stage; with the flag, the selected holes that hold a fixture.
+    int stageFixtureCount(bool selectedOnly) const;
+    // Removes the stage terms at first + count - 1 down to first; positions past the end are
+    // skipped.
+    void removeLastFixtures(int first, int count);
+    // Takes the fixture out of every valid hole, last first.
+    void emptyValidHoles(const zlArrangeOptions& options);
+    // The iterative arrangement by number (step 0 greedy, then moves within the radius); result
+    // receives the scene holes of the best arrangement on codes 1 and 6.
+    int arrangeFastenersByNumber(zlArrangeOptions& options, QVector<int>& result, bool byGap);
+    int arrangeFastenersByGap(zlArrangeOptions& options, QVector<int>& result);
+    int addFastenersByNumber(zlArrangeOptions& options, QVector<int>& result);
+    int addFastenersByGap(zlArrangeOptions& options, QVector<int>& result);
+    int rearrangeByModification(zlArrangeOptions& options, QVector<int>& result, bool decrease);
+    int rearrangeDecreasing(zlArrangeOptions& options, QVector<int>& result, bool selectedOnly);
+    int geodesicPositioning(zlArrangeOptions& options, QVector<int>& result);
+    int geodesicTwoArrangements(zlArrangeOptions& options, QVector<int>& result);
 
   private:
     std::unique_ptr<zlComputeDriver> m_computeDriver;

@@ -66,6 +66,12 @@ QString zlScriptedHost::openFileName(const QString& title, const QString& folder
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
 }
 
+QString zlScriptedHost::openFolderName(const QString& title, const QString& folder)
+{
+    folderDialogs.append({title, folder});
+    return folderAnswers.isEmpty() ? QString() : folderAnswers.dequeue();
+}
+
 QStringList zlScriptedHost::openFileNames(const QString& title, const QString& folder, const QString&)
 {
     fileDialogs.append({title, folder});

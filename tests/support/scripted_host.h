@@ -46,6 +46,7 @@ class zlScriptedHost : public zlHost
     QString openFileName(const QString& title, const QString& folder, const QString& filter) override;
     QStringList openFileNames(const QString& title, const QString& folder, const QString& filter) override;
     QString saveFileName(const QString& title, const QString& folder, const QString& filter) override;
+    QString openFolderName(const QString& title, const QString& folder) override;
     int getInt(const QString& title, const QString& label, int value, int minValue, int maxValue,
                bool* ok) override;
     QColor getColor(const QColor& initial, const QString& title, bool* ok) override;
@@ -78,6 +79,8 @@ class zlScriptedHost : public zlHost
     QList<Entry> fileDialogs;       // (title, folder) of every file dialog asked
     QQueue<QString> fileAnswers;    // answers of openFileName/saveFileName; cancelled when empty
     QQueue<QStringList> fileListAnswers;
+    QList<Entry> folderDialogs;    // (title, start folder) of every folder dialog asked
+    QQueue<QString> folderAnswers; // answers of openFolderName; cancelled when empty
     QQueue<int> intAnswers;           // answers of getInt; cancelled when empty
     QList<QPair<int, int>> intRanges; // (minimum, maximum) offered by every getInt
     QQueue<QColor> colorAnswers;      // answers of getColor; cancelled when empty

@@ -1,0 +1,88 @@
+// cloudMaxGap over a folder of 10 gap samples on generated two-plate projects of n x n nodes per
+// plate with the real driver: the time per sample, the part of it in the solves (the driver's
+// own wall time) and the rest (listing the folder, reading and applying each sample, the hole
+// values), also timed step by step. The goal: the rest at most 10 % of the solves.
+//
+// Usage: bench_arrange_cloud [threads] [sizes...]   (default: 4 threads, sizes 60 100)
+#include "arrange/gap_sample_folder.h"
+#include "calc/calc_net_set.h"
+#include "calc/compute_seam.h"
+#include "examples/example_project.h"
+#include "foundation/host.h"
+#include "mean_seconds.h"
+#include "quiet_host.h"
+#include "scene/net_scene.h"
+#include "size_runs.h"
+#include "solvers/thread_count_scope.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace
+{
+
+constexpr int kSamples = 10;
+
+void runSize(int n, int threads)
+{
+    QTemporaryDir dir;
+    zlQuietHost host;
+    host.folder = dir.path();
+    host.temp = dir.path();
+    zlSetHost(&host);
+    zlThreadCountScope scope(threads);
+    zlExampleOptions options;
+    options.gridSize = n;
+    options.installFasteners = false;
+    zlWriteExampleProject(options, dir.path());
+    std::printf("2 x (%d x %d) nodes, %d threads, %d samples\n", n, n, threads, kSamples);
+    zlNetScene scene;
+    if (scene.openProject(zlExampleProjectPath(options, dir.path())) != 0) {
+        std::printf("  the project did not open\n");
+        zlSetHost(nullptr);
+        return;
+    }
+    // Samples: the project's gaps scaled by 0.6 to 1.5.
+    zlGapSample base;
+    scene.initialGaps(base);
+    const QString folder = dir.filePath(QStringLiteral("cloud"));
+    QDir().mkpath(folder);
+    for (int k = 0; k < kSamples; ++k) {
+        zlGapSample sample = base;
+        for (QVector<float>& pairs : sample)
+            for (float& g : pairs)
+                g *= 0.6f + 0.1f * static_cast<float>(k);
+        scene.setInitialGaps(sample);
+        scene.saveRandomGapToBinFile(folder + QStringLiteral("/sample%1.bin").arg(k, 2, 10, QLatin1Char('0')),
+                                     true);
+    }
+    scene.setInitialGaps(base);
+    scene.evaluateArrangement(); // the first computation builds the factors
+
+    const double solvesBefore = scene.computeDriver().wallSeconds;
+    float largest = 0.0f;
+    const double total = zlMeanSeconds(1, [&] { scene.cloudMaxGap(folder, largest); }) / kSamples;
+    const double solve = (scene.computeDriver().wallSeconds - solvesBefore) / kSamples;
+    const double rest = total - solve;
+    std::printf("  %-36s %10.6f s   largest gap %g\n", "per sample, all", total,
+                static_cast<double>(largest));
+    std::printf("  %-36s %10.6f s\n", "per sample, in the solves", solve);
+    std::printf("  %-36s %10.6f s   %6.2f %% of the solves\n", "per sample, outside the solves", rest,
+                solve > 0.0 ? 100.0 * rest / solve : 0.0);
+    const QString first = folder + QStringLiteral("/sample00.bin");
+    std::printf("  %-36s %10.6f s\n", "  listing the folder (per sample)",
+                zlMeanSeconds(50, [&] { zlGapSampleFiles(folder); }) / kSamples);
+    std::printf("  %-36s %10.6f s\n", "  reading and applying one sample",
+                zlMeanSeconds(20, [&] { scene.readGapFile(first, false); }));
+    std::printf("  %-36s %10.6f s\n", "  hole values", zlMeanSeconds(20, [&] { scene.updateHoleValues(); }));
+    zlSetHost(nullptr);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return zlRunSizes(argc, argv, {60, 100}, runSize);
+}

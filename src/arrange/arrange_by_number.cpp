@@ -1,0 +1,269 @@
+// The iterative arrangement by number: step 0 places the fasteners one by one in the empty hole
+// with the largest gap, the iterative phase moves each to a free neighbour within the radius
+// while that improves the maximum gap or the share of points above a gap.
+#include "arrange/arrange_options.h"
+#include "arrange/arrange_progress.h"
+#include "calc/calc_net_set.h"
+#include "scene/net_scene.h"
+
+#include <QElapsedTimer>
+
+#include <cmath>
+
+namespace
+{
+
+QString num(float v)
+{
+    return QString::number(static_cast<double>(v), 'g', 6);
+}
+
+// " " and the 1-based position of every filled entry.
+QString positionsText(const QVector<int>& placement)
+{
+    QString t;
+    for (int i = 0; i < placement.size(); ++i)
+        if (placement.at(i) != -1)
+            t += QLatin1Char(' ') + QString::number(i + 1);
+    return t;
+}
+
+// Per position, the positions (ascending) whose holes lie within the radius of its hole.
+QVector<QVector<int>> neighbourLists(const zlNetScene& scene, const QVector<int>& holes, float radius)
+{
+    QVector<QVector<int>> lists(holes.size());
+    for (int i = 0; i < holes.size(); ++i)
+        for (int j = 0; j < holes.size(); ++j) {
+            const zlV3d d = scene.holeDistance(holes.at(i), holes.at(j));
+            const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+            if (length <= radius)
+                lists[i].append(j);
+        }
+    return lists;
+}
+
+} // namespace
+
+int zlNetScene::arrangeFastenersByNumber(zlArrangeOptions& options, QVector<int>& result, bool byGap)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const auto seconds = [&] { return num(static_cast<float>(clock.elapsed()) / 1000.0f); };
+    const int n = options.holes.size();
+    const int count = options.newCount;
+    const int first = options.installedCount;
+    const bool percentMode = options.criterion >= 0.0f;
+    const float x = options.criterion;
+    const QString folder = options.cloudFolder;
+
+    arrangeLog(
+        QStringLiteral("\r\n\r\n---- Arrange fasteners by number ==> \r\n  number of valid holes  = ") +
+        QString::number(n) + QStringLiteral("\r\n  number of new elements = ") + QString::number(count) +
+        QStringLiteral("\r\n"));
+    if (n < count) {
+        arrangeLog(QStringLiteral("\r\n ! Arrangement failed - too less empty positions "));
+        return zlARRANGE_TOO_FEW_HOLES;
+    }
+    QVector<int> placement(n, -1);
+    setCalculationNeeded(true, true);
+
+    // The criterion of the present arrangement: v in maximum-gap mode, q in percentage mode.
+    const auto measure = [&](float& v, float& q) {
+        if (options.useCloud)
+            return percentMode ? cloudMeanPercent(folder, x, q) : cloudMaxGap(folder, v);
+        if (netSet)
+            netSet->computeActive();
+        if (percentMode)
+            q = percentPointsWithGapAtLeast(x);
+        else
+            v = maxComputedGap;
+        return true;
+    };
+
+    float m0 = 0.0f;
+    float p0 = 0.0f;
+    if (!options.useCloud)
+        evaluateArrangement();
+    if (!measure(m0, p0))
+        return zlARRANGE_CLOUD_ERROR;
+    QString text = QStringLiteral("\r\n   initial max gap  = ") + num(m0);
+    if (!byGap && percentMode)
+        text +=
+            QStringLiteral("\r\n    % points where gap >= ") + num(x) + QStringLiteral(" mm    ") + num(p0);
+    arrangeLog(text + QStringLiteral("\r\n"));
+    arrangeLog(QStringLiteral("\r\n Step 0 - Initial positioning \r\n"));
+    arrangeProgressDone(0, m0);
+
+    for (int k = 0; k < count; ++k) {
+        int h = -1;
+        int code = 0;
+        if (options.useCloud) {
+            float ballotMax = 0.0f;
+            code = cloudBallot(options, placement, h, ballotMax);
+            if (code == zlARRANGE_CLOUD_ERROR)
+                return code;
+        } else {
+            float best = 0.0f;
+            h = bestFreeHole(options.holes, placement, best);
+            code = h < 0 ? zlARRANGE_GAP_UNREACHABLE : 0;
+        }
+        if (code == zlARRANGE_GAP_UNREACHABLE) {
+            emptyValidHoles(options);
+            arrangeLog(QStringLiteral(
+                "\r\n ! Arrangement failed - required gap is unreachable, all installed fasteners deleted "));
+            return zlARRANGE_GAP_UNREACHABLE;
+        }
+        placement[h] = first + k;
+        setHoleFilled(options.holes.at(h), true);
+        if (!options.useCloud)
+            evaluateArrangement();
+        arrangeSetNumberProgress(100 * (k + 1) / count);
+    }
+    arrangeSetNumberProgress(0);
+
+    float m1 = maxComputedGap;
+    float p1 = 0.0f;
+    if (options.useCloud) {
+        if (!cloudMaxGap(folder, m1) || (percentMode && !cloudMeanPercent(folder, x, p1)))
+            return zlARRANGE_CLOUD_ERROR;
+    } else if (percentMode) {
+        p1 = percentPointsWithGapAtLeast(x);
+    }
+    // The criterion and fastener lines of a log entry.
+    const auto summary = [&](const QString& indent, float bestMax, float bestPercent,
+                             const QVector<int>& best) {
+        QString t;
+        if (byGap)
+            return QStringLiteral("\r\n") + indent + QStringLiteral("max gap    ") + num(bestMax);
+        t = QStringLiteral("\r\n") + indent + QStringLiteral("elapsed time    ") + seconds() +
+            QStringLiteral(" sec");
+        if (percentMode)
+            t += QStringLiteral("\r\n    % points where gap >= ") + num(x) + QStringLiteral(" mm    ") +
+                 num(bestPercent);
+        else
+            t += QStringLiteral("\r\n") + indent + QStringLiteral("max gap    ") + num(bestMax);
+        return t + QStringLiteral("\r\n\r\n Fasteners are installed in holes: \r\n") + positionsText(best);
+    };
+    if (byGap) {
+        arrangeLog(QStringLiteral("\r\n   max gap    ") + num(m1) + QStringLiteral("\r\n"));
+    } else {
+        QString t = QStringLiteral("\r\n   elapsed time    ") + seconds() +
+                    QStringLiteral(" sec\r\n   max gap    ") + num(m1);
+        if (percentMode)
+            t += QStringLiteral("\r\n    % points where gap >= ") + num(x) + QStringLiteral(" mm    ") +
+                 num(p1);
+        arrangeLog(t + QStringLiteral("\r\n\r\n Fasteners are installed in holes: \r\n") +
+                   positionsText(placement) + QStringLiteral("\r\n"));
+    }
+
+    QVector<int> best = placement;
+    float bestMax = m1;
+    float bestPercent = p1;
+    bool stopped = false;
+    const auto better = [&](float v, float q) {
+        return percentMode ? q < bestPercent : bestMax - v > 0.0001f;
+    };
+    const auto takeBest = [&](float v, float q) {
+        best = placement;
+        if (percentMode)
+            bestPercent = q;
+        else
+            bestMax = v;
+    };
+    // The by-gap caller stops as soon as the required gap is met.
+    const auto finishEarly = [&](float v) {
+        removeLastFixtures(first, count);
+        holesFromPlacement(result, options, placement);
+        arrangeLog(QStringLiteral("\r\n Arrangement by number is complete\r\n   max gap    ") + num(v) +
+                   QStringLiteral("\r\n"));
+        maxComputedGap = v;
+        return zlARRANGE_NUMBER_DONE;
+    };
+    const bool iterate = options.algorithm > 0 && (options.iterations > 0 || options.algorithm == 4) &&
+                         (!percentMode || p1 > 0.0f);
+    if (iterate) {
+        arrangeLog(QStringLiteral("\r\n Iterative arrangement by number \r\n"));
+        float radius = options.radius;
+        const float factor = options.algorithm == 3 ? 0.5f : 1.0f;
+        QVector<QVector<int>> neighbours = neighbourLists(*this, options.holes, radius);
+        for (int it = 1; it <= options.iterations || options.algorithm == 4; ++it) {
+            int moves = 0;
+            stopped = false;
+            arrangeProgressDone(it, bestMax);
+            int counter = 0;
+            bool cleared = false; // percentage mode: no point left at or above x
+            for (int i = 0; i < n && !cleared && !stopped; ++i) {
+                if (placement.at(i) == -1)
+                    continue;
+                int cur = i;
+                float v = 0.0f;
+                float q = 0.0f;
+                if (!measure(v, q))
+                    return zlARRANGE_CLOUD_ERROR;
+                if (better(v, q)) {
+                    takeBest(v, q);
+                    if (byGap && v < options.requiredGap + 0.0001f)
+                        return finishEarly(v);
+                    if (percentMode && bestPercent == 0.0f) {
+                        cleared = true;
+                        break;
+                    }
+                }
+                for (int h : neighbours.at(i)) {
+                    if (!arrangeProgress(it, bestMax)) {
+                        stopped = true;
+                        break;
+                    }
+                    if (placement.at(h) != -1)
+                        continue;
+                    placement[h] = placement.at(cur);
+                    placement[cur] = -1;
+                    setHoleFilled(options.holes.at(cur), false);
+                    setHoleFilled(options.holes.at(h), true);
+                    if (!measure(v, q))
+                        return zlARRANGE_CLOUD_ERROR;
+                    if (better(v, q)) {
+                        takeBest(v, q);
+                        ++moves;
+                        cur = h;
+                        if (byGap && v < options.requiredGap + 0.0001f)
+                            return finishEarly(v);
+                        if (percentMode && bestPercent == 0.0f)
+                            break;
+                    } else {
+                        placement[cur] = placement.at(h);
+                        placement[h] = -1;
+                        setHoleFilled(options.holes.at(h), false);
+                        setHoleFilled(options.holes.at(cur), true);
+                    }
+                }
+                counter += 100;
+                arrangeSetNumberProgress(counter / (count + 1));
+            }
+            arrangeSetNumberProgress(0);
+            arrangeLog(QStringLiteral("\r\n Iteration ") + QString::number(it) +
+                       QStringLiteral(" by number is complete \r\n") +
+                       summary(QStringLiteral("    "), bestMax, bestPercent, best) + QStringLiteral("\r\n"));
+            if (byGap)
+                maxComputedGap = bestMax;
+            if (percentMode && bestPercent == 0.0f)
+                break;
+            radius *= factor;
+            if (options.algorithm == 3)
+                neighbours = neighbourLists(*this, options.holes, radius);
+            if (stopped || moves == 0)
+                break;
+        }
+    }
+
+    removeLastFixtures(first, count);
+    placement = best;
+    holesFromPlacement(result, options, placement);
+    arrangeProgress(options.iterations, bestMax);
+    arrangeLog(QStringLiteral("\r\n Auto arrangement by number is complete \r\n") +
+               summary(QStringLiteral("    "), bestMax, bestPercent, best) + QStringLiteral("\r\n"));
+    if (byGap)
+        maxComputedGap = bestMax;
+    emptyValidHoles(options);
+    return stopped ? zlARRANGE_STOPPED : zlARRANGE_NUMBER_DONE;
+}

@@ -1,0 +1,147 @@
+// Trial evaluation of arrangements: one computation against the current initial gaps or one per
+// gap sample of a folder, the greedy vote over a cloud, the removal of a run's trial fasteners
+// and the conversions between placement vectors and hole lists.
+#include "arrange/arrange_options.h"
+#include "arrange/gap_sample_folder.h"
+#include "calc/calc_net_set.h"
+#include "calc/fixture_terms.h"
+#include "foundation/log.h"
+#include "scene/net_scene.h"
+
+#include <QDir>
+
+void arrangeLog(const QString& text)
+{
+    zlProgramLog().writeLine(QStringLiteral("Arrange: ") + text);
+}
+
+int holesFromPlacement(QVector<int>& list, const zlArrangeOptions& options, const QVector<int>& placement)
+{
+    list.clear();
+    const int n = std::min(options.holes.size(), placement.size());
+    for (int i = 0; i < n; ++i)
+        if (placement.at(i) != -1)
+            list.append(options.holes.at(i));
+    return list.size();
+}
+
+int placementFromHoles(const QVector<int>& list, const zlArrangeOptions& options, QVector<int>& placement)
+{
+    placement.fill(-1);
+    for (int h : list) {
+        const int j = options.holes.indexOf(h);
+        if (j < 0 || j >= placement.size())
+            return -1;
+        placement[j] = h;
+    }
+    return list.size();
+}
+
+QStringList zlGapSampleFiles(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.bin")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+}
+
+void zlNetScene::evaluateArrangement()
+{
+    setCalculationNeeded(true, true);
+    if (netSet)
+        netSet->computeActive();
+}
+
+namespace
+{
+
+// Reads each sample of the folder in turn, evaluates it and hands it to visit; false when the
+// folder holds no sample or one cannot be read.
+template <class Visit> bool forEachCloudSample(zlNetScene& scene, const QString& folder, Visit visit)
+{
+    const QStringList names = zlGapSampleFiles(folder);
+    if (names.isEmpty())
+        return false;
+    for (const QString& name : names) {
+        if (!scene.readGapFile(folder + QLatin1Char('/') + name, true))
+            return false;
+        scene.evaluateArrangement();
+        if (!visit())
+            return true;
+    }
+    return true;
+}
+
+} // namespace
+
+bool zlNetScene::cloudMaxGap(const QString& folder, float& out)
+{
+    float m = 0.0f;
+    if (!forEachCloudSample(*this, folder, [&] {
+            m = std::max(m, maxComputedGap);
+            return true;
+        }))
+        return false;
+    out = m;
+    return true;
+}
+
+bool zlNetScene::cloudMeanPercent(const QString& folder, float x, float& out)
+{
+    float sum = 0.0f;
+    int count = 0;
+    if (!forEachCloudSample(*this, folder, [&] {
+            sum += percentPointsWithGapAtLeast(x);
+            ++count;
+            return true;
+        }))
+        return false;
+    out = sum / static_cast<float>(count);
+    return true;
+}
+
+int zlNetScene::cloudBallot(const zlArrangeOptions& options, const QVector<int>& placement, int& leader,
+                            float& maxGap)
+{
+    QVector<int> votes(options.holes.size(), 0);
+    leader = 0;
+    maxGap = 0.0f;
+    bool noHole = false;
+    const bool read = forEachCloudSample(*this, options.cloudFolder, [&] {
+        float best = 0.0f;
+        const int h = bestFreeHole(options.holes, placement, best);
+        if (h < 0) {
+            noHole = true;
+            return false;
+        }
+        if (++votes[h] > votes.at(leader))
+            leader = h;
+        maxGap = std::max(maxGap, maxComputedGap);
+        return true;
+    });
+    if (!read)
+        return zlARRANGE_CLOUD_ERROR;
+    return noHole ? zlARRANGE_GAP_UNREACHABLE : 0;
+}
+
+int zlNetScene::stageFixtureCount(bool selectedOnly) const
+{
+    if (!selectedOnly)
+        return fixtureCount();
+    int count = 0;
+    for (const zlHoleTerm* h : holes)
+        if (h->selected && h->perforationStructure)
+            ++count;
+    return count;
+}
+
+void zlNetScene::removeLastFixtures(int first, int count)
+{
+    for (int p = first + count - 1; p >= first; --p)
+        if (p < fixtureCount())
+            removeFixtureAt(p, true);
+}
+
+void zlNetScene::emptyValidHoles(const zlArrangeOptions& options)
+{
+    for (int j = options.holes.size() - 1; j >= 0; --j)
+        setHoleFilled(options.holes.at(j), false);
+    setCalculationNeeded(true, true);
+}

@@ -1,0 +1,53 @@
+// The window's arrangement launchers: the default fasteners of every hole made sure of, then the
+// arrangement dialog by number or by gap run modally on the open scene.
+#include "arrange/arrange_gap_dialog.h"
+#include "arrange/arrange_number_dialog.h"
+#include "mainwindow/tool_bar.h"
+#include "mainwindow/win_main.h"
+#include "scene/net_scene.h"
+
+#include <QAction>
+
+namespace
+{
+
+// Without a user the dialog is built but not run.
+void runModal(QDialog& dialog)
+{
+    if (!zlIsBatchRun())
+        dialog.exec();
+}
+
+} // namespace
+
+bool zlWinMain::arrangeFastenersReady()
+{
+    zlNetScene* s = scene();
+    if (s && s->checkDefaultFastenerTable())
+        return true;
+    zlHost* host = zlCurrentHost();
+    host->assignDefaultFasteners();
+    if (s && s->checkDefaultFastenerTable())
+        return true;
+    host->message(zlMESSAGE_WARNING, QStringLiteral("Error"),
+                  QStringLiteral("Not all holes have default fasteners."));
+    return false;
+}
+
+void zlWinMain::onActionArrangeByNumber()
+{
+    if (!arrangeFastenersReady())
+        return;
+    zlWinDialogArrangeNumber dialog(scene(), this);
+    runModal(dialog);
+    repaint();
+}
+
+void zlWinMain::onActionArrangeByGap()
+{
+    if (!arrangeFastenersReady())
+        return;
+    zlWinDialogArrangeGap dialog(scene(), this);
+    runModal(dialog);
+    repaint();
+}

@@ -1,0 +1,246 @@
+// The arrangement runs: option dumps, the message of every result code, the undoable push of a
+// found arrangement, the default-fastener check, the runs that end before any computation and
+// the stage left as before a run whose cloud fails.
+#include "arrange_project.h"
+
+#include "calc/fixture_terms.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+// The log entry that starts with the run's title.
+QString dumpOf(const QString& log)
+{
+    const int from = log.indexOf("Arrange: +++");
+    const int to = log.indexOf("Arrange: ", from + 1);
+    return log.mid(from, to < 0 ? -1 : to - from);
+}
+
+// Hole gaps 0.3 0.5 0.2 0.5 0.1 along the middle row.
+struct RowProject : zlArrangeProject {
+    RowProject() { ok = openRow({0.3f, 0.5f, 0.2f, 0.5f, 0.1f}); }
+    bool ok = false;
+};
+
+TEST(ArrangeRuns, OptionDumps)
+{
+    RowProject p;
+    ASSERT_TRUE(p.ok);
+    ASSERT_TRUE(p.scene->setHoleFilled(4, true)); // one term installed before the runs
+    struct Case {
+        std::function<void(zlNetScene&)> run;
+        QString dump;
+    };
+    const Case cases[] = {
+        {[](zlNetScene& s) { s.arrangeByNumber(false, 9, 12.5f, 2, 4, -1.0f, false, "unused"); },
+         "Arrange: +++ ARRANGE BY NUMBER +++ ==> \r\n"
+         "  number of fasteners to set = 9\r\n"
+         "  number of pre-installed    = 1\r\n"
+         "  algorithm number           = 2(0 - Initial positioning, 1 - geodesic positioning, 2 - const. "
+         "radius, 3 - desc. radius, 4 - local opt.) \r\n"
+         "  number of iterations       = 4\r\n"
+         "  localization radius        = 12.5\r\n"
+         "  minimizing maximum gap \r\n"
+         "  optimization for initial gap \r\n\r\n"},
+        {[](zlNetScene& s) { s.rearrangeByNumber(true, 0, 40.0f, 1, 2, 0.0f, true, "/data/gaps cloud"); },
+         "Arrange: +++ ARRANGE BY NUMBER +++ ==> \r\n"
+         "  number of fasteners to set = 0\r\n"
+         "  number of pre-installed    = 1\r\n"
+         "  algorithm number           = 1(0 - Initial positioning, 1 - const. radius, 2 - desc. radius, 3 - "
+         "local opt.) \r\n"
+         "  number of iterations       = 2\r\n"
+         "  localization radius        = 40\r\n"
+         "  use only selected holes    = 1\r\n"
+         "  minimizing % of points with gap >= 0\r\n"
+         "  optimization over gap cloud from /data/gaps cloud\r\n\r\n"},
+        {[](zlNetScene& s) { s.arrangeByGap(false, 0.25f, 7.125f, 3, 10, true, "C:/gaps"); },
+         "Arrange: +++ ARRANGE BY GAP +++ ==> \r\n"
+         "  required gap                         = 0.25\r\n"
+         "  number of pre-installed fasteners    = 1\r\n"
+         "  algorithm number                     = 3(0 - Initial positioning, 1 - const. radius, 2 - desc. "
+         "radius, 3 - local opt.)\r\n"
+         "  number of iterations                 = 10\r\n"
+         "  localization radius                  = 7.125\r\n"
+         "  optimization over gap cloud from C:/gaps\r\n\r\n"},
+        {[](zlNetScene& s) { s.rearrangeByGap(true, 0.1234567f, 0.0f, 0, 0, false, ""); },
+         "Arrange: +++ ARRANGE BY GAP +++ ==>\r\n"
+         "  required gap                                   = 0.123457\r\n"
+         "  number of pre-installed fasteners in all model = 1\r\n"
+         "  algorithm number                               = 0(0 - Initial positioning, 1 - const. radius, 2 "
+         "- desc. radius, 3 - local opt.) \r\n"
+         "  number of iterations                           = 0\r\n"
+         "  localization radius                            = 0\r\n"
+         "  use only selected holes                        = 1\r\n"
+         "  optimization for initial gap \r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(zlProgramLog().fileName());
+        c.run(*p.scene);
+        EXPECT_EQ(dumpOf(p.log()), c.dump);
+    }
+}
+
+TEST(ArrangeRuns, EveryCodeShowsItsBox)
+{
+    RowProject p;
+    ASSERT_TRUE(p.ok);
+    p.scene->maxComputedGap = 0.4142136f;
+    const QString warning = "Required gap is unreachable with provided parameters \n"
+                            "       minimum possible gap is 0.414214";
+    struct Case {
+        int code;
+        QString errorLog; // empty: none
+        QString warning;  // empty: none
+    };
+    const Case cases[] = {
+        {2, "Too less empty free positions with apropriate size", ""},
+        {9, "Too less empty free positions with apropriate size", ""},
+        {4, "Current gap is less then required", ""},
+        {8, "Current gap is less then required", ""},
+        {5, "", warning},
+        {10, "", warning},
+        {6, "Auto arrange is interrupted by user", ""},
+        {11, "Auto arrange is interrupted by user", ""},
+        {13, "Does not work with fixed parts", ""},
+        {15, "Not enough defaut fasteners", ""},
+        {16, "Error with cloud of gaps: check folder and files", ""},
+        {14, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        p.host.errorLogs.clear();
+        p.host.messages.clear();
+        EXPECT_EQ(reportArrangeResult(c.code, *p.scene, {1, 2}), c.code);
+        EXPECT_EQ(p.host.errorLogs, c.errorLog.isEmpty() ? QList<QString>() : QList<QString>{c.errorLog});
+        ASSERT_EQ(p.host.messages.size(), c.warning.isEmpty() ? 0 : 1);
+        if (!c.warning.isEmpty()) {
+            EXPECT_EQ(p.host.messages.first().title, "AutoArrange log");
+            EXPECT_EQ(p.host.messages.first().text, c.warning);
+            EXPECT_EQ(p.host.messageKinds.first(), zlMESSAGE_WARNING);
+        }
+        EXPECT_EQ(p.stack.count(), 0);
+        EXPECT_TRUE(p.filledHoles().isEmpty());
+    }
+}
+
+TEST(ArrangeRuns, SuccessPushesOneUndoableCommand)
+{
+    // Hole gaps 0.3 0.5 0.2 0.5 0.1: the tie of 1 and 3 goes to 1; its fastener closes holes 0
+    // and 2 (10 mm away, by 1 - 10/15 = 1/3) to 0 and leaves 3 at 0.5, the next choice.
+    RowProject p;
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(p.scene->arrangeByNumber(false, 2, 0.0f, 0, 0, -1.0f, false, ""), zlARRANGE_NUMBER_DONE);
+    EXPECT_EQ(p.seam.solves, 3); // the start and one after each fastener
+    ASSERT_EQ(p.stack.count(), 1);
+    EXPECT_EQ(p.stack.command(0)->text(), "Insert FFE into set of holes");
+    EXPECT_EQ(p.filledHoles(), (QVector<int>{1, 3}));
+    EXPECT_EQ(p.scene->fixtureCount(), 2);
+    EXPECT_TRUE(p.scene->calculationNeeded);
+    EXPECT_TRUE(p.host.errorLogs.isEmpty());
+    p.stack.undo();
+    EXPECT_TRUE(p.filledHoles().isEmpty());
+    EXPECT_EQ(p.scene->fixtureCount(), 0);
+    p.stack.redo();
+    EXPECT_EQ(p.filledHoles(), (QVector<int>{1, 3}));
+}
+
+TEST(ArrangeRuns, RunsThatEndBeforeAnyComputation)
+{
+    struct Case {
+        const char* name;
+        std::function<void(zlNetScene&)> prepare;
+        std::function<int(zlNetScene&)> run;
+        int code;
+        QList<QString> errorLogs;
+    };
+    const QString tooFew = "Too less empty free positions with apropriate size";
+    const Case cases[] = {
+        {"a valid hole lacks its default fastener",
+         [](zlNetScene& s) { s.holes[2]->setDefaultFastenerName("Missing"); },
+         [](zlNetScene& s) { return s.arrangeByNumber(false, 1, 0.0f, 0, 0, -1.0f, false, ""); },
+         zlARRANGE_NO_DEFAULT_FASTENER,
+         {"Not enough defaut fasteners"}},
+        {"more fasteners than valid holes",
+         [](zlNetScene& s) { s.setHoleFilled(0, true); },
+         [](zlNetScene& s) { return s.arrangeByNumber(false, 5, 0.0f, 0, 0, -1.0f, false, ""); },
+         zlARRANGE_TOO_FEW_HOLES,
+         {tooFew}},
+        {"selected only without a selected hole",
+         [](zlNetScene&) {},
+         [](zlNetScene& s) { return s.arrangeByNumber(true, 1, 0.0f, 2, 3, -1.0f, false, ""); },
+         zlARRANGE_TOO_FEW_HOLES,
+         {tooFew}},
+        {"rearranging none with algorithm 0",
+         [](zlNetScene&) {},
+         [](zlNetScene& s) { return s.rearrangeByNumber(false, 0, 0.0f, 0, 0, -1.0f, false, ""); },
+         zlARRANGE_NUMBER_DONE,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RowProject p;
+        ASSERT_TRUE(p.ok);
+        c.prepare(*p.scene);
+        const QVector<int> before = p.filledHoles();
+        EXPECT_EQ(c.run(*p.scene), c.code);
+        EXPECT_EQ(p.seam.solves, 0);
+        EXPECT_EQ(p.host.errorLogs, c.errorLogs);
+        EXPECT_TRUE(p.host.messages.isEmpty());
+        EXPECT_EQ(p.stack.count(), 0);
+        EXPECT_EQ(p.filledHoles(), before);
+    }
+}
+
+TEST(ArrangeRuns, InvalidHoleIsNotChecked)
+{
+    // The filled hole's default fastener is missing from the library, but it is not valid. Its
+    // fastener closes hole 1 (10 mm away) to 0.5 - 1/3 and leaves hole 3 at 0.5, the choice.
+    RowProject p;
+    ASSERT_TRUE(p.ok);
+    ASSERT_TRUE(p.scene->setHoleFilled(0, true));
+    p.scene->holes[0]->setDefaultFastenerName("Missing");
+    EXPECT_EQ(p.scene->arrangeByNumber(false, 1, 0.0f, 0, 0, -1.0f, false, ""), zlARRANGE_NUMBER_DONE);
+    EXPECT_EQ(p.filledHoles(), (QVector<int>{0, 3}));
+}
+
+TEST(ArrangeRuns, FailedCloudLeavesTheStageAsBefore)
+{
+    // Two samples; just before the fourth solve (the second sample of the first ballot) the
+    // folder is emptied, or a refused "a.BIN" comes first in it. The second ballot fails after
+    // the first fastener was placed.
+    struct Case {
+        const char* name;
+        bool refusedFile;
+        int boxes;
+    };
+    const Case cases[] = {{"folder emptied", false, 0}, {"a.BIN listed first", true, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RowProject p;
+        ASSERT_TRUE(p.ok);
+        ASSERT_TRUE(p.scene->setHoleFilled(4, true));
+        const QString folder = p.path("cloud");
+        ASSERT_TRUE(p.writeSample(folder, "s1.bin", zlMiddleRowGaps({0.3f, 0.5f, 0.2f, 0.5f}, 0.05f)));
+        ASSERT_TRUE(p.writeSample(folder, "s2.bin", zlMiddleRowGaps({0.3f, 0.2f, 0.2f, 0.5f}, 0.05f)));
+        p.seam.hookAt = 4;
+        p.seam.hook = [&] {
+            if (c.refusedFile)
+                QFile::copy(folder + "/s1.bin", folder + "/a.BIN");
+            else
+                QDir(folder).removeRecursively();
+        };
+        EXPECT_EQ(p.scene->arrangeByNumber(false, 2, 0.0f, 0, 0, -1.0f, true, folder), zlARRANGE_CLOUD_ERROR);
+        EXPECT_EQ(p.seam.solves, 4);
+        EXPECT_EQ(p.scene->fixtureCount(), 1);
+        EXPECT_EQ(p.filledHoles(), (QVector<int>{4}));
+        EXPECT_EQ(p.host.errorLogs, (QList<QString>{"Error with cloud of gaps: check folder and files"}));
+        EXPECT_EQ(p.host.messages.size(), c.boxes);
+        EXPECT_EQ(p.stack.count(), 0);
+    }
+}
+
+} // namespace

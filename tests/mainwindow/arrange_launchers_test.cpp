@@ -1,0 +1,72 @@
+// The window's arrangement launchers on the tiny example: with every hole's default fastener in
+// the library the dialog is built on the open scene; a hole without one offers the
+// default-fastener dialog and then shows the "Error" box and builds no dialog.
+#include "arrange/arrange_progress.h"
+#include "examples/example_project.h"
+#include "mainwindow/tool_bar.h"
+#include "mainwindow/win_main.h"
+#include "scene/net_scene.h"
+
+#include "scripted_host.h"
+#include "window_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+
+namespace
+{
+
+class ArrangeLaunchers : public zlWindowTest
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(temp.isValid());
+        buildWindow(temp.path() + "/tmp");
+        const QString projectDir = temp.path() + "/project";
+        host->folder = projectDir;
+        zlExampleOptions o;
+        o.gridSize = 2;
+        o.tiny = true;
+        ASSERT_TRUE(zlWriteExampleProject(o, projectDir));
+        ASSERT_TRUE(window->onActionOpenProject(zlExampleProjectPath(o, projectDir)));
+        ASSERT_NE(window->scene(), nullptr);
+    }
+};
+
+TEST_F(ArrangeLaunchers, DefaultFastenerCheckBeforeTheDialog)
+{
+    zlToolBar* tb = window->getHorToolBar();
+    struct Case {
+        const char* name;
+        QAction* action;
+        bool libraryHasFastener;
+    };
+    const Case cases[] = {{"by number", tb->actArrangeByNumber, true},
+                          {"by gap", tb->actArrangeByGap, true},
+                          {"by number, fastener missing", tb->actArrangeByNumber, false},
+                          {"by gap, fastener missing", tb->actArrangeByGap, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zlNetScene* scene = window->scene();
+        for (zlFastenerHoleLink& entry : scene->defaultFasteners)
+            entry.fastenerName = c.libraryHasFastener ? "ExampleFastener" : "Missing";
+        host->messages.clear();
+        host->assignDialogCalls = 0;
+        arrangeStopRequested = true; // a dialog built on a project clears it
+        c.action->trigger();
+        EXPECT_EQ(host->assignDialogCalls, c.libraryHasFastener ? 0 : 1);
+        EXPECT_EQ(arrangeStopRequested, !c.libraryHasFastener);
+        ASSERT_EQ(host->messages.size(), c.libraryHasFastener ? 0 : 1);
+        if (!c.libraryHasFastener) {
+            EXPECT_EQ(host->messages.first().title, "Error");
+            EXPECT_EQ(host->messages.first().text, "Not all holes have default fasteners.");
+        }
+        EXPECT_EQ(currentArrangeNumberDialog, nullptr);
+        EXPECT_EQ(currentArrangeGapDialog, nullptr);
+    }
+    arrangeStopRequested = false;
+}
+
+} // namespace
