@@ -161,7 +161,12 @@ int zlReadRigidityBlock(const QString& name, bool net3D, std::unique_ptr<zlDense
     return code;
 }
 
-bool zlReadFlexibilityFile(const QString& name, int n, zlDenseMatrix& block)
+namespace
+{
+
+// Reads an n x n flexibility block: the file of the open holds a header value before the
+// values, the cache the values alone. The block keeps its values unless the whole read succeeds.
+bool readFlexibility(const QString& name, int n, zlDenseMatrix& block, bool withHeader)
 {
     if (name.isEmpty() || n <= 0)
         return false;
@@ -169,30 +174,26 @@ bool zlReadFlexibilityFile(const QString& name, int n, zlDenseMatrix& block)
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
     const int64_t count = int64_t(n) * n;
-    if (file.size() / 8 != count + 1 || block.values.size() != static_cast<std::size_t>(count))
+    const bool sizeFits = withHeader ? file.size() / 8 == count + 1 : file.size() == 8 * count;
+    if (!sizeFits || block.values.size() != static_cast<std::size_t>(count))
         return false;
     std::vector<double> values(static_cast<std::size_t>(count));
-    if (!file.seek(8) || !readDoubles(file, values.data(), count))
+    if ((withHeader && !file.seek(8)) || !readDoubles(file, values.data(), count))
         return false;
     block.values.swap(values);
     return true;
 }
 
+} // namespace
+
+bool zlReadFlexibilityFile(const QString& name, int n, zlDenseMatrix& block)
+{
+    return readFlexibility(name, n, block, true);
+}
+
 bool zlReadFlexibilityCache(const QString& name, int n, zlDenseMatrix& block)
 {
-    if (name.isEmpty() || n <= 0)
-        return false;
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return false;
-    const int64_t count = int64_t(n) * n;
-    if (file.size() != 8 * count || block.values.size() != static_cast<std::size_t>(count))
-        return false;
-    std::vector<double> values(static_cast<std::size_t>(count));
-    if (!readDoubles(file, values.data(), count))
-        return false;
-    block.values.swap(values);
-    return true;
+    return readFlexibility(name, n, block, false);
 }
 
 bool zlWriteFlexibilityCache(const QString& name, const zlDenseMatrix& block)
