@@ -1,4 +1,4 @@
-// The arrangement algorithms this tree does not have yet (by gap, adding to an arrangement,
+// The arrangement algorithms this tree does not have yet (adding to an arrangement,
 // rearrangement, geodesic positioning): each writes one log entry and ends as a cancelled
 // input does, changing nothing and showing nothing.
 #include "arrange/arrange_options.h"
@@ -14,11 +14,6 @@ int unavailable(const char* name)
 }
 
 } // namespace
-
-int zlNetScene::arrangeFastenersByGap(zlArrangeOptions&, QVector<int>&)
-{
-    return unavailable("Arrangement by gap");
-}
 
 int zlNetScene::addFastenersByNumber(zlArrangeOptions&, QVector<int>&)
 {

@@ -1,7 +1,7 @@
 // The iterative arrangement by number: step 0 places the fasteners one by one in the empty hole
 // with the largest gap, the iterative phase moves each to a free neighbour within the radius
 // while that improves the maximum gap or the share of points above a gap.
-#include "arrange/arrange_options.h"
+#include "arrange/arrange_greedy.h"
 #include "arrange/arrange_progress.h"
 #include "calc/calc_net_set.h"
 #include "scene/net_scene.h"
@@ -15,17 +15,7 @@ namespace
 
 QString num(float v)
 {
-    return QString::number(static_cast<double>(v), 'g', 6);
-}
-
-// " " and the 1-based position of every filled entry.
-QString positionsText(const QVector<int>& placement)
-{
-    QString t;
-    for (int i = 0; i < placement.size(); ++i)
-        if (placement.at(i) != -1)
-            t += QLatin1Char(' ') + QString::number(i + 1);
-    return t;
+    return arrangeNumber(v);
 }
 
 // Per position, the positions (ascending) whose holes lie within the radius of its hole.
@@ -96,17 +86,11 @@ int zlNetScene::arrangeFastenersByNumber(zlArrangeOptions& options, QVector<int>
 
     for (int k = 0; k < count; ++k) {
         int h = -1;
-        int code = 0;
-        if (options.useCloud) {
-            float ballotMax = 0.0f;
-            code = cloudBallot(options, placement, h, ballotMax);
-            if (code == zlARRANGE_CLOUD_ERROR)
-                return code;
-        } else {
-            float best = 0.0f;
-            h = bestFreeHole(options.holes, placement, best);
-            code = h < 0 ? zlARRANGE_GAP_UNREACHABLE : 0;
-        }
+        float holeGap = 0.0f;
+        float maxGap = 0.0f;
+        const int code = arrangeChooseHole(*this, options, placement, false, h, holeGap, maxGap);
+        if (code == zlARRANGE_CLOUD_ERROR)
+            return code;
         if (code == zlARRANGE_GAP_UNREACHABLE) {
             emptyValidHoles(options);
             arrangeLog(QStringLiteral(
@@ -142,7 +126,8 @@ int zlNetScene::arrangeFastenersByNumber(zlArrangeOptions& options, QVector<int>
                  num(bestPercent);
         else
             t += QStringLiteral("\r\n") + indent + QStringLiteral("max gap    ") + num(bestMax);
-        return t + QStringLiteral("\r\n\r\n Fasteners are installed in holes: \r\n") + positionsText(best);
+        return t + QStringLiteral("\r\n\r\n Fasteners are installed in holes: \r\n") +
+               arrangePositionsText(best);
     };
     if (byGap) {
         arrangeLog(QStringLiteral("\r\n   max gap    ") + num(m1) + QStringLiteral("\r\n"));
@@ -153,7 +138,7 @@ int zlNetScene::arrangeFastenersByNumber(zlArrangeOptions& options, QVector<int>
             t += QStringLiteral("\r\n    % points where gap >= ") + num(x) + QStringLiteral(" mm    ") +
                  num(p1);
         arrangeLog(t + QStringLiteral("\r\n\r\n Fasteners are installed in holes: \r\n") +
-                   positionsText(placement) + QStringLiteral("\r\n"));
+                   arrangePositionsText(placement) + QStringLiteral("\r\n"));
     }
 
     QVector<int> best = placement;

@@ -1,0 +1,62 @@
+// The greedy steps shared by the arrangement by gap and the adding of fasteners.
+#include "arrange/arrange_greedy.h"
+
+#include "scene/net_scene.h"
+
+QString arrangeNumber(float v)
+{
+    return QString::number(static_cast<double>(v), 'g', 6);
+}
+
+QString arrangePositionsText(const QVector<int>& placement)
+{
+    QString t;
+    for (int i = 0; i < placement.size(); ++i)
+        if (placement.at(i) != -1)
+            t += QLatin1Char(' ') + QString::number(i + 1);
+    return t;
+}
+
+int arrangeChooseHole(zlNetScene& scene, const zlArrangeOptions& options, const QVector<int>& placement,
+                      bool evaluateFirst, int& position, float& holeGap, float& maxGap)
+{
+    position = -1;
+    holeGap = 0.0f;
+    if (options.useCloud) {
+        const int code = scene.cloudBallot(options, placement, position, maxGap);
+        holeGap = maxGap;
+        return code;
+    }
+    if (evaluateFirst)
+        scene.evaluateArrangement();
+    position = scene.bestFreeHole(options.holes, placement, holeGap);
+    maxGap = scene.maxComputedGap;
+    return position < 0 ? zlARRANGE_GAP_UNREACHABLE : 0;
+}
+
+bool arrangeMeasureMaxGap(zlNetScene& scene, const zlArrangeOptions& options, float& maxGap)
+{
+    if (options.useCloud)
+        return scene.cloudMaxGap(options.cloudFolder, maxGap);
+    scene.evaluateArrangement();
+    maxGap = scene.maxComputedGap;
+    return true;
+}
+
+bool arrangePlaceAndMeasure(zlNetScene& scene, const zlArrangeOptions& options, QVector<int>& placement,
+                            int position, int number, float& maxGap)
+{
+    placement[position] = number;
+    scene.setHoleFilled(options.holes.at(position), true);
+    return arrangeMeasureMaxGap(scene, options, maxGap);
+}
+
+bool arrangeFillAllAndMeasure(zlNetScene& scene, const zlArrangeOptions& options, QVector<int>& placement,
+                              float& maxGap)
+{
+    for (int i = 0; i < options.holes.size(); ++i) {
+        placement[i] = options.installedCount + i;
+        scene.setHoleFilled(options.holes.at(i), true);
+    }
+    return arrangeMeasureMaxGap(scene, options, maxGap);
+}

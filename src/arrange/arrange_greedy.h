@@ -1,0 +1,36 @@
+// What the greedy arrangement steps share: the choice of the next hole, one fastener placed
+// with the maximum gap after it, every valid hole filled, and the log texts of numbers.
+#pragma once
+
+#include "arrange/arrange_options.h"
+
+#include <QString>
+#include <QVector>
+
+class zlNetScene;
+
+// A float in %g form with 6 significant digits.
+QString arrangeNumber(float v);
+// " " and the 1-based position of every filled placement entry.
+QString arrangePositionsText(const QVector<int>& placement);
+
+// The next hole of a greedy step: without a cloud the empty valid hole with the largest gap of
+// the last computation (computing first when evaluateFirst is set), holeGap its gap and maxGap
+// the scene's maximum gap; with a cloud the leader of one ballot, maxGap the largest maximum gap
+// of the ballot. 0 with position set, zlARRANGE_GAP_UNREACHABLE when no hole can take it, or
+// zlARRANGE_CLOUD_ERROR.
+int arrangeChooseHole(zlNetScene& scene, const zlArrangeOptions& options, const QVector<int>& placement,
+                      bool evaluateFirst, int& position, float& holeGap, float& maxGap);
+
+// Places fastener number at the position and takes the maximum gap after it (computed, or the
+// cloud's); false when the cloud fails.
+bool arrangePlaceAndMeasure(zlNetScene& scene, const zlArrangeOptions& options, QVector<int>& placement,
+                            int position, int number, float& maxGap);
+
+// Fills every valid hole (placement i = first + i) and takes the maximum gap then; false when
+// the cloud fails.
+bool arrangeFillAllAndMeasure(zlNetScene& scene, const zlArrangeOptions& options, QVector<int>& placement,
+                              float& maxGap);
+
+// The maximum gap now: computed, or the cloud's; false when the cloud fails.
+bool arrangeMeasureMaxGap(zlNetScene& scene, const zlArrangeOptions& options, float& maxGap);
