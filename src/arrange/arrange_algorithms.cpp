@@ -1,6 +1,5 @@
-// The arrangement algorithms this tree does not have yet (adding to an arrangement,
-// rearrangement, geodesic positioning): each writes one log entry and ends as a cancelled
-// input does, changing nothing and showing nothing.
+// The arrangement algorithms this tree does not have yet (rearrangement, geodesic positioning): each writes
+// one log entry and ends as a cancelled input does, changing nothing and showing nothing.
 #include "arrange/arrange_options.h"
 #include "scene/net_scene.h"
 
@@ -14,16 +13,6 @@ int unavailable(const char* name)
 }
 
 } // namespace
-
-int zlNetScene::addFastenersByNumber(zlArrangeOptions&, QVector<int>&)
-{
-    return unavailable("Adding fasteners by number");
-}
-
-int zlNetScene::addFastenersByGap(zlArrangeOptions&, QVector<int>&)
-{
-    return unavailable("Adding fasteners by gap");
-}
 
 int zlNetScene::rearrangeByModification(zlArrangeOptions&, QVector<int>&, bool)
 {
