@@ -8,28 +8,12 @@
 
 #include <QElapsedTimer>
 
-#include <cmath>
-
 namespace
 {
 
 QString num(float v)
 {
     return arrangeNumber(v);
-}
-
-// Per position, the positions (ascending) whose holes lie within the radius of its hole.
-QVector<QVector<int>> neighbourLists(const zlNetScene& scene, const QVector<int>& holes, float radius)
-{
-    QVector<QVector<int>> lists(holes.size());
-    for (int i = 0; i < holes.size(); ++i)
-        for (int j = 0; j < holes.size(); ++j) {
-            const zlV3d d = scene.holeDistance(holes.at(i), holes.at(j));
-            const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-            if (length <= radius)
-                lists[i].append(j);
-        }
-    return lists;
 }
 
 } // namespace
@@ -170,7 +154,7 @@ int zlNetScene::arrangeFastenersByNumber(zlArrangeOptions& options, QVector<int>
         arrangeLog(QStringLiteral("\r\n Iterative arrangement by number \r\n"));
         float radius = options.radius;
         const float factor = options.algorithm == 3 ? 0.5f : 1.0f;
-        QVector<QVector<int>> neighbours = neighbourLists(*this, options.holes, radius);
+        QVector<QVector<int>> neighbours = arrangeNeighbourLists(*this, options.holes, radius);
         for (int it = 1; it <= options.iterations || options.algorithm == 4; ++it) {
             int moves = 0;
             stopped = false;
@@ -235,7 +219,7 @@ int zlNetScene::arrangeFastenersByNumber(zlArrangeOptions& options, QVector<int>
                 break;
             radius *= factor;
             if (options.algorithm == 3)
-                neighbours = neighbourLists(*this, options.holes, radius);
+                neighbours = arrangeNeighbourLists(*this, options.holes, radius);
             if (stopped || moves == 0)
                 break;
         }

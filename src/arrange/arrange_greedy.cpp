@@ -3,6 +3,8 @@
 
 #include "scene/net_scene.h"
 
+#include <cmath>
+
 QString arrangeNumber(float v)
 {
     return QString::number(static_cast<double>(v), 'g', 6);
@@ -59,4 +61,17 @@ bool arrangeFillAllAndMeasure(zlNetScene& scene, const zlArrangeOptions& options
         scene.setHoleFilled(options.holes.at(i), true);
     }
     return arrangeMeasureMaxGap(scene, options, maxGap);
+}
+
+QVector<QVector<int>> arrangeNeighbourLists(const zlNetScene& scene, const QVector<int>& holes, float radius)
+{
+    QVector<QVector<int>> lists(holes.size());
+    for (int i = 0; i < holes.size(); ++i)
+        for (int j = 0; j < holes.size(); ++j) {
+            const zlV3d d = scene.holeDistance(holes.at(i), holes.at(j));
+            const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+            if (length <= radius)
+                lists[i].append(j);
+        }
+    return lists;
 }

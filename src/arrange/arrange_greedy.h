@@ -34,3 +34,7 @@ bool arrangeFillAllAndMeasure(zlNetScene& scene, const zlArrangeOptions& options
 
 // The maximum gap now: computed, or the cloud's; false when the cloud fails.
 bool arrangeMeasureMaxGap(zlNetScene& scene, const zlArrangeOptions& options, float& maxGap);
+
+// Per position, the positions (ascending) whose holes lie within the radius of its hole: the
+// single-precision length of holeDistance is at most the radius.
+QVector<QVector<int>> arrangeNeighbourLists(const zlNetScene& scene, const QVector<int>& holes, float radius);
