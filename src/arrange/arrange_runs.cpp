@@ -161,6 +161,13 @@ int secondPhase(zlNetScene& scene, zlArrangeOptions& o, bool selectedOnly, const
     return reportArrangeResult(code, scene, result, cleared);
 }
 
+bool holdsDefaultFastener(const zlNetScene& scene, int h)
+{
+    const zlHoleTerm* hole = scene.hole(h);
+    const auto* fastener = hole ? dynamic_cast<const zlFastenerTerm*>(hole->perforationStructure) : nullptr;
+    return fastener && fastener->name == hole->defaultFastenerName();
+}
+
 } // namespace
 
 int reportArrangeResult(int code, zlNetScene& scene, const QVector<int>& holes, const QVector<int>& cleared)
@@ -202,10 +209,20 @@ int reportArrangeResult(int code, zlNetScene& scene, const QVector<int>& holes, 
         if (cleared.isEmpty()) {
             zlPushCommand(stack, new zlCommandAddFFEToSet(holes));
         } else {
+            // A hole of both lists that already holds its default fastener keeps it, so that the
+            // commands before this one still find the fixtures they installed.
+            QVector<int> clear;
+            for (int h : cleared)
+                if (!holes.contains(h) || !holdsDefaultFastener(scene, h))
+                    clear.append(h);
+            QVector<int> add;
+            for (int h : holes)
+                if (!cleared.contains(h) || clear.contains(h))
+                    add.append(h);
             if (stack)
                 stack->beginMacro(QStringLiteral("Rearrange fasteners"));
-            zlPushCommand(stack, new zlCommandClearHolesSet(cleared));
-            zlPushCommand(stack, new zlCommandAddFFEToSet(holes));
+            zlPushCommand(stack, new zlCommandClearHolesSet(clear));
+            zlPushCommand(stack, new zlCommandAddFFEToSet(add));
             if (stack)
                 stack->endMacro();
         }
