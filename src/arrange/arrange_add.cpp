@@ -108,48 +108,21 @@ int zlNetScene::addFastenersByGap(zlArrangeOptions& options, QVector<int>& resul
                            "than the required gap "));
         return zlARRANGE_ADD_GAP_ALREADY_MET;
     }
-    QVector<int> placement(n, -1);
-    arrangeProgressDone(0, m0);
-    float all = 0.0f;
-    if (!arrangeFillAllAndMeasure(*this, options, placement, all))
-        return zlARRANGE_CLOUD_ERROR;
-    arrangeLog(QStringLiteral("\r\n  Gap with all fasteners    = ") + arrangeNumber(all) +
-               QStringLiteral("\r\n"));
-    maxComputedGap = all;
-    if (all > bound) {
-        arrangeLog(
-            QStringLiteral("\r\n ! Automatic initial positioning failed - required gap is unreachable "));
-        emptyValidHoles(options);
-        return zlARRANGE_ADD_GAP_UNREACHABLE;
-    }
-
-    placement.fill(-1);
-    emptyValidHoles(options);
+    QVector<int> placement;
+    zlGreedyGapTexts texts;
+    texts.allUnreachable =
+        QStringLiteral("\r\n ! Automatic initial positioning failed - required gap is unreachable ");
+    texts.start = QStringLiteral("\r\n Initial positioning - start ");
+    texts.noHole = QStringLiteral(
+        "\r\n ! Initial positioning - required gap is unreachable, all installed fasteners deleted ");
+    texts.unreachableCode = zlARRANGE_ADD_GAP_UNREACHABLE;
+    texts.pollStop = true;
     int k = 0;
     float cur = m0;
-    float shown = m0;
     bool stopped = false;
-    arrangeLog(QStringLiteral("\r\n Initial positioning - start "));
-    arrangeProgressDone(0, m0);
-    do {
-        if (!arrangeProgress(0, shown)) {
-            stopped = true;
-            break;
-        }
-        int h = -1;
-        const int code = arrangeChooseHole(*this, options, placement, true, h, shown, cur);
-        if (code == zlARRANGE_CLOUD_ERROR)
-            return code;
-        if (code == zlARRANGE_GAP_UNREACHABLE) {
-            emptyValidHoles(options);
-            arrangeLog(QStringLiteral("\r\n ! Initial positioning - required gap is unreachable, all "
-                                      "installed fasteners deleted "));
-            return zlARRANGE_ADD_GAP_UNREACHABLE;
-        }
-        if (!arrangePlaceAndMeasure(*this, options, placement, h, options.installedCount + k, cur))
-            return zlARRANGE_CLOUD_ERROR;
-        ++k;
-    } while (cur > bound);
+    const int code = arrangeGreedyToGap(*this, options, texts, m0, placement, k, cur, stopped);
+    if (code != 0)
+        return code;
     arrangeLog(QStringLiteral("\r\n Initial positioning - complete \r\n\r\n   elapsed time    ") +
                QString::number(clock.elapsed() / 1000) +
                QStringLiteral(" sec\r\n   max gap                     ") + arrangeNumber(cur) +

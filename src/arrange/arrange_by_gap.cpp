@@ -31,43 +31,19 @@ int zlNetScene::arrangeFastenersByGap(zlArrangeOptions& options, QVector<int>& r
         return zlARRANGE_GAP_ALREADY_MET;
     }
 
-    QVector<int> placement(n, -1);
-    arrangeProgressDone(0, m0);
-    float all = 0.0f;
-    if (!arrangeFillAllAndMeasure(*this, options, placement, all))
-        return zlARRANGE_CLOUD_ERROR;
-    arrangeLog(QStringLiteral("\r\n  Gap with all fasteners    = ") + arrangeNumber(all) +
-               QStringLiteral("\r\n"));
-    maxComputedGap = all;
-    if (all > bound) {
-        arrangeLog(QStringLiteral("\r\n ! Required gap is unreachable "));
-        emptyValidHoles(options);
-        return zlARRANGE_GAP_UNREACHABLE;
-    }
-
-    // Greedy phase; Stop is not polled here.
-    placement.fill(-1);
-    emptyValidHoles(options);
+    QVector<int> placement;
+    zlGreedyGapTexts texts;
+    texts.allUnreachable = QStringLiteral("\r\n ! Required gap is unreachable ");
+    texts.start = QStringLiteral("\r\n Step 0 - Initial positioning \r\n");
+    texts.noHole = QStringLiteral(
+        "\r\n ! Arrangement failed - required gap is unreachable, all installed fasteners deleted ");
+    texts.unreachableCode = zlARRANGE_GAP_UNREACHABLE;
     int k = 0;
     float cur = m0;
-    arrangeLog(QStringLiteral("\r\n Step 0 - Initial positioning \r\n"));
-    arrangeProgressDone(0, m0);
-    do {
-        int h = -1;
-        float holeGap = 0.0f;
-        const int code = arrangeChooseHole(*this, options, placement, true, h, holeGap, cur);
-        if (code == zlARRANGE_CLOUD_ERROR)
-            return code;
-        if (code == zlARRANGE_GAP_UNREACHABLE) {
-            emptyValidHoles(options);
-            arrangeLog(QStringLiteral(
-                "\r\n ! Arrangement failed - required gap is unreachable, all installed fasteners deleted "));
-            return zlARRANGE_GAP_UNREACHABLE;
-        }
-        if (!arrangePlaceAndMeasure(*this, options, placement, h, first + k, cur))
-            return zlARRANGE_CLOUD_ERROR;
-        ++k;
-    } while (cur > bound);
+    bool stopped = false; // not polled here
+    const int code = arrangeGreedyToGap(*this, options, texts, m0, placement, k, cur, stopped);
+    if (code != 0)
+        return code;
     arrangeLog(QStringLiteral("\r\n   elapsed time    ") + QString::number(clock.elapsed() / 1000) +
                QStringLiteral(" sec"));
     arrangeLog(QStringLiteral("\r\n   max gap                     ") + arrangeNumber(cur) +

@@ -1,6 +1,7 @@
 // The greedy steps shared by the arrangement by gap and the adding of fasteners.
 #include "arrange/arrange_greedy.h"
 
+#include "arrange/arrange_progress.h"
 #include "scene/net_scene.h"
 
 #include <cmath>
@@ -74,4 +75,51 @@ QVector<QVector<int>> arrangeNeighbourLists(const zlNetScene& scene, const QVect
                 lists[i].append(j);
         }
     return lists;
+}
+
+int arrangeGreedyToGap(zlNetScene& scene, const zlArrangeOptions& options, const zlGreedyGapTexts& texts,
+                       float m0, QVector<int>& placement, int& k, float& cur, bool& stopped)
+{
+    const float bound = options.requiredGap + 0.0001f;
+    k = 0;
+    cur = m0;
+    stopped = false;
+    placement.fill(-1, options.holes.size());
+    arrangeProgressDone(0, m0);
+    float all = 0.0f;
+    if (!arrangeFillAllAndMeasure(scene, options, placement, all))
+        return zlARRANGE_CLOUD_ERROR;
+    arrangeLog(QStringLiteral("\r\n  Gap with all fasteners    = ") + arrangeNumber(all) +
+               QStringLiteral("\r\n"));
+    scene.maxComputedGap = all;
+    if (all > bound) {
+        arrangeLog(texts.allUnreachable);
+        scene.emptyValidHoles(options);
+        return texts.unreachableCode;
+    }
+
+    placement.fill(-1);
+    scene.emptyValidHoles(options);
+    arrangeLog(texts.start);
+    arrangeProgressDone(0, m0);
+    float shown = m0;
+    do {
+        if (texts.pollStop && !arrangeProgress(0, shown)) {
+            stopped = true;
+            break;
+        }
+        int h = -1;
+        const int code = arrangeChooseHole(scene, options, placement, true, h, shown, cur);
+        if (code == zlARRANGE_CLOUD_ERROR)
+            return code;
+        if (code == zlARRANGE_GAP_UNREACHABLE) {
+            scene.emptyValidHoles(options);
+            arrangeLog(texts.noHole);
+            return texts.unreachableCode;
+        }
+        if (!arrangePlaceAndMeasure(scene, options, placement, h, options.installedCount + k, cur))
+            return zlARRANGE_CLOUD_ERROR;
+        ++k;
+    } while (cur > bound);
+    return 0;
 }

@@ -38,3 +38,20 @@ bool arrangeMeasureMaxGap(zlNetScene& scene, const zlArrangeOptions& options, fl
 // Per position, the positions (ascending) whose holes lie within the radius of its hole: the
 // single-precision length of holeDistance is at most the radius.
 QVector<QVector<int>> arrangeNeighbourLists(const zlNetScene& scene, const QVector<int>& holes, float radius);
+
+// What the arrangement by gap and the adding by gap say and return where they differ.
+struct zlGreedyGapTexts {
+    QString allUnreachable; // every valid hole filled leaves the gap above the bound
+    QString start;          // the greedy phase begins
+    QString noHole;         // no hole can take the next fastener
+    int unreachableCode = 0;
+    bool pollStop = false; // Stop is looked at before each fastener
+};
+
+// From the initial maximum gap m0 above the bound: every valid hole filled and its gap logged
+// and kept as the scene's maximum gap, then fasteners added one by one into the hole of the
+// largest gap until the maximum gap cur is at most the required gap + 0.0001; k of them, the
+// valid holes holding them. 0 (also when stopped), the unreachable code (valid holes emptied)
+// or zlARRANGE_CLOUD_ERROR.
+int arrangeGreedyToGap(zlNetScene& scene, const zlArrangeOptions& options, const zlGreedyGapTexts& texts,
+                       float m0, QVector<int>& placement, int& k, float& cur, bool& stopped);
