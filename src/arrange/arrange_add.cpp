@@ -52,31 +52,15 @@ int zlNetScene::addFastenersByNumber(zlArrangeOptions& options, QVector<int>& re
     arrangeLog(QStringLiteral("\r\n Initial positioning - start \r\n"));
     arrangeProgressDone(0, m0);
 
-    float shown = m0;
+    zlGreedyGapTexts texts;
+    texts.noHole = QStringLiteral(
+        "\r\n ! Initial positioning failed - required gap is unreachable, all installed fasteners deleted ");
+    texts.unreachableCode = zlARRANGE_ADD_GAP_UNREACHABLE;
+    texts.pollStop = true;
     bool stopped = false;
-    for (int k = 0; k < count; ++k) {
-        if (!arrangeProgress(0, shown)) {
-            stopped = true;
-            break;
-        }
-        int h = -1;
-        float maxGap = 0.0f;
-        const int code = arrangeChooseHole(*this, options, placement, false, h, shown, maxGap);
-        if (code == zlARRANGE_CLOUD_ERROR)
-            return code;
-        if (code == zlARRANGE_GAP_UNREACHABLE) {
-            emptyValidHoles(options);
-            arrangeLog(QStringLiteral("\r\n ! Initial positioning failed - required gap is unreachable, all "
-                                      "installed fasteners deleted "));
-            return zlARRANGE_ADD_GAP_UNREACHABLE;
-        }
-        placement[h] = options.installedCount + k;
-        setHoleFilled(options.holes.at(h), true);
-        if (!options.useCloud)
-            evaluateArrangement();
-        arrangeSetNumberProgress(100 * (k + 1) / count);
-    }
-    arrangeSetNumberProgress(0);
+    const int code = arrangeGreedyCount(*this, options, texts, count, m0, placement, stopped);
+    if (code != 0)
+        return code;
     float m1 = maxComputedGap;
     if (options.useCloud && !cloudMaxGap(options.cloudFolder, m1))
         return zlARRANGE_CLOUD_ERROR;

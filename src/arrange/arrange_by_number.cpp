@@ -68,26 +68,17 @@ int zlNetScene::arrangeFastenersByNumber(zlArrangeOptions& options, QVector<int>
     arrangeLog(QStringLiteral("\r\n Step 0 - Initial positioning \r\n"));
     arrangeProgressDone(0, m0);
 
-    for (int k = 0; k < count; ++k) {
-        int h = -1;
-        float holeGap = 0.0f;
-        float maxGap = 0.0f;
-        const int code = arrangeChooseHole(*this, options, placement, false, h, holeGap, maxGap);
-        if (code == zlARRANGE_CLOUD_ERROR)
+    {
+        // Step 0; Stop is not looked at here.
+        zlGreedyGapTexts texts;
+        texts.noHole = QStringLiteral(
+            "\r\n ! Arrangement failed - required gap is unreachable, all installed fasteners deleted ");
+        texts.unreachableCode = zlARRANGE_GAP_UNREACHABLE;
+        bool unused = false;
+        const int code = arrangeGreedyCount(*this, options, texts, count, m0, placement, unused);
+        if (code != 0)
             return code;
-        if (code == zlARRANGE_GAP_UNREACHABLE) {
-            emptyValidHoles(options);
-            arrangeLog(QStringLiteral(
-                "\r\n ! Arrangement failed - required gap is unreachable, all installed fasteners deleted "));
-            return zlARRANGE_GAP_UNREACHABLE;
-        }
-        placement[h] = first + k;
-        setHoleFilled(options.holes.at(h), true);
-        if (!options.useCloud)
-            evaluateArrangement();
-        arrangeSetNumberProgress(100 * (k + 1) / count);
     }
-    arrangeSetNumberProgress(0);
 
     float m1 = maxComputedGap;
     float p1 = 0.0f;

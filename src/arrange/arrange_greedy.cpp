@@ -123,3 +123,32 @@ int arrangeGreedyToGap(zlNetScene& scene, const zlArrangeOptions& options, const
     } while (cur > bound);
     return 0;
 }
+
+int arrangeGreedyCount(zlNetScene& scene, const zlArrangeOptions& options, const zlGreedyGapTexts& texts,
+                       int count, float shown, QVector<int>& placement, bool& stopped)
+{
+    stopped = false;
+    for (int k = 0; k < count; ++k) {
+        if (texts.pollStop && !arrangeProgress(0, shown)) {
+            stopped = true;
+            break;
+        }
+        int h = -1;
+        float maxGap = 0.0f;
+        const int code = arrangeChooseHole(scene, options, placement, false, h, shown, maxGap);
+        if (code == zlARRANGE_CLOUD_ERROR)
+            return code;
+        if (code == zlARRANGE_GAP_UNREACHABLE) {
+            scene.emptyValidHoles(options);
+            arrangeLog(texts.noHole);
+            return texts.unreachableCode;
+        }
+        placement[h] = options.installedCount + k;
+        scene.setHoleFilled(options.holes.at(h), true);
+        if (!options.useCloud)
+            scene.evaluateArrangement();
+        arrangeSetNumberProgress(100 * (k + 1) / count);
+    }
+    arrangeSetNumberProgress(0);
+    return 0;
+}

@@ -39,7 +39,7 @@ bool arrangeMeasureMaxGap(zlNetScene& scene, const zlArrangeOptions& options, fl
 // single-precision length of holeDistance is at most the radius.
 QVector<QVector<int>> arrangeNeighbourLists(const zlNetScene& scene, const QVector<int>& holes, float radius);
 
-// What the arrangement by gap and the adding by gap say and return where they differ.
+// What the greedy phases of the runs say and return where they differ.
 struct zlGreedyGapTexts {
     QString allUnreachable; // every valid hole filled leaves the gap above the bound
     QString start;          // the greedy phase begins
@@ -55,3 +55,10 @@ struct zlGreedyGapTexts {
 // or zlARRANGE_CLOUD_ERROR.
 int arrangeGreedyToGap(zlNetScene& scene, const zlArrangeOptions& options, const zlGreedyGapTexts& texts,
                        float m0, QVector<int>& placement, int& k, float& cur, bool& stopped);
+
+// count fasteners placed one by one into the hole of the largest gap of the last computation
+// (a computation after each without a cloud; the number dialog's bar follows), shown being the
+// value the dialogs show at a Stop poll. 0 (also when stopped), the unreachable code (valid
+// holes emptied) or zlARRANGE_CLOUD_ERROR.
+int arrangeGreedyCount(zlNetScene& scene, const zlArrangeOptions& options, const zlGreedyGapTexts& texts,
+                       int count, float shown, QVector<int>& placement, bool& stopped);
