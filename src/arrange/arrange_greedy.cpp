@@ -46,14 +46,6 @@ bool arrangeMeasureMaxGap(zlNetScene& scene, const zlArrangeOptions& options, fl
     return true;
 }
 
-bool arrangePlaceAndMeasure(zlNetScene& scene, const zlArrangeOptions& options, QVector<int>& placement,
-                            int position, int number, float& maxGap)
-{
-    placement[position] = number;
-    scene.setHoleFilled(options.holes.at(position), true);
-    return arrangeMeasureMaxGap(scene, options, maxGap);
-}
-
 bool arrangeFillAllAndMeasure(zlNetScene& scene, const zlArrangeOptions& options, QVector<int>& placement,
                               float& maxGap)
 {
@@ -76,6 +68,36 @@ QVector<QVector<int>> arrangeNeighbourLists(const zlNetScene& scene, const QVect
         }
     return lists;
 }
+
+namespace
+{
+
+// Stop polled when the texts ask for it, then the next hole chosen (computing first when
+// evaluateFirst is set) and fastener number placed in it, uncomputed. 0 (also when stopped),
+// the unreachable code (valid holes emptied) or zlARRANGE_CLOUD_ERROR.
+int greedyStep(zlNetScene& scene, const zlArrangeOptions& options, const zlGreedyGapTexts& texts,
+               bool evaluateFirst, int number, QVector<int>& placement, float& shown, float& maxGap,
+               bool& stopped)
+{
+    if (texts.pollStop && !arrangeProgress(0, shown)) {
+        stopped = true;
+        return 0;
+    }
+    int h = -1;
+    const int code = arrangeChooseHole(scene, options, placement, evaluateFirst, h, shown, maxGap);
+    if (code == zlARRANGE_CLOUD_ERROR)
+        return code;
+    if (code == zlARRANGE_GAP_UNREACHABLE) {
+        scene.emptyValidHoles(options);
+        arrangeLog(texts.noHole);
+        return texts.unreachableCode;
+    }
+    placement[h] = number;
+    scene.setHoleFilled(options.holes.at(h), true);
+    return 0;
+}
+
+} // namespace
 
 int arrangeGreedyToGap(zlNetScene& scene, const zlArrangeOptions& options, const zlGreedyGapTexts& texts,
                        float m0, QVector<int>& placement, int& k, float& cur, bool& stopped)
@@ -104,20 +126,11 @@ int arrangeGreedyToGap(zlNetScene& scene, const zlArrangeOptions& options, const
     arrangeProgressDone(0, m0);
     float shown = m0;
     do {
-        if (texts.pollStop && !arrangeProgress(0, shown)) {
-            stopped = true;
-            break;
-        }
-        int h = -1;
-        const int code = arrangeChooseHole(scene, options, placement, true, h, shown, cur);
-        if (code == zlARRANGE_CLOUD_ERROR)
+        const int code = greedyStep(scene, options, texts, true, options.installedCount + k, placement, shown,
+                                    cur, stopped);
+        if (code != 0 || stopped)
             return code;
-        if (code == zlARRANGE_GAP_UNREACHABLE) {
-            scene.emptyValidHoles(options);
-            arrangeLog(texts.noHole);
-            return texts.unreachableCode;
-        }
-        if (!arrangePlaceAndMeasure(scene, options, placement, h, options.installedCount + k, cur))
+        if (!arrangeMeasureMaxGap(scene, options, cur))
             return zlARRANGE_CLOUD_ERROR;
         ++k;
     } while (cur > bound);
@@ -129,22 +142,13 @@ int arrangeGreedyCount(zlNetScene& scene, const zlArrangeOptions& options, const
 {
     stopped = false;
     for (int k = 0; k < count; ++k) {
-        if (texts.pollStop && !arrangeProgress(0, shown)) {
-            stopped = true;
-            break;
-        }
-        int h = -1;
         float maxGap = 0.0f;
-        const int code = arrangeChooseHole(scene, options, placement, false, h, shown, maxGap);
-        if (code == zlARRANGE_CLOUD_ERROR)
+        const int code = greedyStep(scene, options, texts, false, options.installedCount + k, placement,
+                                    shown, maxGap, stopped);
+        if (code != 0)
             return code;
-        if (code == zlARRANGE_GAP_UNREACHABLE) {
-            scene.emptyValidHoles(options);
-            arrangeLog(texts.noHole);
-            return texts.unreachableCode;
-        }
-        placement[h] = options.installedCount + k;
-        scene.setHoleFilled(options.holes.at(h), true);
+        if (stopped)
+            break;
         if (!options.useCloud)
             scene.evaluateArrangement();
         arrangeSetNumberProgress(100 * (k + 1) / count);

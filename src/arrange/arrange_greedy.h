@@ -1,5 +1,5 @@
-// What the greedy arrangement steps share: the choice of the next hole, one fastener placed
-// with the maximum gap after it, every valid hole filled, and the log texts of numbers.
+// What the arrangement runs share: the choice of the next hole, the greedy phases by number and
+// up to a gap, every valid hole filled, the neighbour lists and the log texts of numbers.
 #pragma once
 
 #include "arrange/arrange_options.h"
@@ -21,11 +21,6 @@ QString arrangePositionsText(const QVector<int>& placement);
 // zlARRANGE_CLOUD_ERROR.
 int arrangeChooseHole(zlNetScene& scene, const zlArrangeOptions& options, const QVector<int>& placement,
                       bool evaluateFirst, int& position, float& holeGap, float& maxGap);
-
-// Places fastener number at the position and takes the maximum gap after it (computed, or the
-// cloud's); false when the cloud fails.
-bool arrangePlaceAndMeasure(zlNetScene& scene, const zlArrangeOptions& options, QVector<int>& placement,
-                            int position, int number, float& maxGap);
 
 // Fills every valid hole (placement i = first + i) and takes the maximum gap then; false when
 // the cloud fails.
