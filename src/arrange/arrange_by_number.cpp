@@ -1,45 +1,19 @@
 // The iterative arrangement by number: step 0 places the fasteners one by one in the empty hole
 // with the largest gap, the iterative phase moves each to a free neighbour within the radius
 // while that improves the maximum gap or the share of points above a gap.
-#include "arrange/arrange_options.h"
+#include "arrange/arrange_greedy.h"
 #include "arrange/arrange_progress.h"
 #include "calc/calc_net_set.h"
 #include "scene/net_scene.h"
 
 #include <QElapsedTimer>
 
-#include <cmath>
-
 namespace
 {
 
 QString num(float v)
 {
-    return QString::number(static_cast<double>(v), 'g', 6);
-}
-
-// " " and the 1-based position of every filled entry.
-QString positionsText(const QVector<int>& placement)
-{
-    QString t;
-    for (int i = 0; i < placement.size(); ++i)
-        if (placement.at(i) != -1)
-            t += QLatin1Char(' ') + QString::number(i + 1);
-    return t;
-}
-
-// Per position, the positions (ascending) whose holes lie within the radius of its hole.
-QVector<QVector<int>> neighbourLists(const zlNetScene& scene, const QVector<int>& holes, float radius)
-{
-    QVector<QVector<int>> lists(holes.size());
-    for (int i = 0; i < holes.size(); ++i)
-        for (int j = 0; j < holes.size(); ++j) {
-            const zlV3d d = scene.holeDistance(holes.at(i), holes.at(j));
-            const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-            if (length <= radius)
-                lists[i].append(j);
-        }
-    return lists;
+    return arrangeNumber(v);
 }
 
 } // namespace
@@ -94,32 +68,17 @@ int zlNetScene::arrangeFastenersByNumber(zlArrangeOptions& options, QVector<int>
     arrangeLog(QStringLiteral("\r\n Step 0 - Initial positioning \r\n"));
     arrangeProgressDone(0, m0);
 
-    for (int k = 0; k < count; ++k) {
-        int h = -1;
-        int code = 0;
-        if (options.useCloud) {
-            float ballotMax = 0.0f;
-            code = cloudBallot(options, placement, h, ballotMax);
-            if (code == zlARRANGE_CLOUD_ERROR)
-                return code;
-        } else {
-            float best = 0.0f;
-            h = bestFreeHole(options.holes, placement, best);
-            code = h < 0 ? zlARRANGE_GAP_UNREACHABLE : 0;
-        }
-        if (code == zlARRANGE_GAP_UNREACHABLE) {
-            emptyValidHoles(options);
-            arrangeLog(QStringLiteral(
-                "\r\n ! Arrangement failed - required gap is unreachable, all installed fasteners deleted "));
-            return zlARRANGE_GAP_UNREACHABLE;
-        }
-        placement[h] = first + k;
-        setHoleFilled(options.holes.at(h), true);
-        if (!options.useCloud)
-            evaluateArrangement();
-        arrangeSetNumberProgress(100 * (k + 1) / count);
+    {
+        // Step 0; Stop is not looked at here.
+        zlGreedyGapTexts texts;
+        texts.noHole = QStringLiteral(
+            "\r\n ! Arrangement failed - required gap is unreachable, all installed fasteners deleted ");
+        texts.unreachableCode = zlARRANGE_GAP_UNREACHABLE;
+        bool unused = false;
+        const int code = arrangeGreedyCount(*this, options, texts, count, m0, placement, unused);
+        if (code != 0)
+            return code;
     }
-    arrangeSetNumberProgress(0);
 
     float m1 = maxComputedGap;
     float p1 = 0.0f;
@@ -142,7 +101,8 @@ int zlNetScene::arrangeFastenersByNumber(zlArrangeOptions& options, QVector<int>
                  num(bestPercent);
         else
             t += QStringLiteral("\r\n") + indent + QStringLiteral("max gap    ") + num(bestMax);
-        return t + QStringLiteral("\r\n\r\n Fasteners are installed in holes: \r\n") + positionsText(best);
+        return t + QStringLiteral("\r\n\r\n Fasteners are installed in holes: \r\n") +
+               arrangePositionsText(best);
     };
     if (byGap) {
         arrangeLog(QStringLiteral("\r\n   max gap    ") + num(m1) + QStringLiteral("\r\n"));
@@ -153,7 +113,7 @@ int zlNetScene::arrangeFastenersByNumber(zlArrangeOptions& options, QVector<int>
             t += QStringLiteral("\r\n    % points where gap >= ") + num(x) + QStringLiteral(" mm    ") +
                  num(p1);
         arrangeLog(t + QStringLiteral("\r\n\r\n Fasteners are installed in holes: \r\n") +
-                   positionsText(placement) + QStringLiteral("\r\n"));
+                   arrangePositionsText(placement) + QStringLiteral("\r\n"));
     }
 
     QVector<int> best = placement;
@@ -185,7 +145,7 @@ int zlNetScene::arrangeFastenersByNumber(zlArrangeOptions& options, QVector<int>
         arrangeLog(QStringLiteral("\r\n Iterative arrangement by number \r\n"));
         float radius = options.radius;
         const float factor = options.algorithm == 3 ? 0.5f : 1.0f;
-        QVector<QVector<int>> neighbours = neighbourLists(*this, options.holes, radius);
+        QVector<QVector<int>> neighbours = arrangeNeighbourLists(*this, options.holes, radius);
         for (int it = 1; it <= options.iterations || options.algorithm == 4; ++it) {
             int moves = 0;
             stopped = false;
@@ -250,7 +210,7 @@ int zlNetScene::arrangeFastenersByNumber(zlArrangeOptions& options, QVector<int>
                 break;
             radius *= factor;
             if (options.algorithm == 3)
-                neighbours = neighbourLists(*this, options.holes, radius);
+                neighbours = arrangeNeighbourLists(*this, options.holes, radius);
             if (stopped || moves == 0)
                 break;
         }

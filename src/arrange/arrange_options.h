@@ -59,5 +59,7 @@ class zlNetScene;
 
 // Shows the message of a failure code, or for a success pushes one command that installs the
 // default fastener in every listed hole and marks the scene as needing a calculation; returns
-// the code unchanged.
-int reportArrangeResult(int code, zlNetScene& scene, const QVector<int>& holes);
+// the code unchanged. With cleared holes, the success first takes the fixtures out of them, both
+// as one undo step.
+int reportArrangeResult(int code, zlNetScene& scene, const QVector<int>& holes,
+                        const QVector<int>& cleared = QVector<int>());

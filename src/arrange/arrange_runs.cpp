@@ -2,13 +2,17 @@
 // record, valid holes, default-fastener check, dispatch to the algorithm and the report of its
 // result code.
 #include "arrange/arrange_options.h"
+#include "arrange/stage_snapshot.h"
 #include "calc/fixture_terms.h"
 #include "foundation/host.h"
 #include "foundation/message_tables.h"
 #include "scene/net_scene.h"
 #include "script/add_commands.h"
 #include "script/command_stack.h"
+#include "script/edit_commands.h"
 #include "script/script_manager.h"
+
+#include <QUndoStack>
 
 #include <functional>
 
@@ -134,23 +138,39 @@ int endRun(zlNetScene& scene, int code, int termsBefore)
 }
 
 // The second phase of a rearrangement: every hole (selected with the flag) with the fixtures
-// the first phase left, the default-fastener check, the algorithm and its report.
+// the first phase left, the default-fastener check, the algorithm and its report. The algorithm
+// replaces those fixtures by default fasteners and takes trial fasteners in and out outside the
+// undo stack: the stage is put back as it was before the report, which on success replaces the
+// fixtures of the collected holes by the result in one undoable step.
 int secondPhase(zlNetScene& scene, zlArrangeOptions& o, bool selectedOnly, const QVector<int>& result,
                 const std::function<int(zlArrangeOptions&)>& algorithm)
 {
     o.newCount = 0;
     o.installedCount = scene.stageFixtureCount(selectedOnly);
     scene.collectHoles(o, selectedOnly);
-    const int termsBefore = scene.fixtureCount();
+    QVector<int> cleared;
+    for (int i = 0; i < o.holes.size(); ++i)
+        if (o.holeFilled.value(i) == 1)
+            cleared.append(o.holes.at(i));
     int code = zlARRANGE_NO_DEFAULT_FASTENER;
-    if (scene.validHolesHaveDefaultFasteners(o))
-        code = endRun(scene, algorithm(o), termsBefore);
-    return reportArrangeResult(code, scene, result);
+    if (scene.validHolesHaveDefaultFasteners(o)) {
+        const zlStageSnapshot before(scene);
+        code = algorithm(o);
+        before.restore(scene);
+    }
+    return reportArrangeResult(code, scene, result, cleared);
+}
+
+bool holdsDefaultFastener(const zlNetScene& scene, int h)
+{
+    const zlHoleTerm* hole = scene.hole(h);
+    const auto* fastener = hole ? dynamic_cast<const zlFastenerTerm*>(hole->perforationStructure) : nullptr;
+    return fastener && fastener->name == hole->defaultFastenerName();
 }
 
 } // namespace
 
-int reportArrangeResult(int code, zlNetScene& scene, const QVector<int>& holes)
+int reportArrangeResult(int code, zlNetScene& scene, const QVector<int>& holes, const QVector<int>& cleared)
 {
     zlHost* host = zlCurrentHost();
     switch (code) {
@@ -185,7 +205,27 @@ int reportArrangeResult(int code, zlNetScene& scene, const QVector<int>& holes)
         break;
     default: {
         const zlScriptManagerBase* manager = zlCurrentScriptManager();
-        zlPushCommand(manager ? manager->undoStack() : nullptr, new zlCommandAddFFEToSet(holes));
+        QUndoStack* stack = manager ? manager->undoStack() : nullptr;
+        if (cleared.isEmpty()) {
+            zlPushCommand(stack, new zlCommandAddFFEToSet(holes));
+        } else {
+            // A hole of both lists that already holds its default fastener keeps it, so that the
+            // commands before this one still find the fixtures they installed.
+            QVector<int> clear;
+            for (int h : cleared)
+                if (!holes.contains(h) || !holdsDefaultFastener(scene, h))
+                    clear.append(h);
+            QVector<int> add;
+            for (int h : holes)
+                if (!cleared.contains(h) || clear.contains(h))
+                    add.append(h);
+            if (stack)
+                stack->beginMacro(QStringLiteral("Rearrange fasteners"));
+            zlPushCommand(stack, new zlCommandClearHolesSet(clear));
+            zlPushCommand(stack, new zlCommandAddFFEToSet(add));
+            if (stack)
+                stack->endMacro();
+        }
         scene.setCalculationNeeded(true, true);
         break;
     }

@@ -4,7 +4,13 @@
 // 0.6 - 1/3, the largest gap 0.2667; hole 3 leaves hole 0 at 0.5 again.
 #include "arrange_project.h"
 
+#include "arrange/arrange_progress.h"
+
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace
 {
@@ -80,6 +86,108 @@ TEST(ArrangeByNumber, PercentageModeAndNoFastener)
     result = {7};
     EXPECT_EQ(p.scene->arrangeFastenersByNumber(o, result, false), zlARRANGE_NUMBER_DONE);
     EXPECT_TRUE(result.isEmpty());
+}
+
+// The arrangement of one fastener over a row of hole gaps, radius 10.5 mm.
+struct OneFastener : zlArrangeProject {
+    explicit OneFastener(const QVector<float>& row) { ok = openRow(row); }
+    int run(int algorithm, int iterations, float criterion, QVector<int>& result)
+    {
+        zlArrangeOptions o;
+        o.algorithm = algorithm;
+        o.iterations = iterations;
+        o.radius = 10.5f;
+        o.newCount = 1;
+        o.criterion = criterion;
+        scene->collectEmptyHoles(o, false);
+        return scene->arrangeFastenersByNumber(o, result, false);
+    }
+    bool ok = false;
+};
+
+TEST(ArrangeByNumber, GainOfAtMostTheToleranceIsNotTaken)
+{
+    // Hole 4 lies 20 mm and more from holes 1 and 2: after the move from 2 to 1 its gap v is the
+    // largest, and the gain is 0.5 - v in single precision. edge is the smallest v whose gain
+    // is at most 0.0001.
+    float edge = 0.5f - 0.0001f;
+    while (0.5f - edge > 0.0001f)
+        edge = std::nextafter(edge, 1.0f);
+    while (0.5f - std::nextafter(edge, 0.0f) <= 0.0001f)
+        edge = std::nextafter(edge, 0.0f);
+    struct Case {
+        float v;
+        QVector<int> holes;
+    };
+    const Case cases[] = {{edge, {2}}, {std::nextafter(edge, 0.0f), {1}}, {0.4f, {1}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.v);
+        OneFastener p({0.5f, 0.1f, 0.6f, 0.1f, c.v});
+        ASSERT_TRUE(p.ok);
+        QVector<int> result;
+        EXPECT_EQ(p.run(2, 1, -1.0f, result), zlARRANGE_NUMBER_DONE);
+        EXPECT_EQ(result, c.holes);
+        EXPECT_EQ(p.seam.solves, 4); // start, step 0, the trials at 1 and 3
+    }
+}
+
+TEST(ArrangeByNumber, ThresholdAboveEveryGapAndStopDuringStepZero)
+{
+    // No point at or above 0.7 after step 0: no iterative phase.
+    {
+        OneFastener p({0.5f, 0.1f, 0.6f, 0.1f, 0.1f});
+        ASSERT_TRUE(p.ok);
+        QVector<int> result;
+        EXPECT_EQ(p.run(2, 3, 0.7f, result), zlARRANGE_NUMBER_DONE);
+        EXPECT_EQ(result, QVector<int>{2});
+        EXPECT_EQ(p.seam.solves, 2);
+        EXPECT_FALSE(p.log().contains("Iterative arrangement by number"));
+    }
+    // Stop pressed during step 0's computation: seen at the first neighbour trial, or never
+    // with algorithm 0.
+    struct Case {
+        int algorithm;
+        int code;
+    };
+    for (const Case& c : {Case{0, zlARRANGE_NUMBER_DONE}, Case{2, zlARRANGE_STOPPED}}) {
+        SCOPED_TRACE(c.algorithm);
+        OneFastener p({0.5f, 0.1f, 0.6f, 0.1f, 0.1f});
+        ASSERT_TRUE(p.ok);
+        p.seam.hookAt = 2;
+        p.seam.hook = [] { arrangeStopRequested = true; };
+        QVector<int> result;
+        const int code = p.run(c.algorithm, 3, -1.0f, result);
+        arrangeStopRequested = false;
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(result, QVector<int>{2});
+        EXPECT_EQ(p.seam.solves, 2);
+    }
+}
+
+TEST(ArrangeByNumber, LogOfARun)
+{
+    OneFastener p({0.5f, 0.1f, 0.6f, 0.1f, 0.1f});
+    ASSERT_TRUE(p.ok);
+    QVector<int> result;
+    ASSERT_EQ(p.run(2, 1, -1.0f, result), zlARRANGE_NUMBER_DONE);
+    QString log = p.log();
+    log = log.mid(log.indexOf("Arrange: \r\n\r\n---- Arrange fasteners by number"));
+    log.replace(QRegularExpression("elapsed time    [0-9]+(\\.[0-9]+)?(e[-+][0-9]+)? sec"),
+                "elapsed time    T sec");
+    // Positions count from 1 in the list of valid holes: hole 2 is 3, hole 1 is 2.
+    EXPECT_EQ(log.toStdString(), "Arrange: \r\n\r\n---- Arrange fasteners by number ==> \r\n"
+                                 "  number of valid holes  = 5\r\n  number of new elements = 1\r\n\r\n"
+                                 "Arrange: \r\n   initial max gap  = 0.6\r\n\r\n"
+                                 "Arrange: \r\n Step 0 - Initial positioning \r\n\r\n"
+                                 "Arrange: \r\n   elapsed time    T sec\r\n   max gap    0.5\r\n\r\n"
+                                 " Fasteners are installed in holes: \r\n 3\r\n\r\n"
+                                 "Arrange: \r\n Iterative arrangement by number \r\n\r\n"
+                                 "Arrange: \r\n Iteration 1 by number is complete \r\n\r\n"
+                                 "    elapsed time    T sec\r\n    max gap    0.266667\r\n\r\n"
+                                 " Fasteners are installed in holes: \r\n 2\r\n\r\n"
+                                 "Arrange: \r\n Auto arrangement by number is complete \r\n\r\n"
+                                 "    elapsed time    T sec\r\n    max gap    0.266667\r\n\r\n"
+                                 " Fasteners are installed in holes: \r\n 2\r\n\r\n");
 }
 
 } // namespace

@@ -259,7 +259,8 @@ TEST(ArrangeDialogs, CompletionBoxAndStageTree)
         {"by number, done", true, 1, false, 1, 1},
         {"by number, too few holes", true, 9, false, 0, 0},
         {"rearranging none, algorithm 0", true, 0, true, 1, 0},
-        {"by gap, no algorithm", false, 0, false, 0, 0},
+        // Hole 1 (tie with 3), then hole 3 bring the gap to 0.05, below 0.2.
+        {"by gap, done", false, 0, false, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,12 +277,14 @@ TEST(ArrangeDialogs, CompletionBoxAndStageTree)
             zlWinDialogArrangeGap d(p.scene.get());
             p.host.treeRebuilds.clear();
             d.m_buttonArrange->click();
-            EXPECT_FALSE(p.host.treeRebuilds.contains(zlTREE_STAGE));
+            // Only the command's installation rebuilds the stage tree.
+            EXPECT_EQ(p.host.treeRebuilds.contains(zlTREE_STAGE), c.commands > 0);
         }
         ASSERT_EQ(p.host.messages.size(), c.boxes);
         if (c.boxes) {
             EXPECT_EQ(p.host.messages.first().title, "autoArrange");
-            EXPECT_EQ(p.host.messages.first().text, "Auto arrangement by number is complete");
+            EXPECT_EQ(p.host.messages.first().text, c.byNumber ? "Auto arrangement by number is complete"
+                                                               : "Auto arrangement by gap is complete");
             EXPECT_EQ(p.host.messageKinds.first(), zlMESSAGE_INFO);
         }
         EXPECT_EQ(p.stack.count(), c.commands);

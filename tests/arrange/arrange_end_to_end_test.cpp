@@ -1,6 +1,6 @@
-// A run by number with the real driver on a generated project whose middle row of holes is
-// empty: it pushes the holes that two rounds of Calculate and the greedy choice pick by hand on
-// a second copy of the project.
+// Runs with the real driver on generated projects with empty holes. A run by number pushes the
+// holes that two rounds of Calculate and the greedy choice pick by hand on a second copy of the
+// project; a run by gap leaves an arrangement that meets its bound on the next Calculate.
 #include "arrange_project.h"
 
 #include "calc/calc_net_set.h"
@@ -46,6 +46,37 @@ TEST(ArrangeEndToEnd, RunByNumberPicksWhatCalculateAndTheGreedyChoicePick)
     EXPECT_TRUE(run.host.errorLogs.isEmpty());
     run.stack.undo();
     EXPECT_EQ(run.scene->fixtureCount(), 0);
+}
+
+TEST(ArrangeEndToEnd, RunByGapMeetsItsBoundOnTheNextCalculate)
+{
+    // A 3 x 3 grid of empty holes on 7 x 7 plates. The initial and the all-filled maximum gap are
+    // taken on a second copy; the bound lies halfway between them.
+    const std::vector<int> nodes{8, 10, 12, 22, 24, 26, 36, 38, 40};
+    zlArrangeProject hand;
+    ASSERT_TRUE(hand.openGrid(7, nodes, false));
+    zlNetScene& h = *hand.scene;
+    ASSERT_EQ(h.holes.size(), static_cast<int>(nodes.size()));
+    h.setCalculationNeeded(true);
+    h.netSet->computeActive();
+    const float initial = h.maxComputedGap;
+    for (int i = 0; i < h.holes.size(); ++i)
+        ASSERT_TRUE(h.setHoleFilled(i, true));
+    h.setCalculationNeeded(true);
+    h.netSet->computeActive();
+    const float allFilled = h.maxComputedGap;
+    ASSERT_LT(allFilled + 0.001f, initial);
+    const float bound = (initial + allFilled) / 2.0f;
+
+    zlArrangeProject run;
+    ASSERT_TRUE(run.openGrid(7, nodes, false));
+    EXPECT_EQ(run.scene->arrangeByGap(false, bound, 1000.0f, 1, 2, false, ""), zlARRANGE_GAP_DONE);
+    ASSERT_EQ(run.stack.count(), 1);
+    EXPECT_FALSE(run.filledHoles().isEmpty());
+    EXPECT_TRUE(run.host.errorLogs.isEmpty());
+    run.scene->setCalculationNeeded(true);
+    run.scene->netSet->computeActive();
+    EXPECT_LE(run.scene->maxComputedGap, bound + 0.0001f);
 }
 
 } // namespace
