@@ -40,9 +40,9 @@ int zlNetScene::rearrangeDecreasing(zlArrangeOptions&, QVector<int>&, bool)
     return unavailable("Rearrangement by reduction");
 }
 
-int zlNetScene::geodesicPositioning(zlArrangeOptions&, QVector<int>&)
+int zlNetScene::geodesicPositioning(zlArrangeOptions& options, QVector<int>&)
 {
-    return unavailable("Geodesic positioning");
+    return arrangeGeodesic(options);
 }
 
 int zlNetScene::geodesicTwoArrangements(zlArrangeOptions&, QVector<int>&)

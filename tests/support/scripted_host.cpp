@@ -95,8 +95,8 @@ int zlScriptedHost::getInt(const QString& title, const QString& label, int value
     return answered ? intAnswers.dequeue() : value;
 }
 
-double zlScriptedHost::getDouble(const QString& title, const QString& label, double value, double, double, int,
-                                 bool* ok)
+double zlScriptedHost::getDouble(const QString& title, const QString& label, double value, double, double,
+                                 int, bool* ok)
 {
     questions.append({title, label});
     const bool answered = !doubleAnswers.isEmpty();
@@ -105,8 +105,8 @@ double zlScriptedHost::getDouble(const QString& title, const QString& label, dou
     return answered ? doubleAnswers.dequeue() : value;
 }
 
-QString zlScriptedHost::getItem(const QString& title, const QString& label, const QStringList& items, int current,
-                                bool* ok)
+QString zlScriptedHost::getItem(const QString& title, const QString& label, const QStringList& items,
+                                int current, bool* ok)
 {
     questions.append({title, label});
     itemLists.append(items);

@@ -1,0 +1,27 @@
+// Steps shared by the geodesic runs: the opening log entry, the two parameter inputs, the
+// force field and the selection of the forces of one part.
+#pragma once
+
+#include <QPair>
+#include <QString>
+#include <QVector>
+
+#include <vector>
+
+class zlNetScene;
+struct zlArrangeOptions;
+
+// A number in the shortest general form with six significant digits.
+QString zlGeodesicNumber(double v);
+void zlLogGeodesicStart(const zlArrangeOptions& options);
+// Asks a (0 to 10, five decimals, default 1) and p (0 to 100, default 3); false when either is
+// cancelled.
+bool zlAskGeodesicParameters(double& a, int& p);
+// The nodal forces of the active net with every gap shifted by the criterion, or aggregated
+// over the cloud with the lp-norm p (the maximum from 10 on); steps receives the progress
+// steps. 0, or the result code of the failure.
+int zlComputeGeodesicForces(zlNetScene& scene, const zlArrangeOptions& options, int p, int extraSteps,
+                            QVector<QPair<float, float>>& forces, int& steps);
+// The force part (0, or 1 when no force is of part 0) and, in selected, the indices of its
+// forces; logs whether they are all zero and their number.
+int zlSelectGeodesicForces(const QVector<QPair<float, float>>& forces, std::vector<int>& selected);
