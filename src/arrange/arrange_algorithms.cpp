@@ -45,7 +45,7 @@ int zlNetScene::geodesicPositioning(zlArrangeOptions& options, QVector<int>&)
     return arrangeGeodesic(options);
 }
 
-int zlNetScene::geodesicTwoArrangements(zlArrangeOptions&, QVector<int>&)
+int zlNetScene::geodesicTwoArrangements(zlArrangeOptions& options, QVector<int>&)
 {
-    return unavailable("Geodesic positioning with two arrangements");
+    return arrangeGeodesicTwoPatterns(options);
 }

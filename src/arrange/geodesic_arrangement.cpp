@@ -67,12 +67,11 @@ bool zlNetScene::holeLocation(int h, zlV3d& location) const
     int best = -1;
     for (int k = 0; k < term->partIndices.size() && k < term->startPositions.size(); ++k) {
         const int part = term->partIndices.at(k);
-        if (part >= 0 && part < partCount() && (best < 0 || part < term->partIndices.at(best)))
+        if (part >= 0 && part < groups.size() && (best < 0 || part < term->partIndices.at(best)))
             best = k;
     }
-    if (best < 0)
-        return false;
-    location = term->startPositions.at(best);
+    // A hole without part positions is located at its pivot.
+    location = best >= 0 ? term->startPositions.at(best) : term->pivotPosition;
     return true;
 }
 
@@ -83,7 +82,7 @@ void zlNetScene::assignForcesToHoles(const QVector<QPair<float, float>>& forces,
     const zlCalcNet* net = netSet ? netSet->activeNet() : nullptr;
     if (!net)
         return;
-    const QVector<int> nodes = net->computationNodeIndices(false);
+    const QVector<int> netNodes = net->computationNodeIndices(false);
     std::vector<zlV3d> points;
     std::vector<int> holeOf;
     int firstUnlocated = -1;
@@ -101,8 +100,8 @@ void zlNetScene::assignForcesToHoles(const QVector<QPair<float, float>>& forces,
     std::vector<zlV3d> queries;
     std::vector<int> used;
     for (int j : selected)
-        if (j >= 0 && j < nodes.size()) {
-            queries.push_back(node(nodes.at(j)).position);
+        if (j >= 0 && j < netNodes.size()) {
+            queries.push_back(node(netNodes.at(j)).position);
             used.push_back(j);
         }
     const std::vector<int> nearest = zlNearestPoints(points, queries);

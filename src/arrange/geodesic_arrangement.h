@@ -25,3 +25,8 @@ int zlComputeGeodesicForces(zlNetScene& scene, const zlArrangeOptions& options, 
 // The force part (0, or 1 when no force is of part 0) and, in selected, the indices of its
 // forces; logs whether they are all zero and their number.
 int zlSelectGeodesicForces(const QVector<QPair<float, float>>& forces, std::vector<int>& selected);
+
+// Writes the holes, each as a decimal index and one blank, to "pattern<k>_lp-norm<p>_delta<delta>
+// _a_pow<a>.slv" in the folder "two_patterns_geodesic" of the project folder (created); false,
+// with a message, when the file cannot be written.
+bool writeGeodesicPattern(const QVector<int>& holes, int k, double delta, double a, int p);

@@ -994,6 +994,9 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // current gaps shifted by the criterion, or aggregated over the cloud) and installs the
     // default fasteners of the first newCount + installed holes of the order; a result code.
     int arrangeGeodesic(zlArrangeOptions& options);
+    // Splits as many holes as the run has valid holes between two arrangements built in turns
+    // by the same rule and writes them as pattern files; nothing is installed. A result code.
+    int arrangeGeodesicTwoPatterns(zlArrangeOptions& options);
     // Adds each selected force (indices into forces) to the weight of the hole nearest to its
     // node; a hole flagged in excluded is never nearest.
     void assignForcesToHoles(const QVector<QPair<float, float>>& forces, std::vector<double>& weights,
@@ -1004,8 +1007,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
                                       const std::vector<int>& selected, const std::vector<int>& excluded) const;
     // For each hole, the nearest of the first count records to its location.
     std::vector<int> holeVertices(const std::vector<zlNetDistanceRecord>& records, int count) const;
-    // The location of hole h: its point on the lowest part it pierces below the part count;
-    // false when it pierces none.
+    // The location of hole h: its point on the lowest part it pierces below the group count,
+    // else its pivot; false when there is no such hole.
     bool holeLocation(int h, zlV3d& location) const;
     // Aggregates the nodal forces of every sample of the folder: sums of F^p for p < 10, the
     // maxima for p >= 10; parts receive each node's part. progress(i, total) after each sample.

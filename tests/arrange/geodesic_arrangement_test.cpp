@@ -6,8 +6,10 @@
 #include "arrange/geodesic_arrangement.h"
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
+#include "scripted_host.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -76,8 +78,9 @@ TEST(ArrangeGeodesic, InstallsTheHeadOfTheOrder)
         SCOPED_TRACE(c.name);
         zlArrangeProject p;
         ASSERT_TRUE(p.openRow({0.5f, 0.1f, 0.6f, 0.1f, 0.1f}));
-        if (c.preinstalled >= 0)
+        if (c.preinstalled >= 0) {
             ASSERT_TRUE(p.scene->fillHoleWithDefault(0, c.preinstalled));
+        }
         p.host.doubleAnswers.enqueue(0.0);
         p.host.intAnswers.enqueue(3);
         zlArrangeOptions o = emptyHoles(p, c.newCount);
@@ -170,6 +173,114 @@ TEST(ArrangeGeodesic, CloudAggregateIsAnLpNorm)
         }
         EXPECT_TRUE(someForce);
     }
+}
+
+} // namespace
+
+namespace
+{
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+TEST(ArrangeGeodesicTwoPatterns, InputsAndTooFewHoles)
+{
+    struct Case {
+        const char* name;
+        QVector<int> preinstalled;
+        QVector<double> a;
+        int questions;
+        int code;
+    };
+    const Case cases[] = {
+        {"a cancelled", {}, {}, 1, zlARRANGE_CANCELLED},
+        // One empty hole left: asked both, then refused.
+        {"one valid hole", {0, 1, 2, 3}, {1.0}, 2, zlARRANGE_TOO_FEW_HOLES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zlArrangeProject p;
+        ASSERT_TRUE(p.openRow({0.5f, 0.1f, 0.6f, 0.1f, 0.1f}));
+        for (int h : c.preinstalled)
+            ASSERT_TRUE(p.scene->fillHoleWithDefault(0, h));
+        for (double a : c.a)
+            p.host.doubleAnswers.enqueue(a);
+        p.host.intAnswers.enqueue(3);
+        zlArrangeOptions o = emptyHoles(p, 1);
+        EXPECT_EQ(p.scene->arrangeGeodesicTwoPatterns(o), c.code);
+        EXPECT_EQ(p.host.questions.size(), c.questions);
+        EXPECT_FALSE(QDir(p.host.folder + "/two_patterns_geodesic").exists());
+    }
+}
+
+TEST(ArrangeGeodesicTwoPatterns, WritesTwoDisjointPatterns)
+{
+    // The free holes split into half (rounded down) and the rest, with no hole in both and no
+    // pre-installed hole in either; A starts at the first free hole (no record carries a force).
+    struct Case {
+        const char* name;
+        QVector<int> preinstalled;
+        int first;
+        QVector<int> free;
+        int sizeA;
+    };
+    const Case cases[] = {
+        {"five holes: two and three", {}, 0, {0, 1, 2, 3, 4}, 2},
+        {"hole 0 pre-installed is never taken", {0}, 1, {1, 2, 3, 4}, 2},
+        {"three holes: one and two", {1, 3}, 0, {0, 2, 4}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zlArrangeProject p;
+        ASSERT_TRUE(p.openRow({0.5f, 0.1f, 0.6f, 0.1f, 0.1f}));
+        for (int h : c.preinstalled)
+            ASSERT_TRUE(p.scene->fillHoleWithDefault(0, h));
+        p.host.doubleAnswers.enqueue(0.0);
+        p.host.intAnswers.enqueue(3);
+        zlArrangeOptions o = emptyHoles(p, 1);
+        const int fixtures = p.scene->fixtureCount();
+        EXPECT_EQ(p.scene->arrangeGeodesicTwoPatterns(o), zlARRANGE_NUMBER_DONE);
+        const QString folder = p.host.folder + "/two_patterns_geodesic/";
+        const QList<QByteArray> a = readAll(folder + "pattern1_lp-norm3_delta0.1_a_pow0.slv").split(' ');
+        const QList<QByteArray> b = readAll(folder + "pattern2_lp-norm3_delta0.1_a_pow0.slv").split(' ');
+        // Each file ends with a blank: the last piece of the split is empty.
+        ASSERT_EQ(a.size(), c.sizeA + 1);
+        ASSERT_EQ(b.size(), c.free.size() - c.sizeA + 1);
+        EXPECT_TRUE(a.last().isEmpty() && b.last().isEmpty());
+        EXPECT_EQ(a.first().toInt(), c.first);
+        QVector<int> all;
+        for (const QByteArray& t : a.mid(0, a.size() - 1) + b.mid(0, b.size() - 1))
+            all.append(t.toInt());
+        std::sort(all.begin(), all.end());
+        EXPECT_EQ(all, c.free);
+        EXPECT_EQ(p.scene->fixtureCount(), fixtures);
+        EXPECT_TRUE(p.host.messages.isEmpty());
+    }
+}
+
+TEST(ArrangeGeodesicTwoPatterns, PatternFileNameAndUnwritableFile)
+{
+    zlScriptedHost host;
+    QTemporaryDir dir;
+    host.folder = dir.path();
+    EXPECT_TRUE(writeGeodesicPattern({7, 0, 12}, 1, 0.1f, 1.0, 3));
+    // The criterion is a float: 0.1f prints as 0.1 with six digits.
+    EXPECT_EQ(readAll(dir.path() + "/two_patterns_geodesic/pattern1_lp-norm3_delta0.1_a_pow1.slv"),
+              QByteArray("7 0 12 "));
+    EXPECT_TRUE(writeGeodesicPattern({5}, 1, 0.1f, 1.0, 3)); // replaced
+    EXPECT_EQ(readAll(dir.path() + "/two_patterns_geodesic/pattern1_lp-norm3_delta0.1_a_pow1.slv"),
+              QByteArray("5 "));
+    EXPECT_TRUE(host.messages.isEmpty());
+
+    // A folder in place of the file: reported, not skipped silently.
+    const QString blocked = dir.path() + "/two_patterns_geodesic/pattern2_lp-norm10_delta0.25_a_pow2.5.slv";
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    EXPECT_FALSE(writeGeodesicPattern({1, 2}, 2, 0.25, 2.5, 10));
+    ASSERT_EQ(host.messages.size(), 1);
+    EXPECT_EQ(host.messages[0].text, "Cannot write " + blocked);
 }
 
 } // namespace
