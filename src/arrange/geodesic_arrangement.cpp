@@ -217,6 +217,22 @@ int zlComputeGeodesicForces(zlNetScene& scene, const zlArrangeOptions& options, 
     return 0;
 }
 
+int zlGeodesicForceField(zlNetScene& scene, const zlArrangeOptions& options, double a, int p,
+                         QVector<QPair<float, float>>& forces, int& steps, int& counter)
+{
+    arrangeLog(QStringLiteral("\r\n  Delta =  ") + g6(options.criterion));
+    arrangeLog(QStringLiteral("\r\n  alfaPow =  ") + g6(a));
+    arrangeLog(QStringLiteral("\r\n  Pow =  ") + QString::number(p));
+    QElapsedTimer t0;
+    t0.start();
+    const int code = zlComputeGeodesicForces(scene, options, p, 4, forces, steps);
+    if (code != 0)
+        return code;
+    counter = options.useCloud ? steps - 4 : 1;
+    arrangeLog(QStringLiteral("\r\n Forces calculated, time = \r\n ") + g6(seconds(t0)));
+    return 0;
+}
+
 int zlSelectGeodesicForces(const QVector<QPair<float, float>>& forces, std::vector<int>& selected)
 {
     int part = 1;
@@ -258,21 +274,14 @@ int zlNetScene::arrangeGeodesic(zlArrangeOptions& options)
     int p = 3;
     if (!zlAskGeodesicParameters(a, p))
         return zlARRANGE_CANCELLED;
-    arrangeLog(QStringLiteral("\r\n  Delta =  ") + g6(options.criterion));
-    arrangeLog(QStringLiteral("\r\n  alfaPow =  ") + g6(a));
-    arrangeLog(QStringLiteral("\r\n  Pow =  ") + QString::number(p));
-    QElapsedTimer t0;
-    t0.start();
-    if (!net || nH == 0)
-        return zlARRANGE_NO_DISTANCES;
-
     QVector<QPair<float, float>> forces;
     int steps = 5;
-    const int forceCode = zlComputeGeodesicForces(*this, options, p, 4, forces, steps);
+    int counter = 0;
+    const int forceCode = zlGeodesicForceField(*this, options, a, p, forces, steps, counter);
     if (forceCode != 0)
         return forceCode;
-    int counter = options.useCloud ? steps - 4 : 1;
-    arrangeLog(QStringLiteral("\r\n Forces calculated, time = \r\n ") + g6(seconds(t0)));
+    if (nH == 0)
+        return zlARRANGE_NO_DISTANCES;
     QElapsedTimer t1;
     t1.start();
 

@@ -22,6 +22,10 @@ bool zlAskGeodesicParameters(double& a, int& p);
 // steps. 0, or the result code of the failure.
 int zlComputeGeodesicForces(zlNetScene& scene, const zlArrangeOptions& options, int p, int extraSteps,
                             QVector<QPair<float, float>>& forces, int& steps);
+// Logs Delta, a and p, computes the force field as above and logs its time; counter receives
+// the progress steps done. 0, or the result code of the failure.
+int zlGeodesicForceField(zlNetScene& scene, const zlArrangeOptions& options, double a, int p,
+                         QVector<QPair<float, float>>& forces, int& steps, int& counter);
 // The force part (0, or 1 when no force is of part 0) and, in selected, the indices of its
 // forces; logs whether they are all zero and their number.
 int zlSelectGeodesicForces(const QVector<QPair<float, float>>& forces, std::vector<int>& selected);

@@ -73,20 +73,14 @@ int zlNetScene::arrangeGeodesicTwoPatterns(zlArrangeOptions& options)
     for (int h = 0; h < nH; ++h)
         if (holes.at(h)->perforationStructure)
             taken[static_cast<size_t>(h)] = 1;
-    arrangeLog(QStringLiteral("\r\n  Delta =  ") + zlGeodesicNumber(options.criterion));
-    arrangeLog(QStringLiteral("\r\n  alfaPow =  ") + zlGeodesicNumber(a));
-    arrangeLog(QStringLiteral("\r\n  Pow =  ") + QString::number(p));
-    QElapsedTimer t0;
-    t0.start();
     if (!net)
         return zlARRANGE_NO_DISTANCES;
     QVector<QPair<float, float>> forces;
     int steps = 5;
-    const int forceCode = zlComputeGeodesicForces(*this, options, p, 4, forces, steps);
+    int counter = 0;
+    const int forceCode = zlGeodesicForceField(*this, options, a, p, forces, steps, counter);
     if (forceCode != 0)
         return forceCode;
-    int counter = options.useCloud ? steps - 4 : 1;
-    arrangeLog(QStringLiteral("\r\n Forces calculated, time = \r\n ") + zlGeodesicNumber(seconds(t0)));
     QElapsedTimer t1;
     t1.start();
     int otherPart = 0;
