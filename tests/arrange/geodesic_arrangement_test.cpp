@@ -60,9 +60,9 @@ TEST(ArrangeGeodesic, InputsAndEarlyEnds)
 
 TEST(ArrangeGeodesic, InstallsTheHeadOfTheOrder)
 {
-    // Holes at x = 10 ... 50 on y = 30; the fake records carry no force, so the order starts
-    // at hole 0 (or at the pre-installed hole) and with a = 0 takes the farthest vertex next:
-    // hole 4, whose quadrangle centre lies at x = 45 against x = 15 (or 25 from hole 2).
+    // The active net of this project gives the fake a single quadrangle record, so every hole
+    // has vertex 0, every distance and value is 0 and each step's tie goes to the later hole:
+    // the order starts at hole 0 (or the pre-installed hole) and continues from hole 4 down.
     struct Case {
         const char* name;
         int preinstalled;
@@ -219,18 +219,23 @@ TEST(ArrangeGeodesicTwoPatterns, InputsAndTooFewHoles)
 TEST(ArrangeGeodesicTwoPatterns, WritesTwoDisjointPatterns)
 {
     // The free holes split into half (rounded down) and the rest, with no hole in both and no
-    // pre-installed hole in either; A starts at the first free hole (no record carries a force).
+    // pre-installed hole in either. Every distance is 0 here (one quadrangle record), so each
+    // pick is the last free hole: A starts at the first free hole, then takes the last; B
+    // starts at the best of that turn left over, then its own picks follow.
     struct Case {
         const char* name;
         QVector<int> preinstalled;
         int first;
         QVector<int> free;
         int sizeA;
+        QByteArray a;
+        QByteArray b;
     };
     const Case cases[] = {
-        {"five holes: two and three", {}, 0, {0, 1, 2, 3, 4}, 2},
-        {"hole 0 pre-installed is never taken", {0}, 1, {1, 2, 3, 4}, 2},
-        {"three holes: one and two", {1, 3}, 0, {0, 2, 4}, 1},
+        {"five holes: two and three", {}, 0, {0, 1, 2, 3, 4}, 2, "0 4 ", "3 2 1 "},
+        {"hole 0 pre-installed is never taken", {0}, 1, {1, 2, 3, 4}, 2, "1 4 ", "3 2 "},
+        // A is full after its first hole: the turn passes, B starts at the last free hole.
+        {"three holes: one and two", {1, 3}, 0, {0, 2, 4}, 1, "0 ", "4 2 "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,8 +249,12 @@ TEST(ArrangeGeodesicTwoPatterns, WritesTwoDisjointPatterns)
         const int fixtures = p.scene->fixtureCount();
         EXPECT_EQ(p.scene->arrangeGeodesicTwoPatterns(o), zlARRANGE_NUMBER_DONE);
         const QString folder = p.host.folder + "/two_patterns_geodesic/";
-        const QList<QByteArray> a = readAll(folder + "pattern1_lp-norm3_delta0.1_a_pow0.slv").split(' ');
-        const QList<QByteArray> b = readAll(folder + "pattern2_lp-norm3_delta0.1_a_pow0.slv").split(' ');
+        const QByteArray textA = readAll(folder + "pattern1_lp-norm3_delta0.1_a_pow0.slv");
+        const QByteArray textB = readAll(folder + "pattern2_lp-norm3_delta0.1_a_pow0.slv");
+        EXPECT_EQ(textA, c.a);
+        EXPECT_EQ(textB, c.b);
+        const QList<QByteArray> a = textA.split(' ');
+        const QList<QByteArray> b = textB.split(' ');
         // Each file ends with a blank: the last piece of the split is empty.
         ASSERT_EQ(a.size(), c.sizeA + 1);
         ASSERT_EQ(b.size(), c.free.size() - c.sizeA + 1);
