@@ -1,25 +1,14 @@
-// The arrangement algorithms this tree does not have yet (geodesic positioning): each writes one
-// log entry and ends as a cancelled input does, changing nothing and showing nothing.
+// The geodesic runs as the arrangement runs call them: positioning by force-weighted distances
+// and the two alternating arrangements.
 #include "arrange/arrange_options.h"
 #include "scene/net_scene.h"
 
-namespace
+int zlNetScene::geodesicPositioning(zlArrangeOptions& options, QVector<int>&)
 {
-
-int unavailable(const char* name)
-{
-    arrangeLog(QStringLiteral("\r\n ! ") + QLatin1String(name) + QStringLiteral(" is not available \r\n"));
-    return zlARRANGE_CANCELLED;
+    return arrangeGeodesic(options);
 }
 
-} // namespace
-
-int zlNetScene::geodesicPositioning(zlArrangeOptions&, QVector<int>&)
+int zlNetScene::geodesicTwoArrangements(zlArrangeOptions& options, QVector<int>&)
 {
-    return unavailable("Geodesic positioning");
-}
-
-int zlNetScene::geodesicTwoArrangements(zlArrangeOptions&, QVector<int>&)
-{
-    return unavailable("Geodesic positioning with two arrangements");
+    return arrangeGeodesicTwoPatterns(options);
 }

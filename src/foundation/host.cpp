@@ -129,6 +129,20 @@ int zlHost::getInt(const QString&, const QString&, int value, int, int, bool* ok
     return value;
 }
 
+double zlHost::getDouble(const QString&, const QString&, double value, double, double, int, bool* ok)
+{
+    if (ok)
+        *ok = false;
+    return value;
+}
+
+QString zlHost::getItem(const QString&, const QString&, const QStringList& items, int current, bool* ok)
+{
+    if (ok)
+        *ok = false;
+    return current >= 0 && current < items.size() ? items.at(current) : QString();
+}
+
 QColor zlHost::getColor(const QColor& initial, const QString&, bool* ok)
 {
     if (ok)

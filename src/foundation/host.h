@@ -76,6 +76,14 @@ class zlHost
     // A number dialog; *ok false (cancelled) by default.
     virtual int getInt(const QString& title, const QString& label, int value, int minValue, int maxValue,
                        bool* ok);
+    // A number dialog for a double with the given decimals; *ok false (cancelled) by default,
+    // the value returned.
+    virtual double getDouble(const QString& title, const QString& label, double value, double minValue,
+                             double maxValue, int decimals, bool* ok);
+    // A choice from a list of items starting at item current; *ok false (cancelled) by default,
+    // the current item returned (empty when out of range).
+    virtual QString getItem(const QString& title, const QString& label, const QStringList& items, int current,
+                            bool* ok);
     // A colour dialog; *ok false (cancelled) by default, the initial colour returned.
     virtual QColor getColor(const QColor& initial, const QString& title, bool* ok);
     // The folder of temporary files: the "Temp path" setting, else the home folder + "/zelt".

@@ -138,6 +138,22 @@ int zlWinMain::getInt(const QString& title, const QString& label, int value, int
     return QInputDialog::getInt(this, title, label, value, minValue, maxValue, 1, ok);
 }
 
+double zlWinMain::getDouble(const QString& title, const QString& label, double value, double minValue,
+                            double maxValue, int decimals, bool* ok)
+{
+    if (!interactive())
+        return zlHost::getDouble(title, label, value, minValue, maxValue, decimals, ok);
+    return QInputDialog::getDouble(this, title, label, value, minValue, maxValue, decimals, ok);
+}
+
+QString zlWinMain::getItem(const QString& title, const QString& label, const QStringList& items, int current,
+                           bool* ok)
+{
+    if (!interactive())
+        return zlHost::getItem(title, label, items, current, ok);
+    return QInputDialog::getItem(this, title, label, items, current, false, ok);
+}
+
 QColor zlWinMain::getColor(const QColor& initial, const QString& title, bool* ok)
 {
     if (!interactive())

@@ -37,6 +37,7 @@ class zlCalculation;
 class zlCfemModel;
 class zlComputeDriver;
 class zlComputeSeam;
+struct zlNetDistanceRecord;
 class zlHoleTerm;
 class zlNetQuad;
 class zlStagedFiles;
@@ -987,6 +988,33 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     int rearrangeDecreasing(zlArrangeOptions& options, QVector<int>& result, bool selectedOnly);
     int geodesicPositioning(zlArrangeOptions& options, QVector<int>& result);
     int geodesicTwoArrangements(zlArrangeOptions& options, QVector<int>& result);
+
+    // --- Geodesic positioning (arrange/geodesic_arrangement.cpp) ---
+    // Orders every hole by the weighted geodesic max-min rule over the nodal forces (of the
+    // current gaps shifted by the criterion, or aggregated over the cloud) and installs the
+    // default fasteners of the first newCount + installed holes of the order; a result code.
+    int arrangeGeodesic(zlArrangeOptions& options);
+    // Splits as many holes as the run has valid holes between two arrangements built in turns
+    // by the same rule and writes them as pattern files; nothing is installed. A result code.
+    int arrangeGeodesicTwoPatterns(zlArrangeOptions& options);
+    // Adds each selected force (indices into forces) to the weight of the hole nearest to its
+    // node; a hole flagged in excluded is never nearest.
+    void assignForcesToHoles(const QVector<QPair<float, float>>& forces, std::vector<double>& weights,
+                             const std::vector<int>& selected, const std::vector<char>& excluded = {}) const;
+    // Sets every weight to 0, assigns the forces leaving the excluded holes out, and gives the
+    // excluded holes the weight -1.
+    void assignForcesToHolesExcluding(const QVector<QPair<float, float>>& forces, std::vector<double>& weights,
+                                      const std::vector<int>& selected, const std::vector<int>& excluded) const;
+    // For each hole, the nearest of the first count records to its location.
+    std::vector<int> holeVertices(const std::vector<zlNetDistanceRecord>& records, int count) const;
+    // The location of hole h: its point on the lowest part it pierces below the group count,
+    // else its pivot; false when there is no such hole.
+    bool holeLocation(int h, zlV3d& location) const;
+    // Aggregates the nodal forces of every sample of the folder: sums of F^p for p < 10, the
+    // maxima for p >= 10; parts receive each node's part. progress(i, total) after each sample.
+    // False (with the box) when a sample cannot be read.
+    bool cloudNodalForces(const QStringList& samples, const QString& folder, float delta,
+                          std::vector<double>& values, std::vector<int>& parts, int p, int extraSteps);
 
   private:
     std::unique_ptr<zlComputeDriver> m_computeDriver;

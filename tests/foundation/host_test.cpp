@@ -32,6 +32,35 @@ TEST(Host, ScriptedHostRecordsAndAnswers)
     EXPECT_EQ(zlCurrentHost(), before);
 }
 
+// Number and item inputs are cancelled by default and keep the offered value; the scripted
+// host answers from its queues and is cancelled once they run dry.
+TEST(Host, NumberAndItemInputs)
+{
+    const QStringList items = {"Left", "Right"};
+    bool ok = true;
+    EXPECT_EQ(zlCurrentHost()->getDouble("T", "a =", 1.5, 0.0, 10.0, 5, &ok), 1.5);
+    EXPECT_FALSE(ok);
+    ok = true;
+    EXPECT_EQ(zlCurrentHost()->getItem("T", "part", items, 1, &ok), QString("Right"));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(zlCurrentHost()->getItem("T", "part", items, 5, &ok), QString());
+
+    zlScriptedHost host;
+    host.doubleAnswers.enqueue(0.25);
+    host.itemAnswers.enqueue(0);
+    EXPECT_EQ(zlCurrentHost()->getDouble("T", "a =", 1.0, 0.0, 10.0, 5, &ok), 0.25);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(zlCurrentHost()->getDouble("T", "b =", 2.0, 0.0, 10.0, 5, &ok), 2.0);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(zlCurrentHost()->getItem("T", "part", items, 1, &ok), QString("Left"));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(zlCurrentHost()->getItem("T", "part", items, 1, &ok), QString("Right"));
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(host.questions.size(), 4);
+    EXPECT_EQ(host.questions[1].text, QString("b ="));
+    EXPECT_EQ(host.itemLists.value(1), items);
+}
+
 // The scope starts the bar, passes values on and stops it exactly once, however it ends; an
 // inactive scope reports nothing at all.
 TEST(Host, ProgressScopeStopsOnceOnEveryWayOut)

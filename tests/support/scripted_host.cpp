@@ -95,6 +95,30 @@ int zlScriptedHost::getInt(const QString& title, const QString& label, int value
     return answered ? intAnswers.dequeue() : value;
 }
 
+double zlScriptedHost::getDouble(const QString& title, const QString& label, double value, double, double,
+                                 int, bool* ok)
+{
+    questions.append({title, label});
+    const bool answered = !doubleAnswers.isEmpty();
+    if (ok)
+        *ok = answered;
+    return answered ? doubleAnswers.dequeue() : value;
+}
+
+QString zlScriptedHost::getItem(const QString& title, const QString& label, const QStringList& items,
+                                int current, bool* ok)
+{
+    questions.append({title, label});
+    itemLists.append(items);
+    const int index = itemAnswers.isEmpty() ? -1 : itemAnswers.dequeue();
+    const bool answered = index >= 0 && index < items.size();
+    if (ok)
+        *ok = answered;
+    if (answered)
+        return items.at(index);
+    return current >= 0 && current < items.size() ? items.at(current) : QString();
+}
+
 QColor zlScriptedHost::getColor(const QColor& initial, const QString& title, bool* ok)
 {
     questions.append({title, QString()});

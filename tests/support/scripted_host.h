@@ -49,6 +49,10 @@ class zlScriptedHost : public zlHost
     QString openFolderName(const QString& title, const QString& folder) override;
     int getInt(const QString& title, const QString& label, int value, int minValue, int maxValue,
                bool* ok) override;
+    double getDouble(const QString& title, const QString& label, double value, double minValue,
+                     double maxValue, int decimals, bool* ok) override;
+    QString getItem(const QString& title, const QString& label, const QStringList& items, int current,
+                    bool* ok) override;
     QColor getColor(const QColor& initial, const QString& title, bool* ok) override;
     QString tempFolder() const override { return temp.isEmpty() ? zlHost::tempFolder() : temp; }
 
@@ -79,9 +83,12 @@ class zlScriptedHost : public zlHost
     QList<Entry> fileDialogs;       // (title, folder) of every file dialog asked
     QQueue<QString> fileAnswers;    // answers of openFileName/saveFileName; cancelled when empty
     QQueue<QStringList> fileListAnswers;
-    QList<Entry> folderDialogs;    // (title, start folder) of every folder dialog asked
-    QQueue<QString> folderAnswers; // answers of openFolderName; cancelled when empty
+    QList<Entry> folderDialogs;       // (title, start folder) of every folder dialog asked
+    QQueue<QString> folderAnswers;    // answers of openFolderName; cancelled when empty
     QQueue<int> intAnswers;           // answers of getInt; cancelled when empty
     QList<QPair<int, int>> intRanges; // (minimum, maximum) offered by every getInt
+    QQueue<double> doubleAnswers;     // answers of getDouble; cancelled when empty
+    QQueue<int> itemAnswers;          // answers (item indices) of getItem; cancelled when empty
+    QList<QStringList> itemLists;     // the items offered by every getItem
     QQueue<QColor> colorAnswers;      // answers of getColor; cancelled when empty
 };
