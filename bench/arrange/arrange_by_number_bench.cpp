@@ -55,11 +55,7 @@ struct CountingSeam : zlComputeSeam {
 
 void runSize(int n, int threads)
 {
-    QTemporaryDir dir;
-    zlQuietHost host;
-    host.folder = dir.path();
-    host.temp = dir.path();
-    zlSetHost(&host);
+    zlQuietFolderHost host;
     zlThreadCountScope scope(threads);
     zlExampleOptions options;
     options.gridSize = n;
@@ -67,11 +63,11 @@ void runSize(int n, int threads)
     for (int r = 0; r < 6; ++r)
         for (int c = 0; c < 6; ++c)
             options.holeNodes.push_back((n * (2 * r + 1) / 12) * n + n * (2 * c + 1) / 12);
-    zlWriteExampleProject(options, dir.path());
+    zlWriteExampleProject(options, host.dir.path());
     std::printf("2 x (%d x %d) nodes, 36 empty holes, 8 fasteners, %d threads\n", n, n, threads);
     zlNetScene scene;
-    if (scene.openProject(zlExampleProjectPath(options, dir.path())) != 0 ||
-        !scene.loadLibrary(zlExampleProjectPath(options, dir.path()))) {
+    if (scene.openProject(zlExampleProjectPath(options, host.dir.path())) != 0 ||
+        !scene.loadLibrary(zlExampleProjectPath(options, host.dir.path()))) {
         std::printf("  the project did not open\n");
         zlSetHost(nullptr);
         return;
@@ -82,7 +78,7 @@ void runSize(int n, int threads)
     // Samples: the project's gaps scaled by 0.8 to 1.2.
     zlGapSample base;
     scene.initialGaps(base);
-    const QString folder = dir.filePath(QStringLiteral("cloud"));
+    const QString folder = host.dir.filePath(QStringLiteral("cloud"));
     QDir().mkpath(folder);
     for (int k = 0; k < kSamples; ++k) {
         zlGapSample sample = base;

@@ -27,19 +27,15 @@ constexpr int kSamples = 10;
 
 void runSize(int n, int threads)
 {
-    QTemporaryDir dir;
-    zlQuietHost host;
-    host.folder = dir.path();
-    host.temp = dir.path();
-    zlSetHost(&host);
+    zlQuietFolderHost host;
     zlThreadCountScope scope(threads);
     zlExampleOptions options;
     options.gridSize = n;
     options.installFasteners = false;
-    zlWriteExampleProject(options, dir.path());
+    zlWriteExampleProject(options, host.dir.path());
     std::printf("2 x (%d x %d) nodes, %d threads, %d samples\n", n, n, threads, kSamples);
     zlNetScene scene;
-    if (scene.openProject(zlExampleProjectPath(options, dir.path())) != 0) {
+    if (scene.openProject(zlExampleProjectPath(options, host.dir.path())) != 0) {
         std::printf("  the project did not open\n");
         zlSetHost(nullptr);
         return;
@@ -47,7 +43,7 @@ void runSize(int n, int threads)
     // Samples: the project's gaps scaled by 0.6 to 1.5.
     zlGapSample base;
     scene.initialGaps(base);
-    const QString folder = dir.filePath(QStringLiteral("cloud"));
+    const QString folder = host.dir.filePath(QStringLiteral("cloud"));
     QDir().mkpath(folder);
     for (int k = 0; k < kSamples; ++k) {
         zlGapSample sample = base;

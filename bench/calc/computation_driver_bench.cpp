@@ -97,17 +97,13 @@ void writeDualProblem(const zlQuadraticProblem& dual, int n)
 
 void runSize(int n, int threads)
 {
-    QTemporaryDir dir;
-    zlQuietHost host;
-    host.folder = dir.path();
-    host.temp = dir.path();
-    zlSetHost(&host);
+    zlQuietFolderHost host;
     zlThreadCountScope scope(threads);
     openblas_set_num_threads(threads);
     zlExampleOptions options;
     options.gridSize = n;
-    zlWriteExampleProject(options, dir.path());
-    const QString path = zlExampleProjectPath(options, dir.path());
+    zlWriteExampleProject(options, host.dir.path());
+    const QString path = zlExampleProjectPath(options, host.dir.path());
     std::printf("2 x (%d x %d) nodes, %d threads\n", n, n, threads);
 
     double readSeconds = 0.0;
@@ -115,7 +111,7 @@ void runSize(int n, int threads)
         std::unique_ptr<zlDenseMatrix> block;
         int kind = 0;
         readSeconds += seconds([&] {
-            zlReadRigidityBlock(dir.path() + QString("/rigidity_part%1.bnr").arg(p), false, block, kind);
+            zlReadRigidityBlock(host.dir.path() + QString("/rigidity_part%1.bnr").arg(p), false, block, kind);
         });
     }
     line("matrix read (both rigidity files)", readSeconds);
@@ -172,7 +168,7 @@ void runSize(int n, int threads)
     }
     writeDualProblem(*dual, n);
     line("results to the nodes", store);
-    line("gap file", seconds([&] { base->writeGapNetFile(dir.path() + "/calc0", false, false); }));
+    line("gap file", seconds([&] { base->writeGapNetFile(host.dir.path() + "/calc0", false, false); }));
 
     // Bytes of the dense matrices the problems hold now (shared flexibility blocks once).
     double denseBytes = 0.0;

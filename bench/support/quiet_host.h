@@ -3,6 +3,8 @@
 
 #include "foundation/host.h"
 
+#include <QTemporaryDir>
+
 class zlQuietHost : public zlHost
 {
   public:
@@ -14,4 +16,19 @@ class zlQuietHost : public zlHost
 
     QString folder;
     QString temp;
+};
+
+// A quiet host whose project and temporary folder are one fresh temporary folder; it is the
+// current host from its construction on.
+class zlQuietFolderHost : public zlQuietHost
+{
+  public:
+    zlQuietFolderHost()
+    {
+        folder = dir.path();
+        temp = dir.path();
+        zlSetHost(this);
+    }
+
+    QTemporaryDir dir;
 };

@@ -40,29 +40,25 @@ void report(const char* run, zlNetScene& scene, const std::function<void()>& f)
 
 void runProject(int n, int holeCount, int threads)
 {
-    QTemporaryDir dir;
-    zlQuietHost host;
-    host.folder = dir.path();
-    host.temp = dir.path();
-    zlSetHost(&host);
+    zlQuietFolderHost host;
     zlExampleOptions options;
     options.gridSize = n;
     options.partNames = QStringList{"wing_cwb", "triform_buttstrap"};
     const int step = n * n / holeCount;
     for (int k = 0; k < holeCount; ++k)
         options.holeNodes.push_back(k * step);
-    zlWriteExampleProject(options, dir.path());
+    zlWriteExampleProject(options, host.dir.path());
     std::printf("2 x (%d x %d) nodes, %d holes, %d samples, %d threads\n", n, n, holeCount, kSamples,
                 threads);
     zlNetScene scene;
-    if (scene.openProject(zlExampleProjectPath(options, dir.path())) != 0 ||
-        !scene.loadLibrary(zlExampleProjectPath(options, dir.path()))) {
+    if (scene.openProject(zlExampleProjectPath(options, host.dir.path())) != 0 ||
+        !scene.loadLibrary(zlExampleProjectPath(options, host.dir.path()))) {
         std::printf("  the project did not open\n");
         zlSetHost(nullptr);
         return;
     }
-    QDir().mkpath(dir.filePath("gaps_TEST"));
-    const QString cloud = dir.filePath("cloud");
+    QDir().mkpath(host.dir.filePath("gaps_TEST"));
+    const QString cloud = host.dir.filePath("cloud");
     QDir().mkpath(cloud);
     zlGapSample base;
     scene.initialGaps(base);
@@ -79,7 +75,7 @@ void runProject(int n, int holeCount, int threads)
 
     report("verifyArrangementFolder", scene, [&] { scene.verifyArrangementFolder(cloud, 0, true); });
     report("calculateForcesForCloud", scene,
-           [&] { scene.calculateForcesForCloud(nullptr, cloud, dir.filePath("forces"), 0.0f); });
+           [&] { scene.calculateForcesForCloud(nullptr, cloud, host.dir.filePath("forces"), 0.0f); });
     zlSetHost(nullptr);
 }
 

@@ -53,18 +53,14 @@ void collectLiteral(const zlNetScene& scene, const zlCalcNet& net, QVector<float
 
 void runSize(int n, int threads)
 {
-    QTemporaryDir dir;
-    zlQuietHost host;
-    host.folder = dir.path();
-    host.temp = dir.path();
-    zlSetHost(&host);
+    zlQuietFolderHost host;
     zlThreadCountScope scope(threads);
     zlExampleOptions options;
     options.gridSize = n;
-    zlWriteExampleProject(options, dir.path());
+    zlWriteExampleProject(options, host.dir.path());
     std::printf("2 x (%d x %d) nodes, %d threads\n", n, n, threads);
     zlNetScene scene;
-    if (scene.openProject(zlExampleProjectPath(options, dir.path())) != 0) {
+    if (scene.openProject(zlExampleProjectPath(options, host.dir.path())) != 0) {
         std::printf("  the project did not open\n");
         zlSetHost(nullptr);
         return;
@@ -77,7 +73,7 @@ void runSize(int n, int threads)
     std::printf("  %-44s %12.6f s   (%d complex nodes)\n", "computeActive", compute,
                 scene.complexNodes.size());
 
-    const QString file = dir.filePath(QStringLiteral("sample.bin"));
+    const QString file = host.dir.filePath(QStringLiteral("sample.bin"));
     scene.saveRandomGapToBinFile(file, true);
     line("read and apply one sample", seconds(50, [&] { scene.readGapFile(file, false); }), compute);
 
