@@ -17,16 +17,19 @@ namespace
 
 const QString kNotification = QStringLiteral("NOTIFICATION: ");
 
-// Removes the fixtures a redo put into holes, where the hole still holds that very fixture;
-// the holes whose fixture was removed, in list order.
+// Removes the fixtures a redo put into holes, where the hole still holds that fixture: the very
+// term, or a term of its kind that took its place when a run put its stage back from copies
+// (the undo stack has already taken back every later change); the holes whose fixture was
+// removed, in list order.
 QVector<int> removeFilled(zlNetScene& target, const QVector<zlFilledHole>& filled)
 {
     QVector<int> removed;
     for (const zlFilledHole& item : filled) {
         const zlHoleTerm* h = target.hole(item.hole);
-        if (!h || h->perforationStructure != item.fixture)
+        const zlThroughConnectionTerm* now = h ? h->perforationStructure : nullptr;
+        if (!now || (now != item.fixture && now->type != item.type))
             continue;
-        const int position = livePosition(target, item.fixture, item.type);
+        const int position = livePosition(target, now, item.type);
         if (position >= 0 && target.removeFixtureAt(position, false))
             removed.append(item.hole);
     }

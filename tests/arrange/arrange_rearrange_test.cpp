@@ -214,6 +214,13 @@ TEST(RearrangingRuns, EachPhaseReportsAndPushesItsOwnStep)
         p.stack.undo();
         EXPECT_EQ(p.filledHoles(), (QVector<int>{0, 2}));
         EXPECT_NE(dynamic_cast<const zlRivetTerm*>(p.scene->hole(2)->perforationStructure), nullptr);
+        // The second phase put its stage back from copies; the first phase's Undo still takes
+        // out the fastener it added.
+        p.stack.undo();
+        EXPECT_EQ(p.filledHoles(), QVector<int>{2});
+        p.stack.redo();
+        p.stack.redo();
+        EXPECT_EQ(p.filledHoles(), (QVector<int>{0, 2}));
     }
     // By gap: hole 4 lacks its default fastener. Adding checks nothing and places one at hole 0;
     // the second phase then stops at the check.
