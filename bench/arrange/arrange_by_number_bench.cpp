@@ -12,6 +12,7 @@
 #include "examples/example_project.h"
 #include "foundation/host.h"
 #include "quiet_host.h"
+#include "scaled_samples.h"
 #include "scene/net_scene.h"
 #include "size_runs.h"
 #include "solvers/thread_count_scope.h"
@@ -79,16 +80,7 @@ void runSize(int n, int threads)
     zlGapSample base;
     scene.initialGaps(base);
     const QString folder = host.dir.filePath(QStringLiteral("cloud"));
-    QDir().mkpath(folder);
-    for (int k = 0; k < kSamples; ++k) {
-        zlGapSample sample = base;
-        for (QVector<float>& pairs : sample)
-            for (float& g : pairs)
-                g *= 0.8f + 0.1f * static_cast<float>(k);
-        scene.setInitialGaps(sample);
-        scene.saveRandomGapToBinFile(folder + QStringLiteral("/sample%1.bin").arg(k), true);
-    }
-    scene.setInitialGaps(base);
+    zlWriteScaledSamples(scene, folder, kSamples, 0.8f, 0.1f, 0);
     scene.evaluateArrangement(); // the first computation builds the factors
     // Neighbours: the holes next to a hole in the grid, diagonals included.
     const float radius = scene.minHoleDistance() * 1.5f;

@@ -11,6 +11,7 @@
 #include "foundation/host.h"
 #include "mean_seconds.h"
 #include "quiet_host.h"
+#include "scaled_samples.h"
 #include "scene/net_scene.h"
 #include "size_runs.h"
 #include "solvers/thread_count_scope.h"
@@ -41,20 +42,8 @@ void runSize(int n, int threads)
         return;
     }
     // Samples: the project's gaps scaled by 0.6 to 1.5.
-    zlGapSample base;
-    scene.initialGaps(base);
     const QString folder = host.dir.filePath(QStringLiteral("cloud"));
-    QDir().mkpath(folder);
-    for (int k = 0; k < kSamples; ++k) {
-        zlGapSample sample = base;
-        for (QVector<float>& pairs : sample)
-            for (float& g : pairs)
-                g *= 0.6f + 0.1f * static_cast<float>(k);
-        scene.setInitialGaps(sample);
-        scene.saveRandomGapToBinFile(folder + QStringLiteral("/sample%1.bin").arg(k, 2, 10, QLatin1Char('0')),
-                                     true);
-    }
-    scene.setInitialGaps(base);
+    zlWriteScaledSamples(scene, folder, kSamples, 0.6f, 0.1f, 2);
     scene.evaluateArrangement(); // the first computation builds the factors
 
     const double solvesBefore = scene.computeDriver().wallSeconds;
