@@ -4,6 +4,7 @@
 #include <QTime>
 
 static std::uint32_t randomState = 1;
+static int fixedSeed = -1;
 
 int zlRandom()
 {
@@ -13,6 +14,10 @@ int zlRandom()
 
 int zlSeedRandom()
 {
+    if (fixedSeed >= 0) {
+        randomState = static_cast<std::uint32_t>(fixedSeed);
+        return fixedSeed;
+    }
     const QTime now = QTime::currentTime();
     const int ms = ((now.hour() * 60 + now.minute()) * 60 + now.second()) * 1000 + now.msec();
     const int seed = ms % 32767;
@@ -26,6 +31,11 @@ float zlRandomGauss(float mean, float deviation)
     for (int i = 0; i < 12; ++i)
         sum += static_cast<float>((zlRandom() - 1.0) / 32767.0);
     return (sum - 6.0f) * deviation + mean;
+}
+
+void zlFixRandomSeed(int seed)
+{
+    fixedSeed = seed < 0 ? -1 : seed;
 }
 
 std::uint32_t zlRandomState()

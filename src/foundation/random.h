@@ -14,6 +14,9 @@ int zlSeedRandom();
 // mean + deviation * (sum of 12 values (r - 1) / 32767 - 6); draws exactly 12 values.
 float zlRandomGauss(float mean, float deviation);
 
+// Test hook: while a seed is fixed, zlSeedRandom takes it in place of the clock (-1 releases it).
+void zlFixRandomSeed(int seed);
+
 // The generator's state, for tests that need to repeat a sequence.
 std::uint32_t zlRandomState();
 void zlSetRandomState(std::uint32_t state);

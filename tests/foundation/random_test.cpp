@@ -46,3 +46,15 @@ TEST(Random, SeedFromClockSetsTheState)
     const std::uint32_t next = static_cast<std::uint32_t>(seed) * 214013u + 2531011u;
     EXPECT_EQ(zlRandom(), static_cast<int>((next >> 16) & 0x7fff));
 }
+
+TEST(Random, FixedSeedReplacesTheClockUntilReleased)
+{
+    zlFixRandomSeed(1234);
+    zlSetRandomState(7);
+    EXPECT_EQ(zlSeedRandom(), 1234);
+    EXPECT_EQ(zlRandomState(), 1234u);
+    zlFixRandomSeed(-1);
+    const int seed = zlSeedRandom();
+    EXPECT_GE(seed, 0);
+    EXPECT_LT(seed, 32767);
+}
