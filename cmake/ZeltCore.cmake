@@ -18,6 +18,6 @@ if(_core_cpp)
   # Locals that hide a scene field read as the field to the next reader: the core warns on them.
   target_compile_options(zelt_core PRIVATE -Wshadow)
   target_link_libraries(zelt_core PUBLIC zelt_view3d zelt_solvers zelt_fem zelt_foundation Qt5::Widgets
-                        Qt5::Script Qt5::ScriptTools OpenMP::OpenMP_CXX)
+                        Qt5::Script Qt5::ScriptTools QCustomPlot::QCustomPlot OpenMP::OpenMP_CXX)
   zelt_new_headers_get_moc(zelt_core ${_core_sources})
 endif()

@@ -1,0 +1,518 @@
+// The statistics plot dialog and its histogram window, drawn with QCustomPlot.
+#include "verification/win_dialog_plot.h"
+
+#include "calc/calc_net.h"
+#include "calc/calc_net_set.h"
+#include "calc/fastener_library.h"
+#include "calc/fixture_terms.h"
+#include "foundation/host.h"
+#include "scene/net_scene.h"
+#include "script/command_support.h"
+#include "verification/verify_statistics.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <qcustomplot.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+
+const int kPlotTypeVerify = 3;
+
+// B = 50 / bar width scale, in integer division.
+int histogramBins(int barScale)
+{
+    return 50 / std::max(1, barScale);
+}
+
+// Every line of a text file, empty ones included, without its line end; false when the file
+// cannot be opened.
+bool readAllLines(const QString& path, QStringList& lines)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return false;
+    lines = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    return true;
+}
+
+// The case text of the run whose "NEW TEST" line is at `at`: the next line, joined by ", " with
+// the following line when it holds "Delta" and with the one after when it holds "NumFast".
+// `at` ends on the last line read.
+QString caseText(const QStringList& lines, int& at)
+{
+    auto next = [&lines, &at]() {
+        ++at;
+        return lines.value(at);
+    };
+    QString text = next();
+    const QString delta = next();
+    if (delta.contains(QLatin1String("Delta")))
+        text += QStringLiteral(", ") + delta;
+    const QString count = next();
+    if (count.contains(QLatin1String("NumFast")))
+        text += QStringLiteral(", ") + count;
+    return text;
+}
+
+QStringList splitFields(const QString& line)
+{
+    static const QRegularExpression blanks(QStringLiteral("[ \t]"));
+    return line.split(blanks, Qt::SkipEmptyParts);
+}
+
+QString fixed3(float value)
+{
+    return QString::number(static_cast<double>(value), 'f', 3);
+}
+
+void colourPlottable(QCPAbstractPlottable* plottable, const QColor& colour)
+{
+    plottable->setPen(QPen(colour));
+    plottable->setBrush(QBrush(colour, Qt::SolidPattern));
+}
+
+} // namespace
+
+void zlHistogram(const QVector<float>& values, int bins, QVector<double>& centres, QVector<double>& counts,
+                 zlHistogramRange& range)
+{
+    centres.clear();
+    counts.clear();
+    range = zlHistogramRange();
+    if (values.isEmpty() || bins < 1)
+        return;
+    const auto extremes = std::minmax_element(values.begin(), values.end());
+    const float minimum = *extremes.first;
+    const float maximum = *extremes.second;
+    // The margin grows with the size of the value, so it widens the range below zero too.
+    const float upper = maximum + std::fabs(maximum) * 0.0001f;
+    const float lower = minimum - std::fabs(minimum) * 0.0001f;
+    const double width = (static_cast<double>(upper) - static_cast<double>(lower)) / bins;
+    centres.resize(bins);
+    counts.fill(0.0, bins);
+    std::vector<double> edges(static_cast<size_t>(bins) + 1);
+    for (int j = 0; j <= bins; ++j)
+        edges[static_cast<size_t>(j)] = j * width + static_cast<double>(lower);
+    for (float value : values) {
+        const double v = value;
+        for (int j = 0; j < bins; ++j)
+            if (edges[static_cast<size_t>(j)] <= v && v <= edges[static_cast<size_t>(j) + 1])
+                counts[j] += 1.0;
+    }
+    double largest = 0.0;
+    for (int j = 0; j < bins; ++j) {
+        centres[j] = (edges[static_cast<size_t>(j)] + edges[static_cast<size_t>(j) + 1]) * 0.5;
+        largest = std::max(largest, counts.at(j));
+    }
+    range.lower = lower;
+    range.upper = upper;
+    range.largestCount = static_cast<float>(largest);
+}
+
+zlWinDialogPlot::zlWinDialogPlot(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Plot"));
+    setGeometry(300, 100, 800, 480);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+
+    auto* grid = new QGridLayout(this);
+    m_plotType = new QComboBox(this);
+    m_plotType->setToolTip(QStringLiteral("Select plot"));
+    m_plotType->addItems({QStringLiteral("Mean Forces"), QStringLiteral("Max Forces"),
+                          QStringLiteral("Force info"), QStringLiteral("Verify result")});
+    grid->addWidget(m_plotType, 0, 0);
+    auto* update = new QPushButton(QStringLiteral("Update plot"), this);
+    grid->addWidget(update, 0, 1);
+    m_cases = new QComboBox(this);
+    m_cases->setToolTip(QStringLiteral("Select folder"));
+    m_cases->setEnabled(false);
+    grid->addWidget(m_cases, 1, 0, 1, 2);
+    auto* boundLabel = new QLabel(QStringLiteral("Bound value"), this);
+    boundLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(boundLabel, 2, 0);
+    m_bound = new QDoubleSpinBox(this);
+    m_bound->setDecimals(3);
+    m_bound->setSingleStep(0.1);
+    m_bound->setRange(0.0, 1.0);
+    m_bound->setValue(0.2);
+    grid->addWidget(m_bound, 2, 1);
+    auto* scaleLabel = new QLabel(QStringLiteral("Bar width scale"), this);
+    scaleLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(scaleLabel, 3, 0);
+    m_scale = new QSpinBox(this);
+    m_scale->setMinimum(1);
+    m_scale->setValue(1);
+    grid->addWidget(m_scale, 3, 1);
+    makePlotWidget();
+    grid->addWidget(m_plot, 4, 0, 1, 2);
+
+    connect(update, &QPushButton::pressed, this, &zlWinDialogPlot::onButtonUpload);
+    connect(m_bound, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+            &zlWinDialogPlot::onChangedBound);
+    connect(m_scale, QOverload<int>::of(&QSpinBox::valueChanged), this, &zlWinDialogPlot::onChangedScale);
+    connect(m_plotType, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this](int index) { onChangedPlotType(m_plotType->itemText(index)); });
+    connect(m_cases, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this](int index) { onChangedCase(m_cases->itemText(index)); });
+}
+
+zlWinDialogPlot::zlWinDialogPlot(const QVector<float>& values, QWidget* parent) : QDialog(parent)
+{
+    m_title = QStringLiteral("Plot");
+    setWindowTitle(m_title);
+    setWindowIcon(QIcon(QPixmap(QStringLiteral(":let_c.png"))));
+    setGeometry(300, 100, 640, 480);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    auto* layout = new QVBoxLayout(this);
+    makePlotWidget();
+    layout->addWidget(m_plot);
+    plotHistogram(values, QStringLiteral("Force [daN]"), QStringLiteral("Number of cases"));
+}
+
+void zlWinDialogPlot::makePlotWidget()
+{
+    m_plot = new QCustomPlot(this);
+    m_plot->legend->setFont(QFont(QStringLiteral("Arial"), 9));
+}
+
+void zlWinDialogPlot::setTitle(const QString& text)
+{
+    m_title = text;
+    setWindowTitle(text);
+}
+
+void zlWinDialogPlot::setColor(const QColor& colour)
+{
+    m_color = colour;
+    const int count = m_plot->plottableCount();
+    if (count > 0)
+        colourPlottable(m_plot->plottable(count - 1), colour);
+}
+
+void zlWinDialogPlot::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    done(-1);
+}
+
+QCPBars* zlWinDialogPlot::addHistogramBars(const QVector<double>& centres, const QVector<double>& counts,
+                                           const zlHistogramRange& range, int bins)
+{
+    auto* bars = new QCPBars(m_plot->xAxis, m_plot->yAxis);
+    bars->setData(centres, counts, true);
+    double width = 0.0;
+    if (centres.size() > 1) {
+        width = centres.at(1) - centres.at(0);
+    } else {
+        // A single bar is as wide as its bin, or 1 when the bin has no width.
+        width = (static_cast<double>(range.upper) - static_cast<double>(range.lower)) / bins;
+        if (width == 0.0)
+            width = 1.0;
+    }
+    bars->setWidth(width);
+    return bars;
+}
+
+void zlWinDialogPlot::plotHistogram(const QVector<float>& values, const QString& xLabel,
+                                    const QString& yLabel)
+{
+    const int bins = histogramBins(m_barScale);
+    QVector<double> centres;
+    QVector<double> counts;
+    zlHistogramRange range;
+    zlHistogram(values, bins, centres, counts, range);
+    if (centres.isEmpty())
+        return;
+    QCPBars* bars = addHistogramBars(centres, counts, range, bins);
+    if (m_color != QColor(Qt::black))
+        colourPlottable(bars, m_color);
+    m_plot->xAxis->setLabel(xLabel);
+    m_plot->yAxis->setLabel(yLabel);
+    const double lower = range.lower;
+    const double upper = range.upper;
+    const double margin = (upper - lower) / bins;
+    m_plot->xAxis->setRange(lower - margin, upper + margin);
+    m_plot->yAxis->setRange(-0.1 * range.largestCount, 1.1 * range.largestCount);
+    m_plot->replot();
+}
+
+void zlWinDialogPlot::plotForceInfo(const zlNetScene& scene, const QString& xLabel, const QString& yLabel)
+{
+    QStringList lines;
+    if (!readAllLines(m_forcesInfoFile, lines))
+        return;
+    int at = 0;
+    bool found = false;
+    for (; at < lines.size() && !found; ++at)
+        if (lines.at(at).contains(QLatin1String("NEW TEST")))
+            found = caseText(lines, at) == m_case;
+    if (!found)
+        return;
+    // `at` is now on the "d " line.
+    const QStringList header = splitFields(lines.value(at));
+    QVector<float> diameters;
+    for (int k = 1; k < header.size(); ++k)
+        diameters.append(header.at(k).toFloat());
+    const int groups = diameters.size();
+    QVector<QVector<float>> values(groups);
+    for (++at; at < lines.size(); ++at) {
+        const QStringList fields = splitFields(lines.at(at));
+        if (fields.size() < groups + 1)
+            break;
+        for (int g = 0; g < groups; ++g)
+            values[g].append(fields.at(g + 1).toFloat());
+    }
+    if (groups < 1)
+        return;
+
+    const int bins = histogramBins(m_barScale);
+    double lowest = std::numeric_limits<double>::max();
+    double highest = -std::numeric_limits<double>::max();
+    double largestCount = 0.0;
+    for (int g = groups - 1; g >= 0; --g) {
+        QVector<double> centres;
+        QVector<double> counts;
+        zlHistogramRange range;
+        zlHistogram(values.at(g), bins, centres, counts, range);
+        if (centres.isEmpty())
+            continue;
+        lowest = std::min(lowest, static_cast<double>(range.lower));
+        highest = std::max(highest, static_cast<double>(range.upper));
+        largestCount = std::max(largestCount, static_cast<double>(range.largestCount));
+        QCPBars* bars = addHistogramBars(centres, counts, range, bins);
+        const int entry = scene.findDefaultFastenerByDiameter(diameters.at(g));
+        const zlFixtureTerm* fastener =
+            entry < 0 ? nullptr : scene.fastenerLibrary.findByName(scene.defaultFastenerName(entry));
+        if (fastener) {
+            QColor colour = QColor::fromRgba(fastener->color);
+            colour.setAlpha(200);
+            colourPlottable(bars, colour);
+            bars->setName(QStringLiteral("d = ") +
+                          QString::number(static_cast<double>(fastener->diameter), 'g', 6));
+        } else {
+            // A group past the part colours starts again at the first.
+            colourPlottable(bars, QColor::fromRgba(scene.partColors[g % zlNetScene::maxParts]));
+        }
+    }
+    m_plot->xAxis->setLabel(xLabel);
+    m_plot->yAxis->setLabel(yLabel);
+    if (largestCount > 0.0) {
+        m_plot->xAxis->setRange(0.9 * lowest, 1.1 * highest);
+        m_plot->yAxis->setRange(0.0, 1.1 * largestCount);
+    }
+    m_plot->legend->setVisible(true);
+    m_plot->replot();
+}
+
+bool zlWinDialogPlot::plotVerifyResults()
+{
+    zlVerifyResults results;
+    if (!results.read())
+        return false;
+    plotVerifyEdf(results);
+    if (m_plotType)
+        m_plotType->setCurrentIndex(kPlotTypeVerify);
+    return true;
+}
+
+void zlWinDialogPlot::plotVerifyEdf(const zlVerifyResults& results)
+{
+    if (!m_edfRect) {
+        m_edfRect = new QCPAxisRect(m_plot, false);
+        m_edfRect->addAxis(QCPAxis::atLeft);
+        m_edfRect->addAxis(QCPAxis::atBottom);
+    }
+    QCPAxis* edfX = m_edfRect->axis(QCPAxis::atBottom);
+    QCPAxis* edfY = m_edfRect->axis(QCPAxis::atLeft);
+
+    // Classes merged in runs of the bar width scale, the last run possibly shorter.
+    const QVector<QPair<float, float>>& classes = results.histogram;
+    const int scale = std::max(1, m_barScale);
+    QVector<double> positions;
+    QVector<double> sums;
+    for (int first = 0; first < classes.size(); first += scale) {
+        const int last = std::min(first + scale, static_cast<int>(classes.size()));
+        double centre = 0.0;
+        double sum = 0.0;
+        for (int j = first; j < last; ++j) {
+            centre += static_cast<double>(classes.at(j).first);
+            sum += static_cast<double>(classes.at(j).second);
+        }
+        positions.append(centre / (last - first));
+        sums.append(sum);
+    }
+    const double width = positions.size() > 1 ? positions.at(1) - positions.at(0) : 1.0;
+
+    const QString bound = fixed3(m_boundValue);
+    auto* below = new QCPBars(m_plot->xAxis, m_plot->yAxis);
+    below->setName(QStringLiteral("Less than ") + bound + QStringLiteral(" mm"));
+    below->setBrush(QColor(0, 51, 255));
+    below->setPen(QColor(0, 51, 102));
+    below->setWidth(width);
+    auto* above = new QCPBars(m_plot->xAxis, m_plot->yAxis);
+    above->setName(QStringLiteral("Greater than ") + bound + QStringLiteral(" mm"));
+    above->setBrush(QColor(204, 0, 0));
+    above->setPen(QColor(128, 0, 0));
+    above->setWidth(width);
+    for (int k = 0; k < positions.size(); ++k) {
+        // Compared in the precision of the bound, so a bar on the bound is below it.
+        QCPBars* bars = static_cast<float>(positions.at(k)) <= m_boundValue ? below : above;
+        bars->addData(positions.at(k), sums.at(k));
+    }
+
+    auto* edf = new QCPGraph(edfX, edfY);
+    edf->setName(QStringLiteral("Statistical curve (EDF)"));
+    edf->setPen(QPen(QColor(0, 102, 0), 3));
+    if (!classes.isEmpty()) {
+        const double x0 = classes.at(0).first;
+        const double shift = classes.size() > 1 ? (x0 + static_cast<double>(classes.at(1).first)) / 4.0 : 0.5;
+        const double total = results.count;
+        double share = 0.0;
+        edf->addData(x0 - shift, 0.0);
+        for (const QPair<float, float>& entry : classes) {
+            share += static_cast<double>(entry.second) / total;
+            edf->addData(static_cast<double>(entry.first) + shift, share);
+        }
+    }
+
+    auto* line = new QCPGraph(edfX, edfY);
+    line->setName(bound + QStringLiteral(" mm bound"));
+    line->setPen(QPen(QBrush(Qt::black), 2, Qt::DashLine));
+    line->addData(m_boundValue, 0.0);
+    line->addData(m_boundValue, 1.0);
+
+    QCPLayoutGrid* layout = m_plot->plotLayout();
+    if (!layout->element(0, 1)) {
+        layout->addElement(0, 1, m_edfRect);
+        layout->setColumnStretchFactor(0, 4);
+        layout->setColumnStretchFactor(1, 3);
+        layout->setRowStretchFactor(0, 5);
+    }
+    QCPLegend* legend = m_plot->legend;
+    legend->setVisible(true);
+    legend->setMaximumSize(1000, 80);
+    legend->setColumnSpacing(5);
+    legend->setRowSpacing(2);
+    // The wrap first: only a change of fill order rearranges the items already there.
+    legend->setWrap(2);
+    legend->setFillOrder(QCPLayoutGrid::foRowsFirst);
+    m_plot->xAxis->setLabel(QStringLiteral("gap [mm]"));
+    m_plot->yAxis->setLabel(QString());
+    edfX->setLabel(QStringLiteral("gap [mm]"));
+    edfY->setLabel(QString());
+    m_plot->xAxis->rescale();
+    m_plot->yAxis->rescale();
+    edfX->rescale();
+    edfY->rescale();
+    m_plot->replot();
+}
+
+void zlWinDialogPlot::removeDistributionRect()
+{
+    if (!m_edfRect)
+        return;
+    m_plot->plotLayout()->remove(m_edfRect);
+    m_edfRect = nullptr;
+    m_plot->plotLayout()->simplify();
+    m_plot->replot();
+}
+
+void zlWinDialogPlot::onButtonUpload()
+{
+    zlNetScene* scene = zlCommandSupport::scene();
+    if (!scene || !m_plotType)
+        return;
+    const zlCalcNet* net = scene->netSet ? scene->netSet->activeNet() : nullptr;
+    m_plot->clearPlottables();
+    const QString forceLabel = QStringLiteral("Force value, [daN]");
+    const QString countLabel = QStringLiteral("Number of cases");
+    const int type = m_plotType->currentIndex();
+    switch (type) {
+    case 0:
+    case 1:
+        setTitle(type == 0 ? QStringLiteral("Mean Forces") : QStringLiteral("Max Forces"));
+        m_plot->legend->setVisible(false);
+        m_bound->setEnabled(false);
+        if (net)
+            plotHistogram(type == 0 ? net->holeForceSums : net->holeForceMaxima, forceLabel, countLabel);
+        break;
+    case 2:
+        setTitle(QStringLiteral("Forces by fastener groups"));
+        m_bound->setEnabled(false);
+        plotForceInfo(*scene, forceLabel, countLabel);
+        break;
+    case kPlotTypeVerify:
+        setTitle(QStringLiteral("Verify results"));
+        m_bound->setEnabled(true);
+        plotVerifyResults();
+        break;
+    default:
+        break;
+    }
+    if (type != kPlotTypeVerify)
+        removeDistributionRect();
+}
+
+void zlWinDialogPlot::onChangedBound(double value)
+{
+    if (zlCommandSupport::scene() && m_plotType && m_plotType->currentIndex() > 2)
+        m_boundValue = static_cast<float>(value);
+}
+
+void zlWinDialogPlot::onChangedScale(int value)
+{
+    if (zlCommandSupport::scene())
+        m_barScale = value;
+}
+
+void zlWinDialogPlot::onChangedPlotType(const QString& text)
+{
+    if (!m_cases)
+        return;
+    if (!text.contains(QLatin1String("info"))) {
+        m_cases->setEnabled(false);
+        m_cases->clear();
+        return;
+    }
+    m_cases->setEnabled(true);
+    m_cases->clear();
+    const QDir folder(zlCurrentHost()->projectFolder() + QStringLiteral("/gaps_TEST/"));
+    if (folder.exists()) {
+        const QStringList entries = folder.entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QString& name : entries)
+            if (name.contains(QLatin1String("forces_INFO"))) {
+                m_forcesInfoFile = folder.filePath(name);
+                break;
+            }
+    }
+    QStringList lines;
+    if (!readAllLines(m_forcesInfoFile, lines))
+        return;
+    for (int at = 0; at < lines.size(); ++at)
+        if (lines.at(at).contains(QLatin1String("NEW TEST")))
+            m_cases->addItem(caseText(lines, at));
+}
+
+void zlWinDialogPlot::onChangedCase(const QString& text)
+{
+    m_case = text;
+}
