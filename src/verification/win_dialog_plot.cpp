@@ -145,18 +145,19 @@ zlWinDialogPlot::zlWinDialogPlot(QWidget* parent) : QDialog(parent)
     m_cases->setToolTip(QStringLiteral("Select folder"));
     m_cases->setEnabled(false);
     grid->addWidget(m_cases, 1, 0, 1, 2);
-    auto* boundLabel = new QLabel(QStringLiteral("Bound value"), this);
-    boundLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(boundLabel, 2, 0);
+    auto addLabel = [this, grid](const QString& text, int row) {
+        auto* label = new QLabel(text, this);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(label, row, 0);
+    };
+    addLabel(QStringLiteral("Bound value"), 2);
     m_bound = new QDoubleSpinBox(this);
     m_bound->setDecimals(3);
     m_bound->setSingleStep(0.1);
     m_bound->setRange(0.0, 1.0);
     m_bound->setValue(0.2);
     grid->addWidget(m_bound, 2, 1);
-    auto* scaleLabel = new QLabel(QStringLiteral("Bar width scale"), this);
-    scaleLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(scaleLabel, 3, 0);
+    addLabel(QStringLiteral("Bar width scale"), 3);
     m_scale = new QSpinBox(this);
     m_scale->setMinimum(1);
     m_scale->setValue(1);

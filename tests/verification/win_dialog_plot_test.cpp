@@ -5,6 +5,7 @@
 #include "calc/fastener_library.h"
 #include "calc/fixture_terms.h"
 #include "contact_scene.h"
+#include "fake_compute_seam.h"
 #include "modal_driver.h"
 #include "qt_print.h"
 #include "script/script_manager.h"
@@ -238,6 +239,8 @@ TEST(PlotDialog, MainFormWidgets)
     EXPECT_EQ(dialog.scaleBox()->minimum(), 1);
     EXPECT_EQ(dialog.scaleBox()->maximum(), 99);
     EXPECT_EQ(dialog.color(), QColor(Qt::black));
+    EXPECT_EQ(dialog.plot()->legend->font().family(), QStringLiteral("Arial"));
+    EXPECT_EQ(dialog.plot()->legend->font().pointSize(), 9);
     EXPECT_EQ(dialog.bound(), 0.2f);
     EXPECT_EQ(dialog.barScale(), 1);
 }
@@ -392,6 +395,46 @@ TEST(PlotDialog, ForceInfoCasesAndGroupHistogramsOfTheChosenCase)
     dialog.plotTypeBox()->setCurrentIndex(2);
     ASSERT_EQ(cases->count(), 3);
     EXPECT_EQ(cases->itemText(2), QStringLiteral("/p/cloudC, Delta = 0.3, NumFast = 2"));
+}
+
+// The info file as the forces run over a cloud writes it: three fasteners of diameter 3.2 at
+// points 10 apart, each closing 10 at its own point only; samples with every gap 1.5 and 2.5 at
+// delta 0.5 give the group forces 10 and 20.
+TEST(PlotDialog, ForceInfoOfAFileTheForcesRunWrote)
+{
+    PlotScene s;
+    zlFakeComputeSeam seam;
+    seam.closing = 10.0f;
+    seam.reach = 5.0f;
+    s.scene.setComputeSeam(&seam);
+    s.scene.addStage(QStringLiteral("s"));
+    s.scene.setCurrentStage(0);
+    s.scene.applyDefaultFasteners();
+    for (int h = 0; h < 3; ++h)
+        ASSERT_TRUE(s.scene.fillHoleWithDefault(h, h));
+    const QString cloud = s.dir.filePath(QStringLiteral("cloud"));
+    QDir().mkpath(cloud);
+    for (float g : {1.5f, 2.5f}) {
+        zlGapSample sample;
+        for (int k = 0; k < 3; ++k)
+            sample.append(QVector<float>{g});
+        s.scene.setInitialGaps(sample);
+        ASSERT_TRUE(
+            s.scene.saveRandomGapToBinFile(cloud + QStringLiteral("/g") + QString::number(g) + ".bin", true));
+    }
+    ASSERT_TRUE(s.scene.calculateForcesForCloud({}, cloud, s.gapsTest(QStringLiteral("forces")), 0.5f));
+
+    zlWinDialogPlot dialog;
+    dialog.plotTypeBox()->setCurrentIndex(2);
+    ASSERT_EQ(dialog.caseBox()->count(), 1);
+    EXPECT_EQ(dialog.caseBox()->itemText(0), cloud + QStringLiteral(", Delta = 0.5, NumFast = 3"));
+    pressUpdate(dialog);
+    ASSERT_EQ(dialog.plot()->plottableCount(), 1);
+    EXPECT_EQ(dialog.plot()->plottable(0)->name(), QStringLiteral("d = 3.2"));
+    const BarData bars = barsOf(dialog.plot()->plottable(0));
+    EXPECT_EQ(bars.values.first(), 1.0);
+    EXPECT_EQ(bars.values.last(), 1.0);
+    EXPECT_EQ(bars.sum(), 2.0);
 }
 
 TEST(PlotDialog, MissingForcesInfoFileLeavesCasesAndPlotEmpty)
