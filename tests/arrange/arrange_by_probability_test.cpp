@@ -2,12 +2,10 @@
 // (hole 5 r + c at x = 10 (c + 1), y = 10 (r + 1)) and the fake model: the density of critical
 // positions, the estimate over a folder of samples, the choice of the next hole, a step with its
 // log and table, the early ends and the restore of the starting arrangement.
-#include "arrange_project.h"
+#include "probability_project.h"
 
 #include "arrange/arrange_by_probability.h"
-#include "calc/calc_net.h"
 #include "calc/fixture_terms.h"
-#include "test_files.h"
 
 #include <QFile>
 #include <QProgressDialog>
@@ -18,73 +16,6 @@
 
 namespace
 {
-
-// The computed gap is the initial gap, negative ones too.
-struct RawSeam : zlFakeComputeSeam {
-    bool computeNet(zlCalcNetSet& set, zlCalcNet* net) override
-    {
-        zlNetScene* s = set.scene;
-        if (!s || !net || !startSolve())
-            return false;
-        for (int c : net->complexNodeIndices())
-            s->complexNodes.update(c, [](zlComplexNode& record) {
-                for (zlComplexNodePair& pair : record.pairs)
-                    pair.computedGap = pair.initialGap;
-            });
-        return true;
-    }
-};
-
-// The grid row of a node at y.
-int rowOf(float y)
-{
-    return static_cast<int>(y / 10.0f + 0.5f) - 1;
-}
-
-struct GridProject : zlArrangeProject {
-    GridProject()
-    {
-        std::vector<int> nodes;
-        for (int i = 0; i < 25; ++i)
-            nodes.push_back(i);
-        ok = openGrid(5, nodes, true) && scene->holes.size() == 25;
-        for (int h = 0; ok && h < 25; ++h) {
-            const zlHoleTerm* hole = scene->holes.at(h);
-            ok = hole->pivotPosition.x == 10.0f * (h % 5 + 1) &&
-                 hole->pivotPosition.y == 10.0f * (h / 5 + 1) && hole->partIndices.contains(0);
-        }
-        int pairs = 0;
-        for (const zlComplexNode& record : scene->complexNodes)
-            pairs += record.pairs.size();
-        ok = ok && pairs == 25;
-        folder = dir.path() + "/cloud";
-    }
-    // The samples written as sample0.bin, sample1.bin ...
-    bool samples(const QVector<GapField>& fields)
-    {
-        for (int i = 0; i < fields.size(); ++i)
-            if (!writeSample(folder, QString("sample%1.bin").arg(i), fields.at(i)))
-                return false;
-        return true;
-    }
-    QString outLog() const
-    {
-        return QString::fromLatin1(zlReadFileBytes(dir.path() + "/gaps_TEST/Arrange_by_probability_Out.txt"));
-    }
-    QString table() const
-    {
-        return QString::fromLatin1(
-            zlReadFileBytes(dir.path() + "/gaps_TEST/Arrange_by_probability_Verification.txt"));
-    }
-    bool ok = false;
-    QString folder;
-};
-
-// 0.75 at hole 17 (30, 40), 0.055 elsewhere: away from every class bound.
-float oneHighHole(float x, float y)
-{
-    return x == 30.0f && y == 40.0f ? 0.75f : 0.055f;
-}
 
 TEST(PositionDensity, MatchesTheReferenceScript)
 {
@@ -112,7 +43,7 @@ TEST(PositionDensity, MatchesTheReferenceScript)
 
 TEST(ArrangeByProbability, ConstructionSplitsTheHolesAndWritesTheHeaders)
 {
-    GridProject p;
+    zlProbabilityProject p;
     ASSERT_TRUE(p.ok);
     ASSERT_TRUE(p.scene->fillHoleWithDefault(0, 3));
     ASSERT_TRUE(p.scene->fillHoleWithDefault(1, 20));
@@ -146,7 +77,7 @@ TEST(ArrangeByProbability, ConstructionSplitsTheHolesAndWritesTheHeaders)
 
 TEST(ArrangeByProbability, NoProjectDoesNothing)
 {
-    GridProject p;
+    zlProbabilityProject p;
     ASSERT_TRUE(p.ok);
     zlArrangeByProbability run(nullptr, 1, p.folder, 0, 0.2f, 0.95f, nullptr);
     float probability = 5.0f;
@@ -162,9 +93,9 @@ TEST(ArrangeByProbability, EstimateCountsTheNonNegativeGapsAtMostTheBound)
     // (10 points, counted as within), rows 3 and 4 at 0.3 (10 points). Sample 1: 0.1 everywhere.
     // (10 + 25) / (20 + 25) = 7 / 9. Only sample 0 has a hole above the bound; the first hole of
     // its largest value is hole 15 at (10, 40).
-    GridProject p;
+    zlProbabilityProject p;
     ASSERT_TRUE(p.ok);
-    RawSeam raw;
+    zlRawGapSeam raw;
     p.scene->setComputeSeam(&raw);
     const auto rows = [](float, float y) {
         const int r = rowOf(y);
@@ -189,7 +120,7 @@ TEST(ArrangeByProbability, NoHoleAboveTheBoundGivesProbabilityOne)
 {
     // Every point at 0.15: no hole exceeds 0.2, so the probability is 1 and the step stops at
     // once.
-    GridProject p;
+    zlProbabilityProject p;
     ASSERT_TRUE(p.ok);
     ASSERT_TRUE(p.samples({[](float, float) { return 0.15f; }}));
     zlArrangeByProbability run(p.scene.get(), 1, p.folder, 0, 0.2f, 0.95f, nullptr);
@@ -213,7 +144,7 @@ TEST(ArrangeByProbability, StepsFillTheDensestHoleUntilTheLevel)
     // Step 1: 24 of 25 points within 0.2 (96 %); hole 17 is the only critical position, so it
     // alone has a density above 0 and gets the fastener. Step 2: the fastener closes 0.75 at its
     // pivot and 1/3 at the neighbouring nodes; no hole stays above 0.2, the level is reached.
-    GridProject p;
+    zlProbabilityProject p;
     ASSERT_TRUE(p.ok);
     ASSERT_TRUE(p.samples({oneHighHole}));
     zlArrangeByProbability run(p.scene.get(), 1, p.folder, 0, 0.2f, 0.99f, nullptr);
@@ -271,7 +202,7 @@ TEST(ArrangeByProbability, NextHoleTakesTheFirstOfEqualDensities)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GridProject p;
+        zlProbabilityProject p;
         ASSERT_TRUE(p.ok);
         zlArrangeByProbability run(p.scene.get(), 1, p.folder, 0, 0.2f, 0.95f, nullptr);
         run.criticalPositions = {{30, 40, 0}, {40, 40, 0}};
@@ -293,7 +224,7 @@ TEST(ArrangeByProbability, NextHoleTakesTheFirstOfEqualDensities)
 
 TEST(ArrangeByProbability, HolesOffTheMainPartAreNeitherCriticalNorCandidates)
 {
-    GridProject p;
+    zlProbabilityProject p;
     ASSERT_TRUE(p.ok);
     ASSERT_TRUE(p.samples({oneHighHole}));
     zlArrangeByProbability run(p.scene.get(), 1, p.folder, 7, 0.2f, 0.99f, nullptr);
@@ -321,7 +252,7 @@ TEST(ArrangeByProbability, UnreadableSamplesEndTheEstimate)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GridProject p;
+        zlProbabilityProject p;
         ASSERT_TRUE(p.ok);
         QDir().mkpath(p.folder);
         for (const QString& name : c.files) {
@@ -366,7 +297,7 @@ TEST(ArrangeByProbability, FailuresAndCancelEndTheStep)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GridProject p;
+        zlProbabilityProject p;
         ASSERT_TRUE(p.ok);
         ASSERT_TRUE(p.samples({oneHighHole, oneHighHole, oneHighHole}));
         QProgressDialog window;
@@ -386,9 +317,9 @@ TEST(ArrangeByProbability, FailuresAndCancelEndTheStep)
 
 TEST(ArrangeByProbability, NoNonNegativeGapEndsTheStepWithAFailure)
 {
-    GridProject p;
+    zlProbabilityProject p;
     ASSERT_TRUE(p.ok);
-    RawSeam raw;
+    zlRawGapSeam raw;
     p.scene->setComputeSeam(&raw);
     ASSERT_TRUE(p.samples({[](float, float) { return -0.05f; }}));
     zlArrangeByProbability run(p.scene.get(), 1, p.folder, 0, 0.2f, 0.95f, nullptr);
@@ -403,7 +334,7 @@ TEST(ArrangeByProbability, NoNonNegativeGapEndsTheStepWithAFailure)
 
 TEST(ArrangeByProbability, RestoreRefillsTheStartAndTheAddedHoles)
 {
-    GridProject p;
+    zlProbabilityProject p;
     ASSERT_TRUE(p.ok);
     ASSERT_TRUE(p.scene->fillHoleWithDefault(0, 3));
     // A fixture of another kind in hole 3 comes back as its default fastener.
