@@ -6,6 +6,7 @@
 //
 // Usage: bench_arrange_probability [threads] [sizes...]   (default: 4 threads, size 60)
 #include "arrange/arrange_by_probability.h"
+#include "bench_project.h"
 #include "calc/compute_seam.h"
 #include "examples/example_project.h"
 #include "foundation/host.h"
@@ -31,15 +32,10 @@ void runSize(int n, int threads)
     zlExampleOptions options;
     options.gridSize = n;
     options.installFasteners = false;
-    zlWriteExampleProject(options, host.dir.path());
     std::printf("2 x (%d x %d) nodes, %d threads, %d samples, %d steps\n", n, n, threads, kSamples, kSteps);
     zlNetScene scene;
-    if (scene.openProject(zlExampleProjectPath(options, host.dir.path())) != 0 ||
-        !scene.loadLibrary(zlExampleProjectPath(options, host.dir.path()))) {
-        std::printf("  the project did not open\n");
-        zlSetHost(nullptr);
+    if (!zlOpenBenchProject(host, options, scene))
         return;
-    }
     // Samples: the project's gaps scaled by 0.6 to 1.5.
     const QString folder = host.dir.filePath(QStringLiteral("cloud"));
     zlWriteScaledSamples(scene, folder, kSamples, 0.6f, 0.1f, 2);
