@@ -7,6 +7,7 @@
 //
 // Usage: bench_arrange_by_number [threads] [sizes...]   (default: 4 threads, size 60)
 #include "arrange/arrange_options.h"
+#include "bench_project.h"
 #include "calc/calc_net_set.h"
 #include "calc/compute_seam.h"
 #include "examples/example_project.h"
@@ -64,15 +65,10 @@ void runSize(int n, int threads)
     for (int r = 0; r < 6; ++r)
         for (int c = 0; c < 6; ++c)
             options.holeNodes.push_back((n * (2 * r + 1) / 12) * n + n * (2 * c + 1) / 12);
-    zlWriteExampleProject(options, host.dir.path());
     std::printf("2 x (%d x %d) nodes, 36 empty holes, 8 fasteners, %d threads\n", n, n, threads);
     zlNetScene scene;
-    if (scene.openProject(zlExampleProjectPath(options, host.dir.path())) != 0 ||
-        !scene.loadLibrary(zlExampleProjectPath(options, host.dir.path()))) {
-        std::printf("  the project did not open\n");
-        zlSetHost(nullptr);
+    if (!zlOpenBenchProject(host, options, scene))
         return;
-    }
     CountingSeam seam;
     seam.driver = &scene.computeDriver();
     scene.setComputeSeam(&seam);

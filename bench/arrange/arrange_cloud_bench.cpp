@@ -5,6 +5,7 @@
 //
 // Usage: bench_arrange_cloud [threads] [sizes...]   (default: 4 threads, sizes 60 100)
 #include "arrange/gap_sample_folder.h"
+#include "bench_project.h"
 #include "calc/calc_net_set.h"
 #include "calc/compute_seam.h"
 #include "examples/example_project.h"
@@ -33,14 +34,10 @@ void runSize(int n, int threads)
     zlExampleOptions options;
     options.gridSize = n;
     options.installFasteners = false;
-    zlWriteExampleProject(options, host.dir.path());
     std::printf("2 x (%d x %d) nodes, %d threads, %d samples\n", n, n, threads, kSamples);
     zlNetScene scene;
-    if (scene.openProject(zlExampleProjectPath(options, host.dir.path())) != 0) {
-        std::printf("  the project did not open\n");
-        zlSetHost(nullptr);
+    if (!zlOpenBenchProject(host, options, scene))
         return;
-    }
     // Samples: the project's gaps scaled by 0.6 to 1.5.
     const QString folder = host.dir.filePath(QStringLiteral("cloud"));
     zlWriteScaledSamples(scene, folder, kSamples, 0.6f, 0.1f, 2);

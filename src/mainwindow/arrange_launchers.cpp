@@ -1,7 +1,8 @@
 // The window's arrangement launchers: the default fasteners of every hole made sure of, then the
-// arrangement dialog by number or by gap run modally on the open scene.
+// arrangement dialog by number, by gap or by probability run modally on the open scene.
 #include "arrange/arrange_gap_dialog.h"
 #include "arrange/arrange_number_dialog.h"
+#include "arrange/arrange_prob_dialog.h"
 #include "mainwindow/tool_bar.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
@@ -48,6 +49,15 @@ void zlWinMain::onActionArrangeByGap()
     if (!arrangeFastenersReady())
         return;
     zlWinDialogArrangeGap dialog(scene(), this);
+    runModal(dialog);
+    repaint();
+}
+
+void zlWinMain::onActionArrangeByProbability()
+{
+    if (!scene() || !arrangeFastenersReady())
+        return;
+    zlWinDialogArrangeProb dialog(scene(), this);
     runModal(dialog);
     repaint();
 }

@@ -137,7 +137,7 @@ const zlActionRow kActionRows[] = {
     {&zlToolBar::actArrangeByGap, QT_TR_NOOP("Arrange by gap"), ":tb_arrange_by_gap.png", "", "", kShown,
      kNoGroup, zlACTION_WITH_PROJECT, zlRunsInWindow<&zlWinMain::onActionArrangeByGap>, kNoMenu},
     {&zlToolBar::actArrangeByProbability, QT_TR_NOOP("Arrange by probability"), ":let_s.png", "", "", kShown,
-     kNoGroup, zlACTION_ON_OPEN, nullptr, kNoMenu},
+     kNoGroup, zlACTION_ON_OPEN, zlRunsInWindow<&zlWinMain::onActionArrangeByProbability>, kNoMenu},
     kSeparator,
     {&zlToolBar::actTestFastenersGap, QT_TR_NOOP("Random gap generator"), ":tb_test_fasteners_gap.png", "",
      "", kShown, kNoGroup, zlACTION_WITH_PROJECT, nullptr, kNoMenu},

@@ -193,6 +193,8 @@ class zlWinMain : public QMainWindow, public zlHost
     // dialog runs modally and the window is repainted.
     void onActionArrangeByNumber();
     void onActionArrangeByGap();
+    // With a project open: the dialog of the arrangement by probability.
+    void onActionArrangeByProbability();
     zlToolBar* getHorToolBar() const { return m_mainToolBar; }
     zlLeftToolBar* getVertToolBar() const { return m_viewToolBar; }
     void onLoadingStart();

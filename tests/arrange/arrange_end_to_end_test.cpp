@@ -1,8 +1,12 @@
 // Runs with the real driver on generated projects with empty holes. A run by number pushes the
 // holes that two rounds of Calculate and the greedy choice pick by hand on a second copy of the
-// project; a run by gap leaves an arrangement that meets its bound on the next Calculate.
+// project; a run by gap leaves an arrangement that meets its bound on the next Calculate; a run
+// by probability stops at its level with the share that Calculate and the gap collector give
+// sample by sample on the arrangement it leaves.
 #include "arrange_project.h"
 
+#include "arrange/arrange_prob_dialog.h"
+#include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +81,69 @@ TEST(ArrangeEndToEnd, RunByGapMeetsItsBoundOnTheNextCalculate)
     run.scene->setCalculationNeeded(true);
     run.scene->netSet->computeActive();
     EXPECT_LE(run.scene->maxComputedGap, bound + 0.0001f);
+}
+
+TEST(ArrangeEndToEnd, RunByProbabilityStopsAtTheRecountedShare)
+{
+    // A 3 x 3 grid of empty holes on 7 x 7 plates; 10 samples: the project's gaps scaled by 0.6
+    // to 1.5.
+    const std::vector<int> nodes{8, 10, 12, 22, 24, 26, 36, 38, 40};
+    zlArrangeProject p;
+    ASSERT_TRUE(p.openGrid(7, nodes, false));
+    zlNetScene& s = *p.scene;
+    const QString folder = p.dir.path() + "/cloud";
+    zlGapSample base;
+    s.initialGaps(base);
+    QVector<zlGapSample> samples;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (int k = 0; k < 10; ++k) {
+        zlGapSample sample = base;
+        for (QVector<float>& pairs : sample)
+            for (float& g : pairs)
+                g *= 0.6f + 0.1f * static_cast<float>(k);
+        samples.append(sample);
+        s.setInitialGaps(sample);
+        ASSERT_TRUE(s.saveRandomGapToBinFile(folder + QString("/s%1.bin").arg(k), true));
+    }
+    s.setInitialGaps(base);
+
+    // The share within the gap over every sample, recounted on the scene as it stands.
+    const float gap = 0.05f;
+    const float level = 0.5f;
+    auto share = [&] {
+        int within = 0;
+        int counted = 0;
+        for (const zlGapSample& sample : samples) {
+            s.setInitialGaps(sample);
+            s.setCalculationNeeded(true);
+            s.netSet->computeActive();
+            QVector<float> gaps;
+            s.netSet->activeNet()->collectGaps(gaps, -1);
+            for (float g : gaps) {
+                counted += g >= 0.0f ? 1 : 0;
+                within += g >= 0.0f && g <= gap ? 1 : 0;
+            }
+        }
+        s.setInitialGaps(base);
+        return static_cast<float>(within) / static_cast<float>(counted);
+    };
+    ASSERT_LT(share(), level);
+
+    zlWinDialogArrangeProb d(&s);
+    d.m_gapLimit->setValue(gap);
+    d.m_probLimit->setValue(static_cast<double>(level));
+    p.host.folderAnswers.enqueue(folder);
+    d.onPressedArrange();
+    ASSERT_EQ(p.host.messages.size(), 1);
+    EXPECT_EQ(p.host.messages.first().title, "Result");
+    const QVector<int> placed = p.filledHoles();
+    EXPECT_FALSE(placed.isEmpty());
+    EXPECT_EQ(d.m_progressBar->value(), 100);
+    const float after = share();
+    // A share of points, not the 1 of an estimate that finds no hole above the gap.
+    EXPECT_GE(after, level);
+    EXPECT_LT(after, 1.0f);
+    EXPECT_EQ(d.m_prob->text(), QString::number(static_cast<double>(after * 100.0f), 'g', 6) + "%");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The window's arrangement launchers on the tiny example: with every hole's default fastener in
 // the library the dialog is built on the open scene; a hole without one offers the
-// default-fastener dialog and then shows the "Error" box and builds no dialog.
+// default-fastener dialog and then shows the "Error" box and builds no dialog. Without a project
+// the probability launcher does nothing.
 #include "arrange/arrange_progress.h"
 #include "examples/example_project.h"
 #include "mainwindow/tool_bar.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QChildEvent>
 
 namespace
 {
@@ -67,6 +69,53 @@ TEST_F(ArrangeLaunchers, DefaultFastenerCheckBeforeTheDialog)
         EXPECT_EQ(currentArrangeGapDialog, nullptr);
     }
     arrangeStopRequested = false;
+}
+
+// Counts the window's children of an object name that go away (a dialog built on the window
+// and destroyed when its launcher returns).
+struct ChildCounter : QObject {
+    explicit ChildCounter(QString objectName) : name(std::move(objectName)) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildRemoved &&
+            static_cast<QChildEvent*>(event)->child()->objectName() == name)
+            ++removed;
+        return false;
+    }
+    QString name;
+    int removed = 0;
+};
+
+TEST_F(ArrangeLaunchers, ProbabilityDialogAfterTheDefaultFastenerCheck)
+{
+    QAction* action = window->getHorToolBar()->actArrangeByProbability;
+    for (bool libraryHasFastener : {true, false}) {
+        SCOPED_TRACE(libraryHasFastener);
+        for (zlFastenerHoleLink& entry : window->scene()->defaultFasteners)
+            entry.fastenerName = libraryHasFastener ? "ExampleFastener" : "Missing";
+        host->messages.clear();
+        host->assignDialogCalls = 0;
+        ChildCounter dialogs("Dialog_Arrange_Prob");
+        window->installEventFilter(&dialogs);
+        action->trigger();
+        window->removeEventFilter(&dialogs);
+        EXPECT_EQ(dialogs.removed, libraryHasFastener ? 1 : 0);
+        EXPECT_EQ(host->assignDialogCalls, libraryHasFastener ? 0 : 1);
+        ASSERT_EQ(host->messages.size(), libraryHasFastener ? 0 : 1);
+        if (!libraryHasFastener) {
+            EXPECT_EQ(host->messages.first().text, "Not all holes have default fasteners.");
+        }
+    }
+    host->choices.enqueue(1); // close without saving
+    window->onActionCloseProject();
+    ASSERT_EQ(window->scene(), nullptr);
+    host->messages.clear();
+    ChildCounter dialogs("Dialog_Arrange_Prob");
+    window->installEventFilter(&dialogs);
+    window->onActionArrangeByProbability();
+    window->removeEventFilter(&dialogs);
+    EXPECT_EQ(dialogs.removed, 0);
+    EXPECT_TRUE(host->messages.isEmpty());
 }
 
 } // namespace

@@ -1,0 +1,217 @@
+// The "Arrange fasteners by probability" dialog and the run of one or two groups of fasteners.
+#include "arrange/arrange_prob_dialog.h"
+
+#include "arrange/arrange_by_probability.h"
+#include "arrange/gap_sample_folder.h"
+#include "foundation/host.h"
+#include "scene/net_scene.h"
+#include "script/command_support.h"
+#include "verification/sample_cloud.h"
+
+#include <QDir>
+#include <QProgressDialog>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+QString g6(double v)
+{
+    return QString::number(v, 'g', 6);
+}
+
+QString percent(float probability)
+{
+    return g6(static_cast<double>(probability * 100.0f));
+}
+
+const QString kFullResults = QStringLiteral("\r\nFull results are in \"Arrange_by_probability_Out.txt\" and "
+                                            "\"Arrange_by_probability_Verification.txt\"");
+
+int placedCount(const zlArrangeByProbability& run)
+{
+    return run.preinstalledHoles.size() + run.addedHoles.size();
+}
+
+void showStageChange()
+{
+    zlCurrentHost()->rebuildTree(zlTREE_FASTENER);
+    zlCommandSupport::redrawView();
+}
+
+} // namespace
+
+zlWinDialogArrangeProb::zlWinDialogArrangeProb(zlNetScene* scene, QWidget* parent)
+    : QDialog(parent), m_scene(scene)
+{
+    setupUi(this);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    twoGroups = m_chkTwoGroups->isChecked();
+    connect(m_buttonArrange, &QPushButton::pressed, this, &zlWinDialogArrangeProb::onPressedArrange);
+    connect(m_chkTwoGroups, &QCheckBox::stateChanged, this, &zlWinDialogArrangeProb::onChangeTwoGroups);
+    connect(m_buttonClose, &QPushButton::pressed, this, &QDialog::reject);
+    m_progressBar->setEnabled(false);
+    m_buttonStop->setEnabled(false);
+    m_prob->setText(QStringLiteral("0.0%"));
+    m_chkTwoGroups->setChecked(false);
+    ready = true;
+}
+
+void zlWinDialogArrangeProb::onChangeTwoGroups(int state)
+{
+    twoGroups = state == Qt::Checked;
+}
+
+void zlWinDialogArrangeProb::showProgress(int fasteners, float probability)
+{
+    m_iterNumber->setText(QString::number(fasteners));
+    m_prob->setText(percent(probability) + QStringLiteral("%"));
+}
+
+void zlWinDialogArrangeProb::onPressedArrange()
+{
+    if (!ready)
+        return;
+    m_progressBar->setValue(0);
+    m_progressBar->setEnabled(true);
+    m_buttonStop->setEnabled(false);
+    repaint();
+    if (!m_scene)
+        return;
+    zlHost* host = zlCurrentHost();
+    QDir().mkpath(host->projectFolder() + QStringLiteral("/gaps_TEST/"));
+
+    int mainPart = 0;
+    const int parts = m_scene->project.partCount;
+    if (parts > 2) {
+        QStringList names;
+        for (int i = 0; i < parts; ++i)
+            names.append(m_scene->partName(i));
+        bool ok = false;
+        const QString chosen = host->getItem(QStringLiteral("Choose the main part"),
+                                             QStringLiteral("Main part:"), names, 0, &ok);
+        if (!ok || chosen.isEmpty())
+            return;
+        // Of equal names the last one is taken.
+        mainPart = names.lastIndexOf(chosen);
+    }
+    const QString folder =
+        host->openFolderName(QStringLiteral("Choose Directory with initial gaps"), host->projectFolder());
+    if (folder.isEmpty())
+        return;
+
+    bool ran = false;
+    {
+        zlInitialGapsKeeper keeper(*m_scene);
+        ran = runArrangement(folder, mainPart, twoGroups);
+        host->rebuildTree(zlTREE_STAGE);
+        host->rebuildTree(zlTREE_FASTENER);
+    }
+    m_progressBar->setEnabled(false);
+    m_buttonStop->setEnabled(false);
+    m_buttonClose->setFocus();
+    if (!ran)
+        reject();
+}
+
+bool zlWinDialogArrangeProb::runArrangement(const QString& folder, int mainPart, bool twoGroupsRun)
+{
+    if (!m_scene)
+        return false;
+    zlHost* host = zlCurrentHost();
+    const float level = static_cast<float>(m_probLimit->value());
+    const float gap = static_cast<float>(m_gapLimit->value());
+    const int sampleCount = zlGapSampleFiles(folder).size();
+    if (sampleCount == 0) {
+        host->message(zlMESSAGE_CRITICAL, QStringLiteral("Error"),
+                      QStringLiteral("Cannot  read gaps from this folder"));
+        return true;
+    }
+
+    QProgressDialog progress(QStringLiteral("Arrange fasteners..."), QStringLiteral("Abort"), 0, 100,
+                             parentWidget());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setWindowTitle(QStringLiteral("Arrange fasteners..."));
+    // The window keeps showing 100 once the run passes 100 steps.
+    progress.setAutoReset(false);
+    progress.setValue(0);
+    m_progressWindow = &progress;
+    m_progressBar->setValue(0);
+    m_prob->setText(QStringLiteral("0%"));
+
+    const int groupCount = twoGroupsRun ? 2 : 1;
+    std::vector<std::unique_ptr<zlArrangeByProbability>> groups;
+    for (int g = 0; g < groupCount; ++g)
+        groups.push_back(std::make_unique<zlArrangeByProbability>(m_scene, sampleCount, folder, mainPart, gap,
+                                                                  level, &progress));
+    std::vector<float> probabilities(static_cast<size_t>(groupCount), 0.0f);
+    const auto lowest = [&] { return *std::min_element(probabilities.begin(), probabilities.end()); };
+
+    int code = zlPROBABILITY_DONE;
+    int steps = 0;
+    bool stopped = level <= 0.0f;
+    while (!stopped && !progress.wasCanceled()) {
+        for (int g = 0; g < groupCount && !stopped; ++g) {
+            if (g > 0 && progress.wasCanceled()) {
+                stopped = true;
+                break;
+            }
+            zlArrangeByProbability& run = *groups[static_cast<size_t>(g)];
+            // Each group of two starts its step from its own arrangement.
+            if (twoGroupsRun) {
+                run.restoreInitialArrangement();
+                showStageChange();
+            }
+            int hole = -1;
+            code = run.step(probabilities[static_cast<size_t>(g)], hole);
+            if (code != zlPROBABILITY_DONE)
+                stopped = true;
+            else if (twoGroupsRun && hole >= 0)
+                groups[static_cast<size_t>(1 - g)]->removeHole(hole);
+            else if (!twoGroupsRun)
+                showStageChange();
+        }
+        if (stopped)
+            break;
+        ++steps;
+        progress.setValue(std::min(steps, 100));
+        m_progressBar->setValue(std::min(steps, 100));
+        showProgress(placedCount(*groups.back()), lowest());
+        stopped = lowest() >= level;
+    }
+    progress.cancel();
+    m_progressWindow = nullptr;
+
+    if (code == zlPROBABILITY_FAILED || code == zlPROBABILITY_UNREADABLE) {
+        host->message(zlMESSAGE_CRITICAL, QStringLiteral("Error"),
+                      code == zlPROBABILITY_UNREADABLE
+                          ? QStringLiteral("Cannot  read gaps from this folder")
+                          : QStringLiteral("Some error occurs during arrangement. See details in "
+                                           "\"Arrange_by_probability_Out.txt\""));
+        return true;
+    }
+    if (lowest() >= level)
+        m_progressBar->setValue(100);
+    const zlArrangeByProbability& last = *groups.back();
+    showProgress(placedCount(last), probabilities.back());
+    const QString head =
+        QStringLiteral("The gap is less than ") + g6(static_cast<double>(gap)) + QStringLiteral(" mm with ");
+    if (!twoGroupsRun) {
+        host->message(zlMESSAGE_INFO, QStringLiteral("Result"),
+                      head + QStringLiteral("estimated probability ") + percent(probabilities[0]) +
+                          QStringLiteral("%") + kFullResults);
+        return true;
+    }
+    appendProbabilityLog(*groups[0], QStringLiteral("\r\n  Results for firts group:"));
+    groups[0]->logHoles();
+    appendProbabilityLog(*groups[1], QStringLiteral("\r\n  Results for second group:"));
+    groups[1]->logHoles();
+    host->message(zlMESSAGE_INFO, QStringLiteral("Result"),
+                  head + QStringLiteral("estimated probabilities ") + percent(probabilities[0]) +
+                      QStringLiteral("% and ") + percent(probabilities[1]) + QStringLiteral("%.") +
+                      kFullResults);
+    return true;
+}
