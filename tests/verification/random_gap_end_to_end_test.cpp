@@ -88,6 +88,26 @@ TEST_F(RandomGapEndToEnd, ACloudFromApplyIsVerified)
     EXPECT_EQ(gaps(), before);
 }
 
+TEST_F(RandomGapEndToEnd, TheVerificationSeriesVerifiesTheCloudsItNames)
+{
+    zlWinDialogGenerateGap dialog(&scene);
+    dialog.m_spinNumTestsGap->setValue(2);
+    dialog.m_buttonBox->button(QDialogButtonBox::Apply)->click();
+    // The series looks for its own names: amplitude 2 and 3 with alpha 0.0025 over 200 tests.
+    ASSERT_TRUE(QDir().rename(dir.filePath("gaps_TEST/randGap_upper_lower_g=5._a=0.0025_n = 2"),
+                              dir.filePath("gaps_TEST/randGap_al=0,0025_g=2_n=2")));
+    const QString list = dir.filePath("series.txt");
+    zlWriteFileBytes(list, "numTest = 200\r\nG = 2 3\r\nalpha = 0.0025\r\n");
+    host.fileAnswers.enqueue(list);
+    bool verified = false;
+    ASSERT_TRUE(
+        QMetaObject::invokeMethod(&dialog, "onVerifyWithDiffParameters", Q_RETURN_ARG(bool, verified)));
+    EXPECT_TRUE(verified);
+    EXPECT_TRUE(host.messages.isEmpty()); // the folder of amplitude 3 is skipped silently
+    const QString table = QString::fromLatin1(zlReadFileBytes(dir.filePath("gaps_TEST/__verify_TABLE.txt")));
+    EXPECT_TRUE(table.contains("numFast = " + QString::number(scene.fixtureCount()) + "\r\n"));
+}
+
 TEST_F(RandomGapEndToEnd, OneFieldFromApplyIsComputed)
 {
     const zlGapSample before = gaps();
