@@ -4,7 +4,7 @@
 Usage: random_gap_field_numpy.py points fields
 Evaluates `fields` fields over `points` points laid as the benchmark lays them: per wave the
 phases ky * (y + K) + kx * (x + K) and (cos + sin) * A in float32 arrays, summed in wave order,
-then scaled. The draws come from random_reference's generator, as in the program. Prints the
+then scaled. The waves are drawn as random_gap_field_reference draws them, as in the program. Prints the
 mean seconds per field and the first value of the last field.
 """
 
@@ -17,25 +17,10 @@ import numpy as np
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "verification"))
+from random_gap_field_reference import draw_waves, offset, scale  # noqa: E402
 from random_reference import Generator  # noqa: E402
 
 f32 = np.float32
-
-
-def waves(gen, alpha, beta):
-    out = []
-    for _ in range(200):
-        sign = f32(-1.0) if f32(f32(gen.next() - 1) / f32(32767)) < f32(0.5) else f32(1.0)
-        v = f32(f32(gen.next() - 1) / f32(32767))
-        if v < 0:
-            v = f32(0.0)
-        if float(v) < 1e-8:
-            v = f32(float(v) + 1e-8)
-        a = f32(sign * f32(math.sqrt(-math.log(float(v)))))
-        kx = f32(alpha * gen.gauss(0.0, 1.0))
-        ky = f32(beta * gen.gauss(0.0, 1.0))
-        out.append((a, kx, ky))
-    return out
 
 
 def main():
@@ -46,16 +31,15 @@ def main():
     x = (idx % side).astype(np.float32) * f32(5.0)
     y = (idx // side).astype(np.float32) * f32(5.0)
     alpha = beta = f32(0.0025)
-    c = f32(f32(4.712389) / f32(math.sqrt(2.0)))
-    k = f32(c / f32(alpha * alpha))
+    k = offset(alpha, beta)
     xk = (x + k).astype(np.float32)
     yk = (y + k).astype(np.float32)
     gen = Generator(1)
     total = 0.0
     value = 0.0
-    e = f32(f32(5.0 * 0.3882) / f32(math.sqrt(200.0)))
+    e = scale(5.0)
     for _ in range(fields):
-        w = waves(gen, alpha, beta)  # the draws are not timed
+        w = draw_waves(gen, alpha, beta)  # the draws are not timed
         start = time.perf_counter()
         s = None
         for a, kx, ky in w:

@@ -128,12 +128,10 @@ bool zlGenerateFourPartGaps(zlNetScene& scene, const zlGapGeneratorParams& param
                 folder + QStringLiteral("/txt_testGap") + QString::number(k)))
             ++unwritten;
     }
-    if (params.cloud) {
+    if (params.cloud)
         scene.setInitialGaps(saved);
-    } else {
-        scene.setCalculationNeeded(true);
-        zlCurrentHost()->calculate();
-    }
+    else
+        zlCalculateChangedGaps(scene);
     progress.stop();
     zlReportUnwrittenSamples(unwritten);
     return true;

@@ -48,6 +48,20 @@ bool readListFile(const QString& path, QByteArray& bytes)
     return true;
 }
 
+// Seeds the generator from the clock, asks for a parameter list file and reads it; false when no
+// file is chosen or it cannot be read.
+bool askParameterList(const char* caption, bool splitAtCarriageReturn, zlGapParameterList& list)
+{
+    zlSeedRandom();
+    const QString path =
+        zlCurrentHost()->openFileName(QLatin1String(caption), zlGapTestFolder(), QLatin1String(kListFilter));
+    QByteArray bytes;
+    if (path.isEmpty() || !readListFile(path, bytes))
+        return false;
+    list = zlReadGapParameterList(bytes, splitAtCarriageReturn);
+    return true;
+}
+
 // Puts the field on the slot: each slot pair's initial gap := f[j] (+ base[j] when given).
 void applyField(zlNetScene& scene, const QVector<zlGapSlotNode>& nodes, const QVector<float>& f,
                 const QVector<float>* base)
@@ -90,6 +104,12 @@ bool zlWriteGeneratedSample(zlNetScene& scene, const QString& samplePath, const 
     if (const zlCalcNet* net = activeNetOf(scene))
         net->writeGapNetFile(textBase, true, false);
     return written;
+}
+
+void zlCalculateChangedGaps(zlNetScene& scene)
+{
+    scene.setCalculationNeeded(true);
+    zlCurrentHost()->calculate();
 }
 
 void zlReportUnwrittenSamples(int count)
@@ -269,12 +289,10 @@ bool zlGenerateGaps(zlNetScene& scene, const zlGapGeneratorParams& params)
                                                     folder + QStringLiteral("/txtgap") + QString::number(i)))
             ++unwritten;
     }
-    if (params.cloud) {
+    if (params.cloud)
         applyField(scene, field.nodes, field.gaps, nullptr);
-    } else {
-        scene.setCalculationNeeded(true);
-        zlCurrentHost()->calculate();
-    }
+    else
+        zlCalculateChangedGaps(scene);
     progress.stop();
     zlReportUnwrittenSamples(unwritten);
     return true;
@@ -282,14 +300,9 @@ bool zlGenerateGaps(zlNetScene& scene, const zlGapGeneratorParams& params)
 
 bool zlGenerateGapSeries(zlNetScene& scene, zlGapGeneratorParams& params)
 {
-    zlSeedRandom();
-    const QString path =
-        zlCurrentHost()->openFileName(QStringLiteral("Open file with list of (G, Alpha) values"),
-                                      zlGapTestFolder(), QLatin1String(kListFilter));
-    QByteArray bytes;
-    if (path.isEmpty() || !readListFile(path, bytes))
+    zlGapParameterList list;
+    if (!askParameterList("Open file with list of (G, Alpha) values", false, list))
         return false;
-    const zlGapParameterList list = zlReadGapParameterList(bytes, false);
     for (const QPair<float, float>& run : list.runs) {
         params.alpha = run.second;
         params.amplitude = run.first;
@@ -303,14 +316,9 @@ bool zlGenerateGapSeries(zlNetScene& scene, zlGapGeneratorParams& params)
 
 bool zlVerifyGapSeries(zlNetScene& scene)
 {
-    zlSeedRandom();
-    const QString path =
-        zlCurrentHost()->openFileName(QStringLiteral("Open File with Gaps for Stg Points..."),
-                                      zlGapTestFolder(), QLatin1String(kListFilter));
-    QByteArray bytes;
-    if (path.isEmpty() || !readListFile(path, bytes))
+    zlGapParameterList list;
+    if (!askParameterList("Open File with Gaps for Stg Points...", true, list))
         return false;
-    const zlGapParameterList list = zlReadGapParameterList(bytes, true);
     for (const QPair<float, float>& run : list.runs) {
         const QString folder =
             zlGapTestFolder() + zlVerifySeriesFolderName(run.first, run.second, list.numTests);

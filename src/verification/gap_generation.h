@@ -99,6 +99,8 @@ QString zlGapTestFolder();
 // Saves the scene's initial gaps as a sample file and the active net's text copy; false (logged)
 // when the sample could not be written.
 bool zlWriteGeneratedSample(zlNetScene& scene, const QString& samplePath, const QString& textBase);
+// Marks the scene's gaps changed and runs Calculate through the host.
+void zlCalculateChangedGaps(zlNetScene& scene);
 // The progress value of step i of n: 256 * i / n in unsigned arithmetic.
 int zlGapProgressValue(int i, int n);
 // The message that ends a generation in which some samples could not be written.

@@ -247,8 +247,7 @@ bool zlWinDialogGenerateGap::changeSlotGaps(float value, bool add)
             m_scene->setSubAreaRecord(index, record);
         }
     }
-    m_scene->setCalculationNeeded(true);
-    zlCurrentHost()->calculate();
+    zlCalculateChangedGaps(*m_scene);
     return true;
 }
 

@@ -3,10 +3,10 @@
 // that the Calculate after it computes.
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
+#include "computing_host.h"
 #include "examples/example_project.h"
 #include "foundation/random.h"
 #include "scene/net_scene.h"
-#include "scripted_host.h"
 #include "test_files.h"
 #include "test_scene.h"
 #include "verification/random_gap_dialog.h"
@@ -21,17 +21,6 @@
 
 namespace
 {
-
-// A host whose Calculate computes the active net of the scene.
-struct ComputingHost : zlScriptedHost {
-    zlNetScene* scene = nullptr;
-    bool calculate() override
-    {
-        ++calculateCalls;
-        scene->netSet->computeActive();
-        return true;
-    }
-};
 
 class RandomGapEndToEnd : public ::testing::Test
 {
@@ -59,7 +48,7 @@ class RandomGapEndToEnd : public ::testing::Test
     }
 
     QTemporaryDir dir;
-    ComputingHost host;
+    zlComputingHost host;
     zlNetScene scene;
 };
 

@@ -23,16 +23,21 @@ def uniform(r):
     return f32(f32(r - 1) / f32(32767))
 
 
-def field(gen, points, alpha, beta, amplitude):
+def offset(alpha, beta):
+    """The phase offset K: the smaller of c / alpha^2 and c / beta^2, 1e-5 when both are infinite."""
     alpha, beta = f32(alpha), f32(beta)
     c = f32(f32(4.712389) / f32(math.sqrt(2.0)))
     with np.errstate(divide="ignore", invalid="ignore"):
         u = f32(c / f32(alpha * alpha))
         w = f32(c / f32(beta * beta))
     k = w if w < u else u
-    if k > f32(3.4e38):
-        k = f32(1e-5)
-    sums = [None] * len(points)
+    return f32(1e-5) if k > f32(3.4e38) else k
+
+
+def draw_waves(gen, alpha, beta):
+    """The 200 waves (A, kx, ky) of one field, 26 draws each."""
+    alpha, beta = f32(alpha), f32(beta)
+    waves = []
     for _ in range(200):
         sign = f32(-1.0) if uniform(gen.next()) < f32(0.5) else f32(1.0)
         v = uniform(gen.next())
@@ -43,11 +48,23 @@ def field(gen, points, alpha, beta, amplitude):
         a = f32(sign * f32(math.sqrt(-math.log(float(v)))))
         kx = f32(alpha * gen.gauss(0.0, 1.0))
         ky = f32(beta * gen.gauss(0.0, 1.0))
+        waves.append((a, kx, ky))
+    return waves
+
+
+def scale(amplitude):
+    return f32(f32(float(amplitude) * 0.3882) / f32(math.sqrt(200.0)))
+
+
+def field(gen, points, alpha, beta, amplitude):
+    k = offset(alpha, beta)
+    sums = [None] * len(points)
+    for a, kx, ky in draw_waves(gen, alpha, beta):
         for i, (x, y) in enumerate(points):
             phi = f32(f32(ky * f32(f32(y) + k)) + f32(kx * f32(f32(x) + k)))
             t = f32(f32(f32(math.cos(float(phi))) + f32(math.sin(float(phi)))) * a)
             sums[i] = t if sums[i] is None else f32(sums[i] + t)
-    e = f32(f32(float(amplitude) * 0.3882) / f32(math.sqrt(200.0)))
+    e = scale(amplitude)
     return [f32(e * s) for s in sums]
 
 
