@@ -155,6 +155,13 @@ TEST_F(GapGeneration, CloudSamplesAreTheReferenceFieldsAndTheGapsStay)
         EXPECT_TRUE(QFile::exists(folder + QString("/txtgap%1_initgap_net0.dat").arg(i)));
     }
     EXPECT_FALSE(QFile::exists(folder + "/testGap_3.bin"));
+    // Progress 256 * i / 3 before each sample, between one start and one stop.
+    using Call = QPair<int, int>;
+    EXPECT_EQ(s.host.progressCalls, (QList<Call>{{zlPROGRESS_START, 0},
+                                                 {zlPROGRESS_SET, 0},
+                                                 {zlPROGRESS_SET, 85},
+                                                 {zlPROGRESS_SET, 170},
+                                                 {zlPROGRESS_STOP, 0}}));
     EXPECT_TRUE(s.host.messages.isEmpty());
     EXPECT_EQ(s.host.calculateCalls, 0);
 }
