@@ -4,6 +4,7 @@
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
 #include "foundation/file_bytes.h"
+#include "foundation/file_safe_name.h"
 #include "foundation/message_tables.h"
 #include "scene/net_scene.h"
 
@@ -15,22 +16,6 @@ namespace
 {
 
 const char* const kEol = "\r\n";
-
-// A part name as a piece of a file name: path separators and other characters that are not
-// plain letters, digits, blanks, '-', '_', '.', '+', '(' or ')' become '_', so the name cannot
-// leave the chosen folder.
-QString fileSafe(const QString& name)
-{
-    QString out = name;
-    for (QChar& c : out) {
-        const ushort u = c.unicode();
-        const bool plain = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
-                           u == ' ' || u == '-' || u == '_' || u == '.' || u == '+' || u == '(' || u == ')';
-        if (!plain)
-            c = QLatin1Char('_');
-    }
-    return out;
-}
 
 } // namespace
 
@@ -83,7 +68,7 @@ bool zlNetScene::exportNet(const QString& fileName, zlSearchForm form) const
     QSet<QString> taken;
     for (int i = 0; i < project.partCount; ++i) {
         const QString group = i < groups.size() && groups.at(i) ? groups.at(i)->name : partName(i);
-        const QString stem = base + QLatin1Char('_') + fileSafe(group);
+        const QString stem = base + QLatin1Char('_') + zlFileSafeName(group);
         QString name = stem + QLatin1String(".net");
         for (int k = 2; taken.contains(name.toLower()); ++k)
             name = stem + QLatin1Char('_') + QString::number(k) + QLatin1String(".net");

@@ -1016,6 +1016,12 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     bool cloudNodalForces(const QStringList& samples, const QString& folder, float delta,
                           std::vector<double>& values, std::vector<int>& parts, int p, int extraSteps);
 
+    // --- Random gap generation (verification/gap_generation.cpp, verification/four_part_gaps.cpp,
+    // verification/random_gap_dialog.cpp) ---
+    // Term count of the random gap generator, set by its dialog; it enters only the name of a
+    // generated cloud folder (truncated to an integer).
+    float randomTermCount = 200.0f;
+
   private:
     std::unique_ptr<zlComputeDriver> m_computeDriver;
     zlComputeSeam* m_computeSeam = nullptr;

@@ -2,9 +2,9 @@
 // virtual display: one picture per sample and pass, the set of the slave list installed before
 // the second pass.
 #include "calc/calc_net_set.h"
+#include "computing_host.h"
 #include "examples/example_project.h"
 #include "scene/net_scene.h"
-#include "scripted_host.h"
 #include "test_files.h"
 #include "view3d/gl_widget.h"
 
@@ -18,21 +18,10 @@
 namespace
 {
 
-// Calculate computes the active net, as the window's action does.
-struct ComputingHost : zlScriptedHost {
-    zlNetScene* scene = nullptr;
-    bool calculate() override
-    {
-        ++calculateCalls;
-        scene->netSet->computeActive();
-        return true;
-    }
-};
-
 TEST(ScreenshotsForCloudGl, OnePicturePerSampleAndPass)
 {
     QTemporaryDir dir;
-    ComputingHost host;
+    zlComputingHost host;
     host.folder = dir.path();
     zlExampleOptions options;
     options.installFasteners = false;

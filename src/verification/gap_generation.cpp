@@ -1,0 +1,470 @@
+// The random gap generator's operations on a slot: generation, series, verification series and
+// the modulation of existing clouds.
+#include "verification/gap_generation.h"
+
+#include "calc/calc_net.h"
+#include "calc/calc_net_set.h"
+#include "foundation/file_safe_name.h"
+#include "foundation/host.h"
+#include "foundation/log.h"
+#include "foundation/random.h"
+#include "scene/net_scene.h"
+#include "verification/random_gap_field.h"
+#include "verification/sample_cloud.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <cmath>
+
+namespace
+{
+
+const char* const kListFilter = "Txt files ( *.txt);;All Files (*)";
+
+// Every occurrence of a replaced by b in one left-to-right pass.
+QString replaced(QString text, const char* a, const char* b)
+{
+    return text.replace(QLatin1String(a), QLatin1String(b));
+}
+
+const zlCalcNet* activeNetOf(const zlNetScene& scene)
+{
+    return scene.netSet ? scene.netSet->activeNet() : nullptr;
+}
+
+// The bytes of a file up to its first zero byte; false when it cannot be read.
+bool readListFile(const QString& path, QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    bytes = file.readAll();
+    const int zero = bytes.indexOf('\0');
+    if (zero >= 0)
+        bytes.truncate(zero);
+    return true;
+}
+
+// Seeds the generator from the clock, asks for a parameter list file and reads it; false when no
+// file is chosen or it cannot be read.
+bool askParameterList(const char* caption, bool splitAtCarriageReturn, zlGapParameterList& list)
+{
+    zlSeedRandom();
+    const QString path =
+        zlCurrentHost()->openFileName(QLatin1String(caption), zlGapTestFolder(), QLatin1String(kListFilter));
+    QByteArray bytes;
+    if (path.isEmpty() || !readListFile(path, bytes))
+        return false;
+    list = zlReadGapParameterList(bytes, splitAtCarriageReturn);
+    return true;
+}
+
+// Puts the field on the slot: each slot pair's initial gap := f[j] (+ base[j] when given).
+void applyField(zlNetScene& scene, const QVector<zlGapSlotNode>& nodes, const QVector<float>& f,
+                const QVector<float>* base)
+{
+    for (int j = 0; j < nodes.size() && j < f.size(); ++j) {
+        zlComplexNode record = scene.subAreaRecord(nodes.at(j).complexNode);
+        const int p = nodes.at(j).pair;
+        if (p < 0 || p >= record.pairs.size())
+            continue;
+        record.pairs[p].initialGap = base ? f.at(j) + base->at(j) : f.at(j);
+        scene.setSubAreaRecord(nodes.at(j).complexNode, record);
+    }
+}
+
+// The cloud folder asked for with the main window's folder dialog.
+QString chooseCloudFolder()
+{
+    zlHost* host = zlCurrentHost();
+    return host->openFolderName(QStringLiteral("Choose Directory with initial gaps"), host->projectFolder());
+}
+
+} // namespace
+
+int zlGapProgressValue(int i, int n)
+{
+    return n > 0 ? static_cast<int>(256u * static_cast<unsigned>(i) / static_cast<unsigned>(n)) : 0;
+}
+
+QString zlGapTestFolder()
+{
+    return zlCurrentHost()->projectFolder() + QStringLiteral("/gaps_TEST/");
+}
+
+bool zlWriteGeneratedSample(zlNetScene& scene, const QString& samplePath, const QString& textBase)
+{
+    const bool written = scene.saveRandomGapToBinFile(samplePath, true);
+    if (!written)
+        zlProgramLog().writeLine(QStringLiteral("Generate: gap sample ") + samplePath +
+                                 QStringLiteral(" could not be written"));
+    if (const zlCalcNet* net = activeNetOf(scene))
+        net->writeGapNetFile(textBase, true, false);
+    return written;
+}
+
+void zlCalculateChangedGaps(zlNetScene& scene)
+{
+    scene.setCalculationNeeded(true);
+    zlCurrentHost()->calculate();
+}
+
+void zlReportUnwrittenSamples(int count)
+{
+    if (count > 0)
+        zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Generate"),
+                                 QString::number(count) +
+                                     QStringLiteral(" gap samples could not be written"));
+}
+
+bool zlCollectGapPoints(const zlNetScene& scene, const zlGapGeneratorParams& params, zlGapFieldPoints& out)
+{
+    out = zlGapFieldPoints();
+    const zlCalcNet* net = activeNetOf(scene);
+    if (!net)
+        return false;
+    const int u = params.upPart;
+    const int l = params.lowPart;
+    const int m = u < l ? u : l;
+    for (int index : net->complexNodeIndices()) {
+        const zlComplexNode record = scene.subAreaRecord(index);
+        const int pair = record.pairIndex(u, l);
+        if (pair < 0)
+            continue;
+        for (int n : record.nodeIndices) {
+            const zlNetNode& node = scene.node(n);
+            if (node.partIndex != m)
+                continue;
+            out.nodes.append({index, pair});
+            out.points.append(node.position);
+            out.gaps.append(record.pairs.at(pair).initialGap);
+            break;
+        }
+    }
+    if (out.points.isEmpty())
+        return false;
+    for (zlV3d& p : out.points) {
+        if (params.axes == zlGAP_AXES_XZ)
+            p = zlV3d(p.x, p.z, p.y);
+        else if (params.axes == zlGAP_AXES_YZ)
+            p = zlV3d(p.y, p.z, p.x);
+    }
+    const float a1 = static_cast<float>(params.angle1 * 3.1415927410125732 / 180.0);
+    const float a2 = static_cast<float>(params.angle2 * 3.1415927410125732 / 180.0);
+    if (std::fabs(a1) > 1e-5f) {
+        const float t = std::tan(a1);
+        for (zlV3d& p : out.points)
+            p.x = p.x + p.y * t;
+    }
+    if (std::fabs(a2) > 1e-5f) {
+        const float t = std::tan(a2);
+        for (zlV3d& p : out.points)
+            p.y = p.y + p.x * t;
+    }
+    return true;
+}
+
+QString zlShortNumber(float x)
+{
+    return QString::number(static_cast<double>(x), 'g', 6);
+}
+
+QString zlRandomGapCloudName(const QString& upName, const QString& lowName,
+                             const zlGapGeneratorParams& params, int termCount)
+{
+    QString name = QStringLiteral("randGap_") + zlFileSafeName(upName) + QLatin1Char('_') +
+                   zlFileSafeName(lowName) + QStringLiteral("_g=") +
+                   QString::number(params.amplitude, 'f', 2) + QStringLiteral("_a=") +
+                   QString::number(params.alpha, 'f', 5);
+    if (!params.isotropic)
+        name += QStringLiteral("_b=") + QString::number(params.beta, 'f', 5);
+    name += QLatin1Char('_');
+    name = replaced(replaced(name, "0_", "_"), "0_", "_");
+    name += QStringLiteral("n = ") + QString::number(params.numTests);
+    if (termCount != 200)
+        name += QStringLiteral("_niter=") + QString::number(termCount);
+    return name;
+}
+
+QString zlVerifySeriesFolderName(float g, float a, int numTests)
+{
+    const float q = static_cast<float>(numTests) / 100.0f;
+    QString name = QStringLiteral("randGap_al=") + QString::number(a, 'f', 5) + QStringLiteral("_g=") +
+                   QString::number(g, 'f', 2) + QStringLiteral("_n=") + zlShortNumber(q);
+    name = replaced(name, "00_", "0_");
+    name = replaced(name, ".", ",");
+    name = replaced(name, ",0_", "_");
+    return replaced(name, "0_", "_");
+}
+
+zlGapParameterList zlReadGapParameterList(const QByteArray& bytes, bool splitAtCarriageReturn)
+{
+    zlGapParameterList list;
+    QByteArray text = bytes;
+    const int zero = text.indexOf('\0');
+    if (zero >= 0)
+        text.truncate(zero);
+    const QString all = QString::fromLatin1(text);
+    const QStringList lines = splitAtCarriageReturn ? all.split(QRegularExpression(QStringLiteral("[\r\n]")))
+                                                    : all.split(QLatin1Char('\n'));
+    const QRegularExpression separators(QStringLiteral("[= ;,\t]"));
+    QVector<float> amplitudes, alphas;
+    bool grid = false;
+    for (const QString& line : lines) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const QStringList tokens = line.split(separators, Qt::SkipEmptyParts);
+        auto numbersAfterFirst = [&tokens](QVector<float>& values) {
+            values.clear();
+            for (int t = 1; t < tokens.size(); ++t) {
+                bool ok = false;
+                const float v = tokens.at(t).trimmed().toFloat(&ok);
+                if (ok)
+                    values.append(v);
+            }
+        };
+        if (line.contains(QLatin1String("numTest"))) {
+            bool ok = false;
+            const int k = tokens.size() > 1 ? tokens.at(1).trimmed().toInt(&ok) : 0;
+            if (ok)
+                list.numTests = k;
+        } else if (line.contains(QLatin1String("alpha"))) {
+            grid = true;
+            numbersAfterFirst(alphas);
+        } else if (line.contains(QLatin1Char('G'))) {
+            grid = true;
+            numbersAfterFirst(amplitudes);
+        } else {
+            grid = false;
+            if (tokens.size() >= 2) {
+                bool ok = false;
+                float v = tokens.at(0).trimmed().toFloat(&ok);
+                if (ok)
+                    amplitudes.append(v);
+                v = tokens.at(1).trimmed().toFloat(&ok);
+                if (ok)
+                    alphas.append(v);
+            }
+        }
+    }
+    if (grid) {
+        for (float g : amplitudes)
+            for (float a : alphas)
+                list.runs.append(qMakePair(g, a));
+    } else {
+        const int n = qMin(amplitudes.size(), alphas.size());
+        for (int i = 0; i < n; ++i)
+            list.runs.append(qMakePair(amplitudes.at(i), alphas.at(i)));
+    }
+    return list;
+}
+
+bool zlGenerateGaps(zlNetScene& scene, const zlGapGeneratorParams& params)
+{
+    zlSeedRandom();
+    const int n = params.numTests;
+    const int termCount = static_cast<int>(scene.randomTermCount);
+    QString folder;
+    if (params.cloud) {
+        folder = zlGapTestFolder() + zlRandomGapCloudName(scene.partName(params.upPart),
+                                                          scene.partName(params.lowPart), params, termCount);
+        QDir().mkpath(folder);
+    }
+    zlGapFieldPoints field;
+    if (!zlCollectGapPoints(scene, params, field))
+        return false;
+    zlProgressScope progress;
+    int unwritten = 0;
+    QVector<float> f;
+    for (int i = 0; i < n; ++i) {
+        progress.set(zlGapProgressValue(i, n));
+        zlRandomGapField(field.points, params.alpha, params.beta, params.amplitude, f);
+        applyField(scene, field.nodes, f, params.addToInitial ? &field.gaps : nullptr);
+        if (params.cloud && !zlWriteGeneratedSample(scene,
+                                                    folder + QStringLiteral("/testGap_") +
+                                                        QString::number(i) + QStringLiteral(".bin"),
+                                                    folder + QStringLiteral("/txtgap") + QString::number(i)))
+            ++unwritten;
+    }
+    if (params.cloud)
+        applyField(scene, field.nodes, field.gaps, nullptr);
+    else
+        zlCalculateChangedGaps(scene);
+    progress.stop();
+    zlReportUnwrittenSamples(unwritten);
+    return true;
+}
+
+bool zlGenerateGapSeries(zlNetScene& scene, zlGapGeneratorParams& params)
+{
+    zlGapParameterList list;
+    if (!askParameterList("Open file with list of (G, Alpha) values", false, list))
+        return false;
+    for (const QPair<float, float>& run : list.runs) {
+        params.alpha = run.second;
+        params.amplitude = run.first;
+        if (params.isotropic)
+            params.beta = run.second;
+        if (!zlGenerateGaps(scene, params))
+            return false;
+    }
+    return true;
+}
+
+bool zlVerifyGapSeries(zlNetScene& scene)
+{
+    zlGapParameterList list;
+    if (!askParameterList("Open File with Gaps for Stg Points...", true, list))
+        return false;
+    for (const QPair<float, float>& run : list.runs) {
+        const QString folder =
+            zlGapTestFolder() + zlVerifySeriesFolderName(run.first, run.second, list.numTests);
+        if (!QDir(folder).exists())
+            continue;
+        scene.verifyGapBounds();
+        if (!scene.verifyArrangementFolder(folder, 0, false))
+            return false;
+    }
+    return true;
+}
+
+bool zlModulateExistingGaps(zlNetScene& scene, const zlGapGeneratorParams& params)
+{
+    zlHost* host = zlCurrentHost();
+    const QString source = chooseCloudFolder();
+    if (source.isEmpty())
+        return false;
+    float alpha = params.alpha;
+    float beta = params.beta;
+    float amplitude = params.amplitude;
+    QString part;
+    if (host->question(QStringLiteral("Modulate existing gaps"),
+                       QStringLiteral("Do you want to modulate gaps with current parameters?"), true)) {
+        part = QStringLiteral("G=") + zlShortNumber(amplitude) + QStringLiteral(" a=") + zlShortNumber(alpha);
+        if (alpha != beta)
+            part += QStringLiteral(" b=") + zlShortNumber(beta);
+    } else {
+        bool ok = false;
+        const float tolerance = static_cast<float>(host->getDouble(
+            QStringLiteral("Tolarance data"),
+            QStringLiteral("The alpha value is 0.02 means approximately two pick for 100 mm.\r\n"
+                           "Enter full tolerance value for profile of a line:"),
+            0.25, 0.0, 10.0, 2, &ok));
+        if (!ok)
+            return false;
+        amplitude = tolerance * 0.5f;
+        alpha = beta = 0.02f;
+        part = QStringLiteral("G=") + zlShortNumber(amplitude) + QStringLiteral("(Tol=") +
+               zlShortNumber(tolerance) + QStringLiteral("),a=") + zlShortNumber(0.02f);
+    }
+    const QString out = source + QStringLiteral("/Mod ") + zlFileSafeName(scene.partName(params.upPart)) +
+                        QLatin1Char('_') + zlFileSafeName(scene.partName(params.lowPart)) +
+                        QStringLiteral(", ") + part;
+    QDir().mkpath(out);
+    const QStringList samples = zlGapSampleFiles(source, true);
+    const int n = samples.size();
+    zlInitialGapsKeeper keeper(scene);
+    zlProgressScope progress;
+    zlGapFieldPoints field;
+    if (!zlCollectGapPoints(scene, params, field))
+        return false;
+    int unwritten = 0;
+    QVector<float> f;
+    for (int i = 0; i < n; ++i) {
+        progress.set(zlGapProgressValue(i, n));
+        if (!scene.readGapFile(source + QLatin1Char('/') + samples.at(i), true))
+            return false;
+        zlRandomGapField(field.points, alpha, beta, amplitude, f);
+        QVector<float> read(field.nodes.size());
+        for (int j = 0; j < field.nodes.size(); ++j)
+            read[j] = scene.subAreaRecord(field.nodes.at(j).complexNode)
+                          .pairs.at(field.nodes.at(j).pair)
+                          .initialGap;
+        applyField(scene, field.nodes, f, &read);
+        QString stem = samples.at(i);
+        stem.remove(QStringLiteral(".bin"));
+        if (!zlWriteGeneratedSample(scene, out + QLatin1Char('/') + samples.at(i),
+                                    out + QStringLiteral("/txt") + stem))
+            ++unwritten;
+    }
+    progress.stop();
+    zlReportUnwrittenSamples(unwritten);
+    return true;
+}
+
+bool zlModulateWithDiffAlpha(zlNetScene& scene, const zlGapGeneratorParams& params)
+{
+    zlHost* host = zlCurrentHost();
+    const QString source = chooseCloudFolder();
+    if (source.isEmpty())
+        return false;
+    const QString title = QStringLiteral("Modualtion parameters");
+    const char* labels[] = {"G:", "Min alpha:", "Max alpha:", "Step between min and max alpha:"};
+    const double shown[] = {0.15, 0.01, 0.05, 0.01};
+    float values[4];
+    for (int v = 0; v < 4; ++v) {
+        bool ok = false;
+        values[v] =
+            static_cast<float>(host->getDouble(title, QLatin1String(labels[v]), shown[v], 0.0, 10.0, 2, &ok));
+        if (!ok)
+            return false;
+    }
+    const float amplitude = values[0];
+    const float step = values[3];
+    if (!(step > 0.0f))
+        return false;
+    QVector<float> alphas;
+    for (float a = values[1]; values[2] > a; a += step)
+        alphas.append(a);
+    if (alphas.isEmpty())
+        return true;
+
+    // The field points: per complex node of the active net the node at the upper part's position;
+    // complex nodes without that node, that pair or a first pair keep their gaps.
+    const int u = params.upPart;
+    QVector<zlGapSlotNode> nodes;
+    QVector<zlV3d> points;
+    if (const zlCalcNet* net = activeNetOf(scene)) {
+        for (int index : net->complexNodeIndices()) {
+            const zlComplexNode record = scene.subAreaRecord(index);
+            const int node = record.nodeAt(u);
+            if (node < 0 || u >= record.pairs.size())
+                continue;
+            nodes.append({index, u});
+            points.append(scene.node(node).position);
+        }
+    }
+    const QStringList samples = zlGapSampleFiles(source, true);
+    const int n = samples.size();
+    zlInitialGapsKeeper keeper(scene);
+    int unwritten = 0;
+    QVector<float> f;
+    for (int r = 0; r < alphas.size(); ++r) {
+        const QString out = source + QStringLiteral("/Mod G=") + zlShortNumber(amplitude) +
+                            QStringLiteral(",a from ") + zlShortNumber(alphas.at(0)) +
+                            QStringLiteral(" to ") + zlShortNumber(alphas.at(r));
+        QDir().mkpath(out);
+        zlProgressScope progress;
+        int alphaIndex = 0;
+        for (int i = 0; i < n; ++i) {
+            progress.set(zlGapProgressValue(i, n));
+            if (!scene.readGapFile(source + QLatin1Char('/') + samples.at(i), true))
+                return false;
+            const float alpha = alphas.at(alphaIndex);
+            alphaIndex = alphaIndex == r ? 0 : alphaIndex + 1;
+            zlRandomGapField(points, alpha, alpha, amplitude, f);
+            QVector<float> first(nodes.size());
+            for (int j = 0; j < nodes.size(); ++j)
+                first[j] = scene.subAreaRecord(nodes.at(j).complexNode).pairs.at(0).initialGap;
+            applyField(scene, nodes, f, &first);
+            if (!zlWriteGeneratedSample(scene, out + QLatin1Char('/') + samples.at(i),
+                                        out + QStringLiteral("/tmp_") + samples.at(i)))
+                ++unwritten;
+        }
+    }
+    zlReportUnwrittenSamples(unwritten);
+    return true;
+}

@@ -1,0 +1,367 @@
+// The random gap generator's operations on a hand-built slot: cloud folder names, parameter
+// lists, the generated cloud against the reference fields, the single field, the modulations
+// and the samples that cannot be written.
+#include "calc/calc_net.h"
+#include "foundation/random.h"
+#include "scene/net_scene.h"
+#include "slot_scene.h"
+#include "verification/gap_generation.h"
+#include "verification/random_gap_field.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+
+zlGapGeneratorParams slotParams(int numTests, bool cloud)
+{
+    zlGapGeneratorParams p;
+    p.upPart = 0;
+    p.lowPart = 1;
+    p.numTests = numTests;
+    p.cloud = cloud;
+    return p;
+}
+
+class GapGeneration : public ::testing::Test
+{
+  protected:
+    void TearDown() override
+    {
+        zlFixRandomSeed(-1);
+        zlSetRandomState(1);
+    }
+};
+
+TEST(GapGenerationNames, CloudFolderNames)
+{
+    struct Case {
+        const char* up;
+        const char* low;
+        float amplitude, alpha, beta;
+        bool isotropic;
+        int n, terms;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"P1", "P2", 5.0f, 0.0025f, 0.0025f, true, 200, 200, "randGap_P1_P2_g=5._a=0.0025_n = 200"},
+        {"P1", "P2", 2.5f, 0.01f, 0.02f, false, 100, 300,
+         "randGap_P1_P2_g=2.5_a=0.010_b=0.020_n = 100_niter=300"},
+        // The replacement acts on the part names too; path separators become '_'.
+        {"ski0_n", "a/../b\\c", 1.0f, 0.5f, 0.5f, true, 3, 200, "randGap_ski_n_a_.._b_c_g=1._a=0.500_n = 3"},
+    };
+    for (const Case& c : cases) {
+        zlGapGeneratorParams p;
+        p.amplitude = c.amplitude;
+        p.alpha = c.alpha;
+        p.beta = c.beta;
+        p.isotropic = c.isotropic;
+        p.numTests = c.n;
+        EXPECT_EQ(zlRandomGapCloudName(c.up, c.low, p, c.terms), QString(c.expected)) << c.expected;
+    }
+    EXPECT_EQ(zlVerifySeriesFolderName(2.0f, 0.0025f, 200), QString("randGap_al=0,0025_g=2_n=2"));
+    EXPECT_EQ(zlVerifySeriesFolderName(1.0f, 0.01f, 300), QString("randGap_al=0,010_g=1_n=3"));
+    EXPECT_EQ(zlShortNumber(0.00001f), QString("1e-05"));
+    EXPECT_EQ(zlShortNumber(0.125f), QString("0.125"));
+}
+
+TEST(GapGenerationNames, ParameterLists)
+{
+    using Runs = QVector<QPair<float, float>>;
+    struct Case {
+        QByteArray text;
+        bool splitAtCr;
+        Runs runs;
+        int numTests;
+    };
+    const Case cases[] = {
+        {"G = 1, 2\nalpha = 0.01 0.02", false, {{1, 0.01f}, {1, 0.02f}, {2, 0.01f}, {2, 0.02f}}, 0},
+        // A final line break leaves an empty line, which is dropped: still the grid.
+        {"G = 1, 2\nalpha = 0.01 0.02\n", false, {{1, 0.01f}, {1, 0.02f}, {2, 0.01f}, {2, 0.02f}}, 0},
+        {"1 0.01\n2 0.02\n", false, {{1, 0.01f}, {2, 0.02f}}, 0},
+        // Pairs stop at the shorter list; a line with one token adds nothing.
+        {"1 0.01\n2\n3 x\n", false, {{1, 0.01f}}, 0},
+        {"numTest = 300\r\n1;0.01\r\n", true, {{1, 0.01f}}, 300},
+        {QByteArray("1 0.5\n\0 2 0.7\n", 14), false, {{1, 0.5f}}, 0},
+        {"", false, {}, 0},
+    };
+    for (const Case& c : cases) {
+        const zlGapParameterList list = zlReadGapParameterList(c.text, c.splitAtCr);
+        EXPECT_EQ(list.runs, c.runs) << c.text.constData();
+        EXPECT_EQ(list.numTests, c.numTests) << c.text.constData();
+    }
+}
+
+TEST_F(GapGeneration, CollectsPointsWithAxesAndShear)
+{
+    SlotScene s;
+    zlGapGeneratorParams p = slotParams(1, false);
+    zlComplexNode record = s.scene.subAreaRecord(3);
+    zlNetNode node = s.scene.node(record.nodeIndices.at(0));
+    node.position = zlV3d(1, 2, 3);
+    s.scene.setNode(record.nodeIndices.at(0), node);
+
+    struct Case {
+        int axes;
+        double angle1, angle2;
+        zlV3d expected;
+    };
+    // 45 degrees shear x by y and then y by the sheared x.
+    const Case cases[] = {{zlGAP_AXES_XY, 0, 0, zlV3d(1, 2, 3)},   {zlGAP_AXES_XZ, 0, 0, zlV3d(1, 3, 2)},
+                          {zlGAP_AXES_YZ, 0, 0, zlV3d(2, 3, 1)},   {zlGAP_AXES_XY, 45, 0, zlV3d(3, 2, 3)},
+                          {zlGAP_AXES_XY, 0, -45, zlV3d(1, 1, 3)}, {zlGAP_AXES_XZ, 45, 45, zlV3d(4, 7, 2)}};
+    for (const Case& c : cases) {
+        p.axes = c.axes;
+        p.angle1 = c.angle1;
+        p.angle2 = c.angle2;
+        zlGapFieldPoints field;
+        ASSERT_TRUE(zlCollectGapPoints(s.scene, p, field));
+        ASSERT_EQ(field.points.size(), 4);
+        EXPECT_NEAR(field.points[3].x, c.expected.x, 1e-5);
+        EXPECT_NEAR(field.points[3].y, c.expected.y, 1e-5);
+        EXPECT_NEAR(field.points[3].z, c.expected.z, 1e-5);
+        EXPECT_EQ(field.gaps, (QVector<float>{0.1f, 0.2f, 0.1f * 3, 0.4f}));
+    }
+    p.lowPart = 2; // P1 and P3 share no contact point
+    zlGapFieldPoints none;
+    EXPECT_FALSE(zlCollectGapPoints(s.scene, p, none));
+}
+
+TEST_F(GapGeneration, CloudSamplesAreTheReferenceFieldsAndTheGapsStay)
+{
+    const float expected[3][4] = {{-4.79238844f, -4.78936052f, -4.94431496f, -5.00144529f},
+                                  {0.54202652f, 0.578405321f, 0.591122329f, 0.649504125f},
+                                  {0.563894451f, 0.459085912f, 0.534060478f, 0.415215164f}};
+    SlotScene s;
+    const zlGapSample before = s.gaps();
+    zlFixRandomSeed(4321);
+    ASSERT_TRUE(zlGenerateGaps(s.scene, slotParams(3, true)));
+    EXPECT_EQ(s.gaps(), before);
+
+    const QString folder = s.path("gaps_TEST/randGap_P1_P2_g=5._a=0.0025_n = 200").replace("200", "3");
+    for (int i = 0; i < 3; ++i) {
+        const zlGapSample sample = s.scene.gapSampleList(folder + QString("/testGap_%1.bin").arg(i));
+        ASSERT_EQ(sample.size(), 6) << i;
+        for (int j = 0; j < 4; ++j)
+            EXPECT_NEAR(sample[j][0], expected[i][j], 1e-5 * std::fabs(expected[i][j])) << i << " " << j;
+        EXPECT_EQ(sample[4][0], 0.7f);
+        EXPECT_EQ(sample[5][0], 0.8f);
+        EXPECT_TRUE(QFile::exists(folder + QString("/txtgap%1_initgap_net0.dat").arg(i)));
+    }
+    EXPECT_FALSE(QFile::exists(folder + "/testGap_3.bin"));
+    // Progress 256 * i / 3 before each sample, between one start and one stop.
+    using Call = QPair<int, int>;
+    EXPECT_EQ(s.host.progressCalls, (QList<Call>{{zlPROGRESS_START, 0},
+                                                 {zlPROGRESS_SET, 0},
+                                                 {zlPROGRESS_SET, 85},
+                                                 {zlPROGRESS_SET, 170},
+                                                 {zlPROGRESS_STOP, 0}}));
+    EXPECT_TRUE(s.host.messages.isEmpty());
+    EXPECT_EQ(s.host.calculateCalls, 0);
+}
+
+TEST_F(GapGeneration, ModulationAddsTheGapsOfApplyToEachSample)
+{
+    // The same seed twice: the fields alone, then added to the gaps the slot had at Apply.
+    SlotScene s;
+    const zlGapSample base = s.gaps();
+    const QString folder = s.path("gaps_TEST/randGap_P1_P2_g=5._a=0.0025_n = 2/");
+    zlGapGeneratorParams p = slotParams(2, true);
+    zlFixRandomSeed(99);
+    ASSERT_TRUE(zlGenerateGaps(s.scene, p));
+    QVector<zlGapSample> fields;
+    for (int i = 0; i < 2; ++i)
+        fields << s.scene.gapSampleList(folder + QString("testGap_%1.bin").arg(i));
+    p.addToInitial = true;
+    ASSERT_TRUE(zlGenerateGaps(s.scene, p));
+    EXPECT_EQ(s.gaps(), base);
+    for (int i = 0; i < 2; ++i) {
+        const zlGapSample sum = s.scene.gapSampleList(folder + QString("testGap_%1.bin").arg(i));
+        ASSERT_EQ(fields[i].size(), 6);
+        ASSERT_EQ(sum.size(), 6);
+        for (int j = 0; j < 4; ++j)
+            EXPECT_EQ(sum[j][0], fields[i][j][0] + base[j][0]) << i << " " << j;
+        EXPECT_EQ(sum[4][0], 0.7f);
+    }
+}
+
+TEST_F(GapGeneration, NoTestsMakeTheFolderAndNoSample)
+{
+    SlotScene s;
+    const zlGapSample before = s.gaps();
+    ASSERT_TRUE(zlGenerateGaps(s.scene, slotParams(0, true)));
+    const QDir folder(s.path("gaps_TEST/randGap_P1_P2_g=5._a=0.0025_n = 0"));
+    EXPECT_TRUE(folder.exists());
+    EXPECT_TRUE(folder.entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(s.gaps(), before);
+}
+
+TEST_F(GapGeneration, OneFieldChangesOnlyTheSlotAndCalculates)
+{
+    SlotScene s;
+    s.scene.calculationNeeded = false;
+    zlFixRandomSeed(4321);
+    ASSERT_TRUE(zlGenerateGaps(s.scene, slotParams(1, false)));
+    const zlGapSample after = s.gaps();
+    EXPECT_NEAR(after[0][0], -4.79238844f, 1e-5 * 4.8);
+    EXPECT_NEAR(after[3][0], -5.00144529f, 1e-5 * 5.0);
+    EXPECT_EQ(after[4][0], 0.7f);
+    EXPECT_EQ(after[5][0], 0.8f);
+    EXPECT_TRUE(s.scene.calculationNeeded);
+    EXPECT_EQ(s.host.calculateCalls, 1);
+    EXPECT_TRUE(QDir(s.path("gaps_TEST")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+}
+
+TEST_F(GapGeneration, PartNamesCannotLeaveTheTestFolder)
+{
+    SlotScene s({"a/../b", "..", "P3"});
+    ASSERT_TRUE(zlGenerateGaps(s.scene, slotParams(1, true)));
+    const QStringList made = QDir(s.path("gaps_TEST")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(made, QStringList{"randGap_a_.._b_.._g=5._a=0.0025_n = 1"});
+    EXPECT_TRUE(QFile::exists(s.path("gaps_TEST/") + made.first() + "/testGap_0.bin"));
+    EXPECT_EQ(QDir(s.path("")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"gaps_TEST"});
+}
+
+TEST_F(GapGeneration, SamplesThatCannotBeWrittenAreCountedInOneMessage)
+{
+    SlotScene s;
+    const zlGapSample before = s.gaps();
+    // A plain file where the cloud folder should be: no sample can be written.
+    s.write("gaps_TEST/randGap_P1_P2_g=5._a=0.0025_n = 3", "x");
+    ASSERT_TRUE(zlGenerateGaps(s.scene, slotParams(3, true)));
+    ASSERT_EQ(s.host.messages.size(), 1);
+    EXPECT_EQ(s.host.messages[0].title, QString("Generate"));
+    EXPECT_EQ(s.host.messages[0].text, QString("3 gap samples could not be written"));
+    EXPECT_EQ(s.gaps(), before);
+}
+
+// Writes two source samples (slot gaps 1.0 + i and 2.0 + i) into the folder.
+QStringList writeSourceCloud(SlotScene& s, const QString& folder)
+{
+    QDir().mkpath(folder);
+    const zlGapSample base = s.gaps();
+    QStringList names{"B_sample.bin", "a_sample.bin"};
+    for (int k = 0; k < 2; ++k) {
+        zlGapSample sample = base;
+        for (int j = 0; j < 4; ++j)
+            sample[j][0] = 1.0f + k + j;
+        s.scene.setInitialGaps(sample);
+        EXPECT_TRUE(s.scene.saveRandomGapToBinFile(folder + "/" + names[k], true));
+    }
+    s.scene.setInitialGaps(base);
+    return names;
+}
+
+TEST_F(GapGeneration, ModulatingACloudAddsOneFieldPerSampleInNameOrder)
+{
+    SlotScene s;
+    const QString cloud = s.path("cloud");
+    const QStringList names = writeSourceCloud(s, cloud);
+    const zlGapSample before = s.gaps();
+    s.host.folderAnswers.enqueue(cloud);
+    s.host.answers.enqueue(true);
+    zlSetRandomState(777);
+    ASSERT_TRUE(zlModulateExistingGaps(s.scene, slotParams(1, true)));
+    EXPECT_EQ(s.gaps(), before);
+    EXPECT_EQ(s.host.folderDialogs.at(0).title, QString("Choose Directory with initial gaps"));
+    EXPECT_EQ(s.host.questions.at(0).title, QString("Modulate existing gaps"));
+
+    // The fields drawn in turn from the same state: "a_sample" first (names ignoring case).
+    zlSetRandomState(777);
+    QVector<zlV3d> points{zlV3d(0, 0, 0), zlV3d(20, 0, 0), zlV3d(0, 30, 0), zlV3d(15, 45, 0)};
+    const QString out = cloud + "/Mod P1_P2, G=5 a=0.0025";
+    const int order[2] = {1, 0};
+    for (int k : order) {
+        QVector<float> f;
+        zlRandomGapField(points, 0.0025f, 0.0025f, 5.0f, f);
+        const zlGapSample sample = s.scene.gapSampleList(out + "/" + names[k]);
+        ASSERT_EQ(sample.size(), 6) << k;
+        for (int j = 0; j < 4; ++j)
+            EXPECT_EQ(sample[j][0], (1.0f + k + j) + f[j]) << k << " " << j;
+        EXPECT_EQ(sample[4][0], 0.7f);
+        QString stem = names[k];
+        stem.remove(".bin");
+        EXPECT_TRUE(QFile::exists(out + "/txt" + stem + "_initgap_net0.dat"));
+    }
+}
+
+TEST_F(GapGeneration, ModulatingByToleranceNamesItsFolder)
+{
+    SlotScene s;
+    const QString cloud = s.path("cloud");
+    writeSourceCloud(s, cloud);
+    s.host.folderAnswers.enqueue(cloud);
+    s.host.answers.enqueue(false);
+    s.host.doubleAnswers.enqueue(0.25);
+    ASSERT_TRUE(zlModulateExistingGaps(s.scene, slotParams(1, true)));
+    EXPECT_TRUE(QFile::exists(cloud + "/Mod P1_P2, G=0.125(Tol=0.25),a=0.02/a_sample.bin"));
+
+    // Cancelled answers end it with false.
+    s.host.folderAnswers.enqueue(cloud);
+    s.host.answers.enqueue(false);
+    EXPECT_FALSE(zlModulateExistingGaps(s.scene, slotParams(1, true)));
+    EXPECT_FALSE(zlModulateExistingGaps(s.scene, slotParams(1, true)));
+}
+
+TEST_F(GapGeneration, ModulatingOverAlphasPutsTheGapsBackAndRefusesAStepOfZero)
+{
+    SlotScene s;
+    const QString cloud = s.path("cloud");
+    const QStringList names = writeSourceCloud(s, cloud);
+    const zlGapSample before = s.gaps();
+    s.host.folderAnswers.enqueue(cloud);
+    for (double v : {0.15, 0.01, 0.025, 0.01})
+        s.host.doubleAnswers.enqueue(v);
+    ASSERT_TRUE(zlModulateWithDiffAlpha(s.scene, slotParams(1, true)));
+    EXPECT_EQ(s.gaps(), before);
+    for (const char* folder : {"/Mod G=0.15,a from 0.01 to 0.01", "/Mod G=0.15,a from 0.01 to 0.02"})
+        for (const QString& name : names) {
+            EXPECT_TRUE(QFile::exists(cloud + folder + "/" + name)) << folder;
+            EXPECT_TRUE(QFile::exists(cloud + folder + "/tmp_" + name + "_initgap_net0.dat")) << folder;
+        }
+    EXPECT_FALSE(QDir(cloud + "/Mod G=0.15,a from 0.01 to 0.03").exists());
+
+    s.host.folderAnswers.enqueue(cloud);
+    for (double v : {0.15, 0.01, 0.05, 0.0})
+        s.host.doubleAnswers.enqueue(v);
+    EXPECT_FALSE(zlModulateWithDiffAlpha(s.scene, slotParams(1, true)));
+}
+
+TEST_F(GapGeneration, SeriesWithoutRunsDoNothing)
+{
+    SlotScene s;
+    const QString empty = s.write("empty.txt", "");
+    s.host.fileAnswers.enqueue(empty);
+    zlGapGeneratorParams p = slotParams(1, true);
+    EXPECT_TRUE(zlGenerateGapSeries(s.scene, p));
+    s.host.fileAnswers.enqueue(empty);
+    EXPECT_TRUE(zlVerifyGapSeries(s.scene));
+    EXPECT_TRUE(QDir(s.path("gaps_TEST")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_EQ(s.host.fileDialogs.at(0).title, QString("Open file with list of (G, Alpha) values"));
+    EXPECT_EQ(s.host.fileDialogs.at(1).title, QString("Open File with Gaps for Stg Points..."));
+    // No file chosen.
+    EXPECT_FALSE(zlGenerateGapSeries(s.scene, p));
+    EXPECT_FALSE(zlVerifyGapSeries(s.scene));
+}
+
+TEST_F(GapGeneration, SeriesRunsOneCloudPerRunAndKeepsTheLastValues)
+{
+    SlotScene s;
+    s.host.fileAnswers.enqueue(s.write("list.txt", "G = 1, 2\nalpha = 0.01 0.02\n"));
+    zlGapGeneratorParams p = slotParams(1, true);
+    ASSERT_TRUE(zlGenerateGapSeries(s.scene, p));
+    const QStringList made = QDir(s.path("gaps_TEST")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    EXPECT_EQ(made, (QStringList{"randGap_P1_P2_g=1._a=0.010_n = 1", "randGap_P1_P2_g=1._a=0.020_n = 1",
+                                 "randGap_P1_P2_g=2._a=0.010_n = 1", "randGap_P1_P2_g=2._a=0.020_n = 1"}));
+    EXPECT_EQ(p.amplitude, 2.0f);
+    EXPECT_EQ(p.alpha, 0.02f);
+    EXPECT_EQ(p.beta, 0.02f);
+}
+
+} // namespace
