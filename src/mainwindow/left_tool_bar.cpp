@@ -181,22 +181,23 @@ QString gapsTestFolder(const zlWinMain& window)
 
 } // namespace
 
-void zlLeftToolBar::onActionFasteningInfo()
+void zlLeftToolBar::invertDisplayFlag(bool zlGlScene::*flag)
 {
     zlNetScene* s = m_window ? m_window->scene() : nullptr;
     if (!s)
         return;
-    s->showFixtureLabels = !s->showFixtureLabels;
+    s->*flag = !(s->*flag);
     zlCurrentHost()->repaint();
+}
+
+void zlLeftToolBar::onActionFasteningInfo()
+{
+    invertDisplayFlag(&zlGlScene::showFixtureLabels);
 }
 
 void zlLeftToolBar::onActionMonitorPoints()
 {
-    zlNetScene* s = m_window ? m_window->scene() : nullptr;
-    if (!s)
-        return;
-    s->showMonitorLabels = !s->showMonitorLabels;
-    zlCurrentHost()->repaint();
+    invertDisplayFlag(&zlGlScene::showMonitorLabels);
 }
 
 void zlLeftToolBar::onActionInterpInitGap()

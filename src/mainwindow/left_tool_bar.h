@@ -9,6 +9,7 @@
 
 class QAction;
 class QActionGroup;
+class zlGlScene;
 class zlWinMain;
 
 class zlLeftToolBar : public QToolBar
@@ -72,6 +73,9 @@ class zlLeftToolBar : public QToolBar
     QAction* actCalcForces = nullptr;
 
   private:
+    // Inverts a display flag of the scene and repaints; nothing without a scene.
+    void invertDisplayFlag(bool zlGlScene::*flag);
+
     zlWinMain* m_window = nullptr;
     // Every action of the table, top to bottom.
     QVector<QAction*> m_actions;

@@ -43,10 +43,7 @@ class WinToolBars : public zlWindowTest
   protected:
     void SetUp() override
     {
-        ASSERT_TRUE(temp.isValid());
-        buildWindow(temp.path() + "/tmp");
-        projectDir = temp.path() + "/project";
-        host->folder = projectDir;
+        buildProjectWindow();
         // The window reacts to the selection mode, repaints and Calculate states it is handed.
         host->passOn = true;
     }
@@ -127,8 +124,6 @@ class WinToolBars : public zlWindowTest
                 lines.append(line);
         return lines;
     }
-
-    QString projectDir;
 };
 
 // A journal statement of a selection command over indices 0 .. 4 whose old flags were all `old`.
