@@ -167,7 +167,6 @@ TEST_F(WinToolBars, ToolsAndSelectionModesDriveTheViewState)
         bool readOutHidden;
         QString journal; // the statement of the command pushed or undone; empty: none
     };
-    const QString off = "false";
     const Step steps[] = {
         {"Add Rivet", -1, kClick, tb()->actAddRivet, 0, 1, 1, 1, zlMOUSE_SELECT_FIXTURE, true, true, false,
          true, ""},
@@ -204,8 +203,6 @@ TEST_F(WinToolBars, ToolsAndSelectionModesDriveTheViewState)
          false, true, true,
          setLine("DeselectSet", "SELECTION_MODE_FFE_GROUP", "Deselect", "DeselectedIndicies", "false")},
     };
-    const int expectedPushes[] = {0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0};
-    int step = 0;
     for (const Step& c : steps) {
         s->infoLabel->show();
         const int pushedBefore = stack->count();
@@ -229,10 +226,11 @@ TEST_F(WinToolBars, ToolsAndSelectionModesDriveTheViewState)
         EXPECT_EQ(tb()->actAddClamp->isVisible(), c.pointTools) << c.what;
         EXPECT_EQ(tb()->actSelectAll->isVisible(), c.selectionTools) << c.what;
         EXPECT_EQ(s->infoLabel->isHidden(), c.readOutHidden) << c.what;
-        EXPECT_EQ(stack->count() - pushedBefore, expectedPushes[step]) << c.what;
+        // A journal line comes with one pushed command, except for the undo.
+        const int pushed = c.act != kUndo && !c.journal.isEmpty() ? 1 : 0;
+        EXPECT_EQ(stack->count() - pushedBefore, pushed) << c.what;
         const QStringList added = selectLines().mid(linesBefore.size());
         EXPECT_EQ(added, c.journal.isEmpty() ? QStringList() : QStringList{c.journal}) << c.what;
-        ++step;
     }
     EXPECT_EQ(s->selectionMode, 2);
     EXPECT_EQ(tb()->selectionModeBox()->currentIndex(), 2);
