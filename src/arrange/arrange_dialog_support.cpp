@@ -74,8 +74,7 @@ bool zlRunArrange(QDialog& dialog, zlNetScene& scene, const zlArrangeDialogWidge
     zlHost* host = zlCurrentHost();
     QString folder;
     if (useCloud) {
-        folder =
-            host->openFolderName(QStringLiteral("Choose Directory with initial gaps"), host->projectFolder());
+        folder = zlChooseInitialGapFolder();
         if (folder.isEmpty())
             return false;
     }

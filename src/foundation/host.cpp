@@ -169,6 +169,12 @@ void zlSetHost(zlHost* host)
     g_installed = host;
 }
 
+QString zlChooseInitialGapFolder()
+{
+    zlHost* host = zlCurrentHost();
+    return host->openFolderName(QStringLiteral("Choose Directory with initial gaps"), host->projectFolder());
+}
+
 bool zlIsBatchRun()
 {
     if (qgetenv("ZELT_BATCH") == "1")

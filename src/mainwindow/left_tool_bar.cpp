@@ -3,10 +3,14 @@
 
 #include "mainwindow/icon_table.h"
 #include "mainwindow/win_main.h"
+#include "scene/net_scene.h"
+#include "verification/win_dialog_plot.h"
 #include "view3d/gl_widget.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 
 namespace
@@ -99,7 +103,7 @@ const zlViewActionRow kViewActionRows[] = {
 
 } // namespace
 
-zlLeftToolBar::zlLeftToolBar(zlWinMain* window) : QToolBar(window)
+zlLeftToolBar::zlLeftToolBar(zlWinMain* window) : QToolBar(window), m_window(window)
 {
     setWindowTitle(tr("View Tool Bar"));
     setObjectName(tr("View Tool Bar"));
@@ -142,6 +146,11 @@ zlLeftToolBar::zlLeftToolBar(zlWinMain* window) : QToolBar(window)
     }
     mouseGroup->setEnabled(false);
     orientationGroup->setEnabled(false);
+    connect(actFasteningInfo, &QAction::triggered, this, &zlLeftToolBar::onActionFasteningInfo);
+    connect(actMonitorPoints, &QAction::triggered, this, &zlLeftToolBar::onActionMonitorPoints);
+    connect(actInterpInitGap, &QAction::triggered, this, &zlLeftToolBar::onActionInterpInitGap);
+    connect(actVerifyGapArrange, &QAction::triggered, this, &zlLeftToolBar::onActionVerifyGapArrange);
+    connect(actCalcForces, &QAction::triggered, this, &zlLeftToolBar::onActionCalcForces);
 
     if (window)
         connect(window, &zlWinMain::newScene, this, &zlLeftToolBar::onNewScene);
@@ -157,4 +166,143 @@ void zlLeftToolBar::onNewScene()
     actFasteningInfo->setChecked(false);
     orientationGroup->setEnabled(true);
     mouseGroup->setEnabled(true);
+}
+
+namespace
+{
+
+// The folder of the gap-cloud runs in the project folder, made when missing.
+QString gapsTestFolder(const zlWinMain& window)
+{
+    const QString folder = window.projectFolder() + QStringLiteral("/gaps_TEST/");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+} // namespace
+
+void zlLeftToolBar::invertDisplayFlag(bool zlGlScene::*flag)
+{
+    zlNetScene* s = m_window ? m_window->scene() : nullptr;
+    if (!s)
+        return;
+    s->*flag = !(s->*flag);
+    zlCurrentHost()->repaint();
+}
+
+void zlLeftToolBar::onActionFasteningInfo()
+{
+    invertDisplayFlag(&zlGlScene::showFixtureLabels);
+}
+
+void zlLeftToolBar::onActionMonitorPoints()
+{
+    invertDisplayFlag(&zlGlScene::showMonitorLabels);
+}
+
+void zlLeftToolBar::onActionInterpInitGap()
+{
+    zlNetScene* s = m_window ? m_window->scene() : nullptr;
+    if (!s)
+        return;
+    zlHost* host = zlCurrentHost();
+    if (s->stgPointSets.empty()) {
+        host->message(zlMESSAGE_WARNING, QStringLiteral("Warning"),
+                      QStringLiteral("No stg points.\r\nReload stg template"));
+        actInterpInitGap->setChecked(false);
+        return;
+    }
+    s->warnLinearInterpolation();
+    s->interpolateInitialGap();
+    QString& stencil = s->project.initGapStencilFile;
+    if (stencil.isEmpty()) {
+        const QString name = m_window->projectFileName();
+        stencil = m_window->projectFolder() + QStringLiteral("/") + name.left(name.size() - 4) +
+                  QStringLiteral("_initGapStencil.bin");
+    }
+    if (!s->writeStencilFile(stencil))
+        host->message(zlMESSAGE_CRITICAL, QStringLiteral("Interpolate initial gap"),
+                      QStringLiteral("Cannot write ") + stencil);
+    actInterpInitGap->setChecked(false);
+}
+
+void zlLeftToolBar::onActionRunCFEM()
+{
+    zlNetScene* s = m_window ? m_window->scene() : nullptr;
+    if (!s)
+        return;
+    if (s->calculationNeeded)
+        zlCurrentHost()->calculate();
+    s->runCfem();
+}
+
+void zlLeftToolBar::onActionVerifyGapArrange()
+{
+    zlNetScene* s = m_window ? m_window->scene() : nullptr;
+    if (!s)
+        return;
+    gapsTestFolder(*m_window);
+    s->verifyGapBounds();
+    const QString chosen = zlChooseInitialGapFolder();
+    if (chosen.isEmpty())
+        return;
+    zlHost* host = zlCurrentHost();
+    const auto rebuildTrees = [host]() {
+        host->rebuildTree(zlTREE_STAGE);
+        host->rebuildTree(zlTREE_FASTENER);
+    };
+    const QDir chosenDir(chosen);
+    if (chosenDir.dirName() == QLatin1String("gapsToVerify")) {
+        const QStringList folders =
+            chosenDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+        for (const QString& folder : folders)
+            s->verifyArrangementFolder(chosen + QStringLiteral("/") + folder, 0, true);
+        rebuildTrees();
+    } else if (s->ffeOrderMode) {
+        const int answer = host->choice(
+            QStringLiteral("FFE order"),
+            QStringLiteral(
+                "FFE order mode is turned on. The statistics on the order will be calculated. Press "
+                "cancel and turn off the FFE order mode unless it is required"),
+            {QStringLiteral("Yes"), QStringLiteral("Cancel")}, 0);
+        if (answer == 1)
+            return;
+        s->verifyGapArrange(chosen);
+        rebuildTrees();
+    } else if (s->verifyArrangementFolder(chosen, 0, true)) {
+        rebuildTrees();
+        // A run without a user answers No: the plot would wait for one.
+        if (!host->question(QStringLiteral("Visualisation"),
+                            QStringLiteral("Do you want to plot the result for all slots?"), false))
+            return;
+        zlWinDialogPlot plot(m_window);
+        plot.plotVerifyResults();
+        plot.exec();
+    }
+}
+
+void zlLeftToolBar::onActionCalcForces()
+{
+    zlNetScene* s = m_window ? m_window->scene() : nullptr;
+    if (!s)
+        return;
+    const QString testFolder = gapsTestFolder(*m_window);
+    zlHost* host = zlCurrentHost();
+    bool ok = false;
+    const double gap =
+        host->getDouble(QStringLiteral("Forces calculation"),
+                        QStringLiteral("The gap should be reduced to ... [mm]:"), 0.0, 0.0, 10.0, 3, &ok);
+    if (!ok)
+        return;
+    const QString chosen = zlChooseInitialGapFolder();
+    if (chosen.isEmpty())
+        return;
+    const QString resultsFolder = testFolder + QStringLiteral("Forces_results/");
+    QDir().mkpath(resultsFolder);
+    const QString resultsFile = host->saveFileName(QStringLiteral("Save Forces Results As..."), resultsFolder,
+                                                   QStringLiteral("Txt Files (*.txt);;All Files (*)"));
+    if (resultsFile.isEmpty())
+        return;
+    const auto progress = [host](int kind, int value) { host->progress(zlProgressKind(kind), value); };
+    s->calculateForcesForCloud(progress, chosen, resultsFile, static_cast<float>(gap));
 }

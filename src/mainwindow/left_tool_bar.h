@@ -9,6 +9,7 @@
 
 class QAction;
 class QActionGroup;
+class zlGlScene;
 class zlWinMain;
 
 class zlLeftToolBar : public QToolBar
@@ -22,6 +23,22 @@ class zlLeftToolBar : public QToolBar
     const QVector<zlMenuEntry>& menuEntries() const { return m_menuEntries; }
 
   public slots:
+    // Inverts the scene's fastening-info display and repaints; nothing without a scene.
+    void onActionFasteningInfo();
+    // Inverts the scene's monitor-point display and repaints; nothing without a scene.
+    void onActionMonitorPoints();
+    // The initial gap of every complex-node pair from the stg points, then the stencil file
+    // (beside the project when the scene names none); a warning without stg points.
+    void onActionInterpInitGap();
+    // Calculates first when the scene needs it, then the outside-solver exchange. Reached by
+    // name only.
+    void onActionRunCFEM();
+    // Verifies the arrangement over a chosen folder of gap samples: each sub-folder of a folder
+    // named "gapsToVerify", the fastening order in FFE order mode, else the folder itself with
+    // an optional plot of the results.
+    void onActionVerifyGapArrange();
+    // The fastener forces that reduce the gaps of a chosen folder of samples to a given gap.
+    void onActionCalcForces();
     // Enables the actions once a project is open; nothing is disabled again.
     void onNewScene();
 
@@ -56,6 +73,10 @@ class zlLeftToolBar : public QToolBar
     QAction* actCalcForces = nullptr;
 
   private:
+    // Inverts a display flag of the scene and repaints; nothing without a scene.
+    void invertDisplayFlag(bool zlGlScene::*flag);
+
+    zlWinMain* m_window = nullptr;
     // Every action of the table, top to bottom.
     QVector<QAction*> m_actions;
     QVector<zlMenuEntry> m_menuEntries;

@@ -4,18 +4,39 @@
 #include "mainwindow/action_table.h"
 #include "mainwindow/icon_table.h"
 #include "mainwindow/win_main.h"
+#include "scene/net_scene.h"
 #include "scene/result_kinds.h"
+#include "script/add_commands.h"
 #include "view3d/gl_widget.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QComboBox>
 #include <QIcon>
+#include <QLabel>
 #include <QToolButton>
 #include <QUndoStack>
 
 namespace
 {
+
+// The cursor of each tool while it is active (index into the window's cursor table, -1 the
+// arrow) and the view's mouse mode then.
+const zlCursorType kToolCursors[zlToolBar::toolCount] = {0, 1, 2, 3, 4, 5, -1, -1, 6, 7, 6, 7, 6, 7, -1};
+
+zlGlMouseClickMode toolMouseMode(int tool)
+{
+    switch (tool) {
+    case zlTOOL_ADD_CLAMP:
+    case zlTOOL_ADD_PROBE:
+        return zlMOUSE_CLICK_GEO;
+    case zlTOOL_SELECT_QUAD:
+    case zlTOOL_UNSELECT_QUAD:
+        return zlMOUSE_RECT_SELECT;
+    default:
+        return zlMOUSE_SELECT_FIXTURE;
+    }
+}
 
 const char* const kCalcIcons[3] = {":tb_calc_grey.png", ":tb_calc_green.png", ":tb_calc_red.png"};
 const char* const kCalcStyles[3] = {"background-color: rgb(196, 196, 196);",
@@ -315,6 +336,22 @@ zlToolBar::zlToolBar(zlWinMain* window) : QToolBar(window), m_window(window)
         actSelectSingle, actUnselectSingle, actSelectQuad,  actUnselectQuad,    actFinishGroup};
     for (int i = 0; i < toolCount; ++i)
         m_tools[i] = tools[i];
+    using ToolSlot = void (zlToolBar::*)();
+    const ToolSlot toolSlots[toolCount] = {
+        &zlToolBar::onActionAddFastener,     &zlToolBar::onActionAddRivet,
+        &zlToolBar::onActionAddSwirl,        &zlToolBar::onActionAddClamp,
+        &zlToolBar::onActionAddProbe,        &zlToolBar::onActionPointExplore,
+        &zlToolBar::onActionSelectAll,       &zlToolBar::onActionUnselectAll,
+        &zlToolBar::onActionSelectIdentical, &zlToolBar::onActionUnselectIdentical,
+        &zlToolBar::onActionSelectSingle,    &zlToolBar::onActionUnselectSingle,
+        &zlToolBar::onActionSelectQuad,      &zlToolBar::onActionUnselectQuad,
+        &zlToolBar::onActionFinishGroup};
+    for (int i = 0; i < toolCount; ++i)
+        connect(m_tools[i], &QAction::triggered, this, toolSlots[i]);
+    connect(m_selectionMode, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &zlToolBar::onActionSelectionMode);
+    connect(m_visualizationMode, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &zlToolBar::onActionVisualizationMode);
     if (window)
         connect(window, &zlWinMain::newScene, this, &zlToolBar::onNewScene);
 
@@ -391,4 +428,148 @@ void zlToolBar::enableLibraryActions()
 void zlToolBar::disableSceneActions()
 {
     setEnabledByRule({zlACTION_WITH_PROJECT, zlACTION_WITH_LIBRARY}, false);
+}
+
+void zlToolBar::setToolMode(int t)
+{
+    zlNetScene* s = m_window ? m_window->scene() : nullptr;
+    if (!s || t < zlTOOL_NONE || t >= toolCount)
+        return;
+    for (QAction* action : m_tools)
+        action->setChecked(false);
+    const bool activated = s->toolMode == zlTOOL_NONE || s->toolMode != t;
+    if (activated) {
+        s->toolMode = t;
+        if (t != zlTOOL_NONE && t != zlTOOL_SELECT_ALL && t != zlTOOL_UNSELECT_ALL)
+            m_tools[t]->setChecked(true);
+    } else {
+        s->toolMode = zlTOOL_NONE;
+    }
+    m_window->setQmzCursor(-1);
+    if (s->infoLabel)
+        s->infoLabel->hide();
+    if (activated && t != zlTOOL_NONE)
+        m_window->setQmzCursor(kToolCursors[t]);
+
+    // Pushing applies the command, whose selection mode comes back through the host.
+    if ((t == zlTOOL_SELECT_ALL || t == zlTOOL_UNSELECT_ALL) && s->selectionMode != zlSELECTION_SINGLE) {
+        const QVector<int> indices = s->selectionGroupIndices(s->selectionMode);
+        if (!indices.isEmpty())
+            m_window->undoStack()->push(
+                new zlCommandSelectSet(indices, s->selectionMode, t == zlTOOL_SELECT_ALL));
+    }
+    if (zlGlWidget* view = m_window->view())
+        view->mouseClickMode = activated ? toolMouseMode(t) : zlMOUSE_SELECT_FIXTURE;
+}
+
+int zlToolBar::checkedToolIndex() const
+{
+    for (int i = 0; i < toolCount; ++i)
+        if (m_tools[i]->isChecked())
+            return i;
+    return zlTOOL_NONE;
+}
+
+void zlToolBar::onActionAddFastener()
+{
+    setToolMode(zlTOOL_ADD_FASTENER);
+}
+
+void zlToolBar::onActionAddRivet()
+{
+    setToolMode(zlTOOL_ADD_RIVET);
+}
+
+void zlToolBar::onActionAddClamp()
+{
+    setToolMode(zlTOOL_ADD_CLAMP);
+}
+
+void zlToolBar::onActionAddProbe()
+{
+    setToolMode(zlTOOL_ADD_PROBE);
+}
+
+void zlToolBar::onActionAddSwirl()
+{
+    setToolMode(zlTOOL_ADD_DRILL);
+}
+
+void zlToolBar::onActionPointExplore()
+{
+    setToolMode(zlTOOL_POINT_EXPLORE);
+}
+
+void zlToolBar::onActionSelectAll()
+{
+    setToolMode(zlTOOL_SELECT_ALL);
+}
+
+void zlToolBar::onActionUnselectAll()
+{
+    setToolMode(zlTOOL_UNSELECT_ALL);
+}
+
+void zlToolBar::onActionSelectIdentical()
+{
+    setToolMode(zlTOOL_SELECT_IDENTICAL);
+}
+
+void zlToolBar::onActionUnselectIdentical()
+{
+    setToolMode(zlTOOL_UNSELECT_IDENTICAL);
+}
+
+void zlToolBar::onActionSelectSingle()
+{
+    setToolMode(zlTOOL_SELECT_SINGLE);
+}
+
+void zlToolBar::onActionUnselectSingle()
+{
+    setToolMode(zlTOOL_UNSELECT_SINGLE);
+}
+
+void zlToolBar::onActionSelectQuad()
+{
+    setToolMode(zlTOOL_SELECT_QUAD);
+}
+
+void zlToolBar::onActionUnselectQuad()
+{
+    setToolMode(zlTOOL_UNSELECT_QUAD);
+}
+
+void zlToolBar::onActionFinishGroup()
+{
+    setToolMode(zlTOOL_FINISH_GROUP);
+    actFinishGroup->setChecked(false);
+}
+
+void zlToolBar::onActionSelectionMode(int mode)
+{
+    zlNetScene* s = m_window ? m_window->scene() : nullptr;
+    if (!s)
+        return;
+    s->selectionMode = mode;
+    // A changed index comes back here once through currentIndexChanged.
+    m_selectionMode->setCurrentIndex(mode);
+    fixtureTools->setVisible(mode == zlSELECTION_SINGLE || mode == zlSELECTION_HOLE_GROUP);
+    pointTools->setVisible(mode == zlSELECTION_SINGLE);
+    selectionTools->setVisible(mode != zlSELECTION_SINGLE);
+    if (mode != zlSELECTION_SINGLE) {
+        if (s->toolMode >= zlTOOL_SELECT_SINGLE && s->toolMode <= zlTOOL_UNSELECT_QUAD)
+            return;
+        m_window->setQmzCursor(-1);
+    }
+    setToolMode(zlTOOL_NONE);
+}
+
+void zlToolBar::onActionVisualizationMode(int mode)
+{
+    zlNetScene* s = m_window ? m_window->scene() : nullptr;
+    if (!s)
+        return;
+    s->visualizationMode = mode;
+    zlCurrentHost()->calculate();
 }

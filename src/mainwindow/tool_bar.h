@@ -55,9 +55,39 @@ class zlToolBar : public QToolBar
     // The bar's actions that sit in the window's menus, with their places, in table order.
     const QVector<zlMenuEntry>& menuEntries() const { return m_menuEntries; }
 
+    // Makes the tool of index t (-1 none, 0..14) the scene's tool, or none when it is the
+    // current one already: check state, cursor and mouse mode of the view follow, and Select All
+    // or Unselect All in a group mode push one selection command over the whole group. Nothing
+    // without a scene.
+    void setToolMode(int t);
+    // The first checked tool, scanning 0 to 14; -1 when none. Never 6 or 7: Select All and
+    // Unselect All are never shown checked.
+    int checkedToolIndex() const;
+
   public slots:
     // Enables the actions that a newly opened project makes usable.
     void onNewScene();
+    void onActionAddFastener();
+    void onActionAddRivet();
+    void onActionAddClamp();
+    void onActionAddProbe();
+    void onActionAddSwirl();
+    void onActionPointExplore();
+    void onActionSelectAll();
+    void onActionUnselectAll();
+    void onActionSelectIdentical();
+    void onActionUnselectIdentical();
+    void onActionSelectSingle();
+    void onActionUnselectSingle();
+    void onActionSelectQuad();
+    void onActionUnselectQuad();
+    // Finish group: the tool mode as any tool sets it, the action left unchecked.
+    void onActionFinishGroup();
+    // The scene's selection mode and the combo box; the tool groups shown for it, and the tool
+    // cleared unless a single or quad selection tool stays active in a group mode.
+    void onActionSelectionMode(int mode);
+    // The scene's visualization mode, then a calculation that shows it.
+    void onActionVisualizationMode(int mode);
 
   private:
     // Enables or disables the actions of the given rules.

@@ -138,6 +138,8 @@ class zlWinMain : public QMainWindow, public zlHost
                int defaultAnswer) override;
     void errorLog(const QString& text) override;
     void setCalculateState(zlCalcButtonState state) override;
+    // The main tool bar's selection mode slot.
+    void setSelectionMode(int mode) override;
     QString projectFolder() const override { return m_projectFolder; }
     bool calculate() override;
     QString openFileName(const QString& title, const QString& folder, const QString& filter) override;

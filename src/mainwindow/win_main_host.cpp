@@ -97,6 +97,12 @@ void zlWinMain::setCalculateState(zlCalcButtonState state)
         m_mainToolBar->setCalcButtonState(state);
 }
 
+void zlWinMain::setSelectionMode(int mode)
+{
+    if (m_mainToolBar)
+        m_mainToolBar->onActionSelectionMode(mode);
+}
+
 bool zlWinMain::calculate()
 {
     return onActionCalculate();

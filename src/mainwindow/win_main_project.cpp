@@ -145,7 +145,9 @@ int zlWinMain::loadProject(const QString& path)
 
     m_view->onPartVisibilityChanged();
     m_view->setCameraOrientation(0);
-    m_mainToolBar->selectionModeBox()->setCurrentIndex(s->selectionMode);
+    // Called directly: an unchanged combo index emits nothing, and a tool the previous project
+    // left checked must be cleared.
+    m_mainToolBar->onActionSelectionMode(s->selectionMode);
     onActionUserScale();
     m_actRange->setChecked(false);
 

@@ -465,6 +465,10 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // The selected terms of the current stage in stage order: mode 2 rivets, fasteners and
     // drills, 3 probes, 4 clamps, any other mode every kind.
     QList<zlThroughConnectionTerm*> selectedFixtures(int mode) const;
+    // Every member of the selection mode's group: mode 1 all hole indices; modes 2, 3 and 4 the
+    // positions in the current stage of its rivets, fasteners and drills, probes or clamps;
+    // nothing for another mode or without a current stage.
+    QVector<int> selectionGroupIndices(int mode) const;
     // Appends every hole, the given one included, whose size is within 1e-5 of hole h's. True.
     bool holesOfSameDiameter(int h, QVector<int>& indices) const;
     // Clears the list and fills it, in stage order, with the terms of the current stage that

@@ -338,6 +338,23 @@ QList<zlThroughConnectionTerm*> zlNetScene::selectedFixtures(int mode) const
     return list;
 }
 
+QVector<int> zlNetScene::selectionGroupIndices(int mode) const
+{
+    QVector<int> indices;
+    if (mode == zlSELECTION_HOLE_GROUP) {
+        for (int i = 0; i < holes.size(); ++i)
+            indices.append(i);
+        return indices;
+    }
+    const zlStage* stage = currentStageObject();
+    if (!stage)
+        return indices;
+    for (int i = 0; i < stage->termCount(); ++i)
+        if (typeInMode(stage->termAt(i)->type, mode))
+            indices.append(i);
+    return indices;
+}
+
 bool zlNetScene::holesOfSameDiameter(int h, QVector<int>& indices) const
 {
     const zlHoleTerm* given = hole(h);

@@ -33,6 +33,14 @@ void zlWindowTest::buildWindow(const QString& tempPath, const QString& dataPath)
     host->temp = tempPath;
 }
 
+void zlWindowTest::buildProjectWindow()
+{
+    ASSERT_TRUE(temp.isValid());
+    buildWindow(temp.path() + "/tmp");
+    projectDir = temp.path() + "/project";
+    host->folder = projectDir;
+}
+
 void zlWindowTest::TearDown()
 {
     host.reset();

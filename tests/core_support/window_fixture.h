@@ -31,9 +31,13 @@ class zlWindowTest : public ::testing::Test
 
     // The settings, the window and the host, whose temporary folder is tempPath too.
     void buildWindow(const QString& tempPath, const QString& dataPath = QString());
+    // buildWindow on the folder "tmp" of the temporary folder, with projectDir, its folder
+    // "project", as the host's project folder.
+    void buildProjectWindow();
     void TearDown() override;
 
     QTemporaryDir temp;
     std::unique_ptr<zlWinMain> window;
     std::unique_ptr<zlScriptedHost> host;
+    QString projectDir;
 };

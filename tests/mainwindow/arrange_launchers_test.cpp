@@ -24,10 +24,7 @@ class ArrangeLaunchers : public zlWindowTest
   protected:
     void SetUp() override
     {
-        ASSERT_TRUE(temp.isValid());
-        buildWindow(temp.path() + "/tmp");
-        const QString projectDir = temp.path() + "/project";
-        host->folder = projectDir;
+        buildProjectWindow();
         zlExampleOptions o;
         o.gridSize = 2;
         o.tiny = true;

@@ -45,10 +45,7 @@ class WinFastenings : public zlWindowTest
   protected:
     void SetUp() override
     {
-        ASSERT_TRUE(temp.isValid());
-        buildWindow(temp.path() + "/tmp");
-        projectDir = temp.path() + "/project";
-        host->folder = projectDir;
+        buildProjectWindow();
     }
     bool openTiny()
     {
@@ -61,8 +58,6 @@ class WinFastenings : public zlWindowTest
     zlToolBar* tb() const { return window->getHorToolBar(); }
     QString path(const QString& name) const { return projectDir + "/" + name; }
     int fixtures() const { return window->scene()->fixtureCount(); }
-
-    QString projectDir;
 };
 
 TEST_F(WinFastenings, WithoutAProjectNothingIsAsked)

@@ -97,10 +97,7 @@ class WinProjectTest : public zlWindowTest
   protected:
     void SetUp() override
     {
-        ASSERT_TRUE(temp.isValid());
-        buildWindow(temp.path() + "/tmp");
-        projectDir = temp.path() + "/project";
-        host->folder = projectDir;
+        buildProjectWindow();
     }
 
     QString writeExample(const zlExampleOptions& options = zlTinyExampleOptions())
@@ -149,8 +146,6 @@ class WinProjectTest : public zlWindowTest
                 tb()->actResetGapWithStencil,
                 tb()->actSaveGapStencil};
     }
-
-    QString projectDir;
 };
 
 } // namespace

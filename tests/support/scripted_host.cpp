@@ -1,7 +1,7 @@
 // A recording host for tests.
 #include "scripted_host.h"
 
-zlScriptedHost::zlScriptedHost()
+zlScriptedHost::zlScriptedHost() : replaced(zlCurrentHost())
 {
     zlSetHost(this);
 }
@@ -15,6 +15,34 @@ zlScriptedHost::~zlScriptedHost()
 void zlScriptedHost::progress(zlProgressKind kind, int value)
 {
     progressCalls.append(qMakePair(int(kind), value));
+}
+
+void zlScriptedHost::repaint()
+{
+    ++repaintCalls;
+    if (passOn)
+        replaced->repaint();
+}
+
+void zlScriptedHost::setCalculateState(zlCalcButtonState state)
+{
+    calculateStates.append(state);
+    if (passOn)
+        replaced->setCalculateState(state);
+}
+
+void zlScriptedHost::rebuildTree(zlTreeKind kind)
+{
+    treeRebuilds.append(kind);
+    if (passOn)
+        replaced->rebuildTree(kind);
+}
+
+void zlScriptedHost::setSelectionMode(int mode)
+{
+    selectionModes.append(mode);
+    if (passOn)
+        replaced->setSelectionMode(mode);
 }
 
 void zlScriptedHost::message(zlMessageKind kind, const QString& title, const QString& text)
@@ -95,10 +123,11 @@ int zlScriptedHost::getInt(const QString& title, const QString& label, int value
     return answered ? intAnswers.dequeue() : value;
 }
 
-double zlScriptedHost::getDouble(const QString& title, const QString& label, double value, double, double,
-                                 int, bool* ok)
+double zlScriptedHost::getDouble(const QString& title, const QString& label, double value, double minValue,
+                                 double maxValue, int decimals, bool* ok)
 {
     questions.append({title, label});
+    doubleRequests.append({value, minValue, maxValue, double(decimals)});
     const bool answered = !doubleAnswers.isEmpty();
     if (ok)
         *ok = answered;

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QQueue>
 #include <QString>
+#include <QVector>
 
 class zlScriptedHost : public zlHost
 {
@@ -21,13 +22,13 @@ class zlScriptedHost : public zlHost
     ~zlScriptedHost() override;
 
     void progress(zlProgressKind kind, int value) override;
-    void repaint() override { ++repaintCalls; }
+    void repaint() override;
     void message(zlMessageKind kind, const QString& title, const QString& text) override;
     bool question(const QString& title, const QString& text, bool defaultAnswer) override;
     int choice(const QString& title, const QString& text, const QStringList& answers,
                int defaultAnswer) override;
     void errorLog(const QString& text) override;
-    void setCalculateState(zlCalcButtonState state) override { calculateStates.append(state); }
+    void setCalculateState(zlCalcButtonState state) override;
     QString projectFolder() const override { return folder; }
     bool monitorComponentChecked(int kind, int component) const override
     {
@@ -38,8 +39,8 @@ class zlScriptedHost : public zlHost
     {
         return checkedMonitorItems.contains(qMakePair(kind, item));
     }
-    void rebuildTree(zlTreeKind kind) override { treeRebuilds.append(kind); }
-    void setSelectionMode(int mode) override { selectionModes.append(mode); }
+    void rebuildTree(zlTreeKind kind) override;
+    void setSelectionMode(int mode) override;
     bool calculate() override;
     bool assignDefaultFasteners() override;
     bool openProjectFromScript(const QString& path) override;
@@ -83,12 +84,19 @@ class zlScriptedHost : public zlHost
     QList<Entry> fileDialogs;       // (title, folder) of every file dialog asked
     QQueue<QString> fileAnswers;    // answers of openFileName/saveFileName; cancelled when empty
     QQueue<QStringList> fileListAnswers;
-    QList<Entry> folderDialogs;       // (title, start folder) of every folder dialog asked
-    QQueue<QString> folderAnswers;    // answers of openFolderName; cancelled when empty
-    QQueue<int> intAnswers;           // answers of getInt; cancelled when empty
-    QList<QPair<int, int>> intRanges; // (minimum, maximum) offered by every getInt
-    QQueue<double> doubleAnswers;     // answers of getDouble; cancelled when empty
-    QQueue<int> itemAnswers;          // answers (item indices) of getItem; cancelled when empty
-    QList<QStringList> itemLists;     // the items offered by every getItem
-    QQueue<QColor> colorAnswers;      // answers of getColor; cancelled when empty
+    QList<Entry> folderDialogs;            // (title, start folder) of every folder dialog asked
+    QQueue<QString> folderAnswers;         // answers of openFolderName; cancelled when empty
+    QQueue<int> intAnswers;                // answers of getInt; cancelled when empty
+    QList<QPair<int, int>> intRanges;      // (minimum, maximum) offered by every getInt
+    QQueue<double> doubleAnswers;          // answers of getDouble; cancelled when empty
+    QList<QVector<double>> doubleRequests; // (value, minimum, maximum, decimals) of every getDouble
+    QQueue<int> itemAnswers;               // answers (item indices) of getItem; cancelled when empty
+    QList<QStringList> itemLists;          // the items offered by every getItem
+    QQueue<QColor> colorAnswers;           // answers of getColor; cancelled when empty
+
+    // The host installed when this one was built. With passOn set, the calls a test records but
+    // does not answer (repaint, tree rebuilds, selection mode, Calculate state) go on to it too,
+    // so that a window test sees the window's own reactions.
+    zlHost* const replaced;
+    bool passOn = false;
 };
