@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 
@@ -64,6 +66,40 @@ TEST(RearrangeByModification, MoveNeedsAllThreeMeasures)
         EXPECT_EQ(log.count("\r\n Iteration "), c.sweeps);
         EXPECT_TRUE(log.contains("\r\n Fasteners are installed in holes: \r\n " +
                                  QString::number(c.holes[0] + 1) + "\r\n"));
+    }
+}
+
+TEST(RearrangeByModification, GainOfAtMostTheToleranceIsNoImprovement)
+{
+    // A fastener in hole 2, x = 0.3, hole 4 (20 mm and more from holes 1 and 2) at v just
+    // below 0.6. The move to hole 1 closes hole 0 from 0.6 to 0.266667: the share drops from
+    // 8 % (holes 0 and 4) to 4 % and the integral with it, and the maximum gap from 0.6 to v,
+    // a gain of 0.6 - v in single precision. edge is the smallest v whose gain is at most
+    // 0.0001: a tie, undone; one step below it the move is kept.
+    float edge = 0.6f - 0.0001f;
+    while (0.6f - edge > 0.0001f)
+        edge = std::nextafter(edge, 1.0f);
+    while (0.6f - std::nextafter(edge, 0.0f) <= 0.0001f)
+        edge = std::nextafter(edge, 0.0f);
+    struct Case {
+        float v;
+        QVector<int> holes;
+    };
+    for (const Case& c : {Case{edge, {2}}, Case{std::nextafter(edge, 0.0f), {1}}}) {
+        SCOPED_TRACE(c.v);
+        RowOnly p({0.6f, 0.0f, 0.0f, 0.0f, c.v});
+        ASSERT_TRUE(p.ok);
+        ASSERT_TRUE(p.scene->setHoleFilled(2, true));
+        zlArrangeOptions o;
+        o.radius = 10.5f;
+        o.criterion = 0.3f;
+        o.installedCount = 1;
+        p.scene->collectHoles(o, false);
+        QVector<int> result;
+        EXPECT_EQ(p.scene->rearrangeByModification(o, result, false), zlARRANGE_NUMBER_DONE);
+        EXPECT_EQ(result, c.holes);
+        EXPECT_TRUE(p.log().contains(QString("\r\n    % points where gap >= 0.3 mm    %1\r\n")
+                                         .arg(c.holes == QVector<int>{1} ? 4 : 8)));
     }
 }
 
