@@ -69,37 +69,35 @@ TEST(RearrangeByModification, MoveNeedsAllThreeMeasures)
     }
 }
 
-TEST(RearrangeByModification, GainOfAtMostTheToleranceIsNoImprovement)
+TEST(RearrangeByModification, GainOfExactlyTheToleranceIsNoImprovement)
 {
-    // A fastener in hole 2, x = 0.3, hole 4 (20 mm and more from holes 1 and 2) at v just
-    // below 0.6. The move to hole 1 closes hole 0 from 0.6 to 0.266667: the share drops from
-    // 8 % (holes 0 and 4) to 4 % and the integral with it, and the maximum gap from 0.6 to v,
-    // a gain of 0.6 - v in single precision. edge is the smallest v whose gain is at most
-    // 0.0001: a tie, undone; one step below it the move is kept.
-    float edge = 0.6f - 0.0001f;
-    while (0.6f - edge > 0.0001f)
-        edge = std::nextafter(edge, 1.0f);
-    while (0.6f - std::nextafter(edge, 0.0f) <= 0.0001f)
-        edge = std::nextafter(edge, 0.0f);
+    // A fastener in hole 2, hole 0 at g and every other point at 0, x = 0.0001: the move to
+    // hole 1 closes hole 0 to 0, so the share drops from 4 % to 0, the integral with it, and
+    // the maximum gap from g to 0. With g = 0.0001 the gain is exactly the tolerance: a tie,
+    // undone; one float step above it the move is kept.
     struct Case {
-        float v;
+        float g;
         QVector<int> holes;
+        int percent; // the share logged at the close
     };
-    for (const Case& c : {Case{edge, {2}}, Case{std::nextafter(edge, 0.0f), {1}}}) {
-        SCOPED_TRACE(c.v);
-        RowOnly p({0.6f, 0.0f, 0.0f, 0.0f, c.v});
+    for (const Case& c : {Case{0.0001f, {2}, 4}, Case{std::nextafter(0.0001f, 1.0f), {1}, 0}}) {
+        SCOPED_TRACE(c.g);
+        RowOnly p({c.g, 0.0f, 0.0f, 0.0f, 0.0f});
         ASSERT_TRUE(p.ok);
         ASSERT_TRUE(p.scene->setHoleFilled(2, true));
         zlArrangeOptions o;
         o.radius = 10.5f;
-        o.criterion = 0.3f;
+        o.criterion = 0.0001f;
         o.installedCount = 1;
         p.scene->collectHoles(o, false);
         QVector<int> result;
         EXPECT_EQ(p.scene->rearrangeByModification(o, result, false), zlARRANGE_NUMBER_DONE);
         EXPECT_EQ(result, c.holes);
-        EXPECT_TRUE(p.log().contains(QString("\r\n    % points where gap >= 0.3 mm    %1\r\n")
-                                         .arg(c.holes == QVector<int>{1} ? 4 : 8)));
+        const QString log = p.log();
+        const QString last = log.mid(log.lastIndexOf("Arrange: "));
+        EXPECT_TRUE(
+            last.contains(QString("\r\n    % points where gap >= 0.0001 mm    %1\r\n").arg(c.percent)))
+            << last.toStdString();
     }
 }
 
