@@ -29,13 +29,15 @@ struct zlArrangeProject : zlDriverProject {
     zlFakeComputeSeam seam;
 
     // Two plates of n x n nodes 10 mm apart, empty holes at the grid nodes given (r * n + c, at
-    // x = 10 (c + 1), y = 10 (r + 1)); the fake model computes when fake is set.
-    bool openGrid(int n, const std::vector<int>& holeNodes, bool fake)
+    // x = 10 (c + 1), y = 10 (r + 1)); the fake model computes when fake is set; every grid cell
+    // a quadrangle of the net with cellQuadrangles.
+    bool openGrid(int n, const std::vector<int>& holeNodes, bool fake, bool cellQuadrangles = false)
     {
         zlExampleOptions o;
         o.gridSize = n;
         o.installFasteners = false;
         o.holeNodes = holeNodes;
+        o.cellQuadrangles = cellQuadrangles;
         if (!open(o) || !scene->loadLibrary(zlExampleProjectPath(o, dir.path())))
             return false;
         manager.setScene(scene.get());
