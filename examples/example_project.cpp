@@ -141,6 +141,7 @@ struct Writer {
 
     bool projectFile();
     bool structureFile(int net);
+    bool cellQuadrangles(OutFile& f);
     bool gapFile(int net);
     bool rigidityFile(int part, bool threeD);
     bool stlFile(int part);
@@ -199,6 +200,8 @@ bool Writer::structureFile(int net)
                       " 0 0 0 1 0 0 " + QByteArray::number(p) + (o.threeD ? " 1" : ""));
         f.write(rows.bytes());
     }
+    if (o.cellQuadrangles)
+        return cellQuadrangles(f) && (f.close() || fail(name));
     for (int p = 0; p < 2; ++p) {
         Text q;
         q.line("QuadrangleId = " + QByteArray::number(p));
@@ -220,6 +223,38 @@ bool Writer::structureFile(int net)
         f.write(q.bytes());
     }
     return f.close() || fail(name);
+}
+
+bool Writer::cellQuadrangles(OutFile& f)
+{
+    const int m = n - 1; // cells per side
+    const auto id = [m](int p, int r, int c) { return QByteArray::number(p * m * m + r * m + c); };
+    const auto link = [&](int p, int r, int c) {
+        return r < 0 || c < 0 || r >= m || c >= m ? QByteArray("-1") : id(p, r, c);
+    };
+    for (int p = 0; p < 2; ++p) {
+        Text q;
+        for (int r = 0; r < m; ++r)
+            for (int c = 0; c < m; ++c) {
+                q.line("QuadrangleId = " + id(p, r, c));
+                q.line("QuadSet = 0");
+                q.line("PartId = " + QByteArray::number(p));
+                q.line("isRight = 0");
+                // Left, right, below, above; then the partner as for the one-quadrangle plates.
+                const QByteArray partner = id(1 - p, r, c);
+                q.line("QuadLinks = " + link(p, r, c - 1) + ", " + link(p, r, c + 1) + ", " +
+                       link(p, r - 1, c) + ", " + link(p, r + 1, c) + ", " +
+                       (p == 0 ? partner + ", -1" : "-1, " + partner));
+                q.line("QuadParts = 1, " + QByteArray::number(p));
+                q.line("RedDivision = 1");
+                q.line("BlueDivision = 1");
+                for (int dr = 0; dr < 2; ++dr)
+                    q.line(QByteArray::number(nodeId(p, (r + dr) * n + c)) + " " +
+                           QByteArray::number(nodeId(p, (r + dr) * n + c + 1)));
+            }
+        f.write(q.bytes());
+    }
+    return true;
 }
 
 bool Writer::gapFile(int net)

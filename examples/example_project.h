@@ -48,6 +48,10 @@ struct zlExampleOptions {
     bool installFasteners = true;
     double fastenerForce = 1000.0;
     std::vector<int> holeNodes; // empty: the default holes above
+    // Every grid cell its own quadrangle (linked to its neighbours and its partner on the other
+    // plate) in place of one quadrangle per plate, so that distances over the net's quadrangles
+    // follow the surface.
+    bool cellQuadrangles = false;
     QString projectName = "example";
     QStringList partNames; // two names (no blanks, "=", "," or slashes); empty: "Plate0", "Plate1"
 };

@@ -129,6 +129,19 @@ TEST(ArrangeByNumber, GainOfAtMostTheToleranceIsNotTaken)
         EXPECT_EQ(result, c.holes);
         EXPECT_EQ(p.seam.solves, 4); // start, step 0, the trials at 1 and 3
     }
+    // Every other point at 0, hole gaps g 0 0.3 0 0: step 0 fills hole 2 and leaves g at hole 0;
+    // the move to hole 1 closes both to 0, a gain of g. At g = 0.0001 it is exactly the
+    // tolerance and not taken; one float step above it is.
+    for (const Case& c : {Case{0.0001f, {2}}, Case{std::nextafter(0.0001f, 1.0f), {1}}}) {
+        SCOPED_TRACE(c.v);
+        const QVector<float> row{c.v, 0.0f, 0.3f, 0.0f, 0.0f};
+        OneFastener p(row);
+        ASSERT_TRUE(p.ok);
+        p.setGaps(zlMiddleRowGaps(row, 0.0f));
+        QVector<int> result;
+        EXPECT_EQ(p.run(2, 1, -1.0f, result), zlARRANGE_NUMBER_DONE);
+        EXPECT_EQ(result, c.holes);
+    }
 }
 
 TEST(ArrangeByNumber, ThresholdAboveEveryGapAndStopDuringStepZero)

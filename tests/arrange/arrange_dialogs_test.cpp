@@ -1,7 +1,8 @@
 // The arrangement dialogs on the offscreen platform: their enabling rules row by row, the radius
 // of a slider position, the criterion and run they pass on, Stop during a run, a second Arrange
 // refused while one runs, the cancelled cloud folder, completion boxes, the stage tree, the
-// initial gaps put back after a cloud run, and a dialog built without a project.
+// initial gaps put back after a cloud run, every run stopped at a chosen solve, and a dialog
+// built without a project.
 #include "arrange_project.h"
 
 #include "arrange/arrange_gap_dialog.h"
@@ -16,6 +17,19 @@
 
 namespace
 {
+
+void expectGapsBitEqual(const zlNetScene& scene, const zlGapSample& before)
+{
+    zlGapSample after;
+    scene.initialGaps(after);
+    ASSERT_EQ(after.size(), before.size());
+    for (int c = 0; c < before.size(); ++c) {
+        ASSERT_EQ(after[c].size(), before[c].size());
+        EXPECT_EQ(std::memcmp(after[c].constData(), before[c].constData(),
+                              sizeof(float) * size_t(before[c].size())),
+                  0);
+    }
+}
 
 // Holes at the five nodes of the middle row of a 5 x 5 grid (10 mm apart); the model box is
 // 60 x 60 x 5 mm, so the radius runs from 1.1 x 10 = 11 to the diagonal 85.
@@ -311,14 +325,84 @@ TEST(ArrangeDialogs, InitialGapsBitEqualAfterACloudRun)
     d.m_buttonArrange->click();
     EXPECT_EQ(p.seam.solves, 9); // start, one ballot, after the ballot: three samples each
     EXPECT_EQ(p.stack.count(), 1);
-    zlGapSample after;
-    p.scene->initialGaps(after);
-    ASSERT_EQ(after.size(), before.size());
-    for (int c = 0; c < before.size(); ++c) {
-        ASSERT_EQ(after[c].size(), before[c].size());
-        EXPECT_EQ(std::memcmp(after[c].constData(), before[c].constData(),
-                              sizeof(float) * size_t(before[c].size())),
-                  0);
+    expectGapsBitEqual(*p.scene, before);
+}
+
+TEST(ArrangeDialogs, RunStoppedAtAChosenSolveLeavesStageAndGapsAsBefore)
+{
+    // A rivet in hole 4 and an initial gap that is no short decimal; Stop is pressed in the
+    // dialog just before the chosen solve. Whatever a run pushed, undone, gives the stage back
+    // term for term, and the dialog puts the initial gaps back to the bit.
+    enum Kind { byNumber, byGap };
+    struct Case {
+        const char* name;
+        Kind kind;
+        bool rearrange;
+        int algorithm;
+        int count;        // fasteners to set (by number)
+        bool cloud;       // three samples
+        int stopAt;       // the solve before which Stop is pressed
+        bool interrupted; // "interrupted by user" reported
+        int commands;
+    };
+    const Case cases[] = {
+        // Seen at the first neighbour trial: 6, nothing pushed.
+        {"by number", byNumber, false, 2, 2, false, 4, true, 0},
+        {"by number over a cloud", byNumber, false, 2, 2, true, 12, true, 0},
+        // The greedy phase does not look; the decrease step ends with 6 and the run keeps the
+        // greedy arrangement: 3, one command.
+        {"by gap", byGap, false, 1, 0, false, 3, false, 1},
+        {"by gap over a cloud", byGap, false, 1, 0, true, 8, false, 1},
+        // Adding two, Stop during the first one's computation: 11 before the second, nothing in.
+        {"adding", byNumber, true, 0, 2, false, 2, true, 0},
+        {"adding over a cloud", byNumber, true, 0, 2, true, 5, true, 0},
+        // The rivet rearranged alone: 6 at the next trial, its snapshot back, nothing pushed.
+        {"rearranging", byNumber, true, 2, 0, false, 3, true, 0},
+        {"rearranging over a cloud", byNumber, true, 2, 0, true, 8, true, 0},
+        // Adding by gap stopped before its second fastener (11); the reduction of the rivet
+        // alone keeps it and pushes it as its hole's default fastener (3).
+        {"rearranging by gap", byGap, true, 1, 0, false, 3, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogProject p;
+        ASSERT_TRUE(p.ok);
+        ASSERT_TRUE(zlInstallRivet(*p.scene, 4));
+        const QString folder = p.path("cloud");
+        for (int k = 1; k <= 3; ++k)
+            ASSERT_TRUE(p.writeSample(folder, QString("s%1.bin").arg(k),
+                                      zlMiddleRowGaps({0.3f, 0.5f + 0.01f * k, 0.2f, 0.5f, 0.1f}, 0.05f)));
+        p.scene->complexNodes.update(0, [](zlComplexNode& r) { r.pairs[0].initialGap = 0.01f + 0.02f; });
+        zlGapSample before;
+        p.scene->initialGaps(before);
+        const auto terms = p.stageTerms();
+        if (c.cloud)
+            p.host.folderAnswers.enqueue(folder);
+        zlWinDialogArrangeNumber number(p.scene.get());
+        zlWinDialogArrangeGap gap(p.scene.get());
+        QPushButton* stop = c.kind == byNumber ? number.m_buttonStop : gap.m_buttonStop;
+        p.seam.hookAt = c.stopAt;
+        p.seam.hook = [&] { stop->click(); };
+        if (c.kind == byNumber) {
+            number.m_spinNumFasteners->setValue(c.count);
+            number.m_optimizationLevel->setCurrentIndex(c.algorithm);
+            number.m_chkUseOldFasteners->setChecked(c.rearrange);
+            number.m_chkUseGapCloud->setChecked(c.cloud);
+            number.m_buttonArrange->click();
+        } else {
+            gap.m_spinGap->setValue(0.1);
+            gap.m_optimizationLevel->setCurrentIndex(c.algorithm);
+            gap.m_chkUseOldFasteners->setChecked(c.rearrange);
+            gap.m_chkUseGapCloud->setChecked(c.cloud);
+            gap.m_buttonArrange->click();
+        }
+        EXPECT_GE(p.seam.solves, c.stopAt);
+        EXPECT_EQ(p.host.errorLogs.contains("Auto arrange is interrupted by user"), c.interrupted);
+        EXPECT_EQ(p.stack.count(), c.commands);
+        while (p.stack.canUndo())
+            p.stack.undo();
+        p.expectStageTerms(terms);
+        expectGapsBitEqual(*p.scene, before);
     }
 }
 

@@ -6,12 +6,16 @@
 #include "arrange_project.h"
 
 #include "arrange/arrange_prob_dialog.h"
+#include "arrange/gap_sample_folder.h"
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
+#include "calc/calculation.h"
+#include "calc/net_distance.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -144,6 +148,73 @@ TEST(ArrangeEndToEnd, RunByProbabilityStopsAtTheRecountedShare)
     EXPECT_GE(after, level);
     EXPECT_LT(after, 1.0f);
     EXPECT_EQ(d.m_prob->text(), QString::number(static_cast<double>(after * 100.0f), 'g', 6) + "%");
+}
+
+TEST(ArrangeEndToEnd, GeodesicPositioningFillsTheEmptyHoleOfLargestMeanForce)
+{
+    // A 3 x 3 grid of empty holes on 7 x 7 plates, every grid cell a quadrangle, and 10 samples
+    // that differ node by node, larger around the middle hole (4). By hand on a second copy: the nodal forces
+    // of every sample with the gaps shifted by Delta, the lp-norm p = 3 node by node, the mean force at the
+    // corners of the quadrangle whose centre is nearest to each hole; the hole where it is largest heads the
+    // order.
+    const std::vector<int> nodes{8, 10, 12, 22, 24, 26, 36, 38, 40};
+    const float delta = 0.1f;
+    const int n = 3;
+    zlArrangeProject hand;
+    ASSERT_TRUE(hand.openGrid(7, nodes, false, true));
+    const QString folder = hand.path("cloud");
+    for (int k = 0; k < 10; ++k)
+        ASSERT_TRUE(hand.writeSample(folder, QString("s%1.bin").arg(k), [k](float x, float y) {
+            const int step = (7 * k + 3 * static_cast<int>(x / 10.0f) + 5 * static_cast<int>(y / 10.0f)) % 11;
+            const bool nearHole4 = std::abs(x - 40.0f) <= 10.0f && std::abs(y - 40.0f) <= 10.0f;
+            return (nearHole4 ? 0.4f : 0.1f) + 0.01f * static_cast<float>(step);
+        }));
+    zlNetScene& h = *hand.scene;
+    zlCalcNet* net = h.netSet->activeNet();
+    ASSERT_NE(net, nullptr);
+    std::vector<double> cubes;
+    QVector<QPair<float, float>> forces;
+    const QStringList files = zlGapSampleFiles(folder);
+    ASSERT_EQ(files.size(), 10);
+    for (const QString& file : files) {
+        ASSERT_TRUE(h.readGapFile(folder + "/" + file, false));
+        h.calculation->nodalForces(forces, net->index, delta);
+        cubes.resize(static_cast<size_t>(forces.size()), 0.0);
+        for (int j = 0; j < forces.size(); ++j)
+            cubes[static_cast<size_t>(j)] += std::pow(static_cast<double>(forces[j].second), 3);
+    }
+    for (int j = 0; j < forces.size(); ++j)
+        forces[j].second = static_cast<float>(std::cbrt(cubes[static_cast<size_t>(j)]));
+    zlNetDistance tool(&h);
+    const std::vector<zlNetDistanceRecord> records = tool.distancesFrom(0, forces, 0, 1);
+    ASSERT_EQ(records.size(), size_t(36));
+    int largest = -1;
+    float best = 0.0f;
+    for (int hole = 0; hole < h.holes.size(); ++hole) {
+        zlV3d at;
+        ASSERT_TRUE(h.holeLocation(hole, at));
+        size_t nearest = 0;
+        for (size_t r = 1; r < records.size(); ++r)
+            if ((zlV3d(records[r].x, records[r].y, records[r].z) - at).length() <
+                (zlV3d(records[nearest].x, records[nearest].y, records[nearest].z) - at).length())
+                nearest = r;
+        if (records[nearest].value > best) {
+            best = records[nearest].value;
+            largest = hole;
+        }
+    }
+    ASSERT_EQ(largest, 4); // the samples open the middle hole's cells by 0.3 more
+
+    zlArrangeProject run;
+    ASSERT_TRUE(run.openGrid(7, nodes, false, true));
+    run.host.doubleAnswers.enqueue(1.0);
+    run.host.intAnswers.enqueue(3);
+    EXPECT_EQ(run.scene->arrangeByNumber(false, n, 0.0f, 1, 0, delta, true, folder), zlARRANGE_NUMBER_DONE);
+    const QVector<int> filled = run.filledHoles();
+    EXPECT_EQ(filled.size(), n);
+    EXPECT_TRUE(filled.contains(largest)) << largest;
+    EXPECT_TRUE(run.host.errorLogs.isEmpty());
+    EXPECT_TRUE(run.host.messages.isEmpty());
 }
 
 } // namespace

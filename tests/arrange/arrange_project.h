@@ -8,12 +8,18 @@
 #include "fake_compute_seam.h"
 
 #include "arrange/arrange_options.h"
+#include "calc/fixture_terms.h"
 #include "script/script_manager.h"
 
 #include <QDir>
 #include <QUndoStack>
 
+#include <gtest/gtest.h>
+
 #include <functional>
+#include <memory>
+#include <typeinfo>
+#include <vector>
 
 struct zlArrangeProject : zlDriverProject {
     using GapField = std::function<float(float x, float y)>;
@@ -23,13 +29,15 @@ struct zlArrangeProject : zlDriverProject {
     zlFakeComputeSeam seam;
 
     // Two plates of n x n nodes 10 mm apart, empty holes at the grid nodes given (r * n + c, at
-    // x = 10 (c + 1), y = 10 (r + 1)); the fake model computes when fake is set.
-    bool openGrid(int n, const std::vector<int>& holeNodes, bool fake)
+    // x = 10 (c + 1), y = 10 (r + 1)); the fake model computes when fake is set; every grid cell
+    // a quadrangle of the net with cellQuadrangles.
+    bool openGrid(int n, const std::vector<int>& holeNodes, bool fake, bool cellQuadrangles = false)
     {
         zlExampleOptions o;
         o.gridSize = n;
         o.installFasteners = false;
         o.holeNodes = holeNodes;
+        o.cellQuadrangles = cellQuadrangles;
         if (!open(o) || !scene->loadLibrary(zlExampleProjectPath(o, dir.path())))
             return false;
         manager.setScene(scene.get());
@@ -73,6 +81,24 @@ struct zlArrangeProject : zlDriverProject {
         return ok;
     }
 
+    // The current stage's terms as copies, and the check that the stage holds terms of the same
+    // kinds with the same fields, in the same order.
+    std::vector<std::unique_ptr<zlThroughConnectionTerm>> stageTerms() const
+    {
+        std::vector<std::unique_ptr<zlThroughConnectionTerm>> list;
+        for (int i = 0; i < scene->fixtureCount(); ++i)
+            list.emplace_back(scene->fixture(i)->clone());
+        return list;
+    }
+    void expectStageTerms(const std::vector<std::unique_ptr<zlThroughConnectionTerm>>& before) const
+    {
+        ASSERT_EQ(scene->fixtureCount(), static_cast<int>(before.size()));
+        for (int i = 0; i < scene->fixtureCount(); ++i) {
+            EXPECT_EQ(typeid(*scene->fixture(i)), typeid(*before.at(i)));
+            EXPECT_TRUE(scene->fixture(i)->equals(*before.at(i)));
+        }
+    }
+
     // The scene holes that hold a fixture, ascending.
     QVector<int> filledHoles() const
     {
@@ -83,6 +109,15 @@ struct zlArrangeProject : zlDriverProject {
         return filled;
     }
 };
+
+// A rivet named after its hole installed in hole h.
+inline bool zlInstallRivet(zlNetScene& scene, int h)
+{
+    zlRivetTerm rivet;
+    rivet.name = QStringLiteral("R") + QString::number(h);
+    rivet.diameter = 4.8f;
+    return scene.installFixtureInHole(rivet, h);
+}
 
 // A gap field over the middle row y = 30 of a 5 x 5 grid: rowGaps[c] at x = 10 (c + 1), the
 // value elsewhere everywhere else.

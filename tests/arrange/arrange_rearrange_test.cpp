@@ -9,9 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <typeinfo>
-#include <vector>
+#include <cmath>
 
 namespace
 {
@@ -22,32 +20,8 @@ struct RowOnly : zlArrangeProject {
         ok = openRow(row);
         setGaps(zlMiddleRowGaps(row, 0.0f));
     }
-    // The current stage's terms as copies.
-    std::vector<std::unique_ptr<zlThroughConnectionTerm>> terms() const
-    {
-        std::vector<std::unique_ptr<zlThroughConnectionTerm>> list;
-        for (int i = 0; i < scene->fixtureCount(); ++i)
-            list.emplace_back(scene->fixture(i)->clone());
-        return list;
-    }
-    void expectTerms(const std::vector<std::unique_ptr<zlThroughConnectionTerm>>& before) const
-    {
-        ASSERT_EQ(scene->fixtureCount(), static_cast<int>(before.size()));
-        for (int i = 0; i < scene->fixtureCount(); ++i) {
-            EXPECT_EQ(typeid(*scene->fixture(i)), typeid(*before.at(i)));
-            EXPECT_TRUE(scene->fixture(i)->equals(*before.at(i)));
-        }
-    }
     bool ok = false;
 };
-
-bool installRivet(zlNetScene& scene, int h)
-{
-    zlRivetTerm rivet;
-    rivet.name = QStringLiteral("R") + QString::number(h);
-    rivet.diameter = 4.8f;
-    return scene.installFixtureInHole(rivet, h);
-}
 
 TEST(RearrangeByModification, MoveNeedsAllThreeMeasures)
 {
@@ -78,7 +52,7 @@ TEST(RearrangeByModification, MoveNeedsAllThreeMeasures)
         SCOPED_TRACE(c.name);
         RowOnly p(c.row);
         ASSERT_TRUE(p.ok);
-        ASSERT_TRUE(installRivet(*p.scene, 2));
+        ASSERT_TRUE(zlInstallRivet(*p.scene, 2));
         zlArrangeOptions o;
         o.radius = 10.5f;
         o.criterion = c.criterion;
@@ -92,6 +66,38 @@ TEST(RearrangeByModification, MoveNeedsAllThreeMeasures)
         EXPECT_EQ(log.count("\r\n Iteration "), c.sweeps);
         EXPECT_TRUE(log.contains("\r\n Fasteners are installed in holes: \r\n " +
                                  QString::number(c.holes[0] + 1) + "\r\n"));
+    }
+}
+
+TEST(RearrangeByModification, GainOfExactlyTheToleranceIsNoImprovement)
+{
+    // A fastener in hole 2, hole 0 at g and every other point at 0, x = 0.0001: the move to
+    // hole 1 closes hole 0 to 0, so the share drops from 4 % to 0, the integral with it, and
+    // the maximum gap from g to 0. With g = 0.0001 the gain is exactly the tolerance: a tie,
+    // undone; one float step above it the move is kept.
+    struct Case {
+        float g;
+        QVector<int> holes;
+        int percent; // the share logged at the close
+    };
+    for (const Case& c : {Case{0.0001f, {2}, 4}, Case{std::nextafter(0.0001f, 1.0f), {1}, 0}}) {
+        SCOPED_TRACE(c.g);
+        RowOnly p({c.g, 0.0f, 0.0f, 0.0f, 0.0f});
+        ASSERT_TRUE(p.ok);
+        ASSERT_TRUE(p.scene->setHoleFilled(2, true));
+        zlArrangeOptions o;
+        o.radius = 10.5f;
+        o.criterion = 0.0001f;
+        o.installedCount = 1;
+        p.scene->collectHoles(o, false);
+        QVector<int> result;
+        EXPECT_EQ(p.scene->rearrangeByModification(o, result, false), zlARRANGE_NUMBER_DONE);
+        EXPECT_EQ(result, c.holes);
+        const QString log = p.log();
+        const QString last = log.mid(log.lastIndexOf("Arrange: "));
+        EXPECT_TRUE(
+            last.contains(QString("\r\n    % points where gap >= 0.0001 mm    %1\r\n").arg(c.percent)))
+            << last.toStdString();
     }
 }
 
@@ -156,12 +162,13 @@ TEST(RearrangingRuns, StageBackAfterStopOrCloudFailureAndOneUndoAfterSuccess)
         SCOPED_TRACE(c.name);
         RowOnly p({0.3f, 0.0f, 0.0f, 0.0f, 0.0f});
         ASSERT_TRUE(p.ok);
-        ASSERT_TRUE(installRivet(*p.scene, 2));
-        const auto before = p.terms();
+        ASSERT_TRUE(zlInstallRivet(*p.scene, 2));
+        const auto before = p.stageTerms();
         const QString folder = p.path("cloud");
-        if (c.cloud)
+        if (c.cloud) {
             ASSERT_TRUE(
                 p.writeSample(folder, "s1.bin", zlMiddleRowGaps({0.3f, 0.0f, 0.0f, 0.0f, 0.0f}, 0.0f)));
+        }
         p.seam.hookAt = c.hookAt;
         p.seam.hook = [&] {
             if (c.cloud)
@@ -174,7 +181,7 @@ TEST(RearrangingRuns, StageBackAfterStopOrCloudFailureAndOneUndoAfterSuccess)
         EXPECT_EQ(code, c.code);
         if (c.code != zlARRANGE_NUMBER_DONE) {
             EXPECT_EQ(p.stack.count(), 0);
-            p.expectTerms(before);
+            p.expectStageTerms(before);
             EXPECT_EQ(p.filledHoles(), QVector<int>{2});
             continue;
         }
@@ -183,7 +190,7 @@ TEST(RearrangingRuns, StageBackAfterStopOrCloudFailureAndOneUndoAfterSuccess)
         ASSERT_EQ(p.scene->fixtureCount(), 1);
         EXPECT_NE(dynamic_cast<const zlFastenerTerm*>(p.scene->fixture(0)), nullptr);
         p.stack.undo();
-        p.expectTerms(before);
+        p.expectStageTerms(before);
         EXPECT_EQ(p.filledHoles(), QVector<int>{2});
         p.stack.redo();
         EXPECT_EQ(p.filledHoles(), QVector<int>{1});
@@ -196,7 +203,7 @@ TEST(RearrangingRuns, EachPhaseReportsAndPushesItsOwnStep)
     {
         RowOnly p({0.3f, 0.0f, 0.0f, 0.0f, 0.0f});
         ASSERT_TRUE(p.ok);
-        ASSERT_TRUE(installRivet(*p.scene, 2));
+        ASSERT_TRUE(zlInstallRivet(*p.scene, 2));
         EXPECT_EQ(p.scene->rearrangeByNumber(false, 9, 10.5f, 1, 3, -1.0f, false, ""), zlARRANGE_NUMBER_DONE);
         EXPECT_EQ(p.host.errorLogs, QList<QString>{"Too less empty free positions with apropriate size"});
         EXPECT_EQ(p.stack.count(), 1);
@@ -207,7 +214,7 @@ TEST(RearrangingRuns, EachPhaseReportsAndPushesItsOwnStep)
     {
         RowOnly p({0.3f, 0.0f, 0.0f, 0.0f, 0.0f});
         ASSERT_TRUE(p.ok);
-        ASSERT_TRUE(installRivet(*p.scene, 2));
+        ASSERT_TRUE(zlInstallRivet(*p.scene, 2));
         EXPECT_EQ(p.scene->rearrangeByNumber(false, 1, 10.5f, 1, 3, -1.0f, false, ""), zlARRANGE_NUMBER_DONE);
         EXPECT_EQ(p.stack.count(), 2);
         EXPECT_EQ(p.filledHoles(), (QVector<int>{0, 2}));
@@ -227,7 +234,7 @@ TEST(RearrangingRuns, EachPhaseReportsAndPushesItsOwnStep)
     {
         RowOnly p({0.3f, 0.0f, 0.0f, 0.0f, 0.0f});
         ASSERT_TRUE(p.ok);
-        ASSERT_TRUE(installRivet(*p.scene, 2));
+        ASSERT_TRUE(zlInstallRivet(*p.scene, 2));
         p.scene->holes[4]->setDefaultFastenerName("Missing");
         EXPECT_EQ(p.scene->rearrangeByGap(false, 0.1f, 10.5f, 1, 3, false, ""),
                   zlARRANGE_NO_DEFAULT_FASTENER);
