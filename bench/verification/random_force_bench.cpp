@@ -5,6 +5,8 @@
 // The goal: at most 10 %.
 //
 // Usage: bench_random_force [threads] [sizes...]   (default: 4 threads, size 60)
+#include "../arrange/scaled_samples.h"
+
 #include "calc/calc_net_set.h"
 #include "calc/compute_seam.h"
 #include "examples/example_project.h"
@@ -16,9 +18,6 @@
 #include "solve_share.h"
 #include "solvers/thread_count_scope.h"
 
-#include <QDir>
-
-#include <chrono>
 #include <cstdio>
 #include <functional>
 
@@ -60,18 +59,7 @@ void runSize(int n, int threads)
     }
     host.cloud = host.dir.filePath("cloud");
     host.results = host.dir.filePath("results.txt");
-    QDir().mkpath(host.cloud);
-    zlGapSample base;
-    scene.initialGaps(base);
-    for (int s = 0; s < kSamples; ++s) {
-        zlGapSample sample = base;
-        for (QVector<float>& record : sample)
-            for (float& g : record)
-                g *= 0.5f + 0.1f * s;
-        scene.setInitialGaps(sample);
-        scene.saveRandomGapToBinFile(host.cloud + QString("/s%1.bin").arg(s, 2, 10, QChar('0')), true);
-    }
-    scene.setInitialGaps(base);
+    zlWriteScaledSamples(scene, host.cloud, kSamples, 0.5f, 0.1f, 2);
     scene.netSet->computeActive(); // the first computation builds the factors
 
     int failed = 0;
