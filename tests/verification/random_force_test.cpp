@@ -139,6 +139,8 @@ TEST(RandomForceDraws, EveryRecordDrawsOnlyFastenersChange)
         EXPECT_EQ(saved[1].forceN, 500.0f);
         EXPECT_EQ(saved[3].forceN, 0.0f);
         t.term(0)->forceT = 3.0f;
+        auto* clamp = static_cast<zlClampTerm*>(t.scene.fixture(3));
+        clamp->forces = {zlV3d(1.0f, 2.0f, 3.0f)};
         zlSetRandomState(7);
         if (c.uniform)
             t.scene.randomizeForcesUniform(c.deviation, saved);
@@ -153,6 +155,7 @@ TEST(RandomForceDraws, EveryRecordDrawsOnlyFastenersChange)
         // The rivet keeps its force; the clamp and probe are untouched, yet every record drew.
         const zlFixtureForceRecord rivet = t.forces().at(1);
         EXPECT_TRUE(sameForces({rivet}, {saved.at(1)}));
+        EXPECT_EQ(clamp->forces, QVector<zlV3d>{zlV3d(1.0f, 2.0f, 3.0f)});
         // Five records: five values each uniform, twelve each normal.
         zlSetRandomState(7);
         for (int i = 0; i < 5 * (c.uniform ? 1 : 12); ++i)
