@@ -11,6 +11,7 @@
 #include "quiet_host.h"
 #include "scene/net_scene.h"
 #include "size_runs.h"
+#include "solve_share.h"
 #include "solvers/thread_count_scope.h"
 
 #include <QDir>
@@ -24,19 +25,6 @@ namespace
 {
 
 const int kSamples = 10;
-
-void report(const char* run, zlNetScene& scene, const std::function<void()>& f)
-{
-    zlComputeDriver& driver = scene.computeDriver();
-    const double solvesBefore = driver.wallSeconds;
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double solves = driver.wallSeconds - solvesBefore;
-    std::printf("  %-28s %9.4f s per sample   %6.2f %% outside the solves\n", run, total / kSamples,
-                total > 0.0 ? 100.0 * (total - solves) / total : 0.0);
-    std::fflush(stdout);
-}
 
 void runProject(int n, int holeCount, int threads)
 {
@@ -73,9 +61,11 @@ void runProject(int n, int holeCount, int threads)
     scene.setInitialGaps(base);
     scene.netSet->computeActive(); // the first computation builds the factors
 
-    report("verifyArrangementFolder", scene, [&] { scene.verifyArrangementFolder(cloud, 0, true); });
-    report("calculateForcesForCloud", scene,
-           [&] { scene.calculateForcesForCloud(nullptr, cloud, host.dir.filePath("forces"), 0.0f); });
+    zlReportSolveShare("verifyArrangementFolder", scene, kSamples, "sample",
+                       [&] { scene.verifyArrangementFolder(cloud, 0, true); });
+    zlReportSolveShare("calculateForcesForCloud", scene, kSamples, "sample", [&] {
+        scene.calculateForcesForCloud(nullptr, cloud, host.dir.filePath("forces"), 0.0f);
+    });
     zlSetHost(nullptr);
 }
 

@@ -10,8 +10,8 @@
 #include "examples/example_project.h"
 #include "foundation/host.h"
 #include "quiet_host.h"
-#include "size_runs.h"
 #include "scene/net_scene.h"
+#include "size_runs.h"
 #include "solvers/thread_count_scope.h"
 
 #include <QTemporaryDir>

@@ -45,6 +45,7 @@ struct zlArrangeOptions;
 class zlStgSampleWriter;
 class zlStage;
 class zlThroughConnectionTerm;
+struct zlFixtureForceRecord;
 
 // One gap sample: per complex node in scene order, the initial gap of each of its pairs.
 using zlGapSample = QVector<QVector<float>>;
@@ -1025,6 +1026,25 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // Term count of the random gap generator, set by its dialog; it enters only the name of a
     // generated cloud folder (truncated to an integer).
     float randomTermCount = 200.0f;
+
+    // --- Random force test (verification/random_force_test.cpp) ---
+    // Record i holds the forces of current-stage term i.
+    void saveFixtureForces(QVector<zlFixtureForceRecord>& records) const;
+    // Term i takes the forces of record i back when its index field equals the record's.
+    void restoreFixtureForces(const QVector<zlFixtureForceRecord>& records);
+    // One draw per record around its forceN (deviation in percent), set on the fasteners only.
+    void randomizeForcesUniform(float deviation, const QVector<zlFixtureForceRecord>& records);
+    void randomizeForcesNormal(float deviation, const QVector<zlFixtureForceRecord>& records);
+    // N trials of random fastener forces, each computed and written to
+    // "gaps_TEST/random_forces_tests/random_fixinst_<i>[_failed].dat"; with the cloud, each trial
+    // is also evaluated over a folder of gap samples into a results file (both asked for). The
+    // forces and initial gaps are put back on every way out; failed is set only on true.
+    bool randomForceTest(int& failed, float gapLimit, int trials, float deviation, bool uniform, bool cloud);
+    // Appends one row to resultsFile (header first when it holds nothing): the cumulative share
+    // of the active net's gaps at or below each class bound over every sample of the folder.
+    // False, nothing appended, when the folder holds no sample; false when one cannot be read or
+    // computed.
+    bool verifyForcesOverCloud(const QString& folder, const QString& resultsFile, int excludedPart);
 
   private:
     std::unique_ptr<zlComputeDriver> m_computeDriver;

@@ -76,6 +76,11 @@ zlInitialGapsKeeper::zlInitialGapsKeeper(zlNetScene& scene) : m_scene(scene)
 
 zlInitialGapsKeeper::~zlInitialGapsKeeper()
 {
+    restore();
+}
+
+void zlInitialGapsKeeper::restore() const
+{
     m_scene.setInitialGaps(m_saved);
     m_scene.setCalculationNeeded(true);
 }

@@ -39,6 +39,8 @@ class zlInitialGapsKeeper
     explicit zlInitialGapsKeeper(zlNetScene& scene);
     ~zlInitialGapsKeeper();
     zlInitialGapsKeeper(const zlInitialGapsKeeper&) = delete;
+    // Puts the kept gaps back now, as the end does.
+    void restore() const;
     zlInitialGapsKeeper& operator=(const zlInitialGapsKeeper&) = delete;
 
   private:

@@ -1,0 +1,250 @@
+// The random force test: trials of random fastener forces around the set ones, each computed,
+// judged against a critical gap and written out, and optionally evaluated over a cloud of gap
+// samples into a results file.
+#include "verification/random_force_test.h"
+
+#include "calc/calc_net.h"
+#include "calc/calc_net_set.h"
+#include "calc/fixture_terms.h"
+#include "foundation/host.h"
+#include "foundation/log.h"
+#include "foundation/random.h"
+#include "scene/net_scene.h"
+#include "verification/sample_cloud.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <memory>
+
+namespace
+{
+
+const char* const kEol = "\r\n";
+
+// Puts the saved forces back when it goes, on every way out of a test.
+class ForcesKeeper
+{
+  public:
+    ForcesKeeper(zlNetScene& scene, const QVector<zlFixtureForceRecord>& records)
+        : m_scene(scene), m_records(records)
+    {
+    }
+    ~ForcesKeeper() { m_scene.restoreFixtureForces(m_records); }
+    ForcesKeeper(const ForcesKeeper&) = delete;
+    ForcesKeeper& operator=(const ForcesKeeper&) = delete;
+
+  private:
+    zlNetScene& m_scene;
+    const QVector<zlFixtureForceRecord>& m_records;
+};
+
+// Removes the files of the folder matching "*.dat"; every other entry stays.
+void removeTrialFiles(const QString& folder)
+{
+    QDir dir(folder);
+    for (const QString& name :
+         dir.entryList(QStringList{QStringLiteral("*.dat")}, QDir::Files | QDir::Hidden))
+        dir.remove(name);
+}
+
+// The header of an empty results file: the class bounds, the number of fixtures and the title of
+// the row of the fixtures' own forces.
+QString resultsHeader(const QVector<float>& bounds, int fixtures)
+{
+    QString text = QStringLiteral("BoundGaps:  ");
+    for (float b : bounds)
+        text += QString::number(static_cast<double>(b), 'g', 6) + QStringLiteral("  ");
+    text += kEol;
+    text += QStringLiteral("numFast = ") + QString::number(fixtures) + kEol;
+    text += QStringLiteral("For initial forces:") + kEol;
+    return text;
+}
+
+} // namespace
+
+float zlRandomForceUniform(float a, float deviation)
+{
+    const float b = a * deviation / 100.0f;
+    const float lo = a - b;
+    const float span = (b + a) - lo;
+    return static_cast<float>(zlRandom() - 1) / 32767.0f * span + lo;
+}
+
+float zlRandomForceNormal(float a, float deviation)
+{
+    return zlRandomGauss(a, a * deviation / 100.0f / 3.0f);
+}
+
+int zlChooseExcludedPart(const zlNetScene& scene)
+{
+    const int parts = scene.project.partCount;
+    if (parts <= 2)
+        return -1;
+    zlHost* host = zlCurrentHost();
+    if (!host->question(QStringLiteral("Parameters"),
+                        QStringLiteral("Do you want to EXCLUDE some part from analysis?"), false))
+        return -1;
+    QStringList names;
+    for (int p = 0; p < parts; ++p)
+        names.append(scene.partName(p));
+    bool ok = false;
+    const QString chosen = host->getItem(QStringLiteral("Exclude one part from analysis"),
+                                         QStringLiteral("Choose part:"), names, 0, &ok);
+    return ok ? names.indexOf(chosen) : -1;
+}
+
+void zlNetScene::saveFixtureForces(QVector<zlFixtureForceRecord>& records) const
+{
+    const int n = fixtureCount();
+    for (int i = 0; i < n; ++i) {
+        const zlThroughConnectionTerm* term = fixture(i);
+        zlFixtureForceRecord r;
+        r.index = term->index;
+        if (const auto* f = dynamic_cast<const zlFixtureTerm*>(term)) {
+            r.forceN = f->forceN;
+            r.forceT = f->forceT;
+            r.forceX = f->forceX;
+            r.forceY = f->forceY;
+            r.forceZ = f->forceZ;
+        }
+        records.append(r);
+    }
+}
+
+void zlNetScene::restoreFixtureForces(const QVector<zlFixtureForceRecord>& records)
+{
+    const int n = std::min(fixtureCount(), records.size());
+    for (int i = 0; i < n; ++i) {
+        auto* f = dynamic_cast<zlFixtureTerm*>(fixture(i));
+        const zlFixtureForceRecord& r = records.at(i);
+        if (!f || f->index != r.index)
+            continue;
+        f->forceN = r.forceN;
+        f->forceT = r.forceT;
+        f->forceX = r.forceX;
+        f->forceY = r.forceY;
+        f->forceZ = r.forceZ;
+        setCalculationNeeded(true);
+    }
+}
+
+void zlNetScene::randomizeForcesUniform(float deviation, const QVector<zlFixtureForceRecord>& records)
+{
+    for (int i = 0; i < records.size(); ++i)
+        setFastenerForce(i, zlRandomForceUniform(records.at(i).forceN, deviation));
+}
+
+void zlNetScene::randomizeForcesNormal(float deviation, const QVector<zlFixtureForceRecord>& records)
+{
+    for (int i = 0; i < records.size(); ++i)
+        setFastenerForce(i, zlRandomForceNormal(records.at(i).forceN, deviation));
+}
+
+bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float deviation, bool uniform,
+                                 bool cloud)
+{
+    zlHost* host = zlCurrentHost();
+    const QString folder = host->projectFolder() + QStringLiteral("/gaps_TEST/random_forces_tests");
+    QDir().mkpath(folder);
+    QString gapFolder;
+    QString resultsFile;
+    if (cloud) {
+        gapFolder =
+            host->openFolderName(QStringLiteral("Choose Directory with initial gaps"), host->projectFolder());
+        if (gapFolder.isEmpty())
+            return false;
+        resultsFile = host->saveFileName(QStringLiteral("Save results of verification in ..."), folder,
+                                         QStringLiteral("Txt Files (*.txt);;All Files (*)"));
+        if (resultsFile.isEmpty())
+            return false;
+    }
+    removeTrialFiles(folder);
+
+    QVector<zlFixtureForceRecord> saved;
+    saveFixtureForces(saved);
+    // Destroyed in reverse order: the progress stops, the gaps and then the forces go back.
+    ForcesKeeper forcesBack(*this, saved);
+    // A cloud evaluation leaves the last sample's gaps in the scene; every trial is computed on the
+    // scene's own gaps, and they are what the test leaves.
+    std::unique_ptr<zlInitialGapsKeeper> gapsBack;
+    int excluded = -1;
+    if (cloud) {
+        gapsBack = std::make_unique<zlInitialGapsKeeper>(*this);
+        excluded = zlChooseExcludedPart(*this);
+        if (!verifyForcesOverCloud(gapFolder, resultsFile, excluded))
+            return false;
+        zlWriteTextFile(QStringLiteral("For test forces:"), resultsFile, false);
+    }
+    zlProgressScope bar(!cloud);
+
+    int count = 0;
+    for (int i = 0; i < trials; ++i) {
+        if (!cloud)
+            bar.set(256 * i / trials);
+        if (uniform)
+            randomizeForcesUniform(deviation, saved);
+        else
+            randomizeForcesNormal(deviation, saved);
+        if (gapsBack)
+            gapsBack->restore();
+        if (!netSet || !netSet->computeAndSave())
+            return false;
+        const bool trialFailed = !maxGapNotAbove(gapLimit);
+        if (trialFailed)
+            ++count;
+        writeFixtures(folder + QStringLiteral("/random_fixinst_") + QString::number(i) +
+                      (trialFailed ? QStringLiteral("_failed") : QString()) + QStringLiteral(".dat"));
+        if (cloud && !verifyForcesOverCloud(gapFolder, resultsFile, excluded))
+            return false;
+    }
+    failed = count;
+    return true;
+}
+
+bool zlNetScene::verifyForcesOverCloud(const QString& folder, const QString& resultsFile, int excludedPart)
+{
+    zlCalcNet* net = netSet ? netSet->activeNet() : nullptr;
+    if (!net)
+        return false;
+    verifyGapBounds();
+    const QStringList samples = zlGapSampleFiles(folder, false);
+    if (samples.isEmpty())
+        return false;
+    const int classes = gapClassBounds.size();
+    QVector<qint64> totals(classes + 1, 0);
+    const QFileInfo results(resultsFile);
+    if (!results.exists() || results.size() == 0)
+        zlWriteTextFile(resultsHeader(gapClassBounds, fixtureCount()), resultsFile, false);
+
+    zlProgressScope bar;
+    const int m = samples.size();
+    for (int j = 0; j < m; ++j) {
+        if (!readGapFile(folder + QStringLiteral("/") + samples.at(j), true))
+            return false;
+        if (!netSet->computeAndSave())
+            return false;
+        QVector<float> values;
+        net->collectGaps(values, excludedPart);
+        QVector<int> counts;
+        gapHistogram(values, counts, 0.2f);
+        for (int k = 0; k <= classes; ++k)
+            totals[k] += counts.value(k);
+        bar.set(256 * (j + 1) / m);
+    }
+    bar.stop();
+
+    qint64 all = 0;
+    for (qint64 t : qAsConst(totals))
+        all += t;
+    const float total = static_cast<float>(all);
+    QString row;
+    float running = 0.0f;
+    for (int k = 0; k < classes; ++k) {
+        running += 100.0f * static_cast<float>(totals.at(k));
+        row += QString::number(static_cast<double>(running / total), 'f', 2) + QStringLiteral("   ");
+    }
+    zlWriteTextFile(row + kEol, resultsFile, false);
+    return true;
+}
