@@ -354,8 +354,11 @@ void zlWinWork::buildModelTree()
 
     const int monitorTab = m_tabs->indexOf(m_treeMonitor);
     const bool anyMonitor = s->monitorPoints.size() > 0;
+    // Disabling the current tab moves on to the next one by itself: whether it was current is
+    // taken first.
+    const bool monitorCurrent = m_tabs->currentIndex() == monitorTab;
     m_tabs->setTabEnabled(monitorTab, anyMonitor);
-    if (!anyMonitor && m_tabs->currentIndex() == monitorTab)
+    if (!anyMonitor && monitorCurrent)
         m_tabs->setCurrentIndex(0);
 
     zlMonitorComponentLists::build();
