@@ -193,40 +193,15 @@ class StageMenu : public zlWorkspaceTest
         showTree(tree);
     }
 
-    // A right press on the item; the entry of the menu that opens (none: the menu is closed) is
-    // chosen by the keyboard. The titles of the popups seen.
-    QStringList rightPress(QTreeWidgetItem* item, const QString& entry)
-    {
-        QStringList seen;
-        QTimer::singleShot(0, [&seen, entry] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu)
-                return;
-            for (QAction* a : menu->actions())
-                seen << a->text();
-            for (QAction* a : menu->actions())
-                if (a->text() == entry)
-                    menu->setActiveAction(a);
-            if (entry.isEmpty())
-                menu->close();
-            else
-                QTest::keyClick(menu, Qt::Key_Return);
-        });
-        QTest::mousePress(tree->viewport(), Qt::RightButton, Qt::NoModifier, centreOf(tree, item));
-        QTest::mouseRelease(tree->viewport(), Qt::RightButton, Qt::NoModifier, centreOf(tree, item));
-        QApplication::processEvents();
-        return seen;
-    }
-
     zlWinTreeOperation* tree = nullptr;
 };
 
 TEST_F(StageMenu, CopyRenameAndDeleteThroughTheMenu)
 {
     // A detail row opens no menu.
-    EXPECT_EQ(rightPress(tree->topLevelItem(0)->child(0), ""), QStringList());
+    EXPECT_EQ(rightPress(tree, tree->topLevelItem(0)->child(0), ""), QStringList());
 
-    EXPECT_EQ(rightPress(tree->topLevelItem(0), "Copy"), QStringList({"Copy", "Rename", "Delete"}));
+    EXPECT_EQ(rightPress(tree, tree->topLevelItem(0), "Copy"), QStringList({"Copy", "Rename", "Delete"}));
     ASSERT_EQ(s->stages.size(), 2);
     EXPECT_EQ(s->stages.at(1)->name, s->stages.at(0)->name);
     EXPECT_EQ(s->stages.at(1)->termCount(), 5);
@@ -243,13 +218,13 @@ TEST_F(StageMenu, CopyRenameAndDeleteThroughTheMenu)
             QTest::keyClicks(edit, "Second");
             QTest::keyClick(edit, Qt::Key_Return);
         });
-        rightPress(tree->topLevelItem(1), "Rename");
+        rightPress(tree, tree->topLevelItem(1), "Rename");
     }
     EXPECT_EQ(s->stages.at(1)->name, QString("Second"));
     EXPECT_EQ(tree->topLevelItem(1)->text(0), QString("Second"));
 
     host->answers.enqueue(false);
-    rightPress(tree->topLevelItem(0), "Delete");
+    rightPress(tree, tree->topLevelItem(0), "Delete");
     EXPECT_EQ(s->stages.size(), 2);
     ASSERT_EQ(host->questions.size(), 1);
     EXPECT_EQ(host->questions.at(0).title, QString("Stage deletion"));
@@ -257,7 +232,7 @@ TEST_F(StageMenu, CopyRenameAndDeleteThroughTheMenu)
 
     // Deleting the current stage makes the first remaining one current; the trees follow.
     host->answers.enqueue(true);
-    rightPress(tree->topLevelItem(0), "Delete");
+    rightPress(tree, tree->topLevelItem(0), "Delete");
     ASSERT_EQ(s->stages.size(), 1);
     EXPECT_EQ(s->stages.at(0)->name, QString("Second"));
     EXPECT_EQ(s->currentStage, 0);

@@ -11,9 +11,12 @@
 #include "view3d/gl_widget.h"
 #include "window_fixture.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 // "text | column 1 | #identifier | flags | [x] or [ ] | icon"; the parts an item lacks are left
@@ -104,6 +107,31 @@ class zlWorkspaceTest : public zlWindowTest
     void click(QTreeWidget* tree, QTreeWidgetItem* item, Qt::MouseButton button = Qt::LeftButton)
     {
         QTest::mouseClick(tree->viewport(), button, Qt::NoModifier, centreOf(tree, item));
+    }
+
+    // A right press on the item; the entry of the menu that opens (none: the menu is closed) is
+    // chosen by the keyboard. The titles of the popups seen.
+    QStringList rightPress(QTreeWidget* tree, QTreeWidgetItem* item, const QString& entry)
+    {
+        QStringList seen;
+        QTimer::singleShot(0, [&seen, entry] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction* a : menu->actions())
+                seen << a->text();
+            for (QAction* a : menu->actions())
+                if (a->text() == entry)
+                    menu->setActiveAction(a);
+            if (entry.isEmpty())
+                menu->close();
+            else
+                QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QTest::mousePress(tree->viewport(), Qt::RightButton, Qt::NoModifier, centreOf(tree, item));
+        QTest::mouseRelease(tree->viewport(), Qt::RightButton, Qt::NoModifier, centreOf(tree, item));
+        QApplication::processEvents();
+        return seen;
     }
 
     QString projectPath;
