@@ -74,7 +74,6 @@ zlWinTree::~zlWinTree()
 
 void zlWinTree::deleteAllItems()
 {
-    m_otherPressItem = nullptr;
     while (topLevelItemCount() > 0)
         delete takeTopLevelItem(0); // the item deletes its children
 }
@@ -86,23 +85,22 @@ void zlWinTree::contextMenuEvent(QContextMenuEvent* event)
 
 void zlWinTree::mousePressEvent(QMouseEvent* event)
 {
-    m_otherPressItem = nullptr;
-    if (event->button() == Qt::RightButton || event->button() == Qt::MiddleButton) {
-        m_otherPressItem = itemAt(event->pos());
-        m_otherPressColumn = columnAt(event->pos().x());
-    }
+    m_otherPress = QPersistentModelIndex();
+    if (event->button() == Qt::RightButton || event->button() == Qt::MiddleButton)
+        m_otherPress = indexAt(event->pos());
     QTreeWidget::mousePressEvent(event);
 }
 
 void zlWinTree::mouseReleaseEvent(QMouseEvent* event)
 {
-    QTreeWidgetItem* pressed = m_otherPressItem;
-    const int column = m_otherPressColumn;
-    m_otherPressItem = nullptr;
+    const QPersistentModelIndex pressed = m_otherPress;
+    m_otherPress = QPersistentModelIndex();
     QTreeWidget::mouseReleaseEvent(event);
-    if (pressed && (event->button() == Qt::RightButton || event->button() == Qt::MiddleButton) &&
-        itemAt(event->pos()) == pressed)
-        emit itemClicked(pressed, column);
+    if (!pressed.isValid() || (event->button() != Qt::RightButton && event->button() != Qt::MiddleButton))
+        return;
+    QTreeWidgetItem* item = itemFromIndex(pressed);
+    if (item && itemAt(event->pos()) == item)
+        emit itemClicked(item, pressed.column());
 }
 
 zlNetScene* zlWinTree::scene() const

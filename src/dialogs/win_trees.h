@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QPair>
+#include <QPersistentModelIndex>
 #include <QTreeWidget>
 
 class QLabel;
@@ -45,8 +46,8 @@ class zlWinTree : public QTreeWidget
     zlWinWork* m_work = nullptr;
 
   private:
-    QTreeWidgetItem* m_otherPressItem = nullptr;
-    int m_otherPressColumn = -1;
+    // The item of the last right or middle press; it goes invalid when the item is deleted.
+    QPersistentModelIndex m_otherPress;
 };
 
 class zlWinTreeGeometry : public zlWinTree

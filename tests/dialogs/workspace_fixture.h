@@ -128,8 +128,10 @@ class zlWorkspaceTest : public zlWindowTest
             else
                 QTest::keyClick(menu, Qt::Key_Return);
         });
-        QTest::mousePress(tree->viewport(), Qt::RightButton, Qt::NoModifier, centreOf(tree, item));
-        QTest::mouseRelease(tree->viewport(), Qt::RightButton, Qt::NoModifier, centreOf(tree, item));
+        // The command chosen rebuilds the tree: the item is gone by the release.
+        const QPoint at = centreOf(tree, item);
+        QTest::mousePress(tree->viewport(), Qt::RightButton, Qt::NoModifier, at);
+        QTest::mouseRelease(tree->viewport(), Qt::RightButton, Qt::NoModifier, at);
         QApplication::processEvents();
         return seen;
     }
