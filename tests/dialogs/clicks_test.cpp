@@ -106,6 +106,18 @@ class Clicks : public zlWorkspaceTest
         return true;
     }
 
+    // One best-fit point A at (1, 2, 3) with gap 0.5 and one extra node X at (4, 5, 6) with gap
+    // 0.75 for the slot part 1, shown.
+    void showBestFitPoints()
+    {
+        s->slotParts = {1};
+        s->numStencilNodes = 1;
+        s->numAddNodes = 1;
+        s->bestFitPoints = {zlPoint("A", 1.0f, 2.0f, 3.0f, 0.5f), zlPoint("X", 4.0f, 5.0f, 6.0f, 0.75f)};
+        s->showBestFitPoints = true;
+        work->buildBestFitTree();
+    }
+
     // The sphere of an indicator list: colour, radius and place.
     static void expectSphere(const zlGlGeo* geo, const QColor& colour, float radius, const zlV3d& at)
     {
@@ -294,15 +306,7 @@ TEST_F(Clicks, HandlersOnTheRealTrees)
              EXPECT_FALSE(findItem(t.tree(2), {"ExampleFastener"}));
          }},
         {"best fit: a gap value that is no number is put back, a number is stored",
-         [](Clicks& t) {
-             t.s->slotParts = {1};
-             t.s->numStencilNodes = 1;
-             t.s->numAddNodes = 1;
-             t.s->bestFitPoints = {zlPoint("A", 1.0f, 2.0f, 3.0f, 0.5f),
-                                   zlPoint("X", 4.0f, 5.0f, 6.0f, 0.75f)};
-             t.s->showBestFitPoints = true;
-             t.work->buildBestFitTree();
-         },
+         [](Clicks& t) { t.showBestFitPoints(); },
          {{5, {"Modify gap", "Extra node 0", "gap value"}, EDIT, "abc", 1}},
          0,
          [](Clicks& t) {
@@ -314,14 +318,8 @@ TEST_F(Clicks, HandlersOnTheRealTrees)
          }},
         {"best fit: a point and an extra node shown by spheres",
          [](Clicks& t) {
-             t.s->slotParts = {1};
-             t.s->numStencilNodes = 1;
-             t.s->numAddNodes = 1;
-             t.s->bestFitPoints = {zlPoint("A", 1.0f, 2.0f, 3.0f, 0.5f),
-                                   zlPoint("X", 4.0f, 5.0f, 6.0f, 0.75f)};
-             t.s->showBestFitPoints = true;
              t.s->ballScale = 2.0f;
-             t.work->buildBestFitTree();
+             t.showBestFitPoints();
              t.work->m_treeBestFit->expandAll();
          },
          {{5, {"Show BestFit", "BF point 0"}, CLICK}},

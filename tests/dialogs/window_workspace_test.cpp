@@ -2,6 +2,7 @@
 // Calculate's monitor values, Ctrl+I, the hole force histogram and the projected points item.
 #include "workspace_fixture.h"
 
+#include "calc/fixture_terms.h"
 #include "calc/monitor_points.h"
 #include "calc/stage.h"
 #include "mainwindow/hole_force_histogram.h"
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QResizeEvent>
+
+#include <functional>
 
 namespace
 {
@@ -180,4 +183,35 @@ TEST_F(WindowWorkspace, OpenCloseAndOpenAnotherWithTheDockShown)
     // A Calculate and a label pass read the trees of the new project.
     EXPECT_TRUE(window->onActionCalculate());
     s->draw();
+}
+
+TEST_F(WindowWorkspace, HostRebuildsTheTreeOfEachKind)
+{
+    open(zlExampleOptions());
+    const struct {
+        zlTreeKind kind;
+        std::function<void(zlNetScene&)> change;
+        QTreeWidget* tree;
+        int topItems; // afterwards
+    } cases[] = {
+        {zlTREE_STAGE, [](zlNetScene& n) { n.copyStage(0); }, work->m_treeOperation, 2},
+        {zlTREE_FASTENER, [](zlNetScene& n) { n.currentStageObject()->clearTerms(); }, work->m_treeFFE, 2},
+        {zlTREE_HOLE, [](zlNetScene& n) { n.defaultFasteners.clear(); }, work->m_treeHole, 2},
+        {zlTREE_PROBE,
+         [](zlNetScene& n) {
+             zlThroughConnectionTerm* probe = zlCreateTerm(zlTermProbe);
+             probe->name = "P";
+             n.currentStageObject()->addTerm(probe);
+         },
+         work->m_treeProbe, 2},
+        {zlTREE_INITGAP, [](zlNetScene& n) { zlAddStgSet(n, 0, 1, {zlPoint("M", 0, 0, 0, 0)}, 1); },
+         work->m_treeInitGap, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        c.change(*s);
+        EXPECT_NE(c.tree->topLevelItemCount(), c.topItems);
+        window->rebuildTree(c.kind);
+        EXPECT_EQ(c.tree->topLevelItemCount(), c.topItems);
+    }
 }

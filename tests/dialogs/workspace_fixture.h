@@ -11,6 +11,8 @@
 #include "view3d/gl_widget.h"
 #include "window_fixture.h"
 
+#include "../initgap/initgap_test_scene.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -171,13 +173,8 @@ inline zlStgPointSet* zlAddStgSet(zlNetScene& scene, int partA, int partB, const
     return raw;
 }
 
+// A named point with a value.
 inline zlStgPoint zlPoint(const QString& name, float x, float y, float z, float value)
 {
-    zlStgPoint p;
-    p.name = name;
-    p.x = x;
-    p.y = y;
-    p.z = z;
-    p.value = value;
-    return p;
+    return zlMakeStgPoint(x, y, z, value, name);
 }
