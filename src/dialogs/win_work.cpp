@@ -59,9 +59,13 @@ QTreeWidgetItem* newItem(int id, const QString& text)
     return item;
 }
 
-QTreeWidgetItem* addChild(QTreeWidgetItem* parent, int id, const QString& text, Qt::ItemFlags flags)
+// Items are complete before they join the tree, so that filling them raises no change signal.
+QTreeWidgetItem* addChild(QTreeWidgetItem* parent, int id, const QString& text, Qt::ItemFlags flags,
+                          const QStringList& values = {})
 {
     QTreeWidgetItem* item = newItem(id, text);
+    for (int c = 0; c < values.size(); ++c)
+        item->setText(1 + c, values.at(c));
     item->setFlags(flags);
     parent->addChild(item);
     return item;
@@ -71,9 +75,7 @@ QTreeWidgetItem* addChild(QTreeWidgetItem* parent, int id, const QString& text, 
 QTreeWidgetItem* addRow(QTreeWidgetItem* parent, int id, const QString& label, const QString& value,
                         Qt::ItemFlags flags)
 {
-    QTreeWidgetItem* item = addChild(parent, id, label, flags);
-    item->setText(1, value);
-    return item;
+    return addChild(parent, id, label, flags, {value});
 }
 
 QPixmap colourPixmap(uint32_t argb)
@@ -131,11 +133,7 @@ zlWinWork::zlWinWork(QWidget* parent, zlGlWidget* view) : QDockWidget(parent), m
     m_treeMonitor = new zlWinTreeMonitor;
     m_treeOperation = new zlWinTreeOperation;
     m_treeBestFit = new zlWinTreeBestFit;
-    for (zlWinTree* tree : {static_cast<zlWinTree*>(m_treeGeometry), static_cast<zlWinTree*>(m_treeInitGap),
-                            static_cast<zlWinTree*>(m_treeHole), static_cast<zlWinTree*>(m_treeFFE),
-                            static_cast<zlWinTree*>(m_treeClamp), static_cast<zlWinTree*>(m_treeProbe),
-                            static_cast<zlWinTree*>(m_treeMonitor), static_cast<zlWinTree*>(m_treeOperation),
-                            static_cast<zlWinTree*>(m_treeBestFit)})
+    for (zlWinTree* tree : trees())
         tree->setWork(this);
 
     m_scriptPage = new zlDialogScript(this);
@@ -190,9 +188,19 @@ zlWinWork::zlWinWork(QWidget* parent, zlGlWidget* view) : QDockWidget(parent), m
 
 zlWinWork::~zlWinWork()
 {
+    // The trees and tabs go after this object's own part: nothing of theirs reaches its slots.
+    m_tabs->disconnect(this);
+    for (zlWinTree* tree : trees())
+        tree->disconnect(this);
     clearTrees();
     // The script page is a child of the dock; the trees are pages of the tab widget.
     delete m_treeBestFit; // on no tab
+}
+
+QVector<zlWinTree*> zlWinWork::trees() const
+{
+    return {m_treeGeometry, m_treeInitGap, m_treeHole,      m_treeFFE,    m_treeClamp,
+            m_treeProbe,    m_treeMonitor, m_treeOperation, m_treeBestFit};
 }
 
 zlNetScene* zlWinWork::scene() const
@@ -230,13 +238,8 @@ void zlWinWork::clearTrees()
     // The remembered items go first: clearing a tree can raise its change signals.
     forgetRememberedItems();
     zlMonitorComponentLists::forgetItems();
-    for (zlWinTree* tree : {static_cast<zlWinTree*>(m_treeGeometry), static_cast<zlWinTree*>(m_treeInitGap),
-                            static_cast<zlWinTree*>(m_treeHole), static_cast<zlWinTree*>(m_treeFFE),
-                            static_cast<zlWinTree*>(m_treeClamp), static_cast<zlWinTree*>(m_treeProbe),
-                            static_cast<zlWinTree*>(m_treeMonitor), static_cast<zlWinTree*>(m_treeOperation),
-                            static_cast<zlWinTree*>(m_treeBestFit)})
-        if (tree)
-            tree->deleteAllItems();
+    for (zlWinTree* tree : trees())
+        tree->deleteAllItems();
 }
 
 void zlWinWork::onTabActivated(int)
@@ -674,8 +677,11 @@ void zlWinWork::buildStageTree()
                                  : QStringLiteral("Gravity (") + g6(stage->gravity.x) + QStringLiteral("; ") +
                                        g6(stage->gravity.y) + QStringLiteral("; ") + g6(stage->gravity.z) +
                                        QLatin1Char(')');
-        addRow(item, 4000 + i, QStringLiteral("External load"), load, kEnabledOnly)
-            ->setCheckState(0, checkOf(stage->externalLoad));
+        auto* external = newItem(4000 + i, QStringLiteral("External load"));
+        external->setText(1, load);
+        external->setFlags(kEnabledOnly);
+        external->setCheckState(0, checkOf(stage->externalLoad));
+        item->addChild(external);
     }
 }
 
@@ -718,8 +724,10 @@ void zlWinWork::buildBestFitTree()
                kPlain);
         addRow(item, 256, QStringLiteral("node ID "), QString::number(p.node), kSelectableOnly);
         addRow(item, 256, QStringLiteral("position (x, y, z)"), vec3(p.x, p.y, p.z), kSelectableOnly);
-        QTreeWidgetItem* gap = addChild(item, 300000 + c, QStringLiteral("gap value"), kEditableValue);
+        auto* gap = newItem(300000 + c, QStringLiteral("gap value"));
         gap->setData(1, Qt::EditRole, g6(p.value));
+        gap->setFlags(kEditableValue);
+        item->addChild(gap);
     }
 }
 
@@ -742,13 +750,9 @@ void zlWinWork::buildInitGapTree()
     const int widths[] = {200, 70, 50, 50, 50};
     for (int c = 0; c < 5; ++c)
         tree->setColumnWidth(c, widths[c]);
+    // The change handler would store the shown texts back into the points.
     auto pointRow = [](QTreeWidgetItem* parent, int id, const zlStgPoint& p) {
-        QTreeWidgetItem* item = addChild(parent, id, p.name, kEditable);
-        item->setText(1, g6(p.value));
-        item->setText(2, g6(p.x));
-        item->setText(3, g6(p.y));
-        item->setText(4, g6(p.z));
-        item->setIcon(0, QIcon());
+        addChild(parent, id, p.name, kEditable, {g6(p.value), g6(p.x), g6(p.y), g6(p.z)});
     };
     for (std::size_t si = 0; si < s->stgPointSets.size(); ++si) {
         const zlStgPointSet& set = *s->stgPointSets[si];

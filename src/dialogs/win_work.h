@@ -6,12 +6,14 @@
 
 #include <QColor>
 #include <QDockWidget>
+#include <QVector>
 
 class QTabWidget;
 class QTreeWidgetItem;
 class zlDialogScript;
 class zlGlWidget;
 class zlNetScene;
+class zlWinTree;
 class zlWinTreeBestFit;
 class zlWinTreeClump;
 class zlWinTreeFFE;
@@ -125,6 +127,8 @@ class zlWinWork : public QDockWidget
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    // The nine trees.
+    QVector<zlWinTree*> trees() const;
     void forgetRememberedItems();
     void redraw();
     // Shows an indicator sphere at (x, y, z), placed as (y, z, x), in the scene's first or second

@@ -263,17 +263,20 @@ TEST_F(Builders, VariantsOfTheScene)
     }
     {
         SCOPED_TRACE("stg point sets");
-        zlAddStgSet(*s, 0, 1, {zlPoint("M1", 0, 0, 0, 1.0f), zlPoint("S1", 2, 5, 0, -100.0f)}, 1);
+        zlStgPointSet* set =
+            zlAddStgSet(*s, 0, 1, {zlPoint("M1", 0, 0, 0, 1.23456789f), zlPoint("S1", 2, 5, 0, -100.0f)}, 1);
         s->stgPointSetVisible.back() = 0;
         work->buildInitGapTree();
         EXPECT_EQ(text(zlDumpTree(work->m_treeInitGap)), text({
                                                              "Plate0 and Plate1 | #0 | CN | [ ]",
                                                              "  Master points | #1 | CN",
-                                                             "    M1 | 1 | 0 | 0 | 0 | #4000000 | SEN",
+                                                             "    M1 | 1.23457 | 0 | 0 | 0 | #4000000 | SEN",
                                                              "  Slave points | #1 | CN",
                                                              "    S1 | -100 | 2 | 5 | 0 | #4000001 | SEN",
                                                          }));
         EXPECT_EQ(work->m_treeInitGap->columnCount(), 5);
+        // The shown digits do not go back into the point.
+        EXPECT_EQ(set->masterPoint(0).value, 1.23456789f);
     }
     {
         SCOPED_TRACE("no scene");
