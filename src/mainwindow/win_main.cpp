@@ -77,6 +77,11 @@ zlWinMain::~zlWinMain()
 {
     if (zlCurrentHost() == this)
         zlSetHost(nullptr);
+    // A shown window is hidden by the base class's destructor, and a range field losing the focus
+    // then would call a slot of the window that is gone.
+    for (QLineEdit* field : {m_minField, m_maxField, m_boundField})
+        if (field)
+            field->disconnect(this);
     // The trees ask the view for the scene while they go.
     delete m_work;
     m_work = nullptr;

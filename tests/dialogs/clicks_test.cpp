@@ -405,10 +405,12 @@ TEST_F(Clicks, HandlersOnTheRealTrees)
             });
         }
         const int before = work->redrawCount;
-        for (const Step& step : c.steps)
+        for (const Step& step : c.steps) {
             ASSERT_TRUE(run(step)) << step.item.join("/").toStdString();
-        if (c.redraws >= 0)
+        }
+        if (c.redraws >= 0) {
             EXPECT_EQ(work->redrawCount - before, c.redraws);
+        }
         if (c.expect)
             c.expect(*this);
         driver.reset();
