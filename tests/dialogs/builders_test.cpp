@@ -18,6 +18,11 @@ std::string text(const QStringList& lines)
     return lines.join(QLatin1Char('\n')).toStdString();
 }
 
+// The first items of the FFE tree: the visibility items, all shown, and "Color by".
+const QStringList kInlayFFE = {"Inlay FFE | #0 | SCN", "  Fasteners visible | #1 | CN | [x]",
+                               "  Rivets visible | #0 | CN | [x]", "  Drills visible | #4 | CN | [x]",
+                               "Color by | #10 | SCN"};
+
 } // namespace
 
 class Builders : public zlWorkspaceTest
@@ -52,21 +57,16 @@ TEST_F(Builders, ExampleProjectWithMonitorPointsAndTwoNets)
     EXPECT_EQ(s->partItems[0].keys, std::vector<int32_t>{1});
 
     EXPECT_EQ(text(zlDumpTree(work->m_treeFFE)),
-              text({
-                  "Inlay FFE | #0 | SCN",
-                  "  Fasteners visible | #1 | CN | [x]",
-                  "  Rivets visible | #0 | CN | [x]",
-                  "  Drills visible | #4 | CN | [x]",
-                  "Color by | #10 | SCN",
-                  "  Diameter | #11 | CN | [ ]",
-                  "  Tension | #12 | CN | [ ]",
-                  "ExampleFastener | #10000 | SCN | [x] | icon",
-                  "  Hole00, F = 1000 daN, D = 3.2 mm | #10000 | SCN | icon",
-                  "  Hole01, F = 1000 daN, D = 3.2 mm | #10001 | SCN | icon",
-                  "  Hole02, F = 1000 daN, D = 3.2 mm | #10002 | SCN | icon",
-                  "  Hole03, F = 1000 daN, D = 3.2 mm | #10003 | SCN | icon",
-                  "  Hole04, F = 1000 daN, D = 3.2 mm | #10004 | SCN | icon",
-              }));
+              text(kInlayFFE + QStringList{
+                                   "  Diameter | #11 | CN | [ ]",
+                                   "  Tension | #12 | CN | [ ]",
+                                   "ExampleFastener | #10000 | SCN | [x] | icon",
+                                   "  Hole00, F = 1000 daN, D = 3.2 mm | #10000 | SCN | icon",
+                                   "  Hole01, F = 1000 daN, D = 3.2 mm | #10001 | SCN | icon",
+                                   "  Hole02, F = 1000 daN, D = 3.2 mm | #10002 | SCN | icon",
+                                   "  Hole03, F = 1000 daN, D = 3.2 mm | #10003 | SCN | icon",
+                                   "  Hole04, F = 1000 daN, D = 3.2 mm | #10004 | SCN | icon",
+                               }));
     EXPECT_EQ(text(zlDumpTree(work->m_treeHole)), text({
                                                       "Inlay Hole | #0 | SCN",
                                                       "  Holes visible | #5 | CN | [x]",
@@ -172,22 +172,17 @@ TEST_F(Builders, VariantsOfTheScene)
         s->fastenerColorByTension = true;
         work->buildFastenerTree();
         EXPECT_EQ(text(zlDumpTree(work->m_treeFFE)),
-                  text({
-                      "Inlay FFE | #0 | SCN",
-                      "  Fasteners visible | #1 | CN | [x]",
-                      "  Rivets visible | #0 | CN | [x]",
-                      "  Drills visible | #4 | CN | [x]",
-                      "Color by | #10 | SCN",
-                      "  Diameter | #11 | C | [ ]", // disabled while coloured by tension
-                      "  Tension | #12 | CN | [x]",
-                      "ExampleFastener | #10000 | SCN | [x] | icon",
-                      "  Hole00, F = 1000 daN, D = 3.2 mm | #10000 | SCN | icon",
-                      "  Hole01, F = 1000 daN, D = 3.2 mm | #10001 | SCN | icon",
-                      "  Hole02, F = 1000 daN, D = 3.2 mm | #10002 | SCN | icon",
-                      "  Hole03, F = 1000 daN, D = 3.2 mm | #10003 | SCN | icon",
-                      "Other | #10002 | SCN | [x] | icon",
-                      "  Hole04, F = 12.5 daN, D = 4 mm | #30004 | SCN | icon",
-                  }));
+                  text(kInlayFFE + QStringList{
+                                       "  Diameter | #11 | C | [ ]", // disabled while coloured by tension
+                                       "  Tension | #12 | CN | [x]",
+                                       "ExampleFastener | #10000 | SCN | [x] | icon",
+                                       "  Hole00, F = 1000 daN, D = 3.2 mm | #10000 | SCN | icon",
+                                       "  Hole01, F = 1000 daN, D = 3.2 mm | #10001 | SCN | icon",
+                                       "  Hole02, F = 1000 daN, D = 3.2 mm | #10002 | SCN | icon",
+                                       "  Hole03, F = 1000 daN, D = 3.2 mm | #10003 | SCN | icon",
+                                       "Other | #10002 | SCN | [x] | icon",
+                                       "  Hole04, F = 12.5 daN, D = 4 mm | #30004 | SCN | icon",
+                                   }));
         s->stages.at(0)->name.clear();
         s->stages.at(0)->externalLoad = true;
         s->stages.at(0)->setGravityFileName("gravity.txt");
