@@ -2,6 +2,7 @@
 // screen, intro timer, recent files and destruction.
 #include "mainwindow/win_main.h"
 
+#include "dialogs/win_work.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "mainwindow/action_table.h"
@@ -76,6 +77,14 @@ zlWinMain::~zlWinMain()
 {
     if (zlCurrentHost() == this)
         zlSetHost(nullptr);
+    // A shown window is hidden by the base class's destructor, and a range field losing the focus
+    // then would call a slot of the window that is gone.
+    for (QLineEdit* field : {m_minField, m_maxField, m_boundField})
+        if (field)
+            field->disconnect(this);
+    // The trees ask the view for the scene while they go.
+    delete m_work;
+    m_work = nullptr;
     delete m_scriptManager;
     m_scriptManager = nullptr;
     delete m_view;
@@ -148,6 +157,13 @@ void zlWinMain::initUi()
     m_viewToolBar = new zlLeftToolBar(this);
     addToolBar(Qt::LeftToolBarArea, m_viewToolBar);
 
+    m_work = new zlWinWork(this, m_view);
+    m_work->move(360, 24);
+    m_work->resize(100, 200);
+    addDockWidget(Qt::LeftDockWidgetArea, m_work);
+    m_work->m_treesReady = false;
+    connect(this, &zlWinMain::newScene, m_work, &zlWinWork::onNotifyNewScene);
+
     m_projectFolder = zlSettingDataPath();
 
     buildMenus();
@@ -162,6 +178,7 @@ void zlWinMain::initUi()
 
     buildStatusBar();
 
+    connect(m_actWorkspace, &QAction::toggled, m_work, &QWidget::setVisible);
     connect(m_actRange, &QAction::toggled, this, &zlWinMain::onGapScaleVis);
     connect(m_actStatusBar, &QAction::toggled, this, &zlWinMain::onStatusBarVis);
     connect(m_actMainToolBar, &QAction::toggled, m_mainToolBar, &QWidget::setVisible);

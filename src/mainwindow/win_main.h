@@ -28,6 +28,7 @@ class zlNetScene;
 class zlQMZScriptManager;
 class zlSceneCalls;
 class zlToolBar;
+class zlWinWork;
 
 // Index into the window's cursor table; -1 is the standard arrow.
 using zlCursorType = int;
@@ -91,6 +92,8 @@ class zlWinMain : public QMainWindow, public zlHost
     QAction* rangeAction() const { return m_actRange; }
     QAction* mainToolBarAction() const { return m_actMainToolBar; }
     QAction* viewToolBarAction() const { return m_actViewToolBar; }
+    // The workspace dock with the trees of the open project.
+    zlWinWork* workspace() const { return m_work; }
 
     // Shows the recent projects of the settings store, at most four, newest first.
     void updateRecentFileActions();
@@ -154,6 +157,15 @@ class zlWinMain : public QMainWindow, public zlHost
                     bool* ok) override;
     QColor getColor(const QColor& initial, const QString& title, bool* ok) override;
     QString tempFolder() const override { return m_tempPath; }
+    // The workspace's trees and its monitor check states (win_main_workspace.cpp).
+    void rebuildTree(zlTreeKind kind) override;
+    bool monitorComponentChecked(int kind, int component) const override;
+    bool monitorPointChecked(int index) const override;
+    bool monitorItemChecked(int kind, int item) const override;
+
+    // The histogram of the forces that a run over gap samples wrote for the hole, titled with the
+    // fastener when it is 0 or more; nothing without the hole's force file (hole_force_histogram.cpp).
+    void showHoleForceHistogram(int hole, int fastener, const QColor& colour);
 
   signals:
     void newScene();
@@ -248,6 +260,8 @@ class zlWinMain : public QMainWindow, public zlHost
     void onShowNetNormals();
     // Removes every marker of the scene's indicator views.
     void onHideAllTestView();
+    // Refreshes the workspace's monitor values and inverts the monitor point check states.
+    void onInversShowMP();
     // A rectangle dragged in the view (window corners): the holes or fixtures of the selection
     // mode in it are selected (tool mode 12) or unselected (13) by one undoable command.
     void onSelectRect(float x1, float y1, float x2, float y2);
@@ -285,6 +299,7 @@ class zlWinMain : public QMainWindow, public zlHost
     void showWithStoredLayout();
 
     zlGlWidget* m_view = nullptr;
+    zlWinWork* m_work = nullptr;
     zlToolBar* m_mainToolBar = nullptr;
     zlLeftToolBar* m_viewToolBar = nullptr;
     QAction* m_actWorkspace = nullptr;

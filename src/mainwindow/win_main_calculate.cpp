@@ -1,5 +1,6 @@
 // The Calculate action, the progress protocol with its status-bar bar, the forced repaint and
 // the "Error log" box.
+#include "dialogs/win_work.h"
 #include "foundation/message_tables.h"
 #include "mainwindow/scene_calls.h"
 #include "mainwindow/tool_bar.h"
@@ -77,7 +78,8 @@ bool zlWinMain::onActionCalculate()
     onGapScaleVis(s->gapScaleVisible);
     if ((mode == zlRANGE_GLOBAL || mode == zlRANGE_LOCAL) && kind >= kNodeForce)
         updateUserRange(rangeMin, rangeMax);
-    // The monitor values of the workspace tree are refreshed here once the workspace exists.
+    if (m_work)
+        m_work->updateMonitorValues();
     m_view->update();
     return computed;
 }

@@ -525,6 +525,9 @@ void zlWinMain::keyPressEvent(QKeyEvent* event)
     } else if (key == Qt::Key_Escape) {
         event->accept();
         close();
+    } else if (key == Qt::Key_I && control) {
+        event->accept();
+        onInversShowMP();
     } else if (key == Qt::Key_H && control) {
         event->accept();
         onShowHoleNormals();

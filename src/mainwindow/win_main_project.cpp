@@ -2,6 +2,7 @@
 // project list, closing the project and the window, and saving the project.
 #include "mainwindow/win_main.h"
 
+#include "dialogs/win_work.h"
 #include "fem/cfem_model.h"
 #include "foundation/app_settings.h"
 #include "foundation/host.h"
@@ -160,12 +161,17 @@ int zlWinMain::loadProject(const QString& path)
     emit newScene();
     emit sceneChanged();
     setWindowTitle(QStringLiteral("ZELT Simulator: ") + m_projectFileName);
-    // The workspace trees are built here once the workspace exists. Until then every part shows
-    // its results against its first neighbour, so that each contact face gets its texture.
+    // Every part shows its results against its first neighbour, so that each contact face gets
+    // its texture; the model tree checks part 0's.
     for (int p = 0; p < s->project.partCount; ++p) {
         const QVector<int> neighbours = s->neighbourParts(p);
         if (!neighbours.isEmpty())
             s->addPartItem(p, neighbours.first());
+    }
+
+    if (m_work) {
+        m_work->buildModelTree();
+        m_work->buildInitGapTree();
     }
 
     if (QDir(m_projectFolder + QStringLiteral("/cfem")).exists()) {
@@ -176,6 +182,8 @@ int zlWinMain::loadProject(const QString& path)
                                      QStringLiteral("Point ") + name +
                                          QStringLiteral(" cannot be projected"));
         }
+    } else if (m_work) {
+        m_work->hideCFEMPoints();
     }
     removeCalculationOutput(m_projectFolder);
 
@@ -299,7 +307,8 @@ void zlWinMain::onActionCloseProject()
     if (!askCloseWithoutSaving())
         return;
     replaceScene(nullptr);
-    // The workspace trees are cleared here once the workspace exists.
+    if (m_work)
+        m_work->clearTrees();
     m_view->update();
 }
 

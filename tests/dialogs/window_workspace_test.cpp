@@ -1,0 +1,217 @@
+// The window's side of the workspace: the dock in the window, the trees over open and close,
+// Calculate's monitor values, Ctrl+I, the hole force histogram and the projected points item.
+#include "workspace_fixture.h"
+
+#include "calc/fixture_terms.h"
+#include "calc/monitor_points.h"
+#include "calc/stage.h"
+#include "mainwindow/hole_force_histogram.h"
+
+#include "modal_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QResizeEvent>
+
+#include <functional>
+
+namespace
+{
+
+QString findItemText(const QTreeWidget* tree, int top, int child)
+{
+    return tree->topLevelItem(top)->child(child)->text(0);
+}
+
+} // namespace
+
+class WindowWorkspace : public zlWorkspaceTest
+{
+};
+
+TEST_F(WindowWorkspace, DockTabsAndSize)
+{
+    buildWindow(temp.path() + "/tmp");
+    zlWinWork* dock = window->workspace();
+    ASSERT_TRUE(dock);
+    EXPECT_EQ(dock->objectName(), QString("Workspace window"));
+    EXPECT_EQ(window->dockWidgetArea(dock), Qt::LeftDockWidgetArea);
+    EXPECT_EQ(dock->features(), QDockWidget::NoDockWidgetFeatures);
+    QStringList captions;
+    for (int i = 0; i < dock->tabs()->count(); ++i)
+        captions << dock->tabs()->tabText(i);
+    EXPECT_EQ(captions, QStringList({"Geometry", "InitGap", "FFE", "Operations", "Hole", "Clamp", "Probe",
+                                     "Monitor", "Script"}));
+    EXPECT_EQ(dock->tabs()->tabPosition(), QTabWidget::South);
+    // The best-fit tree is on no tab; the Script tab holds the script page alone.
+    EXPECT_EQ(dock->tabs()->indexOf(dock->m_treeBestFit), -1);
+    EXPECT_TRUE(dock->tabs()->widget(8)->isAncestorOf(reinterpret_cast<QWidget*>(dock->m_scriptPage)));
+
+    for (const QSize size : {QSize(300, 500), QSize(260, 400), QSize(640, 900)}) {
+        QResizeEvent event(size, dock->size());
+        QCoreApplication::sendEvent(dock, &event);
+        EXPECT_EQ(dock->tabs()->geometry(), QRect(0, 16, size.width(), size.height() - 16));
+    }
+
+    window->workspaceAction()->setChecked(false);
+    EXPECT_TRUE(dock->isHidden());
+    window->workspaceAction()->setChecked(true);
+    EXPECT_FALSE(dock->isHidden());
+}
+
+TEST_F(WindowWorkspace, CalculateRefreshesTheMonitorValues)
+{
+    zlExampleOptions o;
+    o.monitor = true;
+    open(o);
+    QTreeWidgetItem* row = work->m_monitorPointsItem->child(0)->child(3 + 2);
+    row->setText(1, "stale");
+    s->monitorPoints.at(0)->values[2] = 0.0f;
+    ASSERT_TRUE(window->onActionCalculate());
+    // The computed displacement of the first plate's centre, as the tree writes it.
+    EXPECT_NE(s->monitorPoints.at(0)->values[2], 0.0f);
+    EXPECT_EQ(row->text(1), QString::number(double(s->monitorPoints.at(0)->values[2]), 'f', 8));
+}
+
+TEST_F(WindowWorkspace, ControlIAndTheSlotInvertThePointChecks)
+{
+    zlExampleOptions o;
+    o.monitor = true;
+    open(o);
+    work->m_monitorPointsItem->child(1)->setCheckState(0, Qt::Unchecked);
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_I, Qt::ControlModifier);
+    QCoreApplication::sendEvent(window.get(), &key);
+    EXPECT_FALSE(window->monitorPointChecked(0));
+    EXPECT_TRUE(window->monitorPointChecked(1));
+    window->onInversShowMP();
+    EXPECT_TRUE(window->monitorPointChecked(0));
+    EXPECT_FALSE(window->monitorPointChecked(1));
+    // The kinds' name and position items as the labels ask them.
+    EXPECT_TRUE(window->monitorItemChecked(0, 0));
+    EXPECT_FALSE(window->monitorItemChecked(0, 1));
+    EXPECT_TRUE(window->monitorItemChecked(2, 1));
+    EXPECT_FALSE(window->monitorItemChecked(6, 0));
+}
+
+TEST_F(WindowWorkspace, HoleForceHistogram)
+{
+    EXPECT_EQ(zlHoleForceHistogramTitle(5, -1), QString("Distribution of forces (Hole#5)"));
+    EXPECT_EQ(zlHoleForceHistogramTitle(5, 3), QString("Distribution of forces in fastener #3 (Hole#5)"));
+
+    const struct {
+        QByteArray bytes;
+        QVector<float> values;
+    } files[] = {
+        {"1.5\t2 3", {1.5f, 2.0f, 3.0f}},
+        {"1  2", {1.0f, 0.0f, 2.0f}}, // an empty part between two blanks counts as 0
+        {"a\t-4.25", {0.0f, -4.25f}},
+        {QByteArray("4 5\0 6", 6), {4.0f, 5.0f}},
+    };
+    open(zlExampleOptions());
+    const QString folder = temp.path() + "/project/gaps_TEST/Forces_histograms/";
+    const QString file = folder + "forces_in_hole_2.txt";
+    {
+        // Without the folder nothing opens.
+        window->showHoleForceHistogram(2, 1, Qt::red);
+    }
+    ASSERT_TRUE(QDir().mkpath(folder));
+    window->showHoleForceHistogram(2, 1, Qt::red); // no file
+    for (const auto& f : files) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(f.bytes);
+        out.close();
+        bool ok = false;
+        EXPECT_EQ(zlReadHoleForces(file, &ok), f.values);
+        EXPECT_TRUE(ok);
+    }
+    bool ok = true;
+    EXPECT_TRUE(zlReadHoleForces(folder + "none.txt", &ok).isEmpty());
+    EXPECT_FALSE(ok);
+
+    zlModalDriver driver;
+    driver.then([](QWidget* w) {
+        EXPECT_EQ(w->windowTitle(), QString("Distribution of forces (Hole#2)"));
+        static_cast<QDialog*>(w)->reject();
+    });
+    window->showHoleForceHistogram(2, -1, Qt::red);
+    window->showHoleForceHistogram(5, -1, Qt::red); // no such hole: nothing
+}
+
+TEST_F(WindowWorkspace, ProjectedPointsHiddenWithoutExchangeFolder)
+{
+    open(zlExampleOptions());
+    ASSERT_TRUE(work->m_projectedPointsItem);
+    EXPECT_TRUE(work->m_projectedPointsItem->isHidden());
+    EXPECT_FALSE(work->m_gridItem->isHidden());
+}
+
+TEST_F(WindowWorkspace, OpenCloseAndOpenAnotherWithTheDockShown)
+{
+    zlExampleOptions o;
+    o.monitor = true;
+    open(o);
+    showTree(work->m_treeMonitor);
+    host->choices.enqueue(1); // "Close" without saving
+    window->onActionCloseProject();
+    EXPECT_FALSE(window->scene());
+    for (QTreeWidget* tree :
+         {static_cast<QTreeWidget*>(work->m_treeGeometry), static_cast<QTreeWidget*>(work->m_treeFFE),
+          static_cast<QTreeWidget*>(work->m_treeMonitor), static_cast<QTreeWidget*>(work->m_treeOperation)})
+        EXPECT_EQ(tree->topLevelItemCount(), 0);
+    EXPECT_FALSE(work->m_monitorPointsItem);
+    EXPECT_FALSE(window->monitorPointChecked(0));
+
+    // Another project: a different grid, two nets, no monitor points.
+    zlExampleOptions other;
+    other.gridSize = 4;
+    other.twoNets = true;
+    other.projectName = "other";
+    const QString folder = temp.path() + "/other";
+    ASSERT_TRUE(zlWriteExampleProject(other, folder));
+    host->folder = folder;
+    ASSERT_TRUE(window->onActionOpenProject(zlExampleProjectPath(other, folder)));
+    s = window->scene();
+    EXPECT_EQ(findItemText(work->m_treeGeometry, 1, 0), QString("Base net 32 nodes"));
+    EXPECT_EQ(work->m_monitorPointsItem->childCount(), 0);
+    EXPECT_FALSE(work->tabs()->isTabEnabled(7));
+    EXPECT_EQ(work->tabs()->currentIndex(), 0); // the Monitor tab was current
+    // A Calculate and a label pass read the trees of the new project.
+    EXPECT_TRUE(window->onActionCalculate());
+    s->draw();
+}
+
+TEST_F(WindowWorkspace, HostRebuildsTheTreeOfEachKind)
+{
+    open(zlExampleOptions());
+    const struct {
+        zlTreeKind kind;
+        std::function<void(zlNetScene&)> change;
+        QTreeWidget* tree;
+        int topItems; // afterwards
+    } cases[] = {
+        {zlTREE_STAGE, [](zlNetScene& n) { n.copyStage(0); }, work->m_treeOperation, 2},
+        {zlTREE_FASTENER, [](zlNetScene& n) { n.currentStageObject()->clearTerms(); }, work->m_treeFFE, 2},
+        {zlTREE_HOLE, [](zlNetScene& n) { n.defaultFasteners.clear(); }, work->m_treeHole, 2},
+        {zlTREE_PROBE,
+         [](zlNetScene& n) {
+             zlThroughConnectionTerm* probe = zlCreateTerm(zlTermProbe);
+             probe->name = "P";
+             n.currentStageObject()->addTerm(probe);
+         },
+         work->m_treeProbe, 2},
+        {zlTREE_INITGAP, [](zlNetScene& n) { zlAddStgSet(n, 0, 1, {zlPoint("M", 0, 0, 0, 0)}, 1); },
+         work->m_treeInitGap, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        c.change(*s);
+        EXPECT_NE(c.tree->topLevelItemCount(), c.topItems);
+        window->rebuildTree(c.kind);
+        EXPECT_EQ(c.tree->topLevelItemCount(), c.topItems);
+    }
+}
