@@ -59,9 +59,7 @@ void runSize(int n, int threads)
 {
     zlQuietFolderHost host;
     zlThreadCountScope scope(threads);
-    zlExampleOptions options;
-    options.gridSize = n;
-    options.installFasteners = false;
+    zlExampleOptions options = zlEmptyHolesOptions(n);
     for (int r = 0; r < 6; ++r)
         for (int c = 0; c < 6; ++c)
             options.holeNodes.push_back((n * (2 * r + 1) / 12) * n + n * (2 * c + 1) / 12);

@@ -31,17 +31,12 @@ void runSize(int n, int threads)
 {
     zlQuietFolderHost host;
     zlThreadCountScope scope(threads);
-    zlExampleOptions options;
-    options.gridSize = n;
-    options.installFasteners = false;
+    zlExampleOptions options = zlEmptyHolesOptions(n);
     std::printf("2 x (%d x %d) nodes, %d threads, %d samples\n", n, n, threads, kSamples);
     zlNetScene scene;
     if (!zlOpenBenchProject(host, options, scene))
         return;
-    // Samples: the project's gaps scaled by 0.6 to 1.5.
-    const QString folder = host.dir.filePath(QStringLiteral("cloud"));
-    zlWriteScaledSamples(scene, folder, kSamples, 0.6f, 0.1f, 2);
-    scene.evaluateArrangement(); // the first computation builds the factors
+    const QString folder = zlWriteBenchCloud(host, scene, kSamples);
 
     const double solvesBefore = scene.computeDriver().wallSeconds;
     float largest = 0.0f;

@@ -5,6 +5,7 @@
 #include "examples/example_project.h"
 #include "foundation/host.h"
 #include "quiet_host.h"
+#include "scaled_samples.h"
 #include "scene/net_scene.h"
 
 #include <cstdio>
@@ -19,4 +20,23 @@ inline bool zlOpenBenchProject(zlQuietFolderHost& host, const zlExampleOptions& 
     std::printf("  the project did not open\n");
     zlSetHost(nullptr);
     return false;
+}
+
+// Two n x n plates with their holes left empty (fasteners come from the run timed).
+inline zlExampleOptions zlEmptyHolesOptions(int n)
+{
+    zlExampleOptions options;
+    options.gridSize = n;
+    options.installFasteners = false;
+    return options;
+}
+
+// The cloud a benchmark runs over: the project's gaps scaled by 0.6 to 1.5 in `samples` files of
+// the host's "cloud" folder; the first computation is done here, as it builds the factors.
+inline QString zlWriteBenchCloud(zlQuietFolderHost& host, zlNetScene& scene, int samples)
+{
+    const QString folder = host.dir.filePath(QStringLiteral("cloud"));
+    zlWriteScaledSamples(scene, folder, samples, 0.6f, 0.1f, 2);
+    scene.evaluateArrangement();
+    return folder;
 }

@@ -12,6 +12,7 @@
 //
 // Usage: bench_geodesic_order [threads] [sizes...]   (default: 4 threads, size 50)
 #include "arrange/geodesic_order.h"
+#include "bench_project.h"
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
 #include "calc/calculation.h"
@@ -35,9 +36,7 @@ void runSize(int n, int threads)
 {
     zlQuietFolderHost host;
     zlThreadCountScope scope(threads);
-    zlExampleOptions options;
-    options.gridSize = n;
-    options.installFasteners = false;
+    zlExampleOptions options = zlEmptyHolesOptions(n);
     options.cellQuadrangles = true;
     // kHoles nodes spread evenly over the nodes inside the held ring.
     const int inner = (n - 2) * (n - 2);
