@@ -2,6 +2,7 @@
 #include "verification/random_gap_field.h"
 
 #include "foundation/random.h"
+#include "verification/random_gap_waves.h"
 
 #include <cmath>
 #include <vector>
@@ -57,20 +58,7 @@ void zlRandomGapField(QVector<zlV3d> points, float alpha, float beta, float ampl
         const float a = sign * waveMagnitude(zlRandom());
         const float kx = alpha * zlRandomGauss(0.0f, 1.0f);
         const float ky = beta * zlRandomGauss(0.0f, 1.0f);
-        float* sum = sums.data();
-        const float* x = xs.data();
-        const float* y = ys.data();
-        if (j == 0) {
-            for (int p = 0; p < n; ++p) {
-                const float phi = ky * y[p] + kx * x[p];
-                sum[p] = (std::cos(phi) + std::sin(phi)) * a;
-            }
-        } else {
-            for (int p = 0; p < n; ++p) {
-                const float phi = ky * y[p] + kx * x[p];
-                sum[p] += (std::cos(phi) + std::sin(phi)) * a;
-            }
-        }
+        zlAddGapWave(sums.data(), xs.data(), ys.data(), n, kx, ky, a, j == 0);
     }
     const float e = static_cast<float>(static_cast<double>(amplitude) * 0.3882) / std::sqrt(200.0f);
     out.resize(n);

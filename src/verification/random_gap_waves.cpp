@@ -1,0 +1,34 @@
+// One wave of the random gap field over all points. This file is built with the vector forms of
+// the single-precision sine and cosine of the C library's maths library (its SIMD entry points),
+// so that several points are evaluated per call; each point's sum still takes the waves in
+// order, one at a time. Cosines and sines go through separate loops over a block of points, as
+// the compiler would otherwise join them into one scalar sincosf call per point.
+#include "verification/random_gap_waves.h"
+
+#include <math.h>
+
+// A second version for processors with AVX2 takes eight points per call; the loader picks the
+// version the processor runs.
+__attribute__((target_clones("avx2", "default"))) void zlAddGapWave(float* sum, const float* x, const float* y, int n, float kx, float ky, float a, bool first)
+{
+    constexpr int kBlock = 256;
+    float cosines[kBlock];
+    for (int start = 0; start < n; start += kBlock) {
+        const int m = n - start < kBlock ? n - start : kBlock;
+        const float* xb = x + start;
+        const float* yb = y + start;
+        float* sb = sum + start;
+#pragma omp simd
+        for (int p = 0; p < m; ++p)
+            cosines[p] = cosf(ky * yb[p] + kx * xb[p]);
+        if (first) {
+#pragma omp simd
+            for (int p = 0; p < m; ++p)
+                sb[p] = (cosines[p] + sinf(ky * yb[p] + kx * xb[p])) * a;
+        } else {
+#pragma omp simd
+            for (int p = 0; p < m; ++p)
+                sb[p] += (cosines[p] + sinf(ky * yb[p] + kx * xb[p])) * a;
+        }
+    }
+}
