@@ -152,8 +152,8 @@ class zlWinMain : public QMainWindow, public zlHost
     QString openFolderName(const QString& title, const QString& folder) override;
     int getInt(const QString& title, const QString& label, int value, int minValue, int maxValue,
                bool* ok) override;
-    double getDouble(const QString& title, const QString& label, double value, double minValue, double maxValue,
-                     int decimals, bool* ok) override;
+    double getDouble(const QString& title, const QString& label, double value, double minValue,
+                     double maxValue, int decimals, bool* ok) override;
     QString getItem(const QString& title, const QString& label, const QStringList& items, int current,
                     bool* ok) override;
     QColor getColor(const QColor& initial, const QString& title, bool* ok) override;
@@ -281,6 +281,13 @@ class zlWinMain : public QMainWindow, public zlHost
     void onActionContactBDF();
     // The gravity list of the current stage.
     void onActionGravityLoad();
+    // Points of a ".xyz" file projected onto the outside-solver model and written to the
+    // project's "projections.dat"; no action reaches it, only the meta-object.
+    void onActionLoadPoints();
+    // The coordinate grid of a file; its name is kept also when it does not read.
+    void onActionLoadGrid();
+    // The part to leave out of an analysis, asked only with more than two parts; -1 for none.
+    int chooseExcludedPartDlg();
 
     // The window's copy of the camera's perspective flag.
     bool perspective() const { return m_perspective; }
