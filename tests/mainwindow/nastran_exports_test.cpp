@@ -170,6 +170,40 @@ TEST_F(NastranExports, BothMergesReadBackWithTheSceneCards)
     EXPECT_EQ(zlReadFileBytes(input), deck) << "the input stays as it was";
 }
 
+// The computed example: both merges, the nets and the contact zone written into a new folder.
+TEST_F(NastranExports, ComputedProjectExportedEndToEnd)
+{
+    ASSERT_TRUE(window->onActionCalculate());
+    const QByteArray deck = gridDeck("ENDDATA\n");
+    const QString input = write("in/model.bdf", deck);
+    const QString out = temp.filePath("exports");
+    ASSERT_TRUE(QDir().mkpath(out));
+    host->fileAnswers.enqueue(input);
+    window->onActionContactForces();
+    host->fileAnswers.enqueue(input);
+    window->onActionContactBDF();
+    host->fileAnswers.enqueue(out + "/nets.net");
+    window->onActionExportNet();
+    host->fileAnswers.enqueue(out + "/zone");
+    window->onActionExportContact();
+
+    const QByteArray forces = zlReadFileBytes(temp.filePath("in/model_contForce.bdf"));
+    const QByteArray forceCards = scene().exportContactForces();
+    EXPECT_TRUE(forceCards.contains("FORCE")) << "the computed nodes carry forces";
+    EXPECT_EQ(forces, zlDeckHead(deck, {"ENDDATA"}) + forceCards);
+    zlBdfReader forceReader;
+    ASSERT_TRUE(forceReader.read(forces));
+    EXPECT_EQ(countCards(forceReader, "GRID"), scene().nodes.size());
+    zlBdfReader reader;
+    ASSERT_TRUE(reader.read(zlReadFileBytes(temp.filePath("in/model_contact.bdf"))));
+    EXPECT_EQ(countCards(reader, "GRID"), scene().nodes.size() + countCards(reader, "MPC"));
+    EXPECT_EQ(zlReadFileBytes(input), deck);
+    EXPECT_TRUE(QFileInfo(out + "/zone.jac").size() > 0);
+    EXPECT_TRUE(QFileInfo::exists(out + "/zone.ntc"));
+    EXPECT_GT(QDir(out).entryList({"*.net"}, QDir::Files).size(), 0);
+    EXPECT_EQ(window->exportFolder, out);
+}
+
 TEST_F(NastranExports, UnreadableDeckIsMergedAllTheSame)
 {
     const QByteArray deck = "BEGIN BULK\nGRID    1       7       nonsense\nENDDATA\n";
