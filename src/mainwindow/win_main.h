@@ -15,6 +15,7 @@
 
 class QAction;
 class QCloseEvent;
+class QFile;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
@@ -266,6 +267,28 @@ class zlWinMain : public QMainWindow, public zlHost
     // mode in it are selected (tool mode 12) or unselected (13) by one undoable command.
     void onSelectRect(float x1, float y1, float x2, float y2);
 
+    // --- Nastran exports, points, grid and the binary model (nastran_exports.cpp,
+    // point_actions.cpp, bin_model_export.cpp) ---
+    // The calculation nets as ".net" files; the chosen file's folder becomes exportFolder.
+    void onActionExportNet();
+    // The contact zone under a ".jac" name and its contact deck beside it as ".ntc".
+    void onActionExportContact();
+    // The node id pairs of every hole's complex node in the active net, on one line.
+    void onActionExportHoleInd();
+    // The chosen deck merged with the contact forces ("_contForce.bdf") or the contact
+    // constraints ("_contact.bdf"); the deck's folder becomes bdfFolder.
+    void onActionContactForces();
+    void onActionContactBDF();
+    // The gravity list of the current stage.
+    void onActionGravityLoad();
+    // Points of a ".xyz" file projected onto the outside-solver model and written to the
+    // project's "projections.dat"; no action reaches it, only the meta-object.
+    void onActionLoadPoints();
+    // The coordinate grid of a file; its name is kept also when it does not read.
+    void onActionLoadGrid();
+    // The part to leave out of an analysis, asked only with more than two parts; -1 for none.
+    int chooseExcludedPartDlg();
+
     // The window's copy of the camera's perspective flag.
     bool perspective() const { return m_perspective; }
 
@@ -296,6 +319,8 @@ class zlWinMain : public QMainWindow, public zlHost
     // lacks it; else the "Error" box.
     bool arrangeFastenersReady();
     bool interactive() const;
+    bool mergeDeck(const QString& suffix, const QStringList& stopWords,
+                   const std::function<void(QFile&, bool)>& append);
     void showWithStoredLayout();
 
     zlGlWidget* m_view = nullptr;

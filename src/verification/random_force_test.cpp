@@ -92,7 +92,8 @@ int zlChooseExcludedPart(const zlNetScene& scene)
     bool ok = false;
     const QString chosen = host->getItem(QStringLiteral("Exclude one part from analysis"),
                                          QStringLiteral("Choose part:"), names, 0, &ok);
-    return ok ? names.indexOf(chosen) : -1;
+    // Parts of one name: the later one.
+    return ok && !chosen.isEmpty() ? names.lastIndexOf(chosen) : -1;
 }
 
 void zlNetScene::saveFixtureForces(QVector<zlFixtureForceRecord>& records) const

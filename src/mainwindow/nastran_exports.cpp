@@ -1,0 +1,206 @@
+// The window's Nastran exports: the calculation nets, the contact zone, the hole node id pairs,
+// the chosen deck merged with the contact forces or the contact constraints, and the gravity
+// list of the current stage.
+#include "mainwindow/nastran_exports.h"
+
+#include "calc/calc_net.h"
+#include "calc/calc_net_set.h"
+#include "calc/fixture_terms.h"
+#include "calc/stage.h"
+#include "fem/bdf_model.h"
+#include "fem/cfem_model.h"
+#include "mainwindow/win_main.h"
+#include "scene/net_scene.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <memory>
+
+QString zlMergedDeckName(const QString& deckName, const QString& suffix)
+{
+    const int cut = deckName.lastIndexOf(QLatin1Char('/')) + 1;
+    QString file = deckName.mid(cut);
+    if (file.contains(QLatin1String(".bdf"), Qt::CaseInsensitive))
+        file.replace(QLatin1String(".bdf"), suffix, Qt::CaseInsensitive);
+    else
+        file += suffix;
+    return deckName.left(cut) + file;
+}
+
+QByteArray zlDeckHead(const QByteArray& deck, const QStringList& stopWords)
+{
+    const int zero = deck.indexOf('\0');
+    const QString text = QString::fromLatin1(zero < 0 ? deck : deck.left(zero));
+    const QStringList lines = text.split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
+    QByteArray out;
+    for (const QString& line : lines) {
+        for (const QString& word : stopWords)
+            if (line.contains(word))
+                return out;
+        out += line.toLatin1();
+        out += "\r\n";
+    }
+    return out;
+}
+
+QString zlContactExportName(const QString& fileName)
+{
+    if (fileName.right(3).compare(QLatin1String("jac"), Qt::CaseInsensitive) == 0)
+        return fileName;
+    return fileName + QStringLiteral(".jac");
+}
+
+QString zlFolderOfFile(const QString& fileName)
+{
+    const int slash = fileName.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : fileName.left(slash);
+}
+
+namespace
+{
+
+const char* const kDeckFilter = "Model Files (*.bdf);;All Files (*)";
+
+} // namespace
+
+void zlWinMain::onActionExportNet()
+{
+    const QString name =
+        zlCurrentHost()->saveFileName(QStringLiteral("Export net..."), exportFolder,
+                                      QStringLiteral("CalcNet Files (*.net);;All Files (*)"));
+    if (name.isEmpty())
+        return;
+    exportFolder = zlFolderOfFile(name);
+    if (zlNetScene* s = scene())
+        s->exportNet(name);
+}
+
+void zlWinMain::onActionExportContact()
+{
+    const QString chosen =
+        zlCurrentHost()->saveFileName(QStringLiteral("Export contact zone..."), exportFolder,
+                                      QStringLiteral("CalcNet Files (*.jac);;All Files (*)"));
+    zlNetScene* s = scene();
+    if (chosen.isEmpty() || !s)
+        return;
+    const QString name = zlContactExportName(chosen);
+    s->exportContact(name);
+    // The node list's writer puts its deck under the name with ".bdf" replaced by ".ntc": given
+    // the ".jac" name as ".bdf", it lands beside the contact list instead of over it.
+    QString deck = name;
+    deck.chop(4);
+    s->exportContactNtc(deck + QStringLiteral(".bdf"));
+}
+
+void zlWinMain::onActionExportHoleInd()
+{
+    const QString name = zlCurrentHost()->saveFileName(QStringLiteral("Save file with ids"), QString(),
+                                                       QStringLiteral("Model Files (*.txt);;All Files (*)"));
+    zlNetScene* s = scene();
+    if (name.isEmpty() || !s)
+        return;
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    const zlCalcNet* net = s->netSet ? s->netSet->activeNet() : nullptr;
+    QByteArray text;
+    if (net) {
+        for (const zlHoleTerm* hole : s->holes) {
+            if (net->index < 0 || net->index >= hole->netComplexNodes.size())
+                continue;
+            const zlComplexNode record = s->subAreaRecord(hole->netComplexNodes.at(net->index));
+            for (int k = 0; k + 1 < hole->partIndices.size(); ++k) {
+                const int a = record.nodeAt(k);
+                const int b = record.nodeAt(k + 1);
+                if (a < 0 || b < 0)
+                    continue;
+                text += QByteArray::number(s->node(a).id) + ' ' + QByteArray::number(s->node(b).id) + ' ';
+            }
+        }
+    }
+    file.write(text);
+}
+
+// Both merges: the chosen deck loaded as the outside-solver model, then its head copied into the
+// merged deck, followed by what the caller appends. False when nothing was chosen or written.
+bool zlWinMain::mergeDeck(const QString& suffix, const QStringList& stopWords,
+                          const std::function<void(QFile&, bool)>& append)
+{
+    zlNetScene* s = scene();
+    if (!s)
+        return false;
+    const QString name =
+        zlCurrentHost()->openFileName(QStringLiteral("Open bdf file"), bdfFolder, QLatin1String(kDeckFilter));
+    if (name.isEmpty())
+        return false;
+    bdfFolder = zlFolderOfFile(name);
+    auto model = std::make_unique<zlBdfModel>();
+    const bool loaded = model->load(name);
+    if (loaded) {
+        s->cfemModel = std::make_unique<zlCfemModel>();
+        s->cfemModel->setModel(std::move(model));
+    } else {
+        zlCurrentHost()->message(zlMESSAGE_INFO, QStringLiteral("Read bdf file"),
+                                 QStringLiteral("File can't be read"));
+    }
+    QFile input(name);
+    if (!input.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray deck = input.readAll();
+    input.close();
+    QFile output(zlMergedDeckName(name, suffix));
+    if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    output.write(zlDeckHead(deck, stopWords));
+    append(output, loaded);
+    output.close();
+    return true;
+}
+
+void zlWinMain::onActionContactForces()
+{
+    zlNetScene* s = scene();
+    const bool merged = mergeDeck(QStringLiteral("_contForce.bdf"), {QStringLiteral("ENDDATA")},
+                                  [s](QFile& out, bool loaded) {
+                                      if (loaded)
+                                          out.write(s->exportContactForces());
+                                  });
+    if (merged)
+        zlCurrentHost()->message(zlMESSAGE_INFO, QStringLiteral("merge BDF"),
+                                 QStringLiteral("Forces for contact nodes are added to BDF file"));
+}
+
+void zlWinMain::onActionContactBDF()
+{
+    zlNetScene* s = scene();
+    const bool merged =
+        mergeDeck(QStringLiteral("_contact.bdf"), {QStringLiteral("MPCADD"), QStringLiteral("ENDDATA")},
+                  [s](QFile& out, bool) { s->writeContactBdf(out); });
+    if (merged)
+        zlCurrentHost()->message(zlMESSAGE_INFO, QStringLiteral("merge BDF"),
+                                 QStringLiteral("MPC for contact nodes are added to BDF file"));
+}
+
+void zlWinMain::onActionGravityLoad()
+{
+    zlNetScene* s = scene();
+    if (!s)
+        return;
+    zlHost* host = zlCurrentHost();
+    const QString name =
+        host->openFileName(QStringLiteral("Open file list for gravity load "), projectFolder(),
+                           QStringLiteral("Model Files (*.dat);;All Files (*)"));
+    if (name.isEmpty())
+        return;
+    const zlV3d direction = s->loadGravityFiles(name);
+    zlStage* stage = s->currentStageObject();
+    if (direction.length() > 0.0f && stage) {
+        stage->setGravityFileName(name);
+        stage->gravity = direction;
+        host->rebuildTree(zlTREE_STAGE);
+    } else {
+        host->message(zlMESSAGE_INFO, QStringLiteral("Read gravityfile"),
+                      QStringLiteral("Error: gravity couldn't be uploaded"));
+    }
+}

@@ -1,0 +1,102 @@
+// The window's small inputs for the open scene: points projected onto the outside-solver model,
+// the coordinate grid, and the part left out of an analysis.
+#include "mainwindow/point_actions.h"
+
+#include "fem/cfem_model.h"
+#include "mainwindow/win_main.h"
+#include "scene/net_scene.h"
+#include "verification/random_force_test.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+QVector<zlXyzPoint> zlReadXyzPoints(const QByteArray& bytes)
+{
+    const int zero = bytes.indexOf('\0');
+    const QString text = QString::fromLatin1(zero < 0 ? bytes : bytes.left(zero));
+    static const QRegularExpression records(QStringLiteral("[=,\r\n]"));
+    static const QRegularExpression blanks(QStringLiteral("[ \t]"));
+    QVector<zlXyzPoint> points;
+    for (const QString& record : text.split(records, Qt::SkipEmptyParts)) {
+        const QStringList words = record.split(blanks, Qt::SkipEmptyParts);
+        if (words.size() < 3)
+            break;
+        const int first = words.size() == 4 ? 1 : 0;
+        zlXyzPoint p;
+        if (first == 1)
+            p.name = words.at(0);
+        p.position =
+            zlV3d(words.at(first).toFloat(), words.at(first + 1).toFloat(), words.at(first + 2).toFloat());
+        points.append(p);
+    }
+    return points;
+}
+
+void zlWinMain::onActionLoadPoints()
+{
+    zlNetScene* s = scene();
+    if (!s)
+        return;
+    zlHost* host = zlCurrentHost();
+    const QString name = host->openFileName(QStringLiteral("Load points"), projectFolder(),
+                                            QStringLiteral("(*.xyz);All Files (*)"));
+    if (name.isEmpty() || !s->cfemModel)
+        return;
+    const QString projections = projectFolder() + QStringLiteral("/projections.dat");
+    // The projections are written over that file: it cannot be the input as well.
+    if (QFileInfo(name).absoluteFilePath() == QFileInfo(projections).absoluteFilePath() ||
+        (QFileInfo::exists(name) &&
+         QFileInfo(name).canonicalFilePath() == QFileInfo(projections).canonicalFilePath())) {
+        host->message(zlMESSAGE_WARNING, QStringLiteral("Read CFEM"),
+                      QStringLiteral("Points cannot be read from the projections file ") + name);
+        return;
+    }
+    zlCfemModel& model = *s->cfemModel;
+    model.inputPoints.clear();
+    model.pointNames.clear();
+    model.results.clear();
+    model.locatedPositions.clear();
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QVector<zlXyzPoint> points = zlReadXyzPoints(file.readAll());
+    file.close();
+    for (const zlXyzPoint& p : points) {
+        if (!p.name.isEmpty())
+            model.addPointName(p.name);
+        model.inputPoints.push_back(p.position);
+    }
+    const int missed = model.projectAll();
+    if (missed >= 0 && missed < points.size()) {
+        const QString shown = points.at(missed).name.isEmpty() ? QStringLiteral("#") + QString::number(missed)
+                                                               : points.at(missed).name;
+        host->message(zlMESSAGE_INFO, QStringLiteral("Read CFEM"),
+                      QStringLiteral("Point ") + shown + QStringLiteral(" cannot be projected"));
+    }
+    QFile out(projections);
+    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        model.writeProjectedPoints(out);
+}
+
+void zlWinMain::onActionLoadGrid()
+{
+    zlNetScene* s = scene();
+    if (!s)
+        return;
+    zlHost* host = zlCurrentHost();
+    const QString name =
+        host->openFileName(QStringLiteral("Load Grid"), QString(), QStringLiteral("(*.dat);;All Files (*)"));
+    if (name.isEmpty())
+        return;
+    if (s->readCoordinateGrid(name) != 0)
+        host->message(zlMESSAGE_WARNING, QStringLiteral("Can't load coordinate grid"),
+                      QStringLiteral("Error while reading ") + name);
+    s->project.coordinateGridFile = name;
+}
+
+int zlWinMain::chooseExcludedPartDlg()
+{
+    const zlNetScene* s = scene();
+    return s ? zlChooseExcludedPart(*s) : -1;
+}

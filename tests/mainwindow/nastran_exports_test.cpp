@@ -1,0 +1,331 @@
+// The window's Nastran exports: merged deck names and cuts, both merges of a deck of the
+// example's grid points read back, the contact zone's two files, the hole node id pairs, the
+// gravity list of the current stage and the folders the dialogs start in.
+#include "calc/calc_net.h"
+#include "calc/calc_net_set.h"
+#include "calc/fixture_terms.h"
+#include "calc/stage.h"
+#include "examples/example_project.h"
+#include "fem/bdf_reader.h"
+#include "fem/cfem_model.h"
+#include "mainwindow/nastran_exports.h"
+#include "mainwindow/win_main.h"
+#include "scene/net_scene.h"
+
+#include "byte_builder.h"
+#include "scripted_host.h"
+#include "test_files.h"
+#include "window_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace
+{
+
+TEST(NastranExportNames, MergedDeckAndContactNames)
+{
+    struct Case {
+        const char* chosen;
+        const char* forces;
+        const char* constraints;
+    };
+    const Case cases[] = {
+        {"/d/model.bdf", "/d/model_contForce.bdf", "/d/model_contact.bdf"},
+        {"/d/MODEL.BDF", "/d/MODEL_contForce.bdf", "/d/MODEL_contact.bdf"},
+        {"/d/deck", "/d/deck_contForce.bdf", "/d/deck_contact.bdf"},
+        {"/d/a.bdf/deck", "/d/a.bdf/deck_contForce.bdf", "/d/a.bdf/deck_contact.bdf"},
+        {"/d/a.Bdf.bdf", "/d/a_contForce.bdf_contForce.bdf", "/d/a_contact.bdf_contact.bdf"},
+        {"deck.bdf", "deck_contForce.bdf", "deck_contact.bdf"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        EXPECT_EQ(zlMergedDeckName(c.chosen, "_contForce.bdf"), c.forces);
+        EXPECT_EQ(zlMergedDeckName(c.chosen, "_contact.bdf"), c.constraints);
+    }
+    EXPECT_EQ(zlContactExportName("/d/zone"), "/d/zone.jac");
+    EXPECT_EQ(zlContactExportName("/d/zone.JAC"), "/d/zone.JAC");
+    EXPECT_EQ(zlContactExportName("/d/zonejac"), "/d/zonejac");
+    EXPECT_EQ(zlContactExportName("/d/zone.ja"), "/d/zone.ja.jac");
+    EXPECT_EQ(zlFolderOfFile("/d/e/f.bdf"), "/d/e");
+    EXPECT_EQ(zlFolderOfFile("f.bdf"), "");
+}
+
+TEST(NastranExportNames, DeckHeadBeforeTheEndCards)
+{
+    const QStringList forces = {"ENDDATA"};
+    const QStringList constraints = {"MPCADD", "ENDDATA"};
+    struct Case {
+        const char* name;
+        QByteArray deck;
+        QByteArray forHead;
+        QByteArray constraintHead;
+    };
+    const Case cases[] = {
+        {"ENDDATA on line 1", "ENDDATA\nGRID 1\n", "", ""},
+        {"no end card: whole deck, CR LF, no empty lines", "A 1\n\nB 2\r\n\r\nC 3", "A 1\r\nB 2\r\nC 3\r\n",
+         "A 1\r\nB 2\r\nC 3\r\n"},
+        {"MPCADD stops the constraints only", "A\nMPCADD 1\nB\nENDDATA\nC\n", "A\r\nMPCADD 1\r\nB\r\n",
+         "A\r\n"},
+        {"case-sensitive", "A\nenddata\nB\nENDDATA\n", "A\r\nenddata\r\nB\r\n", "A\r\nenddata\r\nB\r\n"},
+        {"zero byte ends the text", QByteArray("A\nB\0ENDDATA\nC\n", 15), "A\r\nB\r\n", "A\r\nB\r\n"},
+        {"word inside a line", "X=1 $ENDDATA\nY\n", "", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(zlDeckHead(c.deck, forces), c.forHead);
+        EXPECT_EQ(zlDeckHead(c.deck, constraints), c.constraintHead);
+    }
+}
+
+int countCards(const zlBdfReader& reader, const QString& name)
+{
+    int n = 0;
+    for (const auto& card : reader.records())
+        n += card->name() == name ? 1 : 0;
+    return n;
+}
+
+class NastranExports : public zlWindowTest
+{
+  protected:
+    void SetUp() override
+    {
+        buildProjectWindow();
+        host->passOn = true;
+        zlExampleOptions o;
+        o.gridSize = 3;
+        ASSERT_TRUE(zlWriteExampleProject(o, projectDir));
+        ASSERT_TRUE(window->onActionOpenProject(zlExampleProjectPath(o, projectDir)));
+        ASSERT_NE(window->scene(), nullptr);
+        host->messages.clear();
+        host->treeRebuilds.clear();
+    }
+    zlNetScene& scene() { return *window->scene(); }
+    // A deck with one GRID card per scene node (ids 1001 ...), a shell on the first four and
+    // the cards of the tail.
+    QByteArray gridDeck(const QByteArray& tail) const
+    {
+        QByteArray deck = "$ deck of the example's grid points\nBEGIN BULK\n\n";
+        const zlNetScene& s = *window->scene();
+        for (int i = 0; i < s.nodes.size(); ++i) {
+            const zlV3d p = s.node(i).position;
+            deck += QString::asprintf("GRID    %-8d        %-8.3f%-8.3f%-8.3f\n", 1001 + i, p.x, p.y, p.z)
+                        .toLatin1();
+        }
+        deck += "MAT1    1       2.1+5           .3\nPSHELL  1       1       .1\n"
+                "CQUAD4  1       1       1001    1002    1003    1004\n";
+        return deck + tail;
+    }
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = temp.filePath(name);
+        QDir().mkpath(QFileInfo(path).path());
+        zlWriteFileBytes(path, bytes);
+        return path;
+    }
+};
+
+TEST_F(NastranExports, BothMergesReadBackWithTheSceneCards)
+{
+    const QByteArray deck =
+        gridDeck("MPCADD  9       1\nENDDATA\nGRID    9999            1.0     1.0     1.0\n");
+    const QString input = write("decks/model.bdf", deck);
+    const int grids = scene().nodes.size();
+
+    host->fileAnswers.enqueue(input);
+    window->onActionContactForces();
+    EXPECT_EQ(window->bdfFolder, temp.filePath("decks"));
+    ASSERT_NE(scene().cfemModel, nullptr);
+    ASSERT_NE(scene().cfemModel->model(), nullptr);
+    const QByteArray forces = zlReadFileBytes(temp.filePath("decks/model_contForce.bdf"));
+    EXPECT_TRUE(forces.startsWith(zlDeckHead(deck, {"ENDDATA"})));
+    EXPECT_EQ(forces.mid(zlDeckHead(deck, {"ENDDATA"}).size()), scene().exportContactForces());
+    zlBdfReader forceReader;
+    ASSERT_TRUE(forceReader.read(forces));
+    EXPECT_EQ(countCards(forceReader, "GRID"), grids);
+    EXPECT_EQ(forces.count("MPCADD  9"), 1) << "the forces merge keeps the MPCADD card";
+    ASSERT_EQ(host->messages.size(), 1);
+    EXPECT_EQ(host->messages.at(0).title, "merge BDF");
+    EXPECT_EQ(host->messages.at(0).text, "Forces for contact nodes are added to BDF file");
+
+    host->messages.clear();
+    host->fileAnswers.enqueue(input);
+    window->onActionContactBDF();
+    const QByteArray merged = zlReadFileBytes(temp.filePath("decks/model_contact.bdf"));
+    const QByteArray head = zlDeckHead(deck, {"MPCADD", "ENDDATA"});
+    ASSERT_TRUE(merged.startsWith(head));
+    zlBdfReader reader;
+    ASSERT_TRUE(reader.read(merged));
+    const int added = countCards(reader, "MPC");
+    EXPECT_EQ(countCards(reader, "GRID"), grids + added) << "one GRID per added point";
+    EXPECT_EQ(countCards(reader, "SPC1"), 2);
+    EXPECT_EQ(merged.count("ENDDATA"), 1);
+    EXPECT_EQ(merged.count("\nMPCADD"), 1) << "the deck's own MPCADD is cut";
+    EXPECT_TRUE(merged.contains("SPCADD"));
+    EXPECT_TRUE(merged.contains("FORCE"));
+    EXPECT_FALSE(merged.contains("9999"));
+    ASSERT_EQ(host->messages.size(), 1);
+    EXPECT_EQ(host->messages.at(0).text, "MPC for contact nodes are added to BDF file");
+    EXPECT_EQ(zlReadFileBytes(input), deck) << "the input stays as it was";
+}
+
+// The computed example: both merges, the nets and the contact zone written into a new folder.
+TEST_F(NastranExports, ComputedProjectExportedEndToEnd)
+{
+    ASSERT_TRUE(window->onActionCalculate());
+    const QByteArray deck = gridDeck("ENDDATA\n");
+    const QString input = write("in/model.bdf", deck);
+    const QString out = temp.filePath("exports");
+    ASSERT_TRUE(QDir().mkpath(out));
+    host->fileAnswers.enqueue(input);
+    window->onActionContactForces();
+    host->fileAnswers.enqueue(input);
+    window->onActionContactBDF();
+    host->fileAnswers.enqueue(out + "/nets.net");
+    window->onActionExportNet();
+    host->fileAnswers.enqueue(out + "/zone");
+    window->onActionExportContact();
+
+    const QByteArray forces = zlReadFileBytes(temp.filePath("in/model_contForce.bdf"));
+    const QByteArray forceCards = scene().exportContactForces();
+    EXPECT_TRUE(forceCards.contains("FORCE")) << "the computed nodes carry forces";
+    EXPECT_EQ(forces, zlDeckHead(deck, {"ENDDATA"}) + forceCards);
+    zlBdfReader forceReader;
+    ASSERT_TRUE(forceReader.read(forces));
+    EXPECT_EQ(countCards(forceReader, "GRID"), scene().nodes.size());
+    zlBdfReader reader;
+    ASSERT_TRUE(reader.read(zlReadFileBytes(temp.filePath("in/model_contact.bdf"))));
+    EXPECT_EQ(countCards(reader, "GRID"), scene().nodes.size() + countCards(reader, "MPC"));
+    EXPECT_EQ(zlReadFileBytes(input), deck);
+    EXPECT_TRUE(QFileInfo(out + "/zone.jac").size() > 0);
+    EXPECT_TRUE(QFileInfo::exists(out + "/zone.ntc"));
+    EXPECT_GT(QDir(out).entryList({"*.net"}, QDir::Files).size(), 0);
+    EXPECT_EQ(window->exportFolder, out);
+}
+
+TEST_F(NastranExports, UnreadableDeckIsMergedAllTheSame)
+{
+    const QByteArray deck = "BEGIN BULK\nGRID    1       7       nonsense\nENDDATA\n";
+    const QString input = write("bad.bdf", deck);
+    for (bool forces : {true, false}) {
+        SCOPED_TRACE(forces ? "forces" : "constraints");
+        host->messages.clear();
+        host->fileAnswers.enqueue(input);
+        forces ? window->onActionContactForces() : window->onActionContactBDF();
+        ASSERT_EQ(host->messages.size(), 2);
+        EXPECT_EQ(host->messages.at(0).title, "Read bdf file");
+        EXPECT_EQ(host->messages.at(0).text, "File can't be read");
+        EXPECT_EQ(host->messages.at(1).title, "merge BDF");
+        const QByteArray out =
+            zlReadFileBytes(temp.filePath(forces ? "bad_contForce.bdf" : "bad_contact.bdf"));
+        if (forces) {
+            EXPECT_EQ(out, "BEGIN BULK\r\nGRID    1       7       nonsense\r\n") << "no force cards";
+        } else {
+            EXPECT_TRUE(out.startsWith("BEGIN BULK\r\nGRID    1       7       nonsense\r\n"));
+            EXPECT_TRUE(out.contains("ENDDATA"));
+        }
+    }
+    EXPECT_EQ(zlReadFileBytes(input), deck);
+
+    host->messages.clear();
+    window->onActionContactForces(); // cancelled
+    EXPECT_TRUE(host->messages.isEmpty());
+}
+
+TEST_F(NastranExports, NetAndContactZoneFilesAndTheirFolders)
+{
+    const QString folder = temp.filePath("out");
+    QDir().mkpath(folder);
+    host->fileDialogs.clear();
+    host->fileAnswers.enqueue(folder + "/zone");
+    window->onActionExportContact();
+    EXPECT_TRUE(QFileInfo::exists(folder + "/zone.jac"));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/zone.ntc"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(window->exportFolder, projectDir) << "the contact export keeps the start folder";
+
+    host->fileAnswers.enqueue(folder + "/nets.net");
+    window->onActionExportNet();
+    EXPECT_EQ(window->exportFolder, folder);
+    EXPECT_GT(QDir(folder).entryList({"*.net"}, QDir::Files).size(), 0);
+    ASSERT_EQ(host->fileDialogs.size(), 2);
+    EXPECT_EQ(host->fileDialogs.at(0).title, "Export contact zone...");
+    EXPECT_EQ(host->fileDialogs.at(0).text, projectDir);
+    EXPECT_EQ(host->fileDialogs.at(1).title, "Export net...");
+}
+
+TEST_F(NastranExports, HoleNodeIdPairsOnOneLine)
+{
+    const zlCalcNet* net = scene().netSet->activeNet();
+    ASSERT_GT(scene().holes.size(), 0);
+    // Expected by position: the nodes of the two plates that lie under each hole's position.
+    QByteArray expected;
+    for (const zlHoleTerm* hole : scene().holes) {
+        ASSERT_EQ(hole->partIndices.size(), 2);
+        const zlComplexNode record = scene().subAreaRecord(hole->netComplexNodes.value(net->index, -1));
+        ASSERT_EQ(record.nodeIndices.size(), 2);
+        for (int k = 0; k < 2; ++k) {
+            const zlNetNode& n = scene().node(record.nodeAt(k));
+            EXPECT_EQ(n.partIndex, hole->partIndices.at(k));
+            EXPECT_FLOAT_EQ(n.position.x, hole->pivotPosition.x);
+            EXPECT_FLOAT_EQ(n.position.y, hole->pivotPosition.y);
+            expected += QByteArray::number(n.id) + ' ';
+        }
+    }
+    const QString out = temp.filePath("ids.txt");
+    host->fileAnswers.enqueue(out);
+    window->onActionExportHoleInd();
+    EXPECT_EQ(zlReadFileBytes(out), expected);
+    EXPECT_FALSE(expected.contains('\n'));
+
+    // A complex node without its second node contributes nothing.
+    const int first = scene().holes.at(0)->netComplexNodes.at(net->index);
+    zlComplexNode cut = scene().subAreaRecord(first);
+    const QByteArray firstPair = QByteArray::number(scene().node(cut.nodeAt(0)).id) + ' ' +
+                                 QByteArray::number(scene().node(cut.nodeAt(1)).id) + ' ';
+    cut.nodeIndices.resize(1);
+    cut.partIds.resize(1);
+    scene().setSubAreaRecord(first, cut);
+    host->fileAnswers.enqueue(out);
+    window->onActionExportHoleInd();
+    EXPECT_EQ(zlReadFileBytes(out), expected.mid(firstPair.size()));
+}
+
+TEST_F(NastranExports, GravityLoadedOrRefused)
+{
+    zlStage* stage = scene().currentStageObject();
+    ASSERT_NE(stage, nullptr);
+    const QString before = stage->gravityFileName();
+
+    const QString missing =
+        write("g/missing.dat", "Direction = 0 0 -1\r\nValue = 9.81\r\nGravityMatrix =none_0.bnr\r\n");
+    host->fileAnswers.enqueue(missing);
+    window->onActionGravityLoad();
+    ASSERT_EQ(host->messages.size(), 1);
+    EXPECT_EQ(host->messages.at(0).title, "Read gravityfile");
+    EXPECT_EQ(host->messages.at(0).text, "Error: gravity couldn't be uploaded");
+    EXPECT_EQ(stage->gravityFileName(), before);
+    EXPECT_TRUE(host->treeRebuilds.isEmpty());
+
+    zlByteBuilder bytes;
+    bytes.text("g").i32(1).i32(0).i32(0).i32(1).i32(2).f32(-0.75f);
+    write("g/GravMatrPlate0_0.bnr", bytes.bytes());
+    write("g/GravMatrPlate1_0.bnr", bytes.bytes());
+    const QString list =
+        write("g/list.dat", "Direction = 0 0 -1\r\nValue = 9.81\r\nGravityMatrix =GravMatrPlate0_0.bnr\r\n"
+                            "GravityMatrix =GravMatrPlate1_0.bnr\r\n");
+    host->messages.clear();
+    host->fileDialogs.clear();
+    host->fileAnswers.enqueue(list);
+    window->onActionGravityLoad();
+    EXPECT_TRUE(host->messages.isEmpty());
+    EXPECT_EQ(stage->gravityFileName(), list);
+    EXPECT_EQ(stage->gravity.z, -9.81f);
+    EXPECT_EQ(host->treeRebuilds, QList<int>{zlTREE_STAGE});
+    ASSERT_EQ(host->fileDialogs.size(), 1);
+    EXPECT_EQ(host->fileDialogs.at(0).title, "Open file list for gravity load ");
+    EXPECT_EQ(host->fileDialogs.at(0).text, projectDir);
+}
+
+} // namespace

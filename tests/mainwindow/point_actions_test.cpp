@@ -1,0 +1,210 @@
+// The window's small inputs: ".xyz" points read, projected onto the outside-solver model and
+// written to "projections.dat"; the coordinate grid and its stored name; the part left out of an
+// analysis.
+#include "examples/example_project.h"
+#include "fem/bdf_model.h"
+#include "fem/cfem_model.h"
+#include "mainwindow/point_actions.h"
+#include "mainwindow/win_main.h"
+#include "scene/net_scene.h"
+
+#include "scripted_host.h"
+#include "test_files.h"
+#include "window_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QMetaObject>
+
+namespace
+{
+
+TEST(XyzPoints, RecordsWordsAndTheEnd)
+{
+    struct Case {
+        const char* name;
+        QByteArray text;
+        QStringList names; // "-" for an unnamed point
+        QVector<zlV3d> points;
+    };
+    const Case cases[] = {
+        {"blanks and tabs", "1 2 3\n4\t5  6\r\n\n7 8 9", {"-", "-", "-"}, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}},
+        {"commas start records of one word", "1,2,3\n4 5 6\n", {}, {}},
+        {"named and unnamed",
+         "P1 0 0 1\n5 0 1\nP3 1 2 3",
+         {"P1", "-", "P3"},
+         {{0, 0, 1}, {5, 0, 1}, {1, 2, 3}}},
+        {"five words: the first three", "1 2 3 4 5\n", {"-"}, {{1, 2, 3}}},
+        {"'=' separates records", "A 1 2 3=4 5 6", {"A", "-"}, {{1, 2, 3}, {4, 5, 6}}},
+        {"a short record ends the reading", "1 2 3\n4 5\n7 8 9\n", {"-"}, {{1, 2, 3}}},
+        {"no number reads 0", "x y z\n", {"-"}, {{0, 0, 0}}},
+        {"zero byte ends the text", QByteArray("1 2 3\n\0 4 5 6\n", 14), {"-"}, {{1, 2, 3}}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QVector<zlXyzPoint> read = zlReadXyzPoints(c.text);
+        ASSERT_EQ(read.size(), c.points.size());
+        for (int i = 0; i < read.size(); ++i) {
+            EXPECT_EQ(read[i].name.isEmpty() ? QString("-") : read[i].name, c.names.at(i));
+            EXPECT_EQ(read[i].position, c.points.at(i));
+        }
+    }
+}
+
+class PointActions : public zlWindowTest
+{
+  protected:
+    void SetUp() override
+    {
+        buildProjectWindow();
+        zlExampleOptions o;
+        o.gridSize = 2;
+        o.tiny = true;
+        ASSERT_TRUE(zlWriteExampleProject(o, projectDir));
+        ASSERT_TRUE(window->onActionOpenProject(zlExampleProjectPath(o, projectDir)));
+        ASSERT_NE(window->scene(), nullptr);
+        host->messages.clear();
+    }
+    zlNetScene& scene() { return *window->scene(); }
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        zlWriteFileBytes(temp.filePath(name), bytes);
+        return temp.filePath(name);
+    }
+    // An outside-solver model of one square shell, 10 x 10 at z = 1.
+    void squareModel()
+    {
+        const QString deck = write("square.bdf", "GRID    101             0.0     0.0     1.0\n"
+                                                 "GRID    102             10.0    0.0     1.0\n"
+                                                 "GRID    103             10.0    10.0    1.0\n"
+                                                 "GRID    104             0.0     10.0    1.0\n"
+                                                 "MAT1    1       2.1+5           .3\n"
+                                                 "PSHELL  1       1       .1\n"
+                                                 "CQUAD4  1       1       101     102     103     104\n");
+        auto model = std::make_unique<zlBdfModel>();
+        ASSERT_TRUE(model->load(deck));
+        scene().cfemModel = std::make_unique<zlCfemModel>();
+        scene().cfemModel->setModel(std::move(model));
+    }
+};
+
+TEST_F(PointActions, PointsProjectedAndWritten)
+{
+    squareModel();
+    const QString projections = projectDir + "/projections.dat";
+    host->fileAnswers.enqueue(write("p.xyz", "P1 0 0 1\n5 0 1\nFAR 500 500 500\n"));
+    ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "onActionLoadPoints"));
+    ASSERT_EQ(host->fileDialogs.size(), 1);
+    EXPECT_EQ(host->fileDialogs.at(0).title, "Load points");
+    EXPECT_EQ(host->fileDialogs.at(0).text, projectDir);
+    const zlCfemModel& m = *scene().cfemModel;
+    EXPECT_EQ(m.inputPoints.size(), 3u);
+    EXPECT_EQ(m.pointNames, QStringList({"P1", "FAR"})) << "names of the named points only";
+    ASSERT_EQ(host->messages.size(), 1);
+    EXPECT_EQ(host->messages.at(0).title, "Read CFEM");
+    EXPECT_EQ(host->messages.at(0).text, "Point FAR cannot be projected") << "the point's own name";
+    // Located on grid 101 and on the edge 101-102; each line carries name entry i of the list.
+    EXPECT_EQ(zlReadFileBytes(projections), "P1 0.000 0.000 1.000\r\nFAR 5.000 0.000 1.000\r\n");
+
+    host->messages.clear();
+    host->fileAnswers.enqueue(write("q.xyz", "1 2 1\n2 2 1\n900 0 0\n"));
+    QMetaObject::invokeMethod(window.get(), "onActionLoadPoints");
+    ASSERT_EQ(host->messages.size(), 1);
+    EXPECT_EQ(host->messages.at(0).text, "Point #2 cannot be projected");
+    EXPECT_TRUE(m.pointNames.isEmpty()) << "the lists start empty";
+    EXPECT_EQ(zlReadFileBytes(projections), " 1.000 2.000 1.000\r\n 2.000 2.000 1.000\r\n");
+}
+
+TEST_F(PointActions, ProjectionsFileIsNoPointsFile)
+{
+    squareModel();
+    const QString projections = projectDir + "/projections.dat";
+    zlWriteFileBytes(projections, "P 1 1 1\n");
+    scene().cfemModel->inputPoints.push_back(zlV3d(4, 4, 4));
+    host->fileAnswers.enqueue(projections);
+    QMetaObject::invokeMethod(window.get(), "onActionLoadPoints");
+    ASSERT_EQ(host->messages.size(), 1);
+    EXPECT_EQ(host->messages.at(0).text, "Points cannot be read from the projections file " + projections);
+    EXPECT_EQ(zlReadFileBytes(projections), "P 1 1 1\n");
+    EXPECT_EQ(scene().cfemModel->inputPoints.size(), 1u) << "the model is left as it was";
+}
+
+TEST_F(PointActions, WithoutModelOrFileNothingHappens)
+{
+    host->fileAnswers.enqueue(write("p.xyz", "1 2 3\n"));
+    QMetaObject::invokeMethod(window.get(), "onActionLoadPoints");
+    EXPECT_EQ(scene().cfemModel, nullptr);
+    EXPECT_FALSE(QFileInfo::exists(projectDir + "/projections.dat"));
+
+    squareModel();
+    scene().cfemModel->inputPoints.push_back(zlV3d(4, 4, 4));
+    host->fileAnswers.enqueue(temp.filePath("missing.xyz"));
+    QMetaObject::invokeMethod(window.get(), "onActionLoadPoints");
+    EXPECT_TRUE(scene().cfemModel->inputPoints.empty()) << "emptied before the open";
+    EXPECT_TRUE(host->messages.isEmpty());
+}
+
+TEST_F(PointActions, GridNameKeptAlsoWhenItFails)
+{
+    const QString good = write("grid.dat", "NumLines = 2\r\nA 0 1 2\r\nB 5 5 5\r\nA 1 1 2\r\n");
+    host->fileAnswers.enqueue(good);
+    ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "onActionLoadGrid"));
+    EXPECT_TRUE(host->messages.isEmpty());
+    EXPECT_EQ(scene().gridLabels, QStringList({"A", "B"}));
+    EXPECT_EQ(scene().project.coordinateGridFile, good);
+    ASSERT_EQ(host->fileDialogs.size(), 1);
+    EXPECT_EQ(host->fileDialogs.at(0).title, "Load Grid");
+    EXPECT_EQ(host->fileDialogs.at(0).text, "");
+
+    const QString bad = temp.filePath("none.dat");
+    host->fileAnswers.enqueue(bad);
+    window->onActionLoadGrid();
+    ASSERT_EQ(host->messages.size(), 1);
+    EXPECT_EQ(host->messages.at(0).title, "Can't load coordinate grid");
+    EXPECT_EQ(host->messages.at(0).text, "Error while reading " + bad);
+    EXPECT_EQ(scene().project.coordinateGridFile, bad);
+}
+
+TEST_F(PointActions, ExcludedPartChoice)
+{
+    struct Case {
+        const char* name;
+        QStringList parts;
+        bool yes;
+        int item; // -1: cancelled
+        int expected;
+        int questions; // the yes/no question and the item choice
+    };
+    const Case cases[] = {{"two parts: not asked", {"A", "B"}, true, 1, -1, 0},
+                          {"three parts, the second", {"A", "B", "C"}, true, 1, 1, 2},
+                          {"answer No", {"A", "B", "C"}, false, 1, -1, 1},
+                          {"cancelled", {"A", "B", "C"}, true, -1, -1, 2},
+                          {"equal names: the later", {"A", "B", "A"}, true, 0, 2, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene().project.partCount = c.parts.size();
+        for (int p = 0; p < c.parts.size(); ++p)
+            scene().project.partNames[p] = c.parts.at(p);
+        host->questions.clear();
+        host->itemLists.clear();
+        host->answers.clear();
+        host->itemAnswers.clear();
+        host->answers.enqueue(c.yes);
+        if (c.item >= 0)
+            host->itemAnswers.enqueue(c.item);
+        EXPECT_EQ(window->chooseExcludedPartDlg(), c.expected);
+        ASSERT_EQ(host->questions.size(), c.questions);
+        if (c.questions) {
+            EXPECT_EQ(host->questions.at(0).title, "Parameters");
+            EXPECT_EQ(host->questions.at(0).text, "Do you want to EXCLUDE some part from analysis?");
+        }
+        if (c.yes && c.questions) {
+            ASSERT_EQ(host->itemLists.size(), 1);
+            EXPECT_EQ(host->itemLists.at(0), c.parts);
+        }
+    }
+    window->onActionCloseProject();
+    EXPECT_EQ(window->chooseExcludedPartDlg(), -1);
+}
+
+} // namespace
