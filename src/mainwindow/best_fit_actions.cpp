@@ -3,10 +3,10 @@
 
 #include "dialogs/win_work.h"
 #include "foundation/host.h"
+#include "mainwindow/stencil_actions.h"
 #include "mainwindow/tool_bar.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
-#include "view3d/gl_shapes.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,16 +79,6 @@ bool readSideFile(zlNetScene& scene, const QString& path, bool tryOpen, QString&
     scene.clearBestFit();
     scene.bestFitLoaded = false;
     return false;
-}
-
-// The marker balls and marker drawables go before a whole gap file is read.
-void clearMarkers(zlNetScene& scene)
-{
-    for (zlGlSphere* ball : scene.markerBalls)
-        delete ball;
-    scene.markerBalls.clear();
-    qDeleteAll(scene.markers);
-    scene.markers.clear();
 }
 
 } // namespace
@@ -201,7 +191,7 @@ bool zlResetGapWithBestFitByDialog(zlNetScene& scene, const QString& projectFold
     if (scene.bestFitLoaded) {
         a = scene.readBestFitGapValues(file);
     } else {
-        clearMarkers(scene);
+        zlClearMarkers(scene);
         a = scene.readBestFitGapFile(file);
     }
     if (a > 0)

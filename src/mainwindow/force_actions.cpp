@@ -248,7 +248,8 @@ bool zlLoadFixtureForces(zlNetScene& scene, QUndoStack* stack, const QString& fi
     } else if (lines.size() >= 2) {
         const int kind = host->choice(
             kLoadTitle, QStringLiteral("You can load mean or max forces"),
-            {QStringLiteral("Mean values"), QStringLiteral("Max values"), QStringLiteral("Cancel")}, 2);
+            {QStringLiteral("Mean values"), QStringLiteral("Max values"), QStringLiteral("Cancel")}, 2,
+            zlCHOICE_QUESTION, QStringLiteral("Please, choose what type of values do you want"));
         if (kind != 0 && kind != 1)
             return false;
         if (lines.size() == 2) {
@@ -325,7 +326,7 @@ void zlCalculateFastenerForces(zlNetScene& scene, QUndoStack* stack)
     if (host->choice(QStringLiteral("Calculate forces in fasteners"),
                      QStringLiteral("Are you sure that you want to calculate forces in fasteners? \n All "
                                     "current forces will be lost."),
-                     {QStringLiteral("Ok"), QStringLiteral("Cancel")}, 1) != 0)
+                     {QStringLiteral("Ok"), QStringLiteral("Cancel")}, 1, zlCHOICE_WARNING) != 0)
         return;
     bool ok = false;
     const float delta = static_cast<float>(

@@ -140,8 +140,8 @@ class zlWinMain : public QMainWindow, public zlHost
     void repaint() override;
     void message(zlMessageKind kind, const QString& title, const QString& text) override;
     bool question(const QString& title, const QString& text, bool defaultAnswer) override;
-    int choice(const QString& title, const QString& text, const QStringList& answers,
-               int defaultAnswer) override;
+    int choice(const QString& title, const QString& text, const QStringList& answers, int defaultAnswer,
+               zlChoiceKind kind, const QString& informative, const QString& detailed) override;
     void errorLog(const QString& text) override;
     void setCalculateState(zlCalcButtonState state) override;
     // The main tool bar's selection mode slot.
@@ -219,6 +219,10 @@ class zlWinMain : public QMainWindow, public zlHost
     void onActionReadBestFitPattern();
     void onActionFillBestFitData();
     void onActionResetGapWithBestFitData();
+    // Gaps at stg points and stencil files (stencil_actions.cpp).
+    void onActionReadStgData();
+    void onActionSaveGapStencil();
+    void onActionResetGapWithStencil();
     // The arrangement dialogs (arrange_launchers.cpp): after the default-fastener check, the
     // dialog runs modally and the window is repainted.
     void onActionArrangeByNumber();

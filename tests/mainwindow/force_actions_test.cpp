@@ -252,6 +252,8 @@ TEST_F(ForceActions, FixtureForcesByHole)
         EXPECT_EQ(journalModifyLines(), changed) << c.text.constData();
         if (!c.choices.isEmpty()) {
             EXPECT_EQ(p->host.choiceAnswers.last(), QStringList({"Mean values", "Max values", "Cancel"}));
+            EXPECT_EQ(p->host.choiceTexts.last().title, "Please, choose what type of values do you want");
+            EXPECT_EQ(p->host.choiceKinds.last(), zlCHOICE_QUESTION);
         }
     }
 }
@@ -346,6 +348,7 @@ TEST_F(ForceActions, CalculateForcesReportsDeltaAndTau)
         zlCalculateFastenerForces(scene(), &stack);
         EXPECT_EQ(seam.deltas.last(), 2.5f);
         EXPECT_EQ(p->host.choiceAnswers.last(), QStringList({"Ok", "Cancel"}));
+        EXPECT_EQ(p->host.choiceKinds.last(), zlCHOICE_WARNING);
         EXPECT_EQ(p->host.doubleRequests.last(), QVector<double>({0, 0, 10, 3}));
         EXPECT_EQ(forces(), QVector<float>({413, 413, 413}));
         EXPECT_EQ(stack.count(), 1);
