@@ -9,6 +9,9 @@
 
 enum zlMessageKind { zlMESSAGE_INFO = 0, zlMESSAGE_WARNING = 1, zlMESSAGE_CRITICAL = 2 };
 
+// The icon of a box with named answers.
+enum zlChoiceKind { zlCHOICE_QUESTION = 0, zlCHOICE_WARNING = 1 };
+
 // Progress kinds: start a bar (0..255), stop it, set its value (and repaint).
 enum zlProgressKind { zlPROGRESS_START = 0, zlPROGRESS_STOP = 1, zlPROGRESS_SET = 2 };
 
@@ -40,10 +43,12 @@ class zlHost
     // A yes/no question; the default host logs it and takes the default answer.
     virtual bool question(const QString& title, const QString& text, bool defaultAnswer);
     // A question with named answers, the toolkit's standard buttons ("Save", "Close", "Cancel",
-    // "Yes", "No", "Ok"); the index of the chosen answer. The default host logs it and takes the
+    // "Yes", "No", "Ok"); the index of the chosen answer. The box is a question or a warning and
+    // may carry an informative and a detailed text. The default host logs it and takes the
     // default answer.
     virtual int choice(const QString& title, const QString& text, const QStringList& answers,
-                       int defaultAnswer);
+                       int defaultAnswer, zlChoiceKind kind = zlCHOICE_QUESTION,
+                       const QString& informative = QString(), const QString& detailed = QString());
     // The main window's "Error log" box.
     virtual void errorLog(const QString& text);
     // The Calculate button: 0 grey (results current), 1 green (scene changed), 2 red (computing).

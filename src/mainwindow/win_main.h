@@ -67,6 +67,9 @@ class zlWinMain : public QMainWindow, public zlHost
     static int forcedRepaintCount;
     // The "Error log" box with the text of a calculation or arrangement error code.
     static void showErrorLog(int code);
+    // Reads (hole index, value at column) pairs from force lines; false after a format error.
+    static bool parseForceLine(const QStringList& lines, int column, QVector<int>& indices,
+                               QVector<float>& values);
 
     QString tempPath() const { return m_tempPath; }
     // Replaces the temporary folder; the log file is not started anew here.
@@ -138,8 +141,8 @@ class zlWinMain : public QMainWindow, public zlHost
     void repaint() override;
     void message(zlMessageKind kind, const QString& title, const QString& text) override;
     bool question(const QString& title, const QString& text, bool defaultAnswer) override;
-    int choice(const QString& title, const QString& text, const QStringList& answers,
-               int defaultAnswer) override;
+    int choice(const QString& title, const QString& text, const QStringList& answers, int defaultAnswer,
+               zlChoiceKind kind, const QString& informative, const QString& detailed) override;
     void errorLog(const QString& text) override;
     void setCalculateState(zlCalcButtonState state) override;
     // The main tool bar's selection mode slot.
@@ -204,6 +207,23 @@ class zlWinMain : public QMainWindow, public zlHost
     void onActionSaveCurrentFixinst();
     void onActionSaveCurrentSLV();
     void onActionRemoveFastenings();
+    // The force loaders and computations (force_actions.cpp); nothing while no project is open.
+    void onActionLoadForces();
+    void onActionLoadForcesFromFile();
+    void onActionLoadForcesForDiam();
+    void onActionCalculateForces();
+    void onActionCalculateForcesInNodes();
+    void onActionCalculatePressure();
+    // Two folders of gap samples compared into the test folder's log (gap_comparison.cpp).
+    void onActionCompareGaps();
+    // The best-fit actions (best_fit_actions.cpp), reached by name: no tool-bar row holds them.
+    void onActionReadBestFitPattern();
+    void onActionFillBestFitData();
+    void onActionResetGapWithBestFitData();
+    // Gaps at stg points and stencil files (stencil_actions.cpp).
+    void onActionReadStgData();
+    void onActionSaveGapStencil();
+    void onActionResetGapWithStencil();
     // The arrangement dialogs (arrange_launchers.cpp): after the default-fastener check, the
     // dialog runs modally and the window is repainted.
     void onActionArrangeByNumber();

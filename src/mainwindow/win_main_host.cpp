@@ -55,17 +55,21 @@ bool zlWinMain::question(const QString& title, const QString& text, bool default
 }
 
 int zlWinMain::choice(const QString& title, const QString& text, const QStringList& answers,
-                      int defaultAnswer)
+                      int defaultAnswer, zlChoiceKind kind, const QString& informative,
+                      const QString& detailed)
 {
     if (!interactive())
-        return zlHost::choice(title, text, answers, defaultAnswer);
+        return zlHost::choice(title, text, answers, defaultAnswer, kind, informative, detailed);
     static const struct {
         const char* name;
         QMessageBox::StandardButton button;
     } kButtons[] = {{"Save", QMessageBox::Save},     {"Close", QMessageBox::Close},
                     {"Cancel", QMessageBox::Cancel}, {"Yes", QMessageBox::Yes},
                     {"No", QMessageBox::No},         {"Ok", QMessageBox::Ok}};
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, this);
+    QMessageBox box(kind == zlCHOICE_WARNING ? QMessageBox::Warning : QMessageBox::Question, title, text,
+                    QMessageBox::NoButton, this);
+    box.setInformativeText(informative);
+    box.setDetailedText(detailed);
     QList<QAbstractButton*> buttons;
     for (const QString& answer : answers) {
         QMessageBox::StandardButton standard = QMessageBox::NoButton;

@@ -58,10 +58,13 @@ bool zlScriptedHost::question(const QString& title, const QString& text, bool de
 }
 
 int zlScriptedHost::choice(const QString& title, const QString& text, const QStringList& offered,
-                           int defaultAnswer)
+                           int defaultAnswer, zlChoiceKind kind, const QString& informative,
+                           const QString& detailed)
 {
     questions.append({title, text});
     choiceAnswers.append(offered);
+    choiceKinds.append(kind);
+    choiceTexts.append({informative, detailed});
     return choices.isEmpty() ? defaultAnswer : choices.dequeue();
 }
 

@@ -25,8 +25,8 @@ class zlScriptedHost : public zlHost
     void repaint() override;
     void message(zlMessageKind kind, const QString& title, const QString& text) override;
     bool question(const QString& title, const QString& text, bool defaultAnswer) override;
-    int choice(const QString& title, const QString& text, const QStringList& answers,
-               int defaultAnswer) override;
+    int choice(const QString& title, const QString& text, const QStringList& answers, int defaultAnswer,
+               zlChoiceKind kind, const QString& informative, const QString& detailed) override;
     void errorLog(const QString& text) override;
     void setCalculateState(zlCalcButtonState state) override;
     QString projectFolder() const override { return folder; }
@@ -66,6 +66,8 @@ class zlScriptedHost : public zlHost
     QQueue<bool> answers;             // answers to the next questions; the default answer when empty
     QQueue<int> choices;              // answers (indices) of the next choices; the default when empty
     QList<QStringList> choiceAnswers; // the answers offered by every choice
+    QList<int> choiceKinds;           // zlChoiceKind of every choice
+    QList<Entry> choiceTexts;         // (informative, detailed) texts of every choice
     QString folder;
     QString temp; // the temporary folder; the default host's when empty
 

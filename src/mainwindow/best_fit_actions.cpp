@@ -1,0 +1,241 @@
+// Best-fit actions of the main window (see best_fit_actions.h).
+#include "mainwindow/best_fit_actions.h"
+
+#include "dialogs/win_work.h"
+#include "foundation/host.h"
+#include "mainwindow/stencil_actions.h"
+#include "mainwindow/tool_bar.h"
+#include "mainwindow/win_main.h"
+#include "scene/net_scene.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace
+{
+
+const QString kReadError = QStringLiteral("Error reading gap file");
+const QString kFileError = QStringLiteral("Error reading file");
+const QString kCrlf = QStringLiteral("\r\n");
+
+QString fileNameOf(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+void critical(const QString& title, const QString& text)
+{
+    zlCurrentHost()->message(zlMESSAGE_CRITICAL, title, text);
+}
+
+// The pattern read of both actions; false (box shown, best-fit data cleared) on failure.
+bool readPattern(zlNetScene& scene, const QString& path, const QString& openFailure)
+{
+    const int a = scene.readBestFitPattern(path);
+    if (a > 0)
+        critical(kReadError, QStringLiteral("Can't read Best Fit Pattern in file : ") + fileNameOf(path) +
+                                 QStringLiteral("   at line : ") + QString::number(a) + kCrlf);
+    else if (a < 0)
+        critical(kReadError, openFailure);
+    if (a != 0) {
+        scene.clearBestFit();
+        return false;
+    }
+    scene.restoreBestFitPoints();
+    scene.bestFitLoaded = true;
+    return true;
+}
+
+// The measurement read of both actions; false (box shown, best-fit data cleared) on failure.
+bool readMeasurements(zlNetScene& scene, const QString& path, const QString& lineEnd,
+                      const QString& openFailure)
+{
+    const int b = scene.readBestFitMeasurements(path);
+    if (b > 0)
+        critical(kReadError, QStringLiteral("Can't read Best Fit Data in file : ") + fileNameOf(path) +
+                                 QStringLiteral("   at line : ") + QString::number(b) + lineEnd);
+    else if (b < 0)
+        critical(kReadError, openFailure);
+    else if (scene.bestFitPoints.isEmpty())
+        critical(kReadError, QStringLiteral("Cannot read Best Fit Data"));
+    if (b != 0 || scene.bestFitPoints.isEmpty()) {
+        scene.clearBestFit();
+        return false;
+    }
+    return true;
+}
+
+// The text of a side file; false (box shown, best-fit data and flag cleared) when it cannot be
+// opened.
+bool readSideFile(zlNetScene& scene, const QString& path, bool tryOpen, QString& text)
+{
+    QFile file(path);
+    if (tryOpen && file.open(QIODevice::ReadOnly)) {
+        text = QString::fromLatin1(file.readAll());
+        return true;
+    }
+    critical(kFileError, QStringLiteral(" Can't open file :") + kCrlf + path);
+    scene.clearBestFit();
+    scene.bestFitLoaded = false;
+    return false;
+}
+
+} // namespace
+
+QString zlBestFitGapName(const QString& measurementPath)
+{
+    QString name = measurementPath;
+    const int start = name.lastIndexOf(QLatin1Char('/')) + 1;
+    const int m = name.lastIndexOf(QLatin1Char('m'));
+    if (m >= start)
+        name[m] = QLatin1Char('g');
+    return name;
+}
+
+QString zlBestFitPatternName(const QString& measurementPath)
+{
+    return measurementPath.left(measurementPath.lastIndexOf(QLatin1Char('_'))) + QStringLiteral(".bfp");
+}
+
+QString zlBestFitOutputName(const QString& projectFilePath, const QString& sourcePath)
+{
+    QString base = projectFilePath;
+    const int slash = base.lastIndexOf(QLatin1Char('/'));
+    const int dot = base.lastIndexOf(QLatin1Char('.'));
+    if (dot > slash)
+        base.truncate(dot);
+    return base +
+           (sourcePath.contains(QLatin1String("lower")) ? QStringLiteral("_lower")
+                                                        : QStringLiteral("_upper")) +
+           (sourcePath.contains(QLatin1String("_left")) ? QStringLiteral("_left.bfm")
+                                                        : QStringLiteral("_right.bfm"));
+}
+
+void zlReadBestFitPatternByDialog(zlNetScene& scene, const QString& projectFolder,
+                                  const std::function<void()>& rebuildTree)
+{
+    zlHost* host = zlCurrentHost();
+    const QString pattern =
+        host->openFileName(QStringLiteral("Open Best Fit Pattern File..."), projectFolder,
+                           QStringLiteral("Best Fit pattern files (*.bfp);;All Files (*)"));
+    if (pattern.isEmpty() || !readPattern(scene, pattern, QStringLiteral("Can't open Best Fit Pattern file")))
+        return;
+    const QString data =
+        host->openFileName(QStringLiteral("Open Best Fit mesu File..."), QFileInfo(pattern).path(),
+                           QStringLiteral("Best Fit data files (*.bfm);;All Files (*)"));
+    if (data.isEmpty() ||
+        !readMeasurements(scene, data, QString(), QStringLiteral(" Can't open Best Fit Data file ")))
+        return;
+    scene.writeBestFitGap(zlBestFitGapName(data));
+    rebuildTree();
+}
+
+void zlFillBestFitDataByDialog(zlNetScene& scene, const std::function<void()>& rebuildTree)
+{
+    zlHost* host = zlCurrentHost();
+    const QString projectPath = scene.projectFilePath;
+    QString folder =
+        projectPath.left(projectPath.lastIndexOf(QLatin1Char('/')) + 1) + QStringLiteral("BestFit");
+    if (!QDir(folder).exists()) {
+        host->message(zlMESSAGE_INFO, kFileError,
+                      QStringLiteral(" Can't find folder BestFit for current project") + kCrlf + projectPath);
+        folder.clear();
+    }
+    const QString source =
+        host->openFileName(QStringLiteral("Open Best Fit Pattern File..."), folder,
+                           QStringLiteral("Best Fit pattern files (*.bfm);;All Files (*)"));
+    if (source.isEmpty())
+        return;
+    const QString pattern = zlBestFitPatternName(source);
+    if (!readPattern(scene, pattern, QStringLiteral("Can't open Best Fit Pattern file") + kCrlf))
+        return;
+    const QString working = QFileInfo(pattern).path() + QLatin1Char('/');
+    const QString output = zlBestFitOutputName(projectPath, source);
+    QString cwb;
+    QString owb;
+    const bool cwbRead = readSideFile(scene, working + QStringLiteral("bfLeftRight.cwb"), true, cwb);
+    readSideFile(scene, working + QStringLiteral("bfLeftRight.owb"), cwbRead, owb);
+    const int f = scene.convertBestFitMeasurements(source, output, cwb, owb);
+    if (f != 0) {
+        critical(kFileError, f > 0 ? QStringLiteral("Can't read Best Fit Data for pattern ") +
+                                         fileNameOf(source) + QStringLiteral("  error in line : ") +
+                                         QString::number(f) + kCrlf
+                                   : QStringLiteral(" Can't open Best Fit Data files"));
+        scene.clearBestFit();
+        return;
+    }
+    host->message(zlMESSAGE_INFO, QStringLiteral("End load BF"),
+                  QStringLiteral(" Best Fit Data are save in file: ") + output);
+    if (!readMeasurements(scene, output, kCrlf, QStringLiteral(" Can't open Best Fit Data file")))
+        return;
+    if (scene.writeBestFitGap(output)) {
+        rebuildTree();
+        return;
+    }
+    critical(QStringLiteral("Error load BestFit"),
+             QStringLiteral(" Can't generate Gap with Best Fit Data.") +
+                 QStringLiteral("  Use another Best Fit Data or FEM model"));
+    scene.clearBestFit();
+}
+
+bool zlResetGapWithBestFitByDialog(zlNetScene& scene, const QString& projectFolder,
+                                   const std::function<void()>& rebuildTree)
+{
+    const QString file =
+        zlCurrentHost()->openFileName(QStringLiteral("Open Created Gap with Best Fit File..."), projectFolder,
+                                      QStringLiteral("Best Fit Gap files (*.bfg);;All Files (*)"));
+    if (file.isEmpty())
+        return false;
+    int a = 0;
+    if (scene.bestFitLoaded) {
+        a = scene.readBestFitGapValues(file);
+    } else {
+        zlClearMarkers(scene);
+        a = scene.readBestFitGapFile(file);
+    }
+    if (a > 0)
+        critical(kReadError, QStringLiteral("Can't read Best Fit Gap file :") + kCrlf + fileNameOf(file) +
+                                 QStringLiteral("   at line : ") + QString::number(a) + kCrlf);
+    else if (a == -1)
+        critical(kReadError, QStringLiteral("Can't open file :") + file + kCrlf);
+    else if (a < -1)
+        critical(kReadError, QStringLiteral("Can't reset gap :  There are no Best Fit Data."));
+    if (a != 0)
+        return false;
+    scene.resetGapWithBestFit();
+    scene.bestFitLoaded = false;
+    rebuildTree();
+    return true;
+}
+
+void zlWinMain::onActionReadBestFitPattern()
+{
+    if (zlNetScene* s = scene())
+        zlReadBestFitPatternByDialog(*s, projectFolder(), [this] {
+            if (m_work)
+                m_work->buildBestFitTree();
+        });
+}
+
+void zlWinMain::onActionFillBestFitData()
+{
+    if (zlNetScene* s = scene())
+        zlFillBestFitDataByDialog(*s, [this] {
+            if (m_work)
+                m_work->buildBestFitTree();
+        });
+}
+
+void zlWinMain::onActionResetGapWithBestFitData()
+{
+    zlNetScene* s = scene();
+    if (!s)
+        return;
+    const bool reset = zlResetGapWithBestFitByDialog(*s, projectFolder(), [this] {
+        if (m_work)
+            m_work->buildBestFitTree();
+    });
+    if (reset && m_mainToolBar && m_mainToolBar->actSaveInitGapToFile)
+        m_mainToolBar->actSaveInitGapToFile->setEnabled(true);
+}

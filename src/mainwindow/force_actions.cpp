@@ -1,0 +1,453 @@
+// Force loaders and force computations of the main window (see force_actions.h).
+#include "mainwindow/force_actions.h"
+
+#include "calc/calc_net.h"
+#include "calc/calc_net_set.h"
+#include "calc/calculation.h"
+#include "calc/compute_seam.h"
+#include "calc/fixture_terms.h"
+#include "foundation/host.h"
+#include "foundation/log.h"
+#include "mainwindow/win_main.h"
+#include "scene/net_scene.h"
+#include "script/command_stack.h"
+#include "script/edit_commands.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+const QString kLoadTitle = QStringLiteral("Load forces from file");
+
+// A field that may be missing: it does not read then.
+bool readInt(const QStringList& fields, int k, int& value)
+{
+    if (k < 0 || k >= fields.size())
+        return false;
+    bool ok = false;
+    value = fields.at(k).toInt(&ok);
+    return ok;
+}
+
+bool readFloat(const QStringList& fields, int k, float& value)
+{
+    if (k < 0 || k >= fields.size())
+        return false;
+    bool ok = false;
+    value = fields.at(k).toFloat(&ok);
+    return ok;
+}
+
+float floatOrZero(const QStringList& fields, int k)
+{
+    float value = 0.0f;
+    return readFloat(fields, k, value) ? value : 0.0f;
+}
+
+// The lines of the file; false when it cannot be opened.
+bool readLines(const QString& fileName, QStringList& lines)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    lines = zlForceFileLines(file.readAll());
+    return true;
+}
+
+// Pushes one force change of the listed current-stage fixtures.
+void pushForce(QUndoStack* stack, const QVector<int>& fixtures, float force)
+{
+    zlDrillTerm working;
+    working.forceN = zlRoundForce(force);
+    zlPushCommand(stack,
+                  new zlCommandModiFixtureSet(fixtures, zlCommandModiFixtureSet::FIELD_FORCES, working));
+}
+
+// For each (diameter, force) pair in order, the fasteners in holes of that diameter get the
+// force; false at the first diameter without fasteners (the pairs before stay applied).
+bool applyForcesByDiameter(zlNetScene& scene, QUndoStack* stack, const QVector<QPair<float, float>>& pairs)
+{
+    for (const auto& pair : pairs) {
+        const QList<int> fasteners = scene.fastenersInHolesOfDiameter(pair.first);
+        if (fasteners.isEmpty())
+            return false;
+        pushForce(stack, fasteners.toVector(), pair.second);
+    }
+    return true;
+}
+
+// The values of one line by position: field k is hole k. False at the first field that does not
+// read.
+bool readByPosition(const QString& line, QVector<int>& indices, QVector<float>& values)
+{
+    const QStringList fields = zlForceLineFields(line);
+    for (int k = 0; k < fields.size(); ++k) {
+        float value = 0.0f;
+        if (!readFloat(fields, k, value))
+            return false;
+        indices.append(k);
+        values.append(value);
+    }
+    return true;
+}
+
+// The file's lines after the question whether the fixture forces are to be replaced; false when
+// the file cannot be opened (warning) or the answer is not Yes.
+bool readLinesAndConfirm(const QString& fileName, QStringList& lines)
+{
+    zlHost* host = zlCurrentHost();
+    if (!readLines(fileName, lines)) {
+        host->message(zlMESSAGE_WARNING, kLoadTitle, QStringLiteral("Can't read froces from this file"));
+        return false;
+    }
+    return host->question(kLoadTitle,
+                          QStringLiteral("Are you sure that you want to change forces in fasteners? \n All "
+                                         "current forces will be lost."),
+                          false);
+}
+
+} // namespace
+
+QStringList zlForceFileLines(const QByteArray& bytes)
+{
+    const int end = bytes.indexOf('\0');
+    const QString text = QString::fromLatin1(end < 0 ? bytes : bytes.left(end));
+    return text.split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
+}
+
+QStringList zlForceLineFields(const QString& line)
+{
+    return line.split(QRegularExpression(QStringLiteral("[ \t]")), Qt::SkipEmptyParts);
+}
+
+float zlRoundForce(float value)
+{
+    return std::round(value);
+}
+
+bool zlParseForceLines(const QStringList& lines, int column, QVector<int>& indices, QVector<float>& values)
+{
+    for (int i = 0; i < lines.size(); ++i) {
+        const QStringList fields = zlForceLineFields(lines.at(i));
+        int index = 0;
+        float value = 0.0f;
+        const bool indexReads = readInt(fields, 0, index);
+        const bool valueReads = readFloat(fields, column, value);
+        if (indexReads && valueReads) {
+            indices.append(index);
+            values.append(value);
+        } else if (!indexReads && !valueReads && i > 0) {
+            zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Error"),
+                                     QStringLiteral("Wrong format in line ") + QString::number(i));
+            return false;
+        }
+    }
+    return true;
+}
+
+QString zlForceFolder(const QString& projectFolder, bool byDiameter)
+{
+    const QString folder =
+        byDiameter ? projectFolder : projectFolder + QStringLiteral("/gaps_TEST/Forces_results/");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QString zlChooseForceFile(const QString& folder)
+{
+    return zlCurrentHost()->openFileName(QStringLiteral("Load forces from file..."), folder,
+                                         QStringLiteral("Txt files(*.txt);;All Files (*)"));
+}
+
+bool zlLoadForceResults(zlNetScene& scene, const QString& fileName)
+{
+    zlHost* host = zlCurrentHost();
+    QStringList lines;
+    if (!readLines(fileName, lines)) {
+        host->message(zlMESSAGE_WARNING, kLoadTitle, QStringLiteral("Can't read forces from this file"));
+        return false;
+    }
+    const QString failure = QStringLiteral("Can't read force results from this file");
+    zlCalcNet* net = scene.netSet ? scene.netSet->activeNet() : nullptr;
+    if (lines.size() < 2 || !net) {
+        host->message(zlMESSAGE_WARNING, QStringLiteral("Load force from file"), failure);
+        return false;
+    }
+    const int holeCount = scene.holes.size();
+    QVector<float>& mean = net->holeForceSums;
+    QVector<float>& max = net->holeForceMaxima;
+    if (lines.size() == 2) {
+        const QStringList first = zlForceLineFields(lines.at(0));
+        const QStringList second = zlForceLineFields(lines.at(1));
+        if (first.size() != second.size() && second.size() != holeCount) {
+            host->message(zlMESSAGE_WARNING, QStringLiteral("Load force from file"), failure);
+            return false;
+        }
+        // A first line longer than the second pairs up to the second's end.
+        const int n = std::min(first.size(), second.size());
+        mean.clear();
+        max.clear();
+        for (int j = 0; j < n; ++j) {
+            mean.append(floatOrZero(first, j));
+            max.append(floatOrZero(second, j));
+        }
+    } else {
+        mean.fill(0.0f, holeCount);
+        max.fill(0.0f, holeCount);
+        for (int j = 0; j < lines.size(); ++j) {
+            const QStringList fields = zlForceLineFields(lines.at(j));
+            int index = 0;
+            float meanValue = 0.0f;
+            float maxValue = 0.0f;
+            const bool indexReads = readInt(fields, 0, index);
+            const bool meanReads = readFloat(fields, fields.size() - 2, meanValue);
+            const bool maxReads = readFloat(fields, fields.size() - 1, maxValue);
+            if (indexReads) {
+                if (!meanReads || !maxReads)
+                    continue;
+                if (index < 0 || index >= holeCount) {
+                    zlProgramLog().writeLine(
+                        QStringLiteral("Force results: hole %1 of line %2 is not a hole, skipped")
+                            .arg(index)
+                            .arg(j));
+                    continue;
+                }
+                mean[index] = meanValue;
+                max[index] = maxValue;
+            } else if (!meanReads && !maxReads && j > 0) {
+                host->message(zlMESSAGE_WARNING, QStringLiteral("Error"),
+                              QStringLiteral("Wrong format in line ") + QString::number(j));
+                return false;
+            }
+        }
+    }
+    // Each loaded value is the mean of one run for the displays that divide sums by runs.
+    net->holeForceRuns.fill(1, mean.size());
+    if (scene.resultKind == 12 || scene.resultKind == 13)
+        host->calculate();
+    return true;
+}
+
+bool zlLoadFixtureForces(zlNetScene& scene, QUndoStack* stack, const QString& fileName)
+{
+    zlHost* host = zlCurrentHost();
+    QStringList lines;
+    if (!readLinesAndConfirm(fileName, lines))
+        return false;
+    QVector<int> indices;
+    QVector<float> values;
+    if (lines.size() == 1) {
+        if (!readByPosition(lines.at(0), indices, values))
+            return false;
+    } else if (lines.size() >= 2) {
+        const int kind = host->choice(
+            kLoadTitle, QStringLiteral("You can load mean or max forces"),
+            {QStringLiteral("Mean values"), QStringLiteral("Max values"), QStringLiteral("Cancel")}, 2,
+            zlCHOICE_QUESTION, QStringLiteral("Please, choose what type of values do you want"));
+        if (kind != 0 && kind != 1)
+            return false;
+        if (lines.size() == 2) {
+            if (!readByPosition(lines.at(kind), indices, values))
+                return false;
+        } else {
+            // The value column of the first line: count - 2 (mean) or count - 1 (max).
+            const int count = zlForceLineFields(lines.at(0)).size();
+            if (!zlParseForceLines(lines, count - 2 + kind, indices, values))
+                return false;
+        }
+    }
+    for (int i = 0; i < scene.fixtureCount(); ++i) {
+        const zlThroughConnectionTerm* term = scene.fixture(i);
+        if (term->type != zlTermRivet && term->type != zlTermFastener)
+            continue;
+        const int at = indices.indexOf(static_cast<const zlFixtureTerm*>(term)->holeIndex);
+        if (at >= 0)
+            pushForce(stack, {i}, values.at(at));
+    }
+    scene.setCalculationNeeded(true);
+    return true;
+}
+
+bool zlLoadForcesByDiameter(zlNetScene& scene, QUndoStack* stack, const QString& fileName)
+{
+    zlHost* host = zlCurrentHost();
+    QStringList lines;
+    if (!readLinesAndConfirm(fileName, lines))
+        return false;
+    if (lines.size() < 2) {
+        host->message(zlMESSAGE_WARNING, kLoadTitle,
+                      QStringLiteral("File shoud have two line (with hole diameters and corresponding "
+                                     "fastener forces"));
+        return false;
+    }
+    const QStringList diameters = zlForceLineFields(lines.at(0));
+    const QStringList forces = zlForceLineFields(lines.at(1));
+    if (diameters.size() != forces.size()) {
+        host->message(zlMESSAGE_WARNING, kLoadTitle, QStringLiteral("Wrong number of diameters or forces"));
+        return false;
+    }
+    QVector<QPair<float, float>> pairs;
+    for (int j = 0; j < diameters.size(); ++j) {
+        float d = 0.0f;
+        float f = 0.0f;
+        if (!readFloat(diameters, j, d) || !readFloat(forces, j, f)) {
+            host->message(zlMESSAGE_WARNING, kLoadTitle, QStringLiteral("Can't read values from file"));
+            return false;
+        }
+        pairs.append({d, f});
+    }
+    if (pairs.isEmpty()) {
+        host->message(zlMESSAGE_INFO, kLoadTitle, QStringLiteral("Can't load forces"));
+        return false;
+    }
+    if (!applyForcesByDiameter(scene, stack, pairs))
+        return false;
+    scene.setCalculationNeeded(true);
+    return true;
+}
+
+void zlCalculateFastenerForces(zlNetScene& scene, QUndoStack* stack)
+{
+    zlHost* host = zlCurrentHost();
+    const QString title = QStringLiteral("Calculate forces");
+    int fasteners = 0;
+    for (int i = 0; i < scene.fixtureCount(); ++i)
+        fasteners += scene.fixture(i)->type == zlTermFastener ? 1 : 0;
+    if (fasteners == 0) {
+        host->message(zlMESSAGE_INFO, title, QStringLiteral("No fasteners, forces can't be calculated"));
+        return;
+    }
+    if (host->choice(QStringLiteral("Calculate forces in fasteners"),
+                     QStringLiteral("Are you sure that you want to calculate forces in fasteners? \n All "
+                                    "current forces will be lost."),
+                     {QStringLiteral("Ok"), QStringLiteral("Cancel")}, 1, zlCHOICE_WARNING) != 0)
+        return;
+    bool ok = false;
+    const float delta = static_cast<float>(
+        host->getDouble(QStringLiteral("Forces calculation"),
+                        QStringLiteral("The gap should be reduced to ... [mm]:"), 0.0, 0.0, 10.0, 3, &ok));
+    if (!ok)
+        return;
+    zlCalcNet* net = scene.netSet ? scene.netSet->activeNet() : nullptr;
+    if (!net || !scene.calculation)
+        return;
+    net->holeForceSums.fill(0.0f, scene.holes.size());
+    net->holeForceMaxima.fill(0.0f, scene.holes.size());
+    const QVector<QPair<float, float>> pairs =
+        scene.computeSeam().calculateForces(*scene.calculation, net->index, delta);
+    if (pairs.isEmpty()) {
+        host->message(zlMESSAGE_INFO, title, QStringLiteral("Force couldn't be achieved"));
+        return;
+    }
+    if (!applyForcesByDiameter(scene, stack, pairs))
+        return;
+    QString text = QStringLiteral("Forces are calculated\r\n(delta = ") + QString::number(delta, 'g', 6);
+    if (scene.problem3D)
+        text += QStringLiteral(", tau = ") + QString::number(scene.tangentialGap, 'g', 6);
+    host->message(zlMESSAGE_INFO, title, text + QStringLiteral(")"));
+    scene.setCalculationNeeded(true);
+}
+
+void zlCalculateNodalForces(zlNetScene& scene)
+{
+    zlHost* host = zlCurrentHost();
+    zlCalcNet* net = scene.netSet ? scene.netSet->activeNet() : nullptr;
+    if (!net || !scene.calculation)
+        return;
+    const QVector<int> computation = net->computationNodeIndices(false);
+    int onPartZero = 0;
+    for (int node : computation)
+        onPartZero += scene.nodes.at(node).partIndex == 0 ? 1 : 0;
+    const int key = onPartZero > 0 ? 0 : 1;
+    const int m = onPartZero > 0 ? onPartZero : computation.size();
+    bool ok = false;
+    const double value =
+        host->getDouble(QStringLiteral("Forces calculation"),
+                        QStringLiteral("The gap should be reduced to ... [mm]:"), 0.0, 0.0, 10.0, 5, &ok);
+    if (!ok)
+        return;
+    QVector<QPair<float, float>> result;
+    scene.computeSeam().nodalForces(*scene.calculation, result, net->index, static_cast<float>(value));
+    QVector<float> forces;
+    for (const auto& entry : result) {
+        if (forces.size() >= m)
+            break;
+        if (entry.first == static_cast<float>(key))
+            forces.append(entry.second * 0.1f);
+    }
+    net->nodeForces = forces;
+    scene.setCalculationNeeded(true);
+}
+
+void zlCalculateContactPressure(zlNetScene& scene)
+{
+    if (!scene.calculation)
+        return;
+    scene.calculation->calculatePressure(scene.activeNetNumber());
+    zlCurrentHost()->message(zlMESSAGE_INFO, QStringLiteral("Calculate pressure"),
+                             QStringLiteral("Pressure is calculated"));
+}
+
+bool zlWinMain::parseForceLine(const QStringList& lines, int column, QVector<int>& indices,
+                               QVector<float>& values)
+{
+    return zlParseForceLines(lines, column, indices, values);
+}
+
+namespace
+{
+
+// The common start of the loaders: the folder is made also with no project open; an empty name
+// when no project is open or the dialog was cancelled.
+QString chooseForceFile(const zlWinMain& window, bool byDiameter)
+{
+    const QString folder = zlForceFolder(window.projectFolder(), byDiameter);
+    return window.scene() ? zlChooseForceFile(folder) : QString();
+}
+
+} // namespace
+
+void zlWinMain::onActionLoadForces()
+{
+    const QString file = chooseForceFile(*this, false);
+    if (!file.isEmpty())
+        zlLoadForceResults(*scene(), file);
+}
+
+void zlWinMain::onActionLoadForcesFromFile()
+{
+    const QString file = chooseForceFile(*this, false);
+    if (!file.isEmpty())
+        zlLoadFixtureForces(*scene(), m_undoStack, file);
+}
+
+void zlWinMain::onActionLoadForcesForDiam()
+{
+    const QString file = chooseForceFile(*this, true);
+    if (!file.isEmpty())
+        zlLoadForcesByDiameter(*scene(), m_undoStack, file);
+}
+
+void zlWinMain::onActionCalculateForces()
+{
+    if (zlNetScene* s = scene())
+        zlCalculateFastenerForces(*s, m_undoStack);
+}
+
+void zlWinMain::onActionCalculateForcesInNodes()
+{
+    if (zlNetScene* s = scene())
+        zlCalculateNodalForces(*s);
+}
+
+void zlWinMain::onActionCalculatePressure()
+{
+    if (zlNetScene* s = scene())
+        zlCalculateContactPressure(*s);
+}

@@ -1,0 +1,49 @@
+// Forces of the open scene: force results per hole loaded for display, normal forces of rivets
+// and fasteners loaded from text files (by hole or by hole diameter) through the undo stack, and
+// the fastener, nodal and pressure computations of the calculation object. Boxes and dialogs go
+// through the current host.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class QUndoStack;
+class zlNetScene;
+
+// The lines of a force file: the text up to the first NUL, split at CR and LF, empty lines
+// dropped.
+QStringList zlForceFileLines(const QByteArray& bytes);
+// The fields of a line: split at blanks and tabs, empty fields dropped.
+QStringList zlForceLineFields(const QString& line);
+// A force as installed in a fixture: the nearest whole number, halves away from zero.
+float zlRoundForce(float value);
+
+// Reads, from every line, the first field as a hole index and the field at column (counted from
+// 0; a missing field does not read) as a value. Both read: the pair is appended; neither reads:
+// line 0 is skipped as a header, a later line gives the box "Error" / "Wrong format in line <i>"
+// and false; only one reads: the line is skipped.
+bool zlParseForceLines(const QStringList& lines, int column, QVector<int>& indices, QVector<float>& values);
+
+// The folder of the loaders, created with its parents: "<project>/gaps_TEST/Forces_results/", or
+// the project folder itself for the loader by diameters.
+QString zlForceFolder(const QString& projectFolder, bool byDiameter);
+// The open-file dialog of the loaders; empty when cancelled.
+QString zlChooseForceFile(const QString& folder);
+
+// Force results per hole into the active net's mean and max lists; a recomputation for display
+// when the result type shows them. False when nothing was stored.
+bool zlLoadForceResults(zlNetScene& scene, const QString& fileName);
+// Normal forces of the current stage's rivets and fasteners by hole index, one undo step per
+// fixture. False when the slot ended before changing anything.
+bool zlLoadFixtureForces(zlNetScene& scene, QUndoStack* stack, const QString& fileName);
+// Normal forces of fasteners by hole diameter, one undo step per diameter.
+bool zlLoadForcesByDiameter(zlNetScene& scene, QUndoStack* stack, const QString& fileName);
+
+// The fastener forces that close the gap by a value the user enters.
+void zlCalculateFastenerForces(zlNetScene& scene, QUndoStack* stack);
+// The contact forces in the nodes of the active net (key part only, times 0.1).
+void zlCalculateNodalForces(zlNetScene& scene);
+// The contact pressure of the active net.
+void zlCalculateContactPressure(zlNetScene& scene);

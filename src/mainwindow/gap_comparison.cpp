@@ -1,0 +1,119 @@
+// Gap comparison of the main window (see gap_comparison.h).
+#include "mainwindow/gap_comparison.h"
+
+#include "foundation/host.h"
+#include "foundation/log.h"
+#include "mainwindow/win_main.h"
+#include "scene/net_scene.h"
+#include "verification/sample_cloud.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+QString number(float value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+} // namespace
+
+zlGapComparisonStats zlCompareGapSamples(const QVector<QVector<float>>& first,
+                                         const QVector<QVector<float>>& second)
+{
+    zlGapComparisonStats s;
+    float sum = 0.0f;
+    for (int j = 0; j < first.size() && j < second.size(); ++j) {
+        const QVector<float>& a = first.at(j);
+        const QVector<float>& b = second.at(j);
+        const int n = std::min(a.size(), b.size());
+        for (int k = 0; k < n; ++k) {
+            const float d = a.at(k) - b.at(k);
+            sum += d * d;
+            s.linf = std::max(s.linf, std::fabs(d));
+            s.max1 = std::max(s.max1, a.at(k));
+            s.min1 = std::min(s.min1, a.at(k));
+            s.max2 = std::max(s.max2, b.at(k));
+            s.min2 = std::min(s.min2, b.at(k));
+            ++s.count;
+        }
+    }
+    s.l2 = std::sqrt(sum) / static_cast<float>(s.count + 1);
+    s.deltaMax = std::fabs(s.max1 - s.max2);
+    s.deltaMin = std::fabs(s.min1 - s.min2);
+    return s;
+}
+
+QString zlGapComparisonNumbers(const zlGapComparisonStats& s)
+{
+    const QString sep = QStringLiteral("  ");
+    return number(s.l2) + sep + number(s.linf) + sep + number(s.deltaMax) + QStringLiteral("    ") +
+           number(s.deltaMin) + sep + number(s.max1) + sep + number(s.max2) + sep + number(s.min1) + sep +
+           number(s.min2);
+}
+
+int zlCompareGapFolders(const zlNetScene& scene, const QString& first, const QString& second,
+                        const QString& logFile)
+{
+    zlHost* host = zlCurrentHost();
+    const QStringList files1 = zlGapSampleFiles(first, true);
+    const QStringList files2 = zlGapSampleFiles(second, true);
+    const bool reference = files2.size() == 1;
+    if (!reference && files1.size() != files2.size()) {
+        host->message(zlMESSAGE_WARNING, QStringLiteral("Warning"),
+                      QStringLiteral("Different number of gaps in two folders"));
+        return zlGAP_COMPARISON_COUNTS_DIFFER;
+    }
+    const QString crlf = QStringLiteral("\r\n");
+    zlWriteTextFile(
+        QStringLiteral("New comparison:") + crlf + first + crlf + second + crlf +
+            QStringLiteral("FileName  L2_norm  Linf_norm  DeltaMax  DeltaMin  Max1  Max2  Min1  Min2") + crlf,
+        logFile, false);
+    zlProgressScope progress;
+    zlGapComparisonStats summary;
+    summary.max1 = summary.max2 = -3.4e38f;
+    summary.min1 = summary.min2 = 3.4e38f;
+    for (int i = 0; i < files1.size(); ++i) {
+        progress.set(i * 255 / files1.size());
+        const QVector<QVector<float>> a = scene.gapSampleList(first + QLatin1Char('/') + files1.at(i));
+        const QVector<QVector<float>> b =
+            scene.gapSampleList(second + QLatin1Char('/') + files2.at(reference ? 0 : i));
+        if (a.isEmpty() || b.isEmpty())
+            return zlGAP_COMPARISON_UNREADABLE;
+        const zlGapComparisonStats s = zlCompareGapSamples(a, b);
+        zlWriteTextFile(files1.at(i) + QStringLiteral("  ") + zlGapComparisonNumbers(s) + crlf, logFile,
+                        false);
+        summary.l2 = std::max(summary.l2, s.l2);
+        summary.linf = std::max(summary.linf, s.linf);
+        summary.deltaMax = std::max(summary.deltaMax, s.deltaMax);
+        summary.deltaMin = std::max(summary.deltaMin, s.deltaMin);
+        summary.max1 = std::max(summary.max1, s.max1);
+        summary.max2 = std::max(summary.max2, s.max2);
+        summary.min1 = std::min(summary.min1, s.min1);
+        summary.min2 = std::min(summary.min2, s.min2);
+    }
+    zlWriteTextFile(QStringLiteral("Summary:") + crlf + zlGapComparisonNumbers(summary) + crlf + crlf,
+                    logFile, false);
+    return zlGAP_COMPARISON_DONE;
+}
+
+void zlWinMain::onActionCompareGaps()
+{
+    zlNetScene* s = scene();
+    if (!s)
+        return;
+    const QString folder = projectFolder() + QStringLiteral("/gaps_TEST/");
+    QDir().mkpath(folder);
+    const QString title = QStringLiteral("Open Directory with bin gaps...");
+    const QString first = zlCurrentHost()->openFolderName(title, folder);
+    if (first.isEmpty())
+        return;
+    const QString second = zlCurrentHost()->openFolderName(title, folder);
+    if (second.isEmpty())
+        return;
+    zlCompareGapFolders(*s, first, second, folder + QStringLiteral("gaps_comparison_log.txt"));
+}
