@@ -179,6 +179,8 @@ class zlWinMain : public QMainWindow, public zlHost
     // The recent-file entries: opens the project the sending entry names.
     void onOpenRecentFile();
     void onActionCloseProject();
+    // The "Customize" settings dialog, run modally and deleted when it returns (win_main_customize.cpp).
+    void onActionCustomize();
     // Saves in place after a question; true when the project was saved.
     bool onActionSaveProject();
     // Saves under a name chosen in the file dialog; true when the project was saved.

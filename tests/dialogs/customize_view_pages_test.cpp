@@ -1,0 +1,104 @@
+// The tool-bar, camera and light pages: what each control writes into the window, the view and
+// the settings store, read back from disk by a fresh reader.
+#include "workspace_fixture.h"
+
+#include "dialogs/customize_light.h"
+#include "dialogs/customize_view_pages.h"
+#include "dialogs/win_dialog_customize.h"
+#include "foundation/app_settings.h"
+#include "mainwindow/left_tool_bar.h"
+#include "mainwindow/settings_keys.h"
+#include "mainwindow/tool_bar.h"
+
+#include <gtest/gtest.h>
+
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QSettings>
+
+namespace
+{
+
+QVariant stored(const char* key)
+{
+    QSettings fresh(QStringLiteral("Murvex"), QStringLiteral("zelt_QMZ"));
+    return fresh.value(QLatin1String(key));
+}
+
+} // namespace
+
+class CustomizeViewPages : public zlWorkspaceTest
+{
+};
+
+TEST_F(CustomizeViewPages, AHiddenToolBarStaysHiddenAfterCancel)
+{
+    open({});
+    ASSERT_FALSE(window->getVertToolBar()->isHidden());
+    zlWinDialogCustomize dialog(window.get());
+    dialog.show();
+    auto* page = dialog.toolbarsPage();
+    EXPECT_TRUE(page->m_checkMainToolbar->isChecked());
+    EXPECT_TRUE(page->m_checkCameraToolbar->isChecked());
+    page->m_checkCameraToolbar->click();
+    EXPECT_TRUE(window->getVertToolBar()->isHidden());
+    EXPECT_FALSE(window->getHorToolBar()->isHidden());
+    dialog.buttons()->button(QDialogButtonBox::Cancel)->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(window->getVertToolBar()->isHidden());
+    page = nullptr;
+    zlCustomizeToolbars again;
+    EXPECT_FALSE(again.m_checkCameraToolbar->isChecked());
+    again.m_checkCameraToolbar->click();
+    EXPECT_FALSE(window->getVertToolBar()->isHidden());
+}
+
+TEST_F(CustomizeViewPages, CameraWheelFactorAndReverseWheel)
+{
+    buildWindow(temp.path() + "/tmp");
+    zlAppSettings()->setValue(QLatin1String(zlKEY_WHEEL_FACTOR), 150);
+    {
+        zlCustomizeCamera page;
+        EXPECT_EQ(page.m_sliderCamWheel->value(), 12);
+        page.m_sliderCamWheel->setValue(3);
+        EXPECT_EQ(stored(zlKEY_WHEEL_FACTOR).toInt(), 3);
+        EXPECT_DOUBLE_EQ(window->view()->wheelZoom, 0.97);
+        page.m_sliderCamWheel->setValue(100);
+        EXPECT_DOUBLE_EQ(window->view()->wheelZoom, 0.5);
+        page.m_button1->click();
+        EXPECT_EQ(stored(zlKEY_WHEEL_FACTOR).toInt(), 12);
+        EXPECT_DOUBLE_EQ(window->view()->wheelZoom, 0.9);
+    }
+    // Default with the slider already at 12 writes nothing.
+    zlAppSettings()->remove(QLatin1String(zlKEY_WHEEL_FACTOR));
+    zlAppSettings()->sync();
+    zlCustomizeCamera page;
+    ASSERT_EQ(page.m_sliderCamWheel->value(), 12);
+    page.m_button1->click();
+    EXPECT_FALSE(stored(zlKEY_WHEEL_FACTOR).isValid());
+
+    EXPECT_FALSE(page.m_checkCamReverseZoom->isChecked());
+    page.m_checkCamReverseZoom->click();
+    EXPECT_TRUE(stored(zlKEY_REVERSE_WHEEL).toBool());
+    EXPECT_EQ(window->view()->reverseWheel, 1);
+    window->view()->reverseWheel = 0;
+    zlCustomizeCamera reopened;
+    EXPECT_TRUE(reopened.m_checkCamReverseZoom->isChecked());
+    EXPECT_EQ(window->view()->reverseWheel, 1);
+}
+
+TEST_F(CustomizeViewPages, LightDialStartsAtNinetyAndTheBoxShowsTheStoredAngle)
+{
+    buildWindow(temp.path() + "/tmp");
+    zlAppSettings()->setValue(QLatin1String(zlKEY_LIGHT_ANGLE), 30.5f);
+    zlAppSettings()->setValue(QLatin1String(zlKEY_LIGHT_ON), false);
+    zlCustomizeLight page;
+    EXPECT_EQ(page.m_lightDial->value(), 90);
+    EXPECT_DOUBLE_EQ(page.light_angle->value(), 30.5);
+    EXPECT_FALSE(page.light_on->isChecked());
+    EXPECT_FALSE(page.light_angle->isEnabled());
+    page.m_lightDial->setValue(180);
+    EXPECT_DOUBLE_EQ(page.light_angle->value(), 180.0);
+    EXPECT_NEAR(window->view()->lightPosition[0], -5.0f, 1e-5);
+    EXPECT_NEAR(window->view()->lightPosition[1], 0.0f, 1e-5);
+}
