@@ -4,6 +4,7 @@
 #include "calc/calc_net_set.h"
 #include "calc/calculation.h"
 #include "dialogs/customize_folders.h"
+#include "dialogs/customize_holes.h"
 #include "dialogs/customize_interpolation.h"
 #include "dialogs/customize_light.h"
 #include "dialogs/customize_multinet.h"
@@ -54,6 +55,7 @@ zlWinDialogCustomize::zlWinDialogCustomize(QWidget* parent) : QDialog(parent)
     m_tabs = new QTabWidget(this);
     m_solver = new zlCustomizeSolver;
     m_interpolation = new zlCustomizeInterpolation;
+    m_holes = new zlCustomizeHoles;
     m_multinet = new zlCustomizeMultinet;
     m_camera = new zlCustomizeCamera;
     m_light = new zlCustomizeLight;
@@ -62,6 +64,8 @@ zlWinDialogCustomize::zlWinDialogCustomize(QWidget* parent) : QDialog(parent)
     m_folders = new zlCustomizeFolders;
     m_tabs->addTab(m_solver, QStringLiteral("Solver"));
     m_tabs->addTab(m_interpolation, QStringLiteral("Interpolation"));
+    m_tabs->addTab(m_holes, QIcon(zlResourcePixmap32(QStringLiteral(":tb_holes.png"))),
+                   QStringLiteral("Holes"));
     m_tabs->addTab(m_multinet, QIcon(zlResourcePixmap32(QStringLiteral(":tb_multinet.png"))),
                    QStringLiteral("Multinets"));
     m_tabs->addTab(m_camera, QIcon(zlResourcePixmap32(QStringLiteral(":tb_camera.png"))),

@@ -8,6 +8,7 @@ class QDialogButtonBox;
 class QTabWidget;
 class zlCustomizeCamera;
 class zlCustomizeFolders;
+class zlCustomizeHoles;
 class zlCustomizeInterpolation;
 class zlCustomizeMultinet;
 class zlCustomizeLight;
@@ -28,6 +29,7 @@ class zlWinDialogCustomize : public QDialog
     QDialogButtonBox* buttons() const { return m_buttons; }
     zlCustomizeSolver* solverPage() const { return m_solver; }
     zlCustomizeInterpolation* interpolationPage() const { return m_interpolation; }
+    zlCustomizeHoles* holesPage() const { return m_holes; }
     zlCustomizeMultinet* multinetPage() const { return m_multinet; }
     zlCustomizeCamera* cameraPage() const { return m_camera; }
     zlCustomizeLight* lightPage() const { return m_light; }
@@ -51,6 +53,7 @@ class zlWinDialogCustomize : public QDialog
     QDialogButtonBox* m_buttons = nullptr;
     zlCustomizeSolver* m_solver = nullptr;
     zlCustomizeInterpolation* m_interpolation = nullptr;
+    zlCustomizeHoles* m_holes = nullptr;
     zlCustomizeMultinet* m_multinet = nullptr;
     zlCustomizeCamera* m_camera = nullptr;
     zlCustomizeLight* m_light = nullptr;

@@ -285,7 +285,7 @@ TEST_F(CustomizeDialog, TabsAndTheTestPageOfAThreeDProject)
     QStringList captions;
     for (int i = 0; i < dialog.tabs()->count(); ++i)
         captions << dialog.tabs()->tabText(i);
-    EXPECT_EQ(captions, QStringList({"Solver", "Interpolation", "Multinets", "Camera", "Light",
+    EXPECT_EQ(captions, QStringList({"Solver", "Interpolation", "Holes", "Multinets", "Camera", "Light",
                                      "Test solvers", "Toolbars", "Folders"}));
     dialog.testPage()->set2DOnlyPairsEnabled(true);
     dialog.tabs()->setCurrentWidget(dialog.testPage());

@@ -2,6 +2,8 @@
 // the settings store, read back from disk by a fresh reader.
 #include "workspace_fixture.h"
 
+#include "calc/fixture_terms.h"
+#include "dialogs/customize_holes.h"
 #include "dialogs/customize_light.h"
 #include "dialogs/customize_view_pages.h"
 #include "dialogs/win_dialog_customize.h"
@@ -101,4 +103,54 @@ TEST_F(CustomizeViewPages, LightDialStartsAtNinetyAndTheBoxShowsTheStoredAngle)
     EXPECT_DOUBLE_EQ(page.light_angle->value(), 180.0);
     EXPECT_NEAR(window->view()->lightPosition[0], -5.0f, 1e-5);
     EXPECT_NEAR(window->view()->lightPosition[1], 0.0f, 1e-5);
+}
+
+TEST_F(CustomizeViewPages, HoleScalesAndMovingSelectedHoles)
+{
+    open({});
+    zlCustomizeHoles page;
+    EXPECT_EQ(page.m_comboPart->count(), 2);
+    EXPECT_EQ(page.m_comboPart->currentIndex(), -1);
+    page.m_spinScale->setValue(1.5);
+    EXPECT_FLOAT_EQ(s->holeScale, 1.5f);
+    page.m_fastScale->setValue(2.25);
+    EXPECT_FLOAT_EQ(s->fastenerScale, 2.25f);
+
+    ASSERT_FALSE(s->holes.empty());
+    zlHoleTerm* hole = s->holes.front();
+    const int k = hole->partIndices.indexOf(0);
+    ASSERT_GE(k, 0);
+    const zlV3d start = hole->startPositions.at(k);
+
+    // Move before a part is chosen moves nothing.
+    hole->selected = true;
+    page.m_moveHoles->setValue(2.0);
+    page.m_moveButton->click();
+    EXPECT_DOUBLE_EQ(page.m_shift, 2.0);
+    EXPECT_EQ(hole->startPositions.at(k).z, start.z);
+
+    // Choosing the part resets the shift; a zero shift moves nothing and says nothing.
+    page.m_comboPart->setCurrentIndex(0);
+    EXPECT_DOUBLE_EQ(page.m_shift, 0.0);
+    EXPECT_DOUBLE_EQ(page.m_moveHoles->value(), 0.0);
+    page.m_moveButton->click();
+    EXPECT_TRUE(host->messages.isEmpty());
+
+    // A shift without a selected hole warns.
+    hole->selected = false;
+    page.m_moveHoles->setValue(2.0);
+    page.m_moveButton->click();
+    ASSERT_EQ(host->messages.size(), 1);
+    EXPECT_EQ(host->messages.at(0).text, QString("No holes are selected"));
+    EXPECT_EQ(hole->startPositions.at(k).z, start.z);
+
+    // Each press moves the selected hole again by the shift along its unit normal.
+    hole->selected = true;
+    page.m_moveButton->click();
+    page.m_moveButton->click();
+    const zlV3d moved = hole->startPositions.at(k);
+    const double distance =
+        std::sqrt((moved.x - start.x) * (moved.x - start.x) + (moved.y - start.y) * (moved.y - start.y) +
+                  (moved.z - start.z) * (moved.z - start.z));
+    EXPECT_NEAR(distance, 4.0, 1e-5);
 }
