@@ -3,6 +3,7 @@
 
 #include "calc/calc_net_set.h"
 #include "calc/calculation.h"
+#include "dialogs/customize_colors.h"
 #include "dialogs/customize_folders.h"
 #include "dialogs/customize_holes.h"
 #include "dialogs/customize_interpolation.h"
@@ -59,6 +60,7 @@ zlWinDialogCustomize::zlWinDialogCustomize(QWidget* parent) : QDialog(parent)
     m_multinet = new zlCustomizeMultinet;
     m_camera = new zlCustomizeCamera;
     m_light = new zlCustomizeLight;
+    m_colors = new zlCustomizeColors;
     m_test = new zlCustomizeTestSolversMode;
     m_toolbars = new zlCustomizeToolbars;
     m_folders = new zlCustomizeFolders;
@@ -72,6 +74,8 @@ zlWinDialogCustomize::zlWinDialogCustomize(QWidget* parent) : QDialog(parent)
                    QStringLiteral("Camera"));
     m_tabs->addTab(m_light, QIcon(zlResourcePixmap32(QStringLiteral(":tb_light.png"))),
                    QStringLiteral("Light"));
+    m_tabs->addTab(m_colors, QIcon(zlResourcePixmap32(QStringLiteral(":tb_colors.png"))),
+                   QStringLiteral("Colors"));
     m_tabs->addTab(m_test, QStringLiteral("Test solvers"));
     m_tabs->addTab(m_toolbars, QIcon(zlResourcePixmap32(QStringLiteral(":tb_toolbars.png"))),
                    QStringLiteral("Toolbars"));

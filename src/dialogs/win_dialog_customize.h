@@ -7,6 +7,7 @@
 class QDialogButtonBox;
 class QTabWidget;
 class zlCustomizeCamera;
+class zlCustomizeColors;
 class zlCustomizeFolders;
 class zlCustomizeHoles;
 class zlCustomizeInterpolation;
@@ -34,6 +35,7 @@ class zlWinDialogCustomize : public QDialog
     zlCustomizeCamera* cameraPage() const { return m_camera; }
     zlCustomizeLight* lightPage() const { return m_light; }
     zlCustomizeToolbars* toolbarsPage() const { return m_toolbars; }
+    zlCustomizeColors* colorsPage() const { return m_colors; }
     zlCustomizeTestSolversMode* testPage() const { return m_test; }
     zlCustomizeFolders* foldersPage() const { return m_folders; }
 
@@ -58,6 +60,7 @@ class zlWinDialogCustomize : public QDialog
     zlCustomizeCamera* m_camera = nullptr;
     zlCustomizeLight* m_light = nullptr;
     zlCustomizeToolbars* m_toolbars = nullptr;
+    zlCustomizeColors* m_colors = nullptr;
     zlCustomizeTestSolversMode* m_test = nullptr;
     zlCustomizeFolders* m_folders = nullptr;
 };

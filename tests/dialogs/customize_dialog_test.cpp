@@ -286,7 +286,7 @@ TEST_F(CustomizeDialog, TabsAndTheTestPageOfAThreeDProject)
     for (int i = 0; i < dialog.tabs()->count(); ++i)
         captions << dialog.tabs()->tabText(i);
     EXPECT_EQ(captions, QStringList({"Solver", "Interpolation", "Holes", "Multinets", "Camera", "Light",
-                                     "Test solvers", "Toolbars", "Folders"}));
+                                     "Colors", "Test solvers", "Toolbars", "Folders"}));
     dialog.testPage()->set2DOnlyPairsEnabled(true);
     dialog.tabs()->setCurrentWidget(dialog.testPage());
     auto* page = dialog.testPage();

@@ -3,6 +3,8 @@
 #include "workspace_fixture.h"
 
 #include "calc/fixture_terms.h"
+#include "dialogs/color_button.h"
+#include "dialogs/customize_colors.h"
 #include "dialogs/customize_holes.h"
 #include "dialogs/customize_light.h"
 #include "dialogs/customize_view_pages.h"
@@ -11,6 +13,7 @@
 #include "mainwindow/left_tool_bar.h"
 #include "mainwindow/settings_keys.h"
 #include "mainwindow/tool_bar.h"
+#include "view3d/gl_stl.h"
 
 #include <gtest/gtest.h>
 
@@ -153,4 +156,52 @@ TEST_F(CustomizeViewPages, HoleScalesAndMovingSelectedHoles)
         std::sqrt((moved.x - start.x) * (moved.x - start.x) + (moved.y - start.y) * (moved.y - start.y) +
                   (moved.z - start.z) * (moved.z - start.z));
     EXPECT_NEAR(distance, 4.0, 1e-5);
+}
+
+TEST_F(CustomizeViewPages, ColoursApplyAtOnceAndACancelledDialogChangesNothing)
+{
+    open({});
+    zlCustomizeColors page;
+    ASSERT_EQ(page.m_partColors->rowCount(), 2);
+    EXPECT_EQ(page.m_partColors->item(1, 0)->text(), s->partName(1));
+    ASSERT_EQ(page.m_partButtons.size(), 2);
+    EXPECT_EQ(page.m_partButtons.at(1)->m_index, 1);
+    EXPECT_TRUE(page.m_partButtons.at(1)->isFlat());
+
+    const uint32_t before = s->partColors[1];
+    page.m_partButtons.at(1)->click(); // cancelled
+    EXPECT_EQ(s->partColors[1], before);
+    host->colorAnswers.enqueue(QColor(10, 20, 30, 40));
+    page.m_partButtons.at(1)->click();
+    EXPECT_EQ(s->partColors[1], 0xff0a141eu);
+    EXPECT_FLOAT_EQ(s->partModels[1]->color[0], 10.0f / 255.0f);
+    EXPECT_FLOAT_EQ(s->partModels[1]->color[3], 1.0f);
+
+    host->colorAnswers.enqueue(QColor(1, 2, 3));
+    page.m_btnNetColor->click();
+    EXPECT_EQ(s->netColor, QColor(1, 2, 3));
+    host->colorAnswers.enqueue(QColor(4, 5, 6, 7));
+    page.m_btnFontColor->click();
+    EXPECT_EQ(s->fontColor, 0xff040506u);
+    host->colorAnswers.enqueue(QColor(7, 8, 9));
+    page.m_btnGridColor->click();
+    EXPECT_EQ(s->gridColor, QColor(7, 8, 9));
+    host->colorAnswers.enqueue(QColor(11, 12, 13));
+    page.m_btnBGColor->click();
+    EXPECT_EQ(window->view()->backgroundColor, QColor(11, 12, 13));
+    page.m_btnGridColor->click(); // cancelled
+    EXPECT_EQ(s->gridColor, QColor(7, 8, 9));
+}
+
+TEST_F(CustomizeViewPages, WithoutProjectOnlyTheBackgroundButtonActs)
+{
+    buildWindow(temp.path() + "/tmp");
+    zlCustomizeColors page;
+    EXPECT_EQ(page.m_partColors->rowCount(), 0);
+    host->colorAnswers.enqueue(QColor(1, 1, 1));
+    page.m_btnNetColor->click();
+    EXPECT_EQ(host->colorAnswers.size(), 1);
+    page.m_btnBGColor->click();
+    EXPECT_TRUE(host->colorAnswers.isEmpty());
+    EXPECT_EQ(window->view()->backgroundColor, QColor(1, 1, 1));
 }
