@@ -3,6 +3,7 @@
 
 #include "calc/calc_net_set.h"
 #include "calc/calculation.h"
+#include "dialogs/customize_balls.h"
 #include "dialogs/customize_colors.h"
 #include "dialogs/customize_folders.h"
 #include "dialogs/customize_holes.h"
@@ -56,6 +57,7 @@ zlWinDialogCustomize::zlWinDialogCustomize(QWidget* parent) : QDialog(parent)
     m_tabs = new QTabWidget(this);
     m_solver = new zlCustomizeSolver;
     m_interpolation = new zlCustomizeInterpolation;
+    m_balls = new zlCustomizeBalls;
     m_holes = new zlCustomizeHoles;
     m_multinet = new zlCustomizeMultinet;
     m_camera = new zlCustomizeCamera;
@@ -66,6 +68,7 @@ zlWinDialogCustomize::zlWinDialogCustomize(QWidget* parent) : QDialog(parent)
     m_folders = new zlCustomizeFolders;
     m_tabs->addTab(m_solver, QStringLiteral("Solver"));
     m_tabs->addTab(m_interpolation, QStringLiteral("Interpolation"));
+    m_tabs->addTab(m_balls, QStringLiteral("Scale"));
     m_tabs->addTab(m_holes, QIcon(zlResourcePixmap32(QStringLiteral(":tb_holes.png"))),
                    QStringLiteral("Holes"));
     m_tabs->addTab(m_multinet, QIcon(zlResourcePixmap32(QStringLiteral(":tb_multinet.png"))),

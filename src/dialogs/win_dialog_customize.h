@@ -6,6 +6,7 @@
 
 class QDialogButtonBox;
 class QTabWidget;
+class zlCustomizeBalls;
 class zlCustomizeCamera;
 class zlCustomizeColors;
 class zlCustomizeFolders;
@@ -30,6 +31,7 @@ class zlWinDialogCustomize : public QDialog
     QDialogButtonBox* buttons() const { return m_buttons; }
     zlCustomizeSolver* solverPage() const { return m_solver; }
     zlCustomizeInterpolation* interpolationPage() const { return m_interpolation; }
+    zlCustomizeBalls* ballsPage() const { return m_balls; }
     zlCustomizeHoles* holesPage() const { return m_holes; }
     zlCustomizeMultinet* multinetPage() const { return m_multinet; }
     zlCustomizeCamera* cameraPage() const { return m_camera; }
@@ -55,6 +57,7 @@ class zlWinDialogCustomize : public QDialog
     QDialogButtonBox* m_buttons = nullptr;
     zlCustomizeSolver* m_solver = nullptr;
     zlCustomizeInterpolation* m_interpolation = nullptr;
+    zlCustomizeBalls* m_balls = nullptr;
     zlCustomizeHoles* m_holes = nullptr;
     zlCustomizeMultinet* m_multinet = nullptr;
     zlCustomizeCamera* m_camera = nullptr;

@@ -108,6 +108,7 @@ class zlWinMain : public QMainWindow, public zlHost
     void clearCalculationFailed() { m_calculationFailed = false; }
     // Replaces the scene calls of the Calculate action (tests record them).
     void setSceneCalls(std::unique_ptr<zlSceneCalls> calls);
+    zlSceneCalls& sceneCalls() const { return *m_sceneCalls; }
 
     // --- Opening, closing and saving a project (win_main_project.cpp) ---
     // Installs a scene in the view (which owns it) and the script manager, deleting the one before,

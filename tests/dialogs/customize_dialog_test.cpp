@@ -285,8 +285,8 @@ TEST_F(CustomizeDialog, TabsAndTheTestPageOfAThreeDProject)
     QStringList captions;
     for (int i = 0; i < dialog.tabs()->count(); ++i)
         captions << dialog.tabs()->tabText(i);
-    EXPECT_EQ(captions, QStringList({"Solver", "Interpolation", "Holes", "Multinets", "Camera", "Light",
-                                     "Colors", "Test solvers", "Toolbars", "Folders"}));
+    EXPECT_EQ(captions, QStringList({"Solver", "Interpolation", "Scale", "Holes", "Multinets", "Camera",
+                                     "Light", "Colors", "Test solvers", "Toolbars", "Folders"}));
     dialog.testPage()->set2DOnlyPairsEnabled(true);
     dialog.tabs()->setCurrentWidget(dialog.testPage());
     auto* page = dialog.testPage();

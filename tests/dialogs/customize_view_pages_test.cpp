@@ -4,6 +4,7 @@
 
 #include "calc/fixture_terms.h"
 #include "dialogs/color_button.h"
+#include "dialogs/customize_balls.h"
 #include "dialogs/customize_colors.h"
 #include "dialogs/customize_holes.h"
 #include "dialogs/customize_light.h"
@@ -204,4 +205,43 @@ TEST_F(CustomizeViewPages, WithoutProjectOnlyTheBackgroundButtonActs)
     page.m_btnBGColor->click();
     EXPECT_TRUE(host->colorAnswers.isEmpty());
     EXPECT_EQ(window->view()->backgroundColor, QColor(1, 1, 1));
+}
+
+TEST_F(CustomizeViewPages, ScalePageWritesTheSceneAndKeepsPercentAndLogExclusive)
+{
+    open({});
+    s->ballScale = 1.75f;
+    s->gapScaleLog = true;
+    zlCustomizeBalls page(window.get());
+    EXPECT_TRUE(page.isModal());
+    EXPECT_FLOAT_EQ(page.m_ballScale, 1.75f);
+    EXPECT_DOUBLE_EQ(page.m_spinLineScale->value(), 1.75);
+    EXPECT_TRUE(page.m_logScale->isChecked());
+
+    page.m_percent->click();
+    EXPECT_TRUE(s->gapScalePercent);
+    EXPECT_FALSE(s->gapScaleLog);
+    EXPECT_FALSE(page.m_logScale->isChecked());
+    page.m_logScale->click();
+    EXPECT_TRUE(s->gapScaleLog);
+    EXPECT_FALSE(s->gapScalePercent);
+
+    const struct {
+        QDoubleSpinBox* box;
+        double value;
+        const float* field;
+    } rows[] = {
+        {page.m_nodeSizeScale, 0.25, &s->netNodeScale}, {page.m_vectorWidth, 3.0, &s->vectorLineWidth},
+        {page.m_stgScaleVal, 40.0, &s->stgBallScale},   {page.m_selBoxScale, 2.5, &s->boxGlyphScale},
+        {page.m_spinLineScale, 0.8, &s->ballScale},     {page.m_gridScale, 0.5, &s->gridScale}};
+    for (const auto& r : rows) {
+        r.box->setValue(r.value);
+        EXPECT_FLOAT_EQ(*r.field, float(r.value)) << r.box->objectName().toStdString();
+    }
+    EXPECT_FLOAT_EQ(page.m_ballScale, 0.8f);
+    page.m_digitNum->setValue(5);
+    EXPECT_EQ(s->gapScaleDigits, 5);
+    page.m_fontSize->setValue(17);
+    ASSERT_TRUE(s->labelFont);
+    EXPECT_EQ(s->labelFont->pointSize(), 17);
 }
