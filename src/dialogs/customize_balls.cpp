@@ -1,6 +1,7 @@
 // The scale page: every control writes its scene value at once and redraws; the colour-bar
 // options refresh the legend.
 #include "dialogs/customize_balls.h"
+#include "dialogs/customize_access.h"
 
 #include "mainwindow/scene_calls.h"
 #include "mainwindow/win_main.h"
@@ -15,19 +16,6 @@ namespace
 constexpr int kMeanForce = 12;
 constexpr int kMaxForce = 13;
 
-zlNetScene* openScene()
-{
-    zlWinMain* window = zlWinMain::instance();
-    return window ? window->scene() : nullptr;
-}
-
-void redraw()
-{
-    zlWinMain* window = zlWinMain::instance();
-    if (window && window->view())
-        window->view()->update();
-}
-
 void refreshLegend(const zlNetScene& s)
 {
     if (zlWinMain* window = zlWinMain::instance())
@@ -41,7 +29,7 @@ zlCustomizeBalls::zlCustomizeBalls(QWidget* parent) : QDialog(parent)
     setupUi(this);
     setModal(true);
     m_ballScale = 0.6f;
-    if (zlNetScene* s = openScene()) {
+    if (zlNetScene* s = zlCustomizeScene()) {
         m_nodeSizeScale->setValue(double(s->netNodeScale));
         m_stgScaleVal->setValue(double(s->stgBallScale));
         m_gridScale->setValue(double(s->gridScale));
@@ -79,24 +67,24 @@ zlCustomizeBalls::zlCustomizeBalls(QWidget* parent) : QDialog(parent)
 
 void zlCustomizeBalls::onNetNodescaleChanged(double value)
 {
-    if (zlNetScene* s = openScene()) {
+    if (zlNetScene* s = zlCustomizeScene()) {
         s->netNodeScale = float(value);
-        redraw();
+        zlCustomizeRedraw();
     }
 }
 
 void zlCustomizeBalls::onVectorWidthChanged(double value)
 {
-    if (zlNetScene* s = openScene()) {
+    if (zlNetScene* s = zlCustomizeScene()) {
         s->vectorLineWidth = float(value);
-        redraw();
+        zlCustomizeRedraw();
     }
 }
 
 void zlCustomizeBalls::onBallScale(double value)
 {
     m_ballScale = float(value);
-    zlNetScene* s = openScene();
+    zlNetScene* s = zlCustomizeScene();
     zlWinMain* window = zlWinMain::instance();
     if (!s || !window)
         return;
@@ -116,14 +104,14 @@ void zlCustomizeBalls::onBallScale(double value)
     }
     if (balls && (s->resultKind == kMeanForce || s->resultKind == kMaxForce))
         calls.showFastenerForceBalls(*s, s->resultKind == kMeanForce ? 0 : 1);
-    redraw();
+    zlCustomizeRedraw();
 }
 
 void zlCustomizeBalls::onGridScale(double value)
 {
-    if (zlNetScene* s = openScene())
+    if (zlNetScene* s = zlCustomizeScene())
         s->setGridScale(float(value));
-    redraw();
+    zlCustomizeRedraw();
 }
 
 void zlCustomizeBalls::onAxisScale(double value)
@@ -131,20 +119,20 @@ void zlCustomizeBalls::onAxisScale(double value)
     zlWinMain* window = zlWinMain::instance();
     if (window && window->view() && window->view()->axesGizmo)
         window->view()->axesGizmo->setSize(float(value / 2.0));
-    redraw();
+    zlCustomizeRedraw();
 }
 
 void zlCustomizeBalls::onStgScale(double value)
 {
-    if (zlNetScene* s = openScene()) {
+    if (zlNetScene* s = zlCustomizeScene()) {
         s->stgBallScale = float(value);
-        redraw();
+        zlCustomizeRedraw();
     }
 }
 
 void zlCustomizeBalls::onPercentScaleVis(int state)
 {
-    zlNetScene* s = openScene();
+    zlNetScene* s = zlCustomizeScene();
     if (!s)
         return;
     s->gapScalePercent = state == Qt::Checked;
@@ -155,7 +143,7 @@ void zlCustomizeBalls::onPercentScaleVis(int state)
 
 void zlCustomizeBalls::onFontSizeChanged(int value)
 {
-    zlNetScene* s = openScene();
+    zlNetScene* s = zlCustomizeScene();
     if (!s)
         return;
     if (s->labelFont && value > 0)
@@ -165,7 +153,7 @@ void zlCustomizeBalls::onFontSizeChanged(int value)
 
 void zlCustomizeBalls::onMainFontSizeChanged(int value)
 {
-    zlNetScene* s = openScene();
+    zlNetScene* s = zlCustomizeScene();
     if (!s)
         return;
     if (s->mainFont && value > 0)
@@ -175,7 +163,7 @@ void zlCustomizeBalls::onMainFontSizeChanged(int value)
 
 void zlCustomizeBalls::onDigitNumberChanged(int value)
 {
-    zlNetScene* s = openScene();
+    zlNetScene* s = zlCustomizeScene();
     if (!s)
         return;
     s->gapScaleDigits = value;
@@ -184,15 +172,15 @@ void zlCustomizeBalls::onDigitNumberChanged(int value)
 
 void zlCustomizeBalls::onBoxScale(double value)
 {
-    if (zlNetScene* s = openScene()) {
+    if (zlNetScene* s = zlCustomizeScene()) {
         s->boxGlyphScale = float(value);
-        redraw();
+        zlCustomizeRedraw();
     }
 }
 
 void zlCustomizeBalls::onLogScaleVis(int state)
 {
-    zlNetScene* s = openScene();
+    zlNetScene* s = zlCustomizeScene();
     if (!s)
         return;
     s->gapScaleLog = state == Qt::Checked;

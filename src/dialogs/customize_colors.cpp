@@ -1,10 +1,10 @@
 // The colours page: each colour is chosen through the host's colour dialog and applied at once;
 // a cancelled dialog changes nothing.
 #include "dialogs/customize_colors.h"
+#include "dialogs/customize_access.h"
 
 #include "dialogs/color_button.h"
 #include "foundation/host.h"
-#include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
 #include "view3d/gl_geo.h"
 #include "view3d/gl_stl.h"
@@ -15,24 +15,6 @@
 
 namespace
 {
-
-zlNetScene* openScene()
-{
-    zlWinMain* window = zlWinMain::instance();
-    return window ? window->scene() : nullptr;
-}
-
-zlGlWidget* windowView()
-{
-    zlWinMain* window = zlWinMain::instance();
-    return window ? window->view() : nullptr;
-}
-
-void redraw()
-{
-    if (zlGlWidget* view = windowView())
-        view->update();
-}
 
 QColor opaque(uint32_t argb)
 {
@@ -48,7 +30,7 @@ zlCustomizeColors::zlCustomizeColors()
     m_partColors->setHorizontalHeaderLabels({QStringLiteral("Part Name"), QStringLiteral("Color")});
     m_partColors->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_partColors->horizontalHeader()->setStretchLastSection(true);
-    if (zlNetScene* s = openScene()) {
+    if (zlNetScene* s = zlCustomizeScene()) {
         const int parts = s->project.partCount;
         m_partColors->setRowCount(parts);
         for (int i = 0; i < parts; ++i) {
@@ -62,7 +44,7 @@ zlCustomizeColors::zlCustomizeColors()
         }
         m_btnFontColor->setIcon(zlColorSwatch(opaque(s->fontColor)));
         m_btnGridColor->setIcon(zlColorSwatch(s->gridColor));
-        if (zlGlWidget* view = windowView())
+        if (zlGlWidget* view = zlCustomizeView())
             m_btnBGColor->setIcon(zlColorSwatch(view->backgroundColor));
         m_btnNetColor->setIcon(zlColorSwatch(s->netColor));
     }
@@ -81,7 +63,7 @@ QColor zlCustomizeColors::askColor(const QColor& initial)
 
 void zlCustomizeColors::onFontColorPressed()
 {
-    zlNetScene* s = openScene();
+    zlNetScene* s = zlCustomizeScene();
     if (!s)
         return;
     const QColor c = askColor(opaque(s->fontColor));
@@ -90,12 +72,12 @@ void zlCustomizeColors::onFontColorPressed()
     m_btnFontColor->setIcon(zlColorSwatch(c));
     s->fontColor = QColor(c.red(), c.green(), c.blue(), 255).rgba();
     s->updateInfoLabel();
-    redraw();
+    zlCustomizeRedraw();
 }
 
 void zlCustomizeColors::onGridColorPressed()
 {
-    zlNetScene* s = openScene();
+    zlNetScene* s = zlCustomizeScene();
     if (!s)
         return;
     const QColor c = askColor(s->gridColor);
@@ -105,30 +87,30 @@ void zlCustomizeColors::onGridColorPressed()
     s->gridColor = c;
     s->applyGridColor();
     s->applyPartLineColor();
-    redraw();
+    zlCustomizeRedraw();
 }
 
 void zlCustomizeColors::onBGColorPressed()
 {
-    zlGlWidget* view = windowView();
+    zlGlWidget* view = zlCustomizeView();
     const QColor c = askColor(view ? view->backgroundColor : QColor());
     if (!c.isValid())
         return;
     m_btnBGColor->setIcon(zlColorSwatch(c));
     if (view)
         view->setBackgroundColor(c);
-    if (zlNetScene* s = openScene()) {
+    if (zlNetScene* s = zlCustomizeScene()) {
         const QPalette palette(c);
         for (QLabel* label : {s->infoLabel, s->legendLabel})
             if (label)
                 label->setPalette(palette);
     }
-    redraw();
+    zlCustomizeRedraw();
 }
 
 void zlCustomizeColors::onNetColorPressed()
 {
-    zlNetScene* s = openScene();
+    zlNetScene* s = zlCustomizeScene();
     if (!s)
         return;
     const QColor c = askColor(s->netColor);
@@ -136,12 +118,12 @@ void zlCustomizeColors::onNetColorPressed()
         return;
     m_btnNetColor->setIcon(zlColorSwatch(c));
     s->netColor = c;
-    redraw();
+    zlCustomizeRedraw();
 }
 
 void zlCustomizeColors::onPressed()
 {
-    zlNetScene* s = openScene();
+    zlNetScene* s = zlCustomizeScene();
     auto* button = qobject_cast<QColorButton*>(sender());
     if (!s || !button)
         return;
@@ -161,5 +143,5 @@ void zlCustomizeColors::onPressed()
             part->setSecondaryColor(chosen);
         part->setVertexColor(chosen);
     }
-    redraw();
+    zlCustomizeRedraw();
 }

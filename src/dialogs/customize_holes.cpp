@@ -1,32 +1,13 @@
 // The holes page: the scales rebuild and redraw at once; Move shifts the selected holes.
 #include "dialogs/customize_holes.h"
+#include "dialogs/customize_access.h"
 
-#include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
-#include "view3d/gl_widget.h"
-
-namespace
-{
-
-zlNetScene* openScene()
-{
-    zlWinMain* window = zlWinMain::instance();
-    return window ? window->scene() : nullptr;
-}
-
-void redraw()
-{
-    zlWinMain* window = zlWinMain::instance();
-    if (window && window->view())
-        window->view()->update();
-}
-
-} // namespace
 
 zlCustomizeHoles::zlCustomizeHoles()
 {
     setupUi(this);
-    zlNetScene* s = openScene();
+    zlNetScene* s = zlCustomizeScene();
     m_spinScale->setValue(s ? double(s->holeScale) : 0.6);
     m_fastScale->setValue(s ? double(s->fastenerScale) : 0.6);
     m_shift = 0.0;
@@ -46,16 +27,16 @@ zlCustomizeHoles::zlCustomizeHoles()
 
 void zlCustomizeHoles::onChangedScale(double value)
 {
-    if (zlNetScene* s = openScene())
+    if (zlNetScene* s = zlCustomizeScene())
         s->buildHoleGlyphs(float(value));
-    redraw();
+    zlCustomizeRedraw();
 }
 
 void zlCustomizeHoles::onChangedFastScale(double value)
 {
-    if (zlNetScene* s = openScene())
+    if (zlNetScene* s = zlCustomizeScene())
         s->fastenerScale = float(value);
-    redraw();
+    zlCustomizeRedraw();
 }
 
 void zlCustomizeHoles::onChangedPartId()
@@ -66,12 +47,12 @@ void zlCustomizeHoles::onChangedPartId()
 
 void zlCustomizeHoles::onMoveHoles()
 {
-    zlNetScene* s = openScene();
+    zlNetScene* s = zlCustomizeScene();
     if (!s)
         return;
     m_shift = m_moveHoles->value();
     const int part = m_comboPart->currentIndex();
     if (part >= 0 && part < s->project.partCount)
         s->moveSelectedHoles(part, float(m_shift));
-    redraw();
+    zlCustomizeRedraw();
 }

@@ -1,25 +1,14 @@
 // The interpolation page: every control writes the scene's value at once; a tolerance also
 // re-evaluates the nets.
 #include "dialogs/customize_interpolation.h"
+#include "dialogs/customize_access.h"
 
-#include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
-
-namespace
-{
-
-zlNetScene* openScene()
-{
-    zlWinMain* window = zlWinMain::instance();
-    return window ? window->scene() : nullptr;
-}
-
-} // namespace
 
 zlCustomizeInterpolation::zlCustomizeInterpolation()
 {
     setupUi(this);
-    zlNetScene* s = openScene();
+    zlNetScene* s = zlCustomizeScene();
     if (s) {
         m_quadSpinX->setValue(double(s->quadTolerance[0]));
         m_quadSpinY->setValue(double(s->quadTolerance[1]));
@@ -61,7 +50,7 @@ zlCustomizeInterpolation::zlCustomizeInterpolation()
 
 void zlCustomizeInterpolation::setTolerance(int axis, double value)
 {
-    if (zlNetScene* s = openScene()) {
+    if (zlNetScene* s = zlCustomizeScene()) {
         s->quadTolerance[axis] = float(value);
         s->applyQuadTolerance();
     }
@@ -82,25 +71,25 @@ void zlCustomizeInterpolation::onQuadToleranceZChanged(double value)
 
 void zlCustomizeInterpolation::onSetDegree(int n)
 {
-    if (zlNetScene* s = openScene())
+    if (zlNetScene* s = zlCustomizeScene())
         s->trigDegree = n;
 }
 
 void zlCustomizeInterpolation::onSetSplineGridFactor(int n)
 {
-    if (zlNetScene* s = openScene())
+    if (zlNetScene* s = zlCustomizeScene())
         s->splineGridFactor = n;
 }
 
 void zlCustomizeInterpolation::onCheckNaturalSpline(int state)
 {
-    if (zlNetScene* s = openScene())
+    if (zlNetScene* s = zlCustomizeScene())
         s->naturalSpline = state == Qt::Checked;
 }
 
 void zlCustomizeInterpolation::onCheckExclBoundPoints(int state)
 {
-    if (zlNetScene* s = openScene())
+    if (zlNetScene* s = zlCustomizeScene())
         s->excludeBoundaryPoints = state == Qt::Checked;
 }
 
@@ -114,7 +103,7 @@ void zlCustomizeInterpolation::enableFor(int kind)
 
 void zlCustomizeInterpolation::onToggledLin(bool checked)
 {
-    zlNetScene* s = openScene();
+    zlNetScene* s = zlCustomizeScene();
     if (!s)
         return;
     if (checked)
@@ -124,7 +113,7 @@ void zlCustomizeInterpolation::onToggledLin(bool checked)
 
 void zlCustomizeInterpolation::onToggledTrig(bool checked)
 {
-    zlNetScene* s = openScene();
+    zlNetScene* s = zlCustomizeScene();
     if (!s)
         return;
     if (checked)
@@ -134,7 +123,7 @@ void zlCustomizeInterpolation::onToggledTrig(bool checked)
 
 void zlCustomizeInterpolation::onToggledSpline(bool checked)
 {
-    zlNetScene* s = openScene();
+    zlNetScene* s = zlCustomizeScene();
     if (!s)
         return;
     if (checked)

@@ -1,21 +1,10 @@
 // The multi-net page: one checkable row per further net in the order of computation.
 #include "dialogs/customize_multinet.h"
+#include "dialogs/customize_access.h"
 
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
-#include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
-
-namespace
-{
-
-zlNetScene* openScene()
-{
-    zlWinMain* window = zlWinMain::instance();
-    return window ? window->scene() : nullptr;
-}
-
-} // namespace
 
 zlCustomizeMultinet::zlCustomizeMultinet()
 {
@@ -24,7 +13,7 @@ zlCustomizeMultinet::zlCustomizeMultinet()
     m_buttonDown->setIcon(QIcon(QStringLiteral(":/btn_down.png")));
     m_tableWidget->setRowCount(0);
     m_tableWidget->setColumnCount(1);
-    zlNetScene* s = openScene();
+    zlNetScene* s = zlCustomizeScene();
     if (s) {
         if (s->multiNetMode == 0)
             m_radioSelective->setChecked(true);
@@ -91,7 +80,7 @@ void zlCustomizeMultinet::onPressedButtonDown()
 
 void zlCustomizeMultinet::storeNetOrder()
 {
-    zlNetScene* s = openScene();
+    zlNetScene* s = zlCustomizeScene();
     if (!s || !s->netSet)
         return;
     const int rows = m_tableWidget->rowCount();
@@ -104,7 +93,7 @@ void zlCustomizeMultinet::storeNetOrder()
 
 void zlCustomizeMultinet::onTableChanged(int row, int column)
 {
-    zlNetScene* s = openScene();
+    zlNetScene* s = zlCustomizeScene();
     if (column != 0 || !s || !s->netSet)
         return;
     const QTableWidgetItem* item = m_tableWidget->item(row, 0);
@@ -119,14 +108,14 @@ void zlCustomizeMultinet::onTableChanged(int row, int column)
 
 void zlCustomizeMultinet::onToggledSelective(bool checked)
 {
-    zlNetScene* s = openScene();
+    zlNetScene* s = zlCustomizeScene();
     if (s && checked)
         s->multiNetMode = 0;
 }
 
 void zlCustomizeMultinet::onToggledPrecise(bool checked)
 {
-    zlNetScene* s = openScene();
+    zlNetScene* s = zlCustomizeScene();
     if (s && checked)
         s->multiNetMode = 1;
 }

@@ -1,6 +1,7 @@
 // The solver and solver-test pages: each control writes the scene's solver options, the test
 // list or the window's thread count as soon as it changes.
 #include "dialogs/customize_solver.h"
+#include "dialogs/customize_access.h"
 
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
@@ -18,17 +19,6 @@
 namespace
 {
 
-zlNetScene* openScene()
-{
-    zlWinMain* window = zlWinMain::instance();
-    return window ? window->scene() : nullptr;
-}
-
-bool hasMatrices(const zlQuadraticProblem& p)
-{
-    return !p.blocks.empty() || p.cholFactor || p.invCholFactor;
-}
-
 // The problem kinds and methods of the scene.
 constexpr int kPrimal = 0;
 constexpr int kDual = 1;
@@ -38,6 +28,11 @@ constexpr int kGPM = 2;
 constexpr int kLM = 3;
 
 } // namespace
+
+bool zlProblemHoldsMatrices(const zlQuadraticProblem* problem)
+{
+    return problem && (!problem->blocks.empty() || problem->cholFactor || problem->invCholFactor);
+}
 
 bool zlBuildRelativeProblem(zlCalculation& calculation, int netIndex, bool is3D)
 {
@@ -58,13 +53,13 @@ bool zlBuildRelativeProblem(zlCalculation& calculation, int netIndex, bool is3D)
 
 bool zlEnsureRelativeMatrices()
 {
-    zlNetScene* s = openScene();
+    zlNetScene* s = zlCustomizeScene();
     if (!s || !s->netSet || !s->calculation)
         return false;
     const int last = int(s->netSet->nets.size());
     for (int net = 0; net <= last; ++net) {
         zlQuadraticProblem* relative = s->calculation->findProblem(net, 0, s->problem3D, 1);
-        if (!relative || hasMatrices(*relative))
+        if (!relative || zlProblemHoldsMatrices(relative))
             continue;
         zlProgramLog().writeLine(QStringLiteral("Start creating relative matrices"));
         if (!zlBuildRelativeProblem(*s->calculation, net, s->problem3D))
@@ -80,7 +75,7 @@ zlCustomizeSolver::zlCustomizeSolver()
 {
     setupUi(this);
     m_radioPrimal->setChecked(true);
-    if (zlNetScene* s = openScene()) {
+    if (zlNetScene* s = zlCustomizeScene()) {
         const bool with3D = !s->project.rigidityMatrix3DFiles.isEmpty();
         if (s->problemType == kDual)
             m_radioDual->setChecked(true);
@@ -141,7 +136,7 @@ bool zlCustomizeSolver::isValidCombination() const
 
 void zlCustomizeSolver::onToggledPrimal(bool checked)
 {
-    if (zlNetScene* s = openScene()) {
+    if (zlNetScene* s = zlCustomizeScene()) {
         if (checked)
             s->problemType = kPrimal;
         s->setCalculationNeeded(true);
@@ -150,7 +145,7 @@ void zlCustomizeSolver::onToggledPrimal(bool checked)
 
 void zlCustomizeSolver::onToggledDual(bool checked)
 {
-    if (zlNetScene* s = openScene()) {
+    if (zlNetScene* s = zlCustomizeScene()) {
         if (checked)
             s->problemType = kDual;
         s->setCalculationNeeded(true);
@@ -159,7 +154,7 @@ void zlCustomizeSolver::onToggledDual(bool checked)
 
 void zlCustomizeSolver::onMethod(bool checked, int method)
 {
-    if (zlNetScene* s = openScene()) {
+    if (zlNetScene* s = zlCustomizeScene()) {
         if (checked)
             s->solverMethod = method;
         s->setCalculationNeeded(true);
@@ -185,7 +180,7 @@ void zlCustomizeSolver::onToggledLM(bool checked)
 
 void zlCustomizeSolver::onCheckRefineLast(int state)
 {
-    if (zlNetScene* s = openScene()) {
+    if (zlNetScene* s = zlCustomizeScene()) {
         s->refineLast = state == Qt::Checked;
         s->setCalculationNeeded(true);
     }
@@ -193,7 +188,7 @@ void zlCustomizeSolver::onCheckRefineLast(int state)
 
 void zlCustomizeSolver::onCheckRelative(bool checked)
 {
-    if (zlNetScene* s = openScene()) {
+    if (zlNetScene* s = zlCustomizeScene()) {
         s->relativeProblem = checked;
         if (checked)
             s->problemType = kPrimal;
@@ -202,7 +197,7 @@ void zlCustomizeSolver::onCheckRelative(bool checked)
 
 void zlCustomizeSolver::onCheck3D(bool checked)
 {
-    if (zlNetScene* s = openScene()) {
+    if (zlNetScene* s = zlCustomizeScene()) {
         s->problem3D = checked;
         s->setCalculationNeeded(true);
     }
@@ -221,7 +216,7 @@ void zlCustomizeSolver::onSetNumThreads(int n)
 
 void zlCustomizeSolver::onCheckFastFix(int state)
 {
-    if (zlNetScene* s = openScene()) {
+    if (zlNetScene* s = zlCustomizeScene()) {
         s->fixFasteners = state == Qt::Checked;
         s->setCalculationNeeded(true);
     }
@@ -229,7 +224,7 @@ void zlCustomizeSolver::onCheckFastFix(int state)
 
 void zlCustomizeSolver::onCheckDrillFix(int state)
 {
-    if (zlNetScene* s = openScene()) {
+    if (zlNetScene* s = zlCustomizeScene()) {
         s->fixDrills = state == Qt::Checked;
         s->setCalculationNeeded(true);
     }
@@ -237,7 +232,7 @@ void zlCustomizeSolver::onCheckDrillFix(int state)
 
 void zlCustomizeSolver::onCheckFriction(int state)
 {
-    if (zlNetScene* s = openScene()) {
+    if (zlNetScene* s = zlCustomizeScene()) {
         s->friction = state == Qt::Checked;
         s->setCalculationNeeded(true);
     }
@@ -245,7 +240,7 @@ void zlCustomizeSolver::onCheckFriction(int state)
 
 void zlCustomizeSolver::onTangGapChanged(double value)
 {
-    if (zlNetScene* s = openScene()) {
+    if (zlNetScene* s = zlCustomizeScene()) {
         s->tangentialGap = float(value);
         s->setCalculationNeeded(true);
     }
@@ -258,7 +253,7 @@ zlCustomizeTestSolversMode::zlCustomizeTestSolversMode()
     setupUi(this);
     m_mode = 1;
     m_gapTest->setChecked(true);
-    if (zlNetScene* s = openScene()) {
+    if (zlNetScene* s = zlCustomizeScene()) {
         for (QCheckBox* box : findChildren<QCheckBox*>())
             box->setEnabled(true);
         set2DOnlyPairsEnabled(!s->problem3D);
@@ -307,7 +302,7 @@ void zlCustomizeTestSolversMode::set2DOnlyPairsEnabled(bool enabled)
 
 void zlCustomizeTestSolversMode::onCheckPair(int state, int problemType, int method, bool relative)
 {
-    zlNetScene* s = openScene();
+    zlNetScene* s = zlCustomizeScene();
     if (!s || !s->calculation)
         return;
     std::vector<zlSolverTestCase> list = s->calculation->solverTestSelection;
@@ -378,7 +373,7 @@ void zlCustomizeTestSolversMode::onToggledForce(bool)
 
 void zlCustomizeTestSolversMode::onPressedTest()
 {
-    zlNetScene* s = openScene();
+    zlNetScene* s = zlCustomizeScene();
     if (!s || !s->calculation || !s->netSet)
         return;
     if (m_chkRP_GI->isChecked() || m_chkRP_IPM->isChecked() || m_chkRP_GPM->isChecked()) {

@@ -8,7 +8,11 @@
 #include <QDialog>
 
 class zlCalculation;
+class zlQuadraticProblem;
 struct zlSolverTestCase;
+
+// Whether the problem holds matrix blocks or factors (false for none).
+bool zlProblemHoldsMatrices(const zlQuadraticProblem* problem);
 
 // Builds the relative problem of the net in the given form from its primal and dual problems
 // (creating the relative problem when the net has none yet); false without a primal or dual

@@ -1,5 +1,6 @@
 // The tool-bar and camera pages: the window's tool bars and the view's wheel zoom.
 #include "dialogs/customize_view_pages.h"
+#include "dialogs/customize_access.h"
 
 #include "foundation/app_settings.h"
 #include "mainwindow/left_tool_bar.h"
@@ -14,12 +15,6 @@ namespace
 {
 
 constexpr int kDefaultWheel = 12;
-
-zlGlWidget* windowView()
-{
-    zlWinMain* window = zlWinMain::instance();
-    return window ? window->view() : nullptr;
-}
 
 } // namespace
 
@@ -56,7 +51,7 @@ zlCustomizeCamera::zlCustomizeCamera()
     m_sliderCamWheel->setValue(stored >= 3 && stored <= 100 ? stored : kDefaultWheel);
     const bool reverse = zlSettingReverseWheel();
     m_checkCamReverseZoom->setChecked(reverse);
-    if (zlGlWidget* view = windowView())
+    if (zlGlWidget* view = zlCustomizeView())
         view->reverseWheel = reverse ? 1 : 0;
     connect(m_sliderCamWheel, &QSlider::valueChanged, this, &zlCustomizeCamera::onSliderValue);
     connect(m_button1, &QPushButton::pressed, this, &zlCustomizeCamera::onButton1Pressed);
@@ -67,7 +62,7 @@ void zlCustomizeCamera::onSliderValue(int value)
 {
     zlAppSettings()->setValue(QLatin1String(zlKEY_WHEEL_FACTOR), value);
     zlAppSettings()->sync();
-    if (zlGlWidget* view = windowView())
+    if (zlGlWidget* view = zlCustomizeView())
         view->setWheelZoom(value);
 }
 
@@ -81,6 +76,6 @@ void zlCustomizeCamera::onCheckCamReverseZoom(int state)
     const bool reverse = state == Qt::Checked;
     zlAppSettings()->setValue(QLatin1String(zlKEY_REVERSE_WHEEL), reverse);
     zlAppSettings()->sync();
-    if (zlGlWidget* view = windowView())
+    if (zlGlWidget* view = zlCustomizeView())
         view->reverseWheel = reverse ? 1 : 0;
 }

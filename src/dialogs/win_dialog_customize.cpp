@@ -1,5 +1,6 @@
 // The settings dialog: its pages, and what OK and Cancel do besides what the pages did at once.
 #include "dialogs/win_dialog_customize.h"
+#include "dialogs/customize_access.h"
 
 #include "calc/calc_net_set.h"
 #include "calc/calculation.h"
@@ -29,20 +30,9 @@
 namespace
 {
 
-zlNetScene* openScene()
-{
-    zlWinMain* window = zlWinMain::instance();
-    return window ? window->scene() : nullptr;
-}
-
-bool holdsMatrices(const zlQuadraticProblem* p)
-{
-    return p && (!p->blocks.empty() || p->cholFactor || p->invCholFactor);
-}
-
 void freeIfHeld(zlQuadraticProblem* p)
 {
-    if (holdsMatrices(p))
+    if (zlProblemHoldsMatrices(p))
         p->freeMatrices();
 }
 
@@ -104,7 +94,7 @@ void zlWinDialogCustomize::reject()
 
 void zlWinDialogCustomize::onChangeTab(int)
 {
-    zlNetScene* s = openScene();
+    zlNetScene* s = zlCustomizeScene();
     if (s && m_tabs->currentWidget() == m_test)
         m_test->set2DOnlyPairsEnabled(!s->problem3D);
 }
@@ -121,13 +111,13 @@ bool zlWinDialogCustomize::checkCombination()
 
 bool zlWinDialogCustomize::prepareProblems()
 {
-    zlNetScene* s = openScene();
+    zlNetScene* s = zlCustomizeScene();
     zlCalculation& calc = *s->calculation;
     const int last = int(s->netSet->nets.size());
     const bool want3D = m_solver->m_chk3D->isChecked();
     for (int net = 0; net <= last; ++net) {
         if (m_solver->m_radioRelative->isChecked()) {
-            if (holdsMatrices(calc.findProblem(net, 0, want3D, 1)))
+            if (zlProblemHoldsMatrices(calc.findProblem(net, 0, want3D, 1)))
                 continue;
             if (!zlBuildRelativeProblem(calc, net, want3D)) {
                 m_solver->m_radioPrimal->setChecked(true);
@@ -148,7 +138,7 @@ bool zlWinDialogCustomize::prepareProblems()
             freeIfHeld(calc.findProblem(net, 1, true, 0));
         } else if (m_solver->m_radioDual->isChecked()) {
             zlQuadraticProblem* dual = calc.findProblem(net, 1, s->problem3D, 0);
-            if (dual && !holdsMatrices(dual))
+            if (dual && !zlProblemHoldsMatrices(dual))
                 dual->loadCachedMatrices();
         }
     }
@@ -166,7 +156,7 @@ void zlWinDialogCustomize::onAccept()
         zlPlaceWindowLight(angle);
     }
 
-    zlNetScene* s = openScene();
+    zlNetScene* s = zlCustomizeScene();
     if (!s || !s->netSet || !s->calculation || s->calculation->problems.empty())
         return;
     if (!prepareProblems())
