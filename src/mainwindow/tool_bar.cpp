@@ -179,7 +179,7 @@ const zlActionRow kActionRows[] = {
 
     // Actions that the window shows only in its menus.
     {&zlToolBar::actCustomize, QT_TR_NOOP("Customize"), ":ico_customize.png", "", "", 0, kNoGroup,
-     zlACTION_ALWAYS, nullptr, zlMenuAt(zlMENU_TOOLS, 104)},
+     zlACTION_ALWAYS, zlRunsInWindow<&zlWinMain::onActionCustomize>, zlMenuAt(zlMENU_TOOLS, 104)},
     {&zlToolBar::actReportMonitor, QT_TR_NOOP("Report monitor results"), "", "", "", 0, kNoGroup,
      zlACTION_ON_OPEN, nullptr, zlMenuAt(zlMENU_FILE, 301)},
     {&zlToolBar::actLoadGapFromBin, QT_TR_NOOP("Load Init gap from bin file"), "", "",

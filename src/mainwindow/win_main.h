@@ -112,6 +112,7 @@ class zlWinMain : public QMainWindow, public zlHost
     void clearCalculationFailed() { m_calculationFailed = false; }
     // Replaces the scene calls of the Calculate action (tests record them).
     void setSceneCalls(std::unique_ptr<zlSceneCalls> calls);
+    zlSceneCalls& sceneCalls() const { return *m_sceneCalls; }
 
     // --- Opening, closing and saving a project (win_main_project.cpp) ---
     // Installs a scene in the view (which owns it) and the script manager, deleting the one before,
@@ -183,6 +184,8 @@ class zlWinMain : public QMainWindow, public zlHost
     // The recent-file entries: opens the project the sending entry names.
     void onOpenRecentFile();
     void onActionCloseProject();
+    // The "Customize" settings dialog, run modally and deleted when it returns (win_main_customize.cpp).
+    void onActionCustomize();
     // Saves in place after a question; true when the project was saved.
     bool onActionSaveProject();
     // Saves under a name chosen in the file dialog; true when the project was saved.

@@ -82,6 +82,12 @@ void zlGlWidget::applyGlState()
     glLightfv(GL_LIGHT0, GL_AMBIENT, m_lightAmbient);
     glLightfv(GL_LIGHT0, GL_DIFFUSE, m_lightDiffuse);
     glLightfv(GL_LIGHT0, GL_SPECULAR, black);
+    // The light is fixed relative to the eye.
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glLightfv(GL_LIGHT0, GL_POSITION, lightPosition);
+    glPopMatrix();
 }
 
 void zlGlWidget::initializeGL()
@@ -99,8 +105,7 @@ void zlGlWidget::initializeGL()
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
-    const float position[4] = {0.5f, 5.0f, 7.0f, 0.0f};
-    glLightfv(GL_LIGHT0, GL_POSITION, position);
+    glLightfv(GL_LIGHT0, GL_POSITION, lightPosition);
     glPopMatrix();
 
     const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};

@@ -80,6 +80,8 @@ class zlGlWidget : public QOpenGLWidget, public zlAxesGizmoView
     uint8_t reverseWheel = 0;
     double wheelZoom = 0.9;
     float lightIntensity = 1.0f;
+    // Direction of light 0 in eye space (w 0: directional), applied at every paint.
+    float lightPosition[4] = {0.5f, 5.0f, 7.0f, 0.0f};
     QColor backgroundColor = QColor(0, 0, 255);
     uint8_t solid = 1;
     uint8_t lighting = 1;

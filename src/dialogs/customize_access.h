@@ -1,0 +1,12 @@
+// What the settings pages reach in the main window: the open scene, the 3D view and its redraw.
+#pragma once
+
+class zlGlWidget;
+class zlNetScene;
+
+// The main window's open scene; null without a window or project.
+zlNetScene* zlCustomizeScene();
+// The main window's 3D view; null without a window.
+zlGlWidget* zlCustomizeView();
+// Asks the view for a repaint; nothing without a window.
+void zlCustomizeRedraw();
