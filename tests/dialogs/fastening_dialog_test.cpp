@@ -356,8 +356,9 @@ TEST_F(FasteningDialog, SetTable)
         EXPECT_EQ(d.m_comboType->currentIndex(), row.typeItem);
         EXPECT_EQ(run(d, [&row](QDialog& w) { row.act(static_cast<zlWinDialogFFEUpdate&>(w)); }), row.result);
         EXPECT_EQ(d.fieldMaskChanged, row.mask);
-        if (row.mask & 0x200)
+        if (row.mask & 0x200) {
             EXPECT_EQ(d.termModified.forceN, row.forceN);
+        }
         EXPECT_EQ(d.termModified.diameter, row.diameter);
         EXPECT_EQ(d.termModified.type, row.type);
         // The terms themselves keep their values.
