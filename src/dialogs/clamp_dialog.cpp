@@ -21,12 +21,8 @@ zlWinDialogClampUpdate::zlWinDialogClampUpdate(zlClampTerm* term, QWidget* paren
     editedTerm = term;
     m_name->setText(term->name);
     zlFillPositionFields(*term, m_comboPartPos, m_posX, m_posY, m_posZ);
-    if (term->partIndices.isEmpty()) {
-        m_comboPartPos->setEnabled(false);
-        m_posX->setEnabled(false);
-        m_posY->setEnabled(false);
-        m_posZ->setEnabled(false);
-    }
+    if (term->partIndices.isEmpty())
+        zlSetWidgetsEnabled({m_comboPartPos, m_posX, m_posY, m_posZ}, false);
     zlShowVector(m_dirX, m_dirY, m_dirZ, term->normal);
     if (!term->forces.isEmpty()) {
         const zlV3d f = term->forces.at(0);
@@ -37,16 +33,9 @@ zlWinDialogClampUpdate::zlWinDialogClampUpdate(zlClampTerm* term, QWidget* paren
     m_comboForce->addItems(zlPartNames(term->partIndices));
     m_comboForce->setCurrentIndex(term->partIndices.isEmpty() ? -1 : 0);
 
-    const int32_t mask = term->fieldMask;
-    m_checkName->setChecked(mask & 0x40);
-    m_checkPos->setChecked(mask & 0x10);
-    m_checkDir->setChecked(mask & 0x20);
-    m_checkNormalForce->setChecked(mask & 0x200);
-    m_checkForce3D->setChecked(mask & 0x400);
+    zlCheckMaskBoxes(maskBoxes(), term->fieldMask);
     const bool threeD = sceneIs3D();
-    m_force_X->setEnabled(threeD);
-    m_force_Y->setEnabled(threeD);
-    m_force_Z->setEnabled(threeD);
+    zlSetWidgetsEnabled({m_force_X, m_force_Y, m_force_Z}, threeD);
     m_forceNormal->setEnabled(!threeD);
 
     connectButtons();
@@ -70,10 +59,7 @@ zlWinDialogClampUpdate::zlWinDialogClampUpdate(const QVector<zlThroughConnection
     terms = set;
     m_name->setText(zlJoinedTermNames(terms));
     m_name->setEnabled(false);
-    m_comboPartPos->setEnabled(false);
-    m_posX->setEnabled(false);
-    m_posY->setEnabled(false);
-    m_posZ->setEnabled(false);
+    zlSetWidgetsEnabled({m_comboPartPos, m_posX, m_posY, m_posZ}, false);
 
     QVector<const zlClampTerm*> clamps;
     for (const zlThroughConnectionTerm* t : qAsConst(terms))
@@ -88,9 +74,7 @@ zlWinDialogClampUpdate::zlWinDialogClampUpdate(const QVector<zlThroughConnection
     }
     m_forceNormal->setText(commonForce ? zlFieldNumber(first->forceAt(0).dot(first->normal))
                                        : zlMixedValueText);
-    m_force_X->setEnabled(false);
-    m_force_Y->setEnabled(false);
-    m_force_Z->setEnabled(false);
+    zlSetWidgetsEnabled({m_force_X, m_force_Y, m_force_Z}, false);
 
     m_comboForce->clear();
     for (const zlClampTerm* c : qAsConst(clamps)) {
@@ -111,6 +95,15 @@ zlWinDialogClampUpdate::zlWinDialogClampUpdate(const QVector<zlThroughConnection
     connectButtons();
     connect(m_comboForce, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &zlWinDialogClampUpdate::onChangeForceIndex);
+}
+
+std::vector<zlMaskBox> zlWinDialogClampUpdate::maskBoxes() const
+{
+    return {{m_checkName, 0x40},
+            {m_checkPos, 0x10},
+            {m_checkDir, 0x20},
+            {m_checkForce3D, 0x400},
+            {m_checkNormalForce, 0x200}};
 }
 
 void zlWinDialogClampUpdate::connectButtons()
@@ -152,18 +145,7 @@ void zlWinDialogClampUpdate::updateSingle()
         if (j < c->forces.size())
             c->forces[j] = f;
     }
-    int32_t mask = 0;
-    if (m_checkName->isChecked())
-        mask |= 0x40;
-    if (m_checkPos->isChecked())
-        mask |= 0x10;
-    if (m_checkDir->isChecked())
-        mask |= 0x20;
-    if (m_checkForce3D->isChecked())
-        mask |= 0x400;
-    if (m_checkNormalForce->isChecked())
-        mask |= 0x200;
-    c->fieldMask = mask;
+    c->fieldMask = zlMaskOfCheckedBoxes(maskBoxes());
 }
 
 void zlWinDialogClampUpdate::updateSet()

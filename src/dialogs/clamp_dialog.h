@@ -3,6 +3,7 @@
 #pragma once
 
 #include "calc/fixture_terms.h"
+#include "dialogs/fixture_dialog_support.h"
 
 #include "ui_fixture_clamp.h"
 
@@ -41,4 +42,6 @@ class zlWinDialogClampUpdate : public QDialog, public Ui_Fixture_Clamp
     void updateSingle();
     void updateSet();
     void connectButtons();
+    // The boxes of the flags of a single clamp.
+    std::vector<zlMaskBox> maskBoxes() const;
 };

@@ -22,9 +22,7 @@ zlWinDialogFFEUpdate::zlWinDialogFFEUpdate(zlFixtureTerm* term, QWidget* parent)
     setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     editedTerm = term;
-    m_posX->setEnabled(false);
-    m_posY->setEnabled(false);
-    m_posZ->setEnabled(false);
+    zlSetWidgetsEnabled({m_posX, m_posY, m_posZ}, false);
     m_name->setText(term->name);
     m_comboType->addItems(kTypeItems);
     m_comboType->setCurrentIndex(term->type == zlTermDrill ? 2 : term->type == zlTermFastener ? 1 : 0);
@@ -60,13 +58,7 @@ zlWinDialogFFEUpdate::zlWinDialogFFEUpdate(zlFixtureTerm* term, QWidget* parent)
         m_holeName->setText(hole->name);
     m_D->setText(zlFieldNumber(term->diameter));
 
-    const int32_t mask = term->fieldMask;
-    m_checkName->setChecked(mask & 0x40);
-    m_checkPos->setChecked(mask & 0x10);
-    m_checkDir->setChecked(mask & 0x20);
-    m_checkForceNormal->setChecked(mask & 0x8);
-    m_checkForce3D->setChecked(mask & 0x400);
-    m_checkResult->setChecked(mask & 0x800);
+    zlCheckMaskBoxes(maskBoxes(), term->fieldMask);
 
     connectButtons();
     connect(m_checkName, &QCheckBox::stateChanged, this, &zlWinDialogFFEUpdate::onChangedName);
@@ -105,10 +97,7 @@ zlWinDialogFFEUpdate::zlWinDialogFFEUpdate(const QVector<zlThroughConnectionTerm
         commonShowResult = commonShowResult && (t->fieldMask & 0x800) == (first->fieldMask & 0x800);
     }
     m_forceNormal->setText(first && commonForce ? zlFieldNumber(first->forceN) : zlMixedValueText);
-    m_comboPartPos->setEnabled(false);
-    m_posX->setEnabled(false);
-    m_posY->setEnabled(false);
-    m_posZ->setEnabled(false);
+    zlSetWidgetsEnabled({m_comboPartPos, m_posX, m_posY, m_posZ}, false);
 
     m_comboType->addItems(kTypeItems);
     if (!first || !commonType)
@@ -145,6 +134,12 @@ zlWinDialogFFEUpdate::zlWinDialogFFEUpdate(const QVector<zlThroughConnectionTerm
     connectButtons();
     connect(m_comboPartToDrill, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &zlWinDialogFFEUpdate::onChangeDrillIndex);
+}
+
+std::vector<zlMaskBox> zlWinDialogFFEUpdate::maskBoxes() const
+{
+    return {{m_checkName, 0x40},       {m_checkPos, 0x10},      {m_checkDir, 0x20},
+            {m_checkForceNormal, 0x8}, {m_checkForce3D, 0x400}, {m_checkResult, 0x800}};
 }
 
 void zlWinDialogFFEUpdate::connectButtons()
@@ -187,20 +182,7 @@ void zlWinDialogFFEUpdate::updateSingle()
         zlShowVector(m_forceX, m_forceY, m_forceZ, force);
     }
     t->diameter = zlFieldValue(m_D);
-    int32_t mask = 0;
-    if (m_checkName->isChecked())
-        mask |= 0x40;
-    if (m_checkPos->isChecked())
-        mask |= 0x10;
-    if (m_checkDir->isChecked())
-        mask |= 0x20;
-    if (m_checkForceNormal->isChecked())
-        mask |= 0x8;
-    if (m_checkForce3D->isChecked())
-        mask |= 0x400;
-    if (m_checkResult->isChecked())
-        mask |= 0x800;
-    t->fieldMask = mask;
+    t->fieldMask = zlMaskOfCheckedBoxes(maskBoxes());
     if (m_comboType->currentIndex() >= 0)
         t->type = typeOfItem(m_comboType->currentIndex());
     t->fieldMask |= 0x4;

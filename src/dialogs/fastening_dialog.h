@@ -3,6 +3,7 @@
 #pragma once
 
 #include "calc/fixture_terms.h"
+#include "dialogs/fixture_dialog_support.h"
 
 #include "ui_fixture_fastening.h"
 
@@ -43,4 +44,6 @@ class zlWinDialogFFEUpdate : public QDialog, public Ui_Fixture_Fastening
     void updateSet();
     void showDrillForce(float v, const zlV3d& normal);
     void connectButtons();
+    // The boxes of the flags of a single term.
+    std::vector<zlMaskBox> maskBoxes() const;
 };

@@ -6,6 +6,7 @@
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QStringList>
@@ -69,6 +70,27 @@ void zlApplyCheckState(int32_t& mask, int bit, int state)
         mask |= bit;
     else if (state == Qt::Unchecked)
         mask &= ~bit;
+}
+
+void zlCheckMaskBoxes(const std::vector<zlMaskBox>& boxes, int32_t mask)
+{
+    for (const zlMaskBox& b : boxes)
+        b.box->setChecked(mask & b.bit);
+}
+
+int32_t zlMaskOfCheckedBoxes(const std::vector<zlMaskBox>& boxes)
+{
+    int32_t mask = 0;
+    for (const zlMaskBox& b : boxes)
+        if (b.box->isChecked())
+            mask |= b.bit;
+    return mask;
+}
+
+void zlSetWidgetsEnabled(std::initializer_list<QWidget*> widgets, bool enabled)
+{
+    for (QWidget* w : widgets)
+        w->setEnabled(enabled);
 }
 
 bool zlComboHasText(const QComboBox* box, const QString& text)

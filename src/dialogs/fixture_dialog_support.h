@@ -7,8 +7,13 @@
 #include <QString>
 #include <QVector>
 
+#include <initializer_list>
+#include <vector>
+
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QWidget;
 class zlNetScene;
 class zlThroughConnectionTerm;
 
@@ -40,6 +45,17 @@ int zlPartIndexByName(const QString& name);
 QString zlJoinedTermNames(const QVector<zlThroughConnectionTerm*>& terms);
 // Sets (state 2) or clears (state 0) the bit in mask; other states change nothing.
 void zlApplyCheckState(int32_t& mask, int bit, int state);
+// A check box and the field-mask bit it stands for.
+struct zlMaskBox {
+    QCheckBox* box;
+    int bit;
+};
+// Checks each box whose bit is set in mask, unchecks the others.
+void zlCheckMaskBoxes(const std::vector<zlMaskBox>& boxes, int32_t mask);
+// The bits of the checked boxes.
+int32_t zlMaskOfCheckedBoxes(const std::vector<zlMaskBox>& boxes);
+void zlSetWidgetsEnabled(std::initializer_list<QWidget*> widgets, bool enabled);
+
 // Whether the box lists the text exactly (case-sensitive).
 bool zlComboHasText(const QComboBox* box, const QString& text);
 

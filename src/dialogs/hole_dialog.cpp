@@ -12,9 +12,7 @@ zlWinDialogHoleUpdate::zlWinDialogHoleUpdate(zlHoleTerm* hole, QWidget* parent) 
     // A hole stores its normal as (y, z, x).
     zlShowVector(m_dirX, m_dirY, m_dirZ, zlV3d(hole->normal.z, hole->normal.x, hole->normal.y));
     m_D->setText(zlFieldNumber(hole->size));
-    m_checkName->setChecked(hole->fieldMask & 0x40);
-    m_checkPos->setChecked(hole->fieldMask & 0x10);
-    m_checkDir->setChecked(hole->fieldMask & 0x20);
+    zlCheckMaskBoxes({{m_checkName, 0x40}, {m_checkPos, 0x10}, {m_checkDir, 0x20}}, hole->fieldMask);
     if (hole->perforationStructure)
         connect(m_buttonClear, &QPushButton::pressed, this, &zlWinDialogHoleUpdate::onPressedClear);
     else
@@ -41,10 +39,7 @@ zlWinDialogHoleUpdate::zlWinDialogHoleUpdate(const QVector<zlThroughConnectionTe
     setMode = true;
     terms = holes;
     m_name->setText(zlJoinedTermNames(terms));
-    m_comboPartPos->setEnabled(false);
-    m_posX->setEnabled(false);
-    m_posY->setEnabled(false);
-    m_posZ->setEnabled(false);
+    zlSetWidgetsEnabled({m_comboPartPos, m_posX, m_posY, m_posZ}, false);
 
     const auto* first = static_cast<const zlHoleTerm*>(terms.value(0));
     bool commonSize = first != nullptr;

@@ -10,9 +10,7 @@ zlWinDialogProbeUpdate::zlWinDialogProbeUpdate(zlThroughConnectionTerm* probe, Q
     editedTerm = probe;
     m_name->setText(probe->name);
     zlFillPositionFields(*probe, m_comboPartPos, m_posX, m_posY, m_posZ);
-    m_checkName->setChecked(probe->fieldMask & 0x40);
-    m_checkPos->setChecked(probe->fieldMask & 0x10);
-    m_checkDir->setChecked(probe->fieldMask & 0x20);
+    zlCheckMaskBoxes({{m_checkName, 0x40}, {m_checkPos, 0x10}, {m_checkDir, 0x20}}, probe->fieldMask);
     zlShowVector(m_dirX, m_dirY, m_dirZ, probe->normal);
 
     connect(m_buttonUpdate, &QPushButton::pressed, this, &zlWinDialogProbeUpdate::onPressedUpdate);
@@ -32,10 +30,7 @@ zlWinDialogProbeUpdate::zlWinDialogProbeUpdate(const QVector<zlThroughConnection
     setMode = true;
     terms = probes;
     m_name->setText(zlJoinedTermNames(terms));
-    m_comboPartPos->setEnabled(false);
-    m_posX->setEnabled(false);
-    m_posY->setEnabled(false);
-    m_posZ->setEnabled(false);
+    zlSetWidgetsEnabled({m_comboPartPos, m_posX, m_posY, m_posZ}, false);
     m_buttonUpdate->setEnabled(false);
     connect(m_buttonRemove, &QPushButton::pressed, this, &zlWinDialogProbeUpdate::onPressedRemove);
 }
