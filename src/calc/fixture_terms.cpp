@@ -222,6 +222,7 @@ void zlClampTerm::copyFrom(const zlThroughConnectionTerm& source)
     if (clamp) {
         result = clamp->result;
         thickness = clamp->thickness;
+        forcePartIndex = clamp->forcePartIndex;
     }
     QVector<zlV3d> rebuilt;
     rebuilt.reserve(partIndices.size());

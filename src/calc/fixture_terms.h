@@ -132,6 +132,9 @@ class zlClampTerm : public zlThroughConnectionTerm
     zlV3d forceAt(int i) const;
 
     QVector<zlV3d> forces; // one per part
+    // The part the force is applied to, a position in partIndices; kept in memory only (no
+    // record carries it).
+    int32_t forcePartIndex = 0;
     float result = zlNoTermResult;
     float thickness = 0.0f;
 };

@@ -1,0 +1,256 @@
+// The clamp edit dialog.
+#include "dialogs/clamp_dialog.h"
+
+#include "dialogs/fixture_dialog_support.h"
+#include "scene/net_scene.h"
+
+namespace
+{
+
+bool sceneIs3D()
+{
+    const zlNetScene* scene = zlFixtureDialogScene();
+    return scene && scene->problem3D;
+}
+
+} // namespace
+
+zlWinDialogClampUpdate::zlWinDialogClampUpdate(zlClampTerm* term, QWidget* parent) : QDialog(parent)
+{
+    setupUi(this);
+    editedTerm = term;
+    m_name->setText(term->name);
+    zlFillPositionFields(*term, m_comboPartPos, m_posX, m_posY, m_posZ);
+    if (term->partIndices.isEmpty())
+        zlSetWidgetsEnabled({m_comboPartPos, m_posX, m_posY, m_posZ}, false);
+    zlShowVector(m_dirX, m_dirY, m_dirZ, term->normal);
+    if (!term->forces.isEmpty()) {
+        const zlV3d f = term->forces.at(0);
+        m_forceNormal->setText(zlFieldNumber(f.dot(term->normal)));
+        zlShowVector(m_force_X, m_force_Y, m_force_Z, f);
+    }
+    m_comboForce->clear();
+    m_comboForce->addItems(zlPartNames(term->partIndices));
+    m_comboForce->setCurrentIndex(term->partIndices.isEmpty() ? -1 : 0);
+
+    zlCheckMaskBoxes(maskBoxes(), term->fieldMask);
+    const bool threeD = sceneIs3D();
+    zlSetWidgetsEnabled({m_force_X, m_force_Y, m_force_Z}, threeD);
+    m_forceNormal->setEnabled(!threeD);
+
+    connectButtons();
+    connect(m_checkName, &QCheckBox::stateChanged, this, &zlWinDialogClampUpdate::onChangedName);
+    connect(m_checkPos, &QCheckBox::stateChanged, this, &zlWinDialogClampUpdate::onChangedPos);
+    connect(m_checkDir, &QCheckBox::stateChanged, this, &zlWinDialogClampUpdate::onChangedDir);
+    connect(m_checkNormalForce, &QCheckBox::stateChanged, this,
+            &zlWinDialogClampUpdate::onChangedNormalForce);
+    connect(m_checkForce3D, &QCheckBox::stateChanged, this, &zlWinDialogClampUpdate::onChangedForce3D);
+    connect(m_comboPartPos, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &zlWinDialogClampUpdate::onChangePartIndex);
+    connect(m_comboForce, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &zlWinDialogClampUpdate::onChangeForceIndex);
+}
+
+zlWinDialogClampUpdate::zlWinDialogClampUpdate(const QVector<zlThroughConnectionTerm*>& set, QWidget* parent)
+    : QDialog(parent)
+{
+    setupUi(this);
+    setMode = true;
+    terms = set;
+    m_name->setText(zlJoinedTermNames(terms));
+    m_name->setEnabled(false);
+    zlSetWidgetsEnabled({m_comboPartPos, m_posX, m_posY, m_posZ}, false);
+
+    QVector<const zlClampTerm*> clamps;
+    for (const zlThroughConnectionTerm* t : qAsConst(terms))
+        if (t->type == zlTermClamp)
+            clamps << static_cast<const zlClampTerm*>(t);
+    const zlClampTerm* first = clamps.value(0);
+    bool commonForce = first != nullptr;
+    bool commonApplied = first != nullptr;
+    for (const zlClampTerm* c : qAsConst(clamps)) {
+        commonForce = commonForce && c->forceAt(0).dot(c->normal) == first->forceAt(0).dot(first->normal);
+        commonApplied = commonApplied && c->forcePartIndex == first->forcePartIndex;
+    }
+    m_forceNormal->setText(commonForce ? zlFieldNumber(first->forceAt(0).dot(first->normal))
+                                       : zlMixedValueText);
+    zlSetWidgetsEnabled({m_force_X, m_force_Y, m_force_Z}, false);
+
+    m_comboForce->clear();
+    for (const zlClampTerm* c : qAsConst(clamps)) {
+        const QStringList names = zlPartNames(c->partIndices);
+        for (int k = 0; k < names.size(); ++k) {
+            if (zlComboHasText(m_comboForce, names.at(k)))
+                continue;
+            m_comboForce->addItem(names.at(k));
+            termModified.forces.append(c->forceAt(k));
+            termModified.partIndices.append(c->partIndices.at(k));
+        }
+    }
+    if (first)
+        termModified.normal = first->normal;
+    m_comboForce->setCurrentIndex(
+        commonApplied && first->forcePartIndex < m_comboForce->count() ? first->forcePartIndex : -1);
+
+    connectButtons();
+    connect(m_comboForce, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &zlWinDialogClampUpdate::onChangeForceIndex);
+}
+
+std::vector<zlMaskBox> zlWinDialogClampUpdate::maskBoxes() const
+{
+    return {{m_checkName, 0x40},
+            {m_checkPos, 0x10},
+            {m_checkDir, 0x20},
+            {m_checkForce3D, 0x400},
+            {m_checkNormalForce, 0x200}};
+}
+
+void zlWinDialogClampUpdate::connectButtons()
+{
+    connect(m_buttonUpdate, &QPushButton::pressed, this, &zlWinDialogClampUpdate::onPressedUpdate);
+    connect(m_buttonRemove, &QPushButton::pressed, this, &zlWinDialogClampUpdate::onPressedRemove);
+    connect(m_buttonOK, &QPushButton::pressed, this, &zlWinDialogClampUpdate::onPressedOK);
+}
+
+void zlWinDialogClampUpdate::onPressedUpdate()
+{
+    if (setMode)
+        updateSet();
+    else if (editedTerm)
+        updateSingle();
+}
+
+void zlWinDialogClampUpdate::updateSingle()
+{
+    zlClampTerm* c = editedTerm;
+    c->name = m_name->text();
+    zlV3d offset;
+    if (m_comboPartPos->count() > 0)
+        zlMoveTermToPoint(*c, m_comboPartPos->currentIndex(), zlReadVector(m_posX, m_posY, m_posZ), offset);
+    const int j = m_comboForce->currentIndex();
+    if (j >= 0) {
+        c->forcePartIndex = j;
+        zlV3d f;
+        if (sceneIs3D()) {
+            f = zlReadVector(m_force_X, m_force_Y, m_force_Z);
+            m_forceNormal->setText(zlFieldNumber(f.length()));
+        } else {
+            f = c->normal * zlFieldValue(m_forceNormal);
+            zlShowVector(m_force_X, m_force_Y, m_force_Z, f);
+        }
+        // A clamp made without forces gets one zero force per part first.
+        while (c->forces.size() < c->partIndices.size())
+            c->forces.append(zlV3d());
+        if (j < c->forces.size())
+            c->forces[j] = f;
+    }
+    c->fieldMask = zlMaskOfCheckedBoxes(maskBoxes());
+}
+
+void zlWinDialogClampUpdate::updateSet()
+{
+    fieldMaskChanged = 0;
+    if (m_forceNormal->text() == zlMixedValueText)
+        return;
+    fieldMaskChanged |= 0x200;
+    const int q = zlPartIndexByName(m_comboForce->currentText());
+    termModified.forcePartIndex = q;
+    const int e = termModified.partIndices.indexOf(q);
+    const zlThroughConnectionTerm* first = terms.value(0);
+    if (e >= 0 && e < termModified.forces.size() && first)
+        termModified.forces[e] = first->normal * zlFieldValue(m_forceNormal);
+}
+
+void zlWinDialogClampUpdate::onPressedRemove()
+{
+    done(zlFixtureDialogRemove);
+}
+
+void zlWinDialogClampUpdate::onPressedOK()
+{
+    onPressedUpdate();
+    done(zlFixtureDialogApply);
+}
+
+void zlWinDialogClampUpdate::onChangedName(int state)
+{
+    if (editedTerm)
+        zlApplyCheckState(editedTerm->fieldMask, 0x40, state);
+}
+
+void zlWinDialogClampUpdate::onChangedPos(int state)
+{
+    if (editedTerm)
+        zlApplyCheckState(editedTerm->fieldMask, 0x10, state);
+}
+
+void zlWinDialogClampUpdate::onChangedDir(int state)
+{
+    if (editedTerm)
+        zlApplyCheckState(editedTerm->fieldMask, 0x20, state);
+}
+
+void zlWinDialogClampUpdate::onChangedNormalForce(int state)
+{
+    if (editedTerm)
+        zlApplyCheckState(editedTerm->fieldMask, 0x200, state);
+}
+
+void zlWinDialogClampUpdate::onChangedForce3D(int state)
+{
+    if (editedTerm)
+        zlApplyCheckState(editedTerm->fieldMask, 0x400, state);
+}
+
+void zlWinDialogClampUpdate::onChangePartIndex(int i)
+{
+    if (editedTerm)
+        zlShowStartPosition(*editedTerm, i, m_posX, m_posY, m_posZ);
+}
+
+void zlWinDialogClampUpdate::onChangeForceIndex(int i)
+{
+    if (!setMode) {
+        if (!editedTerm)
+            return;
+        if (i >= 0 && i < editedTerm->forces.size()) {
+            const zlV3d f = editedTerm->forces.at(i);
+            zlShowVector(m_force_X, m_force_Y, m_force_Z, f);
+            m_forceNormal->setText(zlFieldNumber(f.dot(editedTerm->normal)));
+        } else {
+            m_force_X->clear();
+            m_force_Y->clear();
+            m_force_Z->clear();
+            m_forceNormal->clear();
+        }
+        return;
+    }
+    if (i < 0 || i >= termModified.forces.size())
+        return;
+    const int q = zlPartIndexByName(m_comboForce->itemText(i));
+    bool found = false;
+    float commonNormal = 0.0f;
+    zlV3d firstForce;
+    for (const zlThroughConnectionTerm* t : qAsConst(terms)) {
+        if (t->type != zlTermClamp)
+            continue;
+        const auto* c = static_cast<const zlClampTerm*>(t);
+        const int l = c->partIndices.indexOf(q);
+        if (l < 0 || l >= c->forces.size())
+            continue;
+        const zlV3d f = c->forces.at(l);
+        const float n = f.dot(c->normal);
+        if (found && n != commonNormal) {
+            m_forceNormal->setText(zlMixedValueText);
+            return;
+        }
+        if (!found)
+            firstForce = f;
+        found = true;
+        commonNormal = n;
+    }
+    if (fieldMaskChanged == 0)
+        termModified.forces[i] = firstForce;
+    m_forceNormal->setText(zlFieldNumber(termModified.forces.at(i).dot(termModified.normal)));
+}

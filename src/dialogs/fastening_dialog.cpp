@@ -1,0 +1,313 @@
+// The fastening edit dialog.
+#include "dialogs/fastening_dialog.h"
+
+#include "dialogs/fixture_dialog_support.h"
+#include "scene/net_scene.h"
+
+namespace
+{
+
+// Type codes of the items of the type box.
+int typeOfItem(int item)
+{
+    return item == 1 ? zlTermFastener : item == 2 ? zlTermDrill : zlTermRivet;
+}
+
+const QStringList kTypeItems{QStringLiteral("Rivet"), QStringLiteral("Fastener"), QStringLiteral("Drill")};
+
+} // namespace
+
+zlWinDialogFFEUpdate::zlWinDialogFFEUpdate(zlFixtureTerm* term, QWidget* parent) : QDialog(parent)
+{
+    setupUi(this);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    editedTerm = term;
+    zlSetWidgetsEnabled({m_posX, m_posY, m_posZ}, false);
+    m_name->setText(term->name);
+    m_comboType->addItems(kTypeItems);
+    m_comboType->setCurrentIndex(term->type == zlTermDrill ? 2 : term->type == zlTermFastener ? 1 : 0);
+
+    const zlNetScene* scene = zlFixtureDialogScene();
+    const zlHoleTerm* hole = scene ? scene->hole(term->holeIndex) : nullptr;
+    const QStringList holeParts = hole ? zlPartNames(hole->partIndices) : QStringList();
+    m_comboPartPos->clear();
+    m_comboPartPos->addItems(holeParts);
+    m_comboPartPos->setCurrentIndex(term->shownPartIndex);
+    if (!holeParts.isEmpty()) {
+        const int i =
+            term->shownPartIndex >= 0 && term->shownPartIndex < holeParts.size() ? term->shownPartIndex : 0;
+        zlShowStartPosition(*term, i, m_posX, m_posY, m_posZ);
+    }
+    zlShowVector(m_dirX, m_dirY, m_dirZ, term->normal);
+
+    if (term->type == zlTermDrill) {
+        auto* drill = static_cast<zlDrillTerm*>(term);
+        m_comboPartToDrill->clear();
+        m_comboPartToDrill->addItems(holeParts);
+        // The box and the force field start on the same part: partIndex when it is one of the
+        // listed positions, else the first.
+        const int first = drill->partIndex >= 0 && drill->partIndex < holeParts.size() ? drill->partIndex : 0;
+        m_comboPartToDrill->setCurrentIndex(holeParts.isEmpty() ? -1 : first);
+        if (first < drill->normalForces.size())
+            showDrillForce(drill->normalForces.at(first), drill->normal);
+    } else {
+        m_forceNormal->setText(zlFieldNumber(term->forceN));
+        zlShowVector(m_forceX, m_forceY, m_forceZ, zlV3d(term->forceX, term->forceY, term->forceZ));
+    }
+    if (hole)
+        m_holeName->setText(hole->name);
+    m_D->setText(zlFieldNumber(term->diameter));
+
+    zlCheckMaskBoxes(maskBoxes(), term->fieldMask);
+
+    connectButtons();
+    connect(m_checkName, &QCheckBox::stateChanged, this, &zlWinDialogFFEUpdate::onChangedName);
+    connect(m_checkPos, &QCheckBox::stateChanged, this, &zlWinDialogFFEUpdate::onChangedPos);
+    connect(m_checkDir, &QCheckBox::stateChanged, this, &zlWinDialogFFEUpdate::onChangedDir);
+    connect(m_checkResult, &QCheckBox::stateChanged, this, &zlWinDialogFFEUpdate::onChangedResult);
+    connect(m_comboPartPos, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &zlWinDialogFFEUpdate::onChangePartIndex);
+    connect(m_comboPartToDrill, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &zlWinDialogFFEUpdate::onChangeDrillIndex);
+}
+
+zlWinDialogFFEUpdate::zlWinDialogFFEUpdate(const QVector<zlThroughConnectionTerm*>& set, QWidget* parent)
+    : QDialog(parent)
+{
+    setupUi(this);
+    setMode = true;
+    terms = set;
+    m_name->setText(zlJoinedTermNames(terms));
+    m_name->setEnabled(false);
+
+    QVector<zlFixtureTerm*> fixtures;
+    for (zlThroughConnectionTerm* t : terms)
+        fixtures << static_cast<zlFixtureTerm*>(t);
+    bool commonForce = true;
+    bool commonType = true;
+    bool commonD = true;
+    bool commonShowForce = true;
+    bool commonShowResult = true;
+    const zlFixtureTerm* first = fixtures.value(0);
+    for (const zlFixtureTerm* t : qAsConst(fixtures)) {
+        commonForce = commonForce && t->forceN == first->forceN;
+        commonType = commonType && t->type == first->type;
+        commonD = commonD && t->diameter == first->diameter;
+        commonShowForce = commonShowForce && (t->fieldMask & 0x8) == (first->fieldMask & 0x8);
+        commonShowResult = commonShowResult && (t->fieldMask & 0x800) == (first->fieldMask & 0x800);
+    }
+    m_forceNormal->setText(first && commonForce ? zlFieldNumber(first->forceN) : zlMixedValueText);
+    zlSetWidgetsEnabled({m_comboPartPos, m_posX, m_posY, m_posZ}, false);
+
+    m_comboType->addItems(kTypeItems);
+    if (!first || !commonType)
+        m_comboType->setCurrentIndex(-1);
+    else if (first->type == zlTermFastener)
+        m_comboType->setCurrentIndex(1);
+    else if (first->type == zlTermDrill)
+        m_comboType->setCurrentIndex(2);
+    m_D->setText(first && commonD ? zlFieldNumber(first->diameter) : zlMixedValueText);
+
+    // The union of the drills' parts, each with the force of the first drill that has it.
+    m_comboPartToDrill->clear();
+    for (const zlFixtureTerm* t : qAsConst(fixtures)) {
+        if (t->type != zlTermDrill)
+            continue;
+        const auto* drill = static_cast<const zlDrillTerm*>(t);
+        const QStringList names = zlPartNames(drill->partIndices);
+        for (int k = 0; k < names.size(); ++k) {
+            if (zlComboHasText(m_comboPartToDrill, names.at(k)))
+                continue;
+            m_comboPartToDrill->addItem(names.at(k));
+            termModified.normalForces.append(drill->normalForceAt(k));
+            termModified.partIndices.append(drill->partIndices.at(k));
+        }
+    }
+    m_comboPartToDrill->setCurrentIndex(-1);
+
+    m_checkForceNormal->setChecked(first && commonShowForce && (first->fieldMask & 0x8));
+    m_checkResult->setChecked(first && commonShowResult && (first->fieldMask & 0x800));
+
+    connect(m_checkForceNormal, &QCheckBox::stateChanged, this,
+            &zlWinDialogFFEUpdate::onChangedGroupForceNormal);
+    connect(m_checkResult, &QCheckBox::stateChanged, this, &zlWinDialogFFEUpdate::onChangedGroupResult);
+    connectButtons();
+    connect(m_comboPartToDrill, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &zlWinDialogFFEUpdate::onChangeDrillIndex);
+}
+
+std::vector<zlMaskBox> zlWinDialogFFEUpdate::maskBoxes() const
+{
+    return {{m_checkName, 0x40},       {m_checkPos, 0x10},      {m_checkDir, 0x20},
+            {m_checkForceNormal, 0x8}, {m_checkForce3D, 0x400}, {m_checkResult, 0x800}};
+}
+
+void zlWinDialogFFEUpdate::connectButtons()
+{
+    connect(m_buttonUpdate, &QPushButton::pressed, this, &zlWinDialogFFEUpdate::onPressedUpdate);
+    connect(m_buttonRemove, &QPushButton::pressed, this, &zlWinDialogFFEUpdate::onPressedRemove);
+    connect(m_buttonOK, &QPushButton::pressed, this, &zlWinDialogFFEUpdate::onPressedOK);
+}
+
+void zlWinDialogFFEUpdate::showDrillForce(float v, const zlV3d& normal)
+{
+    m_forceNormal->setText(zlFieldNumber(v));
+    zlShowVector(m_forceX, m_forceY, m_forceZ, normal * v);
+}
+
+void zlWinDialogFFEUpdate::onPressedUpdate()
+{
+    if (setMode)
+        updateSet();
+    else if (editedTerm)
+        updateSingle();
+}
+
+void zlWinDialogFFEUpdate::updateSingle()
+{
+    zlFixtureTerm* t = editedTerm;
+    t->name = m_name->text();
+    t->forceN = zlFieldValue(m_forceNormal);
+    const zlV3d force = t->normal * t->forceN;
+    if (t->type == zlTermDrill) {
+        zlShowVector(m_forceX, m_forceY, m_forceZ, force);
+        auto* drill = static_cast<zlDrillTerm*>(t);
+        const int i = m_comboPartToDrill->currentIndex();
+        if (i >= 0 && i < drill->normalForces.size())
+            drill->normalForces[i] = t->forceN;
+    } else {
+        t->forceX = force.x;
+        t->forceY = force.y;
+        t->forceZ = force.z;
+        zlShowVector(m_forceX, m_forceY, m_forceZ, force);
+    }
+    t->diameter = zlFieldValue(m_D);
+    t->fieldMask = zlMaskOfCheckedBoxes(maskBoxes());
+    if (m_comboType->currentIndex() >= 0)
+        t->type = typeOfItem(m_comboType->currentIndex());
+    t->fieldMask |= 0x4;
+}
+
+void zlWinDialogFFEUpdate::updateSet()
+{
+    fieldMaskChanged = 0;
+    const auto* first = static_cast<const zlFixtureTerm*>(terms.value(0));
+    if (m_forceNormal->text() != zlMixedValueText) {
+        const float value = zlFieldValue(m_forceNormal);
+        termModified.forceN = value;
+        fieldMaskChanged |= 0x200;
+        if (first && first->type == zlTermDrill) {
+            const int p = zlPartIndexByName(m_comboPartToDrill->currentText());
+            termModified.partIndex = p;
+            const int k = termModified.partIndices.indexOf(p);
+            if (k >= 0 && k < termModified.normalForces.size())
+                termModified.normalForces[k] = value;
+        }
+    }
+    if (m_D->text() != zlMixedValueText) {
+        termModified.diameter = zlFieldValue(m_D);
+        fieldMaskChanged |= 0x2;
+    }
+    if (m_comboType->currentIndex() >= 0) {
+        const int code = typeOfItem(m_comboType->currentIndex());
+        if (!first || code != first->type) {
+            fieldMaskChanged |= 0x4;
+            termModified.type = code;
+        }
+    }
+    if (m_checkResult->isChecked())
+        fieldMaskChanged |= 0x800;
+    if (m_checkForceNormal->isChecked())
+        fieldMaskChanged |= 0x8;
+}
+
+void zlWinDialogFFEUpdate::onPressedOK()
+{
+    onPressedUpdate();
+    done(zlFixtureDialogApply);
+}
+
+void zlWinDialogFFEUpdate::onPressedRemove()
+{
+    done(zlFixtureDialogRemove);
+}
+
+void zlWinDialogFFEUpdate::onChangedName(int state)
+{
+    if (editedTerm)
+        zlApplyCheckState(editedTerm->fieldMask, 0x40, state);
+}
+
+void zlWinDialogFFEUpdate::onChangedPos(int state)
+{
+    if (editedTerm)
+        zlApplyCheckState(editedTerm->fieldMask, 0x10, state);
+}
+
+void zlWinDialogFFEUpdate::onChangedDir(int state)
+{
+    if (editedTerm)
+        zlApplyCheckState(editedTerm->fieldMask, 0x20, state);
+}
+
+void zlWinDialogFFEUpdate::onChangedResult(int state)
+{
+    if (editedTerm)
+        zlApplyCheckState(editedTerm->fieldMask, 0x800, state);
+}
+
+void zlWinDialogFFEUpdate::onChangedGroupForceNormal(int state)
+{
+    for (zlThroughConnectionTerm* t : qAsConst(terms))
+        zlApplyCheckState(t->fieldMask, 0x8, state);
+}
+
+void zlWinDialogFFEUpdate::onChangedGroupResult(int state)
+{
+    for (zlThroughConnectionTerm* t : qAsConst(terms))
+        zlApplyCheckState(t->fieldMask, 0x800, state);
+}
+
+void zlWinDialogFFEUpdate::onChangePartIndex(int i)
+{
+    if (!editedTerm)
+        return;
+    zlShowStartPosition(*editedTerm, i, m_posX, m_posY, m_posZ);
+    if (i >= 0 && i < editedTerm->partIndices.size())
+        editedTerm->shownPartIndex = i;
+}
+
+void zlWinDialogFFEUpdate::onChangeDrillIndex(int i)
+{
+    if (!setMode) {
+        if (!editedTerm || editedTerm->type != zlTermDrill)
+            return;
+        const auto* drill = static_cast<const zlDrillTerm*>(editedTerm);
+        if (i >= 0 && i < drill->normalForces.size())
+            showDrillForce(drill->normalForces.at(i), drill->normal);
+        return;
+    }
+    if (i < 0 || i >= termModified.normalForces.size())
+        return;
+    const int p = zlPartIndexByName(m_comboPartToDrill->itemText(i));
+    bool found = false;
+    float common = 0.0f;
+    for (const zlThroughConnectionTerm* t : qAsConst(terms)) {
+        if (t->type != zlTermDrill)
+            continue;
+        const auto* drill = static_cast<const zlDrillTerm*>(t);
+        const int k = drill->partIndices.indexOf(p);
+        if (k < 0 || k >= drill->normalForces.size())
+            continue;
+        const float v = drill->normalForces.at(k);
+        if (found && v != common) {
+            m_forceNormal->setText(zlMixedValueText);
+            return;
+        }
+        found = true;
+        common = v;
+    }
+    if (fieldMaskChanged == 0)
+        termModified.normalForces[i] = common;
+    m_forceNormal->setText(zlFieldNumber(termModified.normalForces.at(i)));
+}

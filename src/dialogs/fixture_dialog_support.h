@@ -1,0 +1,75 @@
+// What the four fixture edit dialogs share: their result codes, the number format of their
+// fields, the part boxes and the move of a term to a point typed into its position fields.
+#pragma once
+
+#include "foundation/v3d.h"
+
+#include <QString>
+#include <QVector>
+
+#include <initializer_list>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QWidget;
+class zlNetScene;
+class zlThroughConnectionTerm;
+
+// What exec() of a fixture edit dialog returns.
+enum zlFixtureDialogResult {
+    zlFixtureDialogClosed = 0,
+    zlFixtureDialogRemove = 1,
+    zlFixtureDialogApply = 2,
+    zlFixtureDialogClearHole = 3,
+};
+
+// The text of a value that differs across a set of terms.
+extern const QString zlMixedValueText;
+
+// The scene of the main window; null without a window.
+zlNetScene* zlFixtureDialogScene();
+
+// Six significant digits, as printf "%g".
+QString zlFieldNumber(float value);
+// The field's text as a float; text that is not a number reads 0.
+float zlFieldValue(const QLineEdit* field);
+void zlShowVector(QLineEdit* x, QLineEdit* y, QLineEdit* z, const zlV3d& v);
+zlV3d zlReadVector(const QLineEdit* x, const QLineEdit* y, const QLineEdit* z);
+// The scene's name of each part index, in order; empty names without a scene.
+QStringList zlPartNames(const QVector<int32_t>& parts);
+// The scene part index of a part name; -1 when none.
+int zlPartIndexByName(const QString& name);
+// The names of the terms joined by ", ".
+QString zlJoinedTermNames(const QVector<zlThroughConnectionTerm*>& terms);
+// Sets (state 2) or clears (state 0) the bit in mask; other states change nothing.
+void zlApplyCheckState(int32_t& mask, int bit, int state);
+// A check box and the field-mask bit it stands for.
+struct zlMaskBox {
+    QCheckBox* box;
+    int bit;
+};
+// Checks each box whose bit is set in mask, unchecks the others.
+void zlCheckMaskBoxes(const std::vector<zlMaskBox>& boxes, int32_t mask);
+// The bits of the checked boxes.
+int32_t zlMaskOfCheckedBoxes(const std::vector<zlMaskBox>& boxes);
+void zlSetWidgetsEnabled(std::initializer_list<QWidget*> widgets, bool enabled);
+
+// Whether the box lists the text exactly (case-sensitive).
+bool zlComboHasText(const QComboBox* box, const QString& text);
+
+// Fills the part box with the term's parts; with parts, the item of shownPartIndex (0 when it
+// is outside the list) becomes current and the fields show its start position, when the term
+// has one.
+void zlFillPositionFields(const zlThroughConnectionTerm& term, QComboBox* box, QLineEdit* x, QLineEdit* y,
+                          QLineEdit* z);
+// Entry i of the term's start positions in the fields; empty fields when the term lacks it.
+void zlShowStartPosition(const zlThroughConnectionTerm& term, int i, QLineEdit* x, QLineEdit* y,
+                         QLineEdit* z);
+
+// Moves every start and end position of the term by point minus the start position of the
+// part at position a of its part list, when the scene locates the point on a calculation net of
+// that part. offset receives the move; false (nothing moved) when the point is not located or a
+// lies outside the term's lists.
+bool zlMoveTermToPoint(zlThroughConnectionTerm& term, int a, const zlV3d& point, zlV3d& offset);

@@ -1,0 +1,141 @@
+// The hole edit dialog.
+#include "dialogs/hole_dialog.h"
+
+#include "dialogs/fixture_dialog_support.h"
+
+zlWinDialogHoleUpdate::zlWinDialogHoleUpdate(zlHoleTerm* hole, QWidget* parent) : QDialog(parent)
+{
+    setupUi(this);
+    editedTerm = hole;
+    m_name->setText(hole->name);
+    zlFillPositionFields(*hole, m_comboPartPos, m_posX, m_posY, m_posZ);
+    // A hole stores its normal as (y, z, x).
+    zlShowVector(m_dirX, m_dirY, m_dirZ, zlV3d(hole->normal.z, hole->normal.x, hole->normal.y));
+    m_D->setText(zlFieldNumber(hole->size));
+    zlCheckMaskBoxes({{m_checkName, 0x40}, {m_checkPos, 0x10}, {m_checkDir, 0x20}}, hole->fieldMask);
+    if (hole->perforationStructure)
+        connect(m_buttonClear, &QPushButton::pressed, this, &zlWinDialogHoleUpdate::onPressedClear);
+    else
+        m_buttonClear->setEnabled(false);
+
+    connect(m_buttonUpdate, &QPushButton::pressed, this, &zlWinDialogHoleUpdate::onPressedUpdate);
+    connect(m_buttonRemove, &QPushButton::pressed, this, &zlWinDialogHoleUpdate::onPressedRemove);
+    connect(m_checkName, &QCheckBox::stateChanged, this, &zlWinDialogHoleUpdate::onChangedName);
+    connect(m_checkPos, &QCheckBox::stateChanged, this, &zlWinDialogHoleUpdate::onChangedPos);
+    connect(m_checkDir, &QCheckBox::stateChanged, this, &zlWinDialogHoleUpdate::onChangedDir);
+    connect(m_name, &QLineEdit::editingFinished, this, &zlWinDialogHoleUpdate::onEditFinishName);
+    connect(m_posX, &QLineEdit::editingFinished, this, &zlWinDialogHoleUpdate::onEditFinishPosX);
+    connect(m_posY, &QLineEdit::editingFinished, this, &zlWinDialogHoleUpdate::onEditFinishPosY);
+    connect(m_posZ, &QLineEdit::editingFinished, this, &zlWinDialogHoleUpdate::onEditFinishPosZ);
+    connect(m_D, &QLineEdit::editingFinished, this, &zlWinDialogHoleUpdate::onEditFinishD);
+    connect(m_comboPartPos, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &zlWinDialogHoleUpdate::onChangePartIndex);
+}
+
+zlWinDialogHoleUpdate::zlWinDialogHoleUpdate(const QVector<zlThroughConnectionTerm*>& holes, QWidget* parent)
+    : QDialog(parent)
+{
+    setupUi(this);
+    setMode = true;
+    terms = holes;
+    m_name->setText(zlJoinedTermNames(terms));
+    zlSetWidgetsEnabled({m_comboPartPos, m_posX, m_posY, m_posZ}, false);
+
+    const auto* first = static_cast<const zlHoleTerm*>(terms.value(0));
+    bool commonSize = first != nullptr;
+    bool anyFixture = false;
+    for (const zlThroughConnectionTerm* t : qAsConst(terms)) {
+        const auto* h = static_cast<const zlHoleTerm*>(t);
+        commonSize = commonSize && h->size == first->size;
+        anyFixture = anyFixture || h->perforationStructure;
+    }
+    m_D->setText(commonSize ? zlFieldNumber(first->size) : zlMixedValueText);
+    if (anyFixture)
+        connect(m_buttonClear, &QPushButton::pressed, this, &zlWinDialogHoleUpdate::onPressedClear);
+    else
+        m_buttonClear->setEnabled(false);
+    connect(m_buttonUpdate, &QPushButton::pressed, this, &zlWinDialogHoleUpdate::onPressedUpdate);
+    connect(m_buttonRemove, &QPushButton::pressed, this, &zlWinDialogHoleUpdate::onPressedRemove);
+}
+
+void zlWinDialogHoleUpdate::onPressedUpdate()
+{
+    if (setMode) {
+        fieldMaskChanged = 0;
+        if (m_D->text() != zlMixedValueText) {
+            const float value = zlFieldValue(m_D);
+            bool differs = false;
+            for (const zlThroughConnectionTerm* t : qAsConst(terms))
+                differs = differs || static_cast<const zlHoleTerm*>(t)->size != value;
+            if (differs) {
+                fieldMaskChanged |= 0x2;
+                termModified.size = value;
+            }
+        }
+    } else if (editedTerm) {
+        updateSingle();
+    }
+    done(zlFixtureDialogApply);
+}
+
+void zlWinDialogHoleUpdate::updateSingle()
+{
+    zlHoleTerm* h = editedTerm;
+    fieldMaskChanged = 0;
+    if (m_name->text() != h->name) {
+        h->name = m_name->text();
+        fieldMaskChanged |= 0x40;
+    }
+    const float size = zlFieldValue(m_D);
+    if (size != h->size) {
+        h->size = size;
+        fieldMaskChanged |= 0x2;
+    }
+    if (m_comboPartPos->count() == 0)
+        return;
+    zlV3d d;
+    if (!zlMoveTermToPoint(*h, m_comboPartPos->currentIndex(), zlReadVector(m_posX, m_posY, m_posZ), d))
+        return;
+    if (d != zlV3d())
+        fieldMaskChanged |= 0x10;
+    // Orientation translations are stored as (y, z, x).
+    for (zlMatrix4f& m : h->orientations) {
+        m.m[12] += d.y;
+        m.m[13] += d.z;
+        m.m[14] += d.x;
+    }
+}
+
+void zlWinDialogHoleUpdate::onPressedRemove()
+{
+    done(zlFixtureDialogRemove);
+}
+
+void zlWinDialogHoleUpdate::onPressedClear()
+{
+    done(zlFixtureDialogClearHole);
+}
+
+void zlWinDialogHoleUpdate::onChangedName(int state)
+{
+    if (editedTerm)
+        zlApplyCheckState(editedTerm->fieldMask, 0x40, state);
+}
+
+void zlWinDialogHoleUpdate::onChangedPos(int state)
+{
+    if (editedTerm)
+        zlApplyCheckState(editedTerm->fieldMask, 0x10, state);
+}
+
+void zlWinDialogHoleUpdate::onChangedDir(int state)
+{
+    if (editedTerm)
+        zlApplyCheckState(editedTerm->fieldMask, 0x20, state);
+}
+
+void zlWinDialogHoleUpdate::onChangePartIndex(int i)
+{
+    if (editedTerm)
+        zlShowStartPosition(*editedTerm, i, m_posX, m_posY, m_posZ);
+}
