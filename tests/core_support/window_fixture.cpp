@@ -1,6 +1,7 @@
 // The window fixture of the window tests.
 #include "window_fixture.h"
 
+#include "examples/example_project.h"
 #include "foundation/app_settings.h"
 #include "mainwindow/win_main.h"
 
@@ -39,6 +40,15 @@ void zlWindowTest::buildProjectWindow()
     buildWindow(temp.path() + "/tmp");
     projectDir = temp.path() + "/project";
     host->folder = projectDir;
+}
+
+bool zlWindowTest::openTinyExample()
+{
+    zlExampleOptions o;
+    o.gridSize = 2;
+    o.tiny = true;
+    return zlWriteExampleProject(o, projectDir) && window->onActionOpenProject(zlExampleProjectPath(o, projectDir)) &&
+           window->scene();
 }
 
 void zlWindowTest::TearDown()

@@ -34,6 +34,9 @@ class zlWindowTest : public ::testing::Test
     // buildWindow on the folder "tmp" of the temporary folder, with projectDir, its folder
     // "project", as the host's project folder.
     void buildProjectWindow();
+    // The tiny two-plate example (2 x 2 nodes) written into projectDir and opened by the window's
+    // Open action; false when it is not written or not opened.
+    bool openTinyExample();
     void TearDown() override;
 
     QTemporaryDir temp;

@@ -3,7 +3,6 @@
 // default-fastener dialog and then shows the "Error" box and builds no dialog. Without a project
 // the probability launcher does nothing.
 #include "arrange/arrange_progress.h"
-#include "examples/example_project.h"
 #include "mainwindow/tool_bar.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
@@ -25,12 +24,7 @@ class ArrangeLaunchers : public zlWindowTest
     void SetUp() override
     {
         buildProjectWindow();
-        zlExampleOptions o;
-        o.gridSize = 2;
-        o.tiny = true;
-        ASSERT_TRUE(zlWriteExampleProject(o, projectDir));
-        ASSERT_TRUE(window->onActionOpenProject(zlExampleProjectPath(o, projectDir)));
-        ASSERT_NE(window->scene(), nullptr);
+        ASSERT_TRUE(openTinyExample());
     }
 };
 

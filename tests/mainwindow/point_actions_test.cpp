@@ -1,7 +1,6 @@
 // The window's small inputs: ".xyz" points read, projected onto the outside-solver model and
 // written to "projections.dat"; the coordinate grid and its stored name; the part left out of an
 // analysis.
-#include "examples/example_project.h"
 #include "fem/bdf_model.h"
 #include "fem/cfem_model.h"
 #include "mainwindow/point_actions.h"
@@ -57,12 +56,7 @@ class PointActions : public zlWindowTest
     void SetUp() override
     {
         buildProjectWindow();
-        zlExampleOptions o;
-        o.gridSize = 2;
-        o.tiny = true;
-        ASSERT_TRUE(zlWriteExampleProject(o, projectDir));
-        ASSERT_TRUE(window->onActionOpenProject(zlExampleProjectPath(o, projectDir)));
-        ASSERT_NE(window->scene(), nullptr);
+        ASSERT_TRUE(openTinyExample());
         host->messages.clear();
     }
     zlNetScene& scene() { return *window->scene(); }

@@ -2,7 +2,6 @@
 // "ExampleFastener"): each tool-bar action reaches its operation, dialogs answered by a scripted
 // host; without a project every slot returns at once.
 #include "calc/fixture_terms.h"
-#include "examples/example_project.h"
 #include "foundation/app_settings.h"
 #include "mainwindow/application_main.h"
 #include "mainwindow/scene_calls.h"
@@ -47,14 +46,6 @@ class WinFastenings : public zlWindowTest
     {
         buildProjectWindow();
     }
-    bool openTiny()
-    {
-        zlExampleOptions o;
-        o.gridSize = 2;
-        o.tiny = true;
-        return zlWriteExampleProject(o, projectDir) &&
-               window->onActionOpenProject(zlExampleProjectPath(o, projectDir)) && window->scene();
-    }
     zlToolBar* tb() const { return window->getHorToolBar(); }
     QString path(const QString& name) const { return projectDir + "/" + name; }
     int fixtures() const { return window->scene()->fixtureCount(); }
@@ -81,7 +72,7 @@ TEST_F(WinFastenings, WithoutAProjectNothingIsAsked)
 
 TEST_F(WinFastenings, ToolBarActionsReachTheirOperations)
 {
-    ASSERT_TRUE(openTiny());
+    ASSERT_TRUE(openTinyExample());
     ASSERT_EQ(fixtures(), 1);
     host->messages.clear();
 
@@ -120,7 +111,7 @@ TEST_F(WinFastenings, ToolBarActionsReachTheirOperations)
 
 TEST_F(WinFastenings, InstallLinesThatFailSayWhy)
 {
-    ASSERT_TRUE(openTiny());
+    ASSERT_TRUE(openTinyExample());
     zlWriteFileBytes(path("stop.slv"), "0");
     zlWriteFileBytes(path("broken.dat"), "numFixtures=1\r\ntype=WHEEL\r\n");
     zlWriteFileBytes(path("good.slv"), "0");
@@ -156,7 +147,7 @@ TEST_F(WinFastenings, InstallLinesThatFailSayWhy)
 // that finds the default-fastener table incomplete, fails the line.
 TEST_F(WinFastenings, InstallLineFailsWhenAComputationFailsOrDefaultsAreMissing)
 {
-    ASSERT_TRUE(openTiny());
+    ASSERT_TRUE(openTinyExample());
     zlWriteFileBytes(path("one.slv"), "0");
     host.reset();
     zlSetHost(window.get());
