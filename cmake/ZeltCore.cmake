@@ -19,9 +19,5 @@ if(_core_cpp)
   target_compile_options(zelt_core PRIVATE -Wshadow)
   target_link_libraries(zelt_core PUBLIC zelt_view3d zelt_solvers zelt_fem zelt_foundation Qt5::Widgets
                         Qt5::Script Qt5::ScriptTools QCustomPlot::QCustomPlot OpenMP::OpenMP_CXX)
-  # The random gap field's wave sum calls the maths library's vector sine and cosine, which its
-  # headers declare only for fast-math builds; only that loop is built so.
-  set_source_files_properties(${PROJECT_SOURCE_DIR}/src/verification/random_gap_waves.cpp PROPERTIES
-                              COMPILE_OPTIONS "-ffast-math")
   zelt_new_headers_get_moc(zelt_core ${_core_sources})
 endif()

@@ -1,11 +1,18 @@
-// One wave of the random gap field over all points. This file is built with the vector forms of
-// the single-precision sine and cosine of the C library's maths library (its SIMD entry points),
-// so that several points are evaluated per call; each point's sum still takes the waves in
-// order, one at a time. Cosines and sines go through separate loops over a block of points, as
+// One wave of the random gap field over all points. The loops call the vector forms of the
+// single-precision sine and cosine of the C library's maths library (its SIMD entry points), so
+// that several points are evaluated per call; each point's sum still takes the waves in order,
+// one at a time, and the arithmetic is the plain one (no fast-math, no contraction). Cosines and sines go through separate loops over a block of points, as
 // the compiler would otherwise join them into one scalar sincosf call per point.
 #include "verification/random_gap_waves.h"
 
 #include <math.h>
+
+// The maths library's headers declare its SIMD entry points only for fast-math builds; these
+// declarations name the same functions for this file alone.
+extern "C" {
+__attribute__((simd("notinbranch"))) float cosf(float) noexcept;
+__attribute__((simd("notinbranch"))) float sinf(float) noexcept;
+}
 
 // A second version for processors with AVX2 takes eight points per call; the loader picks the
 // version the processor runs.
