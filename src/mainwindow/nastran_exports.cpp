@@ -11,6 +11,7 @@
 #include "fem/cfem_model.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
+#include "scene/view_load_sink.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -135,7 +136,7 @@ bool zlWinMain::mergeDeck(const QString& suffix, const QStringList& stopWords,
     if (name.isEmpty())
         return false;
     bdfFolder = zlFolderOfFile(name);
-    auto model = std::make_unique<zlBdfModel>();
+    auto model = std::make_unique<zlBdfModel>(zlViewLoadSink(view()));
     const bool loaded = model->load(name);
     if (loaded) {
         s->cfemModel = std::make_unique<zlCfemModel>();

@@ -10,6 +10,7 @@
 #include "foundation/message_tables.h"
 #include "initgap/stg_point_set.h"
 #include "scene/net_scene.h"
+#include "scene/view_load_sink.h"
 #include "solvers/solver_status.h"
 
 #include <QDir>
@@ -93,7 +94,7 @@ int zlNetScene::readCfem(const QString& projectFolder)
         if (key.contains(QLatin1String("BDF"))) {
             masterBdfPath = path;
         } else if (key.contains(QLatin1String("INTERPOLATE"))) {
-            auto model = std::make_unique<zlBdfModel>();
+            auto model = std::make_unique<zlBdfModel>(zlViewLoadSink(glWidget));
             if (model->load(path))
                 cfemModel->setModel(std::move(model));
             else

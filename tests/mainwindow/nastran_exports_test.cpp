@@ -11,6 +11,7 @@
 #include "mainwindow/nastran_exports.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
+#include "view3d/gl_widget.h"
 
 #include "byte_builder.h"
 #include "scripted_host.h"
@@ -21,6 +22,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSignalSpy>
 
 namespace
 {
@@ -133,8 +135,12 @@ TEST_F(NastranExports, BothMergesReadBackWithTheSceneCards)
     const QString input = write("decks/model.bdf", deck);
     const int grids = scene().nodes.size();
 
+    QSignalSpy starts(window->view(), &zlGlWidget::sigLoadingStart);
+    QSignalSpy stops(window->view(), &zlGlWidget::sigLoadingStop);
     host->fileAnswers.enqueue(input);
     window->onActionContactForces();
+    EXPECT_GE(starts.count(), 1) << "the deck's load reports to the view";
+    EXPECT_EQ(stops.count(), starts.count());
     EXPECT_EQ(window->bdfFolder, temp.filePath("decks"));
     ASSERT_NE(scene().cfemModel, nullptr);
     ASSERT_NE(scene().cfemModel->model(), nullptr);
