@@ -45,6 +45,29 @@ bool isFastening(int type)
     return type == zlTermRivet || type == zlTermFastener || type == zlTermDrill;
 }
 
+// Runs the set dialog on the terms; its result code, and its changed-field mask and working term
+// copied out before it goes.
+template <class Dialog, class Working>
+int runSetDialog(const QVector<zlThroughConnectionTerm*>& set, QWidget* parent, int& mask, Working& working)
+{
+    Dialog dialog(set, parent);
+    const int result = dialog.exec();
+    mask = dialog.fieldMaskChanged;
+    working = dialog.termModified;
+    return result;
+}
+
+// The command of a set of current-stage fixtures for a dialog result; null for no decision.
+template <class Working>
+QUndoCommand* fixtureSetCommand(int result, const QVector<int>& positions, int mask, const Working& working)
+{
+    if (result == zlFixtureDialogRemove)
+        return new zlCommandDelFixtureSet(positions);
+    if (result == zlFixtureDialogApply)
+        return new zlCommandModiFixtureSet(positions, mask, working);
+    return nullptr;
+}
+
 } // namespace
 
 void zlWinMain::editFixtureOfHole(int n)
@@ -124,68 +147,41 @@ void zlWinMain::editTermsOfSet(const QList<zlThroughConnectionTerm*>& terms)
         return;
     const int type = terms.first()->type;
     const QVector<zlThroughConnectionTerm*> set = terms.toVector();
+    int mask = 0;
+    QUndoCommand* command = nullptr;
     if (type == zlTermHole) {
         QList<zlHoleTerm*> holeList;
         for (zlThroughConnectionTerm* t : terms)
             holeList.append(static_cast<zlHoleTerm*>(t));
-        QList<int> indices;
-        s->holeIndices(holeList, indices);
-        int result = zlFixtureDialogClosed;
-        int mask = 0;
+        QList<int> positions;
+        s->holeIndices(holeList, positions);
+        const QVector<int> indices = positions.toVector();
         zlHoleTerm working;
-        {
-            zlWinDialogHoleUpdate dialog(set, this);
-            result = dialog.exec();
-            mask = dialog.fieldMaskChanged;
-            working = dialog.termModified;
-        }
+        const int result = runSetDialog<zlWinDialogHoleUpdate>(set, this, mask, working);
         if (result == zlFixtureDialogRemove)
-            m_undoStack->push(new zlCommandDelHolesSet(indices.toVector()));
+            command = new zlCommandDelHolesSet(indices);
         else if (result == zlFixtureDialogApply)
-            m_undoStack->push(new zlCommandModiFixtureSet(indices.toVector(), mask, working));
+            command = new zlCommandModiFixtureSet(indices, mask, working);
         else if (result == zlFixtureDialogClearHole)
-            m_undoStack->push(new zlCommandClearHolesSet(indices.toVector()));
-        return;
-    }
-
-    QList<int> indices;
-    s->fixtureIndices(terms, indices);
-    if (type == zlTermClamp) {
-        int result = zlFixtureDialogClosed;
-        int mask = 0;
-        zlClampTerm working;
-        {
-            zlWinDialogClampUpdate dialog(set, this);
-            result = dialog.exec();
-            mask = dialog.fieldMaskChanged;
-            working = dialog.termModified;
-        }
-        if (result == zlFixtureDialogRemove)
-            m_undoStack->push(new zlCommandDelFixtureSet(indices.toVector()));
-        else if (result == zlFixtureDialogApply)
-            m_undoStack->push(new zlCommandModiFixtureSet(indices.toVector(), mask, working));
-        return;
-    }
-    if (!isFastening(type) && type != zlTermProbe)
-        return;
-    int result = zlFixtureDialogClosed;
-    int mask = 0;
-    zlDrillTerm working;
-    if (type == zlTermProbe) {
-        zlWinDialogProbeUpdate dialog(set, this);
-        result = dialog.exec();
-        mask = dialog.fieldMaskChanged;
-        working = dialog.termModified;
+            command = new zlCommandClearHolesSet(indices);
     } else {
-        zlWinDialogFFEUpdate dialog(set, this);
-        result = dialog.exec();
-        mask = dialog.fieldMaskChanged;
-        working = dialog.termModified;
+        QList<int> positions;
+        s->fixtureIndices(terms, positions);
+        const QVector<int> indices = positions.toVector();
+        if (type == zlTermClamp) {
+            zlClampTerm working;
+            const int result = runSetDialog<zlWinDialogClampUpdate>(set, this, mask, working);
+            command = fixtureSetCommand(result, indices, mask, working);
+        } else if (isFastening(type) || type == zlTermProbe) {
+            zlDrillTerm working;
+            const int result = type == zlTermProbe
+                                   ? runSetDialog<zlWinDialogProbeUpdate>(set, this, mask, working)
+                                   : runSetDialog<zlWinDialogFFEUpdate>(set, this, mask, working);
+            command = fixtureSetCommand(result, indices, mask, working);
+        }
     }
-    if (result == zlFixtureDialogRemove)
-        m_undoStack->push(new zlCommandDelFixtureSet(indices.toVector()));
-    else if (result == zlFixtureDialogApply)
-        m_undoStack->push(new zlCommandModiFixtureSet(indices.toVector(), mask, working));
+    if (command)
+        m_undoStack->push(command);
 }
 
 bool zlWinMain::selectFixtureForHoles(int& libIndex, int kind)

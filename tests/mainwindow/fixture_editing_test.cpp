@@ -233,6 +233,35 @@ TEST_F(FixtureEditing, DialogResultsBecomeCommands)
     EXPECT_EQ(zlModalsDuring([&] { window->editTermsOfSet({}); }), 0);
 }
 
+TEST_F(FixtureEditing, MixedFasteningSetIsOneCommand)
+{
+    open(2);
+    ASSERT_FALSE(HasFatalFailure());
+    zlFixtureTerm* drill = s->fastenerLibrary.addNew(zlTermDrill);
+    drill->name = QStringLiteral("Swirl");
+    ASSERT_TRUE(s->installFixtureInHole(*drill, 2));
+    ASSERT_EQ(s->fixtureCount(), 3);
+    ASSERT_EQ(s->fixture(fixtureInHole(2))->type, zlTermDrill);
+    QList<zlThroughConnectionTerm*> set{s->fixture(fixtureInHole(0)), s->fixture(fixtureInHole(1)),
+                                        s->fixture(fixtureInHole(2))};
+    QString dialogClass;
+    zlModalDriver driver;
+    driver.then([&dialogClass](QWidget* w) {
+        dialogClass = QString::fromLatin1(w->metaObject()->className());
+        press(w, "OK");
+    });
+    window->editTermsOfSet(set);
+    EXPECT_EQ(dialogClass, QStringLiteral("zlWinDialogFFEUpdate"));
+    EXPECT_EQ(window->undoStack()->index(), 1);
+    // all three positions, the drill's too
+    const QString line = lastJournalLine();
+    EXPECT_TRUE(line.startsWith("ModifyFixtureSet(")) << line.toStdString();
+    EXPECT_TRUE(line.endsWith("\"Indices(" + QString::number(fixtureInHole(0)) + ", " +
+                              QString::number(fixtureInHole(1)) + ", " + QString::number(fixtureInHole(2)) +
+                              ")\");"))
+        << line.toStdString();
+}
+
 TEST_F(FixtureEditing, PickIdsOpenDialogsOnlyInSingleModeWithoutATool)
 {
     open(3);
