@@ -2,8 +2,10 @@
 #include "dialogs/default_fasteners_dialog.h"
 
 #include "calc/fastener_library.h"
+#include "calc/fixture_terms.h"
 #include "dialogs/fixture_dialog_support.h"
 #include "dialogs/fixture_select_dialog.h"
+#include "dialogs/win_work.h"
 #include "scene/net_scene.h"
 
 #include <QIcon>
@@ -25,7 +27,7 @@ void zlWinDialogDefaultFasteners::fillTable()
     const zlNetScene* scene = zlFixtureDialogScene();
     if (!scene)
         return;
-    const QIcon icon(QStringLiteral(":ico_fastener.png"));
+    const QIcon icon(zlFixtureTypePixmap(zlTermFastener));
     m_table->setRowCount(scene->defaultFasteners.size());
     for (int i = 0; i < scene->defaultFasteners.size(); ++i) {
         const zlFastenerHoleLink& entry = scene->defaultFasteners.at(i);

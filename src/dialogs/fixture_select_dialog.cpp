@@ -3,39 +3,12 @@
 
 #include "calc/fastener_library.h"
 #include "calc/fixture_terms.h"
+#include "dialogs/win_work.h"
 
 #include <QErrorMessage>
 #include <QIcon>
 
 QHash<int, int> zlWinDialogFixtureSelect::lastChoice;
-
-namespace
-{
-
-QString typeIconName(int typeCode)
-{
-    switch (typeCode) {
-    case zlTermRivet:
-        return QStringLiteral(":ico_rivet.png");
-    case zlTermFastener:
-        return QStringLiteral(":ico_fastener.png");
-    case zlTermClamp:
-        return QStringLiteral(":ico_clamp.png");
-    case zlTermProbe:
-        return QStringLiteral(":ico_probe.png");
-    case zlTermDrill:
-        return QStringLiteral(":ico_swirl.png");
-    default:
-        return QString();
-    }
-}
-
-bool hasDiameter(int typeCode)
-{
-    return typeCode == zlTermRivet || typeCode == zlTermFastener || typeCode == zlTermDrill;
-}
-
-} // namespace
 
 zlWinDialogFixtureSelect::zlWinDialogFixtureSelect(float holeSize, zlFastenerLibrary* library, int typeCode,
                                                    QWidget* parent)
@@ -50,8 +23,9 @@ zlWinDialogFixtureSelect::zlWinDialogFixtureSelect(float holeSize, zlFastenerLib
     m_lineHoleSize->setVisible(showSize);
     m_lineHoleSize->setText(QString::asprintf("%5.3f", static_cast<double>(holeSize)));
 
-    const QString iconName = typeIconName(typeCode);
-    const QIcon icon = iconName.isEmpty() ? QIcon() : QIcon(iconName);
+    // The hole's icon is not one of a fastening element's.
+    const QIcon icon =
+        typeCode >= zlTermRivet && typeCode <= zlTermDrill ? QIcon(zlFixtureTypePixmap(typeCode)) : QIcon();
 
     m_treeElements->setHeaderLabels({QStringLiteral("Fastening"), QStringLiteral("Value")});
     m_treeElements->setColumnWidth(0, 200);
@@ -65,7 +39,7 @@ zlWinDialogFixtureSelect::zlWinDialogFixtureSelect(float holeSize, zlFastenerLib
         auto* top = new QTreeWidgetItem(m_treeElements);
         top->setText(0, term->name);
         top->setIcon(0, icon);
-        const bool values = hasDiameter(typeCode);
+        const bool values = term->isInHole();
         const struct {
             const char* label;
             const char* format;
@@ -115,7 +89,7 @@ void zlWinDialogFixtureSelect::onPressedSelect()
     if (j < 0)
         return;
     const zlFixtureTerm* term = m_library->entry(j);
-    if (hasDiameter(term->type) && term->diameter > m_holeSize) {
+    if (term->isInHole() && term->diameter > m_holeSize) {
         errorBox->showMessage(
             QStringLiteral("Inner Diameter should be less then Hole Size.") + QStringLiteral(" ") +
             QString::asprintf("%g", static_cast<double>(term->diameter)) + QStringLiteral(" > ") +

@@ -40,11 +40,6 @@ int toolFixtureKind(int tool)
     }
 }
 
-bool isFastening(int type)
-{
-    return type == zlTermRivet || type == zlTermFastener || type == zlTermDrill;
-}
-
 // Runs the set dialog on the terms; its result code, and its changed-field mask and working term
 // copied out before it goes.
 template <class Dialog, class Working>
@@ -119,7 +114,7 @@ int zlWinMain::editTermDialog(zlThroughConnectionTerm* term)
     if (!term)
         return zlFixtureDialogClosed;
     std::unique_ptr<QDialog> dialog;
-    if (isFastening(term->type))
+    if (term->isInHole())
         dialog = std::make_unique<zlWinDialogFFEUpdate>(static_cast<zlFixtureTerm*>(term), this);
     else if (term->type == zlTermClamp)
         dialog = std::make_unique<zlWinDialogClampUpdate>(static_cast<zlClampTerm*>(term), this);
@@ -172,7 +167,7 @@ void zlWinMain::editTermsOfSet(const QList<zlThroughConnectionTerm*>& terms)
             zlClampTerm working;
             const int result = runSetDialog<zlWinDialogClampUpdate>(set, this, mask, working);
             command = fixtureSetCommand(result, indices, mask, working);
-        } else if (isFastening(type) || type == zlTermProbe) {
+        } else if (terms.first()->isInHole() || type == zlTermProbe) {
             zlDrillTerm working;
             const int result = type == zlTermProbe
                                    ? runSetDialog<zlWinDialogProbeUpdate>(set, this, mask, working)

@@ -152,6 +152,7 @@ TEST_F(FastenerPickers, PickerListsChecksAndChooses)
     EXPECT_EQ(rows.mid(4, 4), (QStringList{"F48", "  Diameter, mm |  4.800", "  Length, mm | 12.500",
                                            "  Force, kg | 300.000"}));
     EXPECT_EQ(rows.at(8), QStringLiteral("F4801"));
+    EXPECT_FALSE(picker.m_treeElements->topLevelItem(0)->icon(0).isNull());
 }
 
 TEST_F(FastenerPickers, PickerStartsOnTheLastChoiceOfItsType)
@@ -210,6 +211,7 @@ TEST_F(FastenerPickers, DefaultFastenerTablePicksAndFinish)
         ASSERT_EQ(d.m_table->rowCount(), 1);
         EXPECT_EQ(d.m_table->item(0, 0)->text(), QStringLiteral("Hole diameter 3.2 mm"));
         EXPECT_EQ(d.m_table->item(0, 1)->text(), QStringLiteral("ExampleFastener"));
+        EXPECT_FALSE(d.m_table->item(0, 1)->icon().isNull());
         EXPECT_EQ(d.m_table->horizontalHeaderItem(1)->text(), QStringLiteral("Default fastener"));
 
         QString message;
