@@ -64,14 +64,11 @@ class FixtureEditing : public zlWindowTest
         s->applyDefaultFasteners();
     }
 
+    // The position of the fixture in hole h; -1 when it is empty.
     int fixtureInHole(int h) const
     {
-        for (int i = 0; i < s->fixtureCount(); ++i) {
-            const auto* f = dynamic_cast<const zlFixtureTerm*>(s->fixture(i));
-            if (f && f->holeIndex == h)
-                return i;
-        }
-        return -1;
+        const zlHoleTerm* hole = s->hole(h);
+        return hole && hole->perforationStructure ? s->fixtureIndex(hole->perforationStructure) : -1;
     }
 
     QString lastJournalLine() const
