@@ -293,6 +293,13 @@ TEST_F(FixtureEditing, PickIdsOpenDialogsOnlyInSingleModeWithoutATool)
     EXPECT_EQ(zlModalsDuring([&] { window->editFixtureOfHole(2); }), 0);
     for (int i = 0; i < s->fixtureCount(); ++i)
         EXPECT_EQ(s->fixture(i)->highlighted, i == fixtureInHole(2)) << i;
+    // hidden holes or fasteners: no dialog for them
+    s->typeVisible[zlTermHole] = false;
+    EXPECT_EQ(zlModalsDuring([&] { window->editFixtureOfHole(3); }), 0);
+    s->typeVisible[zlTermHole] = true;
+    s->typeVisible[zlTermFastener] = false;
+    EXPECT_EQ(zlModalsDuring([&] { window->editFixtureOfHole(pickFixture2); }), 0);
+    s->typeVisible[zlTermFastener] = true;
     // ids outside the lists
     for (int n : {5, s->fixturePickBase() + 3, -1})
         EXPECT_EQ(zlModalsDuring([&] { window->editFixtureOfHole(n); }), 0) << n;
