@@ -1,0 +1,84 @@
+// The complex-node constraint map of the binary model export on two-plate nets of 5 000 and
+// 20 000 constraints: the indexed form (one pair map over the constraints) against the literal
+// one (a scan of the constraints per complex-node pair).
+#include "calc/calc_net.h"
+#include "calc/calc_net_set.h"
+#include "calc/contact_constraints.h"
+#include "mainwindow/binary_model_export.h"
+#include "scene/net_scene.h"
+#include "solvers/quadratic_problem.h"
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+namespace
+{
+
+struct BenchNet {
+    std::unique_ptr<zlNetScene> scene = std::make_unique<zlNetScene>();
+    zlCalcNet* net = nullptr;
+    zlQuadraticProblem primal;
+
+    explicit BenchNet(int pairs)
+    {
+        zlNetScene& s = *scene;
+        s.project.partCount = 2;
+        s.project.absoluteDisplacements = true;
+        s.netSet = std::make_unique<zlCalcNetSet>(&s);
+        net = new zlCalcNet;
+        net->scene = &s;
+        s.netSet->baseNet.reset(net);
+        for (int k = 0; k < pairs; ++k) {
+            zlComplexNode c;
+            c.net = net;
+            int nodes[2];
+            for (int part = 0; part < 2; ++part) {
+                zlNetNode n;
+                n.id = k;
+                n.partIndex = part;
+                nodes[part] = s.nodes.append(n);
+                net->appendNode(nodes[part]);
+                c.appendNode(nodes[part]);
+                c.appendPart(part);
+            }
+            zlComplexNodePair p;
+            p.nodeA = nodes[0];
+            p.nodeB = nodes[1];
+            c.pairs.append(p);
+            net->complexNodeIndices().append(s.complexNodes.append(c));
+        }
+        zlFillConstraints(s, *net, primal);
+    }
+};
+
+BenchNet& benchNet(int pairs)
+{
+    static std::map<int, std::unique_ptr<BenchNet>> nets;
+    std::unique_ptr<BenchNet>& net = nets[pairs];
+    if (!net)
+        net = std::make_unique<BenchNet>(pairs);
+    return *net;
+}
+
+void BM_NodeConstraints(benchmark::State& state)
+{
+    BenchNet& b = benchNet(static_cast<int>(state.range(0)));
+    const zlSearchForm form = state.range(1) == 0 ? zlSEARCH_INDEXED : zlSEARCH_LITERAL;
+    for (auto _ : state) {
+        const QVector<zlNodeConstraintEntry> entries =
+            zlNodeConstraintEntries(*b.scene, *b.net, b.primal, -1, form);
+        benchmark::DoNotOptimize(entries.constData());
+    }
+}
+
+BENCHMARK(BM_NodeConstraints)
+    ->ArgNames({"constraints", "literal"})
+    ->Args({5000, 0})
+    ->Args({20000, 0})
+    ->Args({5000, 1})
+    ->Args({20000, 1})
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
