@@ -1,12 +1,12 @@
 // The complex-node constraint map of the binary model export on two-plate nets of 5 000 and
 // 20 000 constraints: the indexed form (one pair map over the constraints) against the literal
 // one (a scan of the constraints per complex-node pair).
-#include "calc/calc_net.h"
-#include "calc/calc_net_set.h"
 #include "calc/contact_constraints.h"
 #include "mainwindow/binary_model_export.h"
 #include "scene/net_scene.h"
 #include "solvers/quadratic_problem.h"
+
+#include "complex_node_net.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,40 +16,15 @@
 namespace
 {
 
-struct BenchNet {
-    std::unique_ptr<zlNetScene> scene = std::make_unique<zlNetScene>();
-    zlCalcNet* net = nullptr;
+// Two plates, one complex node and one constraint per node pair.
+struct BenchNet : zlComplexNodeNet {
     zlQuadraticProblem primal;
 
-    explicit BenchNet(int pairs)
+    explicit BenchNet(int pairs) : zlComplexNodeNet(2, true)
     {
-        zlNetScene& s = *scene;
-        s.project.partCount = 2;
-        s.project.absoluteDisplacements = true;
-        s.netSet = std::make_unique<zlCalcNetSet>(&s);
-        net = new zlCalcNet;
-        net->scene = &s;
-        s.netSet->baseNet.reset(net);
-        for (int k = 0; k < pairs; ++k) {
-            zlComplexNode c;
-            c.net = net;
-            int nodes[2];
-            for (int part = 0; part < 2; ++part) {
-                zlNetNode n;
-                n.id = k;
-                n.partIndex = part;
-                nodes[part] = s.nodes.append(n);
-                net->appendNode(nodes[part]);
-                c.appendNode(nodes[part]);
-                c.appendPart(part);
-            }
-            zlComplexNodePair p;
-            p.nodeA = nodes[0];
-            p.nodeB = nodes[1];
-            c.pairs.append(p);
-            net->complexNodeIndices().append(s.complexNodes.append(c));
-        }
-        zlFillConstraints(s, *net, primal);
+        for (int k = 0; k < pairs; ++k)
+            addComplexNode({0, 1});
+        zlFillConstraints(*scene, *net, primal);
     }
 };
 

@@ -14,6 +14,7 @@
 #include "solvers/quadratic_problem.h"
 
 #include "byte_builder.h"
+#include "complex_node_net.h"
 #include "scripted_host.h"
 #include "test_files.h"
 #include "window_fixture.h"
@@ -31,38 +32,10 @@
 namespace
 {
 
-// A scene of one net whose complex nodes join the given parts, node by node in part order.
-struct ConstraintNet {
-    std::unique_ptr<zlNetScene> scene = std::make_unique<zlNetScene>();
-    zlCalcNet* net = nullptr;
+// The net and the primal problem whose constraints the entries name.
+struct ConstraintNet : zlComplexNodeNet {
+    explicit ConstraintNet(bool absolute) : zlComplexNodeNet(3, absolute) {}
     zlQuadraticProblem primal;
-
-    explicit ConstraintNet(bool absolute)
-    {
-        scene->project.partCount = 3;
-        scene->project.absoluteDisplacements = absolute;
-        scene->netSet = std::make_unique<zlCalcNetSet>(scene.get());
-        net = new zlCalcNet;
-        net->scene = scene.get();
-        scene->netSet->baseNet.reset(net);
-    }
-    // A complex node over the parts, appended to the net's list; its scene nodes are the next
-    // ones in order.
-    void addComplexNode(const QVector<int>& parts)
-    {
-        zlComplexNode c;
-        c.net = net;
-        for (int part : parts) {
-            zlNetNode n;
-            n.id = scene->nodes.size();
-            n.partIndex = part;
-            const int index = scene->nodes.append(n);
-            net->appendNode(index);
-            c.appendNode(index);
-            c.appendPart(part);
-        }
-        net->complexNodeIndices().append(scene->complexNodes.append(c));
-    }
 };
 
 using Entries = QVector<zlNodeConstraintEntry>;
@@ -132,16 +105,6 @@ TEST(BinaryModelNodeConstraints, IndexedFormMatchesTheLiteralOne)
         ConstraintNet n(absolute);
         for (int k = 0; k < 300; ++k)
             n.addComplexNode(k % 3 == 0 ? QVector<int>{0, 1, 2} : QVector<int>{k % 3 - 1, k % 3});
-        for (int k = 0; k < n.scene->complexNodes.size(); ++k) {
-            zlComplexNode c = n.scene->subAreaRecord(k);
-            for (int i = 0; i + 1 < c.nodeIndices.size(); ++i) {
-                zlComplexNodePair p;
-                p.nodeA = c.nodeAt(i);
-                p.nodeB = c.nodeAt(i + 1);
-                c.pairs.append(p);
-            }
-            n.scene->setSubAreaRecord(k, c);
-        }
         zlFillConstraints(*n.scene, *n.net, n.primal);
         std::vector<zlIndexPair> pairs;
         for (const zlIndexPair& p : n.primal.pairs)
@@ -165,11 +128,6 @@ TEST(BinaryModelNodeConstraints, IndexedFormMatchesTheLiteralOne)
     }
     zlFixRandomSeed(-1);
 }
-
-} // namespace
-
-namespace
-{
 
 // Little-endian reads of an export file.
 struct Reader {
