@@ -13,6 +13,7 @@
 #include "scene/net_scene.h"
 #include "solvers/quadratic_problem.h"
 
+#include "binary_model_files.h"
 #include "byte_builder.h"
 #include "complex_node_net.h"
 #include "scripted_host.h"
@@ -340,6 +341,14 @@ TEST_F(BinaryModelExport, FilesReadBackAgainstTheProblemsAndByHand)
 
     for (int i = 0; i < scene().nodes.size(); ++i)
         EXPECT_EQ(scene().node(i).fixtureForce, loads[i]) << "node " << i;
+
+    // The size check of the whole-program test on these files, whole and one byte short.
+    for (const QString& name : QDir(out).entryList(QDir::Files)) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(zlBinaryModelFiles::fits(name, file(name)));
+        if (name.endsWith(".bin"))
+            EXPECT_FALSE(zlBinaryModelFiles::fits(name, file(name).chopped(1)));
+    }
 }
 
 TEST_F(BinaryModelExport, LibraryLoadsAndADrillOnTwoParts)
