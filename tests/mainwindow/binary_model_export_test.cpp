@@ -475,4 +475,29 @@ TEST_F(BinaryModelExport, FailuresStopBeforeTheFile)
     }
 }
 
+using BinaryModelHoleLists = zlWindowTest;
+
+TEST_F(BinaryModelHoleLists, AscendingEachFollowedByABlank)
+{
+    buildProjectWindow();
+    host->passOn = true;
+    zlExampleOptions o;
+    o.gridSize = 4;
+    o.holeNodes = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    ASSERT_TRUE(zlWriteExampleProject(o, projectDir));
+    ASSERT_TRUE(window->onActionOpenProject(zlExampleProjectPath(o, projectDir)));
+    zlNetScene& s = *window->scene();
+    ASSERT_EQ(s.holes.size(), 10);
+    for (int h : {9, 3, 7})
+        s.holes[h]->selected = true;
+    const QString out = temp.filePath("bin");
+    QDir().mkpath(out);
+    host->folderAnswers.enqueue(out);
+    host->choices.enqueue(0);
+    window->onActionExportBinModel();
+    EXPECT_EQ(zlReadFileBytes(out + "/selectedHoles.slv"), "3 7 9 ");
+    EXPECT_EQ(zlReadFileBytes(out + "/fastHoles.slv"), "0 1 2 3 4 5 6 7 8 9 ");
+    EXPECT_EQ(zlReadFileBytes(out + "/drillHoles.slv"), "");
+}
+
 } // namespace
