@@ -475,6 +475,40 @@ TEST_F(BinaryModelExport, FailuresStopBeforeTheFile)
     }
 }
 
+TEST_F(BinaryModelExport, HoleAndComplexNodeFaults)
+{
+    struct Case {
+        const char* name;
+        std::function<void(BinaryModelExport&)> arrange;
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {"a hole off every node: told at the search and again when written",
+         [](BinaryModelExport& t) { t.scene().holes[1]->startPositions.clear(); },
+         {"Hole is not decomposed at nodes", "Hole is not decomposed at nodes",
+          "Hole is not prolonged to the last part"}},
+        {"a complex node whose pair is no constraint",
+         [](BinaryModelExport& t) {
+             t.primal->pairs[2] = {2, 5};
+         },
+         {"Complex node has no QP constraints"}},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reopen(QString("fault%1").arg(run++));
+        c.arrange(*this);
+        exportTo(out);
+        EXPECT_EQ(critical(), c.messages);
+        EXPECT_FALSE(file("holeForce.bin").isEmpty());
+        EXPECT_TRUE(exists("nodeConstraints.bin"));
+    }
+    // The last case's entry at position 2 names no constraint.
+    zlByteBuilder constraints;
+    constraints.i32(4).i32(0).i32(1).i32(0).i32(1).i32(1).i32(1).i32(2).i32(0).i32(3).i32(1).i32(3);
+    EXPECT_EQ(file("nodeConstraints.bin"), constraints.bytes());
+}
+
 using BinaryModelHoleLists = zlWindowTest;
 
 TEST_F(BinaryModelHoleLists, AscendingEachFollowedByABlank)
