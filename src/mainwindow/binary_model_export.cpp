@@ -17,7 +17,6 @@
 #include "solvers/quadratic_problem.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -300,11 +299,9 @@ bool BinModelExport::writeConstraintLists()
         const char* file;
         const char* text;
     } derived[] = {{m_dual, "constrIdxVecD.bin",
-                    "Constraint list of the dual problem is shorter than that of "
-                    "the primal problem"},
+                    "Constraint list of the dual problem is shorter than that of the primal problem"},
                    {m_relative, "constrIdxVecR.bin",
-                    "Constraint list of the relative problem is shorter than "
-                    "that of the primal problem"}};
+                    "Constraint list of the relative problem is shorter than that of the primal problem"}};
     for (const auto& d : derived) {
         if (!d.problem)
             continue;

@@ -346,8 +346,9 @@ TEST_F(BinaryModelExport, FilesReadBackAgainstTheProblemsAndByHand)
     for (const QString& name : QDir(out).entryList(QDir::Files)) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_TRUE(zlBinaryModelFiles::fits(name, file(name)));
-        if (name.endsWith(".bin"))
+        if (name.endsWith(".bin")) {
             EXPECT_FALSE(zlBinaryModelFiles::fits(name, file(name).chopped(1)));
+        }
     }
 }
 
@@ -467,8 +468,9 @@ TEST_F(BinaryModelExport, FailuresStopBeforeTheFile)
         const QByteArray before = file("cholMatr.bin");
         exportTo(out);
         EXPECT_EQ(critical(), QStringList{c.message});
-        if (c.lastWritten)
+        if (c.lastWritten) {
             EXPECT_TRUE(exists(c.lastWritten));
+        }
         EXPECT_FALSE(exists(c.notWritten));
         EXPECT_EQ(file("cholMatr.bin"), before);
         EXPECT_FALSE(exists("holeForce.bin"));
