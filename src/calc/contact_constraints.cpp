@@ -113,19 +113,24 @@ void zlFillConstraints(const zlNetScene& scene, const zlCalcNet& net, zlQuadrati
 
     fillPairs(scene, net, false, collected, form, primal,
               [&](int first, int second, const PositionLookup& position) {
-                  zlIndexPair entry(-1, -1);
-                  const int g = position(first);
-                  const int o = position(second);
-                  if (absolute) {
-                      if (!scene.isFixedPartNode(first))
-                          entry.first = g;
-                      if (!scene.isFixedPartNode(second))
-                          entry.second = o;
-                  } else {
-                      entry.second = g < n ? g : o;
-                  }
-                  return entry;
+                  return zlPrimalPairEntry(scene, absolute, n, first, second, position(first),
+                                           position(second));
               });
+}
+
+zlIndexPair zlPrimalPairEntry(const zlNetScene& scene, bool absolute, int computationSize, int first,
+                              int second, int firstPosition, int secondPosition)
+{
+    zlIndexPair entry(-1, -1);
+    if (absolute) {
+        if (!scene.isFixedPartNode(first))
+            entry.first = firstPosition;
+        if (!scene.isFixedPartNode(second))
+            entry.second = secondPosition;
+    } else {
+        entry.second = firstPosition < computationSize ? firstPosition : secondPosition;
+    }
+    return entry;
 }
 
 int zlHoleInterfaceCount(const zlNetScene& scene)

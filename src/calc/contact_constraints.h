@@ -46,6 +46,12 @@ class zlDofPositions
 void zlFillConstraints(const zlNetScene& scene, const zlCalcNet& net, zlQuadraticProblem& primal,
                        zlSearchForm form = zlSEARCH_INDEXED);
 
+// The entry of the 1D primal problem for the contact pair of scene nodes (first, second) at
+// those positions of the net's computation-node list: absolute displacements keep both sides
+// (-1 for a node of a fixed part), relative ones the first node alone, as the second side.
+zlIndexPair zlPrimalPairEntry(const zlNetScene& scene, bool absolute, int computationSize, int first,
+                              int second, int firstPosition, int secondPosition);
+
 // The constraints of the net's 3D primal problem: the contact pairs, then per hole interface two
 // tangential constraints and, beyond the constraint count, their reversed twins. When the holes
 // cannot be given tangential constraints the host shows "Error" / "Some nodes with tangential

@@ -316,7 +316,7 @@ class zlWinMain : public QMainWindow, public zlHost
     void onSelectRect(float x1, float y1, float x2, float y2);
 
     // --- Nastran exports, points, grid and the binary model (nastran_exports.cpp,
-    // point_actions.cpp, bin_model_export.cpp) ---
+    // point_actions.cpp, binary_model_export.cpp) ---
     // The calculation nets as ".net" files; the chosen file's folder becomes exportFolder.
     void onActionExportNet();
     // The contact zone under a ".jac" name and its contact deck beside it as ".ntc".
@@ -336,6 +336,9 @@ class zlWinMain : public QMainWindow, public zlHost
     void onActionLoadGrid();
     // The part to leave out of an analysis, asked only with more than two parts; -1 for none.
     int chooseExcludedPartDlg();
+    // The active net's contact problems, holes, drills and complex-node constraints as binary
+    // files and hole lists in a chosen folder.
+    void onActionExportBinModel();
 
     // The window's copy of the camera's perspective flag.
     bool perspective() const { return m_perspective; }

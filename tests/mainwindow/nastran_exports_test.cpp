@@ -3,6 +3,7 @@
 // gravity list of the current stage and the folders the dialogs start in.
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
+#include "calc/calculation.h"
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
 #include "examples/example_project.h"
@@ -11,8 +12,10 @@
 #include "mainwindow/nastran_exports.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
+#include "solvers/quadratic_problem.h"
 #include "view3d/gl_widget.h"
 
+#include "binary_model_files.h"
 #include "byte_builder.h"
 #include "scripted_host.h"
 #include "test_files.h"
@@ -192,6 +195,22 @@ TEST_F(NastranExports, ComputedProjectExportedEndToEnd)
     window->onActionExportNet();
     host->fileAnswers.enqueue(out + "/zone");
     window->onActionExportContact();
+    const QString binary = out + "/binary";
+    ASSERT_TRUE(QDir().mkpath(binary));
+    const zlQuadraticProblem* primal =
+        scene().calculation->findProblem(scene().netSet->activeNet()->index, 0, false, 0);
+    ASSERT_NE(primal, nullptr);
+    const QStringList caches = {primal->cholFile, primal->invCholFile};
+    QList<QByteArray> cacheBytes;
+    for (const QString& cache : caches)
+        cacheBytes << zlReadFileBytes(cache);
+    host->folderAnswers.enqueue(binary);
+    host->choices.enqueue(0);
+    window->onActionExportBinModel();
+    for (int i = 0; i < caches.size(); ++i) {
+        EXPECT_FALSE(cacheBytes[i].isEmpty());
+        EXPECT_EQ(zlReadFileBytes(caches[i]), cacheBytes[i]) << caches[i].toStdString();
+    }
 
     const QByteArray forces = zlReadFileBytes(temp.filePath("in/model_contForce.bdf"));
     const QByteArray forceCards = scene().exportContactForces();
@@ -208,6 +227,14 @@ TEST_F(NastranExports, ComputedProjectExportedEndToEnd)
     EXPECT_TRUE(QFileInfo::exists(out + "/zone.ntc"));
     EXPECT_GT(QDir(out).entryList({"*.net"}, QDir::Files).size(), 0);
     EXPECT_EQ(window->exportFolder, out);
+    const QStringList written = QDir(binary).entryList(QDir::Files);
+    for (const char* name : {"constrIdxVec.bin", "constrIdxVecForce.bin", "gapVecForce.bin", "gapVec.bin",
+                             "rigMatr_0.bin", "cholMatr.bin", "icholMatr.bin", "fastHoles.slv",
+                             "holeForce.bin", "drillData.bin", "nodeConstraints.bin"})
+        EXPECT_TRUE(written.contains(name)) << name;
+    for (const QString& name : written)
+        EXPECT_TRUE(zlBinaryModelFiles::fits(name, zlReadFileBytes(binary + "/" + name)))
+            << name.toStdString();
 }
 
 TEST_F(NastranExports, UnreadableDeckIsMergedAllTheSame)
