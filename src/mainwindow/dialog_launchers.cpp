@@ -5,6 +5,7 @@
 
 #include "dialogs/about_dialog.h"
 #include "dialogs/customize_balls.h"
+#include "dialogs/default_fasteners_dialog.h"
 #include "dialogs/rigid_motion.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
@@ -43,6 +44,13 @@ void zlWinMain::onActionTestFastenersGap()
 void zlWinMain::onActionTestFastenersForce()
 {
     zlWinDialogTestFastenersForce dialog(scene(), this);
+    dialog.exec();
+    repaint();
+}
+
+void zlWinMain::onActionDefaultFasteners()
+{
+    zlWinDialogDefaultFasteners dialog(this);
     dialog.exec();
     repaint();
 }

@@ -229,7 +229,7 @@ const zlActionRow kActionRows[] = {
     {&zlToolBar::actLibrary, QT_TR_NOOP("Fastening library"), "", "", "", 0, kNoGroup, zlACTION_WITH_LIBRARY,
      nullptr, zlMenuAt(zlMENU_FASTENING, 101)},
     {&zlToolBar::actDefaultFasteners, QT_TR_NOOP("Default fasteners"), "", "", "", 0, kNoGroup,
-     zlACTION_WITH_LIBRARY, nullptr, zlMenuAt(zlMENU_FASTENING, 102)},
+     zlACTION_WITH_LIBRARY, zlRunsInWindow<&zlWinMain::onActionDefaultFasteners>, zlMenuAt(zlMENU_FASTENING, 102)},
     {&zlToolBar::actRemoveFastenings, QT_TR_NOOP("Remove fastenings"), "", "", "", 0, kNoGroup,
      zlACTION_WITH_LIBRARY, zlRunsInWindow<&zlWinMain::onActionRemoveFastenings>,
      zlMenuAt(zlMENU_FASTENING, 103)},

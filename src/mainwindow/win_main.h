@@ -341,6 +341,7 @@ class zlWinMain : public QMainWindow, public zlHost
     // followed by a forced repaint ---
     void onActionTestFastenersGap();
     void onActionTestFastenersForce();
+    void onActionDefaultFasteners();
     // The scale settings page alone, and the rigid-motion dialog; reached by keys, no action.
     void onActionEditBalls();
     void onRigidMotionRemove();
