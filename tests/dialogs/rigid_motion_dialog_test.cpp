@@ -4,6 +4,7 @@
 #include "workspace_fixture.h"
 
 #include "calc/calculation.h"
+#include "calc/fixture_terms.h"
 #include "dialogs/rigid_motion.h"
 
 #include "modal_driver.h"
@@ -109,6 +110,74 @@ TEST_F(RigidMotionDialog, ChoicesSurviveReopeningAndApplyStoresTheHoleText)
     EXPECT_EQ(calc->buttstrapRecords[1]->centreHole, 0);
     for (int i = 0; i < s->nodes.size(); ++i)
         EXPECT_EQ(s->node(i).displacement, before[i]) << i;
+}
+
+// Apply and Restore on the computed 3D example reach the buttstrap part of the active net and no
+// other: Apply with the shift alone (rotation kept) takes the mean displacement of the part's
+// hole nodes off each of them; Restore writes the record's stored displacements back into the part's nodes.
+TEST_F(RigidMotionDialog, ApplyAndRestoreActOnTheChosenPartOfTheActiveNet)
+{
+    zlExampleOptions o;
+    o.gridSize = 3;
+    o.threeD = true;
+    o.partNames = QStringList{"Plate0", "buttstrap_1"};
+    open(o);
+    calc = s->calculation.get();
+    ASSERT_EQ(calc->buttstrapRecords.size(), 1u);
+    ASSERT_TRUE(window->onActionCalculate());
+    const int net = s->activeNetNumber();
+
+    // The hole nodes of both parts, and the buttstrap side's mean displacement.
+    QVector<int> onButtstrap;
+    QVector<int> onPlate;
+    double mean[3] = {0, 0, 0};
+    for (const zlHoleTerm* hole : s->holes) {
+        const int c = hole->netComplexNodes.value(net, -1);
+        ASSERT_GE(c, 0);
+        const int b = s->complexNodes.at(c).nodeAt(hole->partIndices.indexOf(1));
+        const int p = s->complexNodes.at(c).nodeAt(hole->partIndices.indexOf(0));
+        ASSERT_TRUE(b >= 0 && p >= 0 && s->node(b).is3D);
+        onButtstrap << b;
+        onPlate << p;
+        mean[0] += double(s->node(b).displacement.x);
+        mean[1] += double(s->node(b).displacement.y);
+        mean[2] += double(s->node(b).displacement.z);
+    }
+    ASSERT_GE(onButtstrap.size(), 2);
+    for (double& m : mean)
+        m /= onButtstrap.size();
+    QVector<zlV3d> computed;
+    for (int g : onButtstrap)
+        computed << s->node(g).displacement;
+    QVector<zlV3d> plate;
+    for (int g : onPlate)
+        plate << s->node(g).displacement;
+    ASSERT_NE(computed[0], zlV3d(float(mean[0]), float(mean[1]), float(mean[2])));
+
+    // The centre at a hole: the automatic centre needs tangential motion, which this example
+    // has none of.
+    const int centre = s->holes[0]->numberFromName();
+    run([centre](zlRigidMotion* d) {
+        d->m_shift->click();
+        d->m_holeRotate->click();
+        d->m_holeIds->setText(QString::number(centre));
+        d->m_apply->click();
+    });
+    for (int i = 0; i < onButtstrap.size(); ++i) {
+        const zlV3d now = s->node(onButtstrap[i]).displacement;
+        EXPECT_NEAR(now.x, computed[i].x - mean[0], 1e-6) << i;
+        EXPECT_NEAR(now.y, computed[i].y - mean[1], 1e-6) << i;
+        EXPECT_NEAR(now.z, computed[i].z - mean[2], 1e-6) << i;
+        EXPECT_EQ(s->node(onPlate[i]).displacement, plate[i]) << i;
+    }
+
+    const zlV3d stored(1.0f, 2.0f, 3.0f);
+    calc->buttstrapRecords[0]->displacements = QVector<zlV3d>(int(s->nodes.size()), stored);
+    run([](zlRigidMotion* d) { d->m_restore->click(); });
+    for (int i = 0; i < onButtstrap.size(); ++i) {
+        EXPECT_EQ(s->node(onButtstrap[i]).displacement, stored) << i;
+        EXPECT_EQ(s->node(onPlate[i]).displacement, plate[i]) << i;
+    }
 }
 
 TEST_F(RigidMotionDialog, RadioPairAndRestoreReadsNoText)
