@@ -19,6 +19,12 @@ void runModal(QDialog& dialog)
         dialog.exec();
 }
 
+void warnMissingDefaultFasteners()
+{
+    zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Error"),
+                             QStringLiteral("Not all holes have default fasteners."));
+}
+
 } // namespace
 
 bool zlWinMain::arrangeFastenersReady()
@@ -30,8 +36,7 @@ bool zlWinMain::arrangeFastenersReady()
     host->assignDefaultFasteners();
     if (s && s->checkDefaultFastenerTable())
         return true;
-    host->message(zlMESSAGE_WARNING, QStringLiteral("Error"),
-                  QStringLiteral("Not all holes have default fasteners."));
+    warnMissingDefaultFasteners();
     return false;
 }
 
@@ -55,9 +60,13 @@ void zlWinMain::onActionArrangeByGap()
 
 void zlWinMain::onActionArrangeByProbability()
 {
-    if (!scene() || !arrangeFastenersReady())
+    if (!scene())
         return;
+    if (!ensureDefaultFasteners({}, 0, true)) {
+        warnMissingDefaultFasteners();
+        return;
+    }
     zlWinDialogArrangeProb dialog(scene(), this);
-    runModal(dialog);
+    dialog.exec();
     repaint();
 }

@@ -231,9 +231,13 @@ void zlWinMain::buildMenus()
     }
     auto* exitAction = new QAction(tr("&Exit"), this);
     connect(exitAction, &QAction::triggered, this, &QWidget::close);
+    auto* helpAction = new QAction(tr("Help topics"), this);
+    connect(helpAction, &QAction::triggered, this, &zlWinMain::onHelpTopics);
+    auto* aboutAction = new QAction(tr("&About"), this);
+    connect(aboutAction, &QAction::triggered, this, &zlWinMain::onAbout);
     entries += {{{zlMENU_FILE, 501}, exitAction},
-                {{zlMENU_HELP, 101}, new QAction(tr("Help topics"), this)},
-                {{zlMENU_HELP, 102}, new QAction(tr("&About"), this)}};
+                {{zlMENU_HELP, 101}, helpAction},
+                {{zlMENU_HELP, 102}, aboutAction}};
     zlBuildMenus(menuBar(), entries);
 
     // The separator before the recent projects shows only with them.

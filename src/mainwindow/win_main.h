@@ -340,6 +340,25 @@ class zlWinMain : public QMainWindow, public zlHost
     // files and hole lists in a chosen folder.
     void onActionExportBinModel();
 
+    // --- Dialog launchers (dialog_launchers.cpp): each dialog runs modally over the window,
+    // followed by a forced repaint ---
+    void onActionTestFastenersGap();
+    void onActionTestFastenersForce();
+    void onActionDefaultFasteners();
+    // The scale settings page alone, and the rigid-motion dialog; reached by keys, no action.
+    void onActionEditBalls();
+    void onRigidMotionRemove();
+    // The monitor report into a file chosen in the save dialog; nothing without a project.
+    void onActionReportMonitor();
+    // The user manual beside the program, handed to the desktop; nothing when it is missing
+    // or in a batch run.
+    void onHelpTopics();
+    void onAbout();
+    // The statistics plot dialog.
+    void onActionPrintPlot();
+    // Screenshots of every gap sample of a chosen folder (start "gaps_TEST" when it exists).
+    void onActionSaveListOfScreenshots();
+
     // The window's copy of the camera's perspective flag.
     bool perspective() const { return m_perspective; }
 

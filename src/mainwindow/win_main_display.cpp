@@ -525,6 +525,9 @@ void zlWinMain::keyPressEvent(QKeyEvent* event)
     } else if (key == Qt::Key_Escape) {
         event->accept();
         close();
+    } else if (key == Qt::Key_M && controlOrAlt) {
+        event->accept();
+        onActionEditBalls();
     } else if (key == Qt::Key_I && control) {
         event->accept();
         onInversShowMP();
@@ -534,6 +537,9 @@ void zlWinMain::keyPressEvent(QKeyEvent* event)
     } else if (key == Qt::Key_J && control) {
         event->accept();
         onShowNetNormals();
+    } else if (key == Qt::Key_K && control) {
+        event->accept();
+        onRigidMotionRemove();
     } else if ((key == Qt::Key_0 || key == Qt::Key_7) && controlOrAlt) {
         event->accept();
         if (s)

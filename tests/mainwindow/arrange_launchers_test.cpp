@@ -1,12 +1,15 @@
 // The window's arrangement launchers on the tiny example: with every hole's default fastener in
 // the library the dialog is built on the open scene; a hole without one offers the
-// default-fastener dialog and then shows the "Error" box and builds no dialog. Without a project
-// the probability launcher does nothing.
+// default-fastener dialog (the probability launcher the window's own) and then shows the "Error"
+// box and builds no dialog. Without a project the probability launcher does nothing.
+#include "arrange/arrange_prob_dialog.h"
 #include "arrange/arrange_progress.h"
 #include "mainwindow/tool_bar.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
 
+#include "modal_count.h"
+#include "modal_driver.h"
 #include "scripted_host.h"
 #include "window_fixture.h"
 
@@ -14,6 +17,7 @@
 
 #include <QAction>
 #include <QChildEvent>
+#include <QDialog>
 
 namespace
 {
@@ -86,14 +90,32 @@ TEST_F(ArrangeLaunchers, ProbabilityDialogAfterTheDefaultFastenerCheck)
             entry.fastenerName = libraryHasFastener ? "ExampleFastener" : "Missing";
         host->messages.clear();
         host->assignDialogCalls = 0;
-        ChildCounter dialogs("Dialog_Arrange_Prob");
-        window->installEventFilter(&dialogs);
-        action->trigger();
-        window->removeEventFilter(&dialogs);
-        EXPECT_EQ(dialogs.removed, libraryHasFastener ? 1 : 0);
-        EXPECT_EQ(host->assignDialogCalls, libraryHasFastener ? 0 : 1);
+        ChildCounter arrangeDialogs("Dialog_Arrange_Prob");
+        ChildCounter tableDialogs("Dialog_Default_Fasteners");
+        window->installEventFilter(&arrangeDialogs);
+        window->installEventFilter(&tableDialogs);
+        if (libraryHasFastener) {
+            zlModalDriver driver;
+            bool arrangeDialog = false;
+            driver.then([&](QWidget* w) {
+                arrangeDialog = qobject_cast<zlWinDialogArrangeProb*>(w) != nullptr;
+                static_cast<QDialog*>(w)->reject();
+            });
+            action->trigger();
+            EXPECT_TRUE(arrangeDialog);
+        } else {
+            // The window's own default-fastener dialog, closed with a hole still uncovered; a
+            // stray arrangement dialog would be a second one.
+            EXPECT_EQ(zlModalsDuring([action] { action->trigger(); }), 1);
+        }
+        window->removeEventFilter(&arrangeDialogs);
+        window->removeEventFilter(&tableDialogs);
+        EXPECT_EQ(arrangeDialogs.removed, libraryHasFastener ? 1 : 0);
+        EXPECT_EQ(tableDialogs.removed, libraryHasFastener ? 0 : 1);
+        EXPECT_EQ(host->assignDialogCalls, 0);
         ASSERT_EQ(host->messages.size(), libraryHasFastener ? 0 : 1);
         if (!libraryHasFastener) {
+            EXPECT_EQ(host->messages.first().title, "Error");
             EXPECT_EQ(host->messages.first().text, "Not all holes have default fasteners.");
         }
     }
