@@ -306,6 +306,27 @@ TEST_F(GapFileActions, SampleFilesAndTheirFolder)
     bar().actLoadStatisticFromBin->trigger();
     EXPECT_EQ(host->fileDialogs.first().title, "Load gap from bin...");
     EXPECT_EQ(messages(), QStringList({"Error / Can't read statistics from this file"}));
+
+    // A compact file: the four complete complex nodes, each with its one pair at 0.375.
+    QByteArray compact;
+    const int32_t count = 4, pairs = 1;
+    const float value = 0.375f;
+    compact.append(reinterpret_cast<const char*>(&count), 4);
+    for (int k = 0; k < 4; ++k) {
+        compact.append(reinterpret_cast<const char*>(&pairs), 4);
+        compact.append(reinterpret_cast<const char*>(&value), 4);
+    }
+    QDir().mkpath(at("stats"));
+    zlWriteFileBytes(at("stats/compact.bin"), compact);
+    clearHost();
+    bar().resultTypeBox()->setEnabled(false);
+    host->fileAnswers.enqueue(at("stats/compact.bin"));
+    bar().actLoadStatisticFromBin->trigger();
+    EXPECT_TRUE(host->messages.isEmpty());
+    EXPECT_EQ(window->gapFolder, at("stats"));
+    EXPECT_EQ(initialGaps(), uniform(0.375f));
+    EXPECT_TRUE(bar().resultTypeBox()->isEnabled());
+    EXPECT_FALSE(scene().calculationNeeded);
 }
 
 TEST_F(GapFileActions, CloudOfComputedGaps)
