@@ -2,6 +2,7 @@
 // files saved and loaded with their boxes, gap sample files loaded and saved, statistics, the
 // cloud of computed gaps, the translated gap file byte for byte, the hole shifts and the
 // hole-shift generator dialog.
+#include "calc/fixture_terms.h"
 #include "examples/example_project.h"
 #include "mainwindow/gap_file_actions.h"
 #include "mainwindow/tool_bar.h"
@@ -442,6 +443,79 @@ TEST_F(GapFileActions, HoleShiftsAndTheirGenerator)
     EXPECT_EQ(title, "Hole shift generator");
     EXPECT_EQ(parent, window.get());
     EXPECT_TRUE(window->findChildren<zlWinDialogGenerateHoleShift*>().isEmpty());
+}
+
+} // namespace
+
+namespace
+{
+
+// The window with the tiny example: K = 100 I per plate (no coupling between nodes), gaps 0.5,
+// one fastener of diameter 3.2 and force 1000 in the hole at node 0 (node ids 1 and 5 at
+// x = y = 10). Its pull closes the gap at node 0 and moves no other node.
+TEST_F(GapFileActions, EndToEnd)
+{
+    open();
+    const QStringList inputs = {sample("samples", "start.bin", 0.25f),
+                                sample("three", "s0.bin", 0.25f),
+                                sample("three", "s1.bin", 0.5f),
+                                sample("three", "s2.bin", 1.0f),
+                                sample("other", "s0.bin", 0.5f),
+                                sample("other", "s1.bin", 0.5f),
+                                sample("other", "s2.bin", 0.5f),
+                                at("example.zlt"),
+                                at("example_initgap0.dat"),
+                                at("forces.txt")};
+    zlWriteFileBytes(at("forces.txt"), "3.2\r\n-12.5\r\n");
+    QVector<QByteArray> before;
+    for (const QString& f : inputs)
+        before << zlReadFileBytes(f);
+
+    // A sample loaded: Calculate runs.
+    host->fileAnswers.enqueue(inputs.at(0));
+    bar().actLoadGapFromBin->trigger();
+    EXPECT_FALSE(scene().calculationNeeded);
+    EXPECT_EQ(initialGaps(), uniform(0.25f));
+
+    // The computed gaps as text: the fastened node closed, the others at the sample's gap.
+    QDir().mkpath(at("cur"));
+    host->fileAnswers.enqueue(at("cur/run.txt"));
+    bar().actSaveCurrentGapToFile->trigger();
+    EXPECT_EQ(QString::fromLatin1(zlReadFileBytes(at("cur/run_net0.txt"))),
+              QString("SubAreaId = 0\r\nPartId1 = 0\r\nPartId2 = 1\r\n"
+                      "1  5 10  10  0  10  10  0  0\r\n"
+                      "2  6 20  10  0  20  10  0  0.25\r\n"
+                      "3  7 10  20  0  10  20  0  0.25\r\n"
+                      "4  8 20  20  0  20  20  0  0.25\r\n"
+                      "\r\n"));
+
+    // Three samples translated: blocks of minus each sample's gap over the four constraints.
+    host->folderAnswers.enqueue(at("three"));
+    bar().actTranslateGaps->trigger();
+    EXPECT_EQ(zlReadFileBytes(at("three/translate/gaps_3.bin")), translated({0.25f, 0.5f, 1.0f}, 4));
+
+    // Two folders compared: 0.25 against 0.5 gives L2 = sqrt(4 x 0.0625) / 5 = 0.1.
+    host->folderAnswers << at("three") << at("other");
+    bar().actCompareGaps->trigger();
+    EXPECT_EQ(QString::fromLatin1(zlReadFileBytes(at("gaps_TEST/gaps_comparison_log.txt"))),
+              "New comparison:\r\n" + at("three") + "\r\n" + at("other") +
+                  "\r\nFileName  L2_norm  Linf_norm  DeltaMax  DeltaMin  Max1  Max2  Min1  Min2\r\n"
+                  "s0.bin  0.1  0.25  0.25    0.25  0.25  0.5  0.25  0.5\r\n"
+                  "s1.bin  0  0  0    0  0.5  0.5  0.5  0.5\r\n"
+                  "s2.bin  0.2  0.5  0.5    0.5  1  0.5  1  0.5\r\n"
+                  "Summary:\r\n0.2  0.5  0.5    0.5  1  0.5  0.25  0.5\r\n\r\n");
+
+    // Forces by diameter: -12.5 rounds half away from zero.
+    host->answers.enqueue(true);
+    host->fileAnswers.enqueue(at("forces.txt"));
+    bar().actLoadForcesForDiam->trigger();
+    ASSERT_EQ(scene().fixtureCount(), 1);
+    EXPECT_EQ(static_cast<const zlFixtureTerm*>(scene().fixture(0))->forceN, -13.0f);
+    EXPECT_TRUE(scene().calculationNeeded);
+
+    EXPECT_TRUE(host->messages.isEmpty()) << messages().join("\n").toStdString();
+    for (int i = 0; i < inputs.size(); ++i)
+        EXPECT_EQ(zlReadFileBytes(inputs.at(i)), before.at(i)) << inputs.at(i).toStdString();
 }
 
 } // namespace
