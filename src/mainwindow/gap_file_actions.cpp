@@ -164,6 +164,18 @@ void saveGapNetsByDialog(const zlNetScene& scene, const QString& projectFolder, 
     }
 }
 
+// The open dialog of a gap sample file at the sample folder start; the chosen file's folder
+// becomes gapFolder. Empty when cancelled.
+QString openSampleFile(const QString& projectFolder, QString& gapFolder)
+{
+    const QString name = zlCurrentHost()->openFileName(QStringLiteral("Load gap from bin..."),
+                                                       sampleFolderStart(projectFolder, gapFolder),
+                                                       QStringLiteral("bin files (*.bin);;All Files (*)"));
+    if (!name.isEmpty())
+        gapFolder = folderOf(name);
+    return name;
+}
+
 } // namespace
 
 void zlWinMain::onActionSaveInitGapToFile()
@@ -181,14 +193,9 @@ void zlWinMain::onActionSaveCurrentGapToFile()
 void zlWinMain::onActionLoadGapFromBin()
 {
     zlNetScene* s = scene();
-    if (!s)
-        return;
-    const QString name = zlCurrentHost()->openFileName(QStringLiteral("Load gap from bin..."),
-                                                       sampleFolderStart(projectFolder(), gapFolder),
-                                                       QStringLiteral("bin files (*.bin);;All Files (*)"));
+    const QString name = s ? openSampleFile(projectFolder(), gapFolder) : QString();
     if (name.isEmpty())
         return;
-    gapFolder = folderOf(name);
     if (!s->readGapFile(name, true))
         return;
     if (m_mainToolBar && m_mainToolBar->actSaveInitGapToFile)
@@ -217,14 +224,9 @@ void zlWinMain::onActionSaveGapToBin()
 void zlWinMain::onActionLoadStatisticFromBin()
 {
     zlNetScene* s = scene();
-    if (!s)
-        return;
-    const QString name = zlCurrentHost()->openFileName(QStringLiteral("Load gap from bin..."),
-                                                       sampleFolderStart(projectFolder(), gapFolder),
-                                                       QStringLiteral("bin files (*.bin);;All Files (*)"));
+    const QString name = s ? openSampleFile(projectFolder(), gapFolder) : QString();
     if (name.isEmpty())
         return;
-    gapFolder = folderOf(name);
     if (!s->loadStatisticFromBin(name, 0)) {
         zlCurrentHost()->message(zlMESSAGE_CRITICAL, QStringLiteral("Error"),
                                  QStringLiteral("Can't read statistics from this file"));
