@@ -24,6 +24,9 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
 
