@@ -163,3 +163,18 @@ QString zlCalcErrorText(int code)
         return "Error message is not implemented yet";
     }
 }
+
+QString zlReaderStatusText(int status)
+{
+    static const char* const texts[] = {"OK",
+                                        "Cannot open file",
+                                        "No memory",
+                                        "Format error",
+                                        "Corrupted file",
+                                        "Number of files is not enough",
+                                        "File doesn't exist",
+                                        "Node doesn't exist"};
+    if (status < 0 || status > 7)
+        return QString();
+    return QString::fromLatin1(texts[status]);
+}

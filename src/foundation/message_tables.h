@@ -78,6 +78,9 @@ enum zlCalcError {
 // Status text of a loader code 0..28; codes that name a file get a blank and the registered
 // file name appended. Codes outside 0..28 give an empty text.
 QString zlErrorText(int code);
+// The short text of a net or fastening-map reader's status 0..7 ("OK", "Cannot open file", ...,
+// "Node doesn't exist"); empty for other codes.
+QString zlReaderStatusText(int status);
 
 // Text of a calculation or arrangement error code; unknown codes give a default text.
 QString zlCalcErrorText(int code);

@@ -258,6 +258,20 @@ class zlWinMain : public QMainWindow, public zlHost
     void onActionArrangeByGap();
     // With a project open: the dialog of the arrangement by probability.
     void onActionArrangeByProbability();
+    // Gap net text files, gap sample files, statistics, the cloud of computed gaps, the translated
+    // gap file and the hole shifts (gap_file_actions.cpp); all but onActionGenTangGap do nothing
+    // while no project is open.
+    void onActionLoadGapFromTxt();
+    void onActionSaveInitGapToFile();
+    void onActionSaveCurrentGapToFile();
+    void onActionLoadGapFromBin();
+    void onActionSaveGapToBin();
+    void onActionLoadStatisticFromBin();
+    void onActionSaveCloudOfGaps();
+    void onActionTranslateGaps();
+    void onActionReadTangGap();
+    // The hole-shift generator dialog, run modally over the window.
+    void onActionGenTangGap();
     zlToolBar* getHorToolBar() const { return m_mainToolBar; }
     zlLeftToolBar* getVertToolBar() const { return m_viewToolBar; }
     void onLoadingStart();

@@ -15,22 +15,6 @@
 namespace
 {
 
-// The title of the warning box for a fastening-map status.
-QString fasteningMapTitle(int status)
-{
-    static const char* const titles[] = {"OK",
-                                         "Cannot open file",
-                                         "No memory",
-                                         "Format error",
-                                         "Corrupted file",
-                                         "Number of files is not enough",
-                                         "File doesn't exist",
-                                         "Node doesn't exist"};
-    if (status < 0 || status > 7)
-        return QString();
-    return QString::fromLatin1(titles[status]);
-}
-
 void extendBox(float minimum[3], float maximum[3], const zlV3d& p)
 {
     const float c[3] = {p.x, p.y, p.z};
@@ -103,7 +87,7 @@ int zlNetScene::loadPartModels()
     const int status = readFasteningMap(project.fasteningMapFile, project.partCount, project.subAreaCount);
     if (status != 0) {
         zlSetErrorFileName(project.fasteningMapFile);
-        host->message(zlMESSAGE_WARNING, fasteningMapTitle(status), zlErrorText(zlLoadJunctionMapFormat));
+        host->message(zlMESSAGE_WARNING, zlReaderStatusText(status), zlErrorText(zlLoadJunctionMapFormat));
         return zlLoadJunctionMapFormat;
     }
     return 0;

@@ -121,4 +121,107 @@ TEST_F(BestFitActions, FillWithoutBestFitFolderStillOffersTheDialog)
     EXPECT_EQ(rebuilds, 0);
 }
 
+// The tiny example (2 x 2 node pairs, spacing 10; part 0 node ids 1 2 / 3 4 at x = 10, 20 and
+// y = 10, 20, part 1 ids 5 .. 8 beneath them) with a pattern over its four corners and one
+// additional point. Both roads, a measurement file read directly and a listing filled through
+// the lookup files, give the same gap file, worked out by hand: the gaps are (pivot - joined)
+// along the unit normal (0.25, 1.5, 0 for a zero normal, 0.5), a corner's node is the pivot
+// part's node on it, and the additional point (12, 12) takes the bilinear value
+// 0.25 x 0.64 + 1.5 x 0.16 + 0 x 0.04 + 0.5 x 0.16 = 0.48 at the first nearest node, id 1.
+class BestFitRoundTrip : public BestFitActions
+{
+  protected:
+    void SetUp() override
+    {
+        zlExampleOptions o;
+        o.gridSize = 2;
+        o.tiny = true;
+        ASSERT_TRUE(p.open(o));
+        QDir().mkpath(p.path("BestFit"));
+        write("BestFit/plate_left_lower.bfp",
+              {"part_ID = 0", "numBestFitNodes = 4", "n x y z name", "1 10 10 0 P1", "2 20 10 0 P2",
+               "3 20 20 0 P3", "4 10 20 0 P4", "numAddNodes = 1", "n x y z name", "5 12 12 0 A5",
+               "QuadranglesBF = 1", "1 2 3 4", "QuadranglesAdd = 1", "1 5 3 4"});
+    }
+    QString write(const QString& name, const QStringList& lines)
+    {
+        zlWriteFileBytes(p.path(name), (lines.join("\r\n") + "\r\n").toLatin1());
+        return p.path(name);
+    }
+    QString text(const QString& name) const { return QString::fromLatin1(zlReadFileBytes(p.path(name))); }
+    static QString gapFile()
+    {
+        return " numBestFitNodes = 4\r\n"
+               " partsIndex = 0  1\r\n"
+               " n \tnodeID \tx \ty \tz \tGAP \tpoint_name\r\n"
+               "  1  1  10  10  0  0.25   P1\r\n"
+               "  2  2  20  10  0  1.5   P2\r\n"
+               "  3  4  20  20  0  0   P3\r\n"
+               "  4  3  10  20  0  0.5   P4\r\n"
+               " numAddNodes = 1\r\n"
+               " n \tnodeID \tx \ty \tz \tGAP \tpoint_name\r\n"
+               "  5  1  12  12  0  0.48   A5\r\n"
+               " QuadranglesBF = 1\r\n"
+               "  1  2  3  4\r\n"
+               " QuadranglesAdd = 1\r\n"
+               "  1  5  3  4\r\n";
+    }
+};
+
+TEST_F(BestFitRoundTrip, PatternAndMeasurements)
+{
+    const QString measured = write("BestFit/m_meas.bfm",
+                                   {"part_ID = 0", "pivotPartNodes = 4", "n x y z nx ny nz name",
+                                    "1 10 10 0.5 0 0 2 M1", "2 20 10 1.5 0 0 4 M2", "3 20 20 1 0 0 0 M3",
+                                    "4 10 20 0 -2 0 0 M4", "part_ID = 1", "joinedPartNodes = 4",
+                                    "n x y z name", "1 10 10 0.25", "2 20 10 0", "3 20 20 0", "4 10.5 20 0"});
+    const QByteArray before = zlReadFileBytes(measured);
+    p.host.fileAnswers << p.path("BestFit/plate_left_lower.bfp") << measured;
+    zlReadBestFitPatternByDialog(*p.scene, p.path(QString()), counter());
+    EXPECT_TRUE(p.host.messages.isEmpty());
+    EXPECT_TRUE(p.scene->bestFitLoaded);
+    EXPECT_EQ(rebuilds, 1);
+    EXPECT_EQ(text("BestFit/m_meas.bfg"), gapFile());
+    EXPECT_EQ(zlReadFileBytes(measured), before);
+}
+
+TEST_F(BestFitRoundTrip, FillFromTheLookupFiles)
+{
+    // Rows numbered above the pattern's four best-fit points are joined points.
+    auto cwb = [](const char* name, const char* position, const char* normal) {
+        return QString(name) + ",f2,f3,f4,f5,f6," + position + ",f10,f11,f12," + normal + ",f16,f17";
+    };
+    write("BestFit/bfLeftRight.cwb", {cwb("M1", "10,10,0.5", "0,0,2"), cwb("M2", "20,10,1.5", "0,0,4"),
+                                      cwb("M3", "20,20,1", "0,0,0"), cwb("M4", "10,20,0", "-2,0,0")});
+    write("BestFit/bfLeftRight.owb",
+          {"J1, 10, 10, 0.25", "J2, 20, 10, 0", "J3, 20, 20, 0", "J4, 10.5, 20, 0"});
+    const QString source = write("BestFit/plate_left_lower_meas.bfm",
+                                 {"part_ID = 0", "pivotPartNodes = 4", "n x y z nx ny nz name",
+                                  "1 0 0 0 0 0 0 M1", "2 0 0 0 0 0 0 M2", "3 0 0 0 0 0 0 M3",
+                                  "4 0 0 0 0 0 0 M4", "part_ID = 1", "joinedPartNodes = 4", "n x y z name",
+                                  "5 0 0 0 J1", "6 0 0 0 J2", "7 0 0 0 J3", "8 0 0 0 J4"});
+    const QByteArray before = zlReadFileBytes(source);
+    p.host.fileAnswers << source;
+    zlFillBestFitDataByDialog(*p.scene, counter());
+    const QString output = p.path("example_lower_left.bfm");
+    EXPECT_EQ(messages(), QStringList({"End load BF /  Best Fit Data are save in file: " + output}));
+    EXPECT_EQ(text("example_lower_left.bfm"), "part_ID = 0\r\n"
+                                              "pivotPartNodes = 4\r\n"
+                                              "n x y z nx ny nz name\r\n"
+                                              "1   10  10  0.5   0  0  1  M1\r\n"
+                                              "2   20  10  1.5   0  0  1  M2\r\n"
+                                              "3   20  20  1   0  0  0  M3\r\n"
+                                              "4   10  20  0   -1  0  0  M4\r\n"
+                                              "part_ID = 1\r\n"
+                                              "joinedPartNodes = 4\r\n"
+                                              "n x y z name\r\n"
+                                              "5   10  10  0.25  J1\r\n"
+                                              "6   20  10  0  J2\r\n"
+                                              "7   20  20  0  J3\r\n"
+                                              "8   10.5  20  0  J4\r\n");
+    EXPECT_EQ(text("example_lower_left.bfg"), gapFile());
+    EXPECT_EQ(rebuilds, 1);
+    EXPECT_EQ(zlReadFileBytes(source), before);
+}
+
 } // namespace

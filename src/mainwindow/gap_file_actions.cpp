@@ -1,0 +1,348 @@
+// Gap file actions of the main window (see gap_file_actions.h).
+#include "mainwindow/gap_file_actions.h"
+
+#include "calc/calc_net.h"
+#include "calc/calc_net_set.h"
+#include "calc/calculation.h"
+#include "foundation/binary_stream.h"
+#include "foundation/host.h"
+#include "foundation/log.h"
+#include "foundation/message_tables.h"
+#include "mainwindow/scene_calls.h"
+#include "mainwindow/tool_bar.h"
+#include "mainwindow/win_main.h"
+#include "scene/net_scene.h"
+#include "solvers/quadratic_problem.h"
+#include "verification/hole_shift_dialog.h"
+#include "verification/sample_cloud.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+
+const QString kTxtFilter = QStringLiteral("Txt files (*.txt);;All Files (*)");
+const QString kSaveErrorTitle = QStringLiteral("Error while saving to file");
+const QString kSaveErrorText = QStringLiteral("Can't save gap file");
+
+// The project folder, or its "gaps_TEST" folder when that exists.
+QString testFolderStart(const QString& projectFolder)
+{
+    const QString test = projectFolder + QStringLiteral("/gaps_TEST/");
+    return QFileInfo(test).isDir() ? test : projectFolder;
+}
+
+// The folder of the last gap sample file when it still exists, else the test folder start.
+QString sampleFolderStart(const QString& projectFolder, const QString& gapFolder)
+{
+    if (!gapFolder.isEmpty() && QFileInfo(gapFolder).isDir())
+        return gapFolder;
+    return testFolderStart(projectFolder);
+}
+
+// The chosen name up to, and without, its last "/".
+QString folderOf(const QString& name)
+{
+    const int slash = name.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : name.left(slash);
+}
+
+// Every net of the set: the base net first, then the further nets in list order.
+QVector<zlCalcNet*> allNets(const zlNetScene& scene)
+{
+    QVector<zlCalcNet*> nets;
+    if (!scene.netSet)
+        return nets;
+    if (scene.netSet->baseNet)
+        nets << scene.netSet->baseNet.get();
+    for (const auto& net : scene.netSet->nets)
+        nets << net.get();
+    return nets;
+}
+
+int furtherNetCount(const zlNetScene& scene)
+{
+    return scene.netSet ? static_cast<int>(scene.netSet->nets.size()) : 0;
+}
+
+zlCalcNet* activeNet(const zlNetScene& scene)
+{
+    return scene.netSet ? scene.netSet->activeNet() : nullptr;
+}
+
+} // namespace
+
+bool zlReadHoleShifts(const QString& path, QVector<zlHoleShiftRow>& rows)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QRegularExpression blanks(QStringLiteral("[ \t]+"));
+    while (!file.atEnd()) {
+        QString line = QString::fromLatin1(file.readLine());
+        while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const QStringList parts = line.split(blanks, Qt::SkipEmptyParts);
+        if (parts.size() < 8)
+            continue;
+        zlHoleShiftRow row{};
+        for (int k = 0; k < 8; ++k)
+            row[static_cast<size_t>(k)] = parts.at(k).toDouble();
+        rows << row;
+    }
+    return true;
+}
+
+QString zlGapFileBaseName(const QString& name)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > name.lastIndexOf(QLatin1Char('/')) ? name.left(dot) : name;
+}
+
+void zlWinMain::onActionLoadGapFromTxt()
+{
+    zlNetScene* s = scene();
+    if (!s)
+        return;
+    zlHost* host = zlCurrentHost();
+    const QString title = QStringLiteral("Can't read gap from txt");
+    const QString start = testFolderStart(projectFolder());
+    int c = 0;
+    if (furtherNetCount(*s) > 0) {
+        const QString folder = host->openFolderName(QStringLiteral("Open Directory with txt gaps..."), start);
+        if (folder.isEmpty())
+            return;
+        c = s->loadGapFromTxt(folder);
+        if (c == zlLoadGapFilesTooFew)
+            host->message(zlMESSAGE_WARNING, title,
+                          QStringLiteral("Number of input files is less than number of multinets"));
+        else if (c == zlLoadGapFileMissing)
+            host->message(zlMESSAGE_WARNING, title,
+                          QStringLiteral("Initial gap for one of multinets doesn't exist"));
+    } else {
+        const QString file = host->openFileName(QStringLiteral("Load init gap from ..."), start,
+                                                QStringLiteral("Text files (*.txt *.dat);;All Files (*)"));
+        if (file.isEmpty())
+            return;
+        zlCalcNet* net = activeNet(*s);
+        c = net ? net->readGapNetFile(file, true) : zlLoadCannotOpenFile;
+        s->setCalculationNeeded(true);
+    }
+    if (c == 0) {
+        if (m_mainToolBar && m_mainToolBar->actSaveInitGapToFile)
+            m_mainToolBar->actSaveInitGapToFile->setEnabled(true);
+        host->message(zlMESSAGE_INFO, QStringLiteral("Read gap from txt"),
+                      QStringLiteral("Initial gap is loaded successfully"));
+    } else {
+        host->message(zlMESSAGE_WARNING, title, zlReaderStatusText(c));
+    }
+}
+
+namespace
+{
+
+// The gaps of every net as gap net text files under the chosen name's base.
+void saveGapNetsByDialog(const zlNetScene& scene, const QString& projectFolder, bool initial)
+{
+    zlHost* host = zlCurrentHost();
+    const QString name =
+        host->saveFileName(QStringLiteral("Save gap to txt ..."), testFolderStart(projectFolder), kTxtFilter);
+    if (name.isEmpty())
+        return;
+    const QString base = zlGapFileBaseName(name);
+    for (const zlCalcNet* net : allNets(scene)) {
+        if (!net->writeGapNetFile(base, initial, true)) {
+            host->message(zlMESSAGE_CRITICAL, kSaveErrorTitle, kSaveErrorText);
+            return;
+        }
+    }
+}
+
+// The open dialog of a gap sample file at the sample folder start; the chosen file's folder
+// becomes gapFolder. Empty when cancelled.
+QString openSampleFile(const QString& projectFolder, QString& gapFolder)
+{
+    const QString name = zlCurrentHost()->openFileName(QStringLiteral("Load gap from bin..."),
+                                                       sampleFolderStart(projectFolder, gapFolder),
+                                                       QStringLiteral("bin files (*.bin);;All Files (*)"));
+    if (!name.isEmpty())
+        gapFolder = folderOf(name);
+    return name;
+}
+
+} // namespace
+
+void zlWinMain::onActionSaveInitGapToFile()
+{
+    if (const zlNetScene* s = scene())
+        saveGapNetsByDialog(*s, projectFolder(), true);
+}
+
+void zlWinMain::onActionSaveCurrentGapToFile()
+{
+    if (const zlNetScene* s = scene())
+        saveGapNetsByDialog(*s, projectFolder(), false);
+}
+
+void zlWinMain::onActionLoadGapFromBin()
+{
+    zlNetScene* s = scene();
+    const QString name = s ? openSampleFile(projectFolder(), gapFolder) : QString();
+    if (name.isEmpty())
+        return;
+    if (!s->readGapFile(name, true))
+        return;
+    if (m_mainToolBar && m_mainToolBar->actSaveInitGapToFile)
+        m_mainToolBar->actSaveInitGapToFile->setEnabled(true);
+    s->setCalculationNeeded(true);
+    if (sceneCalls().computeAndSave(*s))
+        onActionCalculate();
+}
+
+void zlWinMain::onActionSaveGapToBin()
+{
+    zlNetScene* s = scene();
+    if (!s)
+        return;
+    const QString name = zlCurrentHost()->saveFileName(QStringLiteral("Save gap to bin..."),
+                                                       sampleFolderStart(projectFolder(), gapFolder),
+                                                       QStringLiteral("Bin Files (*.bin);;All Files (*)"));
+    if (name.isEmpty())
+        return;
+    const bool saved = s->saveRandomGapToBinFile(name, true);
+    gapFolder = folderOf(name);
+    if (!saved)
+        zlCurrentHost()->message(zlMESSAGE_CRITICAL, kSaveErrorTitle, kSaveErrorText);
+}
+
+void zlWinMain::onActionLoadStatisticFromBin()
+{
+    zlNetScene* s = scene();
+    const QString name = s ? openSampleFile(projectFolder(), gapFolder) : QString();
+    if (name.isEmpty())
+        return;
+    if (!s->loadStatisticFromBin(name, 0)) {
+        zlCurrentHost()->message(zlMESSAGE_CRITICAL, QStringLiteral("Error"),
+                                 QStringLiteral("Can't read statistics from this file"));
+        return;
+    }
+    if (m_mainToolBar && m_mainToolBar->resultTypeBox())
+        m_mainToolBar->resultTypeBox()->setEnabled(true);
+    onActionCalculate();
+}
+
+void zlWinMain::onActionSaveCloudOfGaps()
+{
+    zlNetScene* s = scene();
+    if (!s)
+        return;
+    zlHost* host = zlCurrentHost();
+    const QString start = testFolderStart(projectFolder());
+    const QString input = host->openFolderName(QStringLiteral("Choose folder with initial gaps"), start);
+    if (input.isEmpty())
+        return;
+    const QString output = host->openFolderName(QStringLiteral("Choose output folder"), start);
+    if (output.isEmpty())
+        return;
+    QDir().mkpath(output);
+    const QStringList files = zlGapSampleFiles(input, true);
+    const int n = files.size();
+    zlProgressScope progress;
+    for (int j = 0; j < n; ++j) {
+        progress.set(j * 256 / n);
+        if (!s->readGapFile(input + QLatin1Char('/') + files.at(j), true) || !sceneCalls().computeAndSave(*s))
+            break;
+        QString stem = files.at(j);
+        stem.remove(QStringLiteral(".bin"), Qt::CaseInsensitive);
+        const QString base = output + QLatin1Char('/') + stem + QStringLiteral("_gap") + QString::number(j);
+        s->saveRandomGapToBinFile(base + QStringLiteral(".bin"), false);
+        if (const zlCalcNet* net = activeNet(*s))
+            net->writeGapNetFile(base, false, false);
+    }
+}
+
+void zlWinMain::onActionTranslateGaps()
+{
+    zlNetScene* s = scene();
+    if (!s)
+        return;
+    zlHost* host = zlCurrentHost();
+    const QString folder =
+        host->openFolderName(QStringLiteral("Open Directory with gaps..."), projectFolder());
+    if (folder.isEmpty())
+        return;
+    const QString target = folder + QStringLiteral("/translate");
+    QDir().mkpath(target);
+    const QStringList files = zlGapSampleFiles(folder, true);
+    const int n = files.size();
+    if (n == 0) {
+        host->message(zlMESSAGE_CRITICAL, QStringLiteral("Error"),
+                      QStringLiteral("Can't read gaps from this folder"));
+        return;
+    }
+    const zlCalcNet* net = activeNet(*s);
+    zlQuadraticProblem* primal =
+        net && s->calculation ? s->calculation->findProblem(net->index, 0, false, 0) : nullptr;
+    // Written under a temporary name and renamed once every sample is in, so that the file never
+    // holds fewer blocks than its count says.
+    QSaveFile file(target + QStringLiteral("/gaps_") + QString::number(n) + QStringLiteral(".bin"));
+    if (!primal || !file.open(QIODevice::WriteOnly)) {
+        zlProgramLog().writeLine(
+            QStringLiteral("Translate gaps: ") + file.fileName() +
+            (primal ? QStringLiteral(" cannot be written") : QStringLiteral(": the net has no problem")));
+        return;
+    }
+    const int32_t header[2] = {n, primal->cnum};
+    bool written = zlWriteInt32s(file, header, 2);
+    std::vector<double> block(static_cast<size_t>(std::max(primal->cnum, 0)));
+    for (int i = 0; i < n && written; ++i) {
+        if (!s->readGapFile(folder + QLatin1Char('/') + files.at(i), true)) {
+            zlProgramLog().writeLine(QStringLiteral("Translate gaps: stopped at ") + files.at(i) +
+                                     QStringLiteral(", no file written"));
+            file.cancelWriting();
+            return;
+        }
+        s->calculation->loadInitialGaps(net->index);
+        std::fill(block.begin(), block.end(), 0.0);
+        std::copy_n(primal->gaps.begin(), std::min(block.size(), primal->gaps.size()), block.begin());
+        written = zlWriteDoubles(file, block.data(), block.size());
+    }
+    if (!written || !file.commit())
+        zlProgramLog().writeLine(QStringLiteral("Translate gaps: ") + file.fileName() +
+                                 QStringLiteral(" cannot be written"));
+}
+
+void zlWinMain::onActionReadTangGap()
+{
+    if (!scene())
+        return;
+    const QString name =
+        zlCurrentHost()->openFileName(QStringLiteral("Open file with hole shifts..."), projectFolder(),
+                                      QStringLiteral("Text files (*.txt *.dat);;All Files (*)"));
+    if (name.isEmpty())
+        return;
+    QVector<zlHoleShiftRow> rows;
+    if (!zlReadHoleShifts(name, rows)) {
+        zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Load tangential gaps from file"),
+                                 QStringLiteral("Can't read gaps from this file"));
+        return;
+    }
+    // The shifts are read but not applied to the holes.
+    zlProgramLog().writeLine(QStringLiteral("Hole shifts read: ") + QString::number(rows.size()) +
+                             QStringLiteral(" lines from ") + name);
+}
+
+void zlWinMain::onActionGenTangGap()
+{
+    zlWinDialogGenerateHoleShift dialog(scene(), this);
+    dialog.exec();
+}

@@ -1,0 +1,21 @@
+// The window's gap file actions: initial gaps from and to gap net text files and gap sample
+// files, statistics, a folder of samples computed or translated into one binary file of
+// constraint gap vectors, and the hole shifts.
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+#include <array>
+
+// Eight numbers of a hole-shift line.
+using zlHoleShiftRow = std::array<double, 8>;
+
+// Reads a file of hole shifts: every line that splits at blanks and tabs into at least eight
+// parts gives its first eight as numbers (a part that does not read gives 0); other lines are
+// skipped. False when the file cannot be opened.
+bool zlReadHoleShifts(const QString& path, QVector<zlHoleShiftRow>& rows);
+
+// The base name of a chosen gap file name: the name without the last "." of its file part and
+// what follows; the whole name when its file part has no ".".
+QString zlGapFileBaseName(const QString& name);
