@@ -31,6 +31,8 @@ class zlSceneCalls;
 class zlToolBar;
 class zlWinWork;
 struct zlV3d;
+class zlThroughConnectionTerm;
+class zlHoleTerm;
 
 // Index into the window's cursor table; -1 is the standard arrow.
 using zlCursorType = int;
@@ -172,6 +174,29 @@ class zlWinMain : public QMainWindow, public zlHost
     // The histogram of the forces that a run over gap samples wrote for the hole, titled with the
     // fastener when it is 0 or more; nothing without the hole's force file (hole_force_histogram.cpp).
     void showHoleForceHistogram(int hole, int fastener, const QColor& colour);
+
+    // --- Fixture editing from the window (fixture_editing.cpp) ---
+    // Edits the hole or fixture of a pick id (below the scene's fixturePickBase() a hole index,
+    // else that base + a fixture position) in the Single selection mode with no placing tool.
+    void editFixtureOfHole(int n);
+    // The single-term dialog of the term's type run on the term, which the caller owns and the
+    // dialog changes in place; its result code, 0 for a type without a dialog.
+    int editTermDialog(zlThroughConnectionTerm* term);
+    // The hole dialog on one hole; its result code and changed-field mask; -1, the mask as it
+    // was, without a scene.
+    int editHole(zlHoleTerm* hole, int& mask);
+    // The set dialog of the first term's type on the terms, its result pushed as one command.
+    void editTermsOfSet(const QList<zlThroughConnectionTerm*>& terms);
+    // The library fixture of the kind for the selected holes; -1 for fasteners, which take each
+    // hole's default fastener. False when nothing was chosen.
+    bool selectFixtureForHoles(int& libIndex, int kind);
+    // The library fixture of the kind for hole h (a negative h: no hole).
+    bool selectFixtureForHoles2(int hole, int& libIndex, int kind);
+    // True when the first count listed holes have default fasteners (ask false), or the whole
+    // table is complete (ask true), after the default-fastener dialog when it was not.
+    bool ensureDefaultFasteners(const QVector<int>& holes, int count, bool ask);
+    // The default-fastener dialog; true once it has ended, false without a dialog in a batch run.
+    bool assignDefaultFasteners() override;
 
   signals:
     void newScene();
