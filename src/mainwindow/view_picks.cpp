@@ -24,21 +24,6 @@
 namespace
 {
 
-// The fixture type a tool installs: fastener, rivet, drill; -1 for the other tools.
-int fixtureKindOfTool(int tool)
-{
-    switch (tool) {
-    case zlTOOL_ADD_FASTENER:
-        return zlTermFastener;
-    case zlTOOL_ADD_RIVET:
-        return zlTermRivet;
-    case zlTOOL_ADD_DRILL:
-        return zlTermDrill;
-    default:
-        return -1;
-    }
-}
-
 // Whether a term of the type belongs to the group of a group selection mode.
 bool inSelectionGroup(int type, int mode)
 {
@@ -90,32 +75,6 @@ bool editsGroupByTool(int tool)
     return tool == zlTOOL_NONE || tool == zlTOOL_FINISH_GROUP;
 }
 
-// The window's fixture choosing and editing dialogs are not reached from here yet: nothing is
-// chosen and every dialog counts as closed without a decision.
-bool pickFixtureForSelectedHoles(zlWinMain&, int&, int)
-{
-    return false;
-}
-
-bool pickFixtureForHole(zlWinMain&, int, int&, int)
-{
-    return false;
-}
-
-int editHoleTerm(zlWinMain&, zlHoleTerm&, int&)
-{
-    return 0;
-}
-
-int editSingleTerm(zlWinMain&, zlThroughConnectionTerm&)
-{
-    return 0;
-}
-
-void editSetOfTerms(zlWinMain&, const QList<zlThroughConnectionTerm*>&)
-{
-}
-
 } // namespace
 
 void zlWinMain::onHighlightHole(int n)
@@ -153,7 +112,7 @@ void zlWinMain::onSelectHole(int n)
         return;
     const zlPick pick = splitPick(*s, n);
     const int tool = m_mainToolBar->checkedToolIndex();
-    const int kind = fixtureKindOfTool(tool);
+    const int kind = zlToolBar::fixtureKind(tool);
     const int mode = s->selectionMode;
 
     if (mode == zlSELECTION_HOLE_GROUP) {
@@ -166,7 +125,7 @@ void zlWinMain::onSelectHole(int n)
             m_undoStack->push(new zlCommandSelectSet(list, mode, selectsByTool(tool)));
         } else if (kind >= 0) {
             int libraryIndex = -1;
-            if (!pickFixtureForSelectedHoles(*this, libraryIndex, kind))
+            if (!selectFixtureForHoles(libraryIndex, kind))
                 return;
             std::unique_ptr<zlThroughConnectionTerm> entry;
             if (libraryIndex >= 0 && libraryIndex < s->fastenerLibrary.entries.size())
@@ -175,7 +134,7 @@ void zlWinMain::onSelectHole(int n)
         } else if (editsGroupByTool(tool)) {
             const QList<zlHoleTerm*> selected = s->selectedHoles();
             if (selected.contains(s->holes.at(pick.hole)))
-                editSetOfTerms(*this, QList<zlThroughConnectionTerm*>(selected.begin(), selected.end()));
+                editTermsOfSet(QList<zlThroughConnectionTerm*>(selected.begin(), selected.end()));
         }
         return;
     }
@@ -194,7 +153,7 @@ void zlWinMain::onSelectHole(int n)
         } else if (editsGroupByTool(tool)) {
             const QList<zlThroughConnectionTerm*> selected = s->selectedFixtures(mode);
             if (selected.contains(q))
-                editSetOfTerms(*this, selected);
+                editTermsOfSet(selected);
         }
         return;
     }
@@ -205,23 +164,13 @@ void zlWinMain::onSelectHole(int n)
         zlHoleTerm* hole = s->holes.at(pick.hole);
         if (hole->perforationStructure)
             return;
+        // The window's edit by pick id does the rest for an empty hole with no placing tool.
         if (kind < 0) {
-            if (tool == zlTOOL_POINT_EXPLORE || !s->typeVisible[zlTermHole])
-                return;
-            const std::unique_ptr<zlThroughConnectionTerm> clone(hole->clone());
-            auto* edited = dynamic_cast<zlHoleTerm*>(clone.get());
-            if (!edited)
-                return;
-            int mask = 0;
-            const int result = editHoleTerm(*this, *edited, mask);
-            if (result == 2 && mask != 0)
-                m_undoStack->push(new zlCommandModiFixtureSet(QVector<int>{pick.hole}, mask, *edited));
-            else if (result == 1)
-                m_undoStack->push(new zlCommandDelFixture(hole));
+            editFixtureOfHole(pick.hole);
             return;
         }
         int libraryIndex = -1;
-        if (!pickFixtureForHole(*this, pick.hole, libraryIndex, kind) || libraryIndex < 0 ||
+        if (!selectFixtureForHoles2(pick.hole, libraryIndex, kind) || libraryIndex < 0 ||
             libraryIndex >= s->fastenerLibrary.entries.size())
             return;
         const zlFixtureTerm* entry = s->fastenerLibrary.entry(libraryIndex);
@@ -242,7 +191,7 @@ void zlWinMain::onSelectHole(int n)
     const std::unique_ptr<zlThroughConnectionTerm> edited(q->clone());
     if (!edited)
         return;
-    const int result = editSingleTerm(*this, *edited);
+    const int result = editTermDialog(edited.get());
     if (result == 1) {
         m_undoStack->push(new zlCommandDelFixture(q));
         return;
