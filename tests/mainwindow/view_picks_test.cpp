@@ -3,7 +3,10 @@
 // mouse that acts only while a project is open.
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
+#include "calc/fastener_library.h"
 #include "calc/fixture_terms.h"
+#include "dialogs/fastening_dialog.h"
+#include "dialogs/fixture_select_dialog.h"
 #include "examples/example_project.h"
 #include "mainwindow/tool_bar.h"
 #include "mainwindow/win_main.h"
@@ -24,9 +27,12 @@
 #include <QDir>
 #include <QFile>
 #include <QMouseEvent>
+#include <QTest>
+#include <QTreeWidget>
 #include <QUndoCommand>
 #include <QUndoStack>
 
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -54,6 +60,8 @@ std::string commandName(const QUndoCommand* c)
         return "ModFixture";
     if (dynamic_cast<const zlCommandModiFixtureSet*>(c))
         return "ModiFixtureSet";
+    if (dynamic_cast<const zlCommandDelHolesSet*>(c))
+        return "DelHolesSet";
     return "other";
 }
 
@@ -284,6 +292,223 @@ TEST_F(ViewPicks, ClicksSelectByTheSelectionTools)
     EXPECT_TRUE(host->messages.isEmpty());
 }
 
+// Picks that open a dialog or the fastening picker, each on the plates opened afresh, the dialog
+// driven as a user would.
+TEST_F(ViewPicks, PicksThatEditOrInstallThroughDialogs)
+{
+    using Act = std::function<void(QWidget*)>;
+    const Act escape = [](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); };
+    const auto press = [](const char* button) {
+        return [button](QWidget* w) {
+            EXPECT_TRUE(zlClickButtonByText(w, QString::fromLatin1(button))) << button;
+        };
+    };
+    // The fastening dialog with its type box set to item 0 rivet, 1 fastener or 2 drill, then OK.
+    const auto retype = [](int item) {
+        return [item](QWidget* w) {
+            auto* dialog = qobject_cast<zlWinDialogFFEUpdate*>(w);
+            ASSERT_NE(dialog, nullptr);
+            dialog->m_comboType->setCurrentIndex(item);
+            EXPECT_TRUE(zlClickButtonByText(w, QStringLiteral("OK")));
+        };
+    };
+    QString pickerSize;
+    // The picker's first element chosen; the hole size it was opened for kept.
+    const Act chooseFirst = [&pickerSize](QWidget* w) {
+        auto* picker = qobject_cast<zlWinDialogFixtureSelect*>(w);
+        ASSERT_NE(picker, nullptr);
+        pickerSize = picker->m_lineHoleSize->text();
+        picker->m_treeElements->setCurrentItem(picker->m_treeElements->topLevelItem(0));
+        QTest::mouseClick(picker->m_buttonSelect, Qt::LeftButton);
+    };
+    zlNetScene* s = nullptr;
+    const QString notice =
+        QStringLiteral("NOTIFICATION: / Rivet or fastener can't be transformed into a drill\r\n");
+    struct Row {
+        const char* what;
+        int mode, tool;
+        Indices selectedHoles, selectedFixtures;
+        int pick;
+        const char* title; // the dialog that opens; null: none
+        Act act;
+        std::string command;
+        std::function<bool()> effect;
+        QString message;
+    } rows[] = {
+        {"empty hole, Remove",
+         zlSELECTION_SINGLE,
+         -1,
+         {},
+         {},
+         3,
+         "Edit Hole",
+         press("Remove"),
+         "DelFixture",
+         [&] { return s->holes.size() == 4; }},
+        {"empty hole, nothing changed",
+         zlSELECTION_SINGLE,
+         -1,
+         {},
+         {},
+         3,
+         "Edit Hole",
+         press("Update"),
+         "",
+         [&] { return s->holes.size() == 5; }},
+        {"fastener into a rivet",
+         zlSELECTION_SINGLE,
+         -1,
+         {},
+         {},
+         10001,
+         "Edit Fastening",
+         retype(0),
+         "ModFixture",
+         [&] { return s->fixture(1)->type == zlTermRivet && s->fixture(1)->name.startsWith("Reset_"); }},
+        {"fastener into a drill",
+         zlSELECTION_SINGLE,
+         -1,
+         {},
+         {},
+         10001,
+         "Edit Fastening",
+         retype(2),
+         "",
+         [&] { return s->fixture(1)->type == zlTermFastener; },
+         notice},
+        {"fastener, Remove",
+         zlSELECTION_SINGLE,
+         -1,
+         {},
+         {},
+         10001,
+         "Edit Fastening",
+         press("Remove"),
+         "DelFixture",
+         [&] { return s->fixtureCount() == 4 && !s->holes.at(1)->perforationStructure; }},
+        {"fastener, closed",
+         zlSELECTION_SINGLE,
+         -1,
+         {},
+         {},
+         10001,
+         "Edit Fastening",
+         escape,
+         "",
+         [&] { return s->fixtureCount() == 5; }},
+        {"default fastener, no picker",
+         zlSELECTION_SINGLE,
+         zlTOOL_ADD_FASTENER,
+         {},
+         {},
+         3,
+         nullptr,
+         nullptr,
+         "AddFFE",
+         [&] {
+             const zlThroughConnectionTerm* f = s->holes.at(3)->perforationStructure;
+             return f && f->type == zlTermFastener && s->fixtureCount() == 6;
+         }},
+        // the picker for 3.2 mm, the smaller of the selected 4.8 and 3.2; only the empty one of them
+        // takes the rivet, and the clicked hole 4 is not selected
+        {"rivet into the selected holes",
+         zlSELECTION_HOLE_GROUP,
+         zlTOOL_ADD_RIVET,
+         {0, 3},
+         {},
+         4,
+         "Select fastening element",
+         chooseFirst,
+         "AddFFEToSelected",
+         [&] {
+             const zlThroughConnectionTerm* r = s->holes.at(3)->perforationStructure;
+             return pickerSize == "3.200" && r && r->type == zlTermRivet &&
+                    !s->holes.at(4)->perforationStructure &&
+                    s->holes.at(0)->perforationStructure->type == zlTermFastener;
+         }},
+        {"selected holes edited together",
+         zlSELECTION_HOLE_GROUP,
+         -1,
+         {3, 4},
+         {},
+         3,
+         "Edit Hole",
+         press("Remove"),
+         "DelHolesSet",
+         [&] { return s->holes.size() == 3; }},
+        {"unselected hole: no group edit",
+         zlSELECTION_HOLE_GROUP,
+         -1,
+         {3, 4},
+         {},
+         2,
+         nullptr,
+         nullptr,
+         "",
+         [&] { return s->holes.size() == 5; }},
+        {"selected fasteners edited together",
+         zlSELECTION_FFE_GROUP,
+         zlTOOL_FINISH_GROUP,
+         {},
+         {0, 1},
+         10001,
+         "Edit Fastening",
+         press("OK"),
+         "ModiFixtureSet",
+         [&] { return s->fixtureCount() == 5; }},
+        {"hidden clamps are not edited",
+         zlSELECTION_SINGLE,
+         -1,
+         {},
+         {},
+         10003,
+         nullptr,
+         nullptr,
+         "",
+         [&] { return s->fixtureCount() == 5; }},
+    };
+    for (Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        s = openPlates();
+        ASSERT_NE(s, nullptr);
+        zlFixtureTerm* rivet = s->fastenerLibrary.addNew(zlTermRivet);
+        rivet->name = QStringLiteral("R3");
+        rivet->diameter = 3.0f;
+        s->typeVisible[zlTermClamp] = std::string(r.what) != "hidden clamps are not edited";
+        host->messages.clear();
+        pickerSize.clear();
+        useTool(r.mode, r.tool);
+        setFlags(*s, r.selectedHoles, r.selectedFixtures, &zlThroughConnectionTerm::selected);
+        const int before = window->undoStack()->index();
+        {
+            zlModalDriver driver;
+            if (r.act)
+                driver.then(r.act);
+            emit window->view()->selectNode(r.pick);
+            EXPECT_EQ(driver.seenTitles, r.title ? QStringList{QString::fromLatin1(r.title)} : QStringList());
+        }
+        EXPECT_EQ(lastCommand(before), r.command);
+        EXPECT_TRUE(r.effect());
+        QStringList messages;
+        for (const auto& m : host->messages)
+            messages << m.title + " / " + m.text;
+        EXPECT_EQ(messages, r.message.isEmpty() ? QStringList() : QStringList{r.message});
+    }
+
+    // With the clamp tool, a click on a clamp's glyph opens its dialog in place of adding one.
+    s = openPlates();
+    ASSERT_NE(s, nullptr);
+    useTool(zlSELECTION_SINGLE, zlTOOL_ADD_CLAMP);
+    zlModalDriver driver;
+    driver.then(escape);
+    zlV3d origin, direction;
+    rayAt(30.0f, 50.0f, origin, direction);
+    emit window->view()->clickGeo(origin, direction);
+    EXPECT_EQ(driver.seenTitles, QStringList{"Edit Clamp"});
+    EXPECT_EQ(s->fixtureCount(), 5);
+    EXPECT_EQ(window->undoStack()->index(), 0);
+}
+
 TEST_F(ViewPicks, ClampAndProbeToolsPlaceAtTheNearestNodeOfTheHitPart)
 {
     zlNetScene* s = openPlates();
@@ -300,8 +525,6 @@ TEST_F(ViewPicks, ClampAndProbeToolsPlaceAtTheNearestNodeOfTheHitPart)
         {"clamp", zlTOOL_ADD_CLAMP, 31.0f, 41.0f, "AddClampProbe", "ClampNew", "Clamp06"},
         {"probe", zlTOOL_ADD_PROBE, 31.0f, 41.0f, "AddClampProbe", "ProbeNew", "Probe06"},
         {"off the plates", zlTOOL_ADD_CLAMP, 80.0f, 80.0f, "", nullptr, nullptr},
-        // the clamp's own glyph at (30, 50): its dialog, closed without an answer
-        {"on the clamp", zlTOOL_ADD_CLAMP, 30.0f, 50.0f, "", nullptr, nullptr},
         {"no placing tool", zlTOOL_SELECT_SINGLE, 31.0f, 41.0f, "", nullptr, nullptr},
     };
     for (const auto& c : cases) {
