@@ -2,6 +2,7 @@
 // projects holes, fasteners and plates. The run is journaled and saved; the saved project reopens
 // with the same fixtures, and the journal replayed on a fresh open gives the same fixtures and
 // selection.
+#include "calc/fastener_library.h"
 #include "calc/fixture_terms.h"
 #include "examples/example_project.h"
 #include "mainwindow/tool_bar.h"
@@ -156,16 +157,42 @@ TEST_F(ViewPicksGl, MousePicksOnTheShownProjectAndTheirJournal)
         EXPECT_FALSE(s->holes.at(3)->highlighted);
     }
     {
+        SCOPED_TRACE("add fastener");
+        useTool(zlSELECTION_SINGLE, zlTOOL_ADD_FASTENER);
+        // Hole 3 is of 3.2 mm, whose default fastener is "ExampleFastener": no picker.
+        clickAt(pixelOf(zlV3d(40.0f, 30.0f, 2.0f)));
+        ASSERT_EQ(s->fixtureCount(), 1);
+        const auto* fastener = dynamic_cast<const zlFixtureTerm*>(s->fixture(0));
+        ASSERT_NE(fastener, nullptr);
+        EXPECT_EQ(fastener->type, zlTermFastener);
+        EXPECT_EQ(fastener->holeIndex, 3);
+        EXPECT_EQ(s->holes.at(3)->perforationStructure, fastener);
+        EXPECT_EQ(s->fastenerLibrary.indexOf(QStringLiteral("ExampleFastener")), 0);
+        EXPECT_EQ(fastener->diameter, 3.2f);
+        window->undoStack()->undo();
+        EXPECT_EQ(s->fixtureCount(), 0);
+        EXPECT_EQ(s->holes.at(3)->perforationStructure, nullptr);
+        window->undoStack()->redo();
+        ASSERT_EQ(s->fixtureCount(), 1);
+        EXPECT_EQ(host->messages.size(), 0);
+        // The fastener's glyph now answers the hover over the hole.
+        hover(pixelOf(zlV3d(35.0f, 45.0f, 2.0f)));
+        hover(pixelOf(zlV3d(40.0f, 30.0f, 2.0f)));
+        EXPECT_EQ(view()->hoveredIndex, s->fixturePickBase());
+        EXPECT_TRUE(s->fixture(0)->highlighted);
+        EXPECT_FALSE(s->holes.at(3)->highlighted);
+    }
+    {
         SCOPED_TRACE("clamp on the plate");
         useTool(zlSELECTION_SINGLE, zlTOOL_ADD_CLAMP);
         ASSERT_EQ(view()->mouseClickMode, zlMOUSE_CLICK_GEO);
         // (31, 41) is nearest to plate 0's node (30, 40).
         clickAt(pixelOf(zlV3d(31.0f, 41.0f, 2.0f)));
-        ASSERT_EQ(s->fixtureCount(), 1);
-        const zlThroughConnectionTerm* clamp = s->fixture(0);
+        ASSERT_EQ(s->fixtureCount(), 2);
+        const zlThroughConnectionTerm* clamp = s->fixture(1);
         EXPECT_EQ(clamp->type, zlTermClamp);
         // The scene's copy of the command's "ClampNew" takes the kind's default name.
-        EXPECT_EQ(clamp->name, QStringLiteral("Clamp01"));
+        EXPECT_EQ(clamp->name, QStringLiteral("Clamp02"));
         EXPECT_EQ(clamp->partIndices, (QVector<int32_t>{0, 1}));
         ASSERT_FALSE(clamp->startPositions.isEmpty());
         EXPECT_EQ(clamp->startPositions.at(0).x, 30.0f);
