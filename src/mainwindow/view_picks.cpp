@@ -17,8 +17,10 @@
 #include "view3d/gl_widget.h"
 
 #include <QColor>
+#include <QUndoCommand>
 #include <QUndoStack>
 
+#include <functional>
 #include <memory>
 
 namespace
@@ -65,9 +67,16 @@ bool isSelectTool(int tool)
            tool == zlTOOL_SELECT_IDENTICAL || tool == zlTOOL_UNSELECT_IDENTICAL;
 }
 
-bool selectsByTool(int tool)
+// The selection command of a selection tool over the picked index; the identical tools take the
+// list that `identical` makes of it.
+QUndoCommand* selectionCommand(int tool, int mode, int picked,
+                               const std::function<void(QVector<int>&)>& identical)
 {
-    return tool == zlTOOL_SELECT_SINGLE || tool == zlTOOL_SELECT_IDENTICAL;
+    QVector<int> list{picked};
+    if (tool == zlTOOL_SELECT_IDENTICAL || tool == zlTOOL_UNSELECT_IDENTICAL)
+        identical(list);
+    return new zlCommandSelectSet(list, mode,
+                                  tool == zlTOOL_SELECT_SINGLE || tool == zlTOOL_SELECT_IDENTICAL);
 }
 
 bool editsGroupByTool(int tool)
@@ -118,11 +127,10 @@ void zlWinMain::onSelectHole(int n)
     if (mode == zlSELECTION_HOLE_GROUP) {
         if (pick.hole < 0)
             return;
-        QVector<int> list{pick.hole};
         if (isSelectTool(tool)) {
-            if (tool == zlTOOL_SELECT_IDENTICAL || tool == zlTOOL_UNSELECT_IDENTICAL)
-                s->holesOfSameDiameter(pick.hole, list);
-            m_undoStack->push(new zlCommandSelectSet(list, mode, selectsByTool(tool)));
+            // The hole stands twice in the list of the identical tools.
+            m_undoStack->push(selectionCommand(
+                tool, mode, pick.hole, [&](QVector<int>& list) { s->holesOfSameDiameter(pick.hole, list); }));
         } else if (kind >= 0) {
             int libraryIndex = -1;
             if (!selectFixtureForHoles(libraryIndex, kind))
@@ -145,11 +153,10 @@ void zlWinMain::onSelectHole(int n)
         zlThroughConnectionTerm* q = s->fixture(pick.fixture);
         if (!inSelectionGroup(q->type, mode))
             return;
-        QVector<int> list{pick.fixture};
         if (isSelectTool(tool)) {
-            if (tool == zlTOOL_SELECT_IDENTICAL || tool == zlTOOL_UNSELECT_IDENTICAL)
+            m_undoStack->push(selectionCommand(tool, mode, pick.fixture, [&](QVector<int>& list) {
                 s->selectIdenticalFixtures(pick.fixture, list);
-            m_undoStack->push(new zlCommandSelectSet(list, mode, selectsByTool(tool)));
+            }));
         } else if (editsGroupByTool(tool)) {
             const QList<zlThroughConnectionTerm*> selected = s->selectedFixtures(mode);
             if (selected.contains(q))

@@ -14,6 +14,7 @@
 #include "view3d/gl_widget.h"
 
 #include "qt_print.h"
+#include "tool_choice.h"
 #include "window_fixture.h"
 
 #include <gtest/gtest.h>
@@ -88,14 +89,7 @@ class ViewPicksGl : public zlWindowTest
         send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
     }
 
-    void useTool(int mode, int tool)
-    {
-        zlToolBar* bar = window->getHorToolBar();
-        bar->setToolMode(zlTOOL_NONE);
-        bar->onActionSelectionMode(mode);
-        if (tool >= 0)
-            bar->setToolMode(tool);
-    }
+    void useTool(int mode, int tool) { zlUseTool(*window, mode, tool); }
 
     // Every fixture of the current stage as type, name, hole and first position, in stage order.
     static QStringList fixtureList(const zlNetScene& s)

@@ -19,6 +19,7 @@
 
 #include "modal_driver.h"
 #include "qt_print.h"
+#include "tool_choice.h"
 #include "window_fixture.h"
 
 #include <gtest/gtest.h>
@@ -116,16 +117,7 @@ class ViewPicks : public zlWindowTest
         return -1;
     }
 
-    // The selection mode, then the tool (-1 none) as the tool bar sets them.
-    void useTool(int mode, int tool)
-    {
-        zlToolBar* bar = window->getHorToolBar();
-        // A selection tool outlives a change of the selection mode: clear it first.
-        bar->setToolMode(zlTOOL_NONE);
-        bar->onActionSelectionMode(mode);
-        if (tool >= 0)
-            bar->setToolMode(tool);
-    }
+    void useTool(int mode, int tool) { zlUseTool(*window, mode, tool); }
 
     static void setFlags(zlNetScene& s, const Indices& holes, const Indices& fixtures,
                          bool zlThroughConnectionTerm::*flag)
