@@ -25,21 +25,6 @@
 namespace
 {
 
-// The fixture kind a placing tool installs: Add Fastener, Add Rivet, Add Swirl; -1 for any other.
-int toolFixtureKind(int tool)
-{
-    switch (tool) {
-    case zlTOOL_ADD_FASTENER:
-        return zlTermFastener;
-    case zlTOOL_ADD_RIVET:
-        return zlTermRivet;
-    case zlTOOL_ADD_DRILL:
-        return zlTermDrill;
-    default:
-        return -1;
-    }
-}
-
 // Runs the set dialog on the terms; its result code, and its changed-field mask and working term
 // copied out before it goes.
 template <class Dialog, class Working>
@@ -74,7 +59,7 @@ void zlWinMain::editFixtureOfHole(int n)
     const int h = n < base ? n : -1;
     const int f = n < base ? -1 : n - base;
     const int tool = m_mainToolBar ? m_mainToolBar->checkedToolIndex() : zlTOOL_NONE;
-    const int kind = toolFixtureKind(tool);
+    const int kind = zlToolBar::fixtureKind(tool);
 
     for (int i = 0; i < s->fixtureCount(); ++i)
         s->fixture(i)->highlighted = false;

@@ -1,6 +1,7 @@
 // The Main Tool Bar: its actions, combo boxes and Calculate button, in the order they appear.
 #include "mainwindow/tool_bar.h"
 
+#include "calc/fixture_terms.h"
 #include "mainwindow/action_table.h"
 #include "mainwindow/icon_table.h"
 #include "mainwindow/win_main.h"
@@ -488,6 +489,20 @@ int zlToolBar::checkedToolIndex() const
         if (m_tools[i]->isChecked())
             return i;
     return zlTOOL_NONE;
+}
+
+int zlToolBar::fixtureKind(int tool)
+{
+    switch (tool) {
+    case zlTOOL_ADD_FASTENER:
+        return zlTermFastener;
+    case zlTOOL_ADD_RIVET:
+        return zlTermRivet;
+    case zlTOOL_ADD_DRILL:
+        return zlTermDrill;
+    default:
+        return -1;
+    }
 }
 
 void zlToolBar::onActionAddFastener()

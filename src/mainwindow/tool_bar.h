@@ -63,6 +63,9 @@ class zlToolBar : public QToolBar
     // The first checked tool, scanning 0 to 14; -1 when none. Never 6 or 7: Select All and
     // Unselect All are never shown checked.
     int checkedToolIndex() const;
+    // The fixture type a placing tool installs: Add Fastener a fastener, Add Rivet a rivet, Add
+    // Dril a drill; -1 for any other tool.
+    static int fixtureKind(int tool);
 
   public slots:
     // Enables the actions that a newly opened project makes usable.

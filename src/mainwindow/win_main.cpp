@@ -185,6 +185,10 @@ void zlWinMain::initUi()
     connect(m_actViewToolBar, &QAction::toggled, m_viewToolBar, &QWidget::setVisible);
     connectDisplayFields();
     connect(m_view, &zlGlWidget::selectRect, this, &zlWinMain::onSelectRect);
+    connect(m_view, &zlGlWidget::highlightNode, this, &zlWinMain::onHighlightHole);
+    connect(m_view, &zlGlWidget::selectNode, this, &zlWinMain::onSelectHole);
+    connect(m_view, &zlGlWidget::selectFast, this, &zlWinMain::onSelectFast);
+    connect(m_view, &zlGlWidget::clickGeo, this, &zlWinMain::onClickGeo);
 
     m_view->mouseClickMode = zlMOUSE_SELECT_FIXTURE;
 

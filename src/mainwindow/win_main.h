@@ -30,6 +30,7 @@ class zlQMZScriptManager;
 class zlSceneCalls;
 class zlToolBar;
 class zlWinWork;
+struct zlV3d;
 class zlThroughConnectionTerm;
 class zlHoleTerm;
 
@@ -328,6 +329,18 @@ class zlWinMain : public QMainWindow, public zlHost
     // A rectangle dragged in the view (window corners): the holes or fixtures of the selection
     // mode in it are selected (tool mode 12) or unselected (13) by one undoable command.
     void onSelectRect(float x1, float y1, float x2, float y2);
+    // --- Picks in the 3D view (view_picks.cpp); pick ids below the scene's fixturePickBase()
+    // are holes, the others fixtures of the current stage ---
+    // Highlights what the mouse is over and, in a group mode, the selection it belongs to.
+    void onHighlightHole(int n);
+    // A left click: selects by the selection tools, installs by the fixture tools, or opens the
+    // edit dialog of what was clicked.
+    void onSelectHole(int n);
+    // A right click on a fastener: the force histogram of its hole.
+    void onSelectFast(int n);
+    // A click on the geometry: a clamp or probe at the nearest net node of the hit part, or the
+    // point read-out of the displayed result.
+    void onClickGeo(zlV3d& point, zlV3d& ray);
 
     // --- Nastran exports, points, grid and the binary model (nastran_exports.cpp,
     // point_actions.cpp, binary_model_export.cpp) ---

@@ -100,6 +100,12 @@ void zlWinMain::installScene(std::unique_ptr<zlNetScene> next)
     zlNetScene* installed = next.release();
     m_view->scene = installed;
     m_scriptManager->setScene(installed);
+    // The mouse acts on a project only: the opening switches it on once the project is in.
+    if (!installed) {
+        m_view->mouseClicksActive = 0;
+        m_view->mouseMovesActive = 0;
+        m_view->hoveredIndex = -1;
+    }
     // The commands on the stack belong to the scene just deleted.
     m_undoStack->clear();
 }
@@ -161,6 +167,8 @@ int zlWinMain::loadProject(const QString& path)
     emit newScene();
     emit sceneChanged();
     setWindowTitle(QStringLiteral("ZELT Simulator: ") + m_projectFileName);
+    m_view->mouseClicksActive = 1;
+    m_view->mouseMovesActive = 1;
     // Every part shows its results against its first neighbour, so that each contact face gets
     // its texture; the model tree checks part 0's.
     for (int p = 0; p < s->project.partCount; ++p) {

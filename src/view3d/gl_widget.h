@@ -100,6 +100,11 @@ class zlGlWidget : public QOpenGLWidget, public zlAxesGizmoView
     uint8_t solidWireActionState = 1;
     uint8_t lightingActionState = 1;
     uint8_t separateJunction = 0;
+    // The two mouse-interaction flags: the press and release handlers act only while
+    // mouseClicksActive is set, the move and wheel handlers only while mouseMovesActive is set.
+    // The window sets both when a project opens and clears both when it closes.
+    uint8_t mouseClicksActive = 0;
+    uint8_t mouseMovesActive = 0;
 
   signals:
     void clickGeo(zlV3d& origin, zlV3d& direction);

@@ -60,6 +60,8 @@ void zlGlWidget::panByPixels(int dx, int dy)
 
 void zlGlWidget::mousePressEvent(QMouseEvent* event)
 {
+    if (!mouseClicksActive)
+        return;
     const int x = event->pos().x();
     const int y = event->pos().y();
     mousePos[0] = x;
@@ -128,6 +130,8 @@ void zlGlWidget::mousePressEvent(QMouseEvent* event)
 
 void zlGlWidget::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (!mouseClicksActive)
+        return;
     if (axesGizmo && axesGizmoActive) {
         axesGizmo->handleMouse(event);
         if (axesGizmo->dragMode != 0)
@@ -172,6 +176,8 @@ void zlGlWidget::panStep(int x, int y)
 
 void zlGlWidget::mouseMoveEvent(QMouseEvent* event)
 {
+    if (!mouseMovesActive)
+        return;
     if (axesGizmo && axesGizmoActive) {
         axesGizmo->handleMouse(event);
         if (axesGizmo->dragMode != 0)
@@ -226,7 +232,7 @@ void zlGlWidget::wheelEvent(QWheelEvent* event)
 {
     double s = reverseWheel ? wheelZoom : 1.0 / wheelZoom;
     const QPoint delta = event->angleDelta();
-    if (!scene || delta.y() == 0 || std::abs(delta.x()) > std::abs(delta.y())) {
+    if (!mouseMovesActive || !scene || delta.y() == 0 || std::abs(delta.x()) > std::abs(delta.y())) {
         event->ignore();
         return;
     }

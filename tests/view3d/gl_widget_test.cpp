@@ -71,6 +71,9 @@ class zlTestView : public zlGlWidget
         QResizeEvent event(QSize(w, h), QSize());
         QApplication::sendEvent(this, &event);
         camera.sceneBox = zlBox3d(zlVec3d(-1, -1, -1), zlVec3d(1, 1, 1));
+        // As the window leaves them while a project is open.
+        mouseClicksActive = 1;
+        mouseMovesActive = 1;
     }
     void repaintView() override { ++repaints; }
 
@@ -459,6 +462,57 @@ TEST(GlWidgetMouse, WithoutSceneOnlyTheCameraMoves)
     view.move(100, 150);
     EXPECT_GT((view.camera.eye - eye).length(), 0.1);
     EXPECT_EQ(view.repaints, 2);
+}
+
+TEST(GlWidgetMouse, HandlersActOnlyWhileTheirFlagIsSet)
+{
+    // Each flag switches its own handlers off: presses and releases, or moves and the wheel.
+    const struct {
+        uint8_t clicks, moves;
+    } cases[] = {{0, 0}, {0, 1}, {1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.clicks) * 10 + c.moves);
+        zlTestView view;
+        zlTestScene* scene = view.addScene();
+        scene->mode = 5;
+        scene->pickIndex = 10002;
+        view.mouseClicksActive = c.clicks;
+        view.mouseMovesActive = c.moves;
+        view.hoveredIndex = 10001;
+        int picks = 0;
+        auto count = [&picks](int) { ++picks; };
+        QObject::connect(&view, &zlGlWidget::selectNode, count);
+        QObject::connect(&view, &zlGlWidget::selectFast, count);
+        QObject::connect(&view, &zlGlWidget::highlightNode, count);
+        QObject::connect(&view, &zlGlWidget::clickGeo, [&picks](zlV3d&, zlV3d&) { ++picks; });
+        QObject::connect(&view, &zlGlWidget::selectRect, [&picks](float, float, float, float) { ++picks; });
+        const zlCamera before = view.camera;
+
+        view.mouseClickMode = zlMOUSE_SELECT_FIXTURE;
+        if (!c.moves)
+            view.move(120, 80);
+        if (!c.clicks) {
+            view.press(Qt::LeftButton, 120, 80);
+            view.release(120, 80);
+            view.press(Qt::RightButton, 120, 80);
+            view.release(120, 80);
+            view.mouseClickMode = zlMOUSE_RECT_SELECT;
+            view.press(Qt::LeftButton, 10, 10);
+            view.release(50, 50);
+            EXPECT_EQ(view.rectActive, 0);
+        }
+        if (!c.moves) {
+            view.held = Qt::RightButton;
+            view.move(200, 150);
+            EXPECT_FALSE(view.wheel(100, 100, QPoint(0, 120)));
+        }
+        EXPECT_EQ(picks, 0);
+        EXPECT_EQ(view.hoveredIndex, 10001);
+        EXPECT_EQ(view.camera.eye.x, before.eye.x);
+        EXPECT_EQ(view.camera.eye.y, before.eye.y);
+        EXPECT_EQ(view.camera.extentX, before.extentX);
+        EXPECT_EQ(view.repaints, 0);
+    }
 }
 
 TEST(GlWidgetMouse, WheelZoomsAboutTheCursor)
