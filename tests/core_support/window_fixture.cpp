@@ -51,6 +51,13 @@ bool zlWindowTest::openTinyExample()
            window->scene();
 }
 
+bool zlWindowTest::loadExampleWindow(const zlExampleOptions& options)
+{
+    buildProjectWindow();
+    return zlWriteExampleProject(options, projectDir) &&
+           window->loadProject(zlExampleProjectPath(options, projectDir)) == 0 && window->scene();
+}
+
 void zlWindowTest::TearDown()
 {
     host.reset();

@@ -12,6 +12,7 @@
 #include <memory>
 
 class zlWinMain;
+struct zlExampleOptions;
 
 // Empties the settings store of the application's names and sets the temporary folder, and the
 // data folder when one is given.
@@ -37,6 +38,9 @@ class zlWindowTest : public ::testing::Test
     // The tiny two-plate example (2 x 2 nodes) written into projectDir and opened by the window's
     // Open action; false when it is not written or not opened.
     bool openTinyExample();
+    // buildProjectWindow, then the example of the options written into projectDir and loaded by
+    // the window; false when it is not written or not loaded.
+    bool loadExampleWindow(const zlExampleOptions& options);
     void TearDown() override;
 
     QTemporaryDir temp;

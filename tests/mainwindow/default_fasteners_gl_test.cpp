@@ -26,12 +26,7 @@ class DefaultFastenersGl : public zlWindowTest
 
 TEST_F(DefaultFastenersGl, HostCallRunsTheDialogInAnInteractiveRun)
 {
-    buildWindow(temp.path() + "/tmp");
-    zlExampleOptions options;
-    const QString folder = temp.path() + "/project";
-    ASSERT_TRUE(zlWriteExampleProject(options, folder));
-    host->folder = folder;
-    ASSERT_EQ(window->loadProject(zlExampleProjectPath(options, folder)), 0);
+    ASSERT_TRUE(loadExampleWindow(zlExampleOptions()));
     zlNetScene* s = window->scene();
     ASSERT_TRUE(s);
     // a 4.0 mm hole without a default fastener: the table stays incomplete

@@ -29,12 +29,7 @@ class FastenerPickers : public zlWindowTest
   protected:
     void SetUp() override
     {
-        buildWindow(temp.path() + "/tmp");
-        zlExampleOptions options;
-        const QString folder = temp.path() + "/project";
-        ASSERT_TRUE(zlWriteExampleProject(options, folder));
-        host->folder = folder;
-        ASSERT_EQ(window->loadProject(zlExampleProjectPath(options, folder)), 0);
+        ASSERT_TRUE(loadExampleWindow(zlExampleOptions()));
         s = window->scene();
         ASSERT_TRUE(s);
         ASSERT_EQ(s->fastenerLibrary.entries.size(), 1);

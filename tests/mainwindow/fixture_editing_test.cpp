@@ -33,13 +33,8 @@ class FixtureEditing : public zlWindowTest
     // `filled`, the rest empty; the action journal started.
     void open(int filled = 5)
     {
-        buildWindow(temp.path() + "/tmp");
-        zlExampleOptions options;
-        const QString folder = temp.path() + "/project";
-        ASSERT_TRUE(zlWriteExampleProject(options, folder));
-        host->folder = folder;
-        const QString path = zlExampleProjectPath(options, folder);
-        ASSERT_EQ(window->loadProject(path), 0);
+        ASSERT_TRUE(loadExampleWindow(zlExampleOptions()));
+        const QString path = zlExampleProjectPath(zlExampleOptions(), projectDir);
         s = window->scene();
         ASSERT_TRUE(s);
         ASSERT_EQ(s->holes.size(), 5);
