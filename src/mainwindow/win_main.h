@@ -312,6 +312,10 @@ class zlWinMain : public QMainWindow, public zlHost
     // The part to leave out of an analysis, asked only with more than two parts; -1 for none.
     int chooseExcludedPartDlg();
 
+    // --- Fastening library editor (library_action.cpp) ---
+    // Runs the library editor over the window, then repaints the window.
+    void onActionLibrary();
+
     // The window's copy of the camera's perspective flag.
     bool perspective() const { return m_perspective; }
 
