@@ -485,3 +485,28 @@ TEST_F(LibraryEditorEndToEnd, RaisedDiameterAndForceReachGapsAndFiles)
         }
     EXPECT_GT(fasteners, 0);
 }
+
+TEST_F(LibraryEditorEndToEnd, WithoutProjectTheButtonsDoNothingAndCloseCloses)
+{
+    buildProjectWindow();
+    ASSERT_EQ(window->scene(), nullptr);
+    zlModalDriver driver;
+    driver.then([](QWidget* w) {
+        auto* dialog = qobject_cast<zlWinDialogLibrary*>(w);
+        ASSERT_TRUE(dialog);
+        for (int type : {zlTermFastener, zlTermRivet, zlTermDrill})
+            EXPECT_EQ(dialog->table(type)->rowCount(), 0);
+        for (QPushButton* b : {dialog->m_buttonNew, dialog->m_buttonDelete, dialog->m_buttonApply})
+            QTest::mouseClick(b, Qt::LeftButton);
+        dialog->onPressedUp();
+        dialog->onPressedDown();
+        EXPECT_EQ(dialog->m_tableFastener->rowCount(), 0);
+        EXPECT_TRUE(dialog->isVisible());
+        QTest::mouseClick(dialog->m_buttonClose, Qt::LeftButton);
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    });
+    window->onActionLibrary();
+    EXPECT_EQ(driver.pending(), 0);
+    EXPECT_TRUE(host->treeRebuilds.isEmpty());
+}
