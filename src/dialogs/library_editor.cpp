@@ -282,6 +282,8 @@ zlWinDialogLibrary::~zlWinDialogLibrary()
 {
     if (current == this)
         current = nullptr;
+    // Removing a table changes the current tab: nothing may look at the tables any more.
+    disconnect(m_tabWidget, nullptr, this, nullptr);
     delete m_tableRivet;
     delete m_tableFastener;
     delete m_tableDrill;
