@@ -322,6 +322,14 @@ TEST_F(LibraryEditor, LayoutOfTheTabsAndTables)
     EXPECT_TRUE(dialog.m_tableFastener->item(0, 0)->isSelected());
     EXPECT_FALSE(dialog.m_tableFastener->item(1, 0)->isSelected());
     EXPECT_EQ(dialog.m_tableFastener->m_selectedRow, 0);
+    // Up and Down follow the shown tab's selection: A first of two fasteners, B the only rivet.
+    const std::pair<int, std::pair<bool, bool>> tabs[] = {
+        {0, {false, true}}, {1, {false, false}}, {0, {false, true}}};
+    for (const auto& [tab, enabled] : tabs) {
+        dialog.m_tabWidget->setCurrentIndex(tab);
+        EXPECT_EQ(dialog.m_buttonUp->isEnabled(), enabled.first) << tab;
+        EXPECT_EQ(dialog.m_buttonDown->isEnabled(), enabled.second) << tab;
+    }
 }
 
 TEST_F(LibraryEditor, TableOfActions)
