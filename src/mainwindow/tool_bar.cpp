@@ -239,7 +239,7 @@ const zlActionRow kActionRows[] = {
     {&zlToolBar::actLighting, QT_TR_NOOP("Light on/off"), "", "", "", kCheckable, kNoGroup, zlACTION_ALWAYS,
      zlRunsInView<&zlGlWidget::onActionLighting>, zlMenuAt(zlMENU_VIEW, 202)},
     {&zlToolBar::actLibrary, QT_TR_NOOP("Fastening library"), "", "", "", 0, kNoGroup, zlACTION_WITH_LIBRARY,
-     nullptr, zlMenuAt(zlMENU_FASTENING, 101)},
+     zlRunsInWindow<&zlWinMain::onActionLibrary>, zlMenuAt(zlMENU_FASTENING, 101)},
     {&zlToolBar::actDefaultFasteners, QT_TR_NOOP("Default fasteners"), "", "", "", 0, kNoGroup,
      zlACTION_WITH_LIBRARY, zlRunsInWindow<&zlWinMain::onActionDefaultFasteners>, zlMenuAt(zlMENU_FASTENING, 102)},
     {&zlToolBar::actRemoveFastenings, QT_TR_NOOP("Remove fastenings"), "", "", "", 0, kNoGroup,

@@ -386,6 +386,10 @@ class zlWinMain : public QMainWindow, public zlHost
     // Screenshots of every gap sample of a chosen folder (start "gaps_TEST" when it exists).
     void onActionSaveListOfScreenshots();
 
+    // --- Fastening library editor (library_action.cpp) ---
+    // Runs the library editor over the window, then repaints the window.
+    void onActionLibrary();
+
     // The window's copy of the camera's perspective flag.
     bool perspective() const { return m_perspective; }
 

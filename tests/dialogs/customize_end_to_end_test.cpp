@@ -17,24 +17,6 @@
 #include <QFile>
 #include <QSettings>
 
-namespace
-{
-
-// The newest gap file of the base net in the project's "calc_gap" folder, as tokens.
-QStringList newestGapTokens(const QString& projectFolder)
-{
-    const QDir dir(projectFolder + "/calc_gap");
-    const QStringList files = dir.entryList({"calc*_net0.dat"}, QDir::Files, QDir::Time);
-    if (files.isEmpty())
-        return {};
-    QFile f(dir.filePath(files.first()));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromLatin1(f.readAll()).split(QRegExp("[\\s;,]+"), Qt::SkipEmptyParts);
-}
-
-} // namespace
-
 class CustomizeEndToEnd : public zlWorkspaceTest
 {
 };
@@ -47,7 +29,7 @@ TEST_F(CustomizeEndToEnd, DualInteriorPointThroughTheActionMatchesPrimalActiveSe
     ASSERT_EQ(s->problemType, 0);
     ASSERT_EQ(s->solverMethod, 0);
     ASSERT_TRUE(window->onActionCalculate());
-    const QStringList primal = newestGapTokens(folder);
+    const QStringList primal = zlNewestGapTokens(folder);
     ASSERT_FALSE(primal.isEmpty());
     QDir(folder + "/calc_gap").removeRecursively();
 
@@ -67,7 +49,7 @@ TEST_F(CustomizeEndToEnd, DualInteriorPointThroughTheActionMatchesPrimalActiveSe
     EXPECT_FALSE(s->relativeProblem);
 
     ASSERT_TRUE(window->onActionCalculate());
-    const QStringList dual = newestGapTokens(folder);
+    const QStringList dual = zlNewestGapTokens(folder);
     ASSERT_EQ(dual.size(), primal.size());
     int numbers = 0;
     for (int i = 0; i < primal.size(); ++i) {

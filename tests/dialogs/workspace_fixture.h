@@ -15,7 +15,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QMenu>
+#include <QRegExp>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -65,6 +68,19 @@ inline QStringList zlDumpTree(const QTreeWidget* tree, int maxChildren = 1000)
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
         zlDumpItems(tree->topLevelItem(i), 0, lines, maxChildren);
     return lines;
+}
+
+// The newest gap file of the base net in the project's "calc_gap" folder, as tokens.
+inline QStringList zlNewestGapTokens(const QString& projectFolder)
+{
+    const QDir dir(projectFolder + "/calc_gap");
+    const QStringList files = dir.entryList({"calc*_net0.dat"}, QDir::Files, QDir::Time);
+    if (files.isEmpty())
+        return {};
+    QFile f(dir.filePath(files.first()));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(f.readAll()).split(QRegExp("[\\s;,]+"), Qt::SkipEmptyParts);
 }
 
 class zlWorkspaceTest : public zlWindowTest
