@@ -264,9 +264,14 @@ void zlWinMain::onActionSaveCloudOfGaps()
         QString stem = files.at(j);
         stem.remove(QStringLiteral(".bin"), Qt::CaseInsensitive);
         const QString base = output + QLatin1Char('/') + stem + QStringLiteral("_gap") + QString::number(j);
-        s->saveRandomGapToBinFile(base + QStringLiteral(".bin"), false);
-        if (const zlCalcNet* net = activeNet(*s))
-            net->writeGapNetFile(base, false, false);
+        // A sample whose results cannot be written ends the run with a box, rather than
+        // leaving the folder short without a word.
+        const zlCalcNet* net = activeNet(*s);
+        if (!s->saveRandomGapToBinFile(base + QStringLiteral(".bin"), false) ||
+            (net && !net->writeGapNetFile(base, false, false))) {
+            host->message(zlMESSAGE_CRITICAL, kSaveErrorTitle, kSaveErrorText);
+            break;
+        }
     }
 }
 
@@ -299,6 +304,8 @@ void zlWinMain::onActionTranslateGaps()
         zlProgramLog().writeLine(
             QStringLiteral("Translate gaps: ") + file.fileName() +
             (primal ? QStringLiteral(" cannot be written") : QStringLiteral(": the net has no problem")));
+        if (primal)
+            host->message(zlMESSAGE_CRITICAL, kSaveErrorTitle, kSaveErrorText);
         return;
     }
     const int32_t header[2] = {n, primal->cnum};
@@ -316,9 +323,11 @@ void zlWinMain::onActionTranslateGaps()
         std::copy_n(primal->gaps.begin(), std::min(block.size(), primal->gaps.size()), block.begin());
         written = zlWriteDoubles(file, block.data(), block.size());
     }
-    if (!written || !file.commit())
+    if (!written || !file.commit()) {
         zlProgramLog().writeLine(QStringLiteral("Translate gaps: ") + file.fileName() +
                                  QStringLiteral(" cannot be written"));
+        host->message(zlMESSAGE_CRITICAL, kSaveErrorTitle, kSaveErrorText);
+    }
 }
 
 void zlWinMain::onActionReadTangGap()

@@ -357,6 +357,17 @@ TEST_F(GapFileActions, CloudOfComputedGaps)
     EXPECT_TRUE(host->progressCalls.contains(qMakePair(int(zlPROGRESS_SET), 128)));
     EXPECT_EQ(host->progressCalls.first(), qMakePair(int(zlPROGRESS_START), 0));
     EXPECT_EQ(host->progressCalls.last(), qMakePair(int(zlPROGRESS_STOP), 0));
+    EXPECT_TRUE(messages().isEmpty());
+
+    // The first sample's result cannot be written (a folder stands in its place): one box, the
+    // run ends there and the progress display still stops.
+    QDir().mkpath(at("blocked/a_gap0.bin"));
+    clearHost();
+    host->folderAnswers << at("in") << at("blocked");
+    bar().actSaveCloudOfGaps->trigger();
+    EXPECT_EQ(messages(), QStringList({"Error while saving to file / Can't save gap file"}));
+    EXPECT_EQ(filesIn(at("blocked")), QStringList());
+    EXPECT_EQ(host->progressCalls.last(), qMakePair(int(zlPROGRESS_STOP), 0));
 }
 
 // The translated file's bytes: count, constraint count, then one block of minus the gaps per
@@ -410,6 +421,15 @@ TEST_F(GapFileActions, TranslatedGapFile)
     bar().actTranslateGaps->trigger();
     EXPECT_TRUE(filesIn(at("broken/translate")).isEmpty());
     EXPECT_EQ(messages(), QStringList({"Error / Cannot read gap from file:\r\n" + at("broken/b.bin")}));
+
+    // A target that cannot be written (a folder of its name) is reported, not passed over.
+    QDir().mkpath(at("blocked/translate/gaps_1.bin"));
+    sample("blocked", "a.bin", 0.5f);
+    clearHost();
+    host->folderAnswers.enqueue(at("blocked"));
+    bar().actTranslateGaps->trigger();
+    EXPECT_EQ(messages(), QStringList({"Error while saving to file / Can't save gap file"}));
+    EXPECT_TRUE(QFileInfo(at("blocked/translate/gaps_1.bin")).isDir());
 }
 
 TEST_F(GapFileActions, HoleShiftsAndTheirGenerator)
