@@ -36,11 +36,11 @@ void zlNetScene::updateMonitorValues(const zlCalcNet* net)
     }
 }
 
-void zlNetScene::reportMonitor(const QString& fileName) const
+bool zlNetScene::reportMonitor(const QString& fileName) const
 {
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
+        return false;
     const zlHost* host = zlCurrentHost();
     for (const auto& point : monitorPoints.points) {
         const zlMonitorPointBase& p = *point;
@@ -51,6 +51,9 @@ void zlNetScene::reportMonitor(const QString& fileName) const
                 line += "  " + zlMonitorComponentDescription(p.kind, i) + " = " +
                         QString::number(p.values[static_cast<std::size_t>(i)], 'e', 6);
         line += "\r\n";
-        file.write(line.toLatin1());
+        const QByteArray bytes = line.toLatin1();
+        if (file.write(bytes) != bytes.size())
+            return false;
     }
+    return file.flush();
 }

@@ -75,7 +75,8 @@ void zlWinMain::onActionReportMonitor()
                                                        tr("Text files (*.txt);;All Files (*)"));
     if (name.isEmpty() || !scene())
         return;
-    scene()->reportMonitor(name);
+    if (!scene()->reportMonitor(name))
+        zlCurrentHost()->message(zlMESSAGE_CRITICAL, QStringLiteral("Error"), QStringLiteral("Cannot write ") + name);
 }
 
 void zlWinMain::onHelpTopics()

@@ -916,9 +916,9 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     zlV3d loadGravityFiles(const QString& listName);
     // The component values of every monitor point from the normal loads of the net's nodes.
     void updateMonitorValues(const zlCalcNet* net);
-    // One line per monitor point with its components checked in the workspace; a file that
-    // cannot be opened is skipped silently.
-    void reportMonitor(const QString& fileName) const;
+    // One line per monitor point with its components checked in the workspace; false when the
+    // file cannot be opened or written.
+    bool reportMonitor(const QString& fileName) const;
 
     // --- Runs over clouds of gap samples (verification/forces_cloud.cpp,
     // verification/verify_runs.cpp, verification/sample_cloud.cpp) ---

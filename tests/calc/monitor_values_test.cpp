@@ -68,7 +68,7 @@ TEST(MonitorReport, OneLinePerPointWithTheCheckedComponents)
     f.host.checkedComponents = {{0, 0}, {0, 6}, {3, 0}, {1, 0}};
 
     const QString name = f.dir.filePath("report.txt");
-    f.scene.reportMonitor(name);
+    EXPECT_TRUE(f.scene.reportMonitor(name));
     const QByteArray expected =
         "P1  1.00  2.00  3.00  Translation in global x direction = 1.000000e+00  Reaction force in global x "
         "direction = 0.000000e+00\r\n"
@@ -82,5 +82,5 @@ TEST(MonitorReport, OneLinePerPointWithTheCheckedComponents)
     set.clear();
     f.scene.reportMonitor(name);
     EXPECT_EQ(zlReadFileBytes(name), QByteArray());
-    f.scene.reportMonitor(f.dir.filePath("no/such/folder.txt")); // skipped silently
+    EXPECT_FALSE(f.scene.reportMonitor(f.dir.filePath("no/such/folder.txt")));
 }

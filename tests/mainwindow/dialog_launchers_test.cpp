@@ -142,10 +142,13 @@ TEST_F(DialogLaunchers, ReportMonitorWritesOnlyANamedFileOfAnOpenProject)
         bool closeFirst;
         QString answer;
         bool written;
+        QStringList messages;
     };
     // The last case closes the project.
     const Case cases[] = {{"cancelled", false, QString(), false},
                           {"named", false, report, true},
+                          {"unwritable", false, projectDir + "/no/such/monitor.txt", false,
+                           {"Error / Cannot write " + projectDir + "/no/such/monitor.txt"}},
                           {"named, no project", true, report, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,6 +159,7 @@ TEST_F(DialogLaunchers, ReportMonitorWritesOnlyANamedFileOfAnOpenProject)
             ASSERT_EQ(window->scene(), nullptr);
         }
         host->fileDialogs.clear();
+        host->messages.clear();
         if (!c.answer.isEmpty())
             host->fileAnswers.enqueue(c.answer);
         window->onActionReportMonitor();
@@ -163,6 +167,10 @@ TEST_F(DialogLaunchers, ReportMonitorWritesOnlyANamedFileOfAnOpenProject)
         EXPECT_EQ(host->fileDialogs[0].title, "Save Report Monitor...");
         EXPECT_EQ(host->fileDialogs[0].text, "");
         EXPECT_EQ(QFile::exists(report), c.written);
+        QStringList seen;
+        for (const auto& m : host->messages)
+            seen << m.title + " / " + m.text;
+        EXPECT_EQ(seen, c.messages);
     }
 }
 
