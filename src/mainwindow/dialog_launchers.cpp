@@ -7,6 +7,7 @@
 #include "dialogs/customize_balls.h"
 #include "dialogs/default_fasteners_dialog.h"
 #include "dialogs/rigid_motion.h"
+#include "mainwindow/gap_file_actions.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
 #include "verification/force_generator_dialog.h"
@@ -15,7 +16,6 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -104,10 +104,8 @@ void zlWinMain::onActionSaveListOfScreenshots()
     zlNetScene* s = scene();
     if (!s)
         return;
-    QString start = projectFolder();
-    if (QDir(start + QStringLiteral("/gaps_TEST/")).exists())
-        start += QStringLiteral("/gaps_TEST/");
-    const QString folder = zlCurrentHost()->openFolderName(tr("Choose Directory with initial gaps"), start);
+    const QString folder = zlCurrentHost()->openFolderName(tr("Choose Directory with initial gaps"),
+                                                           zlTestFolderStart(projectFolder()));
     if (!folder.isEmpty())
         s->saveScreenshotsForCloud(folder);
 }

@@ -8,6 +8,7 @@
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
+#include "mainwindow/nastran_exports.h"
 #include "mainwindow/scene_calls.h"
 #include "mainwindow/tool_bar.h"
 #include "mainwindow/win_main.h"
@@ -34,26 +35,12 @@ const QString kTxtFilter = QStringLiteral("Txt files (*.txt);;All Files (*)");
 const QString kSaveErrorTitle = QStringLiteral("Error while saving to file");
 const QString kSaveErrorText = QStringLiteral("Can't save gap file");
 
-// The project folder, or its "gaps_TEST" folder when that exists.
-QString testFolderStart(const QString& projectFolder)
-{
-    const QString test = projectFolder + QStringLiteral("/gaps_TEST/");
-    return QFileInfo(test).isDir() ? test : projectFolder;
-}
-
 // The folder of the last gap sample file when it still exists, else the test folder start.
 QString sampleFolderStart(const QString& projectFolder, const QString& gapFolder)
 {
     if (!gapFolder.isEmpty() && QFileInfo(gapFolder).isDir())
         return gapFolder;
-    return testFolderStart(projectFolder);
-}
-
-// The chosen name up to, and without, its last "/".
-QString folderOf(const QString& name)
-{
-    const int slash = name.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? QString() : name.left(slash);
+    return zlTestFolderStart(projectFolder);
 }
 
 // Every net of the set: the base net first, then the further nets in list order.
@@ -80,6 +67,12 @@ zlCalcNet* activeNet(const zlNetScene& scene)
 }
 
 } // namespace
+
+QString zlTestFolderStart(const QString& projectFolder)
+{
+    const QString test = projectFolder + QStringLiteral("/gaps_TEST/");
+    return QFileInfo(test).isDir() ? test : projectFolder;
+}
 
 bool zlReadHoleShifts(const QString& path, QVector<zlHoleShiftRow>& rows)
 {
@@ -115,7 +108,7 @@ void zlWinMain::onActionLoadGapFromTxt()
         return;
     zlHost* host = zlCurrentHost();
     const QString title = QStringLiteral("Can't read gap from txt");
-    const QString start = testFolderStart(projectFolder());
+    const QString start = zlTestFolderStart(projectFolder());
     int c = 0;
     if (furtherNetCount(*s) > 0) {
         const QString folder = host->openFolderName(QStringLiteral("Open Directory with txt gaps..."), start);
@@ -155,7 +148,7 @@ void saveGapNetsByDialog(const zlNetScene& scene, const QString& projectFolder, 
 {
     zlHost* host = zlCurrentHost();
     const QString name =
-        host->saveFileName(QStringLiteral("Save gap to txt ..."), testFolderStart(projectFolder), kTxtFilter);
+        host->saveFileName(QStringLiteral("Save gap to txt ..."), zlTestFolderStart(projectFolder), kTxtFilter);
     if (name.isEmpty())
         return;
     const QString base = zlGapFileBaseName(name);
@@ -175,7 +168,7 @@ QString openSampleFile(const QString& projectFolder, QString& gapFolder)
                                                        sampleFolderStart(projectFolder, gapFolder),
                                                        QStringLiteral("bin files (*.bin);;All Files (*)"));
     if (!name.isEmpty())
-        gapFolder = folderOf(name);
+        gapFolder = zlFolderOfFile(name);
     return name;
 }
 
@@ -219,7 +212,7 @@ void zlWinMain::onActionSaveGapToBin()
     if (name.isEmpty())
         return;
     const bool saved = s->saveRandomGapToBinFile(name, true);
-    gapFolder = folderOf(name);
+    gapFolder = zlFolderOfFile(name);
     if (!saved)
         zlCurrentHost()->message(zlMESSAGE_CRITICAL, kSaveErrorTitle, kSaveErrorText);
 }
@@ -246,7 +239,7 @@ void zlWinMain::onActionSaveCloudOfGaps()
     if (!s)
         return;
     zlHost* host = zlCurrentHost();
-    const QString start = testFolderStart(projectFolder());
+    const QString start = zlTestFolderStart(projectFolder());
     const QString input = host->openFolderName(QStringLiteral("Choose folder with initial gaps"), start);
     if (input.isEmpty())
         return;

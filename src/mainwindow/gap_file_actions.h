@@ -19,3 +19,7 @@ bool zlReadHoleShifts(const QString& path, QVector<zlHoleShiftRow>& rows);
 // The base name of a chosen gap file name: the name without the last "." of its file part and
 // what follows; the whole name when its file part has no ".".
 QString zlGapFileBaseName(const QString& name);
+
+// Start folder of the gap file dialogs: the project folder's "gaps_TEST/" when that folder
+// exists, else the project folder.
+QString zlTestFolderStart(const QString& projectFolder);
