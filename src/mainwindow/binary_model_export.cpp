@@ -9,6 +9,7 @@
 #include "calc/contact_constraints.h"
 #include "calc/fixture_terms.h"
 #include "foundation/binary_stream.h"
+#include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "mainwindow/win_main.h"
@@ -189,11 +190,7 @@ class BinModelExport
     }
     bool writeFile(const QString& name, const QByteArray& bytes)
     {
-        QFile file(path(name));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
-            !file.flush())
-            return cannotWrite(name);
-        return true;
+        return zlWriteWholeFile(path(name), bytes) || cannotWrite(name);
     }
     bool writeMatrix(const QString& name, const zlDenseMatrix* matrix, bool packed)
     {
