@@ -142,7 +142,7 @@ TEST_F(DialogLaunchers, ReportMonitorWritesOnlyANamedFileOfAnOpenProject)
         bool closeFirst;
         QString answer;
         bool written;
-        QStringList messages;
+        QStringList messages = {};
     };
     // The last case closes the project.
     const Case cases[] = {{"cancelled", false, QString(), false},

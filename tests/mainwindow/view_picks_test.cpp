@@ -325,7 +325,7 @@ TEST_F(ViewPicks, PicksThatEditOrInstallThroughDialogs)
         Act act;
         std::string command;
         std::function<bool()> effect;
-        QString message;
+        QString message = {};
     } rows[] = {
         {"empty hole, Remove",
          zlSELECTION_SINGLE,

@@ -579,8 +579,9 @@ TEST(FactorBlocks, ZerosOutsideTheBlocksOnFreshAndReusedStorage)
     for (int r = 0; r < n; ++r)
         for (int c = 0; c < n; ++c) {
             const bool inside = (r < sizes[0]) == (c < sizes[0]) && c <= r;
-            if (!inside)
+            if (!inside) {
                 ASSERT_EQ(j[static_cast<std::size_t>(r) * n + c], 0.0) << r << " " << c;
+            }
         }
     zlDenseMatrix back = zlDenseMatrix::packed(n);
     ASSERT_TRUE(back.load(chol));
