@@ -8,6 +8,7 @@
 
 #include "modal_driver.h"
 #include "window_fixture.h"
+#include "window_system.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,12 @@ namespace
 class DefaultFastenersGl : public zlWindowTest
 {
   protected:
+    void SetUp() override
+    {
+        ZL_SKIP_WITHOUT_WINDOW_SYSTEM();
+        zlWindowTest::SetUp();
+    }
+
     void TearDown() override
     {
         qputenv("ZELT_BATCH", "1");

@@ -16,6 +16,7 @@
 #include "qt_print.h"
 #include "tool_choice.h"
 #include "window_fixture.h"
+#include "window_system.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,7 @@ class ViewPicksGl : public zlWindowTest
   protected:
     void SetUp() override
     {
+        ZL_SKIP_WITHOUT_WINDOW_SYSTEM();
         buildProjectWindow();
         window->show();
         window->resize(1000, 700);
