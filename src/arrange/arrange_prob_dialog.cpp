@@ -98,8 +98,7 @@ void zlWinDialogArrangeProb::onPressedArrange()
         // Of equal names the last one is taken.
         mainPart = names.lastIndexOf(chosen);
     }
-    const QString folder =
-        host->openFolderName(QStringLiteral("Choose Directory with initial gaps"), host->projectFolder());
+    const QString folder = zlChooseInitialGapFolder();
     if (folder.isEmpty())
         return;
 

@@ -170,10 +170,11 @@ void zlSetHost(zlHost* host)
     g_installed = host;
 }
 
-QString zlChooseInitialGapFolder()
+QString zlChooseInitialGapFolder(const QString& start)
 {
     zlHost* host = zlCurrentHost();
-    return host->openFolderName(QStringLiteral("Choose Directory with initial gaps"), host->projectFolder());
+    return host->openFolderName(QStringLiteral("Choose Directory with initial gaps"),
+                                start.isEmpty() ? host->projectFolder() : start);
 }
 
 bool zlIsBatchRun()

@@ -104,8 +104,7 @@ void zlWinMain::onActionSaveListOfScreenshots()
     zlNetScene* s = scene();
     if (!s)
         return;
-    const QString folder = zlCurrentHost()->openFolderName(tr("Choose Directory with initial gaps"),
-                                                           zlTestFolderStart(projectFolder()));
+    const QString folder = zlChooseInitialGapFolder(zlTestFolderStart(projectFolder()));
     if (!folder.isEmpty())
         s->saveScreenshotsForCloud(folder);
 }

@@ -79,8 +79,7 @@ void applyField(zlNetScene& scene, const QVector<zlGapSlotNode>& nodes, const QV
 // The cloud folder asked for with the main window's folder dialog.
 QString chooseCloudFolder()
 {
-    zlHost* host = zlCurrentHost();
-    return host->openFolderName(QStringLiteral("Choose Directory with initial gaps"), host->projectFolder());
+    return zlChooseInitialGapFolder();
 }
 
 } // namespace

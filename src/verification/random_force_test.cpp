@@ -152,8 +152,7 @@ bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float 
     QString gapFolder;
     QString resultsFile;
     if (cloud) {
-        gapFolder =
-            host->openFolderName(QStringLiteral("Choose Directory with initial gaps"), host->projectFolder());
+        gapFolder = zlChooseInitialGapFolder();
         if (gapFolder.isEmpty())
             return false;
         resultsFile = host->saveFileName(QStringLiteral("Save results of verification in ..."), folder,
