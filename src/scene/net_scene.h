@@ -946,7 +946,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     bool verifyGapArrange(const QString& folder);
 
     // --- Fastener arrangement runs (arrange/arrange_runs.cpp, arrange/trial_evaluation.cpp,
-    // arrange/arrange_by_number.cpp, arrange/arrange_algorithms.cpp) ---
+    // arrange/arrange_by_number.cpp, arrange/arrange_algorithms.cpp, arrange/arrange_add.cpp,
+    // arrange/arrange_by_gap.cpp, arrange/arrange_rearrange.cpp) ---
     // The four runs: write their options to the log, collect the valid holes, check their
     // default fasteners, run the algorithm and hand its code to reportArrangeResult; they
     // return that code.
@@ -994,7 +995,7 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     int geodesicPositioning(zlArrangeOptions& options, QVector<int>& result);
     int geodesicTwoArrangements(zlArrangeOptions& options, QVector<int>& result);
 
-    // --- Geodesic positioning (arrange/geodesic_arrangement.cpp) ---
+    // --- Geodesic positioning (arrange/geodesic_arrangement.cpp, arrange/geodesic_two_patterns.cpp) ---
     // Orders every hole by the weighted geodesic max-min rule over the nodal forces (of the
     // current gaps shifted by the criterion, or aggregated over the cloud) and installs the
     // default fasteners of the first newCount + installed holes of the order; a result code.
