@@ -1,3 +1,4 @@
+// The 3D view's receiver of a bulk-data load: progress and log calls become the view's signals.
 #include "scene/view_load_sink.h"
 
 #include "view3d/gl_widget.h"

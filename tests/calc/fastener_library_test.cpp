@@ -1,3 +1,4 @@
+// The fastening library: the built-in entries, saving and loading, and bad files.
 #include "calc/fastener_library.h"
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"

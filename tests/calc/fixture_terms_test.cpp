@@ -1,3 +1,4 @@
+// Fixture terms: type keywords, codes and kinds, constructor defaults and state colours.
 #include "calc/fixture_terms.h"
 #include "view3d/gl_shapes.h"
 

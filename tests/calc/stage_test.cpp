@@ -1,3 +1,4 @@
+// Stage records: golden bytes, round trips, and cut or spoiled files.
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
 

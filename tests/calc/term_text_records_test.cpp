@@ -1,3 +1,4 @@
+// Text records of fixture terms: the blocks of each kind, round trips and the type peek.
 #include "calc/fixture_terms.h"
 #include "calc/term_text_records.h"
 

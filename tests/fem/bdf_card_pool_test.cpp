@@ -1,3 +1,4 @@
+// The card pool of the bulk-data reader: blocks never overlap and keep their bytes.
 #include "fem/bdf_card_pool.h"
 
 #include <gtest/gtest.h>

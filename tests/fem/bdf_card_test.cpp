@@ -1,3 +1,4 @@
+// Bulk-data cards: blank layouts, parsing of generic and mixed fields, renumbering.
 #include "fem/bdf_card.h"
 #include "foundation/keyword_tables.h"
 #include "qt_print.h"

@@ -1,3 +1,4 @@
+// Bulk-data fields: their text forms and setters of other kinds.
 #include "fem/bdf_field.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Formatting of bulk-data fields: reals in eight columns, non-finite values, continuations.
 #include "fem/bdf_format.h"
 #include "qt_print.h"
 

@@ -1,3 +1,4 @@
+// List cards of bulk data: parsing, layout, members and renumbering.
 #include "fem/bdf_list_cards.h"
 #include "qt_print.h"
 

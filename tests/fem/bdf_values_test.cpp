@@ -1,3 +1,4 @@
+// Values read from bulk data: reals, keyword texts and ranges, id search, quick reads.
 #include "fem/bdf_values.h"
 
 #include "fem/bdf_field.h"

@@ -1,3 +1,4 @@
+// The coarse finite-element model: exact and nearest location of points on its faces.
 #include "fem/bdf_model.h"
 #include "fem/cfem_model.h"
 #include "fem/fem_element.h"

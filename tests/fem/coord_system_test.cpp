@@ -1,3 +1,4 @@
+// Coordinate systems of bulk data: accepted and rejected cards and the transform to basic.
 #include "card_builder.h"
 #include "fem/coord_system.h"
 #include "qt_print.h"

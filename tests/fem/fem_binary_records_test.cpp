@@ -1,3 +1,4 @@
+// Binary records of the finite-element model: round trips and the record layout.
 #include "byte_builder.h"
 #include "fem/coord_system.h"
 #include "fem/fem_connector.h"

@@ -1,3 +1,4 @@
+// Card writers of the finite-element model: shells, solids, line elements, property groups.
 #include "card_builder.h"
 #include "fem/fem_connector.h"
 #include "fem/fem_element.h"

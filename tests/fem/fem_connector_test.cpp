@@ -1,3 +1,4 @@
+// Connectors of the finite-element model: filling from their cards.
 #include "card_builder.h"
 #include "fem/bdf_list_cards.h"
 #include "fem/fem_connector.h"

@@ -1,3 +1,4 @@
+// Finite elements: accepted and rejected cards, type codes, node counts and components.
 #include "card_builder.h"
 #include "fem/fem_element.h"
 #include "qt_print.h"

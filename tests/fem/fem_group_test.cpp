@@ -1,3 +1,4 @@
+// Groups of the finite-element model: accepted and rejected cards, counts, kinds and names.
 #include "card_builder.h"
 #include "fem/fem_group.h"
 #include "qt_print.h"

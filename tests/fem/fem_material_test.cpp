@@ -1,3 +1,4 @@
+// Materials of the finite-element model: filling, completion and labels.
 #include "card_builder.h"
 #include "fem/fem_material.h"
 #include "qt_print.h"

@@ -1,3 +1,4 @@
+// The best-fit angle search: the bracket and the bisection to the zero.
 #include "foundation/best_fit_angle.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Whole-file byte helpers: one file by name, link or absolute path.
 #include "foundation/file_bytes.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The host seam: the default host's answers, the scripted host and the progress scope.
 #include "foundation/host.h"
 #include "scripted_host.h"
 

@@ -1,3 +1,4 @@
+// The kd-forest: nearest nodes against brute force, ties, balanced cuts and bad input.
 #include "foundation/kd_forest.h"
 #include "foundation/net_node.h"
 #include "foundation/random.h"

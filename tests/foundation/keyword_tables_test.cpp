@@ -1,3 +1,4 @@
+// Keyword tables: look-ups in both directions.
 #include "foundation/keyword_tables.h"
 
 #include <gtest/gtest.h>

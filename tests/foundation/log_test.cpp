@@ -1,3 +1,4 @@
+// The program log: file names, lazy creation, CR LF lines and same-second suffixes.
 #include "foundation/log.h"
 #include "test_files.h"
 

@@ -1,3 +1,4 @@
+// Vectors, boxes and 4 x 4 matrices of the geometry helpers.
 #include "foundation/box3f.h"
 #include "foundation/local_frame.h"
 #include "foundation/matrix4f.h"

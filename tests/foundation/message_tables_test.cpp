@@ -1,3 +1,4 @@
+// Message tables: every status code's text, with and without its name.
 #include "foundation/message_tables.h"
 
 #include <gtest/gtest.h>

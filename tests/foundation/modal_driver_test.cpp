@@ -1,3 +1,4 @@
+// The modal driver of the tests: clicking box buttons and driving dialogs.
 #include "modal_driver.h"
 
 #include <QDialog>

@@ -1,3 +1,4 @@
+// Records shared by all layers: complex nodes, net node lists and motion groups.
 #include "foundation/complex_node.h"
 #include "foundation/motion_group.h"
 #include "foundation/net_node.h"

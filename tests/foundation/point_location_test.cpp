@@ -1,3 +1,4 @@
+// Point location: distances to lines, projections, points in triangles and quadrangles.
 #include "foundation/matrix4f.h"
 #include "foundation/point_location.h"
 

@@ -1,3 +1,4 @@
+// Quadrangle coordinates: the unit square, corners and edges, recovery and interpolation.
 #include "foundation/matrix4f.h"
 #include "foundation/quad_coords.h"
 #include "foundation/random.h"

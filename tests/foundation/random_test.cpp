@@ -1,3 +1,4 @@
+// The program's random generator: its sequence, Gauss draws and seeds.
 #include "foundation/random.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The compiled-in resources: paths, unknown names, glyph models and the default library.
 #include "foundation/app_settings.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Number scanning in text: integers, key-value pairs, number forms.
 #include "foundation/text_scan.h"
 
 #include <gtest/gtest.h>

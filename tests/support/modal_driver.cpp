@@ -1,3 +1,4 @@
+// Drives modal dialogs and boxes in tests: presses buttons by their text as they open.
 #include "modal_driver.h"
 
 #include <QAbstractButton>
