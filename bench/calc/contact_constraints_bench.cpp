@@ -11,7 +11,6 @@
 #include "solvers/quadratic_problem.h"
 #include "solvers/thread_count_scope.h"
 
-
 #include <benchmark/benchmark.h>
 
 #include <omp.h>

@@ -5,7 +5,6 @@
 #include "foundation/random.h"
 #include "scene/net_scene.h"
 
-
 #include <benchmark/benchmark.h>
 
 #include <memory>

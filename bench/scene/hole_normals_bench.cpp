@@ -3,7 +3,6 @@
 #include "calc/fixture_terms.h"
 #include "scene/net_scene.h"
 
-
 #include <benchmark/benchmark.h>
 
 #include <memory>

@@ -44,8 +44,8 @@ bool zlHost::question(const QString& title, const QString& text, bool defaultAns
     return defaultAnswer;
 }
 
-int zlHost::choice(const QString& title, const QString& text, const QStringList&, int defaultAnswer, zlChoiceKind,
-                  const QString&, const QString&)
+int zlHost::choice(const QString& title, const QString& text, const QStringList&, int defaultAnswer,
+                   zlChoiceKind, const QString&, const QString&)
 {
     report(title, text);
     return defaultAnswer;

@@ -98,9 +98,10 @@ void zlStgPointSet::recoverSlavePoints(zlSearchForm form)
     QVector<zlStgQuadrangle> work = quadrangles;
     if (form == zlSEARCH_LITERAL) {
         while (!work.isEmpty()) {
-            std::stable_sort(work.begin(), work.end(), [](const zlStgQuadrangle& a, const zlStgQuadrangle& b) {
-                return a.masters.size() < b.masters.size();
-            });
+            std::stable_sort(work.begin(), work.end(),
+                             [](const zlStgQuadrangle& a, const zlStgQuadrangle& b) {
+                                 return a.masters.size() < b.masters.size();
+                             });
             const zlStgQuadrangle q = work.takeFirst();
             // A point set here is a master of every later quadrangle that has it as a corner.
             for (int n : recoverQuadrangle(q))

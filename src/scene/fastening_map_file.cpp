@@ -144,9 +144,9 @@ QVector<int> zlNetScene::arrangeHolesForMap(QVector<int>* applied, bool logMisfi
             if (s < 0)
                 s = 0;
             if (logMisfits)
-                zlProgramLog().writeLine(QStringLiteral("Hole #") + QString::number(j) + QStringLiteral(" (") +
-                                         h->name + QStringLiteral(") fits no sub-area; it is written under sub-area ") +
-                                         QString::number(s));
+                zlProgramLog().writeLine(
+                    QStringLiteral("Hole #") + QString::number(j) + QStringLiteral(" (") + h->name +
+                    QStringLiteral(") fits no sub-area; it is written under sub-area ") + QString::number(s));
         }
         area[j] = s;
     }

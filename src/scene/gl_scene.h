@@ -159,7 +159,7 @@ class zlGlScene : public zlGlGeo, public zlViewScene
     float boxGlyphScale = 1.0f;
 
     // --- Markers and indicator spheres (scene/indicator_views.cpp, scene/result_balls.cpp) ---
-    QList<zlGlGeo*> markers; // owned
+    QList<zlGlGeo*> markers;          // owned
     std::vector<zlGlGeo*> stgMarkers; // owned
 
     // --- Labels over the view (scene/scene_labels.cpp, scene/monitor_labels.cpp) ---

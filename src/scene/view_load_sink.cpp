@@ -5,7 +5,8 @@
 
 #include <QObject>
 
-namespace {
+namespace
+{
 
 class zlViewLoadSinkObject : public QObject, public zlBdfLoadSink
 {
@@ -15,7 +16,10 @@ class zlViewLoadSinkObject : public QObject, public zlBdfLoadSink
     void loadingStart() override { emit m_view->sigLoadingStart(); }
     void loadingSet(int percent) override { emit m_view->sigLoadingSet(percent); }
     void loadingStop() override { emit m_view->sigLoadingStop(); }
-    void addLogString(const QString& text, zlLogType kind) override { emit m_view->sigAddLogString(text, kind); }
+    void addLogString(const QString& text, zlLogType kind) override
+    {
+        emit m_view->sigAddLogString(text, kind);
+    }
 
   private:
     zlGlWidget* m_view;

@@ -1,8 +1,9 @@
 // One wave of the random gap field over all points. The loops call the vector forms of the
 // single-precision sine and cosine of the C library's maths library (its SIMD entry points), so
 // that several points are evaluated per call; each point's sum still takes the waves in order,
-// one at a time, and the arithmetic is the plain one (no fast-math, no contraction). Cosines and sines go through separate loops over a block of points, as
-// the compiler would otherwise join them into one scalar sincosf call per point.
+// one at a time, and the arithmetic is the plain one (no fast-math, no contraction). Cosines and sines go
+// through separate loops over a block of points, as the compiler would otherwise join them into one scalar
+// sincosf call per point.
 #include "verification/random_gap_waves.h"
 
 #include <math.h>
@@ -16,7 +17,8 @@ __attribute__((simd("notinbranch"))) float sinf(float) noexcept;
 
 // A second version for processors with AVX2 takes eight points per call; the loader picks the
 // version the processor runs.
-__attribute__((target_clones("avx2", "default"))) void zlAddGapWave(float* sum, const float* x, const float* y, int n, float kx, float ky, float a, bool first)
+__attribute__((target_clones("avx2", "default"))) void
+zlAddGapWave(float* sum, const float* x, const float* y, int n, float kx, float ky, float a, bool first)
 {
     constexpr int kBlock = 256;
     float cosines[kBlock];

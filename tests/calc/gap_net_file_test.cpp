@@ -163,7 +163,8 @@ TEST(GapNetFile, RowBackToAListedNodeIsDropped)
     for (zlSearchForm form : {zlSEARCH_INDEXED, zlSEARCH_LITERAL}) {
         ChainNet u;
         paths.append(u.dir.filePath("g.txt"));
-        ASSERT_EQ(u.read(kHeader01 + "12 57 0.25\r\n" + kHeader12 + "57 90 0.4\r\n" + header21 + back, form), 0);
+        ASSERT_EQ(u.read(kHeader01 + "12 57 0.25\r\n" + kHeader12 + "57 90 0.4\r\n" + header21 + back, form),
+                  0);
         ASSERT_EQ(u.scene.complexNodes.size(), 1);
         const zlComplexNode& c = u.scene.complexNodes.at(0);
         EXPECT_EQ(c.nodeIndices, QVector<int>({0, 1, 2})) << form;
@@ -175,9 +176,10 @@ TEST(GapNetFile, RowBackToAListedNodeIsDropped)
     zlProgramLog().reset();
     for (const QString& path : paths)
         for (int line : {12, 13, 511})
-            EXPECT_TRUE(log.contains(QStringLiteral("Gap file ") + path + ", line " + QString::number(line) +
-                                 ": the row is dropped; its second node 57 of part 1 is already in the contact "
-                                     "point of its first node"))
+            EXPECT_TRUE(
+                log.contains(QStringLiteral("Gap file ") + path + ", line " + QString::number(line) +
+                             ": the row is dropped; its second node 57 of part 1 is already in the contact "
+                             "point of its first node"))
                 << line;
     EXPECT_FALSE(log.contains(", line 512:"));
 }

@@ -204,15 +204,15 @@ TEST(QuadSearch, IndexedCellSearchAgreesWithTheScan)
     QVector<zlV3d> points = randomPoints(12345, 1500, zlV3d(-1.0f, 0.0f, -0.2f), zlV3d(18.0f, 18.0f, 0.4f));
     for (int k = 0; k < nodes.size(); k += 7) {
         const zlV3d n = nodes[k].position;
-        points.append(n);                                  // a grid node: up to four cells hold it
-        points.append(n + zlV3d(6e-6f, 0, 0));             // within 1e-5 of it
-        points.append(n + zlV3d(0, 1.5e-5f, 0));           // just beyond
-        points.append(n + zlV3d(0.25f, 0, 0));             // on a cell edge: a tie between two cells
+        points.append(n);                        // a grid node: up to four cells hold it
+        points.append(n + zlV3d(6e-6f, 0, 0));   // within 1e-5 of it
+        points.append(n + zlV3d(0, 1.5e-5f, 0)); // just beyond
+        points.append(n + zlV3d(0.25f, 0, 0));   // on a cell edge: a tie between two cells
     }
     points.append(zlV3d(100, 100, 0)); // far from everything
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float tolerances[][3] = {{0.5f, 0.5f, 0.1f}, {1.2f, 1.2f, 0.3f}, {0, 0, 0}, {1e-6f, 1e-6f, 1e-6f},
-                                   {nan, nan, nan}, {0.5f, 0.5f, 0.1f}};
+    const float tolerances[][3] = {{0.5f, 0.5f, 0.1f},    {1.2f, 1.2f, 0.3f}, {0, 0, 0},
+                                   {1e-6f, 1e-6f, 1e-6f}, {nan, nan, nan},    {0.5f, 0.5f, 0.1f}};
     int found = 0, near = 0;
     for (const auto& tolerance : tolerances) {
         for (int a = 0; a < 3; ++a)

@@ -47,8 +47,8 @@ bool zlWindowTest::openTinyExample()
     zlExampleOptions o;
     o.gridSize = 2;
     o.tiny = true;
-    return zlWriteExampleProject(o, projectDir) && window->onActionOpenProject(zlExampleProjectPath(o, projectDir)) &&
-           window->scene();
+    return zlWriteExampleProject(o, projectDir) &&
+           window->onActionOpenProject(zlExampleProjectPath(o, projectDir)) && window->scene();
 }
 
 bool zlWindowTest::loadExampleWindow(const zlExampleOptions& options)

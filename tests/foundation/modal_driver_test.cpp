@@ -30,9 +30,8 @@ TEST(ModalDriver, DrivesADialogTheBoxItOpensAndTheDialogAgain)
     layout->addWidget(ask);
     layout->addWidget(ok);
     int answer = -1;
-    QObject::connect(ask, &QPushButton::clicked, &dialog, [&] {
-        answer = QMessageBox::question(&dialog, "Sure", "Really?");
-    });
+    QObject::connect(ask, &QPushButton::clicked, &dialog,
+                     [&] { answer = QMessageBox::question(&dialog, "Sure", "Really?"); });
     QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
 
     zlModalDriver driver;

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -237,7 +236,8 @@ TEST(SlaveValues, IndexedOrderAgreesWithTheRepeatedSort)
         }
         ASSERT_EQ(values[0].size(), values[1].size());
         for (size_t i = 0; i < values[0].size(); ++i)
-            EXPECT_EQ(std::memcmp(&values[0][i], &values[1][i], sizeof(float)), 0) << seed << " point " << i + 1;
+            EXPECT_EQ(std::memcmp(&values[0][i], &values[1][i], sizeof(float)), 0)
+                << seed << " point " << i + 1;
         EXPECT_EQ(logs[0], logs[1]) << seed;
         const int set = static_cast<int>(
             std::count_if(values[0].begin(), values[0].end(), [](float v) { return v != -100.0f; }));

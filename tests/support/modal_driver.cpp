@@ -29,8 +29,8 @@ zlModalDriver& zlModalDriver::then(std::function<void(QWidget*)> action)
 zlModalDriver& zlModalDriver::click(const QString& text)
 {
     return then([text](QWidget* w) {
-        EXPECT_TRUE(zlClickButtonByText(w, text)) << "no button \"" << text.toStdString() << "\" on "
-                                                  << w->windowTitle().toStdString();
+        EXPECT_TRUE(zlClickButtonByText(w, text))
+            << "no button \"" << text.toStdString() << "\" on " << w->windowTitle().toStdString();
     });
 }
 

@@ -131,7 +131,8 @@ zlContactSet zlMakePlateSet(const zlPlateSpec& layout, bool withDual, bool withR
     }
     for (int y = 0; y < layout.ny; ++y)
         for (int x = 0; x < layout.nx; ++x) {
-            double g = layout.gapBase + layout.gapTiltX * (x * h) / width + layout.gapTiltY * (y * h) / height;
+            double g =
+                layout.gapBase + layout.gapTiltX * (x * h) / width + layout.gapTiltY * (y * h) / height;
             for (const auto& w : waves)
                 g += w[0] * std::sin(w[1] * x * h + w[3]) * std::cos(w[2] * y * h);
             const int i = y * layout.nx + x;

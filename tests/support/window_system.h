@@ -12,7 +12,6 @@ inline bool zlTestHasWindowSystem()
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
-#define ZL_SKIP_WITHOUT_WINDOW_SYSTEM()                                                            \
-    if (!zlTestHasWindowSystem())                                                                   \
-    GTEST_SKIP() << "needs a window system; the platform is "                                      \
-                 << QGuiApplication::platformName().toStdString()
+#define ZL_SKIP_WITHOUT_WINDOW_SYSTEM()                                                                      \
+    if (!zlTestHasWindowSystem())                                                                            \
+    GTEST_SKIP() << "needs a window system; the platform is " << QGuiApplication::platformName().toStdString()
