@@ -389,13 +389,19 @@ TEST(VerifyGapArrange, CalculateAfterEachInstallationButTheLast)
     zlWriteFileBytes(t.dir.filePath("order.slv"), "3 7\n5 word 6");
     t.calcHost.fileAnswers.enqueue(t.dir.filePath("order.slv"));
     QVector<int> seen;
-    t.calcHost.onCalculate = [&] { seen.append(t.filledHoles().size()); };
+    QVector<int> last; // the fixtures at the last Calculate
+    t.calcHost.onCalculate = [&] {
+        last = t.filledHoles();
+        seen.append(last.size());
+    };
     t.scene.gapClassBounds = {0.1f, 0.6f, 1.0f};
     t.setGaps({0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f});
     const zlGapSample before = t.gaps();
     ASSERT_TRUE(t.scene.verifyGapArrange(t.cloud));
     EXPECT_EQ(seen, (QVector<int>{1, 2, 3, 1, 2, 3}));
-    EXPECT_EQ(t.filledHoles(), (QVector<int>{3, 7, 5}));
+    EXPECT_EQ(last, (QVector<int>{3, 7, 5}));
+    // The run puts the stage it found back, outside the undo stack as it changed it.
+    EXPECT_EQ(t.filledHoles(), QVector<int>{1});
     EXPECT_EQ(t.gaps(), before);
     // s1: 0.5 at holes 3, 5, 7 and 1 at the five others; s2: 1.5 and 2. Of 16 values 3 lie at
     // or below 0.6 and 8 at or below 1.
@@ -430,8 +436,11 @@ TEST(VerifyGapArrange, FasteningFiles)
         t.sample("s1.bin", {1, 1, 1, 1, 1, 1, 1, 1});
         zlWriteFileBytes(t.dir.filePath("o.slv"), c.text);
         t.calcHost.fileAnswers.enqueue(t.dir.filePath("o.slv"));
+        QVector<int> computed; // the fixtures at the final Calculate
+        t.calcHost.onCalculate = [&] { computed = t.filledHoles(); };
         EXPECT_EQ(t.scene.verifyGapArrange(t.cloud), c.done) << c.text.constData();
-        EXPECT_EQ(t.filledHoles(), c.filled);
+        EXPECT_EQ(computed, c.filled);
+        EXPECT_TRUE(t.filledHoles().isEmpty());
         EXPECT_EQ(t.titles(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
         EXPECT_EQ(t.seam.solves, c.done ? 1 : 0);
     }
