@@ -2,6 +2,7 @@
 #include "arrange/stage_snapshot.h"
 
 #include "calc/fixture_terms.h"
+#include "foundation/host.h"
 #include "scene/net_scene.h"
 
 zlStageSnapshot::zlStageSnapshot(const zlNetScene& scene)
@@ -40,4 +41,12 @@ bool zlStageSnapshot::restore(zlNetScene& scene) const
     scene.relinkHolesAndFixtures();
     scene.setCalculationNeeded(true, false);
     return true;
+}
+
+zlStageKeeper::~zlStageKeeper()
+{
+    if (!m_snapshot.restore(m_scene))
+        return;
+    for (zlTreeKind kind : {zlTREE_STAGE, zlTREE_HOLE, zlTREE_FASTENER, zlTREE_PROBE})
+        zlCurrentHost()->rebuildTree(kind);
 }

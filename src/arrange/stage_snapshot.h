@@ -38,3 +38,19 @@ class zlStageSnapshot
     std::vector<uint64_t> m_identities; // of the terms taken, in the same order
     QVector<zlHoleClearance> m_clearances;
 };
+
+// Takes the current stage when made and puts it back when it goes, with the workspace trees
+// that show it rebuilt: every way out of a run that changes the stage outside the undo stack
+// leaves the stage, and the commands on the stack, as they were.
+class zlStageKeeper
+{
+  public:
+    explicit zlStageKeeper(zlNetScene& scene) : m_scene(scene), m_snapshot(scene) {}
+    ~zlStageKeeper();
+    zlStageKeeper(const zlStageKeeper&) = delete;
+    zlStageKeeper& operator=(const zlStageKeeper&) = delete;
+
+  private:
+    zlNetScene& m_scene;
+    zlStageSnapshot m_snapshot;
+};

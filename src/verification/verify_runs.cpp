@@ -242,17 +242,7 @@ bool zlNetScene::verifyGapArrange(const QString& folder)
     // Every sample starts without fixtures and fills the listed holes outside the undo stack;
     // the stage found comes back on every way out, so that the stack and the commands on it
     // stay true to it.
-    const zlStageSnapshot stageBefore(*this);
-    struct StageBack {
-        const zlStageSnapshot& snapshot;
-        zlNetScene& scene;
-        ~StageBack()
-        {
-            snapshot.restore(scene);
-            zlCurrentHost()->rebuildTree(zlTREE_STAGE);
-            zlCurrentHost()->rebuildTree(zlTREE_FASTENER);
-        }
-    } stageBack{stageBefore, *this};
+    const zlStageKeeper stageBack(*this);
     RunReports reports(out);
     if (!reports.start(*this, folder, false))
         return false;
