@@ -174,9 +174,10 @@ bool zlNetScene::verifyArrangementFolder(const QString& folder, int, bool withHo
         for (int j = 0; j < n; ++j) {
             if (!readGapFile(folder + QStringLiteral("/") + samples.at(j), true))
                 return false;
-            if (textureMode == zlTEXTURE_RAINBOW)
-                host->calculate();
-            else if (!netSet || !netSet->computeAndSave())
+            // A sample whose computation failed would count the previous one's gaps.
+            const bool computed =
+                textureMode == zlTEXTURE_RAINBOW ? host->calculate() : netSet && netSet->computeAndSave();
+            if (!computed)
                 return false;
             records.all.addSample();
             for (zlSlotStatistics& group : records.groups)

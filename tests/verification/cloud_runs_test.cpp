@@ -6,6 +6,7 @@
 #include "calc/stage.h"
 #include "contact_scene.h"
 #include "fake_compute_seam.h"
+#include "scene/gl_scene.h"
 #include "script/script_manager.h"
 #include "test_files.h"
 #include "verification/sample_cloud.h"
@@ -50,15 +51,19 @@ struct ForceSeam : zlFakeComputeSeam {
     }
 };
 
-// A host whose Calculate computes the active net and calls a hook first.
+// A host whose Calculate computes the active net and calls a hook first; from the call failAt
+// on (1-based) it computes nothing and reports the failure.
 struct CalcHost : zlScriptedHost {
     zlNetScene* scene = nullptr;
     std::function<void()> onCalculate;
+    int failAt = -1;
     bool calculate() override
     {
         ++calculateCalls;
         if (onCalculate)
             onCalculate();
+        if (failAt > 0 && calculateCalls >= failAt)
+            return false;
         if (scene)
             scene->netSet->computeActive();
         return true;
@@ -364,17 +369,25 @@ TEST(VerifyArrangementFolder, RefusalsAndEarlyEnds)
         EXPECT_FALSE(QFileInfo::exists(t.out("__verify_INFO.txt")));
         EXPECT_EQ(t.calcHost.progressCalls, (QList<QPair<int, int>>{{0, 0}, {1, 0}}));
     }
-    // Ending at the second sample: an unreadable file, a failing solve.
-    for (int kind = 0; kind < 2; ++kind) {
+    // Ending at the second sample: an unreadable file, a failing solve, a failing Calculate in
+    // the rainbow texture mode (which computes through the window's Calculate): no block of the
+    // second sample, which would repeat the first one's gaps.
+    for (int kind = 0; kind < 3; ++kind) {
+        SCOPED_TRACE(kind);
         VerifyScene t;
         if (kind == 0)
             zlWriteFileBytes(t.cloud + "/s2.bin", "not a sample");
-        else
+        else if (kind == 1)
             t.seam.failAt = 2;
+        if (kind == 2) {
+            t.scene.textureMode = zlTEXTURE_RAINBOW;
+            t.calcHost.failAt = 2;
+        }
         const zlGapSample before = t.gaps();
         EXPECT_FALSE(t.scene.verifyArrangementFolder(t.cloud, 0, true));
         EXPECT_EQ(t.gaps(), before);
         EXPECT_EQ(t.text(t.out("__verify_INFO.txt")).count(" s1.bin All_slots N = 4\r\n"), 1);
+        EXPECT_FALSE(t.text(t.out("__verify_INFO.txt")).contains(" s2.bin "));
         EXPECT_FALSE(t.text(t.out("__verify_TABLE.txt")).contains("numFast"));
         EXPECT_EQ(t.calcHost.progressCalls.last(), qMakePair(1, 0));
     }
