@@ -27,8 +27,13 @@ namespace
 // max(0, g - delta) x the closing at its own point, rounded (the points lie a reach apart, so a
 // fixture closes only its own point).
 struct ForceSeam : zlFakeComputeSeam {
+    QVector<int> failing; // solves (1-based) that fail alone, counting nothing
     QVector<QPair<float, float>> calculateForces(zlCalculation& calc, int netIndex, float delta) override
     {
+        if (failing.contains(solves + 1)) {
+            ++solves;
+            return {};
+        }
         const QVector<QPair<float, float>> groups = zlFakeComputeSeam::calculateForces(calc, netIndex, delta);
         zlNetScene& scene = *calc.scene;
         zlCalcNet& net = *scene.netByIndex(netIndex);
@@ -194,6 +199,36 @@ TEST(ForcesForCloud, HistoryHoleFilesAndTable)
     EXPECT_EQ(progress, (QList<QPair<int, int>>{{0, 0}, {2, 85}, {2, 170}, {2, 256}, {1, 0}}));
     EXPECT_EQ(t.titles(), (QStringList{"Calculate forces for cloud of gaps: Forces are calculated",
                                        "Calculate forces for cloud of gaps: Forces are calculated"}));
+}
+
+TEST(ForcesForCloud, FailedSamplesAreSkippedEverywhere)
+{
+    // Four samples, the first and the third fail: the header comes with the second, the log,
+    // the hole files and the table hold the two computed samples alone, and the box counts both.
+    CloudScene t;
+    t.fill(0);
+    t.fill(2);
+    t.sample("s1.bin", {5, 1, 9, 1});
+    t.sample("s2.bin", {11, 1, 3, 1}); // hole 0 round(10 x 0.5) = 5, hole 2 1
+    t.sample("s3.bin", {1, 1, 7, 1});
+    t.sample("s4.bin", {3, 1, 5, 1}); // 1 and 2
+    t.seam.failing = {1, 3};
+    const QString results = t.dir.filePath("res.txt");
+    ASSERT_TRUE(t.scene.calculateForcesForCloud(nullptr, t.cloud, results, 1.0f));
+    EXPECT_EQ(t.text(t.out("_forces_INFO.txt")), "\r\n\r\nNEW TEST:\r\n" + t.cloud +
+                                                     "\r\nDelta = 1\r\nNumFast = 2\r\nd 3.2  \r\n"
+                                                     "s2.bin  5.000\r\ns4.bin  2.000\r\n");
+    const QStringList holeFiles = {"5 5 ", "0 0 ", "1 2 ", "0 0 "};
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(t.text(t.out("Forces_histograms/forces_in_hole_%1.txt").arg(k)), holeFiles[k]) << k;
+    EXPECT_EQ(t.text(results), "HoleId,  X,  Y,  Z,  MeanForce,  MaxForce:\r\n"
+                               "0       0       0       0       3       5\r\n"
+                               "1       10       0       0       0       0\r\n"
+                               "2       20       0       0       1.5       2\r\n"
+                               "3       30       0       0       0       0\r\n");
+    EXPECT_EQ(t.titles(), QStringList{"Calculate forces for cloud of gaps: Forces are calculated\r\n"
+                                      "Samples computed: 2, failed: 2"});
+    EXPECT_EQ(t.calcHost.messageKinds, QList<int>{zlMESSAGE_WARNING});
 }
 
 TEST(ForcesForCloud, ResultsNameAndUnwritableTable)
