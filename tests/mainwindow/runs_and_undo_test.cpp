@@ -118,14 +118,6 @@ class RunsAndUndo : public zlWindowTest
         }
         return -1;
     }
-    QString lastJournalLine() const
-    {
-        QFile file(window->journal().fileName());
-        if (!file.open(QIODevice::ReadOnly))
-            return QString();
-        const QStringList lines = QString::fromLatin1(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
-        return lines.isEmpty() ? QString() : lines.last();
-    }
     void undo() { window->getHorToolBar()->actUndo->trigger(); }
 
     zlNetScene* s = nullptr;
