@@ -2,6 +2,7 @@
 #include "arrange/stage_snapshot.h"
 
 #include "calc/fixture_terms.h"
+#include "foundation/host.h"
 #include "scene/net_scene.h"
 
 zlStageSnapshot::zlStageSnapshot(const zlNetScene& scene)
@@ -11,8 +12,10 @@ zlStageSnapshot::zlStageSnapshot(const zlNetScene& scene)
         return;
     m_taken = true;
     for (const zlThroughConnectionTerm* term : stage->terms())
-        if (term)
+        if (term) {
             m_terms.emplace_back(term->clone());
+            m_identities.push_back(term->identity.value());
+        }
     for (const zlHoleClearance* record : stage->holeClearances())
         if (record)
             m_clearances.append(*record);
@@ -26,9 +29,11 @@ bool zlStageSnapshot::restore(zlNetScene& scene) const
     if (!m_taken || !stage)
         return false;
     stage->clearTerms();
-    for (const std::unique_ptr<zlThroughConnectionTerm>& term : m_terms)
-        if (term)
-            stage->addTerm(term->clone());
+    for (size_t k = 0; k < m_terms.size(); ++k)
+        if (zlThroughConnectionTerm* copy = m_terms[k] ? m_terms[k]->clone() : nullptr) {
+            copy->identity.set(m_identities[k]);
+            stage->addTerm(copy);
+        }
     // addTerm gave each fixture a fresh record; the taken ones replace them.
     stage->clearHoleRecords();
     for (const zlHoleClearance& record : m_clearances)
@@ -36,4 +41,12 @@ bool zlStageSnapshot::restore(zlNetScene& scene) const
     scene.relinkHolesAndFixtures();
     scene.setCalculationNeeded(true, false);
     return true;
+}
+
+zlStageKeeper::~zlStageKeeper()
+{
+    if (!m_snapshot.restore(m_scene))
+        return;
+    for (zlTreeKind kind : {zlTREE_STAGE, zlTREE_HOLE, zlTREE_FASTENER, zlTREE_PROBE})
+        zlCurrentHost()->rebuildTree(kind);
 }

@@ -4,6 +4,7 @@
 #include "view3d/gl_shapes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace
@@ -38,6 +39,13 @@ uint32_t argb(uint32_t alpha, int r, int g, int b)
 }
 
 } // namespace
+
+uint64_t zlTermIdentity::next()
+{
+    // 0 is never handed out, so that it can stand for no term.
+    static std::atomic<uint64_t> counter{0};
+    return ++counter;
+}
 
 QString zlTermTypeName(int code)
 {

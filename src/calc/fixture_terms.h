@@ -15,6 +15,26 @@ class zlBinaryReader;
 class zlBinaryWriter;
 class zlGlGeo;
 
+// The identity of one term object for as long as the program runs: every term made, copied or
+// cloned gets a new one, and it is never stored. Commands keep it to find their term again
+// where a kept address may name a deleted or another object.
+class zlTermIdentity
+{
+  public:
+    zlTermIdentity() : m_value(next()) {}
+    zlTermIdentity(const zlTermIdentity&) : m_value(next()) {}
+    // An assigned term keeps its own identity.
+    zlTermIdentity& operator=(const zlTermIdentity&) { return *this; }
+
+    uint64_t value() const { return m_value; }
+    // Only for a term that stands for another one taken away and put back (a stage snapshot).
+    void set(uint64_t value) { m_value = value; }
+
+  private:
+    static uint64_t next();
+    uint64_t m_value;
+};
+
 // Type codes as files store them.
 enum zlTermType : int32_t {
     zlTermRivet = 0,
@@ -90,6 +110,7 @@ class zlThroughConnectionTerm
     int32_t shownPartIndex = 0;
     int32_t fieldMask = 0;
     QVector<int32_t> netComplexNodes; // per net index
+    zlTermIdentity identity;          // not copied by copyFrom, never stored
 
   protected:
     zlThroughConnectionTerm() = default;

@@ -1,6 +1,7 @@
 // The solver test: every chosen problem form and method solved on the project's fastening sets,
 // one row per solve (size, fasteners, time, accuracy, form, method, active constraints) in
 // "TestSolvers.csv".
+#include "arrange/stage_snapshot.h"
 #include "calc/calc_net.h"
 #include "calc/calculation.h"
 #include "calc/contact_constraints.h"
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <memory>
 
 namespace
 {
@@ -64,6 +66,11 @@ void zlCalculation::testSolvers(int netIndex, bool gapMode)
     const int S = haveFolder ? sets.size() : 1;
 
     const bool is3D = scene->problem3D;
+    // The sets replace the stage's fixtures one after another; the user's come back on every
+    // way out, with the workspace trees that show them.
+    std::unique_ptr<zlStageKeeper> userStage;
+    if (S >= 2)
+        userStage = std::make_unique<zlStageKeeper>(*scene);
     zlProgressScope progress;
     for (int s = 0; s < S; ++s) {
         progress.set(s * 256 / S);

@@ -250,6 +250,8 @@ void zlWinMain::onActionSaveCloudOfGaps()
     const QStringList files = zlGapSampleFiles(input, true);
     const int n = files.size();
     zlProgressScope progress;
+    // Each sample is loaded as the initial gaps; the project's own come back on every way out.
+    const zlInitialGapsKeeper keeper(*s);
     for (int j = 0; j < n; ++j) {
         progress.set(j * 256 / n);
         if (!s->readGapFile(input + QLatin1Char('/') + files.at(j), true) || !sceneCalls().computeAndSave(*s))
@@ -304,6 +306,7 @@ void zlWinMain::onActionTranslateGaps()
     const int32_t header[2] = {n, primal->cnum};
     bool written = zlWriteInt32s(file, header, 2);
     std::vector<double> block(static_cast<size_t>(std::max(primal->cnum, 0)));
+    const zlInitialGapsKeeper keeper(*s);
     for (int i = 0; i < n && written; ++i) {
         if (!s->readGapFile(folder + QLatin1Char('/') + files.at(i), true)) {
             zlProgramLog().writeLine(QStringLiteral("Translate gaps: stopped at ") + files.at(i) +

@@ -17,35 +17,34 @@ namespace
 
 const QString kNotification = QStringLiteral("NOTIFICATION: ");
 
-// Removes the fixtures a redo put into holes, where the hole still holds that fixture: the very
-// term, or a term of its kind that took its place when a run put its stage back from copies
-// (the undo stack has already taken back every later change); the holes whose fixture was
-// removed, in list order.
+// Removes the fixtures a redo put into holes, where the hole still holds that fixture (by its
+// identity, which a run that puts its stage back from a snapshot keeps); the holes whose fixture
+// was removed, in list order.
 QVector<int> removeFilled(zlNetScene& target, const QVector<zlFilledHole>& filled)
 {
     QVector<int> removed;
     for (const zlFilledHole& item : filled) {
         const zlHoleTerm* h = target.hole(item.hole);
         const zlThroughConnectionTerm* now = h ? h->perforationStructure : nullptr;
-        if (!now || (now != item.fixture && now->type != item.type))
+        if (!now || now->identity.value() != item.fixture)
             continue;
-        const int position = livePosition(target, now, item.type);
+        const int position = livePosition(target, item.fixture, item.type);
         if (position >= 0 && target.removeFixtureAt(position, false))
             removed.append(item.hole);
     }
     return removed;
 }
 
-// The fixture just appended to the current stage by a successful install.
-const zlThroughConnectionTerm* lastFixture(const zlNetScene& target)
+// The identity of the fixture just appended to the current stage by a successful install.
+uint64_t lastFixture(const zlNetScene& target)
 {
-    return target.fixture(target.fixtureCount() - 1);
+    return target.fixture(target.fixtureCount() - 1)->identity.value();
 }
 
 zlFilledHole filledHole(const zlNetScene& target, int h)
 {
-    const zlThroughConnectionTerm* fixture = lastFixture(target);
-    return {h, fixture, fixture->type};
+    const zlThroughConnectionTerm* fixture = target.fixture(target.fixtureCount() - 1);
+    return {h, fixture->identity.value(), fixture->type};
 }
 
 } // namespace
@@ -75,7 +74,7 @@ void zlCommandAddClampProbe::redo()
     if (!target)
         return;
     m_addedIndex = -1;
-    m_added = nullptr;
+    m_added = 0;
     for (int i = 0; i < target->fixtureCount(); ++i) {
         const zlThroughConnectionTerm* t = target->fixture(i);
         if (t->type == m_term->type && t->netComplexNodes.contains(m_nodeIndex))
@@ -124,7 +123,7 @@ void zlCommandAddClampProbe::undo()
     if (!target)
         return;
     const int removed = takeOutAdded(*target, m_addedIndex, m_added, m_term->type);
-    m_added = nullptr;
+    m_added = 0;
     rebuildTrees({zlTREE_STAGE, zlTREE_FASTENER, zlTREE_PROBE});
     journal(QStringLiteral("DeleteClampProbe(") + QString::number(removed) + QStringLiteral(");"));
     target->setCalculationNeeded(true);
@@ -202,7 +201,7 @@ void zlCommandAddFFE::redo()
     if (!target)
         return;
     m_addedIndex = -1;
-    m_added = nullptr;
+    m_added = 0;
     if (target->installFixtureInHole(*m_term, m_holeIndex)) {
         m_addedIndex = target->fixtureCount() - 1;
         m_added = lastFixture(*target);
@@ -221,7 +220,7 @@ void zlCommandAddFFE::undo()
     if (!target)
         return;
     const int removed = takeOutAdded(*target, m_addedIndex, m_added, m_term->type);
-    m_added = nullptr;
+    m_added = 0;
     rebuildTrees({zlTREE_FASTENER});
     target->setCalculationNeeded(true);
     repaint();

@@ -9,15 +9,16 @@
 #include <QUndoCommand>
 #include <QVector>
 
+#include <cstdint>
 #include <memory>
 
 class zlFixtureTerm;
 class zlThroughConnectionTerm;
 
-// A hole that a redo filled, with the fixture it put there (not owned) and that fixture's type.
+// A hole that a redo filled, with the identity of the fixture it put there and its type.
 struct zlFilledHole {
     int hole;
-    const zlThroughConnectionTerm* fixture;
+    uint64_t fixture;
     int type;
 };
 
@@ -39,7 +40,7 @@ class zlCommandAddClampProbe : public QUndoCommand
     int m_netIndex;
     int m_nodeIndex;
     int m_addedIndex = -1;
-    const zlThroughConnectionTerm* m_added = nullptr; // the scene's copy, not owned
+    uint64_t m_added = 0; // the identity of the scene's copy
 };
 
 // Selects or unselects holes (selection mode 1) or current-stage terms (other modes).
@@ -82,7 +83,7 @@ class zlCommandAddFFE : public QUndoCommand
     int m_libraryIndex;
     // -1 when the last redo installed nothing, so that undo removes nothing.
     int m_addedIndex = -1;
-    const zlThroughConnectionTerm* m_added = nullptr;
+    uint64_t m_added = 0;
 };
 
 // Fixtures into every selected empty hole: each hole's default fastener (no template, or a
@@ -102,7 +103,7 @@ class zlCommandAddFFEToSelected : public QUndoCommand
   private:
     std::unique_ptr<zlFixtureTerm> m_term;
     QVector<int> m_holeIndices;
-    // The holes the last redo filled, with the fixtures it put there (not owned).
+    // The holes the last redo filled, with the fixtures it put there.
     QVector<zlFilledHole> m_filled;
 };
 
@@ -119,6 +120,6 @@ class zlCommandAddFFEToSet : public QUndoCommand
 
   private:
     QVector<int> m_holeIndices;
-    // The holes the last redo filled, with the fixtures it put there (not owned).
+    // The holes the last redo filled, with the fixtures it put there.
     QVector<zlFilledHole> m_filled;
 };

@@ -83,18 +83,24 @@ QString termRecord(const QString& sep, const zlThroughConnectionTerm* term)
     return zlScriptText::writeConnectionTerm(sep, term, QStringLiteral("ConnectionTerm"), true);
 }
 
-int livePosition(const zlNetScene& target, const zlThroughConnectionTerm* term, int type)
+int livePosition(const zlNetScene& target, uint64_t identity, int type)
 {
-    if (!term)
+    if (identity == 0)
         return -1;
-    const int i = target.fixtureIndex(term);
-    return i >= 0 && target.fixture(i)->type == type ? i : -1;
+    for (int i = 0; i < target.fixtureCount(); ++i) {
+        const zlThroughConnectionTerm* term = target.fixture(i);
+        if (term && term->identity.value() == identity)
+            return term->type == type ? i : -1;
+    }
+    return -1;
 }
 
-int liveHole(const zlNetScene& target, const zlThroughConnectionTerm* hole)
+int liveHole(const zlNetScene& target, uint64_t identity)
 {
+    if (identity == 0)
+        return -1;
     for (int i = 0; i < target.holes.size(); ++i)
-        if (target.holes.at(i) == hole)
+        if (target.holes.at(i) && target.holes.at(i)->identity.value() == identity)
             return i;
     return -1;
 }
@@ -107,6 +113,8 @@ zlThroughConnectionTerm* replaceKind(zlNetScene& target, int i, int type)
     zlThroughConnectionTerm* made = zlCreateTerm(type);
     if (!made)
         return old;
+    // The new term stands for the old one, so that the commands that kept it find it.
+    made->identity.set(old->identity.value());
     target.setFixture(i, made);
     delete old;
     return made;
@@ -146,13 +154,14 @@ void copyHolePositions(zlHoleTerm& hole, const zlHoleTerm& from)
 
 void putBack(zlNetScene& scene, const zlThroughConnectionTerm& term)
 {
-    if (term.isInHole())
-        scene.installFixtureInHole(term, static_cast<const zlFixtureTerm&>(term).holeIndex);
-    else
-        scene.addFixture(term);
+    const bool back =
+        term.isInHole() ? scene.installFixtureInHole(term, static_cast<const zlFixtureTerm&>(term).holeIndex)
+                        : scene.addFixture(term);
+    if (back)
+        scene.fixture(scene.fixtureCount() - 1)->identity.set(term.identity.value());
 }
 
-int takeOutAdded(zlNetScene& scene, int addedIndex, const zlThroughConnectionTerm* added, int type)
+int takeOutAdded(zlNetScene& scene, int addedIndex, uint64_t added, int type)
 {
     if (addedIndex == -1)
         return -1;

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVector>
 
+#include <cstdint>
 #include <initializer_list>
 
 class zlFixtureTerm;
@@ -35,14 +36,15 @@ QString quoted(const QString& text);
 // "ConnectionTerm".
 QString termRecord(const QString& sep, const zlThroughConnectionTerm* term);
 
-// Position of that very object in the current stage when it is still there with the type;
-// -1 otherwise. The pointer is compared, never followed, until it is found in the stage.
-int livePosition(const zlNetScene& scene, const zlThroughConnectionTerm* term, int type);
-// Position of that very hole in the hole list; -1 when it is gone.
-int liveHole(const zlNetScene& scene, const zlThroughConnectionTerm* hole);
+// Position of the term of that identity in the current stage when it is still there with the
+// type; -1 otherwise (also for identity 0, no term). A term a run took away and put back from
+// a snapshot keeps its identity; a kept address would name a deleted or another object.
+int livePosition(const zlNetScene& scene, uint64_t identity, int type);
+// Position of the hole of that identity in the hole list; -1 when it is gone.
+int liveHole(const zlNetScene& scene, uint64_t identity);
 // A new term of the kind of the type code (rivet 0, fastener 1, drill 4, …) put in slot i of
-// the current stage in place of the old one, which is deleted; the new term, or the old one
-// when the code has no kind or the slot is empty.
+// the current stage in place of the old one, which is deleted, with the old one's identity; the
+// new term, or the old one when the code has no kind or the slot is empty.
 zlThroughConnectionTerm* replaceKind(zlNetScene& scene, int i, int type);
 
 // The fixture changes that the commands and the script functions replaying them share.
@@ -55,11 +57,11 @@ void setNormalForce(zlFixtureTerm& fixture, float forceN);
 // as far as both have them.
 void copyHolePositions(zlHoleTerm& hole, const zlHoleTerm& from);
 // A term back in the scene: a fixture of a hole into that hole, any other at the end of the
-// current stage.
+// current stage; the term put back takes the identity of the given one.
 void putBack(zlNetScene& scene, const zlThroughConnectionTerm& term);
-// The term an add put at addedIndex (-1: none), taken out again where that very term is still in
-// the current stage with the type; the position it had, or -1.
-int takeOutAdded(zlNetScene& scene, int addedIndex, const zlThroughConnectionTerm* added, int type);
+// The term an add put at addedIndex (-1: none), taken out again where the term of that identity
+// is still in the current stage with the type; the position it had, or -1.
+int takeOutAdded(zlNetScene& scene, int addedIndex, uint64_t added, int type);
 // The selection flags a set selection walks: the holes' in the hole-group mode, else the
 // current stage terms', in ascending position, each whose position is listed.
 QVector<bool*> listedSelectionFlags(zlNetScene& scene, int mode, const QVector<int>& indices);

@@ -31,6 +31,15 @@ QVector<int> sortedOnce(QVector<int> list)
     return list;
 }
 
+// A copy of a term about to be taken out, with its identity, to be put back for it.
+zlThroughConnectionTerm* savedCopy(const zlThroughConnectionTerm& term)
+{
+    zlThroughConnectionTerm* copy = term.clone();
+    if (copy)
+        copy->identity.set(term.identity.value());
+    return copy;
+}
+
 // The terms at the listed positions taken out, from the highest position down so that the lower
 // ones stay valid; a copy and the position of each term taken out are kept, in ascending order.
 // find gives the term at a position (null: none there), remove takes it out (false: it stays).
@@ -44,7 +53,7 @@ void takeOutListed(zlSavedTermSet& saved, const QVector<int>& listed, Find find,
         Term* term = find(p);
         if (!term)
             continue;
-        zlThroughConnectionTerm* copy = term->clone();
+        zlThroughConnectionTerm* copy = savedCopy(*term);
         if (!copy || !remove(term, p)) {
             delete copy;
             continue;
@@ -54,11 +63,18 @@ void takeOutListed(zlSavedTermSet& saved, const QVector<int>& listed, Find find,
     }
 }
 
-// The saved copies inserted back at their positions, ascending, and dropped.
+// The saved copies inserted back at their positions, ascending, each with the identity of the
+// term it was taken from, and dropped.
 void insertSaved(zlNetScene& target, zlSavedTermSet& saved)
 {
-    for (int k = 0; k < saved.terms.size(); ++k)
-        target.insertFixture(*saved.terms.at(k), saved.positions.at(k));
+    for (int k = 0; k < saved.terms.size(); ++k) {
+        const zlThroughConnectionTerm& copy = *saved.terms.at(k);
+        const int p = saved.positions.at(k);
+        if (target.insertFixture(copy, p))
+            (copy.type == zlTermHole ? static_cast<zlThroughConnectionTerm*>(target.holes.at(p))
+                                     : target.fixture(p))
+                ->identity.set(copy.identity.value());
+    }
     saved.clear();
 }
 
@@ -67,7 +83,7 @@ void insertSaved(zlNetScene& target, zlSavedTermSet& saved)
 // ---- one term ----
 
 zlCommandDelFixture::zlCommandDelFixture(zlThroughConnectionTerm* term)
-    : m_liveTerm(term), m_savedTerm(term ? term->clone() : nullptr)
+    : m_liveTerm(term ? term->identity.value() : 0), m_savedTerm(term ? savedCopy(*term) : nullptr)
 {
     setText(QStringLiteral("Delete fixture"));
 }
@@ -79,9 +95,12 @@ zlThroughConnectionTerm* zlCommandDelFixture::checkedLiveTerm() const
     const zlNetScene* target = scene();
     if (!target || !m_savedTerm || !m_liveTerm)
         return nullptr;
-    if (m_savedTerm->type == zlTermHole)
-        return liveHole(*target, m_liveTerm) >= 0 ? m_liveTerm : nullptr;
-    return livePosition(*target, m_liveTerm, m_savedTerm->type) >= 0 ? m_liveTerm : nullptr;
+    if (m_savedTerm->type == zlTermHole) {
+        const int h = liveHole(*target, m_liveTerm);
+        return h >= 0 ? target->holes.at(h) : nullptr;
+    }
+    const int i = livePosition(*target, m_liveTerm, m_savedTerm->type);
+    return i >= 0 ? target->fixture(i) : nullptr;
 }
 
 void zlCommandDelFixture::redo()
@@ -107,7 +126,7 @@ void zlCommandDelFixture::redo()
             m_removed = position >= 0 && target->removeFixtureAt(position, false);
         }
         if (m_removed)
-            m_liveTerm = nullptr;
+            m_liveTerm = 0;
     }
     target->relinkHolesAndFixtures();
     target->setCalculationNeeded(true);
@@ -128,10 +147,14 @@ void zlCommandDelFixture::undo()
     } else {
         back = target->addFixture(*m_savedTerm);
     }
-    if (back)
-        m_liveTerm = m_savedTerm->type == zlTermHole
-                         ? static_cast<zlThroughConnectionTerm*>(target->holes.last())
-                         : target->fixture(target->fixtureCount() - 1);
+    if (back) {
+        zlThroughConnectionTerm* put = m_savedTerm->type == zlTermHole
+                                           ? static_cast<zlThroughConnectionTerm*>(target->holes.last())
+                                           : target->fixture(target->fixtureCount() - 1);
+        // The term put back stands for the one taken, for the commands that kept it.
+        put->identity.set(m_savedTerm->identity.value());
+        m_liveTerm = put->identity.value();
+    }
     target->relinkHolesAndFixtures();
     target->setCalculationNeeded(true);
     rebuildTrees({zlTREE_STAGE, zlTREE_HOLE, zlTREE_FASTENER, zlTREE_PROBE});
@@ -280,7 +303,7 @@ void zlCommandClearHolesSet::redo()
         const int position = target->fixtureIndex(h->perforationStructure);
         if (position < 0)
             continue;
-        zlThroughConnectionTerm* copy = target->fixture(position)->clone();
+        zlThroughConnectionTerm* copy = savedCopy(*target->fixture(position));
         if (!copy || !target->removeFixtureAt(position, false)) {
             delete copy;
             continue;
@@ -305,7 +328,8 @@ void zlCommandClearHolesSet::undo()
     if (target)
         for (const zlThroughConnectionTerm* copy : qAsConst(m_saved.terms))
             if (const auto* fixture = dynamic_cast<const zlFixtureTerm*>(copy))
-                target->installFixtureInHole(*fixture, fixture->holeIndex);
+                if (target->installFixtureInHole(*fixture, fixture->holeIndex))
+                    target->fixture(target->fixtureCount() - 1)->identity.set(fixture->identity.value());
     m_saved.clear();
     if (target)
         rebuildTrees({zlTREE_HOLE});
@@ -334,7 +358,7 @@ void zlCommandDelAllFixtures::redo()
         const zlThroughConnectionTerm* term = target->fixture(i);
         if (term->type == zlTermHole)
             continue;
-        zlThroughConnectionTerm* copy = term->clone();
+        zlThroughConnectionTerm* copy = savedCopy(*term);
         if (!copy || !target->removeFixtureAt(i, false)) {
             delete copy;
             continue;
@@ -383,14 +407,14 @@ void zlCommandModFixture::redo()
     if (!target || !m_newTerm)
         return;
     zlThroughConnectionTerm* item = target->fixture(m_fixtureIndex);
-    m_modified = nullptr;
+    m_modified = 0;
     if (!item)
         return; // the position names no term any more
     m_oldTerm.reset(item->clone());
     if (item->type != m_newTerm->type)
         item = replaceKind(*target, m_fixtureIndex, m_newTerm->type);
     item->copyFrom(*m_newTerm);
-    m_modified = item;
+    m_modified = item->identity.value();
     target->relinkHolesAndFixtures();
     target->setCalculationNeeded(true);
     rebuildTrees({zlTREE_FASTENER, zlTREE_HOLE, zlTREE_PROBE});
@@ -405,10 +429,8 @@ void zlCommandModFixture::undo()
     if (!target || !m_oldTerm || !m_modified)
         return;
     // The term the redo changed, where it stands now; nothing when it is gone.
-    int i = m_fixtureIndex;
-    if (target->fixture(i) != m_modified)
-        i = target->fixtureIndex(m_modified);
-    m_modified = nullptr;
+    const int i = livePosition(*target, m_modified, m_newTerm->type);
+    m_modified = 0;
     if (i < 0)
         return;
     zlThroughConnectionTerm* item = target->fixture(i);

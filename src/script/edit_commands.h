@@ -27,7 +27,7 @@ class zlCommandDelFixture : public QUndoCommand
     // The live term when it is still in the scene with its type; null otherwise.
     zlThroughConnectionTerm* checkedLiveTerm() const;
 
-    zlThroughConnectionTerm* m_liveTerm; // not owned
+    uint64_t m_liveTerm; // the identity of the term in the scene
     std::unique_ptr<zlThroughConnectionTerm> m_savedTerm;
     bool m_removed = false;
 };
@@ -125,7 +125,7 @@ class zlCommandModFixture : public QUndoCommand
     int m_fixtureIndex;
     std::unique_ptr<zlThroughConnectionTerm> m_newTerm;
     std::unique_ptr<zlThroughConnectionTerm> m_oldTerm;
-    const zlThroughConnectionTerm* m_modified = nullptr; // the term redo left in the slot
+    uint64_t m_modified = 0; // the identity of the term redo left in the slot
 };
 
 // The masked fields of a set of terms of one kind take the values of a working term.

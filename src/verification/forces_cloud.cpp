@@ -110,6 +110,7 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
     const QString info = out + QStringLiteral("/_forces_INFO.txt");
     const int n = samples.size();
     bool complete = true;
+    int computed = 0;
     HoleForceFiles holeFiles(histograms, holeCount);
     for (int i = 0; i < n && complete; ++i) {
         complete = readGapFile(folder + QStringLiteral("/") + samples.at(i), true);
@@ -117,7 +118,20 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
             break;
         const QVector<QPair<float, float>> forces =
             computeSeam().calculateForces(*calculation, net->index, gap);
-        if (i == 0) {
+        const int done = i + 1;
+        const auto stepDone = [&report, done, n] {
+            report(zlPROGRESS_SET,
+                   static_cast<int>(256u * static_cast<unsigned>(done) / static_cast<unsigned>(n)));
+        };
+        // A sample without forces (a failed solve) counts in no statistics: it has no line in
+        // the log, no value in the hole files and no share of the table.
+        if (forces.isEmpty()) {
+            zlProgramLog().writeLine(QStringLiteral("Forces for cloud of gaps: no forces for ") +
+                                     samples.at(i));
+            stepDone();
+            continue;
+        }
+        if (++computed == 1) {
             QString header = QStringLiteral("\r\n\r\nNEW TEST:\r\n") + folder + kEol +
                              QStringLiteral("Delta = ") + g6(gap);
             if (problem3D)
@@ -135,8 +149,7 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
         zlWriteTextFile(line + kEol, info, false);
         for (int k = 0; k < holeCount; ++k)
             holeFiles.append(k, net->holeForceMaxima.value(k));
-        report(zlPROGRESS_SET,
-               static_cast<int>(256u * static_cast<unsigned>(i + 1) / static_cast<unsigned>(n)));
+        stepDone();
     }
     report(zlPROGRESS_STOP, 0);
     if (!complete)
@@ -163,8 +176,14 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
                       QStringLiteral("Cannot write ") + name);
         return false;
     }
-    host->message(zlMESSAGE_INFO, QStringLiteral("Calculate forces for cloud of gaps"),
-                  QStringLiteral("Forces are calculated"));
+    if (computed == n)
+        host->message(zlMESSAGE_INFO, QStringLiteral("Calculate forces for cloud of gaps"),
+                      QStringLiteral("Forces are calculated"));
+    else
+        host->message(zlMESSAGE_WARNING, QStringLiteral("Calculate forces for cloud of gaps"),
+                      QStringLiteral("Forces are calculated\r\nSamples computed: ") +
+                          QString::number(computed) + QStringLiteral(", failed: ") +
+                          QString::number(n - computed));
     return true;
 }
 

@@ -49,13 +49,11 @@ QString zlFourPartCloudName(const zlGapGeneratorParams& params)
 
 bool zlGenerateFourPartGaps(zlNetScene& scene, const zlGapGeneratorParams& params)
 {
-    zlSeedRandom();
+    const int seed = zlSeedRandom();
     const int n = params.numTests;
     QString folder;
-    if (params.cloud) {
-        folder = zlGapTestFolder() + zlFourPartCloudName(params);
-        QDir().mkpath(folder);
-    }
+    if (params.cloud)
+        folder = zlMakeNewCloudFolder(zlGapTestFolder() + zlFourPartCloudName(params), seed);
     zlGapSample saved;
     scene.initialGaps(saved);
     if (saved.isEmpty())

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -174,18 +175,34 @@ QString zlShortNumber(float x)
 QString zlRandomGapCloudName(const QString& upName, const QString& lowName,
                              const zlGapGeneratorParams& params, int termCount)
 {
-    QString name = QStringLiteral("randGap_") + zlFileSafeName(upName) + QLatin1Char('_') +
-                   zlFileSafeName(lowName) + QStringLiteral("_g=") +
-                   QString::number(params.amplitude, 'f', 2) + QStringLiteral("_a=") +
-                   QString::number(params.alpha, 'f', 5);
+    // The trailing zeros go from the numbers alone: part names such as Part10 and Part1 stay
+    // apart.
+    QString numbers = QStringLiteral("_g=") + QString::number(params.amplitude, 'f', 2) +
+                      QStringLiteral("_a=") + QString::number(params.alpha, 'f', 5);
     if (!params.isotropic)
-        name += QStringLiteral("_b=") + QString::number(params.beta, 'f', 5);
-    name += QLatin1Char('_');
-    name = replaced(replaced(name, "0_", "_"), "0_", "_");
-    name += QStringLiteral("n = ") + QString::number(params.numTests);
+        numbers += QStringLiteral("_b=") + QString::number(params.beta, 'f', 5);
+    numbers += QLatin1Char('_');
+    numbers = replaced(replaced(numbers, "0_", "_"), "0_", "_");
+    QString name = QStringLiteral("randGap_") + zlFileSafeName(upName) + QLatin1Char('_') +
+                   zlFileSafeName(lowName) + numbers + QStringLiteral("n = ") +
+                   QString::number(params.numTests);
     if (termCount != 200)
         name += QStringLiteral("_niter=") + QString::number(termCount);
+    if (params.addToInitial)
+        name += QStringLiteral("_mod");
     return name;
+}
+
+QString zlMakeNewCloudFolder(const QString& base, int seed)
+{
+    QString folder = base;
+    for (int k = 2; QFileInfo::exists(folder); ++k)
+        folder = base + QLatin1Char('_') + QString::number(k);
+    QDir().mkpath(folder);
+    if (seed >= 0)
+        zlWriteTextFile(QStringLiteral("seed = ") + QString::number(seed) + QStringLiteral("\r\n"),
+                        folder + QStringLiteral("/seed.txt"), true);
+    return folder;
 }
 
 QString zlVerifySeriesFolderName(float g, float a, int numTests)
@@ -263,15 +280,15 @@ zlGapParameterList zlReadGapParameterList(const QByteArray& bytes, bool splitAtC
 
 bool zlGenerateGaps(zlNetScene& scene, const zlGapGeneratorParams& params)
 {
-    zlSeedRandom();
+    const int seed = zlSeedRandom();
     const int n = params.numTests;
     const int termCount = static_cast<int>(scene.randomTermCount);
     QString folder;
-    if (params.cloud) {
-        folder = zlGapTestFolder() + zlRandomGapCloudName(scene.partName(params.upPart),
-                                                          scene.partName(params.lowPart), params, termCount);
-        QDir().mkpath(folder);
-    }
+    if (params.cloud)
+        folder = zlMakeNewCloudFolder(zlGapTestFolder() + zlRandomGapCloudName(scene.partName(params.upPart),
+                                                                               scene.partName(params.lowPart),
+                                                                               params, termCount),
+                                      seed);
     zlGapFieldPoints field;
     if (!zlCollectGapPoints(scene, params, field))
         return false;
@@ -359,10 +376,10 @@ bool zlModulateExistingGaps(zlNetScene& scene, const zlGapGeneratorParams& param
         part = QStringLiteral("G=") + zlShortNumber(amplitude) + QStringLiteral("(Tol=") +
                zlShortNumber(tolerance) + QStringLiteral("),a=") + zlShortNumber(0.02f);
     }
-    const QString out = source + QStringLiteral("/Mod ") + zlFileSafeName(scene.partName(params.upPart)) +
-                        QLatin1Char('_') + zlFileSafeName(scene.partName(params.lowPart)) +
-                        QStringLiteral(", ") + part;
-    QDir().mkpath(out);
+    const QString out = zlMakeNewCloudFolder(
+        source + QStringLiteral("/Mod ") + zlFileSafeName(scene.partName(params.upPart)) + QLatin1Char('_') +
+            zlFileSafeName(scene.partName(params.lowPart)) + QStringLiteral(", ") + part,
+        -1);
     const QStringList samples = zlGapSampleFiles(source, true);
     const int n = samples.size();
     zlInitialGapsKeeper keeper(scene);
@@ -442,10 +459,10 @@ bool zlModulateWithDiffAlpha(zlNetScene& scene, const zlGapGeneratorParams& para
     int unwritten = 0;
     QVector<float> f;
     for (int r = 0; r < alphas.size(); ++r) {
-        const QString out = source + QStringLiteral("/Mod G=") + zlShortNumber(amplitude) +
-                            QStringLiteral(",a from ") + zlShortNumber(alphas.at(0)) +
-                            QStringLiteral(" to ") + zlShortNumber(alphas.at(r));
-        QDir().mkpath(out);
+        const QString out = zlMakeNewCloudFolder(
+            source + QStringLiteral("/Mod G=") + zlShortNumber(amplitude) + QStringLiteral(",a from ") +
+                zlShortNumber(alphas.at(0)) + QStringLiteral(" to ") + zlShortNumber(alphas.at(r)),
+            -1);
         zlProgressScope progress;
         int alphaIndex = 0;
         for (int i = 0; i < n; ++i) {

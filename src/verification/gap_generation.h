@@ -52,9 +52,15 @@ bool zlCollectGapPoints(const zlNetScene& scene, const zlGapGeneratorParams& par
 
 // A number in the general form with at most 6 significant digits (as %.6g).
 QString zlShortNumber(float x);
-// The folder name of a generated cloud (part names made file-safe).
+// The folder name of a generated cloud: the part names made file-safe and kept whole, the
+// numbers shortened, "_mod" when the fields are added to the slot's current gaps.
 QString zlRandomGapCloudName(const QString& upName, const QString& lowName,
                              const zlGapGeneratorParams& params, int termCount);
+// Makes the folder of a new cloud, with its parents, and returns it: base when nothing of that
+// name exists, else base + "_2", "_3" … the first free name, so that no older cloud is written
+// over. With a seed of 0 or more, the folder's "seed.txt" records it ("seed = " and the seed),
+// so that the cloud can be drawn again.
+QString zlMakeNewCloudFolder(const QString& base, int seed);
 // The folder name that the verification series looks for: amplitude g, alpha a, numTests k.
 QString zlVerifySeriesFolderName(float g, float a, int numTests);
 

@@ -1,6 +1,8 @@
 // Sample files of a folder, the slave list of fastener sets and the installation of a set.
 #include "verification/sample_cloud.h"
 
+#include "calc/fixture_terms.h"
+#include "calc/stage.h"
 #include "foundation/host.h"
 #include "foundation/text_lines.h"
 #include "scene/net_scene.h"
@@ -22,7 +24,8 @@ QStringList zlGapSampleFiles(const QString& folder, bool filesOnly)
     return samples;
 }
 
-void zlReadSlavesList(const QString& folder, QStringList& lines, int& setCount, zlNetScene& scene)
+void zlReadSlavesList(const QString& folder, QStringList& lines, int& setCount, zlNetScene& scene,
+                      bool undoable)
 {
     setCount = 1;
     QStringList read;
@@ -31,7 +34,10 @@ void zlReadSlavesList(const QString& folder, QStringList& lines, int& setCount, 
     lines = read;
     if (!lines.isEmpty() &&
         (lines.first().contains(QLatin1String("no")) || lines.first().contains(QLatin1String("No")))) {
-        zlRemoveFastenersOfRun(scene);
+        if (undoable)
+            zlRemoveFastenersOfRun(scene);
+        else
+            zlRemoveFixturesOutsideStack(scene);
         lines.removeFirst();
     }
     setCount += lines.size();
@@ -41,6 +47,17 @@ void zlRemoveFastenersOfRun(zlNetScene& scene)
 {
     const zlScriptManagerBase* manager = zlCurrentScriptManager();
     zlRemoveFastenings(scene, manager ? manager->undoStack() : nullptr);
+}
+
+void zlRemoveFixturesOutsideStack(zlNetScene& scene)
+{
+    for (int i = scene.fixtureCount() - 1; i >= 0; --i)
+        if (scene.fixture(i)->type != zlTermHole)
+            scene.removeFixtureAt(i, false);
+    if (zlStage* stage = scene.currentStageObject())
+        stage->clearHoleRecords();
+    scene.relinkHolesAndFixtures();
+    scene.setCalculationNeeded(true);
 }
 
 bool zlInstallSlaveSet(QStringList lines, int k, zlNetScene& scene)

@@ -14,13 +14,17 @@ QStringList zlGapSampleFiles(const QString& folder, bool filesOnly);
 
 // Reads "__slavesList.txt" of the folder: its non-empty lines (cut at CR and LF) replace lines
 // and setCount becomes 1 + the number of sets. A first line containing "no" or "No" removes
-// every fixture of the scene (zlRemoveFastenersOfRun) and is not a set. Without
-// the file, setCount is 1 and lines stay as they are.
-void zlReadSlavesList(const QString& folder, QStringList& lines, int& setCount, zlNetScene& scene);
+// every fixture of the scene (zlRemoveFastenersOfRun, or zlRemoveFixturesOutsideStack when
+// undoable is false) and is not a set. Without the file, setCount is 1 and lines stay as they are.
+void zlReadSlavesList(const QString& folder, QStringList& lines, int& setCount, zlNetScene& scene,
+                      bool undoable = true);
 
 // The Remove fastenings action of a run: the undoable removal of every fixture, pushed onto the
 // script manager's undo stack when there is one; the command works on the manager's scene.
 void zlRemoveFastenersOfRun(zlNetScene& scene);
+// Every fixture of the current stage removed (holes stay) with the stage's per-hole shift
+// records, neither on the undo stack nor in the journal: for a run that puts its stage back.
+void zlRemoveFixturesOutsideStack(zlNetScene& scene);
 
 // Fills the holes of set line k (indices split at commas, blanks, semicolons and tabs; words and
 // repeats skipped, indices outside the hole list skipped) with their default fasteners in line

@@ -1,6 +1,7 @@
 // The verification runs over a folder of gap samples: of the installed fastener sets (the share
 // of gaps at or below each class bound per set) and of a fastening order (the final gaps after
 // filling the listed holes one by one).
+#include "arrange/stage_snapshot.h"
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
 #include "calc/fastener_library.h"
@@ -99,11 +100,12 @@ struct RunReports {
     // Reads the slave list (sets and runs), makes sure of the default fasteners when there are
     // sets, and appends the run's header to the table and the info file: the sample folder, the
     // number of sets when there are any, the class bounds. False, with nothing written, when the
-    // default fasteners stay incomplete.
-    bool start(zlNetScene& scene, const QString& sampleFolder)
+    // default fasteners stay incomplete. A removal line of the list removes the fixtures through
+    // the undo stack when undoable is set.
+    bool start(zlNetScene& scene, const QString& sampleFolder, bool undoable = true)
     {
         QString header = kEol + sampleFolder + kEol;
-        zlReadSlavesList(out, sets, runs, scene);
+        zlReadSlavesList(out, sets, runs, scene, undoable);
         if (runs > 1) {
             if (!zlEnsureDefaultFasteners(scene))
                 return false;
@@ -172,9 +174,10 @@ bool zlNetScene::verifyArrangementFolder(const QString& folder, int, bool withHo
         for (int j = 0; j < n; ++j) {
             if (!readGapFile(folder + QStringLiteral("/") + samples.at(j), true))
                 return false;
-            if (textureMode == zlTEXTURE_RAINBOW)
-                host->calculate();
-            else if (!netSet || !netSet->computeAndSave())
+            // A sample whose computation failed would count the previous one's gaps.
+            const bool computed =
+                textureMode == zlTEXTURE_RAINBOW ? host->calculate() : netSet && netSet->computeAndSave();
+            if (!computed)
                 return false;
             records.all.addSample();
             for (zlSlotStatistics& group : records.groups)
@@ -237,8 +240,12 @@ bool zlNetScene::verifyGapArrange(const QString& folder)
     if (samples.isEmpty())
         return false;
 
+    // Every sample starts without fixtures and fills the listed holes outside the undo stack;
+    // the stage found comes back on every way out, so that the stack and the commands on it
+    // stay true to it.
+    const zlStageKeeper stageBack(*this);
     RunReports reports(out);
-    if (!reports.start(*this, folder))
+    if (!reports.start(*this, folder, false))
         return false;
 
     const int n = samples.size();
@@ -246,7 +253,7 @@ bool zlNetScene::verifyGapArrange(const QString& folder)
     QVector<float> slips;
     QVector<int> counts;
     for (int i = 0; i < n; ++i) {
-        zlRemoveFastenersOfRun(*this);
+        zlRemoveFixturesOutsideStack(*this);
         if (!readGapFile(folder + QStringLiteral("/") + samples.at(i), true)) {
             host->message(zlMESSAGE_CRITICAL, QStringLiteral("Error"),
                           QStringLiteral("Cannot read gaps from this folder"));

@@ -5,6 +5,7 @@
 #include "foundation/app_settings.h"
 #include "mainwindow/win_main.h"
 
+#include <QFile>
 #include <QSettings>
 
 void zlStartTestSettings(const QString& tempPath, const QString& dataPath)
@@ -63,4 +64,13 @@ void zlWindowTest::TearDown()
     host.reset();
     window.reset();
     zlAppSettings()->clear();
+}
+
+QString zlWindowTest::lastJournalLine() const
+{
+    QFile file(window->journal().fileName());
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const QStringList lines = QString::fromLatin1(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    return lines.isEmpty() ? QString() : lines.last();
 }

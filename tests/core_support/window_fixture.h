@@ -41,6 +41,8 @@ class zlWindowTest : public ::testing::Test
     // buildProjectWindow, then the example of the options written into projectDir and loaded by
     // the window; false when it is not written or not loaded.
     bool loadExampleWindow(const zlExampleOptions& options);
+    // The last line of the window's action journal; empty when there is none.
+    QString lastJournalLine() const;
     void TearDown() override;
 
     QTemporaryDir temp;

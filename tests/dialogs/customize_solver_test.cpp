@@ -4,11 +4,16 @@
 
 #include "calc/calc_net_set.h"
 #include "calc/calculation.h"
+#include "calc/fixture_terms.h"
 #include "dialogs/customize_solver.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+
+#include <memory>
+#include <vector>
 
 #ifdef _OPENMP
 #include <omp.h>
@@ -221,6 +226,73 @@ TEST_F(CustomizeSolver, TestButtonRunsTheSolverTestOnTheActiveNet)
     EXPECT_TRUE(lines.at(0).startsWith("Problem dimension;"));
     EXPECT_TRUE(lines.at(1).contains(";zlPRIMAL;zlASM;")) << lines.at(1).toStdString();
     EXPECT_TRUE(lines.at(2).contains(";zlDUAL;zlGPM;")) << lines.at(2).toStdString();
+}
+
+TEST_F(CustomizeSolver, TestButtonPutsTheUsersFixturesBackOnEveryWayOut)
+{
+    // The example's fasteners in holes 0 to 4, the one of hole 2 taken out and a clamp added:
+    // the sets of "fixinst" (the project's five fasteners, then an unreadable file, in name
+    // order) replace them one after another. Afterwards the stage holds the user's fixtures
+    // again, each filled hole points at its fixture and the trees that show them are rebuilt.
+    const struct {
+        const char* name;
+        QStringList sets; // copies of the project's set, or (a name with "bad") unreadable
+    } cases[] = {{"the last set unreadable", {"a_set.dat", "z_bad.dat"}},
+                 {"every set read", {"a_set.dat", "b_set.dat"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open({});
+        const QString project = temp.path() + "/project";
+        QDir(project + "/fixinst").removeRecursively();
+        ASSERT_TRUE(QDir(project).mkdir("fixinst"));
+        for (const QString& set : c.sets) {
+            const QString path = project + "/fixinst/" + set;
+            if (set.contains("bad")) {
+                QFile bad(path);
+                ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+                bad.write("not a fastening set\r\n");
+            } else {
+                ASSERT_TRUE(QFile::copy(project + "/example_fixinst.dat", path));
+            }
+        }
+        ASSERT_EQ(s->holes.size(), 5);
+        ASSERT_TRUE(s->removeFixtureAt(s->fixtureIndex(s->hole(2)->perforationStructure), false));
+        zlClampTerm clamp;
+        clamp.name = "UserClamp";
+        ASSERT_TRUE(s->addFixture(clamp));
+        s->relinkHolesAndFixtures();
+        std::vector<std::unique_ptr<zlThroughConnectionTerm>> before;
+        for (int i = 0; i < s->fixtureCount(); ++i)
+            before.emplace_back(s->fixture(i)->clone());
+        ASSERT_EQ(before.size(), 5u);
+
+        zlCustomizeTestSolversMode page;
+        page.m_chkPP_GI->click();
+        host->treeRebuilds.clear();
+        page.onPressedTest();
+        QFile table(project + "/TestSolvers.csv");
+        ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+        EXPECT_EQ(table.readAll().contains("Cannot  load fastenings"), c.sets.contains("z_bad.dat"));
+
+        ASSERT_EQ(s->fixtureCount(), 5);
+        for (int i = 0; i < s->fixtureCount(); ++i) {
+            EXPECT_EQ(s->fixture(i)->typeName(), before.at(i)->typeName()) << i;
+            EXPECT_TRUE(s->fixture(i)->equals(*before.at(i))) << i;
+        }
+        for (int h = 0; h < s->holes.size(); ++h) {
+            const zlThroughConnectionTerm* in = s->hole(h)->perforationStructure;
+            if (h == 2) {
+                EXPECT_EQ(in, nullptr);
+                continue;
+            }
+            ASSERT_NE(in, nullptr) << h;
+            EXPECT_GE(s->fixtureIndex(in), 0) << h;
+            EXPECT_EQ(static_cast<const zlFixtureTerm*>(in)->holeIndex, h);
+        }
+        EXPECT_TRUE(host->treeRebuilds.contains(zlTREE_STAGE));
+        EXPECT_TRUE(host->treeRebuilds.contains(zlTREE_FASTENER));
+        EXPECT_TRUE(s->calculationNeeded);
+    }
 }
 
 TEST_F(CustomizeSolver, DecliningTheRelativeBuildUnchecksTheRelativePairsAndRunsNothing)

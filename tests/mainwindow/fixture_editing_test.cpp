@@ -66,15 +66,6 @@ class FixtureEditing : public zlWindowTest
         return hole && hole->perforationStructure ? s->fixtureIndex(hole->perforationStructure) : -1;
     }
 
-    QString lastJournalLine() const
-    {
-        QFile file(window->journal().fileName());
-        if (!file.open(QIODevice::ReadOnly))
-            return QString();
-        const QStringList lines = QString::fromLatin1(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
-        return lines.isEmpty() ? QString() : lines.last();
-    }
-
     QStringList holeNames() const
     {
         QStringList names;

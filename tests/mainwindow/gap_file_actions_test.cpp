@@ -432,6 +432,39 @@ TEST_F(GapFileActions, TranslatedGapFile)
     EXPECT_TRUE(QFileInfo(at("blocked/translate/gaps_1.bin")).isDir());
 }
 
+TEST_F(GapFileActions, RunsOverSamplesPutTheInitialGapsBack)
+{
+    // Each run loads every sample as the initial gaps; after it, whether it went through or
+    // stopped at an unreadable sample, the project's own gaps (0.5 everywhere) are back.
+    struct Case {
+        const char* name;
+        bool cloud; // "Save cloud of current gaps", else "Export Init gaps for cluster version"
+        const char* folder;
+    };
+    const Case cases[] = {{"cloud, whole", true, "good"},
+                          {"cloud, unreadable second sample", true, "broken"},
+                          {"translate, whole", false, "good"},
+                          {"translate, unreadable second sample", false, "broken"}};
+    open();
+    const zlGapSample before = initialGaps();
+    ASSERT_EQ(before, uniform(0.5f));
+    sample("good", "a.bin", 0.25f);
+    sample("good", "b.bin", 0.75f);
+    sample("broken", "a.bin", 0.25f);
+    zlWriteFileBytes(at("broken/b.bin"), "xx");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearHost();
+        host->folderAnswers << at(c.folder);
+        if (c.cloud)
+            host->folderAnswers << at(QString("out_") + c.folder);
+        (c.cloud ? bar().actSaveCloudOfGaps : bar().actTranslateGaps)->trigger();
+        EXPECT_TRUE(host->folderAnswers.isEmpty());
+        EXPECT_EQ(initialGaps(), before);
+        EXPECT_TRUE(scene().calculationNeeded);
+    }
+}
+
 TEST_F(GapFileActions, HoleShiftsAndTheirGenerator)
 {
     open();

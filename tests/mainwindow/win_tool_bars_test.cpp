@@ -484,6 +484,8 @@ TEST_F(WinToolBars, VerifyArrangementOffersThePlot)
         host->treeRebuilds.clear();
         host->folderAnswers.enqueue(cloud);
         host->answers.enqueue(plot);
+        // The rainbow texture computes each sample through the window's Calculate.
+        host->calculateResults.enqueue(true);
         zlModalDriver driver;
         bool plotShown = false;
         QWidget* parent = nullptr;

@@ -6,6 +6,7 @@
 #include "calc/stage.h"
 #include "contact_scene.h"
 #include "fake_compute_seam.h"
+#include "scene/gl_scene.h"
 #include "script/script_manager.h"
 #include "test_files.h"
 #include "verification/sample_cloud.h"
@@ -26,8 +27,13 @@ namespace
 // max(0, g - delta) x the closing at its own point, rounded (the points lie a reach apart, so a
 // fixture closes only its own point).
 struct ForceSeam : zlFakeComputeSeam {
+    QVector<int> failing; // solves (1-based) that fail alone, counting nothing
     QVector<QPair<float, float>> calculateForces(zlCalculation& calc, int netIndex, float delta) override
     {
+        if (failing.contains(solves + 1)) {
+            ++solves;
+            return {};
+        }
         const QVector<QPair<float, float>> groups = zlFakeComputeSeam::calculateForces(calc, netIndex, delta);
         zlNetScene& scene = *calc.scene;
         zlCalcNet& net = *scene.netByIndex(netIndex);
@@ -50,15 +56,19 @@ struct ForceSeam : zlFakeComputeSeam {
     }
 };
 
-// A host whose Calculate computes the active net and calls a hook first.
+// A host whose Calculate computes the active net and calls a hook first; from the call failAt
+// on (1-based) it computes nothing and reports the failure.
 struct CalcHost : zlScriptedHost {
     zlNetScene* scene = nullptr;
     std::function<void()> onCalculate;
+    int failAt = -1;
     bool calculate() override
     {
         ++calculateCalls;
         if (onCalculate)
             onCalculate();
+        if (failAt > 0 && calculateCalls >= failAt)
+            return false;
         if (scene)
             scene->netSet->computeActive();
         return true;
@@ -189,6 +199,36 @@ TEST(ForcesForCloud, HistoryHoleFilesAndTable)
     EXPECT_EQ(progress, (QList<QPair<int, int>>{{0, 0}, {2, 85}, {2, 170}, {2, 256}, {1, 0}}));
     EXPECT_EQ(t.titles(), (QStringList{"Calculate forces for cloud of gaps: Forces are calculated",
                                        "Calculate forces for cloud of gaps: Forces are calculated"}));
+}
+
+TEST(ForcesForCloud, FailedSamplesAreSkippedEverywhere)
+{
+    // Four samples, the first and the third fail: the header comes with the second, the log,
+    // the hole files and the table hold the two computed samples alone, and the box counts both.
+    CloudScene t;
+    t.fill(0);
+    t.fill(2);
+    t.sample("s1.bin", {5, 1, 9, 1});
+    t.sample("s2.bin", {11, 1, 3, 1}); // hole 0 round(10 x 0.5) = 5, hole 2 1
+    t.sample("s3.bin", {1, 1, 7, 1});
+    t.sample("s4.bin", {3, 1, 5, 1}); // 1 and 2
+    t.seam.failing = {1, 3};
+    const QString results = t.dir.filePath("res.txt");
+    ASSERT_TRUE(t.scene.calculateForcesForCloud(nullptr, t.cloud, results, 1.0f));
+    EXPECT_EQ(t.text(t.out("_forces_INFO.txt")), "\r\n\r\nNEW TEST:\r\n" + t.cloud +
+                                                     "\r\nDelta = 1\r\nNumFast = 2\r\nd 3.2  \r\n"
+                                                     "s2.bin  5.000\r\ns4.bin  2.000\r\n");
+    const QStringList holeFiles = {"5 5 ", "0 0 ", "1 2 ", "0 0 "};
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(t.text(t.out("Forces_histograms/forces_in_hole_%1.txt").arg(k)), holeFiles[k]) << k;
+    EXPECT_EQ(t.text(results), "HoleId,  X,  Y,  Z,  MeanForce,  MaxForce:\r\n"
+                               "0       0       0       0       3       5\r\n"
+                               "1       10       0       0       0       0\r\n"
+                               "2       20       0       0       1.5       2\r\n"
+                               "3       30       0       0       0       0\r\n");
+    EXPECT_EQ(t.titles(), QStringList{"Calculate forces for cloud of gaps: Forces are calculated\r\n"
+                                      "Samples computed: 2, failed: 2"});
+    EXPECT_EQ(t.calcHost.messageKinds, QList<int>{zlMESSAGE_WARNING});
 }
 
 TEST(ForcesForCloud, ResultsNameAndUnwritableTable)
@@ -364,17 +404,25 @@ TEST(VerifyArrangementFolder, RefusalsAndEarlyEnds)
         EXPECT_FALSE(QFileInfo::exists(t.out("__verify_INFO.txt")));
         EXPECT_EQ(t.calcHost.progressCalls, (QList<QPair<int, int>>{{0, 0}, {1, 0}}));
     }
-    // Ending at the second sample: an unreadable file, a failing solve.
-    for (int kind = 0; kind < 2; ++kind) {
+    // Ending at the second sample: an unreadable file, a failing solve, a failing Calculate in
+    // the rainbow texture mode (which computes through the window's Calculate): no block of the
+    // second sample, which would repeat the first one's gaps.
+    for (int kind = 0; kind < 3; ++kind) {
+        SCOPED_TRACE(kind);
         VerifyScene t;
         if (kind == 0)
             zlWriteFileBytes(t.cloud + "/s2.bin", "not a sample");
-        else
+        else if (kind == 1)
             t.seam.failAt = 2;
+        if (kind == 2) {
+            t.scene.textureMode = zlTEXTURE_RAINBOW;
+            t.calcHost.failAt = 2;
+        }
         const zlGapSample before = t.gaps();
         EXPECT_FALSE(t.scene.verifyArrangementFolder(t.cloud, 0, true));
         EXPECT_EQ(t.gaps(), before);
         EXPECT_EQ(t.text(t.out("__verify_INFO.txt")).count(" s1.bin All_slots N = 4\r\n"), 1);
+        EXPECT_FALSE(t.text(t.out("__verify_INFO.txt")).contains(" s2.bin "));
         EXPECT_FALSE(t.text(t.out("__verify_TABLE.txt")).contains("numFast"));
         EXPECT_EQ(t.calcHost.progressCalls.last(), qMakePair(1, 0));
     }
@@ -389,13 +437,19 @@ TEST(VerifyGapArrange, CalculateAfterEachInstallationButTheLast)
     zlWriteFileBytes(t.dir.filePath("order.slv"), "3 7\n5 word 6");
     t.calcHost.fileAnswers.enqueue(t.dir.filePath("order.slv"));
     QVector<int> seen;
-    t.calcHost.onCalculate = [&] { seen.append(t.filledHoles().size()); };
+    QVector<int> last; // the fixtures at the last Calculate
+    t.calcHost.onCalculate = [&] {
+        last = t.filledHoles();
+        seen.append(last.size());
+    };
     t.scene.gapClassBounds = {0.1f, 0.6f, 1.0f};
     t.setGaps({0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f});
     const zlGapSample before = t.gaps();
     ASSERT_TRUE(t.scene.verifyGapArrange(t.cloud));
     EXPECT_EQ(seen, (QVector<int>{1, 2, 3, 1, 2, 3}));
-    EXPECT_EQ(t.filledHoles(), (QVector<int>{3, 7, 5}));
+    EXPECT_EQ(last, (QVector<int>{3, 7, 5}));
+    // The run puts the stage it found back, outside the undo stack as it changed it.
+    EXPECT_EQ(t.filledHoles(), QVector<int>{1});
     EXPECT_EQ(t.gaps(), before);
     // s1: 0.5 at holes 3, 5, 7 and 1 at the five others; s2: 1.5 and 2. Of 16 values 3 lie at
     // or below 0.6 and 8 at or below 1.
@@ -430,8 +484,11 @@ TEST(VerifyGapArrange, FasteningFiles)
         t.sample("s1.bin", {1, 1, 1, 1, 1, 1, 1, 1});
         zlWriteFileBytes(t.dir.filePath("o.slv"), c.text);
         t.calcHost.fileAnswers.enqueue(t.dir.filePath("o.slv"));
+        QVector<int> computed; // the fixtures at the final Calculate
+        t.calcHost.onCalculate = [&] { computed = t.filledHoles(); };
         EXPECT_EQ(t.scene.verifyGapArrange(t.cloud), c.done) << c.text.constData();
-        EXPECT_EQ(t.filledHoles(), c.filled);
+        EXPECT_EQ(computed, c.filled);
+        EXPECT_TRUE(t.filledHoles().isEmpty());
         EXPECT_EQ(t.titles(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
         EXPECT_EQ(t.seam.solves, c.done ? 1 : 0);
     }

@@ -117,7 +117,10 @@ TEST_F(FourPartGaps, CloudWritesItsSamplesAndPutsTheGapsBack)
     ASSERT_TRUE(zlGenerateFourPartGaps(s.scene, fourPartParams(0, true)));
     const QDir empty(s.path("gaps_TEST/randgap_for_S19_g=2.0_al=0.0100_n=0"));
     EXPECT_TRUE(empty.exists());
-    EXPECT_TRUE(empty.entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(empty.entryList(QDir::Files), QStringList{"seed.txt"});
+    // The same cloud again goes to a folder of its own.
+    ASSERT_TRUE(zlGenerateFourPartGaps(s.scene, fourPartParams(2, true)));
+    EXPECT_EQ(s.scene.gapSampleList(folder + "_2/testGap_1.bin").size(), 5);
 }
 
 TEST_F(FourPartGaps, CloudFolderNames)
@@ -146,7 +149,7 @@ TEST_F(FourPartGaps, OtherStructuresAreRefusedWithoutASample)
             << names.join(",").toStdString();
         EXPECT_EQ(s.gaps(), before);
         const QDir folder(s.path("gaps_TEST/randgap_for_S19_g=2.0_al=0.0100_n=2"));
-        EXPECT_TRUE(folder.entryList(QDir::Files).isEmpty());
+        EXPECT_TRUE(folder.entryList({"*.bin", "*.dat"}, QDir::Files).isEmpty());
     }
     zlTestScene bare(4);
     EXPECT_FALSE(zlGenerateFourPartGaps(bare.scene, fourPartParams(1, false)));

@@ -5,6 +5,7 @@
 #include "foundation/random.h"
 #include "scene/net_scene.h"
 #include "slot_scene.h"
+#include "test_files.h"
 #include "verification/gap_generation.h"
 #include "verification/random_gap_field.h"
 
@@ -48,13 +49,19 @@ TEST(GapGenerationNames, CloudFolderNames)
         bool isotropic;
         int n, terms;
         const char* expected;
+        bool addToInitial = false;
     };
     const Case cases[] = {
         {"P1", "P2", 5.0f, 0.0025f, 0.0025f, true, 200, 200, "randGap_P1_P2_g=5._a=0.0025_n = 200"},
         {"P1", "P2", 2.5f, 0.01f, 0.02f, false, 100, 300,
          "randGap_P1_P2_g=2.5_a=0.010_b=0.020_n = 100_niter=300"},
-        // The replacement acts on the part names too; path separators become '_'.
-        {"ski0_n", "a/../b\\c", 1.0f, 0.5f, 0.5f, true, 3, 200, "randGap_ski_n_a_.._b_c_g=1._a=0.500_n = 3"},
+        // Part names stay whole, so that Part10/Part20 and Part1/Part2 keep apart; path
+        // separators become '_'.
+        {"ski0_n", "a/../b\\c", 1.0f, 0.5f, 0.5f, true, 3, 200, "randGap_ski0_n_a_.._b_c_g=1._a=0.500_n = 3"},
+        {"Part10", "Part20", 1.0f, 0.5f, 0.5f, true, 3, 200, "randGap_Part10_Part20_g=1._a=0.500_n = 3"},
+        {"Part1", "Part2", 1.0f, 0.5f, 0.5f, true, 3, 200, "randGap_Part1_Part2_g=1._a=0.500_n = 3"},
+        // Fields added to the slot's current gaps make another cloud.
+        {"P1", "P2", 5.0f, 0.0025f, 0.0025f, true, 200, 200, "randGap_P1_P2_g=5._a=0.0025_n = 200_mod", true},
     };
     for (const Case& c : cases) {
         zlGapGeneratorParams p;
@@ -63,6 +70,7 @@ TEST(GapGenerationNames, CloudFolderNames)
         p.beta = c.beta;
         p.isotropic = c.isotropic;
         p.numTests = c.n;
+        p.addToInitial = c.addToInitial;
         EXPECT_EQ(zlRandomGapCloudName(c.up, c.low, p, c.terms), QString(c.expected)) << c.expected;
     }
     EXPECT_EQ(zlVerifySeriesFolderName(2.0f, 0.0025f, 200), QString("randGap_al=0,0025_g=2_n=2"));
@@ -181,8 +189,9 @@ TEST_F(GapGeneration, ModulationAddsTheGapsOfApplyToEachSample)
     p.addToInitial = true;
     ASSERT_TRUE(zlGenerateGaps(s.scene, p));
     EXPECT_EQ(s.gaps(), base);
+    const QString modulated = s.path("gaps_TEST/randGap_P1_P2_g=5._a=0.0025_n = 2_mod/");
     for (int i = 0; i < 2; ++i) {
-        const zlGapSample sum = s.scene.gapSampleList(folder + QString("testGap_%1.bin").arg(i));
+        const zlGapSample sum = s.scene.gapSampleList(modulated + QString("testGap_%1.bin").arg(i));
         ASSERT_EQ(fields[i].size(), 6);
         ASSERT_EQ(sum.size(), 6);
         for (int j = 0; j < 4; ++j)
@@ -198,8 +207,34 @@ TEST_F(GapGeneration, NoTestsMakeTheFolderAndNoSample)
     ASSERT_TRUE(zlGenerateGaps(s.scene, slotParams(0, true)));
     const QDir folder(s.path("gaps_TEST/randGap_P1_P2_g=5._a=0.0025_n = 0"));
     EXPECT_TRUE(folder.exists());
-    EXPECT_TRUE(folder.entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(folder.entryList(QDir::Files), QStringList{"seed.txt"});
     EXPECT_EQ(s.gaps(), before);
+}
+
+TEST_F(GapGeneration, ANewCloudKeepsTheOlderOnesAndItsSeed)
+{
+    // The same parameters three times, the seed fixed: three folders, each with the seed, and
+    // the seed draws the same samples again.
+    SlotScene s;
+    zlFixRandomSeed(4321);
+    for (int run = 0; run < 3; ++run)
+        ASSERT_TRUE(zlGenerateGaps(s.scene, slotParams(2, true)));
+    const QString base = "randGap_P1_P2_g=5._a=0.0025_n = 2";
+    const QStringList folders = {base, base + "_2", base + "_3"};
+    EXPECT_EQ(QDir(s.path("gaps_TEST")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name), folders);
+    for (const QString& folder : folders) {
+        const QString path = s.path("gaps_TEST/" + folder);
+        EXPECT_EQ(zlReadFileBytes(path + "/seed.txt"), QByteArray("seed = 4321\r\n")) << folder.toStdString();
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(zlReadFileBytes(path + QString("/testGap_%1.bin").arg(i)),
+                      zlReadFileBytes(s.path("gaps_TEST/" + base + QString("/testGap_%1.bin").arg(i))))
+                << folder.toStdString() << " " << i;
+    }
+    // A plain file of the name counts as taken too.
+    s.write("gaps_TEST/randGap_P1_P2_g=5._a=0.0025_n = 1", "x");
+    ASSERT_TRUE(zlGenerateGaps(s.scene, slotParams(1, true)));
+    EXPECT_TRUE(QFile::exists(s.path("gaps_TEST/randGap_P1_P2_g=5._a=0.0025_n = 1_2/testGap_0.bin")));
+    EXPECT_EQ(zlReadFileBytes(s.path("gaps_TEST/randGap_P1_P2_g=5._a=0.0025_n = 1")), QByteArray("x"));
 }
 
 TEST_F(GapGeneration, OneFieldChangesOnlyTheSlotAndCalculates)
@@ -232,8 +267,9 @@ TEST_F(GapGeneration, SamplesThatCannotBeWrittenAreCountedInOneMessage)
 {
     SlotScene s;
     const zlGapSample before = s.gaps();
-    // A plain file where the cloud folder should be: no sample can be written.
-    s.write("gaps_TEST/randGap_P1_P2_g=5._a=0.0025_n = 3", "x");
+    // A plain file where the test folder should be: no sample can be written.
+    ASSERT_TRUE(QDir(s.path("gaps_TEST")).removeRecursively());
+    s.write("gaps_TEST", "x");
     ASSERT_TRUE(zlGenerateGaps(s.scene, slotParams(3, true)));
     ASSERT_EQ(s.host.messages.size(), 1);
     EXPECT_EQ(s.host.messages[0].title, QString("Generate"));
