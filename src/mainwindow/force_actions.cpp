@@ -339,6 +339,7 @@ void zlCalculateFastenerForces(zlNetScene& scene, QUndoStack* stack)
         return;
     net->holeForceSums.fill(0.0f, scene.holes.size());
     net->holeForceMaxima.fill(0.0f, scene.holes.size());
+    net->holeForceRuns.fill(0, scene.holes.size());
     const QVector<QPair<float, float>> pairs =
         scene.computeSeam().calculateForces(*scene.calculation, net->index, delta);
     if (pairs.isEmpty()) {

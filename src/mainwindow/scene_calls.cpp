@@ -67,15 +67,16 @@ bool zlSceneCalls::loadLibrary(zlNetScene& scene, const QString& projectPath)
 
 QVector<float> zlHoleForceList(const zlNetScene& scene, int list)
 {
-    const zlCalcNet* base = scene.netSet ? scene.netSet->baseNet.get() : nullptr;
+    // The lists the force actions and the cloud run fill: those of the active net.
+    const zlCalcNet* net = scene.netSet ? scene.netSet->activeNet() : nullptr;
     QVector<float> forces;
-    if (base && list == 1) {
-        forces = base->holeForceMaxima;
-    } else if (base) {
-        const int n = std::min(base->holeForceSums.size(), base->holeForceRuns.size());
+    if (net && list == 1) {
+        forces = net->holeForceMaxima;
+    } else if (net) {
+        const int n = std::min(net->holeForceSums.size(), net->holeForceRuns.size());
         for (int i = 0; i < n; ++i)
-            forces.append(base->holeForceRuns.at(i) > 0
-                              ? base->holeForceSums.at(i) / float(base->holeForceRuns.at(i))
+            forces.append(net->holeForceRuns.at(i) > 0
+                              ? net->holeForceSums.at(i) / float(net->holeForceRuns.at(i))
                               : 0.0f);
     }
     return forces;

@@ -24,7 +24,7 @@ class zlSceneCalls
     virtual void refreshPartTextures(zlNetScene& scene);
     // Balls at the holes (every hole, or only the holes with a fixture); their value range.
     virtual void showHoleBalls(zlNetScene& scene, bool allHoles, float& min, float& max);
-    // Balls of the base net's per-hole forces: list 0 the mean forces, 1 the maximum forces.
+    // Balls of the active net's per-hole forces: list 0 the mean forces, 1 the maximum forces.
     virtual void showFastenerForceBalls(zlNetScene& scene, int list);
     // Balls of the nodal forces; their value range.
     virtual void showNodeForceBalls(zlNetScene& scene, float& min, float& max);
@@ -35,6 +35,6 @@ class zlSceneCalls
     virtual bool loadLibrary(zlNetScene& scene, const QString& projectPath);
 };
 
-// The base net's per-hole force statistics of the force runs, one value per hole: list 0 the
-// mean forces, 1 the maximum forces; empty without a base net.
+// The active net's per-hole force statistics, which the force actions and the cloud run fill,
+// one value per hole: list 0 the mean forces, 1 the maximum forces; empty without a net.
 QVector<float> zlHoleForceList(const zlNetScene& scene, int list);

@@ -67,7 +67,7 @@ QString cameraFilter()
     return zlWinMain::tr("Camera orientation files (*.cam);;All Files (*.*)");
 }
 
-// The range of the base net's per-hole forces (kind 12 the means, 13 the maxima) over the
+// The range of the active net's per-hole forces (kind 12 the means, 13 the maxima) over the
 // holes that hold a fixture: (0, 0) for an empty list, (3.4e38, -3.4e38) when no hole with a
 // value holds one.
 void holeForceRange(const zlNetScene& scene, int kind, float& min, float& max)

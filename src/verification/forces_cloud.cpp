@@ -155,9 +155,12 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
     if (!complete)
         return false;
 
+    // The sums become means, each standing for one run, so that the displays that divide by the
+    // counts show the means.
     for (int k = 0; k < holeCount; ++k) {
         const int runs = net->holeForceRuns.value(k);
         net->holeForceSums[k] = runs < 1 ? 0.0f : net->holeForceSums.at(k) / static_cast<float>(runs);
+        net->holeForceRuns[k] = 1;
     }
     QString table = QStringLiteral("HoleId,  X,  Y,  Z,  MeanForce,  MaxForce:\r\n");
     for (int k = 0; k < holeCount; ++k) {
