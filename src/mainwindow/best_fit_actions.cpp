@@ -3,6 +3,7 @@
 
 #include "dialogs/win_work.h"
 #include "foundation/host.h"
+#include "mainwindow/file_messages.h"
 #include "mainwindow/stencil_actions.h"
 #include "mainwindow/tool_bar.h"
 #include "mainwindow/win_main.h"
@@ -19,11 +20,6 @@ const QString kReadError = QStringLiteral("Error reading gap file");
 const QString kFileError = QStringLiteral("Error reading file");
 const QString kCrlf = QStringLiteral("\r\n");
 
-QString fileNameOf(const QString& path)
-{
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
 void critical(const QString& title, const QString& text)
 {
     zlCurrentHost()->message(zlMESSAGE_CRITICAL, title, text);
@@ -34,8 +30,9 @@ bool readPattern(zlNetScene& scene, const QString& path, const QString& openFail
 {
     const int a = scene.readBestFitPattern(path);
     if (a > 0)
-        critical(kReadError, QStringLiteral("Can't read Best Fit Pattern in file : ") + fileNameOf(path) +
-                                 QStringLiteral("   at line : ") + QString::number(a) + kCrlf);
+        critical(kReadError, QStringLiteral("Can't read Best Fit Pattern in file : ") +
+                                 zlShownFileName(path) + QStringLiteral("   at line : ") +
+                                 QString::number(a) + kCrlf);
     else if (a < 0)
         critical(kReadError, openFailure);
     if (a != 0) {
@@ -53,7 +50,7 @@ bool readMeasurements(zlNetScene& scene, const QString& path, const QString& lin
 {
     const int b = scene.readBestFitMeasurements(path);
     if (b > 0)
-        critical(kReadError, QStringLiteral("Can't read Best Fit Data in file : ") + fileNameOf(path) +
+        critical(kReadError, QStringLiteral("Can't read Best Fit Data in file : ") + zlShownFileName(path) +
                                  QStringLiteral("   at line : ") + QString::number(b) + lineEnd);
     else if (b < 0)
         critical(kReadError, openFailure);
@@ -159,7 +156,7 @@ void zlFillBestFitDataByDialog(zlNetScene& scene, const std::function<void()>& r
     const int f = scene.convertBestFitMeasurements(source, output, cwb, owb);
     if (f != 0) {
         critical(kFileError, f > 0 ? QStringLiteral("Can't read Best Fit Data for pattern ") +
-                                         fileNameOf(source) + QStringLiteral("  error in line : ") +
+                                         zlShownFileName(source) + QStringLiteral("  error in line : ") +
                                          QString::number(f) + kCrlf
                                    : QStringLiteral(" Can't open Best Fit Data files"));
         scene.clearBestFit();
@@ -195,10 +192,11 @@ bool zlResetGapWithBestFitByDialog(zlNetScene& scene, const QString& projectFold
         a = scene.readBestFitGapFile(file);
     }
     if (a > 0)
-        critical(kReadError, QStringLiteral("Can't read Best Fit Gap file :") + kCrlf + fileNameOf(file) +
-                                 QStringLiteral("   at line : ") + QString::number(a) + kCrlf);
+        critical(kReadError, QStringLiteral("Can't read Best Fit Gap file :") + kCrlf +
+                                 zlShownFileName(file) + QStringLiteral("   at line : ") +
+                                 QString::number(a) + kCrlf);
     else if (a == -1)
-        critical(kReadError, QStringLiteral("Can't open file :") + file + kCrlf);
+        critical(kReadError, QStringLiteral("Can't open file :") + zlShownFileName(file) + kCrlf);
     else if (a < -1)
         critical(kReadError, QStringLiteral("Can't reset gap :  There are no Best Fit Data."));
     if (a != 0)

@@ -9,6 +9,9 @@
 #include "calc/stage.h"
 #include "fem/bdf_model.h"
 #include "fem/cfem_model.h"
+#include "foundation/file_bytes.h"
+#include "foundation/message_tables.h"
+#include "mainwindow/file_messages.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
 #include "scene/view_load_sink.h"
@@ -52,6 +55,13 @@ QString zlContactExportName(const QString& fileName)
     return fileName + QStringLiteral(".jac");
 }
 
+QString zlContactDeckName(const QString& contactName)
+{
+    // Given as ".bdf", the node list's deck lands beside the contact list under ".ntc".
+    const bool jac = contactName.right(4).compare(QLatin1String(".jac"), Qt::CaseInsensitive) == 0;
+    return contactName.left(contactName.size() - (jac ? 4 : 0)) + QStringLiteral(".bdf");
+}
+
 QString zlFolderOfFile(const QString& fileName)
 {
     const int slash = fileName.lastIndexOf(QLatin1Char('/'));
@@ -73,8 +83,10 @@ void zlWinMain::onActionExportNet()
     if (name.isEmpty())
         return;
     exportFolder = zlFolderOfFile(name);
-    if (zlNetScene* s = scene())
-        s->exportNet(name);
+    zlNetScene* s = scene();
+    // The net export names the part file it failed on.
+    if (s && !s->exportNet(name))
+        zlReportCannotWrite(QStringLiteral("Export net"), zlErrorFileName());
 }
 
 void zlWinMain::onActionExportContact()
@@ -85,13 +97,16 @@ void zlWinMain::onActionExportContact()
     zlNetScene* s = scene();
     if (chosen.isEmpty() || !s)
         return;
+    const QString title = QStringLiteral("Export contact zone");
     const QString name = zlContactExportName(chosen);
-    s->exportContact(name);
-    // The node list's writer puts its deck under the name with ".bdf" replaced by ".ntc": given
-    // the ".jac" name as ".bdf", it lands beside the contact list instead of over it.
-    QString deck = name;
-    deck.chop(4);
-    s->exportContactNtc(deck + QStringLiteral(".bdf"));
+    if (!s->exportContact(name)) {
+        zlReportCannotWrite(title, name);
+        return;
+    }
+    // The node list's writer puts its deck under the name with ".bdf" replaced by ".ntc".
+    const QString deck = zlContactDeckName(name);
+    if (!s->exportContactNtc(deck))
+        zlReportCannotWrite(title, deck.left(deck.size() - 4) + QStringLiteral(".ntc"));
 }
 
 void zlWinMain::onActionExportHoleInd()
@@ -102,8 +117,10 @@ void zlWinMain::onActionExportHoleInd()
     if (name.isEmpty() || !s)
         return;
     QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        zlReportCannotWrite(QStringLiteral("Export hole ids"), name);
         return;
+    }
     const zlCalcNet* net = s->netSet ? s->netSet->activeNet() : nullptr;
     QByteArray text;
     if (net) {
@@ -120,13 +137,15 @@ void zlWinMain::onActionExportHoleInd()
             }
         }
     }
-    file.write(text);
+    if (!zlWriteAll(file, text))
+        zlReportCannotWrite(QStringLiteral("Export hole ids"), name);
 }
 
 // Both merges: the chosen deck loaded as the outside-solver model, then its head copied into the
-// merged deck, followed by what the caller appends. False when nothing was chosen or written.
+// merged deck, followed by what the caller appends (false when that fails). False when nothing
+// was chosen or written; a merged deck that cannot be written is reported.
 bool zlWinMain::mergeDeck(const QString& suffix, const QStringList& stopWords,
-                          const std::function<void(QFile&, bool)>& append)
+                          const std::function<bool(QFile&, bool)>& append)
 {
     zlNetScene* s = scene();
     if (!s)
@@ -151,22 +170,22 @@ bool zlWinMain::mergeDeck(const QString& suffix, const QStringList& stopWords,
     const QByteArray deck = input.readAll();
     input.close();
     QFile output(zlMergedDeckName(name, suffix));
-    if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    output.write(zlDeckHead(deck, stopWords));
-    append(output, loaded);
+    const bool written = output.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                         zlWriteAll(output, zlDeckHead(deck, stopWords)) && append(output, loaded);
     output.close();
+    if (!written || output.error() != QFileDevice::NoError) {
+        zlReportCannotWrite(QStringLiteral("merge BDF"), output.fileName());
+        return false;
+    }
     return true;
 }
 
 void zlWinMain::onActionContactForces()
 {
     zlNetScene* s = scene();
-    const bool merged = mergeDeck(QStringLiteral("_contForce.bdf"), {QStringLiteral("ENDDATA")},
-                                  [s](QFile& out, bool loaded) {
-                                      if (loaded)
-                                          out.write(s->exportContactForces());
-                                  });
+    const bool merged = mergeDeck(
+        QStringLiteral("_contForce.bdf"), {QStringLiteral("ENDDATA")},
+        [s](QFile& out, bool loaded) { return !loaded || zlWriteAll(out, s->exportContactForces()); });
     if (merged)
         zlCurrentHost()->message(zlMESSAGE_INFO, QStringLiteral("merge BDF"),
                                  QStringLiteral("Forces for contact nodes are added to BDF file"));
@@ -177,7 +196,7 @@ void zlWinMain::onActionContactBDF()
     zlNetScene* s = scene();
     const bool merged =
         mergeDeck(QStringLiteral("_contact.bdf"), {QStringLiteral("MPCADD"), QStringLiteral("ENDDATA")},
-                  [s](QFile& out, bool) { s->writeContactBdf(out); });
+                  [s](QFile& out, bool) { return s->writeContactBdf(out) >= 0; });
     if (merged)
         zlCurrentHost()->message(zlMESSAGE_INFO, QStringLiteral("merge BDF"),
                                  QStringLiteral("MPC for contact nodes are added to BDF file"));

@@ -19,5 +19,10 @@ QByteArray zlDeckHead(const QByteArray& deck, const QStringList& stopWords);
 // The contact export's name: ".jac" appended unless the name ends in "jac" (any case).
 QString zlContactExportName(const QString& fileName);
 
+// The name given to the contact deck's writer, which stores the deck under it with ".bdf"
+// replaced by ".ntc": the contact name with a ".jac" ending (any case) replaced by ".bdf", any
+// other name with ".bdf" appended.
+QString zlContactDeckName(const QString& contactName);
+
 // The folder of a chosen file: the name up to, and without, its last "/".
 QString zlFolderOfFile(const QString& fileName);

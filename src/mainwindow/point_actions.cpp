@@ -3,6 +3,7 @@
 #include "mainwindow/point_actions.h"
 
 #include "fem/cfem_model.h"
+#include "mainwindow/file_messages.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
 #include "verification/random_force_test.h"
@@ -91,7 +92,7 @@ void zlWinMain::onActionLoadGrid()
         return;
     if (s->readCoordinateGrid(name) != 0)
         host->message(zlMESSAGE_WARNING, QStringLiteral("Can't load coordinate grid"),
-                      QStringLiteral("Error while reading ") + name);
+                      QStringLiteral("Error while reading ") + zlShownFileName(name));
     s->project.coordinateGridFile = name;
 }
 

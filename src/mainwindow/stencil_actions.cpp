@@ -5,17 +5,13 @@
 #include "foundation/host.h"
 #include "initgap/init_gap_interpolation.h"
 #include "initgap/stg_point_set.h"
+#include "mainwindow/file_messages.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
 #include "view3d/gl_shapes.h"
 
 namespace
 {
-
-QString fileNameOf(const QString& path)
-{
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
 
 const char* const kFormatLines[] = {
     "Information about the required file format:",
@@ -139,7 +135,7 @@ bool zlSaveGapStencilByDialog(const zlNetScene& scene, const QString& projectFol
     const zlStgPointSet& set = *scene.stgPointSets.at(written);
     const QString failed = base + QStringLiteral("_%1_%2.stg").arg(set.partA).arg(set.partB);
     zlCurrentHost()->message(zlMESSAGE_CRITICAL, QStringLiteral("Save Current stencil..."),
-                             QStringLiteral("Cannot write ") + fileNameOf(failed));
+                             QStringLiteral("Cannot write ") + zlShownFileName(failed));
     return false;
 }
 
@@ -156,11 +152,11 @@ void zlResetGapWithStencilByDialog(zlNetScene& scene, const QString& projectFold
         zlClearMarkers(scene);
         const int r = scene.readGapStencil(file);
         if (r > 0) {
-            text = QStringLiteral("Can't read file :") + crlf + fileNameOf(file) +
+            text = QStringLiteral("Can't read file :") + crlf + zlShownFileName(file) +
                    QStringLiteral("   at line : ") + QString::number(r) + crlf;
             host->message(zlMESSAGE_CRITICAL, QStringLiteral("Error reading gap file"), text);
         } else if (r == -1) {
-            text += crlf + QStringLiteral("Can't open file : ") + crlf + fileNameOf(file) + crlf;
+            text += crlf + QStringLiteral("Can't open file : ") + crlf + zlShownFileName(file) + crlf;
             host->message(zlMESSAGE_CRITICAL, QStringLiteral("Error reading stg file"), text);
         } else if (r < -1) {
             text = QStringLiteral("No master points in stencil template");

@@ -421,7 +421,7 @@ class zlWinMain : public QMainWindow, public zlHost
     bool arrangeFastenersReady();
     bool interactive() const;
     bool mergeDeck(const QString& suffix, const QStringList& stopWords,
-                   const std::function<void(QFile&, bool)>& append);
+                   const std::function<bool(QFile&, bool)>& append);
     void showWithStoredLayout();
 
     zlGlWidget* m_view = nullptr;

@@ -2,6 +2,7 @@
 // colour-scale range with its fields and legend, solid or wire drawing, the camera and its
 // files, screenshots, undo and redo, a new stage, the marker views and the window's keys.
 #include "calc/fixture_terms.h"
+#include "mainwindow/file_messages.h"
 #include "mainwindow/left_tool_bar.h"
 #include "mainwindow/legend_labels.h"
 #include "mainwindow/scene_calls.h"
@@ -410,10 +411,10 @@ void zlWinMain::onTriggeredCameraSave(bool)
     if (chosen.isEmpty())
         return;
     QFile file(cameraFileName(chosen));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    m_view->camera.write(file);
-    file.close();
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                         m_view->camera.write(file) && file.flush() && file.error() == QFileDevice::NoError;
+    if (!written)
+        zlReportCannotWrite(QStringLiteral("Save camera"), file.fileName());
 }
 
 void zlWinMain::onTriggeredCameraLoad(bool)

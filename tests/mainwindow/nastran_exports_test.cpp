@@ -17,6 +17,7 @@
 
 #include "binary_model_files.h"
 #include "byte_builder.h"
+#include "file_size_limit.h"
 #include "scripted_host.h"
 #include "test_files.h"
 #include "window_fixture.h"
@@ -26,6 +27,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
+
+#include <functional>
 
 namespace
 {
@@ -53,6 +56,11 @@ TEST(NastranExportNames, MergedDeckAndContactNames)
     EXPECT_EQ(zlContactExportName("/d/zone.JAC"), "/d/zone.JAC");
     EXPECT_EQ(zlContactExportName("/d/zonejac"), "/d/zonejac");
     EXPECT_EQ(zlContactExportName("/d/zone.ja"), "/d/zone.ja.jac");
+    // The contact deck's writer takes the name with a real ".jac" ending replaced by ".bdf".
+    EXPECT_EQ(zlContactDeckName("/d/zone.jac"), "/d/zone.bdf");
+    EXPECT_EQ(zlContactDeckName("/d/zone.JAC"), "/d/zone.bdf");
+    EXPECT_EQ(zlContactDeckName("/d/zonejac"), "/d/zonejac.bdf");
+    EXPECT_EQ(zlContactDeckName("/d.jac/zone"), "/d.jac/zone.bdf");
     EXPECT_EQ(zlFolderOfFile("/d/e/f.bdf"), "/d/e");
     EXPECT_EQ(zlFolderOfFile("f.bdf"), "");
 }
@@ -277,15 +285,80 @@ TEST_F(NastranExports, NetAndContactZoneFilesAndTheirFolders)
     EXPECT_TRUE(QFileInfo::exists(folder + "/zone.ntc"));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2);
     EXPECT_EQ(window->exportFolder, projectDir) << "the contact export keeps the start folder";
+    // A name ending in "jac" without the dot keeps its last characters in the deck's name.
+    host->fileAnswers.enqueue(folder + "/zonejac");
+    window->onActionExportContact();
+    EXPECT_TRUE(QFileInfo::exists(folder + "/zonejac"));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/zonejac.ntc"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 4);
+    EXPECT_TRUE(host->messages.isEmpty());
 
     host->fileAnswers.enqueue(folder + "/nets.net");
     window->onActionExportNet();
     EXPECT_EQ(window->exportFolder, folder);
     EXPECT_GT(QDir(folder).entryList({"*.net"}, QDir::Files).size(), 0);
-    ASSERT_EQ(host->fileDialogs.size(), 2);
+    ASSERT_EQ(host->fileDialogs.size(), 3);
     EXPECT_EQ(host->fileDialogs.at(0).title, "Export contact zone...");
     EXPECT_EQ(host->fileDialogs.at(0).text, projectDir);
-    EXPECT_EQ(host->fileDialogs.at(1).title, "Export net...");
+    EXPECT_EQ(host->fileDialogs.at(2).title, "Export net...");
+}
+
+// Every export of the window that cannot write its file says so, naming the file, and claims
+// no success: once for a folder standing where the file should be, once for a disk that fills
+// after the first bytes (a file-size limit).
+TEST_F(NastranExports, ExportsReportAFileTheyCannotWrite)
+{
+    const QString deck = write("decks/model.bdf", gridDeck("ENDDATA\n"));
+    const QString out = temp.filePath("out");
+    struct Case {
+        const char* name;
+        QString chosen;   // the dialog's answer
+        const char* file; // the file that cannot be written, in out or beside the deck
+        std::function<void()> run;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"net", out + "/nets.net", "nets_Plate0.net", [this] { window->onActionExportNet(); }, "Export net"},
+        {"contact zone", out + "/zone", "zone.jac", [this] { window->onActionExportContact(); },
+         "Export contact zone"},
+        {"contact deck", out + "/zone", "zone.ntc", [this] { window->onActionExportContact(); },
+         "Export contact zone"},
+        {"hole ids", out + "/ids.txt", "ids.txt", [this] { window->onActionExportHoleInd(); },
+         "Export hole ids"},
+        {"camera", out + "/view", "view.cam", [this] { window->onTriggeredCameraSave(false); },
+         "Save camera"},
+        {"deck with contact forces", deck, "model_contForce.bdf", [this] { window->onActionContactForces(); },
+         "merge BDF"},
+        {"deck with contact constraints", deck, "model_contact.bdf", [this] { window->onActionContactBDF(); },
+         "merge BDF"},
+    };
+    for (bool full : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (full ? ", disk full" : ", folder in the way"));
+            QDir(out).removeRecursively();
+            QDir().mkpath(out);
+            const QString target = QFileInfo(c.chosen).path() + "/" + c.file;
+            QFile::remove(target);
+            // On a full disk only the file of the case is cut: the files before it are there.
+            const bool later = QString(c.file) == "zone.ntc";
+            if (!full || later)
+                QDir().mkpath(target);
+            host->messages.clear();
+            host->fileAnswers.enqueue(c.chosen);
+            {
+                zlFileSizeLimit limit(full && !later ? 4 : RLIM_INFINITY);
+                c.run();
+            }
+            if (host->messages.isEmpty()) {
+                ADD_FAILURE() << "nothing reported";
+                continue;
+            }
+            EXPECT_EQ(host->messages.last().title, c.title);
+            EXPECT_EQ(host->messages.last().text, QString("Cannot write ") + c.file);
+            for (const zlScriptedHost::Entry& e : host->messages)
+                EXPECT_FALSE(e.text.contains("added to BDF file"));
+        }
+    }
 }
 
 TEST_F(NastranExports, HoleNodeIdPairsOnOneLine)

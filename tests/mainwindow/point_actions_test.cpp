@@ -155,7 +155,7 @@ TEST_F(PointActions, GridNameKeptAlsoWhenItFails)
     window->onActionLoadGrid();
     ASSERT_EQ(host->messages.size(), 1);
     EXPECT_EQ(host->messages.at(0).title, "Can't load coordinate grid");
-    EXPECT_EQ(host->messages.at(0).text, "Error while reading " + bad);
+    EXPECT_EQ(host->messages.at(0).text, "Error while reading none.dat");
     EXPECT_EQ(scene().project.coordinateGridFile, bad);
 }
 

@@ -613,12 +613,16 @@ TEST_F(WinDisplay, CameraFilesGetTheCamSuffixAndAreWrittenByTheCamera)
     EXPECT_EQ(host->fileDialogs[0].title, "Save camera");
     EXPECT_EQ(host->fileDialogs[0].text, window->projectFolder()); // the folder of the dialog
 
-    // A cancelled dialog and a folder that does not exist write nothing and say nothing.
+    // A cancelled dialog writes nothing and says nothing; a folder that does not exist is
+    // reported with the file's name.
     window->onTriggeredCameraSave(false);
+    EXPECT_TRUE(host->messages.isEmpty());
     host->fileAnswers.enqueue(dir + "/missing/view");
     window->onTriggeredCameraSave(false);
     EXPECT_FALSE(QFileInfo::exists(dir + "/missing/view.cam"));
-    EXPECT_TRUE(host->messages.isEmpty());
+    ASSERT_EQ(host->messages.size(), 1);
+    EXPECT_EQ(host->messages.at(0).title, "Save camera");
+    EXPECT_EQ(host->messages.at(0).text, "Cannot write view.cam");
 }
 
 TEST_F(WinDisplay, LoadingACameraFileAsksForOldFilesAndSetsTheProjection)

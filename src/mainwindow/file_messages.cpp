@@ -1,0 +1,15 @@
+// How the window's messages name files, and the box that reports a file it could not write.
+#include "mainwindow/file_messages.h"
+
+#include "foundation/host.h"
+
+QString zlShownFileName(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+void zlReportCannotWrite(const QString& title, const QString& path)
+{
+    zlCurrentHost()->message(zlMESSAGE_WARNING, title,
+                             QStringLiteral("Cannot write ") + zlShownFileName(path));
+}
