@@ -228,6 +228,7 @@ class BinModelExport
 
     bool targetsAreNoInputs();
     bool writeConstraintLists();
+    bool writeNodeMap();
     bool writeFastenerLists();
     bool writePrimalMatrices();
     bool writeDualMatrices();
@@ -258,7 +259,8 @@ class BinModelExport
 bool BinModelExport::targetsAreNoInputs()
 {
     static const QRegularExpression written(QStringLiteral(
-        "^(constrIdxVec(D|R|Force)?|gapVec(Force)?|(rigMatr|rigMatrD|flexD|rigMatrR)_\\d+|i?cholMatr[DR]?|"
+        "^(constrIdxVec(D|R|Force)?|compNodeMap|gapVec(Force)?|(rigMatr|rigMatrD|flexD|rigMatrR)_\\d+|"
+        "i?cholMatr[DR]?|"
         "drillData|holeForce|nodeConstraints)\\.bin$|^(fastHoles|drillHoles|selectedHoles)\\.slv$"));
     const QString folder = QFileInfo(m_folder).absoluteFilePath();
     for (const zlQuadraticProblem* problem : {m_primal, m_dual, m_relative}) {
@@ -312,7 +314,18 @@ bool BinModelExport::writeConstraintLists()
         if (!writeFile(QString::fromLatin1(d.file), bytes.bytes()))
             return false;
     }
-    return true;
+    return writeNodeMap();
+}
+
+// The pair lists and the matrices number the nodes by their position in the net's computation
+// list, the hole and drill records by scene node index: the map from the one to the other.
+bool BinModelExport::writeNodeMap()
+{
+    const QVector<int> computation = m_net.computationNodeIndices(false);
+    Bytes bytes;
+    bytes.put().putInt(computation.size());
+    bytes.put().putInts(computation.constData(), computation.size());
+    return writeFile(QStringLiteral("compNodeMap.bin"), bytes.bytes());
 }
 
 bool BinModelExport::writeFastenerLists()
@@ -354,7 +367,14 @@ bool BinModelExport::writePrimalMatrices()
 {
     if (!writeBlocks(QStringLiteral("rigMatr_"), m_primal->blocks))
         return false;
-    m_primal->loadWorkMatrices();
+    // Without its factors the problem's work matrices hold nothing to export.
+    if (!m_primal->loadWorkMatrices()) {
+        zlCurrentHost()->message(
+            zlMESSAGE_CRITICAL, kErrorExporting,
+            QStringLiteral("Cannot read the factors of the contact problem: cholMatr.bin "
+                           "and icholMatr.bin are not written"));
+        return false;
+    }
     return writeWorkMatrices(*m_primal, QString());
 }
 

@@ -277,6 +277,23 @@ TEST_F(BinaryModelExport, FilesReadBackAgainstTheProblemsAndByHand)
     EXPECT_EQ(file("constrIdxVec.bin"), zlByteBuilder().i32(8).raw(pairs).bytes());
     EXPECT_EQ(file("constrIdxVecD.bin"), zlByteBuilder().i32(8).raw(pairBytes(dual->pairs, 4)).bytes());
     EXPECT_EQ(file("constrIdxVecR.bin"), zlByteBuilder().i32(8).raw(pairBytes(relative->pairs, 4)).bytes());
+    // The pair lists number the nodes by computation position: plate 0's four nodes, then plate
+    // 1's. Mapped to scene nodes, each constraint joins the two nodes of a contact pair.
+    EXPECT_EQ(file("compNodeMap.bin"),
+              zlByteBuilder().i32(8).i32(0).i32(1).i32(2).i32(3).i32(4).i32(5).i32(6).i32(7).bytes());
+    Reader map{file("compNodeMap.bin")};
+    QVector<int> sceneNode(map.next<int32_t>());
+    for (int& node : sceneNode)
+        node = map.next<int32_t>();
+    for (int i = 0; i < 4; ++i) {
+        const zlIndexPair& p = primal->pairs[static_cast<size_t>(i)];
+        const QPair<int, int> joined(sceneNode.value(p.first, -1), sceneNode.value(p.second, -1));
+        bool found = false;
+        for (int c = 0; c < scene().complexNodes.size() && !found; ++c)
+            for (const zlComplexNodePair& pair : scene().complexNodes.at(c).pairs)
+                found = found || joined == qMakePair(pair.nodeA, pair.nodeB);
+        EXPECT_TRUE(found) << "constraint " << i;
+    }
     // Hole 0's fastener bounds constraint 0 from the other side: (4, 0), -(-0.5) - 0.2.
     EXPECT_EQ(file("constrIdxVecForce.bin"), zlByteBuilder().i32(10).raw(pairs).i32(4).i32(0).bytes());
     zlByteBuilder gaps;
@@ -459,6 +476,15 @@ TEST_F(BinaryModelExport, FailuresStopBeforeTheFile)
              t.primal->workIsInit = false;
          },
          "Cannot write cholMatr.bin: the export reads it", nullptr, "constrIdxVec.bin"},
+        {"factors that cannot be read",
+         [](BinaryModelExport& t) {
+             t.primal->cholFile = t.out + "/missing/chol";
+             t.primal->invCholFile = t.out + "/missing/ichol";
+             t.primal->workIsInit = false;
+             t.primal->initFactorWrites = zlQuadraticProblem::zlNoInitFactors;
+         },
+         "Cannot read the factors of the contact problem: cholMatr.bin and icholMatr.bin are not written",
+         "rigMatr_1.bin", "cholMatr.bin"},
     };
     int run = 0;
     for (const Case& c : cases) {

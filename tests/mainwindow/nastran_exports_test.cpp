@@ -236,9 +236,10 @@ TEST_F(NastranExports, ComputedProjectExportedEndToEnd)
     EXPECT_GT(QDir(out).entryList({"*.net"}, QDir::Files).size(), 0);
     EXPECT_EQ(window->exportFolder, out);
     const QStringList written = QDir(binary).entryList(QDir::Files);
-    for (const char* name : {"constrIdxVec.bin", "constrIdxVecForce.bin", "gapVecForce.bin", "gapVec.bin",
-                             "rigMatr_0.bin", "cholMatr.bin", "icholMatr.bin", "fastHoles.slv",
-                             "holeForce.bin", "drillData.bin", "nodeConstraints.bin"})
+    for (const char* name :
+         {"constrIdxVec.bin", "compNodeMap.bin", "constrIdxVecForce.bin", "gapVecForce.bin", "gapVec.bin",
+          "rigMatr_0.bin", "cholMatr.bin", "icholMatr.bin", "fastHoles.slv", "holeForce.bin", "drillData.bin",
+          "nodeConstraints.bin"})
         EXPECT_TRUE(written.contains(name)) << name;
     for (const QString& name : written)
         EXPECT_TRUE(zlBinaryModelFiles::fits(name, zlReadFileBytes(binary + "/" + name)))
