@@ -171,6 +171,9 @@ class zlCalcNet : public zlNetComplexNodes
     QVector<float> holeForceSums;
     QVector<float> holeForceMaxima;
     QVector<int32_t> holeForceRuns;
+    // Adds the current hole forces of the first holes to the statistics (sum, count and largest),
+    // growing the lists to that many holes (calc/fastener_forces.cpp).
+    void addHoleForceRun(int holes);
 
     // --- Gap and tangential displacement collectors (calc/gap_collectors.cpp) ---
     // Appends the computed gap of every pair (of the selected sub-areas) none of whose nodes

@@ -279,19 +279,23 @@ QVector<QPair<float, float>> zlCalculation::calculateForces(int netIndex, float 
                     break;
                 }
     }
-    const int holes = scene->holes.size();
-    if (net.holeForceSums.size() < holes)
-        net.holeForceSums.resize(holes);
-    if (net.holeForceMaxima.size() < holes)
-        net.holeForceMaxima.resize(holes);
-    if (net.holeForceRuns.size() < holes)
-        net.holeForceRuns.resize(holes);
-    for (int i = 0; i < holes; ++i) {
-        net.holeForceSums[i] += net.holeForces[i];
-        net.holeForceRuns[i] += 1;
-        net.holeForceMaxima[i] = std::max(net.holeForceMaxima[i], net.holeForces[i]);
-    }
+    net.addHoleForceRun(scene->holes.size());
     return result;
+}
+
+void zlCalcNet::addHoleForceRun(int holes)
+{
+    if (holeForceSums.size() < holes)
+        holeForceSums.resize(holes);
+    if (holeForceMaxima.size() < holes)
+        holeForceMaxima.resize(holes);
+    if (holeForceRuns.size() < holes)
+        holeForceRuns.resize(holes);
+    for (int i = 0; i < holes; ++i) {
+        holeForceSums[i] += holeForces.value(i);
+        holeForceRuns[i] += 1;
+        holeForceMaxima[i] = std::max(holeForceMaxima[i], holeForces.value(i));
+    }
 }
 
 void zlCalculation::nodalForces(QVector<QPair<float, float>>& result, int netIndex, float delta)

@@ -38,14 +38,7 @@ struct ScriptedForces : zlFakeComputeSeam {
         const int holes = calc.scene->holes.size();
         net.holeForces = runs.value(next++);
         net.holeForces.resize(holes);
-        net.holeForceSums.resize(holes);
-        net.holeForceMaxima.resize(holes);
-        net.holeForceRuns.resize(holes);
-        for (int k = 0; k < holes; ++k) {
-            net.holeForceSums[k] += net.holeForces[k];
-            net.holeForceRuns[k] += 1;
-            net.holeForceMaxima[k] = std::max(net.holeForceMaxima[k], net.holeForces[k]);
-        }
+        net.addHoleForceRun(holes);
         return groups;
     }
 };
