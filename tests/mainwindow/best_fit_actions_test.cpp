@@ -93,8 +93,7 @@ TEST_F(BestFitActions, FailingReadsClearTheFlag)
     s.bestFitLoaded = false;
     p.host.fileAnswers.enqueue(p.path("none.bfg"));
     EXPECT_FALSE(zlResetGapWithBestFitByDialog(s, p.path(QString()), counter()));
-    EXPECT_EQ(messages(),
-              QStringList({"Error reading gap file / Can't open file :none.bfg\r\n"}));
+    EXPECT_EQ(messages(), QStringList({"Error reading gap file / Can't open file :none.bfg\r\n"}));
     EXPECT_EQ(p.host.fileDialogs.last().title, "Open Created Gap with Best Fit File...");
     EXPECT_EQ(rebuilds, 0);
 }
