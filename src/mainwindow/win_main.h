@@ -15,6 +15,7 @@
 
 class QAction;
 class QCloseEvent;
+class QDialog;
 class QFile;
 class QKeyEvent;
 class QLabel;
@@ -170,6 +171,15 @@ class zlWinMain : public QMainWindow, public zlHost
     bool monitorComponentChecked(int kind, int component) const override;
     bool monitorPointChecked(int index) const override;
     bool monitorItemChecked(int kind, int item) const override;
+
+    // A long run started or ended (run_lock.cpp): while one is in progress the menus, tool bars,
+    // workspace and view take no input, so nothing changes or replaces the project under it;
+    // with stopDisplay a progress display with Stop is shown when there is a user.
+    void runStateChanged(bool running, bool stopDisplay) override;
+    // Locks or frees the window's input as zlRunInProgress says.
+    void applyRunLock();
+    // The Stop display of the run in progress; null when none is shown.
+    QDialog* runStopDisplay() const { return m_runStopDisplay; }
 
     // The histogram of the forces that a run over gap samples wrote for the hole, titled with the
     // fastener when it is 0 or more; nothing without the hole's force file (hole_force_histogram.cpp).
@@ -426,6 +436,7 @@ class zlWinMain : public QMainWindow, public zlHost
 
     zlGlWidget* m_view = nullptr;
     zlWinWork* m_work = nullptr;
+    QDialog* m_runStopDisplay = nullptr; // a child of the window
     zlToolBar* m_mainToolBar = nullptr;
     zlLeftToolBar* m_viewToolBar = nullptr;
     QAction* m_actWorkspace = nullptr;
