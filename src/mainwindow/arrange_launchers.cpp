@@ -2,9 +2,9 @@
 // arrangement dialog by number, by gap or by probability run modally on the open scene; refused
 // while a run is in progress.
 #include "arrange/arrange_gap_dialog.h"
-#include "arrange/arrange_progress.h"
 #include "arrange/arrange_number_dialog.h"
 #include "arrange/arrange_prob_dialog.h"
+#include "arrange/arrange_progress.h"
 #include "mainwindow/tool_bar.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
