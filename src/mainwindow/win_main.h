@@ -172,7 +172,12 @@ class zlWinMain : public QMainWindow, public zlHost
     bool monitorPointChecked(int index) const override;
     bool monitorItemChecked(int kind, int item) const override;
 
-    // A long run started or ended (run_lock.cpp): while one is in progress the menus, tool bars,
+    // The histogram of the forces that a run over gap samples wrote for the hole, titled with the
+    // fastener when it is 0 or more; nothing without the hole's force file (hole_force_histogram.cpp).
+    void showHoleForceHistogram(int hole, int fastener, const QColor& colour);
+
+    // --- The window during a long run (run_lock.cpp) ---
+    // A long run started or ended (a zlHost call): while one is in progress the menus, tool bars,
     // workspace and view take no input, so nothing changes or replaces the project under it;
     // with stopDisplay a progress display with Stop is shown when there is a user.
     void runStateChanged(bool running, bool stopDisplay) override;
@@ -180,10 +185,6 @@ class zlWinMain : public QMainWindow, public zlHost
     void applyRunLock();
     // The Stop display of the run in progress; null when none is shown.
     QDialog* runStopDisplay() const { return m_runStopDisplay; }
-
-    // The histogram of the forces that a run over gap samples wrote for the hole, titled with the
-    // fastener when it is 0 or more; nothing without the hole's force file (hole_force_histogram.cpp).
-    void showHoleForceHistogram(int hole, int fastener, const QColor& colour);
 
     // --- Fixture editing from the window (fixture_editing.cpp) ---
     // Edits the hole or fixture of a pick id (below the scene's fixturePickBase() a hole index,
