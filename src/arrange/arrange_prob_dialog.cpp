@@ -115,7 +115,7 @@ void zlWinDialogArrangeProb::onPressedArrange()
     bool ran = false;
     {
         zlInitialGapsKeeper keeper(*m_scene);
-        const zlRunGuard run;
+        const zlRunGuard inProgress;
         ran = runArrangement(folder, mainPart, twoGroups);
         host->rebuildTree(zlTREE_STAGE);
         host->rebuildTree(zlTREE_FASTENER);

@@ -273,7 +273,7 @@ bool zlNetScene::validHolesHaveDefaultFasteners(const zlArrangeOptions& options)
 int zlNetScene::arrangeByNumber(bool selectedOnly, int number, float radius, int algorithm, int iterations,
                                 float criterion, bool useCloud, const QString& cloudFolder)
 {
-    const zlRunGuard run;
+    const zlRunGuard inProgress;
     zlArrangeOptions o = startNumberRun(*this, false, selectedOnly, number, radius, algorithm, iterations,
                                         criterion, useCloud, cloudFolder);
     QVector<int> result;
@@ -292,7 +292,7 @@ int zlNetScene::arrangeByNumber(bool selectedOnly, int number, float radius, int
 int zlNetScene::rearrangeByNumber(bool selectedOnly, int number, float radius, int algorithm, int iterations,
                                   float criterion, bool useCloud, const QString& cloudFolder)
 {
-    const zlRunGuard run;
+    const zlRunGuard inProgress;
     zlArrangeOptions o = startNumberRun(*this, true, selectedOnly, number, radius, algorithm, iterations,
                                         criterion, useCloud, cloudFolder);
     QVector<int> result;
@@ -314,7 +314,7 @@ int zlNetScene::rearrangeByNumber(bool selectedOnly, int number, float radius, i
 int zlNetScene::arrangeByGap(bool selectedOnly, float requiredGap, float radius, int algorithm,
                              int iterations, bool useCloud, const QString& cloudFolder)
 {
-    const zlRunGuard run;
+    const zlRunGuard inProgress;
     zlArrangeOptions o = startGapRun(*this, false, selectedOnly, requiredGap, radius, algorithm, iterations,
                                      useCloud, cloudFolder);
     QVector<int> result;
@@ -325,7 +325,7 @@ int zlNetScene::arrangeByGap(bool selectedOnly, float requiredGap, float radius,
 int zlNetScene::rearrangeByGap(bool selectedOnly, float requiredGap, float radius, int algorithm,
                                int iterations, bool useCloud, const QString& cloudFolder)
 {
-    const zlRunGuard run;
+    const zlRunGuard inProgress;
     zlArrangeOptions o = startGapRun(*this, true, selectedOnly, requiredGap, radius, algorithm, iterations,
                                      useCloud, cloudFolder);
     QVector<int> result;

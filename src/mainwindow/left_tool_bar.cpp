@@ -258,7 +258,7 @@ void zlLeftToolBar::onActionVerifyGapArrange()
             chosenDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
         {
             // One run over all folders: Stop ends it, not only the folder under way.
-            const zlRunGuard run(true);
+            const zlRunGuard inProgress(true);
             for (const QString& folder : folders)
                 if (zlRunGoOn())
                     s->verifyArrangementFolder(chosen + QStringLiteral("/") + folder, 0, true);

@@ -102,7 +102,7 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
     net->holeForceMaxima.fill(0.0f, holeCount);
     net->holeForceRuns.fill(0, holeCount);
 
-    const zlRunGuard run(true);
+    const zlRunGuard inProgress(true);
     zlInitialGapsKeeper keeper(*this);
     auto report = [&progress](int op, int value) {
         if (progress)

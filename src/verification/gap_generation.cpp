@@ -293,7 +293,7 @@ bool zlGenerateGaps(zlNetScene& scene, const zlGapGeneratorParams& params)
     zlGapFieldPoints field;
     if (!zlCollectGapPoints(scene, params, field))
         return false;
-    const zlRunGuard run(true);
+    const zlRunGuard inProgress(true);
     zlProgressScope progress;
     int unwritten = 0;
     bool stopped = false;
@@ -327,7 +327,7 @@ bool zlGenerateGapSeries(zlNetScene& scene, zlGapGeneratorParams& params)
     zlGapParameterList list;
     if (!askParameterList("Open file with list of (G, Alpha) values", false, list))
         return false;
-    const zlRunGuard run(true);
+    const zlRunGuard inProgress(true);
     for (const QPair<float, float>& run : list.runs) {
         params.alpha = run.second;
         params.amplitude = run.first;
@@ -344,7 +344,7 @@ bool zlVerifyGapSeries(zlNetScene& scene)
     zlGapParameterList list;
     if (!askParameterList("Open File with Gaps for Stg Points...", true, list))
         return false;
-    const zlRunGuard run(true);
+    const zlRunGuard inProgress(true);
     for (const QPair<float, float>& run : list.runs) {
         const QString folder =
             zlGapTestFolder() + zlVerifySeriesFolderName(run.first, run.second, list.numTests);
@@ -392,7 +392,7 @@ bool zlModulateExistingGaps(zlNetScene& scene, const zlGapGeneratorParams& param
         -1);
     const QStringList samples = zlGapSampleFiles(source, true);
     const int n = samples.size();
-    const zlRunGuard run(true);
+    const zlRunGuard inProgress(true);
     zlInitialGapsKeeper keeper(scene);
     zlProgressScope progress;
     zlGapFieldPoints field;
@@ -467,7 +467,7 @@ bool zlModulateWithDiffAlpha(zlNetScene& scene, const zlGapGeneratorParams& para
     }
     const QStringList samples = zlGapSampleFiles(source, true);
     const int n = samples.size();
-    const zlRunGuard run(true);
+    const zlRunGuard inProgress(true);
     zlInitialGapsKeeper keeper(scene);
     int unwritten = 0;
     QVector<float> f;

@@ -163,7 +163,7 @@ bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float 
     }
     removeTrialFiles(folder);
 
-    const zlRunGuard run(true);
+    const zlRunGuard inProgress(true);
     QVector<zlFixtureForceRecord> saved;
     saveFixtureForces(saved);
     // Destroyed in reverse order: the progress stops, the gaps and then the forces go back.
@@ -222,7 +222,7 @@ bool zlNetScene::verifyForcesOverCloud(const QString& folder, const QString& res
     if (!results.exists() || results.size() == 0)
         zlWriteTextFile(resultsHeader(gapClassBounds, fixtureCount()), resultsFile, false);
 
-    const zlRunGuard run(true);
+    const zlRunGuard inProgress(true);
     zlProgressScope bar;
     const int m = samples.size();
     for (int j = 0; j < m; ++j) {

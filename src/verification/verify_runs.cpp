@@ -151,7 +151,7 @@ bool zlNetScene::verifyArrangementFolder(const QString& folder, int, bool withHo
         return false;
     }
     const bool allKinds = hasAllStructureKinds(*this);
-    const zlRunGuard run(true);
+    const zlRunGuard inProgress(true);
     auto bar = std::make_unique<zlProgressScope>();
     zlInitialGapsKeeper keeper(*this);
 
@@ -209,7 +209,7 @@ bool zlNetScene::verifyGapArrange(const QString& folder)
                       QStringLiteral("Cannot  read gap from folder:\r\n") + folder);
         return false;
     }
-    const zlRunGuard run(true);
+    const zlRunGuard inProgress(true);
     zlInitialGapsKeeper keeper(*this);
     zlProgressScope bar;
     zlVerifyResults results(folder);
