@@ -24,11 +24,6 @@ void showInDialogs(int count, float value)
         zlShowArrangeProgress(d->m_iterNumber, d->m_gap, count, value);
 }
 
-} // namespace
-
-namespace
-{
-
 // Every pending event, user input included; nothing without an application.
 void processPendingEvents()
 {
