@@ -576,6 +576,7 @@ TEST(RunsOverSamples, StopEndsTheRunBetweenTwoSamples)
         bool done = true;
         switch (c.run) {
         case forces:
+            t.fill(0); // a sample without forces has no line
             done = t.scene.calculateForcesForCloud(nullptr, t.cloud, results, 0.1f);
             break;
         case verifyFolder:
