@@ -65,6 +65,8 @@ bool zlRunArrange(QDialog& dialog, zlNetScene& scene, const zlArrangeDialogWidge
                   bool& running, int doneCode, const QString& doneText,
                   const std::function<int(const QString& folder)>& run)
 {
+    if (zlRefuseDuringRun())
+        return false;
     w.stop->setEnabled(true);
     w.cancel->setEnabled(false);
     arrangeStopRequested = false;
@@ -80,6 +82,8 @@ bool zlRunArrange(QDialog& dialog, zlNetScene& scene, const zlArrangeDialogWidge
     }
     running = true;
     w.arrange->setEnabled(false);
+    // The run holds the window until its gaps are back.
+    const zlRunGuard guard;
     const int code = run(folder);
     running = false;
     w.arrange->setEnabled(true);

@@ -35,10 +35,11 @@ void zlMakeArrangeDialogModal(QDialog& dialog);
 // The algorithm entries (entry 0 chosen), the slider at 50 and off, no iterations, Stop off,
 // Cancel on, the progress fields "0" and empty, the stop flag cleared.
 void zlFillArrangeDialog(const zlArrangeDialogWidgets& w, const QStringList& algorithms);
-// The Arrange sequence: Stop on, Cancel off, the stop flag cleared, the dialog repainted, the
-// initial gaps saved, the cloud
-// folder asked (false, nothing run, when the choice is cancelled), the run made with Arrange off,
-// the completion box when it returns doneCode, the dialog accepted and the initial gaps put back.
+// The Arrange sequence (refused with a box, false, while another run is in progress): Stop on,
+// Cancel off, the stop flag cleared, the dialog repainted, the initial gaps saved, the cloud
+// folder asked (false, nothing run, when the choice is cancelled), the run made with Arrange off
+// as the run in progress, the completion box when it returns doneCode, the dialog accepted and
+// the initial gaps put back.
 bool zlRunArrange(QDialog& dialog, zlNetScene& scene, const zlArrangeDialogWidgets& w, bool useCloud,
                   bool& running, int doneCode, const QString& doneText,
                   const std::function<int(const QString& folder)>& run);

@@ -58,6 +58,15 @@ void zlWinDialogArrangeGap::onPressedStop()
     m_buttonStop->setEnabled(false);
 }
 
+void zlWinDialogArrangeGap::reject()
+{
+    if (m_running) {
+        onPressedStop();
+        return;
+    }
+    QDialog::reject();
+}
+
 void zlWinDialogArrangeGap::onPressedArrange()
 {
     if (!ready || m_running)

@@ -19,6 +19,10 @@ class zlWinDialogArrangeGap : public QDialog, public Ui_Dialog_Arrange_Gap, publ
     zlWinDialogArrangeGap(const zlWinDialogArrangeGap&) = delete;
     zlWinDialogArrangeGap& operator=(const zlWinDialogArrangeGap&) = delete;
 
+    // While an Arrange runs, Escape and the title-bar close only press Stop: the dialog closes
+    // when the run ends.
+    void reject() override;
+
   public slots:
     void onOptLevelChanged(int code);
     void onRadiusSliderChanged(int position);

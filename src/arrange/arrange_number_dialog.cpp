@@ -91,6 +91,15 @@ void zlWinDialogArrangeNumber::onPressedStop()
     m_buttonStop->setEnabled(false);
 }
 
+void zlWinDialogArrangeNumber::reject()
+{
+    if (m_running) {
+        onPressedStop();
+        return;
+    }
+    QDialog::reject();
+}
+
 void zlWinDialogArrangeNumber::onPressedArrange()
 {
     if (!ready || m_running)

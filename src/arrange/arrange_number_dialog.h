@@ -21,6 +21,10 @@ class zlWinDialogArrangeNumber : public QDialog, public Ui_Dialog_Arrange_Number
 
     bool percentMode = false; // the criterion is the share of points, not the largest gap
 
+    // While an Arrange runs, Escape and the title-bar close only press Stop: the dialog closes
+    // when the run ends.
+    void reject() override;
+
   public slots:
     void onOptLevelChanged(int code);
     void onRadiusSliderChanged(int position);

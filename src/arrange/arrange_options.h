@@ -23,7 +23,8 @@ enum zlArrangeResult {
     zlARRANGE_NO_DISTANCES = 13,        // the geodesic distances cannot be built
     zlARRANGE_CANCELLED = 14,           // the user cancelled a parameter input: nothing shown
     zlARRANGE_NO_DEFAULT_FASTENER = 15, // a valid hole's default fastener is not in the library
-    zlARRANGE_CLOUD_ERROR = 16          // no "*.bin" sample in the folder, or one cannot be read
+    zlARRANGE_CLOUD_ERROR = 16,         // no "*.bin" sample in the folder, or one cannot be read
+    zlARRANGE_WRITE_FAILED = 17         // an output file cannot be written (its box was shown)
 };
 
 // The options of one run. Positions j in the placement vector and in holeFilled stand for the

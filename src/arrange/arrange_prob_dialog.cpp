@@ -2,6 +2,7 @@
 #include "arrange/arrange_prob_dialog.h"
 
 #include "arrange/arrange_by_probability.h"
+#include "arrange/arrange_progress.h"
 #include "arrange/gap_sample_folder.h"
 #include "foundation/host.h"
 #include "scene/net_scene.h"
@@ -71,9 +72,18 @@ void zlWinDialogArrangeProb::showProgress(int fasteners, float probability)
     m_prob->setText(percent(probability) + QStringLiteral("%"));
 }
 
+void zlWinDialogArrangeProb::reject()
+{
+    if (m_progressWindow) {
+        m_progressWindow->cancel();
+        return;
+    }
+    QDialog::reject();
+}
+
 void zlWinDialogArrangeProb::onPressedArrange()
 {
-    if (!ready)
+    if (!ready || zlRefuseDuringRun())
         return;
     m_progressBar->setValue(0);
     m_progressBar->setEnabled(true);
@@ -105,6 +115,7 @@ void zlWinDialogArrangeProb::onPressedArrange()
     bool ran = false;
     {
         zlInitialGapsKeeper keeper(*m_scene);
+        const zlRunGuard inProgress;
         ran = runArrangement(folder, mainPart, twoGroups);
         host->rebuildTree(zlTREE_STAGE);
         host->rebuildTree(zlTREE_FASTENER);

@@ -25,6 +25,10 @@ class zlWinDialogArrangeProb : public QDialog, public Ui_Dialog_Arrange_Prob
     bool twoGroups = false;
     bool ready = false; // the slots do nothing while it is false
 
+    // While a run lasts, Escape and the title-bar close abort it as the progress window's Abort
+    // does: the dialog stays until the run ends.
+    void reject() override;
+
   public slots:
     void onPressedArrange();
     void onChangeTwoGroups(int state);

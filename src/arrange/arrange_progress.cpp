@@ -4,6 +4,7 @@
 #include "arrange/arrange_dialog_support.h"
 #include "arrange/arrange_gap_dialog.h"
 #include "arrange/arrange_number_dialog.h"
+#include "arrange/arrange_options.h"
 #include "foundation/host.h"
 
 #include <QCoreApplication>
@@ -23,10 +24,30 @@ void showInDialogs(int count, float value)
         zlShowArrangeProgress(d->m_iterNumber, d->m_gap, count, value);
 }
 
+// Every pending event, user input included; nothing without an application.
+void processPendingEvents()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+int runDepth = 0;
+
+// The stop of the run in progress as its end reports it.
+struct RunInterruption {
+    bool noted = false;
+    QString title;
+    int done = 0;
+    int total = 0;
+} interruption;
+bool lastRunInterrupted = false;
+
 } // namespace
 
 bool arrangeProgress(int count, float value)
 {
+    // Input first: the forced repaint spends its own event time on paints and leaves input out.
+    processPendingEvents();
     zlCurrentHost()->repaint();
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     showInDialogs(count, value);
@@ -44,8 +65,76 @@ void arrangeProgressDone(int count, float value)
     showInDialogs(count, value);
 }
 
+int arrangeStopCode(int code, int stoppedCode)
+{
+    return code == zlARRANGE_CLOUD_ERROR && arrangeStopRequested ? stoppedCode : code;
+}
+
 void arrangeSetNumberProgress(int value)
 {
     if (currentArrangeNumberDialog)
         currentArrangeNumberDialog->m_progressBar->setValue(value);
+}
+
+zlRunGuard::zlRunGuard(bool stopDisplay)
+{
+    if (runDepth++ > 0)
+        return;
+    arrangeStopRequested = false;
+    interruption = RunInterruption();
+    lastRunInterrupted = false;
+    zlCurrentHost()->runStateChanged(true, stopDisplay);
+}
+
+zlRunGuard::~zlRunGuard()
+{
+    if (--runDepth > 0)
+        return;
+    zlHost* host = zlCurrentHost();
+    host->runStateChanged(false, false);
+    if (interruption.noted)
+        host->message(zlMESSAGE_INFO, interruption.title,
+                      QStringLiteral("Interrupted by user: %1 of %2 samples done")
+                          .arg(interruption.done)
+                          .arg(interruption.total));
+    lastRunInterrupted = interruption.noted;
+    interruption = RunInterruption();
+}
+
+bool zlRunInProgress()
+{
+    return runDepth > 0;
+}
+
+bool zlRefuseDuringRun()
+{
+    if (!zlRunInProgress())
+        return false;
+    zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Run in progress"),
+                             QStringLiteral("A run is in progress. Stop it first."));
+    return true;
+}
+
+bool zlRunGoOn()
+{
+    if (!zlRunInProgress())
+        return true;
+    processPendingEvents();
+    return !arrangeStopRequested;
+}
+
+bool zlRunNextSample(const QString& title, int done, int total)
+{
+    if (zlRunGoOn())
+        return true;
+    if (!interruption.noted)
+        interruption = {true, title, done, total};
+    return false;
+}
+
+bool zlTakeRunInterrupted()
+{
+    const bool interrupted = lastRunInterrupted;
+    lastRunInterrupted = false;
+    return interrupted;
 }

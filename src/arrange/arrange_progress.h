@@ -1,22 +1,59 @@
 // What the arrangement runs and their dialogs share: the stop flag, the dialogs that exist and
-// the progress calls of the runs.
+// the progress calls of the runs; and the run in progress, one at a time, that every long run
+// over the scene holds and the window reads.
 #pragma once
+
+class QString;
 
 class zlWinDialogArrangeNumber;
 class zlWinDialogArrangeGap;
 
-// Set by a dialog's Stop; cleared when a dialog is built with a project open and at every
-// Arrange; read by arrangeProgress.
+// Set by a dialog's Stop (or the Stop of a run's progress display); cleared when a dialog is
+// built with a project open, at every Arrange and when a run starts; read by arrangeProgress and
+// zlRunGoOn.
 extern bool arrangeStopRequested;
 // The dialogs that exist (set by their constructors, cleared by their destructors).
 extern zlWinDialogArrangeNumber* currentArrangeNumberDialog;
 extern zlWinDialogArrangeGap* currentArrangeGapDialog;
 
-// Repaints the window, processes every pending event (user input included) for at most 50 ms,
-// shows count and value in the open dialogs; false once Stop was pressed.
+// Processes the pending events (user input first, so that a press of Stop is never left behind
+// a repaint), repaints the window, shows count and value in the open dialogs; false once Stop
+// was pressed.
 bool arrangeProgress(int count, float value);
 // Shows count and value in the open dialogs and resets the number dialog's bar; processes no
 // events.
 void arrangeProgressDone(int count, float value);
 // The number dialog's progress bar, when one exists.
 void arrangeSetNumberProgress(int value);
+// A cloud evaluation that Stop cut short between two samples fails like an unreadable cloud: the
+// code of a run that failed on its cloud after Stop was pressed is the run's stopped code.
+int arrangeStopCode(int code, int stoppedCode);
+
+// A run in progress for the life of the scope. Runs nest (a dialog's Arrange holds one, the run
+// it starts another); the outermost one clears the stop flag and tells the host, which locks
+// what would change or replace the project and, when stopDisplay is set (a run without a dialog
+// of its own), shows a progress display with Stop.
+class zlRunGuard
+{
+  public:
+    explicit zlRunGuard(bool stopDisplay = false);
+    ~zlRunGuard();
+    zlRunGuard(const zlRunGuard&) = delete;
+    zlRunGuard& operator=(const zlRunGuard&) = delete;
+};
+
+// True while a run holds a zlRunGuard: a second run is refused and the project is not changed.
+bool zlRunInProgress();
+// When a run is in progress and the user asks for a second one, or for what would change or
+// replace the project: the box that refuses it (true); false, nothing shown, when none is.
+bool zlRefuseDuringRun();
+// Between two samples of a run: processes the pending events (a press of Stop included) and
+// tells whether to go on; always true when no run is in progress.
+bool zlRunGoOn();
+// Before sample `done` (0-based) of `total` of a run over samples: true to go on. After Stop,
+// false; the end of the outermost run then shows a box titled `title` that says "interrupted"
+// and how many samples were done (the innermost run's count when runs nest).
+bool zlRunNextSample(const QString& title, int done, int total);
+// True once after a run that ended by Stop between its samples (its box was shown), so that the
+// caller shows no failure box of its own; the answer is taken (the next call says false).
+bool zlTakeRunInterrupted();

@@ -212,7 +212,10 @@ int zlNetScene::rearrangeDecreasing(zlArrangeOptions& options, QVector<int>& res
         options.newCount = 0;
         options.installedCount = stageFixtureCount(selectedOnly);
         collectHoles(options, selectedOnly);
-        const int r = rearrangeByModification(options, result, true);
+        const int r = arrangeStopCode(rearrangeByModification(options, result, true), zlARRANGE_STOPPED);
+        // Stop ends the reduction as a stopped run: its arrangement is not kept.
+        if (r == zlARRANGE_STOPPED)
+            return r;
         if (r != zlARRANGE_NUMBER_DONE || maxComputedGap > bound)
             break;
         placementFromHoles(result, options, retained);

@@ -2,6 +2,7 @@
 // record, valid holes, default-fastener check, dispatch to the algorithm and the report of its
 // result code.
 #include "arrange/arrange_options.h"
+#include "arrange/arrange_progress.h"
 #include "arrange/stage_snapshot.h"
 #include "calc/fixture_terms.h"
 #include "foundation/host.h"
@@ -128,13 +129,13 @@ zlArrangeOptions startGapRun(zlNetScene& scene, bool rearrange, bool selectedOnl
     return o;
 }
 
-// A run that failed on its cloud may have left trial fasteners behind its starting terms: they
-// are taken out, so the stage is as before the run.
-int endRun(zlNetScene& scene, int code, int termsBefore)
+// A run that failed on its cloud (or was stopped in the middle of one) may have left trial
+// fasteners behind its starting terms: they are taken out, so the stage is as before the run.
+int endRun(zlNetScene& scene, int code, int termsBefore, int stoppedCode)
 {
     if (code == zlARRANGE_CLOUD_ERROR && scene.fixtureCount() > termsBefore)
         scene.removeLastFixtures(termsBefore, scene.fixtureCount() - termsBefore);
-    return code;
+    return arrangeStopCode(code, stoppedCode);
 }
 
 // The second phase of a rearrangement: every hole (selected with the flag) with the fixtures
@@ -155,7 +156,7 @@ int secondPhase(zlNetScene& scene, zlArrangeOptions& o, bool selectedOnly, const
     int code = zlARRANGE_NO_DEFAULT_FASTENER;
     if (scene.validHolesHaveDefaultFasteners(o)) {
         const zlStageSnapshot before(scene);
-        code = algorithm(o);
+        code = arrangeStopCode(algorithm(o), zlARRANGE_STOPPED);
         before.restore(scene);
     }
     return reportArrangeResult(code, scene, result, cleared);
@@ -202,6 +203,7 @@ int reportArrangeResult(int code, zlNetScene& scene, const QVector<int>& holes, 
         host->errorLog(zlCalcErrorText(zlCalcErrorGapCloud));
         break;
     case zlARRANGE_CANCELLED:
+    case zlARRANGE_WRITE_FAILED:
         break;
     default: {
         const zlScriptManagerBase* manager = zlCurrentScriptManager();
@@ -271,6 +273,7 @@ bool zlNetScene::validHolesHaveDefaultFasteners(const zlArrangeOptions& options)
 int zlNetScene::arrangeByNumber(bool selectedOnly, int number, float radius, int algorithm, int iterations,
                                 float criterion, bool useCloud, const QString& cloudFolder)
 {
+    const zlRunGuard inProgress;
     zlArrangeOptions o = startNumberRun(*this, false, selectedOnly, number, radius, algorithm, iterations,
                                         criterion, useCloud, cloudFolder);
     QVector<int> result;
@@ -283,12 +286,13 @@ int zlNetScene::arrangeByNumber(bool selectedOnly, int number, float radius, int
         else
             code = arrangeFastenersByNumber(o, result, false);
     }
-    return reportArrangeResult(endRun(*this, code, o.installedCount), *this, result);
+    return reportArrangeResult(endRun(*this, code, o.installedCount, zlARRANGE_STOPPED), *this, result);
 }
 
 int zlNetScene::rearrangeByNumber(bool selectedOnly, int number, float radius, int algorithm, int iterations,
                                   float criterion, bool useCloud, const QString& cloudFolder)
 {
+    const zlRunGuard inProgress;
     zlArrangeOptions o = startNumberRun(*this, true, selectedOnly, number, radius, algorithm, iterations,
                                         criterion, useCloud, cloudFolder);
     QVector<int> result;
@@ -296,10 +300,11 @@ int zlNetScene::rearrangeByNumber(bool selectedOnly, int number, float radius, i
     if (number != 0) {
         code = zlARRANGE_NO_DEFAULT_FASTENER;
         if (validHolesHaveDefaultFasteners(o))
-            code = endRun(*this, addFastenersByNumber(o, result), o.installedCount);
+            code = endRun(*this, addFastenersByNumber(o, result), o.installedCount, zlARRANGE_ADD_STOPPED);
         reportArrangeResult(code, *this, result);
     }
-    if (algorithm < 1)
+    // Stop ends the whole run: no second phase.
+    if (algorithm < 1 || code == zlARRANGE_ADD_STOPPED)
         return code;
     return secondPhase(*this, o, selectedOnly, result, [&](zlArrangeOptions& options) {
         return rearrangeByModification(options, result, false);
@@ -309,22 +314,25 @@ int zlNetScene::rearrangeByNumber(bool selectedOnly, int number, float radius, i
 int zlNetScene::arrangeByGap(bool selectedOnly, float requiredGap, float radius, int algorithm,
                              int iterations, bool useCloud, const QString& cloudFolder)
 {
+    const zlRunGuard inProgress;
     zlArrangeOptions o = startGapRun(*this, false, selectedOnly, requiredGap, radius, algorithm, iterations,
                                      useCloud, cloudFolder);
     QVector<int> result;
-    const int code = endRun(*this, arrangeFastenersByGap(o, result), o.installedCount);
+    const int code = endRun(*this, arrangeFastenersByGap(o, result), o.installedCount, zlARRANGE_STOPPED);
     return reportArrangeResult(code, *this, result);
 }
 
 int zlNetScene::rearrangeByGap(bool selectedOnly, float requiredGap, float radius, int algorithm,
                                int iterations, bool useCloud, const QString& cloudFolder)
 {
+    const zlRunGuard inProgress;
     zlArrangeOptions o = startGapRun(*this, true, selectedOnly, requiredGap, radius, algorithm, iterations,
                                      useCloud, cloudFolder);
     QVector<int> result;
-    const int code =
-        reportArrangeResult(endRun(*this, addFastenersByGap(o, result), o.installedCount), *this, result);
-    if (algorithm < 1)
+    const int code = reportArrangeResult(
+        endRun(*this, addFastenersByGap(o, result), o.installedCount, zlARRANGE_ADD_STOPPED), *this, result);
+    // Stop ends the whole run: no second phase.
+    if (algorithm < 1 || code == zlARRANGE_ADD_STOPPED)
         return code;
     return secondPhase(*this, o, selectedOnly, result, [&](zlArrangeOptions& options) {
         return rearrangeDecreasing(options, result, selectedOnly);

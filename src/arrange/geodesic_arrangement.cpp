@@ -163,6 +163,9 @@ bool zlNetScene::cloudNodalForces(const QStringList& samples, const QString& fol
     const int total = samples.size() + extraSteps;
     arrangeProgressDone(0, static_cast<float>(total));
     for (int i = 0; i < samples.size(); ++i) {
+        // Stop between two samples: the caller fails as on an unreadable cloud.
+        if (!zlRunGoOn())
+            return false;
         if (!readGapFile(folder + QStringLiteral("/") + samples.at(i), false)) {
             zlCurrentHost()->message(zlMESSAGE_CRITICAL, QStringLiteral("Error"),
                                      QStringLiteral("Cannot  read gaps from this folder"));

@@ -213,10 +213,13 @@ int zlNetScene::arrangeGeodesicTwoPatterns(zlArrangeOptions& options)
     QElapsedTimer t3;
     t3.start();
     advance();
-    writeGeodesicPattern(patterns[0].holes, 1, options.criterion, a, p);
+    // The patterns are the run's result: one that cannot be written fails the run.
+    if (!writeGeodesicPattern(patterns[0].holes, 1, options.criterion, a, p))
+        return zlARRANGE_WRITE_FAILED;
     arrangeSetNumberProgress(95);
     arrangeLog(QStringLiteral("\r\n\r\n---- Geodesic Arrange fasteners by number 2 ==> \r\n"));
-    writeGeodesicPattern(patterns[1].holes, 2, options.criterion, a, p);
+    if (!writeGeodesicPattern(patterns[1].holes, 2, options.criterion, a, p))
+        return zlARRANGE_WRITE_FAILED;
     setCalculationNeeded(true, true);
     arrangeLog(QStringLiteral("\r\n Patterns saving and memory clearance finished = \r\n ") +
                zlGeodesicNumber(seconds(t3)));

@@ -2,6 +2,7 @@
 // gap sample of a folder, the greedy vote over a cloud, the removal of a run's trial fasteners
 // and the conversions between placement vectors and hole lists.
 #include "arrange/arrange_options.h"
+#include "arrange/arrange_progress.h"
 #include "arrange/gap_sample_folder.h"
 #include "calc/calc_net_set.h"
 #include "calc/fixture_terms.h"
@@ -53,14 +54,15 @@ namespace
 {
 
 // Reads each sample of the folder in turn, evaluates it and hands it to visit; false when the
-// folder holds no sample or one cannot be read.
+// folder holds no sample, one cannot be read or Stop was pressed before a sample (a trial over
+// a cloud may take long: Stop is looked at between its samples).
 template <class Visit> bool forEachCloudSample(zlNetScene& scene, const QString& folder, Visit visit)
 {
     const QStringList names = zlGapSampleFiles(folder);
     if (names.isEmpty())
         return false;
     for (const QString& name : names) {
-        if (!scene.readGapFile(folder + QLatin1Char('/') + name, true))
+        if (!zlRunGoOn() || !scene.readGapFile(folder + QLatin1Char('/') + name, true))
             return false;
         scene.evaluateArrangement();
         if (!visit())

@@ -159,6 +159,10 @@ QString zlHost::tempFolder() const
     return QDir::homePath() + "/zelt";
 }
 
+void zlHost::runStateChanged(bool, bool)
+{
+}
+
 zlHost* zlCurrentHost()
 {
     static zlHost defaultHost;

@@ -93,6 +93,10 @@ class zlHost
     virtual QColor getColor(const QColor& initial, const QString& title, bool* ok);
     // The folder of temporary files: the "Temp path" setting, else the home folder + "/zelt".
     virtual QString tempFolder() const;
+    // A long run started (running) or ended: the window locks what would change or replace the
+    // project while it lasts and, with stopDisplay, shows a progress display whose Stop (or
+    // Escape) asks the run to stop. Nothing by default.
+    virtual void runStateChanged(bool running, bool stopDisplay);
 };
 
 // The current host: the installed one, else the process-wide default host.

@@ -1,8 +1,10 @@
 // The window's arrangement launchers: the default fasteners of every hole made sure of, then the
-// arrangement dialog by number, by gap or by probability run modally on the open scene.
+// arrangement dialog by number, by gap or by probability run modally on the open scene; refused
+// while a run is in progress.
 #include "arrange/arrange_gap_dialog.h"
 #include "arrange/arrange_number_dialog.h"
 #include "arrange/arrange_prob_dialog.h"
+#include "arrange/arrange_progress.h"
 #include "mainwindow/tool_bar.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
@@ -42,7 +44,7 @@ bool zlWinMain::arrangeFastenersReady()
 
 void zlWinMain::onActionArrangeByNumber()
 {
-    if (!arrangeFastenersReady())
+    if (zlRefuseDuringRun() || !arrangeFastenersReady())
         return;
     zlWinDialogArrangeNumber dialog(scene(), this);
     runModal(dialog);
@@ -51,7 +53,7 @@ void zlWinMain::onActionArrangeByNumber()
 
 void zlWinMain::onActionArrangeByGap()
 {
-    if (!arrangeFastenersReady())
+    if (zlRefuseDuringRun() || !arrangeFastenersReady())
         return;
     zlWinDialogArrangeGap dialog(scene(), this);
     runModal(dialog);
@@ -60,13 +62,13 @@ void zlWinMain::onActionArrangeByGap()
 
 void zlWinMain::onActionArrangeByProbability()
 {
-    if (!scene())
+    if (!scene() || zlRefuseDuringRun())
         return;
     if (!ensureDefaultFasteners({}, 0, true)) {
         warnMissingDefaultFasteners();
         return;
     }
     zlWinDialogArrangeProb dialog(scene(), this);
-    dialog.exec();
+    runModal(dialog);
     repaint();
 }

@@ -1,6 +1,7 @@
 // The View Tool Bar: its actions top to bottom and the enabling when a project opens.
 #include "mainwindow/left_tool_bar.h"
 
+#include "arrange/arrange_progress.h"
 #include "mainwindow/icon_table.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
@@ -239,7 +240,7 @@ void zlLeftToolBar::onActionRunCFEM()
 void zlLeftToolBar::onActionVerifyGapArrange()
 {
     zlNetScene* s = m_window ? m_window->scene() : nullptr;
-    if (!s)
+    if (!s || zlRefuseDuringRun())
         return;
     gapsTestFolder(*m_window);
     s->verifyGapBounds();
@@ -255,8 +256,13 @@ void zlLeftToolBar::onActionVerifyGapArrange()
     if (chosenDir.dirName() == QLatin1String("gapsToVerify")) {
         const QStringList folders =
             chosenDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-        for (const QString& folder : folders)
-            s->verifyArrangementFolder(chosen + QStringLiteral("/") + folder, 0, true);
+        {
+            // One run over all folders: Stop ends it, not only the folder under way.
+            const zlRunGuard inProgress(true);
+            for (const QString& folder : folders)
+                if (zlRunGoOn())
+                    s->verifyArrangementFolder(chosen + QStringLiteral("/") + folder, 0, true);
+        }
         rebuildTrees();
     } else if (s->ffeOrderMode) {
         const int answer = host->choice(
@@ -284,7 +290,7 @@ void zlLeftToolBar::onActionVerifyGapArrange()
 void zlLeftToolBar::onActionCalcForces()
 {
     zlNetScene* s = m_window ? m_window->scene() : nullptr;
-    if (!s)
+    if (!s || zlRefuseDuringRun())
         return;
     const QString testFolder = gapsTestFolder(*m_window);
     zlHost* host = zlCurrentHost();

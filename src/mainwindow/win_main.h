@@ -15,6 +15,7 @@
 
 class QAction;
 class QCloseEvent;
+class QDialog;
 class QFile;
 class QKeyEvent;
 class QLabel;
@@ -174,6 +175,16 @@ class zlWinMain : public QMainWindow, public zlHost
     // The histogram of the forces that a run over gap samples wrote for the hole, titled with the
     // fastener when it is 0 or more; nothing without the hole's force file (hole_force_histogram.cpp).
     void showHoleForceHistogram(int hole, int fastener, const QColor& colour);
+
+    // --- The window during a long run (run_lock.cpp) ---
+    // A long run started or ended (a zlHost call): while one is in progress the menus, tool bars,
+    // workspace and view take no input, so nothing changes or replaces the project under it;
+    // with stopDisplay a progress display with Stop is shown when there is a user.
+    void runStateChanged(bool running, bool stopDisplay) override;
+    // Locks or frees the window's input as zlRunInProgress says.
+    void applyRunLock();
+    // The Stop display of the run in progress; null when none is shown.
+    QDialog* runStopDisplay() const { return m_runStopDisplay; }
 
     // --- Fixture editing from the window (fixture_editing.cpp) ---
     // Edits the hole or fixture of a pick id (below the scene's fixturePickBase() a hole index,
@@ -426,6 +437,7 @@ class zlWinMain : public QMainWindow, public zlHost
 
     zlGlWidget* m_view = nullptr;
     zlWinWork* m_work = nullptr;
+    QDialog* m_runStopDisplay = nullptr; // a child of the window
     zlToolBar* m_mainToolBar = nullptr;
     zlLeftToolBar* m_viewToolBar = nullptr;
     QAction* m_actWorkspace = nullptr;

@@ -2,6 +2,7 @@
 // project list, closing the project and the window, and saving the project.
 #include "mainwindow/win_main.h"
 
+#include "arrange/arrange_progress.h"
 #include "dialogs/win_work.h"
 #include "fem/cfem_model.h"
 #include "foundation/app_settings.h"
@@ -208,6 +209,8 @@ int zlWinMain::loadProject(const QString& path)
 
 bool zlWinMain::onActionOpenProject(const QString& fileName)
 {
+    if (zlRefuseDuringRun())
+        return false;
     // The solver thread count holds for the read and the computations of the open.
     const zlThreadCountScope threads(solverThreadCount);
     clearCalculationFailed();
@@ -232,6 +235,8 @@ bool zlWinMain::onActionOpenProject(const QString& fileName)
 
 void zlWinMain::onActionOpenProject()
 {
+    if (zlRefuseDuringRun())
+        return;
     const QString file = zlCurrentHost()->openFileName(tr("Open Project File..."), m_projectFolder,
                                                        tr("ZLT files (*.zlt);;All Files (*)"));
     const zlThreadCountScope threads(solverThreadCount);
@@ -265,6 +270,8 @@ void zlWinMain::onActionOpenProject()
 
 bool zlWinMain::openProjectFromScript(const QString& path)
 {
+    if (zlRefuseDuringRun())
+        return false;
     const zlThreadCountScope threads(solverThreadCount);
     const QString full = QDir::isAbsolutePath(path) ? path : QDir::currentPath() + QLatin1Char('/') + path;
     const int code = loadProject(full);
@@ -285,7 +292,7 @@ bool zlWinMain::openProjectFromScript(const QString& path)
 void zlWinMain::onOpenRecentFile()
 {
     auto* action = qobject_cast<QAction*>(sender());
-    if (!action)
+    if (!action || zlRefuseDuringRun())
         return;
     if (!m_undoStack->isClean())
         onActionSaveProject();
@@ -296,6 +303,9 @@ void zlWinMain::onOpenRecentFile()
 
 bool zlWinMain::askCloseWithoutSaving()
 {
+    // The scene stays while a run works on it: no close, no exit, no other project.
+    if (zlRefuseDuringRun())
+        return false;
     if (!scene())
         return true;
     enum { SAVE, CLOSE, CANCEL };

@@ -1,6 +1,7 @@
 // The "Random force generator" dialog.
 #include "verification/force_generator_dialog.h"
 
+#include "arrange/arrange_progress.h"
 #include "foundation/host.h"
 #include "scene/net_scene.h"
 
@@ -44,13 +45,15 @@ zlWinDialogTestFastenersForce::zlWinDialogTestFastenersForce(zlNetScene* scene, 
 
 void zlWinDialogTestFastenersForce::onButtonAccepted()
 {
-    if (!m_scene)
+    if (!m_scene || zlRefuseDuringRun())
         return;
     const bool cloud = m_chkUseGapCloud->isChecked();
     zlHost* host = zlCurrentHost();
     if (!m_scene->randomForceTest(failedCount, criticalGap, testCount, deviation, uniform, cloud)) {
-        host->message(zlMESSAGE_CRITICAL, QStringLiteral("Generator results"),
-                      QStringLiteral("Cannot run test fastener configuration for FORCES"));
+        // A test ended by Stop has said so.
+        if (!zlTakeRunInterrupted())
+            host->message(zlMESSAGE_CRITICAL, QStringLiteral("Generator results"),
+                          QStringLiteral("Cannot run test fastener configuration for FORCES"));
         return;
     }
     if (!cloud)

@@ -1,5 +1,6 @@
 // The runs over a folder of gap samples that compute the fastener forces per sample and that
 // save a picture of the view per sample and fastener set.
+#include "arrange/arrange_progress.h"
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
 #include "calc/calculation.h"
@@ -101,6 +102,7 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
     net->holeForceMaxima.fill(0.0f, holeCount);
     net->holeForceRuns.fill(0, holeCount);
 
+    const zlRunGuard inProgress(true);
     zlInitialGapsKeeper keeper(*this);
     auto report = [&progress](int op, int value) {
         if (progress)
@@ -113,7 +115,8 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
     int computed = 0;
     HoleForceFiles holeFiles(histograms, holeCount);
     for (int i = 0; i < n && complete; ++i) {
-        complete = readGapFile(folder + QStringLiteral("/") + samples.at(i), true);
+        complete = zlRunNextSample(QStringLiteral("Calculate forces for cloud of gaps"), i, n) &&
+                   readGapFile(folder + QStringLiteral("/") + samples.at(i), true);
         if (!complete)
             break;
         const QVector<QPair<float, float>> forces =

@@ -2,6 +2,7 @@
 // the modulation of existing clouds.
 #include "verification/gap_generation.h"
 
+#include "arrange/arrange_progress.h"
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
 #include "foundation/file_safe_name.h"
@@ -292,10 +293,17 @@ bool zlGenerateGaps(zlNetScene& scene, const zlGapGeneratorParams& params)
     zlGapFieldPoints field;
     if (!zlCollectGapPoints(scene, params, field))
         return false;
+    const zlRunGuard inProgress(true);
     zlProgressScope progress;
     int unwritten = 0;
+    bool stopped = false;
     QVector<float> f;
     for (int i = 0; i < n; ++i) {
+        // A cloud is a run over samples that Stop ends between two of them.
+        if (params.cloud && !zlRunNextSample(QStringLiteral("Generate gaps"), i, n)) {
+            stopped = true;
+            break;
+        }
         progress.set(zlGapProgressValue(i, n));
         zlRandomGapField(field.points, params.alpha, params.beta, params.amplitude, f);
         applyField(scene, field.nodes, f, params.addToInitial ? &field.gaps : nullptr);
@@ -311,7 +319,7 @@ bool zlGenerateGaps(zlNetScene& scene, const zlGapGeneratorParams& params)
         zlCalculateChangedGaps(scene);
     progress.stop();
     zlReportUnwrittenSamples(unwritten);
-    return true;
+    return !stopped;
 }
 
 bool zlGenerateGapSeries(zlNetScene& scene, zlGapGeneratorParams& params)
@@ -319,6 +327,7 @@ bool zlGenerateGapSeries(zlNetScene& scene, zlGapGeneratorParams& params)
     zlGapParameterList list;
     if (!askParameterList("Open file with list of (G, Alpha) values", false, list))
         return false;
+    const zlRunGuard inProgress(true);
     for (const QPair<float, float>& run : list.runs) {
         params.alpha = run.second;
         params.amplitude = run.first;
@@ -335,6 +344,7 @@ bool zlVerifyGapSeries(zlNetScene& scene)
     zlGapParameterList list;
     if (!askParameterList("Open File with Gaps for Stg Points...", true, list))
         return false;
+    const zlRunGuard inProgress(true);
     for (const QPair<float, float>& run : list.runs) {
         const QString folder =
             zlGapTestFolder() + zlVerifySeriesFolderName(run.first, run.second, list.numTests);
@@ -382,6 +392,7 @@ bool zlModulateExistingGaps(zlNetScene& scene, const zlGapGeneratorParams& param
         -1);
     const QStringList samples = zlGapSampleFiles(source, true);
     const int n = samples.size();
+    const zlRunGuard inProgress(true);
     zlInitialGapsKeeper keeper(scene);
     zlProgressScope progress;
     zlGapFieldPoints field;
@@ -391,7 +402,8 @@ bool zlModulateExistingGaps(zlNetScene& scene, const zlGapGeneratorParams& param
     QVector<float> f;
     for (int i = 0; i < n; ++i) {
         progress.set(zlGapProgressValue(i, n));
-        if (!scene.readGapFile(source + QLatin1Char('/') + samples.at(i), true))
+        if (!zlRunNextSample(QStringLiteral("Modulate gaps"), i, n) ||
+            !scene.readGapFile(source + QLatin1Char('/') + samples.at(i), true))
             return false;
         zlRandomGapField(field.points, alpha, beta, amplitude, f);
         QVector<float> read(field.nodes.size());
@@ -455,6 +467,7 @@ bool zlModulateWithDiffAlpha(zlNetScene& scene, const zlGapGeneratorParams& para
     }
     const QStringList samples = zlGapSampleFiles(source, true);
     const int n = samples.size();
+    const zlRunGuard inProgress(true);
     zlInitialGapsKeeper keeper(scene);
     int unwritten = 0;
     QVector<float> f;
@@ -467,7 +480,8 @@ bool zlModulateWithDiffAlpha(zlNetScene& scene, const zlGapGeneratorParams& para
         int alphaIndex = 0;
         for (int i = 0; i < n; ++i) {
             progress.set(zlGapProgressValue(i, n));
-            if (!scene.readGapFile(source + QLatin1Char('/') + samples.at(i), true))
+            if (!zlRunNextSample(QStringLiteral("Modulate gaps"), r * n + i, int(alphas.size()) * n) ||
+                !scene.readGapFile(source + QLatin1Char('/') + samples.at(i), true))
                 return false;
             const float alpha = alphas.at(alphaIndex);
             alphaIndex = alphaIndex == r ? 0 : alphaIndex + 1;

@@ -3,6 +3,7 @@
 // samples into a results file.
 #include "verification/random_force_test.h"
 
+#include "arrange/arrange_progress.h"
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
 #include "calc/fixture_terms.h"
@@ -162,6 +163,7 @@ bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float 
     }
     removeTrialFiles(folder);
 
+    const zlRunGuard inProgress(true);
     QVector<zlFixtureForceRecord> saved;
     saveFixtureForces(saved);
     // Destroyed in reverse order: the progress stops, the gaps and then the forces go back.
@@ -181,6 +183,8 @@ bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float 
 
     int count = 0;
     for (int i = 0; i < trials; ++i) {
+        if (!zlRunNextSample(QStringLiteral("Random force test"), i, trials))
+            return false;
         if (!cloud)
             bar.set(256 * i / trials);
         if (uniform)
@@ -218,10 +222,12 @@ bool zlNetScene::verifyForcesOverCloud(const QString& folder, const QString& res
     if (!results.exists() || results.size() == 0)
         zlWriteTextFile(resultsHeader(gapClassBounds, fixtureCount()), resultsFile, false);
 
+    const zlRunGuard inProgress(true);
     zlProgressScope bar;
     const int m = samples.size();
     for (int j = 0; j < m; ++j) {
-        if (!readGapFile(folder + QStringLiteral("/") + samples.at(j), true))
+        if (!zlRunNextSample(QStringLiteral("Random force test"), j, m) ||
+            !readGapFile(folder + QStringLiteral("/") + samples.at(j), true))
             return false;
         if (!netSet->computeAndSave())
             return false;

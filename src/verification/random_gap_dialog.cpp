@@ -1,6 +1,7 @@
 // The "Random gap generator" dialog.
 #include "verification/random_gap_dialog.h"
 
+#include "arrange/arrange_progress.h"
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
 #include "foundation/host.h"
@@ -95,9 +96,10 @@ bool zlWinDialogGenerateGap::collectGapPoints(QVector<zlV3d>& points, QVector<fl
 
 void zlWinDialogGenerateGap::onButtonAccepted()
 {
-    if (!m_scene)
+    if (!m_scene || zlRefuseDuringRun())
         return;
-    if (!generateGaps())
+    // A generation ended by Stop has said so.
+    if (!generateGaps() && !zlTakeRunInterrupted())
         zlCurrentHost()->message(zlMESSAGE_CRITICAL, QStringLiteral("Generate"),
                                  QStringLiteral("Cannot  start Generation"));
 }
@@ -205,6 +207,8 @@ bool zlWinDialogGenerateGap::onGenerateWithDiffParameters()
         zlSeedRandom();
         return false;
     }
+    if (zlRefuseDuringRun())
+        return false;
     zlGapGeneratorParams p = params();
     const bool done = zlGenerateGapSeries(*m_scene, p);
     m_alpha = p.alpha;
@@ -219,17 +223,17 @@ bool zlWinDialogGenerateGap::onVerifyWithDiffParameters()
         zlSeedRandom();
         return false;
     }
-    return zlVerifyGapSeries(*m_scene);
+    return !zlRefuseDuringRun() && zlVerifyGapSeries(*m_scene);
 }
 
 bool zlWinDialogGenerateGap::onModulateExistingGaps()
 {
-    return m_scene && zlModulateExistingGaps(*m_scene, params());
+    return m_scene && !zlRefuseDuringRun() && zlModulateExistingGaps(*m_scene, params());
 }
 
 bool zlWinDialogGenerateGap::onModulateWithDiffAlpha()
 {
-    return m_scene && zlModulateWithDiffAlpha(*m_scene, params());
+    return m_scene && !zlRefuseDuringRun() && zlModulateWithDiffAlpha(*m_scene, params());
 }
 
 bool zlWinDialogGenerateGap::changeSlotGaps(float value, bool add)

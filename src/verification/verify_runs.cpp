@@ -1,6 +1,7 @@
 // The verification runs over a folder of gap samples: of the installed fastener sets (the share
 // of gaps at or below each class bound per set) and of a fastening order (the final gaps after
 // filling the listed holes one by one).
+#include "arrange/arrange_progress.h"
 #include "arrange/stage_snapshot.h"
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
@@ -150,6 +151,7 @@ bool zlNetScene::verifyArrangementFolder(const QString& folder, int, bool withHo
         return false;
     }
     const bool allKinds = hasAllStructureKinds(*this);
+    const zlRunGuard inProgress(true);
     auto bar = std::make_unique<zlProgressScope>();
     zlInitialGapsKeeper keeper(*this);
 
@@ -172,7 +174,8 @@ bool zlNetScene::verifyArrangementFolder(const QString& folder, int, bool withHo
         SetRecords records(*this, folder, allKinds, withHoles);
         bar->set(0);
         for (int j = 0; j < n; ++j) {
-            if (!readGapFile(folder + QStringLiteral("/") + samples.at(j), true))
+            if (!zlRunNextSample(QStringLiteral("Verify arrangement"), r * n + j, reports.runs * n) ||
+                !readGapFile(folder + QStringLiteral("/") + samples.at(j), true))
                 return false;
             // A sample whose computation failed would count the previous one's gaps.
             const bool computed =
@@ -206,6 +209,7 @@ bool zlNetScene::verifyGapArrange(const QString& folder)
                       QStringLiteral("Cannot  read gap from folder:\r\n") + folder);
         return false;
     }
+    const zlRunGuard inProgress(true);
     zlInitialGapsKeeper keeper(*this);
     zlProgressScope bar;
     zlVerifyResults results(folder);
@@ -253,6 +257,8 @@ bool zlNetScene::verifyGapArrange(const QString& folder)
     QVector<float> slips;
     QVector<int> counts;
     for (int i = 0; i < n; ++i) {
+        if (!zlRunNextSample(QStringLiteral("Verify arrangement in FFE order"), i, n))
+            return false;
         zlRemoveFixturesOutsideStack(*this);
         if (!readGapFile(folder + QStringLiteral("/") + samples.at(i), true)) {
             host->message(zlMESSAGE_CRITICAL, QStringLiteral("Error"),

@@ -331,8 +331,9 @@ TEST(ArrangeDialogs, InitialGapsBitEqualAfterACloudRun)
 TEST(ArrangeDialogs, RunStoppedAtAChosenSolveLeavesStageAndGapsAsBefore)
 {
     // A rivet in hole 4 and an initial gap that is no short decimal; Stop is pressed in the
-    // dialog just before the chosen solve. Whatever a run pushed, undone, gives the stage back
-    // term for term, and the dialog puts the initial gaps back to the bit.
+    // dialog just before the chosen solve. A stopped run says so once, pushes nothing and shows
+    // no completion box; whatever a run pushed, undone, gives the stage back term for term, and
+    // the dialog puts the initial gaps back to the bit.
     enum Kind { byNumber, byGap };
     struct Case {
         const char* name;
@@ -352,16 +353,20 @@ TEST(ArrangeDialogs, RunStoppedAtAChosenSolveLeavesStageAndGapsAsBefore)
         // The greedy phase does not look; the decrease step ends with 6 and the run keeps the
         // greedy arrangement: 3, one command.
         {"by gap", byGap, false, 1, 0, false, 3, false, 1},
-        {"by gap over a cloud", byGap, false, 1, 0, true, 8, false, 1},
+        // Over a cloud Stop is looked at between samples: the greedy phase ends at the next one.
+        {"by gap over a cloud", byGap, false, 1, 0, true, 8, true, 0},
         // Adding two, Stop during the first one's computation: 11 before the second, nothing in.
         {"adding", byNumber, true, 0, 2, false, 2, true, 0},
         {"adding over a cloud", byNumber, true, 0, 2, true, 5, true, 0},
         // The rivet rearranged alone: 6 at the next trial, its snapshot back, nothing pushed.
         {"rearranging", byNumber, true, 2, 0, false, 3, true, 0},
+        // Stopped while adding: the rearrangement does not start.
+        {"adding, then rearranging", byNumber, true, 2, 2, false, 2, true, 0},
         {"rearranging over a cloud", byNumber, true, 2, 0, true, 8, true, 0},
-        // Adding by gap stopped before its second fastener (11); the reduction of the rivet
-        // alone keeps it and pushes it as its hole's default fastener (3).
-        {"rearranging by gap", byGap, true, 1, 0, false, 3, true, 1},
+        // Adding by gap stopped before its second fastener (11): Stop ends the whole run, the
+        // reduction does not start and nothing is pushed.
+        {"rearranging by gap", byGap, true, 1, 0, false, 3, true, 0},
+        {"rearranging by gap over a cloud", byGap, true, 1, 0, true, 8, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -397,7 +402,10 @@ TEST(ArrangeDialogs, RunStoppedAtAChosenSolveLeavesStageAndGapsAsBefore)
             gap.m_buttonArrange->click();
         }
         EXPECT_GE(p.seam.solves, c.stopAt);
-        EXPECT_EQ(p.host.errorLogs.contains("Auto arrange is interrupted by user"), c.interrupted);
+        // One box, whichever phase was stopped.
+        EXPECT_EQ(p.host.errorLogs.count("Auto arrange is interrupted by user"), c.interrupted ? 1 : 0);
+        // A stopped run is no success: no completion box.
+        EXPECT_EQ(p.host.messages.isEmpty(), c.interrupted);
         EXPECT_EQ(p.stack.count(), c.commands);
         while (p.stack.canUndo())
             p.stack.undo();

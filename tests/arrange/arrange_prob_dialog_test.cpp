@@ -7,6 +7,7 @@
 #include "probability_project.h"
 
 #include "arrange/arrange_prob_dialog.h"
+#include "arrange/arrange_progress.h"
 
 #include <QProgressDialog>
 #include <QSignalSpy>
@@ -167,6 +168,31 @@ TEST(ArrangeProbDialog, AbortKeepsThePlacedFasteners)
         EXPECT_EQ(d.m_progressBar->value(), c.bar);
         EXPECT_TRUE(p.gapsKept());
     }
+}
+
+TEST(ArrangeProbDialog, EscapeDuringARunAbortsItAndKeepsTheDialog)
+{
+    // Escape or the title-bar close (the dialog's reject) inside the estimate of step 2 acts as
+    // Abort, with the run in progress all along; the dialog is not closed by it.
+    DialogRun p;
+    ASSERT_TRUE(p.ok);
+    zlWinDialogArrangeProb d(p.scene.get());
+    d.m_probLimit->setValue(0.99);
+    d.setResult(2);
+    bool held = false;
+    p.host.folderAnswers.enqueue(p.folder);
+    p.seam.hookAt = 3;
+    p.seam.hook = [&] {
+        held = zlRunInProgress();
+        d.reject();
+    };
+    d.onPressedArrange();
+    EXPECT_TRUE(held);
+    EXPECT_FALSE(zlRunInProgress());
+    EXPECT_EQ(p.filledHoles(), QVector<int>({17}));
+    EXPECT_EQ(p.lastMessage(), "The gap is less than 0.2 mm with estimated probability 0%" + kFull);
+    EXPECT_EQ(d.result(), 2);
+    EXPECT_TRUE(p.gapsKept());
 }
 
 TEST(ArrangeProbDialog, TwoGroupsBuildDisjointArrangements)

@@ -1,10 +1,14 @@
 // The arrangement runs: option dumps, the message of every result code, the undoable push of a
 // found arrangement, the default-fastener check, the runs that end before any computation and
-// the stage left as before a run whose cloud fails.
+// the stage left as before a run whose cloud fails, a Stop left from an earlier run and an
+// unwritable pattern file.
 #include "arrange_project.h"
+
+#include "arrange/arrange_progress.h"
 
 #include "calc/fixture_terms.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -125,6 +129,48 @@ TEST(ArrangeRuns, EveryCodeShowsItsBox)
         EXPECT_EQ(p.stack.count(), 0);
         EXPECT_TRUE(p.filledHoles().isEmpty());
     }
+}
+
+TEST(ArrangeRuns, StopLeftFromAnEarlierRunIsClearedWhenARunStarts)
+{
+    // Both runs look at Stop before their first move or fastener.
+    const struct {
+        const char* name;
+        bool adding;
+        int code;
+    } cases[] = {{"iterative by number", false, zlARRANGE_NUMBER_DONE},
+                 {"adding by number", true, zlARRANGE_ADD_DONE}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RowProject p;
+        ASSERT_TRUE(p.ok);
+        arrangeStopRequested = true;
+        const int code = c.adding ? p.scene->rearrangeByNumber(false, 1, 20.0f, 0, 0, -1.0f, false, "")
+                                  : p.scene->arrangeByNumber(false, 2, 20.0f, 2, 2, -1.0f, false, "");
+        EXPECT_EQ(code, c.code);
+        EXPECT_TRUE(p.host.errorLogs.isEmpty());
+        EXPECT_EQ(p.stack.count(), 1);
+        EXPECT_FALSE(zlRunInProgress());
+    }
+    arrangeStopRequested = false;
+}
+
+TEST(ArrangeRuns, UnwritablePatternFileFailsTheRun)
+{
+    // Two patterns by number: a folder in place of the first pattern's file. The run ends as
+    // failed: its box, no second file, nothing pushed.
+    RowProject p;
+    ASSERT_TRUE(p.ok);
+    p.host.doubleAnswers.enqueue(0.0);
+    p.host.intAnswers.enqueue(3);
+    const QString folder = p.host.folder + "/two_patterns_geodesic/";
+    ASSERT_TRUE(QDir().mkpath(folder + "pattern1_lp-norm3_delta0.1_a_pow0.slv"));
+    EXPECT_EQ(p.scene->arrangeByNumber(false, 0, 0.0f, 5, 0, 0.1f, false, ""), zlARRANGE_WRITE_FAILED);
+    ASSERT_EQ(p.host.messages.size(), 1);
+    EXPECT_EQ(p.host.messages.first().text,
+              "Cannot write " + folder + "pattern1_lp-norm3_delta0.1_a_pow0.slv");
+    EXPECT_FALSE(QFile::exists(folder + "pattern2_lp-norm3_delta0.1_a_pow0.slv"));
+    EXPECT_EQ(p.stack.count(), 0);
 }
 
 TEST(ArrangeRuns, SuccessPushesOneUndoableCommand)

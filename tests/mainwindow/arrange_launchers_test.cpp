@@ -1,15 +1,14 @@
 // The window's arrangement launchers on the tiny example: with every hole's default fastener in
 // the library the dialog is built on the open scene; a hole without one offers the
 // default-fastener dialog (the probability launcher the window's own) and then shows the "Error"
-// box and builds no dialog. Without a project the probability launcher does nothing.
-#include "arrange/arrange_prob_dialog.h"
+// box and builds no dialog; no dialog is run modally without a user. Without a project the
+// probability launcher does nothing.
 #include "arrange/arrange_progress.h"
 #include "mainwindow/tool_bar.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
 
 #include "modal_count.h"
-#include "modal_driver.h"
 #include "scripted_host.h"
 #include "window_fixture.h"
 
@@ -95,14 +94,9 @@ TEST_F(ArrangeLaunchers, ProbabilityDialogAfterTheDefaultFastenerCheck)
         window->installEventFilter(&arrangeDialogs);
         window->installEventFilter(&tableDialogs);
         if (libraryHasFastener) {
-            zlModalDriver driver;
-            bool arrangeDialog = false;
-            driver.then([&](QWidget* w) {
-                arrangeDialog = qobject_cast<zlWinDialogArrangeProb*>(w) != nullptr;
-                static_cast<QDialog*>(w)->reject();
-            });
-            action->trigger();
-            EXPECT_TRUE(arrangeDialog);
+            // Without a user the dialog is built and destroyed; nothing waits (run modally with
+            // a user: the window's GL tests).
+            EXPECT_EQ(zlModalsDuring([action] { action->trigger(); }), 0);
         } else {
             // The window's own default-fastener dialog, closed with a hole still uncovered; a
             // stray arrangement dialog would be a second one.

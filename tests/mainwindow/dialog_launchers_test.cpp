@@ -1,7 +1,6 @@
 // The window's dialog launchers on the tiny example: each opens its dialog over the window and
 // repaints after it closed; the keys Ctrl+M, Alt+M and Ctrl+K reach the same dialogs. The monitor
 // report, the screenshots of a folder and the user manual with their conditions.
-#include "arrange/arrange_prob_dialog.h"
 #include "dialogs/about_dialog.h"
 #include "dialogs/customize_balls.h"
 #include "dialogs/default_fasteners_dialog.h"
@@ -95,8 +94,6 @@ TEST_F(DialogLaunchers, EachOpensItsDialogOverTheWindowAndRepaintsAfter)
          is<zlWinDialogTestFastenersForce>, true},
         {"default fasteners", [tb] { tb->actDefaultFasteners->trigger(); }, is<zlWinDialogDefaultFasteners>,
          true},
-        {"arrange by probability", [tb] { tb->actArrangeByProbability->trigger(); },
-         is<zlWinDialogArrangeProb>, true},
         {"scale page", [w] { w->onActionEditBalls(); }, is<zlCustomizeBalls>, true},
         {"rigid motion", [w] { w->onRigidMotionRemove(); }, is<zlRigidMotion>, true},
         {"Ctrl+M", [w] { sendKey(w, Qt::Key_M, Qt::ControlModifier); }, is<zlCustomizeBalls>, true},

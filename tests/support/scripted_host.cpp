@@ -24,6 +24,13 @@ void zlScriptedHost::repaint()
         replaced->repaint();
 }
 
+void zlScriptedHost::runStateChanged(bool running, bool stopDisplay)
+{
+    runStates.append({running, stopDisplay});
+    if (passOn)
+        replaced->runStateChanged(running, stopDisplay);
+}
+
 void zlScriptedHost::setCalculateState(zlCalcButtonState state)
 {
     calculateStates.append(state);

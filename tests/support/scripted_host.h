@@ -56,6 +56,7 @@ class zlScriptedHost : public zlHost
                     bool* ok) override;
     QColor getColor(const QColor& initial, const QString& title, bool* ok) override;
     QString tempFolder() const override { return temp.isEmpty() ? zlHost::tempFolder() : temp; }
+    void runStateChanged(bool running, bool stopDisplay) override;
 
     QList<Entry> messages;
     QList<int> messageKinds; // zlMessageKind of each message, in step with messages
@@ -95,9 +96,10 @@ class zlScriptedHost : public zlHost
     QQueue<int> itemAnswers;               // answers (item indices) of getItem; cancelled when empty
     QList<QStringList> itemLists;          // the items offered by every getItem
     QQueue<QColor> colorAnswers;           // answers of getColor; cancelled when empty
+    QList<QPair<bool, bool>> runStates;    // (running, stop display) of every run start and end
 
     // The host installed when this one was built. With passOn set, the calls a test records but
-    // does not answer (repaint, tree rebuilds, selection mode, Calculate state) go on to it too,
+    // does not answer (repaint, tree rebuilds, selection mode, Calculate state, run states) go on to it too,
     // so that a window test sees the window's own reactions.
     zlHost* const replaced;
     bool passOn = false;

@@ -1,6 +1,7 @@
 // The runs over a folder of gap samples with the solver model in place: forces per sample, the
 // slave list of fastener sets, pictures per sample, the verification of fastener sets and of a
-// fastening order, and how each ends early.
+// fastening order, how each ends early and how Stop ends each between two samples.
+#include "arrange/arrange_progress.h"
 #include "calc/calc_net_set.h"
 #include "calc/fastener_library.h"
 #include "calc/stage.h"
@@ -537,6 +538,67 @@ TEST(VerifyGapArrange, TangentialLineAndEarlyEnds)
         EXPECT_FALSE(t.text(t.out("__verify_TABLE.txt")).contains("numFast"));
         EXPECT_EQ(t.calcHost.progressCalls.last(), qMakePair(1, 0));
     }
+}
+
+TEST(RunsOverSamples, StopEndsTheRunBetweenTwoSamples)
+{
+    // Stop (the flag the run's progress display sets) is pressed during the first solve of the
+    // second of three samples: that sample is finished, the third is not begun. The files hold
+    // the finished samples' lines, no summary is written, the gaps are back to the bit and one
+    // box says how far the run came.
+    enum Run { forces, verifyFolder, verifyOrder };
+    const struct {
+        const char* name;
+        Run run;
+        int stopAt; // the first solve of the second sample
+        const char* file;
+        const char* sampleLine; // "%1": the sample's name
+        const char* title;
+    } cases[] = {
+        {"forces over a cloud", forces, 2, "_forces_INFO.txt", "\n%1", "Calculate forces for cloud of gaps"},
+        {"verification", verifyFolder, 2, "__verify_INFO.txt", " %1 All_slots", "Verify arrangement"},
+        // Two holes in order: a Calculate after the first, the solve and a Calculate after the last.
+        {"verification in order", verifyOrder, 4, "__verify_INFO.txt", " %1 ",
+         "Verify arrangement in FFE order"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VerifyScene t;
+        t.sample("s3.bin", {1, 1, 1, 1});
+        t.setGaps(kBefore);
+        const zlGapSample before = t.gaps();
+        zlWriteFileBytes(t.dir.filePath("o.slv"), "0 1");
+        t.calcHost.fileAnswers.enqueue(t.dir.filePath("o.slv"));
+        t.seam.hookAt = c.stopAt;
+        t.seam.hook = [] { arrangeStopRequested = true; };
+        arrangeStopRequested = true; // left from an earlier run: cleared when this one starts
+        const QString results = t.dir.filePath("r.txt");
+        bool done = true;
+        switch (c.run) {
+        case forces:
+            t.fill(0); // a sample without forces has no line
+            done = t.scene.calculateForcesForCloud(nullptr, t.cloud, results, 0.1f);
+            break;
+        case verifyFolder:
+            done = t.scene.verifyArrangementFolder(t.cloud, 0, true);
+            break;
+        case verifyOrder:
+            done = t.scene.verifyGapArrange(t.cloud);
+            break;
+        }
+        EXPECT_FALSE(done);
+        const QString lines = t.text(t.out(c.file));
+        EXPECT_TRUE(lines.contains(QString(c.sampleLine).arg("s1.bin")));
+        EXPECT_TRUE(lines.contains(QString(c.sampleLine).arg("s2.bin")));
+        EXPECT_FALSE(lines.contains("s3.bin"));
+        EXPECT_FALSE(QFileInfo::exists(results));
+        EXPECT_FALSE(t.text(t.out("__verify_TABLE.txt")).contains("numFast"));
+        EXPECT_EQ(t.gaps(), before);
+        EXPECT_EQ(t.titles(), QStringList{QString(c.title) + ": Interrupted by user: 2 of 3 samples done"});
+        EXPECT_EQ(t.calcHost.runStates, (QList<QPair<bool, bool>>{{true, true}, {false, false}}));
+        EXPECT_FALSE(zlRunInProgress());
+    }
+    arrangeStopRequested = false;
 }
 
 } // namespace

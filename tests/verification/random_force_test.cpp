@@ -2,6 +2,7 @@
 // (tests/verification/random_reference.py), the saved and restored forces, the trial files, the
 // evaluation over a cloud of gap samples with its results file, and every early end.
 #include "verification/random_force_test.h"
+#include "arrange/arrange_progress.h"
 #include "calc/calc_net_set.h"
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
@@ -237,6 +238,26 @@ TEST(RandomForceTest, FailingComputationEndsWithTheForcesBack)
     EXPECT_EQ(t.trialFiles(), QStringList{"random_fixinst_0.dat"});
     EXPECT_TRUE(sameForces(t.forces(), saved));
     EXPECT_EQ(t.host.progressCalls, (QList<QPair<int, int>>{{0, 0}, {2, 0}, {2, 85}, {1, 0}}));
+}
+
+TEST(RandomForceTest, StopEndsTheTestBetweenTwoTrials)
+{
+    // Stop (the flag the progress display sets) during the second trial's solve: that trial is
+    // written, the third is not begun, the forces are back and one box says how far it came.
+    ForceScene t;
+    const QVector<zlFixtureForceRecord> saved = t.forces();
+    t.seam.hookAt = 2;
+    t.seam.hook = [] { arrangeStopRequested = true; };
+    zlSetRandomState(7);
+    int failed = -1;
+    EXPECT_FALSE(t.scene.randomForceTest(failed, 1.0f, 3, 25.0f, false, false));
+    arrangeStopRequested = false;
+    EXPECT_EQ(t.seam.solves, 2);
+    EXPECT_EQ(t.trialFiles(), (QStringList{"random_fixinst_0.dat", "random_fixinst_1.dat"}));
+    EXPECT_TRUE(sameForces(t.forces(), saved));
+    ASSERT_EQ(t.host.messages.size(), 1);
+    EXPECT_EQ(t.host.messages.first().title, "Random force test");
+    EXPECT_EQ(t.host.messages.first().text, "Interrupted by user: 2 of 3 samples done");
 }
 
 // The "BoundGaps:" line of the starting class bounds: 0.01 to 0.39, 0.4 twice (the last step of
