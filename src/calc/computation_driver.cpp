@@ -13,6 +13,7 @@
 #include "scene/net_scene.h"
 #include "solvers/free_part_problem.h"
 #include "solvers/quadratic_problem.h"
+#include "solvers/range_space_solve.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -122,6 +123,14 @@ struct zlNetSolve {
     zlQuadraticProblem* solve1D()
     {
         zlQuadraticProblem& p = *primal;
+        // The primal active-set solve runs on the flexibility blocks when the dual holds them:
+        // the factors are neither restored nor rotated.
+        const bool rangeSpace = dual && zlRangeSpaceUsable(p, *dual);
+        if (scene->refineLast && rangeSpace && p.rangeSpace && p.rangeSpace->listsCurrent(p)) {
+            zlSolveAsmRangeSpace(p, p, *dual, true);
+            calc->storeResults(net);
+            return &p;
+        }
         if (scene->refineLast) {
             p.loadMatrices(QString(), QString(), QString(), QString());
             zlQuadraticProblem::solveAsm(p, p, dualOrNone(), true);
@@ -129,6 +138,14 @@ struct zlNetSolve {
             return &p;
         }
         zlQuadraticProblem* t = &p;
+        if (type == 0 && !relative && method == zlASM && rangeSpace) {
+            // Factors and lists kept from a rotated-form solve go to their files first: the files
+            // stay one consistent set, which a refinement reads when the lists are not this solve's.
+            p.writeKeptCurrent();
+            zlSolveAsmRangeSpace(p, p, *dual, false);
+            calc->storeResults(net);
+            return &p;
+        }
         if (type == 0 && !relative) {
             // This solve's matrices replace the kept ones as the current matrices.
             p.forgetKeptCurrent();

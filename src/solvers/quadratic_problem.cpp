@@ -4,6 +4,7 @@
 #include "active_set.h"
 #include "block_cholesky.h"
 #include "exact_arithmetic.h"
+#include "range_space_solve.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,6 +12,7 @@
 #include <vector>
 
 class zlAsmFinish;
+class zlRangeSpaceState;
 
 // Constraint i is the pair (a_i, b_i): +1 at a, -1 at b; -1 stands for an absent side.
 using zlIndexPair = std::pair<int, int>;
@@ -196,6 +197,9 @@ class zlQuadraticProblem
     int cnum = 0;
     std::vector<double> ipmMultipliers;
     int status = 0;
+    // What range-space active-set solves of this primal problem keep between solves (null until
+    // the first one).
+    std::unique_ptr<zlRangeSpaceState> rangeSpace;
 
   private:
     // The active set and its forces to files (empty names: the stored ones).

@@ -1,0 +1,838 @@
+// The dual active-set method in range-space form and its solve entry point.
+//
+// The kernel takes the steps of zlAsmKernel in the same order. What the rotated inverse factor J
+// gives there is formed here from D = B F B^T: R is the Cholesky factor of D over the active set
+// (R^T R = D_SS, unique with its positive diagonal, which the rotations also keep), d_0..q-1 of
+// the normal being added is R^-T D_Sp, Rqq^2 = D_pp - |d_0..q-1|^2, and the step in x along J_q
+// is the step along z = F n_p - F N_S v, which moves the constraint values by D_p - D_S v. The
+// constraint values are kept for all constraints; the full solution is formed only where a test
+// reads it (the solution scale when its bounds do not decide, the stagnation window) and at
+// the end.
+#include "range_space_solve.h"
+
+#include "dense_matrix.h"
+#include "solve_checks.h"
+#include "solver_log.h"
+
+#include "foundation/log.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+
+const double kSelectionThreshold = static_cast<double>(1e-10f);
+const double kHalfRoot = 1.0 / std::sqrt(2.0);
+constexpr long kSelectionLimit = 100000;
+// Rqq^2 = D_pp - |d|^2 is formed by a subtraction: what is left of it below this share of D_pp
+// is rounding, and the normal counts as a combination of the active ones.
+constexpr double kSchurFloor = 64.0 * std::numeric_limits<double>::epsilon();
+// Loops over fewer elements than this stay on the calling thread: waking the threads costs more.
+constexpr double kParallelWork = 1 << 20;
+// Rows of the constraint values updated together, column after column of D.
+constexpr int kRowChunk = 2048;
+
+void rotation(double c, double b, double& cs, double& sn, double& e)
+{
+    const double h = std::max(std::fabs(c), std::fabs(b));
+    e = h * std::sqrt((b / h) * (b / h) + (c / h) * (c / h));
+    cs = c / e;
+    sn = b / e;
+}
+
+bool negligible(double n, double sum)
+{
+    const double a = std::fabs(sum);
+    return n + 0.1 * a <= n || n + 0.2 * a <= n + 0.1 * a;
+}
+
+// Makes the upper triangle of the n x n row-major block mirror its lower one, tile by tile.
+void mirrorLower(zlDenseMatrix& block)
+{
+    const int n = block.rows;
+    const std::size_t ld = static_cast<std::size_t>(block.cols);
+    double* v = block.values.data();
+    constexpr int tile = 64;
+    for (int i0 = 0; i0 < n; i0 += tile)
+        for (int j0 = 0; j0 <= i0; j0 += tile) {
+            const int i1 = std::min(n, i0 + tile);
+            const int j1 = std::min(n, j0 + tile);
+            for (int i = i0; i < i1; ++i)
+                for (int j = j0; j < std::min(j1, i); ++j)
+                    if (v[j * ld + i] != v[i * ld + j])
+                        v[j * ld + i] = v[i * ld + j];
+        }
+}
+
+} // namespace
+
+std::vector<const double*> zlRangeSpaceState::blocks(const zlQuadraticProblem& t,
+                                                     const zlQuadraticProblem& dual)
+{
+    std::vector<const double*> rows;
+    if (!zlRangeSpaceUsable(t, dual))
+        return rows;
+    const std::size_t count = dual.flexBlocks.size();
+    m_checked.resize(count);
+    for (std::size_t b = 0; b < count; ++b) {
+        const std::shared_ptr<zlDenseMatrix>& block = dual.flexBlocks[b];
+        if (m_checked[b].lock() != block) {
+            mirrorLower(*block);
+            m_checked[b] = block;
+        }
+        rows.push_back(block->values.data());
+    }
+    return rows;
+}
+
+const std::vector<double>& zlRangeSpaceState::freeSolution(const std::vector<const double*>& flex,
+                                                           const std::vector<int>& sizes,
+                                                           const std::vector<double>& f)
+{
+    const int n = static_cast<int>(f.size());
+    // Many small updates gather rounding: the solution is formed afresh now and then.
+    if (static_cast<int>(m_x0.size()) != n || m_updates >= 64) {
+        m_x0.assign(n, 0.0);
+        m_loads.assign(n, 0.0);
+        m_updates = 0;
+    }
+    ++m_updates;
+    int o = 0;
+    for (std::size_t b = 0; b < sizes.size(); ++b) {
+        const int size = sizes[b];
+        for (int k = 0; k < size && o + k < n; ++k) {
+            const double change = f[o + k] - m_loads[o + k];
+            if (change == 0.0)
+                continue;
+            const double* row = flex[b] + static_cast<std::size_t>(k) * size;
+            double* x = m_x0.data() + o;
+            for (int l = 0; l < size; ++l)
+                x[l] -= change * row[l];
+            m_loads[o + k] = f[o + k];
+        }
+        o += size;
+    }
+    return m_x0;
+}
+
+bool zlRangeSpaceState::listsCurrent(const zlQuadraticProblem& t) const
+{
+    const std::size_t q = t.activeSet.size();
+    return m_noted && t.activeSet == m_active && t.activeForces.size() >= q &&
+           std::equal(m_activeForces.begin(), m_activeForces.end(), t.activeForces.begin());
+}
+
+void zlRangeSpaceState::noteLists(const zlQuadraticProblem& t)
+{
+    m_noted = true;
+    m_active = t.activeSet;
+    m_activeForces.assign(t.activeForces.begin(), t.activeForces.begin() + t.activeSet.size());
+}
+
+bool zlRangeSpaceUsable(const zlQuadraticProblem& t, const zlQuadraticProblem& dual)
+{
+    if (t.isDual != 0 || t.relativeKind != 0 || t.size <= 0)
+        return false;
+    const std::size_t count = t.blockSizes.size();
+    if (count == 0 || dual.flexBlocks.size() != count || t.blocks.size() < count)
+        return false;
+    int total = 0;
+    for (std::size_t b = 0; b < count; ++b) {
+        const int size = t.blockSizes[b];
+        const zlDenseMatrix* block = dual.flexBlocks[b].get();
+        if (size <= 0 || !block || block->rows != size || block->cols != size ||
+            block->values.size() < static_cast<std::size_t>(size) * size || !t.blocks[b] ||
+            t.blocks[b]->rows < size || t.blocks[b]->cols < size)
+            return false;
+        total += size;
+    }
+    return total == t.size;
+}
+
+zlAsmRangeKernel::zlAsmRangeKernel(int n, int m, const zlIndexPair* pairs, const double* gaps,
+                                   const double* f, const std::vector<std::unique_ptr<zlDenseMatrix>>& blocks,
+                                   const std::vector<int>& blockSizes, const std::vector<const double*>& flex,
+                                   const double* x0, double* x, int* active, double* activeForces)
+    : m_n(n), m_m(m), m_pairs(pairs), m_gaps(gaps), m_f(f), m_blocks(blocks), m_flex(flex), m_x0(x0), m_x(x),
+      m_active(active), m_forces(activeForces)
+{
+    m_blockOf.assign(n, -1);
+    int o = 0;
+    for (std::size_t b = 0; b < blockSizes.size() && b < blocks.size() && b < flex.size() && o < n; ++b) {
+        const int size = std::min(blockSizes[b], n - o);
+        m_sizes.push_back(size);
+        m_offsets.push_back(o);
+        std::fill(m_blockOf.begin() + o, m_blockOf.begin() + o + size, static_cast<int>(b));
+        o += size;
+    }
+}
+
+const double* zlAsmRangeKernel::flexRow(int node) const
+{
+    const int b = m_blockOf[node];
+    return m_flex[b] + static_cast<std::size_t>(node - m_offsets[b]) * m_sizes[b];
+}
+
+// Room for q active columns and the one being added.
+void zlAsmRangeKernel::reserve(int q)
+{
+    const std::size_t packed = static_cast<std::size_t>(q + 2) * (q + 3) / 2;
+    if (m_r.size() < packed)
+        m_r.resize(std::max(packed, 2 * m_r.size()));
+    if (static_cast<int>(m_slot.size()) < q + 2)
+        m_slot.resize(q + 2, -1);
+    if (static_cast<int>(m_v.size()) < q + 2) {
+        m_v.resize(q + 2);
+        m_t.resize(q + 2);
+    }
+    // One column of D for each active position and the normal being added.
+    const int slots = static_cast<int>(m_norm1.size());
+    if (m_freeSlots.empty()) {
+        const int grow = std::max(8, slots);
+        m_d.resize(static_cast<std::size_t>(slots + grow) * m_m);
+        m_norm1.resize(slots + grow);
+        m_norm2.resize(slots + grow);
+        for (int s = slots + grow - 1; s >= slots; --s)
+            m_freeSlots.push_back(s);
+    }
+}
+
+bool zlAsmRangeKernel::significant(int c, double s) const
+{
+    const int a = m_pairs[c].first;
+    const int b = m_pairs[c].second;
+    double base = std::fabs(m_gaps[c]);
+    // x_a - x_b, x_a or -x_b is s + g_c.
+    if (a >= 0 || b >= 0)
+        base += std::fabs(s + m_gaps[c]);
+    const double as = std::fabs(s);
+    return base < base + as && base + as < base + 1.5 * as;
+}
+
+// d = D n_p over all constraints from g = F n_p; the weighted and Euclidean norms of g.
+void zlAsmRangeKernel::gather(int p, double* d, double& norm1, double& norm2)
+{
+    const int a = m_pairs[p].first;
+    const int b = m_pairs[p].second;
+    m_g.assign(m_n, 0.0);
+    auto addRow = [&](int node, double sign) {
+        if (node < 0 || node >= m_n || m_blockOf[node] < 0)
+            return;
+        const int blk = m_blockOf[node];
+        const double* row = flexRow(node);
+        double* g = m_g.data() + m_offsets[blk];
+        for (int k = 0; k < m_sizes[blk]; ++k)
+            g[k] += sign * row[k];
+    };
+    addRow(a, 1.0);
+    addRow(b, -1.0);
+    const double* g = m_g.data();
+    const int m = m_m;
+#pragma omp parallel for schedule(static) if (double(m) >= kParallelWork)
+    for (int i = 0; i < m; ++i) {
+        const int ai = m_pairs[i].first;
+        const int bi = m_pairs[i].second;
+        d[i] = (ai >= 0 ? g[ai] : 0.0) - (bi >= 0 ? g[bi] : 0.0);
+    }
+    double s1 = 0.0, s2 = 0.0;
+    for (int k = 0; k < m_n; ++k) {
+        s1 += m_weight[k] * std::fabs(g[k]);
+        s2 += g[k] * g[k];
+    }
+    norm1 = s1;
+    norm2 = std::sqrt(s2);
+}
+
+// x = x0 + F N_S u over the first q active positions.
+void zlAsmRangeKernel::fullSolution(int q, double* x)
+{
+    std::copy(m_x0, m_x0 + m_n, x);
+    for (int k = 0; k < q; ++k) {
+        const double u = m_forces[k];
+        if (u == 0.0)
+            continue;
+        const zlIndexPair& pr = m_pairs[m_active[k]];
+        for (const auto& [node, sign] : {std::pair<int, double>(pr.first, 1.0), {pr.second, -1.0}}) {
+            if (node < 0 || node >= m_n || m_blockOf[node] < 0)
+                continue;
+            const int blk = m_blockOf[node];
+            const double* row = flexRow(node);
+            double* xb = x + m_offsets[blk];
+            const double factor = sign * u;
+            for (int l = 0; l < m_sizes[blk]; ++l)
+                xb[l] += factor * row[l];
+        }
+    }
+}
+
+double zlAsmRangeKernel::exactScale(int q)
+{
+    m_xWork.resize(m_n);
+    fullSolution(q, m_xWork.data());
+    double psi = 0.0;
+    for (int k = 0; k < m_n; ++k)
+        psi += std::fabs(m_xWork[k]) * m_weight[k];
+    m_psiLo = m_psiHi = psi;
+    return psi;
+}
+
+void zlAsmRangeKernel::widenScale(double amount)
+{
+    m_psiLo = std::max(0.0, m_psiLo - amount);
+    m_psiHi += amount;
+}
+
+void zlAsmRangeKernel::forwardSolve(int q, const double* t, double* y) const
+{
+    for (int i = 0; i < q; ++i) {
+        const double* col = column(i);
+        double sum = t[i];
+        for (int j = 0; j < i; ++j)
+            sum -= col[j] * y[j];
+        y[i] = sum / col[i];
+    }
+}
+
+int zlAsmRangeKernel::backSolve(int q, const double* d, double* v, bool ratio, double sp, double& t1) const
+{
+    std::copy(d, d + q, v);
+    for (int k = q - 1; k >= 0; --k) {
+        const double* col = column(k);
+        v[k] /= col[k];
+        for (int i = 0; i < k; ++i)
+            v[i] -= col[i] * v[k];
+    }
+    if (!ratio)
+        return -1;
+    int l = -1;
+    for (int k = 0; k < q; ++k) {
+        if (!(v[k] * sp < 0.0))
+            continue;
+        const double t = m_forces[k] / v[k];
+        if (l < 0 || std::fabs(t) < std::fabs(t1)) {
+            l = k;
+            t1 = t;
+        }
+    }
+    return l;
+}
+
+// R (counted with cols columns) rotated back to triangular form without position l; the later
+// positions, and the column of the normal being added when cols is q + 1, move down.
+void zlAsmRangeKernel::deleteConstraint(int l, int cols, int q)
+{
+    if (m_trace)
+        m_trace->push_back(-m_active[l] - 1);
+    m_isActive[m_active[l]] = 0;
+    m_freeSlots.push_back(m_slot[l]);
+    for (int j = l + 1; j < q; ++j) {
+        double* from = column(j);
+        double* to = column(j - 1);
+        double c, s, e;
+        rotation(from[j - 1], from[j], c, s, e);
+        std::memmove(to, from, sizeof(double) * (j - 1));
+        to[j - 1] = e;
+        for (int k = j + 1; k < cols; ++k) {
+            double* col = column(k);
+            const double a = col[j - 1];
+            const double b = col[j];
+            col[j - 1] = a * c + b * s;
+            col[j] = b * c - a * s;
+        }
+        m_active[j - 1] = m_active[j];
+        m_forces[j - 1] = m_forces[j];
+    }
+    for (int j = l + 1; j < cols; ++j)
+        m_slot[j - 1] = m_slot[j];
+}
+
+void zlAsmRangeKernel::refresh(int& q, bool cold, int pass)
+{
+    for (;;) {
+        if (!cold) {
+            m_maxLo = std::max(m_maxLo, m_psiLo);
+            m_maxHi = std::max(m_maxHi, m_psiHi);
+        } else {
+            m_maxLo = m_maxHi = 0.0;
+        }
+        // The forces that put the active constraints on their bounds: D_SS u = -s0_S.
+        for (int k = 0; k < q; ++k)
+            m_t[k] = -m_s0[m_active[k]];
+        if (q > 0) {
+            double unused = 0.0;
+            forwardSolve(q, m_t.data(), m_v.data());
+            backSolve(q, m_v.data(), m_forces, false, 0.0, unused);
+        }
+        recomputeValues(q);
+        if (pass == 1) {
+            const double psi = exactScale(q);
+            m_maxLo = std::max(m_maxLo, psi);
+            m_maxHi = std::max(m_maxHi, psi);
+        }
+        int negative = -1;
+        for (int k = 0; k < q && negative < 0; ++k)
+            if (m_forces[k] < 0.0)
+                negative = k;
+        if (negative < 0)
+            return;
+        deleteConstraint(negative, q, q);
+        --q;
+        cold = false;
+    }
+}
+
+// s = s0 + D_S u over all constraints.
+void zlAsmRangeKernel::recomputeValues(int q)
+{
+    std::copy(m_s0.begin(), m_s0.end(), m_s.begin());
+    for (int k = 0; k < q; ++k)
+        m_t[k] = m_forces[k];
+    combine(q, m_t.data(), nullptr, 0.0);
+}
+
+// s += sum over k < q of coef_k D_(A_k), plus extra times the column being added when given;
+// chunks of rows take the columns one after another.
+void zlAsmRangeKernel::combine(int q, const double* coef, const double* extra, double extraCoef)
+{
+    const int m = m_m;
+    const int chunks = (m + kRowChunk - 1) / kRowChunk;
+    std::vector<const double*> cols(q);
+    for (int k = 0; k < q; ++k)
+        cols[k] = m_d.data() + static_cast<std::size_t>(m_slot[k]) * m;
+    double* s = m_s.data();
+#pragma omp parallel for schedule(static) if (double(m) * (q + 1) >= kParallelWork)
+    for (int ch = 0; ch < chunks; ++ch) {
+        const int i0 = ch * kRowChunk;
+        const int i1 = std::min(m, i0 + kRowChunk);
+        if (extra)
+            for (int i = i0; i < i1; ++i)
+                s[i] += extraCoef * extra[i];
+        for (int k = 0; k < q; ++k) {
+            const double c = coef[k];
+            if (c == 0.0)
+                continue;
+            const double* col = cols[k];
+            for (int i = i0; i < i1; ++i)
+                s[i] += c * col[i];
+        }
+    }
+}
+
+// The step t along the normal being added (position q): the values move by t (D_p - D_S v), and
+// the bounds of the solution scale widen by what the step can change it.
+void zlAsmRangeKernel::step(int q, double t)
+{
+    double reach = m_norm1[m_slot[q]];
+    for (int k = 0; k < q; ++k) {
+        m_t[k] = -t * m_v[k];
+        reach += std::fabs(m_v[k]) * m_norm1[m_slot[k]];
+    }
+    combine(q, m_t.data(), dColumn(q), t);
+    widenScale(std::fabs(t) * reach);
+}
+
+// The dependence test of the rotated form, N = |J_q| / scale_p against Rqq with J_q = z / Rqq,
+// z = F n_p - F N_S v; before the step loop (pre) also |J(q, a)| + |J(q, b)| > threshold. The
+// bound |z| <= |F n_p| + sum |v_k| |F n_k| decides most cases; z is formed when it does not.
+bool zlAsmRangeKernel::dependent(int p, int q, double rqq, bool pre)
+{
+    if (rqq == 0.0)
+        return !pre;
+    double unused = 0.0;
+    backSolve(q, column(q), m_v.data(), false, 0.0, unused);
+    double bound = m_norm2[m_slot[q]];
+    for (int k = 0; k < q; ++k)
+        bound += std::fabs(m_v[k]) * m_norm2[m_slot[k]];
+    const double scaleP = m_scale[p];
+    if (!negligible(bound / rqq / scaleP, rqq))
+        return false;
+    // z = g - sum v_k F n_(A_k); m_g still holds F n_p.
+    std::vector<double> z = m_g;
+    for (int k = 0; k < q; ++k) {
+        const zlIndexPair& pr = m_pairs[m_active[k]];
+        for (const auto& [node, sign] : {std::pair<int, double>(pr.first, 1.0), {pr.second, -1.0}}) {
+            if (node < 0 || node >= m_n || m_blockOf[node] < 0)
+                continue;
+            const int blk = m_blockOf[node];
+            const double* row = flexRow(node);
+            double* zb = z.data() + m_offsets[blk];
+            const double factor = -sign * m_v[k];
+            for (int l = 0; l < m_sizes[blk]; ++l)
+                zb[l] += factor * row[l];
+        }
+    }
+    double sum = 0.0;
+    for (double value : z)
+        sum += value * value;
+    const double norm = std::sqrt(sum) / rqq / scaleP;
+    if (!pre)
+        return negligible(norm, rqq);
+    const int a = m_pairs[p].first;
+    const int b = m_pairs[p].second;
+    const double abs = ((a >= 0 ? std::fabs(z[a]) : 0.0) + (b >= 0 ? std::fabs(z[b]) : 0.0)) / rqq;
+    return abs > kSelectionThreshold && negligible(norm, rqq);
+}
+
+void zlAsmRangeKernel::dropAndShift(int l, int& q)
+{
+    deleteConstraint(l, q + 1, q);
+    --q;
+    // The normal's column moves into the slot of column q, each entry keeping its row; the entry
+    // left below row q is rotated into row q.
+    double* col = column(q);
+    std::memmove(col, column(q + 1), sizeof(double) * (q + 2));
+    if (col[q + 1] != 0.0) {
+        double c, s, e;
+        rotation(col[q], col[q + 1], c, s, e);
+        col[q] = e;
+    }
+}
+
+bool zlAsmRangeKernel::dualStep(int& q, double sp, double& up)
+{
+    double t1 = 0.0;
+    const int l = backSolve(q, column(q), m_v.data(), true, sp, t1);
+    if (l < 0)
+        return false;
+    for (int k = 0; k < q; ++k) {
+        m_forces[k] -= t1 * m_v[k];
+        if (m_forces[k] < 0.0)
+            m_forces[k] = 0.0;
+    }
+    up += t1;
+    dropAndShift(l, q);
+    return true;
+}
+
+void zlAsmRangeKernel::complete(int p, double up, int& q)
+{
+    if (m_trace)
+        m_trace->push_back(p);
+    m_active[q] = p;
+    m_forces[q] = up;
+    m_isActive[p] = 1;
+    ++q;
+}
+
+zlAsmRangeKernel::Step zlAsmRangeKernel::add(int p, double sp, int& q)
+{
+    reserve(q);
+    m_slot[q] = m_freeSlots.back();
+    m_freeSlots.pop_back();
+    double* d = dColumn(q);
+    gather(p, d, m_norm1[m_slot[q]], m_norm2[m_slot[q]]);
+    // Column q of R: R^-T D_Sp and Rqq.
+    double* col = column(q);
+    for (int k = 0; k < q; ++k)
+        m_t[k] = d[m_active[k]];
+    forwardSolve(q, m_t.data(), col);
+    double sum = 0.0;
+    for (int k = 0; k < q; ++k)
+        sum += col[k] * col[k];
+    const double dpp = d[p];
+    const double schur = dpp - sum;
+    col[q] = q < m_n && schur > kSchurFloor * std::fabs(dpp) ? std::sqrt(schur) : 0.0;
+    double up = 0.0;
+    if (q == m_n) {
+        if (!dualStep(q, sp, up)) {
+            m_freeSlots.push_back(m_slot[q]);
+            return Step::Infeasible;
+        }
+        complete(p, up, q);
+        return Step::Completed;
+    }
+    auto giveUp = [&]() {
+        m_freeSlots.push_back(m_slot[q]);
+        return Step::Infeasible;
+    };
+    if (q > 0 && dependent(p, q, column(q)[q], true)) {
+        if (!dualStep(q, sp, up))
+            return giveUp();
+    }
+    for (;;) {
+        col = column(q);
+        const double rqq = col[q];
+        if (rqq == 0.0 || (q > 0 && dependent(p, q, rqq, false))) {
+            if (q == 0 || !dualStep(q, sp, up))
+                return giveUp();
+            continue;
+        }
+        const double t2 = -sp / (rqq * rqq);
+        double t = t2;
+        int l = -1;
+        bool partial = false;
+        if (q > 0) {
+            double t1 = 0.0;
+            l = backSolve(q, col, m_v.data(), true, sp, t1);
+            if (l >= 0) {
+                const double rho = 1.0 - t1 / t2;
+                if (rho > 0.0) {
+                    partial = true;
+                    t = t1;
+                    sp = sp * rho;
+                }
+            }
+        }
+        step(q, t);
+        up += t;
+        if (q == 0) {
+            complete(p, up, q);
+            return Step::Completed;
+        }
+        for (int i = 0; i < q; ++i) {
+            m_forces[i] -= t * m_v[i];
+            if (m_forces[i] < 0.0)
+                m_forces[i] = 0.0;
+        }
+        if (!partial) {
+            complete(p, up, q);
+            return Step::Completed;
+        }
+        dropAndShift(l, q);
+    }
+}
+
+void zlAsmRangeKernel::objectiveChange(const double* xOld, const double* x, double& u, double& s) const
+{
+    const int count = static_cast<int>(m_sizes.size());
+    double uSum = 0.0, sSum = 0.0;
+    for (int b = 0; b < count; ++b) {
+        const zlDenseMatrix& a = *m_blocks[b];
+        const int o = m_offsets[b];
+        const int m = m_sizes[b];
+        for (int k = 0; k < m; ++k) {
+            double inner = 2.0 * m_f[o + k];
+            double magnitude = std::fabs(2.0 * m_f[o + k]);
+            for (int l = 0; l < m; ++l) {
+                const double term = a.at(k, l) * (xOld[o + l] + x[o + l]);
+                inner += term;
+                magnitude += std::fabs(term);
+            }
+            const double dx = x[o + k] - xOld[o + k];
+            uSum += dx * inner;
+            sSum += std::fabs(dx) * magnitude;
+        }
+    }
+    u = uSum;
+    s = sSum;
+}
+
+// Whether a completion refreshes: always in the second pass; in the first when the solution scale
+// psi falls below the ratio of its largest value. The bounds decide unless psi lies near that
+// share; then psi is formed. A largest value that the bounds leave open refreshes.
+bool zlAsmRangeKernel::refreshByScale(int pass, int q)
+{
+    if (pass == 2)
+        return true;
+    if (m_psiHi > 2.0 * m_psiLo)
+        exactScale(q);
+    bool exact = m_psiLo == m_psiHi;
+    for (;;) {
+        const double maxLo = std::max(m_maxLo, m_psiLo);
+        const double maxHi = std::max(m_maxHi, m_psiHi);
+        int decision = -1;
+        if (m_psiHi < m_refreshRatio * maxLo)
+            decision = 1;
+        else if (m_psiLo >= m_refreshRatio * maxHi)
+            decision = 0;
+        else if (exact)
+            decision = 1;
+        if (decision >= 0) {
+            m_maxLo = maxLo;
+            m_maxHi = maxHi;
+            return decision == 1;
+        }
+        exactScale(q);
+        exact = true;
+    }
+}
+
+zlAsmEnd zlAsmRangeKernel::run(int& q, bool cold)
+{
+    const int n = m_n;
+    const int m = m_m;
+    m_scale.assign(m, 1.0);
+    m_isActive.assign(m, 0);
+    for (int c = 0; c < m; ++c)
+        if (m_pairs[c].first >= 0 && m_pairs[c].second >= 0)
+            m_scale[c] = kHalfRoot;
+    if (cold)
+        q = 0;
+    for (int k = 0; k < q; ++k)
+        m_isActive[m_active[k]] = 1;
+    m_weight.assign(n, 0.0);
+    for (std::size_t b = 0; b < m_sizes.size(); ++b)
+        for (int k = 0; k < m_sizes[b]; ++k) {
+            const int i = m_offsets[b] + k;
+            m_weight[i] = std::fabs(m_blocks[b]->at(k, k)) + std::fabs(m_f[i]);
+        }
+    m_s0.assign(m, 0.0);
+    for (int c = 0; c < m; ++c) {
+        const int a = m_pairs[c].first;
+        const int b = m_pairs[c].second;
+        m_s0[c] = (a >= 0 ? m_x0[a] : 0.0) - (b >= 0 ? m_x0[b] : 0.0) - m_gaps[c];
+    }
+    m_s = m_s0;
+    m_xOld.assign(n, 0.0);
+    // A warm start forms R from D over the active set in its order.
+    reserve(q);
+    for (int k = 0; k < q; ++k) {
+        reserve(k);
+        m_slot[k] = m_freeSlots.back();
+        m_freeSlots.pop_back();
+        double* d = dColumn(k);
+        gather(m_active[k], d, m_norm1[m_slot[k]], m_norm2[m_slot[k]]);
+        double* col = column(k);
+        for (int j = 0; j < k; ++j)
+            m_t[j] = d[m_active[j]];
+        forwardSolve(k, m_t.data(), col);
+        double sum = 0.0;
+        for (int j = 0; j < k; ++j)
+            sum += col[j] * col[j];
+        const double schur = d[m_active[k]] - sum;
+        col[k] = schur > 0.0 ? std::sqrt(schur) : 0.0;
+        // A dependent active constraint cannot be kept: the warm start is given up.
+        if (col[k] == 0.0) {
+            for (int j = 0; j <= k; ++j)
+                m_freeSlots.push_back(m_slot[j]);
+            for (int j = 0; j < q; ++j)
+                m_isActive[m_active[j]] = 0;
+            q = 0;
+            cold = true;
+            break;
+        }
+    }
+    const zlAsmEnd end = passes(q, cold);
+    fullSolution(q, m_x);
+    return end;
+}
+
+zlAsmEnd zlAsmRangeKernel::passes(int& q, bool cold)
+{
+    const int n = m_n;
+    const int m = m_m;
+    m_counter = 1;
+    int window = -std::max(n, 10);
+    int pass = 1;
+    m_maxLo = m_maxHi = 0.0;
+    m_psiLo = m_psiHi = 0.0;
+    bool refreshNow = true;
+    bool refreshCold = cold;
+    for (;;) {
+        if (refreshNow) {
+            refresh(q, refreshCold, pass);
+            refreshNow = false;
+        }
+        int p = -1;
+        double best = 0.0;
+        double sp = 0.0;
+        for (int c = 0; c < m; ++c) {
+            if (m_isActive[c])
+                continue;
+            const double s = m_s[c];
+            const double w = -s * m_scale[c];
+            if (w > best && significant(c, s)) {
+                best = w;
+                p = c;
+                sp = s;
+            }
+        }
+        zlAsmEnd end = zlAsmEnd::Converged;
+        bool passEnds = best <= kSelectionThreshold;
+        if (!passEnds) {
+            ++window;
+            if (window == 0)
+                fullSolution(q, m_xOld.data());
+            if (window == 3) {
+                m_xWork.resize(n);
+                fullSolution(q, m_xWork.data());
+                double u = 0.0, s = 0.0;
+                objectiveChange(m_xOld.data(), m_xWork.data(), u, s);
+                if (s + u <= s || s + 1.5 * u <= s + u) {
+                    passEnds = true;
+                    end = zlAsmEnd::Stagnated;
+                } else {
+                    window = 0;
+                    m_xOld = m_xWork;
+                }
+            }
+        }
+        if (!passEnds) {
+            if (++m_counter > kSelectionLimit)
+                return zlAsmEnd::SelectionLimit;
+            if (add(p, sp, q) == Step::Completed) {
+                refreshNow = refreshByScale(pass, q);
+                refreshCold = pass == 1;
+                continue;
+            }
+            passEnds = true;
+            end = zlAsmEnd::Infeasible;
+        }
+        if (pass == 2)
+            return end;
+        pass = 2;
+        window = -1;
+        refreshNow = true;
+        refreshCold = false;
+    }
+}
+
+void zlSolveAsmRangeSpace(zlQuadraticProblem& t, zlQuadraticProblem& primal, const zlQuadraticProblem& dual,
+                          bool warm)
+{
+    zlStopwatch clock;
+    const int n = t.size;
+    if (!t.rangeSpace)
+        t.rangeSpace = std::make_unique<zlRangeSpaceState>();
+    const std::vector<const double*> flex = t.rangeSpace->blocks(t, dual);
+    if (flex.empty() || static_cast<int>(t.pairs.size()) < t.cnum ||
+        static_cast<int>(t.gaps.size()) < t.cnum || static_cast<int>(t.linearTerm.size()) < n) {
+        t.status = zlStatusAsmNoWorkMatrices;
+        zlProgramLog().writeLine(zlSolveFaultLine(" ASM", t, "no flexibility blocks of the problem's size"));
+        return;
+    }
+    QString fault = zlSolveInputFault(t, primal, dual, t.pairs, t.gaps, t.cnum);
+    if (!fault.isEmpty()) {
+        t.status = zlStatusInputError;
+        zlProgramLog().writeLine(zlSolveFaultLine(" ASM", t, "input error: " + fault));
+        return;
+    }
+    const std::vector<double>& x0 = t.rangeSpace->freeSolution(flex, t.blockSizes, t.linearTerm);
+    int q = warm ? std::min(static_cast<int>(t.activeSet.size()), n) : 0;
+    t.forces.resize(t.cnum, 0.0);
+    t.activeSet.resize(n);
+    if (static_cast<int>(t.activeForces.size()) < n)
+        t.activeForces.resize(n, 0.0);
+    t.solution.resize(n, 0.0);
+
+    zlAsmRangeKernel kernel(n, t.cnum, t.pairs.data(), t.gaps.data(), t.linearTerm.data(), t.blocks,
+                            t.blockSizes, flex, x0.data(), t.solution.data(), t.activeSet.data(),
+                            t.activeForces.data());
+    const zlAsmEnd end = kernel.run(q, !warm);
+    t.activeSet.resize(q);
+    t.rangeSpace->noteLists(t);
+    t.scatterForces(t.forces, 0);
+    const double seconds = clock.seconds();
+    if (&primal != &t)
+        primal.solution = t.solution;
+
+    t.status = zlStatusOk;
+    if (end == zlAsmEnd::Infeasible)
+        t.status = zlStatusAsmInfeasible;
+    else if (end == zlAsmEnd::SelectionLimit)
+        t.status = zlStatusAsmSelectionLimit;
+    zlWriteThreadLine();
+    zlProgramLog().writeLine(zlMethodLine("\n ASM type:", t, q, seconds));
+    if (t.status == zlStatusAsmInfeasible)
+        zlProgramLog().writeLine("\nASM: infeasible constraints");
+    else if (t.status == zlStatusAsmSelectionLimit)
+        zlProgramLog().writeLine("\nASM: selection limit reached");
+    if (t.status == zlStatusOk) {
+        t.status = zlSolveResultFault(t, primal, primal.pairs, primal.gaps, t.forces, 0, fault);
+        if (t.status != zlStatusOk)
+            zlProgramLog().writeLine(zlSolveFaultLine(" ASM", t, fault));
+    }
+}

@@ -1,0 +1,129 @@
+// The dual active-set method in range-space form: the steps of zlAsmKernel taken on the contact
+// operator D = B F B^T, whose columns are gathered from the flexibility blocks F, instead of on
+// the rotated inverse factor J.
+#pragma once
+
+#include "active_set.h"
+#include "quadratic_problem.h"
+
+#include <memory>
+#include <vector>
+
+// What a primal problem keeps between range-space solves: the flexibility blocks it has made
+// row-readable, and the unconstrained solution x0 = -F f of the last load vector.
+class zlRangeSpaceState
+{
+  public:
+    // Row pointers of the blocks (each full and symmetric, row-major, blockSizes[b] columns);
+    // empty when the blocks do not fit the problem. A block whose upper triangle does not mirror
+    // the lower one gets it mirrored (only the lower triangle is the block's content).
+    std::vector<const double*> blocks(const zlQuadraticProblem& t, const zlQuadraticProblem& dual);
+    // x0 = -F f for the problem's load vector: updated by the entries of f that changed since the
+    // last call (all its non-zero entries the first time).
+    const std::vector<double>& freeSolution(const std::vector<const double*>& flex,
+                                            const std::vector<int>& sizes, const std::vector<double>& f);
+    // Whether the problem's active set and forces are still those its last range-space solve
+    // left (a refinement then continues from them without the stored factors).
+    bool listsCurrent(const zlQuadraticProblem& t) const;
+    void noteLists(const zlQuadraticProblem& t);
+
+  private:
+    std::vector<std::weak_ptr<zlDenseMatrix>> m_checked;
+    std::vector<double> m_loads;
+    std::vector<double> m_x0;
+    int m_updates = 0;
+    bool m_noted = false;
+    std::vector<int> m_active;
+    std::vector<double> m_activeForces;
+};
+
+// Whether the primal problem t can be solved in range-space form: t is a primal problem without
+// a free part and the dual holds one flexibility block per rigidity block of t.
+bool zlRangeSpaceUsable(const zlQuadraticProblem& t, const zlQuadraticProblem& dual);
+
+// The active-set solve of the primal t in range-space form (the same steps, ends, statuses and
+// log lines as zlQuadraticProblem::solveAsm); warm starts from t's active set and forces. t's
+// factors are neither read nor written. The displacements go to the primal's solution.
+void zlSolveAsmRangeSpace(zlQuadraticProblem& t, zlQuadraticProblem& primal, const zlQuadraticProblem& dual,
+                          bool warm);
+
+// The kernel over one problem's lists. F is given by row pointers of its blocks (full,
+// symmetric); x0 = -F f. On return x holds the solution and the first q entries of active and
+// activeForces the active set.
+class zlAsmRangeKernel
+{
+  public:
+    zlAsmRangeKernel(int n, int m, const zlIndexPair* pairs, const double* gaps, const double* f,
+                     const std::vector<std::unique_ptr<zlDenseMatrix>>& blocks,
+                     const std::vector<int>& blockSizes, const std::vector<const double*>& flex,
+                     const double* x0, double* x, int* active, double* activeForces);
+
+    zlAsmEnd run(int& q, bool cold);
+    void setRefreshRatio(double ratio) { m_refreshRatio = ratio; }
+    // Records added constraints as c and dropped ones as -c - 1, in order.
+    void setTrace(std::vector<int>* trace) { m_trace = trace; }
+
+  private:
+    enum class Step { Completed, Infeasible };
+    zlAsmEnd passes(int& q, bool cold);
+    double* column(int j) { return m_r.data() + static_cast<std::size_t>(j) * (j + 1) / 2; }
+    const double* column(int j) const { return m_r.data() + static_cast<std::size_t>(j) * (j + 1) / 2; }
+    double* dColumn(int k) { return m_d.data() + static_cast<std::size_t>(m_slot[k]) * m_m; }
+    const double* flexRow(int node) const;
+    void reserve(int q);
+    bool significant(int c, double s) const;
+    void gather(int p, double* d, double& norm1, double& norm2);
+    void fullSolution(int q, double* x);
+    double exactScale(int q);
+    void forwardSolve(int q, const double* t, double* y) const;
+    int backSolve(int q, const double* d, double* v, bool ratio, double sp, double& t1) const;
+    void deleteConstraint(int l, int cols, int q);
+    void refresh(int& q, bool cold, int pass);
+    void recomputeValues(int q);
+    void combine(int q, const double* coef, const double* extra, double extraCoef);
+    Step add(int p, double sp, int& q);
+    bool dualStep(int& q, double sp, double& up);
+    void dropAndShift(int l, int& q);
+    void complete(int p, double up, int& q);
+    bool dependent(int p, int q, double rqq, bool pre);
+    void step(int q, double t);
+    void objectiveChange(const double* xOld, const double* x, double& u, double& s) const;
+    bool refreshByScale(int pass, int q);
+    void widenScale(double amount);
+
+    int m_n;
+    int m_m;
+    const zlIndexPair* m_pairs;
+    const double* m_gaps;
+    const double* m_f;
+    const std::vector<std::unique_ptr<zlDenseMatrix>>& m_blocks;
+    std::vector<int> m_sizes;
+    std::vector<int> m_offsets;
+    std::vector<int> m_blockOf; // variable -> its block (-1 outside)
+    std::vector<const double*> m_flex;
+    const double* m_x0;
+    double* m_x;
+    int* m_active;
+    double* m_forces;
+    std::vector<double> m_scale;
+    std::vector<char> m_isActive;
+    std::vector<double> m_weight; // |A_kk| + |f_k|
+    std::vector<double> m_s0;     // n_c^T x0 - g_c
+    std::vector<double> m_s;      // n_c^T x - g_c of the current point
+    std::vector<double> m_r;      // R, packed by columns as in zlAsmKernel, column q the one being added
+    std::vector<double> m_d;      // columns of D of the active constraints and the one being added
+    std::vector<int> m_slot;      // active position (and q for the one being added) -> column of m_d
+    std::vector<int> m_freeSlots;
+    std::vector<double> m_norm1; // per slot: sum of |A_kk| + |f_k| times |F n_c| over k
+    std::vector<double> m_norm2; // per slot: |F n_c|
+    std::vector<double> m_v;
+    std::vector<double> m_t;
+    std::vector<double> m_g;     // F n_p of the constraint being added
+    std::vector<double> m_xWork; // a full solution when one is needed
+    std::vector<double> m_xOld;
+    std::vector<int>* m_trace = nullptr;
+    // Bounds of the solution scale of the current point and of its largest value so far.
+    double m_psiLo = 0.0, m_psiHi = 0.0, m_maxLo = 0.0, m_maxHi = 0.0;
+    double m_refreshRatio = 0.01;
+    long m_counter = 0;
+};
