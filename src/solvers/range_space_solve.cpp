@@ -17,6 +17,7 @@
 #include "foundation/log.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -34,6 +35,8 @@ constexpr double kSchurFloor = 64.0 * std::numeric_limits<double>::epsilon();
 constexpr double kParallelWork = 1 << 20;
 // Rows of the constraint values updated together, column after column of D.
 constexpr int kRowChunk = 2048;
+
+std::atomic<bool> rangeSpaceAllowed{true};
 
 void rotation(double c, double b, double& cs, double& sn, double& e)
 {
@@ -132,8 +135,15 @@ void zlRangeSpaceState::noteLists(const zlQuadraticProblem& t)
     m_activeForces.assign(t.activeForces.begin(), t.activeForces.begin() + t.activeSet.size());
 }
 
+void zlAllowRangeSpace(bool allowed)
+{
+    rangeSpaceAllowed = allowed;
+}
+
 bool zlRangeSpaceUsable(const zlQuadraticProblem& t, const zlQuadraticProblem& dual)
 {
+    if (!rangeSpaceAllowed)
+        return false;
     if (t.isDual != 0 || t.relativeKind != 0 || t.size <= 0)
         return false;
     const std::size_t count = t.blockSizes.size();

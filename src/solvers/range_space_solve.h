@@ -37,9 +37,13 @@ class zlRangeSpaceState
     std::vector<double> m_activeForces;
 };
 
-// Whether the primal problem t can be solved in range-space form: t is a primal problem without
-// a free part and the dual holds one flexibility block per rigidity block of t.
+// Whether the primal problem t can be solved in range-space form: the form is allowed, t is a
+// primal problem and the dual holds one flexibility block per rigidity block of t.
 bool zlRangeSpaceUsable(const zlQuadraticProblem& t, const zlQuadraticProblem& dual);
+
+// Allows the range-space form (the default) or keeps every solve in the rotated form, process-wide;
+// for comparisons of the two forms.
+void zlAllowRangeSpace(bool allowed);
 
 // The active-set solve of the primal t in range-space form (the same steps, ends, statuses and
 // log lines as zlQuadraticProblem::solveAsm); warm starts from t's active set and forces. t's

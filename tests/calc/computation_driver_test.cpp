@@ -7,6 +7,7 @@
 #include "calc/computation_driver.h"
 #include "calc/stage.h"
 #include "solvers/dense_matrix.h"
+#include "solvers/range_space_solve.h"
 #include "solvers/thread_count_scope.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,14 @@ std::vector<double> computedGaps(const zlNetScene& scene, const zlCalcNet& net)
             gaps.push_back(p.computedGap);
     return gaps;
 }
+
+// Keeps the primal active-set solves in the rotated form for the life of the object.
+struct zlRotatedFormOnly {
+    zlRotatedFormOnly() { zlAllowRangeSpace(false); }
+    ~zlRotatedFormOnly() { zlAllowRangeSpace(true); }
+    zlRotatedFormOnly(const zlRotatedFormOnly&) = delete;
+    zlRotatedFormOnly& operator=(const zlRotatedFormOnly&) = delete;
+};
 
 class ComputationDriver : public ::testing::Test
 {
@@ -482,11 +491,12 @@ TEST_F(ComputationDriver, RefineLastSolvesThePrimalWarm)
     EXPECT_TRUE(warnings().isEmpty());
 }
 
-// A primal solve keeps its matrices in memory as the current ones: no current factor file is
-// written, and a refinement then starts from the same R, J, active set and forces that the files
-// would give back (the same bits as a refinement that reads them).
+// A primal solve in the rotated form keeps its matrices in memory as the current ones: no current
+// factor file is written, and a refinement then starts from the same R, J, active set and forces
+// that the files would give back (the same bits as a refinement that reads them).
 TEST_F(ComputationDriver, RefinementFromKeptMatricesEqualsOneFromTheFiles)
 {
+    const zlRotatedFormOnly rotated;
     std::vector<double> refined[2];
     for (const bool written : {false, true}) {
         SCOPED_TRACE(written);
@@ -511,6 +521,52 @@ TEST_F(ComputationDriver, RefinementFromKeptMatricesEqualsOneFromTheFiles)
     }
     EXPECT_EQ(refined[0], refined[1]);
     EXPECT_FALSE(refined[0].empty());
+}
+
+// The primal active-set solve of the driver on the flexibility blocks ends as the rotated form
+// does: the same contact set, forces and displacements to rounding, trial after trial with loads
+// that change; a refinement continues from its active set and forces without reading factors.
+TEST_F(ComputationDriver, RangeSpaceFormAgreesWithTheRotatedForm)
+{
+    zlExampleOptions o;
+    o.gridSize = 12;
+    open(o);
+    zlQuadraticProblem& primal = *p.problem(0, 0, false, 0);
+    // Two trials each: the second one of a form starts from what the first one left.
+    struct Result {
+        std::vector<int> contacts;
+        std::vector<double> forces, solution;
+    } results[2];
+    for (const bool rangeSpace : {false, true, false, true}) {
+        zlAllowRangeSpace(rangeSpace);
+        scene().calculationNeeded = true;
+        ASSERT_TRUE(nets().computeNet(nets().baseNet.get()));
+        Result& r = results[rangeSpace ? 1 : 0];
+        r.contacts = primal.activeSet;
+        std::sort(r.contacts.begin(), r.contacts.end());
+        r.forces = primal.forces;
+        r.solution = primal.solution;
+    }
+    EXPECT_GE(results[0].contacts.size(), 12u);
+    EXPECT_EQ(results[0].contacts, results[1].contacts);
+    const double forceScale = *std::max_element(results[0].forces.begin(), results[0].forces.end());
+    for (std::size_t c = 0; c < results[0].forces.size(); ++c)
+        EXPECT_NEAR(results[0].forces[c], results[1].forces[c], 1e-9 * forceScale) << c;
+    double scale = 0.0;
+    for (double u : results[0].solution)
+        scale = std::max(scale, std::fabs(u));
+    for (std::size_t k = 0; k < results[0].solution.size(); ++k)
+        EXPECT_NEAR(results[0].solution[k], results[1].solution[k], 1e-9 * scale) << k;
+    EXPECT_EQ(p.log().count("ASM type:P | size:"), 4);
+
+    // The refinement continues from the range-space solve's own active set and forces.
+    std::fill(primal.invCholFactor->values.begin(), primal.invCholFactor->values.end(), 0.0);
+    scene().refineLast = true;
+    scene().calculationNeeded = true;
+    ASSERT_TRUE(nets().computeNet(nets().baseNet.get()));
+    for (std::size_t k = 0; k < results[1].solution.size(); ++k)
+        EXPECT_NEAR(primal.solution[k], results[1].solution[k], 1e-12 * scale) << k;
+    EXPECT_TRUE(warnings().isEmpty());
 }
 
 // The 3D relative form gives the primal's gaps; so does the sliding iteration with friction,
