@@ -1,6 +1,6 @@
 // One trial of a study (one computeNet of the real driver on an open project, factors kept) in
 // the rotated form of the active-set solve beside the range-space form, on generated two-plate
-// projects: minimum wall and CPU seconds of alternating runs, and whether both end with the same
+// projects: minimum wall and CPU seconds of alternating runs (one rotated, two range-space), and whether both end with the same
 // contact set, forces and gaps.
 //
 // Usage: bench_contact_trial [threads] [sizes...]   (default: 4 threads, sizes 40 60)
@@ -117,7 +117,10 @@ void runSize(int n, int threads)
             zlAllowRangeSpace(false);
             runTrial(scene, rotated);
         }
+        // The first trial after a rotated one writes the factors that one kept to their files;
+        // the second shows the trial of a study that stays in the range-space form.
         zlAllowRangeSpace(true);
+        runTrial(scene, range);
         runTrial(scene, range);
     }
     zlAllowRangeSpace(true);

@@ -135,6 +135,37 @@ void zlRangeSpaceState::noteLists(const zlQuadraticProblem& t)
     m_activeForces.assign(t.activeForces.begin(), t.activeForces.begin() + t.activeSet.size());
 }
 
+namespace
+{
+
+// Where the values of t's blocks are now.
+std::vector<const double*> blockValues(const zlQuadraticProblem& t)
+{
+    std::vector<const double*> values;
+    for (const auto& block : t.blocks)
+        values.push_back(block ? block->values.data() : nullptr);
+    return values;
+}
+
+} // namespace
+
+bool zlRangeSpaceState::matricesChecked(const zlQuadraticProblem& t, const zlQuadraticProblem& dual) const
+{
+    if (m_finiteBlocks.empty() || m_finiteBlocks != blockValues(t) ||
+        m_finiteFlex.size() != dual.flexBlocks.size())
+        return false;
+    for (std::size_t b = 0; b < m_finiteFlex.size(); ++b)
+        if (m_finiteFlex[b].lock() != dual.flexBlocks[b])
+            return false;
+    return true;
+}
+
+void zlRangeSpaceState::noteMatricesChecked(const zlQuadraticProblem& t, const zlQuadraticProblem& dual)
+{
+    m_finiteBlocks = blockValues(t);
+    m_finiteFlex.assign(dual.flexBlocks.begin(), dual.flexBlocks.end());
+}
+
 void zlAllowRangeSpace(bool allowed)
 {
     rangeSpaceAllowed = allowed;
@@ -199,11 +230,10 @@ void zlAsmRangeKernel::reserve(int q)
         m_t.resize(q + 2);
     }
     // One column of D for each active position and the normal being added.
-    const int slots = static_cast<int>(m_norm1.size());
+    const int slots = static_cast<int>(m_norm2.size());
     if (m_freeSlots.empty()) {
         const int grow = std::max(8, slots);
         m_d.resize(static_cast<std::size_t>(slots + grow) * m_m);
-        m_norm1.resize(slots + grow);
         m_norm2.resize(slots + grow);
         for (int s = slots + grow - 1; s >= slots; --s)
             m_freeSlots.push_back(s);
@@ -223,7 +253,7 @@ bool zlAsmRangeKernel::significant(int c, double s) const
 }
 
 // d = D n_p over all constraints from g = F n_p; the weighted and Euclidean norms of g.
-void zlAsmRangeKernel::gather(int p, double* d, double& norm1, double& norm2)
+void zlAsmRangeKernel::gather(int p, double* d, double& norm2)
 {
     const int a = m_pairs[p].first;
     const int b = m_pairs[p].second;
@@ -247,13 +277,20 @@ void zlAsmRangeKernel::gather(int p, double* d, double& norm1, double& norm2)
         const int bi = m_pairs[i].second;
         d[i] = (ai >= 0 ? g[ai] : 0.0) - (bi >= 0 ? g[bi] : 0.0);
     }
-    double s1 = 0.0, s2 = 0.0;
+    double s1 = 0.0, s2 = 0.0, sy = 0.0;
     for (int k = 0; k < m_n; ++k) {
         s1 += m_weight[k] * std::fabs(g[k]);
         s2 += g[k] * g[k];
+        sy += m_y[k] * g[k];
     }
-    norm1 = s1;
     norm2 = std::sqrt(s2);
+    m_norm1c[p] = s1;
+    if (!m_inPlayFlag[p]) {
+        m_inPlayFlag[p] = 1;
+        m_inPlay.push_back(p);
+        m_refForce[p] = 0.0;
+        m_yg[p] = sy;
+    }
 }
 
 // x = x0 + F N_S u over the first q active positions.
@@ -278,21 +315,67 @@ void zlAsmRangeKernel::fullSolution(int q, double* x)
     }
 }
 
+// psi formed from the full solution, which becomes the reference of the bounds: y = w sign(x),
+// the forces now, and y . F n_c of the active constraints.
 double zlAsmRangeKernel::exactScale(int q)
 {
     m_xWork.resize(m_n);
     fullSolution(q, m_xWork.data());
     double psi = 0.0;
-    for (int k = 0; k < m_n; ++k)
+    for (int k = 0; k < m_n; ++k) {
         psi += std::fabs(m_xWork[k]) * m_weight[k];
+        m_y[k] = m_xWork[k] < 0.0 ? -m_weight[k] : m_weight[k];
+    }
+    for (int c : m_inPlay) {
+        m_inPlayFlag[c] = 0;
+        m_refForce[c] = 0.0;
+    }
+    m_inPlay.clear();
+    for (int k = 0; k < q; ++k) {
+        const int c = m_active[k];
+        m_inPlay.push_back(c);
+        m_inPlayFlag[c] = 1;
+        m_refForce[c] = m_forces[k];
+        m_yg[c] = rowProduct(c, m_y.data());
+    }
+    m_psiRef = psi;
     m_psiLo = m_psiHi = psi;
     return psi;
 }
 
-void zlAsmRangeKernel::widenScale(double amount)
+// y . F n_c.
+double zlAsmRangeKernel::rowProduct(int c, const double* y) const
 {
-    m_psiLo = std::max(0.0, m_psiLo - amount);
-    m_psiHi += amount;
+    double sum = 0.0;
+    const zlIndexPair& pr = m_pairs[c];
+    for (const auto& [node, sign] : {std::pair<int, double>(pr.first, 1.0), {pr.second, -1.0}}) {
+        if (node < 0 || node >= m_n || m_blockOf[node] < 0)
+            continue;
+        const int blk = m_blockOf[node];
+        const double* row = flexRow(node);
+        const double* yb = y + m_offsets[blk];
+        double part = 0.0;
+        for (int l = 0; l < m_sizes[blk]; ++l)
+            part += yb[l] * row[l];
+        sum += sign * part;
+    }
+    return sum;
+}
+
+// Bounds of psi from the reference: with the force changes e_c since then,
+// psi >= y . x = psi_ref + sum e_c y . F n_c and |psi - psi_ref| <= sum |e_c| psi(F n_c).
+void zlAsmRangeKernel::scaleBounds(int q)
+{
+    for (int k = 0; k < q; ++k)
+        m_now[m_active[k]] = m_forces[k];
+    double linear = 0.0, reach = 0.0;
+    for (int c : m_inPlay) {
+        const double e = (m_isActive[c] ? m_now[c] : 0.0) - m_refForce[c];
+        linear += e * m_yg[c];
+        reach += std::fabs(e) * m_norm1c[c];
+    }
+    m_psiLo = std::max({0.0, m_psiRef + linear, m_psiRef - reach});
+    m_psiHi = m_psiRef + reach;
 }
 
 void zlAsmRangeKernel::forwardSolve(int q, const double* t, double* y) const
@@ -363,6 +446,8 @@ void zlAsmRangeKernel::refresh(int& q, bool cold, int pass)
 {
     for (;;) {
         if (!cold) {
+            if (pass == 1)
+                scaleBounds(q);
             m_maxLo = std::max(m_maxLo, m_psiLo);
             m_maxHi = std::max(m_maxHi, m_psiHi);
         } else {
@@ -431,17 +516,12 @@ void zlAsmRangeKernel::combine(int q, const double* coef, const double* extra, d
     }
 }
 
-// The step t along the normal being added (position q): the values move by t (D_p - D_S v), and
-// the bounds of the solution scale widen by what the step can change it.
+// The step t along the normal being added (position q): the values move by t (D_p - D_S v).
 void zlAsmRangeKernel::step(int q, double t)
 {
-    double reach = m_norm1[m_slot[q]];
-    for (int k = 0; k < q; ++k) {
+    for (int k = 0; k < q; ++k)
         m_t[k] = -t * m_v[k];
-        reach += std::fabs(m_v[k]) * m_norm1[m_slot[k]];
-    }
     combine(q, m_t.data(), dColumn(q), t);
-    widenScale(std::fabs(t) * reach);
 }
 
 // The dependence test of the rotated form, N = |J_q| / scale_p against Rqq with J_q = z / Rqq,
@@ -533,7 +613,7 @@ zlAsmRangeKernel::Step zlAsmRangeKernel::add(int p, double sp, int& q)
     m_slot[q] = m_freeSlots.back();
     m_freeSlots.pop_back();
     double* d = dColumn(q);
-    gather(p, d, m_norm1[m_slot[q]], m_norm2[m_slot[q]]);
+    gather(p, d, m_norm2[m_slot[q]]);
     // Column q of R: R^-T D_Sp and Rqq.
     double* col = column(q);
     for (int k = 0; k < q; ++k)
@@ -637,9 +717,8 @@ bool zlAsmRangeKernel::refreshByScale(int pass, int q)
 {
     if (pass == 2)
         return true;
-    if (m_psiHi > 2.0 * m_psiLo)
-        exactScale(q);
-    bool exact = m_psiLo == m_psiHi;
+    scaleBounds(q);
+    bool exact = false;
     for (;;) {
         const double maxLo = std::max(m_maxLo, m_psiLo);
         const double maxHi = std::max(m_maxHi, m_psiHi);
@@ -687,6 +766,15 @@ zlAsmEnd zlAsmRangeKernel::run(int& q, bool cold)
     }
     m_s = m_s0;
     m_xOld.assign(n, 0.0);
+    m_y.assign(n, 0.0);
+    m_yg.assign(m, 0.0);
+    m_norm1c.assign(m, 0.0);
+    m_refForce.assign(m, 0.0);
+    m_now.assign(m, 0.0);
+    m_inPlayFlag.assign(m, 0);
+    m_inPlay.clear();
+    if (m_storage)
+        m_d.swap(*m_storage);
     // A warm start forms R from D over the active set in its order.
     reserve(q);
     for (int k = 0; k < q; ++k) {
@@ -694,7 +782,7 @@ zlAsmEnd zlAsmRangeKernel::run(int& q, bool cold)
         m_slot[k] = m_freeSlots.back();
         m_freeSlots.pop_back();
         double* d = dColumn(k);
-        gather(m_active[k], d, m_norm1[m_slot[k]], m_norm2[m_slot[k]]);
+        gather(m_active[k], d, m_norm2[m_slot[k]]);
         double* col = column(k);
         for (int j = 0; j < k; ++j)
             m_t[j] = d[m_active[j]];
@@ -717,6 +805,8 @@ zlAsmEnd zlAsmRangeKernel::run(int& q, bool cold)
     }
     const zlAsmEnd end = passes(q, cold);
     fullSolution(q, m_x);
+    if (m_storage)
+        m_d.swap(*m_storage);
     return end;
 }
 
@@ -804,12 +894,16 @@ void zlSolveAsmRangeSpace(zlQuadraticProblem& t, zlQuadraticProblem& primal, con
         zlProgramLog().writeLine(zlSolveFaultLine(" ASM", t, "no flexibility blocks of the problem's size"));
         return;
     }
-    QString fault = zlSolveInputFault(t, primal, dual, t.pairs, t.gaps, t.cnum);
+    // Blocks found finite by an earlier solve are not read again while they stay the same.
+    const bool matrices = !t.rangeSpace->matricesChecked(t, dual);
+    QString fault = zlSolveInputFault(t, primal, dual, t.pairs, t.gaps, t.cnum, matrices);
     if (!fault.isEmpty()) {
         t.status = zlStatusInputError;
         zlProgramLog().writeLine(zlSolveFaultLine(" ASM", t, "input error: " + fault));
         return;
     }
+    if (matrices)
+        t.rangeSpace->noteMatricesChecked(t, dual);
     const std::vector<double>& x0 = t.rangeSpace->freeSolution(flex, t.blockSizes, t.linearTerm);
     int q = warm ? std::min(static_cast<int>(t.activeSet.size()), n) : 0;
     t.forces.resize(t.cnum, 0.0);
@@ -821,6 +915,7 @@ void zlSolveAsmRangeSpace(zlQuadraticProblem& t, zlQuadraticProblem& primal, con
     zlAsmRangeKernel kernel(n, t.cnum, t.pairs.data(), t.gaps.data(), t.linearTerm.data(), t.blocks,
                             t.blockSizes, flex, x0.data(), t.solution.data(), t.activeSet.data(),
                             t.activeForces.data());
+    kernel.setColumnStorage(&t.rangeSpace->columns);
     const zlAsmEnd end = kernel.run(q, !warm);
     t.activeSet.resize(q);
     t.rangeSpace->noteLists(t);

@@ -26,6 +26,12 @@ class zlRangeSpaceState
     // left (a refinement then continues from them without the stored factors).
     bool listsCurrent(const zlQuadraticProblem& t) const;
     void noteLists(const zlQuadraticProblem& t);
+    // Whether the entries of t's blocks and the flexibility blocks were found finite by an earlier
+    // solve and the blocks are still the same; noteMatricesChecked records them.
+    bool matricesChecked(const zlQuadraticProblem& t, const zlQuadraticProblem& dual) const;
+    void noteMatricesChecked(const zlQuadraticProblem& t, const zlQuadraticProblem& dual);
+    // Storage of the kernel's columns of D, kept from solve to solve.
+    std::vector<double> columns;
 
   private:
     std::vector<std::weak_ptr<zlDenseMatrix>> m_checked;
@@ -33,6 +39,8 @@ class zlRangeSpaceState
     std::vector<double> m_x0;
     int m_updates = 0;
     bool m_noted = false;
+    std::vector<const double*> m_finiteBlocks;
+    std::vector<std::weak_ptr<zlDenseMatrix>> m_finiteFlex;
     std::vector<int> m_active;
     std::vector<double> m_activeForces;
 };
@@ -66,6 +74,8 @@ class zlAsmRangeKernel
     void setRefreshRatio(double ratio) { m_refreshRatio = ratio; }
     // Records added constraints as c and dropped ones as -c - 1, in order.
     void setTrace(std::vector<int>* trace) { m_trace = trace; }
+    // Storage for the columns of D, swapped in for the run and back at its end.
+    void setColumnStorage(std::vector<double>* storage) { m_storage = storage; }
 
   private:
     enum class Step { Completed, Infeasible };
@@ -76,7 +86,9 @@ class zlAsmRangeKernel
     const double* flexRow(int node) const;
     void reserve(int q);
     bool significant(int c, double s) const;
-    void gather(int p, double* d, double& norm1, double& norm2);
+    void gather(int p, double* d, double& norm2);
+    double rowProduct(int c, const double* y) const;
+    void scaleBounds(int q);
     void fullSolution(int q, double* x);
     double exactScale(int q);
     void forwardSolve(int q, const double* t, double* y) const;
@@ -93,7 +105,6 @@ class zlAsmRangeKernel
     void step(int q, double t);
     void objectiveChange(const double* xOld, const double* x, double& u, double& s) const;
     bool refreshByScale(int pass, int q);
-    void widenScale(double amount);
 
     int m_n;
     int m_m;
@@ -118,14 +129,25 @@ class zlAsmRangeKernel
     std::vector<double> m_d;      // columns of D of the active constraints and the one being added
     std::vector<int> m_slot;      // active position (and q for the one being added) -> column of m_d
     std::vector<int> m_freeSlots;
-    std::vector<double> m_norm1; // per slot: sum of |A_kk| + |f_k| times |F n_c| over k
     std::vector<double> m_norm2; // per slot: |F n_c|
+    // The bounds of the solution scale psi: its value psiRef at a reference point, y = w sign(x)
+    // there, and per constraint that was active there or was added since (in play): its force
+    // there, y . F n_c and psi(F n_c).
+    std::vector<double> m_y;
+    std::vector<double> m_yg;
+    std::vector<double> m_norm1c;
+    std::vector<double> m_refForce;
+    std::vector<double> m_now;
+    std::vector<char> m_inPlayFlag;
+    std::vector<int> m_inPlay;
+    double m_psiRef = 0.0;
     std::vector<double> m_v;
     std::vector<double> m_t;
     std::vector<double> m_g;     // F n_p of the constraint being added
     std::vector<double> m_xWork; // a full solution when one is needed
     std::vector<double> m_xOld;
     std::vector<int>* m_trace = nullptr;
+    std::vector<double>* m_storage = nullptr;
     // Bounds of the solution scale of the current point and of its largest value so far.
     double m_psiLo = 0.0, m_psiHi = 0.0, m_maxLo = 0.0, m_maxHi = 0.0;
     double m_refreshRatio = 0.01;

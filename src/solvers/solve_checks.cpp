@@ -112,7 +112,7 @@ QString zlNonFiniteEntry(const char* name, const double* values, std::size_t cou
 
 QString zlSolveInputFault(const zlQuadraticProblem& t, const zlQuadraticProblem& primal,
                           const zlQuadraticProblem& dual, const std::vector<zlIndexPair>& pairs,
-                          const std::vector<double>& gaps, int rows)
+                          const std::vector<double>& gaps, int rows, bool matrices)
 {
     const int n = t.size;
     if (n < 0 || rows < 0)
@@ -143,14 +143,14 @@ QString zlSolveInputFault(const zlQuadraticProblem& t, const zlQuadraticProblem&
     QString fault = zlNonFiniteEntry("linear term", t.linearTerm.data(), n);
     if (fault.isEmpty())
         fault = zlNonFiniteEntry("gap", gaps.data(), rows);
-    for (std::size_t k = 0; k < t.blocks.size() && fault.isEmpty(); ++k)
+    for (std::size_t k = 0; matrices && k < t.blocks.size() && fault.isEmpty(); ++k)
         fault = matrixFault("block", k, t.blocks[k].get());
     if (fault.isEmpty() && &primal != &t) {
         fault = zlNonFiniteEntry("primal load", primal.linearTerm.data(), primal.linearTerm.size());
         if (fault.isEmpty())
             fault = zlNonFiniteEntry("primal gap", primal.gaps.data(), primal.gaps.size());
     }
-    for (std::size_t k = 0; k < dual.flexBlocks.size() && fault.isEmpty(); ++k)
+    for (std::size_t k = 0; matrices && k < dual.flexBlocks.size() && fault.isEmpty(); ++k)
         fault = matrixFault("flexibility block", k, dual.flexBlocks[k].get());
     return fault;
 }

@@ -20,10 +20,11 @@ QString zlNonFiniteEntry(const char* name, const double* values, std::size_t cou
 // Empty when a solve of t over its first rows pairs and gaps can start: the lists are long
 // enough, the blocks are held in their sizes, every pair names unknowns of t or -1, and t's
 // matrix blocks, linear term and gaps, the primal's loads and gaps and the dual's flexibility
-// blocks are finite. Otherwise what is wrong.
+// blocks are finite. Otherwise what is wrong. With matrices false the entries of the blocks and
+// flexibility blocks are not read again (the caller checked them and they have not changed).
 QString zlSolveInputFault(const zlQuadraticProblem& t, const zlQuadraticProblem& primal,
                           const zlQuadraticProblem& dual, const std::vector<zlIndexPair>& pairs,
-                          const std::vector<double>& gaps, int rows);
+                          const std::vector<double>& gaps, int rows, bool matrices = true);
 
 // Largest of the equilibrium error, the penetration and the complementarity products of the
 // primal's displacements and the forces (the terms of zlQuadraticProblem::residual), each
