@@ -28,15 +28,6 @@ constexpr double kParallelWork = 1 << 20;
 // Column slices of the rotation sweeps start at multiples of this (a cache line of doubles).
 constexpr int kRotationAlign = 8;
 
-// A rotation's cosine and sine from the pair (c, b), with e = |(c, b)| computed without overflow.
-void rotation(double c, double b, double& cs, double& sn, double& e)
-{
-    const double h = std::max(std::fabs(c), std::fabs(b));
-    e = h * std::sqrt((b / h) * (b / h) + (c / h) * (c / h));
-    cs = c / e;
-    sn = b / e;
-}
-
 // Rotates two rows over the columns [c0, c1): (lo, hi) become (lo c + hi s, hi c - lo s).
 // Element by element, unfused: every clone gives the same bits.
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
@@ -89,11 +80,116 @@ void rowSums(const double* rows, int ld, int m, const double* v, double* out)
 // Treats a diagonal that adds nothing to N = |J_q| / scale as zero.
 bool negligible(double n, double sum)
 {
+    return zlAsmNegligible(n, sum);
+}
+
+void rotation(double c, double b, double& cs, double& sn, double& e)
+{
+    zlAsmRotation(c, b, cs, sn, e);
+}
+
+} // namespace
+
+void zlAsmRotation(double c, double b, double& cs, double& sn, double& e)
+{
+    const double h = std::max(std::fabs(c), std::fabs(b));
+    e = h * std::sqrt((b / h) * (b / h) + (c / h) * (c / h));
+    cs = c / e;
+    sn = b / e;
+}
+
+bool zlAsmNegligible(double n, double sum)
+{
     const double a = std::fabs(sum);
     return n + 0.1 * a <= n || n + 0.2 * a <= n + 0.1 * a;
 }
 
-} // namespace
+void zlAsmForwardSolve(const double* r, int q, const double* t, double* y)
+{
+    for (int i = 0; i < q; ++i) {
+        const double* col = r + static_cast<std::size_t>(i) * (i + 1) / 2;
+        double sum = t[i];
+        for (int j = 0; j < i; ++j)
+            sum -= col[j] * y[j];
+        y[i] = sum / col[i];
+    }
+}
+
+int zlAsmBackSolve(const double* r, int q, const double* d, double* v, const double* u, bool ratio, double sp,
+                   double& t1)
+{
+    // Column-oriented substitution: each column of R is contiguous.
+    std::copy(d, d + q, v);
+    for (int k = q - 1; k >= 0; --k) {
+        const double* col = r + static_cast<std::size_t>(k) * (k + 1) / 2;
+        v[k] /= col[k];
+        subtractScaled(v, col, k, v[k]);
+    }
+    if (!ratio)
+        return -1;
+    int l = -1;
+    for (int k = 0; k < q; ++k) {
+        if (!(v[k] * sp < 0.0))
+            continue;
+        const double t = u[k] / v[k];
+        if (l < 0 || std::fabs(t) < std::fabs(t1)) {
+            l = k;
+            t1 = t;
+        }
+    }
+    return l;
+}
+
+void zlAsmDropColumn(double* r, int l, int cols, int q, std::vector<int>& rows, std::vector<double>& cs)
+{
+    auto column = [r](int j) { return r + static_cast<std::size_t>(j) * (j + 1) / 2; };
+    for (int j = l + 1; j < q; ++j) {
+        double* from = column(j);
+        double* to = column(j - 1);
+        double c, s, e;
+        zlAsmRotation(from[j - 1], from[j], c, s, e);
+        std::memmove(to, from, sizeof(double) * (j - 1));
+        to[j - 1] = e;
+        for (int k = j + 1; k < cols; ++k) {
+            double* col = column(k);
+            const double a = col[j - 1];
+            const double b = col[j];
+            col[j - 1] = a * c + b * s;
+            col[j] = b * c - a * s;
+        }
+        rows.push_back(j);
+        cs.push_back(c);
+        cs.push_back(s);
+    }
+}
+
+void zlAsmObjectiveChange(const std::vector<std::unique_ptr<zlDenseMatrix>>& blocks,
+                          const std::vector<int>& offsets, const std::vector<int>& sizes, const double* f,
+                          const double* xOld, const double* x, bool parallel, double& u, double& s)
+{
+    const int count = static_cast<int>(sizes.size());
+    double uSum = 0.0, sSum = 0.0;
+#pragma omp parallel for schedule(dynamic, 1) reduction(+ : uSum, sSum) if (parallel)
+    for (int b = 0; b < count; ++b) {
+        const zlDenseMatrix& a = *blocks[b];
+        const int o = offsets[b];
+        const int m = sizes[b];
+        for (int k = 0; k < m; ++k) {
+            double inner = 2.0 * f[o + k];
+            double magnitude = std::fabs(2.0 * f[o + k]);
+            for (int l = 0; l < m; ++l) {
+                const double term = a.at(k, l) * (xOld[o + l] + x[o + l]);
+                inner += term;
+                magnitude += std::fabs(term);
+            }
+            const double dx = x[o + k] - xOld[o + k];
+            uSum += dx * inner;
+            sSum += std::fabs(dx) * magnitude;
+        }
+    }
+    u = uSum;
+    s = sSum;
+}
 
 zlAsmKernel::zlAsmKernel(int n, int m, const zlIndexPair* pairs, const double* gaps, const double* f,
                          const std::vector<std::unique_ptr<zlDenseMatrix>>& blocks,
@@ -136,13 +232,7 @@ bool zlAsmKernel::significant(int c, double s) const
 
 void zlAsmKernel::forwardSolve(int q, const double* t, double* y) const
 {
-    for (int i = 0; i < q; ++i) {
-        const double* col = column(i);
-        double sum = t[i];
-        for (int j = 0; j < i; ++j)
-            sum -= col[j] * y[j];
-        y[i] = sum / col[i];
-    }
+    zlAsmForwardSolve(m_r, q, t, y);
 }
 
 void zlAsmKernel::transformGradient(const double* r, double* t)
@@ -168,26 +258,7 @@ void zlAsmKernel::transformGradient(const double* r, double* t)
 
 int zlAsmKernel::backSolve(int q, const double* d, double* v, bool ratio, double sp, double& t1) const
 {
-    // Column-oriented substitution: each column of R is contiguous.
-    std::copy(d, d + q, v);
-    for (int k = q - 1; k >= 0; --k) {
-        const double* col = column(k);
-        v[k] /= col[k];
-        subtractScaled(v, col, k, v[k]);
-    }
-    if (!ratio)
-        return -1;
-    int l = -1;
-    for (int k = 0; k < q; ++k) {
-        if (!(v[k] * sp < 0.0))
-            continue;
-        const double t = m_forces[k] / v[k];
-        if (l < 0 || std::fabs(t) < std::fabs(t1)) {
-            l = k;
-            t1 = t;
-        }
-    }
-    return l;
+    return zlAsmBackSolve(m_r, q, d, v, m_forces, ratio, sp, t1);
 }
 
 // Applies a sequence of rotations to pairs of rows of J in order. Each thread takes one slice of
@@ -241,23 +312,8 @@ void zlAsmKernel::deleteConstraint(int l, int cols, int q)
     noteWritten(static_cast<std::size_t>(cols) * (cols + 1) / 2);
     std::vector<int> rows;
     std::vector<double> cs;
+    zlAsmDropColumn(m_r, l, cols, q, rows, cs);
     for (int j = l + 1; j < q; ++j) {
-        double* from = column(j);
-        double* to = column(j - 1);
-        double c, s, e;
-        rotation(from[j - 1], from[j], c, s, e);
-        std::memmove(to, from, sizeof(double) * (j - 1));
-        to[j - 1] = e;
-        for (int k = j + 1; k < cols; ++k) {
-            double* col = column(k);
-            const double a = col[j - 1];
-            const double b = col[j];
-            col[j - 1] = a * c + b * s;
-            col[j] = b * c - a * s;
-        }
-        rows.push_back(j);
-        cs.push_back(c);
-        cs.push_back(s);
         m_active[j - 1] = m_active[j];
         m_forces[j - 1] = m_forces[j];
     }
@@ -279,28 +335,7 @@ double zlAsmKernel::solutionScale(const double* x) const
 
 void zlAsmKernel::objectiveChange(const double* xOld, const double* x, double& u, double& s) const
 {
-    const int count = static_cast<int>(m_sizes.size());
-    double uSum = 0.0, sSum = 0.0;
-#pragma omp parallel for schedule(dynamic, 1) reduction(+ : uSum, sSum) if (m_blockWork >= kParallelWork)
-    for (int b = 0; b < count; ++b) {
-        const zlDenseMatrix& a = *m_blocks[b];
-        const int o = m_offsets[b];
-        const int m = m_sizes[b];
-        for (int k = 0; k < m; ++k) {
-            double inner = 2.0 * m_f[o + k];
-            double magnitude = std::fabs(2.0 * m_f[o + k]);
-            for (int l = 0; l < m; ++l) {
-                const double term = a.at(k, l) * (xOld[o + l] + x[o + l]);
-                inner += term;
-                magnitude += std::fabs(term);
-            }
-            const double dx = x[o + k] - xOld[o + k];
-            uSum += dx * inner;
-            sSum += std::fabs(dx) * magnitude;
-        }
-    }
-    u = uSum;
-    s = sSum;
+    zlAsmObjectiveChange(m_blocks, m_offsets, m_sizes, m_f, xOld, x, m_blockWork >= kParallelWork, u, s);
 }
 
 // out = A v, block by block.

@@ -13,6 +13,28 @@
 // How a run of the kernel ended: the end of its last pass, or the selection limit.
 enum class zlAsmEnd { Converged, Stagnated, Infeasible, SelectionLimit };
 
+// Steps on the packed triangular factor R of the active constraints (column j of R at positions
+// j(j+1)/2 .. j(j+1)/2 + j), shared by the rotated and the range-space forms of the method.
+// A rotation's cosine and sine from the pair (c, b), with e = |(c, b)| computed without overflow.
+void zlAsmRotation(double c, double b, double& cs, double& sn, double& e);
+// Whether sum adds nothing to n (a diagonal lost against the row norm n).
+bool zlAsmNegligible(double n, double sum);
+// y = R^-T t over the first q positions.
+void zlAsmForwardSolve(const double* r, int q, const double* t, double* y);
+// v = R^-1 d over the first q positions; with ratio set, the blocking position of a step with
+// forces u (or -1) and its signed ratio t1.
+int zlAsmBackSolve(const double* r, int q, const double* d, double* v, const double* u, bool ratio, double sp,
+                   double& t1);
+// Rotates R (counted with cols columns) back to triangular form without column l, the columns
+// l+1 .. q-1 moving down one place; the rotation of each pair of rows (j-1, j) is appended to
+// rows (as j) and cs (cosine, sine).
+void zlAsmDropColumn(double* r, int l, int cols, int q, std::vector<int>& rows, std::vector<double>& cs);
+// U = 2 (F(x) - F(xOld)) and the sum S of the magnitudes of its terms over the blocks at the
+// offsets (blocks in parallel when parallel is set).
+void zlAsmObjectiveChange(const std::vector<std::unique_ptr<zlDenseMatrix>>& blocks,
+                          const std::vector<int>& offsets, const std::vector<int>& sizes, const double* f,
+                          const double* xOld, const double* x, bool parallel, double& u, double& s);
+
 // What forming R and J at the end of a tableau run needs: the tableau, the active unknowns and
 // their signs in the order of the active set. A run can leave it to be formed later, when R or J
 // is first read; until then the problem's J is the one the run started from (a valid factor for

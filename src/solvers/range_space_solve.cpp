@@ -38,20 +38,6 @@ constexpr int kRowChunk = 2048;
 
 std::atomic<bool> rangeSpaceAllowed{true};
 
-void rotation(double c, double b, double& cs, double& sn, double& e)
-{
-    const double h = std::max(std::fabs(c), std::fabs(b));
-    e = h * std::sqrt((b / h) * (b / h) + (c / h) * (c / h));
-    cs = c / e;
-    sn = b / e;
-}
-
-bool negligible(double n, double sum)
-{
-    const double a = std::fabs(sum);
-    return n + 0.1 * a <= n || n + 0.2 * a <= n + 0.1 * a;
-}
-
 // Makes the upper triangle of the n x n row-major block mirror its lower one, tile by tile.
 void mirrorLower(zlDenseMatrix& block)
 {
@@ -380,37 +366,12 @@ void zlAsmRangeKernel::scaleBounds(int q)
 
 void zlAsmRangeKernel::forwardSolve(int q, const double* t, double* y) const
 {
-    for (int i = 0; i < q; ++i) {
-        const double* col = column(i);
-        double sum = t[i];
-        for (int j = 0; j < i; ++j)
-            sum -= col[j] * y[j];
-        y[i] = sum / col[i];
-    }
+    zlAsmForwardSolve(m_r.data(), q, t, y);
 }
 
 int zlAsmRangeKernel::backSolve(int q, const double* d, double* v, bool ratio, double sp, double& t1) const
 {
-    std::copy(d, d + q, v);
-    for (int k = q - 1; k >= 0; --k) {
-        const double* col = column(k);
-        v[k] /= col[k];
-        for (int i = 0; i < k; ++i)
-            v[i] -= col[i] * v[k];
-    }
-    if (!ratio)
-        return -1;
-    int l = -1;
-    for (int k = 0; k < q; ++k) {
-        if (!(v[k] * sp < 0.0))
-            continue;
-        const double t = m_forces[k] / v[k];
-        if (l < 0 || std::fabs(t) < std::fabs(t1)) {
-            l = k;
-            t1 = t;
-        }
-    }
-    return l;
+    return zlAsmBackSolve(m_r.data(), q, d, v, m_forces, ratio, sp, t1);
 }
 
 // R (counted with cols columns) rotated back to triangular form without position l; the later
@@ -421,20 +382,10 @@ void zlAsmRangeKernel::deleteConstraint(int l, int cols, int q)
         m_trace->push_back(-m_active[l] - 1);
     m_isActive[m_active[l]] = 0;
     m_freeSlots.push_back(m_slot[l]);
+    m_rows.clear();
+    m_rotations.clear();
+    zlAsmDropColumn(m_r.data(), l, cols, q, m_rows, m_rotations);
     for (int j = l + 1; j < q; ++j) {
-        double* from = column(j);
-        double* to = column(j - 1);
-        double c, s, e;
-        rotation(from[j - 1], from[j], c, s, e);
-        std::memmove(to, from, sizeof(double) * (j - 1));
-        to[j - 1] = e;
-        for (int k = j + 1; k < cols; ++k) {
-            double* col = column(k);
-            const double a = col[j - 1];
-            const double b = col[j];
-            col[j - 1] = a * c + b * s;
-            col[j] = b * c - a * s;
-        }
         m_active[j - 1] = m_active[j];
         m_forces[j - 1] = m_forces[j];
     }
@@ -537,7 +488,7 @@ bool zlAsmRangeKernel::dependent(int p, int q, double rqq, bool pre)
     for (int k = 0; k < q; ++k)
         bound += std::fabs(m_v[k]) * m_norm2[m_slot[k]];
     const double scaleP = m_scale[p];
-    if (!negligible(bound / rqq / scaleP, rqq))
+    if (!zlAsmNegligible(bound / rqq / scaleP, rqq))
         return false;
     // z = g - sum v_k F n_(A_k); m_g still holds F n_p.
     std::vector<double> z = m_g;
@@ -559,11 +510,11 @@ bool zlAsmRangeKernel::dependent(int p, int q, double rqq, bool pre)
         sum += value * value;
     const double norm = std::sqrt(sum) / rqq / scaleP;
     if (!pre)
-        return negligible(norm, rqq);
+        return zlAsmNegligible(norm, rqq);
     const int a = m_pairs[p].first;
     const int b = m_pairs[p].second;
     const double abs = ((a >= 0 ? std::fabs(z[a]) : 0.0) + (b >= 0 ? std::fabs(z[b]) : 0.0)) / rqq;
-    return abs > kSelectionThreshold && negligible(norm, rqq);
+    return abs > kSelectionThreshold && zlAsmNegligible(norm, rqq);
 }
 
 void zlAsmRangeKernel::dropAndShift(int l, int& q)
@@ -576,7 +527,7 @@ void zlAsmRangeKernel::dropAndShift(int l, int& q)
     std::memmove(col, column(q + 1), sizeof(double) * (q + 2));
     if (col[q + 1] != 0.0) {
         double c, s, e;
-        rotation(col[q], col[q + 1], c, s, e);
+        zlAsmRotation(col[q], col[q + 1], c, s, e);
         col[q] = e;
     }
 }
@@ -683,31 +634,6 @@ zlAsmRangeKernel::Step zlAsmRangeKernel::add(int p, double sp, int& q)
         }
         dropAndShift(l, q);
     }
-}
-
-void zlAsmRangeKernel::objectiveChange(const double* xOld, const double* x, double& u, double& s) const
-{
-    const int count = static_cast<int>(m_sizes.size());
-    double uSum = 0.0, sSum = 0.0;
-    for (int b = 0; b < count; ++b) {
-        const zlDenseMatrix& a = *m_blocks[b];
-        const int o = m_offsets[b];
-        const int m = m_sizes[b];
-        for (int k = 0; k < m; ++k) {
-            double inner = 2.0 * m_f[o + k];
-            double magnitude = std::fabs(2.0 * m_f[o + k]);
-            for (int l = 0; l < m; ++l) {
-                const double term = a.at(k, l) * (xOld[o + l] + x[o + l]);
-                inner += term;
-                magnitude += std::fabs(term);
-            }
-            const double dx = x[o + k] - xOld[o + k];
-            uSum += dx * inner;
-            sSum += std::fabs(dx) * magnitude;
-        }
-    }
-    u = uSum;
-    s = sSum;
 }
 
 // Whether a completion refreshes: always in the second pass; in the first when the solution scale
@@ -850,7 +776,8 @@ zlAsmEnd zlAsmRangeKernel::passes(int& q, bool cold)
                 m_xWork.resize(n);
                 fullSolution(q, m_xWork.data());
                 double u = 0.0, s = 0.0;
-                objectiveChange(m_xOld.data(), m_xWork.data(), u, s);
+                zlAsmObjectiveChange(m_blocks, m_offsets, m_sizes, m_f, m_xOld.data(), m_xWork.data(), false,
+                                     u, s);
                 if (s + u <= s || s + 1.5 * u <= s + u) {
                     passEnds = true;
                     end = zlAsmEnd::Stagnated;

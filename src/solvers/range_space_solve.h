@@ -103,7 +103,6 @@ class zlAsmRangeKernel
     void complete(int p, double up, int& q);
     bool dependent(int p, int q, double rqq, bool pre);
     void step(int q, double t);
-    void objectiveChange(const double* xOld, const double* x, double& u, double& s) const;
     bool refreshByScale(int pass, int q);
 
     int m_n;
@@ -129,6 +128,8 @@ class zlAsmRangeKernel
     std::vector<double> m_d;      // columns of D of the active constraints and the one being added
     std::vector<int> m_slot;      // active position (and q for the one being added) -> column of m_d
     std::vector<int> m_freeSlots;
+    std::vector<int> m_rows; // rotations of a drop (not applied to anything but R)
+    std::vector<double> m_rotations;
     std::vector<double> m_norm2; // per slot: |F n_c|
     // The bounds of the solution scale psi: its value psiRef at a reference point, y = w sign(x)
     // there, and per constraint that was active there or was added since (in play): its force
