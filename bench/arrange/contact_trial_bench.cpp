@@ -1,7 +1,7 @@
 // One trial of a study (one computeNet of the real driver on an open project, factors kept) in
 // the rotated form of the active-set solve beside the range-space form, on generated two-plate
-// projects: minimum wall and CPU seconds of alternating runs (one rotated, two range-space), and whether both end with the same
-// contact set, forces and gaps.
+// projects: minimum wall and CPU seconds of alternating runs (one rotated, two range-space), and
+// whether both end with the same contact set, forces and gaps.
 //
 // Usage: bench_contact_trial [threads] [sizes...]   (default: 4 threads, sizes 40 60)
 // ZELT_BENCH_ROUNDS (default 3) alternating rounds; ZELT_BENCH_OLD_MAX (default 1000): the rotated
@@ -78,6 +78,45 @@ void runTrial(zlNetScene& scene, Trial& trial)
     }
 }
 
+// The gaps of the forces in extended precision: u = F (B^T lambda - f) over the non-zero entries
+// of B^T lambda - f, from the dual's flexibility blocks.
+std::vector<double> referenceGaps(const zlQuadraticProblem& primal, const zlQuadraticProblem& dual,
+                                  const std::vector<double>& forces)
+{
+    const int n = primal.size;
+    std::vector<long double> load(n, 0.0L);
+    for (int k = 0; k < n; ++k)
+        load[k] = -static_cast<long double>(primal.linearTerm[k]);
+    for (int c = 0; c < primal.cnum; ++c) {
+        const auto [a, b] = primal.pairs[c];
+        if (a >= 0)
+            load[a] += forces[c];
+        if (b >= 0)
+            load[b] -= forces[c];
+    }
+    std::vector<long double> u(n, 0.0L);
+    int o = 0;
+    for (std::size_t blk = 0; blk < dual.flexBlocks.size(); ++blk) {
+        const zlDenseMatrix& f = *dual.flexBlocks[blk];
+        const int m = primal.blockSizes[blk];
+        for (int k = 0; k < m; ++k) {
+            if (load[o + k] == 0.0L)
+                continue;
+            for (int l = 0; l < m; ++l) {
+                const double entry = l >= k ? f.at(l, k) : f.at(k, l);
+                u[o + l] += static_cast<long double>(entry) * load[o + k];
+            }
+        }
+        o += m;
+    }
+    std::vector<double> gaps(primal.cnum);
+    for (int c = 0; c < primal.cnum; ++c) {
+        const auto [a, b] = primal.pairs[c];
+        gaps[c] = static_cast<double>((a >= 0 ? u[a] : 0.0L) - (b >= 0 ? u[b] : 0.0L) - primal.gaps[c]);
+    }
+    return gaps;
+}
+
 double relativeDifference(const std::vector<double>& a, const std::vector<double>& b)
 {
     double scale = 0.0, diff = 0.0;
@@ -136,6 +175,11 @@ void runSize(int n, int threads)
                     rotated.contacts == range.contacts ? "yes" : "NO",
                     relativeDifference(rotated.forces, range.forces),
                     relativeDifference(rotated.gaps, range.gaps));
+        const std::vector<double> reference =
+            referenceGaps(*primal, *scene.calculation->findProblem(0, 1, false, 0), range.forces);
+        std::printf(
+            "  gaps against an extended-precision evaluation of the forces: rotated %.2e, range-space %.2e\n",
+            relativeDifference(reference, rotated.gaps), relativeDifference(reference, range.gaps));
     }
     std::fflush(stdout);
     zlSetHost(nullptr);

@@ -33,6 +33,9 @@ constexpr long kSelectionLimit = 100000;
 constexpr double kSchurFloor = 64.0 * std::numeric_limits<double>::epsilon();
 // Loops over fewer elements than this stay on the calling thread: waking the threads costs more.
 constexpr double kParallelWork = 1 << 20;
+// The update of the constraint values streams m x q values of D and is bound by memory: measured
+// with bench_range_space_threads on a loaded machine, 8 threads gain only from about 4 million.
+constexpr double kValueUpdateParallelWork = 1 << 22;
 // Rows of the constraint values updated together, column after column of D.
 constexpr int kRowChunk = 2048;
 
@@ -303,6 +306,34 @@ void zlAsmRangeKernel::fullSolution(int q, double* x)
 
 // psi formed from the full solution, which becomes the reference of the bounds: y = w sign(x),
 // the forces now, and y . F n_c of the active constraints.
+// x = F (B^T u - f) of the result, summed in extended precision: the displacements are much
+// larger than the gaps they leave, which are their differences.
+void zlAsmRangeKernel::finalSolution(int q)
+{
+    std::vector<long double> load(m_n), x(m_n, 0.0L);
+    for (int k = 0; k < m_n; ++k)
+        load[k] = -static_cast<long double>(m_f[k]);
+    for (int k = 0; k < q; ++k) {
+        const zlIndexPair& pr = m_pairs[m_active[k]];
+        if (pr.first >= 0 && pr.first < m_n)
+            load[pr.first] += m_forces[k];
+        if (pr.second >= 0 && pr.second < m_n)
+            load[pr.second] -= m_forces[k];
+    }
+    for (int k = 0; k < m_n; ++k) {
+        if (load[k] == 0.0L || m_blockOf[k] < 0)
+            continue;
+        const int blk = m_blockOf[k];
+        const double* row = flexRow(k);
+        long double* xb = x.data() + m_offsets[blk];
+        const long double factor = load[k];
+        for (int l = 0; l < m_sizes[blk]; ++l)
+            xb[l] += factor * row[l];
+    }
+    for (int k = 0; k < m_n; ++k)
+        m_x[k] = static_cast<double>(x[k]);
+}
+
 double zlAsmRangeKernel::exactScale(int q)
 {
     m_xWork.resize(m_n);
@@ -449,7 +480,7 @@ void zlAsmRangeKernel::combine(int q, const double* coef, const double* extra, d
     for (int k = 0; k < q; ++k)
         cols[k] = m_d.data() + static_cast<std::size_t>(m_slot[k]) * m;
     double* s = m_s.data();
-#pragma omp parallel for schedule(static) if (double(m) * (q + 1) >= kParallelWork)
+#pragma omp parallel for schedule(static) if (double(m) * (q + 1) >= kValueUpdateParallelWork)
     for (int ch = 0; ch < chunks; ++ch) {
         const int i0 = ch * kRowChunk;
         const int i1 = std::min(m, i0 + kRowChunk);
@@ -730,7 +761,7 @@ zlAsmEnd zlAsmRangeKernel::run(int& q, bool cold)
         }
     }
     const zlAsmEnd end = passes(q, cold);
-    fullSolution(q, m_x);
+    finalSolution(q);
     if (m_storage)
         m_d.swap(*m_storage);
     return end;

@@ -90,6 +90,7 @@ class zlAsmRangeKernel
     double rowProduct(int c, const double* y) const;
     void scaleBounds(int q);
     void fullSolution(int q, double* x);
+    void finalSolution(int q);
     double exactScale(int q);
     void forwardSolve(int q, const double* t, double* y) const;
     int backSolve(int q, const double* d, double* v, bool ratio, double sp, double& t1) const;
