@@ -1,7 +1,9 @@
 // cloudMaxGap over a folder of 10 gap samples on generated two-plate projects of n x n nodes per
 // plate with the real driver: the time per sample, the part of it in the solves (the driver's
 // own wall time) and the rest (listing the folder, reading and applying each sample, the hole
-// values), also timed step by step. The goal: the rest at most 10 % of the solves.
+// values), also timed step by step. The goal: the rest at most 10 % of the solves. Last the same
+// cloud with the primal active-set solve kept in its rotated form, for the time and the largest
+// gap beside the range-space form's.
 //
 // Usage: bench_arrange_cloud [threads] [sizes...]   (default: 4 threads, sizes 60 100)
 #include "arrange/gap_sample_folder.h"
@@ -15,6 +17,7 @@
 #include "scaled_samples.h"
 #include "scene/net_scene.h"
 #include "size_runs.h"
+#include "solvers/range_space_solve.h"
 #include "solvers/thread_count_scope.h"
 
 #include <QDir>
@@ -54,6 +57,13 @@ void runSize(int n, int threads)
     std::printf("  %-36s %10.6f s\n", "  reading and applying one sample",
                 zlMeanSeconds(20, [&] { scene.readGapFile(first, false); }));
     std::printf("  %-36s %10.6f s\n", "  hole values", zlMeanSeconds(20, [&] { scene.updateHoleValues(); }));
+    zlAllowRangeSpace(false);
+    float rotatedLargest = 0.0f;
+    const double rotated = zlMeanSeconds(1, [&] { scene.cloudMaxGap(folder, rotatedLargest); }) / kSamples;
+    zlAllowRangeSpace(true);
+    std::printf("  %-36s %10.6f s   largest gap %g (%s), %.1f times the range-space form\n",
+                "per sample, rotated form", rotated, static_cast<double>(rotatedLargest),
+                rotatedLargest == largest ? "the same" : "DIFFERS", rotated / total);
     zlSetHost(nullptr);
 }
 
