@@ -589,14 +589,15 @@ void zlAsmRangeKernel::complete(int p, double up, int& q)
     ++q;
 }
 
-zlAsmRangeKernel::Step zlAsmRangeKernel::add(int p, double sp, int& q)
+// The column of D of constraint p in the slot of position q, and column q of R: R^-T D_Sp over the
+// first q active positions and Rqq (0 when the normal is a combination of theirs).
+void zlAsmRangeKernel::newColumn(int p, int q)
 {
     reserve(q);
     m_slot[q] = m_freeSlots.back();
     m_freeSlots.pop_back();
     double* d = dColumn(q);
     gather(p, d, m_norm2[m_slot[q]]);
-    // Column q of R: R^-T D_Sp and Rqq.
     double* col = column(q);
     for (int k = 0; k < q; ++k)
         m_t[k] = d[m_active[k]];
@@ -607,25 +608,28 @@ zlAsmRangeKernel::Step zlAsmRangeKernel::add(int p, double sp, int& q)
     const double dpp = d[p];
     const double schur = dpp - sum;
     col[q] = q < m_n && schur > kSchurFloor * std::fabs(dpp) ? std::sqrt(schur) : 0.0;
+}
+
+zlAsmRangeKernel::Step zlAsmRangeKernel::add(int p, double sp, int& q)
+{
+    newColumn(p, q);
     double up = 0.0;
-    if (q == m_n) {
-        if (!dualStep(q, sp, up)) {
-            m_freeSlots.push_back(m_slot[q]);
-            return Step::Infeasible;
-        }
-        complete(p, up, q);
-        return Step::Completed;
-    }
     auto giveUp = [&]() {
         m_freeSlots.push_back(m_slot[q]);
         return Step::Infeasible;
     };
+    if (q == m_n) {
+        if (!dualStep(q, sp, up))
+            return giveUp();
+        complete(p, up, q);
+        return Step::Completed;
+    }
     if (q > 0 && dependent(p, q, column(q)[q], true)) {
         if (!dualStep(q, sp, up))
             return giveUp();
     }
     for (;;) {
-        col = column(q);
+        const double* col = column(q);
         const double rqq = col[q];
         if (rqq == 0.0 || (q > 0 && dependent(p, q, rqq, false))) {
             if (q == 0 || !dualStep(q, sp, up))
@@ -735,22 +739,9 @@ zlAsmEnd zlAsmRangeKernel::run(int& q, bool cold)
     // A warm start forms R from D over the active set in its order.
     reserve(q);
     for (int k = 0; k < q; ++k) {
-        reserve(k);
-        m_slot[k] = m_freeSlots.back();
-        m_freeSlots.pop_back();
-        double* d = dColumn(k);
-        gather(m_active[k], d, m_norm2[m_slot[k]]);
-        double* col = column(k);
-        for (int j = 0; j < k; ++j)
-            m_t[j] = d[m_active[j]];
-        forwardSolve(k, m_t.data(), col);
-        double sum = 0.0;
-        for (int j = 0; j < k; ++j)
-            sum += col[j] * col[j];
-        const double schur = d[m_active[k]] - sum;
-        col[k] = schur > 0.0 ? std::sqrt(schur) : 0.0;
+        newColumn(m_active[k], k);
         // A dependent active constraint cannot be kept: the warm start is given up.
-        if (col[k] == 0.0) {
+        if (column(k)[k] == 0.0) {
             for (int j = 0; j <= k; ++j)
                 m_freeSlots.push_back(m_slot[j]);
             for (int j = 0; j < q; ++j)

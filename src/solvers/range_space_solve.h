@@ -98,6 +98,7 @@ class zlAsmRangeKernel
     void refresh(int& q, bool cold, int pass);
     void recomputeValues(int q);
     void combine(int q, const double* coef, const double* extra, double extraCoef);
+    void newColumn(int p, int q);
     Step add(int p, double sp, int& q);
     bool dualStep(int& q, double sp, double& up);
     void dropAndShift(int l, int& q);
