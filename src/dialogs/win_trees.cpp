@@ -298,7 +298,8 @@ void zlWinTreeOperation::onActionRenameStage()
     if (!m_work)
         return;
     zlRenameStage dialog(m_work->parentWidget(), m_work, m_stageRow);
-    connect(dialog.m_name, &QLineEdit::editingFinished, &dialog, &zlRenameStage::onNewName);
+    // Return renames; a focus loss (another window) does not.
+    connect(dialog.m_name, &QLineEdit::returnPressed, &dialog, &zlRenameStage::onNewName);
     dialog.exec();
     m_work->buildStageTree();
 }
@@ -331,7 +332,8 @@ void zlRenameStage::onNewName()
     zlNetScene* s = m_work ? m_work->scene() : nullptr;
     if (!s)
         return;
-    if (m_stageIndex < 0) {
+    // An empty name leaves the stage's name as it is.
+    if (m_stageIndex < 0 || m_newName.trimmed().isEmpty()) {
         reject();
         return;
     }

@@ -324,17 +324,13 @@ void zlWinWork::onItemClickOperations(QTreeWidgetItem* item, int column)
         const int i = m_treeOperation->indexOfTopLevelItem(stageItem);
         if (i < 0 || i >= s->stages.size())
             return;
-        if (item->text(0).contains(QLatin1String("load"), Qt::CaseSensitive)) {
+        // The external-load row: identifier 4000 + stage index, and the only checkable row (a
+        // part row of a project with over 40 parts can carry the same identifier).
+        if (identifier(item) == 4000 + i && item->data(0, Qt::CheckStateRole).isValid()) {
             zlStage* stage = s->stages.at(i);
-            if (isChecked(item)) {
-                stage->externalLoad = false;
-                item->setCheckState(0, Qt::Unchecked);
-            } else {
-                stage->externalLoad = true;
-                item->setCheckState(0, Qt::Checked);
-            }
-            s->calculationNeeded = true;
-            zlCurrentHost()->setCalculateState(zlCALC_NEEDED);
+            stage->externalLoad = !isChecked(item);
+            item->setCheckState(0, stage->externalLoad ? Qt::Checked : Qt::Unchecked);
+            s->setCalculationNeeded(true);
         }
         if (i == s->currentStage)
             stageItem->setSelected(true);
