@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVector>
 
+#include <cfloat>
 #include <initializer_list>
 #include <vector>
 
@@ -33,10 +34,19 @@ zlNetScene* zlFixtureDialogScene();
 
 // Six significant digits, as printf "%g".
 QString zlFieldNumber(float value);
-// The field's text as a float; text that is not a number reads 0.
-float zlFieldValue(const QLineEdit* field);
+// The field's text as a number from low to high; anything else is refused with a warning that
+// names the field, and gives false with the value untouched.
+bool zlFieldValue(const QLineEdit* field, const QString& name, float& value, double low = -FLT_MAX,
+                  double high = FLT_MAX);
 void zlShowVector(QLineEdit* x, QLineEdit* y, QLineEdit* z, const zlV3d& v);
-zlV3d zlReadVector(const QLineEdit* x, const QLineEdit* y, const QLineEdit* z);
+// The three fields as a vector, each read as zlFieldValue does under the name and " x", " y",
+// " z"; false, with v untouched, when one is refused.
+bool zlReadVector(const QLineEdit* x, const QLineEdit* y, const QLineEdit* z, const QString& name, zlV3d& v);
+// The point typed into the position fields of the clamp, hole and probe dialogs: move tells
+// whether there is one (the box lists parts and the fields are not all empty); false when a
+// field is refused.
+bool zlReadMovePoint(const QComboBox* box, const QLineEdit* x, const QLineEdit* y, const QLineEdit* z,
+                     zlV3d& point, bool& move);
 // The scene's name of each part index, in order; empty names without a scene.
 QStringList zlPartNames(const QVector<int32_t>& parts);
 // The scene part index of a part name; -1 when none.

@@ -8,6 +8,7 @@
 #include "calc/stage.h"
 #include "dialogs/color_button.h"
 #include "dialogs/customize_access.h"
+#include "dialogs/number_field.h"
 #include "dialogs/win_work.h"
 #include "foundation/host.h"
 #include "scene/net_scene.h"
@@ -35,19 +36,22 @@ void redrawView()
         view->repaintView();
 }
 
-QTableWidgetItem* numberCell(float value)
+QString numberText(float value)
 {
-    auto* cell = new QTableWidgetItem(QString::asprintf("%6.2f", value));
-    cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return cell;
+    return QString::asprintf("%6.2f", value);
 }
 
-// A number typed into a cell; a text that is no number reads 0.
-float typedNumber(const QString& text)
+// The force column shows the force rounded to hundredths.
+float shownForce(float force)
 {
-    bool ok = false;
-    const float value = text.trimmed().toFloat(&ok);
-    return ok ? value : 0.0f;
+    return float(std::round(double(force) * 100.0) / 100.0);
+}
+
+QTableWidgetItem* numberCell(float value)
+{
+    auto* cell = new QTableWidgetItem(numberText(value));
+    cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return cell;
 }
 
 QColor entryColor(const zlFixtureTerm* entry)
@@ -120,7 +124,7 @@ void zlLibraryTable::refill()
         setItem(r, 0, name);
         setItem(r, 1, numberCell(entry->diameter));
         setItem(r, 2, numberCell(entry->length));
-        setItem(r, 3, numberCell(float(std::round(double(entry->forceN) * 100.0) / 100.0)));
+        setItem(r, 3, numberCell(shownForce(entry->forceN)));
         if (m_type == zlTermFastener) {
             auto* button = new QColorButton;
             button->m_index = r;
@@ -181,21 +185,36 @@ void zlLibraryTable::onCellChanged(int row, int column)
     zlFixtureTerm* entry = library->selectedEntry[m_type];
     if (!entry)
         return;
-    const QTableWidgetItem* cell = item(row, column);
+    QTableWidgetItem* cell = item(row, column);
     const QString text = cell ? cell->text() : QString();
+    // A number column takes a finite number only (diameters and lengths not below 0); a text
+    // refused is put back to the entry's value.
+    float number = 0.0f;
+    if (column >= 1 && column <= 3 && cell) {
+        const QString field = horizontalHeaderItem(column) ? horizontalHeaderItem(column)->text() : QString();
+        if (!zlReadNumber(text, field, number, column == 3 ? -FLT_MAX : 0.0)) {
+            const float kept = column == 1   ? entry->diameter
+                               : column == 2 ? entry->length
+                                             : shownForce(entry->forceN);
+            m_filling = true;
+            cell->setText(numberText(kept));
+            m_filling = false;
+            return;
+        }
+    }
     keepRevertCopy(*library, entry);
     switch (column) {
     case 0:
         entry->name = text;
         break;
     case 1:
-        entry->diameter = typedNumber(text);
+        entry->diameter = number;
         break;
     case 2:
-        entry->length = typedNumber(text);
+        entry->length = number;
         break;
     case 3: {
-        const float force = typedNumber(text);
+        const float force = number;
         entry->forceN = force;
         entry->forceX = force * entry->normal.x;
         entry->forceY = force * entry->normal.y;

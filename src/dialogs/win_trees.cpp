@@ -1,6 +1,8 @@
 // The workspace tree widgets and the stage commands of the operations tree.
 #include "dialogs/win_trees.h"
 
+#include "dialogs/number_field.h"
+
 #include "calc/stage.h"
 #include "dialogs/win_work.h"
 #include "foundation/host.h"
@@ -32,13 +34,7 @@ QByteArray zlInitGapDragPayload(int set, int master)
 
 bool zlTreeTextToFloat(const QString& text, float& value)
 {
-    bool ok = false;
-    float v = QLocale().toFloat(text, &ok);
-    if (!ok)
-        v = QLocale::c().toFloat(text, &ok);
-    if (ok)
-        value = v;
-    return ok;
+    return zlParseNumber(text, value, -FLT_MAX, FLT_MAX, zlNUMBER_USER_FIRST);
 }
 
 namespace

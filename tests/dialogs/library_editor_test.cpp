@@ -165,8 +165,12 @@ const LibraryCase kCases[] = {
      false, false},
     {"New appends a fastener", 0, -1, -1, 0, "", -1, "", "New", "A,B,C,D,NONAME", "", "", "A,B,D", true,
      false, "", 0, false, true},
-    {"abc reads 0", 0, 0, 0, 1, "abc", -1, "", "", "A,B,C,D", "A 0 20 1000 (0,0,1000) ff102030",
-     "0:A 3.2 20 1000 (0,0,1000) ff102030", "A,B,D", true, true, "", 0, false, true},
+    {"a diameter abc is refused", 0, 0, 0, 1, "abc", -1, "", "", "A,B,C,D", "", "", "A,B,D", false, false, "",
+     0, false, true},
+    {"a length inf is refused", 0, 0, 0, 2, "inf", -1, "", "", "A,B,C,D", "", "", "A,B,D", false, false, "",
+     0, false, true},
+    {"a negative diameter is refused", 0, 0, 0, 1, "-1", -1, "", "", "A,B,C,D", "", "", "A,B,D", false, false,
+     "", 0, false, true},
     {"force along the direction", 0, 1, 1, 3, "500", -1, "", "", "A,B,C,D",
      "C 4.8 25 500 (300,0,400) ff708090", "2:C 4.8 25 120.456 (72.27,0,96.36) ff708090", "C,B,D", true, true,
      "", 0, true, false},
@@ -343,8 +347,18 @@ TEST_F(LibraryEditor, TableOfActions)
         zlLibraryTable* table = dialog->table(dialog->currentType());
         if (c.clickRow >= 0)
             clickRow(table, c.clickRow);
+        const int messagesBefore = host->messages.size();
         if (c.editRow >= 0)
             typeInto(table, c.editRow, c.editColumn, QLatin1String(c.text));
+        // A refused number is named in a warning and the cell shows the entry's value again.
+        if (QString(c.what).endsWith("refused")) {
+            EXPECT_EQ(host->messages.size(), messagesBefore + 1);
+            EXPECT_TRUE(host->messages.last().text.startsWith(
+                "\"" + table->horizontalHeaderItem(c.editColumn)->text() + "\": \"" + c.text + "\""));
+            EXPECT_EQ(table->item(c.editRow, c.editColumn)->text(), c.editColumn == 1 ? "  3.20" : " 20.00");
+        } else {
+            EXPECT_EQ(host->messages.size(), messagesBefore);
+        }
         if (c.colourRow >= 0) {
             host->colorAnswers.enqueue(QColor(QLatin1String(c.colour)));
             QColorButton* b = table->m_colorButtons.at(c.colourRow);

@@ -281,7 +281,8 @@ TEST_F(StageMenu, RenameOnReturnOnly)
         rightPress(tree, tree->topLevelItem(0), "Rename");
         EXPECT_EQ(s->stages.at(0)->name, c.name);
         EXPECT_EQ(tree->topLevelItem(0)->text(0), c.name);
-        if (c.end == FOCUS_LOSS_THEN_ESCAPE)
+        if (c.end == FOCUS_LOSS_THEN_ESCAPE) {
             EXPECT_TRUE(stillOpen);
+        }
     }
 }
