@@ -348,6 +348,9 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     void addHoleToFastenerTable(zlHoleTerm* hole);
     void removeHoleFromFastenerTable(zlHoleTerm* hole);
     void applyDefaultFasteners();
+    // The default-fastener entries that name the fastener `from` name `to` instead, and their
+    // holes follow.
+    void renameDefaultFastener(const QString& from, const QString& to);
     bool checkDefaultFastenerTable() const;
     QList<int> fastenersInHolesOfDiameter(float diameter) const;
     QList<int> fastenersWithName(const QString& name) const;
