@@ -170,22 +170,16 @@ bool zlWinDialogClampUpdate::updateSingle()
 QString zlWinDialogClampUpdate::termsPartText(int i) const
 {
     const int q = m_setParts.value(i, -1);
-    bool found = false;
-    float commonNormal = 0.0f;
+    QVector<float> values;
     for (const zlThroughConnectionTerm* t : qAsConst(terms)) {
         if (t->type != zlTermClamp)
             continue;
         const auto* c = static_cast<const zlClampTerm*>(t);
         const int l = c->partIndices.indexOf(q);
-        if (l < 0 || l >= c->forces.size())
-            continue;
-        const float n = c->forces.at(l).dot(c->normal);
-        if (found && n != commonNormal)
-            return zlMixedValueText;
-        found = true;
-        commonNormal = n;
+        if (l >= 0 && l < c->forces.size())
+            values.append(c->forces.at(l).dot(c->normal));
     }
-    return zlFieldNumber(commonNormal);
+    return zlCommonValueText(values);
 }
 
 bool zlWinDialogClampUpdate::updateSet()
@@ -201,17 +195,8 @@ bool zlWinDialogClampUpdate::updateSet()
     // normal. Typed back to what the clamps have, the part is left out again.
     if (i >= 0) {
         const int q = m_setParts.value(i, -1);
-        const int e = termModified.partIndices.indexOf(q);
-        const zlV3d f = termModified.normal * value;
-        if (edited && e >= 0) {
-            termModified.forces[e] = f;
-        } else if (edited) {
-            termModified.partIndices.append(q);
-            termModified.forces.append(f);
-        } else if (e >= 0 && text == termsText) {
-            termModified.partIndices.remove(e);
-            termModified.forces.remove(e);
-        }
+        zlKeepTypedPartValue(termModified.partIndices, termModified.forces, q, edited, text == termsText,
+                             termModified.normal * value);
         termModified.forcePartIndex = q;
     }
     fieldMaskChanged = termModified.partIndices.isEmpty() ? 0 : 0x200;

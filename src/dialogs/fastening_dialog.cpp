@@ -216,22 +216,16 @@ bool zlWinDialogFFEUpdate::updateSingle()
 QString zlWinDialogFFEUpdate::termsPartText(int i) const
 {
     const int p = m_setParts.value(i, -1);
-    bool found = false;
-    float common = 0.0f;
+    QVector<float> values;
     for (const zlThroughConnectionTerm* t : qAsConst(terms)) {
         if (t->type != zlTermDrill)
             continue;
         const auto* drill = static_cast<const zlDrillTerm*>(t);
         const int k = drill->partIndices.indexOf(p);
-        if (k < 0 || k >= drill->normalForces.size())
-            continue;
-        const float v = drill->normalForces.at(k);
-        if (found && v != common)
-            return zlMixedValueText;
-        found = true;
-        common = v;
+        if (k >= 0 && k < drill->normalForces.size())
+            values.append(drill->normalForces.at(k));
     }
-    return zlFieldNumber(common);
+    return zlCommonValueText(values);
 }
 
 bool zlWinDialogFFEUpdate::updateSet()
@@ -250,17 +244,8 @@ bool zlWinDialogFFEUpdate::updateSet()
 
     if (i >= 0) {
         // A force of the chosen part: kept until the part's force is typed back.
-        const int p = m_setParts.value(i, -1);
-        const int k = termModified.partIndices.indexOf(p);
-        if (forceEdited && k >= 0) {
-            termModified.normalForces[k] = force;
-        } else if (forceEdited) {
-            termModified.partIndices.append(p);
-            termModified.normalForces.append(force);
-        } else if (k >= 0 && forceText == termsForceText) {
-            termModified.partIndices.remove(k);
-            termModified.normalForces.remove(k);
-        }
+        zlKeepTypedPartValue(termModified.partIndices, termModified.normalForces, m_setParts.value(i, -1),
+                             forceEdited, forceText == termsForceText, force);
     } else {
         m_forceNChanged = forceEdited;
         if (forceEdited)

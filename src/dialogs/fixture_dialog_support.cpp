@@ -109,6 +109,14 @@ void zlSetWidgetsEnabled(std::initializer_list<QWidget*> widgets, bool enabled)
         w->setEnabled(enabled);
 }
 
+QString zlCommonValueText(const QVector<float>& values)
+{
+    for (float v : values)
+        if (v != values.first())
+            return zlMixedValueText;
+    return zlFieldNumber(values.value(0, 0.0f));
+}
+
 bool zlComboHasText(const QComboBox* box, const QString& text)
 {
     return box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0;

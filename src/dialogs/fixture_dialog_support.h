@@ -66,6 +66,28 @@ void zlCheckMaskBoxes(const std::vector<zlMaskBox>& boxes, int32_t mask);
 int32_t zlMaskOfCheckedBoxes(const std::vector<zlMaskBox>& boxes);
 void zlSetWidgetsEnabled(std::initializer_list<QWidget*> widgets, bool enabled);
 
+// What a set dialog shows for a value the terms of the set contribute: the common value, "???"
+// when two differ, 0 when no term contributes.
+QString zlCommonValueText(const QVector<float>& values);
+
+// A per-part value typed in a set dialog, kept in the working term's parallel lists: added or
+// replaced when edited, dropped again when typed back to what the terms have.
+template <class T>
+void zlKeepTypedPartValue(QVector<int32_t>& parts, QVector<T>& values, int32_t part, bool edited, bool typedBack,
+                          const T& value)
+{
+    const int k = parts.indexOf(part);
+    if (edited && k >= 0) {
+        values[k] = value;
+    } else if (edited) {
+        parts.append(part);
+        values.append(value);
+    } else if (k >= 0 && typedBack) {
+        parts.remove(k);
+        values.remove(k);
+    }
+}
+
 // Whether the box lists the text exactly (case-sensitive).
 bool zlComboHasText(const QComboBox* box, const QString& text);
 
