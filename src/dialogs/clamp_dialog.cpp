@@ -7,6 +7,10 @@
 namespace
 {
 
+// The names of the number fields in the messages on text that is no number.
+const QString kForceField = QStringLiteral("Force normal, daN");
+const QString kForce3DField = QStringLiteral("Force 3D, daN");
+
 bool sceneIs3D()
 {
     const zlNetScene* scene = zlFixtureDialogScene();
@@ -76,6 +80,8 @@ zlWinDialogClampUpdate::zlWinDialogClampUpdate(const QVector<zlThroughConnection
                                        : zlMixedValueText);
     zlSetWidgetsEnabled({m_force_X, m_force_Y, m_force_Z}, false);
 
+    // The union of the clamps' parts. The working clamp lists only the parts whose force the user
+    // changes, so that the command leaves the others as each clamp has them.
     m_comboForce->clear();
     for (const zlClampTerm* c : qAsConst(clamps)) {
         const QStringList names = zlPartNames(c->partIndices);
@@ -83,14 +89,14 @@ zlWinDialogClampUpdate::zlWinDialogClampUpdate(const QVector<zlThroughConnection
             if (zlComboHasText(m_comboForce, names.at(k)))
                 continue;
             m_comboForce->addItem(names.at(k));
-            termModified.forces.append(c->forceAt(k));
-            termModified.partIndices.append(c->partIndices.at(k));
+            m_setParts.append(c->partIndices.at(k));
         }
     }
     if (first)
         termModified.normal = first->normal;
     m_comboForce->setCurrentIndex(
         commonApplied && first->forcePartIndex < m_comboForce->count() ? first->forcePartIndex : -1);
+    m_initialForceText = m_forceNormal->text();
 
     connectButtons();
     connect(m_comboForce, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
@@ -115,28 +121,40 @@ void zlWinDialogClampUpdate::connectButtons()
 
 void zlWinDialogClampUpdate::onPressedUpdate()
 {
-    if (setMode)
-        updateSet();
-    else if (editedTerm)
-        updateSingle();
+    applyFields();
 }
 
-void zlWinDialogClampUpdate::updateSingle()
+bool zlWinDialogClampUpdate::applyFields()
+{
+    if (setMode)
+        return updateSet();
+    return !editedTerm || updateSingle();
+}
+
+bool zlWinDialogClampUpdate::updateSingle()
 {
     zlClampTerm* c = editedTerm;
+    const int j = m_comboForce->currentIndex();
+    const bool threeD = sceneIs3D();
+    zlV3d point;
+    zlV3d f;
+    float normalForce = 0.0f;
+    bool move = false;
+    if (!zlReadMovePoint(m_comboPartPos, m_posX, m_posY, m_posZ, point, move))
+        return false;
+    if (j >= 0 && (threeD ? !zlReadVector(m_force_X, m_force_Y, m_force_Z, kForce3DField, f)
+                          : !zlFieldValue(m_forceNormal, kForceField, normalForce)))
+        return false;
     c->name = m_name->text();
     zlV3d offset;
-    if (m_comboPartPos->count() > 0)
-        zlMoveTermToPoint(*c, m_comboPartPos->currentIndex(), zlReadVector(m_posX, m_posY, m_posZ), offset);
-    const int j = m_comboForce->currentIndex();
+    if (move)
+        zlMoveTermToPoint(*c, m_comboPartPos->currentIndex(), point, offset);
     if (j >= 0) {
         c->forcePartIndex = j;
-        zlV3d f;
-        if (sceneIs3D()) {
-            f = zlReadVector(m_force_X, m_force_Y, m_force_Z);
+        if (threeD) {
             m_forceNormal->setText(zlFieldNumber(f.length()));
         } else {
-            f = c->normal * zlFieldValue(m_forceNormal);
+            f = c->normal * normalForce;
             zlShowVector(m_force_X, m_force_Y, m_force_Z, f);
         }
         // A clamp made without forces gets one zero force per part first.
@@ -146,20 +164,43 @@ void zlWinDialogClampUpdate::updateSingle()
             c->forces[j] = f;
     }
     c->fieldMask = zlMaskOfCheckedBoxes(maskBoxes());
+    return true;
 }
 
-void zlWinDialogClampUpdate::updateSet()
+QString zlWinDialogClampUpdate::termsPartText(int i) const
 {
-    fieldMaskChanged = 0;
-    if (m_forceNormal->text() == zlMixedValueText)
-        return;
-    fieldMaskChanged |= 0x200;
-    const int q = zlPartIndexByName(m_comboForce->currentText());
-    termModified.forcePartIndex = q;
-    const int e = termModified.partIndices.indexOf(q);
-    const zlThroughConnectionTerm* first = terms.value(0);
-    if (e >= 0 && e < termModified.forces.size() && first)
-        termModified.forces[e] = first->normal * zlFieldValue(m_forceNormal);
+    const int q = m_setParts.value(i, -1);
+    QVector<float> values;
+    for (const zlThroughConnectionTerm* t : qAsConst(terms)) {
+        if (t->type != zlTermClamp)
+            continue;
+        const auto* c = static_cast<const zlClampTerm*>(t);
+        const int l = c->partIndices.indexOf(q);
+        if (l >= 0 && l < c->forces.size())
+            values.append(c->forces.at(l).dot(c->normal));
+    }
+    return zlCommonValueText(values);
+}
+
+bool zlWinDialogClampUpdate::updateSet()
+{
+    const int i = m_comboForce->currentIndex();
+    const QString text = m_forceNormal->text();
+    const QString termsText = i >= 0 ? termsPartText(i) : m_initialForceText;
+    const bool edited = text != zlMixedValueText && text != termsText;
+    float value = 0.0f;
+    if (edited && !zlFieldValue(m_forceNormal, kForceField, value))
+        return false;
+    // A normal force typed for the chosen part; the command applies it along each clamp's own
+    // normal. Typed back to what the clamps have, the part is left out again.
+    if (i >= 0) {
+        const int q = m_setParts.value(i, -1);
+        zlKeepTypedPartValue(termModified.partIndices, termModified.forces, q, edited, text == termsText,
+                             termModified.normal * value);
+        termModified.forcePartIndex = q;
+    }
+    fieldMaskChanged = termModified.partIndices.isEmpty() ? 0 : 0x200;
+    return true;
 }
 
 void zlWinDialogClampUpdate::onPressedRemove()
@@ -169,8 +210,8 @@ void zlWinDialogClampUpdate::onPressedRemove()
 
 void zlWinDialogClampUpdate::onPressedOK()
 {
-    onPressedUpdate();
-    done(zlFixtureDialogApply);
+    if (applyFields())
+        done(zlFixtureDialogApply);
 }
 
 void zlWinDialogClampUpdate::onChangedName(int state)
@@ -226,31 +267,10 @@ void zlWinDialogClampUpdate::onChangeForceIndex(int i)
         }
         return;
     }
-    if (i < 0 || i >= termModified.forces.size())
+    if (i < 0 || i >= m_setParts.size())
         return;
-    const int q = zlPartIndexByName(m_comboForce->itemText(i));
-    bool found = false;
-    float commonNormal = 0.0f;
-    zlV3d firstForce;
-    for (const zlThroughConnectionTerm* t : qAsConst(terms)) {
-        if (t->type != zlTermClamp)
-            continue;
-        const auto* c = static_cast<const zlClampTerm*>(t);
-        const int l = c->partIndices.indexOf(q);
-        if (l < 0 || l >= c->forces.size())
-            continue;
-        const zlV3d f = c->forces.at(l);
-        const float n = f.dot(c->normal);
-        if (found && n != commonNormal) {
-            m_forceNormal->setText(zlMixedValueText);
-            return;
-        }
-        if (!found)
-            firstForce = f;
-        found = true;
-        commonNormal = n;
-    }
-    if (fieldMaskChanged == 0)
-        termModified.forces[i] = firstForce;
-    m_forceNormal->setText(zlFieldNumber(termModified.forces.at(i).dot(termModified.normal)));
+    // The force the user gave the part, else what the clamps have.
+    const int e = termModified.partIndices.indexOf(m_setParts.at(i));
+    m_forceNormal->setText(e >= 0 ? zlFieldNumber(termModified.forces.at(e).dot(termModified.normal))
+                                  : termsPartText(i));
 }

@@ -39,8 +39,17 @@ class zlWinDialogClampUpdate : public QDialog, public Ui_Fixture_Clamp
     void onChangeForceIndex(int i);
 
   private:
-    void updateSingle();
-    void updateSet();
+    // Update: false, with nothing applied, when a number field is refused.
+    bool applyFields();
+    bool updateSingle();
+    bool updateSet();
+    // What the clamps of the set have for part item i of "Applied to": their common normal
+    // force or "???".
+    QString termsPartText(int i) const;
+
+    // Set mode: the parts of "Applied to", in its order, and the normal force shown at the start.
+    QVector<int32_t> m_setParts;
+    QString m_initialForceText;
     void connectButtons();
     // The boxes of the flags of a single clamp.
     std::vector<zlMaskBox> maskBoxes() const;

@@ -16,6 +16,12 @@ zlGlWidget* zlCustomizeView()
     return window ? window->view() : nullptr;
 }
 
+QUndoStack* zlCustomizeUndoStack()
+{
+    zlWinMain* window = zlWinMain::instance();
+    return window ? window->undoStack() : nullptr;
+}
+
 void zlCustomizeRedraw()
 {
     if (zlGlWidget* view = zlCustomizeView())

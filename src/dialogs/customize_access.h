@@ -1,6 +1,7 @@
 // What the settings pages reach in the main window: the open scene, the 3D view and its redraw.
 #pragma once
 
+class QUndoStack;
 class zlGlWidget;
 class zlNetScene;
 
@@ -8,5 +9,7 @@ class zlNetScene;
 zlNetScene* zlCustomizeScene();
 // The main window's 3D view; null without a window.
 zlGlWidget* zlCustomizeView();
+// The main window's undo stack; null without a window.
+QUndoStack* zlCustomizeUndoStack();
 // Asks the view for a repaint; nothing without a window.
 void zlCustomizeRedraw();

@@ -2,7 +2,16 @@
 #include "dialogs/customize_holes.h"
 #include "dialogs/customize_access.h"
 
+#include "calc/fixture_terms.h"
 #include "scene/net_scene.h"
+#include "script/edit_commands.h"
+
+#include <QUndoStack>
+
+#include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
 
 zlCustomizeHoles::zlCustomizeHoles()
 {
@@ -53,6 +62,29 @@ void zlCustomizeHoles::onMoveHoles()
     m_shift = m_moveHoles->value();
     const int part = m_comboPart->currentIndex();
     if (part >= 0 && part < s->project.partCount)
-        s->moveSelectedHoles(part, float(m_shift));
+        moveSelectedHoles(*s, part, float(m_shift));
     zlCustomizeRedraw();
+}
+
+void zlCustomizeHoles::moveSelectedHoles(zlNetScene& s, int part, float step)
+{
+    QUndoStack* stack = zlCustomizeUndoStack();
+    if (!stack || std::fabs(step) < 1e-5f || s.selectedHoles().isEmpty()) {
+        s.moveSelectedHoles(part, step); // nothing to undo: it moves nothing or warns
+        return;
+    }
+    // One undoable step: each moved hole is a hole-set change of its positions.
+    std::vector<std::pair<int, std::unique_ptr<zlHoleTerm>>> moved;
+    for (zlHoleTerm* h : s.selectedHoles()) {
+        std::unique_ptr<zlHoleTerm> copy(static_cast<zlHoleTerm*>(h->clone()));
+        if (s.moveHoleByNormal(*copy, part, step))
+            moved.emplace_back(s.holes.indexOf(h), std::move(copy));
+    }
+    if (moved.empty())
+        return;
+    stack->beginMacro(QStringLiteral("Move holes by normal"));
+    for (const auto& m : moved)
+        stack->push(new zlCommandModiFixtureSet(QVector<int>{m.first},
+                                                zlCommandModiFixtureSet::FIELD_POSITIONS, *m.second));
+    stack->endMacro();
 }

@@ -6,6 +6,8 @@
 
 #include <QDialog>
 
+class zlNetScene;
+
 class zlCustomizeHoles : public QDialog, public Ui_Customize_Holes
 {
     Q_OBJECT
@@ -20,4 +22,9 @@ class zlCustomizeHoles : public QDialog, public Ui_Customize_Holes
     void onChangedFastScale(double value);
     void onChangedPartId();
     void onMoveHoles();
+
+  private:
+    // Moves the selected holes' positions on the part along their normals as one step of the
+    // window's undo stack.
+    void moveSelectedHoles(zlNetScene& scene, int part, float step);
 };

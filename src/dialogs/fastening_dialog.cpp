@@ -15,6 +15,10 @@ int typeOfItem(int item)
 
 const QStringList kTypeItems{QStringLiteral("Rivet"), QStringLiteral("Fastener"), QStringLiteral("Drill")};
 
+// The names of the number fields in the messages on text that is no number.
+const QString kForceField = QStringLiteral("Force normal, daN");
+const QString kDiameterField = QStringLiteral("D, mm");
+
 } // namespace
 
 zlWinDialogFFEUpdate::zlWinDialogFFEUpdate(zlFixtureTerm* term, QWidget* parent) : QDialog(parent)
@@ -108,7 +112,8 @@ zlWinDialogFFEUpdate::zlWinDialogFFEUpdate(const QVector<zlThroughConnectionTerm
         m_comboType->setCurrentIndex(2);
     m_D->setText(first && commonD ? zlFieldNumber(first->diameter) : zlMixedValueText);
 
-    // The union of the drills' parts, each with the force of the first drill that has it.
+    // The union of the drills' parts. The working term lists only the parts whose force the user
+    // changes, so that the command leaves the others as each drill has them.
     m_comboPartToDrill->clear();
     for (const zlFixtureTerm* t : qAsConst(fixtures)) {
         if (t->type != zlTermDrill)
@@ -119,14 +124,19 @@ zlWinDialogFFEUpdate::zlWinDialogFFEUpdate(const QVector<zlThroughConnectionTerm
             if (zlComboHasText(m_comboPartToDrill, names.at(k)))
                 continue;
             m_comboPartToDrill->addItem(names.at(k));
-            termModified.normalForces.append(drill->normalForceAt(k));
-            termModified.partIndices.append(drill->partIndices.at(k));
+            m_setParts.append(drill->partIndices.at(k));
         }
     }
     m_comboPartToDrill->setCurrentIndex(-1);
 
     m_checkForceNormal->setChecked(first && commonShowForce && (first->fieldMask & 0x8));
     m_checkResult->setChecked(first && commonShowResult && (first->fieldMask & 0x800));
+    m_initialForceText = m_forceNormal->text();
+    m_initialDText = m_D->text();
+    m_initialTypeItem = m_comboType->currentIndex();
+    m_initialForceBox = m_checkForceNormal->isChecked();
+    m_initialResultBox = m_checkResult->isChecked();
+    termModified.fieldMask = zlMaskOfCheckedBoxes(groupBoxes());
 
     connect(m_checkForceNormal, &QCheckBox::stateChanged, this,
             &zlWinDialogFFEUpdate::onChangedGroupForceNormal);
@@ -140,6 +150,11 @@ std::vector<zlMaskBox> zlWinDialogFFEUpdate::maskBoxes() const
 {
     return {{m_checkName, 0x40},       {m_checkPos, 0x10},      {m_checkDir, 0x20},
             {m_checkForceNormal, 0x8}, {m_checkForce3D, 0x400}, {m_checkResult, 0x800}};
+}
+
+std::vector<zlMaskBox> zlWinDialogFFEUpdate::groupBoxes() const
+{
+    return {{m_checkForceNormal, 0x8}, {m_checkResult, 0x800}};
 }
 
 void zlWinDialogFFEUpdate::connectButtons()
@@ -157,17 +172,26 @@ void zlWinDialogFFEUpdate::showDrillForce(float v, const zlV3d& normal)
 
 void zlWinDialogFFEUpdate::onPressedUpdate()
 {
-    if (setMode)
-        updateSet();
-    else if (editedTerm)
-        updateSingle();
+    applyFields();
 }
 
-void zlWinDialogFFEUpdate::updateSingle()
+bool zlWinDialogFFEUpdate::applyFields()
 {
+    if (setMode)
+        return updateSet();
+    return !editedTerm || updateSingle();
+}
+
+bool zlWinDialogFFEUpdate::updateSingle()
+{
+    float forceN = 0.0f;
+    float diameter = 0.0f;
+    if (!zlFieldValue(m_forceNormal, kForceField, forceN) ||
+        !zlFieldValue(m_D, kDiameterField, diameter, 0.0))
+        return false;
     zlFixtureTerm* t = editedTerm;
     t->name = m_name->text();
-    t->forceN = zlFieldValue(m_forceNormal);
+    t->forceN = forceN;
     const zlV3d force = t->normal * t->forceN;
     if (t->type == zlTermDrill) {
         zlShowVector(m_forceX, m_forceY, m_forceZ, force);
@@ -181,50 +205,76 @@ void zlWinDialogFFEUpdate::updateSingle()
         t->forceZ = force.z;
         zlShowVector(m_forceX, m_forceY, m_forceZ, force);
     }
-    t->diameter = zlFieldValue(m_D);
+    t->diameter = diameter;
     t->fieldMask = zlMaskOfCheckedBoxes(maskBoxes());
     if (m_comboType->currentIndex() >= 0)
         t->type = typeOfItem(m_comboType->currentIndex());
     t->fieldMask |= 0x4;
+    return true;
 }
 
-void zlWinDialogFFEUpdate::updateSet()
+QString zlWinDialogFFEUpdate::termsPartText(int i) const
 {
+    const int p = m_setParts.value(i, -1);
+    QVector<float> values;
+    for (const zlThroughConnectionTerm* t : qAsConst(terms)) {
+        if (t->type != zlTermDrill)
+            continue;
+        const auto* drill = static_cast<const zlDrillTerm*>(t);
+        const int k = drill->partIndices.indexOf(p);
+        if (k >= 0 && k < drill->normalForces.size())
+            values.append(drill->normalForces.at(k));
+    }
+    return zlCommonValueText(values);
+}
+
+bool zlWinDialogFFEUpdate::updateSet()
+{
+    // Only fields whose text differs from what the terms gave them count as changed.
+    const int i = m_comboPartToDrill->currentIndex();
+    const QString forceText = m_forceNormal->text();
+    const QString termsForceText = i >= 0 ? termsPartText(i) : m_initialForceText;
+    const bool forceEdited = forceText != zlMixedValueText && forceText != termsForceText;
+    const bool dEdited = m_D->text() != zlMixedValueText && m_D->text() != m_initialDText;
+    float force = 0.0f;
+    float diameter = 0.0f;
+    if ((forceEdited && !zlFieldValue(m_forceNormal, kForceField, force)) ||
+        (dEdited && !zlFieldValue(m_D, kDiameterField, diameter, 0.0)))
+        return false;
+
+    if (i >= 0) {
+        // A force of the chosen part: kept until the part's force is typed back.
+        zlKeepTypedPartValue(termModified.partIndices, termModified.normalForces, m_setParts.value(i, -1),
+                             forceEdited, forceText == termsForceText, force);
+    } else {
+        m_forceNChanged = forceEdited;
+        if (forceEdited)
+            termModified.forceN = force;
+    }
+    if (dEdited)
+        termModified.diameter = diameter;
+
     fieldMaskChanged = 0;
-    const auto* first = static_cast<const zlFixtureTerm*>(terms.value(0));
-    if (m_forceNormal->text() != zlMixedValueText) {
-        const float value = zlFieldValue(m_forceNormal);
-        termModified.forceN = value;
+    if (m_forceNChanged || !termModified.partIndices.isEmpty())
         fieldMaskChanged |= 0x200;
-        if (first && first->type == zlTermDrill) {
-            const int p = zlPartIndexByName(m_comboPartToDrill->currentText());
-            termModified.partIndex = p;
-            const int k = termModified.partIndices.indexOf(p);
-            if (k >= 0 && k < termModified.normalForces.size())
-                termModified.normalForces[k] = value;
-        }
-    }
-    if (m_D->text() != zlMixedValueText) {
-        termModified.diameter = zlFieldValue(m_D);
+    if (dEdited)
         fieldMaskChanged |= 0x2;
+    const int item = m_comboType->currentIndex();
+    if (item >= 0 && item != m_initialTypeItem) {
+        fieldMaskChanged |= 0x4;
+        termModified.type = typeOfItem(item);
     }
-    if (m_comboType->currentIndex() >= 0) {
-        const int code = typeOfItem(m_comboType->currentIndex());
-        if (!first || code != first->type) {
-            fieldMaskChanged |= 0x4;
-            termModified.type = code;
-        }
-    }
-    if (m_checkResult->isChecked())
-        fieldMaskChanged |= 0x800;
-    if (m_checkForceNormal->isChecked())
+    if (m_checkForceNormal->isChecked() != m_initialForceBox)
         fieldMaskChanged |= 0x8;
+    if (m_checkResult->isChecked() != m_initialResultBox)
+        fieldMaskChanged |= 0x800;
+    return true;
 }
 
 void zlWinDialogFFEUpdate::onPressedOK()
 {
-    onPressedUpdate();
-    done(zlFixtureDialogApply);
+    if (applyFields())
+        done(zlFixtureDialogApply);
 }
 
 void zlWinDialogFFEUpdate::onPressedRemove()
@@ -258,14 +308,12 @@ void zlWinDialogFFEUpdate::onChangedResult(int state)
 
 void zlWinDialogFFEUpdate::onChangedGroupForceNormal(int state)
 {
-    for (zlThroughConnectionTerm* t : qAsConst(terms))
-        zlApplyCheckState(t->fieldMask, 0x8, state);
+    zlApplyCheckState(termModified.fieldMask, 0x8, state);
 }
 
 void zlWinDialogFFEUpdate::onChangedGroupResult(int state)
 {
-    for (zlThroughConnectionTerm* t : qAsConst(terms))
-        zlApplyCheckState(t->fieldMask, 0x800, state);
+    zlApplyCheckState(termModified.fieldMask, 0x800, state);
 }
 
 void zlWinDialogFFEUpdate::onChangePartIndex(int i)
@@ -287,27 +335,9 @@ void zlWinDialogFFEUpdate::onChangeDrillIndex(int i)
             showDrillForce(drill->normalForces.at(i), drill->normal);
         return;
     }
-    if (i < 0 || i >= termModified.normalForces.size())
+    if (i < 0 || i >= m_setParts.size())
         return;
-    const int p = zlPartIndexByName(m_comboPartToDrill->itemText(i));
-    bool found = false;
-    float common = 0.0f;
-    for (const zlThroughConnectionTerm* t : qAsConst(terms)) {
-        if (t->type != zlTermDrill)
-            continue;
-        const auto* drill = static_cast<const zlDrillTerm*>(t);
-        const int k = drill->partIndices.indexOf(p);
-        if (k < 0 || k >= drill->normalForces.size())
-            continue;
-        const float v = drill->normalForces.at(k);
-        if (found && v != common) {
-            m_forceNormal->setText(zlMixedValueText);
-            return;
-        }
-        found = true;
-        common = v;
-    }
-    if (fieldMaskChanged == 0)
-        termModified.normalForces[i] = common;
-    m_forceNormal->setText(zlFieldNumber(termModified.normalForces.at(i)));
+    // The force the user gave the part, else what the drills have.
+    const int k = termModified.partIndices.indexOf(m_setParts.at(i));
+    m_forceNormal->setText(k >= 0 ? zlFieldNumber(termModified.normalForces.at(k)) : termsPartText(i));
 }

@@ -40,8 +40,25 @@ class zlWinDialogFFEUpdate : public QDialog, public Ui_Fixture_Fastening
     void onChangeDrillIndex(int i);
 
   private:
-    void updateSingle();
-    void updateSet();
+    // Update: false, with nothing applied, when a number field is refused.
+    bool applyFields();
+    bool updateSingle();
+    bool updateSet();
+    // What the drills of the set have for part item i of the drill box: their common force or
+    // "???".
+    QString termsPartText(int i) const;
+    // The two flag boxes of set mode.
+    std::vector<zlMaskBox> groupBoxes() const;
+
+    // Set mode: the parts of the drill box, in its order, and what the fields and boxes showed
+    // at the start; a field counts as changed when its text differs from it.
+    QVector<int32_t> m_setParts;
+    QString m_initialForceText;
+    QString m_initialDText;
+    int m_initialTypeItem = -1;
+    bool m_initialForceBox = false;
+    bool m_initialResultBox = false;
+    bool m_forceNChanged = false;
     void showDrillForce(float v, const zlV3d& normal);
     void connectButtons();
     // The boxes of the flags of a single term.

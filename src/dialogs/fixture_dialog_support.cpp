@@ -1,6 +1,8 @@
 // Shared pieces of the fixture edit dialogs.
 #include "dialogs/fixture_dialog_support.h"
 
+#include "dialogs/number_field.h"
+
 #include "calc/fixture_terms.h"
 #include "foundation/complex_node.h"
 #include "mainwindow/win_main.h"
@@ -24,9 +26,9 @@ QString zlFieldNumber(float value)
     return QString::number(value, 'g', 6);
 }
 
-float zlFieldValue(const QLineEdit* field)
+bool zlFieldValue(const QLineEdit* field, const QString& name, float& value, double low, double high)
 {
-    return field->text().toFloat();
+    return zlReadNumber(field->text(), name, value, low, high);
 }
 
 void zlShowVector(QLineEdit* x, QLineEdit* y, QLineEdit* z, const zlV3d& v)
@@ -36,9 +38,23 @@ void zlShowVector(QLineEdit* x, QLineEdit* y, QLineEdit* z, const zlV3d& v)
     z->setText(zlFieldNumber(v.z));
 }
 
-zlV3d zlReadVector(const QLineEdit* x, const QLineEdit* y, const QLineEdit* z)
+bool zlReadVector(const QLineEdit* x, const QLineEdit* y, const QLineEdit* z, const QString& name, zlV3d& v)
 {
-    return zlV3d(zlFieldValue(x), zlFieldValue(y), zlFieldValue(z));
+    zlV3d read;
+    if (!zlFieldValue(x, name + QStringLiteral(" x"), read.x) ||
+        !zlFieldValue(y, name + QStringLiteral(" y"), read.y) ||
+        !zlFieldValue(z, name + QStringLiteral(" z"), read.z))
+        return false;
+    v = read;
+    return true;
+}
+
+bool zlReadMovePoint(const QComboBox* box, const QLineEdit* x, const QLineEdit* y, const QLineEdit* z,
+                     zlV3d& point, bool& move)
+{
+    // Empty fields stand for a part without a start position: nothing to move.
+    move = box->count() > 0 && !(x->text().isEmpty() && y->text().isEmpty() && z->text().isEmpty());
+    return !move || zlReadVector(x, y, z, QStringLiteral("Position (x,y,z),mm"), point);
 }
 
 QStringList zlPartNames(const QVector<int32_t>& parts)
@@ -91,6 +107,14 @@ void zlSetWidgetsEnabled(std::initializer_list<QWidget*> widgets, bool enabled)
 {
     for (QWidget* w : widgets)
         w->setEnabled(enabled);
+}
+
+QString zlCommonValueText(const QVector<float>& values)
+{
+    for (float v : values)
+        if (v != values.first())
+            return zlMixedValueText;
+    return zlFieldNumber(values.value(0, 0.0f));
 }
 
 bool zlComboHasText(const QComboBox* box, const QString& text)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVector>
 
+#include <cfloat>
 #include <initializer_list>
 #include <vector>
 
@@ -33,10 +34,19 @@ zlNetScene* zlFixtureDialogScene();
 
 // Six significant digits, as printf "%g".
 QString zlFieldNumber(float value);
-// The field's text as a float; text that is not a number reads 0.
-float zlFieldValue(const QLineEdit* field);
+// The field's text as a number from low to high; anything else is refused with a warning that
+// names the field, and gives false with the value untouched.
+bool zlFieldValue(const QLineEdit* field, const QString& name, float& value, double low = -FLT_MAX,
+                  double high = FLT_MAX);
 void zlShowVector(QLineEdit* x, QLineEdit* y, QLineEdit* z, const zlV3d& v);
-zlV3d zlReadVector(const QLineEdit* x, const QLineEdit* y, const QLineEdit* z);
+// The three fields as a vector, each read as zlFieldValue does under the name and " x", " y",
+// " z"; false, with v untouched, when one is refused.
+bool zlReadVector(const QLineEdit* x, const QLineEdit* y, const QLineEdit* z, const QString& name, zlV3d& v);
+// The point typed into the position fields of the clamp, hole and probe dialogs: move tells
+// whether there is one (the box lists parts and the fields are not all empty); false when a
+// field is refused.
+bool zlReadMovePoint(const QComboBox* box, const QLineEdit* x, const QLineEdit* y, const QLineEdit* z,
+                     zlV3d& point, bool& move);
 // The scene's name of each part index, in order; empty names without a scene.
 QStringList zlPartNames(const QVector<int32_t>& parts);
 // The scene part index of a part name; -1 when none.
@@ -55,6 +65,28 @@ void zlCheckMaskBoxes(const std::vector<zlMaskBox>& boxes, int32_t mask);
 // The bits of the checked boxes.
 int32_t zlMaskOfCheckedBoxes(const std::vector<zlMaskBox>& boxes);
 void zlSetWidgetsEnabled(std::initializer_list<QWidget*> widgets, bool enabled);
+
+// What a set dialog shows for a value the terms of the set contribute: the common value, "???"
+// when two differ, 0 when no term contributes.
+QString zlCommonValueText(const QVector<float>& values);
+
+// A per-part value typed in a set dialog, kept in the working term's parallel lists: added or
+// replaced when edited, dropped again when typed back to what the terms have.
+template <class T>
+void zlKeepTypedPartValue(QVector<int32_t>& parts, QVector<T>& values, int32_t part, bool edited, bool typedBack,
+                          const T& value)
+{
+    const int k = parts.indexOf(part);
+    if (edited && k >= 0) {
+        values[k] = value;
+    } else if (edited) {
+        parts.append(part);
+        values.append(value);
+    } else if (k >= 0 && typedBack) {
+        parts.remove(k);
+        values.remove(k);
+    }
+}
 
 // Whether the box lists the text exactly (case-sensitive).
 bool zlComboHasText(const QComboBox* box, const QString& text);

@@ -2,6 +2,18 @@
 #include "dialogs/hole_dialog.h"
 
 #include "dialogs/fixture_dialog_support.h"
+#include "script/edit_commands.h"
+
+namespace
+{
+
+// The names of the number fields in the messages on text that is no number.
+const QString kDiameterField = QStringLiteral("D, mm");
+
+// The flags of the hole's check boxes: show the name, the position, the direction.
+constexpr int32_t kShownFlags = 0x40 | 0x10 | 0x20;
+
+} // namespace
 
 zlWinDialogHoleUpdate::zlWinDialogHoleUpdate(zlHoleTerm* hole, QWidget* parent) : QDialog(parent)
 {
@@ -13,6 +25,7 @@ zlWinDialogHoleUpdate::zlWinDialogHoleUpdate(zlHoleTerm* hole, QWidget* parent) 
     zlShowVector(m_dirX, m_dirY, m_dirZ, zlV3d(hole->normal.z, hole->normal.x, hole->normal.y));
     m_D->setText(zlFieldNumber(hole->size));
     zlCheckMaskBoxes({{m_checkName, 0x40}, {m_checkPos, 0x10}, {m_checkDir, 0x20}}, hole->fieldMask);
+    m_initialFlags = hole->fieldMask & kShownFlags;
     if (hole->perforationStructure)
         connect(m_buttonClear, &QPushButton::pressed, this, &zlWinDialogHoleUpdate::onPressedClear);
     else
@@ -61,9 +74,12 @@ zlWinDialogHoleUpdate::zlWinDialogHoleUpdate(const QVector<zlThroughConnectionTe
 void zlWinDialogHoleUpdate::onPressedUpdate()
 {
     if (setMode) {
+        float value = 0.0f;
+        const bool typed = m_D->text() != zlMixedValueText;
+        if (typed && !zlFieldValue(m_D, kDiameterField, value, 0.0))
+            return;
         fieldMaskChanged = 0;
-        if (m_D->text() != zlMixedValueText) {
-            const float value = zlFieldValue(m_D);
+        if (typed) {
             bool differs = false;
             for (const zlThroughConnectionTerm* t : qAsConst(terms))
                 differs = differs || static_cast<const zlHoleTerm*>(t)->size != value;
@@ -72,30 +88,38 @@ void zlWinDialogHoleUpdate::onPressedUpdate()
                 termModified.size = value;
             }
         }
-    } else if (editedTerm) {
-        updateSingle();
+    } else if (editedTerm && !updateSingle()) {
+        return;
     }
     done(zlFixtureDialogApply);
 }
 
-void zlWinDialogHoleUpdate::updateSingle()
+bool zlWinDialogHoleUpdate::updateSingle()
 {
     zlHoleTerm* h = editedTerm;
+    float size = 0.0f;
+    zlV3d point;
+    bool move = false;
+    if (!zlFieldValue(m_D, kDiameterField, size, 0.0) ||
+        !zlReadMovePoint(m_comboPartPos, m_posX, m_posY, m_posZ, point, move))
+        return false;
     fieldMaskChanged = 0;
     if (m_name->text() != h->name) {
         h->name = m_name->text();
         fieldMaskChanged |= 0x40;
     }
-    const float size = zlFieldValue(m_D);
     if (size != h->size) {
         h->size = size;
         fieldMaskChanged |= 0x2;
     }
-    if (m_comboPartPos->count() == 0)
-        return;
+    // The check boxes changed the copy's flags at once; the command takes them over.
+    if ((h->fieldMask & kShownFlags) != m_initialFlags)
+        fieldMaskChanged |= zlCommandModiFixtureSet::FIELD_HOLE_FLAGS;
+    if (!move)
+        return true;
     zlV3d d;
-    if (!zlMoveTermToPoint(*h, m_comboPartPos->currentIndex(), zlReadVector(m_posX, m_posY, m_posZ), d))
-        return;
+    if (!zlMoveTermToPoint(*h, m_comboPartPos->currentIndex(), point, d))
+        return true;
     if (d != zlV3d())
         fieldMaskChanged |= 0x10;
     // Orientation translations are stored as (y, z, x).
@@ -104,6 +128,7 @@ void zlWinDialogHoleUpdate::updateSingle()
         m.m[13] += d.z;
         m.m[14] += d.x;
     }
+    return true;
 }
 
 void zlWinDialogHoleUpdate::onPressedRemove()

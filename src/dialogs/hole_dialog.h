@@ -38,5 +38,8 @@ class zlWinDialogHoleUpdate : public QDialog, public Ui_Fixture_Hole
     void onChangePartIndex(int i);
 
   private:
-    void updateSingle();
+    // False, with nothing applied, when a number field is refused.
+    bool updateSingle();
+    // The hole's show-name, show-position and show-direction flags at the start.
+    int32_t m_initialFlags = 0;
 };

@@ -1,6 +1,6 @@
-// The fastening library editor. Every value edit or colour choice first keeps a copy of the
-// entry as its revert copy (the library owns it), so that Close can take back what Apply has not
-// passed on to the installed fasteners.
+// The fastening library editor. The first value edit or colour choice after an Apply keeps a copy
+// of the entry as its revert copy (the library owns it), so that Close can take back what Apply
+// has not passed on to the installed fasteners, and Apply knows which entries changed.
 #include "dialogs/library_editor.h"
 
 #include "calc/fastener_library.h"
@@ -8,14 +8,18 @@
 #include "calc/stage.h"
 #include "dialogs/color_button.h"
 #include "dialogs/customize_access.h"
+#include "dialogs/number_field.h"
 #include "dialogs/win_work.h"
 #include "foundation/host.h"
 #include "scene/net_scene.h"
+#include "script/library_commands.h"
 #include "view3d/gl_widget.h"
 
 #include <QHeaderView>
 #include <QIcon>
+#include <QUndoStack>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -35,19 +39,39 @@ void redrawView()
         view->repaintView();
 }
 
+QString numberText(float value)
+{
+    return QString::asprintf("%6.2f", value);
+}
+
+// The force column shows the force rounded to hundredths.
+float shownForce(float force)
+{
+    return float(std::round(double(force) * 100.0) / 100.0);
+}
+
 QTableWidgetItem* numberCell(float value)
 {
-    auto* cell = new QTableWidgetItem(QString::asprintf("%6.2f", value));
+    auto* cell = new QTableWidgetItem(numberText(value));
     cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return cell;
 }
 
-// A number typed into a cell; a text that is no number reads 0.
-float typedNumber(const QString& text)
+// Renames the entry; the default-fastener table follows a fastener's name, so that the holes keep
+// their default fastener.
+void renameEntry(zlFixtureTerm& entry, const QString& name)
 {
-    bool ok = false;
-    const float value = text.trimmed().toFloat(&ok);
-    return ok ? value : 0.0f;
+    const QString old = entry.name;
+    entry.name = name;
+    zlNetScene* s = zlCustomizeScene();
+    if (s && entry.type == zlTermFastener && old != name)
+        s->renameDefaultFastener(old, name);
+}
+
+// The fastener tree shows library entries: it is rebuilt after each change of the list.
+void rebuildFastenerTree()
+{
+    zlCurrentHost()->rebuildTree(zlTREE_FASTENER);
 }
 
 QColor entryColor(const zlFixtureTerm* entry)
@@ -120,7 +144,7 @@ void zlLibraryTable::refill()
         setItem(r, 0, name);
         setItem(r, 1, numberCell(entry->diameter));
         setItem(r, 2, numberCell(entry->length));
-        setItem(r, 3, numberCell(float(std::round(double(entry->forceN) * 100.0) / 100.0)));
+        setItem(r, 3, numberCell(shownForce(entry->forceN)));
         if (m_type == zlTermFastener) {
             auto* button = new QColorButton;
             button->m_index = r;
@@ -154,6 +178,10 @@ void zlLibraryTable::onCellClicked(int row, int /*column*/)
 void zlLibraryTable::keepRevertCopy(zlFastenerLibrary& library, zlFixtureTerm* entry)
 {
     const int position = library.entries.indexOf(entry);
+    // The copy holds the entry as it was last applied: later edits keep it.
+    if (position >= 0 && position < library.backups.size() && library.backups.at(position) &&
+        library.backups.at(position) != entry)
+        return;
     std::unique_ptr<zlThroughConnectionTerm> made(zlCreateTerm(entry->type));
     auto* copy = dynamic_cast<zlFixtureTerm*>(made.get());
     if (position < 0 || !copy)
@@ -181,21 +209,36 @@ void zlLibraryTable::onCellChanged(int row, int column)
     zlFixtureTerm* entry = library->selectedEntry[m_type];
     if (!entry)
         return;
-    const QTableWidgetItem* cell = item(row, column);
+    QTableWidgetItem* cell = item(row, column);
     const QString text = cell ? cell->text() : QString();
+    // A number column takes a finite number only (diameters and lengths not below 0); a text
+    // refused is put back to the entry's value.
+    float number = 0.0f;
+    if (column >= 1 && column <= 3 && cell) {
+        const QString field = horizontalHeaderItem(column) ? horizontalHeaderItem(column)->text() : QString();
+        if (!zlReadNumber(text, field, number, column == 3 ? -FLT_MAX : 0.0)) {
+            const float kept = column == 1   ? entry->diameter
+                               : column == 2 ? entry->length
+                                             : shownForce(entry->forceN);
+            m_filling = true;
+            cell->setText(numberText(kept));
+            m_filling = false;
+            return;
+        }
+    }
     keepRevertCopy(*library, entry);
     switch (column) {
     case 0:
-        entry->name = text;
+        renameEntry(*entry, text);
         break;
     case 1:
-        entry->diameter = typedNumber(text);
+        entry->diameter = number;
         break;
     case 2:
-        entry->length = typedNumber(text);
+        entry->length = number;
         break;
     case 3: {
-        const float force = typedNumber(text);
+        const float force = number;
         entry->forceN = force;
         entry->forceX = force * entry->normal.x;
         entry->forceY = force * entry->normal.y;
@@ -325,6 +368,7 @@ void zlWinDialogLibrary::onPressedNew()
     library->addNew(type);
     table(type)->refill();
     updateMoveButtons(table(type));
+    rebuildFastenerTree();
 }
 
 void zlWinDialogLibrary::onPressedDel()
@@ -339,6 +383,7 @@ void zlWinDialogLibrary::onPressedDel()
     library->removeAt(position);
     table(type)->refill();
     updateMoveButtons(table(type));
+    rebuildFastenerTree();
 }
 
 void zlWinDialogLibrary::moveSelected(int step)
@@ -350,16 +395,19 @@ void zlWinDialogLibrary::moveSelected(int step)
     const int from = library->entries.indexOf(library->selectedEntry[type]);
     if (from < 0)
         return;
-    for (int j = from + step; j >= 0 && j < library->entries.size(); j += step) {
+    bool moved = false;
+    for (int j = from + step; j >= 0 && j < library->entries.size() && !moved; j += step) {
         if (library->entries.at(j)->type != type)
             continue;
         std::swap(library->entries[j], library->entries[from]);
         if (j < library->backups.size() && from < library->backups.size())
             std::swap(library->backups[j], library->backups[from]);
-        break;
+        moved = true;
     }
     table(type)->refill();
     updateMoveButtons(table(type));
+    if (moved)
+        rebuildFastenerTree();
 }
 
 void zlWinDialogLibrary::onPressedUp()
@@ -378,14 +426,70 @@ void zlWinDialogLibrary::updateColorsAndOtherParams()
     if (!s || !s->fastenerLibrary.changed)
         return;
     zlFastenerLibrary& library = s->fastenerLibrary;
-    for (zlStage* stage : qAsConst(s->stages))
-        stage->applyLibraryFasteners(library.entries);
+    using Command = zlCommandApplyLibrary;
+    // The entries edited since the last Apply: those whose revert copy is not the entry itself.
+    QVector<Command::EntryChange> entries;
+    for (int i = 0; i < library.entries.size() && i < library.backups.size(); ++i) {
+        const zlFixtureTerm* entry = library.entries.at(i);
+        const zlFixtureTerm* backup = library.backups.at(i);
+        if (!backup || backup == entry)
+            continue;
+        Command::EntryChange change;
+        change.type = entry->type;
+        change.before = Command::valuesOf(*backup);
+        change.after = Command::valuesOf(*entry);
+        entries.append(change);
+    }
+    // The installed fasteners of the changed fastener entries. A fastener whose diameter or force
+    // differs from its entry's value before the edit was set on the fastener itself.
+    QVector<Command::FastenerChange> fasteners;
+    QVector<bool> own;
+    for (int k = 0; k < s->stages.size(); ++k) {
+        const zlStage* stage = s->stages.at(k);
+        for (int i = 0; i < stage->termCount(); ++i) {
+            const auto* fastener = dynamic_cast<const zlFixtureTerm*>(stage->termAt(i));
+            if (!fastener || fastener->type != zlTermFastener)
+                continue;
+            for (const Command::EntryChange& e : qAsConst(entries)) {
+                if (e.type != zlTermFastener || e.before.name != fastener->name)
+                    continue;
+                Command::FastenerChange change;
+                change.stage = k;
+                change.position = i;
+                change.before = Command::valuesOf(*fastener);
+                change.after = Command::installedValues(*fastener, e.after);
+                fasteners.append(change);
+                own.append(fastener->diameter != e.before.diameter || fastener->forceN != e.before.forceN);
+                break;
+            }
+        }
+    }
+    const int ownCount = int(std::count(own.begin(), own.end(), true));
+    if (ownCount > 0 &&
+        !zlCurrentHost()->question(QStringLiteral("Fastening library"),
+                                   QString::number(ownCount) +
+                                       QStringLiteral(" installed fastener(s) have a diameter or force of "
+                                                      "their own. Overwrite them with the library's values?"),
+                                   false)) {
+        QVector<Command::FastenerChange> kept;
+        for (int j = 0; j < fasteners.size(); ++j)
+            if (!own.at(j))
+                kept.append(fasteners.at(j));
+        fasteners = kept;
+    }
+    if (!entries.isEmpty()) {
+        auto command = std::make_unique<Command>(entries, fasteners);
+        if (QUndoStack* stack = zlCustomizeUndoStack())
+            stack->push(command.release());
+        else
+            command->redo();
+    }
+    // Applied: Close takes back only what is edited from now on.
+    for (int i = 0; i < library.entries.size(); ++i)
+        library.setEntry(i, library.entries.at(i));
     library.modified = false;
     library.changed = false;
-    // The installed fasteners changed: the gaps shown are out of date.
-    s->setCalculationNeeded(true, false);
     redrawView();
-    zlCurrentHost()->rebuildTree(zlTREE_FASTENER);
 }
 
 void zlWinDialogLibrary::rejectModifications()
@@ -397,6 +501,9 @@ void zlWinDialogLibrary::rejectModifications()
             const zlFixtureTerm* backup = library->backups.at(i);
             if (!backup || backup == entry)
                 continue;
+            // The name too: the default-fastener table and the installed fasteners know the
+            // entry by the name it had when it was last applied.
+            renameEntry(*entry, backup->name);
             entry->color = backup->color;
             entry->diameter = backup->diameter;
             entry->forceN = backup->forceN;
@@ -405,8 +512,10 @@ void zlWinDialogLibrary::rejectModifications()
             entry->forceZ = backup->forceZ;
             entry->length = backup->length;
         }
+        for (zlLibraryTable* shown : {m_tableRivet, m_tableFastener, m_tableDrill})
+            shown->refill();
         redrawView();
-        zlCurrentHost()->rebuildTree(zlTREE_FASTENER);
+        rebuildFastenerTree();
     }
     accept();
 }

@@ -43,7 +43,8 @@ class zlLibraryTable : public QTableWidget
     void onCellChanged(int row, int column);
 
   private:
-    // Keeps a copy of the entry's values as its revert copy.
+    // Keeps a copy of the entry's values as its revert copy, unless it has one since the last
+    // Apply.
     void keepRevertCopy(zlFastenerLibrary& library, zlFixtureTerm* entry);
 };
 
@@ -73,9 +74,12 @@ class zlWinDialogLibrary : public QDialog, public Ui_Dialog_Library
     void onPressedDel();
     void onPressedUp();
     void onPressedDown();
-    // Apply: the edited values reach the installed fasteners of every stage.
+    // Apply: the entries edited since the last Apply reach the installed fasteners of their names
+    // in every stage, as one undoable command; it asks before it overwrites a diameter or force
+    // set on a fastener itself.
     void updateColorsAndOtherParams();
-    // Close: values edited since the last revert copies are taken back, then the dialog closes.
+    // Close: what was edited since the last Apply, names included, is taken back, then the
+    // dialog closes.
     void rejectModifications();
 
   private:

@@ -38,11 +38,14 @@ zlWinDialogProbeUpdate::zlWinDialogProbeUpdate(const QVector<zlThroughConnection
 void zlWinDialogProbeUpdate::onPressedUpdate()
 {
     if (!setMode && editedTerm) {
+        zlV3d point;
+        bool move = false;
+        if (!zlReadMovePoint(m_comboPartPos, m_posX, m_posY, m_posZ, point, move))
+            return;
         editedTerm->name = m_name->text();
         zlV3d offset;
-        if (m_comboPartPos->count() > 0)
-            zlMoveTermToPoint(*editedTerm, m_comboPartPos->currentIndex(),
-                              zlReadVector(m_posX, m_posY, m_posZ), offset);
+        if (move)
+            zlMoveTermToPoint(*editedTerm, m_comboPartPos->currentIndex(), point, offset);
     }
     done(zlFixtureDialogApply);
 }

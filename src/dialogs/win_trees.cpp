@@ -1,6 +1,8 @@
 // The workspace tree widgets and the stage commands of the operations tree.
 #include "dialogs/win_trees.h"
 
+#include "dialogs/number_field.h"
+
 #include "calc/stage.h"
 #include "dialogs/win_work.h"
 #include "foundation/host.h"
@@ -32,13 +34,7 @@ QByteArray zlInitGapDragPayload(int set, int master)
 
 bool zlTreeTextToFloat(const QString& text, float& value)
 {
-    bool ok = false;
-    float v = QLocale().toFloat(text, &ok);
-    if (!ok)
-        v = QLocale::c().toFloat(text, &ok);
-    if (ok)
-        value = v;
-    return ok;
+    return zlParseNumber(text, value, -FLT_MAX, FLT_MAX, zlNUMBER_USER_FIRST);
 }
 
 namespace
@@ -298,7 +294,8 @@ void zlWinTreeOperation::onActionRenameStage()
     if (!m_work)
         return;
     zlRenameStage dialog(m_work->parentWidget(), m_work, m_stageRow);
-    connect(dialog.m_name, &QLineEdit::editingFinished, &dialog, &zlRenameStage::onNewName);
+    // Return renames; a focus loss (another window) does not.
+    connect(dialog.m_name, &QLineEdit::returnPressed, &dialog, &zlRenameStage::onNewName);
     dialog.exec();
     m_work->buildStageTree();
 }
@@ -331,7 +328,8 @@ void zlRenameStage::onNewName()
     zlNetScene* s = m_work ? m_work->scene() : nullptr;
     if (!s)
         return;
-    if (m_stageIndex < 0) {
+    // An empty name leaves the stage's name as it is.
+    if (m_stageIndex < 0 || m_newName.trimmed().isEmpty()) {
         reject();
         return;
     }

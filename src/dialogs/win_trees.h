@@ -151,7 +151,8 @@ class zlRenameStage : public QDialog, public Ui_Stage_Rename
     int m_stageIndex = -1;
 
   public slots:
-    // Return in the line edit: the stage takes the text as its name.
+    // Return in the line edit: the stage takes the text as its name; an empty text closes the
+    // dialog and leaves the name.
     void onNewName();
 
   private:

@@ -3,6 +3,7 @@
 #include "calc/fixture_terms.h"
 #include "calc/monitor_points.h"
 #include "calc/stage.h"
+#include "dialogs/number_field.h"
 #include "dialogs/win_trees.h"
 #include "dialogs/win_work.h"
 #include "foundation/host.h"
@@ -324,17 +325,13 @@ void zlWinWork::onItemClickOperations(QTreeWidgetItem* item, int column)
         const int i = m_treeOperation->indexOfTopLevelItem(stageItem);
         if (i < 0 || i >= s->stages.size())
             return;
-        if (item->text(0).contains(QLatin1String("load"), Qt::CaseSensitive)) {
+        // The external-load row: identifier 4000 + stage index, and the only checkable row (a
+        // part row of a project with over 40 parts can carry the same identifier).
+        if (identifier(item) == 4000 + i && item->data(0, Qt::CheckStateRole).isValid()) {
             zlStage* stage = s->stages.at(i);
-            if (isChecked(item)) {
-                stage->externalLoad = false;
-                item->setCheckState(0, Qt::Unchecked);
-            } else {
-                stage->externalLoad = true;
-                item->setCheckState(0, Qt::Checked);
-            }
-            s->calculationNeeded = true;
-            zlCurrentHost()->setCalculateState(zlCALC_NEEDED);
+            stage->externalLoad = !isChecked(item);
+            item->setCheckState(0, stage->externalLoad ? Qt::Checked : Qt::Unchecked);
+            s->setCalculationNeeded(true);
         }
         if (i == s->currentStage)
             stageItem->setSelected(true);
@@ -374,7 +371,7 @@ void zlWinWork::onItemChangedBestFit(QTreeWidgetItem* item, int column)
     if (item->text(0).contains(QLatin1String("gap value"), Qt::CaseInsensitive) && c >= 0 &&
         c < s->bestFitPoints.size()) {
         float value = 0.0f;
-        if (zlTreeTextToFloat(item->text(column), value)) {
+        if (zlReadNumber(item->text(column), item->text(0), value, -FLT_MAX, FLT_MAX, zlNUMBER_USER_FIRST)) {
             zlStgPoint p = s->bestFitPoints.at(c);
             p.value = value;
             s->bestFitPoints[c] = p;
@@ -429,14 +426,28 @@ void zlWinWork::onItemChangedInitGap(QTreeWidgetItem* item, int column)
                 zlStgPoint p = master ? points.masterPoint(b) : points.slavePoint(b);
                 const QString text = item->text(column);
                 float value = 0.0f;
-                const bool number = zlTreeTextToFloat(text, value);
+                float& field = column == 1 ? p.value : column == 2 ? p.x : column == 3 ? p.y : p.z;
+                const bool numberColumn = column >= 1 && column <= 4;
+                const QString header = m_treeInitGap->headerItem()->text(column);
+                // While the builder fills the tree no text is refused aloud.
+                const bool number =
+                    numberColumn &&
+                    (m_building ? zlTreeTextToFloat(text, value)
+                                : zlReadNumber(text, p.name + QStringLiteral(" ") + header, value, -FLT_MAX,
+                                               FLT_MAX, zlNUMBER_USER_FIRST));
                 bool store = true;
-                if (column == 0)
+                if (column == 0) {
                     p.name = text;
-                else if (column >= 1 && column <= 4 && number)
-                    (column == 1 ? p.value : column == 2 ? p.x : column == 3 ? p.y : p.z) = value;
-                else
+                } else if (number) {
+                    field = value;
+                } else {
                     store = false;
+                    // A refused number is put back to the point's value.
+                    if (numberColumn && !m_building) {
+                        const QSignalBlocker quiet(m_treeInitGap);
+                        item->setText(column, QString::number(double(field), 'g', 6));
+                    }
+                }
                 if (store) {
                     if (master)
                         points.setMasterPoint(b, p);

@@ -12,6 +12,7 @@
 #include "dialogs/fixture_select_dialog.h"
 #include "dialogs/hole_dialog.h"
 #include "dialogs/probe_dialog.h"
+#include "foundation/host.h"
 #include "mainwindow/tool_bar.h"
 #include "scene/net_scene.h"
 #include "script/edit_commands.h"
@@ -201,9 +202,19 @@ bool zlWinMain::selectFixtureForHoles2(int hole, int& libIndex, int kind)
     if (kind == zlTermFastener) {
         ensureDefaultFasteners(QVector<int>{hole}, 1, false);
         const int entry = s->findDefaultFastenerByDiameter(diameter);
-        if (entry < 0)
-            return false;
-        libIndex = s->fastenerLibrary.indexOf(s->defaultFastenerName(entry));
+        const QString name = s->defaultFastenerName(entry);
+        libIndex = entry < 0 ? -1 : s->fastenerLibrary.indexOf(name);
+        // The tool installs nothing then: say why.
+        const QString d = QString::number(double(diameter), 'g', 6);
+        if (entry < 0 || name.isEmpty())
+            zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Fastener"),
+                                     QStringLiteral("No default fastener is set for holes of diameter ") + d +
+                                         QStringLiteral(" mm."));
+        else if (libIndex == -1)
+            zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Fastener"),
+                                     QStringLiteral("The default fastener \"") + name +
+                                         QStringLiteral("\" of holes of diameter ") + d +
+                                         QStringLiteral(" mm is not in the fastening library."));
         return libIndex != -1;
     }
     zlWinDialogFixtureSelect picker(diameter, &s->fastenerLibrary, kind, this);

@@ -2,6 +2,7 @@
 // colour-scale range with its fields and legend, solid or wire drawing, the camera and its
 // files, screenshots, undo and redo, a new stage, the marker views and the window's keys.
 #include "calc/fixture_terms.h"
+#include "dialogs/number_field.h"
 #include "mainwindow/file_messages.h"
 #include "mainwindow/left_tool_bar.h"
 #include "mainwindow/legend_labels.h"
@@ -298,10 +299,6 @@ void zlWinMain::finishRangeEdit(int field)
     if (m_rangeFieldsBusy)
         return;
     QLineEdit* const edits[3] = {m_minField, m_maxField, m_boundField};
-    float value = edits[field]->text().toFloat();
-    // "inf" and "nan" read as numbers but would spoil every colour of the scale.
-    if (!std::isfinite(value))
-        value = 0.0f;
     zlNetScene* s = scene();
     if (!s)
         return;
@@ -310,6 +307,20 @@ void zlWinMain::finishRangeEdit(int field)
         return;
     float* const tables[3] = {s->userRangeMin, s->userRangeMax, s->userRangeBound};
     const float old = tables[field][t];
+    // A text that is no finite number would spoil every colour of the scale: it is refused and
+    // the field shows the value kept. The message takes the focus from the field, which must
+    // not finish the edit a second time.
+    const QString names[3] = {QStringLiteral("Min"), QStringLiteral("Max"), QStringLiteral("Bound")};
+    float value = 0.0f;
+    m_rangeFieldsBusy = true;
+    const bool number = zlReadNumber(edits[field]->text(), names[field], value);
+    if (!number)
+        edits[field]->setText(fixed3(old));
+    m_rangeFieldsBusy = false;
+    if (!number) {
+        onGapScaleVis(s->gapScaleVisible);
+        return;
+    }
     if (field == 2 || s->rangeMode == zlRANGE_USER)
         tables[field][t] = value;
     if (std::fabs(value - old) > 1e-5f)

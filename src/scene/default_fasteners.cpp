@@ -108,6 +108,14 @@ void zlNetScene::applyDefaultFasteners()
                 target->setDefaultFastenerName(entry.fastenerName);
 }
 
+void zlNetScene::renameDefaultFastener(const QString& from, const QString& to)
+{
+    for (zlFastenerHoleLink& entry : defaultFasteners)
+        if (entry.fastenerName == from)
+            entry.fastenerName = to;
+    applyDefaultFasteners();
+}
+
 bool zlNetScene::checkDefaultFastenerTable() const
 {
     if (defaultFasteners.isEmpty())

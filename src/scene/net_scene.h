@@ -348,6 +348,9 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     void addHoleToFastenerTable(zlHoleTerm* hole);
     void removeHoleFromFastenerTable(zlHoleTerm* hole);
     void applyDefaultFasteners();
+    // The default-fastener entries that name the fastener `from` name `to` instead, and their
+    // holes follow.
+    void renameDefaultFastener(const QString& from, const QString& to);
     bool checkDefaultFastenerTable() const;
     QList<int> fastenersInHolesOfDiameter(float diameter) const;
     QList<int> fastenersWithName(const QString& name) const;
@@ -478,6 +481,9 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // Moves the point on the part of every selected hole by step along the hole's normal; a
     // step below 1e-5 in magnitude does nothing, and without a selected hole a warning shows.
     void moveSelectedHoles(int part, float step);
+    // Moves the hole's position on the part by step along its normal; false when the hole does
+    // not join the part.
+    bool moveHoleByNormal(zlHoleTerm& hole, int part, float step) const;
     // The screenshot file for a sample: base name without ".bin" + "_scrsht" + number + ".png"
     // in folder + "/screenshots/" (made when missing); the number is the count of PNG files
     // there, raised to the first one that names no file.

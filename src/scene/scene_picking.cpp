@@ -389,21 +389,26 @@ void zlNetScene::moveSelectedHoles(int part, float step)
                                  QStringLiteral("No holes are selected"));
         return;
     }
-    for (zlHoleTerm* h : selected) {
-        const int k = h->partIndices.indexOf(part);
-        if (k < 0)
-            continue;
-        const zlV3d n = h->normal; // display coordinates
-        if (k < h->orientations.size()) {
-            zlMatrix4f& m = h->orientations[k];
-            m.m[12] += n.x * step;
-            m.m[13] += n.y * step;
-            m.m[14] += n.z * step;
-        }
-        const zlV3d shift = displayToModel(n) * step;
-        if (k < h->startPositions.size())
-            h->startPositions[k] += shift;
-        if (k < h->endPositions.size())
-            h->endPositions[k] += shift;
+    for (zlHoleTerm* h : selected)
+        moveHoleByNormal(*h, part, step);
+}
+
+bool zlNetScene::moveHoleByNormal(zlHoleTerm& h, int part, float step) const
+{
+    const int k = h.partIndices.indexOf(part);
+    if (k < 0)
+        return false;
+    const zlV3d n = h.normal; // display coordinates
+    if (k < h.orientations.size()) {
+        zlMatrix4f& m = h.orientations[k];
+        m.m[12] += n.x * step;
+        m.m[13] += n.y * step;
+        m.m[14] += n.z * step;
     }
+    const zlV3d shift = displayToModel(n) * step;
+    if (k < h.startPositions.size())
+        h.startPositions[k] += shift;
+    if (k < h.endPositions.size())
+        h.endPositions[k] += shift;
+    return true;
 }

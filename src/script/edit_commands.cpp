@@ -510,10 +510,14 @@ void zlCommandModiFixtureSet::applyToFixture(zlNetScene& target, int i, const zl
                 if (o >= 0 && o < m_workingFixture.normalForces.size())
                     drill->normalForces[j] = m_workingFixture.normalForces.at(o);
             }
-        } else {
+        } else if (m_workingFixture.partIndices.isEmpty()) {
+            // A working term with per-part forces carries drill forces only.
             setNormalForce(*fixture, m_workingFixture.forceN);
         }
     }
+    for (const int flag : {int(FIELD_SHOW_FORCE), int(FIELD_SHOW_RESULT)})
+        if (m_fieldMask & flag)
+            fixture->fieldMask = (fixture->fieldMask & ~flag) | (m_workingFixture.fieldMask & flag);
 }
 
 void zlCommandModiFixtureSet::applyToClamp(zlThroughConnectionTerm* term) const
@@ -521,10 +525,16 @@ void zlCommandModiFixtureSet::applyToClamp(zlThroughConnectionTerm* term) const
     auto* clamp = dynamic_cast<zlClampTerm*>(term);
     if (!clamp || !(m_fieldMask & FIELD_FORCES))
         return;
+    // The working force's normal component goes along the clamp's own normal: the clamps of a
+    // set keep their directions. A working clamp without a normal gives its vectors as they are.
+    const zlV3d& n = m_workingClamp.normal;
+    const float nn = n.dot(n);
     for (int j = 0; j < clamp->partIndices.size() && j < clamp->forces.size(); ++j) {
         const int o = m_workingClamp.partIndices.indexOf(clamp->partIndices.at(j));
-        if (o >= 0 && o < m_workingClamp.forces.size())
-            clamp->forces[j] = m_workingClamp.forces.at(o);
+        if (o < 0 || o >= m_workingClamp.forces.size())
+            continue;
+        const zlV3d& f = m_workingClamp.forces.at(o);
+        clamp->forces[j] = nn > 0.0f ? clamp->normal * (f.dot(n) / nn) : f;
     }
 }
 
@@ -544,6 +554,10 @@ void zlCommandModiFixtureSet::applyToHole(zlNetScene& target, zlHoleTerm* hole) 
     }
     if (m_fieldMask & FIELD_POSITIONS)
         copyHolePositions(*hole, m_workingHole);
+    if (m_fieldMask & FIELD_HOLE_FLAGS) {
+        const int flags = FIELD_NAME | FIELD_POSITIONS | 0x20;
+        hole->fieldMask = (hole->fieldMask & ~flags) | (m_workingHole.fieldMask & flags);
+    }
 }
 
 void zlCommandModiFixtureSet::redo()

@@ -136,9 +136,12 @@ class zlCommandModiFixtureSet : public QUndoCommand
     enum Field {
         FIELD_DIAMETER = 0x2, // fixtures: diameter; holes: size
         FIELD_TYPE = 0x4,
+        FIELD_SHOW_FORCE = 0x8, // fixtures: the show-normal-force flag
         FIELD_POSITIONS = 0x10,
         FIELD_NAME = 0x40,
-        FIELD_FORCES = 0x200
+        FIELD_FORCES = 0x200,
+        FIELD_SHOW_RESULT = 0x800, // fixtures: the show-value flag
+        FIELD_HOLE_FLAGS = 0x1000  // holes: the show-name, show-position and show-direction flags
     };
 
     // A set of current-stage rivets, fasteners, drills or probes (kind 0).

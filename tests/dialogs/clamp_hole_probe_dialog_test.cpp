@@ -233,7 +233,7 @@ TEST_F(ClampHoleProbeDialogs, SetOfClamps)
         EXPECT_EQ(d.m_forceNormal->text(), QString("10"));
         EXPECT_EQ(d.m_comboForce->count(), 2);
         EXPECT_EQ(d.m_comboForce->currentIndex(), 0);
-        EXPECT_EQ(d.termModified.partIndices, (QVector<int32_t>{0, 1}));
+        EXPECT_TRUE(d.termModified.partIndices.isEmpty()); // parts enter when their force is typed
         // Plate1: a pushes 5 along its normal, b 10.
         d.m_comboForce->setCurrentIndex(1);
         EXPECT_EQ(d.m_forceNormal->text(), QString("???"));
@@ -247,8 +247,8 @@ TEST_F(ClampHoleProbeDialogs, SetOfClamps)
                   zlFixtureDialogApply);
         EXPECT_EQ(d.getFieldMaskChanged(), 0x200);
         EXPECT_EQ(d.getTermModified()->forcePartIndex, 0);
-        EXPECT_EQ(d.getTermModified()->forces,
-                  (QVector<zlV3d>{zlV3d(0.0f, 12.0f, 16.0f), zlV3d(0.0f, 3.0f, 4.0f)}));
+        EXPECT_EQ(d.getTermModified()->partIndices, (QVector<int32_t>{0}));
+        EXPECT_EQ(d.getTermModified()->forces, (QVector<zlV3d>{zlV3d(0.0f, 12.0f, 16.0f)}));
         EXPECT_EQ(a->forces.at(0), zlV3d(0.0f, 6.0f, 8.0f));
     }
     // Clamps applying their forces to different parts: no current item; differing normal

@@ -290,6 +290,22 @@ TEST_F(Clicks, HandlersOnTheRealTrees)
              // Rebuilt: the row shows the flag.
              EXPECT_EQ(findItem(t.tree(4), {"Copy", "External load"})->checkState(0), Qt::Checked);
          }},
+        {"a part row whose name holds \"load\" leaves the external load alone",
+         [](Clicks& t) {
+             t.s->project.partNames[0] = "Payload_skin";
+             t.s->stages.at(0)->name = "First";
+             t.work->buildStageTree();
+             t.s->setCalculationNeeded(false);
+             t.host->calculateStates.clear();
+         },
+         {{4, {"First", "Payload_skin"}, CLICK}},
+         0,
+         [](Clicks& t) {
+             EXPECT_FALSE(t.s->stages.at(0)->externalLoad);
+             EXPECT_TRUE(t.host->calculateStates.isEmpty());
+             EXPECT_FALSE(t.s->calculationNeeded);
+             EXPECT_EQ(findItem(t.tree(4), {"First", "External load"})->checkState(0), Qt::Unchecked);
+         }},
         {"a stage row makes its stage current",
          [](Clicks& t) {
              t.s->copyStage(0);

@@ -21,6 +21,7 @@
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QUndoStack>
 
 namespace
 {
@@ -157,6 +158,39 @@ TEST_F(CustomizeViewPages, HoleScalesAndMovingSelectedHoles)
         std::sqrt((moved.x - start.x) * (moved.x - start.x) + (moved.y - start.y) * (moved.y - start.y) +
                   (moved.z - start.z) * (moved.z - start.z));
     EXPECT_NEAR(distance, 4.0, 1e-5);
+}
+
+// Move is one step of the window's undo stack per press: Undo puts the hole's positions and its
+// glyph's place back, Redo moves it again.
+TEST_F(CustomizeViewPages, MovingHolesIsUndoable)
+{
+    open({});
+    zlCustomizeHoles page;
+    zlHoleTerm* hole = s->holes.front();
+    const int k = hole->partIndices.indexOf(0);
+    ASSERT_GE(k, 0);
+    ASSERT_GT(hole->orientations.size(), k);
+    const zlV3d start = hole->startPositions.at(k);
+    const zlV3d end = hole->endPositions.value(k);
+    const zlMatrix4f glyph = hole->orientations.at(k);
+    const zlV3d other = hole->startPositions.value(1 - k);
+    window->undoStack()->clear();
+    hole->selected = true;
+    page.m_comboPart->setCurrentIndex(0);
+    page.m_moveHoles->setValue(1.5);
+    page.m_moveButton->click();
+    EXPECT_EQ(window->undoStack()->count(), 1);
+    EXPECT_EQ(window->undoStack()->undoText(), QString("Move holes by normal"));
+    const zlV3d moved = s->holes.front()->startPositions.at(k);
+    EXPECT_NEAR((moved - start).length(), 1.5, 1e-5);
+    EXPECT_EQ(s->holes.front()->startPositions.value(1 - k), other); // the other part's point stays
+    window->undoStack()->undo();
+    EXPECT_EQ(s->holes.front()->startPositions.at(k), start);
+    EXPECT_EQ(s->holes.front()->endPositions.value(k), end);
+    for (int e = 12; e < 15; ++e)
+        EXPECT_EQ(s->holes.front()->orientations.at(k).m[e], glyph.m[e]) << e;
+    window->undoStack()->redo();
+    EXPECT_EQ(s->holes.front()->startPositions.at(k), moved);
 }
 
 TEST_F(CustomizeViewPages, ColoursApplyAtOnceAndACancelledDialogChangesNothing)

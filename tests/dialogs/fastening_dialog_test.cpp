@@ -115,13 +115,21 @@ TEST_F(FasteningDialog, OneFastenerTable)
              zlPress(d.m_buttonOK);
          },
          zlFixtureDialogApply, "F9", zlTermRivet, 5.0f, zlV3d(0.0f, 3.0f, 4.0f), 4.5f, 0x8 | 0x400 | 0x4},
-        {"text that is not a number reads 0",
+        // A field that holds no number refuses OK; the dialog stays open and nothing changes.
+        {"text that is not a number is refused",
          [](zlWinDialogFFEUpdate& d) {
+             zlType(d.m_name, "F9");
              zlType(d.m_forceNormal, "abc");
-             zlType(d.m_D, "abc");
              zlPress(d.m_buttonOK);
+             EXPECT_TRUE(d.isVisible());
+             zlType(d.m_forceNormal, "5");
+             zlType(d.m_D, "x");
+             zlPress(d.m_buttonUpdate);
+             zlPress(d.m_buttonOK);
+             EXPECT_TRUE(d.isVisible());
+             zlEscape(d);
          },
-         zlFixtureDialogApply, "F1", zlTermFastener, 0.0f, zlV3d(), 0.0f, 0x4},
+         zlFixtureDialogClosed, "F1", zlTermFastener, 10.0f, zlV3d(1.0f, 2.0f, 3.0f), 3.0f, 0},
         // The Name box changes the copy at once; Remove reads nothing else.
         {"name toggled then remove",
          [](zlWinDialogFFEUpdate& d) {
@@ -144,6 +152,7 @@ TEST_F(FasteningDialog, OneFastenerTable)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         auto t = fastener();
+        host->messages.clear();
         zlWinDialogFFEUpdate d(t.get());
         EXPECT_EQ(run(d, [&row](QDialog& w) { row.act(static_cast<zlWinDialogFFEUpdate&>(w)); }), row.result);
         EXPECT_EQ(t->name, row.name);
@@ -153,6 +162,16 @@ TEST_F(FasteningDialog, OneFastenerTable)
         EXPECT_EQ(t->diameter, row.diameter);
         EXPECT_EQ(t->fieldMask, row.fieldMask);
         EXPECT_EQ(d.fieldMaskChanged, 0);
+        if (QString(row.what).contains("refused")) {
+            ASSERT_EQ(host->messages.size(), 3);
+            EXPECT_EQ(host->messages.at(0).title, QString("Invalid number"));
+            EXPECT_EQ(host->messages.at(0).text,
+                      QString("\"Force normal, daN\": \"abc\" is not a finite number; nothing was changed."));
+            EXPECT_EQ(host->messages.at(1).text,
+                      QString("\"D, mm\": \"x\" is not a finite number of at least 0; nothing was changed."));
+        } else {
+            EXPECT_TRUE(host->messages.isEmpty());
+        }
     }
 }
 
@@ -244,9 +263,9 @@ TEST_F(FasteningDialog, SetTable)
          {{zlTermFastener, 10.0f, 3.0f, 0}},
          [](zlWinDialogFFEUpdate& d) { zlPress(d.m_buttonOK); },
          zlFixtureDialogApply,
-         0x200 | 0x2,
+         0,
          10.0f,
-         3.0f,
+         1.0f,
          zlTermDrill,
          "10",
          "3",
@@ -258,9 +277,9 @@ TEST_F(FasteningDialog, SetTable)
              zlPress(d.m_buttonOK);
          },
          zlFixtureDialogApply,
-         0x200 | 0x2,
+         0x200,
          12.0f,
-         3.0f,
+         1.0f,
          zlTermDrill,
          "10",
          "3",
@@ -272,9 +291,9 @@ TEST_F(FasteningDialog, SetTable)
              zlPress(d.m_buttonOK);
          },
          zlFixtureDialogApply,
-         0x200 | 0x2 | 0x4,
+         0x4,
          10.0f,
-         3.0f,
+         1.0f,
          zlTermFastener,
          "10",
          "3",
@@ -286,9 +305,9 @@ TEST_F(FasteningDialog, SetTable)
              zlPress(d.m_buttonOK);
          },
          zlFixtureDialogApply,
-         0x200 | 0x2,
+         0,
          10.0f,
-         3.0f,
+         1.0f,
          zlTermDrill,
          "10",
          "3",
@@ -312,9 +331,39 @@ TEST_F(FasteningDialog, SetTable)
              zlEscape(d);
          },
          zlFixtureDialogClosed,
-         0x2 | 0x200 | 0x808,
+         0x2,
          10.0f,
          5.0f,
+         zlTermDrill,
+         "10",
+         "3",
+         1},
+        {"show value checked",
+         {{zlTermFastener, 10.0f, 3.0f, 0x8}, {zlTermFastener, 10.0f, 3.0f, 0}},
+         [](zlWinDialogFFEUpdate& d) {
+             zlToggle(d.m_checkResult);
+             zlPress(d.m_buttonOK);
+         },
+         zlFixtureDialogApply,
+         0x800,
+         10.0f,
+         1.0f,
+         zlTermDrill,
+         "10",
+         "3",
+         1},
+        {"nan refused, then closed",
+         {{zlTermFastener, 10.0f, 3.0f, 0}, {zlTermFastener, 10.0f, 3.0f, 0}},
+         [](zlWinDialogFFEUpdate& d) {
+             zlType(d.m_forceNormal, "nan");
+             zlPress(d.m_buttonOK);
+             EXPECT_TRUE(d.isVisible());
+             zlEscape(d);
+         },
+         zlFixtureDialogClosed,
+         0,
+         10.0f,
+         1.0f,
          zlTermDrill,
          "10",
          "3",
@@ -366,7 +415,9 @@ TEST_F(FasteningDialog, SetTable)
     }
 }
 
-TEST_F(FasteningDialog, SetCheckBoxesChangeEveryTermAtOnce)
+// The set's flag boxes change the working term only; Update marks a box that differs from its
+// start as changed.
+TEST_F(FasteningDialog, SetCheckBoxesChangeTheWorkingTermOnly)
 {
     auto a = fastener();
     auto b = fastener();
@@ -374,54 +425,53 @@ TEST_F(FasteningDialog, SetCheckBoxesChangeEveryTermAtOnce)
     zlWinDialogFFEUpdate d(QVector<zlThroughConnectionTerm*>{a.get(), b.get()});
     EXPECT_FALSE(d.m_checkForceNormal->isChecked());
     zlToggle(d.m_checkForceNormal);
-    EXPECT_EQ(a->fieldMask, 0x8);
-    EXPECT_EQ(b->fieldMask, 0x8 | 0x40);
     zlToggle(d.m_checkResult);
+    EXPECT_EQ(a->fieldMask, 0);
+    EXPECT_EQ(b->fieldMask, 0x8 | 0x40);
+    EXPECT_EQ(d.termModified.fieldMask & (0x8 | 0x800), 0x8 | 0x800);
+    zlPress(d.m_buttonUpdate);
+    EXPECT_EQ(d.fieldMaskChanged, 0x8 | 0x800);
     zlToggle(d.m_checkForceNormal);
-    EXPECT_EQ(a->fieldMask, 0x800);
-    EXPECT_EQ(b->fieldMask, 0x800 | 0x40);
+    zlPress(d.m_buttonUpdate);
+    EXPECT_EQ(d.fieldMaskChanged, 0x800);
+    EXPECT_EQ(d.termModified.fieldMask & (0x8 | 0x800), 0x800);
+    EXPECT_EQ(a->fieldMask, 0);
+    EXPECT_EQ(b->fieldMask, 0x8 | 0x40);
 }
 
 // Drills with parts {Plate0, Plate1} and {Plate1}: the box lists the union; a part held with two
-// forces shows "???"; a common force is copied into the working term before the first Update only.
+// forces shows "???". The working term lists only the parts whose force was typed, until it is
+// typed back to what the drills have.
 TEST_F(FasteningDialog, SetOfDrillsPartToDrill)
 {
     auto a = drill("D1", {0, 1}, {5.0f, 7.0f});
     auto b = drill("D2", {1}, {9.0f});
-    {
-        zlWinDialogFFEUpdate d(QVector<zlThroughConnectionTerm*>{a.get(), b.get()});
-        ASSERT_EQ(d.m_comboPartToDrill->count(), 2);
-        EXPECT_EQ(d.m_comboPartToDrill->itemText(1), QString("Plate1"));
-        EXPECT_EQ(d.m_comboPartToDrill->currentIndex(), -1);
-        EXPECT_EQ(d.termModified.partIndices, (QVector<int32_t>{0, 1}));
-        EXPECT_EQ(d.termModified.normalForces, (QVector<float>{5.0f, 7.0f}));
-        d.m_comboPartToDrill->setCurrentIndex(1);
-        EXPECT_EQ(d.m_forceNormal->text(), QString("???"));
-        d.m_comboPartToDrill->setCurrentIndex(0);
-        EXPECT_EQ(d.m_forceNormal->text(), QString("5"));
-    }
-    b->normalForces = {7.0f};
-    a->normalForces = {5.0f, 6.0f};
     zlWinDialogFFEUpdate d(QVector<zlThroughConnectionTerm*>{b.get(), a.get()});
+    ASSERT_EQ(d.m_comboPartToDrill->count(), 2);
     EXPECT_EQ(d.m_comboPartToDrill->itemText(0), QString("Plate1"));
-    EXPECT_EQ(d.termModified.normalForces, (QVector<float>{7.0f, 5.0f}));
-    // Choosing a part before the first Update copies the force the drills agree on; after an
-    // Update the working force stays.
-    b->normalForces = {8.0f};
-    a->normalForces = {5.0f, 8.0f};
+    EXPECT_EQ(d.m_comboPartToDrill->itemText(1), QString("Plate0"));
+    EXPECT_EQ(d.m_comboPartToDrill->currentIndex(), -1);
+    EXPECT_TRUE(d.termModified.partIndices.isEmpty());
     d.m_comboPartToDrill->setCurrentIndex(0);
-    EXPECT_EQ(d.m_forceNormal->text(), QString("8"));
-    EXPECT_EQ(d.termModified.normalForces, (QVector<float>{8.0f, 5.0f}));
+    EXPECT_EQ(d.m_forceNormal->text(), QString("???"));
+    d.m_comboPartToDrill->setCurrentIndex(1);
+    EXPECT_EQ(d.m_forceNormal->text(), QString("5"));
+    zlPress(d.m_buttonUpdate);
+    EXPECT_EQ(d.fieldMaskChanged, 0);
     zlType(d.m_forceNormal, "11");
     zlPress(d.m_buttonUpdate);
-    EXPECT_EQ(d.fieldMaskChanged, 0x200 | 0x2);
-    EXPECT_EQ(d.termModified.partIndex, 1);
-    EXPECT_EQ(d.termModified.forceN, 11.0f);
-    EXPECT_EQ(d.termModified.normalForces, (QVector<float>{11.0f, 5.0f}));
-    b->normalForces = {9.0f};
-    a->normalForces = {5.0f, 9.0f};
-    d.m_comboPartToDrill->setCurrentIndex(1);
+    EXPECT_EQ(d.fieldMaskChanged, 0x200);
+    EXPECT_EQ(d.termModified.partIndices, (QVector<int32_t>{0}));
+    EXPECT_EQ(d.termModified.normalForces, (QVector<float>{11.0f}));
+    // Another part and back: the typed force is shown again.
     d.m_comboPartToDrill->setCurrentIndex(0);
+    EXPECT_EQ(d.m_forceNormal->text(), QString("???"));
+    d.m_comboPartToDrill->setCurrentIndex(1);
     EXPECT_EQ(d.m_forceNormal->text(), QString("11"));
-    EXPECT_EQ(d.termModified.normalForces, (QVector<float>{11.0f, 5.0f}));
+    zlType(d.m_forceNormal, "5");
+    zlPress(d.m_buttonUpdate);
+    EXPECT_EQ(d.fieldMaskChanged, 0);
+    EXPECT_TRUE(d.termModified.partIndices.isEmpty());
+    EXPECT_EQ(a->normalForces, (QVector<float>{5.0f, 7.0f}));
+    EXPECT_EQ(b->normalForces, (QVector<float>{9.0f}));
 }

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <QUndoStack>
 
 #include <cmath>
 #include <map>
@@ -144,29 +145,32 @@ const char* const kC = "C 4.8 25 120.456 (72.27,0,96.36) ff708090";
 const char* const kD = "D 5 30 2.125 (0,0,2.125) ffa0b0c0 [2.125,3]";
 
 const LibraryCase kCases[] = {
-    {"C moved up past the rivet", 0, 1, -1, 0, "", -1, "", "Up", "C,B,A,D", "", "", "C,B,D", false, false, "",
-     0, false, true},
+    {"C moved up past the rivet", 0, 1, -1, 0, "", -1, "", "Up", "C,B,A,D", "", "", "C,B,D", false, false, "", 1, false, true},
     {"a revert copy moves with its entry", 0, 1, 1, 2, "26", -1, "", "Up", "C,B,A,D",
      "C 4.8 26 120.456 (72.27,0,96.36) ff708090", "0:C 4.8 25 120.456 (72.27,0,96.36) ff708090", "C,B,D",
-     true, true, "", 0, false, true},
+     true, true, "", 1, false, true},
     {"Up on the first does nothing", 0, 0, -1, 0, "", -1, "", "Up", "A,B,C,D", "", "", "A,B,D", false, false,
      "", 0, false, true},
     {"Down on the last does nothing", 0, 1, -1, 0, "", -1, "", "Down", "A,B,C,D", "", "", "C,B,D", false,
      false, "", 0, true, false},
     {"A moved down stays selected", 0, 0, -1, 0, "", -1, "", "Down", "C,B,A,D", "", "", "A,B,D", false, false,
-     "", 0, true, false},
+     "", 1, true, false},
     {"a single rivet moves neither way", 1, 0, -1, 0, "", -1, "", "", "A,B,C,D", "", "", "A,B,D", false,
      false, "", 0, false, false},
-    {"Delete the rivet", 1, 0, -1, 0, "", -1, "", "Delete", "A,C,D", "", "", "A,-,D", true, false, "", 0,
+    {"Delete the rivet", 1, 0, -1, 0, "", -1, "", "Delete", "A,C,D", "", "", "A,-,D", true, false, "", 1,
      false, false},
-    {"Delete A selects C", 0, 0, -1, 0, "", -1, "", "Delete", "B,C,D", "", "", "C,B,D", true, false, "", 0,
+    {"Delete A selects C", 0, 0, -1, 0, "", -1, "", "Delete", "B,C,D", "", "", "C,B,D", true, false, "", 1,
      false, false},
-    {"Delete an edited entry", 0, 1, 1, 1, "6", -1, "", "Delete", "A,B,D", "", "", "-,B,D", true, true, "", 0,
+    {"Delete an edited entry", 0, 1, 1, 1, "6", -1, "", "Delete", "A,B,D", "", "", "-,B,D", true, true, "", 1,
      false, false},
     {"New appends a fastener", 0, -1, -1, 0, "", -1, "", "New", "A,B,C,D,NONAME", "", "", "A,B,D", true,
-     false, "", 0, false, true},
-    {"abc reads 0", 0, 0, 0, 1, "abc", -1, "", "", "A,B,C,D", "A 0 20 1000 (0,0,1000) ff102030",
-     "0:A 3.2 20 1000 (0,0,1000) ff102030", "A,B,D", true, true, "", 0, false, true},
+     false, "", 1, false, true},
+    {"a diameter abc is refused", 0, 0, 0, 1, "abc", -1, "", "", "A,B,C,D", "", "", "A,B,D", false, false, "",
+     0, false, true},
+    {"a length inf is refused", 0, 0, 0, 2, "inf", -1, "", "", "A,B,C,D", "", "", "A,B,D", false, false, "",
+     0, false, true},
+    {"a negative diameter is refused", 0, 0, 0, 1, "-1", -1, "", "", "A,B,C,D", "", "", "A,B,D", false, false,
+     "", 0, false, true},
     {"force along the direction", 0, 1, 1, 3, "500", -1, "", "", "A,B,C,D",
      "C 4.8 25 500 (300,0,400) ff708090", "2:C 4.8 25 120.456 (72.27,0,96.36) ff708090", "C,B,D", true, true,
      "", 0, true, false},
@@ -177,17 +181,17 @@ const LibraryCase kCases[] = {
      "C 7 25 120.456 (72.27,0,96.36) ff708090", "2:C 4.8 25 120.456 (72.27,0,96.36) ff708090", "C,B,D", true,
      true, "", 0, true, false},
     {"Apply a diameter", 0, 0, 0, 1, "4.5", -1, "", "Apply", "A,B,C,D", "A 4.5 20 1000 (0,0,1000) ff102030",
-     "0:A 3.2 20 1000 (0,0,1000) ff102030", "A,B,D", false, false,
+     "", "A,B,D", false, false,
      "F A 4.5 10 1000 (0,0,1000) ff102030 | R A 1 10 0 (0,0,0) ff111111 | F Other 1 10 0 (0,0,0) ff111111 || "
      "F A 4.5 10 1000 (0,600,800) ff102030 | D A 1 10 0 (0,0,0) ff111111",
      1, false, true},
     {"Apply a force", 0, 0, 0, 3, "500", -1, "", "Apply", "A,B,C,D", "A 3.2 20 500 (0,0,500) ff102030",
-     "0:A 3.2 20 1000 (0,0,1000) ff102030", "A,B,D", false, false,
+     "", "A,B,D", false, false,
      "F A 3.2 10 500 (0,0,500) ff102030 | R A 1 10 0 (0,0,0) ff111111 | F Other 1 10 0 (0,0,0) ff111111 || "
      "F A 3.2 10 500 (0,300,400) ff102030 | D A 1 10 0 (0,0,0) ff111111",
      1, false, true},
     {"Apply a colour", 0, -1, -1, 0, "", 0, "#010203", "Apply", "A,B,C,D",
-     "A 3.2 20 1000 (0,0,1000) ff010203", "0:A 3.2 20 1000 (0,0,1000) ff102030", "A,B,D", false, false,
+     "A 3.2 20 1000 (0,0,1000) ff010203", "", "A,B,D", false, false,
      "F A 3.2 10 1000 (0,0,1000) ff010203 | R A 1 10 0 (0,0,0) ff111111 | F Other 1 10 0 (0,0,0) ff111111 || "
      "F A 3.2 10 1000 (0,600,800) ff010203 | D A 1 10 0 (0,0,0) ff111111",
      1, false, true},
@@ -201,8 +205,8 @@ const LibraryCase kCases[] = {
      "0:A 3.2 20 1000 (0,0,1000) ff102030", "A,B,D", true, true, "", 1, false, true},
     {"Close restores the colour", 0, -1, -1, 0, "", 1, "#010203", "Close", "A,B,C,D", "",
      "2:C 4.8 25 120.456 (72.27,0,96.36) ff708090", "C,B,D", true, true, "", 1, true, false},
-    {"Close keeps the name", 0, 0, 0, 0, "Z", -1, "", "Close", "Z,B,C,D", "Z 3.2 20 1000 (0,0,1000) ff102030",
-     "0:A 3.2 20 1000 (0,0,1000) ff102030", "Z,B,D", true, true, "", 1, false, true},
+    {"Close takes the name back too", 0, 0, 0, 0, "Z", -1, "", "Close", "A,B,C,D", "",
+     "0:A 3.2 20 1000 (0,0,1000) ff102030", "A,B,D", true, true, "", 1, false, true},
     {"Close without edits", 0, -1, -1, 0, "", -1, "", "Close", "A,B,C,D", "", "", "A,B,D", false, false, "",
      0, false, true},
     {"Escape neither applies nor reverts", 0, 0, 0, 1, "4.5", -1, "", "Escape", "A,B,C,D",
@@ -343,8 +347,18 @@ TEST_F(LibraryEditor, TableOfActions)
         zlLibraryTable* table = dialog->table(dialog->currentType());
         if (c.clickRow >= 0)
             clickRow(table, c.clickRow);
+        const int messagesBefore = host->messages.size();
         if (c.editRow >= 0)
             typeInto(table, c.editRow, c.editColumn, QLatin1String(c.text));
+        // A refused number is named in a warning and the cell shows the entry's value again.
+        if (QString(c.what).endsWith("refused")) {
+            EXPECT_EQ(host->messages.size(), messagesBefore + 1);
+            EXPECT_TRUE(host->messages.last().text.startsWith(
+                "\"" + table->horizontalHeaderItem(c.editColumn)->text() + "\": \"" + c.text + "\""));
+            EXPECT_EQ(table->item(c.editRow, c.editColumn)->text(), c.editColumn == 1 ? "  3.20" : " 20.00");
+        } else {
+            EXPECT_EQ(host->messages.size(), messagesBefore);
+        }
         if (c.colourRow >= 0) {
             host->colorAnswers.enqueue(QColor(QLatin1String(c.colour)));
             QColorButton* b = table->m_colorButtons.at(c.colourRow);
@@ -363,8 +377,12 @@ TEST_F(LibraryEditor, TableOfActions)
             dialog->onPressedUp();
         else if (pressed == dialog->m_buttonDown && !pressed->isEnabled())
             dialog->onPressedDown();
-        else if (pressed)
+        else if (pressed) {
+            // The installed A's have values of their own: Apply asks before it overwrites them.
+            host->answers.enqueue(true);
             QTest::mouseClick(pressed, Qt::LeftButton);
+            host->answers.clear();
+        }
         if (button == "Escape")
             QTest::keyClick(dialog.get(), Qt::Key_Escape);
 
@@ -410,6 +428,110 @@ TEST_F(LibraryEditor, TableOfActions)
             EXPECT_EQ(shown, expected) << type;
         }
     }
+}
+
+// Apply hands on only the entries edited since the last Apply, as one undoable step, and asks
+// before it overwrites a value set on an installed fastener itself; Close takes back only what
+// was not applied; a renamed fastener keeps its holes' default-fastener entries.
+TEST_F(LibraryEditor, ApplyIsOneUndoableStepOfTheEditedEntries)
+{
+    auto installedA = [this](int stage) { return dynamic_cast<zlFixtureTerm*>(s->stages.at(stage)->termAt(0)); };
+    // Stage 0's A carries a force of its own, stage 1's A the library's values.
+    for (int stage : {0, 1}) {
+        zlFixtureTerm* a = installedA(stage);
+        a->diameter = 3.2f;
+        a->forceN = stage == 0 ? 500.0f : 1000.0f;
+        a->forceX = a->forceN * a->normal.x;
+        a->forceY = a->forceN * a->normal.y;
+        a->forceZ = a->forceN * a->normal.z;
+        a->color = 0xff102030u;
+    }
+    const QString ownA = summary(installedA(0));
+    const QString libraryA = summary(installedA(1));
+    const int e = s->findDefaultFastenerByDiameter(3.2f);
+    ASSERT_GE(e, 0);
+    s->defaultFasteners[e].fastenerName = "A";
+    s->applyDefaultFasteners();
+    QUndoStack* stack = window->undoStack();
+    stack->clear();
+    ASSERT_TRUE(stack->isClean());
+    zlFastenerLibrary& lib = s->fastenerLibrary;
+    {
+        zlWinDialogLibrary dialog(window.get());
+        show(dialog, 0);
+        // An unrelated entry: no question, the installed A's untouched, the project changed.
+        typeInto(dialog.m_tableFastener, 1, 1, "7");
+        QTest::mouseClick(dialog.m_buttonApply, Qt::LeftButton);
+        EXPECT_TRUE(host->questions.isEmpty());
+        EXPECT_EQ(stack->count(), 1);
+        EXPECT_FALSE(stack->isClean());
+        EXPECT_EQ(summary(installedA(0)), ownA);
+        EXPECT_EQ(summary(installedA(1)), libraryA);
+        // A's diameter, refused for the fastener with a force of its own.
+        host->answers.enqueue(false);
+        typeInto(dialog.m_tableFastener, 0, 1, "4.5");
+        QTest::mouseClick(dialog.m_buttonApply, Qt::LeftButton);
+        ASSERT_EQ(host->questions.size(), 1);
+        EXPECT_EQ(host->questions.at(0).text,
+                  QString("1 installed fastener(s) have a diameter or force of their own. Overwrite them with "
+                          "the library's values?"));
+        EXPECT_EQ(stack->count(), 2);
+        EXPECT_EQ(summary(installedA(0)), ownA);
+        EXPECT_EQ(installedA(1)->diameter, 4.5f);
+        // Edited after the Apply, then Close: only the later edit goes back.
+        typeInto(dialog.m_tableFastener, 0, 2, "33");
+        QTest::mouseClick(dialog.m_buttonClose, Qt::LeftButton);
+    }
+    EXPECT_EQ(lib.entries.at(0)->diameter, 4.5f);
+    EXPECT_EQ(lib.entries.at(0)->length, 20.0f);
+    EXPECT_EQ(lib.entries.at(2)->diameter, 7.0f);
+    stack->undo();
+    EXPECT_EQ(lib.entries.at(0)->diameter, 3.2f);
+    EXPECT_EQ(summary(installedA(1)), libraryA);
+    stack->undo();
+    EXPECT_EQ(lib.entries.at(2)->diameter, 4.8f);
+    EXPECT_TRUE(stack->isClean());
+
+    // A renamed fastener: the default table follows at once, the installed fasteners on Apply,
+    // and Undo takes both back.
+    {
+        zlWinDialogLibrary dialog(window.get());
+        show(dialog, 0);
+        typeInto(dialog.m_tableFastener, 0, 0, "Z");
+        EXPECT_EQ(s->defaultFastenerName(e), QString("Z"));
+        host->answers.enqueue(true);
+        QTest::mouseClick(dialog.m_buttonApply, Qt::LeftButton);
+        QTest::mouseClick(dialog.m_buttonClose, Qt::LeftButton);
+    }
+    EXPECT_EQ(installedA(0)->name, QString("Z"));
+    EXPECT_EQ(installedA(1)->name, QString("Z"));
+    int libraryIndex = -1;
+    EXPECT_TRUE(window->selectFixtureForHoles2(0, libraryIndex, zlTermFastener));
+    EXPECT_EQ(libraryIndex, 0);
+    stack->undo();
+    EXPECT_EQ(lib.entries.at(0)->name, QString("A"));
+    EXPECT_EQ(installedA(0)->name, QString("A"));
+    EXPECT_EQ(s->defaultFastenerName(e), QString("A"));
+
+    // New, Delete, Up and Down rebuild the fastener tree; a default fastener missing from the
+    // library is reported by the fastener tool.
+    host->treeRebuilds.clear();
+    {
+        zlWinDialogLibrary dialog(window.get());
+        show(dialog, 0);
+        QTest::mouseClick(dialog.m_buttonNew, Qt::LeftButton);
+        clickRow(dialog.m_tableFastener, 0);
+        QTest::mouseClick(dialog.m_buttonDown, Qt::LeftButton);
+        QTest::mouseClick(dialog.m_buttonUp, Qt::LeftButton);
+        QTest::mouseClick(dialog.m_buttonDelete, Qt::LeftButton);
+        QTest::mouseClick(dialog.m_buttonClose, Qt::LeftButton);
+    }
+    EXPECT_EQ(host->treeRebuilds.count(zlTREE_FASTENER), 4);
+    host->messages.clear();
+    EXPECT_FALSE(window->selectFixtureForHoles2(0, libraryIndex, zlTermFastener));
+    ASSERT_EQ(host->messages.size(), 1);
+    EXPECT_EQ(host->messages.at(0).text,
+              QString("The default fastener \"A\" of holes of diameter 3.2 mm is not in the fastening library."));
 }
 
 // The window's library action on the example: the installed fastener's diameter and force raised

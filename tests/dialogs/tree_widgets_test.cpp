@@ -240,3 +240,49 @@ TEST_F(StageMenu, CopyRenameAndDeleteThroughTheMenu)
     EXPECT_EQ(tree->topLevelItem(0)->text(0), QString("Second"));
     EXPECT_EQ(work->m_treeFFE->topLevelItemCount(), 3); // the copy's five fasteners in one group
 }
+
+// The rename dialog renames on Return with a name only: a focus loss, Escape or an empty name
+// leave the stage's name; a focus loss keeps the dialog open.
+TEST_F(StageMenu, RenameOnReturnOnly)
+{
+    enum End { FOCUS_LOSS_THEN_ESCAPE, ESCAPE, RETURN };
+    struct Case {
+        const char* what;
+        QString typed;
+        End end;
+        QString name;
+    } const cases[] = {
+        {"focus loss, then Escape", "Away", FOCUS_LOSS_THEN_ESCAPE, "Kept"},
+        {"Escape", "Gone", ESCAPE, "Kept"},
+        {"empty name", "", RETURN, "Kept"},
+        {"blank name", "  ", RETURN, "Kept"},
+        {"a name", "Second", RETURN, "Second"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s->stages.at(0)->name = "Kept";
+        work->buildStageTree();
+        bool stillOpen = false;
+        zlModalDriver driver;
+        driver.then([&c, &stillOpen](QWidget* w) {
+            auto* edit = w->findChild<QLineEdit*>("m_name");
+            ASSERT_TRUE(edit);
+            QTest::keyClicks(edit, c.typed);
+            if (c.end == FOCUS_LOSS_THEN_ESCAPE) {
+                QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+                QApplication::sendEvent(edit, &out);
+                stillOpen = w->isVisible();
+            }
+            QTest::keyClick(edit, c.end == RETURN ? Qt::Key_Return : Qt::Key_Escape);
+            // Whatever the end, the dialog is closed.
+            if (w->isVisible())
+                QTest::keyClick(w, Qt::Key_Escape);
+        });
+        rightPress(tree, tree->topLevelItem(0), "Rename");
+        EXPECT_EQ(s->stages.at(0)->name, c.name);
+        EXPECT_EQ(tree->topLevelItem(0)->text(0), c.name);
+        if (c.end == FOCUS_LOSS_THEN_ESCAPE) {
+            EXPECT_TRUE(stillOpen);
+        }
+    }
+}

@@ -341,14 +341,18 @@ TEST_F(WinDisplay, RangeFieldEdits)
         const char* typed;
         float expected; // stored afterwards
         int computes;
+        bool refused = false; // named in a warning, the field showing the value kept
     };
     const Case cases[] = {
         {"user max 1 to 2", zlRANGE_USER, Max, 1.0f, "2", 2.0f, 1},
         {"user max 2 again", zlRANGE_USER, Max, 2.0f, "2", 2.0f, 0},
         {"user max within 1e-5", zlRANGE_USER, Max, 2.0f, "2.000005", 2.000005f, 0},
-        {"user min no number reads 0", zlRANGE_USER, Min, 0.0f, "abc", 0.0f, 0},
+        {"user max no number is refused", zlRANGE_USER, Max, 0.25f, "abc", 0.25f, 0, true},
         {"user min -0.5", zlRANGE_USER, Min, 0.0f, "-0.5", -0.5f, 1},
-        {"user max inf reads 0", zlRANGE_USER, Max, 1.0f, "inf", 0.0f, 1},
+        {"user max inf is refused", zlRANGE_USER, Max, 1.0f, "inf", 1.0f, 0, true},
+        {"user min nan is refused", zlRANGE_USER, Min, 0.5f, "nan", 0.5f, 0, true},
+        {"user max beyond a float is refused", zlRANGE_USER, Max, 1.0f, "1e39", 1.0f, 0, true},
+        {"bound no number is refused", zlRANGE_GLOBAL, Bound, 0.75f, "x", 0.75f, 0, true},
         {"global bound is stored", zlRANGE_GLOBAL, Bound, 0.04f, "0.5", 0.5f, 1},
         {"local bound unchanged", zlRANGE_LOCAL, Bound, 0.5f, "0.5", 0.5f, 0},
         {"global max is not stored but differs", zlRANGE_GLOBAL, Max, 1.0f, "3", 1.0f, 1},
@@ -368,9 +372,20 @@ TEST_F(WinDisplay, RangeFieldEdits)
         s->gapScaleVisible = true;
         s->legendLabel->clear();
         fields[c.field]->setText(c.typed);
+        host->messages.clear();
         (window.get()->*finish[c.field])();
         EXPECT_FLOAT_EQ(tables[c.field][7], c.expected);
         EXPECT_EQ(calls->computes, c.computes);
+        if (c.refused) {
+            const char* const names[3] = {"Min", "Max", "Bound"};
+            ASSERT_EQ(host->messages.size(), 1);
+            EXPECT_EQ(host->messages.at(0).text,
+                      QString("\"%1\": \"%2\" is not a finite number; nothing was changed.")
+                          .arg(names[c.field], c.typed));
+            EXPECT_EQ(fields[c.field]->text(), QString::number(double(c.stored), 'f', 3));
+        } else {
+            EXPECT_TRUE(host->messages.isEmpty());
+        }
         // The legend is drawn again in every case.
         EXPECT_FALSE(s->legendLabel->pixmap(Qt::ReturnByValue).isNull());
         EXPECT_EQ(tables[c.field][6], c.field == Bound ? 0.04f

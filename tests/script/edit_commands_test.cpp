@@ -451,16 +451,19 @@ TEST_F(EditCommands, PerPartValuesOnlyWhereBothTermsHaveThem)
     EXPECT_EQ(static_cast<zlDrillTerm*>(s.scene.fixture(0))->normalForces, (QVector<float>{4.0f, 0.0f}));
     EXPECT_EQ(s.fixtureAt(0)->diameter, 1.0f);
 
+    // A clamp's force takes the working force's normal component along its own normal.
     zlThroughConnectionTerm* clamp = s.append(zlTermClamp);
     static_cast<zlClampTerm*>(clamp)->forces = {zlV3d(1, 1, 1), zlV3d(2, 2, 2)};
+    clamp->normal = zlV3d(0, 1, 0);
     zlClampTerm workingClamp;
     workingClamp.partIndices = {1, 3};
-    workingClamp.forces = {zlV3d(9, 9, 9), zlV3d(8, 8, 8)};
+    workingClamp.normal = zlV3d(0, 0, 2);
+    workingClamp.forces = {zlV3d(5, 5, 18), zlV3d(8, 8, 8)};
     auto* command = new zlCommandModiFixtureSet({1}, 0x200, workingClamp);
     EXPECT_EQ(command->text(), QStringLiteral("Modify fixture clamp set"));
     s.stack.push(command);
     EXPECT_EQ(static_cast<zlClampTerm*>(s.scene.fixture(1))->forces,
-              (QVector<zlV3d>{zlV3d(1, 1, 1), zlV3d(9, 9, 9)}));
+              (QVector<zlV3d>{zlV3d(1, 1, 1), zlV3d(0, 9, 0)}));
     EXPECT_TRUE(s.lastLine().startsWith(
         QStringLiteral("ModifyFixtureSet(\"FIXTURE_CLAMP\", 512, \"Clamp(result: 3.4e+38, thickness: 0, ")));
     EXPECT_TRUE(s.lastLine().endsWith(QStringLiteral("\", \"Indices(1)\");")));
