@@ -5,6 +5,14 @@
 #include <QFileDevice>
 #include <QFileInfo>
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 bool zlWriteAll(QIODevice& device, const QByteArray& bytes)
 {
     if (device.write(bytes) != bytes.size())
@@ -13,14 +21,156 @@ bool zlWriteAll(QIODevice& device, const QByteArray& bytes)
     return !file || (file->flush() && file->error() == QFileDevice::NoError);
 }
 
-bool zlWriteWholeFile(const QString& fileName, const QByteArray& bytes)
+namespace
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const bool written = zlWriteAll(file, bytes);
-    file.close();
-    return written && file.error() == QFileDevice::NoError;
+
+// The text of the error in errno, as the system words it.
+QString systemReason()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+bool failed(QString* reason, const QString& text)
+{
+    if (reason)
+        *reason = text;
+    return false;
+}
+
+// Writes every byte to the descriptor, retrying short writes and interrupted calls.
+bool writeDescriptor(int fd, const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+// Syncs the descriptor; a device or pipe that cannot be synced is no failure.
+bool syncDescriptor(int fd)
+{
+    return ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+}
+
+bool closeDescriptor(int fd)
+{
+    // After a failed close the descriptor is gone either way; the data may not have arrived.
+    return ::close(fd) == 0 || errno == EINTR;
+}
+
+// A temporary file beside the target, created new with the target's permissions (the usual ones
+// for a new file); -1 when none can be made.
+int createTemporary(const QByteArray& target, const struct stat* existing, QByteArray& name)
+{
+    static std::atomic<unsigned> counter{0};
+    const int slash = target.lastIndexOf('/');
+    const QByteArray folder = target.left(slash + 1);
+    const QByteArray base = target.mid(slash + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = folder + '.' + base + ".zl" + QByteArray::number(static_cast<qint64>(::getpid())) + '-' +
+               QByteArray::number(counter++) + ".tmp";
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd >= 0 && existing && ::fchmod(fd, existing->st_mode & 07777) != 0) {
+            const int error = errno;
+            ::close(fd);
+            ::unlink(name.constData());
+            errno = error;
+            return -1;
+        }
+        return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+} // namespace
+
+bool zlWriteWholeFile(const QString& fileName, const QByteArray& bytes, QString* reason)
+{
+    if (fileName.isEmpty())
+        return failed(reason, QStringLiteral("no file name given"));
+    // A link stays a link: its target is what gets replaced.
+    const QFileInfo info(fileName);
+    const QString resolved = info.isSymLink() ? info.symLinkTarget() : fileName;
+    const QByteArray target = QFile::encodeName(resolved);
+    struct stat existing = {};
+    const bool exists = ::stat(target.constData(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode))
+        return failed(reason, QString::fromLocal8Bit(std::strerror(EISDIR)));
+    if (exists && !S_ISREG(existing.st_mode)) {
+        // A device or pipe cannot be replaced; it is written as it is.
+        const int fd = ::open(target.constData(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0)
+            return failed(reason, systemReason());
+        const bool written = writeDescriptor(fd, bytes) && syncDescriptor(fd);
+        const QString why = systemReason();
+        if (!closeDescriptor(fd))
+            return failed(reason, systemReason());
+        return written || failed(reason, why);
+    }
+    // A file the user may not write is not replaced behind his back.
+    if (exists && ::access(target.constData(), W_OK) != 0)
+        return failed(reason, systemReason());
+
+    QByteArray temporary;
+    const int fd = createTemporary(target, exists ? &existing : nullptr, temporary);
+    if (fd < 0)
+        return failed(reason, systemReason());
+    bool good = writeDescriptor(fd, bytes) && ::fsync(fd) == 0;
+    QString why = good ? QString() : systemReason();
+    if (!closeDescriptor(fd) && good) {
+        good = false;
+        why = systemReason();
+    }
+    if (good && ::rename(temporary.constData(), target.constData()) != 0) {
+        good = false;
+        why = systemReason();
+    }
+    if (!good) {
+        ::unlink(temporary.constData());
+        return failed(reason, why);
+    }
+    // The new name itself reaches the disk with its folder.
+    const int folder = ::open(target.left(target.lastIndexOf('/') + 1).append('.').constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return true;
+}
+
+bool zlAppendToFile(const QString& fileName, const QByteArray& bytes, QString* reason)
+{
+    if (fileName.isEmpty())
+        return failed(reason, QStringLiteral("no file name given"));
+    const QByteArray target = QFile::encodeName(fileName);
+    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return failed(reason, systemReason());
+    struct stat before = {};
+    const bool regular = ::fstat(fd, &before) == 0 && S_ISREG(before.st_mode);
+    const bool written = writeDescriptor(fd, bytes) && syncDescriptor(fd);
+    const QString why = written ? QString() : systemReason();
+    // What did arrive of a failed append is taken off again.
+    const bool cutBack = !written && regular && ::ftruncate(fd, before.st_size) == 0;
+    Q_UNUSED(cutBack)
+    if (!closeDescriptor(fd) && written)
+        return failed(reason, systemReason());
+    return written || failed(reason, why);
 }
 
 QByteArray zlReadWholeFile(const QString& fileName)

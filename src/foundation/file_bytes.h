@@ -10,9 +10,15 @@ class QIODevice;
 // Writes every byte and, on a file, flushes; false when the device takes fewer bytes or the
 // flush fails.
 bool zlWriteAll(QIODevice& device, const QByteArray& bytes);
-// Creates or truncates the file and writes the bytes into it; false when it cannot be opened or
-// not every byte reaches it.
-bool zlWriteWholeFile(const QString& fileName, const QByteArray& bytes);
+// Makes the bytes the whole content of the file, replacing it only when all of them are on disk:
+// they go to a temporary file beside it (every write, the sync and the close checked), which is
+// then renamed over it. A link is followed and its target replaced; a device or pipe is written
+// directly. False when any step fails: the file is then as it was, no temporary file is left, and
+// the reason (when asked for) says why. An empty name is such a failure, never attempted.
+bool zlWriteWholeFile(const QString& fileName, const QByteArray& bytes, QString* reason = nullptr);
+// Appends the bytes to the file (created when missing), synced; false when any of them does not
+// reach it, with the file cut back to its length before and the reason when asked for.
+bool zlAppendToFile(const QString& fileName, const QByteArray& bytes, QString* reason = nullptr);
 // The whole content of the file; empty when it cannot be read.
 QByteArray zlReadWholeFile(const QString& fileName);
 // Whether two names reach the same file (both existing) or are the same absolute path; an
