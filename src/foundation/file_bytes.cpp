@@ -30,8 +30,13 @@ QString systemReason()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-bool failed(QString* reason, const QString& text)
+thread_local zlWriteFailures* t_failures = nullptr;
+thread_local QString t_lastFailure;
+
+// A failed write of the file: noted for the thread, the reason handed back.
+bool failedWrite(const QString& fileName, QString* reason, const QString& text)
 {
+    zlWriteFailures::note(fileName, text);
     if (reason)
         *reason = text;
     return false;
@@ -101,7 +106,7 @@ int createTemporary(const QByteArray& target, const struct stat* existing, QByte
 bool zlWriteWholeFile(const QString& fileName, const QByteArray& bytes, QString* reason)
 {
     if (fileName.isEmpty())
-        return failed(reason, QStringLiteral("no file name given"));
+        return failedWrite(fileName, reason, QStringLiteral("no file name given"));
     // A link stays a link: its target is what gets replaced.
     const QFileInfo info(fileName);
     const QString resolved = info.isSymLink() ? info.symLinkTarget() : fileName;
@@ -109,26 +114,26 @@ bool zlWriteWholeFile(const QString& fileName, const QByteArray& bytes, QString*
     struct stat existing = {};
     const bool exists = ::stat(target.constData(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode))
-        return failed(reason, QString::fromLocal8Bit(std::strerror(EISDIR)));
+        return failedWrite(fileName, reason, QString::fromLocal8Bit(std::strerror(EISDIR)));
     if (exists && !S_ISREG(existing.st_mode)) {
         // A device or pipe cannot be replaced; it is written as it is.
         const int fd = ::open(target.constData(), O_WRONLY | O_CLOEXEC);
         if (fd < 0)
-            return failed(reason, systemReason());
+            return failedWrite(fileName, reason, systemReason());
         const bool written = writeDescriptor(fd, bytes) && syncDescriptor(fd);
         const QString why = systemReason();
         if (!closeDescriptor(fd))
-            return failed(reason, systemReason());
-        return written || failed(reason, why);
+            return failedWrite(fileName, reason, systemReason());
+        return written || failedWrite(fileName, reason, why);
     }
     // A file the user may not write is not replaced behind his back.
     if (exists && ::access(target.constData(), W_OK) != 0)
-        return failed(reason, systemReason());
+        return failedWrite(fileName, reason, systemReason());
 
     QByteArray temporary;
     const int fd = createTemporary(target, exists ? &existing : nullptr, temporary);
     if (fd < 0)
-        return failed(reason, systemReason());
+        return failedWrite(fileName, reason, systemReason());
     bool good = writeDescriptor(fd, bytes) && ::fsync(fd) == 0;
     QString why = good ? QString() : systemReason();
     if (!closeDescriptor(fd) && good) {
@@ -141,7 +146,7 @@ bool zlWriteWholeFile(const QString& fileName, const QByteArray& bytes, QString*
     }
     if (!good) {
         ::unlink(temporary.constData());
-        return failed(reason, why);
+        return failedWrite(fileName, reason, why);
     }
     // The new name itself reaches the disk with its folder.
     const int folder = ::open(target.left(target.lastIndexOf('/') + 1).append('.').constData(),
@@ -156,21 +161,55 @@ bool zlWriteWholeFile(const QString& fileName, const QByteArray& bytes, QString*
 bool zlAppendToFile(const QString& fileName, const QByteArray& bytes, QString* reason)
 {
     if (fileName.isEmpty())
-        return failed(reason, QStringLiteral("no file name given"));
+        return failedWrite(fileName, reason, QStringLiteral("no file name given"));
     const QByteArray target = QFile::encodeName(fileName);
     const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (fd < 0)
-        return failed(reason, systemReason());
+        return failedWrite(fileName, reason, systemReason());
     struct stat before = {};
     const bool regular = ::fstat(fd, &before) == 0 && S_ISREG(before.st_mode);
-    const bool written = writeDescriptor(fd, bytes) && syncDescriptor(fd);
+    const bool written = writeDescriptor(fd, bytes);
     const QString why = written ? QString() : systemReason();
     // What did arrive of a failed append is taken off again.
     const bool cutBack = !written && regular && ::ftruncate(fd, before.st_size) == 0;
     Q_UNUSED(cutBack)
     if (!closeDescriptor(fd) && written)
-        return failed(reason, systemReason());
-    return written || failed(reason, why);
+        return failedWrite(fileName, reason, systemReason());
+    return written || failedWrite(fileName, reason, why);
+}
+
+QString zlLastWriteFailure()
+{
+    return t_lastFailure;
+}
+
+zlWriteFailures::zlWriteFailures() : m_outer(t_failures)
+{
+    t_failures = this;
+}
+
+zlWriteFailures::~zlWriteFailures()
+{
+    t_failures = m_outer;
+}
+
+void zlWriteFailures::note(const QString& fileName, const QString& reason)
+{
+    const QString name = fileName.isEmpty() ? QStringLiteral("(no name)") : fileName;
+    t_lastFailure = name + QStringLiteral(": ") + reason;
+    for (zlWriteFailures* f = t_failures; f; f = f->m_outer)
+        if (!f->m_files.contains(name)) {
+            f->m_files.insert(name);
+            f->m_lines.append(t_lastFailure);
+        }
+}
+
+QString zlWriteFailures::appendedTo(const QString& message) const
+{
+    if (m_lines.isEmpty())
+        return message;
+    return message + QStringLiteral("\n\nThese files could not be written:\n") +
+           m_lines.join(QLatin1Char('\n'));
 }
 
 QByteArray zlReadWholeFile(const QString& fileName)

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 class QIODevice;
 
@@ -16,9 +18,37 @@ bool zlWriteAll(QIODevice& device, const QByteArray& bytes);
 // directly. False when any step fails: the file is then as it was, no temporary file is left, and
 // the reason (when asked for) says why. An empty name is such a failure, never attempted.
 bool zlWriteWholeFile(const QString& fileName, const QByteArray& bytes, QString* reason = nullptr);
-// Appends the bytes to the file (created when missing), synced; false when any of them does not
+// Appends the bytes to the file (created when missing); false when any of them does not
 // reach it, with the file cut back to its length before and the reason when asked for.
 bool zlAppendToFile(const QString& fileName, const QByteArray& bytes, QString* reason = nullptr);
+// "file: reason" of the last write of this thread through the writers above that failed.
+QString zlLastWriteFailure();
+
+// While it lives, every failed write of its thread through the writers above (and the text-file
+// writer of the log) is noted, once per file, so that a long run can name them in its final
+// message. Collectors nest; each notes what fails while it lives.
+class zlWriteFailures
+{
+  public:
+    zlWriteFailures();
+    ~zlWriteFailures();
+    zlWriteFailures(const zlWriteFailures&) = delete;
+    zlWriteFailures& operator=(const zlWriteFailures&) = delete;
+
+    // Notes a failure with every collector of the thread; the writers call it.
+    static void note(const QString& fileName, const QString& reason);
+    bool isEmpty() const { return m_lines.isEmpty(); }
+    // One "file: reason" line per file, in the order they first failed.
+    const QStringList& lines() const { return m_lines; }
+    // The message followed, when writes failed, by a line saying so and the list.
+    QString appendedTo(const QString& message) const;
+
+  private:
+    QSet<QString> m_files;
+    QStringList m_lines;
+    zlWriteFailures* m_outer = nullptr;
+};
+
 // The whole content of the file; empty when it cannot be read.
 QByteArray zlReadWholeFile(const QString& fileName);
 // Whether two names reach the same file (both existing) or are the same absolute path; an

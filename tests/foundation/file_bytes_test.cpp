@@ -1,6 +1,7 @@
 // Whole files: names of one file, and the whole-file writer and appender on failing disks.
 #include "file_size_limit.h"
 #include "foundation/file_bytes.h"
+#include "foundation/log.h"
 #include "small_disk.h"
 #include "test_files.h"
 
@@ -181,4 +182,29 @@ TEST(FileBytes, FullDiskLeavesTheOldFile)
     if (status == zlNoSmallDisk)
         GTEST_SKIP() << "no tmpfs can be mounted here";
     EXPECT_EQ(status, 0);
+}
+
+// A run's collector names each file that failed once, with the reason, also through the text
+// writer; an inner collector sees only its own part of the run.
+TEST(FileBytes, FailedWritesAreCollectedPerFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString missing = dir.filePath(QStringLiteral("no/table.txt"));
+    const QString good = dir.filePath(QStringLiteral("good.txt"));
+    zlWriteFailures run;
+    EXPECT_EQ(run.appendedTo(QStringLiteral("Done")), QStringLiteral("Done"));
+    EXPECT_FALSE(zlWriteTextFile(QStringLiteral("a"), missing, true));
+    EXPECT_TRUE(zlWriteTextFile(QStringLiteral("b"), good, false));
+    {
+        zlWriteFailures inner;
+        EXPECT_FALSE(zlWriteTextFile(QStringLiteral("c"), missing, false));
+        EXPECT_FALSE(zlAppendToFile(QStringLiteral("/dev/full"), "d"));
+        EXPECT_EQ(inner.lines(),
+                  QStringList({missing + ": " + systemText(ENOENT), "/dev/full: " + systemText(ENOSPC)}));
+    }
+    EXPECT_EQ(zlLastWriteFailure(), "/dev/full: " + systemText(ENOSPC));
+    EXPECT_EQ(run.appendedTo(QStringLiteral("Done")), "Done\n\nThese files could not be written:\n" +
+                                                          missing + ": " + systemText(ENOENT) +
+                                                          "\n/dev/full: " + systemText(ENOSPC));
 }
