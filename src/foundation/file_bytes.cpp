@@ -103,59 +103,108 @@ int createTemporary(const QByteArray& target, const struct stat* existing, QByte
 
 } // namespace
 
-bool zlWriteWholeFile(const QString& fileName, const QByteArray& bytes, QString* reason)
+zlWholeFileWriter::zlWholeFileWriter(const QString& fileName) : m_fileName(fileName)
 {
-    if (fileName.isEmpty())
-        return failedWrite(fileName, reason, QStringLiteral("no file name given"));
+    if (fileName.isEmpty()) {
+        fail(QStringLiteral("no file name given"));
+        return;
+    }
     // A link stays a link: its target is what gets replaced.
     const QFileInfo info(fileName);
-    const QString resolved = info.isSymLink() ? info.symLinkTarget() : fileName;
-    const QByteArray target = QFile::encodeName(resolved);
+    m_target = QFile::encodeName(info.isSymLink() ? info.symLinkTarget() : fileName);
     struct stat existing = {};
-    const bool exists = ::stat(target.constData(), &existing) == 0;
-    if (exists && S_ISDIR(existing.st_mode))
-        return failedWrite(fileName, reason, QString::fromLocal8Bit(std::strerror(EISDIR)));
-    if (exists && !S_ISREG(existing.st_mode)) {
+    const bool exists = ::stat(m_target.constData(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) {
+        errno = EISDIR;
+        fail(systemReason());
+    } else if (exists && !S_ISREG(existing.st_mode)) {
         // A device or pipe cannot be replaced; it is written as it is.
-        const int fd = ::open(target.constData(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0)
-            return failedWrite(fileName, reason, systemReason());
-        const bool written = writeDescriptor(fd, bytes) && syncDescriptor(fd);
-        const QString why = systemReason();
-        if (!closeDescriptor(fd))
-            return failedWrite(fileName, reason, systemReason());
-        return written || failedWrite(fileName, reason, why);
+        m_fd = ::open(m_target.constData(), O_WRONLY | O_CLOEXEC);
+        if (m_fd < 0)
+            fail(systemReason());
+    } else if (exists && ::access(m_target.constData(), W_OK) != 0) {
+        // A file the user may not write is not replaced behind his back.
+        fail(systemReason());
+    } else {
+        m_fd = createTemporary(m_target, exists ? &existing : nullptr, m_temporary);
+        if (m_fd < 0)
+            fail(systemReason());
     }
-    // A file the user may not write is not replaced behind his back.
-    if (exists && ::access(target.constData(), W_OK) != 0)
-        return failedWrite(fileName, reason, systemReason());
+}
 
-    QByteArray temporary;
-    const int fd = createTemporary(target, exists ? &existing : nullptr, temporary);
-    if (fd < 0)
-        return failedWrite(fileName, reason, systemReason());
-    bool good = writeDescriptor(fd, bytes) && ::fsync(fd) == 0;
-    QString why = good ? QString() : systemReason();
-    if (!closeDescriptor(fd) && good) {
-        good = false;
-        why = systemReason();
-    }
-    if (good && ::rename(temporary.constData(), target.constData()) != 0) {
-        good = false;
-        why = systemReason();
-    }
-    if (!good) {
-        ::unlink(temporary.constData());
-        return failedWrite(fileName, reason, why);
-    }
-    // The new name itself reaches the disk with its folder.
-    const int folder = ::open(target.left(target.lastIndexOf('/') + 1).append('.').constData(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
+zlWholeFileWriter::~zlWholeFileWriter()
+{
+    discard();
+}
+
+bool zlWholeFileWriter::write(const QByteArray& bytes)
+{
+    if (m_fd < 0)
+        return false;
+    if (!writeDescriptor(m_fd, bytes)) {
+        fail(systemReason());
+        discard();
+        return false;
     }
     return true;
+}
+
+bool zlWholeFileWriter::commit()
+{
+    if (m_fd < 0)
+        return false;
+    const int fd = m_fd;
+    m_fd = -1;
+    const bool synced = m_temporary.isEmpty() ? syncDescriptor(fd) : ::fsync(fd) == 0;
+    QString why = synced ? QString() : systemReason();
+    if (!closeDescriptor(fd) && synced)
+        why = systemReason();
+    if (why.isEmpty() && !m_temporary.isEmpty() &&
+        ::rename(m_temporary.constData(), m_target.constData()) != 0)
+        why = systemReason();
+    if (!why.isEmpty()) {
+        fail(why);
+        discard();
+        return false;
+    }
+    if (!m_temporary.isEmpty()) {
+        m_temporary.clear();
+        // The new name itself reaches the disk with its folder.
+        const int folder = ::open(m_target.left(m_target.lastIndexOf('/') + 1).append('.').constData(),
+                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0) {
+            ::fsync(folder);
+            ::close(folder);
+        }
+    }
+    return true;
+}
+
+void zlWholeFileWriter::discard()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    if (!m_temporary.isEmpty())
+        ::unlink(m_temporary.constData());
+    m_temporary.clear();
+}
+
+void zlWholeFileWriter::fail(const QString& reason)
+{
+    if (m_reason.isEmpty()) {
+        m_reason = reason;
+        zlWriteFailures::note(m_fileName, reason);
+    }
+}
+
+bool zlWriteWholeFile(const QString& fileName, const QByteArray& bytes, QString* reason)
+{
+    zlWholeFileWriter file(fileName);
+    const bool written = file.write(bytes) && file.commit();
+    if (!written && reason)
+        *reason = file.reason();
+    return written;
 }
 
 bool zlAppendToFile(const QString& fileName, const QByteArray& bytes, QString* reason)

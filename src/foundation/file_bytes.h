@@ -18,6 +18,35 @@ bool zlWriteAll(QIODevice& device, const QByteArray& bytes);
 // directly. False when any step fails: the file is then as it was, no temporary file is left, and
 // the reason (when asked for) says why. An empty name is such a failure, never attempted.
 bool zlWriteWholeFile(const QString& fileName, const QByteArray& bytes, QString* reason = nullptr);
+// The writer under zlWriteWholeFile, for a file written in pieces: the pieces go to the
+// temporary file, and commit() puts it in place once all are written. Destroyed without a commit,
+// or after a failure, it leaves the file as it was and no temporary file.
+class zlWholeFileWriter
+{
+  public:
+    explicit zlWholeFileWriter(const QString& fileName);
+    ~zlWholeFileWriter();
+    zlWholeFileWriter(const zlWholeFileWriter&) = delete;
+    zlWholeFileWriter& operator=(const zlWholeFileWriter&) = delete;
+
+    // Appends the bytes; false once any write has failed.
+    bool write(const QByteArray& bytes);
+    // Syncs, closes and renames over the target; false when any step, or an earlier write, failed.
+    bool commit();
+    // Why the writer failed; empty while it has not.
+    const QString& reason() const { return m_reason; }
+
+  private:
+    void discard();
+    void fail(const QString& reason);
+
+    QString m_fileName;
+    QByteArray m_target;
+    QByteArray m_temporary;
+    QString m_reason;
+    int m_fd = -1;
+};
+
 // Appends the bytes to the file (created when missing); false when any of them does not
 // reach it, with the file cut back to its length before and the reason when asked for.
 bool zlAppendToFile(const QString& fileName, const QByteArray& bytes, QString* reason = nullptr);
