@@ -257,8 +257,13 @@ QString zlWriteFailures::appendedTo(const QString& message) const
 {
     if (m_lines.isEmpty())
         return message;
-    return message + QStringLiteral("\n\nThese files could not be written:\n") +
-           m_lines.join(QLatin1Char('\n'));
+    // A disk that is full fails every file of a run: the first ones stand for the rest.
+    const int shown = 20;
+    QString text = message + QStringLiteral("\n\nThese files could not be written:\n") +
+                   m_lines.mid(0, shown).join(QLatin1Char('\n'));
+    if (m_lines.size() > shown)
+        text += QStringLiteral("\nand %1 more").arg(m_lines.size() - shown);
+    return text;
 }
 
 QByteArray zlReadWholeFile(const QString& fileName)

@@ -69,7 +69,8 @@ class zlWriteFailures
     bool isEmpty() const { return m_lines.isEmpty(); }
     // One "file: reason" line per file, in the order they first failed.
     const QStringList& lines() const { return m_lines; }
-    // The message followed, when writes failed, by a line saying so and the list.
+    // The message followed, when writes failed, by a line saying so and the list (the first 20
+    // files and how many more).
     QString appendedTo(const QString& message) const;
 
   private:

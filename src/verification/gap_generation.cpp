@@ -113,12 +113,14 @@ void zlCalculateChangedGaps(zlNetScene& scene)
     zlCurrentHost()->calculate();
 }
 
-void zlReportUnwrittenSamples(int count)
+void zlReportUnwrittenSamples(int count, const zlWriteFailures& failures)
 {
-    if (count > 0)
-        zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Generate"),
-                                 QString::number(count) +
-                                     QStringLiteral(" gap samples could not be written"));
+    if (count > 0 || !failures.isEmpty())
+        zlCurrentHost()->message(
+            zlMESSAGE_WARNING, QStringLiteral("Generate"),
+            failures.appendedTo(
+                count > 0 ? QString::number(count) + QStringLiteral(" gap samples could not be written")
+                          : QStringLiteral("Text copies of gap samples could not be written")));
 }
 
 bool zlCollectGapPoints(const zlNetScene& scene, const zlGapGeneratorParams& params, zlGapFieldPoints& out)
@@ -295,6 +297,7 @@ bool zlGenerateGaps(zlNetScene& scene, const zlGapGeneratorParams& params)
         return false;
     const zlRunGuard inProgress(true);
     zlProgressScope progress;
+    zlWriteFailures failures;
     int unwritten = 0;
     bool stopped = false;
     QVector<float> f;
@@ -318,7 +321,7 @@ bool zlGenerateGaps(zlNetScene& scene, const zlGapGeneratorParams& params)
     else
         zlCalculateChangedGaps(scene);
     progress.stop();
-    zlReportUnwrittenSamples(unwritten);
+    zlReportUnwrittenSamples(unwritten, failures);
     return !stopped;
 }
 
@@ -398,6 +401,7 @@ bool zlModulateExistingGaps(zlNetScene& scene, const zlGapGeneratorParams& param
     zlGapFieldPoints field;
     if (!zlCollectGapPoints(scene, params, field))
         return false;
+    zlWriteFailures failures;
     int unwritten = 0;
     QVector<float> f;
     for (int i = 0; i < n; ++i) {
@@ -419,7 +423,7 @@ bool zlModulateExistingGaps(zlNetScene& scene, const zlGapGeneratorParams& param
             ++unwritten;
     }
     progress.stop();
-    zlReportUnwrittenSamples(unwritten);
+    zlReportUnwrittenSamples(unwritten, failures);
     return true;
 }
 
@@ -469,6 +473,7 @@ bool zlModulateWithDiffAlpha(zlNetScene& scene, const zlGapGeneratorParams& para
     const int n = samples.size();
     const zlRunGuard inProgress(true);
     zlInitialGapsKeeper keeper(scene);
+    zlWriteFailures failures;
     int unwritten = 0;
     QVector<float> f;
     for (int r = 0; r < alphas.size(); ++r) {
@@ -495,6 +500,6 @@ bool zlModulateWithDiffAlpha(zlNetScene& scene, const zlGapGeneratorParams& para
                 ++unwritten;
         }
     }
-    zlReportUnwrittenSamples(unwritten);
+    zlReportUnwrittenSamples(unwritten, failures);
     return true;
 }

@@ -3,6 +3,7 @@
 // existing cloud by a field (with fixed or a range of roughness values).
 #pragma once
 
+#include "foundation/file_bytes.h"
 #include "foundation/v3d.h"
 
 #include <QByteArray>
@@ -109,5 +110,6 @@ bool zlWriteGeneratedSample(zlNetScene& scene, const QString& samplePath, const 
 void zlCalculateChangedGaps(zlNetScene& scene);
 // The progress value of step i of n: 256 * i / n in unsigned arithmetic.
 int zlGapProgressValue(int i, int n);
-// The message that ends a generation in which some samples could not be written.
-void zlReportUnwrittenSamples(int count);
+// The message that ends a generation in which some samples or their text copies could not be
+// written, naming the files.
+void zlReportUnwrittenSamples(int count, const zlWriteFailures& failures);

@@ -2,6 +2,7 @@
 // lists, the generated cloud against the reference fields, the single field, the modulations
 // and the samples that cannot be written.
 #include "calc/calc_net.h"
+#include "file_size_limit.h"
 #include "foundation/random.h"
 #include "scene/net_scene.h"
 #include "slot_scene.h"
@@ -12,10 +13,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -273,8 +277,33 @@ TEST_F(GapGeneration, SamplesThatCannotBeWrittenAreCountedInOneMessage)
     ASSERT_TRUE(zlGenerateGaps(s.scene, slotParams(3, true)));
     ASSERT_EQ(s.host.messages.size(), 1);
     EXPECT_EQ(s.host.messages[0].title, QString("Generate"));
-    EXPECT_EQ(s.host.messages[0].text, QString("3 gap samples could not be written"));
+    // Each sample and its text copy named, with the reason.
+    const QString folder = s.path("gaps_TEST/randGap_P1_P2_g=5._a=0.0025_n = 3/");
+    const QString reason = ": " + QString::fromLocal8Bit(std::strerror(ENOTDIR));
+    QString text = "3 gap samples could not be written\n\nThese files could not be written:";
+    for (int i = 0; i < 3; ++i)
+        text += QString("\n%1testGap_%2.bin%3\n%1txtgap%2_initgap_net0.dat%3").arg(folder).arg(i).arg(reason);
+    EXPECT_EQ(s.host.messages[0].text, text);
     EXPECT_EQ(s.gaps(), before);
+
+    // A disk that fills while a cloud is written again: each file already there stays whole.
+    ASSERT_TRUE(QFile::remove(s.path("gaps_TEST/randGap_P1_P2_g=5._a=0.0025_n = 3")));
+    ASSERT_TRUE(zlGenerateGaps(s.scene, slotParams(3, true)));
+    ASSERT_EQ(s.host.messages.size(), 1);
+    QMap<QString, QByteArray> written;
+    for (const QString& name : QDir(folder).entryList(QDir::Files))
+        written[name] = zlReadFileBytes(folder + name);
+    ASSERT_EQ(written.size(), 6);
+    {
+        zlFileSizeLimit full(20);
+        ASSERT_TRUE(zlGenerateGaps(s.scene, slotParams(3, true)));
+    }
+    ASSERT_EQ(s.host.messages.size(), 2);
+    EXPECT_TRUE(s.host.messages[1].text.startsWith("3 gap samples could not be written\n"));
+    EXPECT_EQ(s.host.messages[1].text.count(".bin: " + QString::fromLocal8Bit(std::strerror(EFBIG))), 3);
+    for (auto it = written.cbegin(); it != written.cend(); ++it)
+        EXPECT_EQ(zlReadFileBytes(folder + it.key()), it.value()) << it.key().toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 6);
 }
 
 // Writes two source samples (slot gaps 1.0 + i and 2.0 + i) into the folder.
