@@ -1,6 +1,9 @@
 // Whole files of bytes, read and written with every failure reported.
 #include "foundation/file_bytes.h"
 
+#include "foundation/host.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
@@ -253,6 +256,14 @@ void zlWriteFailures::note(const QString& fileName, const QString& reason)
         }
 }
 
+bool zlWriteFailures::makeFolder(const QString& folder)
+{
+    if (QDir().mkpath(folder))
+        return true;
+    note(folder, QStringLiteral("the folder cannot be made"));
+    return false;
+}
+
 QString zlWriteFailures::appendedTo(const QString& message) const
 {
     if (m_lines.isEmpty())
@@ -264,6 +275,17 @@ QString zlWriteFailures::appendedTo(const QString& message) const
     if (m_lines.size() > shown)
         text += QStringLiteral("\nand %1 more").arg(m_lines.size() - shown);
     return text;
+}
+
+zlWriteFailureBox::zlWriteFailureBox(const QString& title, const QString& message)
+    : m_title(title), m_message(message)
+{
+}
+
+zlWriteFailureBox::~zlWriteFailureBox()
+{
+    if (!isEmpty())
+        zlCurrentHost()->message(zlMESSAGE_WARNING, m_title, appendedTo(m_message));
 }
 
 QByteArray zlReadWholeFile(const QString& fileName)

@@ -66,6 +66,8 @@ class zlWriteFailures
 
     // Notes a failure with every collector of the thread; the writers call it.
     static void note(const QString& fileName, const QString& reason);
+    // Makes the folder with its parents; a folder that cannot be made is noted as a failure.
+    static bool makeFolder(const QString& folder);
     bool isEmpty() const { return m_lines.isEmpty(); }
     // One "file: reason" line per file, in the order they first failed.
     const QStringList& lines() const { return m_lines; }
@@ -77,6 +79,21 @@ class zlWriteFailures
     QSet<QString> m_files;
     QStringList m_lines;
     zlWriteFailures* m_outer = nullptr;
+};
+
+// A collector that, when it ends with failures noted, shows them in a warning box after its
+// message: the closing word of a run that has no box of its own, on every way out of it.
+class zlWriteFailureBox : public zlWriteFailures
+{
+  public:
+    zlWriteFailureBox(const QString& title, const QString& message);
+    ~zlWriteFailureBox();
+    zlWriteFailureBox(const zlWriteFailureBox&) = delete;
+    zlWriteFailureBox& operator=(const zlWriteFailureBox&) = delete;
+
+  private:
+    QString m_title;
+    QString m_message;
 };
 
 // The whole content of the file; empty when it cannot be read.

@@ -6,6 +6,7 @@
 #include "calc/calc_net_set.h"
 #include "calc/fixture_terms.h"
 #include "calc/selection_filter.h"
+#include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "foundation/text_lines.h"
@@ -330,9 +331,10 @@ void zlVerifyResults::addSample(const QVector<float>& values)
     }
 }
 
-void zlVerifyResults::write() const
+bool zlVerifyResults::write() const
 {
-    QDir().mkpath(folder);
+    if (!zlWriteFailures::makeFolder(folder))
+        return false;
     QString centres;
     QString counts;
     for (const QPair<float, float>& entry : histogram) {
@@ -341,7 +343,7 @@ void zlVerifyResults::write() const
     }
     const QString text = g6(sum) + QStringLiteral(" ") + g6(sumSquares) + QStringLiteral(" ") + g6(count) +
                          kEol + centres + kEol + counts;
-    zlWriteTextFile(text, resultsFile, true);
+    return zlWriteTextFile(text, resultsFile, true);
 }
 
 bool zlVerifyResults::read()
