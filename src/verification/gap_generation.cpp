@@ -61,6 +61,15 @@ bool askParameterList(const char* caption, bool splitAtCarriageReturn, zlGapPara
     if (path.isEmpty() || !readListFile(path, bytes))
         return false;
     list = zlReadGapParameterList(bytes, splitAtCarriageReturn);
+    if (list.refusedRuns > 0) {
+        zlCurrentHost()->message(
+            zlMESSAGE_WARNING, QLatin1String(caption),
+            QStringLiteral("The list asks for %1 runs; at most %2 are allowed. Nothing is "
+                           "generated.")
+                .arg(list.refusedRuns)
+                .arg(zlMostGapRuns));
+        return false;
+    }
     return true;
 }
 
@@ -270,6 +279,12 @@ zlGapParameterList zlReadGapParameterList(const QByteArray& bytes, bool splitAtC
         }
     }
     if (grid) {
+        const qint64 asked = static_cast<qint64>(amplitudes.size()) * alphas.size();
+        if (asked > zlMostGapRuns) {
+            list.refusedRuns = asked;
+            return list;
+        }
+        list.runs.reserve(static_cast<int>(asked));
         for (float g : amplitudes)
             for (float a : alphas)
                 list.runs.append(qMakePair(g, a));

@@ -107,6 +107,19 @@ TEST(GapGenerationNames, ParameterLists)
         const zlGapParameterList list = zlReadGapParameterList(c.text, c.splitAtCr);
         EXPECT_EQ(list.runs, c.runs) << c.text.constData();
         EXPECT_EQ(list.numTests, c.numTests) << c.text.constData();
+        EXPECT_EQ(list.refusedRuns, 0) << c.text.constData();
+    }
+    // A grid is bounded before its runs are made: 100 x 100 is taken, 100 x 101 refused.
+    for (const int alphas : {100, 101}) {
+        QByteArray text = "G =";
+        for (int k = 0; k < 100; ++k)
+            text += " " + QByteArray::number(k + 1);
+        text += "\nalpha =";
+        for (int k = 0; k < alphas; ++k)
+            text += " 0.0" + QByteArray::number(k + 1);
+        const zlGapParameterList list = zlReadGapParameterList(text, false);
+        EXPECT_EQ(list.runs.size(), alphas == 100 ? 10000 : 0) << alphas;
+        EXPECT_EQ(list.refusedRuns, alphas == 100 ? 0 : 10100) << alphas;
     }
 }
 
@@ -413,6 +426,17 @@ TEST_F(GapGeneration, SeriesWithoutRunsDoNothing)
     // No file chosen.
     EXPECT_FALSE(zlGenerateGapSeries(s.scene, p));
     EXPECT_FALSE(zlVerifyGapSeries(s.scene));
+    // A grid of 200 x 200 runs is refused with a word before anything is generated.
+    QByteArray grid = "G =";
+    for (int k = 0; k < 200; ++k)
+        grid += " " + QByteArray::number(k + 1);
+    grid += "\nalpha =" + grid.mid(3);
+    s.host.fileAnswers.enqueue(s.write("grid.txt", grid));
+    EXPECT_FALSE(zlGenerateGapSeries(s.scene, p));
+    ASSERT_EQ(s.host.messages.size(), 1);
+    EXPECT_EQ(s.host.messages[0].text,
+              "The list asks for 40000 runs; at most 10000 are allowed. Nothing is generated.");
+    EXPECT_TRUE(QDir(s.path("gaps_TEST")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
 TEST_F(GapGeneration, SeriesRunsOneCloudPerRunAndKeepsTheLastValues)
