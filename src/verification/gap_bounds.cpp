@@ -9,6 +9,7 @@
 #include "scene/net_scene.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include <vector>
 
@@ -147,6 +148,7 @@ void readTrialFile(const QString& path, zlNetScene& scene, QVector<int>& skip, Q
     QStringList texts;
     if (!readFieldLines(path, lines, texts))
         return;
+    QSet<int> skipped;
     for (int i = 0; i < lines.size(); ++i) {
         const QStringList& fields = lines.at(i);
         if (texts.at(i).contains(QLatin1String("id"), Qt::CaseInsensitive)) {
@@ -156,8 +158,10 @@ void readTrialFile(const QString& path, zlNetScene& scene, QVector<int>& skip, Q
                 continue;
             skipText +=
                 QStringLiteral("\t skip complexNode ID = ") + QString::number(c) + QLatin1String(kEol);
-            if (!skip.contains(c))
+            if (!skipped.contains(c)) {
+                skipped.insert(c);
                 skip.append(c);
+            }
             continue;
         }
         zlMarkerBall ball;

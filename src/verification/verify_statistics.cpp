@@ -360,7 +360,8 @@ bool zlVerifyResults::read()
     count = first.at(2).toFloat();
     const QStringList centres = lines.at(1).split(blanks, Qt::SkipEmptyParts);
     const QStringList counts = lines.at(2).split(blanks, Qt::SkipEmptyParts);
-    if (centres.size() != counts.size())
+    // A record holds the classes its samples are counted into, no other number.
+    if (centres.size() != counts.size() || centres.size() != classCount)
         return false;
     histogram.clear();
     for (int j = 0; j < centres.size(); ++j)
