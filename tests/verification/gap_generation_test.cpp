@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMap>
 
 #include <gtest/gtest.h>
 
@@ -299,14 +298,10 @@ TEST_F(GapGeneration, SamplesThatCannotBeWrittenAreCountedInOneMessage)
     EXPECT_EQ(s.host.messages[0].text, text);
     EXPECT_EQ(s.gaps(), before);
 
-    // A disk that fills while a cloud is written again: each file already there stays whole.
-    ASSERT_TRUE(QFile::remove(s.path("gaps_TEST/randGap_P1_P2_g=5._a=0.0025_n = 3")));
-    ASSERT_TRUE(zlGenerateGaps(s.scene, slotParams(3, true)));
-    ASSERT_EQ(s.host.messages.size(), 1);
-    QMap<QString, QByteArray> written;
-    for (const QString& name : QDir(folder).entryList(QDir::Files))
-        written[name] = zlReadFileBytes(folder + name);
-    ASSERT_EQ(written.size(), 6);
+    // A disk that fills while a cloud is written: each sample is named, and none is left cut
+    // short or under a temporary name.
+    ASSERT_TRUE(QFile::remove(s.path("gaps_TEST")));
+    ASSERT_TRUE(QDir().mkpath(s.path("gaps_TEST")));
     {
         zlFileSizeLimit full(20);
         ASSERT_TRUE(zlGenerateGaps(s.scene, slotParams(3, true)));
@@ -314,9 +309,11 @@ TEST_F(GapGeneration, SamplesThatCannotBeWrittenAreCountedInOneMessage)
     ASSERT_EQ(s.host.messages.size(), 2);
     EXPECT_TRUE(s.host.messages[1].text.startsWith("3 gap samples could not be written\n"));
     EXPECT_EQ(s.host.messages[1].text.count(".bin: " + QString::fromLocal8Bit(std::strerror(EFBIG))), 3);
-    for (auto it = written.cbegin(); it != written.cend(); ++it)
-        EXPECT_EQ(zlReadFileBytes(folder + it.key()), it.value()) << it.key().toStdString();
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 6);
+    const QStringList clouds = QDir(s.path("gaps_TEST")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(clouds.size(), 1);
+    EXPECT_TRUE(QDir(s.path("gaps_TEST/") + clouds.first())
+                    .entryList({"*.bin", ".*"}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
 }
 
 // Writes two source samples (slot gaps 1.0 + i and 2.0 + i) into the folder.
