@@ -152,6 +152,10 @@ struct zlNetSolve {
             p.loadWorkMatrices();
         } else {
             t = type == 0 ? rel : dual;
+            // As for the primal form: this solve's matrices replace the kept ones, which nothing
+            // reads, so they are not written first.
+            if (type == 0)
+                t->forgetKeptCurrent();
             t->prepareLinearTerms(p.linearTerm, p.gaps);
         }
         switch (method) {

@@ -267,11 +267,6 @@ QString zlCalcNet::gapNetFileName(const QString& basePath, bool initial, bool as
 bool zlCalcNet::writeGapNetFile(const QString& basePath, bool initial, bool asText) const
 {
     const QString name = gapNetFileName(basePath, initial, asText);
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        zlProgramLog().writeLine("Error: the gap file " + name + " cannot be opened for writing");
-        return false;
-    }
     const zlNetScene* s = scene;
 
     QSet<int> computationIds;
@@ -338,10 +333,9 @@ bool zlCalcNet::writeGapNetFile(const QString& basePath, bool initial, bool asTe
                 out += "\r\n";
         }
     }
-    const bool written = zlWriteAll(file, out);
-    file.close();
-    if (!written) {
-        zlProgramLog().writeLine("Error: the gap file " + name + " was not written completely");
+    QString reason;
+    if (!zlWriteWholeFile(name, out, &reason)) {
+        zlProgramLog().writeLine("Error: the gap file " + name + " was not written completely: " + reason);
         return false;
     }
     return true;

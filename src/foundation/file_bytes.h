@@ -3,16 +3,99 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 class QIODevice;
 
 // Writes every byte and, on a file, flushes; false when the device takes fewer bytes or the
 // flush fails.
 bool zlWriteAll(QIODevice& device, const QByteArray& bytes);
-// Creates or truncates the file and writes the bytes into it; false when it cannot be opened or
-// not every byte reaches it.
-bool zlWriteWholeFile(const QString& fileName, const QByteArray& bytes);
+// Makes the bytes the whole content of the file, replacing it only when all of them are on disk:
+// they go to a temporary file beside it (every write, the sync and the close checked), which is
+// then renamed over it. A link is followed and its target replaced; a device or pipe is written
+// directly. False when any step fails: the file is then as it was, no temporary file is left, and
+// the reason (when asked for) says why. An empty name is such a failure, never attempted.
+bool zlWriteWholeFile(const QString& fileName, const QByteArray& bytes, QString* reason = nullptr);
+// The writer under zlWriteWholeFile, for a file written in pieces: the pieces go to the
+// temporary file, and commit() puts it in place once all are written. Destroyed without a commit,
+// or after a failure, it leaves the file as it was and no temporary file.
+class zlWholeFileWriter
+{
+  public:
+    explicit zlWholeFileWriter(const QString& fileName);
+    ~zlWholeFileWriter();
+    zlWholeFileWriter(const zlWholeFileWriter&) = delete;
+    zlWholeFileWriter& operator=(const zlWholeFileWriter&) = delete;
+
+    // Appends the bytes; false once any write has failed.
+    bool write(const QByteArray& bytes);
+    // Syncs, closes and renames over the target; false when any step, or an earlier write, failed.
+    bool commit();
+    // Why the writer failed; empty while it has not.
+    const QString& reason() const { return m_reason; }
+
+  private:
+    void discard();
+    void fail(const QString& reason);
+
+    QString m_fileName;
+    QByteArray m_target;
+    QByteArray m_temporary;
+    QString m_reason;
+    int m_fd = -1;
+};
+
+// Appends the bytes to the file (created when missing); false when any of them does not
+// reach it, with the file cut back to its length before and the reason when asked for.
+bool zlAppendToFile(const QString& fileName, const QByteArray& bytes, QString* reason = nullptr);
+// "file: reason" of the last write of this thread through the writers above that failed.
+QString zlLastWriteFailure();
+
+// While it lives, every failed write of its thread through the writers above (and the text-file
+// writer of the log) is noted, once per file, so that a long run can name them in its final
+// message. Collectors nest; each notes what fails while it lives.
+class zlWriteFailures
+{
+  public:
+    zlWriteFailures();
+    ~zlWriteFailures();
+    zlWriteFailures(const zlWriteFailures&) = delete;
+    zlWriteFailures& operator=(const zlWriteFailures&) = delete;
+
+    // Notes a failure with every collector of the thread; the writers call it.
+    static void note(const QString& fileName, const QString& reason);
+    // Makes the folder with its parents; a folder that cannot be made is noted as a failure.
+    static bool makeFolder(const QString& folder);
+    bool isEmpty() const { return m_lines.isEmpty(); }
+    // One "file: reason" line per file, in the order they first failed.
+    const QStringList& lines() const { return m_lines; }
+    // The message followed, when writes failed, by a line saying so and the list (the first 20
+    // files and how many more).
+    QString appendedTo(const QString& message) const;
+
+  private:
+    QSet<QString> m_files;
+    QStringList m_lines;
+    zlWriteFailures* m_outer = nullptr;
+};
+
+// A collector that, when it ends with failures noted, shows them in a warning box after its
+// message: the closing word of a run that has no box of its own, on every way out of it.
+class zlWriteFailureBox : public zlWriteFailures
+{
+  public:
+    zlWriteFailureBox(const QString& title, const QString& message);
+    ~zlWriteFailureBox();
+    zlWriteFailureBox(const zlWriteFailureBox&) = delete;
+    zlWriteFailureBox& operator=(const zlWriteFailureBox&) = delete;
+
+  private:
+    QString m_title;
+    QString m_message;
+};
+
 // The whole content of the file; empty when it cannot be read.
 QByteArray zlReadWholeFile(const QString& fileName);
 // Whether two names reach the same file (both existing) or are the same absolute path; an

@@ -1,6 +1,8 @@
 // The program log and the text-file writers.
 #include "log.h"
 
+#include "file_bytes.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -82,14 +84,10 @@ bool zlLog::writeLine(const QString& text)
     return true;
 }
 
-void zlWriteTextFile(const QString& text, const QString& fileName, bool overwrite)
+bool zlWriteTextFile(const QString& text, const QString& fileName, bool overwrite)
 {
-    QFile file(fileName);
-    const QIODevice::OpenMode mode =
-        overwrite ? (QIODevice::WriteOnly | QIODevice::Truncate) : (QIODevice::WriteOnly | QIODevice::Append);
-    if (!file.open(mode))
-        return;
-    file.write(text.toLatin1());
+    const QByteArray bytes = text.toLatin1();
+    return overwrite ? zlWriteWholeFile(fileName, bytes) : zlAppendToFile(fileName, bytes);
 }
 
 void zlAppendHistogramLine(const QVector<int>& counts, const QString& title, const QString& fileName,

@@ -51,9 +51,11 @@ class zlLog
 // The program's log.
 zlLog& zlProgramLog();
 
-// Writes the text (Latin-1, no line end added) to the file: overwrite starts the file afresh,
-// otherwise the text is appended. A file that cannot be opened is skipped silently.
-void zlWriteTextFile(const QString& text, const QString& fileName, bool overwrite);
+// Writes the text (Latin-1, no line end added) to the file: overwrite replaces the file once
+// the whole text is written (zlWriteWholeFile), otherwise the text is appended, or taken back
+// when not all of it fits. False when the file is not written; the failure is noted with the
+// thread's write-failure collectors.
+bool zlWriteTextFile(const QString& text, const QString& fileName, bool overwrite);
 
 // Appends the two statistics lines of one histogram: a header with the title, the sample count
 // and the optional maximum, and a line of cumulative percentages.

@@ -1,11 +1,12 @@
 // The stencil side file "initGapStencil.bin": every stg point set with its points, master and
 // slave numbers and quadrangles, little-endian, no header.
 #include "foundation/binary_stream.h"
+#include "foundation/file_bytes.h"
 #include "foundation/message_tables.h"
 #include "scene/net_scene.h"
 
+#include <QBuffer>
 #include <QFile>
-#include <QSaveFile>
 
 namespace
 {
@@ -134,12 +135,14 @@ int zlNetScene::readStencilFile(const QString& path)
 
 bool zlNetScene::writeStencilFile(const QString& path) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    zlBinaryWriter w(file);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    zlBinaryWriter w(buffer);
     w.putInt(static_cast<int32_t>(stgPointSets.size()));
     for (const auto& set : stgPointSets)
-        set->save(file);
-    return file.commit();
+        set->save(buffer);
+    buffer.close();
+    // The old file is replaced only by a whole new one.
+    return zlWriteWholeFile(path, bytes);
 }

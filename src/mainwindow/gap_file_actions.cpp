@@ -5,6 +5,7 @@
 #include "calc/calc_net_set.h"
 #include "calc/calculation.h"
 #include "foundation/binary_stream.h"
+#include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
@@ -18,14 +19,15 @@
 #include "verification/sample_cloud.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace
@@ -34,6 +36,12 @@ namespace
 const QString kTxtFilter = QStringLiteral("Txt files (*.txt);;All Files (*)");
 const QString kSaveErrorTitle = QStringLiteral("Error while saving to file");
 const QString kSaveErrorText = QStringLiteral("Can't save gap file");
+
+// The box of a gap file that was not saved, naming the files that failed and why.
+void showSaveError(const zlWriteFailures& failures)
+{
+    zlCurrentHost()->message(zlMESSAGE_CRITICAL, kSaveErrorTitle, failures.appendedTo(kSaveErrorText));
+}
 
 // The folder of the last gap sample file when it still exists, else the test folder start.
 QString sampleFolderStart(const QString& projectFolder, const QString& gapFolder)
@@ -147,14 +155,15 @@ namespace
 void saveGapNetsByDialog(const zlNetScene& scene, const QString& projectFolder, bool initial)
 {
     zlHost* host = zlCurrentHost();
-    const QString name =
-        host->saveFileName(QStringLiteral("Save gap to txt ..."), zlTestFolderStart(projectFolder), kTxtFilter);
+    const QString name = host->saveFileName(QStringLiteral("Save gap to txt ..."),
+                                            zlTestFolderStart(projectFolder), kTxtFilter);
     if (name.isEmpty())
         return;
     const QString base = zlGapFileBaseName(name);
+    zlWriteFailures failures;
     for (const zlCalcNet* net : allNets(scene)) {
         if (!net->writeGapNetFile(base, initial, true)) {
-            host->message(zlMESSAGE_CRITICAL, kSaveErrorTitle, kSaveErrorText);
+            showSaveError(failures);
             return;
         }
     }
@@ -211,10 +220,11 @@ void zlWinMain::onActionSaveGapToBin()
                                                        QStringLiteral("Bin Files (*.bin);;All Files (*)"));
     if (name.isEmpty())
         return;
+    zlWriteFailures failures;
     const bool saved = s->saveRandomGapToBinFile(name, true);
     gapFolder = zlFolderOfFile(name);
     if (!saved)
-        zlCurrentHost()->message(zlMESSAGE_CRITICAL, kSaveErrorTitle, kSaveErrorText);
+        showSaveError(failures);
 }
 
 void zlWinMain::onActionLoadStatisticFromBin()
@@ -252,6 +262,7 @@ void zlWinMain::onActionSaveCloudOfGaps()
     zlProgressScope progress;
     // Each sample is loaded as the initial gaps; the project's own come back on every way out.
     const zlInitialGapsKeeper keeper(*s);
+    zlWriteFailures failures;
     for (int j = 0; j < n; ++j) {
         progress.set(j * 256 / n);
         if (!s->readGapFile(input + QLatin1Char('/') + files.at(j), true) || !sceneCalls().computeAndSave(*s))
@@ -264,7 +275,7 @@ void zlWinMain::onActionSaveCloudOfGaps()
         const zlCalcNet* net = activeNet(*s);
         if (!s->saveRandomGapToBinFile(base + QStringLiteral(".bin"), false) ||
             (net && !net->writeGapNetFile(base, false, false))) {
-            host->message(zlMESSAGE_CRITICAL, kSaveErrorTitle, kSaveErrorText);
+            showSaveError(failures);
             break;
         }
     }
@@ -292,37 +303,43 @@ void zlWinMain::onActionTranslateGaps()
     const zlCalcNet* net = activeNet(*s);
     zlQuadraticProblem* primal =
         net && s->calculation ? s->calculation->findProblem(net->index, 0, false, 0) : nullptr;
-    // Written under a temporary name and renamed once every sample is in, so that the file never
-    // holds fewer blocks than its count says.
-    QSaveFile file(target + QStringLiteral("/gaps_") + QString::number(n) + QStringLiteral(".bin"));
-    if (!primal || !file.open(QIODevice::WriteOnly)) {
-        zlProgramLog().writeLine(
-            QStringLiteral("Translate gaps: ") + file.fileName() +
-            (primal ? QStringLiteral(" cannot be written") : QStringLiteral(": the net has no problem")));
-        if (primal)
-            host->message(zlMESSAGE_CRITICAL, kSaveErrorTitle, kSaveErrorText);
+    // Written whole once every sample is in, so that the file never holds fewer blocks than its
+    // count says, and an old file stays until then.
+    const QString fileName = target + QStringLiteral("/gaps_") + QString::number(n) + QStringLiteral(".bin");
+    if (!primal) {
+        zlProgramLog().writeLine(QStringLiteral("Translate gaps: ") + fileName +
+                                 QStringLiteral(": the net has no problem"));
         return;
     }
+    zlWriteFailures failures;
+    zlWholeFileWriter file(fileName);
+    // Each piece is encoded into memory and then handed to the file.
+    auto put = [&file](const std::function<void(QIODevice&)>& encode) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        encode(buffer);
+        return file.write(bytes);
+    };
     const int32_t header[2] = {n, primal->cnum};
-    bool written = zlWriteInt32s(file, header, 2);
+    bool written = put([&header](QIODevice& d) { zlWriteInt32s(d, header, 2); });
     std::vector<double> block(static_cast<size_t>(std::max(primal->cnum, 0)));
     const zlInitialGapsKeeper keeper(*s);
     for (int i = 0; i < n && written; ++i) {
         if (!s->readGapFile(folder + QLatin1Char('/') + files.at(i), true)) {
             zlProgramLog().writeLine(QStringLiteral("Translate gaps: stopped at ") + files.at(i) +
                                      QStringLiteral(", no file written"));
-            file.cancelWriting();
             return;
         }
         s->calculation->loadInitialGaps(net->index);
         std::fill(block.begin(), block.end(), 0.0);
         std::copy_n(primal->gaps.begin(), std::min(block.size(), primal->gaps.size()), block.begin());
-        written = zlWriteDoubles(file, block.data(), block.size());
+        written = put([&block](QIODevice& d) { zlWriteDoubles(d, block.data(), block.size()); });
     }
     if (!written || !file.commit()) {
-        zlProgramLog().writeLine(QStringLiteral("Translate gaps: ") + file.fileName() +
-                                 QStringLiteral(" cannot be written"));
-        host->message(zlMESSAGE_CRITICAL, kSaveErrorTitle, kSaveErrorText);
+        zlProgramLog().writeLine(QStringLiteral("Translate gaps: ") + fileName + QStringLiteral(": ") +
+                                 file.reason());
+        showSaveError(failures);
     }
 }
 

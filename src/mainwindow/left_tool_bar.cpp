@@ -2,6 +2,7 @@
 #include "mainwindow/left_tool_bar.h"
 
 #include "arrange/arrange_progress.h"
+#include "foundation/file_bytes.h"
 #include "mainwindow/icon_table.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
@@ -223,7 +224,7 @@ void zlLeftToolBar::onActionInterpInitGap()
     }
     if (!s->writeStencilFile(stencil))
         host->message(zlMESSAGE_CRITICAL, QStringLiteral("Interpolate initial gap"),
-                      QStringLiteral("Cannot write ") + stencil);
+                      QStringLiteral("Cannot write ") + zlLastWriteFailure());
     actInterpInitGap->setChecked(false);
 }
 

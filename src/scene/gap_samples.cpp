@@ -4,6 +4,7 @@
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
 #include "foundation/binary_stream.h"
+#include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
@@ -79,13 +80,10 @@ bool zlNetScene::saveRandomGapToBinFile(const QString& path, bool initial)
                                 : path + QStringLiteral(".bad");
         QFile::remove(path);
         QFile::remove(bad);
-        QFile out(bad);
-        if (out.open(QIODevice::WriteOnly))
-            out.write(bytes);
+        zlWriteWholeFile(bad, bytes);
         return false;
     }
-    QFile out(path);
-    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size();
+    return zlWriteWholeFile(path, bytes);
 }
 
 void zlNetScene::initialGaps(zlGapSample& sample) const

@@ -9,8 +9,13 @@
 #include <QFile>
 #include <QList>
 
+#include <algorithm>
+
 namespace
 {
+
+// Starts a project file whose names are not all Latin-1; the rest of such a file is UTF-8.
+const char kUtf8Mark[] = "\xEF\xBB\xBF";
 
 // Splits at every run of blank, tab, "=", ",", CR and LF; the text ends at its first zero byte.
 QList<QByteArray> projectTokens(const QByteArray& bytes)
@@ -36,7 +41,7 @@ QList<QByteArray> projectTokens(const QByteArray& bytes)
 class TokenStream
 {
   public:
-    explicit TokenStream(const QList<QByteArray>& tokens) : m_tokens(tokens) {}
+    TokenStream(const QList<QByteArray>& tokens, bool utf8) : m_tokens(tokens), m_utf8(utf8) {}
 
     bool atEnd() const { return m_pos >= m_tokens.size(); }
     // The number of tokens taken or skipped so far.
@@ -50,12 +55,14 @@ class TokenStream
     }
     bool peekIs(const char* key, int k = 0) const { return k < left() && peek(k) == key; }
     bool peekHas(const char* key, int k = 0) const { return k < left() && peek(k).contains(key); }
+    // The token k places ahead as text, in the encoding of the file.
+    QString peekText(int k = 0) const { return decode(peek(k)); }
     // The next token as text; false at the end.
     bool take(QString& text)
     {
         if (atEnd())
             return false;
-        text = QString::fromLatin1(m_tokens.at(m_pos++));
+        text = decode(m_tokens.at(m_pos++));
         return true;
     }
     // The next token as a base-10 integer (0 when it is none); false at the end.
@@ -69,7 +76,13 @@ class TokenStream
     void skip(int k = 1) { m_pos += k; }
 
   private:
+    QString decode(const QByteArray& token) const
+    {
+        return m_utf8 ? QString::fromUtf8(token) : QString::fromLatin1(token);
+    }
+
     const QList<QByteArray>& m_tokens;
+    const bool m_utf8;
     int m_pos = 0;
 };
 
@@ -110,14 +123,18 @@ int zlNetScene::readProjectFile(const QString& path)
         zlSetErrorFileName(path);
         return zlLoadCannotOpenFile;
     }
-    const QList<QByteArray> tokens = projectTokens(file.readAll());
+    QByteArray bytes = file.readAll();
     file.close();
+    const bool utf8 = bytes.startsWith(kUtf8Mark);
+    if (utf8)
+        bytes.remove(0, int(sizeof(kUtf8Mark)) - 1);
+    const QList<QByteArray> tokens = projectTokens(bytes);
     if (tokens.isEmpty()) {
         zlSetErrorFileName(path);
         zlSetErrorReason(QStringLiteral("the file is empty"));
         return zlLoadCannotOpenFile;
     }
-    TokenStream in(tokens);
+    TokenStream in(tokens, utf8);
     const QString endsEarly = QStringLiteral("the file ends too early");
     // A malformed file registers where the reading stopped as the reason.
     auto malformed = [&](int status, const QString& reason = QString()) {
@@ -128,15 +145,14 @@ int zlNetScene::readProjectFile(const QString& path)
             zlSetErrorReason(endsEarly);
         else
             zlSetErrorReason(QStringLiteral("wrong or unexpected \"%1\" at word %2")
-                                 .arg(QString::fromLatin1(in.peek()))
+                                 .arg(in.peekText())
                                  .arg(in.position() + 1));
         return status;
     };
     // A value just taken that is out of its range.
     auto wrongValue = [&](int status) {
-        return malformed(status, QStringLiteral("wrong value \"%1\" at word %2")
-                                     .arg(QString::fromLatin1(in.peek(-1)))
-                                     .arg(in.position()));
+        return malformed(
+            status, QStringLiteral("wrong value \"%1\" at word %2").arg(in.peekText(-1)).arg(in.position()));
     };
     zlProjectDescription& d = project;
 
@@ -416,10 +432,10 @@ int zlNetScene::readProjectFile(const QString& path)
 int zlNetScene::writeProjectFile(const QString& path, const QStringList& sideFiles) const
 {
     const zlProjectDescription& d = project;
-    QByteArray t;
+    QString t;
     auto line = [&t](const QString& text) {
-        t += text.toLatin1();
-        t += "\r\n";
+        t += text;
+        t += QLatin1String("\r\n");
     };
     auto keyLine = [&](const QString& key, const QString& value) {
         line(key + QStringLiteral(" = ") + value);
@@ -546,5 +562,8 @@ int zlNetScene::writeProjectFile(const QString& path, const QStringList& sideFil
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return zlLoadCannotOpenFile;
-    return zlWriteAndClose(file, t) ? 0 : 1;
+    // Latin-1 as always when it holds every name; otherwise UTF-8 behind its mark, so that a
+    // Cyrillic or CJK name reads back as written.
+    const bool latin1 = std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c.unicode() < 256; });
+    return zlWriteAndClose(file, latin1 ? t.toLatin1() : kUtf8Mark + t.toUtf8()) ? 0 : 1;
 }

@@ -3,7 +3,10 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <cstdio>
+
+#include <unistd.h>
 
 bool zlWriteAndClose(QFile& file, const QByteArray& bytes)
 {
@@ -13,7 +16,9 @@ bool zlWriteAndClose(QFile& file, const QByteArray& bytes)
 
 bool zlCloseWritten(QFile& file)
 {
-    const bool flushed = file.error() == QFileDevice::NoError && file.flush();
+    // Synced too, so that a set renamed into place is on disk, not only in the page cache.
+    const bool flushed = file.error() == QFileDevice::NoError && file.flush() &&
+                         (file.handle() < 0 || ::fsync(file.handle()) == 0 || errno == EINVAL);
     file.close();
     return flushed && file.error() == QFileDevice::NoError;
 }

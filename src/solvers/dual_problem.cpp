@@ -235,6 +235,15 @@ std::unique_ptr<zlQuadraticProblem> derivedProblem(const zlQuadraticProblem& pri
     p->matrixFile = primal.matrixFile + matrixSuffix;
     p->cholFile = primal.cholFile + factorSuffix;
     p->invCholFile = primal.invCholFile + factorSuffix;
+    // The current factors, active set and forces of the form's own solves sit beside the
+    // primal's; a name the primal has not got stays empty, and nothing is written under it.
+    auto beside = [factorSuffix](const QString& name) {
+        return name.isEmpty() ? QString() : name + factorSuffix;
+    };
+    p->currentCholFile = beside(primal.currentCholFile);
+    p->currentInvCholFile = beside(primal.currentInvCholFile);
+    p->activeSetFile = beside(primal.activeSetFile);
+    p->activeForcesFile = beside(primal.activeForcesFile);
     return p;
 }
 

@@ -3,6 +3,8 @@
 #include "quadratic_problem.h"
 
 #include "foundation/binary_stream.h"
+#include "foundation/file_bytes.h"
+#include "foundation/log.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -31,10 +33,11 @@ void zlQuadraticProblem::saveMatrices(const QString& chol, const QString& invCho
     if (!invChol.isEmpty())
         currentInvCholFile = invChol;
     settleFactors();
-    if (invCholFactor)
-        invCholFactor->save(currentInvCholFile);
-    if (cholFactor)
-        cholFactor->savePacked(currentCholFile);
+    // A factor without a file name is an error of the caller, reported, never a write.
+    if (invCholFactor && (currentInvCholFile.isEmpty() || !invCholFactor->save(currentInvCholFile)))
+        reportUnwritten("current inverse factor", currentInvCholFile);
+    if (cholFactor && (currentCholFile.isEmpty() || !cholFactor->savePacked(currentCholFile)))
+        reportUnwritten("current factor", currentCholFile);
     currentIsInit = false;
     saveActiveLists(activeSetName, activeForcesName);
 }
@@ -75,22 +78,35 @@ void zlQuadraticProblem::takeInitAsCurrent(const QString& chol, const QString& i
 void zlQuadraticProblem::saveActiveLists(const QString& activeSetName, const QString& activeForcesName)
 {
     const QString setName = activeSetName.isEmpty() ? activeSetFile : activeSetName;
-    QFile setFile(setName);
-    if (!setFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    activeSetFile = setName;
+    QByteArray bytes(static_cast<int>(4 + 4 * activeSet.size()), Qt::Uninitialized);
     const int32_t count = static_cast<int32_t>(activeSet.size());
-    zlWriteInt32s(setFile, &count, 1);
-    zlWriteInt32s(setFile, activeSet.data(), activeSet.size());
-    setFile.close();
+    zlEncodeInt32s(&count, 1, bytes.data());
+    zlEncodeInt32s(activeSet.data(), activeSet.size(), bytes.data() + 4);
+    QString reason;
+    if (!zlWriteWholeFile(setName, bytes, &reason)) {
+        reportUnwritten("active set", setName, reason);
+        return;
+    }
+    activeSetFile = setName;
 
     const QString forcesName = activeForcesName.isEmpty() ? activeForcesFile : activeForcesName;
-    QFile forcesFile(forcesName);
-    if (!forcesFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    activeForcesFile = forcesName;
     const std::size_t written = std::min(activeSet.size(), activeForces.size());
-    zlWriteDoubles(forcesFile, activeForces.data(), written);
+    bytes.resize(static_cast<int>(8 * written));
+    zlEncodeDoubles(activeForces.data(), written, bytes.data());
+    if (!zlWriteWholeFile(forcesName, bytes, &reason)) {
+        reportUnwritten("active forces", forcesName, reason);
+        return;
+    }
+    activeForcesFile = forcesName;
+}
+
+void zlQuadraticProblem::reportUnwritten(const char* what, const QString& name, const QString& reason) const
+{
+    zlProgramLog().writeLine(QStringLiteral("\nError: the ") + QLatin1String(what) +
+                             (name.isEmpty()
+                                  ? QStringLiteral(" of the problem has no file name; it is not written")
+                                  : QStringLiteral(" file ") + name + QStringLiteral(" cannot be written") +
+                                        (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason)));
 }
 
 bool zlQuadraticProblem::loadMatrices(const QString& chol, const QString& invChol,

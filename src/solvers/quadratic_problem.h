@@ -204,6 +204,8 @@ class zlQuadraticProblem
   private:
     // The active set and its forces to files (empty names: the stored ones).
     void saveActiveLists(const QString& activeSetName, const QString& activeForcesName);
+    // The log line of a cache file that was not written (no name, or the reason).
+    void reportUnwritten(const char* what, const QString& name, const QString& reason = QString()) const;
 
     bool m_currentKept = false;
     // What forming R and J still needs, of the last active-set solve (null when they are formed).

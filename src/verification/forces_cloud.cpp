@@ -6,6 +6,7 @@
 #include "calc/calculation.h"
 #include "calc/compute_seam.h"
 #include "calc/fixture_terms.h"
+#include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "scene/net_scene.h"
@@ -38,7 +39,13 @@ class HoleForceFiles
 {
   public:
     HoleForceFiles(const QString& folder, int holes) : m_folder(folder), m_texts(holes) {}
-    ~HoleForceFiles()
+    ~HoleForceFiles() { write(); }
+    HoleForceFiles(const HoleForceFiles&) = delete;
+    HoleForceFiles& operator=(const HoleForceFiles&) = delete;
+
+    void append(int k, float value) { m_texts[k] += g6(value) + QStringLiteral(" "); }
+    // Writes the files (once), so that their failures can be named before the run's last word.
+    void write()
     {
         for (int k = 0; k < m_texts.size(); ++k)
             if (!m_texts.at(k).isEmpty())
@@ -46,11 +53,8 @@ class HoleForceFiles
                                 m_folder + QStringLiteral("/forces_in_hole_") + QString::number(k) +
                                     QStringLiteral(".txt"),
                                 false);
+        m_texts.fill(QString());
     }
-    HoleForceFiles(const HoleForceFiles&) = delete;
-    HoleForceFiles& operator=(const HoleForceFiles&) = delete;
-
-    void append(int k, float value) { m_texts[k] += g6(value) + QStringLiteral(" "); }
 
   private:
     QString m_folder;
@@ -62,21 +66,11 @@ void emptyFolder(const QString& path)
 {
     QDir dir(path);
     if (!dir.exists()) {
-        dir.mkpath(QStringLiteral("."));
+        zlWriteFailures::makeFolder(path);
         return;
     }
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
         dir.remove(name);
-}
-
-// Writes the text (Latin-1) over the file; false when not every byte is written.
-bool writeWholeFile(const QString& path, const QString& text)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const QByteArray bytes = text.toLatin1();
-    return file.write(bytes) == bytes.size();
 }
 
 } // namespace
@@ -95,6 +89,8 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
     if (!net || !calculation)
         return false;
     const QString out = outputFolder();
+    // Every file of the run that is not written is named in its last message.
+    zlWriteFailures failures;
     const QString histograms = out + QStringLiteral("/Forces_histograms");
     emptyFolder(histograms);
     const int holeCount = holes.size();
@@ -177,19 +173,19 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
     QString name = resultsFile;
     if (!name.contains(QLatin1String(".txt")))
         name += QStringLiteral(".txt");
-    if (!writeWholeFile(name, table)) {
+    holeFiles.write();
+    const bool written = zlWriteTextFile(table, name, true);
+    if (!written) {
         host->message(zlMESSAGE_WARNING, QStringLiteral("Calculate forces for cloud of gaps"),
-                      QStringLiteral("Cannot write ") + name);
+                      failures.appendedTo(QStringLiteral("Cannot write ") + name));
         return false;
     }
-    if (computed == n)
-        host->message(zlMESSAGE_INFO, QStringLiteral("Calculate forces for cloud of gaps"),
-                      QStringLiteral("Forces are calculated"));
-    else
-        host->message(zlMESSAGE_WARNING, QStringLiteral("Calculate forces for cloud of gaps"),
-                      QStringLiteral("Forces are calculated\r\nSamples computed: ") +
-                          QString::number(computed) + QStringLiteral(", failed: ") +
-                          QString::number(n - computed));
+    QString text = QStringLiteral("Forces are calculated");
+    if (computed != n)
+        text += QStringLiteral("\r\nSamples computed: ") + QString::number(computed) +
+                QStringLiteral(", failed: ") + QString::number(n - computed);
+    host->message(computed == n && failures.isEmpty() ? zlMESSAGE_INFO : zlMESSAGE_WARNING,
+                  QStringLiteral("Calculate forces for cloud of gaps"), failures.appendedTo(text));
     return true;
 }
 

@@ -91,6 +91,7 @@ bool zlGenerateFourPartGaps(zlNetScene& scene, const zlGapGeneratorParams& param
     }
 
     zlProgressScope progress;
+    zlWriteFailures failures;
     int unwritten = 0;
     QVector<float> f1, f2;
     for (int k = 0; k < n; ++k) {
@@ -131,6 +132,6 @@ bool zlGenerateFourPartGaps(zlNetScene& scene, const zlGapGeneratorParams& param
     else
         zlCalculateChangedGaps(scene);
     progress.stop();
-    zlReportUnwrittenSamples(unwritten);
+    zlReportUnwrittenSamples(unwritten, failures);
     return true;
 }

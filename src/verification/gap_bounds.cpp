@@ -2,6 +2,7 @@
 // samples starts from: "boundsVerifyGap.txt" (class bounds, selection quadrangle) and
 // "trialPointsVerifyGap.txt" (trial points, complex nodes taken out) in the project's
 // "gaps_TEST" folder, with a trace of the trial-point matching in "nearestCnodeTry.txt".
+#include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "foundation/point_location.h"
@@ -9,13 +10,61 @@
 #include "scene/net_scene.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
+#include <cstdio>
 #include <vector>
 
 namespace
 {
 
 const char* const kEol = "\r\n";
+
+// The trace of the trial-point matching, written as it is made: its text goes out in blocks of
+// about a megabyte, so that memory holds no more than one trial point's lines; a trace that
+// grows past kLargeTrace in one call is said in the log, once.
+class TraceFile
+{
+  public:
+    static constexpr qint64 kLargeTrace = qint64(64) << 20;
+
+    TraceFile(const QString& name, int points) : m_name(name), m_points(points) {}
+    ~TraceFile() { flush(); }
+    TraceFile(const TraceFile&) = delete;
+    TraceFile& operator=(const TraceFile&) = delete;
+
+    void append(const QString& text) { append(text.toLatin1()); }
+    void append(const QByteArray& bytes)
+    {
+        m_buffer += bytes;
+        if (m_buffer.size() >= (1 << 20))
+            flush();
+    }
+
+  private:
+    void flush()
+    {
+        if (m_buffer.isEmpty() || m_failed)
+            return;
+        // A trace that cannot be written is given up; the failure is noted like any other.
+        m_failed = !zlAppendToFile(m_name, m_buffer);
+        const bool wasLarge = m_written > kLargeTrace;
+        m_written += m_buffer.size();
+        m_buffer.clear();
+        if (!wasLarge && m_written > kLargeTrace)
+            zlProgramLog().writeLine(
+                QStringLiteral("The trace ") + m_name + QStringLiteral(" has grown by more than ") +
+                QString::number(kLargeTrace >> 20) + QStringLiteral(" MB in this start of a verification (") +
+                QString::number(m_points) +
+                QStringLiteral(" trial points, each with every node within its radius)"));
+    }
+
+    QString m_name;
+    int m_points = 0;
+    QByteArray m_buffer;
+    qint64 m_written = 0;
+    bool m_failed = false;
+};
 
 QString g6(float v)
 {
@@ -147,6 +196,7 @@ void readTrialFile(const QString& path, zlNetScene& scene, QVector<int>& skip, Q
     QStringList texts;
     if (!readFieldLines(path, lines, texts))
         return;
+    QSet<int> skipped;
     for (int i = 0; i < lines.size(); ++i) {
         const QStringList& fields = lines.at(i);
         if (texts.at(i).contains(QLatin1String("id"), Qt::CaseInsensitive)) {
@@ -156,8 +206,10 @@ void readTrialFile(const QString& path, zlNetScene& scene, QVector<int>& skip, Q
                 continue;
             skipText +=
                 QStringLiteral("\t skip complexNode ID = ") + QString::number(c) + QLatin1String(kEol);
-            if (!skip.contains(c))
+            if (!skipped.contains(c)) {
+                skipped.insert(c);
                 skip.append(c);
+            }
             continue;
         }
         zlMarkerBall ball;
@@ -209,7 +261,7 @@ void zlNetScene::verifyGapBounds(zlSearchForm form)
 
         if (trialOn) {
             OwnIndexSet selection(count, form);
-            QString trace;
+            TraceFile trace(QStringLiteral("nearestCnodeTry.txt"), subAreaMarkerBalls.size());
             OwnIndexSet neighbours(count, form);
             for (int k = 0; k < subAreaMarkerBalls.size(); ++k) {
                 const zlMarkerBall& point = subAreaMarkerBalls.at(k);
@@ -217,7 +269,10 @@ void zlNetScene::verifyGapBounds(zlSearchForm form)
                 int nearest = -1;
                 zlV3d nearestPosition(0.0f, 0.0f, 0.0f);
                 neighbours.clear();
-                QString neighbourText;
+                // One line per node within the radius, formatted straight into bytes (the same
+                // digits as g6), for there may be millions.
+                QByteArray neighbourText;
+                char line[192];
                 for (const zlComplexNode& record : complexNodes) {
                     if (inside.contains(record.ownIndex))
                         continue;
@@ -230,34 +285,37 @@ void zlNetScene::verifyGapBounds(zlSearchForm form)
                             nearestPosition = position;
                         }
                         if (d < point.radius) {
-                            neighbourText +=
-                                neighbours.add(record.ownIndex)
-                                    ? QStringLiteral("\t ID = ") + QString::number(record.ownIndex)
-                                    : QStringLiteral("\t\t");
-                            neighbourText += QStringLiteral("\t dist = ") + g6(d) +
-                                             QStringLiteral(", pos = [") + g6(position.x) +
-                                             QStringLiteral(", ") + g6(position.y) + QStringLiteral(", ") +
-                                             g6(position.z) + QStringLiteral(" ]") + QLatin1String(kEol);
+                            if (neighbours.add(record.ownIndex)) {
+                                std::snprintf(line, sizeof line, "\t ID = %d", record.ownIndex);
+                                neighbourText += line;
+                            } else {
+                                neighbourText += "\t\t";
+                            }
+                            neighbourText += "\t dist = " + QByteArray::number(double(d), 'g', 6) +
+                                             ", pos = [" + QByteArray::number(double(position.x), 'g', 6) +
+                                             ", " + QByteArray::number(double(position.y), 'g', 6) + ", " +
+                                             QByteArray::number(double(position.z), 'g', 6) + " ]\r\n";
                         }
                     }
                 }
-                trace += QStringLiteral(" Point_") + QString::number(k) + QStringLiteral(" = [") +
-                         g6(point.centre.x) + QStringLiteral(", ") + g6(point.centre.y) +
-                         QStringLiteral(", ") + g6(point.centre.z) + QStringLiteral(" ]  radius = ") +
-                         g6(point.radius) + QStringLiteral("\t ID = ") + QString::number(nearest) +
-                         QStringLiteral(", posNear = [") + g6(nearestPosition.x) + QStringLiteral(", ") +
-                         g6(nearestPosition.y) + QStringLiteral(", ") + g6(nearestPosition.z) +
-                         QStringLiteral(" ]") + QStringLiteral("\t dist = ") + g6(best) + QLatin1String(kEol);
-                trace += QStringLiteral("\t number nearest Nodes = ") +
-                         QString::number(std::max(1, neighbours.list.size())) + QLatin1String(kEol);
-                trace += neighbourText + skipText;
+                trace.append(QStringLiteral(" Point_") + QString::number(k) + QStringLiteral(" = [") +
+                             g6(point.centre.x) + QStringLiteral(", ") + g6(point.centre.y) +
+                             QStringLiteral(", ") + g6(point.centre.z) + QStringLiteral(" ]  radius = ") +
+                             g6(point.radius) + QStringLiteral("\t ID = ") + QString::number(nearest) +
+                             QStringLiteral(", posNear = [") + g6(nearestPosition.x) + QStringLiteral(", ") +
+                             g6(nearestPosition.y) + QStringLiteral(", ") + g6(nearestPosition.z) +
+                             QStringLiteral(" ]") + QStringLiteral("\t dist = ") + g6(best) +
+                             QLatin1String(kEol));
+                trace.append(QStringLiteral("\t number nearest Nodes = ") +
+                             QString::number(std::max(1, neighbours.list.size())) + QLatin1String(kEol));
+                trace.append(neighbourText);
+                trace.append(skipText);
                 skipText.clear();
                 // A point without a candidate (every complex node inside the quadrangle) selects
                 // nothing.
                 if (nearest != -1)
                     selection.add(nearest);
             }
-            zlWriteTextFile(trace, QStringLiteral("nearestCnodeTry.txt"), false);
 
             for (const zlComplexNode& record : complexNodes) {
                 if (!inside.contains(record.ownIndex) || selection.contains(record.ownIndex))
@@ -278,7 +336,15 @@ void zlNetScene::verifyGapBounds(zlSearchForm form)
         }
     }
 
-    // The complex nodes named on ID lines leave the selection whether it is on or not.
-    for (int c : qAsConst(skip))
-        selectedSubAreas.removeOne(c);
+    // The complex nodes named on ID lines leave the selection whether it is on or not: the first
+    // entry of each, in one pass.
+    if (!skip.isEmpty()) {
+        QSet<int> out(skip.cbegin(), skip.cend());
+        QVector<int> kept;
+        kept.reserve(selectedSubAreas.size());
+        for (int c : qAsConst(selectedSubAreas))
+            if (!out.remove(c))
+                kept.append(c);
+        selectedSubAreas = kept;
+    }
 }

@@ -61,6 +61,15 @@ bool askParameterList(const char* caption, bool splitAtCarriageReturn, zlGapPara
     if (path.isEmpty() || !readListFile(path, bytes))
         return false;
     list = zlReadGapParameterList(bytes, splitAtCarriageReturn);
+    if (list.refusedRuns > 0) {
+        zlCurrentHost()->message(
+            zlMESSAGE_WARNING, QLatin1String(caption),
+            QStringLiteral("The list asks for %1 runs; at most %2 are allowed. Nothing is "
+                           "generated.")
+                .arg(list.refusedRuns)
+                .arg(zlMostGapRuns));
+        return false;
+    }
     return true;
 }
 
@@ -113,12 +122,14 @@ void zlCalculateChangedGaps(zlNetScene& scene)
     zlCurrentHost()->calculate();
 }
 
-void zlReportUnwrittenSamples(int count)
+void zlReportUnwrittenSamples(int count, const zlWriteFailures& failures)
 {
-    if (count > 0)
-        zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Generate"),
-                                 QString::number(count) +
-                                     QStringLiteral(" gap samples could not be written"));
+    if (count > 0 || !failures.isEmpty())
+        zlCurrentHost()->message(
+            zlMESSAGE_WARNING, QStringLiteral("Generate"),
+            failures.appendedTo(
+                count > 0 ? QString::number(count) + QStringLiteral(" gap samples could not be written")
+                          : QStringLiteral("Text copies of gap samples could not be written")));
 }
 
 bool zlCollectGapPoints(const zlNetScene& scene, const zlGapGeneratorParams& params, zlGapFieldPoints& out)
@@ -268,6 +279,12 @@ zlGapParameterList zlReadGapParameterList(const QByteArray& bytes, bool splitAtC
         }
     }
     if (grid) {
+        const qint64 asked = static_cast<qint64>(amplitudes.size()) * alphas.size();
+        if (asked > zlMostGapRuns) {
+            list.refusedRuns = asked;
+            return list;
+        }
+        list.runs.reserve(static_cast<int>(asked));
         for (float g : amplitudes)
             for (float a : alphas)
                 list.runs.append(qMakePair(g, a));
@@ -295,6 +312,7 @@ bool zlGenerateGaps(zlNetScene& scene, const zlGapGeneratorParams& params)
         return false;
     const zlRunGuard inProgress(true);
     zlProgressScope progress;
+    zlWriteFailures failures;
     int unwritten = 0;
     bool stopped = false;
     QVector<float> f;
@@ -318,7 +336,7 @@ bool zlGenerateGaps(zlNetScene& scene, const zlGapGeneratorParams& params)
     else
         zlCalculateChangedGaps(scene);
     progress.stop();
-    zlReportUnwrittenSamples(unwritten);
+    zlReportUnwrittenSamples(unwritten, failures);
     return !stopped;
 }
 
@@ -398,6 +416,7 @@ bool zlModulateExistingGaps(zlNetScene& scene, const zlGapGeneratorParams& param
     zlGapFieldPoints field;
     if (!zlCollectGapPoints(scene, params, field))
         return false;
+    zlWriteFailures failures;
     int unwritten = 0;
     QVector<float> f;
     for (int i = 0; i < n; ++i) {
@@ -419,7 +438,7 @@ bool zlModulateExistingGaps(zlNetScene& scene, const zlGapGeneratorParams& param
             ++unwritten;
     }
     progress.stop();
-    zlReportUnwrittenSamples(unwritten);
+    zlReportUnwrittenSamples(unwritten, failures);
     return true;
 }
 
@@ -469,6 +488,7 @@ bool zlModulateWithDiffAlpha(zlNetScene& scene, const zlGapGeneratorParams& para
     const int n = samples.size();
     const zlRunGuard inProgress(true);
     zlInitialGapsKeeper keeper(scene);
+    zlWriteFailures failures;
     int unwritten = 0;
     QVector<float> f;
     for (int r = 0; r < alphas.size(); ++r) {
@@ -495,6 +515,6 @@ bool zlModulateWithDiffAlpha(zlNetScene& scene, const zlGapGeneratorParams& para
                 ++unwritten;
         }
     }
-    zlReportUnwrittenSamples(unwritten);
+    zlReportUnwrittenSamples(unwritten, failures);
     return true;
 }

@@ -3,6 +3,7 @@
 // existing cloud by a field (with fixed or a range of roughness values).
 #pragma once
 
+#include "foundation/file_bytes.h"
 #include "foundation/v3d.h"
 
 #include <QByteArray>
@@ -68,10 +69,15 @@ QString zlVerifySeriesFolderName(float g, float a, int numTests);
 struct zlGapParameterList {
     QVector<QPair<float, float>> runs;
     int numTests = 0;
+    // The runs of a grid beyond zlMostGapRuns that was refused (no runs then); 0 otherwise.
+    qint64 refusedRuns = 0;
 };
+// The most runs a parameter list may ask for: each run generates a whole cloud.
+constexpr int zlMostGapRuns = 10000;
 // Reads a parameter list: the bytes up to the first zero, split into lines at LF (and at CR
 // too when asked); blank lines dropped. Grid lines ("alpha", "G") give every combination,
-// other lines (amplitude, alpha) pairs up to the shorter list.
+// other lines (amplitude, alpha) pairs up to the shorter list. A grid of more than zlMostGapRuns
+// combinations is refused before any run is made.
 zlGapParameterList zlReadGapParameterList(const QByteArray& bytes, bool splitAtCarriageReturn);
 
 // The generation of the Apply button: seeds the generator from the clock, then either writes
@@ -109,5 +115,6 @@ bool zlWriteGeneratedSample(zlNetScene& scene, const QString& samplePath, const 
 void zlCalculateChangedGaps(zlNetScene& scene);
 // The progress value of step i of n: 256 * i / n in unsigned arithmetic.
 int zlGapProgressValue(int i, int n);
-// The message that ends a generation in which some samples could not be written.
-void zlReportUnwrittenSamples(int count);
+// The message that ends a generation in which some samples or their text copies could not be
+// written, naming the files.
+void zlReportUnwrittenSamples(int count, const zlWriteFailures& failures);

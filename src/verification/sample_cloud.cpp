@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QSet>
 #include <QVector>
 
 QStringList zlGapSampleFiles(const QString& folder, bool filesOnly)
@@ -64,11 +65,14 @@ bool zlInstallSlaveSet(QStringList lines, int k, zlNetScene& scene)
 {
     static const QRegularExpression separators(QStringLiteral("[, ;\t]"));
     QVector<int> indices;
+    QSet<int> seen;
     for (const QString& part : lines.value(k).split(separators, Qt::SkipEmptyParts)) {
         bool ok = false;
         const int h = part.toInt(&ok, 10);
-        if (ok && !indices.contains(h))
+        if (ok && !seen.contains(h)) {
+            seen.insert(h);
             indices.append(h);
+        }
     }
     for (int h : indices) {
         if (h < 0 || h >= scene.holes.size())

@@ -7,6 +7,7 @@
 #include "calc/calc_net_set.h"
 #include "calc/fastener_library.h"
 #include "calc/fixture_terms.h"
+#include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "scene/net_scene.h"
@@ -23,6 +24,9 @@ namespace
 {
 
 const char* const kEol = "\r\n";
+// The box that ends a verification run whose files were not all written.
+const QString kVerificationTitle = QStringLiteral("Verification");
+const QString kVerificationEnded = QStringLiteral("The verification has ended: ");
 
 QString g6(float v)
 {
@@ -106,6 +110,8 @@ struct RunReports {
     bool start(zlNetScene& scene, const QString& sampleFolder, bool undoable = true)
     {
         QString header = kEol + sampleFolder + kEol;
+        // The tables go to the folder even when the run is the first of the project.
+        zlWriteFailures::makeFolder(out);
         zlReadSlavesList(out, sets, runs, scene, undoable);
         if (runs > 1) {
             if (!zlEnsureDefaultFasteners(scene))
@@ -152,6 +158,7 @@ bool zlNetScene::verifyArrangementFolder(const QString& folder, int, bool withHo
     }
     const bool allKinds = hasAllStructureKinds(*this);
     const zlRunGuard inProgress(true);
+    zlWriteFailureBox failures(kVerificationTitle, kVerificationEnded + folder);
     auto bar = std::make_unique<zlProgressScope>();
     zlInitialGapsKeeper keeper(*this);
 
@@ -211,6 +218,7 @@ bool zlNetScene::verifyGapArrange(const QString& folder)
     }
     const zlRunGuard inProgress(true);
     zlInitialGapsKeeper keeper(*this);
+    zlWriteFailureBox failures(kVerificationTitle, kVerificationEnded + folder);
     zlProgressScope bar;
     zlVerifyResults results(folder);
     const int classes = gapClassBounds.size();

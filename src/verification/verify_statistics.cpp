@@ -6,6 +6,7 @@
 #include "calc/calc_net_set.h"
 #include "calc/fixture_terms.h"
 #include "calc/selection_filter.h"
+#include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "foundation/text_lines.h"
@@ -330,9 +331,10 @@ void zlVerifyResults::addSample(const QVector<float>& values)
     }
 }
 
-void zlVerifyResults::write() const
+bool zlVerifyResults::write() const
 {
-    QDir().mkpath(folder);
+    if (!zlWriteFailures::makeFolder(folder))
+        return false;
     QString centres;
     QString counts;
     for (const QPair<float, float>& entry : histogram) {
@@ -341,7 +343,7 @@ void zlVerifyResults::write() const
     }
     const QString text = g6(sum) + QStringLiteral(" ") + g6(sumSquares) + QStringLiteral(" ") + g6(count) +
                          kEol + centres + kEol + counts;
-    zlWriteTextFile(text, resultsFile, true);
+    return zlWriteTextFile(text, resultsFile, true);
 }
 
 bool zlVerifyResults::read()
@@ -358,7 +360,8 @@ bool zlVerifyResults::read()
     count = first.at(2).toFloat();
     const QStringList centres = lines.at(1).split(blanks, Qt::SkipEmptyParts);
     const QStringList counts = lines.at(2).split(blanks, Qt::SkipEmptyParts);
-    if (centres.size() != counts.size())
+    // A record holds the classes its samples are counted into, no other number.
+    if (centres.size() != counts.size() || centres.size() != classCount)
         return false;
     histogram.clear();
     for (int j = 0; j < centres.size(); ++j)

@@ -103,10 +103,12 @@ class zlVerifyResults
     explicit zlVerifyResults(const QString& sampleFolder = QString());
 
     void addSample(const QVector<float>& values);
-    // Overwrites the results file (its folder made when missing).
-    void write() const;
-    // Reads the results file into this record; false when it is missing or malformed (count,
-    // sum and sum of squares may then be changed already).
+    // Replaces the results file once it is written whole (its folder made when missing); false,
+    // noted with the thread's write-failure collectors, when it is not.
+    bool write() const;
+    // Reads the results file into this record; false when it is missing or malformed, or holds
+    // another number of classes than classCount (count, sum and sum of squares may then be
+    // changed already).
     bool read();
 
     int classCount = 202;

@@ -426,6 +426,24 @@ void zlWinDialogPlot::plotVerifyEdf(const zlVerifyResults& results)
     m_plot->replot();
 }
 
+zlWinDialogPlot::~zlWinDialogPlot()
+{
+    clearPlottables();
+}
+
+void zlWinDialogPlot::clearPlottables()
+{
+    if (!m_plot)
+        return;
+    QCPLegend* legend = m_plot->legend;
+    for (int i = legend->elementCount() - 1; i >= 0; --i)
+        delete legend->takeAt(i);
+    legend->simplify();
+    // From the front each plottable is found first in the plot's and its layer's lists.
+    while (m_plot->plottableCount() > 0)
+        m_plot->removePlottable(0);
+}
+
 void zlWinDialogPlot::removeDistributionRect()
 {
     if (!m_edfRect)
@@ -442,7 +460,7 @@ void zlWinDialogPlot::onButtonUpload()
     if (!scene || !m_plotType)
         return;
     const zlCalcNet* net = scene->netSet ? scene->netSet->activeNet() : nullptr;
-    m_plot->clearPlottables();
+    clearPlottables();
     const QString forceLabel = QStringLiteral("Force value, [daN]");
     const QString countLabel = QStringLiteral("Number of cases");
     const int type = m_plotType->currentIndex();

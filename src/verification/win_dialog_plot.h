@@ -40,6 +40,7 @@ class zlWinDialogPlot : public QDialog
     explicit zlWinDialogPlot(QWidget* parent = nullptr);
     // The histogram window of the values, already drawn.
     zlWinDialogPlot(const QVector<float>& values, QWidget* parent = nullptr);
+    ~zlWinDialogPlot() override;
 
     // The title text and window title.
     void setTitle(const QString& text);
@@ -88,6 +89,9 @@ class zlWinDialogPlot : public QDialog
     QCPBars* addHistogramBars(const QVector<double>& centres, const QVector<double>& counts,
                               const zlHistogramRange& range, int bins);
     void removeDistributionRect();
+    // Removes every plottable and legend item in time linear in their number (the plot's own
+    // clearing takes them one by one from the back, each time laying out the legend again).
+    void clearPlottables();
 
     QString m_title;
     QString m_forcesInfoFile;

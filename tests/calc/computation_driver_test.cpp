@@ -127,6 +127,56 @@ TEST_F(ComputationDriver, FormsAndMethodsAgreeWithThePrimalSolve)
     EXPECT_TRUE(warnings().isEmpty());
 }
 
+QStringList g_toolkitMessages;
+
+void recordToolkitMessage(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    g_toolkitMessages << text;
+}
+
+// The relative form's caches have names beside the primal's; its solves one after another keep
+// their factors in memory, as the primal's do, and write nothing, to no name or any other. A
+// current factor with no name is reported in the log, never written.
+TEST_F(ComputationDriver, RelativeFormNamesItsCachesAndWritesNoneBetweenSolves)
+{
+    open();
+    ASSERT_TRUE(p.buildRelative(0, false));
+    const zlQuadraticProblem& primal = *p.problem(0, 0, false, 0);
+    zlQuadraticProblem& rel = *p.problem(0, 0, false, 1);
+    ASSERT_FALSE(primal.currentCholFile.isEmpty());
+    EXPECT_EQ(rel.currentCholFile, primal.currentCholFile + "rel_");
+    EXPECT_EQ(rel.currentInvCholFile, primal.currentInvCholFile + "rel_");
+    EXPECT_EQ(rel.activeSetFile, primal.activeSetFile + "rel_");
+    EXPECT_EQ(rel.activeForcesFile, primal.activeForcesFile + "rel_");
+    EXPECT_EQ(p.problem(0, 1, false, 0)->currentCholFile, primal.currentCholFile + "dual_");
+
+    scene().problemType = 0;
+    scene().relativeProblem = true;
+    g_toolkitMessages.clear();
+    const QtMessageHandler before = qInstallMessageHandler(recordToolkitMessage);
+    for (const int method : {zlASM, zlASM, zlIPM, zlASM}) {
+        scene().solverMethod = method;
+        scene().calculationNeeded = true;
+        EXPECT_TRUE(nets().computeNet(nets().baseNet.get())) << method;
+    }
+    qInstallMessageHandler(before);
+    EXPECT_EQ(g_toolkitMessages, QStringList()) << g_toolkitMessages.join("; ").toStdString();
+    for (const QString& name :
+         {rel.currentCholFile, rel.currentInvCholFile, rel.activeSetFile, rel.activeForcesFile})
+        EXPECT_FALSE(QFileInfo::exists(name)) << name.toStdString();
+
+    // Without names the current factors are reported, not written.
+    rel.currentCholFile.clear();
+    rel.currentInvCholFile.clear();
+    rel.saveMatrices(QString(), QString(), QString(), QString());
+    EXPECT_TRUE(
+        p.log().contains("Error: the current factor of the problem has no file name; it is not written"))
+        << p.log().toStdString();
+    EXPECT_TRUE(p.log().contains(
+        "Error: the current inverse factor of the problem has no file name; it is not written"));
+    EXPECT_TRUE(QFileInfo::exists(rel.activeSetFile));
+}
+
 // The open builds no dual matrix; the first dual solve builds it, and a dual solve after a
 // primal one gives the bits of a dual solve on a project freshly opened (its cache built by that
 // solve).

@@ -1,11 +1,20 @@
-// Whole-file byte helpers: one file by name, link or absolute path.
+// Whole files: names of one file, and the whole-file writer and appender on failing disks.
+#include "file_size_limit.h"
 #include "foundation/file_bytes.h"
+#include "foundation/log.h"
+#include "small_disk.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
 
 // Names that reach one file by another spelling or through a link count as the same file;
 // names of files not there yet compare as absolute paths.
@@ -43,4 +52,159 @@ TEST(FileBytes, SameFileByNameLinkOrAbsolutePath)
         EXPECT_EQ(zlSameFile(c.first, c.second), c.same) << c.what;
         EXPECT_EQ(zlSameFile(c.second, c.first), c.same) << c.what << " (swapped)";
     }
+}
+
+namespace
+{
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
+
+// The whole-file writer replaces a file only when every byte is on disk: a file-size limit that
+// cuts the write at its start or part-way, a link to a full device, a missing folder and an empty
+// name each leave the old file, no temporary file and the reason; a good write keeps the file's
+// permissions and a link as a link.
+TEST(FileBytes, WholeFileIsReplacedOnlyWhenAllOfItIsWritten)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.filePath(QStringLiteral("table.txt"));
+    const QString link = dir.filePath(QStringLiteral("link.txt"));
+    const QString fullLink = dir.filePath(QStringLiteral("full.txt"));
+    const QByteArray old = "old content\r\n";
+    const QByteArray text(10000, 'n');
+    ASSERT_TRUE(QFile::link(target, link));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), fullLink));
+
+    struct Case {
+        const char* what;
+        QString name;
+        long limit; // file-size limit in bytes, or -1 for none
+        int error;  // the expected errno, 0 when the write succeeds
+    };
+    const Case cases[] = {
+        {"limit 0", target, 0, EFBIG},
+        {"limit 1", target, 1, EFBIG},
+        {"limit part-way", target, 4096, EFBIG},
+        {"through a link, part-way", link, 4096, EFBIG},
+        {"link to a full device", fullLink, -1, ENOSPC},
+        {"missing folder", dir.filePath(QStringLiteral("no/table.txt")), -1, ENOENT},
+        {"a folder", dir.path(), -1, EISDIR},
+        {"whole", target, -1, 0},
+        {"whole through a link", link, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zlWriteFileBytes(target, old);
+        ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ReadGroup));
+        QString reason = QStringLiteral("unchanged");
+        bool written = false;
+        {
+            std::unique_ptr<zlFileSizeLimit> limit;
+            if (c.limit >= 0)
+                limit = std::make_unique<zlFileSizeLimit>(static_cast<rlim_t>(c.limit));
+            written = zlWriteWholeFile(c.name, text, &reason);
+        }
+        EXPECT_EQ(written, c.error == 0);
+        EXPECT_EQ(zlReadFileBytes(target), c.error == 0 ? text : old);
+        EXPECT_EQ(reason, c.error == 0 ? QStringLiteral("unchanged") : systemText(c.error));
+        EXPECT_EQ(entries(dir.path()), QStringList({"full.txt", "link.txt", "table.txt"}));
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        // The user's bits (the owner's repeated for the caller) without the owner's.
+        EXPECT_EQ(QFile::permissions(target) & 0x0FFF,
+                  QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ReadGroup);
+    }
+    QString reason;
+    EXPECT_FALSE(zlWriteWholeFile(QString(), text, &reason));
+    EXPECT_EQ(reason, QStringLiteral("no file name given"));
+}
+
+// An append that does not fit is taken back: the file keeps its old bytes.
+TEST(FileBytes, FailedAppendLeavesTheFileAsItWas)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("trace.txt"));
+    const QByteArray old(3000, 'o');
+    zlWriteFileBytes(file, old);
+    QString reason;
+    {
+        zlFileSizeLimit limit(4096);
+        EXPECT_FALSE(zlAppendToFile(file, QByteArray(5000, 'a'), &reason));
+    }
+    EXPECT_EQ(reason, systemText(EFBIG));
+    EXPECT_EQ(zlReadFileBytes(file), old);
+    EXPECT_TRUE(zlAppendToFile(file, "line\r\n", &reason));
+    EXPECT_EQ(zlReadFileBytes(file), old + "line\r\n");
+    EXPECT_FALSE(zlAppendToFile(QStringLiteral("/dev/full"), "x", &reason));
+    EXPECT_EQ(reason, systemText(ENOSPC));
+}
+
+// On a file system that is full, or that fills during the write, the old file stays whole.
+TEST(FileBytes, FullDiskLeavesTheOldFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.path();
+    const int status = zlOnSmallDisk(folder, 64, [&folder]() {
+        const QString target = folder + QStringLiteral("/table.txt");
+        const QByteArray old = "old content\r\n";
+        for (int round = 0; round < 2; ++round) {
+            // Round 0: no byte fits; round 1: 8 KB fit of the 40 KB written.
+            if (!zlWriteWholeFile(target, old) || !zlFillDisk(folder + QStringLiteral("/filler")))
+                return 10;
+            QFile filler(folder + QStringLiteral("/filler"));
+            if (round == 1 && !filler.resize(filler.size() - 8192))
+                return 11;
+            QString reason;
+            if (zlWriteWholeFile(target, QByteArray(40000, 'n'), &reason))
+                return 20 + round;
+            if (reason != systemText(ENOSPC))
+                return 30 + round;
+            if (zlReadFileBytes(target) != old)
+                return 40 + round;
+            if (entries(folder) != QStringList({"filler", "table.txt"}))
+                return 50 + round;
+            QFile::remove(folder + QStringLiteral("/filler"));
+        }
+        return 0;
+    });
+    if (status == zlNoSmallDisk)
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    EXPECT_EQ(status, 0);
+}
+
+// A run's collector names each file that failed once, with the reason, also through the text
+// writer; an inner collector sees only its own part of the run.
+TEST(FileBytes, FailedWritesAreCollectedPerFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString missing = dir.filePath(QStringLiteral("no/table.txt"));
+    const QString good = dir.filePath(QStringLiteral("good.txt"));
+    zlWriteFailures run;
+    EXPECT_EQ(run.appendedTo(QStringLiteral("Done")), QStringLiteral("Done"));
+    EXPECT_FALSE(zlWriteTextFile(QStringLiteral("a"), missing, true));
+    EXPECT_TRUE(zlWriteTextFile(QStringLiteral("b"), good, false));
+    {
+        zlWriteFailures inner;
+        EXPECT_FALSE(zlWriteTextFile(QStringLiteral("c"), missing, false));
+        EXPECT_FALSE(zlAppendToFile(QStringLiteral("/dev/full"), "d"));
+        EXPECT_EQ(inner.lines(),
+                  QStringList({missing + ": " + systemText(ENOENT), "/dev/full: " + systemText(ENOSPC)}));
+    }
+    EXPECT_EQ(zlLastWriteFailure(), "/dev/full: " + systemText(ENOSPC));
+    EXPECT_EQ(run.appendedTo(QStringLiteral("Done")), "Done\n\nThese files could not be written:\n" +
+                                                          missing + ": " + systemText(ENOENT) +
+                                                          "\n/dev/full: " + systemText(ENOSPC));
 }

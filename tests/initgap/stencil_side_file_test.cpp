@@ -1,9 +1,12 @@
 // The stencil side file: its bytes, round trip, and files cut short or implausible.
 #include "byte_builder.h"
+#include "file_size_limit.h"
 #include "foundation/message_tables.h"
 #include "initgap_test_scene.h"
 
 #include <gtest/gtest.h>
+
+#include <QDir>
 
 namespace
 {
@@ -181,4 +184,18 @@ TEST(StencilSideFile, AFileThatCannotBeWrittenIsReportedAndNothingIsLeft)
     zlInitGapTestScene t;
     addSet(t.scene, smallSet());
     EXPECT_FALSE(t.scene.writeStencilFile(t.path(QStringLiteral("no/such/folder/x.bin"))));
+    // A disk that fills during the write, at its start or part-way, leaves the old file whole.
+    const QString path = t.path(QStringLiteral("stencil.bin"));
+    ASSERT_TRUE(t.scene.writeStencilFile(path));
+    const QByteArray old = zlReadFileBytes(path);
+    addSet(t.scene, smallSet());
+    for (const int limit : {0, 4, 90}) {
+        {
+            zlFileSizeLimit full(static_cast<rlim_t>(limit));
+            EXPECT_FALSE(t.scene.writeStencilFile(path)) << limit;
+        }
+        EXPECT_EQ(zlReadFileBytes(path), old) << limit;
+        EXPECT_EQ(QDir(t.path(QString())).entryList(QDir::Files | QDir::Hidden),
+                  QStringList({"stencil.bin"}));
+    }
 }

@@ -10,6 +10,7 @@
 #include "scene/net_scene.h"
 #include "verification/hole_shift_dialog.h"
 
+#include "file_size_limit.h"
 #include "modal_driver.h"
 #include "qt_print.h"
 #include "scripted_host.h"
@@ -24,10 +25,20 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstring>
 
 namespace
 {
+
+const QString kNoSuchFolder = QString::fromLocal8Bit(std::strerror(ENOENT));
+
+// The save error box naming the files that could not be written, each with its reason.
+QString unsaved(const QStringList& lines)
+{
+    return "Error while saving to file / Can't save gap file\n\nThese files could not be written:\n" +
+           lines.join('\n');
+}
 
 TEST(GapFileBaseName, CutsTheLastDotOfTheFilePart)
 {
@@ -190,7 +201,7 @@ TEST_F(GapFileActions, TextFilesOfEveryNet)
     // A folder that is not there: the first net fails, one box.
     host->fileAnswers.enqueue(at("none/run.txt"));
     window->onActionSaveInitGapToFile();
-    EXPECT_EQ(messages(), QStringList({"Error while saving to file / Can't save gap file"}));
+    EXPECT_EQ(messages(), QStringList({unsaved({at("none/run_initgap_net0.txt: ") + kNoSuchFolder})}));
     EXPECT_EQ(host->messageKinds, QList<int>({zlMESSAGE_CRITICAL}));
 }
 
@@ -285,13 +296,25 @@ TEST_F(GapFileActions, SampleFilesAndTheirFolder)
     host->fileAnswers.enqueue(at("gone/x.bin"));
     bar().actSaveGapToBin->trigger();
     EXPECT_EQ(host->fileDialogs.first().text, at("samples"));
-    EXPECT_EQ(messages(), QStringList({"Error while saving to file / Can't save gap file"}));
+    EXPECT_EQ(messages(), QStringList({unsaved({at("gone/x.bin: ") + kNoSuchFolder})}));
     EXPECT_EQ(window->gapFolder, at("gone"));
     host->fileAnswers.enqueue(at("samples/saved.bin"));
     bar().actSaveGapToBin->trigger();
     EXPECT_EQ(host->fileDialogs.at(1).text, projectDir);
     EXPECT_EQ(window->gapFolder, at("samples"));
     EXPECT_EQ(scene().gapSampleList(at("samples/saved.bin")), uniform(0.75f));
+    // A disk that fills during the save: the file saved before stays whole, the box says why.
+    clearHost();
+    const QByteArray saved = zlReadFileBytes(at("samples/saved.bin"));
+    {
+        zlFileSizeLimit full(8);
+        host->fileAnswers.enqueue(at("samples/saved.bin"));
+        bar().actSaveGapToBin->trigger();
+    }
+    EXPECT_EQ(
+        messages(),
+        QStringList({unsaved({at("samples/saved.bin: ") + QString::fromLocal8Bit(std::strerror(EFBIG))})}));
+    EXPECT_EQ(zlReadFileBytes(at("samples/saved.bin")), saved);
 
     // A file that is no sample of this scene: the reader's box only, the gaps stay.
     clearHost();
@@ -365,7 +388,9 @@ TEST_F(GapFileActions, CloudOfComputedGaps)
     clearHost();
     host->folderAnswers << at("in") << at("blocked");
     bar().actSaveCloudOfGaps->trigger();
-    EXPECT_EQ(messages(), QStringList({"Error while saving to file / Can't save gap file"}));
+    EXPECT_EQ(
+        messages(),
+        QStringList({unsaved({at("blocked/a_gap0.bin: ") + QString::fromLocal8Bit(std::strerror(EISDIR))})}));
     EXPECT_EQ(filesIn(at("blocked")), QStringList());
     EXPECT_EQ(host->progressCalls.last(), qMakePair(int(zlPROGRESS_STOP), 0));
 }
@@ -411,6 +436,20 @@ TEST_F(GapFileActions, TranslatedGapFile)
     EXPECT_EQ(bytes.size(), 8 + 12 * cnum * 8);
     EXPECT_EQ(bytes, translated(values, cnum));
     EXPECT_EQ(filesIn(at("twelve/translate")), QStringList({"gaps_12.bin"}));
+    // A disk that fills part-way through a second translation leaves the first file whole.
+    for (const int limit : {0, 100}) {
+        clearHost();
+        host->folderAnswers.enqueue(at("twelve"));
+        {
+            zlFileSizeLimit full(static_cast<rlim_t>(limit));
+            bar().actTranslateGaps->trigger();
+        }
+        EXPECT_EQ(messages(), QStringList({unsaved({at("twelve/translate/gaps_12.bin: ") +
+                                                    QString::fromLocal8Bit(std::strerror(EFBIG))})}))
+            << limit;
+        EXPECT_EQ(zlReadFileBytes(at("twelve/translate/gaps_12.bin")), bytes) << limit;
+        EXPECT_EQ(filesIn(at("twelve/translate")), QStringList({"gaps_12.bin"}));
+    }
 
     // A sample that does not read: no file whose count disagrees with its blocks.
     sample("broken", "a.bin", 0.5f);
@@ -428,7 +467,8 @@ TEST_F(GapFileActions, TranslatedGapFile)
     clearHost();
     host->folderAnswers.enqueue(at("blocked"));
     bar().actTranslateGaps->trigger();
-    EXPECT_EQ(messages(), QStringList({"Error while saving to file / Can't save gap file"}));
+    EXPECT_EQ(messages(), QStringList({unsaved({at("blocked/translate/gaps_1.bin: ") +
+                                                QString::fromLocal8Bit(std::strerror(EISDIR))})}));
     EXPECT_TRUE(QFileInfo(at("blocked/translate/gaps_1.bin")).isDir());
 }
 

@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <QAction>
 #include <QActionGroup>
 #include <QComboBox>
@@ -389,7 +392,8 @@ TEST_F(WinToolBars, InterpolateWritesTheStencilBesideTheProject)
     s->project.initGapStencilFile = unwritable;
     click(interp);
     ASSERT_EQ(host->messages.size(), 1);
-    EXPECT_EQ(host->messages[0].text, "Cannot write " + unwritable);
+    EXPECT_EQ(host->messages[0].text,
+              "Cannot write " + unwritable + ": " + QString::fromLocal8Bit(std::strerror(ENOENT)));
     EXPECT_FALSE(interp->isChecked());
 }
 

@@ -378,6 +378,46 @@ TEST_F(ProjectFile, WrittenBytes)
     EXPECT_EQ(s.writeProjectFile(dir.path() + "/missing/two.zlt", {"two", "a", "b"}), 1);
 }
 
+// Side-file names are written so that they read back: Latin-1 bytes as before when every name
+// fits, UTF-8 behind its three-byte mark when one does not; a Latin-1 file of an older project
+// still reads its accented names.
+TEST_F(ProjectFile, SideFileNamesOutsideLatin1ReadBack)
+{
+    ASSERT_EQ(read(kHead + kNet +
+                   "FasteningMap = T\xF4le_fastmap.dat\r\n"
+                   "FixtureInstalled = f.dat\r\nQuadTolerance = 10 10 1\r\n"),
+              0);
+    EXPECT_EQ(scene->project.fasteningMapFile, path(QString::fromUtf8("T\xC3\xB4le_fastmap.dat")));
+    const struct {
+        const char* base;
+        const char* bytes; // how the map's name is stored
+        bool marked;
+    } cases[] = {
+        {"T\xC3\xB4le", "T\xF4le_fastmap.dat", false},
+        {"\xD0\xBA\xD0\xBE\xD0\xBF\xD0\xB8\xD1\x8F", "\xD0\xBA\xD0\xBE\xD0\xBF\xD0\xB8\xD1\x8F_fastmap.dat",
+         true},
+        {"\xE6\x8E\xA5\xE5\x90\x88", "\xE6\x8E\xA5\xE5\x90\x88_fastmap.dat", true},
+    };
+    for (const auto& c : cases) {
+        const QString base = QString::fromUtf8(c.base);
+        SCOPED_TRACE(base.toStdString());
+        const QString out = path(base + ".zlt");
+        ASSERT_EQ(scene->writeProjectFile(
+                      out, {base, "/y/" + base + "_fixinst.dat", "/y/" + base + "_fastmap.dat"}),
+                  0);
+        const QByteArray bytes = zlReadFileBytes(out);
+        EXPECT_EQ(bytes.startsWith("\xEF\xBB\xBFNumParts = 2"), c.marked);
+        EXPECT_EQ(bytes.startsWith("NumParts = 2"), !c.marked);
+        EXPECT_TRUE(bytes.contains(QByteArray("FasteningMap = ") + c.bytes + "\r\n"));
+        zlNetScene back;
+        ASSERT_EQ(back.readProjectFile(out), 0);
+        EXPECT_EQ(back.project.fasteningMapFile, path(base + "_fastmap.dat"));
+        EXPECT_EQ(back.project.fixtureInstalledFile, path(base + "_fixinst.dat"));
+        EXPECT_EQ(back.project.initialGapFiles, QStringList(path(base + "_initgap0.dat")));
+        EXPECT_EQ(back.project.partNames[1], QStringLiteral("B"));
+    }
+}
+
 // Reads a file back and compares what the description, groups and fixed parts hold.
 void expectSameProject(const zlNetScene& a, const zlNetScene& b)
 {

@@ -196,15 +196,31 @@ TEST_F(ProjectRoundTrip, SaveAndSaveAsReopenAsSaved)
     ASSERT_EQ(scene->saveProject(path, 0), 0);
     EXPECT_EQ(snapshot(folder), first);
 
-    const QString copyFolder = dir.filePath(QString::fromUtf8("\xe5\x89\xaf\xe6\x9c\xac"));
-    ASSERT_TRUE(QDir().mkpath(copyFolder));
-    ASSERT_EQ(scene->saveProject(copyFolder + "/renamed.zlt", 1), 0);
-    for (const char* name : {"gravity_part0.bnr", "gravity_part1.bnr", "frame.stl"})
-        EXPECT_TRUE(QFile::exists(copyFolder + "/" + name)) << name;
-    ASSERT_EQ(open(copyFolder + "/renamed.zlt"), 0);
-    EXPECT_EQ(savedState(*scene), saved);
-    EXPECT_EQ(scene->project.gravityMatrixFiles,
-              QStringList({copyFolder + "/gravity_part0.bnr", copyFolder + "/gravity_part1.bnr"}));
+    // Save as, each into a new folder from the project opened last: a Latin name in a CJK
+    // folder, then Cyrillic and CJK project names, whose side files carry the name.
+    const char* const saveAs[][2] = {
+        {"\xe5\x89\xaf\xe6\x9c\xac", "renamed"},
+        {"\xd0\x9a\xd0\xbe\xd0\xbf\xd0\xb8\xd1\x8f", "\xd0\xba\xd0\xbe\xd0\xbf\xd0\xb8\xd1\x8f"},
+        {"\xe6\x8e\xa5\xe5\x90\x88", "\xe6\x8e\xa5\xe5\x90\x88\xe5\x89\xaf\xe6\x9c\xac"},
+    };
+    for (const auto& target : saveAs) {
+        const QString copyFolder = dir.filePath(QString::fromUtf8(target[0]));
+        const QString base = QString::fromUtf8(target[1]);
+        SCOPED_TRACE((copyFolder + "/" + base).toStdString());
+        ASSERT_TRUE(QDir().mkpath(copyFolder));
+        ASSERT_EQ(scene->saveProject(copyFolder + "/" + base + ".zlt", 1), 0);
+        for (const char* name : {"gravity_part0.bnr", "gravity_part1.bnr", "frame.stl"})
+            EXPECT_TRUE(QFile::exists(copyFolder + "/" + name)) << name;
+        ASSERT_EQ(open(copyFolder + "/" + base + ".zlt"), 0);
+        EXPECT_EQ(savedState(*scene), saved);
+        EXPECT_EQ(scene->project.gravityMatrixFiles,
+                  QStringList({copyFolder + "/gravity_part0.bnr", copyFolder + "/gravity_part1.bnr"}));
+        EXPECT_EQ(scene->project.fasteningMapFile, copyFolder + "/" + base + "_fastmap.dat");
+        EXPECT_EQ(scene->project.fixtureInstalledFile, copyFolder + "/" + base + "_fixinst.dat");
+        EXPECT_EQ(scene->project.fastenerHoleLinksFile, copyFolder + "/" + base + "_fasthole.dat");
+        EXPECT_EQ(scene->project.operationStagesFile, copyFolder + "/" + base + "_stages.bin");
+        EXPECT_EQ(scene->project.initialGapFiles, QStringList(copyFolder + "/" + base + "_initgap0.dat"));
+    }
 }
 
 // A file-size limit makes one writer after another fail part-way, as a full disk would: each

@@ -7,6 +7,7 @@
 #include "calc/stage.h"
 #include "contact_scene.h"
 #include "fake_compute_seam.h"
+#include "file_size_limit.h"
 #include "scene/gl_scene.h"
 #include "script/script_manager.h"
 #include "test_files.h"
@@ -18,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 namespace
@@ -160,6 +163,11 @@ struct CloudScene : zlContactScene {
     }
 };
 
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 // Gaps that no sample holds, so that a put-back is seen bit for bit.
 const QVector<float> kBefore = {0.1f, 0.2f, 0.3f, 0.4f};
 
@@ -248,7 +256,38 @@ TEST(ForcesForCloud, ResultsNameAndUnwritableTable)
     t.sample("s.bin", {1});
     const QString lost = t.dir.filePath("no/such/folder/r.txt");
     EXPECT_FALSE(t.scene.calculateForcesForCloud(nullptr, t.cloud, lost, 0.5f));
-    EXPECT_EQ(t.titles(), QStringList{"Calculate forces for cloud of gaps: Cannot write " + lost});
+    EXPECT_EQ(t.titles(),
+              QStringList{"Calculate forces for cloud of gaps: Cannot write " + lost +
+                          "\n\nThese files could not be written:\n" + lost + ": " + systemText(ENOENT)});
+}
+
+// A disk that fills during a second run: the final message names every file not written, the
+// information file keeps what it had and the results table of the first run stays whole.
+TEST(ForcesForCloud, FilesNotWrittenAreNamedAndTheTableStaysWhole)
+{
+    CloudScene t;
+    t.fill(0);
+    t.sample("s1.bin", {5, 1, 9, 1});
+    t.sample("s2.bin", {11, 1, 3, 1});
+    const QString results = t.dir.filePath("res.txt");
+    ASSERT_TRUE(t.scene.calculateForcesForCloud(nullptr, t.cloud, results, 1.0f));
+    const QByteArray table = zlReadFileBytes(results);
+    const QByteArray info = zlReadFileBytes(t.out("_forces_INFO.txt"));
+    ASSERT_GT(table.size(), 64);
+    ASSERT_GT(info.size(), 64);
+    t.calcHost.messages.clear();
+    {
+        zlFileSizeLimit full(64);
+        EXPECT_FALSE(t.scene.calculateForcesForCloud(nullptr, t.cloud, results, 1.0f));
+    }
+    const QString tooLarge = ": " + systemText(EFBIG);
+    EXPECT_EQ(t.titles(), QStringList{"Calculate forces for cloud of gaps: Cannot write " + results +
+                                      "\n\nThese files could not be written:\n" + t.out("_forces_INFO.txt") +
+                                      tooLarge + "\n" + results + tooLarge});
+    EXPECT_EQ(zlReadFileBytes(results), table);
+    EXPECT_EQ(zlReadFileBytes(t.out("_forces_INFO.txt")), info);
+    EXPECT_EQ(t.text(t.out("Forces_histograms/forces_in_hole_0.txt")),
+              "2 5 "); // round(4 x 0.5), round(10 x 0.5)
 }
 
 TEST(ForcesForCloud, EndAtAnUnreadableSecondSample)
@@ -427,6 +466,36 @@ TEST(VerifyArrangementFolder, RefusalsAndEarlyEnds)
         EXPECT_FALSE(t.text(t.out("__verify_TABLE.txt")).contains("numFast"));
         EXPECT_EQ(t.calcHost.progressCalls.last(), qMakePair(1, 0));
     }
+}
+
+// A project without a test folder gets one with the tables; a disk that fills during a run ends
+// it with a box naming the files not written, and the results record stays whole.
+TEST(VerifyArrangementFolder, TablesWithoutATestFolderAndFilesNotWritten)
+{
+    VerifyScene t;
+    ASSERT_TRUE(QDir(t.out("")).removeRecursively());
+    ASSERT_TRUE(t.scene.verifyArrangementFolder(t.cloud, 0, true));
+    EXPECT_TRUE(t.text(t.out("__verify_TABLE.txt")).contains("numFast = 0\r\n"));
+    EXPECT_TRUE(t.text(t.out("__verify_INFO.txt")).contains(" s2.bin All_slots N = 4\r\n"));
+    const QString record = t.out("Verify_results/results_data.txt");
+    const QByteArray results = zlReadFileBytes(record);
+    EXPECT_FALSE(results.isEmpty());
+    EXPECT_TRUE(t.titles().isEmpty());
+
+    zlWriteFileBytes(t.out("__verify_TABLE.txt"), QByteArray(100, 't'));
+    zlWriteFileBytes(t.out("__verify_INFO.txt"), QByteArray(100, 'i'));
+    {
+        zlFileSizeLimit full(64);
+        ASSERT_TRUE(t.scene.verifyArrangementFolder(t.cloud, 0, true));
+    }
+    const QString tooLarge = ": " + systemText(EFBIG);
+    EXPECT_EQ(t.titles(),
+              QStringList{"Verification: The verification has ended: " + t.cloud +
+                          "\n\nThese files could not be written:\n" + t.out("__verify_TABLE.txt") + tooLarge +
+                          "\n" + t.out("__verify_INFO.txt") + tooLarge + "\n" + record + tooLarge});
+    EXPECT_EQ(zlReadFileBytes(t.out("__verify_TABLE.txt")), QByteArray(100, 't'));
+    EXPECT_EQ(zlReadFileBytes(t.out("__verify_INFO.txt")), QByteArray(100, 'i'));
+    EXPECT_EQ(zlReadFileBytes(record), results);
 }
 
 TEST(VerifyGapArrange, CalculateAfterEachInstallationButTheLast)

@@ -2,6 +2,7 @@
 // lists, the generated cloud against the reference fields, the single field, the modulations
 // and the samples that cannot be written.
 #include "calc/calc_net.h"
+#include "file_size_limit.h"
 #include "foundation/random.h"
 #include "scene/net_scene.h"
 #include "slot_scene.h"
@@ -15,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -103,6 +106,19 @@ TEST(GapGenerationNames, ParameterLists)
         const zlGapParameterList list = zlReadGapParameterList(c.text, c.splitAtCr);
         EXPECT_EQ(list.runs, c.runs) << c.text.constData();
         EXPECT_EQ(list.numTests, c.numTests) << c.text.constData();
+        EXPECT_EQ(list.refusedRuns, 0) << c.text.constData();
+    }
+    // A grid is bounded before its runs are made: 100 x 100 is taken, 100 x 101 refused.
+    for (const int alphas : {100, 101}) {
+        QByteArray text = "G =";
+        for (int k = 0; k < 100; ++k)
+            text += " " + QByteArray::number(k + 1);
+        text += "\nalpha =";
+        for (int k = 0; k < alphas; ++k)
+            text += " 0.0" + QByteArray::number(k + 1);
+        const zlGapParameterList list = zlReadGapParameterList(text, false);
+        EXPECT_EQ(list.runs.size(), alphas == 100 ? 10000 : 0) << alphas;
+        EXPECT_EQ(list.refusedRuns, alphas == 100 ? 0 : 10100) << alphas;
     }
 }
 
@@ -273,8 +289,31 @@ TEST_F(GapGeneration, SamplesThatCannotBeWrittenAreCountedInOneMessage)
     ASSERT_TRUE(zlGenerateGaps(s.scene, slotParams(3, true)));
     ASSERT_EQ(s.host.messages.size(), 1);
     EXPECT_EQ(s.host.messages[0].title, QString("Generate"));
-    EXPECT_EQ(s.host.messages[0].text, QString("3 gap samples could not be written"));
+    // Each sample and its text copy named, with the reason.
+    const QString folder = s.path("gaps_TEST/randGap_P1_P2_g=5._a=0.0025_n = 3/");
+    const QString reason = ": " + QString::fromLocal8Bit(std::strerror(ENOTDIR));
+    QString text = "3 gap samples could not be written\n\nThese files could not be written:";
+    for (int i = 0; i < 3; ++i)
+        text += QString("\n%1testGap_%2.bin%3\n%1txtgap%2_initgap_net0.dat%3").arg(folder).arg(i).arg(reason);
+    EXPECT_EQ(s.host.messages[0].text, text);
     EXPECT_EQ(s.gaps(), before);
+
+    // A disk that fills while a cloud is written: each sample is named, and none is left cut
+    // short or under a temporary name.
+    ASSERT_TRUE(QFile::remove(s.path("gaps_TEST")));
+    ASSERT_TRUE(QDir().mkpath(s.path("gaps_TEST")));
+    {
+        zlFileSizeLimit full(20);
+        ASSERT_TRUE(zlGenerateGaps(s.scene, slotParams(3, true)));
+    }
+    ASSERT_EQ(s.host.messages.size(), 2);
+    EXPECT_TRUE(s.host.messages[1].text.startsWith("3 gap samples could not be written\n"));
+    EXPECT_EQ(s.host.messages[1].text.count(".bin: " + QString::fromLocal8Bit(std::strerror(EFBIG))), 3);
+    const QStringList clouds = QDir(s.path("gaps_TEST")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(clouds.size(), 1);
+    EXPECT_TRUE(QDir(s.path("gaps_TEST/") + clouds.first())
+                    .entryList({"*.bin", ".*"}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
 }
 
 // Writes two source samples (slot gaps 1.0 + i and 2.0 + i) into the folder.
@@ -384,6 +423,17 @@ TEST_F(GapGeneration, SeriesWithoutRunsDoNothing)
     // No file chosen.
     EXPECT_FALSE(zlGenerateGapSeries(s.scene, p));
     EXPECT_FALSE(zlVerifyGapSeries(s.scene));
+    // A grid of 200 x 200 runs is refused with a word before anything is generated.
+    QByteArray grid = "G =";
+    for (int k = 0; k < 200; ++k)
+        grid += " " + QByteArray::number(k + 1);
+    grid += "\nalpha =" + grid.mid(3);
+    s.host.fileAnswers.enqueue(s.write("grid.txt", grid));
+    EXPECT_FALSE(zlGenerateGapSeries(s.scene, p));
+    ASSERT_EQ(s.host.messages.size(), 1);
+    EXPECT_EQ(s.host.messages[0].text,
+              "The list asks for 40000 runs; at most 10000 are allowed. Nothing is generated.");
+    EXPECT_TRUE(QDir(s.path("gaps_TEST")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
 TEST_F(GapGeneration, SeriesRunsOneCloudPerRunAndKeepsTheLastValues)

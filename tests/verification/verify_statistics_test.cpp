@@ -266,6 +266,16 @@ TEST(VerifyResults, FileOfTheHistogramAndItsReader)
     EXPECT_FALSE(back.read());
     zlWriteFileBytes(results.resultsFile, "1 2\r\n0.5\r\n1");
     EXPECT_FALSE(back.read());
+    // Centres and counts that agree but are not the record's 202 classes.
+    for (const int classes : {1, 201, 203, 4000}) {
+        QByteArray centreLine, countLine;
+        for (int i = 0; i < classes; ++i) {
+            centreLine += "0.5 ";
+            countLine += "1 ";
+        }
+        zlWriteFileBytes(results.resultsFile, "1 1 2\r\n" + centreLine + "\r\n" + countLine);
+        EXPECT_FALSE(back.read()) << classes;
+    }
 }
 
 } // namespace

@@ -1,0 +1,57 @@
+// A tmpfs of a few kilobytes in a forked child's own mount namespace.
+#include "small_disk.h"
+
+#include <QFile>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+
+bool mountSmallDisk(const QByteArray& folder, int kilobytes)
+{
+    // As root a mount namespace is enough; otherwise a user namespace grants it.
+    if (::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+        return false;
+    // Mounts made here must not show through to the test's own namespace.
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return false;
+    const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k";
+    return ::mount("zl-small", folder.constData(), "tmpfs", 0, options.constData()) == 0;
+}
+
+} // namespace
+
+int zlOnSmallDisk(const QString& folder, int kilobytes, const std::function<int()>& body)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return zlNoSmallDisk;
+    if (child == 0)
+        ::_exit(mountSmallDisk(name, kilobytes) ? body() : zlNoSmallDisk);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool zlFillDisk(const QString& fileName)
+{
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    const QByteArray block(4096, 'f');
+    ssize_t n = 0;
+    while ((n = ::write(fd, block.constData(), block.size())) > 0) {
+    }
+    const bool full = n < 0 && errno == ENOSPC;
+    ::close(fd);
+    return full;
+}
