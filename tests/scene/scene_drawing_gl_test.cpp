@@ -231,14 +231,16 @@ TEST(SceneDrawingGl, ScreenshotFormatByTheChosenName)
     struct Case {
         const char* name;
         QByteArray signature;
+        const char* written; // the file written, when not the name chosen
     } cases[] = {
-        {"/picture.bmp", QByteArray("BM")},
-        {"/upper.BMP", QByteArray("BM")},
-        {"/picture.Png", QByteArray("\x89PNG", 4)},
+        {"/picture.bmp", QByteArray("BM"), nullptr},
+        {"/upper.BMP", QByteArray("BM"), nullptr},
+        {"/picture.Png", QByteArray("\x89PNG", 4), nullptr},
+        {"/plain", QByteArray("\x89PNG", 4), "/plain.png"},
     };
     for (const Case& c : cases) {
-        const QString path = t.dir.path() + QString::fromLatin1(c.name);
-        t.host.fileAnswers.enqueue(path);
+        t.host.fileAnswers.enqueue(t.dir.path() + QString::fromLatin1(c.name));
+        const QString path = t.dir.path() + QString::fromLatin1(c.written ? c.written : c.name);
         ASSERT_TRUE(t.scene->saveScreenshot(t.dir.path(), QString())) << c.name;
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.name;
