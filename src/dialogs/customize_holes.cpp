@@ -35,7 +35,7 @@ void zlCustomizeHoles::onChangedScale(double value)
 void zlCustomizeHoles::onChangedFastScale(double value)
 {
     if (zlNetScene* s = zlCustomizeScene())
-        s->fastenerScale = float(value);
+        s->setFastenerScale(float(value));
     zlCustomizeRedraw();
 }
 

@@ -415,10 +415,13 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
 
     // --- Hole glyphs, glyph models, library and indicators (scene/hole_glyphs.cpp,
     // scene/indicator_views.cpp) ---
-    // Loads the fixture glyph models at the model scale, rebuilds the hole glyphs and loads the
-    // fastening library from the project's folder, else the built-in copy. False when the glyph
-    // models or both libraries cannot be read.
+    // Loads the fixture glyph models at the model and fastener scales, rebuilds the hole glyphs
+    // and loads the fastening library from the project's folder, else the built-in copy. False
+    // when the glyph models or both libraries cannot be read.
     bool loadLibrary(const QString& projectPath);
+    // Makes scale the fastener scale; once the glyph models are loaded, they are loaded again at
+    // it, so that the fixtures are drawn at the new size. False when a model cannot be read.
+    bool setFastenerScale(float scale);
     // One cone per part of every hole, sized by the model diagonal, the scale and the hole
     // size; existing cones are rebuilt in place. Also sizes the two shared spheres.
     void buildHoleGlyphs(float scale);
