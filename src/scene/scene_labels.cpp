@@ -61,7 +61,8 @@ QString resultItem(int kind, float value)
     const QString name = zlResultLabelName(kind);
     if (name.isEmpty())
         return QString();
-    return name + QStringLiteral("=") + QString::number(double(value), 'f', 6);
+    return name + QStringLiteral("=") + QString::number(double(value), 'f', 6) + QLatin1Char(' ') +
+           zlResultUnit(kind);
 }
 
 QLabel* newFixtureLabel(QWidget* view, const QFont* font)
