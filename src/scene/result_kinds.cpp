@@ -59,7 +59,8 @@ QString zlResultUnit(int kind)
 QString zlResultCaption(int kind)
 {
     const QString unit = zlResultUnit(kind);
-    return unit.isEmpty() ? QString() : zlResultKindName(kind) + QStringLiteral(" [") + unit + QLatin1Char(']');
+    return unit.isEmpty() ? QString()
+                          : zlResultKindName(kind) + QStringLiteral(" [") + unit + QLatin1Char(']');
 }
 
 QRgb zlTextureColor(int textureMode, float value, float minimum, float maximum, float bound)

@@ -151,7 +151,8 @@ void zlGlScene::drawSeenThroughParts(const QVector<int>& parts)
     glEnableClientState(GL_NORMAL_ARRAY);
     for (int s : parts) {
         zlGlStl* model = partModels[s];
-        const int triangleIndices = std::min(3 * model->triangleCount, static_cast<int>(model->triangles.size()));
+        const int triangleIndices =
+            std::min(3 * model->triangleCount, static_cast<int>(model->triangles.size()));
         if (triangleIndices <= 0)
             continue;
         const QColor colour = QColor::fromRgb(partColors[s]);
