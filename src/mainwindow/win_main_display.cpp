@@ -476,6 +476,8 @@ void zlWinMain::onActionCreateNewStage()
         return;
     s->addStage(QStringLiteral("EmptyStage"));
     s->relinkHolesAndFixtures();
+    // The new current stage holds no fixtures: the shown results are those of another stage.
+    s->setCalculationNeeded(true);
     zlCurrentHost()->rebuildTree(zlTREE_STAGE);
     zlCurrentHost()->rebuildTree(zlTREE_FASTENER);
 }
