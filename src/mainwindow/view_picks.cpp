@@ -287,5 +287,7 @@ void zlWinMain::onClickGeo(zlV3d& point, zlV3d& ray)
                    QLatin1Char(' ') + zlResultUnit(kind);
     }
     s->pickInfoText = text;
+    s->readOutPoint = hit;
+    s->readOutHasPoint = true;
     s->updatePickLabel();
 }

@@ -115,6 +115,9 @@ class zlGlScene : public zlGlGeo, public zlViewScene
     uint32_t fontColor = 0;
     float pickScreenX = 0.0f;
     float pickScreenY = 0.0f;
+    // The model point of the read-out, which its label follows when the view changes.
+    zlV3d readOutPoint;
+    bool readOutHasPoint = false;
 
     // --- Part models and lines (drawn by scene/scene_drawing.cpp; loaded with the model box by
     // scene/part_models.cpp) ---

@@ -568,7 +568,11 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     void updateColourBars(float fastenerMinimum, float fastenerMaximum);
     void updateFixtureLabels();
     void updateMonitorLabels();
+    // The point read-out at the projection of its model point (at the click while it has none).
     void updatePickLabel();
+    // The fixture, monitor and read-out labels placed for the view's camera; a draw asks for it
+    // once its paint is over.
+    void placeLabels();
 
     // --- Hole colouring and result vectors (scene/hole_colours.cpp) ---
     // The hole quantity of holeColorMode for the key part and its key list; false when the hole
@@ -1052,5 +1056,7 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
 
   private:
     std::unique_ptr<zlComputeDriver> m_computeDriver;
+    // A placement of the labels is queued and not yet run (scene/scene_drawing.cpp).
+    bool m_labelsPending = false;
     zlComputeSeam* m_computeSeam = nullptr;
 };

@@ -449,9 +449,18 @@ int32_t zlNetScene::draw()
     if (glWidget && glWidget->showVectors)
         drawResultVectors();
     updateColourBars(fastenerMinimum, fastenerMaximum);
-    updateFixtureLabels();
-    updateMonitorLabels();
-    updatePickLabel();
+    // Widgets moved, shown or deleted inside a paint leave their old pictures on the view: the
+    // labels are placed for this frame once its paint is over.
+    if (!m_labelsPending) {
+        m_labelsPending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_labelsPending = false;
+                placeLabels();
+            },
+            Qt::QueuedConnection);
+    }
     if (glWidget)
         glWidget->endOverlay2D();
     return 0;

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
@@ -203,7 +204,8 @@ TEST(SceneDrawingGl, ScreenshotWithLegendAndLabel)
     f->fieldMask = 0x40;
     t.scene->showFixtureLabels = true;
     t.scene->fastenerColorByDiameter = true;
-    t.view.grabImage(); // a paint places the label and builds the legend
+    t.view.grabImage(); // a paint builds the legend and, once it is over, places the label
+    QCoreApplication::processEvents();
     ASSERT_EQ(t.scene->fixtureLabels.size(), 1);
     const QRect label = t.scene->fixtureLabels.first()->geometry();
     ASSERT_FALSE(t.scene->legendLabel->isHidden());

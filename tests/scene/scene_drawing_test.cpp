@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
@@ -935,6 +936,8 @@ TEST(SceneDrawing, DrawWithoutContextUpdatesTheOverlayState)
     t.scene.showFixtureLabels = true;
     t.scene.fastenerColorByDiameter = true;
     EXPECT_EQ(t.scene.draw(), 0);
+    // The labels are placed once the draw is over.
+    QCoreApplication::processEvents();
     ASSERT_EQ(t.scene.fixtureLabels.size(), 1);
     EXPECT_EQ(t.scene.fixtureLabels.first()->text(), QStringLiteral(" Name=F1"));
     EXPECT_FALSE(t.scene.legendLabel->isHidden());
