@@ -10,6 +10,7 @@
 #include "view3d/gl_stl.h"
 #include "view3d/gl_widget.h"
 
+#include "colour_hue.h"
 #include "window_fixture.h"
 
 #include <gtest/gtest.h>
@@ -34,19 +35,6 @@ namespace
 
 constexpr int kNodes = 30;
 constexpr float kSpacing = 10.0f;
-
-// The hue in degrees of a colour that is clearly a colour; -1 for black, white and greys.
-int hueOf(QRgb rgb)
-{
-    const QColor c(rgb);
-    return c.saturation() > 100 && c.value() > 64 ? c.hue() : -1;
-}
-
-int hueDistance(int a, int b)
-{
-    const int d = std::abs(a - b) % 360;
-    return std::min(d, 360 - d);
-}
 
 } // namespace
 
@@ -114,9 +102,9 @@ TEST(FirstPictureGl, OpenAndCalculateShowTheGapsWithTheirLegend)
                 ASSERT_TRUE(window->view()->camera.projectPoint(zlVec3d(d.x, d.y, d.z), x, y));
                 const QPoint at(static_cast<int>(x), static_cast<int>(y));
                 ASSERT_TRUE(image.rect().contains(at));
-                const int hue = hueOf(image.pixel(at));
+                const int hue = zlHueOf(image.pixel(at), 100);
                 ++points;
-                if (hue >= 0 && hueDistance(hue, hueOf(expected)) <= 40)
+                if (hue >= 0 && zlHueDistance(hue, zlHueOf(expected, 100)) <= 40)
                     ++matched;
                 if (hue >= 0)
                     bands.insert(hue / 60);
