@@ -421,15 +421,17 @@ bool Writer::stlFile(int part)
 
 bool Writer::fastenerMap(const std::vector<int>& holes)
 {
-    // The view sizes fixture glyphs by the model's diagonal: the fastener glyph, 0.9 units wide,
-    // is drawn at 0.37 * diagonal * HoleScale per unit. This scale draws it as wide as the hole;
-    // FastScale keeps the reader's default of three hole scales.
+    // The view sizes its glyphs by the model's diagonal: a hole cone's radius is
+    // 0.001 * diagonal * HoleScale * hole size, and the fastener glyph, 0.9 units wide, is drawn
+    // at 0.37 * diagonal * FastScale per unit. These scales draw each hole cone as wide as its
+    // hole and the fastener twice as wide, at any grid size.
     const double depth = kThickness[0] + kThickness[1];
     const double diagonal = std::sqrt(2.0 * span * span + depth * depth);
-    const double holeScale = kHoleSize / (0.9 * 0.37 * diagonal);
+    const double holeScale = 0.5 / (0.001 * diagonal);
+    const double fastenerScale = 2.0 * kHoleSize / (0.9 * 0.37 * diagonal);
     Text t;
     t.line("HoleScale=" + num(holeScale));
-    t.line("FastScale=" + num(3.0 * holeScale));
+    t.line("FastScale=" + num(fastenerScale));
     t.line("   X    Y    Z    HoleSize");
     for (int p = 0; p < 2; ++p) {
         t.line("  PivotSubAreaId = 0");

@@ -73,8 +73,9 @@ constexpr int zlExampleMaxGridSize = 128;
 //   B_initgap<i>.dat       initial gaps, rows of 3 tokens (opening leaves the calculation needed)
 //   rigidity_part0.bnr, rigidity_part1.bnr          1D blocks, listed for every net
 //   rigidity_part0_3D.bnr, rigidity_part1_3D.bnr    3D blocks (threeD only)
-//   B_fastmap.dat          fastener map (a "HoleScale" that draws the fastener glyph as wide as
-//                          its 3.2 mm hole, "FastScale" three times it, one block per part)
+//   B_fastmap.dat          fastener map (a "HoleScale" that draws each hole cone as wide as its
+//                          3.2 mm hole, a "FastScale" that draws the fastener glyph twice as
+//                          wide, one block per part)
 //   B_fixinst.dat          installed fasteners, hole i of the map in hole index i
 //   B_fastHole.dat         fastener-hole links (diameter 3.2 → "ExampleFastener")
 //   fixlib.dat             fastening library with "ExampleFastener"

@@ -44,7 +44,7 @@ void zlCustomizeHoles::onChangedScale(double value)
 void zlCustomizeHoles::onChangedFastScale(double value)
 {
     if (zlNetScene* s = zlCustomizeScene())
-        s->fastenerScale = float(value);
+        s->setFastenerScale(float(value));
     zlCustomizeRedraw();
 }
 

@@ -32,7 +32,7 @@ QVector<zlLegendLabel> zlLegendLabels(float min, float max, const zlLegendFormat
     return labels;
 }
 
-QPixmap zlLegendPicture(const QVector<zlLegendLabel>& labels, const QFont& font)
+QPixmap zlLegendPicture(const QVector<zlLegendLabel>& labels, const QFont& font, const QString& caption)
 {
     QPixmap picture(QStringLiteral(":/gapcolor_vert.png"));
     if (picture.isNull())
@@ -41,6 +41,13 @@ QPixmap zlLegendPicture(const QVector<zlLegendLabel>& labels, const QFont& font)
     painter.setFont(font);
     for (const zlLegendLabel& label : labels)
         painter.drawText(label.x, label.y, label.text);
+    if (!caption.isEmpty()) {
+        // Upwards along the right edge, right of the value labels, so the picture keeps its size.
+        const int lineHeight = painter.fontMetrics().height();
+        painter.translate(picture.width() - 4, picture.height());
+        painter.rotate(-90.0);
+        painter.drawText(QRect(0, -lineHeight, picture.height(), lineHeight), Qt::AlignCenter, caption);
+    }
     painter.end();
     return picture;
 }

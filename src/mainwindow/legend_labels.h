@@ -21,11 +21,14 @@ struct zlLegendFormat {
     bool percent = false;     // value x 100 followed by "%"
     bool logarithmic = false; // log10 (value + 1), for the result kind 0 only
     int resultKind = 0;       // 10 to 13 are written in scientific notation
+    QString caption;          // the quantity and its unit, written along the right edge
 };
 
 // The labels from the top (max) to the bottom (min); a range narrower than 1e-4 is widened to
 // min + 1e-4.
 QVector<zlLegendLabel> zlLegendLabels(float min, float max, const zlLegendFormat& format);
 
-// The picture ":/gapcolor_vert.png" with the labels painted on it in the font.
-QPixmap zlLegendPicture(const QVector<zlLegendLabel>& labels, const QFont& font);
+// The picture ":/gapcolor_vert.png" with the labels painted on it in the font, and the caption
+// (when given) written upwards along its right edge, centred on the bar.
+QPixmap zlLegendPicture(const QVector<zlLegendLabel>& labels, const QFont& font,
+                        const QString& caption = QString());

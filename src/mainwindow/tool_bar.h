@@ -106,6 +106,7 @@ class zlToolBar : public QToolBar
     QAction* actSaveFastInExcel = nullptr;
     QAction* actExportNet = nullptr;
     QAction* actExportBinModel = nullptr;
+    QAction* actExportContact = nullptr;
     QAction* actUndo = nullptr;
     QAction* actRedo = nullptr;
     QAction* actHelp = nullptr;
@@ -149,6 +150,9 @@ class zlToolBar : public QToolBar
     QAction* actTranslateGaps = nullptr;
     QAction* actReadTangGap = nullptr;
     QAction* actGenTangGap = nullptr;
+    QAction* actReadBestFitPattern = nullptr;
+    QAction* actFillBestFitData = nullptr;
+    QAction* actResetGapWithBestFitData = nullptr;
     QAction* actSolidWire = nullptr;
     QAction* actLighting = nullptr;
     QAction* actLibrary = nullptr;
@@ -166,6 +170,7 @@ class zlToolBar : public QToolBar
     QAction* actContactBDF = nullptr;
     QAction* actContactForces = nullptr;
     QAction* actGravityLoad = nullptr;
+    QAction* actLoadGrid = nullptr;
 
     QActionGroup* fixtureTools = nullptr;
     QActionGroup* pointTools = nullptr;

@@ -283,8 +283,11 @@ void zlWinMain::onClickGeo(zlV3d& point, zlV3d& ray)
         const QVector<int> partners(keys.begin(), keys.end());
         float value = 0.0f;
         if (s->gapAtPoint(part, partners, hit, kind, value, -1))
-            text = zlResultLabelName(kind) + QLatin1Char('=') + QString::number(value, 'f', 6);
+            text = zlResultLabelName(kind) + QLatin1Char('=') + QString::number(value, 'f', 6) +
+                   QLatin1Char(' ') + zlResultUnit(kind);
     }
     s->pickInfoText = text;
+    s->readOutPoint = hit;
+    s->readOutHasPoint = true;
     s->updatePickLabel();
 }

@@ -426,6 +426,9 @@ class zlWinMain : public QMainWindow, public zlHost
     // it; the scene when its result kind takes the range fields after Calculate, null when there
     // is no scene or the kind's own range was shown.
     zlNetScene* enterRangeMode(int mode);
+    // The first results of a kind in the user scale: the kind's user range becomes the range of
+    // the computed values; the first of a project also shows the legend.
+    void fitUserRangeToResults(zlNetScene& s, int kind);
     void buildStatusBar();
     // True when every hole has a default fastener, after the default-fastener dialog when one
     // lacks it; else the "Error" box.
@@ -466,4 +469,7 @@ class zlWinMain : public QMainWindow, public zlHost
     std::unique_ptr<zlSceneCalls> m_sceneCalls;
     bool m_calculationFailed = false;
     bool m_perspective = false;
+    // Bit k: the user range of result kind k was fitted to results or typed since the project
+    // was opened; all bits while no project was opened.
+    unsigned m_userRangesSet = ~0u;
 };

@@ -6,6 +6,7 @@
 #include "mainwindow/tool_bar.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
+#include "scene/result_kinds.h"
 #include "solvers/thread_count_scope.h"
 #include "view3d/gl_widget.h"
 
@@ -14,6 +15,8 @@
 #include <QProgressBar>
 #include <QShowEvent>
 #include <QStatusBar>
+
+#include <cmath>
 
 namespace
 {
@@ -46,6 +49,8 @@ bool zlWinMain::onActionCalculate()
         m_calculationFailed = true;
 
     const int kind = s->resultKind;
+    if (computed && kind < kMeanForce && s->rangeMode == zlRANGE_USER)
+        fitUserRangeToResults(*s, kind);
     float rangeMin = 0.0f;
     float rangeMax = 0.0f;
     if (kind < kMeanForce) {
@@ -82,6 +87,24 @@ bool zlWinMain::onActionCalculate()
         m_work->updateMonitorValues();
     m_view->update();
     return computed;
+}
+
+void zlWinMain::fitUserRangeToResults(zlNetScene& s, int kind)
+{
+    if (kind < 0 || kind >= zlResultKindCount || (m_userRangesSet & (1u << kind)))
+        return;
+    const float min = s.minQuantity(kind);
+    float max = s.maxQuantity(kind);
+    if (!std::isfinite(min) || !std::isfinite(max) || max < min)
+        return;
+    zlWidenRange(min, max);
+    const bool first = m_userRangesSet == 0;
+    m_userRangesSet |= 1u << kind;
+    s.userRangeMin[kind] = min;
+    s.userRangeMax[kind] = max;
+    updateUserRange(min, max);
+    if (first)
+        m_actRange->setChecked(true);
 }
 
 void zlWinMain::updateUserRange(float min, float max)

@@ -10,6 +10,7 @@
 #include "mainwindow/tool_bar.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
+#include "scene/result_kinds.h"
 #include "view3d/gl_shapes.h"
 #include "view3d/gl_widget.h"
 
@@ -323,6 +324,9 @@ void zlWinMain::finishRangeEdit(int field)
     }
     if (field == 2 || s->rangeMode == zlRANGE_USER)
         tables[field][t] = value;
+    // A range the user typed is not fitted to later results.
+    if (field < 2 && s->rangeMode == zlRANGE_USER)
+        m_userRangesSet |= 1u << t;
     if (std::fabs(value - old) > 1e-5f)
         onActionCalculate();
     onGapScaleVis(s->gapScaleVisible);
@@ -358,9 +362,12 @@ void zlWinMain::onGapScaleVis(bool visible)
     format.percent = s->gapScalePercent;
     format.logarithmic = s->gapScaleLog;
     format.resultKind = s->resultKind;
+    // Percentages carry their sign in every label; the caption names the quantity only then.
+    format.caption = s->gapScalePercent ? zlResultKindName(s->resultKind) : zlResultCaption(s->resultKind);
     const QVector<zlLegendLabel> labels =
         zlLegendLabels(m_minField->text().toFloat(), m_maxField->text().toFloat(), format);
-    const QPixmap picture = zlLegendPicture(labels, s->labelFont ? *s->labelFont : QFont());
+    const QPixmap picture =
+        zlLegendPicture(labels, s->labelFont ? *s->labelFont : QFont(), format.caption);
     if (s->legendLabel)
         s->legendLabel->setPixmap(picture);
     // The scene shows its second colour-scale label exactly while the legend is on, over the
@@ -480,6 +487,8 @@ void zlWinMain::onActionCreateNewStage()
         return;
     s->addStage(QStringLiteral("EmptyStage"));
     s->relinkHolesAndFixtures();
+    // The new current stage holds no fixtures: the shown results are those of another stage.
+    s->setCalculationNeeded(true);
     zlCurrentHost()->rebuildTree(zlTREE_STAGE);
     zlCurrentHost()->rebuildTree(zlTREE_FASTENER);
 }

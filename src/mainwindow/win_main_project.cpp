@@ -158,6 +158,8 @@ int zlWinMain::loadProject(const QString& path)
     m_mainToolBar->onActionSelectionMode(s->selectionMode);
     onActionUserScale();
     m_actRange->setChecked(false);
+    // The first results of the project fit the user ranges and show the legend.
+    m_userRangesSet = 0;
 
     if (!m_sceneCalls->loadLibrary(*s, path)) {
         replaceScene(nullptr);

@@ -4,6 +4,7 @@
 #include "dialogs/win_work.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
+#include "view3d/gl_widget.h"
 
 void zlWinMain::rebuildTree(zlTreeKind kind)
 {
@@ -26,6 +27,10 @@ void zlWinMain::rebuildTree(zlTreeKind kind)
         m_work->buildInitGapTree();
         break;
     }
+    // Every change of stages, holes or fixtures rebuilds its tree: the view draws the new state
+    // with its next paint, not only after the next Calculate.
+    if (m_view)
+        m_view->update();
 }
 
 bool zlWinMain::monitorComponentChecked(int kind, int component) const

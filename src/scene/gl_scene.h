@@ -115,6 +115,9 @@ class zlGlScene : public zlGlGeo, public zlViewScene
     uint32_t fontColor = 0;
     float pickScreenX = 0.0f;
     float pickScreenY = 0.0f;
+    // The model point of the read-out, which its label follows when the view changes.
+    zlV3d readOutPoint;
+    bool readOutHasPoint = false;
 
     // --- Part models and lines (drawn by scene/scene_drawing.cpp; loaded with the model box by
     // scene/part_models.cpp) ---
@@ -122,6 +125,14 @@ class zlGlScene : public zlGlGeo, public zlViewScene
     int32_t draw() override;
     // The shown part models, from the last slot down, with their junction meshes.
     void drawPartModels();
+    // A part whose contact face shows a result (a texture mode, a neighbour to show it against
+    // and contact facets) has the rest of its faces drawn see-through.
+    bool partSeenThrough(int slot) const;
+    // The faces of those parts other than their contact faces, see-through, after every opaque
+    // face.
+    void drawSeenThroughParts(const QVector<int>& parts);
+    // The opacity of the see-through faces.
+    static constexpr float kSeenThroughAlpha = 0.25f;
     // The part lines of shown parts.
     void drawPartLines();
 

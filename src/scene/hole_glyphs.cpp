@@ -142,13 +142,23 @@ float zlNetScene::modelDiagonal() const
 bool zlNetScene::loadLibrary(const QString& projectPath)
 {
     glyphsLoaded = true;
-    if (!fixtureModels.load(modelDiagonal() * 0.01f * holeScale))
+    // The fixture glyphs follow the fastener scale, the hole cones the hole scale: a hole scale
+    // raised to show the holes leaves the fixtures as they were.
+    if (!setFastenerScale(fastenerScale))
         return false;
     buildHoleGlyphs(holeScale);
     const QString local = projectPath.left(projectPath.lastIndexOf(QLatin1Char('/')) + 1) + "fixlib.dat";
     if (fastenerLibrary.load(local))
         return true;
     return fastenerLibrary.load(QStringLiteral(":/fixlib.dat"));
+}
+
+bool zlNetScene::setFastenerScale(float scale)
+{
+    fastenerScale = scale;
+    if (!glyphsLoaded)
+        return true;
+    return fixtureModels.load(modelDiagonal() * 0.01f * scale);
 }
 
 void zlNetScene::buildHoleGlyphs(float scale)

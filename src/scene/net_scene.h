@@ -418,10 +418,13 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
 
     // --- Hole glyphs, glyph models, library and indicators (scene/hole_glyphs.cpp,
     // scene/indicator_views.cpp) ---
-    // Loads the fixture glyph models at the model scale, rebuilds the hole glyphs and loads the
-    // fastening library from the project's folder, else the built-in copy. False when the glyph
-    // models or both libraries cannot be read.
+    // Loads the fixture glyph models at the model and fastener scales, rebuilds the hole glyphs
+    // and loads the fastening library from the project's folder, else the built-in copy. False
+    // when the glyph models or both libraries cannot be read.
     bool loadLibrary(const QString& projectPath);
+    // Makes scale the fastener scale; once the glyph models are loaded, they are loaded again at
+    // it, so that the fixtures are drawn at the new size. False when a model cannot be read.
+    bool setFastenerScale(float scale);
     // One cone per part of every hole, sized by the model diagonal, the scale and the hole
     // size; existing cones are rebuilt in place. Also sizes the two shared spheres.
     void buildHoleGlyphs(float scale);
@@ -571,7 +574,11 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     void updateColourBars(float fastenerMinimum, float fastenerMaximum);
     void updateFixtureLabels();
     void updateMonitorLabels();
+    // The point read-out at the projection of its model point (at the click while it has none).
     void updatePickLabel();
+    // The fixture, monitor and read-out labels placed for the view's camera; a draw asks for it
+    // once its paint is over.
+    void placeLabels();
 
     // --- Hole colouring and result vectors (scene/hole_colours.cpp) ---
     // The hole quantity of holeColorMode for the key part and its key list; false when the hole
@@ -1055,5 +1062,7 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
 
   private:
     std::unique_ptr<zlComputeDriver> m_computeDriver;
+    // A placement of the labels is queued and not yet run (scene/scene_drawing.cpp).
+    bool m_labelsPending = false;
     zlComputeSeam* m_computeSeam = nullptr;
 };

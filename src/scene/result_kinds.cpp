@@ -39,6 +39,30 @@ QString zlResultLabelName(int kind)
     return kind >= 0 && kind < zlResultLabelNameCount ? QString::fromLatin1(kLabelNames[kind]) : QString();
 }
 
+QString zlResultUnit(int kind)
+{
+    // Lengths are in mm and forces in daN, as the fixture dialogs state them.
+    switch (kind) {
+    case zlRESULT_PRESSURE:
+        return QStringLiteral("daN/mm\u00b2");
+    case zlRESULT_TANG_FORCE:
+    case zlRESULT_NORMAL_FORCE:
+    case zlRESULT_MEAN_FORCE:
+    case zlRESULT_MAX_FORCE:
+    case zlRESULT_FORCE_IN_NODES:
+        return QStringLiteral("daN");
+    default:
+        return kind >= 0 && kind < zlResultKindCount ? QStringLiteral("mm") : QString();
+    }
+}
+
+QString zlResultCaption(int kind)
+{
+    const QString unit = zlResultUnit(kind);
+    return unit.isEmpty() ? QString()
+                          : zlResultKindName(kind) + QStringLiteral(" [") + unit + QLatin1Char(']');
+}
+
 QRgb zlTextureColor(int textureMode, float value, float minimum, float maximum, float bound)
 {
     if (textureMode == 1)

@@ -33,6 +33,11 @@ QString zlResultKindName(int kind);
 // The short name used in labels, for kinds 0..11; empty for the others.
 QString zlResultLabelName(int kind);
 
+// The unit of a kind's values ("mm", "daN", "daN/mm²"); empty outside 0..15.
+QString zlResultUnit(int kind);
+// The kind's name with its unit in brackets, as the legend titles it: "Gap [mm]".
+QString zlResultCaption(int kind);
+
 // Colour of a value already clamped into [minimum, maximum]: rainbow for texture mode 1,
 // (255, 0, 255) below the bound and (255, 181, 74) from it on for mode 2, red otherwise.
 QRgb zlTextureColor(int textureMode, float value, float minimum, float maximum, float bound);

@@ -50,10 +50,19 @@ int32_t zlGlScene::draw()
     return 0;
 }
 
+bool zlGlScene::partSeenThrough(int slot) const
+{
+    if (slot < 0 || slot >= maxParts || textureMode == zlTEXTURE_NONE || partItems[slot].keys.empty())
+        return false;
+    const zlGlStl* model = partModels[slot];
+    return model && model->secondaryTriangleCount > 0;
+}
+
 void zlGlScene::drawPartModels()
 {
     const bool gl = zlHasCurrentGlContext();
     const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    QVector<int> seenThrough;
     for (int s = std::min(project.partCount, static_cast<int>(maxParts)) - 1; s >= 0; --s) {
         zlGlStl* model = partModels[s];
         if (!model || !partVisible[s])
@@ -95,7 +104,9 @@ void zlGlScene::drawPartModels()
                 glColorPointer(3, GL_FLOAT, 0, model->colors.data());
                 const int triangleIndices =
                     std::min(3 * model->triangleCount, static_cast<int>(model->triangles.size()));
-                if (triangleIndices > 0 && model->colors.size() >= model->vertices.size())
+                if (partSeenThrough(s))
+                    seenThrough.append(s);
+                else if (triangleIndices > 0 && model->colors.size() >= model->vertices.size())
                     glDrawElements(GL_TRIANGLES, triangleIndices, GL_UNSIGNED_INT, model->triangles.data());
                 const bool separate = glWidget && glWidget->separateJunction;
                 if (separate)
@@ -120,6 +131,40 @@ void zlGlScene::drawPartModels()
         model->busy = 0;
         model->drawVectors();
     }
+    drawSeenThroughParts(seenThrough);
+}
+
+void zlGlScene::drawSeenThroughParts(const QVector<int>& parts)
+{
+    if (parts.isEmpty())
+        return;
+    // After every opaque face, without writing depth: the result on a contact face shows through
+    // the rest of its part and of the parts that cover it, whatever their order.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    glEnable(GL_COLOR_MATERIAL);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisable(GL_TEXTURE_2D);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    for (int s : parts) {
+        zlGlStl* model = partModels[s];
+        const int triangleIndices =
+            std::min(3 * model->triangleCount, static_cast<int>(model->triangles.size()));
+        if (triangleIndices <= 0)
+            continue;
+        const QColor colour = QColor::fromRgb(partColors[s]);
+        glColor4f(float(colour.redF()), float(colour.greenF()), float(colour.blueF()), kSeenThroughAlpha);
+        glVertexPointer(3, GL_FLOAT, 0, model->vertices.data());
+        glNormalPointer(GL_FLOAT, 0, model->normals.data());
+        glDrawElements(GL_TRIANGLES, triangleIndices, GL_UNSIGNED_INT, model->triangles.data());
+    }
+    glDisable(GL_COLOR_MATERIAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
 }
 
 void zlGlScene::drawPartLines()
@@ -404,9 +449,18 @@ int32_t zlNetScene::draw()
     if (glWidget && glWidget->showVectors)
         drawResultVectors();
     updateColourBars(fastenerMinimum, fastenerMaximum);
-    updateFixtureLabels();
-    updateMonitorLabels();
-    updatePickLabel();
+    // Widgets moved, shown or deleted inside a paint leave their old pictures on the view: the
+    // labels are placed for this frame once its paint is over.
+    if (!m_labelsPending) {
+        m_labelsPending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_labelsPending = false;
+                placeLabels();
+            },
+            Qt::QueuedConnection);
+    }
     if (glWidget)
         glWidget->endOverlay2D();
     return 0;

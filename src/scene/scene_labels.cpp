@@ -61,7 +61,8 @@ QString resultItem(int kind, float value)
     const QString name = zlResultLabelName(kind);
     if (name.isEmpty())
         return QString();
-    return name + QStringLiteral("=") + QString::number(double(value), 'f', 6);
+    return name + QStringLiteral("=") + QString::number(double(value), 'f', 6) + QLatin1Char(' ') +
+           zlResultUnit(kind);
 }
 
 QLabel* newFixtureLabel(QWidget* view, const QFont* font)
@@ -303,9 +304,20 @@ void zlNetScene::updatePickLabel()
     if (toolMode != zlTOOL_POINT_EXPLORE || pickInfoText.isEmpty() || !infoLabel || !mainFont ||
         !mainFontMetrics)
         return;
-    const QRect bounds = mainFontMetrics->boundingRect(pickInfoText);
-    infoLabel->setGeometry(QRect(static_cast<int>(pickScreenX), static_cast<int>(pickScreenY),
-                                 bounds.width() + mainFont->pointSize(), bounds.height()));
+    QRect rect;
+    if (!readOutHasPoint || !labelRect(readOutPoint, pickInfoText, rect)) {
+        const QRect bounds = mainFontMetrics->boundingRect(pickInfoText);
+        rect = QRect(static_cast<int>(pickScreenX), static_cast<int>(pickScreenY),
+                     bounds.width() + mainFont->pointSize(), bounds.height());
+    }
+    infoLabel->setGeometry(rect);
     infoLabel->setText(pickInfoText);
     infoLabel->show();
+}
+
+void zlNetScene::placeLabels()
+{
+    updateFixtureLabels();
+    updateMonitorLabels();
+    updatePickLabel();
 }

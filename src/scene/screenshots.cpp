@@ -55,8 +55,12 @@ QImage zlNetScene::screenshotImage(const QImage& frame) const
     if (mainFont)
         painter.setFont(*mainFont);
     painter.drawImage(0, 0, frame);
-    if (legendLabel && !legendLabel->isHidden()) {
-        const QPixmap legend = legendLabel->pixmap(Qt::ReturnByValue);
+    // Both colour scales as the view stacks them: the gap legend lies over the hole or fastener
+    // scale.
+    for (const QLabel* scale : {legendLabel, legendLabel2}) {
+        if (!scale || scale->isHidden())
+            continue;
+        const QPixmap legend = scale->pixmap(Qt::ReturnByValue);
         if (!legend.isNull())
             painter.drawPixmap(30, 30, legend);
     }
@@ -86,8 +90,8 @@ bool zlNetScene::saveScreenshot(const QString& folder, const QString& baseName)
     zlHost* host = zlCurrentHost();
     QString fileName;
     if (baseName.isEmpty()) {
+        // The folder is made only for a picture that goes into it: a cancelled dialog leaves none.
         const QString path = screenshotFolder(folder);
-        QDir().mkpath(path);
         const QString number = freeNumber(QDir(path), [](const QString& n) {
             return QStringLiteral("scrsht") + n + QStringLiteral(".png");
         });
@@ -96,6 +100,11 @@ bool zlNetScene::saveScreenshot(const QString& folder, const QString& baseName)
                                       QStringLiteral("Png Files (*.png);;All Files (*)"));
         if (fileName.isEmpty())
             return false;
+        // A name without a suffix names no format: it becomes the PNG file the dialog offers.
+        if (QFileInfo(fileName).suffix().isEmpty())
+            fileName += QStringLiteral(".png");
+        if (QFileInfo(fileName).absoluteDir() == QDir(path))
+            QDir().mkpath(path);
     } else {
         fileName = screenshotFileName(folder, baseName);
     }

@@ -14,11 +14,14 @@
 #include "mainwindow/left_tool_bar.h"
 #include "mainwindow/settings_keys.h"
 #include "mainwindow/tool_bar.h"
+#include "view3d/gl_shapes.h"
 #include "view3d/gl_stl.h"
 
 #include <gtest/gtest.h>
 
 #include <QDialogButtonBox>
+
+#include <algorithm>
 #include <QPushButton>
 #include <QSettings>
 #include <QUndoStack>
@@ -191,6 +194,62 @@ TEST_F(CustomizeViewPages, MovingHolesIsUndoable)
         EXPECT_EQ(s->holes.front()->orientations.at(k).m[e], glyph.m[e]) << e;
     window->undoStack()->redo();
     EXPECT_EQ(s->holes.front()->startPositions.at(k), moved);
+}
+
+namespace
+{
+
+// The width across the fastener glyph's head (its largest extent across the glyph's axis, the
+// display y), in model units.
+float fastenerGlyphWidth(const zlNetScene& scene)
+{
+    const zlGlStl* model = scene.fixtureModels.models[2];
+    if (!model || model->vertexCount <= 0)
+        return 0.0f;
+    zlV3d low = model->vertices[0];
+    zlV3d high = low;
+    for (int32_t i = 0; i < model->vertexCount; ++i) {
+        const zlV3d& v = model->vertices[i];
+        low = zlV3d(std::min(low.x, v.x), std::min(low.y, v.y), std::min(low.z, v.z));
+        high = zlV3d(std::max(high.x, v.x), std::max(high.y, v.y), std::max(high.z, v.z));
+    }
+    return std::max(high.x - low.x, high.z - low.z);
+}
+
+float holeConeRadius(const zlNetScene& scene)
+{
+    const auto* cone = qobject_cast<const zlGlCone*>(scene.holes.value(0)->markers.value(0));
+    return cone ? cone->radius : 0.0f;
+}
+
+} // namespace
+
+// The example shows its 3.2 mm holes as wide as they are and their fasteners twice as wide. The
+// page's fastener scale resizes the fixtures at once; a hole scale raised to see the holes
+// better changes the holes only, also after the project was saved and opened again.
+TEST_F(CustomizeViewPages, HoleAndFastenerGlyphsFollowTheirOwnScales)
+{
+    open({});
+    EXPECT_NEAR(holeConeRadius(*s), 1.6f, 1e-3f);
+    EXPECT_NEAR(fastenerGlyphWidth(*s), 6.4f, 1e-3f);
+
+    zlCustomizeHoles page;
+    const float written = s->fastenerScale;
+    page.m_fastScale->setValue(2.0 * page.m_fastScale->value()); // the page keeps 2 decimals
+    const float fastener = fastenerGlyphWidth(*s);
+    EXPECT_NEAR(fastener, 6.4f * s->fastenerScale / written, 1e-3f);
+    EXPECT_GT(fastener, 12.0f);
+    page.m_spinScale->setValue(25.0 * page.m_spinScale->value());
+    const float hole = holeConeRadius(*s);
+    EXPECT_NEAR(hole / 1.6f, 25.0f, 0.1f);
+    EXPECT_NEAR(fastenerGlyphWidth(*s), fastener, 1e-4f);
+
+    ASSERT_EQ(s->saveProject(projectPath, 0), 0);
+    ASSERT_EQ(window->loadProject(projectPath), 0);
+    s = window->scene();
+    ASSERT_NE(s, nullptr);
+    EXPECT_NEAR(holeConeRadius(*s), hole, 1e-3f);
+    EXPECT_NEAR(fastenerGlyphWidth(*s), fastener, 1e-3f);
 }
 
 TEST_F(CustomizeViewPages, ColoursApplyAtOnceAndACancelledDialogChangesNothing)

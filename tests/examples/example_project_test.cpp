@@ -203,9 +203,11 @@ TEST_F(ExampleProject, TinyTextFilesByteForByte)
                                       "4  8 0.5\n"
                                       "\n")},
         // Plates over [0, 30]^2 x [-3, 2], diagonal sqrt(1825) = 42.72: the hole scale that draws
-        // the fastener glyph 3.2 mm wide is 3.2 / (0.9 x 0.37 x 42.72) = 0.224944.
-        {"example_fastmap.dat", crlf("HoleScale=0.224944\n"
-                                     "FastScale=0.674832\n"
+        // a hole cone (radius 0.001 x 42.72 x scale x 3.2) as wide as the 3.2 mm hole is
+        // 0.5 / 0.04272 = 11.7041; the fastener scale that draws the fastener glyph 6.4 mm wide is
+        // 6.4 / (0.9 x 0.37 x 42.72) = 0.449888.
+        {"example_fastmap.dat", crlf("HoleScale=11.7041\n"
+                                     "FastScale=0.449888\n"
                                      "   X    Y    Z    HoleSize\n"
                                      "  PivotSubAreaId = 0\n"
                                      "  PivotPartId = 0\n"

@@ -212,7 +212,7 @@ TEST_F(ViewPicksGl, MousePicksOnTheShownProjectAndTheirJournal)
         view()->onPartVisibilityChanged();
         lookAlongZ(true);
         clickAt(pixelOf(zlV3d(25.0f, 45.0f, 0.0f)));
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^DisplAbs=-?[0-9]+\\.[0-9]{6}$"))
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^DisplAbs=-?[0-9]+\\.[0-9]{6} mm$"))
                         .match(s->pickInfoText)
                         .hasMatch())
             << s->pickInfoText.toStdString();

@@ -585,11 +585,11 @@ TEST_F(ViewPicks, PointExploreReadsTheShownResultAtTheClick)
         bool fromBelow;
         const char* text;
     } cases[] = {
-        {"at the fastened node", zlRESULT_ABSOLUTE_DISPLACEMENT, 10.0f, 10.0f, true, "DisplAbs=0.250000"},
-        {"halfway to the next node", zlRESULT_ABSOLUTE_DISPLACEMENT, 15.0f, 10.0f, true, "DisplAbs=0.125000"},
-        {"at a free node", zlRESULT_ABSOLUTE_DISPLACEMENT, 20.0f, 20.0f, true, "DisplAbs=0.000000"},
-        {"gap at the fastened node", zlRESULT_GAP, 10.0f, 10.0f, true, "Gap=0.000000"},
-        {"initial gap", zlRESULT_INITIAL_GAP, 17.0f, 12.0f, true, "InGap=0.500000"},
+        {"at the fastened node", zlRESULT_ABSOLUTE_DISPLACEMENT, 10.0f, 10.0f, true, "DisplAbs=0.250000 mm"},
+        {"halfway to the next node", zlRESULT_ABSOLUTE_DISPLACEMENT, 15.0f, 10.0f, true, "DisplAbs=0.125000 mm"},
+        {"at a free node", zlRESULT_ABSOLUTE_DISPLACEMENT, 20.0f, 20.0f, true, "DisplAbs=0.000000 mm"},
+        {"gap at the fastened node", zlRESULT_GAP, 10.0f, 10.0f, true, "Gap=0.000000 mm"},
+        {"initial gap", zlRESULT_INITIAL_GAP, 17.0f, 12.0f, true, "InGap=0.500000 mm"},
         // plate 0's outer face lies 2 mm off the net plane
         {"off the net on the plate", zlRESULT_ABSOLUTE_DISPLACEMENT, 15.0f, 15.0f, false, "Cannot measure"},
         {"a kind without a point value", zlRESULT_GEODESIC_DISTANCE, 10.0f, 10.0f, true, "Cannot measure"},

@@ -33,6 +33,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
@@ -578,8 +579,10 @@ TEST_F(WinDisplay, LegendPictureHasItsLabelsBesideTheBar)
     ASSERT_EQ(picture.size(), plain.size());
     ASSERT_GE(plain.height(), 336);
 
-    // Each label changes pixels right of x = 30 around its baseline y = 19 + 63 k; nothing
-    // else of the picture changes.
+    // Each label changes pixels right of x = 30 around its baseline y = 19 + 63 k; the caption
+    // "Gap [mm]" runs upwards in a strip along the right edge, centred on the bar; nothing else
+    // of the picture changes.
+    const int strip = plain.width() - 4 - QFontMetrics(*s->labelFont).height();
     auto changedInRows = [&](int y0, int y1, int x0, int x1) {
         int n = 0;
         for (int y = std::max(0, y0); y <= std::min(plain.height() - 1, y1); ++y)
@@ -593,9 +596,14 @@ TEST_F(WinDisplay, LegendPictureHasItsLabelsBesideTheBar)
         EXPECT_GT(changedInRows(y - 20, y + 5, 30, plain.width() - 1), 20) << k;
         EXPECT_EQ(changedInRows(y - 20, y + 5, 0, 29), 0) << k;
         if (k < 5) {
-            EXPECT_EQ(changedInRows(y + 6, y + 63 - 21, 0, plain.width() - 1), 0) << k;
+            EXPECT_EQ(changedInRows(y + 6, y + 63 - 21, 0, strip - 1), 0) << k;
         }
     }
+    const int middle = plain.height() / 2;
+    EXPECT_GT(changedInRows(middle - 20, middle + 20, strip, plain.width() - 1), 20);
+    // Between the top two labels and between the bottom two the strip is untouched.
+    EXPECT_EQ(changedInRows(19 + 6, 19 + 63 - 21, strip, plain.width() - 1), 0);
+    EXPECT_EQ(changedInRows(19 + 4 * 63 + 6, 19 + 5 * 63 - 21, strip, plain.width() - 1), 0);
 
     window->onGapScaleVis(false);
     EXPECT_FALSE(s->gapScaleVisible);

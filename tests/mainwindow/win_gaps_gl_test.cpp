@@ -11,6 +11,7 @@
 #include "view3d/gl_stl.h"
 #include "view3d/gl_widget.h"
 
+#include "colour_hue.h"
 #include "window_fixture.h"
 
 #include <gtest/gtest.h>
@@ -102,19 +103,6 @@ zlWinMain* WinGapsGl::window = nullptr;
 zlNetScene* WinGapsGl::scene = nullptr;
 bool WinGapsGl::opened = false;
 
-// The hue in degrees of a colour that is clearly a colour (not black, white or grey); -1 otherwise.
-int hueOf(QRgb rgb)
-{
-    const QColor c(rgb);
-    return c.saturation() > 128 && c.value() > 64 ? c.hue() : -1;
-}
-
-int hueDistance(int a, int b)
-{
-    const int d = std::abs(a - b) % 360;
-    return std::min(d, 360 - d);
-}
-
 } // namespace
 
 // The window as the user sees it after the open; one open and computation serves the three
@@ -170,10 +158,10 @@ TEST_F(WinGapsGl, WindowShowsTheComputedProject)
                     const QPoint at = pixelOf(point);
                     ASSERT_TRUE(image.rect().contains(at)) << at.x() << " " << at.y();
                     const QRgb pixel = image.pixel(at);
-                    const int hue = hueOf(pixel);
+                    const int hue = zlHueOf(pixel);
                     EXPECT_GE(hue, 0)
                         << "row " << row << " column " << column << " pixel " << std::hex << pixel;
-                    EXPECT_LE(hueDistance(hue, hueOf(expected)), 15)
+                    EXPECT_LE(zlHueDistance(hue, zlHueOf(expected)), 15)
                         << "row " << row << " column " << column << " gap " << gap << " pixel " << std::hex
                         << pixel << " expected " << expected;
                     bands.insert(hue / 60);
@@ -205,14 +193,14 @@ TEST_F(WinGapsGl, WindowShowsTheComputedProject)
         const QPoint step = pixelOf(hole + zlV3d(0.0f, kSpacing, 0.0f)) - centre;
         const double pixelsPerMm = step.manhattanLength() / kSpacing;
         ASSERT_GT(pixelsPerMm, 1.0);
-        const int faceHue = hueOf(view.pixel(centre + step / 2));
+        const int faceHue = zlHueOf(view.pixel(centre + step / 2));
         ASSERT_GE(faceHue, 0);
         int glyph = 0;
         const int reach = static_cast<int>(0.45 * kSpacing * pixelsPerMm);
         for (int k = -reach; k <= reach; ++k) {
             const QPoint along = step.x() != 0 ? QPoint(k, 0) : QPoint(0, k);
-            const int hue = hueOf(view.pixel(centre + along));
-            if (hue < 0 || hueDistance(hue, faceHue) > 30)
+            const int hue = zlHueOf(view.pixel(centre + along));
+            if (hue < 0 || zlHueDistance(hue, faceHue) > 30)
                 ++glyph;
         }
         EXPECT_GT(glyph / pixelsPerMm, 0.5 * 3.2);

@@ -180,7 +180,8 @@ TEST_F(WinProjectTest, OpenByNameShowsAndComputesTheExampleProject)
     EXPECT_EQ(s->textureMode, zlTEXTURE_RAINBOW);
     EXPECT_TRUE(vb()->actTextureRainbow->isChecked());
     EXPECT_FALSE(vb()->actNoTexture->isChecked());
-    EXPECT_FALSE(window->rangeAction()->isChecked());
+    // The first results of the project show the legend.
+    EXPECT_TRUE(window->rangeAction()->isChecked());
     // Journaling is off: no journal was started. An open by name leaves the recent list alone.
     EXPECT_TRUE(window->journal().fileName().isEmpty());
     EXPECT_TRUE(zlSettingRecentFiles().isEmpty());

@@ -31,6 +31,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMetaObject>
 #include <QTest>
 #include <QToolButton>
@@ -292,6 +294,47 @@ TEST_F(WinToolBars, OpenClearsTheToolOfThePreviousProject)
     EXPECT_EQ(viewCursor(), -1);
     EXPECT_TRUE(tb()->actAddFastener->isVisible());
     EXPECT_FALSE(tb()->actSelectAll->isVisible());
+}
+
+// The actions that only a menu starts: each sits in its menu, is usable once the project (or its
+// library) is read, and its trigger runs its slot, seen by the first file dialog that slot asks.
+TEST_F(WinToolBars, MenuOnlyActionsRunTheirSlots)
+{
+    zlNetScene* s = openWing();
+    ASSERT_NE(s, nullptr);
+    const struct {
+        QAction* action;
+        const char* menu;
+        zlActionRule rule;
+        const char* dialog;
+        QString folder; // where the dialog starts
+    } rows[] = {
+        {tb()->actReadBestFitPattern, "&Gap", zlACTION_WITH_LIBRARY, "Open Best Fit Pattern File...",
+         window->projectFolder()},
+        // No "BestFit" folder beside the project: the dialog starts without a folder.
+        {tb()->actFillBestFitData, "&Gap", zlACTION_WITH_LIBRARY, "Open Best Fit Pattern File...", QString()},
+        {tb()->actResetGapWithBestFitData, "&Gap", zlACTION_WITH_LIBRARY,
+         "Open Created Gap with Best Fit File...", window->projectFolder()},
+        {tb()->actLoadGrid, "&Tools", zlACTION_WITH_PROJECT, "Load Grid", QString()},
+        {tb()->actExportContact, "&File", zlACTION_WITH_PROJECT, "Export contact zone...", window->exportFolder},
+    };
+    for (const auto& r : rows) {
+        ASSERT_NE(r.action, nullptr);
+        SCOPED_TRACE(r.action->text().toStdString());
+        QMenu* menu = nullptr;
+        for (QAction* a : window->menuBar()->actions())
+            if (a->text() == QLatin1String(r.menu))
+                menu = a->menu();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_TRUE(menu->actions().contains(r.action));
+        EXPECT_EQ(tb()->rule(r.action), r.rule);
+        EXPECT_TRUE(r.action->isEnabled());
+        host->fileDialogs.clear();
+        r.action->trigger(); // the dialog is cancelled
+        ASSERT_EQ(host->fileDialogs.size(), 1);
+        EXPECT_EQ(host->fileDialogs.at(0).title, QLatin1String(r.dialog));
+        EXPECT_EQ(host->fileDialogs.at(0).text, r.folder);
+    }
 }
 
 TEST_F(WinToolBars, WithoutASceneTheSlotsDoNothing)

@@ -412,10 +412,12 @@ TEST_F(FasteningMap, ExampleProjectMapAndFixtures)
     ASSERT_EQ(scene.readProjectFile(zlExampleProjectPath(options, dir.path())), 0);
     const zlProjectDescription& d = scene.project;
     ASSERT_EQ(scene.readFasteningMap(d.fasteningMapFile, d.partCount, d.subAreaCount), 0);
-    // The plates span [0, 60]^2 x [-3, 2], diagonal 85; the scale that draws the fastener glyph
-    // (0.9 units at 0.37 x 85 x scale a unit) 3.2 mm wide: 3.2 / 28.305 = 0.113054.
-    EXPECT_FLOAT_EQ(scene.holeScale, 0.113054f);
-    EXPECT_FLOAT_EQ(scene.fastenerScale, 0.339163f);
+    // The plates span [0, 60]^2 x [-3, 2], diagonal 85. The hole scale draws a hole cone
+    // (radius 0.001 x 85 x scale x 3.2) as wide as the 3.2 mm hole: 0.5 / 0.085 = 5.88235; the
+    // fastener scale draws the fastener glyph (0.9 units at 0.37 x 85 x scale a unit) 6.4 mm
+    // wide: 6.4 / 28.305 = 0.226108.
+    EXPECT_FLOAT_EQ(scene.holeScale, 5.88235f);
+    EXPECT_FLOAT_EQ(scene.fastenerScale, 0.226108f);
     ASSERT_EQ(scene.holes.size(), 3);
     // Node r x 5 + c lies at ((c + 1) h, (r + 1) h) with h = 10.
     const zlV3d at[3] = {zlV3d(40, 10, 0), zlV3d(30, 20, 0), zlV3d(30, 30, 0)};

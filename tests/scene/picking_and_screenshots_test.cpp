@@ -211,6 +211,8 @@ TEST_F(Screenshots, CancelledDialogAndFailedSave)
     EXPECT_EQ(host.fileDialogs.at(0).title, QStringLiteral("Save To PNG File..."));
     EXPECT_EQ(host.fileDialogs.at(0).text, folder() + QStringLiteral("/scrsht00.png"));
     EXPECT_TRUE(host.messages.isEmpty());
+    // the cancelled dialog leaves no folder behind
+    EXPECT_FALSE(QDir(folder()).exists());
     // no picture to take: reported, nothing written
     EXPECT_FALSE(scene.saveScreenshot(dir.path(), QStringLiteral("s.bin")));
     ASSERT_EQ(host.messages.size(), 1);
@@ -246,6 +248,18 @@ TEST_F(Screenshots, OverlayPaintedIn)
     shot = scene.screenshotImage(frame);
     EXPECT_EQ(shot.pixel(35, 35), qRgb(200, 0, 0));
     EXPECT_EQ(shot.pixel(155, 85), qRgb(200, 0, 0));
+
+    // The gap legend, the second scale, goes in while the view shows it, over the first.
+    QPixmap gapLegend(8, 8);
+    gapLegend.fill(QColor(0, 0, 200));
+    scene.legendLabel2->setPixmap(gapLegend);
+    scene.legendLabel2->show();
+    shot = scene.screenshotImage(frame);
+    EXPECT_EQ(shot.pixel(33, 33), qRgb(0, 0, 200));
+    scene.legendLabel->show();
+    shot = scene.screenshotImage(frame);
+    EXPECT_EQ(shot.pixel(33, 33), qRgb(0, 0, 200));
+    EXPECT_EQ(shot.pixel(39, 39), qRgb(0, 200, 0)); // the first scale outside the second
 }
 
 // Fixture and monitor labels by their lists' shown flags and their own: a label the draw keeps

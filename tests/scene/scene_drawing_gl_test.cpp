@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
@@ -203,7 +204,8 @@ TEST(SceneDrawingGl, ScreenshotWithLegendAndLabel)
     f->fieldMask = 0x40;
     t.scene->showFixtureLabels = true;
     t.scene->fastenerColorByDiameter = true;
-    t.view.grabImage(); // a paint places the label and builds the legend
+    t.view.grabImage(); // a paint builds the legend and, once it is over, places the label
+    QCoreApplication::processEvents();
     ASSERT_EQ(t.scene->fixtureLabels.size(), 1);
     const QRect label = t.scene->fixtureLabels.first()->geometry();
     ASSERT_FALSE(t.scene->legendLabel->isHidden());
@@ -231,14 +233,16 @@ TEST(SceneDrawingGl, ScreenshotFormatByTheChosenName)
     struct Case {
         const char* name;
         QByteArray signature;
+        const char* written; // the file written, when not the name chosen
     } cases[] = {
-        {"/picture.bmp", QByteArray("BM")},
-        {"/upper.BMP", QByteArray("BM")},
-        {"/picture.Png", QByteArray("\x89PNG", 4)},
+        {"/picture.bmp", QByteArray("BM"), nullptr},
+        {"/upper.BMP", QByteArray("BM"), nullptr},
+        {"/picture.Png", QByteArray("\x89PNG", 4), nullptr},
+        {"/plain", QByteArray("\x89PNG", 4), "/plain.png"},
     };
     for (const Case& c : cases) {
-        const QString path = t.dir.path() + QString::fromLatin1(c.name);
-        t.host.fileAnswers.enqueue(path);
+        t.host.fileAnswers.enqueue(t.dir.path() + QString::fromLatin1(c.name));
+        const QString path = t.dir.path() + QString::fromLatin1(c.written ? c.written : c.name);
         ASSERT_TRUE(t.scene->saveScreenshot(t.dir.path(), QString())) << c.name;
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.name;

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
@@ -395,7 +396,7 @@ TEST(SceneLabels, FixtureTextsByFieldMask)
         {0x8, true, 0.0f, 0.0f, 0.0f, " ForceN=-12.50"},
         {0x400, true, 0.0f, 0.0f, 0.0f, " ForceX=-1.00 ForceY=-2.00 ForceZ=-3.00"},
         {0x400, false, 0.0f, 0.0f, 0.0f, " ForceX= 1.00 ForceY= 2.00 ForceZ= 3.00"},
-        {0x800, false, 0.0f, 0.0f, 0.0f, "Gap=0.250000"},
+        {0x800, false, 0.0f, 0.0f, 0.0f, "Gap=0.250000 mm"},
         // Stiffness: ((g - rigidity) x stiffness + forceAbs) / 10 with the gap 1.0 at (1, 1).
         {0x8, false, 100.0f, 0.0f, 50.0f, "F=15"},
         {0x8, true, 100.0f, 10.0f, 0.0f, "F=0"},         // -90, never negative
@@ -404,7 +405,7 @@ TEST(SceneLabels, FixtureTextsByFieldMask)
         {0x10, false, 0.0f, 0.0f, 0.0f, " Pos=( 1.00  1.00  0.50)"},
         {0x20, false, 0.0f, 0.0f, 0.0f, " Normal=( 0.00  1.00  0.00)"},
         {0x40, false, 0.0f, 0.0f, 0.0f, " Name=F1"},
-        {0x8 | 0x40 | 0x800, true, 0.0f, 0.0f, 0.0f, " ForceN=-12.50Gap=0.250000 Name=F1"},
+        {0x8 | 0x40 | 0x800, true, 0.0f, 0.0f, 0.0f, " ForceN=-12.50Gap=0.250000 mm Name=F1"},
         {0, false, 0.0f, 0.0f, 0.0f, ""},
     };
     for (const Case& c : cases) {
@@ -473,7 +474,7 @@ TEST(SceneLabels, DrillClampAndProbeTexts)
     ASSERT_TRUE(t.scene.fixtureLabelText(2, text, anchor)); // never computed: no value
     EXPECT_EQ(text, QStringLiteral(" Pos=( 1.00  0.00  0.00)"));
     ASSERT_TRUE(t.scene.fixtureLabelText(3, text, anchor));
-    EXPECT_EQ(text, QStringLiteral("InGap=0.500000"));
+    EXPECT_EQ(text, QStringLiteral("InGap=0.500000 mm"));
     t.scene.resultKind = 14; // no label name
     ASSERT_TRUE(t.scene.fixtureLabelText(3, text, anchor));
     EXPECT_EQ(text, QString());
@@ -935,6 +936,8 @@ TEST(SceneDrawing, DrawWithoutContextUpdatesTheOverlayState)
     t.scene.showFixtureLabels = true;
     t.scene.fastenerColorByDiameter = true;
     EXPECT_EQ(t.scene.draw(), 0);
+    // The labels are placed once the draw is over.
+    QCoreApplication::processEvents();
     ASSERT_EQ(t.scene.fixtureLabels.size(), 1);
     EXPECT_EQ(t.scene.fixtureLabels.first()->text(), QStringLiteral(" Name=F1"));
     EXPECT_FALSE(t.scene.legendLabel->isHidden());
