@@ -59,8 +59,9 @@ struct ReuseProject : zlArrangeProject {
 struct ReuseRun {
     const char* name;
     std::function<int(ReuseProject&)> run;
-    int rivets; // rivets installed in the first holes before the run
-    int solves; // the solves the run makes
+    int rivets;       // rivets installed in holes 1, 4, 7, ... before the run
+    int solvesBefore; // the solves of the run when every measure was computed afresh
+    int solves;       // the solves of the run now
 };
 
 QString outcome(const ReuseRun& r, ReuseProject& p, int code)
@@ -102,21 +103,20 @@ TEST(TrialReuse, RunsKeepTheirOutcomeWithFewerSolves)
         };
     };
     const ReuseRun runs[] = {
-        {"by number, largest gap", number(-1.0f, false), 0, 0},
-        {"by number, share", number(0.1f, false), 0, 0},
-        {"by number, largest gap, cloud", number(-1.0f, true), 0, 0},
-        {"by number, share, cloud", number(0.1f, true), 0, 0},
-        {"rearrange, largest gap", rearrange(-1.0f, false), 3, 0},
-        {"rearrange, share", rearrange(0.1f, false), 3, 0},
-        {"rearrange, largest gap, cloud", rearrange(-1.0f, true), 3, 0},
-        {"rearrange, share, cloud", rearrange(0.1f, true), 3, 0},
-        {"by gap", byGap(false, false), 0, 0},
-        {"by gap, cloud", byGap(false, true), 0, 0},
-        {"rearrange by gap", byGap(true, false), 4, 0},
-        {"rearrange by gap, cloud", byGap(true, true), 4, 0},
+        {"by number, largest gap", number(-1.0f, false), 0, 26, 21},
+        {"by number, share", number(0.1f, false), 0, 15, 13},
+        {"by number, largest gap, cloud", number(-1.0f, true), 0, 126, 84},
+        {"by number, share, cloud", number(0.1f, true), 0, 93, 69},
+        {"rearrange, largest gap", rearrange(-1.0f, false), 3, 32, 20},
+        {"rearrange, share", rearrange(0.1f, false), 3, 32, 20},
+        {"rearrange, largest gap, cloud", rearrange(-1.0f, true), 3, 198, 60},
+        {"rearrange, share, cloud", rearrange(0.1f, true), 3, 198, 60},
+        {"by gap", byGap(false, false), 0, 290, 225},
+        {"by gap, cloud", byGap(false, true), 0, 1050, 684},
+        {"rearrange by gap", byGap(true, false), 4, 42, 28},
+        {"rearrange by gap, cloud", byGap(true, true), 4, 1380, 375},
     };
     QString all;
-    QString counts;
     for (const ReuseRun& r : runs) {
         SCOPED_TRACE(r.name);
         ReuseProject p;
@@ -126,7 +126,8 @@ TEST(TrialReuse, RunsKeepTheirOutcomeWithFewerSolves)
         const int before = p.seam.solves;
         const int code = r.run(p);
         all += outcome(r, p, code);
-        counts += QStringLiteral("%1: %2\n").arg(r.name).arg(p.seam.solves - before);
+        EXPECT_EQ(p.seam.solves - before, r.solves);
+        EXPECT_LT(r.solves, r.solvesBefore);
     }
     const QString expected = expectedText();
     EXPECT_FALSE(expected.isEmpty());
@@ -136,7 +137,6 @@ TEST(TrialReuse, RunsKeepTheirOutcomeWithFewerSolves)
         if (out.open(QIODevice::WriteOnly))
             out.write(all.toUtf8());
     }
-    std::printf("%s", counts.toUtf8().constData());
 }
 
 } // namespace
