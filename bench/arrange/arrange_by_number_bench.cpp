@@ -9,6 +9,7 @@
 #include "arrange/arrange_options.h"
 #include "bench_project.h"
 #include "calc/calc_net_set.h"
+#include "calc/calculation.h"
 #include "calc/compute_seam.h"
 #include "examples/example_project.h"
 #include "foundation/host.h"
@@ -29,29 +30,29 @@ namespace
 
 constexpr int kSamples = 5;
 
-// The real driver, counting its computations of a net.
+// In the driver's place: the real operations, counting the computations of a net (the driver
+// still times every call and opens the thread count around it).
 struct CountingSeam : zlComputeSeam {
-    zlComputeDriver* driver = nullptr;
     int computations = 0;
     bool computeNet(zlCalcNetSet& set, zlCalcNet* net) override
     {
         ++computations;
-        return driver->computeNet(set, net);
+        return set.computeNet(net);
     }
     QVector<QPair<float, float>> calculateForces(zlCalculation& calc, int netIndex, float delta) override
     {
-        return driver->calculateForces(calc, netIndex, delta);
+        return calc.calculateForces(netIndex, delta);
     }
     void nodalForces(zlCalculation& calc, QVector<QPair<float, float>>& result, int netIndex,
                      float delta) override
     {
-        driver->nodalForces(calc, result, netIndex, delta);
+        calc.nodalForces(result, netIndex, delta);
     }
     std::vector<zlNetDistanceRecord> distancesFrom(zlNetDistance& tool, int start,
                                                    const QVector<QPair<float, float>>& values, int part,
                                                    int mode) override
     {
-        return driver->distancesFrom(tool, start, values, part, mode);
+        return tool.distancesFrom(start, values, part, mode);
     }
 };
 
@@ -68,7 +69,6 @@ void runSize(int n, int threads)
     if (!zlOpenBenchProject(host, options, scene))
         return;
     CountingSeam seam;
-    seam.driver = &scene.computeDriver();
     scene.setComputeSeam(&seam);
     // Samples: the project's gaps scaled by 0.8 to 1.2.
     zlGapSample base;
