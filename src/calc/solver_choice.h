@@ -2,7 +2,9 @@
 // thread count, with the one rule of which forms and methods go together.
 #pragma once
 
+class zlCalculation;
 class zlNetScene;
+class zlQuadraticProblem;
 
 // How well a choice fits the solvers.
 enum class zlChoiceFit {
@@ -31,3 +33,16 @@ struct zlSolverChoice {
 
 // The thread count of the solver settings (the window's, through the host); 0 without a window.
 int zlSolverThreadCount();
+
+// Whether the problem holds matrix blocks or factors (false for none).
+bool zlProblemHoldsMatrices(const zlQuadraticProblem* problem);
+
+// The preparation of a choice on one net: the matrices of the dual or relative problem its form
+// solves, loaded from their cache or built (zlCalculation::loadDerivedMatrices); true at once for
+// the primal form and when the net has no such problem. The driver prepares before each solve,
+// the settings dialog every net when it closes.
+bool zlPrepareSolverChoice(zlCalculation& calc, int net, const zlSolverChoice& choice);
+// Frees the matrices of the forms the choice does not solve on the net, in 1D and 3D: the
+// relative problems unless the relative form is chosen, the dual problems when the primal form
+// is.
+void zlReleaseUnusedForms(zlCalculation& calc, int net, const zlSolverChoice& choice);
