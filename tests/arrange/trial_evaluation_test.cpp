@@ -35,23 +35,14 @@ TEST(CloudEvaluation, LargestGapAndMeanShareCostOneSolvePerSample)
     ASSERT_TRUE(p.scene->cloudMeanPercent(folder, 0.25f, mean));
     EXPECT_EQ(mean, 20.0f); // (10 + 20 + 30) / 3
     EXPECT_EQ(p.seam.solves, 6);
-}
 
-TEST(CloudEvaluation, BothMeasuresFromOnePass)
-{
-    // The samples of the test above: the same largest gap and mean share, one solve per sample.
-    zlArrangeProject p;
-    ASSERT_TRUE(p.openGrid(10, {}, true));
-    const QString folder = p.path("cloud");
-    for (int k = 1; k <= 3; ++k)
-        ASSERT_TRUE(p.writeSample(folder, QString("s%1.bin").arg(k),
-                                  [k](float, float y) { return y <= 10.0f * k ? 0.25f * k : 0.0f; }));
-    float largest = -1.0f;
-    float mean = -1.0f;
+    // Both from one pass over the samples.
+    largest = -1.0f;
+    mean = -1.0f;
     ASSERT_TRUE(arrangeCloudMeasure(*p.scene, folder, 0.25f, largest, mean));
     EXPECT_EQ(largest, 0.75f);
     EXPECT_EQ(mean, 20.0f);
-    EXPECT_EQ(p.seam.solves, 3);
+    EXPECT_EQ(p.seam.solves, 9);
     EXPECT_FALSE(arrangeCloudMeasure(*p.scene, p.path("none"), 0.25f, largest, mean));
 }
 
