@@ -71,7 +71,7 @@ class zlScriptedHost : public zlHost
     QList<int> choiceKinds;           // zlChoiceKind of every choice
     QList<Entry> choiceTexts;         // (informative, detailed) texts of every choice
     QString folder;
-    QString temp;          // the temporary folder; the default host's when empty
+    QString temp;                // the temporary folder; the default host's when empty
     int solverThreadSetting = 0; // the thread count of the solver settings
 
     QList<QPair<int, int>> checkedComponents;   // monitor (kind, component) pairs shown
