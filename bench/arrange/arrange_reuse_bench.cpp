@@ -58,18 +58,15 @@ void runSize(int n, int threads)
     if (!bench.open(n))
         return;
     zlNetScene& scene = bench.scene;
-    zlCountingSeam& seam = bench.seam;
-    const float radius = bench.radius;
-
     {
         zlArrangeOptions o;
         o.algorithm = 2;
         o.iterations = 2;
-        o.radius = radius;
+        o.radius = bench.radius;
         o.newCount = 3;
         scene.collectEmptyHoles(o, false);
         QVector<int> result;
-        timeRun("by number, N = 3, initial gaps", seam,
+        timeRun("by number, N = 3, initial gaps", bench.seam,
                 [&] { return scene.arrangeFastenersByNumber(o, result, false); });
     }
 
@@ -80,14 +77,14 @@ void runSize(int n, int threads)
     zlArrangeOptions o;
     o.algorithm = 2;
     o.iterations = 2;
-    o.radius = radius;
+    o.radius = bench.radius;
     o.criterion = -1.0f;
     o.useCloud = true;
     o.cloudFolder = bench.folder;
     o.installedCount = scene.stageFixtureCount(false);
     scene.collectHoles(o, false);
     QVector<int> result;
-    timeRun("rearrangement over 5 samples", seam,
+    timeRun("rearrangement over 5 samples", bench.seam,
             [&] { return scene.rearrangeByModification(o, result, false); });
 }
 
