@@ -9,6 +9,7 @@
 #include "arrange/arrange_options.h"
 #include "bench_project.h"
 #include "calc/calc_net_set.h"
+#include "calc/calculation.h"
 #include "calc/compute_seam.h"
 #include "examples/example_project.h"
 #include "foundation/host.h"
@@ -29,55 +30,18 @@ namespace
 
 constexpr int kSamples = 5;
 
-// The real driver, counting its computations of a net.
-struct CountingSeam : zlComputeSeam {
-    zlComputeDriver* driver = nullptr;
-    int computations = 0;
-    bool computeNet(zlCalcNetSet& set, zlCalcNet* net) override
-    {
-        ++computations;
-        return driver->computeNet(set, net);
-    }
-    QVector<QPair<float, float>> calculateForces(zlCalculation& calc, int netIndex, float delta) override
-    {
-        return driver->calculateForces(calc, netIndex, delta);
-    }
-    void nodalForces(zlCalculation& calc, QVector<QPair<float, float>>& result, int netIndex,
-                     float delta) override
-    {
-        driver->nodalForces(calc, result, netIndex, delta);
-    }
-    std::vector<zlNetDistanceRecord> distancesFrom(zlNetDistance& tool, int start,
-                                                   const QVector<QPair<float, float>>& values, int part,
-                                                   int mode) override
-    {
-        return driver->distancesFrom(tool, start, values, part, mode);
-    }
-};
-
 void runSize(int n, int threads)
 {
-    zlQuietFolderHost host;
     zlThreadCountScope scope(threads);
-    zlExampleOptions options = zlEmptyHolesOptions(n);
-    for (int r = 0; r < 6; ++r)
-        for (int c = 0; c < 6; ++c)
-            options.holeNodes.push_back((n * (2 * r + 1) / 12) * n + n * (2 * c + 1) / 12);
     std::printf("2 x (%d x %d) nodes, 36 empty holes, 8 fasteners, %d threads\n", n, n, threads);
-    zlNetScene scene;
-    if (!zlOpenBenchProject(host, options, scene))
+    zlHoleGridBench bench;
+    if (!bench.open(n))
         return;
-    CountingSeam seam;
-    seam.driver = &scene.computeDriver();
-    scene.setComputeSeam(&seam);
-    // Samples: the project's gaps scaled by 0.8 to 1.2.
-    zlGapSample base;
-    scene.initialGaps(base);
-    const QString folder = host.dir.filePath(QStringLiteral("cloud"));
-    zlWriteScaledSamples(scene, folder, kSamples, 0.8f, 0.1f, 0);
-    scene.evaluateArrangement(); // the first computation builds the factors
-    // Neighbours: the holes next to a hole in the grid, diagonals included.
-    const float radius = scene.minHoleDistance() * 1.5f;
+    zlNetScene& scene = bench.scene;
+    zlCountingSeam& seam = bench.seam;
+    const zlGapSample& base = bench.base;
+    const QString& folder = bench.folder;
+    const float radius = bench.radius;
 
     for (bool cloud : {false, true}) {
         zlArrangeOptions o;
@@ -103,8 +67,6 @@ void runSize(int n, int threads)
                     solves > 0.0 ? 100.0 * (total - solves) / solves : 0.0);
         std::fflush(stdout);
     }
-    scene.setComputeSeam(nullptr);
-    zlSetHost(nullptr);
 }
 
 } // namespace

@@ -38,13 +38,22 @@ int zlNetScene::arrangeFastenersByNumber(zlArrangeOptions& options, QVector<int>
         arrangeLog(QStringLiteral("\r\n ! Arrangement failed - too less empty positions "));
         return zlARRANGE_TOO_FEW_HOLES;
     }
-    QVector<int> placement(n, -1);
     setCalculationNeeded(true, true);
 
-    // The criterion of the present arrangement: v in maximum-gap mode, q in percentage mode.
-    const auto measure = [&](float& v, float& q) {
-        if (options.useCloud)
-            return percentMode ? cloudMeanPercent(folder, x, q) : cloudMaxGap(folder, v);
+    // The criterion of the present arrangement: v in maximum-gap mode, q in percentage mode; over
+    // a cloud both come from the same computations.
+    const auto compute = [&](float& v, float& q) {
+        if (options.useCloud) {
+            float g = 0.0f;
+            float share = 0.0f;
+            if (!arrangeCloudMeasure(*this, folder, x, g, share))
+                return false;
+            if (percentMode)
+                q = share;
+            else
+                v = g;
+            return true;
+        }
         if (netSet)
             netSet->computeActive();
         if (percentMode)
@@ -53,12 +62,29 @@ int zlNetScene::arrangeFastenersByNumber(zlArrangeOptions& options, QVector<int>
             v = maxComputedGap;
         return true;
     };
+    // The same, computed once per set of filled holes of the placement.
+    zlTrialCache known;
+    QVector<int> placement(n, -1);
+    const auto measure = [&](float& v, float& q) {
+        if (const zlTrialValues* values = known.find(placement)) {
+            v = values->maxGap;
+            q = values->percent;
+            return true;
+        }
+        if (!compute(v, q))
+            return false;
+        zlTrialValues values;
+        values.maxGap = v;
+        values.percent = q;
+        known.store(placement, values);
+        return true;
+    };
 
     float m0 = 0.0f;
     float p0 = 0.0f;
     if (!options.useCloud)
         evaluateArrangement();
-    if (!measure(m0, p0))
+    if (!compute(m0, p0))
         return zlARRANGE_CLOUD_ERROR;
     QString text = QStringLiteral("\r\n   initial max gap  = ") + num(m0);
     if (!byGap && percentMode)
@@ -83,8 +109,17 @@ int zlNetScene::arrangeFastenersByNumber(zlArrangeOptions& options, QVector<int>
     float m1 = maxComputedGap;
     float p1 = 0.0f;
     if (options.useCloud) {
-        if (!cloudMaxGap(folder, m1) || (percentMode && !cloudMeanPercent(folder, x, p1)))
+        float share = 0.0f;
+        if (!arrangeCloudMeasure(*this, folder, x, m1, share))
             return zlARRANGE_CLOUD_ERROR;
+        if (percentMode)
+            p1 = share;
+        // The placement of step 0 measured over the cloud: the first trial of the iteration
+        // starts from it.
+        zlTrialValues values;
+        values.maxGap = m1;
+        values.percent = share;
+        known.store(placement, values);
     } else if (percentMode) {
         p1 = percentPointsWithGapAtLeast(x);
     }

@@ -21,12 +21,23 @@ QString arrangePositionsText(const QVector<int>& placement)
 }
 
 int arrangeChooseHole(zlNetScene& scene, const zlArrangeOptions& options, const QVector<int>& placement,
-                      bool evaluateFirst, int& position, float& holeGap, float& maxGap)
+                      bool evaluateFirst, int& position, float& holeGap, float& maxGap,
+                      const zlBallotPass* known)
 {
     position = -1;
     holeGap = 0.0f;
     if (options.useCloud) {
-        const int code = scene.cloudBallot(options, placement, position, maxGap);
+        int code = 0;
+        if (known) {
+            code = known->code;
+            position = known->leader;
+            maxGap = known->ballotGap;
+            // The ballot alone would have ended at the sample that left no hole.
+            if (code == zlARRANGE_GAP_UNREACHABLE)
+                scene.maxComputedGap = known->gapAtNoHole;
+        } else {
+            code = scene.cloudBallot(options, placement, position, maxGap);
+        }
         holeGap = maxGap;
         return code;
     }
@@ -77,14 +88,14 @@ namespace
 // the unreachable code (valid holes emptied) or zlARRANGE_CLOUD_ERROR.
 int greedyStep(zlNetScene& scene, const zlArrangeOptions& options, const zlGreedyGapTexts& texts,
                bool evaluateFirst, int number, QVector<int>& placement, float& shown, float& maxGap,
-               bool& stopped)
+               bool& stopped, const zlBallotPass* known = nullptr)
 {
     if (texts.pollStop && !arrangeProgress(0, shown)) {
         stopped = true;
         return 0;
     }
     int h = -1;
-    const int code = arrangeChooseHole(scene, options, placement, evaluateFirst, h, shown, maxGap);
+    const int code = arrangeChooseHole(scene, options, placement, evaluateFirst, h, shown, maxGap, known);
     if (code == zlARRANGE_CLOUD_ERROR)
         return code;
     if (code == zlARRANGE_GAP_UNREACHABLE) {
@@ -125,13 +136,21 @@ int arrangeGreedyToGap(zlNetScene& scene, const zlArrangeOptions& options, const
     arrangeLog(texts.start);
     arrangeProgressDone(0, m0);
     float shown = m0;
+    // The measure after each fastener computes the new placement: without a cloud the next step
+    // chooses from that computation, over a cloud the same pass takes the next step's ballot.
+    zlBallotPass next;
     do {
-        const int code = greedyStep(scene, options, texts, true, options.installedCount + k, placement, shown,
-                                    cur, stopped);
+        const int code = greedyStep(scene, options, texts, k == 0, options.installedCount + k, placement,
+                                    shown, cur, stopped, k == 0 ? nullptr : &next);
         if (code != 0 || stopped)
             return code;
-        if (!arrangeMeasureMaxGap(scene, options, cur))
+        if (options.useCloud) {
+            if (arrangeCloudBallot(scene, options, placement, true, next) == zlARRANGE_CLOUD_ERROR)
+                return zlARRANGE_CLOUD_ERROR;
+            cur = next.maxGap;
+        } else if (!arrangeMeasureMaxGap(scene, options, cur)) {
             return zlARRANGE_CLOUD_ERROR;
+        }
         ++k;
     } while (cur > bound);
     return 0;

@@ -1,9 +1,12 @@
 // What the arrangement runs share: the choice of the next hole, the greedy phases by number and
-// up to a gap, every valid hole filled, the neighbour lists and the log texts of numbers.
+// up to a gap, every valid hole filled, the neighbour lists, the measures of the fastener sets a
+// run has computed and the log texts of numbers.
 #pragma once
 
 #include "arrange/arrange_options.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QVector>
 
@@ -14,13 +17,28 @@ QString arrangeNumber(float v);
 // " " and the 1-based position of every filled placement entry.
 QString arrangePositionsText(const QVector<int>& placement);
 
+// One ballot over the cloud (zlNetScene::cloudBallot) and what the pass saw besides.
+struct zlBallotPass {
+    int code = 0;             // 0, zlARRANGE_GAP_UNREACHABLE or zlARRANGE_CLOUD_ERROR
+    int leader = 0;           // the first position to reach the highest count
+    float ballotGap = 0.0f;   // the largest maximum gap of the samples that voted
+    float gapAtNoHole = 0.0f; // the maximum gap of the first sample that left no hole
+    float maxGap = 0.0f;      // the largest maximum gap of every sample computed
+};
+
+// The ballot of zlNetScene::cloudBallot for the placement; with wholeCloud every sample is
+// computed even after one left no hole, so that maxGap is the cloud's largest maximum gap.
+int arrangeCloudBallot(zlNetScene& scene, const zlArrangeOptions& options, const QVector<int>& placement,
+                       bool wholeCloud, zlBallotPass& pass);
+
 // The next hole of a greedy step: without a cloud the empty valid hole with the largest gap of
 // the last computation (computing first when evaluateFirst is set), holeGap its gap and maxGap
-// the scene's maximum gap; with a cloud the leader of one ballot, maxGap the largest maximum gap
-// of the ballot. 0 with position set, zlARRANGE_GAP_UNREACHABLE when no hole can take it, or
-// zlARRANGE_CLOUD_ERROR.
+// the scene's maximum gap; with a cloud the leader of one ballot (the one given as known when
+// the placement's ballot was taken before), maxGap the largest maximum gap of the ballot. 0 with
+// position set, zlARRANGE_GAP_UNREACHABLE when no hole can take it, or zlARRANGE_CLOUD_ERROR.
 int arrangeChooseHole(zlNetScene& scene, const zlArrangeOptions& options, const QVector<int>& placement,
-                      bool evaluateFirst, int& position, float& holeGap, float& maxGap);
+                      bool evaluateFirst, int& position, float& holeGap, float& maxGap,
+                      const zlBallotPass* known = nullptr);
 
 // Fills every valid hole (placement i = first + i) and takes the maximum gap then; false when
 // the cloud fails.
@@ -29,6 +47,33 @@ bool arrangeFillAllAndMeasure(zlNetScene& scene, const zlArrangeOptions& options
 
 // The maximum gap now: computed, or the cloud's; false when the cloud fails.
 bool arrangeMeasureMaxGap(zlNetScene& scene, const zlArrangeOptions& options, float& maxGap);
+
+// The measures of one fastener set: the largest computed gap, the share of points at or above
+// the run's gap x and, without a cloud, the integral of that share.
+struct zlTrialValues {
+    float maxGap = 0.0f;
+    float percent = 0.0f;
+    float integral = 0.0f;
+};
+
+// The largest maximum gap and the mean share of points at or above x over the samples of the
+// folder, from one computation per sample; false when it holds none or one cannot be read.
+bool arrangeCloudMeasure(zlNetScene& scene, const QString& folder, float x, float& maxGap, float& percent);
+
+// The measures of the fastener sets one run has computed, keyed by the valid holes that hold a
+// fastener (the placement entries other than -1), so that a set met again is not computed again.
+// The other fixtures, the samples and the run's gap stay the same for the life of the cache.
+class zlTrialCache
+{
+  public:
+    // The measures of the set of placement; null when it was not computed.
+    const zlTrialValues* find(const QVector<int>& placement) const;
+    void store(const QVector<int>& placement, const zlTrialValues& values);
+
+  private:
+    static QByteArray key(const QVector<int>& placement);
+    QHash<QByteArray, zlTrialValues> m_values;
+};
 
 // Per position, the positions (ascending) whose holes lie within the radius of its hole: the
 // single-precision length of holeDistance is at most the radius.

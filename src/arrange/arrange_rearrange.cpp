@@ -45,21 +45,22 @@ int zlNetScene::rearrangeByModification(zlArrangeOptions& options, QVector<int>&
     setCalculationNeeded(true, true);
 
     // G, P(x) and, without a cloud, I of the present arrangement.
-    const auto measure = [&](float& g, float& p, float& integral) {
+    const auto compute = [&](zlTrialValues& v) {
         if (options.useCloud)
-            return cloudMaxGap(folder, g) && cloudMeanPercent(folder, x, p);
+            return arrangeCloudMeasure(*this, folder, x, v.maxGap, v.percent);
         if (netSet)
             netSet->computeActive();
-        g = maxComputedGap;
-        p = percentPointsWithGapAtLeast(x);
-        integral = exceedanceIntegral(*this, x);
+        v.maxGap = maxComputedGap;
+        v.percent = percentPointsWithGapAtLeast(x);
+        v.integral = exceedanceIntegral(*this, x);
         return true;
     };
-    float bestG = 0.0f;
-    float bestP = 0.0f;
-    float bestI = 0.0f;
-    if (!measure(bestG, bestP, bestI))
+    zlTrialValues start;
+    if (!compute(start))
         return zlARRANGE_CLOUD_ERROR;
+    float bestG = start.maxGap;
+    float bestP = start.percent;
+    float bestI = start.integral;
     QString text = QStringLiteral("\r\n   initial max gap  = ") + arrangeNumber(bestG);
     if (!decrease && !minimiseMax)
         text += QStringLiteral("\r\n    % points where gap >= ") + arrangeNumber(x) +
@@ -83,6 +84,24 @@ int zlNetScene::rearrangeByModification(zlArrangeOptions& options, QVector<int>&
     }
     bestI = exceedanceIntegral(*this, x);
     QVector<int> best = placement;
+
+    // The measures of the placement, computed once per set of filled holes.
+    zlTrialCache known;
+    const auto measure = [&](float& g, float& p, float& integral) {
+        zlTrialValues v;
+        if (const zlTrialValues* values = known.find(placement)) {
+            v = *values;
+        } else {
+            if (!compute(v))
+                return false;
+            known.store(placement, v);
+        }
+        g = v.maxGap;
+        p = v.percent;
+        if (!options.useCloud)
+            integral = v.integral;
+        return true;
+    };
 
     // The acceptance test: all three measures improve (the integral only without a cloud).
     const auto improves = [&](float g, float p, float integral) {

@@ -1,6 +1,8 @@
 // Trial evaluation of arrangements: one computation against the current initial gaps or one per
-// gap sample of a folder, the greedy vote over a cloud, the removal of a run's trial fasteners
-// and the conversions between placement vectors and hole lists.
+// gap sample of a folder, the greedy vote over a cloud, the measures a run keeps per fastener
+// set, the removal of a run's trial fasteners and the conversions between placement vectors and
+// hole lists.
+#include "arrange/arrange_greedy.h"
 #include "arrange/arrange_options.h"
 #include "arrange/arrange_progress.h"
 #include "arrange/gap_sample_folder.h"
@@ -99,28 +101,77 @@ bool zlNetScene::cloudMeanPercent(const QString& folder, float x, float& out)
     return true;
 }
 
+bool arrangeCloudMeasure(zlNetScene& scene, const QString& folder, float x, float& maxGap, float& percent)
+{
+    float m = 0.0f;
+    float sum = 0.0f;
+    int count = 0;
+    if (!forEachCloudSample(scene, folder, [&] {
+            m = std::max(m, scene.maxComputedGap);
+            sum += scene.percentPointsWithGapAtLeast(x);
+            ++count;
+            return true;
+        }))
+        return false;
+    maxGap = m;
+    percent = sum / static_cast<float>(count);
+    return true;
+}
+
+QByteArray zlTrialCache::key(const QVector<int>& placement)
+{
+    QByteArray k(placement.size(), '0');
+    for (int i = 0; i < placement.size(); ++i)
+        if (placement.at(i) != -1)
+            k[i] = '1';
+    return k;
+}
+
+const zlTrialValues* zlTrialCache::find(const QVector<int>& placement) const
+{
+    const auto it = m_values.constFind(key(placement));
+    return it == m_values.constEnd() ? nullptr : &it.value();
+}
+
+void zlTrialCache::store(const QVector<int>& placement, const zlTrialValues& values)
+{
+    m_values.insert(key(placement), values);
+}
+
+int arrangeCloudBallot(zlNetScene& scene, const zlArrangeOptions& options, const QVector<int>& placement,
+                       bool wholeCloud, zlBallotPass& pass)
+{
+    pass = zlBallotPass();
+    QVector<int> votes(options.holes.size(), 0);
+    bool noHole = false;
+    const bool read = forEachCloudSample(scene, options.cloudFolder, [&] {
+        if (!noHole) {
+            float best = 0.0f;
+            const int h = scene.bestFreeHole(options.holes, placement, best);
+            if (h < 0) {
+                noHole = true;
+                pass.gapAtNoHole = scene.maxComputedGap;
+            } else {
+                if (++votes[h] > votes.at(pass.leader))
+                    pass.leader = h;
+                pass.ballotGap = std::max(pass.ballotGap, scene.maxComputedGap);
+            }
+        }
+        pass.maxGap = std::max(pass.maxGap, scene.maxComputedGap);
+        return wholeCloud || !noHole;
+    });
+    pass.code = !read ? zlARRANGE_CLOUD_ERROR : noHole ? zlARRANGE_GAP_UNREACHABLE : 0;
+    return pass.code;
+}
+
 int zlNetScene::cloudBallot(const zlArrangeOptions& options, const QVector<int>& placement, int& leader,
                             float& maxGap)
 {
-    QVector<int> votes(options.holes.size(), 0);
-    leader = 0;
-    maxGap = 0.0f;
-    bool noHole = false;
-    const bool read = forEachCloudSample(*this, options.cloudFolder, [&] {
-        float best = 0.0f;
-        const int h = bestFreeHole(options.holes, placement, best);
-        if (h < 0) {
-            noHole = true;
-            return false;
-        }
-        if (++votes[h] > votes.at(leader))
-            leader = h;
-        maxGap = std::max(maxGap, maxComputedGap);
-        return true;
-    });
-    if (!read)
-        return zlARRANGE_CLOUD_ERROR;
-    return noHole ? zlARRANGE_GAP_UNREACHABLE : 0;
+    zlBallotPass pass;
+    const int code = arrangeCloudBallot(*this, options, placement, false, pass);
+    leader = pass.leader;
+    maxGap = pass.ballotGap;
+    return code;
 }
 
 int zlNetScene::stageFixtureCount(bool selectedOnly) const

@@ -7,6 +7,7 @@
 #include "calc/calculation.h"
 #include "calc/compute_seam.h"
 #include "calc/contact_constraints.h"
+#include "calc/solver_choice.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
@@ -14,6 +15,7 @@
 #include "solvers/free_part_problem.h"
 #include "solvers/quadratic_problem.h"
 #include "solvers/range_space_solve.h"
+#include "solvers/solve_method.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -57,15 +59,12 @@ void showWarning(const QString& text)
     zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Warning"), text);
 }
 
-// The net's problems and the scene's choices for one computation.
+// The net's problems and the scene's solver choice for one computation.
 struct zlNetSolve {
     zlNetScene* scene = nullptr;
     zlCalculation* calc = nullptr;
     int net = 0;
-    int type = 0;
-    int method = 0;
-    bool relative = false;
-    bool use3D = false;
+    zlSolverChoice choice;
     zlQuadraticProblem* primal = nullptr;
     zlQuadraticProblem* dual = nullptr;
     zlQuadraticProblem* rel = nullptr;
@@ -80,44 +79,28 @@ struct zlNetSolve {
         if (primal->linearTerm.empty() || primal->gaps.empty())
             return QStringLiteral("contact constraints (the net has no contact pair)");
         if (scene->freePart != -1) {
-            if (use3D)
+            if (choice.use3D)
                 return QStringLiteral("a free-part problem in the 3D form");
             return dynamic_cast<zlQuadraticProblemFreePart*>(primal)
                        ? QString()
                        : QStringLiteral("the free-part problem");
         }
-        if (!use3D && scene->refineLast)
+        if (!choice.use3D && scene->refineLast)
             return QString();
-        if ((type == 1 || relative || (method == zlIPM && !use3D)) && !dual)
+        if ((choice.dualForm() || choice.relative || (choice.method == zlIPM && !choice.use3D)) && !dual)
             return QStringLiteral("the dual contact problem");
-        if (type == 0 && relative && !rel)
+        if (choice.relativeForm() && !rel)
             return QStringLiteral("the relative contact problem");
         return QString();
     }
 
-    // The dual or relative problem the chosen form solves; null for the primal forms.
-    zlQuadraticProblem* derivedSolved() const
-    {
-        if (scene->freePart != -1 || (!use3D && scene->refineLast))
-            return nullptr;
-        if (type == 1)
-            return dual;
-        return type == 0 && relative ? rel : nullptr;
-    }
+    // Whether the solve follows the choice: the free-part solve and the refinement of the last
+    // primal solve consult neither the form nor the method.
+    bool followsChoice() const { return scene->freePart == -1 && (choice.use3D || !scene->refineLast); }
 
-    // Whether the problem type and the method are among those the driver knows (the free-part
-    // solve and the refinement of the last primal solve consult neither; the 3D dual form always
-    // uses gradient projection).
-    bool choiceKnown() const
-    {
-        if (scene->freePart != -1 || (!use3D && scene->refineLast))
-            return true;
-        if (type != 0 && type != 1)
-            return false;
-        if (use3D && type == 1)
-            return true;
-        return method >= zlASM && method <= zlLM;
-    }
+    // Whether the problem type and the method are among those the driver knows. A known choice
+    // the solvers do not support is tried: their status says so.
+    bool choiceKnown() const { return !followsChoice() || choice.fit() != zlChoiceFit::unknown; }
 
     // One 1D solving pass; the problem solved.
     zlQuadraticProblem* solve1D()
@@ -138,7 +121,7 @@ struct zlNetSolve {
             return &p;
         }
         zlQuadraticProblem* t = &p;
-        if (type == 0 && !relative && method == zlASM && rangeSpace) {
+        if (choice.form == zlPRIMAL && !choice.relative && choice.method == zlASM && rangeSpace) {
             // Factors and lists kept from a rotated-form solve go to their files first: the files
             // stay one consistent set, which a refinement reads when the lists are not this solve's.
             p.writeKeptCurrent();
@@ -146,38 +129,23 @@ struct zlNetSolve {
             calc->storeResults(net);
             return &p;
         }
-        if (type == 0 && !relative) {
+        if (choice.form == zlPRIMAL && !choice.relative) {
             // This solve's matrices replace the kept ones as the current matrices.
             p.forgetKeptCurrent();
             p.loadWorkMatrices();
         } else {
-            t = type == 0 ? rel : dual;
+            t = choice.form == zlPRIMAL ? rel : dual;
             // As for the primal form: this solve's matrices replace the kept ones, which nothing
             // reads, so they are not written first.
-            if (type == 0)
+            if (choice.form == zlPRIMAL)
                 t->forgetKeptCurrent();
             t->prepareLinearTerms(p.linearTerm, p.gaps);
         }
-        switch (method) {
-        case zlASM:
-            if (relative)
-                t->loadWorkMatrices();
-            zlQuadraticProblem::solveAsm(*t, p, dualOrNone(), false);
-            break;
-        case zlIPM:
-            t->solveIpm(p, dualOrNone());
-            break;
-        case zlGPM:
-            zlQuadraticProblem::solveGpm(*t, p, dualOrNone(), t->pairs, p.pairs, t->gaps, p.gaps, 0);
-            break;
-        case zlLM:
-            zlQuadraticProblem::solveLemke(*t, p, dualOrNone());
-            break;
-        default:
-            break;
-        }
+        if (choice.method == zlASM && choice.relative)
+            t->loadWorkMatrices();
+        zlSolveWithMethod(choice.method, *t, p, dualOrNone(), false);
         // Kept in memory; written only when something changes them before a refinement reads them.
-        if (type == 0)
+        if (choice.form == zlPRIMAL)
             t->keepMatrices(QString(), QString(), QString(), QString());
         calc->storeResults(net);
         return t;
@@ -189,7 +157,7 @@ struct zlNetSolve {
     {
         zlQuadraticProblem& p = *primal;
         zlQuadraticProblem* t = &p;
-        int m = method;
+        int m = choice.method;
         float rounds = 0.0f;
         bool again = false;
         do {
@@ -198,7 +166,7 @@ struct zlNetSolve {
             const std::vector<double>* gaps = &p.gaps;
             std::vector<zlIndexPair> reverseMap;
             std::vector<double> dualGaps;
-            if (type == 1) {
+            if (choice.dualForm()) {
                 m = zlGPM;
                 t = dual;
                 t->prepareLinearTerms(p.linearTerm, p.gaps);
@@ -207,7 +175,7 @@ struct zlNetSolve {
                 zlDualLists(p.cnum, p.tangentialCount, p.pairs, *t, reverseMap, dualGaps);
                 pairs = &reverseMap;
                 gaps = &dualGaps;
-            } else if (relative) {
+            } else if (choice.relative) {
                 t = rel;
                 t->prepareLinearTerms(p.linearTerm, p.gaps);
                 reverseMap = zlReversePairMap(p.cnum, p.tangentialCount, p.pairs);
@@ -296,13 +264,10 @@ bool zlCalcNetSet::computeNet(zlCalcNet* net)
     job.scene = s;
     job.calc = calc;
     job.net = net->index;
-    job.type = s->problemType;
-    job.method = s->solverMethod;
-    job.relative = s->relativeProblem;
-    job.use3D = s->problem3D;
-    job.primal = calc->findProblem(job.net, 0, job.use3D, 0);
-    job.dual = calc->findProblem(job.net, 1, job.use3D, 0);
-    job.rel = calc->findProblem(job.net, 0, job.use3D, 1);
+    job.choice = zlSolverChoice::ofScene(*s);
+    job.primal = calc->findProblem(job.net, 0, job.choice.use3D, 0);
+    job.dual = calc->findProblem(job.net, 1, job.choice.use3D, 0);
+    job.rel = calc->findProblem(job.net, 0, job.choice.use3D, 1);
     const QString missing = job.missingPart();
     if (!missing.isEmpty()) {
         zlProgramLog().writeLine(
@@ -315,16 +280,15 @@ bool zlCalcNetSet::computeNet(zlCalcNet* net)
     if (!job.choiceKnown()) {
         zlProgramLog().writeLine(QStringLiteral("Net %1: problem type %2 with method %3 is not known")
                                      .arg(job.net)
-                                     .arg(job.type)
-                                     .arg(job.method));
+                                     .arg(job.choice.form)
+                                     .arg(job.choice.method));
         showWarning(QString::fromLatin1(zlNotCompatibleText));
         return false;
     }
 
-    // A dual or relative problem is solved from its matrices in memory; the settings page loads
-    // them when the form is chosen, and a form chosen otherwise gets them here from the caches.
-    zlQuadraticProblem* derived = job.derivedSolved();
-    if (derived && !calc->loadDerivedMatrices(*derived)) {
+    // A dual or relative problem is solved from its matrices in memory; the settings dialog
+    // prepares them when it closes, and a form chosen otherwise gets them here the same way.
+    if (job.followsChoice() && !zlPrepareSolverChoice(*calc, job.net, job.choice)) {
         zlProgramLog().writeLine(
             QStringLiteral(
                 "Net %1: nothing computed, the matrices of the chosen form cannot be loaded or built")
@@ -346,7 +310,7 @@ bool zlCalcNetSet::computeNet(zlCalcNet* net)
         zlQuadraticProblem* solved = job.primal;
         if (s->freePart != -1)
             static_cast<zlQuadraticProblemFreePart*>(job.primal)->solve(s);
-        else if (job.use3D)
+        else if (job.choice.use3D)
             solved = job.solve3D();
         else
             solved = job.solve1D();

@@ -1,8 +1,11 @@
-// The real driver behind the scene's compute seam, timing its calls.
+// The driver behind the scene's compute seam: the thread count of the solver settings and the
+// timing around every call.
 #include "calc/compute_seam.h"
 
 #include "calc/calc_net_set.h"
 #include "calc/calculation.h"
+#include "calc/solver_choice.h"
+#include "solvers/thread_count_scope.h"
 
 #include <chrono>
 
@@ -28,29 +31,43 @@ class WallTimer
 
 } // namespace
 
-bool zlComputeDriver::computeNet(zlCalcNetSet& set, zlCalcNet* net)
+// Every call: timed, with the settings' thread count put back afterwards.
+template <class Call> auto zlComputeDriver::run(Call call)
 {
     const WallTimer timer(wallSeconds);
-    return set.computeNet(net);
+    const zlThreadCountScope threads(zlSolverThreadCount());
+    return call();
+}
+
+bool zlComputeDriver::computeNet(zlCalcNetSet& set, zlCalcNet* net)
+{
+    return run([&] { return model ? model->computeNet(set, net) : set.computeNet(net); });
 }
 
 QVector<QPair<float, float>> zlComputeDriver::calculateForces(zlCalculation& calc, int netIndex, float delta)
 {
-    const WallTimer timer(wallSeconds);
-    return calc.calculateForces(netIndex, delta);
+    return run([&] {
+        return model ? model->calculateForces(calc, netIndex, delta) : calc.calculateForces(netIndex, delta);
+    });
 }
 
 void zlComputeDriver::nodalForces(zlCalculation& calc, QVector<QPair<float, float>>& result, int netIndex,
                                   float delta)
 {
-    const WallTimer timer(wallSeconds);
-    calc.nodalForces(result, netIndex, delta);
+    run([&] {
+        if (model)
+            model->nodalForces(calc, result, netIndex, delta);
+        else
+            calc.nodalForces(result, netIndex, delta);
+    });
 }
 
 std::vector<zlNetDistanceRecord> zlComputeDriver::distancesFrom(zlNetDistance& tool, int start,
                                                                 const QVector<QPair<float, float>>& values,
                                                                 int part, int mode)
 {
-    const WallTimer timer(wallSeconds);
-    return tool.distancesFrom(start, values, part, mode);
+    return run([&] {
+        return model ? model->distancesFrom(tool, start, values, part, mode)
+                     : tool.distancesFrom(start, values, part, mode);
+    });
 }

@@ -1,6 +1,6 @@
 // The solves that whole runs over the scene make: one net, the fastener forces, the nodal forces
-// and the surface distances of a net. The scene reaches them through one object, the real
-// driver unless another one (a test model) is put in its place.
+// and the surface distances of a net. The scene reaches them through one object, the driver,
+// which hands them to a test model when one is put in its place.
 #pragma once
 
 #include "calc/net_distance.h"
@@ -32,8 +32,9 @@ class zlComputeSeam
                                                            int part, int mode) = 0;
 };
 
-// The real driver: each call goes to the operation it names; the wall time of every call is
-// summed.
+// The driver: the one place every solve of the scene passes. Each call runs with the thread
+// count of the solver settings in force and goes to the operation it names, or to the model;
+// the wall time of every call is summed.
 class zlComputeDriver : public zlComputeSeam
 {
   public:
@@ -47,4 +48,9 @@ class zlComputeDriver : public zlComputeSeam
 
     // Seconds spent in the calls so far.
     double wallSeconds = 0.0;
+    // The seam that takes the calls in place of the operations (not owned); null: none.
+    zlComputeSeam* model = nullptr;
+
+  private:
+    template <class Call> auto run(Call call);
 };

@@ -6,12 +6,15 @@
 #include "calc/calculation.h"
 #include "calc/contact_constraints.h"
 #include "calc/fixture_terms.h"
+#include "calc/solver_choice.h"
 #include "calc/stage.h"
 #include "foundation/host.h"
 #include "scene/fastener_hole_link.h"
 #include "scene/net_scene.h"
 #include "solvers/quadratic_problem.h"
+#include "solvers/solve_method.h"
 #include "solvers/solver_status.h"
+#include "solvers/thread_count_scope.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -71,6 +74,8 @@ void zlCalculation::testSolvers(int netIndex, bool gapMode)
     std::unique_ptr<zlStageKeeper> userStage;
     if (S >= 2)
         userStage = std::make_unique<zlStageKeeper>(*scene);
+    // These solves do not pass the compute driver: the settings' thread count is opened here.
+    const zlThreadCountScope threads(zlSolverThreadCount());
     zlProgressScope progress;
     for (int s = 0; s < S; ++s) {
         progress.set(s * 256 / S);
@@ -110,13 +115,13 @@ void zlCalculation::testSolvers(int netIndex, bool gapMode)
             const int k = entry.relative ? 0 : entry.problemType;
             const int m = entry.method;
             const bool r = entry.relative;
-            if ((r && !R) || (k == 1 && !D))
+            if ((r && !R) || (k == zlDUAL && !D))
                 continue;
             bool loadedR = false;
             bool loadedD = false;
             if (r && R->blocks.empty())
                 loadedR = R->loadCachedMatrices();
-            if (k == 1 && D->blocks.empty())
+            if (k == zlDUAL && D->blocks.empty())
                 loadedD = loadDerivedMatrices(*D);
 
             // Every solve below sets a failure status; a success leaves 0.
@@ -132,21 +137,14 @@ void zlCalculation::testSolvers(int netIndex, bool gapMode)
                     if (r) {
                         R->prepareLinearTerms(P->linearTerm, P->gaps);
                         T = R;
-                    } else if (k == 1) {
+                    } else if (k == zlDUAL) {
                         D->prepareLinearTerms(P->linearTerm, P->gaps);
                         T = D;
                     } else {
                         P->loadWorkMatrices();
                         T = P;
                     }
-                    if (m == 0)
-                        zlQuadraticProblem::solveAsm(*T, *P, d, false);
-                    else if (m == 1)
-                        T->solveIpm(*P, d);
-                    else if (m == 2)
-                        zlQuadraticProblem::solveGpm(*T, *P, d, T->pairs, P->pairs, T->gaps, P->gaps, 0);
-                    else if (m == 3)
-                        zlQuadraticProblem::solveLemke(*T, *P, d);
+                    zlSolveWithMethod(m, *T, *P, d, false);
                 } else {
                     setTangentialBounds(netIndex, 2 * P->tangentialCount, P->gaps, scene->tangentialGap);
                     std::vector<zlIndexPair> pairs;
@@ -156,11 +154,11 @@ void zlCalculation::testSolvers(int netIndex, bool gapMode)
                         R->prepareLinearTerms(P->linearTerm, P->gaps);
                         T = R;
                         pairs = zlReversePairMap(P->cnum, P->tangentialCount, P->pairs);
-                    } else if (k == 1) {
+                    } else if (k == zlDUAL) {
                         D->prepareLinearTerms(P->linearTerm, P->gaps);
                         T = D;
                         zlDualLists(P->cnum, P->tangentialCount, P->pairs, *D, pairs, gaps);
-                        method = 2;
+                        method = zlGPM;
                     } else {
                         P->loadWorkMatrices();
                         T = P;
@@ -200,7 +198,7 @@ void zlCalculation::testSolvers(int netIndex, bool gapMode)
                     gaps.push_back(values[static_cast<size_t>(f)]);
                 }
                 std::fill(P->linearTerm.begin(), P->linearTerm.end(), 0.0);
-                if (k == 1 && m != 2)
+                if (k == zlDUAL && m != zlGPM)
                     continue; // the dual problem takes the fasteners only by gradient projection
                 std::vector<zlIndexPair> tPairs = pairs;
                 std::vector<double> tGaps = gaps;
@@ -208,7 +206,7 @@ void zlCalculation::testSolvers(int netIndex, bool gapMode)
                     std::fill(R->linearTerm.begin(), R->linearTerm.end(), 0.0);
                     T = R;
                     tPairs = zlReversePairMap(P->cnum, t + F, pairs);
-                } else if (k == 1) {
+                } else if (k == zlDUAL) {
                     D->prepareLinearTerms(P->linearTerm, P->gaps);
                     T = D;
                     zlDualLists(P->cnum, t + F, pairs, *D, tPairs, tGaps);
@@ -228,7 +226,7 @@ void zlCalculation::testSolvers(int netIndex, bool gapMode)
                           QString::number(T->status) + ";;" + form + ";;\r\n"
                     : QString::number(T->size) + ";" + QString::number(fasteners) + ";" +
                           QString::number(seconds, 'g', 6) + ";" + QString::number(accuracy, 'e', 4) + ";" +
-                          form + ";" + QString::number(k == 1 ? T->cnum - active : active) + ";\r\n";
+                          form + ";" + QString::number(k == zlDUAL ? T->cnum - active : active) + ";\r\n";
             appendText(table, row.toLocal8Bit());
         }
     }

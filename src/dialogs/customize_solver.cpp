@@ -6,6 +6,7 @@
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
 #include "calc/calculation.h"
+#include "calc/solver_choice.h"
 #include "foundation/log.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
@@ -28,11 +29,6 @@ constexpr int kGPM = 2;
 constexpr int kLM = 3;
 
 } // namespace
-
-bool zlProblemHoldsMatrices(const zlQuadraticProblem* problem)
-{
-    return problem && (!problem->blocks.empty() || problem->cholFactor || problem->invCholFactor);
-}
 
 bool zlBuildRelativeProblem(zlCalculation& calculation, int netIndex, bool is3D)
 {
@@ -127,11 +123,23 @@ zlCustomizeSolver::zlCustomizeSolver()
             &zlCustomizeSolver::onTangGapChanged);
 }
 
+zlSolverChoice zlCustomizeSolver::choice() const
+{
+    zlSolverChoice c;
+    c.form = m_radioDual->isChecked() ? zlDUAL : zlPRIMAL;
+    c.relative = m_radioRelative->isChecked();
+    c.use3D = m_chk3D->isChecked();
+    c.threads = m_numThreads->value();
+    c.method = m_radio_IPM->isChecked()   ? zlIPM
+               : m_radio_GPM->isChecked() ? zlGPM
+               : m_radio_LM->isChecked()  ? zlLM
+                                          : zlASM;
+    return c;
+}
+
 bool zlCustomizeSolver::isValidCombination() const
 {
-    if (m_radioPrimal->isChecked() && (m_radio_IPM->isChecked() || m_radio_LM->isChecked()))
-        return false;
-    return !(m_radioRelative->isChecked() && m_radio_LM->isChecked());
+    return choice().fit() == zlChoiceFit::supported;
 }
 
 void zlCustomizeSolver::onToggledPrimal(bool checked)

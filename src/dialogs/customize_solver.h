@@ -9,10 +9,8 @@
 
 class zlCalculation;
 class zlQuadraticProblem;
+struct zlSolverChoice;
 struct zlSolverTestCase;
-
-// Whether the problem holds matrix blocks or factors (false for none).
-bool zlProblemHoldsMatrices(const zlQuadraticProblem* problem);
 
 // Builds the relative problem of the net in the given form from its primal and dual problems
 // (creating the relative problem when the net has none yet); false without a primal or dual
@@ -29,8 +27,10 @@ class zlCustomizeSolver : public QDialog, public Ui_Customize_Solver
     Q_OBJECT
   public:
     zlCustomizeSolver();
-    // False for the problem/solver pairs no solver supports: primal with interior point or
-    // Lemke, relative with Lemke.
+    // The choice the buttons show (the scene's, as each button writes it at once).
+    zlSolverChoice choice() const;
+    // False for the problem/solver pairs no solver supports (zlSolverChoice::fit): primal with
+    // interior point or Lemke, relative with Lemke.
     bool isValidCombination() const;
 
   public slots:

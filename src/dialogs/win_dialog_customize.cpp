@@ -4,6 +4,7 @@
 
 #include "calc/calc_net_set.h"
 #include "calc/calculation.h"
+#include "calc/solver_choice.h"
 #include "dialogs/customize_balls.h"
 #include "dialogs/customize_colors.h"
 #include "dialogs/customize_folders.h"
@@ -29,12 +30,6 @@
 
 namespace
 {
-
-void freeIfHeld(zlQuadraticProblem* p)
-{
-    if (zlProblemHoldsMatrices(p))
-        p->freeMatrices();
-}
 
 const QString kWarning = QStringLiteral("Warning");
 
@@ -114,33 +109,23 @@ bool zlWinDialogCustomize::prepareProblems()
     zlNetScene* s = zlCustomizeScene();
     zlCalculation& calc = *s->calculation;
     const int last = int(s->netSet->nets.size());
-    const bool want3D = m_solver->m_chk3D->isChecked();
-    for (int net = 0; net <= last; ++net) {
-        if (m_solver->m_radioRelative->isChecked()) {
-            if (zlProblemHoldsMatrices(calc.findProblem(net, 0, want3D, 1)))
+    const zlSolverChoice choice = m_solver->choice();
+    // A relative problem the nets do not hold yet is built here, with the user's consent.
+    if (choice.relativeForm())
+        for (int net = 0; net <= last; ++net) {
+            if (zlProblemHoldsMatrices(calc.findProblem(net, 0, choice.use3D, 1)))
                 continue;
-            if (!zlBuildRelativeProblem(calc, net, want3D)) {
+            if (!zlBuildRelativeProblem(calc, net, choice.use3D)) {
                 m_solver->m_radioPrimal->setChecked(true);
                 s->relativeProblem = false;
                 return false;
             }
-            if (zlQuadraticProblem* relative = calc.findProblem(net, 0, want3D, 1))
-                relative->loadCachedMatrices();
             s->setCalculationNeeded(true);
-        } else {
-            freeIfHeld(calc.findProblem(net, 0, false, 1));
-            freeIfHeld(calc.findProblem(net, 0, true, 1));
         }
-    }
+    // A form whose matrices do not load now is reported by the computation.
     for (int net = 0; net <= last; ++net) {
-        if (m_solver->m_radioPrimal->isChecked()) {
-            freeIfHeld(calc.findProblem(net, 1, false, 0));
-            freeIfHeld(calc.findProblem(net, 1, true, 0));
-        } else if (m_solver->m_radioDual->isChecked()) {
-            zlQuadraticProblem* dual = calc.findProblem(net, 1, s->problem3D, 0);
-            if (dual && !zlProblemHoldsMatrices(dual))
-                dual->loadCachedMatrices();
-        }
+        zlReleaseUnusedForms(calc, net, choice);
+        zlPrepareSolverChoice(calc, net, choice);
     }
     return true;
 }

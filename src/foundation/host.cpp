@@ -151,6 +151,11 @@ QColor zlHost::getColor(const QColor& initial, const QString&, bool* ok)
     return initial;
 }
 
+int zlHost::solverThreads() const
+{
+    return 0;
+}
+
 QString zlHost::tempFolder() const
 {
     const QString path = zlAppSettings()->value("Temp path").toString();

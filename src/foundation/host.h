@@ -97,6 +97,9 @@ class zlHost
     // project while it lasts and, with stopDisplay, shows a progress display whose Stop (or
     // Escape) asks the run to stop. Nothing by default.
     virtual void runStateChanged(bool running, bool stopDisplay);
+    // The thread count of the solver settings, which every solve runs with; 0 (the count in
+    // force is kept) without a window.
+    virtual int solverThreads() const;
 };
 
 // The current host: the installed one, else the process-wide default host.

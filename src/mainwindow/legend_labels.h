@@ -21,7 +21,7 @@ struct zlLegendFormat {
     bool percent = false;     // value x 100 followed by "%"
     bool logarithmic = false; // log10 (value + 1), for the result kind 0 only
     int resultKind = 0;       // 10 to 13 are written in scientific notation
-    QString caption;          // the quantity and its unit, written along the right edge
+    QString caption = {};     // the quantity and its unit, written along the right edge
 };
 
 // The labels from the top (max) to the bottom (min); a range narrower than 1e-4 is widened to

@@ -166,6 +166,7 @@ class zlWinMain : public QMainWindow, public zlHost
                     bool* ok) override;
     QColor getColor(const QColor& initial, const QString& title, bool* ok) override;
     QString tempFolder() const override { return m_tempPath; }
+    int solverThreads() const override { return solverThreadCount; }
     // The workspace's trees and its monitor check states (win_main_workspace.cpp).
     void rebuildTree(zlTreeKind kind) override;
     bool monitorComponentChecked(int kind, int component) const override;

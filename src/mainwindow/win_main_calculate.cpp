@@ -7,7 +7,6 @@
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
 #include "scene/result_kinds.h"
-#include "solvers/thread_count_scope.h"
 #include "view3d/gl_widget.h"
 
 #include <QCoreApplication>
@@ -42,8 +41,7 @@ bool zlWinMain::onActionCalculate()
     m_mainToolBar->setCalcButtonState(zlCALC_RUNNING);
     m_mainToolBar->repaint();
 
-    // The solvers run with the window's thread setting, whichever road asked for the computation.
-    const zlThreadCountScope threads(solverThreadCount);
+    // The compute driver runs every solve with the window's thread setting.
     const bool computed = m_sceneCalls->computeAndSave(*s);
     if (!computed)
         m_calculationFailed = true;

@@ -29,9 +29,12 @@ QVector<float> zlNetScene::defaultGapClassBounds()
 
 zlComputeSeam& zlNetScene::computeSeam() const
 {
-    if (m_computeSeam)
-        return *m_computeSeam;
     return *m_computeDriver;
+}
+
+void zlNetScene::setComputeSeam(zlComputeSeam* seam)
+{
+    m_computeDriver->model = seam;
 }
 
 zlNetScene::~zlNetScene()

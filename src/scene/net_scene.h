@@ -74,10 +74,11 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // The gap class bounds of a new scene: 0.01 up in steps of 0.01 below 0.4, 0.4 up in steps
     // of 0.1 below 2, then 2 (57 values, each step added in single precision).
     static QVector<float> defaultGapClassBounds();
-    // What computes the nets, forces and distances: the real driver unless a seam was set.
+    // What computes the nets, forces and distances: the driver, which opens the solver settings'
+    // thread count around every call and hands it to the seam set in its place, if any.
     zlComputeSeam& computeSeam() const;
-    // Puts a seam in the driver's place (not owned); null gives the driver back.
-    void setComputeSeam(zlComputeSeam* seam) { m_computeSeam = seam; }
+    // Puts a seam in the driver's place (not owned); null gives the driver's own operations back.
+    void setComputeSeam(zlComputeSeam* seam);
     // The real driver (its summed wall time).
     zlComputeDriver& computeDriver() const { return *m_computeDriver; }
 
@@ -1064,5 +1065,4 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     std::unique_ptr<zlComputeDriver> m_computeDriver;
     // A placement of the labels is queued and not yet run (scene/scene_drawing.cpp).
     bool m_labelsPending = false;
-    zlComputeSeam* m_computeSeam = nullptr;
 };

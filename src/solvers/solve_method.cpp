@@ -4,7 +4,7 @@
 #include "quadratic_problem.h"
 
 bool zlSolveWithMethod(int method, zlQuadraticProblem& t, zlQuadraticProblem& primal,
-                       zlQuadraticProblem& dual, bool warm)
+                       const zlQuadraticProblem& dual, bool warm)
 {
     switch (method) {
     case zlASM:

@@ -7,4 +7,4 @@ class zlQuadraticProblem;
 // stay in t and the displacements go to the primal. False when no method of that code is built
 // in, with nothing changed.
 bool zlSolveWithMethod(int method, zlQuadraticProblem& t, zlQuadraticProblem& primal,
-                       zlQuadraticProblem& dual, bool warm);
+                       const zlQuadraticProblem& dual, bool warm);

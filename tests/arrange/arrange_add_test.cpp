@@ -40,10 +40,10 @@ TEST(ArrangeAdd, CodesResultsAndSolves)
         {"more than the valid holes", byNumber, 5, 0.0f, -1, zlARRANGE_ADD_TOO_FEW_HOLES, {}, 0},
         // Stop during the first fastener's computation is seen before the second.
         {"stopped by number", byNumber, 2, 0.0f, 2, zlARRANGE_ADD_STOPPED, {1}, 2},
-        // The start, all filled (0.05), then two computations per fastener: hole 1 leaves
-        // 0.166667 <= 0.2.
+        // The start, all filled (0.05), the computation that chooses the first hole, then one
+        // after each fastener (it chooses the next hole too): hole 1 leaves 0.166667 <= 0.2.
         {"by gap", byGap, 0, 0.2f, -1, zlARRANGE_ADD_DONE, {1}, 4},
-        {"by gap, two fasteners", byGap, 0, 0.1f, -1, zlARRANGE_ADD_DONE, {1, 3}, 6},
+        {"by gap, two fasteners", byGap, 0, 0.1f, -1, zlARRANGE_ADD_DONE, {1, 3}, 5},
         {"gap already met", byGap, 0, 0.5f, -1, zlARRANGE_ADD_GAP_ALREADY_MET, {}, 1},
         {"below the all-filled gap", byGap, 0, 0.04f, -1, zlARRANGE_ADD_GAP_UNREACHABLE, {}, 2},
         {"stopped by gap", byGap, 0, 0.1f, 4, zlARRANGE_ADD_STOPPED, {1}, 4},

@@ -30,20 +30,21 @@ TEST(ArrangeByGap, GreedyAndDecreasePhases)
     };
     const char* twoFasteners = "    2 fasteners installed\r\n    max gap    0.1\r\n";
     const Case cases[] = {
-        // The start, all holes filled, then two computations per fastener.
-        {"greedy only", 0, 10.5f, false, {0, 2}, 2 + 2 * 2, twoFasteners},
+        // The start, all holes filled, the computation that chooses the first hole, then one
+        // computation after each fastener (it chooses the next hole too).
+        {"greedy only", 0, 10.5f, false, {0, 2}, 2 + 1 + 2, twoFasteners},
         // The try with one fastener: its start, hole 2, the move to 1 that meets the bound.
         {"one fastener fewer meets the bound",
          1,
          10.5f,
          false,
          {1},
-         6 + 3,
+         5 + 3,
          "    1 fasteners installed\r\n    max gap    0.266667\r\n"},
         // No neighbour within 5 mm: the single fastener stays at 2 (0.5), the bound is missed.
-        {"decrease step misses the bound", 3, 5.0f, false, {0, 2}, 6 + 2, twoFasteners},
-        // Not polled in the greedy phase; the try ends at its first neighbour trial with 6.
-        {"decrease step stopped", 2, 10.5f, true, {0, 2}, 6 + 2, twoFasteners},
+        {"decrease step misses the bound", 3, 5.0f, false, {0, 2}, 5 + 2, twoFasteners},
+        // Not polled in the greedy phase; the try ends at its first neighbour trial with 5.
+        {"decrease step stopped", 2, 10.5f, true, {0, 2}, 5 + 2, twoFasteners},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -33,8 +33,9 @@ TEST(ArrangeByNumber, IterativePhaseMovesByAlgorithmAndRadius)
         {"one iteration, constant radius", 2, 1, 10.5f, {1}, 4, "max gap    0.266667"},
         // No hole within 5 mm: no move, the phase ends.
         {"radius below every distance", 2, 3, 5.0f, {2}, 2, "max gap    0.5"},
-        // Until an iteration without a move: the second baseline and the trials 0 and 2 from 1.
-        {"until local optimum", 4, 0, 10.5f, {1}, 7, "max gap    0.266667"},
+        // Until an iteration without a move: the trial 0 from 1; the second baseline (at 1) and
+        // the trial 2 (the placement of step 0) were computed before.
+        {"until local optimum", 4, 0, 10.5f, {1}, 5, "max gap    0.266667"},
         // No iteration without an iteration count, except with algorithm 4.
         {"no iterations", 2, 0, 10.5f, {2}, 2, "max gap    0.5"},
     };

@@ -154,8 +154,8 @@ TEST(RearrangingRuns, StageBackAfterStopOrCloudFailureAndOneUndoAfterSuccess)
     const Case cases[] = {
         {"success", -1, false, zlARRANGE_NUMBER_DONE},
         {"stopped in the second sweep", 3, false, zlARRANGE_STOPPED},
-        // One sample: each measure reads it twice (maximum, share); the folder goes before the
-        // baseline after the rivet was replaced.
+        // One sample, one solve per measure: the folder goes during the first move's solve and
+        // the next measure finds no sample.
         {"cloud fails", 3, true, zlARRANGE_CLOUD_ERROR},
     };
     for (const Case& c : cases) {

@@ -3,12 +3,15 @@
 // and counting of stage fixtures.
 #include "arrange_project.h"
 
+#include "arrange/arrange_greedy.h"
 #include "arrange/gap_sample_folder.h"
 #include "calc/fixture_terms.h"
 
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <omp.h>
 
 namespace
 {
@@ -32,6 +35,50 @@ TEST(CloudEvaluation, LargestGapAndMeanShareCostOneSolvePerSample)
     ASSERT_TRUE(p.scene->cloudMeanPercent(folder, 0.25f, mean));
     EXPECT_EQ(mean, 20.0f); // (10 + 20 + 30) / 3
     EXPECT_EQ(p.seam.solves, 6);
+
+    // Both from one pass over the samples.
+    largest = -1.0f;
+    mean = -1.0f;
+    ASSERT_TRUE(arrangeCloudMeasure(*p.scene, folder, 0.25f, largest, mean));
+    EXPECT_EQ(largest, 0.75f);
+    EXPECT_EQ(mean, 20.0f);
+    EXPECT_EQ(p.seam.solves, 9);
+    EXPECT_FALSE(arrangeCloudMeasure(*p.scene, p.path("none"), 0.25f, largest, mean));
+}
+
+// The fake model, noting the thread count in force at each solve.
+struct ThreadsSeen : zlFakeComputeSeam {
+    QVector<int> seen;
+    bool computeNet(zlCalcNetSet& set, zlCalcNet* net) override
+    {
+        seen.append(omp_get_max_threads());
+        return zlFakeComputeSeam::computeNet(set, net);
+    }
+};
+
+// Every trial of a run, on the initial gaps and over a cloud, solves with the thread count of
+// the solver settings; the count in force before is back after the run.
+TEST(ArrangementThreads, TrialsSolveWithTheSettingsThreadCount)
+{
+    for (const bool cloud : {false, true}) {
+        SCOPED_TRACE(cloud ? "cloud" : "initial gaps");
+        zlArrangeProject p;
+        ASSERT_TRUE(p.openRow({0.5f, 0.1f, 0.6f, 0.1f, 0.1f}));
+        ThreadsSeen seam;
+        seam.closing = p.seam.closing;
+        seam.reach = p.seam.reach;
+        p.scene->setComputeSeam(&seam);
+        const QString folder = p.path("cloud");
+        ASSERT_TRUE(p.writeSample(folder, "s1.bin", zlMiddleRowGaps({0.5f, 0.1f, 0.6f, 0.1f, 0.1f}, 0.05f)));
+        const int before = omp_get_max_threads();
+        const int wanted = before == 3 ? 2 : 3;
+        p.host.solverThreadSetting = wanted;
+        EXPECT_EQ(p.scene->arrangeByNumber(false, 1, 10.5f, 2, 1, -1.0f, cloud, folder),
+                  zlARRANGE_NUMBER_DONE);
+        ASSERT_GT(seam.seen.size(), 2);
+        EXPECT_EQ(seam.seen, QVector<int>(seam.seen.size(), wanted));
+        EXPECT_EQ(omp_get_max_threads(), before);
+    }
 }
 
 TEST(CloudEvaluation, EmptyFolderOrRefusedSampleFails)

@@ -158,6 +158,7 @@ TEST_F(CustomizeSolver, ThreadCountWithoutProject)
         EXPECT_TRUE(page.m_radio_ASM->isChecked());
         page.m_numThreads->setValue(3);
         EXPECT_EQ(window->solverThreadCount, 3);
+        EXPECT_EQ(window->solverThreads(), 3); // what the window hands every solve
 #ifdef _OPENMP
         EXPECT_EQ(omp_get_max_threads(), 3);
 #endif

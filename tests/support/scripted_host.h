@@ -57,6 +57,7 @@ class zlScriptedHost : public zlHost
     QColor getColor(const QColor& initial, const QString& title, bool* ok) override;
     QString tempFolder() const override { return temp.isEmpty() ? zlHost::tempFolder() : temp; }
     void runStateChanged(bool running, bool stopDisplay) override;
+    int solverThreads() const override { return solverThreadSetting; }
 
     QList<Entry> messages;
     QList<int> messageKinds; // zlMessageKind of each message, in step with messages
@@ -70,7 +71,8 @@ class zlScriptedHost : public zlHost
     QList<int> choiceKinds;           // zlChoiceKind of every choice
     QList<Entry> choiceTexts;         // (informative, detailed) texts of every choice
     QString folder;
-    QString temp; // the temporary folder; the default host's when empty
+    QString temp;                // the temporary folder; the default host's when empty
+    int solverThreadSetting = 0; // the thread count of the solver settings
 
     QList<QPair<int, int>> checkedComponents;   // monitor (kind, component) pairs shown
     QList<int> checkedMonitorPoints;            // monitor points whose tree item is checked

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -535,6 +537,61 @@ TEST(VerifyGapArrange, CalculateAfterEachInstallationButTheLast)
                   " N = 8" + QString(6, ' ') + "\r\n" + pad + "    0.00    37.50    100.00    100.00\r\n" +
                   " s2.bin" + pad + " N = 8" + QString(6, ' ') + "\r\n" + pad +
                   "    0.00    0.00    0.00    100.00\r\n");
+}
+
+// The model, noting the thread count in force at each solve.
+struct ThreadsSeen : ForceSeam {
+    QVector<int> seen;
+    bool computeNet(zlCalcNetSet& set, zlCalcNet* net) override
+    {
+        seen.append(omp_get_max_threads());
+        return ForceSeam::computeNet(set, net);
+    }
+    QVector<QPair<float, float>> calculateForces(zlCalculation& calc, int netIndex, float delta) override
+    {
+        seen.append(omp_get_max_threads());
+        return ForceSeam::calculateForces(calc, netIndex, delta);
+    }
+};
+
+// Every sample of a verification or force run solves with the thread count of the solver
+// settings; the count in force before is back after the run.
+TEST(CloudRunThreads, SamplesSolveWithTheSettingsThreadCount)
+{
+    const struct {
+        const char* name;
+        std::function<bool(CloudScene&)> run;
+    } runs[] = {
+        {"fastening order",
+         [](CloudScene& t) {
+             zlWriteFileBytes(t.dir.filePath("o.slv"), "1 3");
+             t.calcHost.fileAnswers.enqueue(t.dir.filePath("o.slv"));
+             return t.scene.verifyGapArrange(t.cloud);
+         }},
+        {"fastener sets", [](CloudScene& t) { return t.scene.verifyArrangementFolder(t.cloud, 0, true); }},
+        {"forces",
+         [](CloudScene& t) {
+             return t.scene.calculateForcesForCloud(nullptr, t.cloud, t.dir.filePath("res"), 1.0f);
+         }},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.name);
+        CloudScene t;
+        t.fill(0);
+        t.sample("s1.bin", {1, 1, 1, 1});
+        t.sample("s2.bin", {2, 2, 2, 2});
+        ThreadsSeen seam;
+        seam.closing = t.seam.closing;
+        seam.reach = t.seam.reach;
+        t.scene.setComputeSeam(&seam);
+        const int before = omp_get_max_threads();
+        const int wanted = before == 3 ? 2 : 3;
+        t.calcHost.solverThreadSetting = wanted;
+        EXPECT_TRUE(r.run(t));
+        ASSERT_GE(seam.seen.size(), 2);
+        EXPECT_EQ(seam.seen, QVector<int>(seam.seen.size(), wanted));
+        EXPECT_EQ(omp_get_max_threads(), before);
+    }
 }
 
 TEST(VerifyGapArrange, FasteningFiles)

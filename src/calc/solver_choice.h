@@ -1,0 +1,48 @@
+// The solver choice of a scene as one value: problem form, method, relative and 3D flags and the
+// thread count, with the one rule of which forms and methods go together.
+#pragma once
+
+class zlCalculation;
+class zlNetScene;
+class zlQuadraticProblem;
+
+// How well a choice fits the solvers.
+enum class zlChoiceFit {
+    supported,   // the form and the method go together
+    unsupported, // a known form and method the solvers refuse (they report it by their status)
+    unknown      // no such form or method
+};
+
+struct zlSolverChoice {
+    int form = 0;          // zlPRIMAL or zlDUAL: the scene's problemType
+    int method = 0;        // zlASM, zlIPM, zlGPM or zlLM: the scene's solverMethod
+    bool relative = false; // the relative form of the primal problem: the scene's relativeProblem
+    bool use3D = false;    // the 3D problems: the scene's problem3D
+    int threads = 0;       // the thread count of the solver settings; 0 keeps the count in force
+
+    // The choice of the scene's fields and the settings' thread count.
+    static zlSolverChoice ofScene(const zlNetScene& scene);
+
+    // The primal form with active set or gradient projection, the relative form with any method
+    // but Lemke's, and the dual form with any of the four are supported; the 3D dual form solves
+    // by gradient projection whatever the method.
+    zlChoiceFit fit() const;
+    bool dualForm() const;
+    bool relativeForm() const;
+};
+
+// The thread count of the solver settings (the window's, through the host); 0 without a window.
+int zlSolverThreadCount();
+
+// Whether the problem holds matrix blocks or factors (false for none).
+bool zlProblemHoldsMatrices(const zlQuadraticProblem* problem);
+
+// The preparation of a choice on one net: the matrices of the dual or relative problem its form
+// solves, loaded from their cache or built (zlCalculation::loadDerivedMatrices); true at once for
+// the primal form and when the net has no such problem. The driver prepares before each solve,
+// the settings dialog every net when it closes.
+bool zlPrepareSolverChoice(zlCalculation& calc, int net, const zlSolverChoice& choice);
+// Frees the matrices of the forms the choice does not solve on the net, in 1D and 3D: the
+// relative problems unless the relative form is chosen, the dual problems when the primal form
+// is.
+void zlReleaseUnusedForms(zlCalculation& calc, int net, const zlSolverChoice& choice);
