@@ -59,9 +59,15 @@ class zlWinMain : public QMainWindow, public zlHost
     static zlWinMain* instance();
 
     // The progress protocol for any long operation: kind 0 start, 1 stop, 2 set the bar to the
-    // value (0..255) and force a repaint when the bar changed; other kinds do nothing. Nothing
-    // without a window.
+    // value (0..255); a changed bar is drawn and pending events other than user input run, at most
+    // once every progressRefreshInterval ms. Other kinds do nothing. Nothing without a window.
     static void progressCallback(int kind, int value);
+    // The shortest time between two drawings of the progress bar, in ms (about 20 a second).
+    static constexpr int progressRefreshInterval = 50;
+    // Drawings of the progress bar since the program started.
+    static int progressRefreshCount;
+    // The clock of the progress bar's drawings, in ms; replaceable for tests.
+    static qint64 (*progressClock)();
     // The same without the repaint.
     static void progressCallbackNoRepaint(int kind, int value);
     // Repaints the widget at once and processes pending events other than user input for up to
