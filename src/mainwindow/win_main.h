@@ -38,6 +38,13 @@ class zlHoleTerm;
 // Index into the window's cursor table; -1 is the standard arrow.
 using zlCursorType = int;
 
+// The key under which the recent list keeps a project file: its canonical path, or the cleaned
+// absolute path of a file that does not exist.
+QString zlRecentFileKey(const QString& path);
+// The recent list's names of the files: each path's last components, as many as it takes for no
+// other path of the list to end the same way.
+QStringList zlRecentFileLabels(const QStringList& paths);
+
 class zlWinMain : public QMainWindow, public zlHost
 {
     Q_OBJECT
@@ -463,6 +470,8 @@ class zlWinMain : public QMainWindow, public zlHost
     QLabel* m_scalePicture = nullptr;
     QLabel* m_boundCaption = nullptr;
     QProgressBar* m_progressBar = nullptr;
+    // A save succeeded and nothing changed since: closing loses nothing.
+    bool m_savedUnchanged = false;
     bool m_rangeFieldsBusy = false;
     QIcon* m_icon = nullptr;
     QVector<QCursor*> m_cursors;

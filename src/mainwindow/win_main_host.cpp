@@ -97,6 +97,9 @@ void zlWinMain::errorLog(const QString& text)
 
 void zlWinMain::setCalculateState(zlCalcButtonState state)
 {
+    // A change of the scene is not saved yet.
+    if (state == zlCALC_NEEDED)
+        m_savedUnchanged = false;
     if (m_mainToolBar)
         m_mainToolBar->setCalcButtonState(state);
 }
