@@ -16,6 +16,7 @@
 #include <QGridLayout>
 #include <QResizeEvent>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 
 namespace
@@ -157,8 +158,12 @@ zlWinWork::zlWinWork(QWidget* parent, zlGlWidget* view) : QDockWidget(parent), m
                  {m_treeProbe, QT_TR_NOOP("Probe"), ":ico_probe.png"},
                  {m_treeMonitor, QT_TR_NOOP("Monitor"), ":ico_monitor_grey.png"},
                  {scriptContainer, QT_TR_NOOP("Script"), ":ico_script.png"}};
-    for (const auto& tab : kTabs)
-        m_tabs->addTab(tab.page, QIcon(zlResourcePixmap32(QLatin1String(tab.icon))), tr(tab.caption));
+    for (const auto& tab : kTabs) {
+        const int index =
+            m_tabs->addTab(tab.page, QIcon(zlResourcePixmap32(QLatin1String(tab.icon))), tr(tab.caption));
+        m_tabs->setTabToolTip(index, tr(tab.caption));
+        m_tabCaptions.append(tr(tab.caption));
+    }
     m_tabs->setCurrentIndex(0);
 
     connect(m_treeFFE, &QTreeWidget::currentItemChanged, this, &zlWinWork::onItemChangedFastener);
@@ -210,8 +215,20 @@ zlNetScene* zlWinWork::scene() const
 
 void zlWinWork::resizeEvent(QResizeEvent* event)
 {
-    if (m_tabs)
-        m_tabs->setGeometry(0, 16, event->size().width(), event->size().height() - 16);
+    if (!m_tabs)
+        return;
+    m_tabs->setGeometry(0, 16, event->size().width(), event->size().height() - 16);
+    fitTabCaptions(event->size().width());
+}
+
+void zlWinWork::fitTabCaptions(int width)
+{
+    for (int i = 0; i < m_tabCaptions.size(); ++i)
+        m_tabs->setTabText(i, m_tabCaptions.at(i));
+    if (m_tabs->tabBar()->sizeHint().width() <= width)
+        return;
+    for (int i = 0; i < m_tabCaptions.size(); ++i)
+        m_tabs->setTabText(i, QString());
 }
 
 void zlWinWork::forgetRememberedItems()

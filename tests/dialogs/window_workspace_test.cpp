@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+
+
+#include <QTabBar>
+
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -41,11 +45,24 @@ TEST_F(WindowWorkspace, DockTabsAndSize)
     EXPECT_EQ(dock->objectName(), QString("Workspace window"));
     EXPECT_EQ(window->dockWidgetArea(dock), Qt::LeftDockWidgetArea);
     EXPECT_EQ(dock->features(), QDockWidget::NoDockWidgetFeatures);
-    QStringList captions;
-    for (int i = 0; i < dock->tabs()->count(); ++i)
-        captions << dock->tabs()->tabText(i);
-    EXPECT_EQ(captions, QStringList({"Geometry", "InitGap", "FFE", "Operations", "Hole", "Clamp", "Probe",
-                                     "Monitor", "Script"}));
+    const QStringList expected = {"Geometry", "InitGap", "FFE",     "Operations", "Hole",
+                                  "Clamp",    "Probe",   "Monitor", "Script"};
+    // Wide, the tabs carry their captions; at 430 pixels their icons alone, all in the bar's width
+    // (no scrolling); the caption is always the tip.
+    for (const int width : {1200, 430}) {
+        SCOPED_TRACE(width);
+        QResizeEvent event(QSize(width, 600), dock->size());
+        QCoreApplication::sendEvent(dock, &event);
+        QStringList captions;
+        QStringList tips;
+        for (int i = 0; i < dock->tabs()->count(); ++i) {
+            captions << dock->tabs()->tabText(i);
+            tips << dock->tabs()->tabToolTip(i);
+        }
+        EXPECT_EQ(tips, expected);
+        EXPECT_EQ(captions, width > 1000 ? expected : QStringList(QVector<QString>(9).toList()));
+        EXPECT_LE(dock->tabs()->tabBar()->sizeHint().width(), width);
+    }
     EXPECT_EQ(dock->tabs()->tabPosition(), QTabWidget::South);
     // The best-fit tree is on no tab; the Script tab holds the script page alone.
     EXPECT_EQ(dock->tabs()->indexOf(dock->m_treeBestFit), -1);
