@@ -311,6 +311,7 @@ void zlWinWork::buildModelTree()
     m_building = true;
     zlWinTreeGeometry* tree = m_treeGeometry;
     forgetRememberedItems();
+    const zlTreeExpansionScope keepGeometry(tree);
     tree->clear();
     tree->setColumnCount(1);
     tree->setHeaderLabels({QStringLiteral("ZELT Model")});
@@ -382,6 +383,7 @@ void zlWinWork::buildModelTree()
         m_tabs->setCurrentIndex(0);
 
     zlMonitorComponentLists::build();
+    const zlTreeExpansionScope keepMonitor(m_treeMonitor);
     m_treeMonitor->clear();
     const QIcon grey(zlResourcePixmap32(QStringLiteral(":ico_monitor_grey.png")));
     const QIcon magenta(zlResourcePixmap32(QStringLiteral(":ico_monitor_magenta.png")));
@@ -500,6 +502,7 @@ void zlWinWork::buildFastenerTree()
     }
     const BuildingScope building(m_building);
     zlWinTreeFFE* tree = m_treeFFE;
+    const zlTreeExpansionScope keep(tree);
     tree->deleteAllItems();
     tree->clear();
     tree->setColumnCount(1);
@@ -553,6 +556,7 @@ void zlWinWork::buildFastenerTree()
     }
 
     zlWinTreeClump* clamps = m_treeClamp;
+    const zlTreeExpansionScope keepClamps(clamps);
     clamps->clear();
     QTreeWidgetItem* clampInlay = newItem(0, QStringLiteral("Inlay Clamps"));
     clamps->addTopLevelItem(clampInlay);
@@ -583,6 +587,7 @@ void zlWinWork::buildProbeTree()
     }
     const BuildingScope building(m_building);
     zlWinTreeProbe* tree = m_treeProbe;
+    const zlTreeExpansionScope keep(tree);
     tree->clear();
     QTreeWidgetItem* inlay = newItem(0, QStringLiteral("Inlay Probe"));
     tree->addTopLevelItem(inlay);
@@ -615,6 +620,7 @@ void zlWinWork::buildHoleTree()
     }
     const BuildingScope building(m_building);
     zlWinTreeHole* tree = m_treeHole;
+    const zlTreeExpansionScope keep(tree);
     tree->clear();
     tree->setColumnCount(1);
     tree->setHeaderLabels({QStringLiteral("Hole tree")});
@@ -662,6 +668,7 @@ void zlWinWork::buildStageTree()
     }
     const BuildingScope building(m_building);
     zlWinTreeOperation* tree = m_treeOperation;
+    const zlTreeExpansionScope keep(tree);
     tree->deleteAllItems();
     tree->clear();
     tree->setColumnCount(2);
@@ -711,6 +718,7 @@ void zlWinWork::buildBestFitTree()
     }
     const BuildingScope building(m_building);
     zlWinTreeBestFit* tree = m_treeBestFit;
+    const zlTreeExpansionScope keep(tree);
     tree->deleteAllItems();
     tree->clear();
     if (s->slotParts.isEmpty())
@@ -757,6 +765,7 @@ void zlWinWork::buildInitGapTree()
     }
     const BuildingScope building(m_building);
     zlWinTreeInitGap* tree = m_treeInitGap;
+    const zlTreeExpansionScope keep(tree);
     tree->deleteAllItems();
     tree->clear();
     tree->setDragDropMode(QAbstractItemView::InternalMove);

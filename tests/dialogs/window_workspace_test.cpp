@@ -232,3 +232,50 @@ TEST_F(WindowWorkspace, HostRebuildsTheTreeOfEachKind)
         EXPECT_EQ(c.tree->topLevelItemCount(), c.topItems);
     }
 }
+
+// A rebuild after an edit leaves every item expanded or collapsed as the user left it: each
+// item with children is turned from what the builder gave it, the tree rebuilt, and the items
+// read again.
+TEST_F(WindowWorkspace, TreesKeepTheirExpansionAcrossRebuilds)
+{
+    open(zlExampleOptions());
+    auto parents = [](QTreeWidget* tree) {
+        QVector<QTreeWidgetItem*> found;
+        std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* item) {
+            if (item->childCount() == 0)
+                return;
+            found.append(item);
+            for (int i = 0; i < item->childCount(); ++i)
+                walk(item->child(i));
+        };
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            walk(tree->topLevelItem(i));
+        return found;
+    };
+    const struct {
+        const char* name;
+        QTreeWidget* tree;
+        std::function<void()> rebuild;
+    } cases[] = {
+        {"geometry", work->m_treeGeometry, [this] { work->buildModelTree(); }},
+        {"fasteners", work->m_treeFFE, [this] { window->rebuildTree(zlTREE_FASTENER); }},
+        {"clamps", work->m_treeClamp, [this] { window->rebuildTree(zlTREE_FASTENER); }},
+        {"holes", work->m_treeHole, [this] { window->rebuildTree(zlTREE_HOLE); }},
+        {"stages", work->m_treeOperation, [this] { window->rebuildTree(zlTREE_STAGE); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVector<QTreeWidgetItem*> items = parents(c.tree);
+        ASSERT_FALSE(items.isEmpty());
+        QVector<bool> wanted;
+        for (QTreeWidgetItem* item : items) {
+            item->setExpanded(!item->isExpanded());
+            wanted.append(item->isExpanded());
+        }
+        c.rebuild();
+        items = parents(c.tree);
+        ASSERT_EQ(items.size(), wanted.size());
+        for (int i = 0; i < items.size(); ++i)
+            EXPECT_EQ(items.at(i)->isExpanded(), wanted.at(i)) << items.at(i)->text(0).toStdString();
+    }
+}
