@@ -17,7 +17,8 @@ bool zlWinMain::interactive() const
 
 void zlWinMain::progress(zlProgressKind kind, int value)
 {
-    progressCallback(kind, value);
+    if (zlProgressRun::filter(kind, value))
+        progressCallback(kind, value);
 }
 
 void zlWinMain::repaint()
