@@ -194,7 +194,7 @@ TEST(ArrangeProbDialog, EscapeDuringARunAbortsItAndKeepsTheDialog)
     EXPECT_TRUE(held);
     EXPECT_FALSE(zlRunInProgress());
     EXPECT_EQ(p.filledHoles(), QVector<int>({17}));
-    EXPECT_EQ(p.lastMessage(), "The gap is less than 0.2 mm with estimated probability 0%" + kFull);
+    EXPECT_EQ(p.lastMessage(), "The gap is less than 0.2 mm with estimated probability 0%" + p.full());
     EXPECT_EQ(d.result(), 2);
     EXPECT_TRUE(p.gapsKept());
 }
