@@ -33,7 +33,8 @@ QString percent(float probability)
 QString fullResults(const zlArrangeByProbability& run)
 {
     return QStringLiteral("\r\nFull results are in \"") + QDir::toNativeSeparators(run.logPath()) +
-           QStringLiteral("\" and \"") + QDir::toNativeSeparators(run.verificationFileName) + QStringLiteral("\"");
+           QStringLiteral("\" and \"") + QDir::toNativeSeparators(run.verificationFileName) +
+           QStringLiteral("\"");
 }
 
 // Fewer samples than an estimate of the probability needs.

@@ -110,7 +110,8 @@ bool holdsForces(const zlCalcNet* net, const QVector<float>& values)
 {
     if (!net || values.isEmpty())
         return false;
-    return std::any_of(net->holeForceRuns.begin(), net->holeForceRuns.end(), [](int32_t r) { return r > 0; }) ||
+    return std::any_of(net->holeForceRuns.begin(), net->holeForceRuns.end(),
+                       [](int32_t r) { return r > 0; }) ||
            std::any_of(values.begin(), values.end(), [](float v) { return v != 0.0f; });
 }
 
@@ -508,9 +509,10 @@ void zlWinDialogPlot::onButtonUpload()
         }
         // No forces over a cloud in this session: the table a forces run wrote, if the user has one.
         zlHost* host = zlCurrentHost();
-        const QString table = host->openFileName(QStringLiteral("Open forces results table..."),
-                                                 host->projectFolder() + QStringLiteral("/gaps_TEST/Forces_results/"),
-                                                 QStringLiteral("Txt Files (*.txt);;All Files (*)"));
+        const QString table =
+            host->openFileName(QStringLiteral("Open forces results table..."),
+                               host->projectFolder() + QStringLiteral("/gaps_TEST/Forces_results/"),
+                               QStringLiteral("Txt Files (*.txt);;All Files (*)"));
         const QVector<float> values = forcesTableColumn(table, type == 0 ? 4 : 5);
         if (!values.isEmpty()) {
             plotHistogram(values, forceLabel, countLabel);

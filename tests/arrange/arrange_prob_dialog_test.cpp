@@ -17,7 +17,6 @@
 namespace
 {
 
-
 struct DialogRun : zlProbabilityProject {
     DialogRun()
     {
@@ -49,8 +48,9 @@ struct DialogRun : zlProbabilityProject {
     // The end of the result box: the two files of the run with their folder.
     QString full() const
     {
-        return "\r\nFull results are in \"" + dir.path() + "/gaps_TEST/Arrange_by_probability_Out.txt\" and \"" +
-               dir.path() + "/gaps_TEST/Arrange_by_probability_Verification.txt\"";
+        return "\r\nFull results are in \"" + dir.path() +
+               "/gaps_TEST/Arrange_by_probability_Out.txt\" and \"" + dir.path() +
+               "/gaps_TEST/Arrange_by_probability_Verification.txt\"";
     }
 
     zlGapSample before;
@@ -238,7 +238,8 @@ TEST(ArrangeProbDialog, ErrorsKeepTheDialogOpen)
         {"no sample file", true, false, -1, "Cannot  read gaps from this folder"},
         {"a sample the reader refuses", false, true, -1, "Cannot  read gaps from this folder"},
         {"a computation fails", false, false, 2,
-         "Some error occurs during arrangement. See details in \"%1/gaps_TEST/Arrange_by_probability_Out.txt\""},
+         "Some error occurs during arrangement. See details in "
+         "\"%1/gaps_TEST/Arrange_by_probability_Out.txt\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -274,7 +275,8 @@ TEST(ArrangeProbDialog, FewSamplesAskBeforeTheRun)
         int samples;
         int answer;
         bool runs;
-    } cases[] = {{"two, stop", 2, STOP, false}, {"two, go on", 2, GO_ON, true}, {"a hundred", 100, NOT_ASKED, true}};
+    } cases[] = {
+        {"two, stop", 2, STOP, false}, {"two, go on", 2, GO_ON, true}, {"a hundred", 100, NOT_ASKED, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         zlProbabilityProject p;

@@ -138,8 +138,9 @@ TEST_P(CustomizeOk, Outcome)
         ASSERT_EQ(host->messages.size(), 1);
         EXPECT_EQ(host->messages.at(0).title, QString("Warning"));
         // A refused folder is named.
-        const QString missing = "\n" + QString(row.dataFolder == kMissing ? "Data storage" : "Temporary data storage") +
-                                ": \"" + temp.path() + "/missing\" does not exist.";
+        const QString missing =
+            "\n" + QString(row.dataFolder == kMissing ? "Data storage" : "Temporary data storage") + ": \"" +
+            temp.path() + "/missing\" does not exist.";
         EXPECT_EQ(host->messages.at(0).text, row.box == kFolder ? row.box + missing : row.box);
     }
     if (row.lightKeys) {

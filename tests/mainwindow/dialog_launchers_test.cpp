@@ -215,7 +215,8 @@ TEST_F(DialogLaunchers, UserManualIsHandedToTheDesktopOnlyWhenItExists)
 
     // A batch run (this test platform) opens nothing, from the tool bar or the menu.
     // Beside this test program there is no manual: both say where it is expected.
-    ASSERT_FALSE(QFileInfo::exists(QCoreApplication::applicationDirPath() + "/help/Simulator_user_manual.pdf"));
+    ASSERT_FALSE(
+        QFileInfo::exists(QCoreApplication::applicationDirPath() + "/help/Simulator_user_manual.pdf"));
     host->messages.clear();
     window->getHorToolBar()->actHelp->trigger();
     menuAction("Help topics")->trigger();

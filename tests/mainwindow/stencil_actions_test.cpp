@@ -65,8 +65,9 @@ TEST_F(StencilActions, LoadingModeBoxByMasterNames)
 {
     zlReadStgDataByDialog(*p.scene, p.path(QString()));
     // The warning says where a template comes from.
-    EXPECT_EQ(messages(), QStringList({"Error / There is no stg template\r\nRead a \".stg\" template file first: "
-                                       "Gap > \"Reset stg template\"."}));
+    EXPECT_EQ(messages(),
+              QStringList({"Error / There is no stg template\r\nRead a \".stg\" template file first: "
+                           "Gap > \"Reset stg template\"."}));
 
     const struct {
         std::vector<const char*> masterNames; // one set per name list entry

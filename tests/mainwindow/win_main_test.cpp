@@ -270,8 +270,8 @@ TEST_F(WinMainTest, RecentEntriesToldApartWithoutDuplicates)
     ASSERT_TRUE(project.open(QIODevice::WriteOnly));
     project.close();
     ASSERT_TRUE(QFile::link(real, temp.path() + "/link"));
-    zlSetSettingRecentFiles({"/a/x/example.zlt", "/b/x/example.zlt", "/a/x/../x/example.zlt", "/c/example.zlt",
-                             real + "/p.zlt", temp.path() + "/link/p.zlt"});
+    zlSetSettingRecentFiles({"/a/x/example.zlt", "/b/x/example.zlt", "/a/x/../x/example.zlt",
+                             "/c/example.zlt", real + "/p.zlt", temp.path() + "/link/p.zlt"});
     auto w = makeWindow();
     const struct {
         const char* text;

@@ -216,8 +216,9 @@ TEST(ForcesForCloud, HistoryHoleFilesAndTable)
     const QString written = "\r\nMean and maximum forces per hole: " + results +
                             ".txt\r\nForces per sample: " + t.out("_forces_INFO.txt") +
                             "\r\nForces per hole and sample: " + t.out("Forces_histograms");
-    EXPECT_EQ(t.titles(), (QStringList{"Calculate forces for cloud of gaps: Forces are calculated" + written,
-                                       "Calculate forces for cloud of gaps: Forces are calculated" + written}));
+    EXPECT_EQ(t.titles(),
+              (QStringList{"Calculate forces for cloud of gaps: Forces are calculated" + written,
+                           "Calculate forces for cloud of gaps: Forces are calculated" + written}));
 }
 
 // The bars of the solves inside the samples are the run's one bar: each solve's 0 .. 256 fills

@@ -452,8 +452,9 @@ TEST(PlotDialog, MissingForcesInfoFileLeavesCasesAndPlotEmpty)
 // "Verify result" without its results file.
 TEST(PlotDialog, WithoutForcesTheTableIsAskedForAndTheBoxSaysWhatIsNeeded)
 {
-    const QString noForces = "There are no forces to plot. Run \"Calculate forces for gap cloud\" first, or open "
-                             "the results table it writes (\"HoleId,  X,  Y,  Z,  MeanForce,  MaxForce:\").";
+    const QString noForces =
+        "There are no forces to plot. Run \"Calculate forces for gap cloud\" first, or open "
+        "the results table it writes (\"HoleId,  X,  Y,  Z,  MeanForce,  MaxForce:\").";
     enum Answer { CANCEL, TABLE, OTHER };
     const struct {
         const char* name;
@@ -470,10 +471,10 @@ TEST(PlotDialog, WithoutForcesTheTableIsAskedForAndTheBoxSaysWhatIsNeeded)
         PlotScene s;
         // Means 2, 2, 2, 7 and maxima 1, 5, 5, 5 per hole.
         writeFile(s.gapsTest("Forces_results/res.txt"), "HoleId,  X,  Y,  Z,  MeanForce,  MaxForce:\r\n"
-                                                         "0       0       0       0       2       1\r\n"
-                                                         "1       10       0       0       2       5\r\n"
-                                                         "2       20       0       0       2       5\r\n"
-                                                         "3       30       0       0       7       5\r\n");
+                                                        "0       0       0       0       2       1\r\n"
+                                                        "1       10       0       0       2       5\r\n"
+                                                        "2       20       0       0       2       5\r\n"
+                                                        "3       30       0       0       7       5\r\n");
         writeFile(s.gapsTest("Forces_results/other.txt"), "1 2 3\r\n");
         s.host.fileAnswers.enqueue(c.answer == CANCEL  ? QString()
                                    : c.answer == TABLE ? s.gapsTest("Forces_results/res.txt")
