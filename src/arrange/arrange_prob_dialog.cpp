@@ -29,8 +29,16 @@ QString percent(float probability)
     return g6(static_cast<double>(probability * 100.0f));
 }
 
-const QString kFullResults = QStringLiteral("\r\nFull results are in \"Arrange_by_probability_Out.txt\" and "
-                                            "\"Arrange_by_probability_Verification.txt\"");
+// Where the run's log and verification table are, with their folders.
+QString fullResults(const zlArrangeByProbability& run)
+{
+    return QStringLiteral("\r\nFull results are in \"") + QDir::toNativeSeparators(run.logPath()) +
+           QStringLiteral("\" and \"") + QDir::toNativeSeparators(run.verificationFileName) +
+           QStringLiteral("\"");
+}
+
+// Fewer samples than an estimate of the probability needs.
+constexpr int kFewestSamples = 100;
 
 int placedCount(const zlArrangeByProbability& run)
 {
@@ -140,6 +148,18 @@ bool zlWinDialogArrangeProb::runArrangement(const QString& folder, int mainPart,
                       QStringLiteral("Cannot  read gaps from this folder"));
         return true;
     }
+    if (sampleCount < kFewestSamples) {
+        enum { GO_ON, STOP };
+        const int answer = host->choice(
+            QStringLiteral("Arrange fasteners by probability"),
+            QStringLiteral("The folder holds ") + QString::number(sampleCount) +
+                QStringLiteral(" initial gaps; at least 100 initial gaps is required for a reliable "
+                               "probability.\r\nGo on with ") +
+                QString::number(sampleCount) + QStringLiteral(" initial gaps?"),
+            {QStringLiteral("Go on"), QStringLiteral("Stop")}, GO_ON, zlCHOICE_WARNING);
+        if (answer == STOP)
+            return true;
+    }
 
     QProgressDialog progress(QStringLiteral("Arrange fasteners..."), QStringLiteral("Abort"), 0, 100,
                              parentWidget());
@@ -199,8 +219,8 @@ bool zlWinDialogArrangeProb::runArrangement(const QString& folder, int mainPart,
         host->message(zlMESSAGE_CRITICAL, QStringLiteral("Error"),
                       code == zlPROBABILITY_UNREADABLE
                           ? QStringLiteral("Cannot  read gaps from this folder")
-                          : QStringLiteral("Some error occurs during arrangement. See details in "
-                                           "\"Arrange_by_probability_Out.txt\""));
+                          : QStringLiteral("Some error occurs during arrangement. See details in \"") +
+                                QDir::toNativeSeparators(groups.back()->logPath()) + QStringLiteral("\""));
         return true;
     }
     if (lowest() >= level)
@@ -212,7 +232,7 @@ bool zlWinDialogArrangeProb::runArrangement(const QString& folder, int mainPart,
     if (!twoGroupsRun) {
         host->message(zlMESSAGE_INFO, QStringLiteral("Result"),
                       head + QStringLiteral("estimated probability ") + percent(probabilities[0]) +
-                          QStringLiteral("%") + kFullResults);
+                          QStringLiteral("%") + fullResults(last));
         return true;
     }
     appendProbabilityLog(*groups[0], QStringLiteral("\r\n  Results for firts group:"));
@@ -222,6 +242,6 @@ bool zlWinDialogArrangeProb::runArrangement(const QString& folder, int mainPart,
     host->message(zlMESSAGE_INFO, QStringLiteral("Result"),
                   head + QStringLiteral("estimated probabilities ") + percent(probabilities[0]) +
                       QStringLiteral("% and ") + percent(probabilities[1]) + QStringLiteral("%.") +
-                      kFullResults);
+                      fullResults(last));
     return true;
 }

@@ -1,6 +1,7 @@
 // The About box: fonts of the labels, the read-only table and its rows.
 #include "dialogs/about_dialog.h"
 
+#include <QDialogButtonBox>
 #include <QFont>
 #include <QHeaderView>
 
@@ -56,4 +57,15 @@ zlDlgAbout::zlDlgAbout(QWidget* parent) : QDialog(parent)
         ++row;
     }
     m_tableAbout->setSortingEnabled(sorting);
+    // Every column as wide as its widest text; the last takes what is left.
+    m_tableAbout->resizeColumnsToContents();
+
+    // The name line leaves room on the right for the box's Close button.
+    const QRect line = label_2->geometry();
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    buttons->setObjectName(QStringLiteral("m_buttons"));
+    const int width = 200;
+    label_2->setGeometry(line.x(), line.y(), line.width() - width - 10, line.height());
+    buttons->setGeometry(line.right() - width + 1, line.y(), width, line.height());
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }

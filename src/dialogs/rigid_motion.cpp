@@ -6,6 +6,8 @@
 #include "calc/calculation.h"
 #include "scene/net_scene.h"
 
+#include <QLabel>
+
 namespace
 {
 
@@ -39,6 +41,16 @@ zlRigidMotion::zlRigidMotion(QWidget* parent) : QDialog(parent)
         m_butNames->setCurrentIndex(calc->currentButtstrapRecord);
         if (const zlButtstrapRecord* record = recordAt(*calc, m_butNames->currentIndex()))
             m_holeIds->setText(QString::number(record->centreHole));
+    }
+    // An empty list says why: only parts named "buttstrap" have a rigid motion to remove.
+    if (m_butNames->count() == 0) {
+        auto* note = new QLabel(tr("Only parts whose name contains \"buttstrap\" can be chosen; this "
+                                   "project has none."),
+                                groupBox);
+        note->setObjectName(QStringLiteral("m_noPartsNote"));
+        note->setWordWrap(true);
+        note->setGeometry(10, 198, 281, 34);
+        m_butNames->setToolTip(note->text());
     }
     const bool chosen = calc && recordAt(*calc, m_butNames->currentIndex());
     m_apply->setEnabled(chosen);

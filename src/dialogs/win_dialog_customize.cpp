@@ -33,6 +33,13 @@ namespace
 
 const QString kWarning = QStringLiteral("Warning");
 
+// The refusal of a folder that does not exist, naming the field and the folder.
+QString missingFolderText(const QString& field, const QString& folder)
+{
+    return QStringLiteral("Please choose existing folder\n") + field + QStringLiteral(": \"") +
+           QDir::toNativeSeparators(folder) + QStringLiteral("\" does not exist.");
+}
+
 } // namespace
 
 zlWinDialogCustomize::zlWinDialogCustomize(QWidget* parent) : QDialog(parent)
@@ -72,9 +79,10 @@ zlWinDialogCustomize::zlWinDialogCustomize(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);
     layout->addWidget(m_buttons);
-    resize(470, 510);
-    setMaximumSize(470, 510);
-    setMinimumSize(420, 200);
+    // 470 x 510 where the pages fit in it; larger where a page needs more, so that no control is
+    // squeezed below its smallest readable size.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
+    resize(QSize(470, 510).expandedTo(minimumSizeHint()));
     setWindowTitle(QStringLiteral("Customize"));
 
     connect(m_tabs, &QTabWidget::currentChanged, this, &zlWinDialogCustomize::onChangeTab);
@@ -152,7 +160,7 @@ void zlWinDialogCustomize::onAccept()
     const QString data = m_folders->m_lineDataPath->text();
     if (!QDir(data).exists()) {
         zlCurrentHost()->message(zlMESSAGE_WARNING, kWarning,
-                                 QStringLiteral("Please choose existing folder"));
+                                 missingFolderText(QStringLiteral("Data storage"), data));
         return;
     }
     if (!data.isEmpty()) {
@@ -166,7 +174,7 @@ void zlWinDialogCustomize::onAccept()
     if (window && temp != window->tempPath()) {
         if (!QDir(temp).exists()) {
             zlCurrentHost()->message(zlMESSAGE_WARNING, kWarning,
-                                     QStringLiteral("Please choose existing folder"));
+                                     missingFolderText(QStringLiteral("Temporary data storage"), temp));
             return;
         }
         if (!temp.isEmpty()) {

@@ -337,3 +337,46 @@ void zlRenameStage::onNewName()
         s->stages[m_stageIndex]->name = m_newName;
     accept();
 }
+
+namespace
+{
+
+// The item's path: the type and text of it and of each ancestor, top first.
+QString expansionPath(const QTreeWidgetItem* item)
+{
+    QString path;
+    for (; item; item = item->parent())
+        path.prepend(QString::number(item->type()) + QLatin1Char(':') + item->text(0) + QLatin1Char('\n'));
+    return path;
+}
+
+template <typename Visit> void forEachParentItem(QTreeWidgetItem* item, const Visit& visit)
+{
+    if (item->childCount() == 0)
+        return;
+    visit(item);
+    for (int i = 0; i < item->childCount(); ++i)
+        forEachParentItem(item->child(i), visit);
+}
+
+} // namespace
+
+zlTreeExpansionScope::zlTreeExpansionScope(QTreeWidget* tree) : m_tree(tree)
+{
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        forEachParentItem(tree->topLevelItem(i), [this](QTreeWidgetItem* item) {
+            m_expanded.insert(expansionPath(item), item->isExpanded());
+        });
+}
+
+zlTreeExpansionScope::~zlTreeExpansionScope()
+{
+    if (m_expanded.isEmpty())
+        return;
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
+        forEachParentItem(m_tree->topLevelItem(i), [this](QTreeWidgetItem* item) {
+            const auto known = m_expanded.constFind(expansionPath(item));
+            if (known != m_expanded.constEnd())
+                item->setExpanded(known.value());
+        });
+}

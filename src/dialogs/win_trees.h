@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
 #include <QPair>
 #include <QPersistentModelIndex>
 #include <QTreeWidget>
@@ -21,6 +22,22 @@ QByteArray zlInitGapDragPayload(int set, int master);
 // A pasted or typed number: the default locale first, then the C locale; false beyond the float
 // range or for no number.
 bool zlTreeTextToFloat(const QString& text, float& value);
+
+// Keeps a tree's expansion across a rebuild: takes which items are expanded when created and,
+// when it ends, expands or collapses again every item of the rebuilt tree found under the same
+// path (types and texts from the top); new items keep what the builder gave them.
+class zlTreeExpansionScope
+{
+  public:
+    explicit zlTreeExpansionScope(QTreeWidget* tree);
+    ~zlTreeExpansionScope();
+    zlTreeExpansionScope(const zlTreeExpansionScope&) = delete;
+    zlTreeExpansionScope& operator=(const zlTreeExpansionScope&) = delete;
+
+  private:
+    QTreeWidget* m_tree;
+    QHash<QString, bool> m_expanded; // path -> expanded, for items with children
+};
 
 class zlWinTree : public QTreeWidget
 {

@@ -16,6 +16,7 @@
 #include <QGridLayout>
 #include <QResizeEvent>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 
 namespace
@@ -157,8 +158,12 @@ zlWinWork::zlWinWork(QWidget* parent, zlGlWidget* view) : QDockWidget(parent), m
                  {m_treeProbe, QT_TR_NOOP("Probe"), ":ico_probe.png"},
                  {m_treeMonitor, QT_TR_NOOP("Monitor"), ":ico_monitor_grey.png"},
                  {scriptContainer, QT_TR_NOOP("Script"), ":ico_script.png"}};
-    for (const auto& tab : kTabs)
-        m_tabs->addTab(tab.page, QIcon(zlResourcePixmap32(QLatin1String(tab.icon))), tr(tab.caption));
+    for (const auto& tab : kTabs) {
+        const int index =
+            m_tabs->addTab(tab.page, QIcon(zlResourcePixmap32(QLatin1String(tab.icon))), tr(tab.caption));
+        m_tabs->setTabToolTip(index, tr(tab.caption));
+        m_tabCaptions.append(tr(tab.caption));
+    }
     m_tabs->setCurrentIndex(0);
 
     connect(m_treeFFE, &QTreeWidget::currentItemChanged, this, &zlWinWork::onItemChangedFastener);
@@ -210,8 +215,20 @@ zlNetScene* zlWinWork::scene() const
 
 void zlWinWork::resizeEvent(QResizeEvent* event)
 {
-    if (m_tabs)
-        m_tabs->setGeometry(0, 16, event->size().width(), event->size().height() - 16);
+    if (!m_tabs)
+        return;
+    m_tabs->setGeometry(0, 16, event->size().width(), event->size().height() - 16);
+    fitTabCaptions(event->size().width());
+}
+
+void zlWinWork::fitTabCaptions(int width)
+{
+    for (int i = 0; i < m_tabCaptions.size(); ++i)
+        m_tabs->setTabText(i, m_tabCaptions.at(i));
+    if (m_tabs->tabBar()->sizeHint().width() <= width)
+        return;
+    for (int i = 0; i < m_tabCaptions.size(); ++i)
+        m_tabs->setTabText(i, QString());
 }
 
 void zlWinWork::forgetRememberedItems()
@@ -294,6 +311,7 @@ void zlWinWork::buildModelTree()
     m_building = true;
     zlWinTreeGeometry* tree = m_treeGeometry;
     forgetRememberedItems();
+    const zlTreeExpansionScope keepGeometry(tree);
     tree->clear();
     tree->setColumnCount(1);
     tree->setHeaderLabels({QStringLiteral("ZELT Model")});
@@ -365,6 +383,7 @@ void zlWinWork::buildModelTree()
         m_tabs->setCurrentIndex(0);
 
     zlMonitorComponentLists::build();
+    const zlTreeExpansionScope keepMonitor(m_treeMonitor);
     m_treeMonitor->clear();
     const QIcon grey(zlResourcePixmap32(QStringLiteral(":ico_monitor_grey.png")));
     const QIcon magenta(zlResourcePixmap32(QStringLiteral(":ico_monitor_magenta.png")));
@@ -483,6 +502,7 @@ void zlWinWork::buildFastenerTree()
     }
     const BuildingScope building(m_building);
     zlWinTreeFFE* tree = m_treeFFE;
+    const zlTreeExpansionScope keep(tree);
     tree->deleteAllItems();
     tree->clear();
     tree->setColumnCount(1);
@@ -536,6 +556,7 @@ void zlWinWork::buildFastenerTree()
     }
 
     zlWinTreeClump* clamps = m_treeClamp;
+    const zlTreeExpansionScope keepClamps(clamps);
     clamps->clear();
     QTreeWidgetItem* clampInlay = newItem(0, QStringLiteral("Inlay Clamps"));
     clamps->addTopLevelItem(clampInlay);
@@ -566,6 +587,7 @@ void zlWinWork::buildProbeTree()
     }
     const BuildingScope building(m_building);
     zlWinTreeProbe* tree = m_treeProbe;
+    const zlTreeExpansionScope keep(tree);
     tree->clear();
     QTreeWidgetItem* inlay = newItem(0, QStringLiteral("Inlay Probe"));
     tree->addTopLevelItem(inlay);
@@ -598,6 +620,7 @@ void zlWinWork::buildHoleTree()
     }
     const BuildingScope building(m_building);
     zlWinTreeHole* tree = m_treeHole;
+    const zlTreeExpansionScope keep(tree);
     tree->clear();
     tree->setColumnCount(1);
     tree->setHeaderLabels({QStringLiteral("Hole tree")});
@@ -645,6 +668,7 @@ void zlWinWork::buildStageTree()
     }
     const BuildingScope building(m_building);
     zlWinTreeOperation* tree = m_treeOperation;
+    const zlTreeExpansionScope keep(tree);
     tree->deleteAllItems();
     tree->clear();
     tree->setColumnCount(2);
@@ -694,6 +718,7 @@ void zlWinWork::buildBestFitTree()
     }
     const BuildingScope building(m_building);
     zlWinTreeBestFit* tree = m_treeBestFit;
+    const zlTreeExpansionScope keep(tree);
     tree->deleteAllItems();
     tree->clear();
     if (s->slotParts.isEmpty())
@@ -740,6 +765,7 @@ void zlWinWork::buildInitGapTree()
     }
     const BuildingScope building(m_building);
     zlWinTreeInitGap* tree = m_treeInitGap;
+    const zlTreeExpansionScope keep(tree);
     tree->deleteAllItems();
     tree->clear();
     tree->setDragDropMode(QAbstractItemView::InternalMove);

@@ -123,7 +123,8 @@ class zlWinWork : public QDockWidget
     void onPressedScript(int index);
 
   protected:
-    // Keeps the tab widget 16 pixels below the dock's top edge, as wide as the dock.
+    // Keeps the tab widget 16 pixels below the dock's top edge, as wide as the dock, its tabs
+    // fitted to that width.
     void resizeEvent(QResizeEvent* event) override;
 
   private:
@@ -131,10 +132,14 @@ class zlWinWork : public QDockWidget
     QVector<zlWinTree*> trees() const;
     void forgetRememberedItems();
     void redraw();
+    // The tabs show their captions where all fit in width, else their icons alone; the caption
+    // is always the tab's tip.
+    void fitTabCaptions(int width);
     // Shows an indicator sphere at (x, y, z), placed as (y, z, x), in the scene's first or second
     // indicator list.
     void showIndicator(float x, float y, float z, const QColor& colour, float radius, bool second);
 
     zlGlWidget* m_view;
     QTabWidget* m_tabs = nullptr;
+    QStringList m_tabCaptions;
 };

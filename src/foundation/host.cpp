@@ -230,3 +230,73 @@ zlWaitCursorScope::~zlWaitCursorScope()
     if (m_set)
         QGuiApplication::restoreOverrideCursor();
 }
+
+namespace
+{
+
+// The run whose bar is shown (none: null), the steps it finished, whether a report is its own,
+// and the highest value shown in the current step.
+const zlProgressRun* g_run = nullptr;
+int g_runSteps = 1;
+int g_runDone = 0;
+bool g_runOwnReport = false;
+int g_runShown = 0;
+
+} // namespace
+
+zlProgressRun::zlProgressRun(int steps, std::function<void(int, int)> report)
+    : m_steps(steps < 1 ? 1 : steps), m_report(std::move(report))
+{
+    own(zlPROGRESS_START, 0);
+    g_run = this;
+    g_runSteps = m_steps;
+    g_runDone = 0;
+    g_runShown = 0;
+}
+
+zlProgressRun::~zlProgressRun()
+{
+    stop();
+}
+
+void zlProgressRun::own(zlProgressKind kind, int value)
+{
+    g_runOwnReport = true;
+    if (m_report)
+        m_report(kind, value);
+    else
+        zlCurrentHost()->progress(kind, value);
+    g_runOwnReport = false;
+}
+
+void zlProgressRun::setDone(int done)
+{
+    if (!m_active)
+        return;
+    g_runDone = done;
+    g_runShown = static_cast<int>(256LL * done / m_steps);
+    own(zlPROGRESS_SET, g_runShown);
+}
+
+void zlProgressRun::stop()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    if (g_run == this)
+        g_run = nullptr;
+    own(zlPROGRESS_STOP, 0);
+}
+
+bool zlProgressRun::filter(zlProgressKind kind, int& value)
+{
+    if (!g_run || g_runOwnReport)
+        return true;
+    if (kind != zlPROGRESS_SET)
+        return false;
+    const int step = value < 0 ? 0 : value > 256 ? 256 : value;
+    const int placed = static_cast<int>((256LL * g_runDone + step) / g_runSteps);
+    g_runShown = placed > g_runShown ? placed : g_runShown;
+    value = g_runShown > 255 ? 255 : g_runShown;
+    return true;
+}

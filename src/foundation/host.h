@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 enum zlMessageKind { zlMESSAGE_INFO = 0, zlMESSAGE_WARNING = 1, zlMESSAGE_CRITICAL = 2 };
 
 // The icon of a box with named answers.
@@ -126,6 +128,38 @@ class zlProgressScope
 
   private:
     bool m_active;
+};
+
+// One bar over a run of steps whose work reports progress of its own (a solve inside each sample of
+// a cloud): the run starts and stops the bar, and while it lives the bars its steps start and stop
+// are the run's bar and their values (0..256) fill the current step's share of it. Hosts that show
+// progress pass each report through filter().
+class zlProgressRun
+{
+  public:
+    // Starts the bar of a run of steps (at least one); report, when given, takes the run's own
+    // reports in place of the current host.
+    explicit zlProgressRun(int steps, std::function<void(int, int)> report = {});
+    ~zlProgressRun();
+    zlProgressRun(const zlProgressRun&) = delete;
+    zlProgressRun& operator=(const zlProgressRun&) = delete;
+
+    // done steps are finished: the bar at done / steps, the next step's reports above it.
+    void setDone(int done);
+    // Stops the bar now; the run then reports and filters nothing more.
+    void stop();
+
+    // What a host shows of a report while a run lives: false drops it (a step's own start or
+    // stop), else value is placed in the current step's share, never below what was shown. Every
+    // report passes unchanged while no run lives.
+    static bool filter(zlProgressKind kind, int& value);
+
+  private:
+    void own(zlProgressKind kind, int value);
+
+    int m_steps;
+    std::function<void(int, int)> m_report;
+    bool m_active = true;
 };
 
 // The application's wait cursor for the life of the scope; nothing without a graphical

@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -81,10 +82,17 @@ void zlWinMain::onActionReportMonitor()
 
 void zlWinMain::onHelpTopics()
 {
-    if (zlIsBatchRun())
-        return;
     const QString program = QCoreApplication::applicationFilePath();
-    zlOpenUserManual(program.left(program.lastIndexOf(QLatin1Char('/'))));
+    const QString folder = program.left(program.lastIndexOf(QLatin1Char('/')));
+    const QString manual = zlUserManualPath(folder);
+    if (!QFileInfo(manual).isFile()) {
+        zlCurrentHost()->message(zlMESSAGE_INFO, QStringLiteral("Help"),
+                                 QStringLiteral("No user manual is installed. It is expected at\n") +
+                                     QDir::toNativeSeparators(manual));
+        return;
+    }
+    if (!zlIsBatchRun())
+        zlOpenUserManual(folder);
 }
 
 void zlWinMain::onAbout()

@@ -78,11 +78,17 @@ zlStgLoadingChoice zlStgLoadingModes(const zlNetScene& scene)
     return c;
 }
 
+QString zlNoStgTemplateText()
+{
+    return QStringLiteral("There is no stg template\r\nRead a \".stg\" template file first: Gap > "
+                          "\"Reset stg template\".");
+}
+
 void zlReadStgDataByDialog(zlNetScene& scene, const QString& projectFolder)
 {
     zlHost* host = zlCurrentHost();
     if (scene.stgPointSets.empty()) {
-        host->message(zlMESSAGE_WARNING, QStringLiteral("Error"), QStringLiteral("There is no stg template"));
+        host->message(zlMESSAGE_WARNING, QStringLiteral("Error"), zlNoStgTemplateText());
         return;
     }
     const zlStgLoadingChoice c = zlStgLoadingModes(scene);

@@ -27,6 +27,8 @@ zlStgLoadingChoice zlStgLoadingModes(const zlNetScene& scene);
 
 // The mode box (when there are "A" or "C" points), the file dialog and the read of the gaps.
 void zlReadStgDataByDialog(zlNetScene& scene, const QString& projectFolder);
+// The warning of a load from stg points while the scene has no stg template, with where to get one.
+QString zlNoStgTemplateText();
 // One ".stg" file per point set under the chosen name; false (box "Cannot write <file>") when a
 // file cannot be written, the files of the sets before it staying.
 bool zlSaveGapStencilByDialog(const zlNetScene& scene, const QString& projectFolder);

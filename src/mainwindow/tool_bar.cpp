@@ -462,7 +462,7 @@ void zlToolBar::enableLibraryActions()
 
 void zlToolBar::disableSceneActions()
 {
-    setEnabledByRule({zlACTION_WITH_PROJECT, zlACTION_WITH_LIBRARY}, false);
+    setEnabledByRule({zlACTION_WITH_PROJECT, zlACTION_ON_OPEN, zlACTION_WITH_LIBRARY}, false);
 }
 
 void zlToolBar::setToolMode(int t)

@@ -21,7 +21,7 @@ class zlWinMain;
 enum zlActionRule {
     zlACTION_ALWAYS = 0,       // from the start, never disabled
     zlACTION_WITH_PROJECT = 1, // enabled when a project opens, disabled when it closes
-    zlACTION_ON_OPEN = 2,      // enabled when a project opens, never disabled again
+    zlACTION_ON_OPEN = 2,      // enabled when a project opens, before its library is read; disabled on close
     zlACTION_WITH_LIBRARY = 3, // enabled once the project's fastening library is read, disabled on close
     zlACTION_BY_UNDO_STACK = 4 // follows the undo stack's can-undo and can-redo
 };

@@ -151,6 +151,7 @@ void zlWinMain::initUi()
 
     m_undoStack = new QUndoStack();
     m_scriptManager->setUndoStack(m_undoStack);
+    connect(m_undoStack, &QUndoStack::indexChanged, this, [this] { m_savedUnchanged = false; });
 
     m_mainToolBar = new zlToolBar(this);
     addToolBar(m_mainToolBar);
@@ -271,14 +272,54 @@ void zlWinMain::buildStatusBar()
     bar->addPermanentWidget(m_boundField);
 }
 
+QString zlRecentFileKey(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+QStringList zlRecentFileLabels(const QStringList& paths)
+{
+    QVector<QStringList> parts;
+    for (const QString& path : paths)
+        parts.append(QDir::fromNativeSeparators(path).split(QLatin1Char('/'), Qt::SkipEmptyParts));
+    auto tail = [&parts](int i, int k) { return parts.at(i).mid(qMax(0, parts.at(i).size() - k)); };
+    QStringList labels;
+    for (int i = 0; i < parts.size(); ++i) {
+        int k = 1;
+        for (bool clash = true; clash && k < parts.at(i).size();) {
+            clash = false;
+            for (int j = 0; j < parts.size() && !clash; ++j)
+                clash = j != i && tail(j, k) == tail(i, k);
+            if (clash)
+                ++k;
+        }
+        labels.append(tail(i, k).join(QLatin1Char('/')));
+    }
+    return labels;
+}
+
 void zlWinMain::updateRecentFileActions()
 {
-    const QStringList files = zlSettingRecentFiles();
+    // One entry per file however it was named.
+    QStringList files;
+    QStringList keys;
+    for (const QString& file : zlSettingRecentFiles()) {
+        const QString key = zlRecentFileKey(file);
+        if (!keys.contains(key)) {
+            keys.append(key);
+            files.append(file);
+        }
+    }
     const int n = qMin(files.size(), int(recentFileCount));
+    const QStringList labels = zlRecentFileLabels(files.mid(0, n));
     for (int i = 0; i < n; ++i) {
         QAction* action = m_recentActions.at(i);
-        action->setText(tr("&%1 %2").arg(i + 1).arg(QFileInfo(files.at(i)).fileName()));
+        action->setText(tr("&%1 %2").arg(i + 1).arg(labels.at(i)));
         action->setData(files.at(i));
+        action->setToolTip(files.at(i));
+        action->setStatusTip(files.at(i));
         action->setVisible(true);
     }
     for (int i = n; i < recentFileCount; ++i)

@@ -38,6 +38,13 @@ class zlHoleTerm;
 // Index into the window's cursor table; -1 is the standard arrow.
 using zlCursorType = int;
 
+// The key under which the recent list keeps a project file: its canonical path, or the cleaned
+// absolute path of a file that does not exist.
+QString zlRecentFileKey(const QString& path);
+// The recent list's names of the files: each path's last components, as many as it takes for no
+// other path of the list to end the same way.
+QStringList zlRecentFileLabels(const QStringList& paths);
+
 class zlWinMain : public QMainWindow, public zlHost
 {
     Q_OBJECT
@@ -59,9 +66,15 @@ class zlWinMain : public QMainWindow, public zlHost
     static zlWinMain* instance();
 
     // The progress protocol for any long operation: kind 0 start, 1 stop, 2 set the bar to the
-    // value (0..255) and force a repaint when the bar changed; other kinds do nothing. Nothing
-    // without a window.
+    // value (0..255); a changed bar is drawn and pending events other than user input run, at most
+    // once every progressRefreshInterval ms. Other kinds do nothing. Nothing without a window.
     static void progressCallback(int kind, int value);
+    // The shortest time between two drawings of the progress bar, in ms (about 20 a second).
+    static constexpr int progressRefreshInterval = 50;
+    // Drawings of the progress bar since the program started.
+    static int progressRefreshCount;
+    // The clock of the progress bar's drawings, in ms; replaceable for tests.
+    static qint64 (*progressClock)();
     // The same without the repaint.
     static void progressCallbackNoRepaint(int kind, int value);
     // Repaints the widget at once and processes pending events other than user input for up to
@@ -458,6 +471,8 @@ class zlWinMain : public QMainWindow, public zlHost
     QLabel* m_scalePicture = nullptr;
     QLabel* m_boundCaption = nullptr;
     QProgressBar* m_progressBar = nullptr;
+    // A save succeeded and nothing changed since: closing loses nothing.
+    bool m_savedUnchanged = false;
     bool m_rangeFieldsBusy = false;
     QIcon* m_icon = nullptr;
     QVector<QCursor*> m_cursors;

@@ -10,6 +10,7 @@
 #include "view3d/gl_widget.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QShowEvent>
@@ -159,16 +160,47 @@ void zlWinMain::progressCallbackNoRepaint(int kind, int value)
 }
 
 int zlWinMain::forcedRepaintCount = 0;
+int zlWinMain::progressRefreshCount = 0;
+
+namespace
+{
+
+qint64 monotonicMilliseconds()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
+}
+
+// When the bar was last drawn; below zero before the first drawing of a bar.
+qint64 g_lastProgressRefresh = -1;
+
+} // namespace
+
+qint64 (*zlWinMain::progressClock)() = monotonicMilliseconds;
 
 void zlWinMain::progressCallback(int kind, int value)
 {
     zlWinMain* window = instance();
     const int before = window && window->m_progressBar ? window->m_progressBar->value() : -1;
     progressCallbackNoRepaint(kind, value);
-    // Only a value the bar did not show yet is worth a repaint: the bar has 256 steps, so an
-    // operation repaints at most 256 times however many steps it reports.
-    if (kind == 2 && window && window->m_progressBar && window->m_progressBar->value() != before)
-        forceRepaint(window);
+    if (kind == 0)
+        g_lastProgressRefresh = -1;
+    // Only the bar is drawn, and at most every progressRefreshInterval ms: a reader that reports
+    // every row of a matrix costs a few drawings of a small widget, not a repaint of the window per
+    // row. The view is drawn when its model changes, not by progress.
+    if (kind != 2 || !window || !window->m_progressBar || window->m_progressBar->value() == before)
+        return;
+    const qint64 now = progressClock();
+    if (g_lastProgressRefresh >= 0 && now - g_lastProgressRefresh < progressRefreshInterval)
+        return;
+    g_lastProgressRefresh = now;
+    if (window->m_progressBar->isVisible()) {
+        ++progressRefreshCount;
+        window->m_progressBar->repaint();
+    }
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, progressRefreshInterval);
 }
 
 void zlWinMain::forceRepaint(QWidget* widget)

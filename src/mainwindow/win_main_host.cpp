@@ -17,7 +17,8 @@ bool zlWinMain::interactive() const
 
 void zlWinMain::progress(zlProgressKind kind, int value)
 {
-    progressCallback(kind, value);
+    if (zlProgressRun::filter(kind, value))
+        progressCallback(kind, value);
 }
 
 void zlWinMain::repaint()
@@ -97,6 +98,9 @@ void zlWinMain::errorLog(const QString& text)
 
 void zlWinMain::setCalculateState(zlCalcButtonState state)
 {
+    // A change of the scene is not saved yet.
+    if (state == zlCALC_NEEDED)
+        m_savedUnchanged = false;
     if (m_mainToolBar)
         m_mainToolBar->setCalcButtonState(state);
 }

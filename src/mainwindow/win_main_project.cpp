@@ -27,6 +27,7 @@
 #include <QSignalBlocker>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -96,6 +97,7 @@ void zlWinMain::replaceScene(std::unique_ptr<zlNetScene> next)
 
 void zlWinMain::installScene(std::unique_ptr<zlNetScene> next)
 {
+    m_savedUnchanged = false;
     m_scriptManager->setScene(nullptr);
     delete m_view->scene;
     zlNetScene* installed = next.release();
@@ -259,7 +261,10 @@ void zlWinMain::onActionOpenProject()
             forgetRecentFile(file);
         } else {
             QStringList files = zlSettingRecentFiles();
-            files.removeAll(file);
+            const QString key = zlRecentFileKey(file);
+            files.erase(std::remove_if(files.begin(), files.end(),
+                                       [&key](const QString& f) { return zlRecentFileKey(f) == key; }),
+                        files.end());
             files.prepend(file);
             while (files.size() > recentFileCount)
                 files.removeLast();
@@ -309,6 +314,9 @@ bool zlWinMain::askCloseWithoutSaving()
     if (zlRefuseDuringRun())
         return false;
     if (!scene())
+        return true;
+    // Nothing to lose right after a save.
+    if (m_savedUnchanged && m_undoStack->isClean())
         return true;
     enum { SAVE, CLOSE, CANCEL };
     const int answer = zlCurrentHost()->choice(
@@ -373,11 +381,13 @@ bool zlWinMain::onActionSaveProject()
         saved = s->saveProject(path, 0) == 0;
         if (!saved)
             critical(QStringLiteral("Cannot save project"),
-                     QStringLiteral("Cannot write one of the project files "));
+                     QStringLiteral("Cannot write one of the project files ") + zlErrorFileName());
     }
     // The edits stay offered for saving until a save succeeded.
-    if (saved)
+    if (saved) {
         m_undoStack->clear();
+        m_savedUnchanged = true;
+    }
     return saved;
 }
 
@@ -394,10 +404,12 @@ bool zlWinMain::onActionSaveProjectAs()
             saved = s->saveProject(file, 1) == 0;
             if (!saved)
                 critical(QStringLiteral("Cannot save project"),
-                         QStringLiteral("Cannot write one of the project files "));
+                         QStringLiteral("Cannot write one of the project files ") + zlErrorFileName());
         }
-        if (saved)
+        if (saved) {
             m_undoStack->clear();
+            m_savedUnchanged = true;
+        }
     }
     forceRepaint(this);
     return saved;

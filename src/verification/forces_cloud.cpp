@@ -100,13 +100,10 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
 
     const zlRunGuard inProgress(true);
     zlInitialGapsKeeper keeper(*this);
-    auto report = [&progress](int op, int value) {
-        if (progress)
-            progress(op, value);
-    };
-    report(zlPROGRESS_START, 0);
-    const QString info = out + QStringLiteral("/_forces_INFO.txt");
+    // One bar over the samples; the solves inside a sample fill its share.
     const int n = samples.size();
+    zlProgressRun run(n, progress ? progress : std::function<void(int, int)>([](int, int) {}));
+    const QString info = out + QStringLiteral("/_forces_INFO.txt");
     bool complete = true;
     int computed = 0;
     HoleForceFiles holeFiles(histograms, holeCount);
@@ -117,11 +114,7 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
             break;
         const QVector<QPair<float, float>> forces =
             computeSeam().calculateForces(*calculation, net->index, gap);
-        const int done = i + 1;
-        const auto stepDone = [&report, done, n] {
-            report(zlPROGRESS_SET,
-                   static_cast<int>(256u * static_cast<unsigned>(done) / static_cast<unsigned>(n)));
-        };
+        const auto stepDone = [&run, i] { run.setDone(i + 1); };
         // A sample without forces (a failed solve) counts in no statistics: it has no line in
         // the log, no value in the hole files and no share of the table.
         if (forces.isEmpty()) {
@@ -150,7 +143,7 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
             holeFiles.append(k, net->holeForceMaxima.value(k));
         stepDone();
     }
-    report(zlPROGRESS_STOP, 0);
+    run.stop();
     if (!complete)
         return false;
 
@@ -184,6 +177,10 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
     if (computed != n)
         text += QStringLiteral("\r\nSamples computed: ") + QString::number(computed) +
                 QStringLiteral(", failed: ") + QString::number(n - computed);
+    // What was written where.
+    text += QStringLiteral("\r\nMean and maximum forces per hole: ") + QDir::toNativeSeparators(name) +
+            QStringLiteral("\r\nForces per sample: ") + QDir::toNativeSeparators(info) +
+            QStringLiteral("\r\nForces per hole and sample: ") + QDir::toNativeSeparators(histograms);
     host->message(computed == n && failures.isEmpty() ? zlMESSAGE_INFO : zlMESSAGE_WARNING,
                   QStringLiteral("Calculate forces for cloud of gaps"), failures.appendedTo(text));
     return true;

@@ -296,7 +296,7 @@ zlGapParameterList zlReadGapParameterList(const QByteArray& bytes, bool splitAtC
     return list;
 }
 
-bool zlGenerateGaps(zlNetScene& scene, const zlGapGeneratorParams& params)
+bool zlGenerateGaps(zlNetScene& scene, const zlGapGeneratorParams& params, QString* cloudFolder)
 {
     const int seed = zlSeedRandom();
     const int n = params.numTests;
@@ -307,6 +307,8 @@ bool zlGenerateGaps(zlNetScene& scene, const zlGapGeneratorParams& params)
                                                                                scene.partName(params.lowPart),
                                                                                params, termCount),
                                       seed);
+    if (cloudFolder)
+        *cloudFolder = folder;
     zlGapFieldPoints field;
     if (!zlCollectGapPoints(scene, params, field))
         return false;

@@ -84,7 +84,8 @@ zlGapParameterList zlReadGapParameterList(const QByteArray& bytes, bool splitAtC
 // params.numTests samples into the cloud folder under "gaps_TEST" and puts the slot's gaps back,
 // or puts one field on the slot and runs Calculate. Samples that cannot be written are logged
 // and counted in one message at the end. False when the slot has no complex node.
-bool zlGenerateGaps(zlNetScene& scene, const zlGapGeneratorParams& params);
+// The folder a cloud was written into goes to cloudFolder when given.
+bool zlGenerateGaps(zlNetScene& scene, const zlGapGeneratorParams& params, QString* cloudFolder = nullptr);
 
 // The series from a parameter list file asked for: zlGenerateGaps per run with its amplitude and
 // alpha (and beta while isotropic), left in params. False without a file or when a run fails;

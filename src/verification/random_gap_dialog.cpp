@@ -9,6 +9,7 @@
 #include "scene/net_scene.h"
 #include "verification/four_part_gaps.h"
 
+#include <QDir>
 #include <QPushButton>
 
 zlWinDialogGenerateGap::zlWinDialogGenerateGap(zlNetScene* scene, QWidget* parent)
@@ -98,10 +99,18 @@ void zlWinDialogGenerateGap::onButtonAccepted()
 {
     if (!m_scene || zlRefuseDuringRun())
         return;
+    const zlGapGeneratorParams p = params();
+    QString folder;
+    const bool generated = zlGenerateGaps(*m_scene, p, &folder);
     // A generation ended by Stop has said so.
-    if (!generateGaps() && !zlTakeRunInterrupted())
+    if (!generated && !zlTakeRunInterrupted())
         zlCurrentHost()->message(zlMESSAGE_CRITICAL, QStringLiteral("Generate"),
                                  QStringLiteral("Cannot  start Generation"));
+    else if (generated && p.cloud)
+        zlCurrentHost()->message(zlMESSAGE_INFO, QStringLiteral("Generate"),
+                                 QStringLiteral("The cloud of ") + QString::number(p.numTests) +
+                                     QStringLiteral(" initial gaps is generated in\r\n") +
+                                     QDir::toNativeSeparators(folder));
 }
 
 void zlWinDialogGenerateGap::onButtonRejected()

@@ -83,6 +83,38 @@ QString fixed3(float value)
     return QString::number(static_cast<double>(value), 'f', 3);
 }
 
+// The mean (column 4) or largest (column 5) force per hole of a forces table "HoleId,  X,  Y,  Z,
+// MeanForce,  MaxForce:" as the forces run writes it; empty when the file is no such table.
+QVector<float> forcesTableColumn(const QString& path, int column)
+{
+    QStringList lines;
+    QVector<float> values;
+    if (!readAllLines(path, lines) || !lines.value(0).startsWith(QLatin1String("HoleId")))
+        return values;
+    for (int i = 1; i < lines.size(); ++i) {
+        const QStringList fields = splitFields(lines.at(i));
+        if (fields.isEmpty())
+            continue;
+        bool ok = false;
+        const float value = fields.value(column).toFloat(&ok);
+        if (fields.size() != 6 || !ok)
+            return {};
+        values.append(value);
+    }
+    return values;
+}
+
+// Whether per-hole forces of a net are worth a plot: a hole counted in a sample of a cloud, or a
+// force other than zero.
+bool holdsForces(const zlCalcNet* net, const QVector<float>& values)
+{
+    if (!net || values.isEmpty())
+        return false;
+    return std::any_of(net->holeForceRuns.begin(), net->holeForceRuns.end(),
+                       [](int32_t r) { return r > 0; }) ||
+           std::any_of(values.begin(), values.end(), [](float v) { return v != 0.0f; });
+}
+
 void colourPlottable(QCPAbstractPlottable* plottable, const QColor& colour)
 {
     plottable->setPen(QPen(colour));
@@ -466,13 +498,33 @@ void zlWinDialogPlot::onButtonUpload()
     const int type = m_plotType->currentIndex();
     switch (type) {
     case 0:
-    case 1:
-        setTitle(type == 0 ? QStringLiteral("Mean Forces") : QStringLiteral("Max Forces"));
+    case 1: {
+        const QString title = type == 0 ? QStringLiteral("Mean Forces") : QStringLiteral("Max Forces");
+        setTitle(title);
         m_plot->legend->setVisible(false);
         m_bound->setEnabled(false);
-        if (net)
+        if (net && holdsForces(net, type == 0 ? net->holeForceSums : net->holeForceMaxima)) {
             plotHistogram(type == 0 ? net->holeForceSums : net->holeForceMaxima, forceLabel, countLabel);
+            break;
+        }
+        // No forces over a cloud in this session: the table a forces run wrote, if the user has one.
+        zlHost* host = zlCurrentHost();
+        const QString table =
+            host->openFileName(QStringLiteral("Open forces results table..."),
+                               host->projectFolder() + QStringLiteral("/gaps_TEST/Forces_results/"),
+                               QStringLiteral("Txt Files (*.txt);;All Files (*)"));
+        const QVector<float> values = forcesTableColumn(table, type == 0 ? 4 : 5);
+        if (!values.isEmpty()) {
+            plotHistogram(values, forceLabel, countLabel);
+            break;
+        }
+        host->message(zlMESSAGE_INFO, title,
+                      QStringLiteral("There are no forces to plot. Run \"Calculate forces for gap cloud\" "
+                                     "first, or open the results table it writes (\"HoleId,  X,  Y,  Z,  "
+                                     "MeanForce,  MaxForce:\")."));
+        m_plot->replot();
         break;
+    }
     case 2:
         setTitle(QStringLiteral("Forces by fastener groups"));
         m_bound->setEnabled(false);
@@ -481,7 +533,15 @@ void zlWinDialogPlot::onButtonUpload()
     case kPlotTypeVerify:
         setTitle(QStringLiteral("Verify results"));
         m_bound->setEnabled(true);
-        plotVerifyResults();
+        if (!plotVerifyResults()) {
+            const zlVerifyResults expected;
+            zlCurrentHost()->message(
+                zlMESSAGE_INFO, QStringLiteral("Verify results"),
+                QStringLiteral("There are no verification results to plot in\r\n") +
+                    QDir::toNativeSeparators(expected.resultsFile) +
+                    QStringLiteral("\r\nRun \"Verify arrangement for gap cloud\" first."));
+            m_plot->replot();
+        }
         break;
     default:
         break;

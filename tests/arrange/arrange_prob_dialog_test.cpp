@@ -17,9 +17,6 @@
 namespace
 {
 
-const QString kFull = "\r\nFull results are in \"Arrange_by_probability_Out.txt\" and "
-                      "\"Arrange_by_probability_Verification.txt\"";
-
 struct DialogRun : zlProbabilityProject {
     DialogRun()
     {
@@ -48,6 +45,13 @@ struct DialogRun : zlProbabilityProject {
         return now == before;
     }
     QString lastMessage() const { return host.messages.isEmpty() ? QString() : host.messages.last().text; }
+    // The end of the result box: the two files of the run with their folder.
+    QString full() const
+    {
+        return "\r\nFull results are in \"" + dir.path() +
+               "/gaps_TEST/Arrange_by_probability_Out.txt\" and \"" + dir.path() +
+               "/gaps_TEST/Arrange_by_probability_Verification.txt\"";
+    }
 
     zlGapSample before;
     bool stopSeen = false;
@@ -107,7 +111,7 @@ TEST(ArrangeProbDialog, OneGroupRunsUntilTheLevel)
         EXPECT_EQ(p.seam.solves, c.solves);
         EXPECT_EQ(p.lastMessage(),
                   QString("The gap is less than 0.2 mm with estimated probability %1%").arg(c.percent) +
-                      kFull);
+                      p.full());
         EXPECT_EQ(p.host.messages.last().title, "Result");
         EXPECT_EQ(p.host.messages.size(), 1);
         EXPECT_EQ(d.m_prob->text(), QString(c.percent) + "%");
@@ -162,7 +166,7 @@ TEST(ArrangeProbDialog, AbortKeepsThePlacedFasteners)
         EXPECT_EQ(p.filledHoles(), QVector<int>({17}));
         EXPECT_EQ(p.lastMessage(),
                   QString("The gap is less than 0.2 mm with estimated probability %1%").arg(c.percent) +
-                      kFull);
+                      p.full());
         EXPECT_EQ(d.m_prob->text(), QString(c.percent) + "%");
         EXPECT_EQ(d.m_iterNumber->text(), "1");
         EXPECT_EQ(d.m_progressBar->value(), c.bar);
@@ -190,7 +194,7 @@ TEST(ArrangeProbDialog, EscapeDuringARunAbortsItAndKeepsTheDialog)
     EXPECT_TRUE(held);
     EXPECT_FALSE(zlRunInProgress());
     EXPECT_EQ(p.filledHoles(), QVector<int>({17}));
-    EXPECT_EQ(p.lastMessage(), "The gap is less than 0.2 mm with estimated probability 0%" + kFull);
+    EXPECT_EQ(p.lastMessage(), "The gap is less than 0.2 mm with estimated probability 0%" + p.full());
     EXPECT_EQ(d.result(), 2);
     EXPECT_TRUE(p.gapsKept());
 }
@@ -213,7 +217,7 @@ TEST(ArrangeProbDialog, TwoGroupsBuildDisjointArrangements)
                                     "\r\n  Results for second group:\r\nHole indexes:\r\n18 \r\n"))
         << p.outLog().toStdString();
     EXPECT_EQ(p.lastMessage(),
-              "The gap is less than 0.2 mm with estimated probabilities 96% and 96%." + kFull);
+              "The gap is less than 0.2 mm with estimated probabilities 96% and 96%." + p.full());
     EXPECT_EQ(d.m_prob->text(), "96%");
     EXPECT_EQ(d.m_iterNumber->text(), "1");
     EXPECT_EQ(d.m_progressBar->value(), 100);
@@ -234,7 +238,8 @@ TEST(ArrangeProbDialog, ErrorsKeepTheDialogOpen)
         {"no sample file", true, false, -1, "Cannot  read gaps from this folder"},
         {"a sample the reader refuses", false, true, -1, "Cannot  read gaps from this folder"},
         {"a computation fails", false, false, 2,
-         "Some error occurs during arrangement. See details in \"Arrange_by_probability_Out.txt\""},
+         "Some error occurs during arrangement. See details in "
+         "\"%1/gaps_TEST/Arrange_by_probability_Out.txt\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,11 +257,51 @@ TEST(ArrangeProbDialog, ErrorsKeepTheDialogOpen)
         p.arrange(d);
         ASSERT_EQ(p.host.messages.size(), 1);
         EXPECT_EQ(p.host.messages.first().title, "Error");
-        EXPECT_EQ(p.host.messages.first().text, c.text);
+        EXPECT_EQ(p.host.messages.first().text, QString(c.text).replace("%1", p.dir.path()));
         EXPECT_EQ(p.scene->fixtureCount(), 0);
         EXPECT_EQ(rejected.count(), 0);
         EXPECT_FALSE(d.m_progressBar->isEnabled());
         EXPECT_TRUE(p.gapsKept());
+    }
+}
+
+// A cloud of fewer than 100 samples is named before the run, which goes on or stops as answered;
+// a cloud of 100 runs without the question.
+TEST(ArrangeProbDialog, FewSamplesAskBeforeTheRun)
+{
+    enum { GO_ON, STOP, NOT_ASKED };
+    const struct {
+        const char* name;
+        int samples;
+        int answer;
+        bool runs;
+    } cases[] = {
+        {"two, stop", 2, STOP, false}, {"two, go on", 2, GO_ON, true}, {"a hundred", 100, NOT_ASKED, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        zlProbabilityProject p;
+        ASSERT_TRUE(p.ok);
+        ASSERT_TRUE(p.samples(QVector<zlProbabilityProject::GapField>(c.samples, oneHighHole)));
+        zlWinDialogArrangeProb d(p.scene.get());
+        QSignalSpy rejected(&d, &QDialog::rejected);
+        if (c.answer != NOT_ASKED)
+            p.host.choices.enqueue(c.answer);
+        p.host.folderAnswers.enqueue(p.folder);
+        d.onPressedArrange();
+        if (c.answer == NOT_ASKED) {
+            EXPECT_TRUE(p.host.questions.isEmpty());
+        } else {
+            ASSERT_EQ(p.host.questions.size(), 1);
+            EXPECT_EQ(p.host.questions.at(0).title, "Arrange fasteners by probability");
+            EXPECT_EQ(p.host.questions.at(0).text,
+                      "The folder holds 2 initial gaps; at least 100 initial gaps is required for a reliable "
+                      "probability.\r\nGo on with 2 initial gaps?");
+            EXPECT_EQ(p.host.choiceAnswers.at(0), QStringList({"Go on", "Stop"}));
+            EXPECT_EQ(p.host.choiceKinds.at(0), zlCHOICE_WARNING);
+        }
+        EXPECT_EQ(p.seam.solves > 0, c.runs);
+        EXPECT_EQ(p.host.messages.size(), c.runs ? 1 : 0);
+        EXPECT_EQ(rejected.count(), 0);
     }
 }
 
@@ -277,7 +322,7 @@ TEST(ArrangeProbDialog, MainPartAndFolderChoices)
         ASSERT_EQ(p.host.itemLists.size(), 1);
         EXPECT_EQ(p.host.itemLists.first(), QStringList({"Plate0", "Plate1", "Plate0"}));
         EXPECT_EQ(p.scene->fixtureCount(), 0);
-        EXPECT_EQ(p.lastMessage(), "The gap is less than 0.2 mm with estimated probability 100%" + kFull);
+        EXPECT_EQ(p.lastMessage(), "The gap is less than 0.2 mm with estimated probability 100%" + p.full());
     }
     // A cancelled main part or folder runs nothing and leaves the bar enabled at 0.
     for (bool cancelPart : {true, false}) {

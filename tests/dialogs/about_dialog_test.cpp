@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QPushButton>
 
 TEST(AboutDialog, TitleTextsAndReadOnlyTable)
 {
@@ -36,4 +38,27 @@ TEST(AboutDialog, TitleTextsAndReadOnlyTable)
     EXPECT_EQ(t->editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_TRUE(t->horizontalHeader()->stretchLastSection());
     EXPECT_FALSE(t->isSortingEnabled());
+}
+
+// No column cuts its texts, and the box closes by its own button.
+TEST(AboutDialog, ColumnsShowTheirTextsAndCloseButtonCloses)
+{
+    zlDlgAbout d;
+    d.show();
+    QTableWidget* t = d.m_tableAbout;
+    for (int c = 0; c < t->columnCount(); ++c)
+        for (int r = 0; r < t->rowCount(); ++r) {
+            const QString text = t->item(r, c)->text();
+            EXPECT_GT(t->columnWidth(c), t->fontMetrics().horizontalAdvance(text)) << text.toStdString();
+        }
+    auto* box = d.findChild<QDialogButtonBox*>();
+    ASSERT_NE(box, nullptr);
+    QPushButton* close = box->button(QDialogButtonBox::Close);
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(close->isVisible());
+    EXPECT_TRUE(d.rect().contains(close->geometry().translated(box->pos())));
+    EXPECT_FALSE(close->geometry().translated(box->pos()).intersects(d.label_2->geometry()));
+    close->click();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(d.result(), QDialog::Rejected);
 }

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QPushButton>
@@ -136,7 +137,11 @@ TEST_P(CustomizeOk, Outcome)
     } else {
         ASSERT_EQ(host->messages.size(), 1);
         EXPECT_EQ(host->messages.at(0).title, QString("Warning"));
-        EXPECT_EQ(host->messages.at(0).text, row.box);
+        // A refused folder is named.
+        const QString missing =
+            "\n" + QString(row.dataFolder == kMissing ? "Data storage" : "Temporary data storage") + ": \"" +
+            temp.path() + "/missing\" does not exist.";
+        EXPECT_EQ(host->messages.at(0).text, row.box == kFolder ? row.box + missing : row.box);
     }
     if (row.lightKeys) {
         EXPECT_FLOAT_EQ(stored(zlKEY_LIGHT_ANGLE).toFloat(), float(row.dial));
@@ -280,7 +285,6 @@ TEST_F(CustomizeDialog, TabsAndTheTestPageOfAThreeDProject)
     s->problem3D = true;
     zlWinDialogCustomize dialog(window.get());
     EXPECT_EQ(dialog.windowTitle(), QString("Customize"));
-    EXPECT_EQ(dialog.maximumSize(), QSize(470, 510));
     EXPECT_FALSE(dialog.windowFlags() & Qt::WindowContextHelpButtonHint);
     QStringList captions;
     for (int i = 0; i < dialog.tabs()->count(); ++i)
@@ -293,6 +297,34 @@ TEST_F(CustomizeDialog, TabsAndTheTestPageOfAThreeDProject)
     for (QCheckBox* box : {page->m_chkDP_GI, page->m_chkDP_IPM, page->m_chkRP_IPM, page->m_chkDP_LM})
         EXPECT_FALSE(box->isEnabled()) << box->objectName().toStdString();
     EXPECT_TRUE(page->m_chkPP_GPM->isEnabled());
+}
+
+// Every page shows each control at least at its smallest readable size: the dialog starts at
+// 470 x 510 and grows where a page needs more.
+TEST_F(CustomizeDialog, EveryPageFitsItsControls)
+{
+    open({});
+    zlWinDialogCustomize dialog(window.get());
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_GE(dialog.width(), 470);
+    EXPECT_GE(dialog.height(), 510);
+    for (int i = 0; i < dialog.tabs()->count(); ++i) {
+        dialog.tabs()->setCurrentIndex(i);
+        QApplication::processEvents();
+        QWidget* page = dialog.tabs()->widget(i);
+        SCOPED_TRACE(dialog.tabs()->tabText(i).toStdString());
+        EXPECT_GE(page->width(), page->minimumSizeHint().width());
+        EXPECT_GE(page->height(), page->minimumSizeHint().height());
+        for (QWidget* w : page->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(page) || !w->parentWidget() || !w->parentWidget()->layout() ||
+                w->parentWidget()->layout()->indexOf(w) < 0)
+                continue;
+            const QSize least = w->minimumSizeHint();
+            EXPECT_GE(w->height(), least.height()) << w->objectName().toStdString();
+            EXPECT_GE(w->width(), least.width()) << w->objectName().toStdString();
+        }
+    }
 }
 
 TEST_F(CustomizeDialog, PickedFoldersAreStoredAtOnce)

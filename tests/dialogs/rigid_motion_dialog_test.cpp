@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+
 #include <functional>
 
 namespace
@@ -185,6 +187,7 @@ TEST_F(RigidMotionDialog, RadioPairAndRestoreReadsNoText)
     openWithButtstrap();
     calc->buttstrapRecords[0]->centreHole = 5;
     EXPECT_EQ(run([this](zlRigidMotion* d) {
+                  EXPECT_EQ(d->findChild<QLabel*>("m_noPartsNote"), nullptr); // a part to choose
                   d->m_holeRotate->click();
                   EXPECT_FALSE(calc->autoRotationCentre);
                   d->m_autoRotate->click();
@@ -207,6 +210,12 @@ TEST_F(RigidMotionDialog, WithoutARecordApplyAndRestoreAreDisabled)
     ASSERT_TRUE(calc->buttstrapRecords.empty());
     EXPECT_EQ(run([](zlRigidMotion* d) {
                   EXPECT_EQ(d->m_butNames->count(), 0);
+                  // The empty list says which parts would be listed.
+                  const auto* note = d->findChild<QLabel*>("m_noPartsNote");
+                  ASSERT_NE(note, nullptr);
+                  EXPECT_TRUE(note->isVisible());
+                  EXPECT_TRUE(note->text().contains("\"buttstrap\"")) << note->text().toStdString();
+                  EXPECT_EQ(d->m_butNames->toolTip(), note->text());
                   EXPECT_EQ(d->m_holeIds->text(), "");
                   EXPECT_FALSE(d->m_apply->isEnabled());
                   EXPECT_FALSE(d->m_restore->isEnabled());

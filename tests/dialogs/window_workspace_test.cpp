@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTabBar>
+
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -41,11 +43,24 @@ TEST_F(WindowWorkspace, DockTabsAndSize)
     EXPECT_EQ(dock->objectName(), QString("Workspace window"));
     EXPECT_EQ(window->dockWidgetArea(dock), Qt::LeftDockWidgetArea);
     EXPECT_EQ(dock->features(), QDockWidget::NoDockWidgetFeatures);
-    QStringList captions;
-    for (int i = 0; i < dock->tabs()->count(); ++i)
-        captions << dock->tabs()->tabText(i);
-    EXPECT_EQ(captions, QStringList({"Geometry", "InitGap", "FFE", "Operations", "Hole", "Clamp", "Probe",
-                                     "Monitor", "Script"}));
+    const QStringList expected = {"Geometry", "InitGap", "FFE",     "Operations", "Hole",
+                                  "Clamp",    "Probe",   "Monitor", "Script"};
+    // Wide, the tabs carry their captions; at 430 pixels their icons alone, all in the bar's width
+    // (no scrolling); the caption is always the tip.
+    for (const int width : {1200, 430}) {
+        SCOPED_TRACE(width);
+        QResizeEvent event(QSize(width, 600), dock->size());
+        QCoreApplication::sendEvent(dock, &event);
+        QStringList captions;
+        QStringList tips;
+        for (int i = 0; i < dock->tabs()->count(); ++i) {
+            captions << dock->tabs()->tabText(i);
+            tips << dock->tabs()->tabToolTip(i);
+        }
+        EXPECT_EQ(tips, expected);
+        EXPECT_EQ(captions, width > 1000 ? expected : QStringList(QVector<QString>(9).toList()));
+        EXPECT_LE(dock->tabs()->tabBar()->sizeHint().width(), width);
+    }
     EXPECT_EQ(dock->tabs()->tabPosition(), QTabWidget::South);
     // The best-fit tree is on no tab; the Script tab holds the script page alone.
     EXPECT_EQ(dock->tabs()->indexOf(dock->m_treeBestFit), -1);
@@ -213,5 +228,52 @@ TEST_F(WindowWorkspace, HostRebuildsTheTreeOfEachKind)
         EXPECT_NE(c.tree->topLevelItemCount(), c.topItems);
         window->rebuildTree(c.kind);
         EXPECT_EQ(c.tree->topLevelItemCount(), c.topItems);
+    }
+}
+
+// A rebuild after an edit leaves every item expanded or collapsed as the user left it: each
+// item with children is turned from what the builder gave it, the tree rebuilt, and the items
+// read again.
+TEST_F(WindowWorkspace, TreesKeepTheirExpansionAcrossRebuilds)
+{
+    open(zlExampleOptions());
+    auto parents = [](QTreeWidget* tree) {
+        QVector<QTreeWidgetItem*> found;
+        std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* item) {
+            if (item->childCount() == 0)
+                return;
+            found.append(item);
+            for (int i = 0; i < item->childCount(); ++i)
+                walk(item->child(i));
+        };
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            walk(tree->topLevelItem(i));
+        return found;
+    };
+    const struct {
+        const char* name;
+        QTreeWidget* tree;
+        std::function<void()> rebuild;
+    } cases[] = {
+        {"geometry", work->m_treeGeometry, [this] { work->buildModelTree(); }},
+        {"fasteners", work->m_treeFFE, [this] { window->rebuildTree(zlTREE_FASTENER); }},
+        {"clamps", work->m_treeClamp, [this] { window->rebuildTree(zlTREE_FASTENER); }},
+        {"holes", work->m_treeHole, [this] { window->rebuildTree(zlTREE_HOLE); }},
+        {"stages", work->m_treeOperation, [this] { window->rebuildTree(zlTREE_STAGE); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVector<QTreeWidgetItem*> items = parents(c.tree);
+        ASSERT_FALSE(items.isEmpty());
+        QVector<bool> wanted;
+        for (QTreeWidgetItem* item : items) {
+            item->setExpanded(!item->isExpanded());
+            wanted.append(item->isExpanded());
+        }
+        c.rebuild();
+        items = parents(c.tree);
+        ASSERT_EQ(items.size(), wanted.size());
+        for (int i = 0; i < items.size(); ++i)
+            EXPECT_EQ(items.at(i)->isExpanded(), wanted.at(i)) << items.at(i)->text(0).toStdString();
     }
 }

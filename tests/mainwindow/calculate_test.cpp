@@ -290,27 +290,46 @@ TEST_F(CalculateTest, ProgressProtocol)
     zlWinMain::progressCallback(0, 0);
 }
 
-// A bar of 256 steps: a long operation repaints only when the bar moves, and a window that is not
-// shown is never repainted.
-TEST_F(CalculateTest, ProgressRepaintsOnlyWhenTheShownBarMoves)
+// A long operation draws the progress bar only, never the whole window, and at most once every
+// progressRefreshInterval ms of a clock that here moves 10 ms at each look: of the 255 moves of the
+// bar (1 .. 255) the 1st, 6th, 11th, ... 251st are drawn, 51 in all. A window that is not shown
+// draws nothing.
+TEST_F(CalculateTest, ProgressDrawsOnlyTheShownBarAtMostTwentyTimesASecond)
 {
+    static qint64 fakeNow = 0;
+    qint64 (*const realClock)() = zlWinMain::progressClock;
+    zlWinMain::progressClock = [] { return fakeNow += 10; };
     const int rows = 20000;
+    struct Counts {
+        int repaints;
+        int refreshes;
+    };
     auto run = [&] {
-        const int before = zlWinMain::forcedRepaintCount;
+        const int repaints = zlWinMain::forcedRepaintCount;
+        const int refreshes = zlWinMain::progressRefreshCount;
         zlCurrentHost()->progress(zlPROGRESS_START, 0);
         for (int r = 0; r < rows; ++r)
             zlCurrentHost()->progress(zlPROGRESS_SET, r * 255 / rows);
         zlCurrentHost()->progress(zlPROGRESS_SET, 255);
         zlCurrentHost()->progress(zlPROGRESS_STOP, 0);
-        return zlWinMain::forcedRepaintCount - before;
+        return Counts{zlWinMain::forcedRepaintCount - repaints, zlWinMain::progressRefreshCount - refreshes};
     };
     ASSERT_FALSE(window->isVisible());
-    EXPECT_EQ(run(), 0);
+    Counts hidden = run();
+    EXPECT_EQ(hidden.repaints, 0);
+    EXPECT_EQ(hidden.refreshes, 0);
     window->show();
-    // Values 1 .. 255; the bar starts at 0.
-    EXPECT_EQ(run(), 255);
+    Counts shown = run();
+    EXPECT_EQ(shown.repaints, 0);
+    EXPECT_EQ(shown.refreshes, 51);
+    // A new bar is drawn at its first move, however short the time since the last bar.
+    shown = run();
+    EXPECT_EQ(shown.refreshes, 51);
     window->hide();
-    EXPECT_EQ(run(), 0);
+    hidden = run();
+    EXPECT_EQ(hidden.repaints, 0);
+    EXPECT_EQ(hidden.refreshes, 0);
+    zlWinMain::progressClock = realClock;
 }
 
 // Forced repaints process events, but in a run without a user the intro timer is not started:

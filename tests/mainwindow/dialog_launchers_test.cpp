@@ -26,6 +26,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTextBrowser>
@@ -213,9 +214,19 @@ TEST_F(DialogLaunchers, UserManualIsHandedToTheDesktopOnlyWhenItExists)
     EXPECT_EQ(recorder.source(), QUrl::fromLocalFile(manual));
 
     // A batch run (this test platform) opens nothing, from the tool bar or the menu.
+    // Beside this test program there is no manual: both say where it is expected.
+    ASSERT_FALSE(
+        QFileInfo::exists(QCoreApplication::applicationDirPath() + "/help/Simulator_user_manual.pdf"));
+    host->messages.clear();
     window->getHorToolBar()->actHelp->trigger();
     menuAction("Help topics")->trigger();
     EXPECT_EQ(opened.count(), 1);
+    ASSERT_EQ(host->messages.size(), 2);
+    for (const auto& m : host->messages) {
+        EXPECT_EQ(m.title, "Help");
+        EXPECT_EQ(m.text, "No user manual is installed. It is expected at\n" +
+                              QCoreApplication::applicationDirPath() + "/help/Simulator_user_manual.pdf");
+    }
     QDesktopServices::unsetUrlHandler("file");
 }
 

@@ -64,7 +64,10 @@ class StencilActions : public ::testing::Test
 TEST_F(StencilActions, LoadingModeBoxByMasterNames)
 {
     zlReadStgDataByDialog(*p.scene, p.path(QString()));
-    EXPECT_EQ(messages(), QStringList({"Error / There is no stg template"}));
+    // The warning says where a template comes from.
+    EXPECT_EQ(messages(),
+              QStringList({"Error / There is no stg template\r\nRead a \".stg\" template file first: "
+                           "Gap > \"Reset stg template\"."}));
 
     const struct {
         std::vector<const char*> masterNames; // one set per name list entry

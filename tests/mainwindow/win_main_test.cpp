@@ -260,6 +260,37 @@ TEST_F(WinMainTest, RecentFileEntries)
     EXPECT_TRUE(w->recentSeparator()->isVisible());
 }
 
+// Entries of one file name show as much of their folders as tells them apart, the full path as
+// their tip; two names of one file (a link to its folder, a "..") make one entry.
+TEST_F(WinMainTest, RecentEntriesToldApartWithoutDuplicates)
+{
+    const QString real = temp.path() + "/real";
+    ASSERT_TRUE(QDir().mkpath(real));
+    QFile project(real + "/p.zlt");
+    ASSERT_TRUE(project.open(QIODevice::WriteOnly));
+    project.close();
+    ASSERT_TRUE(QFile::link(real, temp.path() + "/link"));
+    zlSetSettingRecentFiles({"/a/x/example.zlt", "/b/x/example.zlt", "/a/x/../x/example.zlt",
+                             "/c/example.zlt", real + "/p.zlt", temp.path() + "/link/p.zlt"});
+    auto w = makeWindow();
+    const struct {
+        const char* text;
+        QString path;
+    } entries[] = {{"&1 a/x/example.zlt", "/a/x/example.zlt"},
+                   {"&2 b/x/example.zlt", "/b/x/example.zlt"},
+                   {"&3 c/example.zlt", "/c/example.zlt"},
+                   {"&4 p.zlt", real + "/p.zlt"}};
+    ASSERT_EQ(w->recentFileActions().size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const QAction* a = w->recentFileActions()[i];
+        EXPECT_TRUE(a->isVisible());
+        EXPECT_EQ(a->text(), entries[i].text);
+        EXPECT_EQ(a->data().toString(), entries[i].path);
+        EXPECT_EQ(a->toolTip(), entries[i].path);
+    }
+}
+
 TEST_F(WinMainTest, IntroTimerShowsTheWindowOnce)
 {
     auto w = makeWindow();
@@ -417,9 +448,12 @@ TEST_F(WinMainTest, NewSceneEnablesAndClosingDisablesSceneActions)
     tb->disableSceneActions();
     EXPECT_FALSE(tb->actCloseProject->isEnabled());
     EXPECT_FALSE(tb->resultTypeBox()->isEnabled());
-    EXPECT_TRUE(tb->actSaveProject->isEnabled());
-    EXPECT_TRUE(tb->actArrangeByProbability->isEnabled());
-    EXPECT_TRUE(tb->calcAction()->isEnabled());
+    // Without a project there is nothing to save, arrange, report or calculate.
+    EXPECT_FALSE(tb->actSaveProject->isEnabled());
+    EXPECT_FALSE(tb->actArrangeByProbability->isEnabled());
+    EXPECT_FALSE(tb->actReportMonitor->isEnabled());
+    EXPECT_FALSE(tb->calcAction()->isEnabled());
+    EXPECT_TRUE(tb->actSaveProjectAs->isEnabled());
     EXPECT_TRUE(vb->actCamIso->isEnabled()); // the view tool bar stays enabled
 }
 

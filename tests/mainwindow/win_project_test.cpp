@@ -557,7 +557,8 @@ TEST_F(WinProjectTest, ClosePromptAnswers)
          SAVE,
          temp.path() + "/missing/copy.zlt",
          false,
-         {"Cannot save project / Cannot write one of the project files "}},
+         {"Cannot save project / Cannot write one of the project files " + temp.path() +
+          "/missing/example_netstruct0.txt"}},
     };
     const QString path = writeExample();
     quiet();
@@ -697,7 +698,8 @@ TEST_F(WinProjectTest, SaveInPlaceAsksAndClearsTheEditsOnlyWhenSaved)
     ASSERT_TRUE(QDir().mkpath(blocker));
     host->answers.enqueue(true);
     EXPECT_FALSE(window->onActionSaveProject());
-    EXPECT_EQ(messageLines(), QStringList{"Cannot save project / Cannot write one of the project files "});
+    EXPECT_EQ(messageLines(), QStringList{"Cannot save project / Cannot write one of the project files " +
+                                          projectDir + "/example_stages.bin"});
     EXPECT_FALSE(window->undoStack()->isClean());
     ASSERT_TRUE(QDir(blocker).removeRecursively());
 
@@ -820,6 +822,43 @@ TEST_F(WinProjectTest, OpenFitsTheCameraToTheVisibleParts)
     EXPECT_NEAR(view->camera.up.y / view->camera.up.length(), 0.951057, 1e-6); // y, tilted by 18 deg
 }
 
+// Right after a save closing loses nothing and asks nothing; an edit or a change that needs a
+// new Calculate asks again.
+TEST_F(WinProjectTest, NoClosePromptRightAfterASave)
+{
+    const QString path = writeExample();
+    quiet();
+    ASSERT_EQ(window->loadProject(path), 0);
+    auto prompts = [this] {
+        host->questions.clear();
+        host->choices.enqueue(2); // Cancel, should it ask
+        const bool goesOn = window->askCloseWithoutSaving();
+        EXPECT_EQ(goesOn, host->questions.isEmpty());
+        if (host->questions.isEmpty())
+            host->choices.clear();
+        return !host->questions.isEmpty();
+    };
+    EXPECT_TRUE(prompts()); // opened, never saved
+    window->undoStack()->push(new Touch);
+    host->answers.enqueue(true);
+    ASSERT_TRUE(window->onActionSaveProject());
+    EXPECT_FALSE(prompts());
+    window->undoStack()->push(new Touch);
+    EXPECT_TRUE(prompts());
+    host->answers.enqueue(true);
+    ASSERT_TRUE(window->onActionSaveProject());
+    EXPECT_FALSE(prompts());
+    static_cast<zlHost*>(window.get())->setCalculateState(zlCALC_NEEDED); // a change outside the undo stack
+    EXPECT_TRUE(prompts());
+    // Save as counts as well; another project opened starts unsaved.
+    ASSERT_TRUE(QDir().mkpath(temp.path() + "/copy"));
+    host->fileAnswers.enqueue(temp.path() + "/copy/copy.zlt");
+    ASSERT_TRUE(window->onActionSaveProjectAs());
+    EXPECT_FALSE(prompts());
+    ASSERT_EQ(window->loadProject(path), 0);
+    EXPECT_TRUE(prompts());
+}
+
 // A recent entry chosen with unsaved edits offers to save them before the open.
 TEST_F(WinProjectTest, RecentEntryWithUnsavedEditsOffersToSaveFirst)
 {
@@ -857,8 +896,6 @@ TEST_F(WinProjectTest, ToolBarActionsFollowTheirRulesThroughOpenAndClose)
                 usable = true;
                 break;
             case zlACTION_ON_OPEN:
-                usable = moment != BEFORE;
-                break;
             case zlACTION_WITH_PROJECT:
             case zlACTION_WITH_LIBRARY:
                 usable = moment == OPEN;

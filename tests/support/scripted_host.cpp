@@ -14,6 +14,9 @@ zlScriptedHost::~zlScriptedHost()
 
 void zlScriptedHost::progress(zlProgressKind kind, int value)
 {
+    // What a window would show: the reports of a run's steps placed in the run's bar.
+    if (!zlProgressRun::filter(kind, value))
+        return;
     progressCalls.append(qMakePair(int(kind), value));
 }
 

@@ -34,8 +34,14 @@ namespace
 // fixture closes only its own point).
 struct ForceSeam : zlFakeComputeSeam {
     QVector<int> failing; // solves (1-based) that fail alone, counting nothing
+    bool ownBar = false;  // each solve shows a bar of its own: 0, 128, 256
     QVector<QPair<float, float>> calculateForces(zlCalculation& calc, int netIndex, float delta) override
     {
+        if (ownBar) {
+            zlProgressScope bar;
+            for (int v : {0, 128, 256})
+                bar.set(v);
+        }
         if (failing.contains(solves + 1)) {
             ++solves;
             return {};
@@ -208,8 +214,41 @@ TEST(ForcesForCloud, HistoryHoleFilesAndTable)
                                         "3       30       0       0       0       0\r\n");
     EXPECT_EQ(t.gaps(), (zlGapSample{{0.1f}, {0.2f}, {0.3f}, {0.4f}}));
     EXPECT_EQ(progress, (QList<QPair<int, int>>{{0, 0}, {2, 85}, {2, 170}, {2, 256}, {1, 0}}));
-    EXPECT_EQ(t.titles(), (QStringList{"Calculate forces for cloud of gaps: Forces are calculated",
-                                       "Calculate forces for cloud of gaps: Forces are calculated"}));
+    // The box says what was written where.
+    const QString written = "\r\nMean and maximum forces per hole: " + results +
+                            ".txt\r\nForces per sample: " + t.out("_forces_INFO.txt") +
+                            "\r\nForces per hole and sample: " + t.out("Forces_histograms");
+    EXPECT_EQ(t.titles(),
+              (QStringList{"Calculate forces for cloud of gaps: Forces are calculated" + written,
+                           "Calculate forces for cloud of gaps: Forces are calculated" + written}));
+}
+
+// The bars of the solves inside the samples are the run's one bar: each solve's 0 .. 256 fills
+// its sample's third of it, and the bar never starts again or goes back.
+TEST(ForcesForCloud, OneBarOverTheWholeRun)
+{
+    CloudScene t;
+    t.fill(0);
+    for (const char* name : {"s1.bin", "s2.bin", "s3.bin"})
+        t.sample(name, {5, 1, 9, 1});
+    t.seam.ownBar = true;
+    const auto toHost = [&t](int op, int value) { t.calcHost.progress(zlProgressKind(op), value); };
+    ASSERT_TRUE(t.scene.calculateForcesForCloud(toHost, t.cloud, t.dir.filePath("res"), 1.0f));
+    // Sample k's solve at v shows (256 k + v) / 3; the run's own marks 85, 170, 256 after each.
+    EXPECT_EQ(t.calcHost.progressCalls, (QList<QPair<int, int>>{{0, 0},
+                                                                {2, 0},
+                                                                {2, 42},
+                                                                {2, 85},
+                                                                {2, 85},
+                                                                {2, 85},
+                                                                {2, 128},
+                                                                {2, 170},
+                                                                {2, 170},
+                                                                {2, 170},
+                                                                {2, 213},
+                                                                {2, 255},
+                                                                {2, 256},
+                                                                {1, 0}}));
 }
 
 TEST(ForcesForCloud, FailedSamplesAreSkippedEverywhere)
@@ -238,7 +277,9 @@ TEST(ForcesForCloud, FailedSamplesAreSkippedEverywhere)
                                "2       20       0       0       1.5       2\r\n"
                                "3       30       0       0       0       0\r\n");
     EXPECT_EQ(t.titles(), QStringList{"Calculate forces for cloud of gaps: Forces are calculated\r\n"
-                                      "Samples computed: 2, failed: 2"});
+                                      "Samples computed: 2, failed: 2\r\nMean and maximum forces per hole: " +
+                                      results + "\r\nForces per sample: " + t.out("_forces_INFO.txt") +
+                                      "\r\nForces per hole and sample: " + t.out("Forces_histograms")});
     EXPECT_EQ(t.calcHost.messageKinds, QList<int>{zlMESSAGE_WARNING});
 }
 

@@ -4,6 +4,7 @@
 #include "slot_scene.h"
 #include "verification/random_gap_dialog.h"
 
+#include <QDir>
 #include <QMetaMethod>
 
 #include <gtest/gtest.h>
@@ -103,6 +104,32 @@ TEST_F(RandomGapDialog, PartnerLists)
     EXPECT_EQ(s.host.messages[0].title, QString("Generate"));
     EXPECT_EQ(s.host.messages[0].text, QString("Cannot  start Generation"));
     EXPECT_EQ(s.host.messageKinds[0], int(zlMESSAGE_CRITICAL));
+}
+
+// A cloud ends with a box that names its folder; gaps generated into the scene need none.
+TEST_F(RandomGapDialog, CloudGenerationSaysWhereItIs)
+{
+    for (const bool cloud : {true, false}) {
+        SCOPED_TRACE(cloud);
+        DialogScene s;
+        zlFixRandomSeed(4321);
+        zlWinDialogGenerateGap dialog(&s.scene);
+        dialog.m_spinNumTestsGap->setValue(3);
+        dialog.m_chkCloudGaps->setChecked(cloud);
+        dialog.onButtonAccepted();
+        if (!cloud) {
+            EXPECT_TRUE(s.host.messages.isEmpty());
+            continue;
+        }
+        const QStringList folders = QDir(s.path("gaps_TEST")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        ASSERT_EQ(folders.size(), 1);
+        ASSERT_EQ(s.host.messages.size(), 1);
+        EXPECT_EQ(s.host.messages[0].title, QString("Generate"));
+        EXPECT_EQ(s.host.messages[0].text,
+                  "The cloud of 3 initial gaps is generated in\r\n" + s.path("gaps_TEST/" + folders.at(0)));
+        EXPECT_EQ(s.host.messageKinds[0], int(zlMESSAGE_INFO));
+        EXPECT_EQ(QDir(s.path("gaps_TEST/" + folders.at(0))).entryList({"testGap_*.bin"}).size(), 3);
+    }
 }
 
 TEST_F(RandomGapDialog, SetAndAddValueChangeOnlyTheSlot)

@@ -59,11 +59,13 @@ TEST_F(RandomGapEndToEnd, ACloudFromApplyIsVerified)
     ASSERT_EQ(dialog.m_lowPart->count(), 1);
     dialog.m_spinNumTestsGap->setValue(3);
     dialog.m_buttonBox->button(QDialogButtonBox::Apply)->click();
-    EXPECT_TRUE(host.messages.isEmpty());
+    const QString cloud = dir.filePath("gaps_TEST/randGap_upper_lower_g=5._a=0.0025_n = 3");
+    // The one box says where the cloud is.
+    ASSERT_EQ(host.messages.size(), 1);
+    EXPECT_EQ(host.messages.at(0).text, "The cloud of 3 initial gaps is generated in\r\n" + cloud);
     EXPECT_EQ(gaps(), before);
     EXPECT_EQ(host.calculateCalls, 0);
 
-    const QString cloud = dir.filePath("gaps_TEST/randGap_upper_lower_g=5._a=0.0025_n = 3");
     ASSERT_EQ(QDir(cloud).entryList({"*.bin"}, QDir::Files),
               (QStringList{"testGap_0.bin", "testGap_1.bin", "testGap_2.bin"}));
     for (const QString& name : QDir(cloud).entryList({"*.bin"}, QDir::Files)) {
@@ -82,6 +84,8 @@ TEST_F(RandomGapEndToEnd, TheVerificationSeriesVerifiesTheCloudsItNames)
     zlWinDialogGenerateGap dialog(&scene);
     dialog.m_spinNumTestsGap->setValue(2);
     dialog.m_buttonBox->button(QDialogButtonBox::Apply)->click();
+    ASSERT_EQ(host.messages.size(), 1); // where the cloud is
+    host.messages.clear();
     // The series looks for its own names: amplitude 2 and 3 with alpha 0.0025 over 200 tests.
     ASSERT_TRUE(QDir().rename(dir.filePath("gaps_TEST/randGap_upper_lower_g=5._a=0.0025_n = 2"),
                               dir.filePath("gaps_TEST/randGap_al=0,0025_g=2_n=2")));

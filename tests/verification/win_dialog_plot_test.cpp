@@ -447,6 +447,69 @@ TEST(PlotDialog, MissingForcesInfoFileLeavesCasesAndPlotEmpty)
     EXPECT_EQ(dialog.plot()->plottableCount(), 0);
 }
 
+// Without forces of a cloud in the session "Mean Forces" and "Max Forces" ask for the table a
+// forces run writes and plot its column; with no table they say what they need, and so does
+// "Verify result" without its results file.
+TEST(PlotDialog, WithoutForcesTheTableIsAskedForAndTheBoxSaysWhatIsNeeded)
+{
+    const QString noForces =
+        "There are no forces to plot. Run \"Calculate forces for gap cloud\" first, or open "
+        "the results table it writes (\"HoleId,  X,  Y,  Z,  MeanForce,  MaxForce:\").";
+    enum Answer { CANCEL, TABLE, OTHER };
+    const struct {
+        const char* name;
+        int type;
+        Answer answer;
+        double barsSum; // -1: nothing drawn, the box shown
+        double firstBar;
+    } cases[] = {{"mean, cancelled", 0, CANCEL, -1, 0},
+                 {"mean, a table", 0, TABLE, 4, 3},
+                 {"max, a table", 1, TABLE, 4, 1},
+                 {"max, another file", 1, OTHER, -1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlotScene s;
+        // Means 2, 2, 2, 7 and maxima 1, 5, 5, 5 per hole.
+        writeFile(s.gapsTest("Forces_results/res.txt"), "HoleId,  X,  Y,  Z,  MeanForce,  MaxForce:\r\n"
+                                                        "0       0       0       0       2       1\r\n"
+                                                        "1       10       0       0       2       5\r\n"
+                                                        "2       20       0       0       2       5\r\n"
+                                                        "3       30       0       0       7       5\r\n");
+        writeFile(s.gapsTest("Forces_results/other.txt"), "1 2 3\r\n");
+        s.host.fileAnswers.enqueue(c.answer == CANCEL  ? QString()
+                                   : c.answer == TABLE ? s.gapsTest("Forces_results/res.txt")
+                                                       : s.gapsTest("Forces_results/other.txt"));
+        zlWinDialogPlot dialog;
+        dialog.plotTypeBox()->setCurrentIndex(c.type);
+        pressUpdate(dialog);
+        ASSERT_EQ(s.host.fileDialogs.size(), 1);
+        EXPECT_EQ(s.host.fileDialogs.at(0).text, s.gapsTest("Forces_results/"));
+        if (c.barsSum < 0) {
+            EXPECT_EQ(dialog.plot()->plottableCount(), 0);
+            ASSERT_EQ(s.host.messages.size(), 1);
+            EXPECT_EQ(s.host.messages.at(0).title, c.type == 0 ? "Mean Forces" : "Max Forces");
+            EXPECT_EQ(s.host.messages.at(0).text, noForces);
+            continue;
+        }
+        EXPECT_TRUE(s.host.messages.isEmpty());
+        ASSERT_EQ(dialog.plot()->plottableCount(), 1);
+        const BarData bars = barsOf(dialog.plot()->plottable(0));
+        EXPECT_EQ(bars.sum(), c.barsSum);
+        EXPECT_EQ(bars.values.first(), c.firstBar);
+    }
+
+    PlotScene s;
+    zlWinDialogPlot dialog;
+    dialog.plotTypeBox()->setCurrentIndex(3);
+    pressUpdate(dialog);
+    EXPECT_EQ(dialog.plot()->plottableCount(), 0);
+    ASSERT_EQ(s.host.messages.size(), 1);
+    EXPECT_EQ(s.host.messages.at(0).title, "Verify results");
+    EXPECT_EQ(s.host.messages.at(0).text, "There are no verification results to plot in\r\n" +
+                                              s.gapsTest("Verify_results/results_data.txt") +
+                                              "\r\nRun \"Verify arrangement for gap cloud\" first.");
+}
+
 TEST(PlotDialog, VerificationBarsSplitAtTheBoundWithDistributionFunction)
 {
     zlScriptedHost host;
