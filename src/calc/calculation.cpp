@@ -42,6 +42,7 @@ zlCalculation::zlCalculation(zlNetScene* owner) : scene(owner)
 
 zlCalculation::~zlCalculation()
 {
+    cacheWriter.wait();
     problems.clear();
     buttstrapRecords.clear();
     solverTestSelection.clear();

@@ -3,6 +3,7 @@
 // small pieces of state the solver test and the rigid-motion removal keep here.
 #pragma once
 
+#include "calc/cache_writer.h"
 #include "foundation/v3d.h"
 
 #include <QPair>
@@ -73,7 +74,8 @@ class zlCalculation
     int loadRigidityMatrices(int netIndex, int first, int end, QStringList list);
     // The flexibility blocks of the net's primal problem of the form, one per block: from the
     // flexibility file list[first + i] when its size fits, else from the cache, else by
-    // inverting the rigidity block (then cached). The blocks go to the dual problem.
+    // inverting the rigidity block (then cached by cacheWriter, which may still be writing when this
+    // returns). The blocks go to the dual problem; nothing may change them.
     std::vector<std::shared_ptr<zlDenseMatrix>> loadFlexibilityMatrices(int netIndex, int first,
                                                                         const QStringList& list, bool is3D);
     // The matrices of a dual or relative problem from its caches, for a solve; a cache that does
@@ -161,4 +163,6 @@ class zlCalculation
     bool removeRotationZ = false;
     bool autoRotationCentre = true;
     int32_t currentButtstrapRecord = 0;
+    // Writes the flexibility caches of loadFlexibilityMatrices while the computation goes on.
+    zlCacheWriter cacheWriter;
 };

@@ -147,6 +147,8 @@ QString zlCalculation::cacheFolder()
 
 int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStringList list)
 {
+    // The caches of an earlier load may be removed or read again below.
+    cacheWriter.wait();
     if (first < 0 || end < first || end > list.size())
         return zlMatrixFileCannotOpen;
     const bool is3D = end > first && list[first].contains(QLatin1String("_3D."));
@@ -227,7 +229,11 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
 std::vector<std::shared_ptr<zlDenseMatrix>>
 zlCalculation::loadFlexibilityMatrices(int netIndex, int first, const QStringList& list, bool is3D)
 {
+    cacheWriter.wait();
     std::vector<std::shared_ptr<zlDenseMatrix>> result;
+    // Blocks found by inversion go to their caches on the writer's thread: nothing changes them,
+    // and the computation need not wait for the files.
+    std::vector<zlCacheWriter::Job> writes;
     const zlQuadraticProblem* problem = findProblem(netIndex, 0, is3D, 0);
     if (!problem)
         return result;
@@ -263,8 +269,9 @@ zlCalculation::loadFlexibilityMatrices(int netIndex, int first, const QStringLis
                                      ", rigidity matrix is inversed");
         }
         if (invertBlock(*problem, i, *block) && !cache.isEmpty())
-            zlWriteFlexibilityCache(cache, *block);
+            writes.emplace_back(cache, block);
     }
+    cacheWriter.start(std::move(writes));
     return result;
 }
 

@@ -2,6 +2,7 @@
 #include "foundation/binary_stream.h"
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QIODevice>
 #include <QtEndian>
 
@@ -89,6 +90,58 @@ bool zlWriteInt32s(QIODevice& device, const int32_t* values, std::size_t count)
 bool zlWriteDoubles(QIODevice& device, const double* values, std::size_t count)
 {
     return writeLittle<double, quint64>(device, values, count);
+}
+
+bool zlWriteDoublesSkippingZeroPages(QFileDevice& file, const double* values, std::size_t count,
+                                     std::size_t* written)
+{
+    constexpr qint64 page = 4096;
+    const qint64 start = file.pos();
+    if (start % 8 != 0) {
+        if (written)
+            *written = count * 8;
+        return zlWriteDoubles(file, values, count);
+    }
+    const auto allZero = [values](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k) {
+            uint64_t bits;
+            std::memcpy(&bits, values + k, 8);
+            if (bits != 0)
+                return false;
+        }
+        return true;
+    };
+    // Runs of pages holding a value other than +0.0 are written in one piece each.
+    std::size_t bytes = 0;
+    std::size_t runBegin = 0;
+    bool inRun = false;
+    const auto writeRun = [&](std::size_t runEnd) {
+        bytes += (runEnd - runBegin) * 8;
+        return file.seek(start + static_cast<qint64>(runBegin) * 8) &&
+               zlWriteDoubles(file, values + runBegin, runEnd - runBegin);
+    };
+    std::size_t k = 0;
+    while (k < count) {
+        const qint64 offset = start + static_cast<qint64>(k) * 8;
+        const std::size_t end = std::min(count, k + static_cast<std::size_t>((page - offset % page) / 8));
+        const bool zero = allZero(k, end);
+        if (zero && inRun) {
+            if (!writeRun(k))
+                return false;
+            inRun = false;
+        } else if (!zero && !inRun) {
+            runBegin = k;
+            inRun = true;
+        }
+        k = end;
+    }
+    if (inRun && !writeRun(count))
+        return false;
+    if (written)
+        *written = bytes;
+    // Zeros at the end: the file is lengthened to hold them.
+    const qint64 total = start + static_cast<qint64>(count) * 8;
+    return file.size() >= total || (file.flush() && file.resize(total));
 }
 
 void zlBinaryWriter::putInt(int32_t value)

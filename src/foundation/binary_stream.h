@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class QFileDevice;
 class QIODevice;
 
 // Conversion of count values from and to little-endian bytes (count times the value's size).
@@ -24,6 +25,12 @@ void zlEncodeDoubles(const double* values, std::size_t count, char* bytes);
 // the device does not take every byte.
 bool zlWriteInt32s(QIODevice& device, const int32_t* values, std::size_t count);
 bool zlWriteDoubles(QIODevice& device, const double* values, std::size_t count);
+// The same into a file, except that every page of the file (4096 bytes from a multiple of 4096)
+// whose values are all +0.0 is passed over: the file reads back the same, the zeros as holes of
+// the file system. written, when given, receives the bytes the file was given. Writes as
+// zlWriteDoubles does when the file position is not a multiple of 8.
+bool zlWriteDoublesSkippingZeroPages(QFileDevice& file, const double* values, std::size_t count,
+                                     std::size_t* written = nullptr);
 
 class zlBinaryWriter
 {

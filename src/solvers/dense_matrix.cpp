@@ -59,7 +59,10 @@ bool saveWithHeader(const zlDenseMatrix& m, const QString& name, int32_t colsFie
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     const int32_t header[2] = {m.rows, colsField};
-    return zlWriteInt32s(file, header, 2) && zlWriteDoubles(file, m.values.data(), m.values.size());
+    // The factors are zero outside their diagonal blocks (and the dense ones above the diagonal):
+    // those pages are left to the file system instead of being copied.
+    return zlWriteInt32s(file, header, 2) &&
+           zlWriteDoublesSkippingZeroPages(file, m.values.data(), m.values.size());
 }
 
 } // namespace

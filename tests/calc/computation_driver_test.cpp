@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 namespace
 {
@@ -792,3 +793,29 @@ TEST(ComputationDriverGravity, MissingGravityLoadsWarnAndTheFixturesStand)
 }
 
 } // namespace
+
+// The first result of an opened project does not wait for the flexibility caches: with their
+// writer held, the computation gives the hand-worked forces while no cache is written; once let
+// go the caches are written.
+TEST_F(ComputationDriver, FirstResultBeforeTheFlexibilityCachesAreWritten)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    zlCacheWriter::beforeWrites = [released]() { released.wait(); };
+    open();
+    zlCacheWriter::beforeWrites = nullptr;
+    ASSERT_TRUE(nets().computeAndSave());
+    const zlQuadraticProblem& primal = *p.problem(0, 0, false, 0);
+    ASSERT_EQ(primal.forces.size(), 4u);
+    EXPECT_NEAR(primal.forces[0], 9975.0, 1e-7);
+    EXPECT_EQ(computedGaps(scene(), *nets().baseNet), (std::vector<double>{0.0, 0.5, 0.5, 0.5}));
+    zlCacheWriter& writer = scene().calculation->cacheWriter;
+    EXPECT_FALSE(QFileInfo::exists(p.path("calc_tmp/flex0_0")));
+    EXPECT_FALSE(QFileInfo::exists(p.path("calc_tmp/flex1_0")));
+    release.set_value();
+    writer.wait();
+    EXPECT_EQ(writer.writtenCount(), 2);
+    EXPECT_EQ(QFileInfo(p.path("calc_tmp/flex0_0")).size(), 8 * 4 * 4);
+    EXPECT_EQ(QFileInfo(p.path("calc_tmp/flex1_0")).size(), 8 * 4 * 4);
+    EXPECT_EQ(p.log().count("rigidity matrix is inversed"), 2);
+}

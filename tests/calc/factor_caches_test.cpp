@@ -20,6 +20,7 @@
 #include <QFileInfo>
 
 #include <cmath>
+#include <future>
 
 namespace
 {
@@ -266,6 +267,7 @@ TEST_F(FactorCaches, FlexibilityByInversionThenFromTheCache)
     clearLog();
     f.scene.project.rigidityMatrixFiles = list;
     const auto blocks = c.loadFlexibilityMatrices(0, 0, {}, false);
+    c.cacheWriter.wait();
     ASSERT_EQ(blocks.size(), 2u);
     EXPECT_LT(inverseError(3, 1.0, *blocks[0]), 1e-13);
     EXPECT_LT(inverseError(5, 1.0, *blocks[1]), 1e-13);
@@ -338,12 +340,14 @@ TEST_F(FactorCaches, FlexibilityCacheOfAnotherSizeIsRebuilt)
     c.createProblem(0, false);
     ASSERT_EQ(c.loadRigidityMatrices(0, 0, 2, list), 0);
     c.loadFlexibilityMatrices(0, 0, {}, false);
+    c.cacheWriter.wait();
     zlWriteFileBytes(cache("flex1_0"), QByteArray(8 * 24, '\0'));
     zlWriteFileBytes(cache("0_dual_matr_"), QByteArray("old"));
     clearLog();
     const auto blocks = c.loadFlexibilityMatrices(0, 0, {}, false);
     EXPECT_EQ(log().count("rigidity matrix is inversed"), 1);
     EXPECT_LT(inverseError(5, 1.0, *blocks[1]), 1e-13);
+    c.cacheWriter.wait();
     EXPECT_EQ(QFileInfo(cache("flex1_0")).size(), 8 * 25);
     EXPECT_FALSE(QFileInfo::exists(cache("0_dual_matr_"))) << "the dual built on it goes too";
 }
@@ -360,6 +364,7 @@ TEST_F(FactorCaches, ChangedRigidityFileRenewsTheNetsCaches)
     ASSERT_EQ(c.loadRigidityMatrices(1, 0, 1, other), 0);
     c.loadFlexibilityMatrices(0, 0, {}, false);
     c.loadFlexibilityMatrices(1, 0, {}, false);
+    c.cacheWriter.wait();
     zlWriteFileBytes(cache("0_dual_matr_"), QByteArray("old"));
     const QByteArray net1Flex = zlReadFileBytes(cache("flex0_1"));
 
@@ -413,4 +418,58 @@ TEST_F(FactorCaches, TwoNetsWriteDistinctDualCaches)
         EXPECT_EQ(duals[net].size(), 8 + 8 * 4);
     }
     EXPECT_NE(duals[0], duals[1]);
+}
+
+// The flexibility blocks are handed back while their caches are still to be written: the writer
+// is held until the blocks are in hand, then written files load at the next open (a second
+// calculation object) as they were, without inverting again.
+TEST_F(FactorCaches, FlexibilityCachesAreWrittenAfterTheBlocksAreHandedBack)
+{
+    const QStringList list = twoBlocks();
+    f.scene.project.rigidityMatrixFiles = list;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    zlCacheWriter::beforeWrites = [released]() { released.wait(); };
+    zlCalculation& c = f.calc();
+    c.createProblem(0, false);
+    ASSERT_EQ(c.loadRigidityMatrices(0, 0, 2, list), 0);
+    const auto blocks = c.loadFlexibilityMatrices(0, 0, {}, false);
+    zlCacheWriter::beforeWrites = nullptr;
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_LT(inverseError(5, 1.0, *blocks[1]), 1e-13);
+    EXPECT_FALSE(QFileInfo::exists(cache("flex0_0")));
+    EXPECT_FALSE(QFileInfo::exists(cache("flex1_0")));
+    release.set_value();
+    c.cacheWriter.wait();
+    EXPECT_EQ(c.cacheWriter.writtenCount(), 2);
+
+    zlCalculation later(&f.scene);
+    later.createProblem(0, false);
+    ASSERT_EQ(later.loadRigidityMatrices(0, 0, 2, list), 0);
+    clearLog();
+    const auto read = later.loadFlexibilityMatrices(0, 0, {}, false);
+    EXPECT_EQ(log(), "");
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0]->values, blocks[0]->values);
+    EXPECT_EQ(read[1]->values, blocks[1]->values);
+    EXPECT_EQ(later.cacheWriter.writtenCount(), 0);
+}
+
+// A cache that cannot be written is left out as before: the blocks still serve, and the next
+// load inverts again.
+TEST_F(FactorCaches, UnwritableFlexibilityCacheIsLeftOut)
+{
+    const QStringList list = twoBlocks();
+    f.scene.project.rigidityMatrixFiles = list;
+    zlCalculation& c = f.calc();
+    c.createProblem(0, false);
+    ASSERT_EQ(c.loadRigidityMatrices(0, 0, 2, list), 0);
+    // A folder where the first cache file would go.
+    ASSERT_TRUE(QDir().mkpath(cache("flex0_0")));
+    const auto blocks = c.loadFlexibilityMatrices(0, 0, {}, false);
+    c.cacheWriter.wait();
+    EXPECT_EQ(c.cacheWriter.writtenCount(), 1);
+    EXPECT_LT(inverseError(3, 1.0, *blocks[0]), 1e-13);
+    EXPECT_TRUE(QFileInfo(cache("flex0_0")).isDir());
+    EXPECT_EQ(QFileInfo(cache("flex1_0")).size(), 8 * 25);
 }

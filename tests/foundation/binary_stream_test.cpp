@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <cmath>
 #include <vector>
@@ -70,4 +72,49 @@ TEST(BinaryStream, ReadsPastTheEndFailForGood)
     int32_t i = 0;
     EXPECT_FALSE(in.getInt(i)); // the reader stays failed
     EXPECT_FALSE(in.ok());
+}
+
+// Pages of +0.0 after an 8-byte header are left out: 4096 values from file offset 8, so the first
+// page holds values 0 .. 510, page p >= 1 values 512p - 1 .. 512p + 510 and the last one value
+// 4095 alone. The file (written over the one before) reads back byte for byte as zlWriteDoubles writes it;
+// -0.0 is written.
+TEST(BinaryStream, ZeroPagesAreNotWritten)
+{
+    struct Case {
+        std::vector<std::size_t> nonzero;
+        double value;
+        std::size_t bytes;
+    };
+    const Case cases[] = {
+        {{0}, 1.0, 511 * 8},           // the first page
+        {{1000}, 1.0, 4096},           // page 1
+        {{1000, 1022}, 1.0, 4096},     // the same page
+        {{1000, 1023}, 2.5, 2 * 4096}, // pages 1 and 2, one run
+        {{1000, 3000}, 1.0, 2 * 4096}, // pages 1 and 5, two runs
+        {{4095}, 1.0, 8},              // the last page
+        {{1000}, -0.0, 4096},          // negative zero is a value
+        {{}, 1.0, 0},                  // all zeros, over the file of the case before: the length
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        std::vector<double> values(4096, 0.0);
+        for (std::size_t k : c.nonzero)
+            values[k] = c.value;
+        const QString name = dir.filePath("sparse");
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const int32_t header[2] = {4096, 1};
+        ASSERT_TRUE(zlWriteInt32s(file, header, 2));
+        std::size_t written = 12345;
+        ASSERT_TRUE(zlWriteDoublesSkippingZeroPages(file, values.data(), values.size(), &written));
+        file.close();
+        EXPECT_EQ(written, c.bytes) << c.nonzero.size();
+
+        QBuffer dense;
+        dense.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(zlWriteInt32s(dense, header, 2));
+        ASSERT_TRUE(zlWriteDoubles(dense, values.data(), values.size()));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll() == dense.data()) << c.nonzero.size();
+    }
 }

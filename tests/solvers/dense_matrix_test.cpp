@@ -102,6 +102,36 @@ TEST(DenseMatrixFile, RoundTripsAndRejections)
     EXPECT_FALSE(m.save(dir.filePath("no/such/folder/m")));
 }
 
+// Factors of two diagonal blocks are mostly zero pages (left out of the files): written over files
+// of the same length full of other values, they load back exactly, zeros included.
+TEST(DenseMatrixFile, BlockFactorsOverOlderFilesRoundTrip)
+{
+    QTemporaryDir dir;
+    const int n = 1200;
+    const int half = n / 2;
+    const auto inBlock = [half](int r, int c) { return c <= r && (r < half) == (c < half); };
+    zlDenseMatrix dense(n, n);
+    zlDenseMatrix packed = zlDenseMatrix::packed(n);
+    zlDenseMatrix olderDense(n, n);
+    zlDenseMatrix olderPacked = zlDenseMatrix::packed(n);
+    std::fill(olderDense.values.begin(), olderDense.values.end(), 3.0);
+    std::fill(olderPacked.values.begin(), olderPacked.values.end(), 3.0);
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c <= r; ++c)
+            if (inBlock(r, c)) {
+                dense.values[static_cast<std::size_t>(r) * n + c] = 1.0 + r - 0.5 * c;
+                packed.values[zlDenseMatrix::packedIndex(r, c)] = 2.0 + c;
+            }
+    ASSERT_TRUE(olderDense.save(dir.filePath("j")));
+    ASSERT_TRUE(olderPacked.savePacked(dir.filePath("l")));
+    ASSERT_TRUE(dense.save(dir.filePath("j")));
+    ASSERT_TRUE(packed.savePacked(dir.filePath("l")));
+    ASSERT_TRUE(olderDense.load(dir.filePath("j")));
+    ASSERT_TRUE(olderPacked.load(dir.filePath("l")));
+    EXPECT_TRUE(olderDense.values == dense.values);
+    EXPECT_TRUE(olderPacked.values == packed.values);
+}
+
 namespace
 {
 
