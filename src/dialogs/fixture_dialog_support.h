@@ -73,8 +73,8 @@ QString zlCommonValueText(const QVector<float>& values);
 // A per-part value typed in a set dialog, kept in the working term's parallel lists: added or
 // replaced when edited, dropped again when typed back to what the terms have.
 template <class T>
-void zlKeepTypedPartValue(QVector<int32_t>& parts, QVector<T>& values, int32_t part, bool edited, bool typedBack,
-                          const T& value)
+void zlKeepTypedPartValue(QVector<int32_t>& parts, QVector<T>& values, int32_t part, bool edited,
+                          bool typedBack, const T& value)
 {
     const int k = parts.indexOf(part);
     if (edited && k >= 0) {

@@ -77,7 +77,8 @@ void zlWinMain::onActionReportMonitor()
     if (name.isEmpty() || !scene())
         return;
     if (!scene()->reportMonitor(name))
-        zlCurrentHost()->message(zlMESSAGE_CRITICAL, QStringLiteral("Error"), QStringLiteral("Cannot write ") + name);
+        zlCurrentHost()->message(zlMESSAGE_CRITICAL, QStringLiteral("Error"),
+                                 QStringLiteral("Cannot write ") + name);
 }
 
 void zlWinMain::onHelpTopics()

@@ -173,8 +173,8 @@ class zlWinMain : public QMainWindow, public zlHost
     QString openFolderName(const QString& title, const QString& folder) override;
     int getInt(const QString& title, const QString& label, int value, int minValue, int maxValue,
                bool* ok) override;
-    double getDouble(const QString& title, const QString& label, double value, double minValue, double maxValue,
-                     int decimals, bool* ok) override;
+    double getDouble(const QString& title, const QString& label, double value, double minValue,
+                     double maxValue, int decimals, bool* ok) override;
     QString getItem(const QString& title, const QString& label, const QStringList& items, int current,
                     bool* ok) override;
     QColor getColor(const QColor& initial, const QString& title, bool* ok) override;

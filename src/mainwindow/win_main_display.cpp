@@ -366,8 +366,7 @@ void zlWinMain::onGapScaleVis(bool visible)
     format.caption = s->gapScalePercent ? zlResultKindName(s->resultKind) : zlResultCaption(s->resultKind);
     const QVector<zlLegendLabel> labels =
         zlLegendLabels(m_minField->text().toFloat(), m_maxField->text().toFloat(), format);
-    const QPixmap picture =
-        zlLegendPicture(labels, s->labelFont ? *s->labelFont : QFont(), format.caption);
+    const QPixmap picture = zlLegendPicture(labels, s->labelFont ? *s->labelFont : QFont(), format.caption);
     if (s->legendLabel)
         s->legendLabel->setPixmap(picture);
     // The scene shows its second colour-scale label exactly while the legend is on, over the

@@ -990,7 +990,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // One greedy choice over the cloud: each sample votes for bestFreeHole; leader receives the
     // first position to reach the highest count, maxGap the largest maximum gap met. 0, or
     // zlARRANGE_GAP_UNREACHABLE when a sample leaves no hole, or zlARRANGE_CLOUD_ERROR.
-    int cloudBallot(const zlArrangeOptions& options, const QVector<int>& placement, int& leader, float& maxGap);
+    int cloudBallot(const zlArrangeOptions& options, const QVector<int>& placement, int& leader,
+                    float& maxGap);
     // Terms of the current stage; with the flag, the selected holes that hold a fixture.
     int stageFixtureCount(bool selectedOnly) const;
     // Removes the stage terms at first + count - 1 down to first; positions past the end are
@@ -1023,8 +1024,9 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
                              const std::vector<int>& selected, const std::vector<char>& excluded = {}) const;
     // Sets every weight to 0, assigns the forces leaving the excluded holes out, and gives the
     // excluded holes the weight -1.
-    void assignForcesToHolesExcluding(const QVector<QPair<float, float>>& forces, std::vector<double>& weights,
-                                      const std::vector<int>& selected, const std::vector<int>& excluded) const;
+    void assignForcesToHolesExcluding(const QVector<QPair<float, float>>& forces,
+                                      std::vector<double>& weights, const std::vector<int>& selected,
+                                      const std::vector<int>& excluded) const;
     // For each hole, the nearest of the first count records to its location.
     std::vector<int> holeVertices(const std::vector<zlNetDistanceRecord>& records, int count) const;
     // The location of hole h: its point on the lowest part it pierces below the group count,

@@ -21,10 +21,10 @@
 
 #include <QDialogButtonBox>
 
-#include <algorithm>
 #include <QPushButton>
 #include <QSettings>
 #include <QUndoStack>
+#include <algorithm>
 
 namespace
 {

@@ -145,7 +145,8 @@ const char* const kC = "C 4.8 25 120.456 (72.27,0,96.36) ff708090";
 const char* const kD = "D 5 30 2.125 (0,0,2.125) ffa0b0c0 [2.125,3]";
 
 const LibraryCase kCases[] = {
-    {"C moved up past the rivet", 0, 1, -1, 0, "", -1, "", "Up", "C,B,A,D", "", "", "C,B,D", false, false, "", 1, false, true},
+    {"C moved up past the rivet", 0, 1, -1, 0, "", -1, "", "Up", "C,B,A,D", "", "", "C,B,D", false, false, "",
+     1, false, true},
     {"a revert copy moves with its entry", 0, 1, 1, 2, "26", -1, "", "Up", "C,B,A,D",
      "C 4.8 26 120.456 (72.27,0,96.36) ff708090", "0:C 4.8 25 120.456 (72.27,0,96.36) ff708090", "C,B,D",
      true, true, "", 1, false, true},
@@ -185,8 +186,8 @@ const LibraryCase kCases[] = {
      "F A 4.5 10 1000 (0,0,1000) ff102030 | R A 1 10 0 (0,0,0) ff111111 | F Other 1 10 0 (0,0,0) ff111111 || "
      "F A 4.5 10 1000 (0,600,800) ff102030 | D A 1 10 0 (0,0,0) ff111111",
      1, false, true},
-    {"Apply a force", 0, 0, 0, 3, "500", -1, "", "Apply", "A,B,C,D", "A 3.2 20 500 (0,0,500) ff102030",
-     "", "A,B,D", false, false,
+    {"Apply a force", 0, 0, 0, 3, "500", -1, "", "Apply", "A,B,C,D", "A 3.2 20 500 (0,0,500) ff102030", "",
+     "A,B,D", false, false,
      "F A 3.2 10 500 (0,0,500) ff102030 | R A 1 10 0 (0,0,0) ff111111 | F Other 1 10 0 (0,0,0) ff111111 || "
      "F A 3.2 10 500 (0,300,400) ff102030 | D A 1 10 0 (0,0,0) ff111111",
      1, false, true},
@@ -435,7 +436,9 @@ TEST_F(LibraryEditor, TableOfActions)
 // was not applied; a renamed fastener keeps its holes' default-fastener entries.
 TEST_F(LibraryEditor, ApplyIsOneUndoableStepOfTheEditedEntries)
 {
-    auto installedA = [this](int stage) { return dynamic_cast<zlFixtureTerm*>(s->stages.at(stage)->termAt(0)); };
+    auto installedA = [this](int stage) {
+        return dynamic_cast<zlFixtureTerm*>(s->stages.at(stage)->termAt(0));
+    };
     // Stage 0's A carries a force of its own, stage 1's A the library's values.
     for (int stage : {0, 1}) {
         zlFixtureTerm* a = installedA(stage);
@@ -472,9 +475,10 @@ TEST_F(LibraryEditor, ApplyIsOneUndoableStepOfTheEditedEntries)
         typeInto(dialog.m_tableFastener, 0, 1, "4.5");
         QTest::mouseClick(dialog.m_buttonApply, Qt::LeftButton);
         ASSERT_EQ(host->questions.size(), 1);
-        EXPECT_EQ(host->questions.at(0).text,
-                  QString("1 installed fastener(s) have a diameter or force of their own. Overwrite them with "
-                          "the library's values?"));
+        EXPECT_EQ(
+            host->questions.at(0).text,
+            QString("1 installed fastener(s) have a diameter or force of their own. Overwrite them with "
+                    "the library's values?"));
         EXPECT_EQ(stack->count(), 2);
         EXPECT_EQ(summary(installedA(0)), ownA);
         EXPECT_EQ(installedA(1)->diameter, 4.5f);
@@ -530,8 +534,9 @@ TEST_F(LibraryEditor, ApplyIsOneUndoableStepOfTheEditedEntries)
     host->messages.clear();
     EXPECT_FALSE(window->selectFixtureForHoles2(0, libraryIndex, zlTermFastener));
     ASSERT_EQ(host->messages.size(), 1);
-    EXPECT_EQ(host->messages.at(0).text,
-              QString("The default fastener \"A\" of holes of diameter 3.2 mm is not in the fastening library."));
+    EXPECT_EQ(
+        host->messages.at(0).text,
+        QString("The default fastener \"A\" of holes of diameter 3.2 mm is not in the fastening library."));
 }
 
 // The window's library action on the example: the installed fastener's diameter and force raised

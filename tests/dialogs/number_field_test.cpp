@@ -17,7 +17,7 @@ TEST(NumberField, TableOfTexts)
         double low;
         double high;
         bool read;
-        float value; // when read
+        float value;         // when read
         const char* refusal; // the message text after the field name, when refused
     };
     const Row rows[] = {

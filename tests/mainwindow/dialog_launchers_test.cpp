@@ -145,7 +145,10 @@ TEST_F(DialogLaunchers, ReportMonitorWritesOnlyANamedFileOfAnOpenProject)
     // The last case closes the project.
     const Case cases[] = {{"cancelled", false, QString(), false},
                           {"named", false, report, true},
-                          {"unwritable", false, projectDir + "/no/such/monitor.txt", false,
+                          {"unwritable",
+                           false,
+                           projectDir + "/no/such/monitor.txt",
+                           false,
                            {"Error / Cannot write " + projectDir + "/no/such/monitor.txt"}},
                           {"named, no project", true, report, false}};
     for (const Case& c : cases) {

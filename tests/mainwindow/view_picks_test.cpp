@@ -586,7 +586,8 @@ TEST_F(ViewPicks, PointExploreReadsTheShownResultAtTheClick)
         const char* text;
     } cases[] = {
         {"at the fastened node", zlRESULT_ABSOLUTE_DISPLACEMENT, 10.0f, 10.0f, true, "DisplAbs=0.250000 mm"},
-        {"halfway to the next node", zlRESULT_ABSOLUTE_DISPLACEMENT, 15.0f, 10.0f, true, "DisplAbs=0.125000 mm"},
+        {"halfway to the next node", zlRESULT_ABSOLUTE_DISPLACEMENT, 15.0f, 10.0f, true,
+         "DisplAbs=0.125000 mm"},
         {"at a free node", zlRESULT_ABSOLUTE_DISPLACEMENT, 20.0f, 20.0f, true, "DisplAbs=0.000000 mm"},
         {"gap at the fastened node", zlRESULT_GAP, 10.0f, 10.0f, true, "Gap=0.000000 mm"},
         {"initial gap", zlRESULT_INITIAL_GAP, 17.0f, 12.0f, true, "InGap=0.500000 mm"},

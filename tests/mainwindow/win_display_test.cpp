@@ -33,8 +33,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFontMetrics>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>

@@ -42,10 +42,7 @@ class SwitchedCalls : public zlSceneCalls
 class WinFastenings : public zlWindowTest
 {
   protected:
-    void SetUp() override
-    {
-        buildProjectWindow();
-    }
+    void SetUp() override { buildProjectWindow(); }
     zlToolBar* tb() const { return window->getHorToolBar(); }
     QString path(const QString& name) const { return projectDir + "/" + name; }
     int fixtures() const { return window->scene()->fixtureCount(); }

@@ -387,8 +387,8 @@ TEST_F(WinMainTest, MenusInOrderWithTheirStates)
           "Change forces in fasteners [off]", "Load force by diameters [off]"}},
         {"&Tools",
          {"Save screenshot [off]", "Save list of screenshots [off]", "Plot statistics [off]", "Customize",
-          "-", "Load gravity [off]", "Load coordinate grid [off]", "-", "Export node indices for holes [off]", "-",
-          "Add contact MPC to bdf file [off]", "Add contact forces to bdf file [off]"}},
+          "-", "Load gravity [off]", "Load coordinate grid [off]", "-", "Export node indices for holes [off]",
+          "-", "Add contact MPC to bdf file [off]", "Add contact forces to bdf file [off]"}},
         {"&Help", {"Help topics", "&About"}},
     };
     for (const auto& e : expected) {

@@ -95,10 +95,7 @@ std::vector<double> computedGaps(const zlNetScene& scene, const zlCalcNet& net)
 class WinProjectTest : public zlWindowTest
 {
   protected:
-    void SetUp() override
-    {
-        buildProjectWindow();
-    }
+    void SetUp() override { buildProjectWindow(); }
 
     QString writeExample(const zlExampleOptions& options = zlTinyExampleOptions())
     {

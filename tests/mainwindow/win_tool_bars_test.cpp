@@ -316,7 +316,8 @@ TEST_F(WinToolBars, MenuOnlyActionsRunTheirSlots)
         {tb()->actResetGapWithBestFitData, "&Gap", zlACTION_WITH_LIBRARY,
          "Open Created Gap with Best Fit File...", window->projectFolder()},
         {tb()->actLoadGrid, "&Tools", zlACTION_WITH_PROJECT, "Load Grid", QString()},
-        {tb()->actExportContact, "&File", zlACTION_WITH_PROJECT, "Export contact zone...", window->exportFolder},
+        {tb()->actExportContact, "&File", zlACTION_WITH_PROJECT, "Export contact zone...",
+         window->exportFolder},
     };
     for (const auto& r : rows) {
         ASSERT_NE(r.action, nullptr);

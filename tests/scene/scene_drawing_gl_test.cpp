@@ -11,9 +11,9 @@
 #include "view3d/gl_stl.h"
 #include "view3d/gl_widget.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
