@@ -1,0 +1,18 @@
+// The verification results record ("results_data.txt"): count, sums and the class histogram.
+#include "fuzz_scene.h"
+#include "verification/verify_statistics.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    zlFuzzApplication();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    zlFuzzScene s(1);
+    zlVerifyResults results;
+    zlFuzzScene::put(results.resultsFile, data, size);
+    results.read();
+    return 0;
+}
