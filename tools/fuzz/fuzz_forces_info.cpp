@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     zlFuzzScene s(1);
     zlFuzzScene::put(s.gapsTest(QStringLiteral("_forces_INFO.txt")), data, size);
     zlWinDialogPlot dialog;
-    dialog.onButtonUpload();
+    dialog.plotTypeBox()->setCurrentIndex(2); // the forces info: its cases listed
     const int cases = dialog.caseBox()->count();
     for (int k = 0; k < cases; ++k) {
         dialog.onChangedCase(dialog.caseBox()->itemText(k));

@@ -12,6 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     zlFuzzScene s(1);
     zlVerifyResults results;
+    QDir().mkpath(results.folder);
     zlFuzzScene::put(results.resultsFile, data, size);
     results.read();
     return 0;
