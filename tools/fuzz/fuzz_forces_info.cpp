@@ -5,12 +5,6 @@
 
 #include <QComboBox>
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    zlFuzzApplication();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     zlFuzzScene s(1);

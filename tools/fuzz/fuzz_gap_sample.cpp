@@ -2,12 +2,6 @@
 // scene, and the compact form over the complete complex nodes.
 #include "fuzz_scene.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    zlFuzzApplication();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     zlFuzzScene s;

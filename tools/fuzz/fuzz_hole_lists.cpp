@@ -3,12 +3,6 @@
 #include "fuzz_scene.h"
 #include "verification/sample_cloud.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    zlFuzzApplication();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     {

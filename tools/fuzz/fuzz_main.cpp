@@ -1,4 +1,5 @@
-// The application of the reader harnesses: offscreen, C-locale numbers, messages kept quiet.
+// The application of the reader harnesses, made before the first input: offscreen, C-locale
+// numbers, messages kept quiet.
 #include "fuzz_scene.h"
 
 #include <QApplication>
@@ -9,7 +10,9 @@
 namespace
 {
 
-void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+void quiet(QtMsgType, const QMessageLogContext&, const QString&)
+{
+}
 
 } // namespace
 
@@ -25,4 +28,10 @@ void zlFuzzApplication()
     qInstallMessageHandler(quiet);
     new QApplication(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    zlFuzzApplication();
+    return 0;
 }

@@ -2,12 +2,6 @@
 #include "fuzz_scene.h"
 #include "verification/verify_statistics.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    zlFuzzApplication();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     zlFuzzScene s(1);

@@ -3,9 +3,6 @@
 // whose project folder is a temporary folder with "gaps_TEST" in it.
 #pragma once
 
-#include "calc/fastener_library.h"
-#include "calc/fixture_terms.h"
-#include "calc/stage.h"
 #include "contact_scene.h"
 
 #include <QByteArray>
@@ -21,22 +18,7 @@ struct zlFuzzScene : zlContactScene {
     {
         host.folder = dir.path();
         QDir().mkpath(gapsTest(QString()));
-        for (int k = 0; k < points; ++k) {
-            const zlV3d p(10.0f * k, 0.0f, 0.0f);
-            const int a = addNode(0, 2 * k + 1, false, 0, p);
-            const int b = addNode(1, 2 * k + 2, false, 0, p);
-            zlHoleTerm* hole = addHole({0, 1}, addComplexNode({a, b}, {0.25f * k}));
-            hole->pivotPosition = p;
-            hole->size = 3.2f;
-        }
-        scene.addStage(QStringLiteral("s"));
-        scene.setCurrentStage(0);
-        zlFixtureTerm* entry = scene.fastenerLibrary.addNew(1);
-        entry->name = QStringLiteral("F");
-        entry->diameter = 3.2f;
-        scene.buildDefaultFastenerTable();
-        scene.defaultFasteners[0].fastenerName = QStringLiteral("F");
-        scene.applyDefaultFasteners();
+        holeRow(points, 0.0f, 0.25f);
     }
     QString gapsTest(const QString& name) const { return dir.filePath(QStringLiteral("gaps_TEST/") + name); }
     // Writes the bytes to the file; the path.

@@ -2,12 +2,6 @@
 // nodes taken out) read and applied to the selection of a small net.
 #include "fuzz_scene.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    zlFuzzApplication();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     zlFuzzScene s;

@@ -40,10 +40,13 @@ bool gapSamples()
 {
     zlFuzzScene s;
     bool ok = s.scene.saveRandomGapToBinFile(s.path(QStringLiteral("initial.bin")), true) &&
-              copySeed(QStringLiteral("gap_sample"), QStringLiteral("initial.bin"), s.path(QStringLiteral("initial.bin")));
+              copySeed(QStringLiteral("gap_sample"), QStringLiteral("initial.bin"),
+                       s.path(QStringLiteral("initial.bin")));
     zlFuzzScene one(1);
     ok = one.scene.saveRandomGapToBinFile(one.path(QStringLiteral("one.bin")), true) &&
-         copySeed(QStringLiteral("gap_sample"), QStringLiteral("one.bin"), one.path(QStringLiteral("one.bin"))) && ok;
+         copySeed(QStringLiteral("gap_sample"), QStringLiteral("one.bin"),
+                  one.path(QStringLiteral("one.bin"))) &&
+         ok;
     return ok;
 }
 
@@ -56,12 +59,14 @@ bool holeLists()
     s.scene.fillHoleWithDefault(s.scene.fixtureCount(), 3);
     const QByteArray second = zlHoleListText(s.scene);
     zlWriteTextFile(QString::fromLatin1(first), s.path(QStringLiteral("holes.slv")), true);
-    bool ok = copySeed(QStringLiteral("hole_lists"), QStringLiteral("holes.slv"), s.path(QStringLiteral("holes.slv")));
+    bool ok = copySeed(QStringLiteral("hole_lists"), QStringLiteral("holes.slv"),
+                       s.path(QStringLiteral("holes.slv")));
     // A slave list holds one hole list per set, after an optional first line that removes the
     // fasteners of the run.
-    ok = textSeed(QStringLiteral("hole_lists"), QStringLiteral("__slavesList.txt"),
-                  {QStringLiteral("no fasteners"), QString::fromLatin1(first), QString::fromLatin1(second)}) &&
-         ok;
+    ok =
+        textSeed(QStringLiteral("hole_lists"), QStringLiteral("__slavesList.txt"),
+                 {QStringLiteral("no fasteners"), QString::fromLatin1(first), QString::fromLatin1(second)}) &&
+        ok;
     return ok;
 }
 
@@ -111,8 +116,9 @@ int main(int argc, char** argv)
                   {QStringLiteral("0, 0, 0"), QStringLiteral("20, 0, 0, 15"), QStringLiteral("id 2"),
                    QStringLiteral("30 0 0")}) &&
          ok;
-    ok = textSeed(QStringLiteral("parameter_list"), QStringLiteral("grid.txt"),
-                  {QStringLiteral("alpha 1 2.5"), QStringLiteral("G 0.1 0.2 0.3"), QStringLiteral("numTest 4")}) &&
+    ok = textSeed(
+             QStringLiteral("parameter_list"), QStringLiteral("grid.txt"),
+             {QStringLiteral("alpha 1 2.5"), QStringLiteral("G 0.1 0.2 0.3"), QStringLiteral("numTest 4")}) &&
          ok;
     ok = textSeed(QStringLiteral("parameter_list"), QStringLiteral("pairs.txt"),
                   {QStringLiteral("0.1 2"), QStringLiteral("0.2 3.5"), QStringLiteral("numTest 2")}) &&
