@@ -32,8 +32,8 @@ bool textSeed(const QString& harness, const QString& name, const QStringList& li
 {
     zlFuzzScene s(1);
     const QString path = s.path(name);
-    zlWriteTextFile(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), path, true);
-    return copySeed(harness, name, path);
+    return zlWriteTextFile(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), path, true) &&
+           copySeed(harness, name, path);
 }
 
 bool gapSamples()
@@ -58,8 +58,8 @@ bool holeLists()
     const QByteArray first = zlHoleListText(s.scene);
     s.scene.fillHoleWithDefault(s.scene.fixtureCount(), 3);
     const QByteArray second = zlHoleListText(s.scene);
-    zlWriteTextFile(QString::fromLatin1(first), s.path(QStringLiteral("holes.slv")), true);
-    bool ok = copySeed(QStringLiteral("hole_lists"), QStringLiteral("holes.slv"),
+    bool ok = zlWriteTextFile(QString::fromLatin1(first), s.path(QStringLiteral("holes.slv")), true) &&
+              copySeed(QStringLiteral("hole_lists"), QStringLiteral("holes.slv"),
                        s.path(QStringLiteral("holes.slv")));
     // A slave list holds one hole list per set, after an optional first line that removes the
     // fasteners of the run.
@@ -76,8 +76,8 @@ bool resultsData()
     zlVerifyResults results;
     results.addSample({0.0f, 0.05f, 0.4f, 1.25f, 3.0f});
     results.addSample({0.1f, 0.2f});
-    results.write();
-    return copySeed(QStringLiteral("results_data"), QStringLiteral("results_data.txt"), results.resultsFile);
+    return results.write() &&
+           copySeed(QStringLiteral("results_data"), QStringLiteral("results_data.txt"), results.resultsFile);
 }
 
 bool forcesInfo()
