@@ -5,7 +5,9 @@
 
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
+#include "calc/fastener_library.h"
 #include "calc/fixture_terms.h"
+#include "calc/stage.h"
 #include "test_scene.h"
 
 #include <random>
@@ -36,6 +38,29 @@ struct zlContactScene : zlTestScene {
     int addComplexNode(const QVector<int>& nodes, const QVector<float>& gaps, int subArea = 0)
     {
         return addPoint(net, nodes, {}, gaps, subArea);
+    }
+
+    // Points k = 0 .. n - 1 at x = 10 k between parts 0 and 1 with initial gap first + k step, a
+    // hole of size 3.2 at each, one current stage and the library fastener "F" (diameter 3.2) as
+    // the default fastener of every hole.
+    void holeRow(int n, float first, float step)
+    {
+        for (int k = 0; k < n; ++k) {
+            const zlV3d p(10.0f * k, 0.0f, 0.0f);
+            const int a = addNode(0, 2 * k + 1, false, 0, p);
+            const int b = addNode(1, 2 * k + 2, false, 0, p);
+            zlHoleTerm* hole = addHole({0, 1}, addComplexNode({a, b}, {first + step * k}));
+            hole->pivotPosition = p;
+            hole->size = 3.2f;
+        }
+        scene.addStage(QStringLiteral("s"));
+        scene.setCurrentStage(0);
+        zlFixtureTerm* entry = scene.fastenerLibrary.addNew(1);
+        entry->name = QStringLiteral("F");
+        entry->diameter = 3.2f;
+        scene.buildDefaultFastenerTable();
+        scene.defaultFasteners[0].fastenerName = QStringLiteral("F");
+        scene.applyDefaultFasteners();
     }
 
     // A seeded net: nodes of three parts (a share in 3D), contact points of two or three nodes

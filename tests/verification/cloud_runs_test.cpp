@@ -107,22 +107,7 @@ struct CloudScene : zlContactScene {
         QDir().mkpath(dir.filePath(QStringLiteral("gaps_TEST")));
         scene.project.partNames[0] = QStringLiteral("P0");
         scene.project.partNames[1] = QStringLiteral("P1");
-        for (int k = 0; k < points; ++k) {
-            const zlV3d p(10.0f * k, 0.0f, 0.0f);
-            const int a = addNode(0, 2 * k + 1, false, 0, p);
-            const int b = addNode(1, 2 * k + 2, false, 0, p);
-            zlHoleTerm* hole = addHole({0, 1}, addComplexNode({a, b}, {1.0f}));
-            hole->pivotPosition = p;
-            hole->size = 3.2f;
-        }
-        scene.addStage(QStringLiteral("s"));
-        scene.setCurrentStage(0);
-        zlFixtureTerm* entry = scene.fastenerLibrary.addNew(1);
-        entry->name = QStringLiteral("F");
-        entry->diameter = 3.2f;
-        scene.buildDefaultFastenerTable();
-        scene.defaultFasteners[0].fastenerName = QStringLiteral("F");
-        scene.applyDefaultFasteners();
+        holeRow(points, 1.0f, 0.0f);
         seam.closing = 0.5f;
         seam.reach = 10.0f;
         scene.setComputeSeam(&seam);
