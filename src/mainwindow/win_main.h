@@ -58,6 +58,7 @@ class zlWinMain : public QMainWindow, public zlHost
     zlWinMain(const zlWinMain&) = delete;
     zlWinMain& operator=(const zlWinMain&) = delete;
 
+    // --- Building the window: menus, status bar, recent files, cursors (win_main.cpp) ---
     // Builds the user interface and installs the window as the host; called once after the
     // constructor.
     void initUi();
@@ -65,6 +66,7 @@ class zlWinMain : public QMainWindow, public zlHost
     // The process-wide main window; null before the constructor and after the destructor.
     static zlWinMain* instance();
 
+    // --- Calculate, progress and the ranges of computed results (win_main_calculate.cpp) ---
     // The progress protocol for any long operation: kind 0 start, 1 stop, 2 set the bar to the
     // value (0..255); a changed bar is drawn and pending events other than user input run, at most
     // once every progressRefreshInterval ms. Other kinds do nothing. Nothing without a window.
@@ -84,6 +86,8 @@ class zlWinMain : public QMainWindow, public zlHost
     static int forcedRepaintCount;
     // The "Error log" box with the text of a calculation or arrangement error code.
     static void showErrorLog(int code);
+
+    // --- Force results (force_actions.cpp) ---
     // Reads (hole index, value at column) pairs from force lines; false after a format error.
     static bool parseForceLine(const QStringList& lines, int column, QVector<int>& indices,
                                QVector<float>& values);
@@ -94,6 +98,8 @@ class zlWinMain : public QMainWindow, public zlHost
     QString projectFileName() const { return m_projectFileName; }
 
     zlGlWidget* view() const { return m_view; }
+
+    // --- Building the window: menus, status bar, recent files, cursors (win_main.cpp) ---
     // The view's scene; null while no project is open.
     zlNetScene* scene() const;
     QUndoStack* undoStack() const { return m_undoStack; }
@@ -118,15 +124,21 @@ class zlWinMain : public QMainWindow, public zlHost
 
     // Shows the recent projects of the settings store, at most four, newest first.
     void updateRecentFileActions();
+
+    // --- Display and view actions (win_main_display.cpp) ---
     // Range fields: the global and local ranges of the result type, and a given range.
     void updateGlobalRange();
     void updateLocalRange();
+
+    // --- Calculate, progress and the ranges of computed results (win_main_calculate.cpp) ---
     void updateUserRange(float min, float max);
 
     // Whether a Calculate run failed since the last clear; the command runner reads it after
     // each command, whatever road ran the calculation.
     bool calculationFailed() const { return m_calculationFailed; }
     void clearCalculationFailed() { m_calculationFailed = false; }
+
+    // --- Building the window: menus, status bar, recent files, cursors (win_main.cpp) ---
     // Replaces the scene calls of the Calculate action (tests record them).
     void setSceneCalls(std::unique_ptr<zlSceneCalls> calls);
     zlSceneCalls& sceneCalls() const { return *m_sceneCalls; }
@@ -152,7 +164,7 @@ class zlWinMain : public QMainWindow, public zlHost
     // Set from OMP_NUM_THREADS by the constructor (1 when it is not set).
     int solverThreadCount = 1;
 
-    // --- zlHost ---
+    // --- zlHost (win_main_host.cpp) ---
     void progress(zlProgressKind kind, int value) override;
     // The forced repaint (events are processed); it hides QWidget::repaint for calls through a
     // zlWinMain, so a plain repaint of the window is written QWidget::repaint().
@@ -180,12 +192,15 @@ class zlWinMain : public QMainWindow, public zlHost
     QColor getColor(const QColor& initial, const QString& title, bool* ok) override;
     QString tempFolder() const override { return m_tempPath; }
     int solverThreads() const override { return solverThreadCount; }
+
+    // --- Workspace trees and monitor points (win_main_workspace.cpp) ---
     // The workspace's trees and its monitor check states (win_main_workspace.cpp).
     void rebuildTree(zlTreeKind kind) override;
     bool monitorComponentChecked(int kind, int component) const override;
     bool monitorPointChecked(int index) const override;
     bool monitorItemChecked(int kind, int item) const override;
 
+    // --- Histogram of hole forces (hole_force_histogram.cpp) ---
     // The histogram of the forces that a run over gap samples wrote for the hole, titled with the
     // fastener when it is 0 or more; nothing without the hole's force file (hole_force_histogram.cpp).
     void showHoleForceHistogram(int hole, int fastener, const QColor& colour);
@@ -228,6 +243,7 @@ class zlWinMain : public QMainWindow, public zlHost
     void sceneChanged();
 
   public slots:
+    // --- Opening, closing and saving a project (win_main_project.cpp) ---
     // Opens a project by name and computes it; true when it is open and computed.
     bool onActionOpenProject(const QString& fileName);
     // The Open action: a project chosen in the file dialog.
@@ -235,17 +251,29 @@ class zlWinMain : public QMainWindow, public zlHost
     // The recent-file entries: opens the project the sending entry names.
     void onOpenRecentFile();
     void onActionCloseProject();
+
+    // --- Settings dialog (win_main_customize.cpp) ---
     // The "Customize" settings dialog, run modally and deleted when it returns (win_main_customize.cpp).
     void onActionCustomize();
+
+    // --- Opening, closing and saving a project (win_main_project.cpp) ---
     // Saves in place after a question; true when the project was saved.
     bool onActionSaveProject();
     // Saves under a name chosen in the file dialog; true when the project was saved.
     bool onActionSaveProjectAs();
+
+    // --- Calculate, progress and the ranges of computed results (win_main_calculate.cpp) ---
     // Computes the current stage and refreshes the result display; false without a project or
     // when the computation failed.
     bool onActionCalculate();
+
+    // --- Building the window: menus, status bar, recent files, cursors (win_main.cpp) ---
     void onStatusBarVis(bool visible);
+
+    // --- Display and view actions (win_main_display.cpp) ---
     void onGapScaleVis(bool visible);
+
+    // --- Fastening files and commands (win_main_fastenings.cpp) ---
     // Installs the fastenings of a file (the "-install" line); false, with a message, when no
     // project is open, the file cannot be read or not all of it was installed.
     bool onActionLoadFastenings(const QString& fileName);
@@ -261,6 +289,8 @@ class zlWinMain : public QMainWindow, public zlHost
     void onActionSaveCurrentFixinst();
     void onActionSaveCurrentSLV();
     void onActionRemoveFastenings();
+
+    // --- Force results (force_actions.cpp) ---
     // The force loaders and computations (force_actions.cpp); nothing while no project is open.
     void onActionLoadForces();
     void onActionLoadForcesFromFile();
@@ -268,22 +298,32 @@ class zlWinMain : public QMainWindow, public zlHost
     void onActionCalculateForces();
     void onActionCalculateForcesInNodes();
     void onActionCalculatePressure();
+
+    // --- Comparison of gaps (gap_comparison.cpp) ---
     // Two folders of gap samples compared into the test folder's log (gap_comparison.cpp).
     void onActionCompareGaps();
+
+    // --- Best-fit patterns and data (best_fit_actions.cpp) ---
     // The best-fit actions (best_fit_actions.cpp), reached by name: no tool-bar row holds them.
     void onActionReadBestFitPattern();
     void onActionFillBestFitData();
     void onActionResetGapWithBestFitData();
+
+    // --- Stencils and stg data (stencil_actions.cpp) ---
     // Gaps at stg points and stencil files (stencil_actions.cpp).
     void onActionReadStgData();
     void onActionSaveGapStencil();
     void onActionResetGapWithStencil();
+
+    // --- Arrangement launchers (arrange_launchers.cpp) ---
     // The arrangement dialogs (arrange_launchers.cpp): after the default-fastener check, the
     // dialog runs modally and the window is repainted.
     void onActionArrangeByNumber();
     void onActionArrangeByGap();
     // With a project open: the dialog of the arrangement by probability.
     void onActionArrangeByProbability();
+
+    // --- Gap files and clouds of gaps (gap_file_actions.cpp) ---
     // Gap net text files, gap sample files, statistics, the cloud of computed gaps, the translated
     // gap file and the hole shifts (gap_file_actions.cpp); all but onActionGenTangGap do nothing
     // while no project is open.
@@ -300,9 +340,13 @@ class zlWinMain : public QMainWindow, public zlHost
     void onActionGenTangGap();
     zlToolBar* getHorToolBar() const { return m_mainToolBar; }
     zlLeftToolBar* getVertToolBar() const { return m_viewToolBar; }
+
+    // --- Calculate, progress and the ranges of computed results (win_main_calculate.cpp) ---
     void onLoadingStart();
     void onLoadingStop();
     void onLoadingSet(int value);
+
+    // --- Building the window: menus, status bar, recent files, cursors (win_main.cpp) ---
     void setQmzCursor(zlCursorType index);
     // The intro timer: closes the splash screen, shows the window and restores its layout.
     void onSignalTimerIntro();
@@ -349,8 +393,12 @@ class zlWinMain : public QMainWindow, public zlHost
     void onShowNetNormals();
     // Removes every marker of the scene's indicator views.
     void onHideAllTestView();
+
+    // --- Workspace trees and monitor points (win_main_workspace.cpp) ---
     // Refreshes the workspace's monitor values and inverts the monitor point check states.
     void onInversShowMP();
+
+    // --- Rectangle selection (win_main_selection.cpp) ---
     // A rectangle dragged in the view (window corners): the holes or fixtures of the selection
     // mode in it are selected (tool mode 12) or unselected (13) by one undoable command.
     void onSelectRect(float x1, float y1, float x2, float y2);
@@ -419,8 +467,11 @@ class zlWinMain : public QMainWindow, public zlHost
     bool perspective() const { return m_perspective; }
 
   protected:
+    // --- Display and view actions (win_main_display.cpp) ---
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+
+    // --- Opening, closing and saving a project (win_main_project.cpp) ---
     // Asks the close prompt; stores the window geometry and layout and ends the process when
     // it goes on, else the window stays open.
     void closeEvent(QCloseEvent* event) override;
@@ -429,7 +480,11 @@ class zlWinMain : public QMainWindow, public zlHost
     // replaceScene without the actions: an open clears the view while it reads, and an open that
     // fails after the read keeps the enabling it had.
     void installScene(std::unique_ptr<zlNetScene> next);
+
+    // --- Building the window: menus, status bar, recent files, cursors (win_main.cpp) ---
     void buildMenus();
+
+    // --- Display and view actions (win_main_display.cpp) ---
     // Connects the result-type box and the range fields.
     void connectDisplayFields();
     // The range field of a finished edit: 0 Min, 1 Max, 2 Bound.
@@ -440,16 +495,28 @@ class zlWinMain : public QMainWindow, public zlHost
     // it; the scene when its result kind takes the range fields after Calculate, null when there
     // is no scene or the kind's own range was shown.
     zlNetScene* enterRangeMode(int mode);
+
+    // --- Calculate, progress and the ranges of computed results (win_main_calculate.cpp) ---
     // The first results of a kind in the user scale: the kind's user range becomes the range of
     // the computed values; the first of a project also shows the legend.
     void fitUserRangeToResults(zlNetScene& s, int kind);
+
+    // --- Building the window: menus, status bar, recent files, cursors (win_main.cpp) ---
     void buildStatusBar();
+
+    // --- Arrangement launchers (arrange_launchers.cpp) ---
     // True when every hole has a default fastener, after the default-fastener dialog when one
     // lacks it; else the "Error" box.
     bool arrangeFastenersReady();
+
+    // --- zlHost (win_main_host.cpp) ---
     bool interactive() const;
+
+    // --- Nastran exports (nastran_exports.cpp) ---
     bool mergeDeck(const QString& suffix, const QStringList& stopWords,
                    const std::function<bool(QFile&, bool)>& append);
+
+    // --- Building the window: menus, status bar, recent files, cursors (win_main.cpp) ---
     void showWithStoredLayout();
 
     zlGlWidget* m_view = nullptr;
