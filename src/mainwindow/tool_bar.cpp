@@ -21,24 +21,6 @@
 namespace
 {
 
-// The cursor of each tool while it is active (index into the window's cursor table, -1 the
-// arrow) and the view's mouse mode then.
-const zlCursorType kToolCursors[zlToolBar::toolCount] = {0, 1, 2, 3, 4, 5, -1, -1, 6, 7, 6, 7, 6, 7, -1};
-
-zlGlMouseClickMode toolMouseMode(int tool)
-{
-    switch (tool) {
-    case zlTOOL_ADD_CLAMP:
-    case zlTOOL_ADD_PROBE:
-        return zlMOUSE_CLICK_GEO;
-    case zlTOOL_SELECT_QUAD:
-    case zlTOOL_UNSELECT_QUAD:
-        return zlMOUSE_RECT_SELECT;
-    default:
-        return zlMOUSE_SELECT_FIXTURE;
-    }
-}
-
 const char* const kCalcIcons[3] = {":tb_calc_grey.png", ":tb_calc_green.png", ":tb_calc_red.png"};
 const char* const kCalcStyles[3] = {"background-color: rgb(196, 196, 196);",
                                     "background-color: rgb(181, 230, 29);",
@@ -69,10 +51,28 @@ namespace
 enum : unsigned { kShown = 1, kCheckable = 2 };
 enum zlToolGroup { kNoGroup, kFixtureTools, kPointTools, kSelectionTools };
 
+// What a tool action sets while it is the scene's tool: its mode, the cursor (index into the
+// window's cursor table, -1 the arrow), the view's mouse mode and the fixture type it places (-1
+// none). Actions that are no tool carry kNotATool, whose mouse mode is the view's when no tool is
+// active.
+struct zlToolColumns {
+    int mode;
+    zlCursorType cursor;
+    zlGlMouseClickMode mouse;
+    int fixture;
+};
+constexpr zlToolColumns kNotATool = {zlTOOL_NONE, -1, zlMOUSE_SELECT_FIXTURE, -1};
+
+// The tool columns of a tool row.
+constexpr zlToolColumns toolSets(int mode, zlCursorType cursor, zlGlMouseClickMode mouse, int fixture)
+{
+    return {mode, cursor, mouse, fixture};
+}
+
 // One action of the bar: where it is kept, its text, icon, shortcut and status tip (the text when
 // empty), whether the bar shows it and it can be checked, its group, when it can be used, what its
-// trigger runs and its place in the window's menus. A row without a member is a separator of the
-// bar. The bar shows its actions in table order.
+// trigger runs, its place in the window's menus and, for a tool, what the tool sets. A row
+// without a member is a separator of the bar. The bar shows its actions in table order.
 struct zlActionRow {
     QAction* zlToolBar::*member;
     const char* text;
@@ -84,6 +84,7 @@ struct zlActionRow {
     zlActionRule rule;
     zlActionSlot slot;
     zlMenuPlace menu;
+    zlToolColumns tool = kNotATool;
 };
 
 constexpr unsigned kTool = kShown | kCheckable;
@@ -127,35 +128,47 @@ const zlActionRow kActionRows[] = {
      zlRunsInWindow<&zlWinMain::onHelpTopics>, kNoMenu},
     kSeparator,
     {&zlToolBar::actAddFastener, QT_TR_NOOP("Add Fastener"), ":tb_add_fastener.png", "", "", kTool,
-     kFixtureTools, zlACTION_WITH_PROJECT, nullptr, kNoMenu},
+     kFixtureTools, zlACTION_WITH_PROJECT, nullptr, kNoMenu,
+     toolSets(zlTOOL_ADD_FASTENER, 0, zlMOUSE_SELECT_FIXTURE, zlTermFastener)},
     {&zlToolBar::actAddRivet, QT_TR_NOOP("Add Rivet"), ":tb_add_rivet.png", "", "", kTool, kFixtureTools,
-     zlACTION_WITH_PROJECT, nullptr, kNoMenu},
+     zlACTION_WITH_PROJECT, nullptr, kNoMenu,
+     toolSets(zlTOOL_ADD_RIVET, 1, zlMOUSE_SELECT_FIXTURE, zlTermRivet)},
     {&zlToolBar::actAddSwirl, QT_TR_NOOP("Add Dril"), ":tb_add_swirl.png", "", QT_TR_NOOP("Add Drill"), kTool,
-     kFixtureTools, zlACTION_WITH_PROJECT, nullptr, kNoMenu},
+     kFixtureTools, zlACTION_WITH_PROJECT, nullptr, kNoMenu,
+     toolSets(zlTOOL_ADD_DRILL, 2, zlMOUSE_SELECT_FIXTURE, zlTermDrill)},
     {&zlToolBar::actAddClamp, QT_TR_NOOP("Add Clamp"), ":tb_add_clamp.png", "", "", kTool, kPointTools,
-     zlACTION_WITH_PROJECT, nullptr, kNoMenu},
+     zlACTION_WITH_PROJECT, nullptr, kNoMenu, toolSets(zlTOOL_ADD_CLAMP, 3, zlMOUSE_CLICK_GEO, -1)},
     {&zlToolBar::actAddProbe, QT_TR_NOOP("Add Probe"), ":tb_add_probe.png", "", "", kTool, kPointTools,
-     zlACTION_WITH_PROJECT, nullptr, kNoMenu},
+     zlACTION_WITH_PROJECT, nullptr, kNoMenu, toolSets(zlTOOL_ADD_PROBE, 4, zlMOUSE_CLICK_GEO, -1)},
     {&zlToolBar::actSelectAll, QT_TR_NOOP("Select All"), ":tb_select_sa.png", "", "", kTool, kSelectionTools,
-     zlACTION_WITH_PROJECT, nullptr, kNoMenu},
+     zlACTION_WITH_PROJECT, nullptr, kNoMenu, toolSets(zlTOOL_SELECT_ALL, -1, zlMOUSE_SELECT_FIXTURE, -1)},
     {&zlToolBar::actUnselectAll, QT_TR_NOOP("Unselect All"), ":tb_select_ua.png", "", "", kTool,
-     kSelectionTools, zlACTION_WITH_PROJECT, nullptr, kNoMenu},
+     kSelectionTools, zlACTION_WITH_PROJECT, nullptr, kNoMenu,
+     toolSets(zlTOOL_UNSELECT_ALL, -1, zlMOUSE_SELECT_FIXTURE, -1)},
     {&zlToolBar::actSelectIdentical, QT_TR_NOOP("Select identical"), ":tb_select_si.png", "", "", kTool,
-     kSelectionTools, zlACTION_WITH_PROJECT, nullptr, kNoMenu},
+     kSelectionTools, zlACTION_WITH_PROJECT, nullptr, kNoMenu,
+     toolSets(zlTOOL_SELECT_IDENTICAL, 6, zlMOUSE_SELECT_FIXTURE, -1)},
     {&zlToolBar::actUnselectIdentical, QT_TR_NOOP("Unselect identical"), ":tb_select_ui.png", "", "", kTool,
-     kSelectionTools, zlACTION_WITH_PROJECT, nullptr, kNoMenu},
+     kSelectionTools, zlACTION_WITH_PROJECT, nullptr, kNoMenu,
+     toolSets(zlTOOL_UNSELECT_IDENTICAL, 7, zlMOUSE_SELECT_FIXTURE, -1)},
     {&zlToolBar::actSelectSingle, QT_TR_NOOP("Select single"), ":tb_select_ss.png", "", "", kTool,
-     kSelectionTools, zlACTION_WITH_PROJECT, nullptr, kNoMenu},
+     kSelectionTools, zlACTION_WITH_PROJECT, nullptr, kNoMenu,
+     toolSets(zlTOOL_SELECT_SINGLE, 6, zlMOUSE_SELECT_FIXTURE, -1)},
     {&zlToolBar::actUnselectSingle, QT_TR_NOOP("Unselect single"), ":tb_select_us.png", "", "", kTool,
-     kSelectionTools, zlACTION_WITH_PROJECT, nullptr, kNoMenu},
+     kSelectionTools, zlACTION_WITH_PROJECT, nullptr, kNoMenu,
+     toolSets(zlTOOL_UNSELECT_SINGLE, 7, zlMOUSE_SELECT_FIXTURE, -1)},
     {&zlToolBar::actSelectQuad, QT_TR_NOOP("Select quad"), ":tb_select_sq.png", "", "", kTool,
-     kSelectionTools, zlACTION_WITH_PROJECT, nullptr, kNoMenu},
+     kSelectionTools, zlACTION_WITH_PROJECT, nullptr, kNoMenu,
+     toolSets(zlTOOL_SELECT_QUAD, 6, zlMOUSE_RECT_SELECT, -1)},
     {&zlToolBar::actUnselectQuad, QT_TR_NOOP("Unselect quad"), ":tb_select_uq.png", "", "", kTool,
-     kSelectionTools, zlACTION_WITH_PROJECT, nullptr, kNoMenu},
+     kSelectionTools, zlACTION_WITH_PROJECT, nullptr, kNoMenu,
+     toolSets(zlTOOL_UNSELECT_QUAD, 7, zlMOUSE_RECT_SELECT, -1)},
     {&zlToolBar::actFinishGroup, QT_TR_NOOP("Finish group"), ":tb_select_fg.png", "",
-     QT_TR_NOOP("Finish group management"), kTool, kSelectionTools, zlACTION_WITH_PROJECT, nullptr, kNoMenu},
+     QT_TR_NOOP("Finish group management"), kTool, kSelectionTools, zlACTION_WITH_PROJECT, nullptr, kNoMenu,
+     toolSets(zlTOOL_FINISH_GROUP, -1, zlMOUSE_SELECT_FIXTURE, -1)},
     {&zlToolBar::actPointExplore, QT_TR_NOOP("Point explore"), ":tb_point_explore.png", "", "", kTool,
-     kNoGroup, zlACTION_WITH_PROJECT, nullptr, kNoMenu},
+     kNoGroup, zlACTION_WITH_PROJECT, nullptr, kNoMenu,
+     toolSets(zlTOOL_POINT_EXPLORE, 5, zlMOUSE_SELECT_FIXTURE, -1)},
     kSeparator,
     {&zlToolBar::actArrangeByNumber, QT_TR_NOOP("Arrange by number"), ":tb_arrange_by_number.png", "", "",
      kShown, kNoGroup, zlACTION_WITH_PROJECT, zlRunsInWindow<&zlWinMain::onActionArrangeByNumber>, kNoMenu},
@@ -284,6 +297,15 @@ const zlActionRow kActionRows[] = {
      zlACTION_WITH_PROJECT, zlRunsInWindow<&zlWinMain::onActionLoadGrid>, zlMenuAt(zlMENU_TOOLS, 202)},
 };
 
+// The tool columns of a tool mode; kNotATool for none.
+const zlToolColumns& toolColumns(int mode)
+{
+    for (const zlActionRow& row : kActionRows)
+        if (row.member && row.tool.mode != zlTOOL_NONE && row.tool.mode == mode)
+            return row.tool;
+    return kNotATool;
+}
+
 } // namespace
 
 zlToolBar::zlToolBar(zlWinMain* window) : QToolBar(window), m_window(window)
@@ -326,6 +348,11 @@ zlToolBar::zlToolBar(zlWinMain* window) : QToolBar(window), m_window(window)
             row.slot(action, window);
         if (row.menu.menu != zlMENU_NONE)
             m_menuEntries.append({row.menu, action});
+        if (row.tool.mode != zlTOOL_NONE) {
+            m_tools[row.tool.mode] = action;
+            const int mode = row.tool.mode;
+            connect(action, &QAction::triggered, this, [this, mode]() { onToolTriggered(mode); });
+        }
     }
 
     QStringList kinds;
@@ -353,24 +380,6 @@ zlToolBar::zlToolBar(zlWinMain* window) : QToolBar(window), m_window(window)
     }
     selectionTools->setVisible(false);
 
-    QAction* const tools[toolCount] = {
-        actAddFastener,  actAddRivet,       actAddSwirl,    actAddClamp,        actAddProbe,
-        actPointExplore, actSelectAll,      actUnselectAll, actSelectIdentical, actUnselectIdentical,
-        actSelectSingle, actUnselectSingle, actSelectQuad,  actUnselectQuad,    actFinishGroup};
-    for (int i = 0; i < toolCount; ++i)
-        m_tools[i] = tools[i];
-    using ToolSlot = void (zlToolBar::*)();
-    const ToolSlot toolSlots[toolCount] = {
-        &zlToolBar::onActionAddFastener,     &zlToolBar::onActionAddRivet,
-        &zlToolBar::onActionAddSwirl,        &zlToolBar::onActionAddClamp,
-        &zlToolBar::onActionAddProbe,        &zlToolBar::onActionPointExplore,
-        &zlToolBar::onActionSelectAll,       &zlToolBar::onActionUnselectAll,
-        &zlToolBar::onActionSelectIdentical, &zlToolBar::onActionUnselectIdentical,
-        &zlToolBar::onActionSelectSingle,    &zlToolBar::onActionUnselectSingle,
-        &zlToolBar::onActionSelectQuad,      &zlToolBar::onActionUnselectQuad,
-        &zlToolBar::onActionFinishGroup};
-    for (int i = 0; i < toolCount; ++i)
-        connect(m_tools[i], &QAction::triggered, this, toolSlots[i]);
     connect(m_selectionMode, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &zlToolBar::onActionSelectionMode);
     connect(m_visualizationMode, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
@@ -472,7 +481,7 @@ void zlToolBar::setToolMode(int t)
     if (s->infoLabel)
         s->infoLabel->hide();
     if (activated && t != zlTOOL_NONE)
-        m_window->setQmzCursor(kToolCursors[t]);
+        m_window->setQmzCursor(toolColumns(t).cursor);
 
     // Pushing applies the command, whose selection mode comes back through the host.
     if ((t == zlTOOL_SELECT_ALL || t == zlTOOL_UNSELECT_ALL) && s->selectionMode != zlSELECTION_SINGLE) {
@@ -482,7 +491,7 @@ void zlToolBar::setToolMode(int t)
                 new zlCommandSelectSet(indices, s->selectionMode, t == zlTOOL_SELECT_ALL));
     }
     if (zlGlWidget* view = m_window->view())
-        view->mouseClickMode = activated ? toolMouseMode(t) : zlMOUSE_SELECT_FIXTURE;
+        view->mouseClickMode = activated ? toolColumns(t).mouse : kNotATool.mouse;
 }
 
 int zlToolBar::checkedToolIndex() const
@@ -495,92 +504,14 @@ int zlToolBar::checkedToolIndex() const
 
 int zlToolBar::fixtureKind(int tool)
 {
-    switch (tool) {
-    case zlTOOL_ADD_FASTENER:
-        return zlTermFastener;
-    case zlTOOL_ADD_RIVET:
-        return zlTermRivet;
-    case zlTOOL_ADD_DRILL:
-        return zlTermDrill;
-    default:
-        return -1;
-    }
+    return toolColumns(tool).fixture;
 }
 
-void zlToolBar::onActionAddFastener()
+void zlToolBar::onToolTriggered(int mode)
 {
-    setToolMode(zlTOOL_ADD_FASTENER);
-}
-
-void zlToolBar::onActionAddRivet()
-{
-    setToolMode(zlTOOL_ADD_RIVET);
-}
-
-void zlToolBar::onActionAddClamp()
-{
-    setToolMode(zlTOOL_ADD_CLAMP);
-}
-
-void zlToolBar::onActionAddProbe()
-{
-    setToolMode(zlTOOL_ADD_PROBE);
-}
-
-void zlToolBar::onActionAddSwirl()
-{
-    setToolMode(zlTOOL_ADD_DRILL);
-}
-
-void zlToolBar::onActionPointExplore()
-{
-    setToolMode(zlTOOL_POINT_EXPLORE);
-}
-
-void zlToolBar::onActionSelectAll()
-{
-    setToolMode(zlTOOL_SELECT_ALL);
-}
-
-void zlToolBar::onActionUnselectAll()
-{
-    setToolMode(zlTOOL_UNSELECT_ALL);
-}
-
-void zlToolBar::onActionSelectIdentical()
-{
-    setToolMode(zlTOOL_SELECT_IDENTICAL);
-}
-
-void zlToolBar::onActionUnselectIdentical()
-{
-    setToolMode(zlTOOL_UNSELECT_IDENTICAL);
-}
-
-void zlToolBar::onActionSelectSingle()
-{
-    setToolMode(zlTOOL_SELECT_SINGLE);
-}
-
-void zlToolBar::onActionUnselectSingle()
-{
-    setToolMode(zlTOOL_UNSELECT_SINGLE);
-}
-
-void zlToolBar::onActionSelectQuad()
-{
-    setToolMode(zlTOOL_SELECT_QUAD);
-}
-
-void zlToolBar::onActionUnselectQuad()
-{
-    setToolMode(zlTOOL_UNSELECT_QUAD);
-}
-
-void zlToolBar::onActionFinishGroup()
-{
-    setToolMode(zlTOOL_FINISH_GROUP);
-    actFinishGroup->setChecked(false);
+    setToolMode(mode);
+    if (mode == zlTOOL_FINISH_GROUP)
+        actFinishGroup->setChecked(false);
 }
 
 void zlToolBar::onActionSelectionMode(int mode)

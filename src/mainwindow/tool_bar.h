@@ -70,22 +70,6 @@ class zlToolBar : public QToolBar
   public slots:
     // Enables the actions that a newly opened project makes usable.
     void onNewScene();
-    void onActionAddFastener();
-    void onActionAddRivet();
-    void onActionAddClamp();
-    void onActionAddProbe();
-    void onActionAddSwirl();
-    void onActionPointExplore();
-    void onActionSelectAll();
-    void onActionUnselectAll();
-    void onActionSelectIdentical();
-    void onActionUnselectIdentical();
-    void onActionSelectSingle();
-    void onActionUnselectSingle();
-    void onActionSelectQuad();
-    void onActionUnselectQuad();
-    // Finish group: the tool mode as any tool sets it, the action left unchecked.
-    void onActionFinishGroup();
     // The scene's selection mode and the combo box; the tool groups shown for it, and the tool
     // cleared unless a single or quad selection tool stays active in a group mode.
     void onActionSelectionMode(int mode);
@@ -93,6 +77,8 @@ class zlToolBar : public QToolBar
     void onActionVisualizationMode(int mode);
 
   private:
+    // A tool action's trigger: the tool mode as setToolMode sets it; Finish group is left unchecked.
+    void onToolTriggered(int mode);
     // Enables or disables the actions of the given rules.
     void setEnabledByRule(std::initializer_list<zlActionRule> rules, bool enabled);
 
