@@ -53,20 +53,23 @@ enum zlToolGroup { kNoGroup, kFixtureTools, kPointTools, kSelectionTools };
 
 // What a tool action sets while it is the scene's tool: its mode, the cursor (index into the
 // window's cursor table, -1 the arrow), the view's mouse mode and the fixture type it places (-1
-// none). Actions that are no tool carry kNotATool, whose mouse mode is the view's when no tool is
-// active.
+// none), and whether its action shows checked while it is (Select All, Unselect All and Finish
+// group act once and never do). Actions that are no tool carry kNotATool, whose mouse mode is the
+// view's when no tool is active.
 struct zlToolColumns {
     int mode;
     zlCursorType cursor;
     zlGlMouseClickMode mouse;
     int fixture;
+    bool shownChecked;
 };
-constexpr zlToolColumns kNotATool = {zlTOOL_NONE, -1, zlMOUSE_SELECT_FIXTURE, -1};
+constexpr zlToolColumns kNotATool = {zlTOOL_NONE, -1, zlMOUSE_SELECT_FIXTURE, -1, false};
 
 // The tool columns of a tool row.
-constexpr zlToolColumns toolSets(int mode, zlCursorType cursor, zlGlMouseClickMode mouse, int fixture)
+constexpr zlToolColumns toolSets(int mode, zlCursorType cursor, zlGlMouseClickMode mouse, int fixture,
+                                 bool shownChecked = true)
 {
-    return {mode, cursor, mouse, fixture};
+    return {mode, cursor, mouse, fixture, shownChecked};
 }
 
 // One action of the bar: where it is kept, its text, icon, shortcut and status tip (the text when
@@ -141,10 +144,11 @@ const zlActionRow kActionRows[] = {
     {&zlToolBar::actAddProbe, QT_TR_NOOP("Add Probe"), ":tb_add_probe.png", "", "", kTool, kPointTools,
      zlACTION_WITH_PROJECT, nullptr, kNoMenu, toolSets(zlTOOL_ADD_PROBE, 4, zlMOUSE_CLICK_GEO, -1)},
     {&zlToolBar::actSelectAll, QT_TR_NOOP("Select All"), ":tb_select_sa.png", "", "", kTool, kSelectionTools,
-     zlACTION_WITH_PROJECT, nullptr, kNoMenu, toolSets(zlTOOL_SELECT_ALL, -1, zlMOUSE_SELECT_FIXTURE, -1)},
+     zlACTION_WITH_PROJECT, nullptr, kNoMenu,
+     toolSets(zlTOOL_SELECT_ALL, -1, zlMOUSE_SELECT_FIXTURE, -1, false)},
     {&zlToolBar::actUnselectAll, QT_TR_NOOP("Unselect All"), ":tb_select_ua.png", "", "", kTool,
      kSelectionTools, zlACTION_WITH_PROJECT, nullptr, kNoMenu,
-     toolSets(zlTOOL_UNSELECT_ALL, -1, zlMOUSE_SELECT_FIXTURE, -1)},
+     toolSets(zlTOOL_UNSELECT_ALL, -1, zlMOUSE_SELECT_FIXTURE, -1, false)},
     {&zlToolBar::actSelectIdentical, QT_TR_NOOP("Select identical"), ":tb_select_si.png", "", "", kTool,
      kSelectionTools, zlACTION_WITH_PROJECT, nullptr, kNoMenu,
      toolSets(zlTOOL_SELECT_IDENTICAL, 6, zlMOUSE_SELECT_FIXTURE, -1)},
@@ -165,7 +169,7 @@ const zlActionRow kActionRows[] = {
      toolSets(zlTOOL_UNSELECT_QUAD, 7, zlMOUSE_RECT_SELECT, -1)},
     {&zlToolBar::actFinishGroup, QT_TR_NOOP("Finish group"), ":tb_select_fg.png", "",
      QT_TR_NOOP("Finish group management"), kTool, kSelectionTools, zlACTION_WITH_PROJECT, nullptr, kNoMenu,
-     toolSets(zlTOOL_FINISH_GROUP, -1, zlMOUSE_SELECT_FIXTURE, -1)},
+     toolSets(zlTOOL_FINISH_GROUP, -1, zlMOUSE_SELECT_FIXTURE, -1, false)},
     {&zlToolBar::actPointExplore, QT_TR_NOOP("Point explore"), ":tb_point_explore.png", "", "", kTool,
      kNoGroup, zlACTION_WITH_PROJECT, nullptr, kNoMenu,
      toolSets(zlTOOL_POINT_EXPLORE, 5, zlMOUSE_SELECT_FIXTURE, -1)},
@@ -351,7 +355,7 @@ zlToolBar::zlToolBar(zlWinMain* window) : QToolBar(window), m_window(window)
         if (row.tool.mode != zlTOOL_NONE) {
             m_tools[row.tool.mode] = action;
             const int mode = row.tool.mode;
-            connect(action, &QAction::triggered, this, [this, mode]() { onToolTriggered(mode); });
+            connect(action, &QAction::triggered, this, [this, mode]() { setToolMode(mode); });
         }
     }
 
@@ -448,6 +452,7 @@ void zlToolBar::setEnabledByRule(std::initializer_list<zlActionRule> rules, bool
 void zlToolBar::onNewScene()
 {
     setEnabledByRule({zlACTION_WITH_PROJECT, zlACTION_ON_OPEN}, true);
+    showToolChecks();
 }
 
 void zlToolBar::enableLibraryActions()
@@ -467,16 +472,9 @@ void zlToolBar::setToolMode(int t)
     zlNetScene* s = m_window ? m_window->scene() : nullptr;
     if (!s || t < zlTOOL_NONE || t >= toolCount)
         return;
-    for (QAction* action : m_tools)
-        action->setChecked(false);
     const bool activated = s->toolMode == zlTOOL_NONE || s->toolMode != t;
-    if (activated) {
-        s->toolMode = t;
-        if (t != zlTOOL_NONE && t != zlTOOL_SELECT_ALL && t != zlTOOL_UNSELECT_ALL)
-            m_tools[t]->setChecked(true);
-    } else {
-        s->toolMode = zlTOOL_NONE;
-    }
+    s->toolMode = activated ? t : zlTOOL_NONE;
+    showToolChecks();
     m_window->setQmzCursor(-1);
     if (s->infoLabel)
         s->infoLabel->hide();
@@ -496,22 +494,26 @@ void zlToolBar::setToolMode(int t)
 
 int zlToolBar::checkedToolIndex() const
 {
+    const zlNetScene* s = m_window ? m_window->scene() : nullptr;
+    if (s)
+        return toolColumns(s->toolMode).shownChecked ? s->toolMode : zlTOOL_NONE;
+    // Without a scene no tool is active; only a check set by hand can show.
     for (int i = 0; i < toolCount; ++i)
         if (m_tools[i]->isChecked())
             return i;
     return zlTOOL_NONE;
 }
 
+void zlToolBar::showToolChecks()
+{
+    const int checked = checkedToolIndex();
+    for (int i = 0; i < toolCount; ++i)
+        m_tools[i]->setChecked(i == checked);
+}
+
 int zlToolBar::fixtureKind(int tool)
 {
     return toolColumns(tool).fixture;
-}
-
-void zlToolBar::onToolTriggered(int mode)
-{
-    setToolMode(mode);
-    if (mode == zlTOOL_FINISH_GROUP)
-        actFinishGroup->setChecked(false);
 }
 
 void zlToolBar::onActionSelectionMode(int mode)

@@ -60,8 +60,9 @@ class zlToolBar : public QToolBar
     // or Unselect All in a group mode push one selection command over the whole group. Nothing
     // without a scene.
     void setToolMode(int t);
-    // The first checked tool, scanning 0 to 14; -1 when none. Never 6 or 7: Select All and
-    // Unselect All are never shown checked.
+    // The tool shown checked: the scene's tool, or -1 when there is none or it acts once (Select
+    // All, Unselect All and Finish group are never shown checked). Without a scene, the first
+    // checked action, scanning 0 to 14.
     int checkedToolIndex() const;
     // The fixture type a placing tool installs: Add Fastener a fastener, Add Rivet a rivet, Add
     // Dril a drill; -1 for any other tool.
@@ -77,8 +78,8 @@ class zlToolBar : public QToolBar
     void onActionVisualizationMode(int mode);
 
   private:
-    // A tool action's trigger: the tool mode as setToolMode sets it; Finish group is left unchecked.
-    void onToolTriggered(int mode);
+    // Checks the action of checkedToolIndex() and no other: the check marks follow the scene's tool.
+    void showToolChecks();
     // Enables or disables the actions of the given rules.
     void setEnabledByRule(std::initializer_list<zlActionRule> rules, bool enabled);
 
