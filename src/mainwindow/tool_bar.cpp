@@ -341,7 +341,7 @@ zlToolBar::zlToolBar(zlWinMain* window) : QToolBar(window), m_window(window)
             action->setShortcut(QKeySequence(QLatin1String(row.shortcut)));
         action->setStatusTip(*row.tip ? tr(row.tip) : text);
         action->setCheckable((row.flags & kCheckable) != 0);
-        action->setEnabled(row.rule == zlACTION_ALWAYS);
+        action->setEnabled(zlActionEnabled(row.rule, m_flags));
         if (row.flags & kShown)
             QToolBar::addAction(action);
         if (groups[row.group])
@@ -379,8 +379,14 @@ zlToolBar::zlToolBar(zlWinMain* window) : QToolBar(window), m_window(window)
     actLighting->setChecked(view && view->lighting);
 
     if (window && window->undoStack()) {
-        connect(window->undoStack(), &QUndoStack::canRedoChanged, actRedo, &QAction::setEnabled);
-        connect(window->undoStack(), &QUndoStack::canUndoChanged, actUndo, &QAction::setEnabled);
+        connect(window->undoStack(), &QUndoStack::canRedoChanged, this, [this](bool can) {
+            m_flags.canRedo = can;
+            applyActionFlags();
+        });
+        connect(window->undoStack(), &QUndoStack::canUndoChanged, this, [this](bool can) {
+            m_flags.canUndo = can;
+            applyActionFlags();
+        });
     }
     selectionTools->setVisible(false);
 
@@ -438,33 +444,49 @@ zlActionRule zlToolBar::rule(const QAction* action) const
     return zlACTION_ALWAYS;
 }
 
-void zlToolBar::setEnabledByRule(std::initializer_list<zlActionRule> rules, bool enabled)
+bool zlActionEnabled(zlActionRule rule, const zlActionFlags& flags, bool redo)
+{
+    switch (rule) {
+    case zlACTION_ALWAYS:
+        return true;
+    case zlACTION_WITH_PROJECT:
+    case zlACTION_ON_OPEN:
+        return flags.project;
+    case zlACTION_WITH_LIBRARY:
+        return flags.library;
+    case zlACTION_BY_UNDO_STACK:
+        return redo ? flags.canRedo : flags.canUndo;
+    }
+    return false;
+}
+
+void zlToolBar::applyActionFlags()
 {
     for (const auto& entry : qAsConst(m_rules))
-        for (zlActionRule r : rules)
-            if (entry.second == r)
-                entry.first->setEnabled(enabled);
-    m_resultType->setEnabled(enabled);
-    m_selectionMode->setEnabled(enabled);
-    m_visualizationMode->setEnabled(enabled);
+        entry.first->setEnabled(zlActionEnabled(entry.second, m_flags, entry.first == actRedo));
+    m_resultType->setEnabled(m_flags.project);
+    m_selectionMode->setEnabled(m_flags.project);
+    m_visualizationMode->setEnabled(m_flags.project);
 }
 
 void zlToolBar::onNewScene()
 {
-    setEnabledByRule({zlACTION_WITH_PROJECT, zlACTION_ON_OPEN}, true);
+    m_flags.project = true;
+    applyActionFlags();
     showToolChecks();
 }
 
 void zlToolBar::enableLibraryActions()
 {
-    for (const auto& entry : qAsConst(m_rules))
-        if (entry.second == zlACTION_WITH_LIBRARY)
-            entry.first->setEnabled(true);
+    m_flags.library = true;
+    applyActionFlags();
 }
 
 void zlToolBar::disableSceneActions()
 {
-    setEnabledByRule({zlACTION_WITH_PROJECT, zlACTION_ON_OPEN, zlACTION_WITH_LIBRARY}, false);
+    m_flags.project = false;
+    m_flags.library = false;
+    applyActionFlags();
 }
 
 void zlToolBar::setToolMode(int t)

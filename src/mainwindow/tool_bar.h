@@ -9,8 +9,6 @@
 #include <QToolBar>
 #include <QVector>
 
-#include <initializer_list>
-
 class QAction;
 class QActionGroup;
 class QComboBox;
@@ -25,6 +23,19 @@ enum zlActionRule {
     zlACTION_WITH_LIBRARY = 3, // enabled once the project's fastening library is read, disabled on close
     zlACTION_BY_UNDO_STACK = 4 // follows the undo stack's can-undo and can-redo
 };
+
+// What the window's actions are enabled from: an open project, its fastening library read, and the
+// undo stack's can-undo and can-redo.
+struct zlActionFlags {
+    bool project = false;
+    bool library = false;
+    bool canUndo = false;
+    bool canRedo = false;
+};
+
+// Whether an action of the given rule is enabled under the flags; the undo stack's rule reads
+// canRedo when `redo`, canUndo otherwise.
+bool zlActionEnabled(zlActionRule rule, const zlActionFlags& flags, bool redo = false);
 
 class zlToolBar : public QToolBar
 {
@@ -80,8 +91,8 @@ class zlToolBar : public QToolBar
   private:
     // Checks the action of checkedToolIndex() and no other: the check marks follow the scene's tool.
     void showToolChecks();
-    // Enables or disables the actions of the given rules.
-    void setEnabledByRule(std::initializer_list<zlActionRule> rules, bool enabled);
+    // Enables every action of the bar and its combo boxes as zlActionEnabled says for the flags.
+    void applyActionFlags();
 
   public:
     QAction* actOpenProject = nullptr;
@@ -174,4 +185,5 @@ class zlToolBar : public QToolBar
     // Every action built from the table with its rule, in table order.
     QVector<QPair<QAction*, zlActionRule>> m_rules;
     QVector<zlMenuEntry> m_menuEntries;
+    zlActionFlags m_flags;
 };
