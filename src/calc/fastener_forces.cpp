@@ -43,11 +43,11 @@ zlQuadraticProblem* solveExtended(zlNetScene& scene, zlQuadraticProblem& p, zlQu
     std::fill(p.linearTerm.begin(), p.linearTerm.end(), 0.0);
     const zlQuadraticProblem& d = dual ? *dual : noDual();
     const int method = extendedMethod(scene.solverMethod);
-    if (solve && method != scene.solverMethod && scene.problemType == 0)
+    if (solve && method != scene.solverMethod && scene.problemType == zlPRIMAL)
         zlProgramLog().writeLine(QStringLiteral("Forces: method %1 cannot solve the extended problem; "
                                                 "the active-set method is used")
                                      .arg(scene.solverMethod));
-    if (scene.problemType == 0 && !scene.relativeProblem) {
+    if (scene.problemType == zlPRIMAL && !scene.relativeProblem) {
         if (solve) {
             p.status = zlStatusOk;
             p.loadWorkMatrices();
@@ -56,7 +56,7 @@ zlQuadraticProblem* solveExtended(zlNetScene& scene, zlQuadraticProblem& p, zlQu
         }
         return &p;
     }
-    if (scene.problemType == 0) {
+    if (scene.problemType == zlPRIMAL) {
         if (!rel)
             return nullptr;
         std::fill(rel->linearTerm.begin(), rel->linearTerm.end(), 0.0);
@@ -74,7 +74,7 @@ zlQuadraticProblem* solveExtended(zlNetScene& scene, zlQuadraticProblem& p, zlQu
         }
         return rel;
     }
-    if (scene.problemType == 1) {
+    if (scene.problemType == zlDUAL) {
         if (!dual)
             return nullptr;
         if (solve) {

@@ -15,6 +15,21 @@ class zlBinaryReader;
 class zlBinaryWriter;
 class zlGlGeo;
 
+// Bits of a term's fieldMask: the values shown beside the term in the 3D view. The edit
+// dialogs and the set command mark the fields an edit changes with the same bits; the diameter
+// and type bits show nothing.
+enum zlTermField : int32_t {
+    zlFIELD_DIAMETER = 0x2,       // fixtures: diameter; holes: size
+    zlFIELD_TYPE = 0x4,           // the fixture type
+    zlFIELD_NORMAL_FORCE = 0x8,   // normal force (rivets, fasteners, drills)
+    zlFIELD_POSITION = 0x10,      // position
+    zlFIELD_DIRECTION = 0x20,     // normal direction
+    zlFIELD_NAME = 0x40,          // name
+    zlFIELD_CLAMP_FORCES = 0x200, // the normal forces of a clamp
+    zlFIELD_FORCE_3D = 0x400,     // force vector, or the force vectors of a clamp
+    zlFIELD_RESULT = 0x800        // the value of the shown result kind
+};
+
 // The identity of one term object for as long as the program runs: every term made, copied or
 // cloned gets a new one, and it is never stored. Commands keep it to find their term again
 // where a kept address may name a deleted or another object.
@@ -108,7 +123,7 @@ class zlThroughConnectionTerm
     bool selected = false;
     bool treePicked = false;
     int32_t shownPartIndex = 0;
-    int32_t fieldMask = 0;
+    int32_t fieldMask = 0;            // zlTermField bits
     QVector<int32_t> netComplexNodes; // per net index
     zlTermIdentity identity;          // not copied by copyFrom, never stored
 

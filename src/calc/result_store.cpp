@@ -146,7 +146,7 @@ void zlStoreResults(zlNetScene& scene, zlCalcNet& net, const zlQuadraticProblem&
         b.displacement = b.normal * zb;
     });
 
-    const bool fromDual = scene.problemType == 1 || scene.solverMethod == 1;
+    const bool fromDual = scene.problemType == zlDUAL || scene.solverMethod == zlIPM;
     if (fromDual) {
         if (!dual)
             return;
@@ -249,7 +249,7 @@ void zlStoreResults3D(zlNetScene& scene, zlCalcNet& net, const zlQuadraticProble
     });
 
     const int c = primal3D.cnum - primal3D.tangentialCount;
-    if (scene.problemType == 1 || scene.solverMethod == 1) {
+    if (scene.problemType == zlDUAL || scene.solverMethod == zlIPM) {
         if (!dual3D)
             return;
         const int n =

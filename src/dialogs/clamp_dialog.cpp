@@ -105,11 +105,11 @@ zlWinDialogClampUpdate::zlWinDialogClampUpdate(const QVector<zlThroughConnection
 
 std::vector<zlMaskBox> zlWinDialogClampUpdate::maskBoxes() const
 {
-    return {{m_checkName, 0x40},
-            {m_checkPos, 0x10},
-            {m_checkDir, 0x20},
-            {m_checkForce3D, 0x400},
-            {m_checkNormalForce, 0x200}};
+    return {{m_checkName, zlFIELD_NAME},
+            {m_checkPos, zlFIELD_POSITION},
+            {m_checkDir, zlFIELD_DIRECTION},
+            {m_checkForce3D, zlFIELD_FORCE_3D},
+            {m_checkNormalForce, zlFIELD_CLAMP_FORCES}};
 }
 
 void zlWinDialogClampUpdate::connectButtons()
@@ -199,7 +199,7 @@ bool zlWinDialogClampUpdate::updateSet()
                              termModified.normal * value);
         termModified.forcePartIndex = q;
     }
-    fieldMaskChanged = termModified.partIndices.isEmpty() ? 0 : 0x200;
+    fieldMaskChanged = termModified.partIndices.isEmpty() ? 0 : int(zlFIELD_CLAMP_FORCES);
     return true;
 }
 
@@ -217,31 +217,31 @@ void zlWinDialogClampUpdate::onPressedOK()
 void zlWinDialogClampUpdate::onChangedName(int state)
 {
     if (editedTerm)
-        zlApplyCheckState(editedTerm->fieldMask, 0x40, state);
+        zlApplyCheckState(editedTerm->fieldMask, zlFIELD_NAME, state);
 }
 
 void zlWinDialogClampUpdate::onChangedPos(int state)
 {
     if (editedTerm)
-        zlApplyCheckState(editedTerm->fieldMask, 0x10, state);
+        zlApplyCheckState(editedTerm->fieldMask, zlFIELD_POSITION, state);
 }
 
 void zlWinDialogClampUpdate::onChangedDir(int state)
 {
     if (editedTerm)
-        zlApplyCheckState(editedTerm->fieldMask, 0x20, state);
+        zlApplyCheckState(editedTerm->fieldMask, zlFIELD_DIRECTION, state);
 }
 
 void zlWinDialogClampUpdate::onChangedNormalForce(int state)
 {
     if (editedTerm)
-        zlApplyCheckState(editedTerm->fieldMask, 0x200, state);
+        zlApplyCheckState(editedTerm->fieldMask, zlFIELD_CLAMP_FORCES, state);
 }
 
 void zlWinDialogClampUpdate::onChangedForce3D(int state)
 {
     if (editedTerm)
-        zlApplyCheckState(editedTerm->fieldMask, 0x400, state);
+        zlApplyCheckState(editedTerm->fieldMask, zlFIELD_FORCE_3D, state);
 }
 
 void zlWinDialogClampUpdate::onChangePartIndex(int i)

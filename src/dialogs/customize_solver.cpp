@@ -17,19 +17,6 @@
 #include <omp.h>
 #endif
 
-namespace
-{
-
-// The problem kinds and methods of the scene.
-constexpr int kPrimal = 0;
-constexpr int kDual = 1;
-constexpr int kASM = 0;
-constexpr int kIPM = 1;
-constexpr int kGPM = 2;
-constexpr int kLM = 3;
-
-} // namespace
-
 bool zlBuildRelativeProblem(zlCalculation& calculation, int netIndex, bool is3D)
 {
     zlQuadraticProblem* primal = calculation.findProblem(netIndex, 0, is3D, 0);
@@ -73,7 +60,7 @@ zlCustomizeSolver::zlCustomizeSolver()
     m_radioPrimal->setChecked(true);
     if (zlNetScene* s = zlCustomizeScene()) {
         const bool with3D = !s->project.rigidityMatrix3DFiles.isEmpty();
-        if (s->problemType == kDual)
+        if (s->problemType == zlDUAL)
             m_radioDual->setChecked(true);
         else
             m_radioPrimal->setChecked(true);
@@ -82,7 +69,7 @@ zlCustomizeSolver::zlCustomizeSolver()
         if (s->relativeProblem)
             m_radioRelative->setChecked(true);
         QRadioButton* methods[] = {m_radio_ASM, m_radio_IPM, m_radio_GPM, m_radio_LM};
-        if (s->solverMethod >= kASM && s->solverMethod <= kLM)
+        if (s->solverMethod >= zlASM && s->solverMethod <= zlLM)
             methods[s->solverMethod]->setChecked(true);
         m_chkRefine->setChecked(s->refineLast);
         m_chkRefine->setEnabled(true);
@@ -146,7 +133,7 @@ void zlCustomizeSolver::onToggledPrimal(bool checked)
 {
     if (zlNetScene* s = zlCustomizeScene()) {
         if (checked)
-            s->problemType = kPrimal;
+            s->problemType = zlPRIMAL;
         s->setCalculationNeeded(true);
     }
 }
@@ -155,7 +142,7 @@ void zlCustomizeSolver::onToggledDual(bool checked)
 {
     if (zlNetScene* s = zlCustomizeScene()) {
         if (checked)
-            s->problemType = kDual;
+            s->problemType = zlDUAL;
         s->setCalculationNeeded(true);
     }
 }
@@ -171,19 +158,19 @@ void zlCustomizeSolver::onMethod(bool checked, int method)
 
 void zlCustomizeSolver::onToggledASM(bool checked)
 {
-    onMethod(checked, kASM);
+    onMethod(checked, zlASM);
 }
 void zlCustomizeSolver::onToggledIPM(bool checked)
 {
-    onMethod(checked, kIPM);
+    onMethod(checked, zlIPM);
 }
 void zlCustomizeSolver::onToggledGPM(bool checked)
 {
-    onMethod(checked, kGPM);
+    onMethod(checked, zlGPM);
 }
 void zlCustomizeSolver::onToggledLM(bool checked)
 {
-    onMethod(checked, kLM);
+    onMethod(checked, zlLM);
 }
 
 void zlCustomizeSolver::onCheckRefineLast(int state)
@@ -199,7 +186,7 @@ void zlCustomizeSolver::onCheckRelative(bool checked)
     if (zlNetScene* s = zlCustomizeScene()) {
         s->relativeProblem = checked;
         if (checked)
-            s->problemType = kPrimal;
+            s->problemType = zlPRIMAL;
     }
 }
 
@@ -286,16 +273,16 @@ zlCustomizeTestSolversMode::zlCustomizeTestSolversMode()
 
 QCheckBox* zlCustomizeTestSolversMode::boxOf(const zlSolverTestCase& pair) const
 {
-    const bool dual = pair.problemType == kDual;
-    const bool primal = pair.problemType == kPrimal;
+    const bool dual = pair.problemType == zlDUAL;
+    const bool primal = pair.problemType == zlPRIMAL;
     switch (pair.method) {
-    case kASM:
+    case zlASM:
         return dual ? m_chkDP_GI : primal ? (pair.relative ? m_chkRP_GI : m_chkPP_GI) : nullptr;
-    case kIPM:
+    case zlIPM:
         return dual ? m_chkDP_IPM : (primal && pair.relative) ? m_chkRP_IPM : nullptr;
-    case kGPM:
+    case zlGPM:
         return dual ? m_chkDP_GPM : primal ? (pair.relative ? m_chkRP_GPM : m_chkPP_GPM) : nullptr;
-    case kLM:
+    case zlLM:
         return dual ? m_chkDP_LM : nullptr;
     default:
         return nullptr;
@@ -331,43 +318,43 @@ void zlCustomizeTestSolversMode::onCheckPair(int state, int problemType, int met
 
 void zlCustomizeTestSolversMode::onCheckPP_GI(int state)
 {
-    onCheckPair(state, kPrimal, kASM, false);
+    onCheckPair(state, zlPRIMAL, zlASM, false);
 }
 void zlCustomizeTestSolversMode::onCheckDP_GI(int state)
 {
-    onCheckPair(state, kDual, kASM, false);
+    onCheckPair(state, zlDUAL, zlASM, false);
 }
 void zlCustomizeTestSolversMode::onCheckRP_GI(int state)
 {
-    onCheckPair(state, kPrimal, kASM, true);
+    onCheckPair(state, zlPRIMAL, zlASM, true);
 }
 void zlCustomizeTestSolversMode::onCheckPP_IPM(int state)
 {
-    onCheckPair(state, kPrimal, kIPM, false);
+    onCheckPair(state, zlPRIMAL, zlIPM, false);
 }
 void zlCustomizeTestSolversMode::onCheckDP_IPM(int state)
 {
-    onCheckPair(state, kDual, kIPM, false);
+    onCheckPair(state, zlDUAL, zlIPM, false);
 }
 void zlCustomizeTestSolversMode::onCheckRP_IPM(int state)
 {
-    onCheckPair(state, kPrimal, kIPM, true);
+    onCheckPair(state, zlPRIMAL, zlIPM, true);
 }
 void zlCustomizeTestSolversMode::onCheckPP_GPM(int state)
 {
-    onCheckPair(state, kPrimal, kGPM, false);
+    onCheckPair(state, zlPRIMAL, zlGPM, false);
 }
 void zlCustomizeTestSolversMode::onCheckDP_GPM(int state)
 {
-    onCheckPair(state, kDual, kGPM, false);
+    onCheckPair(state, zlDUAL, zlGPM, false);
 }
 void zlCustomizeTestSolversMode::onCheckRP_GPM(int state)
 {
-    onCheckPair(state, kPrimal, kGPM, true);
+    onCheckPair(state, zlPRIMAL, zlGPM, true);
 }
 void zlCustomizeTestSolversMode::onCheckDP_LM(int state)
 {
-    onCheckPair(state, kDual, kLM, false);
+    onCheckPair(state, zlDUAL, zlLM, false);
 }
 
 void zlCustomizeTestSolversMode::onToggledGap(bool)

@@ -97,8 +97,10 @@ zlWinDialogFFEUpdate::zlWinDialogFFEUpdate(const QVector<zlThroughConnectionTerm
         commonForce = commonForce && t->forceN == first->forceN;
         commonType = commonType && t->type == first->type;
         commonD = commonD && t->diameter == first->diameter;
-        commonShowForce = commonShowForce && (t->fieldMask & 0x8) == (first->fieldMask & 0x8);
-        commonShowResult = commonShowResult && (t->fieldMask & 0x800) == (first->fieldMask & 0x800);
+        commonShowForce = commonShowForce &&
+                          (t->fieldMask & zlFIELD_NORMAL_FORCE) == (first->fieldMask & zlFIELD_NORMAL_FORCE);
+        commonShowResult =
+            commonShowResult && (t->fieldMask & zlFIELD_RESULT) == (first->fieldMask & zlFIELD_RESULT);
     }
     m_forceNormal->setText(first && commonForce ? zlFieldNumber(first->forceN) : zlMixedValueText);
     zlSetWidgetsEnabled({m_comboPartPos, m_posX, m_posY, m_posZ}, false);
@@ -129,8 +131,8 @@ zlWinDialogFFEUpdate::zlWinDialogFFEUpdate(const QVector<zlThroughConnectionTerm
     }
     m_comboPartToDrill->setCurrentIndex(-1);
 
-    m_checkForceNormal->setChecked(first && commonShowForce && (first->fieldMask & 0x8));
-    m_checkResult->setChecked(first && commonShowResult && (first->fieldMask & 0x800));
+    m_checkForceNormal->setChecked(first && commonShowForce && (first->fieldMask & zlFIELD_NORMAL_FORCE));
+    m_checkResult->setChecked(first && commonShowResult && (first->fieldMask & zlFIELD_RESULT));
     m_initialForceText = m_forceNormal->text();
     m_initialDText = m_D->text();
     m_initialTypeItem = m_comboType->currentIndex();
@@ -148,13 +150,14 @@ zlWinDialogFFEUpdate::zlWinDialogFFEUpdate(const QVector<zlThroughConnectionTerm
 
 std::vector<zlMaskBox> zlWinDialogFFEUpdate::maskBoxes() const
 {
-    return {{m_checkName, 0x40},       {m_checkPos, 0x10},      {m_checkDir, 0x20},
-            {m_checkForceNormal, 0x8}, {m_checkForce3D, 0x400}, {m_checkResult, 0x800}};
+    return {{m_checkName, zlFIELD_NAME},        {m_checkPos, zlFIELD_POSITION},
+            {m_checkDir, zlFIELD_DIRECTION},    {m_checkForceNormal, zlFIELD_NORMAL_FORCE},
+            {m_checkForce3D, zlFIELD_FORCE_3D}, {m_checkResult, zlFIELD_RESULT}};
 }
 
 std::vector<zlMaskBox> zlWinDialogFFEUpdate::groupBoxes() const
 {
-    return {{m_checkForceNormal, 0x8}, {m_checkResult, 0x800}};
+    return {{m_checkForceNormal, zlFIELD_NORMAL_FORCE}, {m_checkResult, zlFIELD_RESULT}};
 }
 
 void zlWinDialogFFEUpdate::connectButtons()
@@ -209,7 +212,7 @@ bool zlWinDialogFFEUpdate::updateSingle()
     t->fieldMask = zlMaskOfCheckedBoxes(maskBoxes());
     if (m_comboType->currentIndex() >= 0)
         t->type = typeOfItem(m_comboType->currentIndex());
-    t->fieldMask |= 0x4;
+    t->fieldMask |= zlFIELD_TYPE;
     return true;
 }
 
@@ -256,18 +259,18 @@ bool zlWinDialogFFEUpdate::updateSet()
 
     fieldMaskChanged = 0;
     if (m_forceNChanged || !termModified.partIndices.isEmpty())
-        fieldMaskChanged |= 0x200;
+        fieldMaskChanged |= zlFIELD_CLAMP_FORCES;
     if (dEdited)
-        fieldMaskChanged |= 0x2;
+        fieldMaskChanged |= zlFIELD_DIAMETER;
     const int item = m_comboType->currentIndex();
     if (item >= 0 && item != m_initialTypeItem) {
-        fieldMaskChanged |= 0x4;
+        fieldMaskChanged |= zlFIELD_TYPE;
         termModified.type = typeOfItem(item);
     }
     if (m_checkForceNormal->isChecked() != m_initialForceBox)
-        fieldMaskChanged |= 0x8;
+        fieldMaskChanged |= zlFIELD_NORMAL_FORCE;
     if (m_checkResult->isChecked() != m_initialResultBox)
-        fieldMaskChanged |= 0x800;
+        fieldMaskChanged |= zlFIELD_RESULT;
     return true;
 }
 
@@ -285,35 +288,35 @@ void zlWinDialogFFEUpdate::onPressedRemove()
 void zlWinDialogFFEUpdate::onChangedName(int state)
 {
     if (editedTerm)
-        zlApplyCheckState(editedTerm->fieldMask, 0x40, state);
+        zlApplyCheckState(editedTerm->fieldMask, zlFIELD_NAME, state);
 }
 
 void zlWinDialogFFEUpdate::onChangedPos(int state)
 {
     if (editedTerm)
-        zlApplyCheckState(editedTerm->fieldMask, 0x10, state);
+        zlApplyCheckState(editedTerm->fieldMask, zlFIELD_POSITION, state);
 }
 
 void zlWinDialogFFEUpdate::onChangedDir(int state)
 {
     if (editedTerm)
-        zlApplyCheckState(editedTerm->fieldMask, 0x20, state);
+        zlApplyCheckState(editedTerm->fieldMask, zlFIELD_DIRECTION, state);
 }
 
 void zlWinDialogFFEUpdate::onChangedResult(int state)
 {
     if (editedTerm)
-        zlApplyCheckState(editedTerm->fieldMask, 0x800, state);
+        zlApplyCheckState(editedTerm->fieldMask, zlFIELD_RESULT, state);
 }
 
 void zlWinDialogFFEUpdate::onChangedGroupForceNormal(int state)
 {
-    zlApplyCheckState(termModified.fieldMask, 0x8, state);
+    zlApplyCheckState(termModified.fieldMask, zlFIELD_NORMAL_FORCE, state);
 }
 
 void zlWinDialogFFEUpdate::onChangedGroupResult(int state)
 {
-    zlApplyCheckState(termModified.fieldMask, 0x800, state);
+    zlApplyCheckState(termModified.fieldMask, zlFIELD_RESULT, state);
 }
 
 void zlWinDialogFFEUpdate::onChangePartIndex(int i)

@@ -11,7 +11,7 @@ namespace
 const QString kDiameterField = QStringLiteral("D, mm");
 
 // The flags of the hole's check boxes: show the name, the position, the direction.
-constexpr int32_t kShownFlags = 0x40 | 0x10 | 0x20;
+constexpr int32_t kShownFlags = zlFIELD_NAME | zlFIELD_POSITION | zlFIELD_DIRECTION;
 
 } // namespace
 
@@ -24,7 +24,9 @@ zlWinDialogHoleUpdate::zlWinDialogHoleUpdate(zlHoleTerm* hole, QWidget* parent) 
     // A hole stores its normal as (y, z, x).
     zlShowVector(m_dirX, m_dirY, m_dirZ, zlV3d(hole->normal.z, hole->normal.x, hole->normal.y));
     m_D->setText(zlFieldNumber(hole->size));
-    zlCheckMaskBoxes({{m_checkName, 0x40}, {m_checkPos, 0x10}, {m_checkDir, 0x20}}, hole->fieldMask);
+    zlCheckMaskBoxes(
+        {{m_checkName, zlFIELD_NAME}, {m_checkPos, zlFIELD_POSITION}, {m_checkDir, zlFIELD_DIRECTION}},
+        hole->fieldMask);
     m_initialFlags = hole->fieldMask & kShownFlags;
     if (hole->perforationStructure)
         connect(m_buttonClear, &QPushButton::pressed, this, &zlWinDialogHoleUpdate::onPressedClear);
@@ -84,7 +86,7 @@ void zlWinDialogHoleUpdate::onPressedUpdate()
             for (const zlThroughConnectionTerm* t : qAsConst(terms))
                 differs = differs || static_cast<const zlHoleTerm*>(t)->size != value;
             if (differs) {
-                fieldMaskChanged |= 0x2;
+                fieldMaskChanged |= zlFIELD_DIAMETER;
                 termModified.size = value;
             }
         }
@@ -106,11 +108,11 @@ bool zlWinDialogHoleUpdate::updateSingle()
     fieldMaskChanged = 0;
     if (m_name->text() != h->name) {
         h->name = m_name->text();
-        fieldMaskChanged |= 0x40;
+        fieldMaskChanged |= zlFIELD_NAME;
     }
     if (size != h->size) {
         h->size = size;
-        fieldMaskChanged |= 0x2;
+        fieldMaskChanged |= zlFIELD_DIAMETER;
     }
     // The check boxes changed the copy's flags at once; the command takes them over.
     if ((h->fieldMask & kShownFlags) != m_initialFlags)
@@ -121,7 +123,7 @@ bool zlWinDialogHoleUpdate::updateSingle()
     if (!zlMoveTermToPoint(*h, m_comboPartPos->currentIndex(), point, d))
         return true;
     if (d != zlV3d())
-        fieldMaskChanged |= 0x10;
+        fieldMaskChanged |= zlFIELD_POSITION;
     // Orientation translations are stored as (y, z, x).
     for (zlMatrix4f& m : h->orientations) {
         m.m[12] += d.y;
@@ -144,19 +146,19 @@ void zlWinDialogHoleUpdate::onPressedClear()
 void zlWinDialogHoleUpdate::onChangedName(int state)
 {
     if (editedTerm)
-        zlApplyCheckState(editedTerm->fieldMask, 0x40, state);
+        zlApplyCheckState(editedTerm->fieldMask, zlFIELD_NAME, state);
 }
 
 void zlWinDialogHoleUpdate::onChangedPos(int state)
 {
     if (editedTerm)
-        zlApplyCheckState(editedTerm->fieldMask, 0x10, state);
+        zlApplyCheckState(editedTerm->fieldMask, zlFIELD_POSITION, state);
 }
 
 void zlWinDialogHoleUpdate::onChangedDir(int state)
 {
     if (editedTerm)
-        zlApplyCheckState(editedTerm->fieldMask, 0x20, state);
+        zlApplyCheckState(editedTerm->fieldMask, zlFIELD_DIRECTION, state);
 }
 
 void zlWinDialogHoleUpdate::onChangePartIndex(int i)

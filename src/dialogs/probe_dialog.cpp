@@ -10,7 +10,9 @@ zlWinDialogProbeUpdate::zlWinDialogProbeUpdate(zlThroughConnectionTerm* probe, Q
     editedTerm = probe;
     m_name->setText(probe->name);
     zlFillPositionFields(*probe, m_comboPartPos, m_posX, m_posY, m_posZ);
-    zlCheckMaskBoxes({{m_checkName, 0x40}, {m_checkPos, 0x10}, {m_checkDir, 0x20}}, probe->fieldMask);
+    zlCheckMaskBoxes(
+        {{m_checkName, zlFIELD_NAME}, {m_checkPos, zlFIELD_POSITION}, {m_checkDir, zlFIELD_DIRECTION}},
+        probe->fieldMask);
     zlShowVector(m_dirX, m_dirY, m_dirZ, probe->normal);
 
     connect(m_buttonUpdate, &QPushButton::pressed, this, &zlWinDialogProbeUpdate::onPressedUpdate);
@@ -58,19 +60,19 @@ void zlWinDialogProbeUpdate::onPressedRemove()
 void zlWinDialogProbeUpdate::onChangedName(int state)
 {
     if (editedTerm)
-        zlApplyCheckState(editedTerm->fieldMask, 0x40, state);
+        zlApplyCheckState(editedTerm->fieldMask, zlFIELD_NAME, state);
 }
 
 void zlWinDialogProbeUpdate::onChangedPos(int state)
 {
     if (editedTerm)
-        zlApplyCheckState(editedTerm->fieldMask, 0x10, state);
+        zlApplyCheckState(editedTerm->fieldMask, zlFIELD_POSITION, state);
 }
 
 void zlWinDialogProbeUpdate::onChangedDir(int state)
 {
     if (editedTerm)
-        zlApplyCheckState(editedTerm->fieldMask, 0x20, state);
+        zlApplyCheckState(editedTerm->fieldMask, zlFIELD_DIRECTION, state);
 }
 
 void zlWinDialogProbeUpdate::onChangePartIndex(int i)

@@ -508,7 +508,7 @@ void zlWinWork::buildFastenerTree()
     tree->setColumnCount(1);
     tree->setHeaderLabels({QStringLiteral("Fastener tree")});
 
-    QTreeWidgetItem* inlay = newItem(0, QStringLiteral("Inlay FFE"));
+    QTreeWidgetItem* inlay = newItem(zlTreeItemId::inlay, QStringLiteral("Inlay FFE"));
     tree->addTopLevelItem(inlay);
     const struct {
         int code;
@@ -520,11 +520,13 @@ void zlWinWork::buildFastenerTree()
         addChild(inlay, v.code, QLatin1String(v.text), kCheckBox)
             ->setCheckState(0, checkOf(s->typeVisible[v.code]));
 
-    QTreeWidgetItem* colourBy = newItem(10, QStringLiteral("Color by"));
+    QTreeWidgetItem* colourBy = newItem(zlTreeItemId::colourBy, QStringLiteral("Color by"));
     tree->addTopLevelItem(colourBy);
-    QTreeWidgetItem* diameter = addChild(colourBy, 11, QStringLiteral("Diameter"), kCheckBox);
+    QTreeWidgetItem* diameter =
+        addChild(colourBy, zlTreeItemId::byDiameter, QStringLiteral("Diameter"), kCheckBox);
     diameter->setCheckState(0, checkOf(s->fastenerColorByDiameter));
-    QTreeWidgetItem* tension = addChild(colourBy, 12, QStringLiteral("Tension"), kCheckBox);
+    QTreeWidgetItem* tension =
+        addChild(colourBy, zlTreeItemId::byTension, QStringLiteral("Tension"), kCheckBox);
     tension->setCheckState(0, checkOf(s->fastenerColorByTension));
     if (s->fastenerColorByDiameter)
         tension->setDisabled(true);
@@ -537,7 +539,7 @@ void zlWinWork::buildFastenerTree()
         const QList<int> list = s->fastenersWithName(entry->name);
         if (list.isEmpty())
             continue;
-        QTreeWidgetItem* group = newItem(10000 + k, entry->name);
+        QTreeWidgetItem* group = newItem(zlTreeItemId::fixtureBase + k, entry->name);
         group->setFlags(kCheckItem);
         group->setCheckState(0, checkOf(entry->shown));
         group->setIcon(0, QIcon(colourPixmap(entry->color)));
@@ -549,7 +551,7 @@ void zlWinWork::buildFastenerTree()
             const zlHoleTerm* hole = s->hole(f->holeIndex);
             const QString text = (hole ? hole->name : QString()) + QStringLiteral(", F = ") + g6(f->forceN) +
                                  QStringLiteral(" daN, D = ") + g6(f->diameter) + QStringLiteral(" mm");
-            QTreeWidgetItem* item = newItem(10000 * (k + 1) + t, text);
+            QTreeWidgetItem* item = newItem(zlTreeItemId::fastener(k, t), text);
             item->setIcon(0, QIcon(zlFixtureTypePixmap(f->type)));
             group->addChild(item);
         }
@@ -558,7 +560,7 @@ void zlWinWork::buildFastenerTree()
     zlWinTreeClump* clamps = m_treeClamp;
     const zlTreeExpansionScope keepClamps(clamps);
     clamps->clear();
-    QTreeWidgetItem* clampInlay = newItem(0, QStringLiteral("Inlay Clamps"));
+    QTreeWidgetItem* clampInlay = newItem(zlTreeItemId::inlay, QStringLiteral("Inlay Clamps"));
     clamps->addTopLevelItem(clampInlay);
     addChild(clampInlay, zlTermClamp, QStringLiteral("Clamps visible"), kCheckBox)
         ->setCheckState(0, checkOf(s->typeVisible[zlTermClamp]));
@@ -566,7 +568,7 @@ void zlWinWork::buildFastenerTree()
         const zlThroughConnectionTerm* term = stage->termAt(t);
         if (term->type != zlTermClamp)
             continue;
-        QTreeWidgetItem* item = newItem(10000 + t, term->name);
+        QTreeWidgetItem* item = newItem(zlTreeItemId::fixtureBase + t, term->name);
         item->setIcon(0, QIcon(zlFixtureTypePixmap(zlTermClamp)));
         clamps->addTopLevelItem(item);
         QString names;
@@ -589,7 +591,7 @@ void zlWinWork::buildProbeTree()
     zlWinTreeProbe* tree = m_treeProbe;
     const zlTreeExpansionScope keep(tree);
     tree->clear();
-    QTreeWidgetItem* inlay = newItem(0, QStringLiteral("Inlay Probe"));
+    QTreeWidgetItem* inlay = newItem(zlTreeItemId::inlay, QStringLiteral("Inlay Probe"));
     tree->addTopLevelItem(inlay);
     addChild(inlay, zlTermProbe, QStringLiteral("Probes visible"), kCheckBox)
         ->setCheckState(0, checkOf(s->typeVisible[zlTermProbe]));
@@ -598,7 +600,7 @@ void zlWinWork::buildProbeTree()
         const auto* probe = dynamic_cast<const zlProbeTerm*>(stage->termAt(t));
         if (!probe || probe->type != zlTermProbe)
             continue;
-        QTreeWidgetItem* item = newItem(50000000 + t, probe->name);
+        QTreeWidgetItem* item = newItem(zlTreeItemId::probeBase + t, probe->name);
         item->setIcon(0, QIcon(zlFixtureTypePixmap(zlTermProbe)));
         tree->addTopLevelItem(item);
         QString names;
@@ -624,16 +626,17 @@ void zlWinWork::buildHoleTree()
     tree->clear();
     tree->setColumnCount(1);
     tree->setHeaderLabels({QStringLiteral("Hole tree")});
-    QTreeWidgetItem* inlay = newItem(0, QStringLiteral("Inlay Hole"));
+    QTreeWidgetItem* inlay = newItem(zlTreeItemId::inlay, QStringLiteral("Inlay Hole"));
     tree->addTopLevelItem(inlay);
     addChild(inlay, zlTermHole, QStringLiteral("Holes visible"), kCheckBox)
         ->setCheckState(0, checkOf(s->typeVisible[zlTermHole]));
 
-    QTreeWidgetItem* colourBy = newItem(10, QStringLiteral("Color by"));
+    QTreeWidgetItem* colourBy = newItem(zlTreeItemId::colourBy, QStringLiteral("Color by"));
     tree->addTopLevelItem(colourBy);
     const char* const kModes[] = {"Residual eccentricity", "Initial eccentricity", "Initial tangential gap"};
-    for (int m = 0; m < 3; ++m) {
-        QTreeWidgetItem* item = addChild(colourBy, 21 + m, QLatin1String(kModes[m]), kCheckBox);
+    for (int m = 0; m < zlTreeItemId::holeColourModes; ++m) {
+        QTreeWidgetItem* item =
+            addChild(colourBy, zlTreeItemId::holeColourMode + m, QLatin1String(kModes[m]), kCheckBox);
         const bool none = s->holeColorMode == zlHOLE_COLOR_NONE;
         item->setCheckState(0, checkOf(s->holeColorMode == m));
         item->setDisabled(!none && s->holeColorMode != m);
@@ -641,7 +644,8 @@ void zlWinWork::buildHoleTree()
 
     for (int g = 0; g < s->defaultFasteners.size(); ++g) {
         const zlFastenerHoleLink& link = s->defaultFasteners.at(g);
-        QTreeWidgetItem* group = newItem(200000 + g, QStringLiteral("Diameter = ") + g6(link.diameter));
+        QTreeWidgetItem* group =
+            newItem(zlTreeItemId::holeBase + g, QStringLiteral("Diameter = ") + g6(link.diameter));
         group->setFlags(kCheckItem);
         const bool visible =
             g < static_cast<int>(s->holeFlags.size()) && s->holeFlags[static_cast<std::size_t>(g)];
@@ -651,8 +655,9 @@ void zlWinWork::buildHoleTree()
             const zlHoleTerm* hole = s->hole(h);
             if (!hole)
                 continue;
-            QTreeWidgetItem* item = newItem(200000 * (g + 1) + h, hole->name + QStringLiteral(", D = ") +
-                                                                      g6(hole->size) + QStringLiteral(" mm"));
+            QTreeWidgetItem* item =
+                newItem(zlTreeItemId::hole(g, h),
+                        hole->name + QStringLiteral(", D = ") + g6(hole->size) + QStringLiteral(" mm"));
             item->setIcon(0, QIcon(zlFixtureTypePixmap(zlTermHole)));
             group->addChild(item);
         }
@@ -701,7 +706,7 @@ void zlWinWork::buildStageTree()
                                  : QStringLiteral("Gravity (") + g6(stage->gravity.x) + QStringLiteral("; ") +
                                        g6(stage->gravity.y) + QStringLiteral("; ") + g6(stage->gravity.z) +
                                        QLatin1Char(')');
-        auto* external = newItem(4000 + i, QStringLiteral("External load"));
+        auto* external = newItem(zlTreeItemId::externalLoad + i, QStringLiteral("External load"));
         external->setText(1, load);
         external->setFlags(kEnabledOnly);
         external->setCheckState(0, checkOf(stage->externalLoad));
@@ -723,16 +728,17 @@ void zlWinWork::buildBestFitTree()
     tree->clear();
     if (s->slotParts.isEmpty())
         return;
-    QTreeWidgetItem* show = newItem(5, QStringLiteral("Show BestFit points") + QStringLiteral(" for ") +
-                                           s->partName(s->slotParts.first()));
+    QTreeWidgetItem* show =
+        newItem(zlTreeItemId::showBestFit, QStringLiteral("Show BestFit points") + QStringLiteral(" for ") +
+                                               s->partName(s->slotParts.first()));
     show->setFlags(kCheckBox);
     show->setCheckState(0, checkOf(s->showBestFitPoints));
     tree->addTopLevelItem(show);
     const int n = std::min(int(s->numStencilNodes), int(s->bestFitPoints.size()));
     for (int i = 0; i < n; ++i) {
         const zlStgPoint& p = s->bestFitPoints.at(i);
-        QTreeWidgetItem* item =
-            addChild(show, 300000 + i, QStringLiteral("BF point ") + QString::number(i), kPlain);
+        QTreeWidgetItem* item = addChild(show, zlTreeItemId::pointBase + i,
+                                         QStringLiteral("BF point ") + QString::number(i), kPlain);
         addRow(item, 256, QStringLiteral("identificator"), p.name, kPlain);
         addRow(item, 256, QStringLiteral("node ID "), QString::number(p.node), kSelectableOnly);
         addRow(item, 256, QStringLiteral("position (x, y, z)"), vec3(p.x, p.y, p.z), kSelectableOnly);
@@ -743,13 +749,13 @@ void zlWinWork::buildBestFitTree()
     extra->setExpanded(true);
     for (int c = n; c < n + s->numAddNodes && c < s->bestFitPoints.size(); ++c) {
         const zlStgPoint& p = s->bestFitPoints.at(c);
-        QTreeWidgetItem* item =
-            addChild(extra, 300000 + c, QStringLiteral("Extra node ") + QString::number(c - n), kPlain);
+        QTreeWidgetItem* item = addChild(extra, zlTreeItemId::pointBase + c,
+                                         QStringLiteral("Extra node ") + QString::number(c - n), kPlain);
         addRow(item, 256, QStringLiteral("identificator"), QStringLiteral(" index = ") + QString::number(c),
                kPlain);
         addRow(item, 256, QStringLiteral("node ID "), QString::number(p.node), kSelectableOnly);
         addRow(item, 256, QStringLiteral("position (x, y, z)"), vec3(p.x, p.y, p.z), kSelectableOnly);
-        auto* gap = newItem(300000 + c, QStringLiteral("gap value"));
+        auto* gap = newItem(zlTreeItemId::pointBase + c, QStringLiteral("gap value"));
         gap->setData(1, Qt::EditRole, g6(p.value));
         gap->setFlags(kEditableValue);
         item->addChild(gap);

@@ -27,6 +27,43 @@ class zlWinTreeProbe;
 // The 32 x 32 icon of a fixture type code 0..5; a null pixmap for other codes.
 QPixmap zlFixtureTypePixmap(int code);
 
+// The identifiers of the tree items (the Qt::UserRole data of column 0): the builders give them,
+// the click and change handlers read them back.
+namespace zlTreeItemId
+{
+constexpr int inlay = 0;            // the "Inlay" items with the type-visibility rows below
+constexpr int colourBy = 10;        // the "Color by" items
+constexpr int byDiameter = 11;      // fasteners coloured by diameter
+constexpr int byTension = 12;       // fasteners coloured by tension
+constexpr int holeColourMode = 21;  // plus a hole colour mode 0 to 2
+constexpr int holeColourModes = 3;  // the hole colour modes with a row
+constexpr int showBestFit = 5;      // the best-fit points of a stage
+constexpr int externalLoad = 4000;  // plus a stage index
+constexpr int fixtureBase = 10000;  // plus a fastener-library entry or a clamp's term index
+constexpr int holeBase = 200000;    // plus a default-fastener group
+constexpr int pointBase = 300000;   // plus a best-fit point or an initial-gap node
+constexpr int probeBase = 50000000; // plus a probe's term index
+
+// A fastener below the group of library entry k: term t.
+constexpr int fastener(int k, int t)
+{
+    return fixtureBase * (k + 1) + t;
+}
+constexpr int fastenerTerm(int id)
+{
+    return id % fixtureBase;
+}
+// A hole below the group of default fastener g: hole h.
+constexpr int hole(int g, int h)
+{
+    return holeBase * (g + 1) + h;
+}
+constexpr int holeOf(int id, int g)
+{
+    return id - holeBase * (g + 1);
+}
+} // namespace zlTreeItemId
+
 class zlWinWork : public QDockWidget
 {
     Q_OBJECT

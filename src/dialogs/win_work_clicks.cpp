@@ -223,19 +223,23 @@ void zlWinWork::applyTreeItemClick(QTreeWidgetItem* item, int column)
     const bool checked = isChecked(item);
     const int parentId = parent ? identifier(parent) : -1;
 
-    if (parent && !parent->parent() && parentId == 0 && isVisibilityCode(id)) {
+    if (parent && !parent->parent() && parentId == zlTreeItemId::inlay && isVisibilityCode(id)) {
         // "Fasteners visible" ... "Holes visible" below an "Inlay" item.
         s->typeVisible[id] = checked;
-    } else if (tree == m_treeFFE && parent && parentId == 10 && (id == 11 || id == 12)) {
-        (id == 11 ? s->fastenerColorByDiameter : s->fastenerColorByTension) = checked;
-        QTreeWidgetItem* other = parent->child(id == 11 ? 1 : 0);
+    } else if (tree == m_treeFFE && parent && parentId == zlTreeItemId::colourBy &&
+               (id == zlTreeItemId::byDiameter || id == zlTreeItemId::byTension)) {
+        const bool byDiameter = id == zlTreeItemId::byDiameter;
+        (byDiameter ? s->fastenerColorByDiameter : s->fastenerColorByTension) = checked;
+        QTreeWidgetItem* other = parent->child(byDiameter ? 1 : 0);
         if (other)
             other->setDisabled(checked);
-    } else if (tree == m_treeFFE && !parent && id >= 10000) {
+    } else if (tree == m_treeFFE && !parent && id >= zlTreeItemId::fixtureBase) {
         if (zlFixtureTerm* entry = s->fastenerLibrary.findByName(item->text(0)))
             entry->shown = checked;
-    } else if (tree == m_treeHole && parent && parentId == 10 && id >= 21 && id <= 23) {
-        s->holeColorMode = id - 21;
+    } else if (tree == m_treeHole && parent && parentId == zlTreeItemId::colourBy &&
+               id >= zlTreeItemId::holeColourMode &&
+               id < zlTreeItemId::holeColourMode + zlTreeItemId::holeColourModes) {
+        s->holeColorMode = id - zlTreeItemId::holeColourMode;
         bool any = false;
         for (int c = 0; c < parent->childCount(); ++c) {
             QTreeWidgetItem* other = parent->child(c);
@@ -245,20 +249,20 @@ void zlWinWork::applyTreeItemClick(QTreeWidgetItem* item, int column)
         }
         if (!any)
             s->holeColorMode = zlHOLE_COLOR_NONE;
-    } else if (tree == m_treeHole && !parent && id >= 200000) {
-        const int g = id - 200000;
+    } else if (tree == m_treeHole && !parent && id >= zlTreeItemId::holeBase) {
+        const int g = id - zlTreeItemId::holeBase;
         if (g < s->defaultFasteners.size()) {
             if (static_cast<int>(s->holeFlags.size()) <= g)
                 s->holeFlags.resize(static_cast<std::size_t>(g) + 1, 1);
             s->holeFlags[static_cast<std::size_t>(g)] = checked ? 1 : 0;
         }
-    } else if (tree == m_treeHole && parent && parentId >= 200000) {
+    } else if (tree == m_treeHole && parent && parentId >= zlTreeItemId::holeBase) {
         // The group's identifier gives its entry g; the hole is the rest.
-        const int g = parentId - 200000;
-        if (zlHoleTerm* term = s->hole(id - 200000 * (g + 1)))
+        const int g = parentId - zlTreeItemId::holeBase;
+        if (zlHoleTerm* term = s->hole(zlTreeItemId::holeOf(id, g)))
             term->treePicked = true;
-    } else if (tree == m_treeProbe && !parent && id >= 50000000) {
-        const int t = id - 50000000;
+    } else if (tree == m_treeProbe && !parent && id >= zlTreeItemId::probeBase) {
+        const int t = id - zlTreeItemId::probeBase;
         zlStage* stage = s->currentStageObject();
         for (int i = 0; stage && i < stage->termCount(); ++i)
             if (stage->termAt(i)->type == zlTermProbe)
@@ -273,8 +277,8 @@ void zlWinWork::editFixtureItem(QTreeWidgetItem* item, int column)
     if (!s || !item || column != 0 || !item->parent())
         return;
     const int id = identifier(item);
-    if (id >= 10000) {
-        const int t = id % 10000;
+    if (id >= zlTreeItemId::fixtureBase) {
+        const int t = zlTreeItemId::fastenerTerm(id);
         const auto* fixture = dynamic_cast<const zlFixtureTerm*>(s->fixture(t));
         if (fixture) {
             if (zlWinMain* window = zlWinMain::instance()) {
@@ -302,10 +306,10 @@ void zlWinWork::onItemChangedFastener(QTreeWidgetItem* current, QTreeWidgetItem*
     for (int i = 0; i < stage->termCount(); ++i)
         stage->termAt(i)->treePicked = false;
     const int id = identifier(current);
-    if (id < 10000)
+    if (id < zlTreeItemId::fixtureBase)
         return;
     if (current->parent()) {
-        if (zlThroughConnectionTerm* term = s->fixture(id % 10000))
+        if (zlThroughConnectionTerm* term = s->fixture(zlTreeItemId::fastenerTerm(id)))
             term->treePicked = true;
     } else {
         for (int i = 0; i < stage->termCount(); ++i)
@@ -325,9 +329,10 @@ void zlWinWork::onItemClickOperations(QTreeWidgetItem* item, int column)
         const int i = m_treeOperation->indexOfTopLevelItem(stageItem);
         if (i < 0 || i >= s->stages.size())
             return;
-        // The external-load row: identifier 4000 + stage index, and the only checkable row (a
+        // The external-load row: identifier externalLoad + stage index, and the only checkable row (a
         // part row of a project with over 40 parts can carry the same identifier).
-        if (identifier(item) == 4000 + i && item->data(0, Qt::CheckStateRole).isValid()) {
+        if (identifier(item) == zlTreeItemId::externalLoad + i &&
+            item->data(0, Qt::CheckStateRole).isValid()) {
             zlStage* stage = s->stages.at(i);
             stage->externalLoad = !isChecked(item);
             item->setCheckState(0, stage->externalLoad ? Qt::Checked : Qt::Unchecked);
@@ -367,7 +372,7 @@ void zlWinWork::onItemChangedBestFit(QTreeWidgetItem* item, int column)
             s->clearIndicators();
         }
     }
-    const int c = identifier(item) - 300000;
+    const int c = identifier(item) - zlTreeItemId::pointBase;
     if (item->text(0).contains(QLatin1String("gap value"), Qt::CaseInsensitive) && c >= 0 &&
         c < s->bestFitPoints.size()) {
         float value = 0.0f;
@@ -387,7 +392,7 @@ void zlWinWork::onItemClickBestFit(QTreeWidgetItem* item, int column)
     zlNetScene* s = scene();
     if (!s || !item || column != 0 || !s->showBestFitPoints)
         return;
-    const int c = identifier(item) - 300000;
+    const int c = identifier(item) - zlTreeItemId::pointBase;
     if (c < 0 || c > 1000 || c >= s->bestFitPoints.size())
         return;
     s->clearIndicators();

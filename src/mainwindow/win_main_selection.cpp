@@ -7,15 +7,6 @@
 
 #include <QUndoStack>
 
-namespace
-{
-
-// The scene's tool modes of the quad selection tools.
-constexpr int kSelectQuad = 12;
-constexpr int kUnselectQuad = 13;
-
-} // namespace
-
 void zlWinMain::onSelectRect(float x1, float y1, float x2, float y2)
 {
     zlNetScene* s = scene();
@@ -24,10 +15,10 @@ void zlWinMain::onSelectRect(float x1, float y1, float x2, float y2)
     QVector<int> indices;
     s->selectInRectangle(zlV2f(x1, y1), zlV2f(x2, y2), m_view->camera, indices);
     const int mode = s->selectionMode;
-    if (indices.isEmpty() || mode < 1 || mode > 4)
+    if (indices.isEmpty() || mode < zlSELECTION_HOLE_GROUP || mode > zlSELECTION_CLAMP_GROUP)
         return;
-    if (s->toolMode == kSelectQuad)
+    if (s->toolMode == zlTOOL_SELECT_QUAD)
         m_undoStack->push(new zlCommandSelectSet(indices, mode, true));
-    else if (s->toolMode == kUnselectQuad)
+    else if (s->toolMode == zlTOOL_UNSELECT_QUAD)
         m_undoStack->push(new zlCommandSelectSet(indices, mode, false));
 }

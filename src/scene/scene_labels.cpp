@@ -35,15 +35,6 @@ QString wholeForceText(double value)
     return QString::asprintf("F=%d", static_cast<int>(raised));
 }
 
-// Label items of a term's field mask.
-constexpr int32_t kItemNormalForce = 0x8;
-constexpr int32_t kItemPosition = 0x10;
-constexpr int32_t kItemNormal = 0x20;
-constexpr int32_t kItemName = 0x40;
-constexpr int32_t kItemClampNormalForces = 0x200;
-constexpr int32_t kItemForceVector = 0x400;
-constexpr int32_t kItemResult = 0x800;
-
 QString triple(const char* format, const zlV3d& v)
 {
     return QString::asprintf(format, double(v.x), double(v.y), double(v.z));
@@ -157,7 +148,7 @@ bool zlNetScene::fixtureLabelText(int i, QString& text, zlV3d& anchor) const
     }
     if (t->isInHole()) {
         const auto* f = static_cast<const zlFixtureTerm*>(t);
-        if (mask & kItemNormalForce) {
+        if (mask & zlFIELD_NORMAL_FORCE) {
             if (t->type == zlTermDrill) {
                 text += QStringLiteral(" ForceN=");
                 for (float value : static_cast<const zlDrillTerm*>(t)->normalForces)
@@ -168,27 +159,27 @@ bool zlNetScene::fixtureLabelText(int i, QString& text, zlV3d& anchor) const
                 text += wholeForceText(fixtureValue(i));
             }
         }
-        if (mask & kItemForceVector)
+        if (mask & zlFIELD_FORCE_3D)
             text += forceVector(zlV3d(sign * f->forceX, sign * f->forceY, sign * f->forceZ));
-        if (mask & kItemResult)
+        if (mask & zlFIELD_RESULT)
             text += resultItem(resultKind, f->result);
     }
     if (t->type == zlTermClamp) {
         const auto* c = static_cast<const zlClampTerm*>(t);
-        if (mask & kItemClampNormalForces) {
+        if (mask & zlFIELD_CLAMP_FORCES) {
             text += QStringLiteral(" ForceN=");
             for (const zlV3d& f : c->forces)
                 text += QString::number(double(f.length()), 'f', 2) + QStringLiteral("; ");
         }
-        if (mask & kItemForceVector)
+        if (mask & zlFIELD_FORCE_3D)
             for (const zlV3d& f : c->forces)
                 text += forceVector(f);
     }
-    if (mask & kItemPosition)
+    if (mask & zlFIELD_POSITION)
         text += triple(" Pos=(%5.2f %5.2f %5.2f)", position);
-    if (mask & kItemNormal)
+    if (mask & zlFIELD_DIRECTION)
         text += triple(" Normal=(%5.2f %5.2f %5.2f)", normal);
-    if (mask & kItemName)
+    if (mask & zlFIELD_NAME)
         text += QStringLiteral(" Name=") + t->name;
     return true;
 }

@@ -555,7 +555,7 @@ void zlCommandModiFixtureSet::applyToHole(zlNetScene& target, zlHoleTerm* hole) 
     if (m_fieldMask & FIELD_POSITIONS)
         copyHolePositions(*hole, m_workingHole);
     if (m_fieldMask & FIELD_HOLE_FLAGS) {
-        const int flags = FIELD_NAME | FIELD_POSITIONS | 0x20;
+        const int flags = FIELD_NAME | FIELD_POSITIONS | zlFIELD_DIRECTION;
         hole->fieldMask = (hole->fieldMask & ~flags) | (m_workingHole.fieldMask & flags);
     }
 }

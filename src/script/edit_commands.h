@@ -134,14 +134,14 @@ class zlCommandModiFixtureSet : public QUndoCommand
   public:
     // Bits of the mask that the set changes.
     enum Field {
-        FIELD_DIAMETER = 0x2, // fixtures: diameter; holes: size
-        FIELD_TYPE = 0x4,
-        FIELD_SHOW_FORCE = 0x8, // fixtures: the show-normal-force flag
-        FIELD_POSITIONS = 0x10,
-        FIELD_NAME = 0x40,
-        FIELD_FORCES = 0x200,
-        FIELD_SHOW_RESULT = 0x800, // fixtures: the show-value flag
-        FIELD_HOLE_FLAGS = 0x1000  // holes: the show-name, show-position and show-direction flags
+        FIELD_DIAMETER = zlFIELD_DIAMETER, // fixtures: diameter; holes: size
+        FIELD_TYPE = zlFIELD_TYPE,
+        FIELD_SHOW_FORCE = zlFIELD_NORMAL_FORCE, // fixtures: the show-normal-force flag
+        FIELD_POSITIONS = zlFIELD_POSITION,
+        FIELD_NAME = zlFIELD_NAME,
+        FIELD_FORCES = zlFIELD_CLAMP_FORCES,
+        FIELD_SHOW_RESULT = zlFIELD_RESULT, // fixtures: the show-value flag
+        FIELD_HOLE_FLAGS = 0x1000           // holes: the show-name, show-position and show-direction flags
     };
 
     // A set of current-stage rivets, fasteners, drills or probes (kind 0).

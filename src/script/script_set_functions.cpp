@@ -180,14 +180,14 @@ bool applyToFixture(zlNetScene& scene, int i, int mask, const zlFixtureTerm& w)
     if (!fixture)
         return false;
     bool replaced = false;
-    if ((mask & 0x4) && fixture->isInHole() && fixture->type != w.type) {
+    if ((mask & zlFIELD_TYPE) && fixture->isInHole() && fixture->type != w.type) {
         const std::unique_ptr<zlThroughConnectionTerm> values(fixture->clone());
         fixture = zlCommandSupport::replaceFixtureKind(scene, i, w.type, *values);
         replaced = true;
     }
-    if (mask & 0x2)
+    if (mask & zlFIELD_DIAMETER)
         fixture->diameter = w.diameter;
-    if (mask & 0x200) {
+    if (mask & zlFIELD_CLAMP_FORCES) {
         if (auto* drill = dynamic_cast<zlDrillTerm*>(fixture)) {
             const int at = drill->partIndices.indexOf(w.partIndex);
             if (at >= 0 && at < drill->normalForces.size())
@@ -204,7 +204,7 @@ bool applyToFixture(zlNetScene& scene, int i, int mask, const zlFixtureTerm& w)
 void applyToClamp(zlThroughConnectionTerm* term, int mask, const zlClampTerm& w)
 {
     auto* clamp = dynamic_cast<zlClampTerm*>(term);
-    if (!clamp || !(mask & 0x200))
+    if (!clamp || !(mask & zlFIELD_CLAMP_FORCES))
         return;
     const int part = 0;
     const int at = clamp->partIndices.indexOf(part);
@@ -217,11 +217,11 @@ void applyToHole(zlNetScene& scene, zlHoleTerm* hole, int mask, const zlHoleTerm
 {
     if (!hole)
         return;
-    if (mask & 0x40)
+    if (mask & zlFIELD_NAME)
         hole->name = w.name;
-    if (mask & 0x2)
+    if (mask & zlFIELD_DIAMETER)
         copyIntoHole(scene, *hole, *hole, w.size);
-    if (mask & 0x10)
+    if (mask & zlFIELD_POSITION)
         zlCommandSupport::copyHolePositions(*hole, w);
 }
 
