@@ -1,6 +1,7 @@
 // The window during a long run: its input locked so that nothing changes or replaces the project
 // under the run, and the progress display whose Stop (or Escape) asks a run over samples to stop.
 #include "arrange/arrange_progress.h"
+#include "mainwindow/tool_bar.h"
 #include "mainwindow/win_main.h"
 
 #include <QCloseEvent>
@@ -62,6 +63,8 @@ void zlWinMain::applyRunLock()
         dock->setEnabled(free);
     if (QWidget* view = centralWidget())
         view->setEnabled(free);
+    if (m_mainToolBar)
+        m_mainToolBar->setRunning(!free);
 }
 
 void zlWinMain::runStateChanged(bool running, bool stopDisplay)

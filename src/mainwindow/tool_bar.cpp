@@ -446,6 +446,8 @@ zlActionRule zlToolBar::rule(const QAction* action) const
 
 bool zlActionEnabled(zlActionRule rule, const zlActionFlags& flags, bool redo)
 {
+    if (flags.running && rule != zlACTION_ALWAYS)
+        return false;
     switch (rule) {
     case zlACTION_ALWAYS:
         return true;
@@ -464,9 +466,16 @@ void zlToolBar::applyActionFlags()
 {
     for (const auto& entry : qAsConst(m_rules))
         entry.first->setEnabled(zlActionEnabled(entry.second, m_flags, entry.first == actRedo));
-    m_resultType->setEnabled(m_flags.project);
-    m_selectionMode->setEnabled(m_flags.project);
-    m_visualizationMode->setEnabled(m_flags.project);
+    const bool combos = m_flags.project && !m_flags.running;
+    m_resultType->setEnabled(combos);
+    m_selectionMode->setEnabled(combos);
+    m_visualizationMode->setEnabled(combos);
+}
+
+void zlToolBar::setRunning(bool running)
+{
+    m_flags.running = running;
+    applyActionFlags();
 }
 
 void zlToolBar::onNewScene()

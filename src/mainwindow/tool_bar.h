@@ -24,13 +24,15 @@ enum zlActionRule {
     zlACTION_BY_UNDO_STACK = 4 // follows the undo stack's can-undo and can-redo
 };
 
-// What the window's actions are enabled from: an open project, its fastening library read, and the
-// undo stack's can-undo and can-redo.
+// What the window's actions are enabled from: an open project, its fastening library read, the
+// undo stack's can-undo and can-redo, and a long run in progress (which leaves only the actions
+// that are always enabled).
 struct zlActionFlags {
     bool project = false;
     bool library = false;
     bool canUndo = false;
     bool canRedo = false;
+    bool running = false;
 };
 
 // Whether an action of the given rule is enabled under the flags; the undo stack's rule reads
@@ -54,6 +56,8 @@ class zlToolBar : public QToolBar
     void disableSceneActions();
     // Enables the actions that need the project's fastening library.
     void enableLibraryActions();
+    // Disables every action that is not always enabled while a long run is in progress.
+    void setRunning(bool running);
     // The enabling rule of an action of the bar; zlACTION_ALWAYS for any other action.
     zlActionRule rule(const QAction* action) const;
 

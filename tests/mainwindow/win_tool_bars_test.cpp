@@ -2,6 +2,7 @@
 // and selection modes (check states, cursors, mouse modes, shown tool groups and the selection
 // commands of Select All and Unselect All), and the View Tool Bar's display switches, initial-gap
 // interpolation and gap-cloud operations, with the shared icon table.
+#include "arrange/arrange_progress.h"
 #include "byte_builder.h"
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
@@ -294,6 +295,50 @@ TEST_F(WinToolBars, OpenClearsTheToolOfThePreviousProject)
     EXPECT_EQ(viewCursor(), -1);
     EXPECT_TRUE(tb()->actAddFastener->isVisible());
     EXPECT_FALSE(tb()->actSelectAll->isVisible());
+}
+
+// A long run leaves only the actions that are always enabled, whatever the other flags say; when
+// it ends, every action follows its rule again.
+TEST(ActionEnabling, ARunLeavesOnlyTheAlwaysEnabledActions)
+{
+    const zlActionRule rules[] = {zlACTION_ALWAYS, zlACTION_WITH_PROJECT, zlACTION_ON_OPEN,
+                                  zlACTION_WITH_LIBRARY, zlACTION_BY_UNDO_STACK};
+    zlActionFlags all;
+    all.project = all.library = all.canUndo = all.canRedo = true;
+    zlActionFlags running = all;
+    running.running = true;
+    for (zlActionRule r : rules) {
+        SCOPED_TRACE(static_cast<int>(r));
+        EXPECT_TRUE(zlActionEnabled(r, all));
+        EXPECT_EQ(zlActionEnabled(r, running), r == zlACTION_ALWAYS);
+        EXPECT_EQ(zlActionEnabled(r, running, true), r == zlACTION_ALWAYS);
+    }
+}
+
+TEST_F(WinToolBars, ARunDisablesTheProjectActionsUntilItEnds)
+{
+    ASSERT_NE(openWing(), nullptr);
+    const auto enabledOf = [&] {
+        QStringList on;
+        for (QAction* a : tb()->actions())
+            if (a->isEnabled() && !a->text().isEmpty())
+                on << a->text();
+        return on;
+    };
+    const QStringList before = enabledOf();
+    ASSERT_TRUE(tb()->actCalculateForces->isEnabled());
+    {
+        const zlRunGuard run;
+        window->runStateChanged(true, false);
+        EXPECT_FALSE(tb()->actCalculateForces->isEnabled());
+        for (QAction* a : tb()->actions()) {
+            if (a->isEnabled()) {
+                EXPECT_EQ(tb()->rule(a), zlACTION_ALWAYS) << a->text().toStdString();
+            }
+        }
+    }
+    window->runStateChanged(false, false);
+    EXPECT_EQ(enabledOf(), before);
 }
 
 // The actions that only a menu starts: each sits in its menu, is usable once the project (or its
