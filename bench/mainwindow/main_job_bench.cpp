@@ -4,6 +4,7 @@
 // timed beside one Calculate alone on the same fasteners.
 //
 // Usage: bench_main_job [n] [commands]   (default n = 16 nodes per plate side, 1000 commands)
+#include "bench_window.h"
 #include "examples/example_project.h"
 #include "mainwindow/application_main.h"
 #include "mainwindow/scene_calls.h"
@@ -62,17 +63,11 @@ int main(int argc, char** argv)
     zlExampleOptions options;
     options.gridSize = n;
     options.installFasteners = false;
-    if (!zlWriteExampleProject(options, dir.path())) {
-        std::fprintf(stderr, "bench_main_job: cannot write the project\n");
+    const QString path = zlBenchWriteProject(options, dir.path(), "bench_main_job");
+    if (path.isEmpty())
         return 1;
-    }
-    const QString path = zlExampleProjectPath(options, dir.path());
-    // The computation writes its caches and gap files below the current folder.
-    QDir::setCurrent(dir.path());
 
-    auto window = std::make_unique<zlWinMain>();
-    window->setTempPath(dir.path());
-    window->initUi();
+    auto window = zlBenchWindow(dir.path());
     auto timedCalls = std::make_unique<TimedCalls>();
     TimedCalls* timed = timedCalls.get();
     window->setSceneCalls(std::move(timedCalls));

@@ -2,8 +2,7 @@
 // forced window repaints the file readers' progress caused. Needs a display (DISPLAY).
 //
 // Usage: bench_window_open [n] [opens]   (default n = 30 nodes per plate side, 3 opens)
-#include "examples/example_project.h"
-#include "mainwindow/win_main.h"
+#include "bench_window.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,16 +25,11 @@ int main(int argc, char** argv)
 
     zlExampleOptions options;
     options.gridSize = n;
-    if (!zlWriteExampleProject(options, dir.path())) {
-        std::fprintf(stderr, "bench_window_open: cannot write the project\n");
+    const QString path = zlBenchWriteProject(options, dir.path(), "bench_window_open");
+    if (path.isEmpty())
         return 1;
-    }
-    const QString path = zlExampleProjectPath(options, dir.path());
-    QDir::setCurrent(dir.path());
 
-    auto window = std::make_unique<zlWinMain>();
-    window->setTempPath(dir.path());
-    window->initUi();
+    auto window = zlBenchWindow(dir.path());
     window->resize(1200, 900);
     window->show();
     QApplication::processEvents();
