@@ -40,9 +40,16 @@ zlCalculation::zlCalculation(zlNetScene* owner) : scene(owner)
 {
 }
 
-zlCalculation::~zlCalculation()
+void zlCalculation::waitForCacheFiles()
 {
     cacheWriter.wait();
+    for (const auto& problem : problems)
+        problem->waitForFactorFiles();
+}
+
+zlCalculation::~zlCalculation()
+{
+    waitForCacheFiles();
     problems.clear();
     buttstrapRecords.clear();
     solverTestSelection.clear();

@@ -165,4 +165,7 @@ class zlCalculation
     int32_t currentButtstrapRecord = 0;
     // Writes the flexibility caches of loadFlexibilityMatrices while the computation goes on.
     zlCacheWriter cacheWriter;
+    // Returns once every cache file handed to a thread of its own is written: the flexibility
+    // caches and the block factors of every problem.
+    void waitForCacheFiles();
 };

@@ -52,8 +52,10 @@ void removeFiles(const QStringList& names)
 
 // Every cache of the net and form: the block factors, the flexibility blocks and the dual and
 // relative matrices with their factors.
-void removeNetCaches(const zlQuadraticProblem& primal, const QString& folder)
+void removeNetCaches(zlQuadraticProblem& primal, const QString& folder)
 {
+    // A factor file still being written would come back after its removal.
+    primal.waitForFactorFiles();
     const int net = primal.netIndex;
     QStringList names = derivedCacheNames(primal);
     names << primal.cholFile << primal.invCholFile;
@@ -148,7 +150,7 @@ QString zlCalculation::cacheFolder()
 int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStringList list)
 {
     // The caches of an earlier load may be removed or read again below.
-    cacheWriter.wait();
+    waitForCacheFiles();
     if (first < 0 || end < first || end > list.size())
         return zlMatrixFileCannotOpen;
     const bool is3D = end > first && list[first].contains(QLatin1String("_3D."));
@@ -208,11 +210,14 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
         removeNetCaches(*problem, folder);
     const QString chol = problem->cholFile;
     const QString invChol = problem->invCholFile;
+    problem->waitForFactorFiles();
     const bool bothExist = QFileInfo::exists(chol) && QFileInfo::exists(invChol);
     if (!bothExist || !problem->setWorkMatrixFiles(chol, invChol)) {
         removeNetCaches(*problem, folder);
         QFile::remove(recordName);
-        const int code = zlFactorBlocks(*problem, chol, invChol);
+        // The files are written while the computation goes on: it reads the factors only in
+        // memory.
+        const int code = zlFactorBlocks(*problem, chol, invChol, zlFactorFiles::WrittenBeside);
         if (code != zlStatusOk)
             return code;
     }

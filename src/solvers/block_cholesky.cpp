@@ -820,7 +820,8 @@ int zlInvertSpd(int n, const zlDenseMatrix& a, zlDenseMatrix& b)
     return zlStatusOk;
 }
 
-int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const QString& invCholName)
+int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const QString& invCholName,
+                   zlFactorFiles files)
 {
     const int n = problem.size;
     problem.writeKeptCurrent();
@@ -861,10 +862,25 @@ int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const Q
     zlInvertFactor(problem.blockSizes, *problem.cholFactor, *problem.invCholFactor);
     zlProgramLog().writeLine(
         QString::asprintf("\nichol | size: %5i | block: %2i | time: %lf s", n, blockCount, clock.seconds()));
-    const bool saved = problem.cholFactor->savePacked(cholName) && problem.invCholFactor->save(invCholName);
-    releaseFactorZeros(firstBlockColumns(problem.blockSizes, n), n, *problem.cholFactor);
     problem.cholFile = cholName;
     problem.invCholFile = invCholName;
+    zlDenseMatrix* l = problem.cholFactor.get();
+    const zlDenseMatrix* j = problem.invCholFactor.get();
+    std::vector<int> first = firstBlockColumns(problem.blockSizes, n);
+    auto write = [l, j, n, first = std::move(first), cholName, invCholName] {
+        const bool saved = l->savePacked(cholName) && j->save(invCholName);
+        releaseFactorZeros(first, n, *l);
+        return saved;
+    };
+    if (files == zlFactorFiles::WrittenBeside) {
+        // The factors in memory are the files' from here on; the files are written beside the
+        // work that follows (waitForFactorFiles gives that up when they cannot be written).
+        problem.workIsInit = true;
+        problem.initFactorWrites = 0;
+        problem.startFactorFiles(std::move(write));
+        return zlStatusOk;
+    }
+    const bool saved = write();
     problem.workIsInit = saved;
     if (saved)
         problem.initFactorWrites = 0;

@@ -15,11 +15,16 @@ class zlQuadraticProblem;
 // The smallest diagonal remainder that counts as positive: 1e-25 in single precision.
 constexpr double zlCholPivotThreshold = static_cast<double>(1e-25f);
 
+// How zlFactorBlocks writes the factor files: before it returns, or on a thread of their own
+// (zlQuadraticProblem::startFactorFiles) while the caller goes on.
+enum class zlFactorFiles { WrittenFirst, WrittenBeside };
+
 // Factorises the problem's blocks into a new packed cholFactor and its inverse into a new dense
 // invCholFactor, saves both to the two files and stores the names in cholFile and invCholFile.
 // A block that is not positive definite ends it with 108: the text of the code goes to the
 // program log, nothing is saved and the problem is left without work matrices.
-int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const QString& invCholName);
+int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const QString& invCholName,
+                   zlFactorFiles files = zlFactorFiles::WrittenFirst);
 
 // Factorises the diagonal blocks (lower triangle and diagonal read) into the packed L, whose
 // order is the sum of the sizes. 0, or 108 when a block is not positive definite (or a block

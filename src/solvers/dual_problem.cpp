@@ -326,6 +326,7 @@ int zlQuadraticProblem::rebuildDualCache()
 {
     if (isDual != 1)
         return zlCalcErrorCannotOpenFile;
+    waitForFactorFiles();
     for (const QString& name : {matrixFile, cholFile, invCholFile})
         QFile::remove(name);
     const int code = buildDualCache(*this);
@@ -348,6 +349,7 @@ bool zlQuadraticProblem::createRelativeRigidity(zlQuadraticProblem& rel, zlQuadr
 {
     if (relativeKind != 0)
         return false;
+    rel.waitForFactorFiles();
     // The build runs on the solver thread count in force, like the solves: taking every
     // processor whatever the setting stalls it when the machine is busy with other work.
     if (allExist(rel.matrixFile, rel.cholFile, rel.invCholFile))

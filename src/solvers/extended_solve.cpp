@@ -32,6 +32,8 @@ bool zlQuadraticProblem::solveAsmExtended(zlQuadraticProblem& t, zlQuadraticProb
         t.status = zlStatusExtendedMethodUnsupported;
         return false;
     }
+    // The run rotates the factors in place.
+    t.waitForFactorFiles();
     if (!t.cholFactor || !t.invCholFactor || t.cholFactor->values.size() < zlPackedSize(n) ||
         static_cast<int>(t.invCholFactor->values.size()) < n * n || static_cast<int>(pairs.size()) < rows ||
         static_cast<int>(gaps.size()) < rows || static_cast<int>(t.linearTerm.size()) < n) {

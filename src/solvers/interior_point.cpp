@@ -689,6 +689,7 @@ void zlQuadraticProblem::solveIpm(zlQuadraticProblem& primal, const zlQuadraticP
         return;
     }
     // The factor this problem holds serves in place of the file's when their bytes agree.
+    waitForFactorFiles();
     writeKeptCurrent();
     workIsInit = false;
     initFactorWrites = zlNoInitFactors;

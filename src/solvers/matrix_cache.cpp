@@ -112,6 +112,7 @@ void zlQuadraticProblem::reportUnwritten(const char* what, const QString& name, 
 bool zlQuadraticProblem::loadMatrices(const QString& chol, const QString& invChol,
                                       const QString& activeSetName, const QString& activeForcesName)
 {
+    waitForFactorFiles();
     // The current matrices kept in memory are what the files would give back.
     if (m_currentKept && chol.isEmpty() && invChol.isEmpty() && activeSetName.isEmpty() &&
         activeForcesName.isEmpty()) {
@@ -176,6 +177,7 @@ bool zlQuadraticProblem::loadMatrices(const QString& chol, const QString& invCho
 
 bool zlQuadraticProblem::loadCachedMatrices()
 {
+    waitForFactorFiles();
     const bool relative = !isDual && relativeKind == 1;
     if (!isDual && !relative)
         return false;

@@ -245,10 +245,36 @@ void zlQuadraticProblem::prepareLinearTerms(const std::vector<double>& loads,
 
 zlQuadraticProblem::zlQuadraticProblem() = default;
 
-zlQuadraticProblem::~zlQuadraticProblem() = default;
+zlQuadraticProblem::~zlQuadraticProblem()
+{
+    waitForFactorFiles();
+}
+
+std::function<void()> zlQuadraticProblem::beforeFactorFiles;
+
+void zlQuadraticProblem::startFactorFiles(std::function<bool()> write)
+{
+    waitForFactorFiles();
+    m_factorFiles = std::async(std::launch::async, [write = std::move(write), hook = beforeFactorFiles] {
+        if (hook)
+            hook();
+        return write();
+    });
+}
+
+void zlQuadraticProblem::waitForFactorFiles()
+{
+    if (!m_factorFiles.valid())
+        return;
+    if (!m_factorFiles.get()) {
+        workIsInit = false;
+        initFactorWrites = zlNoInitFactors;
+    }
+}
 
 void zlQuadraticProblem::settleFactors()
 {
+    waitForFactorFiles();
     std::unique_ptr<zlAsmFinish> finish = std::move(m_pendingFactors);
     if (!finish)
         return;
@@ -263,6 +289,7 @@ void zlQuadraticProblem::settleFactors()
 
 void zlQuadraticProblem::dropPendingFactors()
 {
+    waitForFactorFiles();
     m_pendingFactors.reset();
 }
 
@@ -296,6 +323,7 @@ bool zlQuadraticProblem::loadWorkMatrices()
 
 bool zlQuadraticProblem::setWorkMatrixFiles(const QString& chol, const QString& invChol)
 {
+    waitForFactorFiles();
     workIsInit = workIsInit && chol == cholFile && invChol == invCholFile;
     if (!workIsInit)
         initFactorWrites = zlNoInitFactors;

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <functional>
+#include <future>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -104,6 +106,18 @@ class zlQuadraticProblem
     void settleFactors();
     void dropPendingFactors();
     bool factorsPending() const { return m_pendingFactors != nullptr; }
+
+    // A factorisation hands the writing of the init factors' files (cholFile, invCholFile) to a
+    // thread of its own, so that the computation that follows need not wait for them; the write
+    // only reads the two matrices. Everything that changes them, or reads, replaces or removes the
+    // files, calls waitForFactorFiles() first (settleFactors and dropPendingFactors do): it
+    // returns once the files are written, and when they could not be, the factors in memory no
+    // longer count as the files' (workIsInit and initFactorWrites are given up).
+    void startFactorFiles(std::function<bool()> write);
+    void waitForFactorFiles();
+    bool factorFilesPending() const { return m_factorFiles.valid(); }
+    // Tests only: runs on the writing thread before the factor files are written.
+    static std::function<void()> beforeFactorFiles;
 
     // Solves t (the primal, its dual or its relative problem) by the active-set method, warm
     // from t's stored active set, R and J when warm is set; the displacements go to the
@@ -210,4 +224,6 @@ class zlQuadraticProblem
     bool m_currentKept = false;
     // What forming R and J still needs, of the last active-set solve (null when they are formed).
     std::unique_ptr<zlAsmFinish> m_pendingFactors;
+    // The write of the init factors' files still under way (not valid when none is).
+    std::future<bool> m_factorFiles;
 };

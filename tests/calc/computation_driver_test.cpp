@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <future>
 
@@ -818,4 +819,33 @@ TEST_F(ComputationDriver, FirstResultBeforeTheFlexibilityCachesAreWritten)
     EXPECT_EQ(QFileInfo(p.path("calc_tmp/flex0_0")).size(), 8 * 4 * 4);
     EXPECT_EQ(QFileInfo(p.path("calc_tmp/flex1_0")).size(), 8 * 4 * 4);
     EXPECT_EQ(p.log().count("rigidity matrix is inversed"), 2);
+}
+
+// Nor does it wait for the files of the block factors: with their write held, the computation
+// gives the hand-worked forces before the files exist; let go, they hold the factors of the open.
+TEST_F(ComputationDriver, FirstResultBeforeTheFactorFilesAreWritten)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    // A computation that waited for the files would go on after this time, and find them written.
+    zlQuadraticProblem::beforeFactorFiles = [released]() { released.wait_for(std::chrono::seconds(10)); };
+    open();
+    zlQuadraticProblem::beforeFactorFiles = nullptr;
+    zlQuadraticProblem& primal = *p.problem(0, 0, false, 0);
+    const std::vector<double> l = primal.cholFactor->values;
+    const std::vector<double> j = primal.invCholFactor->values;
+    ASSERT_TRUE(nets().computeAndSave());
+    ASSERT_EQ(primal.forces.size(), 4u);
+    EXPECT_NEAR(primal.forces[0], 9975.0, 1e-7);
+    EXPECT_TRUE(primal.factorFilesPending());
+    EXPECT_FALSE(QFileInfo::exists(primal.cholFile));
+    EXPECT_FALSE(QFileInfo::exists(primal.invCholFile));
+    release.set_value();
+    primal.waitForFactorFiles();
+    EXPECT_TRUE(primal.workIsInit);
+    zlDenseMatrix fileL = zlDenseMatrix::packed(primal.size), fileJ(primal.size, primal.size);
+    ASSERT_TRUE(fileL.load(primal.cholFile));
+    ASSERT_TRUE(fileJ.load(primal.invCholFile));
+    EXPECT_TRUE(fileL.values == l);
+    EXPECT_TRUE(fileJ.values == j);
 }

@@ -67,7 +67,14 @@ class FactorCaches : public ::testing::Test
         zlWriteFileBytes(path, bytes);
         return path;
     }
-    QString cache(const QString& name) const { return f.dir.filePath("calc_tmp/" + name); }
+    // A cache file's name, once the factor files the calculation's problems write beside their
+    // work are written (the flexibility caches are waited for by the tests that read them).
+    QString cache(const QString& name)
+    {
+        for (const auto& problem : f.calc().problems)
+            problem->waitForFactorFiles();
+        return f.dir.filePath("calc_tmp/" + name);
+    }
     QString log() const { return programLog.text(); }
     void clearLog() { programLog.clear(); }
     int factorLines() const { return log().count("chol | size:"); }
@@ -267,7 +274,7 @@ TEST_F(FactorCaches, FlexibilityByInversionThenFromTheCache)
     clearLog();
     f.scene.project.rigidityMatrixFiles = list;
     const auto blocks = c.loadFlexibilityMatrices(0, 0, {}, false);
-    c.cacheWriter.wait();
+    c.waitForCacheFiles();
     ASSERT_EQ(blocks.size(), 2u);
     EXPECT_LT(inverseError(3, 1.0, *blocks[0]), 1e-13);
     EXPECT_LT(inverseError(5, 1.0, *blocks[1]), 1e-13);
@@ -340,14 +347,14 @@ TEST_F(FactorCaches, FlexibilityCacheOfAnotherSizeIsRebuilt)
     c.createProblem(0, false);
     ASSERT_EQ(c.loadRigidityMatrices(0, 0, 2, list), 0);
     c.loadFlexibilityMatrices(0, 0, {}, false);
-    c.cacheWriter.wait();
+    c.waitForCacheFiles();
     zlWriteFileBytes(cache("flex1_0"), QByteArray(8 * 24, '\0'));
     zlWriteFileBytes(cache("0_dual_matr_"), QByteArray("old"));
     clearLog();
     const auto blocks = c.loadFlexibilityMatrices(0, 0, {}, false);
     EXPECT_EQ(log().count("rigidity matrix is inversed"), 1);
     EXPECT_LT(inverseError(5, 1.0, *blocks[1]), 1e-13);
-    c.cacheWriter.wait();
+    c.waitForCacheFiles();
     EXPECT_EQ(QFileInfo(cache("flex1_0")).size(), 8 * 25);
     EXPECT_FALSE(QFileInfo::exists(cache("0_dual_matr_"))) << "the dual built on it goes too";
 }
@@ -364,7 +371,7 @@ TEST_F(FactorCaches, ChangedRigidityFileRenewsTheNetsCaches)
     ASSERT_EQ(c.loadRigidityMatrices(1, 0, 1, other), 0);
     c.loadFlexibilityMatrices(0, 0, {}, false);
     c.loadFlexibilityMatrices(1, 0, {}, false);
-    c.cacheWriter.wait();
+    c.waitForCacheFiles();
     zlWriteFileBytes(cache("0_dual_matr_"), QByteArray("old"));
     const QByteArray net1Flex = zlReadFileBytes(cache("flex0_1"));
 
@@ -440,7 +447,7 @@ TEST_F(FactorCaches, FlexibilityCachesAreWrittenAfterTheBlocksAreHandedBack)
     EXPECT_FALSE(QFileInfo::exists(cache("flex0_0")));
     EXPECT_FALSE(QFileInfo::exists(cache("flex1_0")));
     release.set_value();
-    c.cacheWriter.wait();
+    c.waitForCacheFiles();
     EXPECT_EQ(c.cacheWriter.writtenCount(), 2);
 
     zlCalculation later(&f.scene);
@@ -467,7 +474,7 @@ TEST_F(FactorCaches, UnwritableFlexibilityCacheIsLeftOut)
     // A folder where the first cache file would go.
     ASSERT_TRUE(QDir().mkpath(cache("flex0_0")));
     const auto blocks = c.loadFlexibilityMatrices(0, 0, {}, false);
-    c.cacheWriter.wait();
+    c.waitForCacheFiles();
     EXPECT_EQ(c.cacheWriter.writtenCount(), 1);
     EXPECT_LT(inverseError(3, 1.0, *blocks[0]), 1e-13);
     EXPECT_TRUE(QFileInfo(cache("flex0_0")).isDir());

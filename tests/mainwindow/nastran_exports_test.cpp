@@ -209,6 +209,7 @@ TEST_F(NastranExports, ComputedProjectExportedEndToEnd)
         scene().calculation->findProblem(scene().netSet->activeNet()->index, 0, false, 0);
     ASSERT_NE(primal, nullptr);
     const QStringList caches = {primal->cholFile, primal->invCholFile};
+    scene().calculation->waitForCacheFiles();
     QList<QByteArray> cacheBytes;
     for (const QString& cache : caches)
         cacheBytes << zlReadFileBytes(cache);

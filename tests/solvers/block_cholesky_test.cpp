@@ -15,8 +15,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -636,5 +639,59 @@ TEST(FactorBlocks, WorkMatricesAfterASolveAreTheInitFactors)
         EXPECT_TRUE(t.cholFactor->values == fileL.values);
         EXPECT_TRUE(t.invCholFactor->values == fileJ.values);
     }
+    zlProgramLog().reset();
+}
+
+// Factor files written beside the work that follows: a solve started while they are held back,
+// which rotates the factors in place, waits for them, and the files hold the factorisation's
+// bits. A file that cannot be written leaves the factors no longer counted as the files'.
+TEST(FactorBlocks, FilesWrittenBesideHoldTheFactorisation)
+{
+    QTemporaryDir dir;
+    zlProgramLog().startFile(dir.path());
+    zlContactSpec layout;
+    layout.seed = 4;
+    layout.partSizes = {40, 30, 25};
+    layout.pairCount = 35;
+    layout.oneSidedCount = 15;
+    zlContactSet set = zlMakeContactSet(layout, true, false);
+    zlQuadraticProblem& t = *set.primal;
+    ASSERT_EQ(zlFactorBlocks(t, dir.filePath("first_chol"), dir.filePath("first_ichol")), 0);
+    const std::vector<double> l = t.cholFactor->values;
+    const std::vector<double> j = t.invCholFactor->values;
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    zlQuadraticProblem::beforeFactorFiles = [released] { released.wait(); };
+    const QString chol = dir.filePath("chol"), ichol = dir.filePath("ichol");
+    ASSERT_EQ(zlFactorBlocks(t, chol, ichol, zlFactorFiles::WrittenBeside), 0);
+    zlQuadraticProblem::beforeFactorFiles = nullptr;
+    EXPECT_TRUE(t.factorFilesPending());
+    EXPECT_TRUE(t.workIsInit);
+    EXPECT_EQ(t.initFactorWrites, 0u);
+    EXPECT_FALSE(QFileInfo::exists(chol));
+    std::thread releaser([&release] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        release.set_value();
+    });
+    zlQuadraticProblem::solveAsm(t, *set.primal, *set.dual, false);
+    releaser.join();
+    ASSERT_EQ(t.status, zlStatusOk);
+    EXPECT_FALSE(t.factorFilesPending());
+    t.settleFactors();
+    EXPECT_FALSE(t.invCholFactor->values == j); // the solve did rotate J
+    zlDenseMatrix fileL = zlDenseMatrix::packed(t.size), fileJ(t.size, t.size);
+    ASSERT_TRUE(fileL.load(chol));
+    ASSERT_TRUE(fileJ.load(ichol));
+    EXPECT_TRUE(fileL.values == l);
+    EXPECT_TRUE(fileJ.values == j);
+
+    ASSERT_EQ(zlFactorBlocks(t, dir.filePath("none/chol"), dir.filePath("none/ichol"),
+                             zlFactorFiles::WrittenBeside),
+              0);
+    t.waitForFactorFiles();
+    EXPECT_FALSE(t.workIsInit);
+    EXPECT_EQ(t.initFactorWrites, zlQuadraticProblem::zlNoInitFactors);
+    EXPECT_FALSE(t.loadWorkMatrices());
     zlProgramLog().reset();
 }
