@@ -1097,6 +1097,27 @@ zlAsmEnd zlAsmKernel::passes(int& q, bool cold)
     }
 }
 
+void zlEndAsmSolve(zlQuadraticProblem& t, const zlQuadraticProblem& primal, zlAsmEnd end, int q, double seconds)
+{
+    t.status = zlStatusOk;
+    if (end == zlAsmEnd::Infeasible)
+        t.status = zlStatusAsmInfeasible;
+    else if (end == zlAsmEnd::SelectionLimit)
+        t.status = zlStatusAsmSelectionLimit;
+    zlWriteThreadLine();
+    zlProgramLog().writeLine(zlMethodLine("\n ASM type:", t, q, seconds));
+    if (t.status == zlStatusAsmInfeasible)
+        zlProgramLog().writeLine("\nASM: infeasible constraints");
+    else if (t.status == zlStatusAsmSelectionLimit)
+        zlProgramLog().writeLine("\nASM: selection limit reached");
+    if (t.status == zlStatusOk) {
+        QString fault;
+        t.status = zlSolveResultFault(t, primal, primal.pairs, primal.gaps, t.forces, 0, fault);
+        if (t.status != zlStatusOk)
+            zlProgramLog().writeLine(zlSolveFaultLine(" ASM", t, fault));
+    }
+}
+
 void zlQuadraticProblem::solveAsm(zlQuadraticProblem& t, zlQuadraticProblem& primal,
                                   const zlQuadraticProblem& dual, bool warm)
 {
@@ -1159,20 +1180,5 @@ void zlQuadraticProblem::solveAsm(zlQuadraticProblem& t, zlQuadraticProblem& pri
     const double seconds = clock.seconds();
     dual.recoverDisplacements(primal.pairs, t.forces, primal.linearTerm, 1.0, primal.solution, 0);
 
-    t.status = zlStatusOk;
-    if (end == zlAsmEnd::Infeasible)
-        t.status = zlStatusAsmInfeasible;
-    else if (end == zlAsmEnd::SelectionLimit)
-        t.status = zlStatusAsmSelectionLimit;
-    zlWriteThreadLine();
-    zlProgramLog().writeLine(zlMethodLine("\n ASM type:", t, q, seconds));
-    if (t.status == zlStatusAsmInfeasible)
-        zlProgramLog().writeLine("\nASM: infeasible constraints");
-    else if (t.status == zlStatusAsmSelectionLimit)
-        zlProgramLog().writeLine("\nASM: selection limit reached");
-    if (t.status == zlStatusOk) {
-        t.status = zlSolveResultFault(t, primal, primal.pairs, primal.gaps, t.forces, 0, fault);
-        if (t.status != zlStatusOk)
-            zlProgramLog().writeLine(zlSolveFaultLine(" ASM", t, fault));
-    }
+    zlEndAsmSolve(t, primal, end, q, seconds);
 }

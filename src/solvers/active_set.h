@@ -60,6 +60,12 @@ class zlAsmFinish
     zlAsmTableau m_tableau;
 };
 
+// The end of an active-set solve of t for the primal problem primal, whose run ended with end and
+// q active constraints after the given seconds: t's status, the thread and method lines of the
+// program log, the line of a run that ended infeasible or at the selection limit, and the check
+// of the result of a run that ended well.
+void zlEndAsmSolve(zlQuadraticProblem& t, const zlQuadraticProblem& primal, zlAsmEnd end, int q, double seconds);
+
 // The kernel and its supporting operations over one problem's arrays. R is the packed
 // cholFactor array (column j of R at positions j(j+1)/2 .. j(j+1)/2 + j, the normal being added
 // in the slot of the next column, the refresh's work vector in the last n positions); J is the

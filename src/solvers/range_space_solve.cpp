@@ -873,20 +873,5 @@ void zlSolveAsmRangeSpace(zlQuadraticProblem& t, zlQuadraticProblem& primal, con
     if (&primal != &t)
         primal.solution = t.solution;
 
-    t.status = zlStatusOk;
-    if (end == zlAsmEnd::Infeasible)
-        t.status = zlStatusAsmInfeasible;
-    else if (end == zlAsmEnd::SelectionLimit)
-        t.status = zlStatusAsmSelectionLimit;
-    zlWriteThreadLine();
-    zlProgramLog().writeLine(zlMethodLine("\n ASM type:", t, q, seconds));
-    if (t.status == zlStatusAsmInfeasible)
-        zlProgramLog().writeLine("\nASM: infeasible constraints");
-    else if (t.status == zlStatusAsmSelectionLimit)
-        zlProgramLog().writeLine("\nASM: selection limit reached");
-    if (t.status == zlStatusOk) {
-        t.status = zlSolveResultFault(t, primal, primal.pairs, primal.gaps, t.forces, 0, fault);
-        if (t.status != zlStatusOk)
-            zlProgramLog().writeLine(zlSolveFaultLine(" ASM", t, fault));
-    }
+    zlEndAsmSolve(t, primal, end, q, seconds);
 }
