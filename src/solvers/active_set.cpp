@@ -370,6 +370,35 @@ void zlAsmKernel::combineRows(int j0, int j1, const double* coef, double* out, i
     }
 }
 
+void zlAsmKernel::refreshStart(int q, bool cold)
+{
+    const int n = m_n;
+    std::vector<double>& r = m_gradient;
+    std::vector<double>& t = m_transformed;
+    if (!cold) {
+        m_psiMax = std::max(m_psiMax, solutionScale(m_x));
+        blockProduct(m_x, r.data());
+        for (int k = 0; k < n; ++k)
+            r[k] += m_f[k];
+        for (int k = 0; k < q; ++k) {
+            const zlIndexPair& pr = m_pairs[m_active[k]];
+            if (pr.first >= 0)
+                r[pr.first] -= m_forces[k];
+            if (pr.second >= 0)
+                r[pr.second] += m_forces[k];
+            t[k] = -value(m_active[k]);
+        }
+    } else {
+        std::fill(m_x, m_x + n, 0.0);
+        std::copy(m_f, m_f + n, r.begin());
+        for (int k = 0; k < q; ++k) {
+            m_forces[k] = 0.0;
+            t[k] = m_gaps[m_active[k]];
+        }
+        m_psiMax = 0.0;
+    }
+}
+
 void zlAsmKernel::refreshRotated(int& q, bool cold)
 {
     const int n = m_n;
@@ -379,28 +408,7 @@ void zlAsmKernel::refreshRotated(int& q, bool cold)
     std::vector<double>& ay = m_product;
     std::vector<double>& step = m_step;
     for (;;) {
-        if (!cold) {
-            m_psiMax = std::max(m_psiMax, solutionScale(m_x));
-            blockProduct(m_x, r.data());
-            for (int k = 0; k < n; ++k)
-                r[k] += m_f[k];
-            for (int k = 0; k < q; ++k) {
-                const zlIndexPair& pr = m_pairs[m_active[k]];
-                if (pr.first >= 0)
-                    r[pr.first] -= m_forces[k];
-                if (pr.second >= 0)
-                    r[pr.second] += m_forces[k];
-                t[k] = -value(m_active[k]);
-            }
-        } else {
-            std::fill(m_x, m_x + n, 0.0);
-            std::copy(m_f, m_f + n, r.begin());
-            for (int k = 0; k < q; ++k) {
-                m_forces[k] = 0.0;
-                t[k] = m_gaps[m_active[k]];
-            }
-            m_psiMax = 0.0;
-        }
+        refreshStart(q, cold);
         if (q > 0) {
             forwardSolve(q, t.data(), y.data());
             combineRows(0, q, y.data(), step.data(), n);
@@ -551,25 +559,7 @@ void zlAsmKernel::refreshTableau(int& q, bool cold)
     std::vector<double>& ay = m_product;
     std::vector<double>& step = m_step;
     for (;;) {
-        if (!cold) {
-            m_psiMax = std::max(m_psiMax, solutionScale(m_x));
-            blockProduct(m_x, r.data());
-            for (int k = 0; k < n; ++k)
-                r[k] += m_f[k];
-            for (int k = 0; k < q; ++k) {
-                const int c = m_active[k];
-                r[m_unknown[c]] -= m_sign[c] * m_forces[k];
-                t[k] = -value(c);
-            }
-        } else {
-            std::fill(m_x, m_x + n, 0.0);
-            std::copy(m_f, m_f + n, r.begin());
-            for (int k = 0; k < q; ++k) {
-                m_forces[k] = 0.0;
-                t[k] = m_gaps[m_active[k]];
-            }
-            m_psiMax = 0.0;
-        }
+        refreshStart(q, cold);
         if (q > 0) {
             std::fill(step.begin(), step.end(), 0.0);
             for (int k = 0; k < q; ++k) {

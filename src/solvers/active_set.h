@@ -120,6 +120,9 @@ class zlAsmKernel : public zlAsmSteps<zlAsmKernel>
     bool refreshByScale(int pass, int q);
     const double* point(int /*q*/) const { return m_x; }
     bool parallelChange() const;
+    // The gradient r = A x + f - N u and -s of the active constraints in the refresh's work
+    // vectors, or, cold, x = 0, u = 0, r = f and the gaps.
+    void refreshStart(int q, bool cold);
     void refreshRotated(int& q, bool cold);
     void applyRotations(const std::vector<int>& rows, const std::vector<double>& cs, int cols);
     void blockProduct(const double* v, double* out) const;
