@@ -399,7 +399,9 @@ void zlAsmKernel::refreshStart(int q, bool cold)
     }
 }
 
-void zlAsmKernel::refreshRotated(int& q, bool cold)
+// The Newton correction for the current active set from the current point (from x = 0 when
+// cold), repeated without the first active constraint left with a negative force until none is.
+void zlAsmKernel::refresh(int& q, bool cold, int /*pass*/)
 {
     const int n = m_n;
     std::vector<double>& r = m_gradient;
@@ -409,33 +411,71 @@ void zlAsmKernel::refreshRotated(int& q, bool cold)
     std::vector<double>& step = m_step;
     for (;;) {
         refreshStart(q, cold);
+        // The step that puts the active constraints on their bounds, and the gradient after it.
         if (q > 0) {
-            forwardSolve(q, t.data(), y.data());
-            combineRows(0, q, y.data(), step.data(), n);
-            for (int c = 0; c < n; ++c)
-                m_x[c] += step[c];
+            if (!m_unit) {
+                forwardSolve(q, t.data(), y.data());
+                combineRows(0, q, y.data(), step.data(), n);
+                for (int c = 0; c < n; ++c)
+                    m_x[c] += step[c];
+            } else {
+                std::fill(step.begin(), step.end(), 0.0);
+                for (int k = 0; k < q; ++k) {
+                    const int c = m_active[k];
+                    const int u = m_unknown[c];
+                    step[u] = m_sign[c] * t[k];
+                    m_x[u] += step[u];
+                }
+            }
             blockProduct(step.data(), ay.data());
             for (int c = 0; c < n; ++c)
                 r[c] += ay[c];
         }
-        transformGradient(r.data(), t.data());
-        if (q < n) {
-            combineRows(q, n, t.data(), step.data(), n);
+        if (!m_unit) {
+            transformGradient(r.data(), t.data());
+            if (q < n) {
+                combineRows(q, n, t.data(), step.data(), n);
+                for (int c = 0; c < n; ++c)
+                    m_x[c] -= step[c];
+            }
+            if (q > 0) {
+                double unused = 0.0;
+                backSolve(q, t.data(), m_v.data(), false, 0.0, unused);
+                for (int k = 0; k < q; ++k)
+                    m_forces[k] += m_v[k];
+            }
+        } else if (!m_tableau.started()) {
+            // Nothing is swept: the step is -J^T J r.
+            transformGradient(r.data(), t.data());
+            combineRows(0, n, t.data(), step.data(), n);
             for (int c = 0; c < n; ++c)
                 m_x[c] -= step[c];
-        }
-        if (q > 0) {
-            double unused = 0.0;
-            backSolve(q, t.data(), m_v.data(), false, 0.0, unused);
-            for (int k = 0; k < q; ++k)
-                m_forces[k] += m_v[k];
+        } else {
+            // On the tableau the free unknowns take the minimum of F with the active ones fixed,
+            // and the forces are the gradient at the active unknowns.
+            m_tableau.flush();
+            for (int c = 0; c < n; ++c)
+                ay[c] = m_tableau.swept(c) ? 0.0 : r[c];
+            m_tableau.accumulateFreeRows(ay.data(), y.data());
+            for (int c = 0; c < n; ++c)
+                if (!m_tableau.swept(c))
+                    m_x[c] -= y[c];
+            for (int k = 0; k < q; ++k) {
+                const int c = m_active[k];
+                const int u = m_unknown[c];
+                m_forces[k] += m_sign[c] * (r[u] + y[u]);
+            }
         }
         m_psiMax = std::max(m_psiMax, solutionScale(m_x));
         const int negative = firstNegative(q);
         if (negative < 0)
             return;
-        deleteConstraint(negative, q, q);
-        --q;
+        if (m_unit) {
+            dropTableau(negative, q);
+        } else {
+            deleteConstraint(negative, q, q);
+            --q;
+        }
         cold = false;
     }
 }
@@ -545,60 +585,6 @@ bool zlAsmKernel::startTableau(int q)
             m_tableau.pivot(u, m_column.data());
     }
     return true;
-}
-
-// The Newton correction of the refresh for the current active set: the active unknowns are set
-// on their bounds, the free ones take the minimum of F with them fixed, and the forces are the
-// gradient at the active unknowns.
-void zlAsmKernel::refreshTableau(int& q, bool cold)
-{
-    const int n = m_n;
-    std::vector<double>& r = m_gradient;
-    std::vector<double>& t = m_transformed;
-    std::vector<double>& y = m_y;
-    std::vector<double>& ay = m_product;
-    std::vector<double>& step = m_step;
-    for (;;) {
-        refreshStart(q, cold);
-        if (q > 0) {
-            std::fill(step.begin(), step.end(), 0.0);
-            for (int k = 0; k < q; ++k) {
-                const int c = m_active[k];
-                const int u = m_unknown[c];
-                step[u] = m_sign[c] * t[k];
-                m_x[u] += step[u];
-            }
-            blockProduct(step.data(), ay.data());
-            for (int c = 0; c < n; ++c)
-                r[c] += ay[c];
-        }
-        if (!m_tableau.started()) {
-            // Nothing is swept: the step is -J^T J r.
-            transformGradient(r.data(), t.data());
-            combineRows(0, n, t.data(), step.data(), n);
-            for (int c = 0; c < n; ++c)
-                m_x[c] -= step[c];
-        } else {
-            m_tableau.flush();
-            for (int c = 0; c < n; ++c)
-                ay[c] = m_tableau.swept(c) ? 0.0 : r[c];
-            m_tableau.accumulateFreeRows(ay.data(), y.data());
-            for (int c = 0; c < n; ++c)
-                if (!m_tableau.swept(c))
-                    m_x[c] -= y[c];
-            for (int k = 0; k < q; ++k) {
-                const int c = m_active[k];
-                const int u = m_unknown[c];
-                m_forces[k] += m_sign[c] * (r[u] + y[u]);
-            }
-        }
-        m_psiMax = std::max(m_psiMax, solutionScale(m_x));
-        const int negative = firstNegative(q);
-        if (negative < 0)
-            return;
-        dropTableau(negative, q);
-        cold = false;
-    }
 }
 
 // The dual step direction v (R^-1 J n_p of the rotations) from the column of p, and the ratio
@@ -934,11 +920,6 @@ bool zlAsmKernel::refreshByScale(int pass, int /*q*/)
     const double psi = solutionScale(m_x);
     m_psiMax = std::max(m_psiMax, psi);
     return pass == 2 || psi < m_refreshRatio * m_psiMax;
-}
-
-bool zlAsmKernel::parallelChange() const
-{
-    return m_blockWork >= kParallelWork;
 }
 
 void zlEndAsmSolve(zlQuadraticProblem& t, const zlQuadraticProblem& primal, zlAsmEnd end, int q,

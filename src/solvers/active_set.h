@@ -110,27 +110,18 @@ class zlAsmKernel : public zlAsmSteps<zlAsmKernel>
     void dropAndShift(int l, int& q);
     Step addConstraint(int p, double sp, int& q) { return m_unit ? addTableau(p, sp, q) : add(p, sp, q); }
     void startPasses() { m_psiMax = 0.0; }
-    void refresh(int& q, bool cold, int /*pass*/)
-    {
-        if (m_unit)
-            refreshTableau(q, cold);
-        else
-            refreshRotated(q, cold);
-    }
+    void refresh(int& q, bool cold, int pass);
     bool refreshByScale(int pass, int q);
     const double* point(int /*q*/) const { return m_x; }
-    bool parallelChange() const;
     // The gradient r = A x + f - N u and -s of the active constraints in the refresh's work
     // vectors, or, cold, x = 0, u = 0, r = f and the gaps.
     void refreshStart(int q, bool cold);
-    void refreshRotated(int& q, bool cold);
     void applyRotations(const std::vector<int>& rows, const std::vector<double>& cs, int cols);
     void blockProduct(const double* v, double* out) const;
     void combineRows(int j0, int j1, const double* coef, double* out, int cols) const;
     // The steps on the tableau (constraints that bound one unknown each).
     bool unitNormals();
     bool startTableau(int q);
-    void refreshTableau(int& q, bool cold);
     Step addTableau(int p, double sp, int& q);
     bool dualStepTableau(int p, int& q, double sp, double& up);
     void dropTableau(int l, int& q);

@@ -49,11 +49,15 @@ void zlAsmObjectiveChange(const std::vector<std::unique_ptr<zlDenseMatrix>>& blo
 //   void dropAndShift(int l, int& q): drops active position l while a normal is being added;
 //   double value(int c), bool significant(int c, double s): the constraint value at the
 //     current point and whether it is more than rounding;
-//   const double* point(int q): the current solution; bool parallelChange(): whether the
-//     objective change of the window sums the blocks in parallel;
-//   void startPasses(), void refresh(int& q, bool cold, int pass) and
-//   bool refreshByScale(int pass, int q): what a completion in the pass asks of the refresh.
-// It may replace giveUp(int q) (an addition ending infeasible) and addConstraint.
+//   const double* point(int q): the current solution, and
+//     void objectiveChange(const double* xOld, const double* x, double& u, double& s): U and S
+//     of zlAsmObjectiveChange, for the stagnation window;
+//   void startPasses(): resets what the refresh decision keeps from pass to pass;
+//   void refresh(int& q, bool cold, int pass): the refresh of the point and the forces (cold:
+//     from x = 0), dropping active constraints with negative forces;
+//   bool refreshByScale(int pass, int q): whether a completion in the pass refreshes.
+// It may also hide giveUp(int q) (what an addition that ends infeasible hands back) and
+// addConstraint (the addition the passes take).
 template <class Form> class zlAsmSteps
 {
   public:
@@ -68,6 +72,7 @@ template <class Form> class zlAsmSteps
     enum class Step { Completed, Infeasible };
     // A pass ends when no weighted violation exceeds this.
     static constexpr double kSelectionThreshold = static_cast<double>(1e-10f);
+    // The selections of a run at the most.
     static constexpr long kSelectionLimit = 100000;
 
     // The first blockCount blocks of blockSizes, cut at n.
@@ -276,8 +281,7 @@ template <class Form> zlAsmEnd zlAsmSteps<Form>::passes(int& q, bool cold)
             if (window == 3) {
                 const double* x = form().point(q);
                 double u = 0.0, s = 0.0;
-                zlAsmObjectiveChange(m_blocks, m_offsets, m_sizes, m_f, m_xOld.data(), x,
-                                     form().parallelChange(), u, s);
+                form().objectiveChange(m_xOld.data(), x, u, s);
                 if (s + u <= s || s + 1.5 * u <= s + u) {
                     passEnds = true;
                     end = zlAsmEnd::Stagnated;

@@ -95,7 +95,10 @@ class zlAsmRangeKernel : public zlAsmSteps<zlAsmRangeKernel>
         m_psiLo = m_psiHi = 0.0;
     }
     const double* point(int q);
-    bool parallelChange() const { return false; }
+    void objectiveChange(const double* xOld, const double* x, double& u, double& s) const
+    {
+        zlAsmObjectiveChange(m_blocks, m_offsets, m_sizes, m_f, xOld, x, false, u, s);
+    }
     void gather(int p, double* d, double& norm2);
     double rowProduct(int c, const double* y) const;
     void scaleBounds(int q);
