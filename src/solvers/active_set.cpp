@@ -19,10 +19,7 @@
 namespace
 {
 
-const double kSelectionThreshold = static_cast<double>(1e-10f);
 const double kForceZero = static_cast<double>(1e-25f);
-const double kHalfRoot = 1.0 / std::sqrt(2.0);
-constexpr long kSelectionLimit = 100000;
 // Loops over fewer elements than this stay on the calling thread: waking the threads costs more.
 constexpr double kParallelWork = 1 << 20;
 // Column slices of the rotation sweeps start at multiples of this (a cache line of doubles).
@@ -195,17 +192,12 @@ zlAsmKernel::zlAsmKernel(int n, int m, const zlIndexPair* pairs, const double* g
                          const std::vector<std::unique_ptr<zlDenseMatrix>>& blocks,
                          const std::vector<int>& blockSizes, double* r, double* j, double* x, int* active,
                          double* activeForces)
-    : m_n(n), m_m(m), m_pairs(pairs), m_gaps(gaps), m_f(f), m_blocks(blocks), m_r(r), m_j(j), m_x(x),
-      m_active(active), m_forces(activeForces)
+    : zlAsmSteps(n, m, pairs, gaps, f, blocks, blockSizes, std::min(blockSizes.size(), blocks.size()), x,
+                 active, activeForces),
+      m_r(r), m_j(j)
 {
-    int o = 0;
-    for (std::size_t b = 0; b < blockSizes.size() && b < blocks.size() && o < n; ++b) {
-        const int size = std::min(blockSizes[b], n - o);
-        m_sizes.push_back(size);
-        m_offsets.push_back(o);
+    for (const int size : m_sizes)
         m_blockWork += static_cast<double>(size) * size;
-        o += size;
-    }
 }
 
 double zlAsmKernel::value(int c) const
@@ -378,7 +370,38 @@ void zlAsmKernel::combineRows(int j0, int j1, const double* coef, double* out, i
     }
 }
 
-void zlAsmKernel::refresh(int& q, bool cold)
+void zlAsmKernel::refreshStart(int q, bool cold)
+{
+    const int n = m_n;
+    std::vector<double>& r = m_gradient;
+    std::vector<double>& t = m_transformed;
+    if (!cold) {
+        m_psiMax = std::max(m_psiMax, solutionScale(m_x));
+        blockProduct(m_x, r.data());
+        for (int k = 0; k < n; ++k)
+            r[k] += m_f[k];
+        for (int k = 0; k < q; ++k) {
+            const zlIndexPair& pr = m_pairs[m_active[k]];
+            if (pr.first >= 0)
+                r[pr.first] -= m_forces[k];
+            if (pr.second >= 0)
+                r[pr.second] += m_forces[k];
+            t[k] = -value(m_active[k]);
+        }
+    } else {
+        std::fill(m_x, m_x + n, 0.0);
+        std::copy(m_f, m_f + n, r.begin());
+        for (int k = 0; k < q; ++k) {
+            m_forces[k] = 0.0;
+            t[k] = m_gaps[m_active[k]];
+        }
+        m_psiMax = 0.0;
+    }
+}
+
+// The Newton correction for the current active set from the current point (from x = 0 when
+// cold), repeated without the first active constraint left with a negative force until none is.
+void zlAsmKernel::refresh(int& q, bool cold, int /*pass*/)
 {
     const int n = m_n;
     std::vector<double>& r = m_gradient;
@@ -387,58 +410,72 @@ void zlAsmKernel::refresh(int& q, bool cold)
     std::vector<double>& ay = m_product;
     std::vector<double>& step = m_step;
     for (;;) {
-        if (!cold) {
-            m_psiMax = std::max(m_psiMax, solutionScale(m_x));
-            blockProduct(m_x, r.data());
-            for (int k = 0; k < n; ++k)
-                r[k] += m_f[k];
-            for (int k = 0; k < q; ++k) {
-                const zlIndexPair& pr = m_pairs[m_active[k]];
-                if (pr.first >= 0)
-                    r[pr.first] -= m_forces[k];
-                if (pr.second >= 0)
-                    r[pr.second] += m_forces[k];
-                t[k] = -value(m_active[k]);
-            }
-        } else {
-            std::fill(m_x, m_x + n, 0.0);
-            std::copy(m_f, m_f + n, r.begin());
-            for (int k = 0; k < q; ++k) {
-                m_forces[k] = 0.0;
-                t[k] = m_gaps[m_active[k]];
-            }
-            m_psiMax = 0.0;
-        }
+        refreshStart(q, cold);
+        // The step that puts the active constraints on their bounds, and the gradient after it.
         if (q > 0) {
-            forwardSolve(q, t.data(), y.data());
-            combineRows(0, q, y.data(), step.data(), n);
-            for (int c = 0; c < n; ++c)
-                m_x[c] += step[c];
+            if (!m_unit) {
+                forwardSolve(q, t.data(), y.data());
+                combineRows(0, q, y.data(), step.data(), n);
+                for (int c = 0; c < n; ++c)
+                    m_x[c] += step[c];
+            } else {
+                std::fill(step.begin(), step.end(), 0.0);
+                for (int k = 0; k < q; ++k) {
+                    const int c = m_active[k];
+                    const int u = m_unknown[c];
+                    step[u] = m_sign[c] * t[k];
+                    m_x[u] += step[u];
+                }
+            }
             blockProduct(step.data(), ay.data());
             for (int c = 0; c < n; ++c)
                 r[c] += ay[c];
         }
-        transformGradient(r.data(), t.data());
-        if (q < n) {
-            combineRows(q, n, t.data(), step.data(), n);
+        if (!m_unit) {
+            transformGradient(r.data(), t.data());
+            if (q < n) {
+                combineRows(q, n, t.data(), step.data(), n);
+                for (int c = 0; c < n; ++c)
+                    m_x[c] -= step[c];
+            }
+            if (q > 0) {
+                double unused = 0.0;
+                backSolve(q, t.data(), m_v.data(), false, 0.0, unused);
+                for (int k = 0; k < q; ++k)
+                    m_forces[k] += m_v[k];
+            }
+        } else if (!m_tableau.started()) {
+            // Nothing is swept: the step is -J^T J r.
+            transformGradient(r.data(), t.data());
+            combineRows(0, n, t.data(), step.data(), n);
             for (int c = 0; c < n; ++c)
                 m_x[c] -= step[c];
-        }
-        if (q > 0) {
-            double unused = 0.0;
-            backSolve(q, t.data(), m_v.data(), false, 0.0, unused);
-            for (int k = 0; k < q; ++k)
-                m_forces[k] += m_v[k];
+        } else {
+            // On the tableau the free unknowns take the minimum of F with the active ones fixed,
+            // and the forces are the gradient at the active unknowns.
+            m_tableau.flush();
+            for (int c = 0; c < n; ++c)
+                ay[c] = m_tableau.swept(c) ? 0.0 : r[c];
+            m_tableau.accumulateFreeRows(ay.data(), y.data());
+            for (int c = 0; c < n; ++c)
+                if (!m_tableau.swept(c))
+                    m_x[c] -= y[c];
+            for (int k = 0; k < q; ++k) {
+                const int c = m_active[k];
+                const int u = m_unknown[c];
+                m_forces[k] += m_sign[c] * (r[u] + y[u]);
+            }
         }
         m_psiMax = std::max(m_psiMax, solutionScale(m_x));
-        int negative = -1;
-        for (int k = 0; k < q && negative < 0; ++k)
-            if (m_forces[k] < 0.0)
-                negative = k;
+        const int negative = firstNegative(q);
         if (negative < 0)
             return;
-        deleteConstraint(negative, q, q);
-        --q;
+        if (m_unit) {
+            dropTableau(negative, q);
+        } else {
+            deleteConstraint(negative, q, q);
+            --q;
+        }
         cold = false;
     }
 }
@@ -454,35 +491,9 @@ void zlAsmKernel::dropAndShift(int l, int& q)
     rotateNormal(q, column(q));
 }
 
-// A step in the forces alone, for a normal that adds nothing new to the active ones: false
-// when no active force blocks it.
-bool zlAsmKernel::dualStep(int& q, double sp, double& up)
-{
-    double t1 = 0.0;
-    const int l = backSolve(q, column(q), m_v.data(), true, sp, t1);
-    if (l < 0)
-        return false;
-    for (int k = 0; k < q; ++k) {
-        m_forces[k] -= t1 * m_v[k];
-        if (m_forces[k] < 0.0)
-            m_forces[k] = 0.0;
-    }
-    up += t1;
-    dropAndShift(l, q);
-    return true;
-}
-
-void zlAsmKernel::complete(int p, double up, int& q)
-{
-    if (m_trace)
-        m_trace->push_back(p);
-    m_active[q] = p;
-    m_forces[q] = up;
-    m_isActive[p] = 1;
-    ++q;
-}
-
-zlAsmKernel::Step zlAsmKernel::add(int p, double sp, int& q)
+// Column q of R for constraint p: its normal through J, rotated below row q (none is left below
+// when q = n).
+void zlAsmKernel::newColumn(int p, int q)
 {
     const int n = m_n;
     const int a = m_pairs[p].first;
@@ -493,78 +504,40 @@ zlAsmKernel::Step zlAsmKernel::add(int p, double sp, int& q)
         const double* row = rowJ(i);
         d[i] = (a >= 0 ? row[a] : 0.0) - (b >= 0 ? row[b] : 0.0);
     }
-    double up = 0.0;
-    if (q == n) {
-        if (!dualStep(q, sp, up))
-            return Step::Infeasible;
-        complete(p, up, q);
-        return Step::Completed;
-    }
-    rotateNormal(q, d);
-    d = column(q);
-    const double scaleP = m_scale[p];
-    auto rowNorm = [&]() {
-        const double* row = rowJ(q);
-        double sum = 0.0;
-        for (int i = 0; i < n; ++i)
-            sum += row[i] * row[i];
-        return std::sqrt(sum) / scaleP;
-    };
-    if (q > 0) {
-        const double* row = rowJ(q);
-        const double sum = (a >= 0 ? row[a] : 0.0) - (b >= 0 ? row[b] : 0.0);
-        const double abs = (a >= 0 ? std::fabs(row[a]) : 0.0) + (b >= 0 ? std::fabs(row[b]) : 0.0);
-        if (abs > kSelectionThreshold && negligible(rowNorm(), sum)) {
-            if (!dualStep(q, sp, up))
-                return Step::Infeasible;
-        }
-    }
-    for (;;) {
-        d = column(q);
-        const double rqq = d[q];
-        // A normal that is (almost) a combination of the active ones is never divided by.
-        if (rqq == 0.0 || (q > 0 && negligible(rowNorm(), rqq))) {
-            if (q == 0 || !dualStep(q, sp, up))
-                return Step::Infeasible;
-            continue;
-        }
-        const double t2 = -sp / (rqq * rqq);
-        double k = -sp / rqq;
-        double t = t2;
-        int l = -1;
-        bool partial = false;
-        if (q > 0) {
-            double t1 = 0.0;
-            l = backSolve(q, d, m_v.data(), true, sp, t1);
-            if (l >= 0) {
-                const double rho = 1.0 - t1 / t2;
-                if (rho > 0.0) {
-                    partial = true;
-                    t = t1;
-                    k = rqq * t1;
-                    sp = sp * rho;
-                }
-            }
-        }
-        const double* jq = rowJ(q);
-        for (int i = 0; i < n; ++i)
-            m_x[i] += k * jq[i];
-        up += t;
-        if (q == 0) {
-            complete(p, up, q);
-            return Step::Completed;
-        }
-        for (int i = 0; i < q; ++i) {
-            m_forces[i] -= t * m_v[i];
-            if (m_forces[i] < 0.0)
-                m_forces[i] = 0.0;
-        }
-        if (!partial) {
-            complete(p, up, q);
-            return Step::Completed;
-        }
-        dropAndShift(l, q);
-    }
+    if (q < n)
+        rotateNormal(q, d);
+}
+
+// N = |J_q| / scale_p.
+double zlAsmKernel::rowNorm(int p, int q) const
+{
+    const int n = m_n;
+    const double* row = rowJ(q);
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i)
+        sum += row[i] * row[i];
+    return std::sqrt(sum) / m_scale[p];
+}
+
+// Before the step loop: |J(q, a)| + |J(q, b)| above the threshold and J(q, a) - J(q, b) lost
+// against N.
+bool zlAsmKernel::dependentBefore(int p, int q) const
+{
+    const int a = m_pairs[p].first;
+    const int b = m_pairs[p].second;
+    const double* row = rowJ(q);
+    const double sum = (a >= 0 ? row[a] : 0.0) - (b >= 0 ? row[b] : 0.0);
+    const double abs = (a >= 0 ? std::fabs(row[a]) : 0.0) + (b >= 0 ? std::fabs(row[b]) : 0.0);
+    return abs > kSelectionThreshold && negligible(rowNorm(p, q), sum);
+}
+
+// x += k J_q.
+void zlAsmKernel::step(int q, double k, double /*t*/)
+{
+    const int n = m_n;
+    const double* jq = rowJ(q);
+    for (int i = 0; i < n; ++i)
+        m_x[i] += k * jq[i];
 }
 
 // The tableau mode needs every constraint to bound one unknown that no other constraint bounds.
@@ -612,81 +585,6 @@ bool zlAsmKernel::startTableau(int q)
             m_tableau.pivot(u, m_column.data());
     }
     return true;
-}
-
-// The Newton correction of the refresh for the current active set: the active unknowns are set
-// on their bounds, the free ones take the minimum of F with them fixed, and the forces are the
-// gradient at the active unknowns.
-void zlAsmKernel::refreshTableau(int& q, bool cold)
-{
-    const int n = m_n;
-    std::vector<double>& r = m_gradient;
-    std::vector<double>& t = m_transformed;
-    std::vector<double>& y = m_y;
-    std::vector<double>& ay = m_product;
-    std::vector<double>& step = m_step;
-    for (;;) {
-        if (!cold) {
-            m_psiMax = std::max(m_psiMax, solutionScale(m_x));
-            blockProduct(m_x, r.data());
-            for (int k = 0; k < n; ++k)
-                r[k] += m_f[k];
-            for (int k = 0; k < q; ++k) {
-                const int c = m_active[k];
-                r[m_unknown[c]] -= m_sign[c] * m_forces[k];
-                t[k] = -value(c);
-            }
-        } else {
-            std::fill(m_x, m_x + n, 0.0);
-            std::copy(m_f, m_f + n, r.begin());
-            for (int k = 0; k < q; ++k) {
-                m_forces[k] = 0.0;
-                t[k] = m_gaps[m_active[k]];
-            }
-            m_psiMax = 0.0;
-        }
-        if (q > 0) {
-            std::fill(step.begin(), step.end(), 0.0);
-            for (int k = 0; k < q; ++k) {
-                const int c = m_active[k];
-                const int u = m_unknown[c];
-                step[u] = m_sign[c] * t[k];
-                m_x[u] += step[u];
-            }
-            blockProduct(step.data(), ay.data());
-            for (int c = 0; c < n; ++c)
-                r[c] += ay[c];
-        }
-        if (!m_tableau.started()) {
-            // Nothing is swept: the step is -J^T J r.
-            transformGradient(r.data(), t.data());
-            combineRows(0, n, t.data(), step.data(), n);
-            for (int c = 0; c < n; ++c)
-                m_x[c] -= step[c];
-        } else {
-            m_tableau.flush();
-            for (int c = 0; c < n; ++c)
-                ay[c] = m_tableau.swept(c) ? 0.0 : r[c];
-            m_tableau.accumulateFreeRows(ay.data(), y.data());
-            for (int c = 0; c < n; ++c)
-                if (!m_tableau.swept(c))
-                    m_x[c] -= y[c];
-            for (int k = 0; k < q; ++k) {
-                const int c = m_active[k];
-                const int u = m_unknown[c];
-                m_forces[k] += m_sign[c] * (r[u] + y[u]);
-            }
-        }
-        m_psiMax = std::max(m_psiMax, solutionScale(m_x));
-        int negative = -1;
-        for (int k = 0; k < q && negative < 0; ++k)
-            if (m_forces[k] < 0.0)
-                negative = k;
-        if (negative < 0)
-            return;
-        dropTableau(negative, q);
-        cold = false;
-    }
 }
 
 // The dual step direction v (R^-1 J n_p of the rotations) from the column of p, and the ratio
@@ -994,20 +892,10 @@ void zlAsmFinish::nullRows(double* j, const std::vector<int>& freeList)
 zlAsmEnd zlAsmKernel::run(int& q, bool cold)
 {
     const int n = m_n;
-    const int m = m_m;
-    m_scale.assign(m, 1.0);
-    m_isActive.assign(m, 0);
+    startRun(q, cold);
     for (std::vector<double>* v : {&m_gradient, &m_transformed, &m_y, &m_step, &m_product})
         v->assign(n, 0.0);
     m_v.assign(n + 1, 0.0);
-    m_xOld.assign(n, 0.0);
-    for (int c = 0; c < m; ++c)
-        if (m_pairs[c].first >= 0 && m_pairs[c].second >= 0)
-            m_scale[c] = kHalfRoot;
-    if (cold)
-        q = 0;
-    for (int k = 0; k < q; ++k)
-        m_isActive[m_active[k]] = 1;
     m_diagonal.assign(n, 0.0);
     for (std::size_t b = 0; b < m_sizes.size(); ++b)
         for (int k = 0; k < m_sizes[b]; ++k)
@@ -1025,75 +913,34 @@ zlAsmEnd zlAsmKernel::run(int& q, bool cold)
     return end;
 }
 
-zlAsmEnd zlAsmKernel::passes(int& q, bool cold)
+// Whether a completion refreshes: always in the second pass; in the first when the solution
+// scale psi falls below the ratio of its largest value.
+bool zlAsmKernel::refreshByScale(int pass, int /*q*/)
 {
-    const int n = m_n;
-    const int m = m_m;
-    m_counter = 1;
-    int window = -std::max(n, 10);
-    int pass = 1;
-    m_psiMax = 0.0;
-    bool refreshNow = true;
-    bool refreshCold = cold;
-    for (;;) {
-        if (refreshNow) {
-            if (m_unit)
-                refreshTableau(q, refreshCold);
-            else
-                refresh(q, refreshCold);
-            refreshNow = false;
-        }
-        int p = -1;
-        double best = 0.0;
-        double sp = 0.0;
-        for (int c = 0; c < m; ++c) {
-            if (m_isActive[c])
-                continue;
-            const double s = value(c);
-            const double w = -s * m_scale[c];
-            if (w > best && significant(c, s)) {
-                best = w;
-                p = c;
-                sp = s;
-            }
-        }
-        zlAsmEnd end = zlAsmEnd::Converged;
-        bool passEnds = best <= kSelectionThreshold;
-        if (!passEnds) {
-            ++window;
-            if (window == 0)
-                std::copy(m_x, m_x + n, m_xOld.begin());
-            if (window == 3) {
-                double u = 0.0, s = 0.0;
-                objectiveChange(m_xOld.data(), m_x, u, s);
-                if (s + u <= s || s + 1.5 * u <= s + u) {
-                    passEnds = true;
-                    end = zlAsmEnd::Stagnated;
-                } else {
-                    window = 0;
-                    std::copy(m_x, m_x + n, m_xOld.begin());
-                }
-            }
-        }
-        if (!passEnds) {
-            if (++m_counter > kSelectionLimit)
-                return zlAsmEnd::SelectionLimit;
-            if ((m_unit ? addTableau(p, sp, q) : add(p, sp, q)) == Step::Completed) {
-                const double psi = solutionScale(m_x);
-                m_psiMax = std::max(m_psiMax, psi);
-                refreshNow = pass == 2 || psi < m_refreshRatio * m_psiMax;
-                refreshCold = pass == 1;
-                continue;
-            }
-            passEnds = true;
-            end = zlAsmEnd::Infeasible;
-        }
-        if (pass == 2)
-            return end;
-        pass = 2;
-        window = -1;
-        refreshNow = true;
-        refreshCold = false;
+    const double psi = solutionScale(m_x);
+    m_psiMax = std::max(m_psiMax, psi);
+    return pass == 2 || psi < m_refreshRatio * m_psiMax;
+}
+
+void zlEndAsmSolve(zlQuadraticProblem& t, const zlQuadraticProblem& primal, zlAsmEnd end, int q,
+                   double seconds)
+{
+    t.status = zlStatusOk;
+    if (end == zlAsmEnd::Infeasible)
+        t.status = zlStatusAsmInfeasible;
+    else if (end == zlAsmEnd::SelectionLimit)
+        t.status = zlStatusAsmSelectionLimit;
+    zlWriteThreadLine();
+    zlProgramLog().writeLine(zlMethodLine("\n ASM type:", t, q, seconds));
+    if (t.status == zlStatusAsmInfeasible)
+        zlProgramLog().writeLine("\nASM: infeasible constraints");
+    else if (t.status == zlStatusAsmSelectionLimit)
+        zlProgramLog().writeLine("\nASM: selection limit reached");
+    if (t.status == zlStatusOk) {
+        QString fault;
+        t.status = zlSolveResultFault(t, primal, primal.pairs, primal.gaps, t.forces, 0, fault);
+        if (t.status != zlStatusOk)
+            zlProgramLog().writeLine(zlSolveFaultLine(" ASM", t, fault));
     }
 }
 
@@ -1161,20 +1008,5 @@ void zlQuadraticProblem::solveAsm(zlQuadraticProblem& t, zlQuadraticProblem& pri
     const double seconds = clock.seconds();
     dual.recoverDisplacements(primal.pairs, t.forces, primal.linearTerm, 1.0, primal.solution, 0);
 
-    t.status = zlStatusOk;
-    if (end == zlAsmEnd::Infeasible)
-        t.status = zlStatusAsmInfeasible;
-    else if (end == zlAsmEnd::SelectionLimit)
-        t.status = zlStatusAsmSelectionLimit;
-    zlWriteThreadLine();
-    zlProgramLog().writeLine(zlMethodLine("\n ASM type:", t, q, seconds));
-    if (t.status == zlStatusAsmInfeasible)
-        zlProgramLog().writeLine("\nASM: infeasible constraints");
-    else if (t.status == zlStatusAsmSelectionLimit)
-        zlProgramLog().writeLine("\nASM: selection limit reached");
-    if (t.status == zlStatusOk) {
-        t.status = zlSolveResultFault(t, primal, primal.pairs, primal.gaps, t.forces, 0, fault);
-        if (t.status != zlStatusOk)
-            zlProgramLog().writeLine(zlSolveFaultLine(" ASM", t, fault));
-    }
+    zlEndAsmSolve(t, primal, end, q, seconds);
 }

@@ -3,37 +3,13 @@
 // with Givens rotations as constraints are added and dropped.
 #pragma once
 
+#include "active_set_steps.h"
 #include "active_set_tableau.h"
 #include "quadratic_problem.h"
 
 #include <algorithm>
 #include <memory>
 #include <vector>
-
-// How a run of the kernel ended: the end of its last pass, or the selection limit.
-enum class zlAsmEnd { Converged, Stagnated, Infeasible, SelectionLimit };
-
-// Steps on the packed triangular factor R of the active constraints (column j of R at positions
-// j(j+1)/2 .. j(j+1)/2 + j), shared by the rotated and the range-space forms of the method.
-// A rotation's cosine and sine from the pair (c, b), with e = |(c, b)| computed without overflow.
-void zlAsmRotation(double c, double b, double& cs, double& sn, double& e);
-// Whether sum adds nothing to n (a diagonal lost against the row norm n).
-bool zlAsmNegligible(double n, double sum);
-// y = R^-T t over the first q positions.
-void zlAsmForwardSolve(const double* r, int q, const double* t, double* y);
-// v = R^-1 d over the first q positions; with ratio set, the blocking position of a step with
-// forces u (or -1) and its signed ratio t1.
-int zlAsmBackSolve(const double* r, int q, const double* d, double* v, const double* u, bool ratio, double sp,
-                   double& t1);
-// Rotates R (counted with cols columns) back to triangular form without column l, the columns
-// l+1 .. q-1 moving down one place; the rotation of each pair of rows (j-1, j) is appended to
-// rows (as j) and cs (cosine, sine).
-void zlAsmDropColumn(double* r, int l, int cols, int q, std::vector<int>& rows, std::vector<double>& cs);
-// U = 2 (F(x) - F(xOld)) and the sum S of the magnitudes of its terms over the blocks at the
-// offsets (blocks in parallel when parallel is set).
-void zlAsmObjectiveChange(const std::vector<std::unique_ptr<zlDenseMatrix>>& blocks,
-                          const std::vector<int>& offsets, const std::vector<int>& sizes, const double* f,
-                          const double* xOld, const double* x, bool parallel, double& u, double& s);
 
 // What forming R and J at the end of a tableau run needs: the tableau, the active unknowns and
 // their signs in the order of the active set. A run can leave it to be formed later, when R or J
@@ -60,6 +36,13 @@ class zlAsmFinish
     zlAsmTableau m_tableau;
 };
 
+// The end of an active-set solve of t for the primal problem primal, whose run ended with end and
+// q active constraints after the given seconds: t's status, the thread and method lines of the
+// program log, the line of a run that ended infeasible or at the selection limit, and the check
+// of the result of a run that ended well.
+void zlEndAsmSolve(zlQuadraticProblem& t, const zlQuadraticProblem& primal, zlAsmEnd end, int q,
+                   double seconds);
+
 // The kernel and its supporting operations over one problem's arrays. R is the packed
 // cholFactor array (column j of R at positions j(j+1)/2 .. j(j+1)/2 + j, the normal being added
 // in the slot of the next column, the refresh's work vector in the last n positions); J is the
@@ -71,7 +54,7 @@ class zlAsmFinish
 // several steps are applied together. R and J are formed from the tableau when the run ends, as
 // the rotations would have left them (up to the signs of rows and the basis of the rows from q on),
 // or later by zlAsmFinish.
-class zlAsmKernel
+class zlAsmKernel : public zlAsmSteps<zlAsmKernel>
 {
   public:
     zlAsmKernel(int n, int m, const zlIndexPair* pairs, const double* gaps, const double* f,
@@ -81,10 +64,6 @@ class zlAsmKernel
     // Minimises 1/2 x^T A x + f^T x subject to n_c^T x - g_c >= 0 for the m constraints. q holds
     // the number of active constraints on entry (a warm start) and on return.
     zlAsmEnd run(int& q, bool cold);
-
-    // A completion in the first pass refreshes cold when the solution scale falls below this
-    // share of its largest value (0.01 unless set).
-    void setRefreshRatio(double ratio) { m_refreshRatio = ratio; }
 
     // A tableau run keeps what forming R and J needs instead of forming them at its end; take it
     // with takeFinish() (null when the run left R and J formed).
@@ -97,10 +76,6 @@ class zlAsmKernel
     // Values at the front of R's array that the runs so far have written (or may have written):
     // the rest of the array holds what it held before.
     std::size_t writtenPrefix() const { return m_written; }
-
-    // Records the steps of the following runs: an added constraint c as c, a dropped one as
-    // -c - 1, in order.
-    void setTrace(std::vector<int>* trace) { m_trace = trace; }
 
     // y = R^-T t over the first q positions.
     void forwardSolve(int q, const double* t, double* y) const;
@@ -120,54 +95,47 @@ class zlAsmKernel
     void objectiveChange(const double* xOld, const double* x, double& u, double& s) const;
 
   private:
-    enum class Step { Completed, Infeasible };
-    zlAsmEnd passes(int& q, bool cold);
+    friend class zlAsmSteps<zlAsmKernel>;
     double* column(int j) const { return m_r + static_cast<std::size_t>(j) * (j + 1) / 2; }
     double* rowJ(int i) const { return m_j + static_cast<std::size_t>(i) * m_n; }
     void noteWritten(std::size_t end) { m_written = std::max(m_written, std::min(end, zlPackedSize(m_n))); }
+    // The hooks of the shared steps.
     double value(int c) const;
     bool significant(int c, double s) const;
-    void refresh(int& q, bool cold);
-    Step add(int p, double sp, int& q);
-    bool dualStep(int& q, double sp, double& up);
+    void newColumn(int p, int q);
+    double rowNorm(int p, int q) const;
+    bool dependentBefore(int p, int q) const;
+    bool dependentNow(int p, int q, double rqq) const { return zlAsmNegligible(rowNorm(p, q), rqq); }
+    void step(int q, double k, double t);
     void dropAndShift(int l, int& q);
-    void complete(int p, double up, int& q);
+    Step addConstraint(int p, double sp, int& q) { return m_unit ? addTableau(p, sp, q) : add(p, sp, q); }
+    void startPasses() { m_psiMax = 0.0; }
+    void refresh(int& q, bool cold, int pass);
+    bool refreshByScale(int pass, int q);
+    const double* point(int /*q*/) const { return m_x; }
+    // The gradient r = A x + f - N u and -s of the active constraints in the refresh's work
+    // vectors, or, cold, x = 0, u = 0, r = f and the gaps.
+    void refreshStart(int q, bool cold);
     void applyRotations(const std::vector<int>& rows, const std::vector<double>& cs, int cols);
     void blockProduct(const double* v, double* out) const;
     void combineRows(int j0, int j1, const double* coef, double* out, int cols) const;
     // The steps on the tableau (constraints that bound one unknown each).
     bool unitNormals();
     bool startTableau(int q);
-    void refreshTableau(int& q, bool cold);
     Step addTableau(int p, double sp, int& q);
     bool dualStepTableau(int p, int& q, double sp, double& up);
     void dropTableau(int l, int& q);
     int ratioTableau(int p, int q, double sp, double& t1);
     void finishTableau(int q);
 
-    int m_n;
-    int m_m;
-    const zlIndexPair* m_pairs;
-    const double* m_gaps;
-    const double* m_f;
-    const std::vector<std::unique_ptr<zlDenseMatrix>>& m_blocks;
-    std::vector<int> m_sizes;
-    std::vector<int> m_offsets;
     double* m_r;
     double* m_j;
-    double* m_x;
-    int* m_active;
-    double* m_forces;
-    std::vector<double> m_scale;
-    std::vector<char> m_isActive;
     // Scratch of the refresh, sized once per run.
     std::vector<double> m_gradient;
     std::vector<double> m_transformed;
     std::vector<double> m_y;
     std::vector<double> m_step;
     std::vector<double> m_product;
-    std::vector<double> m_v;
-    std::vector<double> m_xOld;
     std::vector<double> m_diagonal; // A_kk
     // Tableau mode: on when every constraint bounds one unknown that no other constraint uses.
     bool m_unit = false;
@@ -176,12 +144,9 @@ class zlAsmKernel
     zlAsmTableau m_tableau;
     std::vector<double> m_column; // the current tableau column of the constraint being added
     std::vector<double> m_other;  // the tableau column of a constraint being dropped
-    std::vector<int>* m_trace = nullptr;
     bool m_deferFinish = false;
     std::unique_ptr<zlAsmFinish> m_finish;
     double m_blockWork = 0.0; // sum of the squared block sizes
     double m_psiMax = 0.0;
-    double m_refreshRatio = 0.01;
-    long m_counter = 0;
     std::size_t m_written = 0;
 };

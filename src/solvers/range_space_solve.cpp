@@ -25,9 +25,6 @@
 namespace
 {
 
-const double kSelectionThreshold = static_cast<double>(1e-10f);
-const double kHalfRoot = 1.0 / std::sqrt(2.0);
-constexpr long kSelectionLimit = 100000;
 // Rqq^2 = D_pp - |d|^2 is formed by a subtraction: what is left of it below this share of D_pp
 // is rounding, and the normal counts as a combination of the active ones.
 constexpr double kSchurFloor = 64.0 * std::numeric_limits<double>::epsilon();
@@ -186,18 +183,14 @@ zlAsmRangeKernel::zlAsmRangeKernel(int n, int m, const zlIndexPair* pairs, const
                                    const double* f, const std::vector<std::unique_ptr<zlDenseMatrix>>& blocks,
                                    const std::vector<int>& blockSizes, const std::vector<const double*>& flex,
                                    const double* x0, double* x, int* active, double* activeForces)
-    : m_n(n), m_m(m), m_pairs(pairs), m_gaps(gaps), m_f(f), m_blocks(blocks), m_flex(flex), m_x0(x0), m_x(x),
-      m_active(active), m_forces(activeForces)
+    : zlAsmSteps(n, m, pairs, gaps, f, blocks, blockSizes,
+                 std::min({blockSizes.size(), blocks.size(), flex.size()}), x, active, activeForces),
+      m_flex(flex), m_x0(x0)
 {
     m_blockOf.assign(n, -1);
-    int o = 0;
-    for (std::size_t b = 0; b < blockSizes.size() && b < blocks.size() && b < flex.size() && o < n; ++b) {
-        const int size = std::min(blockSizes[b], n - o);
-        m_sizes.push_back(size);
-        m_offsets.push_back(o);
-        std::fill(m_blockOf.begin() + o, m_blockOf.begin() + o + size, static_cast<int>(b));
-        o += size;
-    }
+    for (std::size_t b = 0; b < m_sizes.size(); ++b)
+        std::fill(m_blockOf.begin() + m_offsets[b], m_blockOf.begin() + m_offsets[b] + m_sizes[b],
+                  static_cast<int>(b));
 }
 
 const double* zlAsmRangeKernel::flexRow(int node) const
@@ -449,10 +442,7 @@ void zlAsmRangeKernel::refresh(int& q, bool cold, int pass)
             m_maxLo = std::max(m_maxLo, psi);
             m_maxHi = std::max(m_maxHi, psi);
         }
-        int negative = -1;
-        for (int k = 0; k < q && negative < 0; ++k)
-            if (m_forces[k] < 0.0)
-                negative = k;
+        const int negative = firstNegative(q);
         if (negative < 0)
             return;
         deleteConstraint(negative, q, q);
@@ -563,32 +553,6 @@ void zlAsmRangeKernel::dropAndShift(int l, int& q)
     }
 }
 
-bool zlAsmRangeKernel::dualStep(int& q, double sp, double& up)
-{
-    double t1 = 0.0;
-    const int l = backSolve(q, column(q), m_v.data(), true, sp, t1);
-    if (l < 0)
-        return false;
-    for (int k = 0; k < q; ++k) {
-        m_forces[k] -= t1 * m_v[k];
-        if (m_forces[k] < 0.0)
-            m_forces[k] = 0.0;
-    }
-    up += t1;
-    dropAndShift(l, q);
-    return true;
-}
-
-void zlAsmRangeKernel::complete(int p, double up, int& q)
-{
-    if (m_trace)
-        m_trace->push_back(p);
-    m_active[q] = p;
-    m_forces[q] = up;
-    m_isActive[p] = 1;
-    ++q;
-}
-
 // The column of D of constraint p in the slot of position q, and column q of R: R^-T D_Sp over the
 // first q active positions and Rqq (0 when the normal is a combination of theirs).
 void zlAsmRangeKernel::newColumn(int p, int q)
@@ -608,67 +572,6 @@ void zlAsmRangeKernel::newColumn(int p, int q)
     const double dpp = d[p];
     const double schur = dpp - sum;
     col[q] = q < m_n && schur > kSchurFloor * std::fabs(dpp) ? std::sqrt(schur) : 0.0;
-}
-
-zlAsmRangeKernel::Step zlAsmRangeKernel::add(int p, double sp, int& q)
-{
-    newColumn(p, q);
-    double up = 0.0;
-    auto giveUp = [&]() {
-        m_freeSlots.push_back(m_slot[q]);
-        return Step::Infeasible;
-    };
-    if (q == m_n) {
-        if (!dualStep(q, sp, up))
-            return giveUp();
-        complete(p, up, q);
-        return Step::Completed;
-    }
-    if (q > 0 && dependent(p, q, column(q)[q], true)) {
-        if (!dualStep(q, sp, up))
-            return giveUp();
-    }
-    for (;;) {
-        const double* col = column(q);
-        const double rqq = col[q];
-        if (rqq == 0.0 || (q > 0 && dependent(p, q, rqq, false))) {
-            if (q == 0 || !dualStep(q, sp, up))
-                return giveUp();
-            continue;
-        }
-        const double t2 = -sp / (rqq * rqq);
-        double t = t2;
-        int l = -1;
-        bool partial = false;
-        if (q > 0) {
-            double t1 = 0.0;
-            l = backSolve(q, col, m_v.data(), true, sp, t1);
-            if (l >= 0) {
-                const double rho = 1.0 - t1 / t2;
-                if (rho > 0.0) {
-                    partial = true;
-                    t = t1;
-                    sp = sp * rho;
-                }
-            }
-        }
-        step(q, t);
-        up += t;
-        if (q == 0) {
-            complete(p, up, q);
-            return Step::Completed;
-        }
-        for (int i = 0; i < q; ++i) {
-            m_forces[i] -= t * m_v[i];
-            if (m_forces[i] < 0.0)
-                m_forces[i] = 0.0;
-        }
-        if (!partial) {
-            complete(p, up, q);
-            return Step::Completed;
-        }
-        dropAndShift(l, q);
-    }
 }
 
 // Whether a completion refreshes: always in the second pass; in the first when the solution scale
@@ -704,15 +607,7 @@ zlAsmEnd zlAsmRangeKernel::run(int& q, bool cold)
 {
     const int n = m_n;
     const int m = m_m;
-    m_scale.assign(m, 1.0);
-    m_isActive.assign(m, 0);
-    for (int c = 0; c < m; ++c)
-        if (m_pairs[c].first >= 0 && m_pairs[c].second >= 0)
-            m_scale[c] = kHalfRoot;
-    if (cold)
-        q = 0;
-    for (int k = 0; k < q; ++k)
-        m_isActive[m_active[k]] = 1;
+    startRun(q, cold);
     m_weight.assign(n, 0.0);
     for (std::size_t b = 0; b < m_sizes.size(); ++b)
         for (int k = 0; k < m_sizes[b]; ++k) {
@@ -726,7 +621,6 @@ zlAsmEnd zlAsmRangeKernel::run(int& q, bool cold)
         m_s0[c] = (a >= 0 ? m_x0[a] : 0.0) - (b >= 0 ? m_x0[b] : 0.0) - m_gaps[c];
     }
     m_s = m_s0;
-    m_xOld.assign(n, 0.0);
     m_y.assign(n, 0.0);
     m_yg.assign(m, 0.0);
     m_norm1c.assign(m, 0.0);
@@ -758,75 +652,12 @@ zlAsmEnd zlAsmRangeKernel::run(int& q, bool cold)
     return end;
 }
 
-zlAsmEnd zlAsmRangeKernel::passes(int& q, bool cold)
+// The full solution, formed for the stagnation window.
+const double* zlAsmRangeKernel::point(int q)
 {
-    const int n = m_n;
-    const int m = m_m;
-    m_counter = 1;
-    int window = -std::max(n, 10);
-    int pass = 1;
-    m_maxLo = m_maxHi = 0.0;
-    m_psiLo = m_psiHi = 0.0;
-    bool refreshNow = true;
-    bool refreshCold = cold;
-    for (;;) {
-        if (refreshNow) {
-            refresh(q, refreshCold, pass);
-            refreshNow = false;
-        }
-        int p = -1;
-        double best = 0.0;
-        double sp = 0.0;
-        for (int c = 0; c < m; ++c) {
-            if (m_isActive[c])
-                continue;
-            const double s = m_s[c];
-            const double w = -s * m_scale[c];
-            if (w > best && significant(c, s)) {
-                best = w;
-                p = c;
-                sp = s;
-            }
-        }
-        zlAsmEnd end = zlAsmEnd::Converged;
-        bool passEnds = best <= kSelectionThreshold;
-        if (!passEnds) {
-            ++window;
-            if (window == 0)
-                fullSolution(q, m_xOld.data());
-            if (window == 3) {
-                m_xWork.resize(n);
-                fullSolution(q, m_xWork.data());
-                double u = 0.0, s = 0.0;
-                zlAsmObjectiveChange(m_blocks, m_offsets, m_sizes, m_f, m_xOld.data(), m_xWork.data(), false,
-                                     u, s);
-                if (s + u <= s || s + 1.5 * u <= s + u) {
-                    passEnds = true;
-                    end = zlAsmEnd::Stagnated;
-                } else {
-                    window = 0;
-                    m_xOld = m_xWork;
-                }
-            }
-        }
-        if (!passEnds) {
-            if (++m_counter > kSelectionLimit)
-                return zlAsmEnd::SelectionLimit;
-            if (add(p, sp, q) == Step::Completed) {
-                refreshNow = refreshByScale(pass, q);
-                refreshCold = pass == 1;
-                continue;
-            }
-            passEnds = true;
-            end = zlAsmEnd::Infeasible;
-        }
-        if (pass == 2)
-            return end;
-        pass = 2;
-        window = -1;
-        refreshNow = true;
-        refreshCold = false;
-    }
+    m_xWork.resize(m_n);
+    fullSolution(q, m_xWork.data());
+    return m_xWork.data();
 }
 
 void zlSolveAsmRangeSpace(zlQuadraticProblem& t, zlQuadraticProblem& primal, const zlQuadraticProblem& dual,
@@ -873,20 +704,5 @@ void zlSolveAsmRangeSpace(zlQuadraticProblem& t, zlQuadraticProblem& primal, con
     if (&primal != &t)
         primal.solution = t.solution;
 
-    t.status = zlStatusOk;
-    if (end == zlAsmEnd::Infeasible)
-        t.status = zlStatusAsmInfeasible;
-    else if (end == zlAsmEnd::SelectionLimit)
-        t.status = zlStatusAsmSelectionLimit;
-    zlWriteThreadLine();
-    zlProgramLog().writeLine(zlMethodLine("\n ASM type:", t, q, seconds));
-    if (t.status == zlStatusAsmInfeasible)
-        zlProgramLog().writeLine("\nASM: infeasible constraints");
-    else if (t.status == zlStatusAsmSelectionLimit)
-        zlProgramLog().writeLine("\nASM: selection limit reached");
-    if (t.status == zlStatusOk) {
-        t.status = zlSolveResultFault(t, primal, primal.pairs, primal.gaps, t.forces, 0, fault);
-        if (t.status != zlStatusOk)
-            zlProgramLog().writeLine(zlSolveFaultLine(" ASM", t, fault));
-    }
+    zlEndAsmSolve(t, primal, end, q, seconds);
 }

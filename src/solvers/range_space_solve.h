@@ -62,7 +62,7 @@ void zlSolveAsmRangeSpace(zlQuadraticProblem& t, zlQuadraticProblem& primal, con
 // The kernel over one problem's lists. F is given by row pointers of its blocks (full,
 // symmetric); x0 = -F f. On return x holds the solution and the first q entries of active and
 // activeForces the active set.
-class zlAsmRangeKernel
+class zlAsmRangeKernel : public zlAsmSteps<zlAsmRangeKernel>
 {
   public:
     zlAsmRangeKernel(int n, int m, const zlIndexPair* pairs, const double* gaps, const double* f,
@@ -71,21 +71,34 @@ class zlAsmRangeKernel
                      const double* x0, double* x, int* active, double* activeForces);
 
     zlAsmEnd run(int& q, bool cold);
-    void setRefreshRatio(double ratio) { m_refreshRatio = ratio; }
-    // Records added constraints as c and dropped ones as -c - 1, in order.
-    void setTrace(std::vector<int>* trace) { m_trace = trace; }
     // Storage for the columns of D, swapped in for the run and back at its end.
     void setColumnStorage(std::vector<double>* storage) { m_storage = storage; }
 
   private:
-    enum class Step { Completed, Infeasible };
-    zlAsmEnd passes(int& q, bool cold);
+    friend class zlAsmSteps<zlAsmRangeKernel>;
     double* column(int j) { return m_r.data() + static_cast<std::size_t>(j) * (j + 1) / 2; }
     const double* column(int j) const { return m_r.data() + static_cast<std::size_t>(j) * (j + 1) / 2; }
     double* dColumn(int k) { return m_d.data() + static_cast<std::size_t>(m_slot[k]) * m_m; }
     const double* flexRow(int node) const;
     void reserve(int q);
+    // The hooks of the shared steps (with column, backSolve, newColumn, dropAndShift and
+    // refreshByScale).
+    double value(int c) const { return m_s[c]; }
     bool significant(int c, double s) const;
+    bool dependentBefore(int p, int q) { return dependent(p, q, column(q)[q], true); }
+    bool dependentNow(int p, int q, double rqq) { return dependent(p, q, rqq, false); }
+    void step(int q, double /*k*/, double t) { step(q, t); }
+    void giveUp(int q) { m_freeSlots.push_back(m_slot[q]); }
+    void startPasses()
+    {
+        m_maxLo = m_maxHi = 0.0;
+        m_psiLo = m_psiHi = 0.0;
+    }
+    const double* point(int q);
+    void objectiveChange(const double* xOld, const double* x, double& u, double& s) const
+    {
+        zlAsmObjectiveChange(m_blocks, m_offsets, m_sizes, m_f, xOld, x, false, u, s);
+    }
     void gather(int p, double* d, double& norm2);
     double rowProduct(int c, const double* y) const;
     void scaleBounds(int q);
@@ -99,30 +112,14 @@ class zlAsmRangeKernel
     void recomputeValues(int q);
     void combine(int q, const double* coef, const double* extra, double extraCoef);
     void newColumn(int p, int q);
-    Step add(int p, double sp, int& q);
-    bool dualStep(int& q, double sp, double& up);
     void dropAndShift(int l, int& q);
-    void complete(int p, double up, int& q);
     bool dependent(int p, int q, double rqq, bool pre);
     void step(int q, double t);
     bool refreshByScale(int pass, int q);
 
-    int m_n;
-    int m_m;
-    const zlIndexPair* m_pairs;
-    const double* m_gaps;
-    const double* m_f;
-    const std::vector<std::unique_ptr<zlDenseMatrix>>& m_blocks;
-    std::vector<int> m_sizes;
-    std::vector<int> m_offsets;
     std::vector<int> m_blockOf; // variable -> its block (-1 outside)
     std::vector<const double*> m_flex;
     const double* m_x0;
-    double* m_x;
-    int* m_active;
-    double* m_forces;
-    std::vector<double> m_scale;
-    std::vector<char> m_isActive;
     std::vector<double> m_weight; // |A_kk| + |f_k|
     std::vector<double> m_s0;     // n_c^T x0 - g_c
     std::vector<double> m_s;      // n_c^T x - g_c of the current point
@@ -144,15 +141,10 @@ class zlAsmRangeKernel
     std::vector<char> m_inPlayFlag;
     std::vector<int> m_inPlay;
     double m_psiRef = 0.0;
-    std::vector<double> m_v;
     std::vector<double> m_t;
     std::vector<double> m_g;     // F n_p of the constraint being added
     std::vector<double> m_xWork; // a full solution when one is needed
-    std::vector<double> m_xOld;
-    std::vector<int>* m_trace = nullptr;
     std::vector<double>* m_storage = nullptr;
     // Bounds of the solution scale of the current point and of its largest value so far.
     double m_psiLo = 0.0, m_psiHi = 0.0, m_maxLo = 0.0, m_maxHi = 0.0;
-    double m_refreshRatio = 0.01;
-    long m_counter = 0;
 };
