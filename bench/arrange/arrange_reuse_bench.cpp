@@ -18,8 +18,6 @@
 #include "size_runs.h"
 #include "solvers/thread_count_scope.h"
 
-#include <QFile>
-
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -28,17 +26,9 @@
 namespace
 {
 
-QByteArray loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return "?";
-    return file.readAll().split(' ').value(0);
-}
-
 void timeRun(const char* name, zlCountingSeam& seam, const std::function<int()>& run)
 {
-    const QByteArray load = loadAverage();
+    const std::string load = zlLoadAverage();
     seam.computations = 0;
     const std::clock_t cpu = std::clock();
     const auto start = std::chrono::steady_clock::now();
@@ -46,7 +36,7 @@ void timeRun(const char* name, zlCountingSeam& seam, const std::function<int()>&
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpuSeconds = static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC;
     std::printf("  %-34s code %d, %5d solves, %8.3f s wall, %8.3f s CPU, load %s\n", name, code,
-                seam.computations, wall, cpuSeconds, load.constData());
+                seam.computations, wall, cpuSeconds, load.c_str());
     std::fflush(stdout);
 }
 

@@ -11,22 +11,12 @@
 #include "size_runs.h"
 #include "solvers/thread_count_scope.h"
 
-#include <QFile>
-
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 
 namespace
 {
-
-QByteArray loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return "?";
-    return file.readAll().split(' ').value(0);
-}
 
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -56,7 +46,7 @@ void runSize(int n, int threads)
     scene.collectEmptyHoles(o, false);
     scene.setInitialGaps(bench.base);
     QVector<int> result;
-    const QByteArray load = loadAverage();
+    const std::string load = zlLoadAverage();
     bench.seam.computations = 0;
     const std::clock_t cpu = std::clock();
     const auto start = std::chrono::steady_clock::now();
@@ -64,7 +54,7 @@ void runSize(int n, int threads)
     const double wall = secondsSince(start);
     const double cpuSeconds = static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC;
     std::printf("  study: code %d, %d computations, %10.3f s wall, %10.3f s CPU, load %s\n", code,
-                bench.seam.computations, wall, cpuSeconds, load.constData());
+                bench.seam.computations, wall, cpuSeconds, load.c_str());
     std::printf("  holes chosen:");
     for (int hole : result)
         std::printf(" %d", hole);

@@ -25,7 +25,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -38,14 +37,6 @@ double cpuSeconds()
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
            1e-6 * (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
-
-std::string loadAverage()
-{
-    std::ifstream file("/proc/loadavg");
-    std::string one, five;
-    file >> one >> five;
-    return one + " " + five;
 }
 
 struct Trial {
@@ -165,7 +156,7 @@ void runSize(int n, int threads)
     zlAllowRangeSpace(true);
     const zlQuadraticProblem* primal = scene.calculation->findProblem(0, 0, false, 0);
     std::printf("2 x (%3d x %3d), %d threads, n %d, cnum %d, contacts %zu, open %.2f s, load %s\n", n, n,
-                threads, primal->size, primal->cnum, range.contacts.size(), open, loadAverage().c_str());
+                threads, primal->size, primal->cnum, range.contacts.size(), open, zlLoadAverage().c_str());
     std::printf("  range-space: first trial %.4f s, trial min %.4f s wall, %.4f s CPU\n", first.wall,
                 range.wall, range.cpu);
     if (withOld) {

@@ -5,6 +5,7 @@
 //
 // Usage: bench_range_space_threads [threads] [rounds]   (default: 8 threads, 5 rounds)
 #include "plate_problems.h"
+#include "size_runs.h"
 
 #include "solvers/quadratic_problem.h"
 #include "solvers/range_space_solve.h"
@@ -16,7 +17,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -46,21 +46,13 @@ void update(std::vector<double>& s, const std::vector<double>& d, const std::vec
     }
 }
 
-std::string loadAverage()
-{
-    std::ifstream file("/proc/loadavg");
-    std::string one, five;
-    file >> one >> five;
-    return one + " " + five;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     const int threads = argc > 1 ? std::atoi(argv[1]) : 8;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
-    std::printf("load %s; %d threads against 1, minimum of %d alternating rounds\n", loadAverage().c_str(),
+    std::printf("load %s; %d threads against 1, minimum of %d alternating rounds\n", zlLoadAverage().c_str(),
                 threads, rounds);
     std::printf("value update, m values x q columns:\n");
     for (int m : {1600, 3600, 6400, 10000, 40000})

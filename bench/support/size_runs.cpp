@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include <cstdlib>
+#include <fstream>
 
 int zlRunSizes(int argc, char** argv, const std::vector<int>& defaultSizes,
                const std::function<void(int n, int threads)>& runSize)
@@ -19,4 +20,13 @@ int zlRunSizes(int argc, char** argv, const std::vector<int>& defaultSizes,
     for (int n : sizes)
         runSize(n, threads);
     return 0;
+}
+
+std::string zlLoadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    std::string one, five;
+    if (!(file >> one >> five))
+        return "?";
+    return one + " " + five;
 }

@@ -3,7 +3,11 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 int zlRunSizes(int argc, char** argv, const std::vector<int>& defaultSizes,
                const std::function<void(int n, int threads)>& runSize);
+
+// The one- and five-minute load averages of the machine, "?" where they cannot be read.
+std::string zlLoadAverage();
