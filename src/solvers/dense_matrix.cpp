@@ -6,29 +6,18 @@
 #include <QFile>
 #include <QSysInfo>
 
-#include <sys/mman.h>
-
 #include <cstdint>
 
 namespace
 {
 
-// Fills v with count zeros. Large storage is asked for in huge pages before its first touch: a
-// page fault then brings in 2 MB instead of 4 kB, which is most of the cost of fresh storage.
+// Fills v with count zeros. Large storage is not advised into huge pages: where the system makes
+// advised regions huge by compacting memory on the spot, the first touch of a matrix of some GB
+// then waits for the compaction whenever memory is fragmented (full of cached files, as after
+// writing caches): seconds per GB against a tenth of that in ordinary pages.
 void zeroFilled(std::vector<double>& v, std::size_t count)
 {
-    constexpr std::size_t huge = std::size_t(1) << 21;
     std::vector<double>().swap(v);
-    v.reserve(count);
-#ifdef MADV_HUGEPAGE
-    const std::size_t bytes = count * sizeof(double);
-    if (bytes >= 2 * huge) {
-        const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(v.data()) + huge - 1) / huge * huge;
-        const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(v.data()) + bytes) / huge * huge;
-        if (end > begin)
-            madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-    }
-#endif
     v.resize(count, 0.0);
 }
 
