@@ -39,8 +39,10 @@ Pool& pool()
     return *instance;
 }
 
-// Chunks are mapped with their pages present where the system allows it: one call per chunk
-// instead of a page fault per page, which is what the first touch of a large deck's cards costs.
+// Chunks are mapped on a 2 MB boundary, so that a system that makes huge pages on its own can
+// give a chunk one. They are not advised into huge pages: where the system then compacts memory
+// on the spot, the first touch of each chunk waits for it whenever memory holds cached files
+// (reading a deck of 36 MB took twice as long).
 void* newChunk()
 {
 #if defined(__linux__)
@@ -56,7 +58,6 @@ void* newChunk()
     char* tail = chunk + kChunkSize;
     if (tail < begin + 2 * kChunkSize)
         munmap(tail, static_cast<size_t>(begin + 2 * kChunkSize - tail));
-    madvise(chunk, kChunkSize, MADV_HUGEPAGE);
     return chunk;
 #else
     return ::operator new(kChunkSize);
