@@ -210,7 +210,6 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
         removeNetCaches(*problem, folder);
     const QString chol = problem->cholFile;
     const QString invChol = problem->invCholFile;
-    problem->waitForFactorFiles();
     const bool bothExist = QFileInfo::exists(chol) && QFileInfo::exists(invChol);
     if (!bothExist || !problem->setWorkMatrixFiles(chol, invChol)) {
         removeNetCaches(*problem, folder);

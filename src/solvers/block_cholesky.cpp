@@ -867,23 +867,22 @@ int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const Q
     zlDenseMatrix* l = problem.cholFactor.get();
     const zlDenseMatrix* j = problem.invCholFactor.get();
     std::vector<int> first = firstBlockColumns(problem.blockSizes, n);
-    auto write = [l, j, n, first = std::move(first), cholName, invCholName] {
-        const bool saved = l->savePacked(cholName) && j->save(invCholName);
+    auto write = [l, j, n, first = std::move(first), cholName, invCholName]() -> std::optional<QString> {
+        std::optional<QString> unwritten;
+        if (!l->savePacked(cholName))
+            unwritten = cholName;
+        else if (!j->save(invCholName))
+            unwritten = invCholName;
         releaseFactorZeros(first, n, *l);
-        return saved;
+        return unwritten;
     };
-    if (files == zlFactorFiles::WrittenBeside) {
-        // The factors in memory are the files' from here on; the files are written beside the
-        // work that follows (waitForFactorFiles gives that up when they cannot be written).
-        problem.workIsInit = true;
-        problem.initFactorWrites = 0;
-        problem.startFactorFiles(std::move(write));
-        return zlStatusOk;
-    }
-    const bool saved = write();
-    problem.workIsInit = saved;
-    if (saved)
-        problem.initFactorWrites = 0;
+    // The factors in memory are the files' from here on (waitForFactorFiles gives that up when
+    // the files cannot be written).
+    problem.workIsInit = true;
+    problem.initFactorWrites = 0;
+    problem.startFactorFiles(std::move(write));
+    if (files == zlFactorFiles::WrittenFirst)
+        problem.waitForFactorFiles();
     return zlStatusOk;
 }
 

@@ -252,7 +252,7 @@ zlQuadraticProblem::~zlQuadraticProblem()
 
 std::function<void()> zlQuadraticProblem::beforeFactorFiles;
 
-void zlQuadraticProblem::startFactorFiles(std::function<bool()> write)
+void zlQuadraticProblem::startFactorFiles(std::function<std::optional<QString>()> write)
 {
     waitForFactorFiles();
     m_factorFiles = std::async(std::launch::async, [write = std::move(write), hook = beforeFactorFiles] {
@@ -266,9 +266,13 @@ void zlQuadraticProblem::waitForFactorFiles()
 {
     if (!m_factorFiles.valid())
         return;
-    if (!m_factorFiles.get()) {
+    const std::optional<QString> unwritten = m_factorFiles.get();
+    if (unwritten) {
         workIsInit = false;
         initFactorWrites = zlNoInitFactors;
+        // Factors asked for without file names are kept in memory only.
+        if (!unwritten->isEmpty())
+            reportUnwritten("block factor", *unwritten);
     }
 }
 

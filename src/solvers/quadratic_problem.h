@@ -10,6 +10,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -111,9 +112,11 @@ class zlQuadraticProblem
     // thread of its own, so that the computation that follows need not wait for them; the write
     // only reads the two matrices. Everything that changes them, or reads, replaces or removes the
     // files, calls waitForFactorFiles() first (settleFactors and dropPendingFactors do): it
-    // returns once the files are written, and when they could not be, the factors in memory no
-    // longer count as the files' (workIsInit and initFactorWrites are given up).
-    void startFactorFiles(std::function<bool()> write);
+    // returns once the files are written, and when one could not be, the factors in memory no
+    // longer count as the files' (workIsInit and initFactorWrites are given up) and the file is
+    // named in the program log. write returns the name of the file it could not write (nothing
+    // when both were written).
+    void startFactorFiles(std::function<std::optional<QString>()> write);
     void waitForFactorFiles();
     bool factorFilesPending() const { return m_factorFiles.valid(); }
     // Tests only: runs on the writing thread before the factor files are written.
@@ -225,5 +228,5 @@ class zlQuadraticProblem
     // What forming R and J still needs, of the last active-set solve (null when they are formed).
     std::unique_ptr<zlAsmFinish> m_pendingFactors;
     // The write of the init factors' files still under way (not valid when none is).
-    std::future<bool> m_factorFiles;
+    std::future<std::optional<QString>> m_factorFiles;
 };

@@ -694,6 +694,10 @@ TEST(FactorBlocks, FilesWrittenBesideHoldTheFactorisation)
     t.waitForFactorFiles();
     EXPECT_FALSE(t.workIsInit);
     EXPECT_EQ(t.initFactorWrites, zlQuadraticProblem::zlNoInitFactors);
+    const QString log = QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName()));
+    EXPECT_TRUE(
+        log.contains("Error: the block factor file " + dir.filePath("none/chol") + " cannot be written"))
+        << log.toStdString();
     EXPECT_FALSE(t.loadWorkMatrices());
     zlProgramLog().reset();
 }
