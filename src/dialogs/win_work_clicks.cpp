@@ -10,6 +10,7 @@
 #include "initgap/stg_point_set.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
+#include "scene/result_kinds.h"
 #include "view3d/gl_shapes.h"
 #include "view3d/gl_widget.h"
 
@@ -144,9 +145,10 @@ void zlWinWork::onItemChangedGeometry(QTreeWidgetItem* item, int column)
             s->uploadPartTexture(slot, toKeys(s->partItems[slot].keys));
     buildProbeTree();
     if (zlWinMain* window = zlWinMain::instance()) {
-        if (s->rangeMode == zlRANGE_GLOBAL && s->resultKind < 14)
+        if (s->rangeMode == zlRANGE_GLOBAL && s->resultKind < zlRESULT_FORCE_IN_NODES)
             window->updateGlobalRange();
-        else if (s->rangeMode == zlRANGE_LOCAL && s->resultKind < 14 && s->visualizationMode == 0)
+        else if (s->rangeMode == zlRANGE_LOCAL && s->resultKind < zlRESULT_FORCE_IN_NODES &&
+                 s->visualizationMode == 0)
             window->updateLocalRange();
         window->onGapScaleVis(s->gapScaleVisible);
     }

@@ -234,6 +234,6 @@ void zlWinMain::onActionResetGapWithBestFitData()
         if (m_work)
             m_work->buildBestFitTree();
     });
-    if (reset && m_mainToolBar && m_mainToolBar->actSaveInitGapToFile)
-        m_mainToolBar->actSaveInitGapToFile->setEnabled(true);
+    if (reset && m_mainToolBar)
+        m_mainToolBar->applyActionFlags();
 }

@@ -10,6 +10,7 @@
 #include "foundation/log.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
+#include "scene/result_kinds.h"
 #include "script/command_stack.h"
 #include "script/edit_commands.h"
 
@@ -229,7 +230,7 @@ bool zlLoadForceResults(zlNetScene& scene, const QString& fileName)
     }
     // Each loaded value is the mean of one run for the displays that divide sums by runs.
     net->holeForceRuns.fill(1, mean.size());
-    if (scene.resultKind == 12 || scene.resultKind == 13)
+    if (scene.resultKind == zlRESULT_MEAN_FORCE || scene.resultKind == zlRESULT_MAX_FORCE)
         host->calculate();
     return true;
 }

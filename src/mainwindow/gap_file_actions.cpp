@@ -139,8 +139,8 @@ void zlWinMain::onActionLoadGapFromTxt()
         s->setCalculationNeeded(true);
     }
     if (c == 0) {
-        if (m_mainToolBar && m_mainToolBar->actSaveInitGapToFile)
-            m_mainToolBar->actSaveInitGapToFile->setEnabled(true);
+        if (m_mainToolBar)
+            m_mainToolBar->applyActionFlags();
         host->message(zlMESSAGE_INFO, QStringLiteral("Read gap from txt"),
                       QStringLiteral("Initial gap is loaded successfully"));
     } else {
@@ -203,8 +203,8 @@ void zlWinMain::onActionLoadGapFromBin()
         return;
     if (!s->readGapFile(name, true))
         return;
-    if (m_mainToolBar && m_mainToolBar->actSaveInitGapToFile)
-        m_mainToolBar->actSaveInitGapToFile->setEnabled(true);
+    if (m_mainToolBar)
+        m_mainToolBar->applyActionFlags();
     s->setCalculationNeeded(true);
     if (sceneCalls().computeAndSave(*s))
         onActionCalculate();
@@ -238,8 +238,8 @@ void zlWinMain::onActionLoadStatisticFromBin()
                                  QStringLiteral("Can't read statistics from this file"));
         return;
     }
-    if (m_mainToolBar && m_mainToolBar->resultTypeBox())
-        m_mainToolBar->resultTypeBox()->setEnabled(true);
+    if (m_mainToolBar)
+        m_mainToolBar->applyActionFlags();
     onActionCalculate();
 }
 

@@ -11,7 +11,8 @@ QVector<zlLegendLabel> zlLegendLabels(float min, float max, const zlLegendFormat
     if (max - min < 1e-4f)
         max = min + 1e-4f;
     const int d = format.decimals;
-    const bool scientific = format.resultKind >= 10 && format.resultKind <= 13;
+    const bool scientific =
+        format.resultKind >= zlRESULT_TANG_FORCE && format.resultKind <= zlRESULT_MAX_FORCE;
     QVector<zlLegendLabel> labels;
     for (int e = 5; e >= 0; --e) {
         const float v = float(e) * (max - min) / 5.0f + min;
@@ -20,7 +21,7 @@ QVector<zlLegendLabel> zlLegendLabels(float min, float max, const zlLegendFormat
         if (format.percent) {
             label.x = 30;
             label.text = QString::number(double(v * 100.0f), 'f', d) + QLatin1Char('%');
-        } else if (format.logarithmic && format.resultKind == 0) {
+        } else if (format.logarithmic && format.resultKind == zlRESULT_GAP) {
             label.x = 30;
             label.text = QString::number(std::log10(double(v) + 1.0), 'f', d);
         } else {

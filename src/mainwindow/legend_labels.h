@@ -2,6 +2,8 @@
 // picture with them painted in.
 #pragma once
 
+#include "scene/result_kinds.h"
+
 #include <QPixmap>
 #include <QString>
 #include <QVector>
@@ -18,10 +20,10 @@ struct zlLegendLabel {
 // How the values of the legend are written.
 struct zlLegendFormat {
     int decimals = 2;
-    bool percent = false;     // value x 100 followed by "%"
-    bool logarithmic = false; // log10 (value + 1), for the result kind 0 only
-    int resultKind = 0;       // 10 to 13 are written in scientific notation
-    QString caption = {};     // the quantity and its unit, written along the right edge
+    bool percent = false;          // value x 100 followed by "%"
+    bool logarithmic = false;      // log10 (value + 1), for the gap only
+    int resultKind = zlRESULT_GAP; // the forces (tangential to maximum) in scientific notation
+    QString caption = {};          // the quantity and its unit, written along the right edge
 };
 
 // The labels from the top (max) to the bottom (min); a range narrower than 1e-4 is widened to

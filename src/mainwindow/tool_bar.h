@@ -92,11 +92,13 @@ class zlToolBar : public QToolBar
     // The scene's visualization mode, then a calculation that shows it.
     void onActionVisualizationMode(int mode);
 
+    // Enables every action of the bar and its combo boxes as zlActionEnabled says for the flags;
+    // the only place that enables them, also after an action had disabled one of them itself.
+    void applyActionFlags();
+
   private:
     // Checks the action of checkedToolIndex() and no other: the check marks follow the scene's tool.
     void showToolChecks();
-    // Enables every action of the bar and its combo boxes as zlActionEnabled says for the flags.
-    void applyActionFlags();
 
   public:
     QAction* actOpenProject = nullptr;

@@ -232,7 +232,7 @@ bool zlWinMain::onActionOpenProject(const QString& fileName)
         updateRecentFileActions();
     }
     onActionTextureRainbow();
-    m_mainToolBar->actSaveInitGapToFile->setEnabled(true);
+    m_mainToolBar->applyActionFlags();
     zlSeedRandom();
     return code == 0 && scene() && !calculationFailed();
 }

@@ -7,6 +7,7 @@
 #include "calc/monitor_points.h"
 #include "scene/fastener_hole_link.h"
 #include "scene/project_description.h"
+#include "scene/result_kinds.h"
 #include "view3d/fixture_model_set.h"
 #include "view3d/gl_geo.h"
 #include "view3d/view_scene.h"
@@ -50,7 +51,7 @@ enum zlToolMode {
     zlTOOL_ADD_DRILL = 2,
     zlTOOL_ADD_CLAMP = 3,
     zlTOOL_ADD_PROBE = 4,
-    zlTOOL_POINT_EXPLORE = 5,
+    zlTOOL_POINT_EXPLORE = zlViewScene::clickGeoPickMode, // = 5: a left click in the view picks the geometry
     zlTOOL_SELECT_ALL = 6,
     zlTOOL_UNSELECT_ALL = 7,
     zlTOOL_SELECT_IDENTICAL = 8,
@@ -185,7 +186,7 @@ class zlGlScene : public zlGlGeo, public zlViewScene
     // scene/result_balls.cpp, scene/hole_colours.cpp; set by the window's display actions) ---
     int32_t partItemCount = 0;
     zlPartItems partItems[maxParts];
-    int32_t resultKind = 0;
+    int32_t resultKind = zlRESULT_GAP;
     int32_t visualizationMode = 0;
     int32_t textureMode = zlTEXTURE_NONE;
     int32_t rangeMode = zlRANGE_USER;
