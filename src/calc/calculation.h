@@ -133,7 +133,7 @@ class zlCalculation
     // Position of the first record of the part name; -1 when none.
     int buttstrapRecordIndex(const QString& name) const;
 
-    // --- Solver test (calc/solver_test.cpp) ---
+    // --- Solver comparison (calc/solver_comparison.cpp) ---
     // Solves every entry of solverTestSelection on the net for each fastening set of the
     // project's folder "fixinst" (or the installed fixtures), one row per solve in
     // "TestSolvers.csv" of the project folder (emptied first). Gap mode: loads and gaps;

@@ -1,4 +1,4 @@
-// The solver test: every chosen problem form and method solved on the project's fastening sets,
+// The solver comparison: every chosen problem form and method solved on the project's fastening sets,
 // one row per solve (size, fasteners, time, accuracy, form, method, active constraints) in
 // "TestSolvers.csv".
 #include "arrange/stage_snapshot.h"

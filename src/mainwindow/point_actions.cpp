@@ -6,7 +6,7 @@
 #include "mainwindow/file_messages.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
-#include "verification/random_force_test.h"
+#include "verification/random_force_run.h"
 
 #include <QFile>
 #include <QFileInfo>

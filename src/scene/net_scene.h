@@ -1044,7 +1044,7 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // generated cloud folder (truncated to an integer).
     float randomTermCount = 200.0f;
 
-    // --- Random force test (verification/random_force_test.cpp) ---
+    // --- Random force test (verification/random_force_run.cpp) ---
     // Record i holds the forces of current-stage term i.
     void saveFixtureForces(QVector<zlFixtureForceRecord>& records) const;
     // Term i takes the forces of record i back when its index field equals the record's.

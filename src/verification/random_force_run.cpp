@@ -1,7 +1,7 @@
-// The random force test: trials of random fastener forces around the set ones, each computed,
+// The random force run: trials of random fastener forces around the set ones, each computed,
 // judged against a critical gap and written out, and optionally evaluated over a cloud of gap
 // samples into a results file.
-#include "verification/random_force_test.h"
+#include "verification/random_force_run.h"
 
 #include "arrange/arrange_progress.h"
 #include "calc/calc_net.h"

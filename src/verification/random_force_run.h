@@ -1,4 +1,4 @@
-// The random force test: the saved forces of a fixture, the draws of a random fastener force and
+// The random force run: the saved forces of a fixture, the draws of a random fastener force and
 // the question for a part to leave out of a cloud evaluation.
 #pragma once
 

@@ -5,7 +5,7 @@
 
 #include "calc/calc_net_set.h"
 #include "foundation/random.h"
-#include "verification/random_force_test.h"
+#include "verification/random_force_run.h"
 
 #include <QDir>
 #include <QMap>
