@@ -12,10 +12,7 @@
 #include "scene/net_scene.h"
 #include "scene/project_description.h"
 #include "solvers/quadratic_problem.h"
-
-#ifdef _OPENMP
-#include <omp.h>
-#endif
+#include "solvers/thread_count_scope.h"
 
 bool zlBuildRelativeProblem(zlCalculation& calculation, int netIndex, bool is3D)
 {
@@ -203,10 +200,10 @@ void zlCustomizeSolver::onSetNumThreads(int n)
     zlWinMain* window = zlWinMain::instance();
     if (!window)
         return;
+    // Stored as the setting every solve and open scopes; the process default follows it for the
+    // kernels that run outside those scopes.
     window->solverThreadCount = n;
-#ifdef _OPENMP
-    omp_set_num_threads(n);
-#endif
+    zlSetDefaultThreadCount(n);
 }
 
 void zlCustomizeSolver::onCheckFastFix(int state)

@@ -21,6 +21,7 @@
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
 #include "solvers/quadratic_problem.h"
+#include "solvers/thread_count_scope.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -118,6 +119,8 @@ bool zlWinDialogCustomize::prepareProblems()
     zlCalculation& calc = *s->calculation;
     const int last = int(s->netSet->nets.size());
     const zlSolverChoice choice = m_solver->choice();
+    // The preparation builds and factorises like a solve: with the page's thread count.
+    const zlThreadCountScope threads(choice.threads);
     // A relative problem the nets do not hold yet is built here, with the user's consent.
     if (choice.relativeForm())
         for (int net = 0; net <= last; ++net) {

@@ -136,6 +136,7 @@ int zlWinMain::loadProject(const QString& path)
     // project open; the actions keep their enabling until the open ends.
     installScene(nullptr);
 
+    // The one scope of an open: the solver thread count holds for the read and the library load.
     const zlThreadCountScope threads(solverThreadCount);
     auto opened = std::make_unique<zlNetScene>(m_view);
     const int status = opened->openProject(path);
@@ -215,8 +216,6 @@ bool zlWinMain::onActionOpenProject(const QString& fileName)
 {
     if (zlRefuseDuringRun())
         return false;
-    // The solver thread count holds for the read and the computations of the open.
-    const zlThreadCountScope threads(solverThreadCount);
     clearCalculationFailed();
     const int code = loadProject(fileName);
     if (code != 0) {
@@ -243,7 +242,6 @@ void zlWinMain::onActionOpenProject()
         return;
     const QString file = zlCurrentHost()->openFileName(tr("Open Project File..."), m_projectFolder,
                                                        tr("ZLT files (*.zlt);;All Files (*)"));
-    const zlThreadCountScope threads(solverThreadCount);
     if (!file.isEmpty()) {
         if (!m_undoStack->isClean())
             onActionSaveProject();
@@ -279,7 +277,6 @@ bool zlWinMain::openProjectFromScript(const QString& path)
 {
     if (zlRefuseDuringRun())
         return false;
-    const zlThreadCountScope threads(solverThreadCount);
     const QString full = QDir::isAbsolutePath(path) ? path : QDir::currentPath() + QLatin1Char('/') + path;
     const int code = loadProject(full);
     if (code == 0) {

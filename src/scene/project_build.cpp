@@ -9,7 +9,6 @@
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
 #include "scene/net_scene.h"
-#include "solvers/thread_count_scope.h"
 #include "view3d/gl_stl.h"
 
 #include <QDir>
@@ -17,10 +16,6 @@
 #include <QHash>
 
 #include <algorithm>
-
-#ifdef _OPENMP
-#include <omp.h>
-#endif
 
 namespace
 {
@@ -205,14 +200,8 @@ bool zlNetScene::checkMissingNodes() const
 
 int zlNetScene::buildProblems()
 {
-#ifdef _OPENMP
-    const int threads = omp_get_max_threads();
-#else
-    const int threads = 1;
-#endif
-    // The relative conversion and the kernels may change the count; it is put back on every
-    // way out.
-    const zlThreadCountScope restore(threads);
+    // The open runs with the thread count of whoever opens it (the window's open holds the
+    // solver setting's); the kernels change it only inside scopes of their own.
     const bool with3D = !project.rigidityMatrix3DFiles.isEmpty();
     int first = 0;
     for (int i = 0; i < project.netCount; ++i) {
