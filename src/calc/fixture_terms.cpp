@@ -350,9 +350,7 @@ void zlFixtureTerm::copyFixtureFrom(const zlFixtureTerm& source, bool withColor)
     length = source.length;
     if (withColor)
         color = source.color;
-    forceX = source.forceX;
-    forceY = source.forceY;
-    forceZ = source.forceZ;
+    setForce(source.force());
     forceN = source.forceN;
     forceT = source.forceT;
     result = source.result;
@@ -401,6 +399,19 @@ uint32_t zlFixtureTerm::stateColor(int state) const
     default:
         return kOtherStateColor;
     }
+}
+
+void zlFixtureTerm::setForce(const zlV3d& force)
+{
+    forceX = force.x;
+    forceY = force.y;
+    forceZ = force.z;
+}
+
+void zlFixtureTerm::setNormalForce(float force)
+{
+    forceN = force;
+    setForce(normal * force);
 }
 
 void zlFixtureTerm::updateForceN()

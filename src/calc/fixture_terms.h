@@ -15,9 +15,9 @@ class zlBinaryReader;
 class zlBinaryWriter;
 class zlGlGeo;
 
-// Bits of a term's fieldMask: the values shown beside the term in the 3D view. The edit
-// dialogs and the set command mark the fields an edit changes with the same bits; the diameter
-// and type bits show nothing.
+// Bits of a term's fieldMask: the values shown beside the term in the 3D view; the diameter and
+// type bits show nothing. The fields an edit changes have names of their own, on the same bits
+// (zlCommandModiFixtureSet::Field): the edit dialogs and the set command use those.
 enum zlTermField : int32_t {
     zlFIELD_DIAMETER = 0x2,       // fixtures: diameter; holes: size
     zlFIELD_TYPE = 0x4,           // the fixture type
@@ -229,10 +229,17 @@ class zlFixtureTerm : public zlThroughConnectionTerm
     bool readBinary(QIODevice* device) override;
     uint32_t stateColor(int state) const override;
 
+    // The force vector (forceX, forceY, forceZ), in daN.
+    zlV3d force() const { return zlV3d(forceX, forceY, forceZ); }
+    // The only writers of the force vector: the vector alone (forceN, forceT and forceAbs stay),
+    // and the normal force with the vector it makes along the normal.
+    void setForce(const zlV3d& force);
+    void setNormalForce(float force);
+
     float diameter = 1.0f;
     float length = 10.0f;
     uint32_t color = 0xffaaaa1fu; // ARGB
-    float forceX = 0.0f;
+    float forceX = 0.0f;          // the force vector: set through setForce or setNormalForce
     float forceY = 0.0f;
     float forceZ = 0.0f;
     float forceN = 0.0f; // along normal; readers recompute it

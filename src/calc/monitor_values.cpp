@@ -1,6 +1,7 @@
 // Monitor values from the loads of the net nodes, and the monitor report.
 #include "calc/calc_net.h"
 #include "calc/monitor_points.h"
+#include "foundation/force_unit.h"
 #include "foundation/host.h"
 #include "scene/net_scene.h"
 
@@ -21,7 +22,7 @@ void zlNetScene::updateMonitorValues(const zlCalcNet* net)
         loads.reserve(list.size());
         for (int s : list) {
             const zlNetNode& n = node(s);
-            loads.append(-10.0f * n.fixtureForce.dot(n.normal) - n.reactionForce.dot(n.normal));
+            loads.append(-zlNewtonsPerDaN * n.fixtureForce.dot(n.normal) - n.reactionForce.dot(n.normal));
         }
         const int64_t coefficientCount = p.coefficients.size();
         for (int e = 0; e < d; ++e) {

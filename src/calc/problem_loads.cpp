@@ -3,6 +3,7 @@
 
 #include "calc/calc_net.h"
 #include "calc/contact_constraints.h"
+#include "foundation/force_unit.h"
 #include "scene/net_scene.h"
 #include "solvers/quadratic_problem.h"
 
@@ -19,11 +20,11 @@ void zlFillLoads(const zlCalcNet& net, zlQuadraticProblem& primal, bool use3D)
     for (const zlNetNode& node : nodes) {
         const zlV3d& f = node.fixtureForce;
         const zlV3d& n = node.normal;
-        put(10.0f * f.dot(n));
+        put(zlNewtonsPerDaN * f.dot(n));
         if (node.is3D && use3D) {
             const zlV3d& t = node.tangent;
-            put(10.0f * f.dot(t));
-            put(10.0f * f.dot(n.cross(t)));
+            put(zlNewtonsPerDaN * f.dot(t));
+            put(zlNewtonsPerDaN * f.dot(n.cross(t)));
         }
     }
 }

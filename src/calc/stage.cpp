@@ -126,11 +126,8 @@ void zlStage::applyLibraryFasteners(const QVector<zlFixtureTerm*>& entries)
             if (!entry || entry->name != fastener->name)
                 continue;
             fastener->diameter = entry->diameter;
-            fastener->forceN = entry->forceN;
             fastener->color = entry->color;
-            fastener->forceX = entry->forceN * fastener->normal.x;
-            fastener->forceY = entry->forceN * fastener->normal.y;
-            fastener->forceZ = entry->forceN * fastener->normal.z;
+            fastener->setNormalForce(entry->forceN);
             break;
         }
     }

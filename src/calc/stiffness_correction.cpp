@@ -3,6 +3,7 @@
 #include "calc/calc_net.h"
 #include "calc/calculation.h"
 #include "calc/fixture_terms.h"
+#include "foundation/force_unit.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "initgap/stg_point_set.h"
@@ -30,7 +31,7 @@ void zlCalculation::correctGapsByStiffness()
         auto* fastener = dynamic_cast<zlFixtureTerm*>(hole->perforationStructure);
         if (!fastener)
             continue;
-        const double load = static_cast<double>(10.0f * fastener->forceN);
+        const double load = static_cast<double>(zlNewtonsPerDaN * fastener->forceN);
         const int ci = hole->netComplexNodes.value(0, -1);
         if (ci < 0 || ci >= scene->complexNodes.size())
             continue;
@@ -52,9 +53,7 @@ void zlCalculation::correctGapsByStiffness()
         zlStgPoint point = set->masterPoint(master);
         if (point.value < 100.0f)
             continue;
-        fastener->forceX = 0.0f;
-        fastener->forceY = 0.0f;
-        fastener->forceZ = 0.0f;
+        fastener->setForce(zlV3d(0.0f, 0.0f, 0.0f));
         fastener->forceN = 0.0f;
         fastener->forceAbs = static_cast<float>(load);
         fastener->rigidity = static_cast<float>(g);

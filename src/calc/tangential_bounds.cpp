@@ -4,6 +4,7 @@
 #include "calc/calc_net.h"
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
+#include "foundation/force_unit.h"
 #include "foundation/log.h"
 #include "scene/net_scene.h"
 #include "solvers/quadratic_problem.h"
@@ -139,7 +140,7 @@ bool zlUpdateSlidingStates(const zlNetScene& scene, const zlCalcNet& net, zlStag
         const zlV3d& nn = node.normal;
         const zlV3d t1 = node.tangent;
         const zlV3d t2 = nn.cross(node.tangent);
-        const zlV3d f = nn * (10.0f * node.fixtureForce.dot(nn));
+        const zlV3d f = nn * (zlNewtonsPerDaN * node.fixtureForce.dot(nn));
         const zlV3d& q0 = node.reactionForce;
         const zlV3d q = q0 - nn * q0.dot(nn);
         const zlV3d u = complexNode.pairVector(0, partsOne, scene.nodes.values());

@@ -209,9 +209,7 @@ bool zlFixtureTerm::readText(const char* position, const char** next)
     position = readVector(position, "force", force);
     if (!position)
         return false;
-    forceX = force.x;
-    forceY = force.y;
-    forceZ = force.z;
+    setForce(force);
     updateForceN();
     position = readFixtureValues(position);
     if (!position)
@@ -256,9 +254,7 @@ bool zlDrillTerm::readText(const char* position, const char** next)
         position = readVector(position, "force", force);
         if (!position)
             break;
-        forceX = force.x;
-        forceY = force.y;
-        forceZ = force.z;
+        setForce(force);
         updateForceN();
         normalForces.append(forceN);
     }

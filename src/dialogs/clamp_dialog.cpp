@@ -3,6 +3,7 @@
 
 #include "dialogs/fixture_dialog_support.h"
 #include "scene/net_scene.h"
+#include "script/edit_commands.h"
 
 namespace
 {
@@ -199,7 +200,7 @@ bool zlWinDialogClampUpdate::updateSet()
                              termModified.normal * value);
         termModified.forcePartIndex = q;
     }
-    fieldMaskChanged = termModified.partIndices.isEmpty() ? 0 : int(zlFIELD_CLAMP_FORCES);
+    fieldMaskChanged = termModified.partIndices.isEmpty() ? 0 : int(zlCommandModiFixtureSet::FIELD_FORCES);
     return true;
 }
 

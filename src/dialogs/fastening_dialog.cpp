@@ -3,6 +3,7 @@
 
 #include "dialogs/fixture_dialog_support.h"
 #include "scene/net_scene.h"
+#include "script/edit_commands.h"
 
 namespace
 {
@@ -203,9 +204,7 @@ bool zlWinDialogFFEUpdate::updateSingle()
         if (i >= 0 && i < drill->normalForces.size())
             drill->normalForces[i] = t->forceN;
     } else {
-        t->forceX = force.x;
-        t->forceY = force.y;
-        t->forceZ = force.z;
+        t->setForce(force);
         zlShowVector(m_forceX, m_forceY, m_forceZ, force);
     }
     t->diameter = diameter;
@@ -259,18 +258,18 @@ bool zlWinDialogFFEUpdate::updateSet()
 
     fieldMaskChanged = 0;
     if (m_forceNChanged || !termModified.partIndices.isEmpty())
-        fieldMaskChanged |= zlFIELD_CLAMP_FORCES;
+        fieldMaskChanged |= zlCommandModiFixtureSet::FIELD_FORCES;
     if (dEdited)
-        fieldMaskChanged |= zlFIELD_DIAMETER;
+        fieldMaskChanged |= zlCommandModiFixtureSet::FIELD_DIAMETER;
     const int item = m_comboType->currentIndex();
     if (item >= 0 && item != m_initialTypeItem) {
-        fieldMaskChanged |= zlFIELD_TYPE;
+        fieldMaskChanged |= zlCommandModiFixtureSet::FIELD_TYPE;
         termModified.type = typeOfItem(item);
     }
     if (m_checkForceNormal->isChecked() != m_initialForceBox)
-        fieldMaskChanged |= zlFIELD_NORMAL_FORCE;
+        fieldMaskChanged |= zlCommandModiFixtureSet::FIELD_SHOW_FORCE;
     if (m_checkResult->isChecked() != m_initialResultBox)
-        fieldMaskChanged |= zlFIELD_RESULT;
+        fieldMaskChanged |= zlCommandModiFixtureSet::FIELD_SHOW_RESULT;
     return true;
 }
 

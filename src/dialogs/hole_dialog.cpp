@@ -86,7 +86,7 @@ void zlWinDialogHoleUpdate::onPressedUpdate()
             for (const zlThroughConnectionTerm* t : qAsConst(terms))
                 differs = differs || static_cast<const zlHoleTerm*>(t)->size != value;
             if (differs) {
-                fieldMaskChanged |= zlFIELD_DIAMETER;
+                fieldMaskChanged |= zlCommandModiFixtureSet::FIELD_DIAMETER;
                 termModified.size = value;
             }
         }
@@ -108,11 +108,11 @@ bool zlWinDialogHoleUpdate::updateSingle()
     fieldMaskChanged = 0;
     if (m_name->text() != h->name) {
         h->name = m_name->text();
-        fieldMaskChanged |= zlFIELD_NAME;
+        fieldMaskChanged |= zlCommandModiFixtureSet::FIELD_NAME;
     }
     if (size != h->size) {
         h->size = size;
-        fieldMaskChanged |= zlFIELD_DIAMETER;
+        fieldMaskChanged |= zlCommandModiFixtureSet::FIELD_DIAMETER;
     }
     // The check boxes changed the copy's flags at once; the command takes them over.
     if ((h->fieldMask & kShownFlags) != m_initialFlags)
@@ -123,7 +123,7 @@ bool zlWinDialogHoleUpdate::updateSingle()
     if (!zlMoveTermToPoint(*h, m_comboPartPos->currentIndex(), point, d))
         return true;
     if (d != zlV3d())
-        fieldMaskChanged |= zlFIELD_POSITION;
+        fieldMaskChanged |= zlCommandModiFixtureSet::FIELD_POSITIONS;
     // Orientation translations are stored as (y, z, x).
     for (zlMatrix4f& m : h->orientations) {
         m.m[12] += d.y;

@@ -239,10 +239,7 @@ void zlLibraryTable::onCellChanged(int row, int column)
         break;
     case 3: {
         const float force = number;
-        entry->forceN = force;
-        entry->forceX = force * entry->normal.x;
-        entry->forceY = force * entry->normal.y;
-        entry->forceZ = force * entry->normal.z;
+        entry->setNormalForce(force);
         auto* drill = dynamic_cast<zlDrillTerm*>(entry);
         if (drill && !drill->normalForces.isEmpty())
             drill->normalForces[0] = force;
@@ -507,9 +504,7 @@ void zlWinDialogLibrary::rejectModifications()
             entry->color = backup->color;
             entry->diameter = backup->diameter;
             entry->forceN = backup->forceN;
-            entry->forceX = backup->forceX;
-            entry->forceY = backup->forceY;
-            entry->forceZ = backup->forceZ;
+            entry->setForce(backup->force());
             entry->length = backup->length;
         }
         for (zlLibraryTable* shown : {m_tableRivet, m_tableFastener, m_tableDrill})

@@ -10,6 +10,7 @@
 #include "calc/fixture_terms.h"
 #include "foundation/binary_stream.h"
 #include "foundation/file_bytes.h"
+#include "foundation/force_unit.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "mainwindow/win_main.h"
@@ -434,9 +435,9 @@ bool BinModelExport::collectHoles(bool installedLoads)
         const zlFixtureTerm* entry = m_scene.fastenerLibrary.findByName(hole->defaultFastenerName());
         if (installedLoads) {
             if (fixture && fixture->type == zlTermFastener)
-                record.load = static_cast<const zlFixtureTerm*>(fixture)->forceN * 10.0f;
+                record.load = static_cast<const zlFixtureTerm*>(fixture)->forceN * zlNewtonsPerDaN;
         } else if (entry) {
-            record.load = entry->forceN * 10.0f;
+            record.load = entry->forceN * zlNewtonsPerDaN;
         } else {
             host->message(zlMESSAGE_CRITICAL, kErrorExporting,
                           QStringLiteral("Error: forces in some fasteners cannot be written. Check names in "

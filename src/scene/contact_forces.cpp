@@ -5,6 +5,7 @@
 #include "fem/bdf_format.h"
 #include "fem/cfem_model.h"
 #include "fem/mesh_node_index.h"
+#include "foundation/force_unit.h"
 #include "scene/net_scene.h"
 
 #include <algorithm>
@@ -46,7 +47,7 @@ QByteArray zlNetScene::exportContactForces(zlSearchForm form) const
                 continue;
             grid = w.nodeIds.first();
         }
-        const zlV3d f = n.fixtureForce * -10.0f - n.reactionForce;
+        const zlV3d f = n.fixtureForce * -zlNewtonsPerDaN - n.reactionForce;
         // No negative zero in the cards.
         auto real = [](float x) { return x == 0.0f ? 0.0f : x; };
         out += QByteArray("FORCE*").leftJustified(8, ' ');

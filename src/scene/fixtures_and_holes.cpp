@@ -34,9 +34,7 @@ zlFixtureTerm* asSizedFixture(zlThroughConnectionTerm* term)
 void alignWithHole(zlFixtureTerm* fixture, const zlHoleTerm* hole)
 {
     fixture->normal = zlV3d(hole->normal.z, hole->normal.x, hole->normal.y);
-    fixture->forceX = fixture->forceN * fixture->normal.x;
-    fixture->forceY = fixture->forceN * fixture->normal.y;
-    fixture->forceZ = fixture->forceN * fixture->normal.z;
+    fixture->setNormalForce(fixture->forceN);
     fixture->forceT = 0.0f;
 }
 
@@ -393,11 +391,8 @@ bool zlNetScene::setFastenerForce(int i, float force)
     if (!term || term->type != zlTermFastener)
         return false;
     auto* f = static_cast<zlFixtureTerm*>(term);
-    f->forceN = force;
+    f->setNormalForce(force);
     f->forceT = 0.0f;
-    f->forceX = force * f->normal.x;
-    f->forceY = force * f->normal.y;
-    f->forceZ = force * f->normal.z;
     setCalculationNeeded(true);
     return true;
 }

@@ -5,6 +5,7 @@
 #include "calc/calc_net_set.h"
 #include "foundation/file_bytes.h"
 #include "foundation/file_safe_name.h"
+#include "foundation/force_unit.h"
 #include "foundation/message_tables.h"
 #include "scene/net_scene.h"
 
@@ -114,8 +115,12 @@ bool zlNetScene::writeNetPart(const QString& fileName, int part, zlSearchForm fo
         const zlNetNode& n = node(s);
         const float g[6] = {n.position.x,     n.position.y,     n.position.z,
                             n.displacement.x, n.displacement.y, n.displacement.z};
-        const float e[6] = {-10.0f * n.fixtureForce.x, -10.0f * n.fixtureForce.y, -10.0f * n.fixtureForce.z,
-                            -n.reactionForce.x,        -n.reactionForce.y,        -n.reactionForce.z};
+        const float e[6] = {-zlNewtonsPerDaN * n.fixtureForce.x,
+                            -zlNewtonsPerDaN * n.fixtureForce.y,
+                            -zlNewtonsPerDaN * n.fixtureForce.z,
+                            -n.reactionForce.x,
+                            -n.reactionForce.y,
+                            -n.reactionForce.z};
         for (int k = 0; k < 6; ++k)
             out += (k > 0 ? "   " : "") + QByteArray::number(g[k], 'g', 6);
         for (int k = 0; k < 6; ++k)

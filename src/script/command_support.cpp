@@ -131,14 +131,6 @@ zlFixtureTerm* replaceFixtureKind(zlNetScene& scene, int i, int type, const zlTh
     return fixture;
 }
 
-void setNormalForce(zlFixtureTerm& fixture, float forceN)
-{
-    fixture.forceN = forceN;
-    fixture.forceX = fixture.normal.x * forceN;
-    fixture.forceY = fixture.normal.y * forceN;
-    fixture.forceZ = fixture.normal.z * forceN;
-}
-
 void copyHolePositions(zlHoleTerm& hole, const zlHoleTerm& from)
 {
     for (int k = 0; k < from.startPositions.size(); ++k) {

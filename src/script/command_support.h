@@ -51,8 +51,6 @@ zlThroughConnectionTerm* replaceKind(zlNetScene& scene, int i, int type);
 // Slot i of the current stage, a fixture in a hole, replaced by a fixture of the kind of type
 // that takes the fields of values (a copy: the old term is deleted) and keeps the old hole index.
 zlFixtureTerm* replaceFixtureKind(zlNetScene& scene, int i, int type, const zlThroughConnectionTerm& values);
-// The force of a fixture along its normal, and its x, y and z parts.
-void setNormalForce(zlFixtureTerm& fixture, float forceN);
 // A hole's start and end points and the translations of its orientations from another hole,
 // as far as both have them.
 void copyHolePositions(zlHoleTerm& hole, const zlHoleTerm& from);

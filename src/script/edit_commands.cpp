@@ -512,7 +512,7 @@ void zlCommandModiFixtureSet::applyToFixture(zlNetScene& target, int i, const zl
             }
         } else if (m_workingFixture.partIndices.isEmpty()) {
             // A working term with per-part forces carries drill forces only.
-            setNormalForce(*fixture, m_workingFixture.forceN);
+            fixture->setNormalForce(m_workingFixture.forceN);
         }
     }
     for (const int flag : {int(FIELD_SHOW_FORCE), int(FIELD_SHOW_RESULT)})

@@ -132,16 +132,17 @@ class zlCommandModFixture : public QUndoCommand
 class zlCommandModiFixtureSet : public QUndoCommand
 {
   public:
-    // Bits of the mask that the set changes.
+    // Bits of the mask that the set changes: the edit dialogs mark the fields they change with
+    // these names. They share the values of the display bits (zlTermField).
     enum Field {
         FIELD_DIAMETER = zlFIELD_DIAMETER, // fixtures: diameter; holes: size
         FIELD_TYPE = zlFIELD_TYPE,
         FIELD_SHOW_FORCE = zlFIELD_NORMAL_FORCE, // fixtures: the show-normal-force flag
         FIELD_POSITIONS = zlFIELD_POSITION,
         FIELD_NAME = zlFIELD_NAME,
-        FIELD_FORCES = zlFIELD_CLAMP_FORCES,
-        FIELD_SHOW_RESULT = zlFIELD_RESULT, // fixtures: the show-value flag
-        FIELD_HOLE_FLAGS = 0x1000           // holes: the show-name, show-position and show-direction flags
+        FIELD_FORCES = zlFIELD_CLAMP_FORCES, // the normal force, a drill's per part or a clamp's forces
+        FIELD_SHOW_RESULT = zlFIELD_RESULT,  // fixtures: the show-value flag
+        FIELD_HOLE_FLAGS = 0x1000            // holes: the show-name, show-position and show-direction flags
     };
 
     // A set of current-stage rivets, fasteners, drills or probes (kind 0).

@@ -19,9 +19,7 @@ void putValues(zlFixtureTerm& term, const zlCommandApplyLibrary::Values& v, bool
     if (withLength)
         term.length = v.length;
     term.forceN = v.forceN;
-    term.forceX = v.forceX;
-    term.forceY = v.forceY;
-    term.forceZ = v.forceZ;
+    term.setForce(v.force);
     term.color = v.color;
 }
 
@@ -41,9 +39,7 @@ zlCommandApplyLibrary::Values zlCommandApplyLibrary::valuesOf(const zlFixtureTer
     v.diameter = term.diameter;
     v.length = term.length;
     v.forceN = term.forceN;
-    v.forceX = term.forceX;
-    v.forceY = term.forceY;
-    v.forceZ = term.forceZ;
+    v.force = term.force();
     v.color = term.color;
     return v;
 }
@@ -55,9 +51,7 @@ zlCommandApplyLibrary::Values zlCommandApplyLibrary::installedValues(const zlFix
     v.name = entry.name;
     v.diameter = entry.diameter;
     v.forceN = entry.forceN;
-    v.forceX = entry.forceN * fastener.normal.x;
-    v.forceY = entry.forceN * fastener.normal.y;
-    v.forceZ = entry.forceN * fastener.normal.z;
+    v.force = fastener.normal * entry.forceN;
     v.color = entry.color;
     return v;
 }

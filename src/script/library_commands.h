@@ -2,6 +2,8 @@
 // fasteners that take their values, both ways.
 #pragma once
 
+#include "foundation/v3d.h"
+
 #include <QString>
 #include <QUndoCommand>
 #include <QVector>
@@ -20,9 +22,7 @@ class zlCommandApplyLibrary : public QUndoCommand
         float diameter = 0.0f;
         float length = 0.0f;
         float forceN = 0.0f;
-        float forceX = 0.0f;
-        float forceY = 0.0f;
-        float forceZ = 0.0f;
+        zlV3d force; // the force vector
         uint32_t color = 0;
     };
     // A library entry of a type, found by its name.

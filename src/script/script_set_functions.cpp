@@ -5,6 +5,7 @@
 #include "foundation/host.h"
 #include "scene/net_scene.h"
 #include "script/command_support.h"
+#include "script/edit_commands.h"
 #include "script/script_call_support.h"
 #include "script/script_result.h"
 #include "script/script_term_text.h"
@@ -180,20 +181,20 @@ bool applyToFixture(zlNetScene& scene, int i, int mask, const zlFixtureTerm& w)
     if (!fixture)
         return false;
     bool replaced = false;
-    if ((mask & zlFIELD_TYPE) && fixture->isInHole() && fixture->type != w.type) {
+    if ((mask & zlCommandModiFixtureSet::FIELD_TYPE) && fixture->isInHole() && fixture->type != w.type) {
         const std::unique_ptr<zlThroughConnectionTerm> values(fixture->clone());
         fixture = zlCommandSupport::replaceFixtureKind(scene, i, w.type, *values);
         replaced = true;
     }
-    if (mask & zlFIELD_DIAMETER)
+    if (mask & zlCommandModiFixtureSet::FIELD_DIAMETER)
         fixture->diameter = w.diameter;
-    if (mask & zlFIELD_CLAMP_FORCES) {
+    if (mask & zlCommandModiFixtureSet::FIELD_FORCES) {
         if (auto* drill = dynamic_cast<zlDrillTerm*>(fixture)) {
             const int at = drill->partIndices.indexOf(w.partIndex);
             if (at >= 0 && at < drill->normalForces.size())
                 drill->normalForces[at] = w.forceN;
         } else {
-            zlCommandSupport::setNormalForce(*fixture, w.forceN);
+            fixture->setNormalForce(w.forceN);
         }
     }
     return replaced;
@@ -204,7 +205,7 @@ bool applyToFixture(zlNetScene& scene, int i, int mask, const zlFixtureTerm& w)
 void applyToClamp(zlThroughConnectionTerm* term, int mask, const zlClampTerm& w)
 {
     auto* clamp = dynamic_cast<zlClampTerm*>(term);
-    if (!clamp || !(mask & zlFIELD_CLAMP_FORCES))
+    if (!clamp || !(mask & zlCommandModiFixtureSet::FIELD_FORCES))
         return;
     const int part = 0;
     const int at = clamp->partIndices.indexOf(part);
@@ -217,11 +218,11 @@ void applyToHole(zlNetScene& scene, zlHoleTerm* hole, int mask, const zlHoleTerm
 {
     if (!hole)
         return;
-    if (mask & zlFIELD_NAME)
+    if (mask & zlCommandModiFixtureSet::FIELD_NAME)
         hole->name = w.name;
-    if (mask & zlFIELD_DIAMETER)
+    if (mask & zlCommandModiFixtureSet::FIELD_DIAMETER)
         copyIntoHole(scene, *hole, *hole, w.size);
-    if (mask & zlFIELD_POSITION)
+    if (mask & zlCommandModiFixtureSet::FIELD_POSITIONS)
         zlCommandSupport::copyHolePositions(*hole, w);
 }
 

@@ -359,9 +359,7 @@ bool readFixtureTerm(const QString& sep, QString text, const QString& name, zlFi
         return false;
     term.diameter = readFloatItem(parts[0]);
     term.length = readFloatItem(parts[1]);
-    term.forceX = readFloatItem(parts[2]);
-    term.forceY = readFloatItem(parts[3]);
-    term.forceZ = readFloatItem(parts[4]);
+    term.setForce(zlV3d(readFloatItem(parts[2]), readFloatItem(parts[3]), readFloatItem(parts[4])));
     term.forceN = readFloatItem(parts[5]);
     term.forceT = readFloatItem(parts[6]);
     term.forceAbs = readFloatItem(parts[7]);

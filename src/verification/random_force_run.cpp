@@ -102,16 +102,10 @@ void zlNetScene::saveFixtureForces(QVector<zlFixtureForceRecord>& records) const
     const int n = fixtureCount();
     for (int i = 0; i < n; ++i) {
         const zlThroughConnectionTerm* term = fixture(i);
-        zlFixtureForceRecord r;
-        r.index = term->index;
-        if (const auto* f = dynamic_cast<const zlFixtureTerm*>(term)) {
-            r.forceN = f->forceN;
-            r.forceT = f->forceT;
-            r.forceX = f->forceX;
-            r.forceY = f->forceY;
-            r.forceZ = f->forceZ;
-        }
-        records.append(r);
+        if (const auto* f = dynamic_cast<const zlFixtureTerm*>(term))
+            records.append({term->index, f->forceN, f->forceT, f->forceX, f->forceY, f->forceZ});
+        else
+            records.append({term->index});
     }
 }
 
@@ -125,9 +119,7 @@ void zlNetScene::restoreFixtureForces(const QVector<zlFixtureForceRecord>& recor
             continue;
         f->forceN = r.forceN;
         f->forceT = r.forceT;
-        f->forceX = r.forceX;
-        f->forceY = r.forceY;
-        f->forceZ = r.forceZ;
+        f->setForce(zlV3d(r.forceX, r.forceY, r.forceZ));
         setCalculationNeeded(true);
     }
 }

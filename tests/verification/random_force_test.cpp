@@ -1,7 +1,6 @@
 // The random force test with the solver model in place: the draws pinned to the reference script
 // (tests/verification/random_reference.py), the saved and restored forces, the trial files, the
 // evaluation over a cloud of gap samples with its results file, and every early end.
-#include "verification/random_force_run.h"
 #include "arrange/arrange_progress.h"
 #include "calc/calc_net_set.h"
 #include "calc/fixture_terms.h"
@@ -10,6 +9,7 @@
 #include "fake_compute_seam.h"
 #include "foundation/random.h"
 #include "test_files.h"
+#include "verification/random_force_run.h"
 
 #include <QDir>
 #include <QFileInfo>
