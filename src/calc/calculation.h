@@ -50,6 +50,14 @@ class zlCalculation
 
     // The first problem, in creation order, with these keys; null when none.
     zlQuadraticProblem* findProblem(int netIndex, int dual, bool is3D, int relativeKind) const;
+    // The net's problem of each form, 2D or 3D, by name: the primal problem, the dual problem
+    // and the relative primal problem; null when the net has none.
+    zlQuadraticProblem* primalOf(int netIndex, bool is3D) const { return findProblem(netIndex, 0, is3D, 0); }
+    zlQuadraticProblem* dualOf(int netIndex, bool is3D) const { return findProblem(netIndex, 1, is3D, 0); }
+    zlQuadraticProblem* relativeOf(int netIndex, bool is3D) const
+    {
+        return findProblem(netIndex, 0, is3D, 1);
+    }
     // Appends a new primal problem of the net and form; the first creation of a project also
     // records its "buttstrap" parts.
     void createProblem(int netIndex, bool is3D);

@@ -13,7 +13,7 @@
 void zlCalculation::buildConstraints(int netIndex)
 {
     const zlCalcNet* net = scene ? scene->netByIndex(netIndex) : nullptr;
-    zlQuadraticProblem* primal = findProblem(netIndex, 0, false, 0);
+    zlQuadraticProblem* primal = primalOf(netIndex, false);
     if (net && primal)
         zlFillConstraints(*scene, *net, *primal);
 }
@@ -21,7 +21,7 @@ void zlCalculation::buildConstraints(int netIndex)
 void zlCalculation::buildTangentialConstraints(int netIndex)
 {
     const zlCalcNet* net = scene ? scene->netByIndex(netIndex) : nullptr;
-    zlQuadraticProblem* primal3D = findProblem(netIndex, 0, true, 0);
+    zlQuadraticProblem* primal3D = primalOf(netIndex, true);
     if (net && primal3D)
         zlFillTangentialConstraints(*scene, *net, *primal3D);
 }
@@ -31,13 +31,13 @@ bool zlCalculation::holeTangentialPairs(int netIndex, int total, int32_t* dest)
     const zlCalcNet* net = scene ? scene->netByIndex(netIndex) : nullptr;
     if (!net || !dest)
         return false;
-    return zlHoleTangentialPairs(*scene, *net, findProblem(netIndex, 0, true, 0), total, dest);
+    return zlHoleTangentialPairs(*scene, *net, primalOf(netIndex, true), total, dest);
 }
 
 int zlCalculation::buildLoads(int netIndex)
 {
     zlCalcNet* net = scene ? scene->netByIndex(netIndex) : nullptr;
-    zlQuadraticProblem* primal = findProblem(netIndex, 0, scene && scene->problem3D, 0);
+    zlQuadraticProblem* primal = primalOf(netIndex, scene && scene->problem3D);
     if (!net || !primal)
         return 0;
     zlFillLoads(*net, *primal, scene->problem3D);
@@ -50,7 +50,7 @@ int zlCalculation::buildLoads(int netIndex)
 bool zlCalculation::loadInitialGaps(int netIndex)
 {
     const zlCalcNet* net = scene ? scene->netByIndex(netIndex) : nullptr;
-    zlQuadraticProblem* primal = findProblem(netIndex, 0, false, 0);
+    zlQuadraticProblem* primal = primalOf(netIndex, false);
     if (net && primal)
         zlFillInitialGaps(*scene, *net, *primal);
     return true;
@@ -59,19 +59,17 @@ bool zlCalculation::loadInitialGaps(int netIndex)
 void zlCalculation::storeResults(int netIndex)
 {
     zlCalcNet* net = scene ? scene->netByIndex(netIndex) : nullptr;
-    const zlQuadraticProblem* primal = findProblem(netIndex, 0, false, 0);
+    const zlQuadraticProblem* primal = primalOf(netIndex, false);
     if (net && primal)
-        zlStoreResults(*scene, *net, *primal, findProblem(netIndex, 1, false, 0),
-                       findProblem(netIndex, 0, false, 1));
+        zlStoreResults(*scene, *net, *primal, dualOf(netIndex, false), relativeOf(netIndex, false));
 }
 
 void zlCalculation::storeResults3D(int netIndex)
 {
     zlCalcNet* net = scene ? scene->netByIndex(netIndex) : nullptr;
-    const zlQuadraticProblem* primal3D = findProblem(netIndex, 0, true, 0);
+    const zlQuadraticProblem* primal3D = primalOf(netIndex, true);
     if (net && primal3D)
-        zlStoreResults3D(*scene, *net, *primal3D, findProblem(netIndex, 1, true, 0),
-                         findProblem(netIndex, 0, true, 1));
+        zlStoreResults3D(*scene, *net, *primal3D, dualOf(netIndex, true), relativeOf(netIndex, true));
 }
 
 void zlCalculation::setTangentialBounds(int netIndex, int n, std::vector<double>& gaps, float defaultPlay)
@@ -79,8 +77,8 @@ void zlCalculation::setTangentialBounds(int netIndex, int n, std::vector<double>
     const zlCalcNet* net = scene ? scene->netByIndex(netIndex) : nullptr;
     if (!net)
         return;
-    zlSetTangentialBounds(*scene, *net, scene->currentStageObject(), findProblem(netIndex, 0, false, 0),
-                          findProblem(netIndex, 0, true, 0), n, gaps, defaultPlay);
+    zlSetTangentialBounds(*scene, *net, scene->currentStageObject(), primalOf(netIndex, false),
+                          primalOf(netIndex, true), n, gaps, defaultPlay);
 }
 
 bool zlCalculation::updateSlidingStates(int netIndex)
@@ -88,6 +86,5 @@ bool zlCalculation::updateSlidingStates(int netIndex)
     const zlCalcNet* net = scene ? scene->netByIndex(netIndex) : nullptr;
     if (!net)
         return false;
-    return zlUpdateSlidingStates(*scene, *net, scene->currentStageObject(),
-                                 findProblem(netIndex, 0, true, 0));
+    return zlUpdateSlidingStates(*scene, *net, scene->currentStageObject(), primalOf(netIndex, true));
 }

@@ -265,9 +265,9 @@ bool zlCalcNetSet::computeNet(zlCalcNet* net)
     job.calc = calc;
     job.net = net->index;
     job.choice = zlSolverChoice::ofScene(*s);
-    job.primal = calc->findProblem(job.net, 0, job.choice.use3D, 0);
-    job.dual = calc->findProblem(job.net, 1, job.choice.use3D, 0);
-    job.rel = calc->findProblem(job.net, 0, job.choice.use3D, 1);
+    job.primal = calc->primalOf(job.net, job.choice.use3D);
+    job.dual = calc->dualOf(job.net, job.choice.use3D);
+    job.rel = calc->relativeOf(job.net, job.choice.use3D);
     const QString missing = job.missingPart();
     if (!missing.isEmpty()) {
         zlProgramLog().writeLine(

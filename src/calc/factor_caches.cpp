@@ -154,7 +154,7 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
     if (first < 0 || end < first || end > list.size())
         return zlMatrixFileCannotOpen;
     const bool is3D = end > first && list[first].contains(QLatin1String("_3D."));
-    zlQuadraticProblem* problem = findProblem(netIndex, 0, is3D, 0);
+    zlQuadraticProblem* problem = primalOf(netIndex, is3D);
     const zlCalcNet* net = scene ? scene->netByIndex(netIndex) : nullptr;
     if (!problem || !net)
         return zlMatrixFileCannotOpen;
@@ -238,7 +238,7 @@ zlCalculation::loadFlexibilityMatrices(int netIndex, int first, const QStringLis
     // Blocks found by inversion go to their caches on the writer's thread: nothing changes them,
     // and the computation need not wait for the files.
     std::vector<zlCacheWriter::Job> writes;
-    const zlQuadraticProblem* problem = findProblem(netIndex, 0, is3D, 0);
+    const zlQuadraticProblem* problem = primalOf(netIndex, is3D);
     if (!problem)
         return result;
     const QString folder = cacheFolder();
@@ -301,8 +301,8 @@ bool zlCalculation::loadDerivedMatrices(zlQuadraticProblem& problem)
     if (dual) {
         built = problem.rebuildDualCache() == zlStatusOk;
     } else {
-        const zlQuadraticProblem* primal = findProblem(problem.netIndex, 0, problem.is3D, 0);
-        zlQuadraticProblem* ownDual = findProblem(problem.netIndex, 1, problem.is3D, 0);
+        const zlQuadraticProblem* primal = primalOf(problem.netIndex, problem.is3D);
+        zlQuadraticProblem* ownDual = dualOf(problem.netIndex, problem.is3D);
         built = primal && ownDual && primal->rebuildRelativeRigidity(problem, *ownDual);
     }
     if (built && problem.loadCachedMatrices())

@@ -125,7 +125,7 @@ QVector<int> zlCalculation::fastenerNodes(int netIndex, int& count, std::vector<
 {
     QVector<int> recorded;
     zlCalcNet* net = scene ? scene->netByIndex(netIndex) : nullptr;
-    zlQuadraticProblem* p = findProblem(netIndex, 0, scene ? scene->problem3D : false, 0);
+    zlQuadraticProblem* p = primalOf(netIndex, scene ? scene->problem3D : false);
     if (!net || !p)
         return recorded;
     const QVector<int> computation = net->computationNodeIndices(scene->problem3D);
@@ -231,11 +231,11 @@ QVector<QPair<float, float>> zlCalculation::calculateForces(int netIndex, float 
     std::vector<double> values(static_cast<size_t>(capacity), 0.0);
     std::vector<int> holeNumbers(static_cast<size_t>(capacity), 0);
     const bool use3D = scene->problem3D;
-    zlQuadraticProblem* p = findProblem(netIndex, 0, use3D, 0);
+    zlQuadraticProblem* p = primalOf(netIndex, use3D);
     if (!p)
         return result;
-    zlQuadraticProblem* dual = findProblem(netIndex, 1, use3D, 0);
-    zlQuadraticProblem* rel = findProblem(netIndex, 0, use3D, 1);
+    zlQuadraticProblem* dual = dualOf(netIndex, use3D);
+    zlQuadraticProblem* rel = relativeOf(netIndex, use3D);
     int t = 0;
     if (use3D) {
         t = p->tangentialCount;
@@ -305,14 +305,14 @@ void zlCalculation::nodalForces(QVector<QPair<float, float>>& result, int netInd
         return;
     loadInitialGaps(netIndex);
     const bool use3D = scene->problem3D;
-    zlQuadraticProblem* p = findProblem(netIndex, 0, use3D, 0);
-    zlQuadraticProblem* plain = findProblem(netIndex, 0, false, 0);
+    zlQuadraticProblem* p = primalOf(netIndex, use3D);
+    zlQuadraticProblem* plain = primalOf(netIndex, false);
     zlCalcNet& net = *scene->netByIndex(netIndex);
     const QVector<int> computation = net.computationNodeIndices(false);
     std::vector<double> force(static_cast<size_t>(computation.size()), 0.0);
     if (p && plain) {
-        zlQuadraticProblem* dual = findProblem(netIndex, 1, use3D, 0);
-        zlQuadraticProblem* rel = findProblem(netIndex, 0, use3D, 1);
+        zlQuadraticProblem* dual = dualOf(netIndex, use3D);
+        zlQuadraticProblem* rel = relativeOf(netIndex, use3D);
         int a = 0;
         if (use3D) {
             a = p->tangentialCount;

@@ -7,7 +7,7 @@
 void zlCalculation::createDualProblem(int netIndex, std::vector<std::shared_ptr<zlDenseMatrix>> flexibility,
                                       bool is3D)
 {
-    const zlQuadraticProblem* primal = findProblem(netIndex, 0, is3D, 0);
+    const zlQuadraticProblem* primal = primalOf(netIndex, is3D);
     if (!primal)
         return;
     // D and its factors are built by the first solve of a form that reads them
@@ -22,8 +22,8 @@ void zlCalculation::createDualProblem(int netIndex, std::vector<std::shared_ptr<
 
 bool zlCalculation::createRelativeProblem(int netIndex, bool is3D)
 {
-    const zlQuadraticProblem* primal = findProblem(netIndex, 0, is3D, 0);
-    const zlQuadraticProblem* dual = findProblem(netIndex, 1, is3D, 0);
+    const zlQuadraticProblem* primal = primalOf(netIndex, is3D);
+    const zlQuadraticProblem* dual = dualOf(netIndex, is3D);
     if (!primal || !dual)
         return false;
     std::unique_ptr<zlQuadraticProblem> relative = primal->makeRelative(*dual);

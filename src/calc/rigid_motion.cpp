@@ -185,10 +185,10 @@ QVector<zlV3d> zlCalculation::applyRigidMotion(int partIndex, int netIndex)
     const QVector<int> numbering = net->computationNodeIndices(true);
     const int first = n > 0 ? numbering.indexOf(entries[0]) : -1;
     const bool contiguous = first >= 0 && numbering.mid(first, n) == entries;
-    const zlQuadraticProblem* relative = findProblem(netIndex, 0, true, 1);
+    const zlQuadraticProblem* relative = relativeOf(netIndex, true);
     const zlQuadraticProblem* source = relative;
     if (!relative) {
-        source = findProblem(netIndex, 0, true, 0);
+        source = primalOf(netIndex, true);
         zlProgramLog().writeLine(QStringLiteral("Rigid motion: net %1 has no 3D relative problem; the part's "
                                                 "block of the 3D primal problem is used")
                                      .arg(netIndex));

@@ -57,9 +57,9 @@ bool zlPrepareSolverChoice(zlCalculation& calc, int net, const zlSolverChoice& c
 {
     zlQuadraticProblem* derived = nullptr;
     if (choice.dualForm())
-        derived = calc.findProblem(net, 1, choice.use3D, 0);
+        derived = calc.dualOf(net, choice.use3D);
     else if (choice.relativeForm())
-        derived = calc.findProblem(net, 0, choice.use3D, 1);
+        derived = calc.relativeOf(net, choice.use3D);
     return !derived || calc.loadDerivedMatrices(*derived);
 }
 
@@ -71,8 +71,8 @@ void zlReleaseUnusedForms(zlCalculation& calc, int net, const zlSolverChoice& ch
     };
     for (const bool is3D : {false, true}) {
         if (!choice.relativeForm())
-            release(calc.findProblem(net, 0, is3D, 1));
+            release(calc.relativeOf(net, is3D));
         if (choice.form == zlPRIMAL && !choice.relative)
-            release(calc.findProblem(net, 1, is3D, 0));
+            release(calc.dualOf(net, is3D));
     }
 }

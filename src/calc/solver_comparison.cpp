@@ -105,9 +105,9 @@ void zlCalculation::testSolvers(int netIndex, bool gapMode)
         buildLoads(netIndex);
         loadInitialGaps(netIndex);
 
-        zlQuadraticProblem* P = findProblem(netIndex, 0, is3D, 0);
-        zlQuadraticProblem* D = findProblem(netIndex, 1, is3D, 0);
-        zlQuadraticProblem* R = findProblem(netIndex, 0, is3D, 1);
+        zlQuadraticProblem* P = primalOf(netIndex, is3D);
+        zlQuadraticProblem* D = dualOf(netIndex, is3D);
+        zlQuadraticProblem* R = relativeOf(netIndex, is3D);
         if (!P)
             continue;
         const zlQuadraticProblem& d = D ? *D : noProblem();

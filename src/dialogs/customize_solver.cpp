@@ -16,15 +16,15 @@
 
 bool zlBuildRelativeProblem(zlCalculation& calculation, int netIndex, bool is3D)
 {
-    zlQuadraticProblem* primal = calculation.findProblem(netIndex, 0, is3D, 0);
-    zlQuadraticProblem* dual = calculation.findProblem(netIndex, 1, is3D, 0);
+    zlQuadraticProblem* primal = calculation.primalOf(netIndex, is3D);
+    zlQuadraticProblem* dual = calculation.dualOf(netIndex, is3D);
     if (!primal || !dual)
         return false;
-    zlQuadraticProblem* relative = calculation.findProblem(netIndex, 0, is3D, 1);
+    zlQuadraticProblem* relative = calculation.relativeOf(netIndex, is3D);
     if (!relative) {
         if (!calculation.createRelativeProblem(netIndex, is3D))
             return false;
-        relative = calculation.findProblem(netIndex, 0, is3D, 1);
+        relative = calculation.relativeOf(netIndex, is3D);
         if (!relative)
             return false;
     }
@@ -38,7 +38,7 @@ bool zlEnsureRelativeMatrices()
         return false;
     const int last = int(s->netSet->nets.size());
     for (int net = 0; net <= last; ++net) {
-        zlQuadraticProblem* relative = s->calculation->findProblem(net, 0, s->problem3D, 1);
+        zlQuadraticProblem* relative = s->calculation->relativeOf(net, s->problem3D);
         if (!relative || zlProblemHoldsMatrices(relative))
             continue;
         zlProgramLog().writeLine(QStringLiteral("Start creating relative matrices"));

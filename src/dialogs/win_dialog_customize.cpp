@@ -124,7 +124,7 @@ bool zlWinDialogCustomize::prepareProblems()
     // A relative problem the nets do not hold yet is built here, with the user's consent.
     if (choice.relativeForm())
         for (int net = 0; net <= last; ++net) {
-            if (zlProblemHoldsMatrices(calc.findProblem(net, 0, choice.use3D, 1)))
+            if (zlProblemHoldsMatrices(calc.relativeOf(net, choice.use3D)))
                 continue;
             if (!zlBuildRelativeProblem(calc, net, choice.use3D)) {
                 m_solver->m_radioPrimal->setChecked(true);

@@ -175,9 +175,9 @@ class BinModelExport
         : m_scene(scene), m_net(net), m_folder(folder), m_excludedPart(excludedPart)
     {
         zlCalculation* calc = scene.calculation.get();
-        m_primal = calc->findProblem(net.index, 0, false, 0);
-        m_dual = calc->findProblem(net.index, 1, false, 0);
-        m_relative = calc->findProblem(net.index, 0, false, 1);
+        m_primal = calc->primalOf(net.index, false);
+        m_dual = calc->dualOf(net.index, false);
+        m_relative = calc->relativeOf(net.index, false);
     }
 
     void run();

@@ -302,7 +302,7 @@ void zlWinMain::onActionTranslateGaps()
     }
     const zlCalcNet* net = activeNet(*s);
     zlQuadraticProblem* primal =
-        net && s->calculation ? s->calculation->findProblem(net->index, 0, false, 0) : nullptr;
+        net && s->calculation ? s->calculation->primalOf(net->index, false) : nullptr;
     // Written whole once every sample is in, so that the file never holds fewer blocks than its
     // count says, and an old file stays until then.
     const QString fileName = target + QStringLiteral("/gaps_") + QString::number(n) + QStringLiteral(".bin");

@@ -480,6 +480,9 @@ class zlWinMain : public QMainWindow, public zlHost
     // replaceScene without the actions: an open clears the view while it reads, and an open that
     // fails after the read keeps the enabling it had.
     void installScene(std::unique_ptr<zlNetScene> next);
+    // The one path of Save and Save As: the scene saved in the mode (zlNetScene::SaveMode) under
+    // the wait cursor, a failure in a box, and the undo stack cleared after a success.
+    bool saveProjectTo(zlNetScene& s, const QString& path, int mode);
 
     // --- Building the window: menus, status bar, recent files, cursors (win_main.cpp) ---
     void buildMenus();

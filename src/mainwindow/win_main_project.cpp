@@ -371,11 +371,16 @@ bool zlWinMain::onActionSaveProject()
     if (!zlCurrentHost()->question(QStringLiteral("Save project"),
                                    QStringLiteral("Save changes to ") + name + QStringLiteral(" ?"), true))
         return false;
+    return saveProjectTo(*s, path, zlNetScene::SAVE_IN_PLACE);
+}
+
+bool zlWinMain::saveProjectTo(zlNetScene& s, const QString& path, int mode)
+{
     bool saved = false;
     {
         const zlWaitCursorScope wait;
         forceRepaint(this);
-        saved = s->saveProject(path, 0) == 0;
+        saved = s.saveProject(path, mode) == 0;
         if (!saved)
             critical(QStringLiteral("Cannot save project"),
                      QStringLiteral("Cannot write one of the project files ") + zlErrorFileName());
@@ -394,20 +399,8 @@ bool zlWinMain::onActionSaveProjectAs()
                                                        tr("ZLT Files (*.zlt);;All Files (*)"));
     bool saved = false;
     zlNetScene* s = scene();
-    if (!file.isEmpty() && s) {
-        {
-            const zlWaitCursorScope wait;
-            forceRepaint(this);
-            saved = s->saveProject(file, 1) == 0;
-            if (!saved)
-                critical(QStringLiteral("Cannot save project"),
-                         QStringLiteral("Cannot write one of the project files ") + zlErrorFileName());
-        }
-        if (saved) {
-            m_undoStack->clear();
-            m_savedUnchanged = true;
-        }
-    }
+    if (!file.isEmpty() && s)
+        saved = saveProjectTo(*s, file, zlNetScene::SAVE_AS);
     forceRepaint(this);
     return saved;
 }

@@ -100,7 +100,7 @@ int zlNetScene::writeContactBdf(QIODevice& device, zlSearchForm form) const
         const QVector<int> list = active->computationNodeIndices(problem3D);
         const FirstEntry firstEntry(list, form);
         const zlQuadraticProblem* problem =
-            problem3D && calculation ? calculation->findProblem(active->index, 0, true, 0) : nullptr;
+            problem3D && calculation ? calculation->primalOf(active->index, true) : nullptr;
         const std::vector<double>* x = problem ? &problem->solution : nullptr;
         auto groupName = [&](int part) {
             return part >= 0 && part < groups.size() && groups.at(part) ? groups.at(part)->name : QString();

@@ -264,12 +264,16 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     QVector<zlHoleTerm*> holesDeletedAtOpen;
 
     // --- Saving (scene/project_save.cpp) ---
-    // Mode 0 saves in place under the project's side-file names, mode 1 saves as: copies the
-    // input files and part models into the new folder and names the side files after the new
-    // project. Every file is written under a temporary name and renamed into place when all
-    // are complete, the project file last. 0, or 12 with the failing file registered (nothing
-    // of the previous save changed; a save as also stops when a file of an input's name that
-    // is not that input is in the way, and before it would write over an input).
+    // How saveProject names and places the files.
+    enum SaveMode {
+        SAVE_IN_PLACE = 0, // under the project's side-file names
+        SAVE_AS = 1        // copies the input files and part models into the new folder and names
+                           // the side files after the new project
+    };
+    // Saves the project in the mode (a SaveMode). Every file is written under a temporary name
+    // and renamed into place when all are complete, the project file last. 0, or 12 with the failing file
+    // registered (nothing of the previous save changed; a save as also stops when a file of an input's name
+    // that is not that input is in the way, and before it would write over an input).
     int saveProject(const QString& path, int mode);
     // The base name and the installed-fixtures, fastener map, links and stage file names of a
     // save as to path.

@@ -196,7 +196,7 @@ int zlNetScene::saveProject(const QString& path, int mode)
 
     QStringList names;
     QString libraryFile;
-    if (mode == 1) {
+    if (mode == SAVE_AS) {
         names = saveAsSideFileNames(path);
         libraryFile = folder + QStringLiteral("fixlib.dat");
         if (!copyProjectFiles(folder) || !copyPartModels(folder))
@@ -224,7 +224,7 @@ int zlNetScene::saveProject(const QString& path, int mode)
     }
 
     // A save as writes none of its files over an input of the project.
-    if (mode == 1) {
+    if (mode == SAVE_AS) {
         const QStringList inputs = projectInputFiles() + partModelFiles();
         QStringList targets = names.mid(1);
         targets << libraryFile << path;
@@ -261,7 +261,7 @@ int zlNetScene::saveProject(const QString& path, int mode)
                     QStringLiteral("An error occurred during replacing the project files: ") +
                         staged.failedTarget());
 
-    if (mode == 1) {
+    if (mode == SAVE_AS) {
         for (int i = 0; i < project.partCount; ++i)
             if (!project.partPaths[i].isEmpty())
                 project.partPaths[i] = folder + fileNameOf(project.partPaths[i]);
