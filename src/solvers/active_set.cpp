@@ -650,99 +650,57 @@ void zlAsmKernel::dropTableau(int l, int& q)
     --q;
 }
 
-bool zlAsmKernel::dualStepTableau(int p, int& q, double sp, double& up)
-{
-    double t1 = 0.0;
-    const int l = ratioTableau(p, q, sp, t1);
-    if (l < 0)
-        return false;
-    for (int k = 0; k < q; ++k) {
-        m_forces[k] -= t1 * m_v[k];
-        if (m_forces[k] < 0.0)
-            m_forces[k] = 0.0;
-    }
-    up += t1;
-    dropTableau(l, q);
-    m_tableau.column(m_unknown[p], m_column.data());
-    return true;
-}
-
 // The addition of p on the tableau. Its column gives what the rotations give: the step in x
 // along J_q = s_p T(., k) / Rqq on the free unknowns, Rqq = sqrt(T_kk), and the dual direction
 // from the active unknowns' entries.
 zlAsmKernel::Step zlAsmKernel::addTableau(int p, double sp, int& q)
 {
-    const int n = m_n;
-    const int k = m_unknown[p];
-    const double sign = m_sign[p];
     if (!m_tableau.started() && !startTableau(q)) {
         m_unit = false;
         return add(p, sp, q);
     }
-    m_tableau.column(k, m_column.data());
-    double up = 0.0;
-    auto diagonal = [&]() { return m_column[k] > 0.0 ? std::sqrt(m_column[k]) : 0.0; };
-    auto rowNorm = [&](double rqq) {
-        double sum = 0.0;
-        for (int i = 0; i < n; ++i)
-            if (!m_tableau.swept(i))
-                sum += m_column[i] * m_column[i];
-        return std::sqrt(sum) / rqq / m_scale[p];
+    // The steps of the shared addition on the tableau column of p's unknown k, held in m_column.
+    struct OnTableau {
+        zlAsmKernel& s;
+        const int k;
+        void newColumn(int /*p*/, int /*q*/) { s.m_tableau.column(k, s.m_column.data()); }
+        double diagonal(int /*q*/) const { return s.m_column[k] > 0.0 ? std::sqrt(s.m_column[k]) : 0.0; }
+        double rowNorm(int p, double rqq) const
+        {
+            double sum = 0.0;
+            for (int i = 0; i < s.m_n; ++i)
+                if (!s.m_tableau.swept(i))
+                    sum += s.m_column[i] * s.m_column[i];
+            return std::sqrt(sum) / rqq / s.m_scale[p];
+        }
+        bool dependentBefore(int p, int q) const
+        {
+            const double rqq = diagonal(q);
+            return rqq > kSelectionThreshold && negligible(rowNorm(p, rqq), rqq);
+        }
+        bool dependentNow(int p, int /*q*/, double rqq) const { return negligible(rowNorm(p, rqq), rqq); }
+        int ratio(int p, int q, double sp, double& t1) { return s.ratioTableau(p, q, sp, t1); }
+        void step(int p, int /*q*/, double kc, double /*t*/, double rqq)
+        {
+            const double toRow = s.m_sign[p] / rqq;
+            for (int i = 0; i < s.m_n; ++i)
+                if (!s.m_tableau.swept(i))
+                    s.m_x[i] += kc * (toRow * s.m_column[i]);
+        }
+        void drop(int l, int& q)
+        {
+            s.dropTableau(l, q);
+            s.m_tableau.column(k, s.m_column.data());
+        }
+        void finish(int p, double up, int& q)
+        {
+            s.m_tableau.pivot(k, s.m_column.data());
+            s.complete(p, up, q);
+        }
+        void giveUp(int /*q*/) {}
     };
-    auto completeHere = [&]() {
-        m_tableau.pivot(k, m_column.data());
-        complete(p, up, q);
-        return Step::Completed;
-    };
-    if (q > 0) {
-        const double rqq = diagonal();
-        if (rqq > kSelectionThreshold && negligible(rowNorm(rqq), rqq)) {
-            if (!dualStepTableau(p, q, sp, up))
-                return Step::Infeasible;
-        }
-    }
-    for (;;) {
-        const double rqq = diagonal();
-        if (rqq == 0.0 || (q > 0 && negligible(rowNorm(rqq), rqq))) {
-            if (q == 0 || !dualStepTableau(p, q, sp, up))
-                return Step::Infeasible;
-            continue;
-        }
-        const double t2 = -sp / (rqq * rqq);
-        double kc = -sp / rqq;
-        double t = t2;
-        int l = -1;
-        bool partial = false;
-        if (q > 0) {
-            double t1 = 0.0;
-            l = ratioTableau(p, q, sp, t1);
-            if (l >= 0) {
-                const double rho = 1.0 - t1 / t2;
-                if (rho > 0.0) {
-                    partial = true;
-                    t = t1;
-                    kc = rqq * t1;
-                    sp = sp * rho;
-                }
-            }
-        }
-        const double toRow = sign / rqq;
-        for (int i = 0; i < n; ++i)
-            if (!m_tableau.swept(i))
-                m_x[i] += kc * (toRow * m_column[i]);
-        up += t;
-        if (q == 0)
-            return completeHere();
-        for (int i = 0; i < q; ++i) {
-            m_forces[i] -= t * m_v[i];
-            if (m_forces[i] < 0.0)
-                m_forces[i] = 0.0;
-        }
-        if (!partial)
-            return completeHere();
-        dropTableau(l, q);
-        m_tableau.column(k, m_column.data());
-    }
+    OnTableau way{*this, m_unknown[p]};
+    return addBy(way, p, sp, q);
 }
 
 void zlAsmKernel::reuseStorage(std::unique_ptr<zlAsmFinish> previous)
@@ -955,24 +913,13 @@ void zlQuadraticProblem::solveAsm(zlQuadraticProblem& t, zlQuadraticProblem& pri
     // A warm start reads R and J; a cold one starts again from J as it is.
     if (warm)
         t.settleFactors();
-    if (!t.cholFactor || !t.invCholFactor ||
-        static_cast<int>(t.cholFactor->values.size()) < static_cast<int>(zlPackedSize(n)) ||
-        static_cast<int>(t.invCholFactor->values.size()) < n * n ||
-        static_cast<int>(t.pairs.size()) < t.cnum || static_cast<int>(t.gaps.size()) < t.cnum ||
-        static_cast<int>(t.linearTerm.size()) < n) {
+    if (!zlAsmWorkMatricesHeld(t, t.pairs, t.gaps, t.cnum)) {
         t.status = zlStatusAsmNoWorkMatrices;
         zlProgramLog().writeLine(zlSolveFaultLine(" ASM", t, "no work matrices of the problem's size"));
         return;
     }
-    QString fault = zlSolveInputFault(t, primal, dual, t.pairs, t.gaps, t.cnum);
-    if (fault.isEmpty())
-        fault = zlNonFiniteEntry("inverse factor entry", t.invCholFactor->values.data(),
-                                 static_cast<std::size_t>(n) * n);
-    if (!fault.isEmpty()) {
-        t.status = zlStatusInputError;
-        zlProgramLog().writeLine(zlSolveFaultLine(" ASM", t, "input error: " + fault));
+    if (!zlAsmInputsUsable(t, primal, dual, t.pairs, t.gaps, t.cnum, true, true))
         return;
-    }
     int q = warm ? std::min(static_cast<int>(t.activeSet.size()), n) : 0;
     t.forces.resize(t.cnum, 0.0);
     t.activeSet.resize(n);

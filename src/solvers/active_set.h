@@ -123,7 +123,6 @@ class zlAsmKernel : public zlAsmSteps<zlAsmKernel>
     bool unitNormals();
     bool startTableau(int q);
     Step addTableau(int p, double sp, int& q);
-    bool dualStepTableau(int p, int& q, double sp, double& up);
     void dropTableau(int l, int& q);
     int ratioTableau(int p, int q, double sp, double& t1);
     void finishTableau(int q);

@@ -57,7 +57,12 @@ void zlAsmObjectiveChange(const std::vector<std::unique_ptr<zlDenseMatrix>>& blo
 //     from x = 0), dropping active constraints with negative forces;
 //   bool refreshByScale(int pass, int q): whether a completion in the pass refreshes.
 // It may also hide giveUp(int q) (what an addition that ends infeasible hands back) and
-// addConstraint (the addition the passes take).
+// addConstraint (the addition the passes take). An addition taken in another way (the tableau
+// mode of the rotated form) goes through the same loop, addBy, with a way of its own: an object
+// with newColumn(p, q), diagonal(q) (Rqq of the column being added), dependentBefore(p, q),
+// dependentNow(p, q, rqq), ratio(p, q, sp, t1) (the dual direction in m_v and the ratio test),
+// step(p, q, k, t, rqq), drop(l, q) (an active position dropped while p is being added),
+// finish(p, up, q) (p made active) and giveUp(q).
 template <class Form> class zlAsmSteps
 {
   public:
@@ -95,13 +100,24 @@ template <class Form> class zlAsmSteps
     // unknowns), no active set when cold, the flags of the active constraints.
     void startRun(int& q, bool cold);
     zlAsmEnd passes(int& q, bool cold);
-    // Adds constraint p, of value sp, to the q active ones.
+    // Adds constraint p, of value sp, to the q active ones, with the steps the form takes on R.
     Step add(int p, double sp, int& q);
+    // The same addition with the steps taken the given way.
+    template <class Way> Step addBy(Way& way, int p, double sp, int& q);
     Step addConstraint(int p, double sp, int& q) { return add(p, sp, q); }
     void giveUp(int) {}
     // A step in the forces alone, for a normal that adds nothing new to the active ones: false
     // when no active force blocks it.
-    bool dualStep(int& q, double sp, double& up);
+    template <class Way> bool dualStep(Way& way, int p, int& q, double sp, double& up);
+    // The active forces after a step of length t along the dual direction m_v, none below 0.
+    void lowerForces(int q, double t)
+    {
+        for (int k = 0; k < q; ++k) {
+            m_forces[k] -= t * m_v[k];
+            if (m_forces[k] < 0.0)
+                m_forces[k] = 0.0;
+        }
+    }
     void complete(int p, double up, int& q);
     // The first active position with a negative force, or -1.
     int firstNegative(int q) const
@@ -151,19 +167,17 @@ template <class Form> void zlAsmSteps<Form>::startRun(int& q, bool cold)
     m_xOld.assign(m_n, 0.0);
 }
 
-template <class Form> bool zlAsmSteps<Form>::dualStep(int& q, double sp, double& up)
+template <class Form>
+template <class Way>
+bool zlAsmSteps<Form>::dualStep(Way& way, int p, int& q, double sp, double& up)
 {
     double t1 = 0.0;
-    const int l = form().backSolve(q, form().column(q), m_v.data(), true, sp, t1);
+    const int l = way.ratio(p, q, sp, t1);
     if (l < 0)
         return false;
-    for (int k = 0; k < q; ++k) {
-        m_forces[k] -= t1 * m_v[k];
-        if (m_forces[k] < 0.0)
-            m_forces[k] = 0.0;
-    }
+    lowerForces(q, t1);
     up += t1;
-    form().dropAndShift(l, q);
+    way.drop(l, q);
     return true;
 }
 
@@ -179,28 +193,51 @@ template <class Form> void zlAsmSteps<Form>::complete(int p, double up, int& q)
 
 template <class Form> typename zlAsmSteps<Form>::Step zlAsmSteps<Form>::add(int p, double sp, int& q)
 {
-    form().newColumn(p, q);
+    // The steps on the factor R, as the form takes them.
+    struct OnFactor {
+        zlAsmSteps& s;
+        void newColumn(int p, int q) { s.form().newColumn(p, q); }
+        double diagonal(int q) { return s.form().column(q)[q]; }
+        bool dependentBefore(int p, int q) { return s.form().dependentBefore(p, q); }
+        bool dependentNow(int p, int q, double rqq) { return s.form().dependentNow(p, q, rqq); }
+        int ratio(int /*p*/, int q, double sp, double& t1)
+        {
+            return s.form().backSolve(q, s.form().column(q), s.m_v.data(), true, sp, t1);
+        }
+        void step(int /*p*/, int q, double k, double t, double /*rqq*/) { s.form().step(q, k, t); }
+        void drop(int l, int& q) { s.form().dropAndShift(l, q); }
+        void finish(int p, double up, int& q) { s.complete(p, up, q); }
+        void giveUp(int q) { s.form().giveUp(q); }
+    };
+    OnFactor way{*this};
+    return addBy(way, p, sp, q);
+}
+
+template <class Form>
+template <class Way>
+typename zlAsmSteps<Form>::Step zlAsmSteps<Form>::addBy(Way& way, int p, double sp, int& q)
+{
+    way.newColumn(p, q);
     double up = 0.0;
     auto giveUp = [&]() {
-        form().giveUp(q);
+        way.giveUp(q);
         return Step::Infeasible;
     };
     if (q == m_n) {
-        if (!dualStep(q, sp, up))
+        if (!dualStep(way, p, q, sp, up))
             return giveUp();
-        complete(p, up, q);
+        way.finish(p, up, q);
         return Step::Completed;
     }
-    if (q > 0 && form().dependentBefore(p, q)) {
-        if (!dualStep(q, sp, up))
+    if (q > 0 && way.dependentBefore(p, q)) {
+        if (!dualStep(way, p, q, sp, up))
             return giveUp();
     }
     for (;;) {
-        const double* col = form().column(q);
-        const double rqq = col[q];
+        const double rqq = way.diagonal(q);
         // A normal that is (almost) a combination of the active ones is never divided by.
-        if (rqq == 0.0 || (q > 0 && form().dependentNow(p, q, rqq))) {
-            if (q == 0 || !dualStep(q, sp, up))
+        if (rqq == 0.0 || (q > 0 && way.dependentNow(p, q, rqq))) {
+            if (q == 0 || !dualStep(way, p, q, sp, up))
                 return giveUp();
             continue;
         }
@@ -211,7 +248,7 @@ template <class Form> typename zlAsmSteps<Form>::Step zlAsmSteps<Form>::add(int 
         bool partial = false;
         if (q > 0) {
             double t1 = 0.0;
-            l = form().backSolve(q, col, m_v.data(), true, sp, t1);
+            l = way.ratio(p, q, sp, t1);
             if (l >= 0) {
                 const double rho = 1.0 - t1 / t2;
                 if (rho > 0.0) {
@@ -222,22 +259,18 @@ template <class Form> typename zlAsmSteps<Form>::Step zlAsmSteps<Form>::add(int 
                 }
             }
         }
-        form().step(q, k, t);
+        way.step(p, q, k, t, rqq);
         up += t;
         if (q == 0) {
-            complete(p, up, q);
+            way.finish(p, up, q);
             return Step::Completed;
         }
-        for (int i = 0; i < q; ++i) {
-            m_forces[i] -= t * m_v[i];
-            if (m_forces[i] < 0.0)
-                m_forces[i] = 0.0;
-        }
+        lowerForces(q, t);
         if (!partial) {
-            complete(p, up, q);
+            way.finish(p, up, q);
             return Step::Completed;
         }
-        form().dropAndShift(l, q);
+        way.drop(l, q);
     }
 }
 

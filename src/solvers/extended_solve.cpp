@@ -34,22 +34,13 @@ bool zlQuadraticProblem::solveAsmExtended(zlQuadraticProblem& t, zlQuadraticProb
     }
     // The run rotates the factors in place.
     t.waitForFactorFiles();
-    if (!t.cholFactor || !t.invCholFactor || t.cholFactor->values.size() < zlPackedSize(n) ||
-        static_cast<int>(t.invCholFactor->values.size()) < n * n || static_cast<int>(pairs.size()) < rows ||
-        static_cast<int>(gaps.size()) < rows || static_cast<int>(t.linearTerm.size()) < n) {
+    if (!zlAsmWorkMatricesHeld(t, pairs, gaps, rows)) {
         zlProgramLog().writeLine("\n Extended solve: the problem has no work matrices or too few rows");
         t.status = zlStatusAsmNoWorkMatrices;
         return false;
     }
-    QString fault = zlSolveInputFault(t, primal, dual, pairs, gaps, rows);
-    if (fault.isEmpty())
-        fault = zlNonFiniteEntry("inverse factor entry", t.invCholFactor->values.data(),
-                                 static_cast<std::size_t>(n) * n);
-    if (!fault.isEmpty()) {
-        t.status = zlStatusInputError;
-        zlProgramLog().writeLine(zlSolveFaultLine(" ASM", t, "input error: " + fault));
+    if (!zlAsmInputsUsable(t, primal, dual, pairs, gaps, rows, true, true))
         return false;
-    }
     t.solution.resize(n, 0.0);
     int q = 0;
     // R and J of the last solve are given up; the storage of its tableau serves this run.
@@ -89,6 +80,7 @@ bool zlQuadraticProblem::solveAsmExtended(zlQuadraticProblem& t, zlQuadraticProb
     }
     if (end == zlAsmEnd::Infeasible || end == zlAsmEnd::SelectionLimit)
         return false;
+    QString fault;
     const int code = zlSolveResultFault(t, primal, primalPairs, primalGaps, t.forces, extra, fault);
     if (code != zlStatusOk) {
         t.status = code;

@@ -668,20 +668,15 @@ void zlSolveAsmRangeSpace(zlQuadraticProblem& t, zlQuadraticProblem& primal, con
     if (!t.rangeSpace)
         t.rangeSpace = std::make_unique<zlRangeSpaceState>();
     const std::vector<const double*> flex = t.rangeSpace->blocks(t, dual);
-    if (flex.empty() || static_cast<int>(t.pairs.size()) < t.cnum ||
-        static_cast<int>(t.gaps.size()) < t.cnum || static_cast<int>(t.linearTerm.size()) < n) {
+    if (flex.empty() || !zlAsmListsHeld(t, t.pairs, t.gaps, t.cnum)) {
         t.status = zlStatusAsmNoWorkMatrices;
         zlProgramLog().writeLine(zlSolveFaultLine(" ASM", t, "no flexibility blocks of the problem's size"));
         return;
     }
     // Blocks found finite by an earlier solve are not read again while they stay the same.
     const bool matrices = !t.rangeSpace->matricesChecked(t, dual);
-    QString fault = zlSolveInputFault(t, primal, dual, t.pairs, t.gaps, t.cnum, matrices);
-    if (!fault.isEmpty()) {
-        t.status = zlStatusInputError;
-        zlProgramLog().writeLine(zlSolveFaultLine(" ASM", t, "input error: " + fault));
+    if (!zlAsmInputsUsable(t, primal, dual, t.pairs, t.gaps, t.cnum, matrices, false))
         return;
-    }
     if (matrices)
         t.rangeSpace->noteMatricesChecked(t, dual);
     const std::vector<double>& x0 = t.rangeSpace->freeSolution(flex, t.blockSizes, t.linearTerm);

@@ -1,7 +1,11 @@
 // The data and result checks of the solve methods.
 #include "solve_checks.h"
 
+#include "dense_matrix.h"
 #include "solver_log.h"
+#include "solver_status.h"
+
+#include "foundation/log.h"
 
 #include <algorithm>
 #include <cmath>
@@ -272,4 +276,34 @@ int zlSolveResultFault(const zlQuadraticProblem& t, const zlQuadraticProblem& pr
 QString zlSolveFaultLine(const char* method, const zlQuadraticProblem& t, const QString& text)
 {
     return QString("\n%1 type:%2 | %3").arg(method, zlProblemTypeLetter(t), text);
+}
+
+bool zlAsmListsHeld(const zlQuadraticProblem& t, const std::vector<zlIndexPair>& pairs,
+                    const std::vector<double>& gaps, int rows)
+{
+    return static_cast<int>(pairs.size()) >= rows && static_cast<int>(gaps.size()) >= rows &&
+           static_cast<int>(t.linearTerm.size()) >= t.size;
+}
+
+bool zlAsmWorkMatricesHeld(const zlQuadraticProblem& t, const std::vector<zlIndexPair>& pairs,
+                           const std::vector<double>& gaps, int rows)
+{
+    const int n = t.size;
+    return t.cholFactor && t.invCholFactor && t.cholFactor->values.size() >= zlPackedSize(n) &&
+           static_cast<int>(t.invCholFactor->values.size()) >= n * n && zlAsmListsHeld(t, pairs, gaps, rows);
+}
+
+bool zlAsmInputsUsable(zlQuadraticProblem& t, const zlQuadraticProblem& primal,
+                       const zlQuadraticProblem& dual, const std::vector<zlIndexPair>& pairs,
+                       const std::vector<double>& gaps, int rows, bool matrices, bool inverseFactor)
+{
+    QString fault = zlSolveInputFault(t, primal, dual, pairs, gaps, rows, matrices);
+    if (fault.isEmpty() && inverseFactor)
+        fault = zlNonFiniteEntry("inverse factor entry", t.invCholFactor->values.data(),
+                                 static_cast<std::size_t>(t.size) * t.size);
+    if (fault.isEmpty())
+        return true;
+    t.status = zlStatusInputError;
+    zlProgramLog().writeLine(zlSolveFaultLine(" ASM", t, "input error: " + fault));
+    return false;
 }

@@ -26,6 +26,21 @@ QString zlSolveInputFault(const zlQuadraticProblem& t, const zlQuadraticProblem&
                           const zlQuadraticProblem& dual, const std::vector<zlIndexPair>& pairs,
                           const std::vector<double>& gaps, int rows, bool matrices = true);
 
+// The checks at the start of the active-set solves (the rotated form, its extended rows and the
+// range-space form), one for all three.
+// Whether t's lists hold `rows` pairs and gaps and a linear term for its unknowns.
+bool zlAsmListsHeld(const zlQuadraticProblem& t, const std::vector<zlIndexPair>& pairs,
+                    const std::vector<double>& gaps, int rows);
+// The lists, and the work matrices of the rotated form in t's size (R packed, J n x n).
+bool zlAsmWorkMatricesHeld(const zlQuadraticProblem& t, const std::vector<zlIndexPair>& pairs,
+                           const std::vector<double>& gaps, int rows);
+// True when the solve can start: no zlSolveInputFault and, with the inverse factor (the rotated
+// form), every entry of J finite. Otherwise t's status is zlStatusInputError and the program log
+// has the fault line of the active-set method.
+bool zlAsmInputsUsable(zlQuadraticProblem& t, const zlQuadraticProblem& primal,
+                       const zlQuadraticProblem& dual, const std::vector<zlIndexPair>& pairs,
+                       const std::vector<double>& gaps, int rows, bool matrices, bool inverseFactor);
+
 // Largest of the equilibrium error, the penetration and the complementarity products of the
 // primal's displacements and the forces (the terms of zlQuadraticProblem::residual), each
 // relative to the scale of the data: the loads and the rigidity times the gaps for forces, the
