@@ -1,8 +1,8 @@
 // What the arrangement dialogs share.
 #include "arrange/arrange_dialog_support.h"
 
-#include "arrange/arrange_progress.h"
 #include "foundation/host.h"
+#include "foundation/run_guard.h"
 
 #include <QComboBox>
 #include <QDialog>

@@ -2,9 +2,9 @@
 #include "arrange/arrange_prob_dialog.h"
 
 #include "arrange/arrange_by_probability.h"
-#include "arrange/arrange_progress.h"
 #include "arrange/gap_sample_folder.h"
 #include "foundation/host.h"
+#include "foundation/run_guard.h"
 #include "scene/net_scene.h"
 #include "script/command_support.h"
 #include "verification/sample_cloud.h"

@@ -3,8 +3,8 @@
 // result code.
 #include "arrange/arrange_options.h"
 #include "arrange/arrange_progress.h"
-#include "arrange/stage_snapshot.h"
 #include "calc/fixture_terms.h"
+#include "calc/stage_snapshot.h"
 #include "foundation/host.h"
 #include "foundation/message_tables.h"
 #include "scene/net_scene.h"

@@ -4,11 +4,11 @@
 // hole lists.
 #include "arrange/arrange_greedy.h"
 #include "arrange/arrange_options.h"
-#include "arrange/arrange_progress.h"
 #include "arrange/gap_sample_folder.h"
 #include "calc/calc_net_set.h"
 #include "calc/fixture_terms.h"
 #include "foundation/log.h"
+#include "foundation/run_guard.h"
 #include "scene/net_scene.h"
 
 #include <QDir>

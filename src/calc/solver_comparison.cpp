@@ -1,13 +1,13 @@
 // The solver comparison: every chosen problem form and method solved on the project's fastening sets,
 // one row per solve (size, fasteners, time, accuracy, form, method, active constraints) in
 // "TestSolvers.csv".
-#include "arrange/stage_snapshot.h"
 #include "calc/calc_net.h"
 #include "calc/calculation.h"
 #include "calc/contact_constraints.h"
 #include "calc/fixture_terms.h"
 #include "calc/solver_choice.h"
 #include "calc/stage.h"
+#include "calc/stage_snapshot.h"
 #include "foundation/host.h"
 #include "scene/fastener_hole_link.h"
 #include "scene/net_scene.h"

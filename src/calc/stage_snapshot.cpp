@@ -1,5 +1,5 @@
 // Taking and restoring the terms and clearance records of the current stage.
-#include "arrange/stage_snapshot.h"
+#include "calc/stage_snapshot.h"
 
 #include "calc/fixture_terms.h"
 #include "foundation/host.h"

@@ -1,35 +1,15 @@
-// The stop flag, the dialogs that exist and the progress calls of the arrangement runs.
-#include "arrange/arrange_progress.h"
+// The run in progress: its guard, the stop flag and the questions between samples.
+#include "foundation/run_guard.h"
 
-#include "arrange/arrange_dialog_support.h"
-#include "arrange/arrange_gap_dialog.h"
-#include "arrange/arrange_number_dialog.h"
-#include "arrange/arrange_options.h"
 #include "foundation/host.h"
 
 #include <QCoreApplication>
+#include <QString>
 
 bool arrangeStopRequested = false;
-zlWinDialogArrangeNumber* currentArrangeNumberDialog = nullptr;
-zlWinDialogArrangeGap* currentArrangeGapDialog = nullptr;
 
 namespace
 {
-
-void showInDialogs(int count, float value)
-{
-    if (zlWinDialogArrangeNumber* d = currentArrangeNumberDialog)
-        zlShowArrangeProgress(d->m_iterNumber, d->m_gap, count, value);
-    if (zlWinDialogArrangeGap* d = currentArrangeGapDialog)
-        zlShowArrangeProgress(d->m_iterNumber, d->m_gap, count, value);
-}
-
-// Every pending event, user input included; nothing without an application.
-void processPendingEvents()
-{
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
 
 int runDepth = 0;
 
@@ -43,38 +23,6 @@ struct RunInterruption {
 bool lastRunInterrupted = false;
 
 } // namespace
-
-bool arrangeProgress(int count, float value)
-{
-    // Input first: the forced repaint spends its own event time on paints and leaves input out.
-    processPendingEvents();
-    zlCurrentHost()->repaint();
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    showInDialogs(count, value);
-    return !arrangeStopRequested;
-}
-
-void arrangeProgressDone(int count, float value)
-{
-    const bool projectOpen = (currentArrangeNumberDialog && currentArrangeNumberDialog->ready) ||
-                             (currentArrangeGapDialog && currentArrangeGapDialog->ready);
-    if (!projectOpen)
-        return;
-    if (currentArrangeNumberDialog)
-        currentArrangeNumberDialog->m_progressBar->setValue(0);
-    showInDialogs(count, value);
-}
-
-int arrangeStopCode(int code, int stoppedCode)
-{
-    return code == zlARRANGE_CLOUD_ERROR && arrangeStopRequested ? stoppedCode : code;
-}
-
-void arrangeSetNumberProgress(int value)
-{
-    if (currentArrangeNumberDialog)
-        currentArrangeNumberDialog->m_progressBar->setValue(value);
-}
 
 zlRunGuard::zlRunGuard(bool stopDisplay)
 {
@@ -119,7 +67,7 @@ bool zlRunGoOn()
 {
     if (!zlRunInProgress())
         return true;
-    processPendingEvents();
+    zlProcessPendingEvents();
     return !arrangeStopRequested;
 }
 
@@ -137,4 +85,10 @@ bool zlTakeRunInterrupted()
     const bool interrupted = lastRunInterrupted;
     lastRunInterrupted = false;
     return interrupted;
+}
+
+void zlProcessPendingEvents()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
 }

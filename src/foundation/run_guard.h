@@ -1,33 +1,14 @@
-// What the arrangement runs and their dialogs share: the stop flag, the dialogs that exist and
-// the progress calls of the runs; and the run in progress, one at a time, that every long run
-// over the scene holds and the window reads.
+// The run in progress, one at a time, that every long run over the scene holds and the window
+// reads: the stop flag, the guard of a run, the questions between its samples and the refusal of
+// a second run.
 #pragma once
 
 class QString;
 
-class zlWinDialogArrangeNumber;
-class zlWinDialogArrangeGap;
-
-// Set by a dialog's Stop (or the Stop of a run's progress display); cleared when a dialog is
-// built with a project open, at every Arrange and when a run starts; read by arrangeProgress and
-// zlRunGoOn.
+// Set by a dialog's Stop (or the Stop of a run's progress display); cleared when an arrangement
+// dialog is built with a project open, at every Arrange and when a run starts; read by
+// zlRunGoOn and the arrangement's progress calls.
 extern bool arrangeStopRequested;
-// The dialogs that exist (set by their constructors, cleared by their destructors).
-extern zlWinDialogArrangeNumber* currentArrangeNumberDialog;
-extern zlWinDialogArrangeGap* currentArrangeGapDialog;
-
-// Processes the pending events (user input first, so that a press of Stop is never left behind
-// a repaint), repaints the window, shows count and value in the open dialogs; false once Stop
-// was pressed.
-bool arrangeProgress(int count, float value);
-// Shows count and value in the open dialogs and resets the number dialog's bar; processes no
-// events.
-void arrangeProgressDone(int count, float value);
-// The number dialog's progress bar, when one exists.
-void arrangeSetNumberProgress(int value);
-// A cloud evaluation that Stop cut short between two samples fails like an unreadable cloud: the
-// code of a run that failed on its cloud after Stop was pressed is the run's stopped code.
-int arrangeStopCode(int code, int stoppedCode);
 
 // A run in progress for the life of the scope. Runs nest (a dialog's Arrange holds one, the run
 // it starts another); the outermost one clears the stop flag and tells the host, which locks
@@ -57,3 +38,5 @@ bool zlRunNextSample(const QString& title, int done, int total);
 // True once after a run that ended by Stop between its samples (its box was shown), so that the
 // caller shows no failure box of its own; the answer is taken (the next call says false).
 bool zlTakeRunInterrupted();
+// Every pending event, user input included; nothing without an application.
+void zlProcessPendingEvents();

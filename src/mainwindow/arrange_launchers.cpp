@@ -4,7 +4,7 @@
 #include "arrange/arrange_gap_dialog.h"
 #include "arrange/arrange_number_dialog.h"
 #include "arrange/arrange_prob_dialog.h"
-#include "arrange/arrange_progress.h"
+#include "foundation/run_guard.h"
 #include "mainwindow/tool_bar.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"

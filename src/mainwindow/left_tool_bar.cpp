@@ -1,8 +1,8 @@
 // The View Tool Bar: its actions top to bottom and the enabling when a project opens.
 #include "mainwindow/left_tool_bar.h"
 
-#include "arrange/arrange_progress.h"
 #include "foundation/file_bytes.h"
+#include "foundation/run_guard.h"
 #include "mainwindow/icon_table.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"

@@ -1,6 +1,6 @@
 // The window during a long run: its input locked so that nothing changes or replaces the project
 // under the run, and the progress display whose Stop (or Escape) asks a run over samples to stop.
-#include "arrange/arrange_progress.h"
+#include "foundation/run_guard.h"
 #include "mainwindow/tool_bar.h"
 #include "mainwindow/win_main.h"
 

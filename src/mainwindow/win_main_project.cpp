@@ -2,13 +2,13 @@
 // project list, closing the project and the window, and saving the project.
 #include "mainwindow/win_main.h"
 
-#include "arrange/arrange_progress.h"
 #include "dialogs/win_work.h"
 #include "fem/cfem_model.h"
 #include "foundation/app_settings.h"
 #include "foundation/host.h"
 #include "foundation/message_tables.h"
 #include "foundation/random.h"
+#include "foundation/run_guard.h"
 #include "mainwindow/scene_calls.h"
 #include "mainwindow/settings_keys.h"
 #include "mainwindow/tool_bar.h"

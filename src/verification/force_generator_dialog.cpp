@@ -1,8 +1,8 @@
 // The "Random force generator" dialog.
 #include "verification/force_generator_dialog.h"
 
-#include "arrange/arrange_progress.h"
 #include "foundation/host.h"
+#include "foundation/run_guard.h"
 #include "scene/net_scene.h"
 
 #include <QPushButton>

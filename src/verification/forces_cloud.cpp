@@ -1,6 +1,5 @@
 // The runs over a folder of gap samples that compute the fastener forces per sample and that
 // save a picture of the view per sample and fastener set.
-#include "arrange/arrange_progress.h"
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
 #include "calc/calculation.h"
@@ -9,6 +8,7 @@
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
+#include "foundation/run_guard.h"
 #include "scene/net_scene.h"
 #include "verification/sample_cloud.h"
 #include "view3d/gl_widget.h"

@@ -2,13 +2,13 @@
 // the modulation of existing clouds.
 #include "verification/gap_generation.h"
 
-#include "arrange/arrange_progress.h"
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
 #include "foundation/file_safe_name.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "foundation/random.h"
+#include "foundation/run_guard.h"
 #include "scene/net_scene.h"
 #include "verification/random_gap_field.h"
 #include "verification/sample_cloud.h"

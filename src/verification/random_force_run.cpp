@@ -3,13 +3,13 @@
 // samples into a results file.
 #include "verification/random_force_run.h"
 
-#include "arrange/arrange_progress.h"
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
 #include "calc/fixture_terms.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "foundation/random.h"
+#include "foundation/run_guard.h"
 #include "scene/net_scene.h"
 #include "verification/sample_cloud.h"
 

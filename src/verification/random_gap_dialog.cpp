@@ -1,11 +1,11 @@
 // The "Random gap generator" dialog.
 #include "verification/random_gap_dialog.h"
 
-#include "arrange/arrange_progress.h"
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
 #include "foundation/host.h"
 #include "foundation/random.h"
+#include "foundation/run_guard.h"
 #include "scene/net_scene.h"
 #include "verification/four_part_gaps.h"
 

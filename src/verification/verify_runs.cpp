@@ -1,15 +1,15 @@
 // The verification runs over a folder of gap samples: of the installed fastener sets (the share
 // of gaps at or below each class bound per set) and of a fastening order (the final gaps after
 // filling the listed holes one by one).
-#include "arrange/arrange_progress.h"
-#include "arrange/stage_snapshot.h"
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
 #include "calc/fastener_library.h"
 #include "calc/fixture_terms.h"
+#include "calc/stage_snapshot.h"
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
+#include "foundation/run_guard.h"
 #include "scene/net_scene.h"
 #include "verification/sample_cloud.h"
 #include "verification/verify_statistics.h"

@@ -1,7 +1,7 @@
 // The snapshot of the current stage: terms and clearance records restored field by field after
 // the stage was cleared and refilled, and the holes linked to the restored terms.
-#include "arrange/stage_snapshot.h"
 #include "calc/fixture_terms.h"
+#include "calc/stage_snapshot.h"
 #include "contact_scene.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,58 @@
+// The dialogs that exist and the progress calls of the arrangement runs.
+#include "arrange/arrange_progress.h"
+
+#include "arrange/arrange_dialog_support.h"
+#include "arrange/arrange_gap_dialog.h"
+#include "arrange/arrange_number_dialog.h"
+#include "arrange/arrange_options.h"
+#include "foundation/host.h"
+
+#include <QCoreApplication>
+
+zlWinDialogArrangeNumber* currentArrangeNumberDialog = nullptr;
+zlWinDialogArrangeGap* currentArrangeGapDialog = nullptr;
+
+namespace
+{
+
+void showInDialogs(int count, float value)
+{
+    if (zlWinDialogArrangeNumber* d = currentArrangeNumberDialog)
+        zlShowArrangeProgress(d->m_iterNumber, d->m_gap, count, value);
+    if (zlWinDialogArrangeGap* d = currentArrangeGapDialog)
+        zlShowArrangeProgress(d->m_iterNumber, d->m_gap, count, value);
+}
+
+} // namespace
+
+bool arrangeProgress(int count, float value)
+{
+    // Input first: the forced repaint spends its own event time on paints and leaves input out.
+    zlProcessPendingEvents();
+    zlCurrentHost()->repaint();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    showInDialogs(count, value);
+    return !arrangeStopRequested;
+}
+
+void arrangeProgressDone(int count, float value)
+{
+    const bool projectOpen = (currentArrangeNumberDialog && currentArrangeNumberDialog->ready) ||
+                             (currentArrangeGapDialog && currentArrangeGapDialog->ready);
+    if (!projectOpen)
+        return;
+    if (currentArrangeNumberDialog)
+        currentArrangeNumberDialog->m_progressBar->setValue(0);
+    showInDialogs(count, value);
+}
+
+int arrangeStopCode(int code, int stoppedCode)
+{
+    return code == zlARRANGE_CLOUD_ERROR && arrangeStopRequested ? stoppedCode : code;
+}
+
+void arrangeSetNumberProgress(int value)
+{
+    if (currentArrangeNumberDialog)
+        currentArrangeNumberDialog->m_progressBar->setValue(value);
+}
