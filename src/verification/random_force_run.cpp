@@ -103,9 +103,10 @@ void zlNetScene::saveFixtureForces(QVector<zlFixtureForceRecord>& records) const
     for (int i = 0; i < n; ++i) {
         const zlThroughConnectionTerm* term = fixture(i);
         if (const auto* f = dynamic_cast<const zlFixtureTerm*>(term))
-            records.append({term->index, f->forceN, f->forceT, f->forceX, f->forceY, f->forceZ});
+            records.append(
+                zlFixtureForceRecord{term->index, f->forceN, f->forceT, f->forceX, f->forceY, f->forceZ});
         else
-            records.append({term->index});
+            records.append(zlFixtureForceRecord{term->index});
     }
 }
 

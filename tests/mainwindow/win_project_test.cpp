@@ -337,6 +337,8 @@ TEST_F(WinProjectTest, FailureBoxesByRoadAndCode)
         EXPECT_EQ(window->windowTitle(), title);
         EXPECT_EQ(tb()->actLibrary->isEnabled(), c.failure == JOURNAL);
         EXPECT_EQ(tb()->actCloseProject->isEnabled(), c.failure == JOURNAL);
+        // No road enables an action of the project after a failure that leaves none open.
+        EXPECT_EQ(tb()->actSaveInitGapToFile->isEnabled(), c.failure == JOURNAL);
         // The rainbow texture is applied after every failure of the first two roads.
         EXPECT_EQ(vb()->actTextureRainbow->isChecked(), c.road != SCRIPT);
         const QStringList recent = c.road == SCRIPT ? QStringList{"/other/a.zlt", file, "/other/b.zlt"}
