@@ -323,7 +323,8 @@ TEST(ArrangeDialogs, InitialGapsBitEqualAfterACloudRun)
     d.m_spinNumFasteners->setValue(1);
     d.m_chkUseGapCloud->setChecked(true);
     d.m_buttonArrange->click();
-    EXPECT_EQ(p.seam.solves, 9); // start, one ballot, after the ballot: three samples each
+    // The start and the ballot in one pass, then the set after the ballot: three samples each.
+    EXPECT_EQ(p.seam.solves, 6);
     EXPECT_EQ(p.stack.count(), 1);
     expectGapsBitEqual(*p.scene, before);
 }
