@@ -338,8 +338,10 @@ bool BinModelExport::writeFastenerLists()
     std::vector<int> holeNumbers(static_cast<size_t>(capacity), 0);
     QVector<zlFastenerHoleLink> links;
     int count = 0;
+    // The fastener pairs extend the primal's list, so they take its numbering (a node's position
+    // in compNodeMap.bin) in 3D scenes too.
     const QVector<int> recorded =
-        m_scene.calculation->fastenerNodes(m_net.index, count, values, links, 0.2f, holeNumbers);
+        m_scene.calculation->fastenerNodes(m_net.index, count, values, links, 0.2f, holeNumbers, true);
     const int q = recorded.size() / 2;
 
     Bytes pairs;
