@@ -4,6 +4,7 @@
 // initial gaps put back after a cloud run, every run stopped at a chosen solve, and a dialog
 // built without a project.
 #include "arrange_project.h"
+#include "qt_print.h"
 
 #include "arrange/arrange_gap_dialog.h"
 #include "arrange/arrange_number_dialog.h"

@@ -5,6 +5,7 @@
 #include "mainwindow/tool_bar.h"
 #include "mainwindow/win_main.h"
 
+#include "qt_print.h"
 #include "window_fixture.h"
 
 #include <gtest/gtest.h>

@@ -9,6 +9,7 @@
 #include "contact_scene.h"
 #include "fake_compute_seam.h"
 #include "foundation/random.h"
+#include "qt_print.h"
 #include "test_files.h"
 
 #include <QDir>
