@@ -1,12 +1,14 @@
 // The shown window without a project, before the first one and after Close project: its title
 // names no project, the range fields show no results, the Calculate button is idle and nothing
-// offers to save. Driven through the tool bar's button and the File menu with mouse clicks.
+// offers to save. Driven by clicks through the window system (xdotool on the virtual display):
+// the tool bar's Close project button and the File menu's Save project as entry.
 #include "examples/example_project.h"
 #include "mainwindow/tool_bar.h"
 #include "mainwindow/win_main.h"
 
 #include "qt_print.h"
 #include "window_fixture.h"
+#include "window_system.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QTest>
 #include <QToolButton>
 
@@ -36,29 +39,44 @@ class NoProjectGl : public zlWindowTest
                 window->boundField()->text(), tb()->calcButton()->styleSheet()};
     }
 
+    // A click of the left button at the middle of a widget's rectangle, through the window
+    // system; false when the click could not be sent.
+    static bool clickThroughWindowSystem(QWidget* widget, const QRect& rect)
+    {
+        const QPoint at = widget->mapToGlobal(rect.center());
+        const int code =
+            QProcess::execute(QStringLiteral("xdotool"), {"mousemove", "--sync", QString::number(at.x()),
+                                                          QString::number(at.y()), "click", "1"});
+        return code == 0;
+    }
+
     // "Save project as..." chosen with the mouse in the File menu; whether a file was asked for.
     bool saveAsAsksForAFile()
     {
-        QMenu* file = nullptr;
+        QAction* fileEntry = nullptr;
         for (QAction* a : window->menuBar()->actions())
             if (a->menu() && a->menu()->actions().contains(tb()->actSaveProjectAs))
-                file = a->menu();
-        if (!file) {
+                fileEntry = a;
+        if (!fileEntry) {
             ADD_FAILURE() << "no menu holds Save project as";
             return false;
         }
-        file->popup(window->mapToGlobal(QPoint(40, 40)));
-        if (!QTest::qWaitForWindowExposed(file)) {
-            ADD_FAILURE() << "the File menu does not show";
+        QMenu* file = fileEntry->menu();
+        EXPECT_TRUE(
+            clickThroughWindowSystem(window->menuBar(), window->menuBar()->actionGeometry(fileEntry)));
+        if (!QTest::qWaitFor([file] { return file->isVisible(); })) {
+            ADD_FAILURE() << "the File menu does not open";
             return false;
         }
         const int dialogs = host->fileDialogs.size();
         host->fileAnswers.enqueue(projectDir + "/copy.zlt");
-        QTest::mouseClick(file, Qt::LeftButton, Qt::NoModifier,
-                          file->actionGeometry(tb()->actSaveProjectAs).center());
-        QCoreApplication::processEvents();
+        EXPECT_TRUE(clickThroughWindowSystem(file, file->actionGeometry(tb()->actSaveProjectAs)));
+        // An entry that can be chosen closes the menu; one that cannot leaves it open.
+        const bool chosen = QTest::qWaitFor([file] { return !file->isVisible(); }, 2000);
         file->hide();
+        QCoreApplication::processEvents();
         const bool asked = host->fileDialogs.size() > dialogs;
+        EXPECT_EQ(asked, chosen);
         host->fileAnswers.clear();
         return asked;
     }
@@ -68,6 +86,7 @@ class NoProjectGl : public zlWindowTest
 
 TEST_F(NoProjectGl, BeforeAProjectAndAfterCloseTheWindowShowsNone)
 {
+    ZL_SKIP_WITHOUT_WINDOW_SYSTEM();
     buildProjectWindow();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -91,9 +110,9 @@ TEST_F(NoProjectGl, BeforeAProjectAndAfterCloseTheWindowShowsNone)
     EXPECT_NE(tb()->calcButton()->styleSheet(), kIdle);
 
     host->choices.enqueue(1); // the close prompt: Close
-    QTest::mouseClick(tb()->widgetForAction(tb()->actCloseProject), Qt::LeftButton);
-    QCoreApplication::processEvents();
-    ASSERT_EQ(window->scene(), nullptr);
+    QWidget* closeButton = tb()->widgetForAction(tb()->actCloseProject);
+    ASSERT_TRUE(clickThroughWindowSystem(closeButton, closeButton->rect()));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window->scene() == nullptr; }));
     EXPECT_EQ(shown(), none);
     EXPECT_FALSE(tb()->actSaveProjectAs->isEnabled());
     EXPECT_FALSE(saveAsAsksForAFile());
