@@ -105,8 +105,14 @@ void zlWinMain::onActionExportContact()
     }
     // The node list's writer puts its deck under the name with ".bdf" replaced by ".ntc".
     const QString deck = zlContactDeckName(name);
-    if (!s->exportContactNtc(deck))
-        zlReportCannotWrite(title, deck.left(deck.size() - 4) + QStringLiteral(".ntc"));
+    const QString deckFile = deck.left(deck.size() - 4) + QStringLiteral(".ntc");
+    if (!s->exportContactNtc(deck)) {
+        zlReportCannotWrite(title, deckFile);
+        return;
+    }
+    zlCurrentHost()->message(zlMESSAGE_INFO, title,
+                             QStringLiteral("The contact node list is written to ") + name +
+                                 QStringLiteral("\nThe contact deck is written to ") + deckFile);
 }
 
 void zlWinMain::onActionExportHoleInd()

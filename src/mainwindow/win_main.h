@@ -480,6 +480,9 @@ class zlWinMain : public QMainWindow, public zlHost
     // replaceScene without the actions: an open clears the view while it reads, and an open that
     // fails after the read keeps the enabling it had.
     void installScene(std::unique_ptr<zlNetScene> next);
+    // The window without a project: its own title, the range fields as at start and the Calculate
+    // button idle.
+    void showNoProject();
 
     // --- Building the window: menus, status bar, recent files, cursors (win_main.cpp) ---
     void buildMenus();

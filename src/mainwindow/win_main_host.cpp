@@ -101,6 +101,9 @@ void zlWinMain::setCalculateState(zlCalcButtonState state)
     // A change of the scene is not saved yet.
     if (state == zlCALC_NEEDED)
         m_savedUnchanged = false;
+    // Without a project there is nothing to calculate; the button keeps its idle look.
+    if (state == zlCALC_NEEDED && !scene())
+        return;
     if (m_mainToolBar)
         m_mainToolBar->setCalcButtonState(state);
 }

@@ -160,6 +160,9 @@ bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float 
                                          QStringLiteral("Txt Files (*.txt);;All Files (*)"));
         if (resultsFile.isEmpty())
             return false;
+        // The table is a text file like the forces run's: a name given without ".txt" gets it.
+        if (!resultsFile.contains(QLatin1String(".txt")))
+            resultsFile += QStringLiteral(".txt");
     }
     removeTrialFiles(folder);
 

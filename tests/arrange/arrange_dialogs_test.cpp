@@ -4,12 +4,15 @@
 // initial gaps put back after a cloud run, every run stopped at a chosen solve, and a dialog
 // built without a project.
 #include "arrange_project.h"
+#include "qt_print.h"
 
 #include "arrange/arrange_gap_dialog.h"
 #include "arrange/arrange_number_dialog.h"
 #include "arrange/arrange_progress.h"
 
 #include <QMetaObject>
+#include <QPushButton>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -304,6 +307,45 @@ TEST(ArrangeDialogs, CompletionBoxAndStageTree)
         EXPECT_EQ(p.stack.count(), c.commands);
         EXPECT_TRUE(p.scene->calculationNeeded);
         EXPECT_EQ(p.host.calculateStates.last(), zlCALC_NEEDED);
+    }
+}
+
+// Records, at every message box, whether the dialog behind it offers Arrange and Stop.
+struct ButtonsAtBox : zlScriptedHost {
+    QPushButton* arrange = nullptr;
+    QPushButton* stop = nullptr;
+    QStringList seen;
+    void message(zlMessageKind kind, const QString& title, const QString& text) override
+    {
+        seen.append(title + QString(": Arrange %1, Stop %2")
+                                .arg(arrange->isEnabled() ? "on" : "off", stop->isEnabled() ? "on" : "off"));
+        zlScriptedHost::message(kind, title, text);
+    }
+};
+
+// A run that completes leaves neither Arrange nor Stop usable behind its completion box.
+TEST(ArrangeDialogs, CompletionBoxShowsTheRunEnded)
+{
+    auto pressArrange = [](auto& dialog) {
+        ButtonsAtBox boxes;
+        boxes.arrange = dialog.m_buttonArrange;
+        boxes.stop = dialog.m_buttonStop;
+        dialog.m_buttonArrange->click();
+        return boxes.seen;
+    };
+    const QStringList ended{"autoArrange: Arrange off, Stop off"};
+    {
+        DialogProject p;
+        ASSERT_TRUE(p.ok);
+        zlWinDialogArrangeNumber number(p.scene.get());
+        number.m_spinNumFasteners->setValue(1);
+        EXPECT_EQ(pressArrange(number), ended) << "by number";
+    }
+    {
+        DialogProject p;
+        ASSERT_TRUE(p.ok);
+        zlWinDialogArrangeGap gap(p.scene.get());
+        EXPECT_EQ(pressArrange(gap), ended) << "by gap";
     }
 }
 

@@ -335,7 +335,8 @@ TEST_F(WinProjectTest, FailureBoxesByRoadAndCode)
         EXPECT_EQ(window->scene() != nullptr, c.failure == JOURNAL);
         EXPECT_EQ(window->scriptManager()->scene(), window->scene());
         EXPECT_EQ(window->undoStack()->count(), 0);
-        EXPECT_EQ(window->windowTitle(), title);
+        // The window names the project only while one is open.
+        EXPECT_EQ(window->windowTitle(), c.failure == JOURNAL ? title : QString("ZELT Simulator"));
         EXPECT_EQ(tb()->actLibrary->isEnabled(), c.failure == JOURNAL);
         EXPECT_EQ(tb()->actCloseProject->isEnabled(), c.failure == JOURNAL);
         // The rainbow texture is applied after every failure of the first two roads.
@@ -600,7 +601,7 @@ TEST_F(WinProjectTest, ClosePromptAnswers)
     EXPECT_EQ(window->undoStack()->count(), 0);
     EXPECT_FALSE(tb()->actCloseProject->isEnabled());
     EXPECT_FALSE(tb()->actLibrary->isEnabled());
-    EXPECT_EQ(window->windowTitle(), "ZELT Simulator: example.zlt");
+    EXPECT_EQ(window->windowTitle(), "ZELT Simulator");
     host->questions.clear();
     EXPECT_TRUE(window->askCloseWithoutSaving());
     EXPECT_TRUE(host->questions.isEmpty());

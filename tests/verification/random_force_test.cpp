@@ -9,6 +9,7 @@
 #include "contact_scene.h"
 #include "fake_compute_seam.h"
 #include "foundation/random.h"
+#include "qt_print.h"
 #include "test_files.h"
 
 #include <QDir>
@@ -330,6 +331,28 @@ TEST(RandomForceTest, CloudResultsFileBytes)
     EXPECT_EQ(t.gaps(), (zlGapSample{{0.01f}, {0.01f}, {0.01f}, {0.01f}}));
     // Three evaluations of two samples and two trials.
     EXPECT_EQ(t.seam.solves, 8);
+}
+
+// The results table is a text file: a name given without ".txt" gets it, one with it is kept.
+TEST(RandomForceTest, CloudResultsNameEndsInTxt)
+{
+    const struct {
+        const char* answer;
+        const char* written;
+    } cases[] = {{"rf1", "rf1.txt"}, {"rf2.txt", "rf2.txt"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        CloudCase t;
+        t.host.fileAnswers.clear();
+        t.host.fileAnswers.enqueue(t.dir.filePath(c.answer));
+        int failed = -1;
+        ASSERT_TRUE(t.scene.randomForceTest(failed, 0.2f, 1, 25.0f, true, true));
+        EXPECT_EQ(QDir(t.dir.path()).entryList({"rf*"}, QDir::Files), QStringList{c.written});
+        EXPECT_EQ(zlReadFileBytes(t.dir.filePath(c.written)).toStdString(),
+                  QString(boundsLine() + "numFast = 5\r\nFor initial forces:\r\n" + kAllEight +
+                          "For test forces:" + kAllEight)
+                      .toStdString());
+    }
 }
 
 TEST(RandomForceTest, CloudFileWithTextGetsNoHeader)
