@@ -47,6 +47,7 @@ struct RunInterruption {
     QString title;
     int done = 0;
     int total = 0;
+    QString counted;
 } interruption;
 bool lastRunInterrupted = false;
 
@@ -102,9 +103,10 @@ zlRunGuard::~zlRunGuard()
     host->runStateChanged(false, false);
     if (interruption.noted)
         host->message(zlMESSAGE_INFO, interruption.title,
-                      QStringLiteral("Interrupted by user: %1 of %2 samples done")
+                      QStringLiteral("Interrupted by user: %1 of %2 %3 done")
                           .arg(interruption.done)
-                          .arg(interruption.total));
+                          .arg(interruption.total)
+                          .arg(interruption.counted));
     lastRunInterrupted = interruption.noted;
     interruption = RunInterruption();
 }
@@ -131,12 +133,12 @@ bool zlRunGoOn()
     return !arrangeStopRequested;
 }
 
-bool zlRunNextSample(const QString& title, int done, int total)
+bool zlRunNextSample(const QString& title, int done, int total, const char* counted)
 {
     if (zlRunGoOn())
         return true;
     if (!interruption.noted)
-        interruption = {true, title, done, total};
+        interruption = {true, title, done, total, QLatin1String(counted)};
     return false;
 }
 

@@ -84,6 +84,7 @@ class RunLockGl : public zlWindowTest
         EXPECT_TRUE(zlRunInProgress());
         EXPECT_EQ(enabledParts(), 0);
         host->messages.clear();
+        host->messageKinds.clear();
         EXPECT_FALSE(window->close());
         window->onActionCloseProject();
         host->fileAnswers.enqueue(zlExampleProjectPath(zlExampleOptions(), projectDir));
@@ -100,6 +101,7 @@ class RunLockGl : public zlWindowTest
         for (const zlScriptedHost::Entry& e : host->messages)
             EXPECT_EQ(e.title + ": " + e.text, "Run in progress: A run is in progress. Stop it first.");
         host->messages.clear();
+        host->messageKinds.clear();
     }
 
     static void pressEscape(QWidget* target)
@@ -157,8 +159,11 @@ TEST_F(RunLockGl, ArrangementDialogHoldsTheProjectUntilStopEndsTheRun)
     window->getHorToolBar()->actArrangeByNumber->trigger();
     EXPECT_TRUE(seen);
     EXPECT_EQ(seam.solves, 4);
-    EXPECT_EQ(host->errorLogs, QList<QString>{"Auto arrange is interrupted by user"});
-    EXPECT_TRUE(host->messages.isEmpty());
+    EXPECT_TRUE(host->errorLogs.isEmpty());
+    ASSERT_EQ(host->messages.size(), 1);
+    EXPECT_EQ(host->messages.first().title + ": " + host->messages.first().text,
+              "autoArrange: Auto arrange is interrupted by user");
+    EXPECT_EQ(host->messageKinds.first(), zlMESSAGE_INFO);
     EXPECT_EQ(window->undoStack()->count(), 0);
     EXPECT_EQ(scene->fixtureCount(), 0);
     EXPECT_EQ(window->scene(), scene);
