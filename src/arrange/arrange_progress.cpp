@@ -7,6 +7,7 @@
 #include "arrange/arrange_options.h"
 #include "foundation/host.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 
 bool arrangeStopRequested = false;
@@ -24,11 +25,18 @@ void showInDialogs(int count, float value)
         zlShowArrangeProgress(d->m_iterNumber, d->m_gap, count, value);
 }
 
-// Every pending event, user input included; nothing without an application.
+// Every pending event, user input included; nothing without an application. Input that a pass
+// without user input (the progress calls, the forced repaint) set aside is held by the X11
+// platform until it reads the window system again, which under the GLib dispatcher it does only
+// when woken, that is when the next window-system event arrives: without the wake a press of
+// Stop waits for the user to move the mouse, while the progress calls set it aside again.
 void processPendingEvents()
 {
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (!QCoreApplication::instance())
+        return;
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->wakeUp();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 int runDepth = 0;
@@ -39,6 +47,7 @@ struct RunInterruption {
     QString title;
     int done = 0;
     int total = 0;
+    QString counted;
 } interruption;
 bool lastRunInterrupted = false;
 
@@ -94,9 +103,10 @@ zlRunGuard::~zlRunGuard()
     host->runStateChanged(false, false);
     if (interruption.noted)
         host->message(zlMESSAGE_INFO, interruption.title,
-                      QStringLiteral("Interrupted by user: %1 of %2 samples done")
+                      QStringLiteral("Interrupted by user: %1 of %2 %3 done")
                           .arg(interruption.done)
-                          .arg(interruption.total));
+                          .arg(interruption.total)
+                          .arg(interruption.counted));
     lastRunInterrupted = interruption.noted;
     interruption = RunInterruption();
 }
@@ -123,12 +133,12 @@ bool zlRunGoOn()
     return !arrangeStopRequested;
 }
 
-bool zlRunNextSample(const QString& title, int done, int total)
+bool zlRunNextSample(const QString& title, int done, int total, const char* counted)
 {
     if (zlRunGoOn())
         return true;
     if (!interruption.noted)
-        interruption = {true, title, done, total};
+        interruption = {true, title, done, total, QLatin1String(counted)};
     return false;
 }
 

@@ -191,7 +191,10 @@ int reportArrangeResult(int code, zlNetScene& scene, const QVector<int>& holes, 
         break;
     case zlARRANGE_STOPPED:
     case zlARRANGE_ADD_STOPPED:
-        host->errorLog(zlCalcErrorText(zlCalcErrorArrangeInterrupted));
+        // A stop is the user's choice, not a failure: said as information, like the stop of a
+        // run over samples.
+        host->message(zlMESSAGE_INFO, QStringLiteral("autoArrange"),
+                      zlCalcErrorText(zlCalcErrorArrangeInterrupted));
         break;
     case zlARRANGE_NO_DISTANCES:
         host->errorLog(zlCalcErrorText(zlCalcErrorFixedParts));

@@ -9,6 +9,7 @@
 #include "scene/result_kinds.h"
 #include "view3d/gl_widget.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -176,6 +177,18 @@ qint64 monotonicMilliseconds()
 // When the bar was last drawn; below zero before the first drawing of a bar.
 qint64 g_lastProgressRefresh = -1;
 
+// Pending events other than user input, for up to ms milliseconds. The X11 platform holds the
+// input it sets aside here until it reads the window system again, which under the GLib
+// dispatcher it does only when woken, normally by the next window-system event: the wake lets
+// the next pass that takes input (a run's check between samples, the window's own loop after the
+// operation) have it at once, not when the user next moves the mouse.
+void processEventsExceptInput(int ms)
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, ms);
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->wakeUp();
+}
+
 } // namespace
 
 qint64 (*zlWinMain::progressClock)() = monotonicMilliseconds;
@@ -200,7 +213,7 @@ void zlWinMain::progressCallback(int kind, int value)
         ++progressRefreshCount;
         window->m_progressBar->repaint();
     }
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, progressRefreshInterval);
+    processEventsExceptInput(progressRefreshInterval);
 }
 
 void zlWinMain::forceRepaint(QWidget* widget)
@@ -218,7 +231,7 @@ void zlWinMain::forceRepaint(QWidget* widget)
             QCoreApplication::sendEvent(widget, &event);
         }
     }
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
+    processEventsExceptInput(50);
 }
 
 void zlWinMain::showErrorLog(int code)

@@ -186,7 +186,7 @@ bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float 
 
     int count = 0;
     for (int i = 0; i < trials; ++i) {
-        if (!zlRunNextSample(QStringLiteral("Random force test"), i, trials))
+        if (!zlRunNextSample(QStringLiteral("Random force test"), i, trials, "tests"))
             return false;
         if (!cloud)
             bar.set(256 * i / trials);

@@ -224,8 +224,11 @@ TEST(ArrangeNumberDialog, StopEndsTheRunAndASecondArrangeIsRefused)
     d.m_buttonArrange->click();
     EXPECT_EQ(p.dumps("+++ ARRANGE BY NUMBER"), 1);
     EXPECT_EQ(p.seam.solves, 4);
-    EXPECT_EQ(p.host.errorLogs, (QList<QString>{"Auto arrange is interrupted by user"}));
-    EXPECT_TRUE(p.host.messages.isEmpty());
+    EXPECT_TRUE(p.host.errorLogs.isEmpty());
+    ASSERT_EQ(p.host.messages.size(), 1);
+    EXPECT_EQ(p.host.messages.first().title, "autoArrange");
+    EXPECT_EQ(p.host.messages.first().text, "Auto arrange is interrupted by user");
+    EXPECT_EQ(p.host.messageKinds.first(), zlMESSAGE_INFO);
     EXPECT_EQ(p.stack.count(), 0);
     EXPECT_EQ(p.scene->fixtureCount(), 0);
     EXPECT_TRUE(arrangeStopRequested);
@@ -445,10 +448,15 @@ TEST(ArrangeDialogs, RunStoppedAtAChosenSolveLeavesStageAndGapsAsBefore)
             gap.m_buttonArrange->click();
         }
         EXPECT_GE(p.seam.solves, c.stopAt);
-        // One box, whichever phase was stopped.
-        EXPECT_EQ(p.host.errorLogs.count("Auto arrange is interrupted by user"), c.interrupted ? 1 : 0);
-        // A stopped run is no success: no completion box.
-        EXPECT_EQ(p.host.messages.isEmpty(), c.interrupted);
+        // One information box, whichever phase was stopped; a stopped run is no success: no
+        // completion box. A stop is no error.
+        EXPECT_TRUE(p.host.errorLogs.isEmpty());
+        QStringList boxes;
+        for (const zlScriptedHost::Entry& e : p.host.messages)
+            boxes << e.title + ": " + e.text;
+        EXPECT_EQ(boxes.count("autoArrange: Auto arrange is interrupted by user"), c.interrupted ? 1 : 0);
+        EXPECT_EQ(boxes.size(), 1);
+        EXPECT_EQ(p.host.messageKinds.value(0), zlMESSAGE_INFO);
         EXPECT_EQ(p.stack.count(), c.commands);
         while (p.stack.canUndo())
             p.stack.undo();

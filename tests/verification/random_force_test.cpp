@@ -258,7 +258,9 @@ TEST(RandomForceTest, StopEndsTheTestBetweenTwoTrials)
     EXPECT_TRUE(sameForces(t.forces(), saved));
     ASSERT_EQ(t.host.messages.size(), 1);
     EXPECT_EQ(t.host.messages.first().title, "Random force test");
-    EXPECT_EQ(t.host.messages.first().text, "Interrupted by user: 2 of 3 samples done");
+    // It counts tests, and says so.
+    EXPECT_EQ(t.host.messages.first().text, "Interrupted by user: 2 of 3 tests done");
+    EXPECT_EQ(t.host.messageKinds.first(), zlMESSAGE_INFO);
 }
 
 // The "BoundGaps:" line of the starting class bounds: 0.01 to 0.39, 0.4 twice (the last step of
