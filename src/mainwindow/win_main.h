@@ -562,12 +562,13 @@ class zlWinMain : public QMainWindow, public zlHost
     std::unique_ptr<zlSceneCalls> m_sceneCalls;
     bool m_calculationFailed = false;
     bool m_perspective = false;
-    // Bit k: the user range of result kind k was typed since the project was opened, and is kept;
-    // all bits while no project was opened. A range the program fitted is fitted again to every
-    // later result.
+    // Bit k: the user range of result kind k was set by the user since the project was opened
+    // (typed, or changed from what the program fitted), and is kept; all bits while no project
+    // was opened. A range the program fitted is fitted again to every later result.
     unsigned m_userRangesTyped = ~0u;
-    // A range was fitted since the project was opened (the first fit shows the legend).
-    bool m_userRangeFitted = false;
+    // Bit k: the program fitted the user range of kind k, to m_fittedRanges[k] (minimum, maximum).
+    unsigned m_userRangesFitted = 0;
+    float m_fittedRanges[16][2] = {};
     // A picture refresh after a run is queued.
     bool m_afterRunQueued = false;
 };

@@ -111,7 +111,16 @@ void zlWinMain::showStateAfterRun()
 
 void zlWinMain::fitUserRangeToResults(zlNetScene& s, int kind)
 {
-    if (kind < 0 || kind >= zlResultKindCount || (m_userRangesTyped & (1u << kind)))
+    static_assert(zlResultKindCount == sizeof(m_fittedRanges) / sizeof(m_fittedRanges[0]),
+                  "one range a kind");
+    if (kind < 0 || kind >= zlResultKindCount)
+        return;
+    const unsigned bit = 1u << kind;
+    // A range changed since the program fitted it (by a script or by hand) is the user's.
+    if ((m_userRangesFitted & bit) &&
+        (s.userRangeMin[kind] != m_fittedRanges[kind][0] || s.userRangeMax[kind] != m_fittedRanges[kind][1]))
+        m_userRangesTyped |= bit;
+    if (m_userRangesTyped & bit)
         return;
     const float min = s.minQuantity(kind);
     float max = s.maxQuantity(kind);
@@ -120,9 +129,12 @@ void zlWinMain::fitUserRangeToResults(zlNetScene& s, int kind)
     zlWidenRange(min, max);
     s.userRangeMin[kind] = min;
     s.userRangeMax[kind] = max;
+    m_fittedRanges[kind][0] = min;
+    m_fittedRanges[kind][1] = max;
     updateUserRange(min, max);
-    if (!m_userRangeFitted) {
-        m_userRangeFitted = true;
+    const bool first = m_userRangesFitted == 0;
+    m_userRangesFitted |= bit;
+    if (first) {
         m_actRange->setChecked(true);
         // The project's first picture: the model fitted beside the legend, not under it.
         m_view->fitToScene();

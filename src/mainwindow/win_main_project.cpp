@@ -178,7 +178,7 @@ int zlWinMain::loadProject(const QString& path)
     // The results of the project fit the user ranges until the user types one; the first fit
     // shows the legend.
     m_userRangesTyped = 0;
-    m_userRangeFitted = false;
+    m_userRangesFitted = 0;
 
     if (!m_sceneCalls->loadLibrary(*s, path)) {
         replaceScene(nullptr);

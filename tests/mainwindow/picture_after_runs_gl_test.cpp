@@ -26,7 +26,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -60,7 +59,7 @@ class WindowPassingHost : public zlScriptedHost
     zlWinMain& m_window;
 };
 
-class PictureAfterRunsGl : public ::testing::Test
+class PictureAfterRunsRealInputGl : public ::testing::Test
 {
   protected:
     void SetUp() override
@@ -78,17 +77,13 @@ class PictureAfterRunsGl : public ::testing::Test
         qunsetenv("ZELT_BATCH");
         host->folder = projectDir;
         host->temp = temp.path() + "/tmp";
-        // Away from the screen's top-left corner, where the windows of other tests open.
-        window->setGeometry(260, 300, 1000, 700);
-        window->show();
-        window->raise();
-        settle();
+        zlShowForRealInput(*window);
         ASSERT_TRUE(window->onActionOpenProject(zlExampleProjectPath(options, projectDir)));
         scene = window->scene();
         ASSERT_NE(scene, nullptr);
         for (int32_t key : scene->partItems[0].keys)
             partners.append(key);
-        settle();
+        zlSettleInput();
     }
     void TearDown() override
     {
@@ -96,15 +91,6 @@ class PictureAfterRunsGl : public ::testing::Test
         host.reset();
         window.reset();
         zlAppSettings()->clear();
-    }
-
-    // Lets queued work and paints run, as the event loop does between two user actions.
-    static void settle()
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 300)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
 
     static zlV3d nodePoint(int row, int column)
@@ -140,7 +126,7 @@ class PictureAfterRunsGl : public ::testing::Test
     int matchingPoints(const std::function<float(const zlV3d&)>& value, int& points, std::set<int>& bands)
     {
         window->view()->setCameraOrientation(0);
-        settle();
+        zlSettleInput();
         const QImage image = window->view()->grabImage();
         int matched = 0;
         points = 0;
@@ -177,7 +163,7 @@ class PictureAfterRunsGl : public ::testing::Test
     QVector<int> partners;
 };
 
-TEST_F(PictureAfterRunsGl, ArrangementShowsTheGapsItFoundInARangeFittedToThem)
+TEST_F(PictureAfterRunsRealInputGl, ArrangementShowsTheGapsItFoundInARangeFittedToThem)
 {
     const QString openMin = window->minField()->text();
     const QString openMax = window->maxField()->text();
@@ -205,7 +191,7 @@ TEST_F(PictureAfterRunsGl, ArrangementShowsTheGapsItFoundInARangeFittedToThem)
     window->getHorToolBar()->actArrangeByNumber->trigger();
     driver.stop();
     ASSERT_TRUE(clicked);
-    settle();
+    zlSettleInput();
 
     ASSERT_EQ(scene->fixtureCount(), 5);
     ASSERT_EQ(host->messages.size(), 1);
@@ -230,7 +216,7 @@ TEST_F(PictureAfterRunsGl, ArrangementShowsTheGapsItFoundInARangeFittedToThem)
     }
     EXPECT_EQ(fastened.size(), 5u);
     window->view()->setCameraOrientation(0);
-    settle();
+    zlSettleInput();
     const QImage image = window->view()->grabImage();
     for (int c = 0; c < scene->holes.size(); ++c) {
         const zlHoleTerm* h = scene->hole(c);
@@ -259,7 +245,7 @@ TEST_F(PictureAfterRunsGl, ArrangementShowsTheGapsItFoundInARangeFittedToThem)
     QToolButton* calculate = window->getHorToolBar()->calcButton();
     ASSERT_NE(calculate, nullptr);
     ASSERT_TRUE(zlRealClick(calculate->mapToGlobal(calculate->rect().center())));
-    settle();
+    zlSettleInput();
     EXPECT_EQ(window->minField()->text(), fixed3(scene->minQuantity(zlRESULT_GAP)));
     EXPECT_EQ(window->maxField()->text(), fixed3(scene->maxQuantity(zlRESULT_GAP)));
     EXPECT_EQ(matchingPoints([&](const zlV3d& p) { return gapAt(p, zlRESULT_GAP); }, points, bands), points);
@@ -273,7 +259,7 @@ TEST_F(PictureAfterRunsGl, ArrangementShowsTheGapsItFoundInARangeFittedToThem)
     EXPECT_FLOAT_EQ(scene->userRangeMin[zlRESULT_GAP], 0.02f);
 }
 
-TEST_F(PictureAfterRunsGl, StoppedVerificationShowsTheInitialGapsAndAsksForCalculate)
+TEST_F(PictureAfterRunsRealInputGl, StoppedVerificationShowsTheInitialGapsAndAsksForCalculate)
 {
     // Samples whose gaps run the other way: the largest initial gap becomes the smallest.
     zlGapSample initial;
@@ -312,7 +298,7 @@ TEST_F(PictureAfterRunsGl, StoppedVerificationShowsTheInitialGapsAndAsksForCalcu
     ASSERT_TRUE(stopped);
     ASSERT_LT(host->calculateCalls, 10) << "the run was not stopped";
     EXPECT_GE(host->calculateCalls, computed);
-    settle();
+    zlSettleInput();
 
     // The initial gaps are back, shown as they are, and Calculate is asked for.
     zlGapSample after;

@@ -19,7 +19,6 @@
 
 #include <QBackingStore>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -31,7 +30,7 @@
 namespace
 {
 
-class ViewOverlaysGl : public ::testing::Test
+class ViewOverlaysRealInputGl : public ::testing::Test
 {
   protected:
     void open(bool fasteners)
@@ -44,28 +43,16 @@ class ViewOverlaysGl : public ::testing::Test
         const QString folder = temp.path() + "/project";
         ASSERT_TRUE(zlWriteExampleProject(options, folder));
         window = zlBuildTestWindow();
-        // Away from the screen's top-left corner, where the windows of other tests open.
-        window->setGeometry(280, 324, 1000, 700);
-        window->show();
-        window->raise();
-        settle();
+        zlShowForRealInput(*window);
         ASSERT_TRUE(window->onActionOpenProject(zlExampleProjectPath(options, folder)));
         scene = window->scene();
         ASSERT_NE(scene, nullptr);
-        settle();
+        zlSettleInput();
     }
     void TearDown() override
     {
         window.reset();
         zlAppSettings()->clear();
-    }
-
-    static void settle()
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 300)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
 
     // The window's own picture, which the window system shows with the view's frames composed
@@ -103,7 +90,7 @@ class ViewOverlaysGl : public ::testing::Test
     zlNetScene* scene = nullptr;
 };
 
-TEST_F(ViewOverlaysGl, ValueLabelShowsAtOnceAndStaysOneLabelWhileTheWheelZooms)
+TEST_F(ViewOverlaysRealInputGl, ValueLabelShowsAtOnceAndStaysOneLabelWhileTheWheelZooms)
 {
     ZL_SKIP_WITHOUT_REAL_INPUT();
     open(true);
@@ -111,12 +98,12 @@ TEST_F(ViewOverlaysGl, ValueLabelShowsAtOnceAndStaysOneLabelWhileTheWheelZooms)
     ASSERT_GT(scene->fixtureCount(), 3);
     scene->fixture(3)->fieldMask |= zlFIELD_RESULT;
     window->getVertToolBar()->actFasteningInfo->trigger();
-    settle();
+    zlSettleInput();
     EXPECT_EQ(scene->fixtureLabels.size(), scene->fixtureCount()) << "no labels after Display info";
     // What follows needs the labels, which the next paint of the view brings at the latest.
     if (scene->fixtureLabels.isEmpty()) {
         window->view()->update();
-        settle();
+        zlSettleInput();
     }
     ASSERT_EQ(scene->fixtureLabels.size(), scene->fixtureCount());
     QLabel* label = scene->fixtureLabels.at(3);
@@ -133,13 +120,13 @@ TEST_F(ViewOverlaysGl, ValueLabelShowsAtOnceAndStaysOneLabelWhileTheWheelZooms)
     const QPoint start = label->pos();
     for (int k = 0; k < 8; ++k) {
         ASSERT_TRUE(zlRealWheelUp(pointer));
-        settle();
+        zlSettleInput();
     }
     EXPECT_NE(label->pos(), start) << "the wheel did not zoom the view";
     EXPECT_EQ(occurrences(windowPicture(), patch), 1) << "after the wheel";
 }
 
-TEST_F(ViewOverlaysGl, LegendShowsItsWholePictureBesideTheModelFittedAtOpen)
+TEST_F(ViewOverlaysRealInputGl, LegendShowsItsWholePictureBesideTheModelFittedAtOpen)
 {
     ZL_SKIP_WITHOUT_REAL_INPUT();
     open(false);

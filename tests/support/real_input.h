@@ -4,11 +4,14 @@
 // xdotool.
 #pragma once
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPoint>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -43,4 +46,24 @@ inline bool zlRealClick(const QPoint& global, int button = 1)
 inline bool zlRealWheelUp(const QPoint& global)
 {
     return zlRealClick(global, 4);
+}
+
+// Lets the toolkit read the input queued in the X server, and queued work and paints run, as the
+// event loop does between two actions of a user.
+inline void zlSettleInput()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Shows a window of 1000 x 700 at the lower right of a 1280 x 1024 screen, away from the top-left
+// corner where the windows of tests running beside it open, on top, and lets it settle.
+inline void zlShowForRealInput(QWidget& window)
+{
+    window.setGeometry(280, 324, 1000, 700);
+    window.show();
+    window.raise();
+    zlSettleInput();
 }
