@@ -58,8 +58,8 @@ inline void zlSettleInput()
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-// Shows a window of 1000 x 700 at the lower right of a 1280 x 1024 screen, away from the top-left
-// corner where the windows of tests running beside it open, on top, and lets it settle.
+// Shows a window of 1000 x 700 on top at the lower right of the 1280 x 1024 screen of the test
+// program's own X server, and lets it settle.
 inline void zlShowForRealInput(QWidget& window)
 {
     window.setGeometry(280, 324, 1000, 700);
