@@ -93,9 +93,11 @@ bool zlRunArrange(QDialog& dialog, zlNetScene& scene, const zlArrangeDialogWidge
         host->message(zlMESSAGE_INFO, QStringLiteral("autoArrange"), doneText);
     w.arrange->setEnabled(true);
     dialog.accept();
-    scene.setInitialGaps(saved);
-    scene.setCalculationNeeded(true);
+    scene.putInitialGapsBack(saved);
     host->setCalculateState(zlCALC_NEEDED);
+    // The arrangement found is the project's state now: its gaps are computed and shown.
+    if (code == doneCode)
+        host->calculate();
     return true;
 }
 

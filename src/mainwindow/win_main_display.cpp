@@ -326,7 +326,7 @@ void zlWinMain::finishRangeEdit(int field)
         tables[field][t] = value;
     // A range the user typed is not fitted to later results.
     if (field < 2 && s->rangeMode == zlRANGE_USER)
-        m_userRangesSet |= 1u << t;
+        m_userRangesTyped |= 1u << t;
     if (std::fabs(value - old) > 1e-5f)
         onActionCalculate();
     onGapScaleVis(s->gapScaleVisible);
@@ -367,12 +367,10 @@ void zlWinMain::onGapScaleVis(bool visible)
     const QVector<zlLegendLabel> labels =
         zlLegendLabels(m_minField->text().toFloat(), m_maxField->text().toFloat(), format);
     const QPixmap picture = zlLegendPicture(labels, s->labelFont ? *s->labelFont : QFont(), format.caption);
-    if (s->legendLabel)
-        s->legendLabel->setPixmap(picture);
+    zlGlScene::setLegendPicture(s->legendLabel, picture);
     // The scene shows its second colour-scale label exactly while the legend is on, over the
     // first: without the picture it would stand there as an empty box.
-    if (s->legendLabel2)
-        s->legendLabel2->setPixmap(picture);
+    zlGlScene::setLegendPicture(s->legendLabel2, picture);
     s->gapScaleVisible = true;
     m_view->update();
 }

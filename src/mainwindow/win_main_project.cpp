@@ -175,8 +175,10 @@ int zlWinMain::loadProject(const QString& path)
     m_mainToolBar->onActionSelectionMode(s->selectionMode);
     onActionUserScale();
     m_actRange->setChecked(false);
-    // The first results of the project fit the user ranges and show the legend.
-    m_userRangesSet = 0;
+    // The results of the project fit the user ranges until the user types one; the first fit
+    // shows the legend.
+    m_userRangesTyped = 0;
+    m_userRangesFitted = 0;
 
     if (!m_sceneCalls->loadLibrary(*s, path)) {
         replaceScene(nullptr);
