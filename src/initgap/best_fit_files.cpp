@@ -2,10 +2,10 @@
 // writes a measurement file from a source listing and the two lookup texts.
 #include "initgap/best_fit_files.h"
 
+#include "foundation/file_bytes.h"
 #include "initgap/best_fit_text.h"
 #include "scene/net_scene.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -197,13 +197,14 @@ int zlNetScene::convertBestFitMeasurements(const QString& sourcePath, const QStr
     zlBestFitText source;
     if (!source.read(sourcePath) || source.lines().isEmpty())
         return -1;
-    // Opening the output would empty the source when both are one file.
+    // The output never replaces its source.
     const QFileInfo sourceInfo(sourcePath);
     const QFileInfo outputInfo(outputPath);
     if (outputInfo.exists() && outputInfo.canonicalFilePath() == sourceInfo.canonicalFilePath())
         return -1;
-    QFile output(outputPath);
-    if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // A conversion that stops at a bad line leaves an older output as it was.
+    zlWholeFileWriter output(outputPath);
+    if (!output.reason().isEmpty())
         return -1;
 
     const bool rightSide = sourcePath.contains(QLatin1String("_right"));
@@ -262,7 +263,5 @@ int zlNetScene::convertBestFitMeasurements(const QString& sourcePath, const QStr
             gathered += triple(v[0], v[1], v[2]) + QStringLiteral("  ") + name + QStringLiteral("\r\n");
         }
     }
-    output.write(gathered.toLatin1());
-    output.close();
-    return 0;
+    return output.write(gathered.toLatin1()) && output.commit() ? 0 : -1;
 }
