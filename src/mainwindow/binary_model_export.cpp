@@ -614,8 +614,11 @@ void BinModelExport::run()
         return;
     }
     const NodeLoadsKept loads(m_scene);
-    if (!collectHoles(installedLoads) || !writeHoleLists() || !writeDrills() || !writeHoles(holeForce))
+    if (!collectHoles(installedLoads) || !writeHoleLists() || !writeDrills() || !writeHoles(holeForce)) {
+        // An export that ends before the holes leaves the file as it was made: empty.
+        holeForce.commit();
         return;
+    }
     writeNodeConstraints();
 }
 
