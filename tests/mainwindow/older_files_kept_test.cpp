@@ -33,13 +33,10 @@ class OlderFilesKept : public zlWindowTest
   protected:
     void SetUp() override
     {
-        buildProjectWindow();
-        host->passOn = true;
         zlExampleOptions o;
         o.gridSize = 3;
-        ASSERT_TRUE(zlWriteExampleProject(o, projectDir));
-        ASSERT_TRUE(window->onActionOpenProject(zlExampleProjectPath(o, projectDir)));
-        ASSERT_NE(window->scene(), nullptr);
+        ASSERT_TRUE(loadExampleWindow(o));
+        host->passOn = true;
         ASSERT_EQ(scene().monitorPoints.addNew(0), 0);
         host->messages.clear();
     }
