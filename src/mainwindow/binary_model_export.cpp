@@ -196,7 +196,8 @@ class BinModelExport
     {
         if (!matrix)
             return true;
-        const bool ok = packed ? matrix->savePacked(path(name)) : matrix->save(path(name));
+        const bool ok = packed ? matrix->savePacked(path(name), zlWRITE_SYNCED)
+                               : matrix->save(path(name), zlWRITE_SYNCED);
         return ok || cannotWrite(name);
     }
     // A dual or relative problem without blocks in memory takes them from its cache; true when
@@ -237,7 +238,7 @@ class BinModelExport
     bool collectHoles(bool installedLoads);
     bool writeHoleLists();
     bool writeDrills();
-    bool writeHoles(QFile& file);
+    bool writeHoles(zlWholeFileWriter& file);
     bool writeNodeConstraints();
 
     zlNetScene& m_scene;
@@ -542,7 +543,7 @@ bool BinModelExport::writeDrills()
     return writeFile(QStringLiteral("drillData.bin"), bytes.bytes());
 }
 
-bool BinModelExport::writeHoles(QFile& file)
+bool BinModelExport::writeHoles(zlWholeFileWriter& file)
 {
     zlHost* host = zlCurrentHost();
     Bytes bytes;
@@ -565,7 +566,7 @@ bool BinModelExport::writeHoles(QFile& file)
             host->message(zlMESSAGE_CRITICAL, kErrorWith,
                           QStringLiteral("Hole is not prolonged to the last part"));
     }
-    if (file.write(bytes.bytes()) != bytes.bytes().size() || !file.flush())
+    if (!file.write(bytes.bytes()) || !file.commit())
         return cannotWrite(QStringLiteral("holeForce.bin"));
     return true;
 }
@@ -608,15 +609,18 @@ void BinModelExport::run()
                                                             "fasteners?\r\nOtherwise, the loads will be "
                                                             "exported from the fastening library."),
                                              {QStringLiteral("Yes"), QStringLiteral("No")}, -1) == 0;
-    QFile holeForce(path(QStringLiteral("holeForce.bin")));
-    if (!holeForce.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Made before the work, so that a folder that takes no file ends the export at once.
+    zlWholeFileWriter holeForce(path(QStringLiteral("holeForce.bin")));
+    if (!holeForce.reason().isEmpty()) {
         cannotWrite(QStringLiteral("holeForce.bin"));
         return;
     }
     const NodeLoadsKept loads(m_scene);
-    if (!collectHoles(installedLoads) || !writeHoleLists() || !writeDrills() || !writeHoles(holeForce))
+    if (!collectHoles(installedLoads) || !writeHoleLists() || !writeDrills() || !writeHoles(holeForce)) {
+        // An export that ends before the holes leaves the file as it was made: empty.
+        holeForce.commit();
         return;
-    holeForce.close();
+    }
     writeNodeConstraints();
 }
 

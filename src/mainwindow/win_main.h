@@ -16,7 +16,7 @@
 class QAction;
 class QCloseEvent;
 class QDialog;
-class QFile;
+class QIODevice;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
@@ -524,7 +524,7 @@ class zlWinMain : public QMainWindow, public zlHost
 
     // --- Nastran exports (nastran_exports.cpp) ---
     bool mergeDeck(const QString& suffix, const QStringList& stopWords,
-                   const std::function<bool(QFile&, bool)>& append);
+                   const std::function<bool(QIODevice&, bool)>& append);
 
     // --- Building the window: menus, status bar, recent files, cursors (win_main.cpp) ---
     void showWithStoredLayout();

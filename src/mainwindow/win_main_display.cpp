@@ -3,6 +3,7 @@
 // files, screenshots, undo and redo, a new stage, the marker views and the window's keys.
 #include "calc/fixture_terms.h"
 #include "dialogs/number_field.h"
+#include "foundation/file_bytes.h"
 #include "mainwindow/file_messages.h"
 #include "mainwindow/left_tool_bar.h"
 #include "mainwindow/legend_labels.h"
@@ -425,11 +426,10 @@ void zlWinMain::onTriggeredCameraSave(bool)
     const QString chosen = zlCurrentHost()->saveFileName(tr("Save camera"), projectFolder(), cameraFilter());
     if (chosen.isEmpty())
         return;
-    QFile file(cameraFileName(chosen));
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                         m_view->camera.write(file) && file.flush() && file.error() == QFileDevice::NoError;
-    if (!written)
-        zlReportCannotWrite(QStringLiteral("Save camera"), file.fileName());
+    const QString name = cameraFileName(chosen);
+    const zlCamera& camera = m_view->camera;
+    if (!zlWriteWholeFileThrough(name, [&camera](QIODevice& file) { return camera.write(file); }))
+        zlReportCannotWrite(QStringLiteral("Save camera"), name);
 }
 
 void zlWinMain::onTriggeredCameraLoad(bool)

@@ -1,9 +1,9 @@
 // The project file (*.zlt): its reader, which takes a loose stream of tokens, and its writer,
 // which writes every key the reader takes.
 #include "calc/stage.h"
+#include "foundation/file_bytes.h"
 #include "foundation/message_tables.h"
 #include "scene/net_scene.h"
-#include "scene/staged_files.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -614,11 +614,8 @@ int zlNetScene::writeProjectFile(const QString& path, const QStringList& sideFil
                                                  number6(quadTolerance[1]) + QLatin1Char(' ') +
                                                  number6(quadTolerance[2]));
 
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return zlLoadCannotOpenFile;
     // Latin-1 as always when it holds every name; otherwise UTF-8 behind its mark, so that a
     // Cyrillic or CJK name reads back as written.
     const bool latin1 = std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c.unicode() < 256; });
-    return zlWriteAndClose(file, latin1 ? t.toLatin1() : kUtf8Mark + t.toUtf8()) ? 0 : 1;
+    return zlWriteWholeFile(path, latin1 ? t.toLatin1() : kUtf8Mark + t.toUtf8()) ? 0 : zlLoadCannotOpenFile;
 }

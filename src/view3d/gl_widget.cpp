@@ -1,6 +1,7 @@
 // The 3D view: construction, GL set-up, painting, view settings and camera presets.
 #include "view3d/gl_widget.h"
 
+#include "foundation/file_bytes.h"
 #include "view3d/gl_geo.h"
 #include "view3d/gl_overlays.h"
 #include "view3d/view_scene.h"
@@ -370,7 +371,9 @@ void zlGlWidget::clearChildTrails()
 bool zlGlWidget::saveShot()
 {
     const QImage image = grabImage();
-    return !image.isNull() && image.save(QStringLiteral("shot.png"), "PNG");
+    return !image.isNull() && zlWriteWholeFileThrough(QStringLiteral("shot.png"), [&image](QIODevice& file) {
+        return image.save(&file, "PNG");
+    });
 }
 
 void zlGlWidget::onActionSolidWire(bool withEdges)
