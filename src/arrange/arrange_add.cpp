@@ -46,7 +46,9 @@ int zlNetScene::addFastenersByNumber(zlArrangeOptions& options, QVector<int>& re
     QVector<int> placement(n, -1);
     setCalculationNeeded(true, true);
     float m0 = 0.0f;
-    if (!arrangeMeasureMaxGap(*this, options, m0))
+    zlBallotPass startPass;
+    const zlBallotPass* firstBallot = nullptr;
+    if (!arrangeMeasureBeforeGreedy(*this, options, placement, m0, startPass, firstBallot))
         return zlARRANGE_CLOUD_ERROR;
     arrangeLog(QStringLiteral("\r\n   initial max gap  = ") + arrangeNumber(m0) + QStringLiteral("\r\n"));
     arrangeLog(QStringLiteral("\r\n Initial positioning - start \r\n"));
@@ -58,7 +60,7 @@ int zlNetScene::addFastenersByNumber(zlArrangeOptions& options, QVector<int>& re
     texts.unreachableCode = zlARRANGE_ADD_GAP_UNREACHABLE;
     texts.pollStop = true;
     bool stopped = false;
-    const int code = arrangeGreedyCount(*this, options, texts, count, m0, placement, stopped);
+    const int code = arrangeGreedyCount(*this, options, texts, count, m0, placement, stopped, firstBallot);
     if (code != 0)
         return code;
     float m1 = maxComputedGap;
@@ -77,7 +79,9 @@ int zlNetScene::addFastenersByGap(zlArrangeOptions& options, QVector<int>& resul
     const float bound = options.requiredGap + 0.0001f;
     setCalculationNeeded(true, true);
     float m0 = 0.0f;
-    if (!arrangeMeasureMaxGap(*this, options, m0))
+    zlBallotPass startPass;
+    const zlBallotPass* firstBallot = nullptr;
+    if (!arrangeMeasureBeforeGreedy(*this, options, QVector<int>(n, -1), m0, startPass, firstBallot))
         return zlARRANGE_CLOUD_ERROR;
     QElapsedTimer clock;
     clock.start();
@@ -104,7 +108,7 @@ int zlNetScene::addFastenersByGap(zlArrangeOptions& options, QVector<int>& resul
     int k = 0;
     float cur = m0;
     bool stopped = false;
-    const int code = arrangeGreedyToGap(*this, options, texts, m0, placement, k, cur, stopped);
+    const int code = arrangeGreedyToGap(*this, options, texts, m0, placement, k, cur, stopped, firstBallot);
     if (code != 0)
         return code;
     arrangeLog(QStringLiteral("\r\n Initial positioning - complete \r\n\r\n   elapsed time    ") +

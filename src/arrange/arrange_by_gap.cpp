@@ -17,7 +17,10 @@ int zlNetScene::arrangeFastenersByGap(zlArrangeOptions& options, QVector<int>& r
 
     setCalculationNeeded(true, true);
     float m0 = 0.0f;
-    if (!arrangeMeasureMaxGap(*this, options, m0))
+    // Over a cloud the first ballot of the greedy phase comes from the same pass.
+    zlBallotPass startPass;
+    const zlBallotPass* firstBallot = nullptr;
+    if (!arrangeMeasureBeforeGreedy(*this, options, QVector<int>(n, -1), m0, startPass, firstBallot))
         return zlARRANGE_CLOUD_ERROR;
     QElapsedTimer clock;
     clock.start();
@@ -41,7 +44,7 @@ int zlNetScene::arrangeFastenersByGap(zlArrangeOptions& options, QVector<int>& r
     int k = 0;
     float cur = m0;
     bool stopped = false; // not polled here
-    const int code = arrangeGreedyToGap(*this, options, texts, m0, placement, k, cur, stopped);
+    const int code = arrangeGreedyToGap(*this, options, texts, m0, placement, k, cur, stopped, firstBallot);
     if (code != 0)
         return code;
     arrangeLog(QStringLiteral("\r\n   elapsed time    ") + QString::number(clock.elapsed() / 1000) +

@@ -82,10 +82,27 @@ int zlNetScene::arrangeFastenersByNumber(zlArrangeOptions& options, QVector<int>
 
     float m0 = 0.0f;
     float p0 = 0.0f;
-    if (!options.useCloud)
+    // Over a cloud the starting measure and the first ballot of step 0 come from one pass.
+    zlBallotPass startPass;
+    const zlBallotPass* firstBallot = nullptr;
+    if (options.useCloud) {
+        float cloudMax = 0.0f;
+        if (!arrangeMeasureBeforeGreedy(*this, options, placement, cloudMax, startPass, firstBallot))
+            return zlARRANGE_CLOUD_ERROR;
+        // As without a cloud, each mode starts from its own measure; the other stays 0.
+        if (percentMode)
+            p0 = startPass.percent;
+        else
+            m0 = cloudMax;
+        zlTrialValues values;
+        values.maxGap = cloudMax;
+        values.percent = startPass.percent;
+        known.store(placement, values);
+    } else {
         evaluateArrangement();
-    if (!compute(m0, p0))
-        return zlARRANGE_CLOUD_ERROR;
+        if (!compute(m0, p0))
+            return zlARRANGE_CLOUD_ERROR;
+    }
     QString text = QStringLiteral("\r\n   initial max gap  = ") + num(m0);
     if (!byGap && percentMode)
         text +=
@@ -101,7 +118,7 @@ int zlNetScene::arrangeFastenersByNumber(zlArrangeOptions& options, QVector<int>
             "\r\n ! Arrangement failed - required gap is unreachable, all installed fasteners deleted ");
         texts.unreachableCode = zlARRANGE_GAP_UNREACHABLE;
         bool unused = false;
-        const int code = arrangeGreedyCount(*this, options, texts, count, m0, placement, unused);
+        const int code = arrangeGreedyCount(*this, options, texts, count, m0, placement, unused, firstBallot);
         if (code != 0)
             return code;
     }
@@ -109,17 +126,22 @@ int zlNetScene::arrangeFastenersByNumber(zlArrangeOptions& options, QVector<int>
     float m1 = maxComputedGap;
     float p1 = 0.0f;
     if (options.useCloud) {
+        // The placement of step 0 measured over the cloud (both measures): the first trial of
+        // the iteration starts from it.
         float share = 0.0f;
-        if (!arrangeCloudMeasure(*this, folder, x, m1, share))
-            return zlARRANGE_CLOUD_ERROR;
+        if (const zlTrialValues* seen = known.find(placement)) {
+            m1 = seen->maxGap;
+            share = seen->percent;
+        } else {
+            if (!arrangeCloudMeasure(*this, folder, x, m1, share))
+                return zlARRANGE_CLOUD_ERROR;
+            zlTrialValues values;
+            values.maxGap = m1;
+            values.percent = share;
+            known.store(placement, values);
+        }
         if (percentMode)
             p1 = share;
-        // The placement of step 0 measured over the cloud: the first trial of the iteration
-        // starts from it.
-        zlTrialValues values;
-        values.maxGap = m1;
-        values.percent = share;
-        known.store(placement, values);
     } else if (percentMode) {
         p1 = percentPointsWithGapAtLeast(x);
     }

@@ -86,13 +86,18 @@ bool zlRunArrange(QDialog& dialog, zlNetScene& scene, const zlArrangeDialogWidge
     const zlRunGuard guard;
     const int code = run(folder);
     running = false;
-    w.arrange->setEnabled(true);
+    // The run is over: behind its completion box nothing in the dialog offers to stop it or to
+    // start another.
+    w.stop->setEnabled(false);
     if (code == doneCode)
         host->message(zlMESSAGE_INFO, QStringLiteral("autoArrange"), doneText);
+    w.arrange->setEnabled(true);
     dialog.accept();
-    scene.setInitialGaps(saved);
-    scene.setCalculationNeeded(true);
+    scene.putInitialGapsBack(saved);
     host->setCalculateState(zlCALC_NEEDED);
+    // The arrangement found is the project's state now: its gaps are computed and shown.
+    if (code == doneCode)
+        host->calculate();
     return true;
 }
 

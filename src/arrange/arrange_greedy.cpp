@@ -57,6 +57,20 @@ bool arrangeMeasureMaxGap(zlNetScene& scene, const zlArrangeOptions& options, fl
     return true;
 }
 
+bool arrangeMeasureBeforeGreedy(zlNetScene& scene, const zlArrangeOptions& options,
+                                const QVector<int>& placement, float& maxGap, zlBallotPass& pass,
+                                const zlBallotPass*& first)
+{
+    first = nullptr;
+    if (!options.useCloud)
+        return arrangeMeasureMaxGap(scene, options, maxGap);
+    if (arrangeCloudBallot(scene, options, placement, true, pass) == zlARRANGE_CLOUD_ERROR)
+        return false;
+    maxGap = pass.maxGap;
+    first = &pass;
+    return true;
+}
+
 bool arrangeFillAllAndMeasure(zlNetScene& scene, const zlArrangeOptions& options, QVector<int>& placement,
                               float& maxGap)
 {
@@ -111,7 +125,8 @@ int greedyStep(zlNetScene& scene, const zlArrangeOptions& options, const zlGreed
 } // namespace
 
 int arrangeGreedyToGap(zlNetScene& scene, const zlArrangeOptions& options, const zlGreedyGapTexts& texts,
-                       float m0, QVector<int>& placement, int& k, float& cur, bool& stopped)
+                       float m0, QVector<int>& placement, int& k, float& cur, bool& stopped,
+                       const zlBallotPass* first)
 {
     const float bound = options.requiredGap + 0.0001f;
     k = 0;
@@ -141,7 +156,7 @@ int arrangeGreedyToGap(zlNetScene& scene, const zlArrangeOptions& options, const
     zlBallotPass next;
     do {
         const int code = greedyStep(scene, options, texts, k == 0, options.installedCount + k, placement,
-                                    shown, cur, stopped, k == 0 ? nullptr : &next);
+                                    shown, cur, stopped, k == 0 ? first : &next);
         if (code != 0 || stopped)
             return code;
         if (options.useCloud) {
@@ -157,13 +172,14 @@ int arrangeGreedyToGap(zlNetScene& scene, const zlArrangeOptions& options, const
 }
 
 int arrangeGreedyCount(zlNetScene& scene, const zlArrangeOptions& options, const zlGreedyGapTexts& texts,
-                       int count, float shown, QVector<int>& placement, bool& stopped)
+                       int count, float shown, QVector<int>& placement, bool& stopped,
+                       const zlBallotPass* first)
 {
     stopped = false;
     for (int k = 0; k < count; ++k) {
         float maxGap = 0.0f;
         const int code = greedyStep(scene, options, texts, false, options.installedCount + k, placement,
-                                    shown, maxGap, stopped);
+                                    shown, maxGap, stopped, k == 0 ? first : nullptr);
         if (code != 0)
             return code;
         if (stopped)

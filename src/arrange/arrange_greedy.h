@@ -24,6 +24,8 @@ struct zlBallotPass {
     float ballotGap = 0.0f;   // the largest maximum gap of the samples that voted
     float gapAtNoHole = 0.0f; // the maximum gap of the first sample that left no hole
     float maxGap = 0.0f;      // the largest maximum gap of every sample computed
+    float percent = 0.0f;     // with a run's gap x (criterion 0 or more): the mean share of
+                              // points at or above x over every sample computed
 };
 
 // The ballot of zlNetScene::cloudBallot for the placement; with wholeCloud every sample is
@@ -39,6 +41,14 @@ int arrangeCloudBallot(zlNetScene& scene, const zlArrangeOptions& options, const
 int arrangeChooseHole(zlNetScene& scene, const zlArrangeOptions& options, const QVector<int>& placement,
                       bool evaluateFirst, int& position, float& holeGap, float& maxGap,
                       const zlBallotPass* known = nullptr);
+
+// The maximum gap of the placement now; over a cloud the pass also takes the ballot for the
+// placement's next hole into pass and points first at it, so that a greedy phase starting from
+// the placement does not compute it again (first null without a cloud). False when the cloud
+// fails.
+bool arrangeMeasureBeforeGreedy(zlNetScene& scene, const zlArrangeOptions& options,
+                                const QVector<int>& placement, float& maxGap, zlBallotPass& pass,
+                                const zlBallotPass*& first);
 
 // Fills every valid hole (placement i = first + i) and takes the maximum gap then; false when
 // the cloud fails.
@@ -92,13 +102,16 @@ struct zlGreedyGapTexts {
 // and kept as the scene's maximum gap, then fasteners added one by one into the hole of the
 // largest gap until the maximum gap cur is at most the required gap + 0.0001; k of them, the
 // valid holes holding them. 0 (also when stopped), the unreachable code (valid holes emptied)
-// or zlARRANGE_CLOUD_ERROR.
+// or zlARRANGE_CLOUD_ERROR. first: the ballot of the empty placement when taken before.
 int arrangeGreedyToGap(zlNetScene& scene, const zlArrangeOptions& options, const zlGreedyGapTexts& texts,
-                       float m0, QVector<int>& placement, int& k, float& cur, bool& stopped);
+                       float m0, QVector<int>& placement, int& k, float& cur, bool& stopped,
+                       const zlBallotPass* first = nullptr);
 
 // count fasteners placed one by one into the hole of the largest gap of the last computation
 // (a computation after each without a cloud; the number dialog's bar follows), shown being the
 // value the dialogs show at a Stop poll. 0 (also when stopped), the unreachable code (valid
-// holes emptied) or zlARRANGE_CLOUD_ERROR.
+// holes emptied) or zlARRANGE_CLOUD_ERROR. first: the ballot of the placement on entry when
+// taken before.
 int arrangeGreedyCount(zlNetScene& scene, const zlArrangeOptions& options, const zlGreedyGapTexts& texts,
-                       int count, float shown, QVector<int>& placement, bool& stopped);
+                       int count, float shown, QVector<int>& placement, bool& stopped,
+                       const zlBallotPass* first = nullptr);

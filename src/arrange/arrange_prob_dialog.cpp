@@ -122,8 +122,9 @@ void zlWinDialogArrangeProb::onPressedArrange()
 
     bool ran = false;
     {
-        zlInitialGapsKeeper keeper(*m_scene);
+        // The gaps are back before the run ends, so that the picture after it shows them.
         const zlRunGuard inProgress;
+        zlInitialGapsKeeper keeper(*m_scene);
         ran = runArrangement(folder, mainPart, twoGroups);
         host->rebuildTree(zlTREE_STAGE);
         host->rebuildTree(zlTREE_FASTENER);

@@ -191,7 +191,10 @@ int reportArrangeResult(int code, zlNetScene& scene, const QVector<int>& holes, 
         break;
     case zlARRANGE_STOPPED:
     case zlARRANGE_ADD_STOPPED:
-        host->errorLog(zlCalcErrorText(zlCalcErrorArrangeInterrupted));
+        // A stop is the user's choice, not a failure: said as information, like the stop of a
+        // run over samples.
+        host->message(zlMESSAGE_INFO, QStringLiteral("autoArrange"),
+                      zlCalcErrorText(zlCalcErrorArrangeInterrupted));
         break;
     case zlARRANGE_NO_DISTANCES:
         host->errorLog(zlCalcErrorText(zlCalcErrorFixedParts));
@@ -221,9 +224,19 @@ int reportArrangeResult(int code, zlNetScene& scene, const QVector<int>& holes, 
             for (int h : holes)
                 if (!cleared.contains(h) || clear.contains(h))
                     add.append(h);
+            // The fixtures taken out by their stage positions, so that Undo puts each back where
+            // it stood.
+            QVector<int> positions;
+            for (int h : clear) {
+                const zlHoleTerm* hole = scene.hole(h);
+                const int p =
+                    hole && hole->perforationStructure ? scene.fixtureIndex(hole->perforationStructure) : -1;
+                if (p >= 0)
+                    positions.append(p);
+            }
             if (stack)
                 stack->beginMacro(QStringLiteral("Rearrange fasteners"));
-            zlPushCommand(stack, new zlCommandClearHolesSet(clear));
+            zlPushCommand(stack, new zlCommandDelFixtureSet(positions));
             zlPushCommand(stack, new zlCommandAddFFEToSet(add));
             if (stack)
                 stack->endMacro();

@@ -10,12 +10,12 @@
 #include "calc/compute_seam.h"
 #include "calc/fixture_terms.h"
 #include "calc/net_distance.h"
+#include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "scene/net_scene.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 
 bool writeGeodesicPattern(const QVector<int>& holes, int k, double delta, double a, int p)
 {
@@ -28,8 +28,8 @@ bool writeGeodesicPattern(const QVector<int>& holes, int k, double delta, double
     QByteArray text;
     for (int h : holes)
         text += QByteArray::number(h) + ' ';
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size()) {
+    // Every byte is seen on the disk before the arrangement counts as done.
+    if (!zlWriteWholeFile(path, text)) {
         zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Error"),
                                  QStringLiteral("Cannot write ") + path);
         return false;

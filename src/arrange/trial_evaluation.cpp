@@ -144,7 +144,13 @@ int arrangeCloudBallot(zlNetScene& scene, const zlArrangeOptions& options, const
     pass = zlBallotPass();
     QVector<int> votes(options.holes.size(), 0);
     bool noHole = false;
+    const bool withShare = options.criterion >= 0.0f;
+    float shareSum = 0.0f;
+    int samples = 0;
     const bool read = forEachCloudSample(scene, options.cloudFolder, [&] {
+        if (withShare)
+            shareSum += scene.percentPointsWithGapAtLeast(options.criterion);
+        ++samples;
         if (!noHole) {
             float best = 0.0f;
             const int h = scene.bestFreeHole(options.holes, placement, best);
@@ -160,6 +166,8 @@ int arrangeCloudBallot(zlNetScene& scene, const zlArrangeOptions& options, const
         pass.maxGap = std::max(pass.maxGap, scene.maxComputedGap);
         return wholeCloud || !noHole;
     });
+    if (withShare && samples > 0)
+        pass.percent = shareSum / static_cast<float>(samples);
     pass.code = !read ? zlARRANGE_CLOUD_ERROR : noHole ? zlARRANGE_GAP_UNREACHABLE : 0;
     return pass.code;
 }

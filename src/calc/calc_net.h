@@ -9,6 +9,7 @@
 #include "calc/search_form.h"
 #include "fem/node_weights.h"
 #include "foundation/complex_node.h"
+#include "foundation/file_bytes.h"
 #include "foundation/kd_forest.h"
 #include "foundation/net_node.h"
 
@@ -116,9 +117,10 @@ class zlCalcNet : public zlNetComplexNodes
     int readGapNetFile(const QString& path, bool reportProgress, zlSearchForm form = zlSEARCH_INDEXED);
     // The file writeGapNetFile writes: basePath + "_initgap_net" or "_net" + index + ".txt" or ".dat".
     QString gapNetFileName(const QString& basePath, bool initial, bool asText) const;
-    // Writes the file gapNetFileName names; false (with a log line) when it cannot be opened or
-    // not every byte is written.
-    bool writeGapNetFile(const QString& basePath, bool initial, bool asText) const;
+    // Writes the file gapNetFileName names, whole; false (with a log line) when not every byte
+    // reaches it. The computation's own files ask for zlWRITE_UNSYNCED.
+    bool writeGapNetFile(const QString& basePath, bool initial, bool asText,
+                         zlWriteDurability durability = zlWRITE_SYNCED) const;
     // Position in complexNodeIndices() of the first record of the sub-area that holds the net
     // node (part, id); -1 when none.
     int complexNodeOf(int subAreaId, int part, int id) const;

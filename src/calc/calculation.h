@@ -119,9 +119,12 @@ class zlCalculation
     // each pair of consecutive parts, as a reversed pair bounding the gap by delta: two
     // computation-node positions per recorded pair; values[count..] the right-hand sides,
     // holeNumbers[0..] the hole of each pair (both grown as needed), links by hole diameter.
+    // The constraints are those of the problem the scene computes (the 3D one in a 3D scene,
+    // numbered per degree of freedom), or with oneDofPerNode those of the net's problem of one
+    // degree of freedom per node, numbered per node.
     QVector<int> fastenerNodes(int netIndex, int& count, std::vector<double>& values,
-                               QVector<zlFastenerHoleLink>& links, float delta,
-                               std::vector<int>& holeNumbers);
+                               QVector<zlFastenerHoleLink>& links, float delta, std::vector<int>& holeNumbers,
+                               bool oneDofPerNode = false);
     // Solves the net's problem with the fastener constraints and no loads: the largest force per
     // hole diameter (multiplier / 10, rounded), in link order; keeps the per-hole statistics.
     QVector<QPair<float, float>> calculateForces(int netIndex, float delta);

@@ -359,7 +359,8 @@ bool zlCalcNetSet::computeAndSave()
     // A gap file that cannot be written is reported; the run then counts as failed.
     bool filesWritten = true;
     auto writeGaps = [&](const zlCalcNet& net) {
-        if (net.writeGapNetFile(prefix, false, false))
+        // The folder is the computation's own, emptied with the project: not waited for on the disk.
+        if (net.writeGapNetFile(prefix, false, false, zlWRITE_UNSYNCED))
             return;
         filesWritten = false;
         const QString name = net.gapNetFileName(prefix, false, false);

@@ -220,7 +220,7 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
         if (code != zlStatusOk)
             return code;
     }
-    zlWriteWholeFile(recordName, sources);
+    zlWriteWholeFile(recordName, sources, nullptr, zlWRITE_UNSYNCED);
 
     // The current factors start as the init factors: no copy is made of them.
     problem->takeInitAsCurrent(folder + "_curr_chol_" + tail, folder + "_curr_ichol_" + tail,

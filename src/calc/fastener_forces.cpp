@@ -121,14 +121,15 @@ double multiplierAt(const zlQuadraticProblem& t, int k)
 
 QVector<int> zlCalculation::fastenerNodes(int netIndex, int& count, std::vector<double>& values,
                                           QVector<zlFastenerHoleLink>& links, float delta,
-                                          std::vector<int>& holeNumbers)
+                                          std::vector<int>& holeNumbers, bool oneDofPerNode)
 {
     QVector<int> recorded;
     zlCalcNet* net = scene ? scene->netByIndex(netIndex) : nullptr;
-    zlQuadraticProblem* p = primalOf(netIndex, scene ? scene->problem3D : false);
+    const bool perDof = scene && scene->problem3D && !oneDofPerNode;
+    zlQuadraticProblem* p = primalOf(netIndex, perDof);
     if (!net || !p)
         return recorded;
-    const QVector<int> computation = net->computationNodeIndices(scene->problem3D);
+    const QVector<int> computation = net->computationNodeIndices(perDof);
     std::unordered_map<int, int> position;
     for (int i = computation.size() - 1; i >= 0; --i)
         position[computation[i]] = i;

@@ -3,6 +3,7 @@
 
 #include "calc/fixture_terms.h"
 #include "calc/term_text_records.h"
+#include "foundation/file_bytes.h"
 #include "foundation/text_scan.h"
 
 #include <QFile>
@@ -103,16 +104,12 @@ bool zlFastenerLibrary::save(const QString& fileName)
 {
     if (fileName.isEmpty())
         return true;
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const QByteArray header = "numFixtures=" + QByteArray::number(entries.size()) + "\r\n";
-    bool ok = file.write(header) == header.size();
-    for (const zlFixtureTerm* term : qAsConst(entries))
-        term->writeText(&file);
-    ok = ok && file.error() == QFileDevice::NoError && file.flush();
-    file.close();
-    ok = ok && file.error() == QFileDevice::NoError;
+    const bool ok = zlWriteWholeFileThrough(fileName, [this](QIODevice& file) {
+        file.write("numFixtures=" + QByteArray::number(entries.size()) + "\r\n");
+        for (const zlFixtureTerm* term : qAsConst(entries))
+            term->writeText(&file);
+        return true;
+    });
     if (ok)
         modified = false;
     return ok;

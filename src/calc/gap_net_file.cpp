@@ -264,7 +264,8 @@ QString zlCalcNet::gapNetFileName(const QString& basePath, bool initial, bool as
            QString::number(index) + (asText ? QStringLiteral(".txt") : QStringLiteral(".dat"));
 }
 
-bool zlCalcNet::writeGapNetFile(const QString& basePath, bool initial, bool asText) const
+bool zlCalcNet::writeGapNetFile(const QString& basePath, bool initial, bool asText,
+                                zlWriteDurability durability) const
 {
     const QString name = gapNetFileName(basePath, initial, asText);
     const zlNetScene* s = scene;
@@ -334,7 +335,7 @@ bool zlCalcNet::writeGapNetFile(const QString& basePath, bool initial, bool asTe
         }
     }
     QString reason;
-    if (!zlWriteWholeFile(name, out, &reason)) {
+    if (!zlWriteWholeFile(name, out, &reason, durability)) {
         zlProgramLog().writeLine("Error: the gap file " + name + " was not written completely: " + reason);
         return false;
     }

@@ -2,6 +2,7 @@
 #include "calc/matrix_files.h"
 
 #include "foundation/binary_stream.h"
+#include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "solvers/dense_matrix.h"
 
@@ -198,8 +199,8 @@ bool zlReadFlexibilityCache(const QString& name, int n, zlDenseMatrix& block)
 
 bool zlWriteFlexibilityCache(const QString& name, const zlDenseMatrix& block)
 {
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return zlWriteDoubles(file, block.values.data(), block.values.size());
+    // A cache, made again whenever it is found cut: not waited for on the disk.
+    zlWholeFileWriter file(name, zlWRITE_UNSYNCED);
+    QFileDevice* device = file.device();
+    return device && zlWriteDoubles(*device, block.values.data(), block.values.size()) && file.commit();
 }

@@ -1,11 +1,10 @@
 // Monitor values from the loads of the net nodes, and the monitor report.
 #include "calc/calc_net.h"
 #include "calc/monitor_points.h"
+#include "foundation/file_bytes.h"
 #include "foundation/force_unit.h"
 #include "foundation/host.h"
 #include "scene/net_scene.h"
-
-#include <QFile>
 
 void zlNetScene::updateMonitorValues(const zlCalcNet* net)
 {
@@ -39,10 +38,8 @@ void zlNetScene::updateMonitorValues(const zlCalcNet* net)
 
 bool zlNetScene::reportMonitor(const QString& fileName) const
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
     const zlHost* host = zlCurrentHost();
+    QByteArray text;
     for (const auto& point : monitorPoints.points) {
         const zlMonitorPointBase& p = *point;
         QString line = p.name + "  " + QString::number(p.position.x, 'f', 2) + "  " +
@@ -52,9 +49,7 @@ bool zlNetScene::reportMonitor(const QString& fileName) const
                 line += "  " + zlMonitorComponentDescription(p.kind, i) + " = " +
                         QString::number(p.values[static_cast<std::size_t>(i)], 'e', 6);
         line += "\r\n";
-        const QByteArray bytes = line.toLatin1();
-        if (file.write(bytes) != bytes.size())
-            return false;
+        text += line.toLatin1();
     }
-    return file.flush();
+    return zlWriteWholeFile(fileName, text);
 }

@@ -8,6 +8,7 @@
 #include "calc/solver_choice.h"
 #include "calc/stage.h"
 #include "calc/stage_snapshot.h"
+#include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "scene/fastener_hole_link.h"
 #include "scene/net_scene.h"
@@ -18,7 +19,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -26,13 +26,6 @@
 
 namespace
 {
-
-void appendText(const QString& fileName, const QByteArray& text)
-{
-    QFile f(fileName);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Append))
-        f.write(text);
-}
 
 const zlQuadraticProblem& noProblem()
 {
@@ -50,14 +43,10 @@ void zlCalculation::testSolvers(int netIndex, bool gapMode)
     const QString path = scene->projectFilePath;
     const QString folder = path.left(path.lastIndexOf('/') + 1);
     const QString table = folder + "TestSolvers.csv";
-    {
-        QFile f(table);
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            f.close();
-    }
-    appendText(table,
-               "Problem dimension; Number of fasteners; Time, s; Accuracy; Problem type; Method; Number of "
-               "active constraints;\r\n");
+    // The table of an earlier run is replaced once the new one's header is on disk.
+    zlWriteWholeFile(table,
+                     "Problem dimension; Number of fasteners; Time, s; Accuracy; Problem type; Method; "
+                     "Number of active constraints;\r\n");
 
     QStringList sets;
     const QDir fixinst(folder + "fixinst/");
@@ -89,8 +78,8 @@ void zlCalculation::testSolvers(int netIndex, bool gapMode)
                 if (hole)
                     hole->perforationStructure = nullptr;
             if (!scene->readFixtures(sets[s])) {
-                appendText(table, "\n Cannot  load fastenings. Error while reading:" + sets[s].toLocal8Bit() +
-                                      "\n\n ");
+                zlAppendToFile(table, "\n Cannot  load fastenings. Error while reading:" +
+                                          sets[s].toLocal8Bit() + "\n\n ");
                 continue;
             }
             scene->relinkHolesAndFixtures();
@@ -227,7 +216,7 @@ void zlCalculation::testSolvers(int netIndex, bool gapMode)
                     : QString::number(T->size) + ";" + QString::number(fasteners) + ";" +
                           QString::number(seconds, 'g', 6) + ";" + QString::number(accuracy, 'e', 4) + ";" +
                           form + ";" + QString::number(k == zlDUAL ? T->cnum - active : active) + ";\r\n";
-            appendText(table, row.toLocal8Bit());
+            zlAppendToFile(table, row.toLocal8Bit());
         }
     }
 }

@@ -361,22 +361,23 @@ template <typename Visit> void forEachParentItem(QTreeWidgetItem* item, const Vi
 
 } // namespace
 
-zlTreeExpansionScope::zlTreeExpansionScope(QTreeWidget* tree) : m_tree(tree)
+zlTreeExpansionScope::zlTreeExpansionScope(zlWinTree* tree) : m_tree(tree)
 {
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        forEachParentItem(tree->topLevelItem(i), [this](QTreeWidgetItem* item) {
-            m_expanded.insert(expansionPath(item), item->isExpanded());
+        forEachParentItem(tree->topLevelItem(i), [tree](QTreeWidgetItem* item) {
+            tree->m_expanded.insert(expansionPath(item), item->isExpanded());
         });
 }
 
 zlTreeExpansionScope::~zlTreeExpansionScope()
 {
-    if (m_expanded.isEmpty())
+    const QHash<QString, bool>& expanded = m_tree->m_expanded;
+    if (expanded.isEmpty())
         return;
     for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
-        forEachParentItem(m_tree->topLevelItem(i), [this](QTreeWidgetItem* item) {
-            const auto known = m_expanded.constFind(expansionPath(item));
-            if (known != m_expanded.constEnd())
+        forEachParentItem(m_tree->topLevelItem(i), [&expanded](QTreeWidgetItem* item) {
+            const auto known = expanded.constFind(expansionPath(item));
+            if (known != expanded.constEnd())
                 item->setExpanded(known.value());
         });
 }

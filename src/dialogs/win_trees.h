@@ -23,20 +23,23 @@ QByteArray zlInitGapDragPayload(int set, int master);
 // range or for no number.
 bool zlTreeTextToFloat(const QString& text, float& value);
 
-// Keeps a tree's expansion across a rebuild: takes which items are expanded when created and,
-// when it ends, expands or collapses again every item of the rebuilt tree found under the same
-// path (types and texts from the top); new items keep what the builder gave them.
+class zlWinTree;
+
+// Keeps a tree's expansion across a rebuild: adds which items are expanded when created to what
+// the tree remembers and, when it ends, expands or collapses again every item of the rebuilt tree
+// found under a remembered path (types and texts from the top). An item that an edit removed and
+// a later one brings back (a fastener group emptied and filled again) gets its state back; items
+// never seen keep what the builder gave them.
 class zlTreeExpansionScope
 {
   public:
-    explicit zlTreeExpansionScope(QTreeWidget* tree);
+    explicit zlTreeExpansionScope(zlWinTree* tree);
     ~zlTreeExpansionScope();
     zlTreeExpansionScope(const zlTreeExpansionScope&) = delete;
     zlTreeExpansionScope& operator=(const zlTreeExpansionScope&) = delete;
 
   private:
-    QTreeWidget* m_tree;
-    QHash<QString, bool> m_expanded; // path -> expanded, for items with children
+    zlWinTree* m_tree;
 };
 
 class zlWinTree : public QTreeWidget
@@ -48,6 +51,8 @@ class zlWinTree : public QTreeWidget
 
     // Deletes every top-level item with its children.
     void deleteAllItems();
+    // Forgets the expansion of items no longer in the tree (a closed project's).
+    void forgetExpansion() { m_expanded.clear(); }
     // The dock whose scene and builders the tree's own commands use.
     void setWork(zlWinWork* work) { m_work = work; }
 
@@ -63,8 +68,10 @@ class zlWinTree : public QTreeWidget
     zlWinWork* m_work = nullptr;
 
   private:
+    friend class zlTreeExpansionScope;
     // The item of the last right or middle press; it goes invalid when the item is deleted.
     QPersistentModelIndex m_otherPress;
+    QHash<QString, bool> m_expanded; // path -> expanded, for items with children, as last seen
 };
 
 class zlWinTreeGeometry : public zlWinTree

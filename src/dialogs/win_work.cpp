@@ -14,6 +14,7 @@
 #include "view3d/gl_widget.h"
 
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QResizeEvent>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -58,6 +59,16 @@ QTreeWidgetItem* newItem(int id, const QString& text)
     item->setData(0, Qt::UserRole, id);
     item->setText(0, text);
     return item;
+}
+
+// A tree of one column whose rows can be wider than the dock: the column is as wide as its
+// widest row and the tree scrolls sideways, so that no row is cut short.
+void singleColumn(QTreeWidget* tree, const QString& header)
+{
+    tree->setColumnCount(1);
+    tree->setHeaderLabels({header});
+    tree->header()->setStretchLastSection(false);
+    tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
 }
 
 // Items are complete before they join the tree, so that filling them raises no change signal.
@@ -255,8 +266,10 @@ void zlWinWork::clearTrees()
     // The remembered items go first: clearing a tree can raise its change signals.
     forgetRememberedItems();
     zlMonitorComponentLists::forgetItems();
-    for (zlWinTree* tree : trees())
+    for (zlWinTree* tree : trees()) {
         tree->deleteAllItems();
+        tree->forgetExpansion();
+    }
 }
 
 void zlWinWork::onTabActivated(int)
@@ -505,8 +518,7 @@ void zlWinWork::buildFastenerTree()
     const zlTreeExpansionScope keep(tree);
     tree->deleteAllItems();
     tree->clear();
-    tree->setColumnCount(1);
-    tree->setHeaderLabels({QStringLiteral("Fastener tree")});
+    singleColumn(tree, QStringLiteral("Fastener tree"));
 
     QTreeWidgetItem* inlay = newItem(zlTreeItemId::inlay, QStringLiteral("Inlay FFE"));
     tree->addTopLevelItem(inlay);
@@ -624,8 +636,7 @@ void zlWinWork::buildHoleTree()
     zlWinTreeHole* tree = m_treeHole;
     const zlTreeExpansionScope keep(tree);
     tree->clear();
-    tree->setColumnCount(1);
-    tree->setHeaderLabels({QStringLiteral("Hole tree")});
+    singleColumn(tree, QStringLiteral("Hole tree"));
     QTreeWidgetItem* inlay = newItem(zlTreeItemId::inlay, QStringLiteral("Inlay Hole"));
     tree->addTopLevelItem(inlay);
     addChild(inlay, zlTermHole, QStringLiteral("Holes visible"), kCheckBox)

@@ -3,6 +3,7 @@
 #include "fem/bdf_reader.h"
 
 #include "fem/bdf_load_sink.h"
+#include "foundation/file_bytes.h"
 #include "foundation/log.h"
 
 #include <QDir>
@@ -502,9 +503,8 @@ void zlBdfReader::readPartComment(const Line& line)
 
 void zlBdfReader::writeRecognized(const QString& fileName) const
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
+    // A trace made again at every read: whole when it is there, but not waited for on the disk.
+    zlWholeFileWriter file(fileName, zlWRITE_UNSYNCED);
     QByteArray text("Data from the finite element classes recognized during reading the input *.bdf "
                     "file. Used on the verifying stage to trace the correcteness or reading procedure "
                     "and the procedures of indexes renumbering\r\n\r\n");
@@ -520,7 +520,9 @@ void zlBdfReader::writeRecognized(const QString& fileName) const
                 text.resize(0);
             }
         }
-    file.write(text);
+    // A trace that cannot be written is noted with the run's write failures; the read goes on.
+    if (file.write(text))
+        file.commit();
 }
 
 void zlBdfReader::reportUnrecognized(const QString&) const

@@ -3,6 +3,7 @@
 
 #include "foundation/host.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
@@ -65,10 +66,18 @@ bool writeDescriptor(int fd, const QByteArray& bytes)
     return true;
 }
 
-// Syncs the descriptor; a device or pipe that cannot be synced is no failure.
+std::atomic<long> g_syncs{0};
+
+bool syncFile(int fd)
+{
+    ++g_syncs;
+    return ::fsync(fd) == 0;
+}
+
+// A device or pipe that cannot be synced is no failure.
 bool syncDescriptor(int fd)
 {
-    return ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+    return syncFile(fd) || errno == EINVAL || errno == EROFS;
 }
 
 bool closeDescriptor(int fd)
@@ -106,7 +115,13 @@ int createTemporary(const QByteArray& target, const struct stat* existing, QByte
 
 } // namespace
 
-zlWholeFileWriter::zlWholeFileWriter(const QString& fileName) : m_fileName(fileName)
+long zlSyncCount()
+{
+    return g_syncs;
+}
+
+zlWholeFileWriter::zlWholeFileWriter(const QString& fileName, zlWriteDurability durability)
+    : m_fileName(fileName), m_durability(durability)
 {
     if (fileName.isEmpty()) {
         fail(QStringLiteral("no file name given"));
@@ -152,31 +167,75 @@ bool zlWholeFileWriter::write(const QByteArray& bytes)
     return true;
 }
 
-bool zlWholeFileWriter::commit()
+QFileDevice* zlWholeFileWriter::device()
 {
     if (m_fd < 0)
+        return nullptr;
+    if (!m_device) {
+        m_device = std::make_unique<QFile>();
+        if (!m_device->open(m_fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                            QFileDevice::DontCloseHandle)) {
+            fail(m_device->errorString());
+            discard();
+            return nullptr;
+        }
+    }
+    return m_device.get();
+}
+
+bool zlWholeFileWriter::close()
+{
+    if (m_closed)
+        return true;
+    if (m_fd < 0)
         return false;
+    if (m_device) {
+        // A write through the device that failed is kept in its error.
+        const bool written = m_device->error() == QFileDevice::NoError;
+        if (!written) {
+            fail(m_device->errorString());
+            discard();
+            return false;
+        }
+        m_device->close();
+        m_device.reset();
+    }
     const int fd = m_fd;
     m_fd = -1;
-    const bool synced = m_temporary.isEmpty() ? syncDescriptor(fd) : ::fsync(fd) == 0;
+    // Only a device or pipe, written directly, may refuse the sync.
+    const bool synced =
+        m_durability != zlWRITE_SYNCED || (m_temporary.isEmpty() ? syncDescriptor(fd) : syncFile(fd));
     QString why = synced ? QString() : systemReason();
     if (!closeDescriptor(fd) && synced)
-        why = systemReason();
-    if (why.isEmpty() && !m_temporary.isEmpty() &&
-        ::rename(m_temporary.constData(), m_target.constData()) != 0)
         why = systemReason();
     if (!why.isEmpty()) {
         fail(why);
         discard();
         return false;
     }
-    if (!m_temporary.isEmpty()) {
-        m_temporary.clear();
+    m_closed = true;
+    return true;
+}
+
+bool zlWholeFileWriter::commit()
+{
+    if (!close())
+        return false;
+    m_closed = false;
+    if (m_temporary.isEmpty())
+        return true;
+    if (::rename(m_temporary.constData(), m_target.constData()) != 0) {
+        fail(systemReason());
+        discard();
+        return false;
+    }
+    m_temporary.clear();
+    if (m_durability == zlWRITE_SYNCED) {
         // The new name itself reaches the disk with its folder.
         const int folder = ::open(m_target.left(m_target.lastIndexOf('/') + 1).append('.').constData(),
                                   O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folder >= 0) {
-            ::fsync(folder);
+            syncFile(folder);
             ::close(folder);
         }
     }
@@ -185,6 +244,8 @@ bool zlWholeFileWriter::commit()
 
 void zlWholeFileWriter::discard()
 {
+    m_closed = false;
+    m_device.reset();
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
@@ -201,13 +262,31 @@ void zlWholeFileWriter::fail(const QString& reason)
     }
 }
 
-bool zlWriteWholeFile(const QString& fileName, const QByteArray& bytes, QString* reason)
+bool zlWriteWholeFile(const QString& fileName, const QByteArray& bytes, QString* reason,
+                      zlWriteDurability durability)
 {
-    zlWholeFileWriter file(fileName);
+    zlWholeFileWriter file(fileName, durability);
     const bool written = file.write(bytes) && file.commit();
     if (!written && reason)
         *reason = file.reason();
     return written;
+}
+
+bool zlWriteWholeFileThrough(const QString& fileName, const std::function<bool(QIODevice&)>& writer,
+                             QString* reason)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!writer(buffer)) {
+        const QString why = QStringLiteral("the content could not be made");
+        zlWriteFailures::note(fileName, why);
+        if (reason)
+            *reason = why;
+        return false;
+    }
+    buffer.close();
+    return zlWriteWholeFile(fileName, bytes, reason);
 }
 
 bool zlAppendToFile(const QString& fileName, const QByteArray& bytes, QString* reason)

@@ -7,7 +7,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+
+class QFile;
+class QFileDevice;
 class QIODevice;
+
+// How a whole file reaches the disk: a file the user keeps is synced before it replaces the old
+// one; a cache or trace that is made again whenever it is missing or cut is only renamed into
+// place, without waiting for the disk.
+enum zlWriteDurability { zlWRITE_SYNCED, zlWRITE_UNSYNCED };
 
 // Writes every byte and, on a file, flushes; false when the device takes fewer bytes or the
 // flush fails.
@@ -17,21 +27,35 @@ bool zlWriteAll(QIODevice& device, const QByteArray& bytes);
 // then renamed over it. A link is followed and its target replaced; a device or pipe is written
 // directly. False when any step fails: the file is then as it was, no temporary file is left, and
 // the reason (when asked for) says why. An empty name is such a failure, never attempted.
-bool zlWriteWholeFile(const QString& fileName, const QByteArray& bytes, QString* reason = nullptr);
+bool zlWriteWholeFile(const QString& fileName, const QByteArray& bytes, QString* reason = nullptr,
+                      zlWriteDurability durability = zlWRITE_SYNCED);
+// zlWriteWholeFile of what the writer puts on a device, gathered in memory first; the writer's
+// false is a failure too (the file stays as it was).
+bool zlWriteWholeFileThrough(const QString& fileName, const std::function<bool(QIODevice&)>& writer,
+                             QString* reason = nullptr);
 // The writer under zlWriteWholeFile, for a file written in pieces: the pieces go to the
 // temporary file, and commit() puts it in place once all are written. Destroyed without a commit,
 // or after a failure, it leaves the file as it was and no temporary file.
 class zlWholeFileWriter
 {
   public:
-    explicit zlWholeFileWriter(const QString& fileName);
+    explicit zlWholeFileWriter(const QString& fileName, zlWriteDurability durability = zlWRITE_SYNCED);
     ~zlWholeFileWriter();
     zlWholeFileWriter(const zlWholeFileWriter&) = delete;
     zlWholeFileWriter& operator=(const zlWholeFileWriter&) = delete;
 
     // Appends the bytes; false once any write has failed.
     bool write(const QByteArray& bytes);
-    // Syncs, closes and renames over the target; false when any step, or an earlier write, failed.
+    // The temporary file as an unbuffered device, for writers that write through one (seeking and
+    // resizing included) instead of write(); its failures are seen by commit(). Null once the
+    // writer has failed.
+    QFileDevice* device();
+    // Closes the temporary file, all but the rename of commit(): files replaced as a set
+    // are each closed first, and committed only when all closed. False when any step, or an
+    // earlier write, failed.
+    bool close();
+    // Closes the temporary file (synced unless zlWRITE_UNSYNCED) and renames it over the target;
+    // false when any step, or an earlier write, failed.
     bool commit();
     // Why the writer failed; empty while it has not.
     const QString& reason() const { return m_reason; }
@@ -45,11 +69,17 @@ class zlWholeFileWriter
     QByteArray m_temporary;
     QString m_reason;
     int m_fd = -1;
+    bool m_closed = false;
+    zlWriteDurability m_durability = zlWRITE_SYNCED;
+    std::unique_ptr<QFile> m_device;
 };
 
 // Appends the bytes to the file (created when missing); false when any of them does not
 // reach it, with the file cut back to its length before and the reason when asked for.
 bool zlAppendToFile(const QString& fileName, const QByteArray& bytes, QString* reason = nullptr);
+// How many syncs of written files this process has made: what a user keeps costs one, a cache
+// none.
+long zlSyncCount();
 // "file: reason" of the last write of this thread through the writers above that failed.
 QString zlLastWriteFailure();
 

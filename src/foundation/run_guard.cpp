@@ -3,6 +3,7 @@
 
 #include "foundation/host.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QString>
 
@@ -19,6 +20,7 @@ struct RunInterruption {
     QString title;
     int done = 0;
     int total = 0;
+    QString counted;
 } interruption;
 bool lastRunInterrupted = false;
 
@@ -42,9 +44,10 @@ zlRunGuard::~zlRunGuard()
     host->runStateChanged(false, false);
     if (interruption.noted)
         host->message(zlMESSAGE_INFO, interruption.title,
-                      QStringLiteral("Interrupted by user: %1 of %2 samples done")
+                      QStringLiteral("Interrupted by user: %1 of %2 %3 done")
                           .arg(interruption.done)
-                          .arg(interruption.total));
+                          .arg(interruption.total)
+                          .arg(interruption.counted));
     lastRunInterrupted = interruption.noted;
     interruption = RunInterruption();
 }
@@ -71,12 +74,12 @@ bool zlRunGoOn()
     return !arrangeStopRequested;
 }
 
-bool zlRunNextSample(const QString& title, int done, int total)
+bool zlRunNextSample(const QString& title, int done, int total, const char* counted)
 {
     if (zlRunGoOn())
         return true;
     if (!interruption.noted)
-        interruption = {true, title, done, total};
+        interruption = {true, title, done, total, QLatin1String(counted)};
     return false;
 }
 
@@ -87,8 +90,15 @@ bool zlTakeRunInterrupted()
     return interrupted;
 }
 
+// Input that a pass without user input (the progress calls, the forced repaint) set aside is held
+// by the X11 platform until it reads the window system again, which under the GLib dispatcher it
+// does only when woken, that is when the next window-system event arrives: without the wake a
+// press of Stop waits for the user to move the mouse, while the progress calls set it aside again.
 void zlProcessPendingEvents()
 {
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (!QCoreApplication::instance())
+        return;
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->wakeUp();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
 }

@@ -32,9 +32,10 @@ bool zlRefuseDuringRun();
 // tells whether to go on; always true when no run is in progress.
 bool zlRunGoOn();
 // Before sample `done` (0-based) of `total` of a run over samples: true to go on. After Stop,
-// false; the end of the outermost run then shows a box titled `title` that says "interrupted"
-// and how many samples were done (the innermost run's count when runs nest).
-bool zlRunNextSample(const QString& title, int done, int total);
+// false; the end of the outermost run then shows an information box titled `title`, "Interrupted
+// by user: <done> of <total> <counted> done" (the innermost run's count when runs nest), where
+// `counted` names what the run counts.
+bool zlRunNextSample(const QString& title, int done, int total, const char* counted = "samples");
 // True once after a run that ended by Stop between its samples (its box was shown), so that the
 // caller shows no failure box of its own; the answer is taken (the next call says false).
 bool zlTakeRunInterrupted();

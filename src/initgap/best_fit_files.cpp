@@ -2,10 +2,10 @@
 // writes a measurement file from a source listing and the two lookup texts.
 #include "initgap/best_fit_files.h"
 
+#include "foundation/file_bytes.h"
 #include "initgap/best_fit_text.h"
 #include "scene/net_scene.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -197,14 +197,20 @@ int zlNetScene::convertBestFitMeasurements(const QString& sourcePath, const QStr
     zlBestFitText source;
     if (!source.read(sourcePath) || source.lines().isEmpty())
         return -1;
-    // Opening the output would empty the source when both are one file.
+    // The output never replaces its source.
     const QFileInfo sourceInfo(sourcePath);
     const QFileInfo outputInfo(outputPath);
     if (outputInfo.exists() && outputInfo.canonicalFilePath() == sourceInfo.canonicalFilePath())
         return -1;
-    QFile output(outputPath);
-    if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // The output replaces an older one only whole on disk; a conversion that stops at a bad line
+    // leaves what was written before its block.
+    zlWholeFileWriter output(outputPath);
+    if (!output.reason().isEmpty())
         return -1;
+    const auto stopAt = [&output](int lineNumber) {
+        output.commit();
+        return lineNumber;
+    };
 
     const bool rightSide = sourcePath.contains(QLatin1String("_right"));
     const QStringList cwb = lookupLines(cwbText);
@@ -224,21 +230,21 @@ int zlNetScene::convertBestFitMeasurements(const QString& sourcePath, const QStr
         const int nameToken = bestFitRow ? 7 : 4;
         // A row without the token of its name cannot be looked up.
         if (t.size() <= nameToken)
-            return lineNumber;
+            return stopAt(lineNumber);
         const QString name = t.at(nameToken);
         gathered += t.at(0) + QStringLiteral("  ");
         if (bestFitRow) {
             const QStringList fields =
                 zlFindLineContaining(cwb, name).split(QLatin1Char(','), Qt::SkipEmptyParts);
             if (fields.size() < 17)
-                return lineNumber;
+                return stopAt(lineNumber);
             // Fields 7, 8, 9 are the position and 13, 14, 15 the normal; the right side reads
             // the normal backwards.
             const int columns[6] = {6, 7, 8, rightSide ? 14 : 12, 13, rightSide ? 12 : 14};
             float v[6];
             for (int k = 0; k < 6; ++k)
                 if (!zlBestFitFloat(fields.at(columns[k]), v[k]))
-                    return lineNumber;
+                    return stopAt(lineNumber);
             if (rightSide)
                 v[1] = -v[1];
             zlV3d normal(v[3], v[4], v[5]);
@@ -254,15 +260,13 @@ int zlNetScene::convertBestFitMeasurements(const QString& sourcePath, const QStr
             const QStringList fields =
                 zlFindLineContaining(owb, name).split(QLatin1Char(','), Qt::SkipEmptyParts);
             if (fields.size() < 4)
-                return lineNumber;
+                return stopAt(lineNumber);
             float v[3];
             for (int k = 0; k < 3; ++k)
                 if (!zlBestFitFloat(fields.at(k + 1), v[k]))
-                    return lineNumber;
+                    return stopAt(lineNumber);
             gathered += triple(v[0], v[1], v[2]) + QStringLiteral("  ") + name + QStringLiteral("\r\n");
         }
     }
-    output.write(gathered.toLatin1());
-    output.close();
-    return 0;
+    return output.write(gathered.toLatin1()) && output.commit() ? 0 : -1;
 }

@@ -7,8 +7,6 @@
 #include "initgap/best_fit_text.h"
 #include "scene/net_scene.h"
 
-#include <QFile>
-
 #include <algorithm>
 
 namespace
@@ -173,11 +171,7 @@ bool zlNetScene::writeBestFitGapFile(const QString& fileName) const
     for (size_t q = quads; q < quads + addQuads; ++q)
         text += quadRow(q);
 
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const QByteArray bytes = text.toLatin1();
-    return file.write(bytes) == bytes.size() && file.flush();
+    return zlWriteWholeFile(fileName, text.toLatin1());
 }
 
 int zlNetScene::readBestFitGapFile(const QString& fileName)

@@ -1,5 +1,6 @@
 // The gap stencil text file "*.stg": the reader that fills the scene's point sets and stencil
 // points, the gap at a position in the stencil quadrangles, and the writer of one file per set.
+#include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "foundation/point_location.h"
@@ -382,11 +383,7 @@ int zlNetScene::writeGapStencilFiles(const QString& fileName) const
                         .arg(q.corners[2])
                         .arg(q.corners[3]) +
                     eol;
-        QFile out(name);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            break;
-        const QByteArray bytes = text.toLatin1();
-        if (out.write(bytes) != bytes.size())
+        if (!zlWriteWholeFile(name, text.toLatin1()))
             break;
         ++written;
     }

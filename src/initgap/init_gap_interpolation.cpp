@@ -5,6 +5,7 @@
 
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
+#include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "scene/net_scene.h"
@@ -411,9 +412,6 @@ bool zlNetScene::writeInitGapDat(const QString& folder, const QString& name, zlS
             bytes.truncate(zero);
         const QStringList lines = QString::fromLatin1(bytes).split(lineBreaks, Qt::SkipEmptyParts);
 
-        QFile out(files.stage(target));
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return false;
         const zlPairGapIndex index(*this, i);
         int subArea = 0;
         QByteArray text;
@@ -468,11 +466,8 @@ bool zlNetScene::writeInitGapDat(const QString& folder, const QString& name, zlS
             row += QString::number(static_cast<double>(gap), 'g', 6);
             text += row.toLatin1() + "\r\n";
         }
-        if (out.write(text) != text.size() || !out.flush()) {
-            out.close();
+        if (!zlWriteWholeFile(files.stage(target), text))
             return false;
-        }
-        out.close();
     }
     if (!staged && !own.commit())
         return false;

@@ -197,7 +197,8 @@ class BinModelExport
     {
         if (!matrix)
             return true;
-        const bool ok = packed ? matrix->savePacked(path(name)) : matrix->save(path(name));
+        const bool ok = packed ? matrix->savePacked(path(name), zlWRITE_SYNCED)
+                               : matrix->save(path(name), zlWRITE_SYNCED);
         return ok || cannotWrite(name);
     }
     // A dual or relative problem without blocks in memory takes them from its cache; true when
@@ -238,7 +239,7 @@ class BinModelExport
     bool collectHoles(bool installedLoads);
     bool writeHoleLists();
     bool writeDrills();
-    bool writeHoles(QFile& file);
+    bool writeHoles(zlWholeFileWriter& file);
     bool writeNodeConstraints();
 
     zlNetScene& m_scene;
@@ -339,8 +340,10 @@ bool BinModelExport::writeFastenerLists()
     std::vector<int> holeNumbers(static_cast<size_t>(capacity), 0);
     QVector<zlFastenerHoleLink> links;
     int count = 0;
+    // The fastener pairs extend the primal's list, so they take its numbering (a node's position
+    // in compNodeMap.bin) in 3D scenes too.
     const QVector<int> recorded =
-        m_scene.calculation->fastenerNodes(m_net.index, count, values, links, 0.2f, holeNumbers);
+        m_scene.calculation->fastenerNodes(m_net.index, count, values, links, 0.2f, holeNumbers, true);
     const int q = recorded.size() / 2;
 
     Bytes pairs;
@@ -541,7 +544,7 @@ bool BinModelExport::writeDrills()
     return writeFile(QStringLiteral("drillData.bin"), bytes.bytes());
 }
 
-bool BinModelExport::writeHoles(QFile& file)
+bool BinModelExport::writeHoles(zlWholeFileWriter& file)
 {
     zlHost* host = zlCurrentHost();
     Bytes bytes;
@@ -564,7 +567,7 @@ bool BinModelExport::writeHoles(QFile& file)
             host->message(zlMESSAGE_CRITICAL, kErrorWith,
                           QStringLiteral("Hole is not prolonged to the last part"));
     }
-    if (file.write(bytes.bytes()) != bytes.bytes().size() || !file.flush())
+    if (!file.write(bytes.bytes()) || !file.commit())
         return cannotWrite(QStringLiteral("holeForce.bin"));
     return true;
 }
@@ -607,15 +610,18 @@ void BinModelExport::run()
                                                             "fasteners?\r\nOtherwise, the loads will be "
                                                             "exported from the fastening library."),
                                              {QStringLiteral("Yes"), QStringLiteral("No")}, -1) == 0;
-    QFile holeForce(path(QStringLiteral("holeForce.bin")));
-    if (!holeForce.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Made before the work, so that a folder that takes no file ends the export at once.
+    zlWholeFileWriter holeForce(path(QStringLiteral("holeForce.bin")));
+    if (!holeForce.reason().isEmpty()) {
         cannotWrite(QStringLiteral("holeForce.bin"));
         return;
     }
     const NodeLoadsKept loads(m_scene);
-    if (!collectHoles(installedLoads) || !writeHoleLists() || !writeDrills() || !writeHoles(holeForce))
+    if (!collectHoles(installedLoads) || !writeHoleLists() || !writeDrills() || !writeHoles(holeForce)) {
+        // An export that ends before the holes leaves the file as it was made: empty.
+        holeForce.commit();
         return;
-    holeForce.close();
+    }
     writeNodeConstraints();
 }
 

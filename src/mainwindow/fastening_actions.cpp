@@ -5,6 +5,7 @@
 #include "calc/fastener_library.h"
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
+#include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "mainwindow/result_tables.h"
 #include "scene/net_scene.h"
@@ -22,13 +23,11 @@ QString shownName(const QString& path)
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-// Writes the bytes into the file (truncated); a failure gives the box "Cannot write <file>".
+// Makes the bytes the whole file; a failure, which leaves the old file, gives the box
+// "Cannot write <file>".
 bool writeOrSay(const QString& fileName, const QByteArray& bytes, const QString& title)
 {
-    QFile file(fileName);
-    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    if (written)
-        written = file.write(bytes) == bytes.size() && file.flush();
+    const bool written = zlWriteWholeFile(fileName, bytes);
     if (!written)
         zlCurrentHost()->message(zlMESSAGE_CRITICAL, title,
                                  QStringLiteral("Cannot write ") + shownName(fileName));

@@ -105,8 +105,14 @@ void zlWinMain::onActionExportContact()
     }
     // The node list's writer puts its deck under the name with ".bdf" replaced by ".ntc".
     const QString deck = zlContactDeckName(name);
-    if (!s->exportContactNtc(deck))
-        zlReportCannotWrite(title, deck.left(deck.size() - 4) + QStringLiteral(".ntc"));
+    const QString deckFile = deck.left(deck.size() - 4) + QStringLiteral(".ntc");
+    if (!s->exportContactNtc(deck)) {
+        zlReportCannotWrite(title, deckFile);
+        return;
+    }
+    zlCurrentHost()->message(zlMESSAGE_INFO, title,
+                             QStringLiteral("The contact node list is written to ") + name +
+                                 QStringLiteral("\nThe contact deck is written to ") + deckFile);
 }
 
 void zlWinMain::onActionExportHoleInd()
@@ -116,11 +122,6 @@ void zlWinMain::onActionExportHoleInd()
     zlNetScene* s = scene();
     if (name.isEmpty() || !s)
         return;
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        zlReportCannotWrite(QStringLiteral("Export hole ids"), name);
-        return;
-    }
     const zlCalcNet* net = s->netSet ? s->netSet->activeNet() : nullptr;
     QByteArray text;
     if (net) {
@@ -137,7 +138,7 @@ void zlWinMain::onActionExportHoleInd()
             }
         }
     }
-    if (!zlWriteAll(file, text))
+    if (!zlWriteWholeFile(name, text))
         zlReportCannotWrite(QStringLiteral("Export hole ids"), name);
 }
 
@@ -145,7 +146,7 @@ void zlWinMain::onActionExportHoleInd()
 // merged deck, followed by what the caller appends (false when that fails). False when nothing
 // was chosen or written; a merged deck that cannot be written is reported.
 bool zlWinMain::mergeDeck(const QString& suffix, const QStringList& stopWords,
-                          const std::function<bool(QFile&, bool)>& append)
+                          const std::function<bool(QIODevice&, bool)>& append)
 {
     zlNetScene* s = scene();
     if (!s)
@@ -169,12 +170,12 @@ bool zlWinMain::mergeDeck(const QString& suffix, const QStringList& stopWords,
         return false;
     const QByteArray deck = input.readAll();
     input.close();
-    QFile output(zlMergedDeckName(name, suffix));
-    const bool written = output.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                         zlWriteAll(output, zlDeckHead(deck, stopWords)) && append(output, loaded);
-    output.close();
-    if (!written || output.error() != QFileDevice::NoError) {
-        zlReportCannotWrite(QStringLiteral("merge BDF"), output.fileName());
+    const QString merged = zlMergedDeckName(name, suffix);
+    const bool written = zlWriteWholeFileThrough(merged, [&](QIODevice& output) {
+        return zlWriteAll(output, zlDeckHead(deck, stopWords)) && append(output, loaded);
+    });
+    if (!written) {
+        zlReportCannotWrite(QStringLiteral("merge BDF"), merged);
         return false;
     }
     return true;
@@ -185,7 +186,7 @@ void zlWinMain::onActionContactForces()
     zlNetScene* s = scene();
     const bool merged = mergeDeck(
         QStringLiteral("_contForce.bdf"), {QStringLiteral("ENDDATA")},
-        [s](QFile& out, bool loaded) { return !loaded || zlWriteAll(out, s->exportContactForces()); });
+        [s](QIODevice& out, bool loaded) { return !loaded || zlWriteAll(out, s->exportContactForces()); });
     if (merged)
         zlCurrentHost()->message(zlMESSAGE_INFO, QStringLiteral("merge BDF"),
                                  QStringLiteral("Forces for contact nodes are added to BDF file"));
@@ -196,7 +197,7 @@ void zlWinMain::onActionContactBDF()
     zlNetScene* s = scene();
     const bool merged =
         mergeDeck(QStringLiteral("_contact.bdf"), {QStringLiteral("MPCADD"), QStringLiteral("ENDDATA")},
-                  [s](QFile& out, bool) { return s->writeContactBdf(out) >= 0; });
+                  [s](QIODevice& out, bool) { return s->writeContactBdf(out) >= 0; });
     if (merged)
         zlCurrentHost()->message(zlMESSAGE_INFO, QStringLiteral("merge BDF"),
                                  QStringLiteral("MPC for contact nodes are added to BDF file"));

@@ -3,6 +3,7 @@
 #include "mainwindow/point_actions.h"
 
 #include "fem/cfem_model.h"
+#include "foundation/file_bytes.h"
 #include "mainwindow/file_messages.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
@@ -75,9 +76,12 @@ void zlWinMain::onActionLoadPoints()
         host->message(zlMESSAGE_INFO, QStringLiteral("Read CFEM"),
                       QStringLiteral("Point ") + shown + QStringLiteral(" cannot be projected"));
     }
-    QFile out(projections);
-    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    const bool written = zlWriteWholeFileThrough(projections, [&model](QIODevice& out) {
         model.writeProjectedPoints(out);
+        return true;
+    });
+    if (!written)
+        zlReportCannotWrite(QStringLiteral("Read CFEM"), projections);
 }
 
 void zlWinMain::onActionLoadGrid()

@@ -3,6 +3,7 @@
 #include "mainwindow/result_tables.h"
 
 #include "calc/fixture_terms.h"
+#include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "scene/net_scene.h"
@@ -122,17 +123,6 @@ QString zlAllGapsFileName(const QString& fileName)
 QString zlAllNodesFileName(const QString& fileName)
 {
     return baseName(fileName) + QStringLiteral("_allNodes.dat");
-}
-
-bool zlAppendToFile(const QString& fileName, const QByteArray& bytes)
-{
-    if (fileName.isEmpty())
-        return false;
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    const bool written = file.write(bytes) == bytes.size();
-    return file.flush() && written;
 }
 
 QStringList zlOpenProjectFiles(const zlNetScene& scene)

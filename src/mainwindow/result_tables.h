@@ -20,10 +20,6 @@ QByteArray zlAllNodesTable(const zlNetScene& scene);
 QString zlAllGapsFileName(const QString& fileName);
 QString zlAllNodesFileName(const QString& fileName);
 
-// Appends the bytes to the file (created when missing) in one write; false when the file cannot
-// be opened or not every byte was written.
-bool zlAppendToFile(const QString& fileName, const QByteArray& bytes);
-
 // The files the open project reads: the project file, part models, nets, gaps, matrices, side
 // files and its fastening library, as the scene names them.
 QStringList zlOpenProjectFiles(const zlNetScene& scene);
@@ -32,6 +28,6 @@ QString zlProjectFileAmong(const zlNetScene& scene, const QStringList& names);
 
 // Appends the three tables to the file and its two side files. When one of the three is a file of
 // the open project nothing is written and the message names it. Otherwise every table is tried;
-// each one that cannot be written gives the message "Cannot write <file>" under the title
-// "Save data". True when all three were written.
+// each one that cannot be written whole is taken back off its file and gives the message
+// "Cannot write <file>" under the title "Save data". True when all three were written.
 bool zlSaveResultTables(const zlNetScene& scene, const QString& fileName);

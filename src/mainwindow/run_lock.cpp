@@ -76,4 +76,15 @@ void zlWinMain::runStateChanged(bool running, bool stopDisplay)
         m_runStopDisplay = new zlRunStopDisplay(this);
         m_runStopDisplay->show();
     }
+    // The picture follows what the run left once its scope has put the scene's gaps back.
+    if (!running && !m_afterRunQueued) {
+        m_afterRunQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_afterRunQueued = false;
+                showStateAfterRun();
+            },
+            Qt::QueuedConnection);
+    }
 }

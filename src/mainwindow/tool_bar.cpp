@@ -101,8 +101,8 @@ const zlActionRow kActionRows[] = {
      zlACTION_WITH_PROJECT, zlRunsInWindow<&zlWinMain::onActionCloseProject>, zlMenuAt(zlMENU_FILE, 102)},
     {&zlToolBar::actSaveProject, QT_TR_NOOP("Save project"), ":tb_save.png", "Ctrl+S", "", kShown, kNoGroup,
      zlACTION_ON_OPEN, zlRunsInWindow<&zlWinMain::onActionSaveProject>, zlMenuAt(zlMENU_FILE, 103)},
-    {&zlToolBar::actSaveProjectAs, QT_TR_NOOP("Save project as..."), "", "", "", 0, kNoGroup, zlACTION_ALWAYS,
-     zlRunsInWindow<&zlWinMain::onActionSaveProjectAs>, zlMenuAt(zlMENU_FILE, 104)},
+    {&zlToolBar::actSaveProjectAs, QT_TR_NOOP("Save project as..."), "", "", "", 0, kNoGroup,
+     zlACTION_ON_OPEN, zlRunsInWindow<&zlWinMain::onActionSaveProjectAs>, zlMenuAt(zlMENU_FILE, 104)},
     {&zlToolBar::actLoadFastenings, QT_TR_NOOP("Load fastenings"), "", "", "", 0, kNoGroup,
      zlACTION_WITH_PROJECT,
      zlRunsInWindow<static_cast<void (zlWinMain::*)()>(&zlWinMain::onActionLoadFastenings)>,
@@ -410,7 +410,8 @@ zlToolBar::zlToolBar(zlWinMain* window) : QToolBar(window), m_window(window)
     m_calcButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_calcButton->setStatusTip(tr("Calculate Gap for current arrangement"));
     addWidget(m_calcButton);
-    setCalcButtonState(zlCALC_NEEDED);
+    // Without a project there is nothing to calculate: the button starts in its idle look.
+    setCalcButtonState(zlCALC_CURRENT);
     auto* spacer = new QWidget(this);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     addWidget(spacer);

@@ -41,9 +41,9 @@ const char* const kCursorResources[zlWinMain::cursorCount] = {
     ":cur_fastener.png", ":cur_rivet.png", ":cur_drill.png", ":cur_clamp.png",
     ":cur_probe.png",    ":cur_zoom.png",  ":cur_plus.png",  ":cur_minus.png"};
 
-QLineEdit* rangeField(const QString& text)
+QLineEdit* rangeField()
 {
-    auto* field = new QLineEdit(text);
+    auto* field = new QLineEdit;
     field->setMaximumWidth(64);
     field->setEnabled(true);
     field->setAlignment(Qt::AlignLeft);
@@ -130,7 +130,6 @@ QCursor zlWinMain::tableCursor(zlCursorType index) const
 
 void zlWinMain::initUi()
 {
-    setWindowTitle(tr("ZELT Simulator"));
     m_icon = new QIcon(QPixmap(QStringLiteral(":murvex_sim.png")));
     setWindowIcon(*m_icon);
     setGeometry(32, 32, 1024, 600);
@@ -178,6 +177,7 @@ void zlWinMain::initUi()
     m_splash->setPixmap(QPixmap(QStringLiteral(":/t619.png")));
 
     buildStatusBar();
+    showNoProject();
 
     connect(m_actWorkspace, &QAction::toggled, m_work, &QWidget::setVisible);
     connect(m_actRange, &QAction::toggled, this, &zlWinMain::onGapScaleVis);
@@ -255,12 +255,12 @@ void zlWinMain::buildMenus()
 void zlWinMain::buildStatusBar()
 {
     QStatusBar* bar = statusBar();
-    m_minField = rangeField(QString::number(0.0, 'g', 6));
+    m_minField = rangeField();
     bar->addPermanentWidget(m_minField);
     m_scalePicture = new QLabel;
     m_scalePicture->setPixmap(QPixmap(QStringLiteral(":rainbow_g.png")).scaled(32, 32));
     bar->addPermanentWidget(m_scalePicture);
-    m_maxField = rangeField(QString::number(1.0, 'g', 6));
+    m_maxField = rangeField();
     bar->addPermanentWidget(m_maxField);
     m_boundCaption = new QLabel(tr("Bound"));
     m_boundCaption->setAutoFillBackground(true);
@@ -268,7 +268,7 @@ void zlWinMain::buildStatusBar()
     palette.setColor(QPalette::Window, QColor(0, 255, 128));
     m_boundCaption->setPalette(palette);
     bar->addPermanentWidget(m_boundCaption);
-    m_boundField = rangeField(QString::number(0.5, 'g', 6));
+    m_boundField = rangeField();
     bar->addPermanentWidget(m_boundField);
 }
 

@@ -16,7 +16,7 @@
 class QAction;
 class QCloseEvent;
 class QDialog;
-class QFile;
+class QIODevice;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
@@ -483,6 +483,9 @@ class zlWinMain : public QMainWindow, public zlHost
     // The one path of Save and Save As: the scene saved in the mode (zlNetScene::SaveMode) under
     // the wait cursor, a failure in a box, and the undo stack cleared after a success.
     bool saveProjectTo(zlNetScene& s, const QString& path, int mode);
+    // The window without a project: its own title, the range fields as at start and the Calculate
+    // button idle.
+    void showNoProject();
 
     // --- Building the window: menus, status bar, recent files, cursors (win_main.cpp) ---
     void buildMenus();
@@ -500,9 +503,16 @@ class zlWinMain : public QMainWindow, public zlHost
     zlNetScene* enterRangeMode(int mode);
 
     // --- Calculate, progress and the ranges of computed results (win_main_calculate.cpp) ---
-    // The first results of a kind in the user scale: the kind's user range becomes the range of
-    // the computed values; the first of a project also shows the legend.
+    // Results of a kind in the user scale whose range the user did not type: the kind's user
+    // range becomes the range of the values shown; the first fit of a project also shows the
+    // legend and fits the view beside it.
     void fitUserRangeToResults(zlNetScene& s, int kind);
+    // Brings the result display (textures or balls, range fields, legend, monitor values, view)
+    // up to the scene's present results; computes nothing and leaves the Calculate button as it is.
+    void showResults(zlNetScene& s, bool fitRange);
+    // After a long run: the picture shows the state the run left (its computed results, or the
+    // initial gaps it put back, with Calculate asked for).
+    void showStateAfterRun();
 
     // --- Building the window: menus, status bar, recent files, cursors (win_main.cpp) ---
     void buildStatusBar();
@@ -517,7 +527,7 @@ class zlWinMain : public QMainWindow, public zlHost
 
     // --- Nastran exports (nastran_exports.cpp) ---
     bool mergeDeck(const QString& suffix, const QStringList& stopWords,
-                   const std::function<bool(QFile&, bool)>& append);
+                   const std::function<bool(QIODevice&, bool)>& append);
 
     // --- Building the window: menus, status bar, recent files, cursors (win_main.cpp) ---
     void showWithStoredLayout();
@@ -555,7 +565,13 @@ class zlWinMain : public QMainWindow, public zlHost
     std::unique_ptr<zlSceneCalls> m_sceneCalls;
     bool m_calculationFailed = false;
     bool m_perspective = false;
-    // Bit k: the user range of result kind k was fitted to results or typed since the project
-    // was opened; all bits while no project was opened.
-    unsigned m_userRangesSet = ~0u;
+    // Bit k: the user range of result kind k was set by the user since the project was opened
+    // (typed, or changed from what the program fitted), and is kept; all bits while no project
+    // was opened. A range the program fitted is fitted again to every later result.
+    unsigned m_userRangesTyped = ~0u;
+    // Bit k: the program fitted the user range of kind k, to m_fittedRanges[k] (minimum, maximum).
+    unsigned m_userRangesFitted = 0;
+    float m_fittedRanges[16][2] = {};
+    // A picture refresh after a run is queued.
+    bool m_afterRunQueued = false;
 };

@@ -1,5 +1,6 @@
 // The Calculate action, the progress protocol with its status-bar bar, the forced repaint and
 // the "Error log" box.
+#include "arrange/arrange_progress.h"
 #include "dialogs/win_work.h"
 #include "foundation/message_tables.h"
 #include "mainwindow/scene_calls.h"
@@ -9,6 +10,7 @@
 #include "scene/result_kinds.h"
 #include "view3d/gl_widget.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -46,9 +48,17 @@ bool zlWinMain::onActionCalculate()
     const bool computed = m_sceneCalls->computeAndSave(*s);
     if (!computed)
         m_calculationFailed = true;
+    showResults(*s, computed);
+    // A failed run leaves no current results: the button asks for a calculation again.
+    m_mainToolBar->setCalcButtonState(computed ? zlCALC_CURRENT : zlCALC_NEEDED);
+    return computed;
+}
 
+void zlWinMain::showResults(zlNetScene& scene, bool fitRange)
+{
+    zlNetScene* s = &scene;
     const int kind = s->resultKind;
-    if (computed && kind < kMeanForce && s->rangeMode == zlRANGE_USER)
+    if (fitRange && kind < kMeanForce && s->rangeMode == zlRANGE_USER)
         fitUserRangeToResults(*s, kind);
     float rangeMin = 0.0f;
     float rangeMax = 0.0f;
@@ -71,9 +81,6 @@ bool zlWinMain::onActionCalculate()
         m_sceneCalls->plotGeodesicDistance(*s, rangeMin, rangeMax);
     }
 
-    // A failed run leaves no current results: the button asks for a calculation again.
-    m_mainToolBar->setCalcButtonState(computed ? zlCALC_CURRENT : zlCALC_NEEDED);
-
     const int mode = s->rangeMode;
     if (mode == zlRANGE_GLOBAL && kind < kNodeForce)
         updateGlobalRange();
@@ -85,25 +92,54 @@ bool zlWinMain::onActionCalculate()
     if (m_work)
         m_work->updateMonitorValues();
     m_view->update();
-    return computed;
+}
+
+void zlWinMain::showStateAfterRun()
+{
+    // A run started since repaints at its own end.
+    zlNetScene* s = scene();
+    if (!s || zlRunInProgress())
+        return;
+    // The node forces and the distance plot are made on request (the plot asks for its start).
+    if (s->resultKind >= kNodeForce) {
+        m_view->update();
+        return;
+    }
+    // Computed results, or the initial gaps a run put back in their place (Calculate is asked
+    // for then).
+    showResults(*s, true);
 }
 
 void zlWinMain::fitUserRangeToResults(zlNetScene& s, int kind)
 {
-    if (kind < 0 || kind >= zlResultKindCount || (m_userRangesSet & (1u << kind)))
+    static_assert(zlResultKindCount == sizeof(m_fittedRanges) / sizeof(m_fittedRanges[0]),
+                  "one range a kind");
+    if (kind < 0 || kind >= zlResultKindCount)
+        return;
+    const unsigned bit = 1u << kind;
+    // A range changed since the program fitted it (by a script or by hand) is the user's.
+    if ((m_userRangesFitted & bit) &&
+        (s.userRangeMin[kind] != m_fittedRanges[kind][0] || s.userRangeMax[kind] != m_fittedRanges[kind][1]))
+        m_userRangesTyped |= bit;
+    if (m_userRangesTyped & bit)
         return;
     const float min = s.minQuantity(kind);
     float max = s.maxQuantity(kind);
     if (!std::isfinite(min) || !std::isfinite(max) || max < min)
         return;
     zlWidenRange(min, max);
-    const bool first = m_userRangesSet == 0;
-    m_userRangesSet |= 1u << kind;
     s.userRangeMin[kind] = min;
     s.userRangeMax[kind] = max;
+    m_fittedRanges[kind][0] = min;
+    m_fittedRanges[kind][1] = max;
     updateUserRange(min, max);
-    if (first)
+    const bool first = m_userRangesFitted == 0;
+    m_userRangesFitted |= bit;
+    if (first) {
         m_actRange->setChecked(true);
+        // The project's first picture: the model fitted beside the legend, not under it.
+        m_view->fitToScene();
+    }
 }
 
 void zlWinMain::updateUserRange(float min, float max)
@@ -176,6 +212,18 @@ qint64 monotonicMilliseconds()
 // When the bar was last drawn; below zero before the first drawing of a bar.
 qint64 g_lastProgressRefresh = -1;
 
+// Pending events other than user input, for up to ms milliseconds. The X11 platform holds the
+// input it sets aside here until it reads the window system again, which under the GLib
+// dispatcher it does only when woken, normally by the next window-system event: the wake lets
+// the next pass that takes input (a run's check between samples, the window's own loop after the
+// operation) have it at once, not when the user next moves the mouse.
+void processEventsExceptInput(int ms)
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, ms);
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->wakeUp();
+}
+
 } // namespace
 
 qint64 (*zlWinMain::progressClock)() = monotonicMilliseconds;
@@ -200,7 +248,7 @@ void zlWinMain::progressCallback(int kind, int value)
         ++progressRefreshCount;
         window->m_progressBar->repaint();
     }
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, progressRefreshInterval);
+    processEventsExceptInput(progressRefreshInterval);
 }
 
 void zlWinMain::forceRepaint(QWidget* widget)
@@ -218,7 +266,7 @@ void zlWinMain::forceRepaint(QWidget* widget)
             QCoreApplication::sendEvent(widget, &event);
         }
     }
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
+    processEventsExceptInput(50);
 }
 
 void zlWinMain::showErrorLog(int code)

@@ -3,6 +3,7 @@
 // files, screenshots, undo and redo, a new stage, the marker views and the window's keys.
 #include "calc/fixture_terms.h"
 #include "dialogs/number_field.h"
+#include "foundation/file_bytes.h"
 #include "mainwindow/file_messages.h"
 #include "mainwindow/left_tool_bar.h"
 #include "mainwindow/legend_labels.h"
@@ -326,7 +327,7 @@ void zlWinMain::finishRangeEdit(int field)
         tables[field][t] = value;
     // A range the user typed is not fitted to later results.
     if (field < 2 && s->rangeMode == zlRANGE_USER)
-        m_userRangesSet |= 1u << t;
+        m_userRangesTyped |= 1u << t;
     if (std::fabs(value - old) > 1e-5f)
         onActionCalculate();
     onGapScaleVis(s->gapScaleVisible);
@@ -367,12 +368,10 @@ void zlWinMain::onGapScaleVis(bool visible)
     const QVector<zlLegendLabel> labels =
         zlLegendLabels(m_minField->text().toFloat(), m_maxField->text().toFloat(), format);
     const QPixmap picture = zlLegendPicture(labels, s->labelFont ? *s->labelFont : QFont(), format.caption);
-    if (s->legendLabel)
-        s->legendLabel->setPixmap(picture);
+    zlGlScene::setLegendPicture(s->legendLabel, picture);
     // The scene shows its second colour-scale label exactly while the legend is on, over the
     // first: without the picture it would stand there as an empty box.
-    if (s->legendLabel2)
-        s->legendLabel2->setPixmap(picture);
+    zlGlScene::setLegendPicture(s->legendLabel2, picture);
     s->gapScaleVisible = true;
     m_view->update();
 }
@@ -427,11 +426,10 @@ void zlWinMain::onTriggeredCameraSave(bool)
     const QString chosen = zlCurrentHost()->saveFileName(tr("Save camera"), projectFolder(), cameraFilter());
     if (chosen.isEmpty())
         return;
-    QFile file(cameraFileName(chosen));
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                         m_view->camera.write(file) && file.flush() && file.error() == QFileDevice::NoError;
-    if (!written)
-        zlReportCannotWrite(QStringLiteral("Save camera"), file.fileName());
+    const QString name = cameraFileName(chosen);
+    const zlCamera& camera = m_view->camera;
+    if (!zlWriteWholeFileThrough(name, [&camera](QIODevice& file) { return camera.write(file); }))
+        zlReportCannotWrite(QStringLiteral("Save camera"), name);
 }
 
 void zlWinMain::onTriggeredCameraLoad(bool)

@@ -3,6 +3,7 @@
 // default host does, so nothing waits for input.
 #include "mainwindow/tool_bar.h"
 #include "mainwindow/win_main.h"
+#include "view3d/gl_widget.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
@@ -23,6 +24,10 @@ void zlWinMain::progress(zlProgressKind kind, int value)
 
 void zlWinMain::repaint()
 {
+    // The view is drawn into a texture of its own, which a repaint of the window leaves as it was:
+    // what asks for a repaint changed what the view shows (and the labels placed after its paint).
+    if (m_view)
+        m_view->update();
     forceRepaint(this);
 }
 
@@ -101,6 +106,9 @@ void zlWinMain::setCalculateState(zlCalcButtonState state)
     // A change of the scene is not saved yet.
     if (state == zlCALC_NEEDED)
         m_savedUnchanged = false;
+    // Without a project there is nothing to calculate; the button keeps its idle look.
+    if (state == zlCALC_NEEDED && !scene())
+        return;
     if (m_mainToolBar)
         m_mainToolBar->setCalcButtonState(state);
 }

@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QUndoStack>
@@ -91,8 +92,22 @@ void zlWinMain::replaceScene(std::unique_ptr<zlNetScene> next)
 {
     const bool none = !next;
     installScene(std::move(next));
-    if (none)
+    if (none) {
         m_mainToolBar->disableSceneActions();
+        showNoProject();
+    }
+}
+
+void zlWinMain::showNoProject()
+{
+    setWindowTitle(tr("ZELT Simulator"));
+    // The range of no results: the fields as the window starts, set without being taken as edits.
+    m_rangeFieldsBusy = true;
+    m_minField->setText(QString::number(0.0, 'g', 6));
+    m_maxField->setText(QString::number(1.0, 'g', 6));
+    m_boundField->setText(QString::number(0.5, 'g', 6));
+    m_rangeFieldsBusy = false;
+    m_mainToolBar->setCalcButtonState(zlCALC_CURRENT);
 }
 
 void zlWinMain::installScene(std::unique_ptr<zlNetScene> next)
@@ -161,8 +176,10 @@ int zlWinMain::loadProject(const QString& path)
     m_mainToolBar->onActionSelectionMode(s->selectionMode);
     onActionUserScale();
     m_actRange->setChecked(false);
-    // The first results of the project fit the user ranges and show the legend.
-    m_userRangesSet = 0;
+    // The results of the project fit the user ranges until the user types one; the first fit
+    // shows the legend.
+    m_userRangesTyped = 0;
+    m_userRangesFitted = 0;
 
     if (!m_sceneCalls->loadLibrary(*s, path)) {
         replaceScene(nullptr);
@@ -395,11 +412,14 @@ bool zlWinMain::saveProjectTo(zlNetScene& s, const QString& path, int mode)
 
 bool zlWinMain::onActionSaveProjectAs()
 {
+    // Without a project there is nothing to save: no file is asked for.
+    zlNetScene* s = scene();
+    if (!s)
+        return false;
     const QString file = zlCurrentHost()->saveFileName(tr("Save Project File As..."), m_projectFolder,
                                                        tr("ZLT Files (*.zlt);;All Files (*)"));
     bool saved = false;
-    zlNetScene* s = scene();
-    if (!file.isEmpty() && s)
+    if (!file.isEmpty())
         saved = saveProjectTo(*s, file, zlNetScene::SAVE_AS);
     forceRepaint(this);
     return saved;

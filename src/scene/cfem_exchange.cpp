@@ -128,11 +128,13 @@ int zlNetScene::readCfem(const QString& projectFolder)
                 seen.insert(id, 0);
                 cfemModel->resultNodeIds.push_back(id);
             }
-    QFile projections(projectFolder + QLatin1String("/projections.dat"));
-    if (!projections.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return -1;
-    cfemModel->writeProjectedPoints(projections);
-    return missed;
+    const zlCfemModel& model = *cfemModel;
+    const bool written =
+        zlWriteWholeFileThrough(projectFolder + QLatin1String("/projections.dat"), [&model](QIODevice& file) {
+            model.writeProjectedPoints(file);
+            return true;
+        });
+    return written ? missed : -1;
 }
 
 bool zlNetScene::runCfem()
@@ -176,9 +178,6 @@ bool zlNetScene::runCfem()
         zlCurrentHost()->errorLog(QStringLiteral("Cannot write file ") + name);
         return false;
     };
-    QFile copy(masterCopy);
-    if (!copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
     static const QRegularExpression lineEnds(QStringLiteral("[\r\n]"));
     QByteArray out;
     for (QString line : QString::fromLatin1(deck).split(lineEnds, Qt::SkipEmptyParts)) {
@@ -186,18 +185,13 @@ bool zlNetScene::runCfem()
             line = replaceBdf(line, contactSuffix);
         out += line.toLatin1() + kEol;
     }
-    const bool copied = zlWriteAll(copy, out);
-    copy.close();
-    if (!copied)
+    if (!zlWriteWholeFile(masterCopy, out))
         return notWritten(masterCopy);
     if (mpcCopy.isEmpty())
         return refuse(QStringLiteral("a run without MPC include"));
 
-    QFile include(mpcCopy);
-    if (!include.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const bool included = writeContactBdf(include) >= 0;
-    include.close();
+    const bool included = zlWriteWholeFileThrough(
+        mpcCopy, [this](QIODevice& include) { return writeContactBdf(include) >= 0; });
     if (!included)
         return notWritten(mpcCopy);
 
@@ -307,17 +301,9 @@ bool zlNetScene::writeCfemResults(const QVector<zlV3d>& translations, const QVec
     zlSetErrorFileName(cfemOutputPath);
     if (!cfemModel)
         return false;
-    QFile result(cfemOutputPath);
-    if (cfemOutputPath.isEmpty() || !result.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (cfemOutputPath.isEmpty())
         return false;
     const QString folder = cfemOutputPath.left(cfemOutputPath.lastIndexOf(QLatin1Char('/')));
-    QFile displacements(folder + QLatin1String("/outCFEM.dat"));
-    QFile gaps(folder + QLatin1String("/outGAP.dat"));
-    for (QFile* f : {&displacements, &gaps})
-        if (!f->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            zlSetErrorFileName(f->fileName());
-            return false;
-        }
 
     QHash<int, int> position;
     for (size_t k = 0; k < cfemModel->resultNodeIds.size(); ++k)
@@ -349,15 +335,14 @@ bool zlNetScene::writeCfemResults(const QVector<zlV3d>& translations, const QVec
         textPoints +=
             name + ' ' + fixed3(p.x + u.x) + ' ' + fixed3(p.y + u.y) + ' ' + fixed3(p.z + u.z) + kEol;
     }
-    const std::pair<QFile*, const QByteArray*> outputs[] = {
-        {&displacements, &textU}, {&gaps, &textGap}, {&result, &textPoints}};
-    for (const auto& [file, text] : outputs) {
-        const bool written = zlWriteAll(*file, *text);
-        file->close();
-        if (!written) {
-            zlSetErrorFileName(file->fileName());
+    const std::pair<QString, const QByteArray*> outputs[] = {
+        {folder + QLatin1String("/outCFEM.dat"), &textU},
+        {folder + QLatin1String("/outGAP.dat"), &textGap},
+        {cfemOutputPath, &textPoints}};
+    for (const auto& [name, text] : outputs)
+        if (!zlWriteWholeFile(name, *text)) {
+            zlSetErrorFileName(name);
             return false;
         }
-    }
     return true;
 }

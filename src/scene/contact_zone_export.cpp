@@ -45,15 +45,13 @@ bool nodeOnNet(const zlNetNode& node, const zlCalcNet& net, zlSearchForm form)
 
 bool zlNetScene::exportContact(const QString& fileName, zlSearchForm form) const
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
+    zlWholeFileWriter file(fileName);
     QByteArray out;
     out += "index_Complex_Node , full_Calculated_Gap";
     out += kEol;
     out += "\t bdfID \t  position ( x y z ) \t normal ( Nx Ny Nz ) \t gapInit";
     out += kEol;
-    if (!zlWriteAll(file, out))
+    if (!file.write(out))
         return false;
 
     QSet<int> handledSet;
@@ -101,10 +99,10 @@ bool zlNetScene::exportContact(const QString& fileName, zlSearchForm form) const
             out += num(v.normal.x, 'e', 5) + ", " + num(v.normal.y, 'e', 5) + ", " + num(v.normal.z, 'e', 5);
             out += "   " + num(gapInit, 'g', 6) + kEol;
         }
-        if (!zlWriteAll(file, out))
+        if (!file.write(out))
             return false;
     }
-    return true;
+    return file.commit();
 }
 
 bool zlNetScene::exportContactNtc(const QString& fileName) const
@@ -112,10 +110,6 @@ bool zlNetScene::exportContactNtc(const QString& fileName) const
     QString name = fileName;
     name.replace(QRegularExpression(QStringLiteral("\\.bdf"), QRegularExpression::CaseInsensitiveOption),
                  QStringLiteral(".ntc"));
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-
     const zlCalcNet* active = netSet ? netSet->activeNet() : nullptr;
     QByteArray blocks;
     int k = 0;
@@ -152,5 +146,5 @@ bool zlNetScene::exportContactNtc(const QString& fileName) const
     out += QByteArray("deflection = 55.55") + kEol;
     out += "lastIndexMPC = " + QByteArray::number(k) + kEol;
     out += "firstIndMPC = " + QByteArray::number(3 - 3 * k) + kEol;
-    return zlWriteAll(file, out + blocks);
+    return zlWriteWholeFile(name, out + blocks);
 }

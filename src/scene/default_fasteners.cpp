@@ -3,9 +3,9 @@
 
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
+#include "foundation/file_bytes.h"
 #include "foundation/message_tables.h"
 #include "scene/net_scene.h"
-#include "scene/staged_files.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -161,11 +161,6 @@ int zlNetScene::writeFastHoleLinks(const QString& projectPath, const QString& fi
         name = projectPath.left(qMax(0, projectPath.size() - 4)) + QStringLiteral("_fastHole.dat");
         project.fastenerHoleLinksFile = name;
     }
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        zlSetErrorFileName(name);
-        return zlLoadCannotCreateFile;
-    }
     QByteArray lines;
     int n = 0;
     for (const zlFastenerHoleLink& entry : qAsConst(defaultFasteners)) {
@@ -178,7 +173,7 @@ int zlNetScene::writeFastHoleLinks(const QString& projectPath, const QString& fi
     QByteArray bytes = "numLinks=" + QByteArray::number(n) + "\r\n";
     if (n > 0)
         bytes += "Hole diameter  / Fastener name\r\n" + lines;
-    if (!zlWriteAndClose(file, bytes)) {
+    if (!zlWriteWholeFile(name, bytes)) {
         zlSetErrorFileName(name);
         return zlLoadCannotCreateFile;
     }

@@ -2,10 +2,10 @@
 // block of rows per part of every sub-area. A hole through several parts has a row at the same
 // position in the block of each of its parts; the reader joins them by that row number.
 #include "calc/fixture_terms.h"
+#include "foundation/file_bytes.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
 #include "scene/net_scene.h"
-#include "scene/staged_files.h"
 
 #include <QFile>
 
@@ -222,9 +222,6 @@ QVector<int> zlNetScene::mapBlockOrder() const
 int zlNetScene::writeFasteningMap(const QString& fileName)
 {
     arrangeHolesForMap(nullptr, true);
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return zlLoadCannotOpenFile;
     QByteArray text;
     text += "HoleScale=" + number6(holeScale) + kEnd;
     text += "FastScale=" + number6(fastenerScale) + kEnd;
@@ -260,9 +257,7 @@ int zlNetScene::writeFasteningMap(const QString& fileName)
         }
         first += rows.size();
     }
-    if (!zlWriteAndClose(file, text))
-        return zlLoadCannotOpenFile;
-    return 0;
+    return zlWriteWholeFile(fileName, text) ? 0 : zlLoadCannotOpenFile;
 }
 
 int zlNetScene::readFasteningMap(const QString& fileName, int partCount, int subAreaCount, zlSearchForm form)

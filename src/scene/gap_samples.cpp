@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -146,6 +147,18 @@ void zlNetScene::setInitialGaps(const QVector<QVector<float>>& sample)
             for (int k = 0; k < m; ++k)
                 record.pairs[k].initialGap = values.at(k);
         });
+}
+
+void zlNetScene::putInitialGapsBack(const QVector<QVector<float>>& sample)
+{
+    setInitialGaps(sample);
+    for (int c = 0; c < complexNodes.size(); ++c)
+        complexNodes.update(c, [](zlComplexNode& record) {
+            const int count = std::min(record.nodeIndices.size() - 1, record.pairs.size());
+            for (int j = 0; j < count; ++j)
+                record.pairs[j].computedGap = record.pairs.at(j).initialGap;
+        });
+    setCalculationNeeded(true);
 }
 
 QVector<QVector<float>> zlNetScene::gapSampleList(const QString& path) const

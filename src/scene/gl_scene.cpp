@@ -11,9 +11,15 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPalette>
+#include <QPixmap>
+
+#include <algorithm>
 
 namespace
 {
+
+// Pixels kept free between a colour scale and the model a fit places beside it.
+constexpr int kLegendRoom = 10;
 
 const uint32_t kFirstPartColors[6] = {0xff5dc14b, 0xff9a9a9a, 0xff807da5, 0xffcab955, 0xff96aca8, 0xffcca489};
 
@@ -114,6 +120,28 @@ zlGlScene::~zlGlScene()
     delete legendLabel2;
     defaultFasteners.clear();
     fixtureModels.clear();
+}
+
+void zlGlScene::setLegendPicture(QLabel* label, const QPixmap& picture)
+{
+    if (!label)
+        return;
+    label->setPixmap(picture);
+    // Its frame around the whole picture, captions at the edges included.
+    if (!picture.isNull())
+        label->resize(label->sizeHint());
+}
+
+int zlGlScene::coveredLeftBand() const
+{
+    // The gap legend is shown with the flag, possibly before the next draw shows its label.
+    int right = 0;
+    if (legendLabel2 && gapScaleVisible)
+        right = std::max(right, legendLabel2->geometry().right() + 1);
+    for (const QLabel* label : {legendLabel, legendLabel2})
+        if (label && !label->isHidden())
+            right = std::max(right, label->geometry().right() + 1);
+    return right > 0 ? right + kLegendRoom : 0;
 }
 
 void zlGlScene::boundingBox(zlBox3f& box)

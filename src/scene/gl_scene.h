@@ -23,6 +23,7 @@
 class QFont;
 class QFontMetrics;
 class QLabel;
+class QPixmap;
 class zlGlGeoLine;
 class zlGlSphere;
 class zlGlStl;
@@ -104,6 +105,10 @@ class zlGlScene : public zlGlGeo, public zlViewScene
     void setClickPosition(int32_t x, int32_t y) override;
     // Restyles the info, monitor and fixture labels after a font or colour change.
     void updateInfoLabel();
+    // A colour-scale label shows its picture whole: the label takes the picture's size.
+    static void setLegendPicture(QLabel* label, const QPixmap& picture);
+    // The view's left band that the shown colour scales cover, with a little room beside them.
+    int coveredLeftBand() const override;
 
     zlGlWidget* glWidget = nullptr;
     uint32_t partColors[maxParts];

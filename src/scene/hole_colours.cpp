@@ -166,8 +166,8 @@ void zlNetScene::drawHoleColors()
     float maximum = 0.0f;
     holeColorRange(minimum, maximum);
     if (legendLabel) {
-        legendLabel->setPixmap(
-            QPixmap::fromImage(zlColourScalePicture(minimum, maximum, 3, labelFont ? *labelFont : QFont())));
+        setLegendPicture(legendLabel, QPixmap::fromImage(zlColourScalePicture(
+                                          minimum, maximum, 3, labelFont ? *labelFont : QFont())));
         legendLabel->show();
     }
     if (legendLabel2)

@@ -3,12 +3,12 @@
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
 #include "calc/term_text_records.h"
+#include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
 #include "foundation/text_scan.h"
 #include "scene/net_scene.h"
-#include "scene/staged_files.h"
 
 #include <QFile>
 
@@ -30,18 +30,14 @@ bool isInstalledKind(int code)
 
 bool zlNetScene::writeFixtures(const QString& fileName) const
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        zlSetErrorFileName(fileName);
-        return false;
-    }
     const zlStage* stage = currentStageObject();
     const int count = stage ? stage->termCount() : 0;
-    const QByteArray header = "numFixtures=" + QByteArray::number(count) + "\r\n";
-    bool written = file.write(header) == header.size();
-    for (int i = 0; i < count; ++i)
-        stage->termAt(i)->writeText(&file);
-    written = zlCloseWritten(file) && written;
+    const bool written = zlWriteWholeFileThrough(fileName, [stage, count](QIODevice& file) {
+        file.write("numFixtures=" + QByteArray::number(count) + "\r\n");
+        for (int i = 0; i < count; ++i)
+            stage->termAt(i)->writeText(&file);
+        return true;
+    });
     if (!written)
         zlSetErrorFileName(fileName);
     return written;

@@ -17,6 +17,7 @@
 #include <QColor>
 #include <QHash>
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -29,7 +30,6 @@
 
 class QIODevice;
 class QImage;
-class QRect;
 class zlCamera;
 class zlCalcNet;
 class zlCalcNetSet;
@@ -51,6 +51,17 @@ struct zlFixtureForceRecord;
 using zlGapSample = QVector<QVector<float>>;
 
 // One quadrangle of the geodesic distance field: its centre (model) and its distance.
+// Where a label over the view stands, and whether it is shown.
+struct zlLabelPlace {
+    const QLabel* label = nullptr;
+    bool shown = false;
+    QRect geometry;
+    bool operator==(const zlLabelPlace& o) const
+    {
+        return label == o.label && shown == o.shown && geometry == o.geometry;
+    }
+};
+
 struct zlQuadDistance {
     zlV3d centre;
     float distance = 0.0f;
@@ -584,6 +595,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // The fixture, monitor and read-out labels placed for the view's camera; a draw asks for it
     // once its paint is over.
     void placeLabels();
+    // The places of the fixture, monitor and read-out labels.
+    QVector<zlLabelPlace> labelPlaces() const;
 
     // --- Hole colouring and result vectors (scene/hole_colours.cpp) ---
     // The hole quantity of holeColorMode for the key part and its key list; false when the hole
@@ -873,6 +886,10 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     bool saveRandomGapToBinFile(const QString& path, bool initial);
     // The gaps of every complex node and pair in scene order.
     void setInitialGaps(const QVector<QVector<float>>& sample);
+    // A run puts back the initial gaps it found: the results it computed belong to gaps the
+    // scene no longer holds, so until the next computation the computed gap of every pair is its
+    // initial gap, and Calculate is asked for.
+    void putInitialGapsBack(const QVector<QVector<float>>& sample);
     // Appends one entry per complex node with the initial gaps of its pairs.
     void initialGaps(zlGapSample& sample) const;
     // True when no complex node's largest computed gap exceeds x.

@@ -1,9 +1,9 @@
 // The project file (*.zlt): its reader, which takes a loose stream of tokens, and its writer,
 // which writes every key the reader takes.
 #include "calc/stage.h"
+#include "foundation/file_bytes.h"
 #include "foundation/message_tables.h"
 #include "scene/net_scene.h"
-#include "scene/staged_files.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -17,24 +17,78 @@ namespace
 // Starts a project file whose names are not all Latin-1; the rest of such a file is UTF-8.
 const char kUtf8Mark[] = "\xEF\xBB\xBF";
 
+bool isSeparator(char c)
+{
+    return c == ' ' || c == '\t' || c == '=' || c == ',' || c == '\r' || c == '\n';
+}
+
+// The name of a word that starts with a quote at `start`, when the word is a quoted name: up to
+// the first single quote, which a separator or the end follows, with doubled quotes made single,
+// and holding a separator or a quote (a name that needed the quotes). `next` is the position
+// after the closing quote.
+bool quotedName(const QByteArray& bytes, int start, int end, QByteArray& name, int& next)
+{
+    name.clear();
+    for (int i = start + 1; i < end; ++i) {
+        const char c = bytes.at(i);
+        if (c != '"') {
+            name += c;
+            continue;
+        }
+        if (i + 1 < end && bytes.at(i + 1) == '"') {
+            name += '"';
+            ++i;
+            continue;
+        }
+        if (i + 1 < end && !isSeparator(bytes.at(i + 1)))
+            return false;
+        next = i + 1;
+        return std::any_of(name.cbegin(), name.cend(), [](char n) { return n == '"' || isSeparator(n); });
+    }
+    return false;
+}
+
 // Splits at every run of blank, tab, "=", ",", CR and LF; the text ends at its first zero byte.
+// A word in quotes that holds a separator or a quote is one name (the writer's form of such
+// names); any other quote is an ordinary character, as in files of older versions.
 QList<QByteArray> projectTokens(const QByteArray& bytes)
 {
     QList<QByteArray> tokens;
     const int end = bytes.indexOf('\0') < 0 ? bytes.size() : bytes.indexOf('\0');
-    int start = -1;
-    for (int i = 0; i <= end; ++i) {
-        const char c = i < end ? bytes.at(i) : ' ';
-        const bool separator = c == ' ' || c == '\t' || c == '=' || c == ',' || c == '\r' || c == '\n';
-        if (separator) {
-            if (start >= 0)
-                tokens.append(bytes.mid(start, i - start));
-            start = -1;
-        } else if (start < 0) {
-            start = i;
+    QByteArray name;
+    int i = 0;
+    while (i < end) {
+        if (isSeparator(bytes.at(i))) {
+            ++i;
+            continue;
         }
+        int next = 0;
+        if (bytes.at(i) == '"' && quotedName(bytes, i, end, name, next)) {
+            tokens.append(name);
+            i = next;
+            continue;
+        }
+        const int start = i;
+        while (i < end && !isSeparator(bytes.at(i)))
+            ++i;
+        tokens.append(bytes.mid(start, i - start));
     }
     return tokens;
+}
+
+// A name as the reader takes it back whole: between quotes, its quotes doubled, when it holds a
+// separator or starts with a quote; as it is otherwise.
+QString projectWord(const QString& name)
+{
+    const bool plain =
+        !name.startsWith(QLatin1Char('"')) && std::none_of(name.cbegin(), name.cend(), [](QChar c) {
+            return c.unicode() < 128 && isSeparator(static_cast<char>(c.unicode()));
+        });
+    if (plain)
+        return name;
+    QString quoted = name;
+    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
 // The token stream of the reader; reading past the end is noticed, never performed.
@@ -440,6 +494,7 @@ int zlNetScene::writeProjectFile(const QString& path, const QStringList& sideFil
     auto keyLine = [&](const QString& key, const QString& value) {
         line(key + QStringLiteral(" = ") + value);
     };
+    auto nameLine = [&](const QString& key, const QString& name) { keyLine(key, projectWord(name)); };
     auto groupName = [&](int g) { return g >= 0 && g < groups.size() ? groups.at(g)->name : QString(); };
 
     const int n = qBound(0, d.partCount, static_cast<int>(maxParts));
@@ -448,13 +503,13 @@ int zlNetScene::writeProjectFile(const QString& path, const QStringList& sideFil
         const zlPartGroup* record =
             k < groups.size() && groups.at(k)->kind == zlGROUP_PART ? groups.at(k) : nullptr;
         const QString model = fileNameOf(d.partPaths[k]);
-        QString text = d.partNames[k] + QLatin1Char(' ') + model;
+        QString text = projectWord(d.partNames[k]) + QLatin1Char(' ') + projectWord(model);
         if (record && record->hasLines) {
             // The reader knows the line file only by ".lef" in its name.
             QString lines = model;
             lines.replace(QLatin1String(".stl"), QLatin1String(".lef"));
             if (lines.contains(QLatin1String(".lef")))
-                text += QLatin1Char(' ') + lines;
+                text += QLatin1Char(' ') + projectWord(lines);
         }
         if (freePart == k || (record && record->mode == QLatin1String("Free")))
             text += QStringLiteral(" Free");
@@ -475,11 +530,11 @@ int zlNetScene::writeProjectFile(const QString& path, const QStringList& sideFil
                 }
             if (!record)
                 continue;
-            line(record->name);
+            line(projectWord(record->name));
             line(QStringLiteral("%1 = %2").arg(QLatin1String(memberKey)).arg(record->members.size()));
             QString names;
             for (int g : record->members)
-                names += groupName(g) + QStringLiteral(", ");
+                names += projectWord(groupName(g)) + QStringLiteral(", ");
             line(names);
         }
     };
@@ -503,67 +558,64 @@ int zlNetScene::writeProjectFile(const QString& path, const QStringList& sideFil
     for (int i = 0; i < d.netCount; ++i) {
         const int count = i < netMatrixCounts.size() ? netMatrixCounts.at(i) : bodies;
         const bool lastNet = i == d.netCount - 1;
-        keyLine(QStringLiteral("CalcNetStructure"), entry(d.netStructureFiles, i));
+        nameLine(QStringLiteral("CalcNetStructure"), entry(d.netStructureFiles, i));
         if (d.absoluteDisplacements) {
             keyLine(QStringLiteral("NumMatrices"), QString::number((count + fixedCount) * (with3D ? 2 : 1)));
             for (int pass = 0; pass < (with3D ? 2 : 1); ++pass) {
                 const QStringList& files = pass == 0 ? d.rigidityMatrixFiles : d.rigidityMatrix3DFiles;
                 for (int j = 1; j <= count; ++j)
                     if (first + j - 1 < files.size())
-                        keyLine(QStringLiteral("RigidityMatrix%1").arg(j), entry(files, first + j - 1));
+                        nameLine(QStringLiteral("RigidityMatrix%1").arg(j), entry(files, first + j - 1));
                 // The reader cuts the value at its last "_": the suffix keeps a name that
                 // holds "_" whole.
                 for (int j = 1; j <= fixedCount; ++j)
-                    keyLine(QStringLiteral("RigidityMatrix%1").arg(count + j),
-                            QStringLiteral("FixedPart") + groupName(fixedParts.at(j - 1)) + QLatin1Char('_') +
-                                QString::number(j));
+                    nameLine(QStringLiteral("RigidityMatrix%1").arg(count + j),
+                             QStringLiteral("FixedPart") + groupName(fixedParts.at(j - 1)) +
+                                 QLatin1Char('_') + QString::number(j));
             }
             for (int j = 1; j <= count; ++j)
                 if (first + j - 1 < d.netFlexFiles.size())
-                    keyLine(QStringLiteral("NetFlex%1").arg(j), entry(d.netFlexFiles, first + j - 1));
+                    nameLine(QStringLiteral("NetFlex%1").arg(j), entry(d.netFlexFiles, first + j - 1));
         } else {
             keyLine(QStringLiteral("NumMatrices"), QString::number(count));
             for (int j = 1; j <= count; ++j)
-                keyLine(QStringLiteral("BodyMatrix%1").arg(j), entry(d.bodyMatrixFiles, first + j - 1));
-            keyLine(QStringLiteral("RigidityMatrix"), entry(d.rigidityMatrixFiles, i));
+                nameLine(QStringLiteral("BodyMatrix%1").arg(j), entry(d.bodyMatrixFiles, first + j - 1));
+            nameLine(QStringLiteral("RigidityMatrix"), entry(d.rigidityMatrixFiles, i));
         }
-        keyLine(QStringLiteral("InitialGap"),
-                base + QStringLiteral("_initgap") + QString::number(i) + QStringLiteral(".dat"));
+        nameLine(QStringLiteral("InitialGap"),
+                 base + QStringLiteral("_initgap") + QString::number(i) + QStringLiteral(".dat"));
         // Monitor files are shared out in equal slices; what is left over stays with the last
         // net, so that the list reads back in its order.
         const int monitorEnd = lastNet ? d.monitorMatrixFiles.size() : (i + 1) * monitorSlice;
         for (int k = i * monitorSlice; k < monitorEnd; ++k)
-            keyLine(QStringLiteral("MonitorMatrix"), entry(d.monitorMatrixFiles, k));
+            nameLine(QStringLiteral("MonitorMatrix"), entry(d.monitorMatrixFiles, k));
         const int gravityEnd =
             lastNet ? d.gravityMatrixFiles.size() : qMin(first + count, d.gravityMatrixFiles.size());
         for (; gravityWritten < gravityEnd; ++gravityWritten)
-            keyLine(QStringLiteral("GravityMatrix"), entry(d.gravityMatrixFiles, gravityWritten));
+            nameLine(QStringLiteral("GravityMatrix"), entry(d.gravityMatrixFiles, gravityWritten));
         first += count;
     }
 
-    keyLine(QStringLiteral("FasteningMap"), fileNameOf(sideFiles.value(2)));
-    keyLine(QStringLiteral("FixtureInstalled"), fileNameOf(sideFiles.value(1)));
+    nameLine(QStringLiteral("FasteningMap"), fileNameOf(sideFiles.value(2)));
+    nameLine(QStringLiteral("FixtureInstalled"), fileNameOf(sideFiles.value(1)));
     if (sideFiles.size() > 3)
-        keyLine(QStringLiteral("FastenerHoleLinks"), fileNameOf(sideFiles.at(3)));
+        nameLine(QStringLiteral("FastenerHoleLinks"), fileNameOf(sideFiles.at(3)));
     if (!d.initGapStencilFile.isEmpty())
-        keyLine(QStringLiteral("InitGapStencil"), fileNameOf(d.initGapStencilFile));
+        nameLine(QStringLiteral("InitGapStencil"), fileNameOf(d.initGapStencilFile));
     if (sideFiles.size() > 4)
-        keyLine(QStringLiteral("OperationStages"), fileNameOf(sideFiles.at(4)));
+        nameLine(QStringLiteral("OperationStages"), fileNameOf(sideFiles.at(4)));
     if (!d.fictitiousFixationsFile.isEmpty())
-        keyLine(QStringLiteral("FictitiousFixations"), fileNameOf(d.fictitiousFixationsFile));
+        nameLine(QStringLiteral("FictitiousFixations"), fileNameOf(d.fictitiousFixationsFile));
     if (stiffness != 0.0f)
         keyLine(QStringLiteral("Stiffness"), number6(stiffness));
     if (fileNameOf(d.coordinateGridFile).size() > 1)
-        keyLine(QStringLiteral("CoordinateGrid"), fileNameOf(d.coordinateGridFile));
+        nameLine(QStringLiteral("CoordinateGrid"), fileNameOf(d.coordinateGridFile));
     keyLine(QStringLiteral("QuadTolerance"), number6(quadTolerance[0]) + QLatin1Char(' ') +
                                                  number6(quadTolerance[1]) + QLatin1Char(' ') +
                                                  number6(quadTolerance[2]));
 
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return zlLoadCannotOpenFile;
     // Latin-1 as always when it holds every name; otherwise UTF-8 behind its mark, so that a
     // Cyrillic or CJK name reads back as written.
     const bool latin1 = std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c.unicode() < 256; });
-    return zlWriteAndClose(file, latin1 ? t.toLatin1() : kUtf8Mark + t.toUtf8()) ? 0 : 1;
+    return zlWriteWholeFile(path, latin1 ? t.toLatin1() : kUtf8Mark + t.toUtf8()) ? 0 : zlLoadCannotOpenFile;
 }

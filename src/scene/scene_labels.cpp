@@ -209,8 +209,9 @@ void zlNetScene::updateColourBars(float fastenerMinimum, float fastenerMaximum)
     if (!legendLabel)
         return;
     if (fastenerColorByDiameter || fastenerColorByTension) {
-        legendLabel->setPixmap(QPixmap::fromImage(
-            zlColourScalePicture(fastenerMinimum, fastenerMaximum, 0, labelFont ? *labelFont : QFont())));
+        setLegendPicture(legendLabel,
+                         QPixmap::fromImage(zlColourScalePicture(fastenerMinimum, fastenerMaximum, 0,
+                                                                 labelFont ? *labelFont : QFont())));
         legendLabel->show();
         if (legendLabel2)
             legendLabel2->hide();
@@ -308,7 +309,21 @@ void zlNetScene::updatePickLabel()
 
 void zlNetScene::placeLabels()
 {
+    const QVector<zlLabelPlace> before = labelPlaces();
     updateFixtureLabels();
     updateMonitorLabels();
     updatePickLabel();
+    if (glWidget && labelPlaces() != before)
+        glWidget->clearChildTrails();
+}
+
+QVector<zlLabelPlace> zlNetScene::labelPlaces() const
+{
+    QVector<zlLabelPlace> places;
+    for (const QList<QLabel*>* labels : {&fixtureLabels, &monitorLabels})
+        for (const QLabel* label : *labels)
+            places.append({label, !label->isHidden(), label->geometry()});
+    if (infoLabel)
+        places.append({infoLabel, !infoLabel->isHidden(), infoLabel->geometry()});
+    return places;
 }

@@ -1,5 +1,6 @@
 // Screenshots of the 3D view: the frame buffer with the legend and the shown labels painted
 // in, saved into the "screenshots" folder of a project or sample folder.
+#include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "scene/net_scene.h"
 #include "view3d/gl_widget.h"
@@ -113,12 +114,15 @@ bool zlNetScene::saveScreenshot(const QString& folder, const QString& baseName)
     bool saved = false;
     if (!frame.isNull()) {
         const QImage image = screenshotImage(frame);
-        const char* format = nullptr;
+        // Other names are written in the format their suffix names.
+        QByteArray format = QFileInfo(fileName).suffix().toLatin1();
         if (fileName.contains(QStringLiteral(".bmp"), Qt::CaseInsensitive))
             format = "BMP";
         else if (fileName.contains(QStringLiteral(".png"), Qt::CaseInsensitive))
             format = "PNG";
-        saved = image.save(fileName, format, 100);
+        saved = zlWriteWholeFileThrough(fileName, [&image, &format](QIODevice& file) {
+            return image.save(&file, format.constData(), 100);
+        });
     }
     if (!saved)
         host->message(zlMESSAGE_WARNING, QStringLiteral("Screenshot"),

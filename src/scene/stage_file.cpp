@@ -2,9 +2,9 @@
 // binary form (a stage count, then one stage record per stage).
 #include "calc/stage.h"
 #include "foundation/binary_stream.h"
+#include "foundation/file_bytes.h"
 #include "foundation/message_tables.h"
 #include "scene/net_scene.h"
-#include "scene/staged_files.h"
 
 #include <QFile>
 
@@ -26,14 +26,13 @@ bool zlNetScene::writeStages(const QString& fileName)
         name = projectFilePath.left(qMax(0, projectFilePath.size() - 4)) + QStringLiteral("_stages.bin");
         project.operationStagesFile = name;
     }
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    zlBinaryWriter out(file);
-    out.putInt(stages.size());
-    for (const zlStage* stage : qAsConst(stages))
-        stage->write(&file);
-    return zlCloseWritten(file);
+    return zlWriteWholeFileThrough(name, [this](QIODevice& file) {
+        zlBinaryWriter out(file);
+        out.putInt(stages.size());
+        for (const zlStage* stage : qAsConst(stages))
+            stage->write(&file);
+        return true;
+    });
 }
 
 int zlNetScene::readStages(const QString& fileName)

@@ -3,25 +3,7 @@
 
 #include <QFile>
 
-#include <cerrno>
 #include <cstdio>
-
-#include <unistd.h>
-
-bool zlWriteAndClose(QFile& file, const QByteArray& bytes)
-{
-    const bool written = file.write(bytes) == bytes.size();
-    return zlCloseWritten(file) && written;
-}
-
-bool zlCloseWritten(QFile& file)
-{
-    // Synced too, so that a set renamed into place is on disk, not only in the page cache.
-    const bool flushed = file.error() == QFileDevice::NoError && file.flush() &&
-                         (file.handle() < 0 || ::fsync(file.handle()) == 0 || errno == EINVAL);
-    file.close();
-    return flushed && file.error() == QFileDevice::NoError;
-}
 
 zlStagedFiles::~zlStagedFiles()
 {

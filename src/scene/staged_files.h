@@ -5,16 +5,6 @@
 #include <QString>
 #include <QStringList>
 
-class QByteArray;
-class QFile;
-
-// Writes the bytes to the open file, flushes and closes it; false when any byte did not reach
-// the file.
-bool zlWriteAndClose(QFile& file, const QByteArray& bytes);
-// Flushes and closes a file written through its device; false when a write, the flush or the
-// close failed.
-bool zlCloseWritten(QFile& file);
-
 class zlStagedFiles
 {
   public:

@@ -83,6 +83,14 @@ QString termRecord(const QString& sep, const zlThroughConnectionTerm* term)
     return zlScriptText::writeConnectionTerm(sep, term, QStringLiteral("ConnectionTerm"), true);
 }
 
+QString modifyFixtureSetStatement(int kind, int mask, const QString& working, const QVector<int>& positions)
+{
+    const QString& sep = zlScriptSeparator;
+    return QStringLiteral("ModifyFixtureSet(") + zlScriptText::quotedFixtureTypeName(kind) + sep +
+           QString::number(mask) + sep + working + sep +
+           zlScriptText::writeIntList(sep, positions, QStringLiteral("Indices"), true) + QStringLiteral(");");
+}
+
 int livePosition(const zlNetScene& target, uint64_t identity, int type)
 {
     if (identity == 0)

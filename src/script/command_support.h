@@ -32,6 +32,9 @@ void rebuildTrees(std::initializer_list<zlTreeKind> kinds);
 
 // A double quote, the text, a double quote, escaped for the script engine.
 QString quoted(const QString& text);
+// The statement that changes the masked fields of the terms of the kind's list at the positions
+// (hole indices for holes) to those of the working record (quoted): ModifyFixtureSet.
+QString modifyFixtureSetStatement(int kind, int mask, const QString& working, const QVector<int>& positions);
 // The quoted record of a term by its type: "Clamp", "Probe", "Hole", "Fixture" or
 // "ConnectionTerm".
 QString termRecord(const QString& sep, const zlThroughConnectionTerm* term);

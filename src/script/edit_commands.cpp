@@ -607,8 +607,7 @@ void zlCommandModiFixtureSet::redo()
         working = zlScriptText::writeHoleTerm(sep, &m_workingHole, QStringLiteral("Hole"), true);
     else
         working = zlScriptText::writeFixtureTerm(sep, &m_workingFixture, QStringLiteral("Fixture"), true);
-    journal(QStringLiteral("ModifyFixtureSet(") + typeText(m_kind) + sep + QString::number(m_fieldMask) +
-            sep + working + sep + indexList() + QStringLiteral(");"));
+    journal(modifyFixtureSetStatement(m_kind, m_fieldMask, working, m_savedIndices));
 }
 
 void zlCommandModiFixtureSet::undo()

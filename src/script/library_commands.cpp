@@ -6,6 +6,10 @@
 #include "calc/stage.h"
 #include "scene/net_scene.h"
 #include "script/command_support.h"
+#include "script/script_term_text.h"
+#include "script/script_text.h"
+
+#include <QPair>
 
 using namespace zlCommandSupport;
 
@@ -21,6 +25,46 @@ void putValues(zlFixtureTerm& term, const zlCommandApplyLibrary::Values& v, bool
     term.forceN = v.forceN;
     term.setForce(v.force);
     term.color = v.color;
+}
+
+// True when a fastener going from one side to the other changes in what a replay sets.
+bool diameterOrForceChanges(const zlCommandApplyLibrary::Values& from,
+                            const zlCommandApplyLibrary::Values& to)
+{
+    return from.diameter != to.diameter || from.forceN != to.forceN || from.forceX != to.forceX ||
+           from.forceY != to.forceY || from.forceZ != to.forceZ;
+}
+
+// The statements that repeat the changes of current-stage fasteners (position, values taken):
+// one set modification of the diameter and the force along the normal per pair of values, over
+// the positions that take it.
+void journalFastenerSets(const QVector<QPair<int, const zlCommandApplyLibrary::Values*>>& changed)
+{
+    QVector<const zlCommandApplyLibrary::Values*> groups;
+    QVector<QVector<int>> positions;
+    for (const auto& change : changed) {
+        int g = 0;
+        while (g < groups.size() && (groups.at(g)->diameter != change.second->diameter ||
+                                     groups.at(g)->forceN != change.second->forceN))
+            ++g;
+        if (g == groups.size()) {
+            groups.append(change.second);
+            positions.append(QVector<int>());
+        }
+        positions[g].append(change.first);
+    }
+    const QString& sep = zlScriptSeparator;
+    for (int g = 0; g < groups.size(); ++g) {
+        zlDrillTerm working;
+        working.type = zlTermFastener;
+        working.name = groups.at(g)->name;
+        working.diameter = groups.at(g)->diameter;
+        working.length = groups.at(g)->length;
+        working.forceN = groups.at(g)->forceN;
+        journal(modifyFixtureSetStatement(
+            zlTermRivet, zlFIELD_DIAMETER | zlFIELD_CLAMP_FORCES,
+            zlScriptText::writeFixtureTerm(sep, &working, QStringLiteral("Fixture"), true), positions.at(g)));
+    }
 }
 
 } // namespace
@@ -73,16 +117,22 @@ void zlCommandApplyLibrary::apply(bool forward)
             break;
         }
     }
+    // A journal replays on the current stage only: the changes there are journaled.
+    QVector<QPair<int, const Values*>> journaled;
     for (const FastenerChange& change : qAsConst(m_fasteners)) {
         zlStage* stage = target->stages.value(change.stage);
         zlThroughConnectionTerm* term =
             stage && change.position < stage->termCount() ? stage->termAt(change.position) : nullptr;
         auto* fastener = dynamic_cast<zlFixtureTerm*>(term);
         const Values& from = forward ? change.before : change.after;
+        const Values& to = forward ? change.after : change.before;
         if (!fastener || fastener->type != zlTermFastener || fastener->name != from.name)
             continue; // not the fastener the change was made for
-        putValues(*fastener, forward ? change.after : change.before, false);
+        putValues(*fastener, to, false);
+        if (change.stage == target->currentStage && diameterOrForceChanges(from, to))
+            journaled.append({change.position, &to});
     }
+    journalFastenerSets(journaled);
     target->setCalculationNeeded(true);
     rebuildTrees({zlTREE_FASTENER});
     redrawView();

@@ -1,14 +1,13 @@
 // The action journal: file naming, the comment and opening lines, and one reopen per appended line.
 #include "script/script_journal.h"
 
+#include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
-#include "scene/staged_files.h"
 #include "script/script_text.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 
 int zlScriptJournal::open(const QString& projectPath, const QString& tempFolder)
 {
@@ -25,10 +24,7 @@ int zlScriptJournal::open(const QString& projectPath, const QString& tempFolder)
         dir.mkpath(m_fileName);
     if (QDir(m_fileName).exists() && QDir(m_fileName).isReadable()) {
         m_fileName += baseName + QStringLiteral(".js");
-        QFile::remove(m_fileName);
-        QFile file(m_fileName);
-        if (file.open(QIODevice::WriteOnly) &&
-            zlWriteAndClose(file, QByteArray("// Log was created at ") + stamp.toLatin1() + "\r\n"))
+        if (zlWriteWholeFile(m_fileName, QByteArray("// Log was created at ") + stamp.toLatin1() + "\r\n"))
             return OK;
     }
     zlProgramLog().writeLine(QStringLiteral("Can't create new log file for \r\n") + projectPath);
@@ -39,10 +35,10 @@ int zlScriptJournal::appendLine(const QString& statement)
 {
     if (m_fileName.isEmpty())
         return NOT_STARTED;
-    QFile file(m_fileName);
     QByteArray line = statement.toLatin1();
     line += "\r\n";
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || !zlWriteAndClose(file, line)) {
+    // A line that does not fit is taken back off the file whole.
+    if (!zlAppendToFile(m_fileName, line)) {
         // A journal with a hole in it would replay to another state: it ends here.
         stop();
         return CANNOT_WRITE;

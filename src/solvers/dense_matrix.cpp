@@ -40,30 +40,32 @@ zlDenseMatrix zlDenseMatrix::packed(int n)
 namespace
 {
 
-bool saveWithHeader(const zlDenseMatrix& m, const QString& name, int32_t colsField)
+bool saveWithHeader(const zlDenseMatrix& m, const QString& name, int32_t colsField,
+                    zlWriteDurability durability)
 {
     if (name.isEmpty())
         return false;
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    zlWholeFileWriter writer(name, durability);
+    QFileDevice* file = writer.device();
+    if (!file)
         return false;
     const int32_t header[2] = {m.rows, colsField};
     // The factors are zero outside their diagonal blocks (and the dense ones above the diagonal):
     // those pages are left to the file system instead of being copied.
-    return zlWriteInt32s(file, header, 2) &&
-           zlWriteDoublesSkippingZeroPages(file, m.values.data(), m.values.size());
+    return zlWriteInt32s(*file, header, 2) &&
+           zlWriteDoublesSkippingZeroPages(*file, m.values.data(), m.values.size()) && writer.commit();
 }
 
 } // namespace
 
-bool zlDenseMatrix::save(const QString& name) const
+bool zlDenseMatrix::save(const QString& name, zlWriteDurability durability) const
 {
-    return saveWithHeader(*this, name, cols);
+    return saveWithHeader(*this, name, cols, durability);
 }
 
-bool zlDenseMatrix::savePacked(const QString& name) const
+bool zlDenseMatrix::savePacked(const QString& name, zlWriteDurability durability) const
 {
-    return saveWithHeader(*this, name, -1);
+    return saveWithHeader(*this, name, -1, durability);
 }
 
 bool zlDenseMatrix::openMatching(QFile& file) const

@@ -1,11 +1,13 @@
 // The matrix record of the solvers and its little-endian file form.
 #pragma once
 
+#include "foundation/file_bytes.h"
+
 #include <QString>
 
-class QFile;
-
 #include <vector>
+
+class QFile;
 
 // A row count, a column count and the values, element (r, c) at values[r * cols + c].
 // A packed lower triangle of order n has rows = n, cols = -1 and n(n+3)/2 values: element
@@ -22,10 +24,11 @@ class zlDenseMatrix
     // Packed access, c <= r.
     static std::size_t packedIndex(int r, int c) { return static_cast<std::size_t>(r) * (r + 1) / 2 + c; }
 
-    // File: int32 rows, int32 cols (-1 when packed), then the values. False when the file
-    // cannot be written completely.
-    bool save(const QString& name) const;
-    bool savePacked(const QString& name) const;
+    // File: int32 rows, int32 cols (-1 when packed), then the values, replacing an older file
+    // only when written completely; false otherwise. The solvers' files are caches, not waited
+    // for on the disk; a file the user keeps asks for zlWRITE_SYNCED.
+    bool save(const QString& name, zlWriteDurability durability = zlWRITE_UNSYNCED) const;
+    bool savePacked(const QString& name, zlWriteDurability durability = zlWRITE_UNSYNCED) const;
     // Reads a file written by save or savePacked for a record of these dimensions. A file whose
     // header differs from the record or whose length is not that of the header is rejected
     // and the record keeps its values.

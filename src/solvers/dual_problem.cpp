@@ -271,14 +271,14 @@ zlQuadraticProblem::makeDual(std::vector<std::shared_ptr<zlDenseMatrix>> flexibi
                                      " was built for other constraints; it is built again");
         removeDerivedCaches(*this);
         // Without a build the caches are made on first use (rebuildDualCache) for these pairs.
-        if (!buildCaches && !zlWriteWholeFile(recordName, record))
+        if (!buildCaches && !zlWriteWholeFile(recordName, record, nullptr, zlWRITE_UNSYNCED))
             zlProgramLog().writeLine("\n" + failureText(zlCalcErrorCannotOpenFile, recordName));
     }
     if (buildCaches && !allExist(dual->matrixFile, dual->cholFile, dual->invCholFile)) {
         const int code = buildDualCache(*dual);
         if (code != zlStatusOk)
             zlProgramLog().writeLine("\n" + failureText(code, dual->matrixFile));
-        else if (!zlWriteWholeFile(recordName, record))
+        else if (!zlWriteWholeFile(recordName, record, nullptr, zlWRITE_UNSYNCED))
             zlProgramLog().writeLine("\n" + failureText(zlCalcErrorCannotOpenFile, recordName));
     }
     return dual;

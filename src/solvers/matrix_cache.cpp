@@ -83,7 +83,7 @@ void zlQuadraticProblem::saveActiveLists(const QString& activeSetName, const QSt
     zlEncodeInt32s(&count, 1, bytes.data());
     zlEncodeInt32s(activeSet.data(), activeSet.size(), bytes.data() + 4);
     QString reason;
-    if (!zlWriteWholeFile(setName, bytes, &reason)) {
+    if (!zlWriteWholeFile(setName, bytes, &reason, zlWRITE_UNSYNCED)) {
         reportUnwritten("active set", setName, reason);
         return;
     }
@@ -93,7 +93,7 @@ void zlQuadraticProblem::saveActiveLists(const QString& activeSetName, const QSt
     const std::size_t written = std::min(activeSet.size(), activeForces.size());
     bytes.resize(static_cast<int>(8 * written));
     zlEncodeDoubles(activeForces.data(), written, bytes.data());
-    if (!zlWriteWholeFile(forcesName, bytes, &reason)) {
+    if (!zlWriteWholeFile(forcesName, bytes, &reason, zlWRITE_UNSYNCED)) {
         reportUnwritten("active forces", forcesName, reason);
         return;
     }

@@ -15,8 +15,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -33,45 +37,56 @@ QString outputFolder()
     return zlCurrentHost()->projectFolder() + QStringLiteral("/gaps_TEST");
 }
 
-// The hole force files of one run, written once each when the run ends, however it ends: each
-// holds one value per computed sample, each followed by a blank.
+// The hole force files of one run, written once when the run ends, however it ends: each holds
+// one value per computed sample, each followed by a blank. They take the place of the folder's
+// files as one set, once every one of them is whole on disk; until then, and when one of them
+// cannot be written, the files of the run before stay as they were.
 class HoleForceFiles
 {
   public:
     HoleForceFiles(const QString& folder, int holes) : m_folder(folder), m_texts(holes) {}
-    ~HoleForceFiles() { write(); }
+    ~HoleForceFiles() { write(false); }
     HoleForceFiles(const HoleForceFiles&) = delete;
     HoleForceFiles& operator=(const HoleForceFiles&) = delete;
 
     void append(int k, float value) { m_texts[k] += g6(value) + QStringLiteral(" "); }
     // Writes the files (once), so that their failures can be named before the run's last word.
-    void write()
+    // A run that computed nothing replaces the older files only when it is complete.
+    void write(bool complete)
     {
-        for (int k = 0; k < m_texts.size(); ++k)
-            if (!m_texts.at(k).isEmpty())
-                zlWriteTextFile(m_texts.at(k),
-                                m_folder + QStringLiteral("/forces_in_hole_") + QString::number(k) +
-                                    QStringLiteral(".txt"),
-                                false);
-        m_texts.fill(QString());
+        if (m_written)
+            return;
+        m_written = true;
+        if (!complete &&
+            std::all_of(m_texts.cbegin(), m_texts.cend(), [](const QString& t) { return t.isEmpty(); }))
+            return;
+        // Each file is closed whole under a temporary name before any of them is renamed.
+        std::vector<std::unique_ptr<zlWholeFileWriter>> files;
+        QSet<QString> names;
+        for (int k = 0; k < m_texts.size(); ++k) {
+            if (m_texts.at(k).isEmpty())
+                continue;
+            const QString name =
+                QStringLiteral("forces_in_hole_") + QString::number(k) + QStringLiteral(".txt");
+            names.insert(name);
+            files.push_back(std::make_unique<zlWholeFileWriter>(m_folder + QLatin1Char('/') + name));
+            if (!files.back()->write(m_texts.at(k).toLatin1()) || !files.back()->close())
+                return;
+        }
+        for (const auto& file : files)
+            if (!file->commit())
+                return;
+        QDir dir(m_folder);
+        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+            if (!names.contains(name))
+                dir.remove(name);
     }
 
   private:
     QString m_folder;
     QVector<QString> m_texts;
+    bool m_written = false;
 };
-
-// Empties the folder of its files, or makes it.
-void emptyFolder(const QString& path)
-{
-    QDir dir(path);
-    if (!dir.exists()) {
-        zlWriteFailures::makeFolder(path);
-        return;
-    }
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        dir.remove(name);
-}
 
 } // namespace
 
@@ -92,7 +107,8 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
     // Every file of the run that is not written is named in its last message.
     zlWriteFailures failures;
     const QString histograms = out + QStringLiteral("/Forces_histograms");
-    emptyFolder(histograms);
+    if (!QDir(histograms).exists())
+        zlWriteFailures::makeFolder(histograms);
     const int holeCount = holes.size();
     net->holeForceSums.fill(0.0f, holeCount);
     net->holeForceMaxima.fill(0.0f, holeCount);
@@ -166,7 +182,7 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
     QString name = resultsFile;
     if (!name.contains(QLatin1String(".txt")))
         name += QStringLiteral(".txt");
-    holeFiles.write();
+    holeFiles.write(true);
     const bool written = zlWriteTextFile(table, name, true);
     if (!written) {
         host->message(zlMESSAGE_WARNING, QStringLiteral("Calculate forces for cloud of gaps"),

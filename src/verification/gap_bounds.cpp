@@ -21,48 +21,73 @@ namespace
 const char* const kEol = "\r\n";
 
 // The trace of the trial-point matching, written as it is made: its text goes out in blocks of
-// about a megabyte, so that memory holds no more than one trial point's lines; a trace that
-// grows past kLargeTrace in one call is said in the log, once.
+// about a megabyte, so that memory holds no more than one trial point's lines. One call writes
+// at most kLimit bytes: at the last whole line that fits, the trace ends with a note, and the log
+// says where it was cut.
 class TraceFile
 {
   public:
-    static constexpr qint64 kLargeTrace = qint64(64) << 20;
+    static constexpr int kLimit = 8 << 20;
 
     TraceFile(const QString& name, int points) : m_name(name), m_points(points) {}
     ~TraceFile() { flush(); }
     TraceFile(const TraceFile&) = delete;
     TraceFile& operator=(const TraceFile&) = delete;
 
-    void append(const QString& text) { append(text.toLatin1()); }
-    void append(const QByteArray& bytes)
+    // Bytes the trace still takes in this call; 0 once it is cut.
+    int room() const { return m_cut ? 0 : kLimit - m_taken; }
+    // Text of whole lines, the lines of trial point `point`.
+    void append(const QString& text, int point) { append(text.toLatin1(), point); }
+    void append(const QByteArray& bytes, int point)
     {
-        m_buffer += bytes;
-        if (m_buffer.size() >= (1 << 20))
-            flush();
+        if (m_cut || bytes.isEmpty())
+            return;
+        if (bytes.size() <= room()) {
+            take(bytes);
+            return;
+        }
+        // The lines that fit, then the note.
+        const int end = room() >= 2 ? bytes.lastIndexOf(kEol, room() - 2) : -1;
+        if (end >= 0)
+            take(bytes.left(end + 2));
+        m_cut = true;
+        m_buffer += QStringLiteral(" ... the trace of this start is cut here, at Point_%1 of %2: it holds "
+                                   "at most %3 MB per start\r\n")
+                        .arg(point)
+                        .arg(m_points)
+                        .arg(kLimit >> 20)
+                        .toLatin1();
+        zlProgramLog().writeLine(QStringLiteral("The trace ") + m_name +
+                                 QStringLiteral(" is cut at %1 MB in this start of a verification: "
+                                                "%2 trial points, cut at Point_%3")
+                                     .arg(kLimit >> 20)
+                                     .arg(m_points)
+                                     .arg(point));
+        flush();
     }
 
   private:
+    void take(const QByteArray& bytes)
+    {
+        m_buffer += bytes;
+        m_taken += bytes.size();
+        if (m_buffer.size() >= (1 << 20))
+            flush();
+    }
     void flush()
     {
         if (m_buffer.isEmpty() || m_failed)
             return;
         // A trace that cannot be written is given up; the failure is noted like any other.
         m_failed = !zlAppendToFile(m_name, m_buffer);
-        const bool wasLarge = m_written > kLargeTrace;
-        m_written += m_buffer.size();
         m_buffer.clear();
-        if (!wasLarge && m_written > kLargeTrace)
-            zlProgramLog().writeLine(
-                QStringLiteral("The trace ") + m_name + QStringLiteral(" has grown by more than ") +
-                QString::number(kLargeTrace >> 20) + QStringLiteral(" MB in this start of a verification (") +
-                QString::number(m_points) +
-                QStringLiteral(" trial points, each with every node within its radius)"));
     }
 
     QString m_name;
     int m_points = 0;
     QByteArray m_buffer;
-    qint64 m_written = 0;
+    int m_taken = 0;
+    bool m_cut = false;
     bool m_failed = false;
 };
 
@@ -270,8 +295,9 @@ void zlNetScene::verifyGapBounds(zlSearchForm form)
                 zlV3d nearestPosition(0.0f, 0.0f, 0.0f);
                 neighbours.clear();
                 // One line per node within the radius, formatted straight into bytes (the same
-                // digits as g6), for there may be millions.
+                // digits as g6), for there may be millions; none beyond what the trace takes.
                 QByteArray neighbourText;
+                const int room = trace.room();
                 char line[192];
                 for (const zlComplexNode& record : complexNodes) {
                     if (inside.contains(record.ownIndex))
@@ -285,7 +311,10 @@ void zlNetScene::verifyGapBounds(zlSearchForm form)
                             nearestPosition = position;
                         }
                         if (d < point.radius) {
-                            if (neighbours.add(record.ownIndex)) {
+                            const bool added = neighbours.add(record.ownIndex);
+                            if (neighbourText.size() > room)
+                                continue;
+                            if (added) {
                                 std::snprintf(line, sizeof line, "\t ID = %d", record.ownIndex);
                                 neighbourText += line;
                             } else {
@@ -299,17 +328,18 @@ void zlNetScene::verifyGapBounds(zlSearchForm form)
                     }
                 }
                 trace.append(QStringLiteral(" Point_") + QString::number(k) + QStringLiteral(" = [") +
-                             g6(point.centre.x) + QStringLiteral(", ") + g6(point.centre.y) +
-                             QStringLiteral(", ") + g6(point.centre.z) + QStringLiteral(" ]  radius = ") +
-                             g6(point.radius) + QStringLiteral("\t ID = ") + QString::number(nearest) +
-                             QStringLiteral(", posNear = [") + g6(nearestPosition.x) + QStringLiteral(", ") +
-                             g6(nearestPosition.y) + QStringLiteral(", ") + g6(nearestPosition.z) +
-                             QStringLiteral(" ]") + QStringLiteral("\t dist = ") + g6(best) +
-                             QLatin1String(kEol));
-                trace.append(QStringLiteral("\t number nearest Nodes = ") +
-                             QString::number(std::max(1, neighbours.list.size())) + QLatin1String(kEol));
-                trace.append(neighbourText);
-                trace.append(skipText);
+                                 g6(point.centre.x) + QStringLiteral(", ") + g6(point.centre.y) +
+                                 QStringLiteral(", ") + g6(point.centre.z) + QStringLiteral(" ]  radius = ") +
+                                 g6(point.radius) + QStringLiteral("\t ID = ") + QString::number(nearest) +
+                                 QStringLiteral(", posNear = [") + g6(nearestPosition.x) +
+                                 QStringLiteral(", ") + g6(nearestPosition.y) + QStringLiteral(", ") +
+                                 g6(nearestPosition.z) + QStringLiteral(" ]") + QStringLiteral("\t dist = ") +
+                                 g6(best) + QLatin1String(kEol) +
+                                 QStringLiteral("\t number nearest Nodes = ") +
+                                 QString::number(std::max(1, neighbours.list.size())) + QLatin1String(kEol),
+                             k);
+                trace.append(neighbourText, k);
+                trace.append(skipText, k);
                 skipText.clear();
                 // A point without a candidate (every complex node inside the quadrangle) selects
                 // nothing.

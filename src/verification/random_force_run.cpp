@@ -153,6 +153,9 @@ bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float 
                                          QStringLiteral("Txt Files (*.txt);;All Files (*)"));
         if (resultsFile.isEmpty())
             return false;
+        // The table is a text file like the forces run's: a name given without ".txt" gets it.
+        if (!resultsFile.contains(QLatin1String(".txt")))
+            resultsFile += QStringLiteral(".txt");
     }
     removeTrialFiles(folder);
 
@@ -176,7 +179,7 @@ bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float 
 
     int count = 0;
     for (int i = 0; i < trials; ++i) {
-        if (!zlRunNextSample(QStringLiteral("Random force test"), i, trials))
+        if (!zlRunNextSample(QStringLiteral("Random force test"), i, trials, "tests"))
             return false;
         if (!cloud)
             bar.set(256 * i / trials);

@@ -102,6 +102,5 @@ zlInitialGapsKeeper::~zlInitialGapsKeeper()
 
 void zlInitialGapsKeeper::restore() const
 {
-    m_scene.setInitialGaps(m_saved);
-    m_scene.setCalculationNeeded(true);
+    m_scene.putInitialGapsBack(m_saved);
 }

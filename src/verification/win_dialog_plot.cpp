@@ -6,6 +6,7 @@
 #include "calc/fastener_library.h"
 #include "calc/fixture_terms.h"
 #include "foundation/host.h"
+#include "scene/default_fasteners.h"
 #include "scene/net_scene.h"
 #include "script/command_support.h"
 #include "verification/verify_statistics.h"
@@ -16,6 +17,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QGridLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -27,6 +29,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -113,6 +117,85 @@ bool holdsForces(const zlCalcNet* net, const QVector<float>& values)
     return std::any_of(net->holeForceRuns.begin(), net->holeForceRuns.end(),
                        [](int32_t r) { return r > 0; }) ||
            std::any_of(values.begin(), values.end(), [](float v) { return v != 0.0f; });
+}
+
+// The library fastener of a group's diameter: the default-fastener entry of that diameter (the
+// first within the table's tolerance) and the library entry of its name (the first of that
+// name). The indexed form sorts the table by diameter and hashes the library by name once; the
+// literal form scans both for every group.
+class GroupFasteners
+{
+  public:
+    GroupFasteners(const zlNetScene& scene, zlSearchForm form)
+        : m_scene(scene), m_literal(form == zlSEARCH_LITERAL)
+    {
+        if (m_literal)
+            return;
+        const QVector<zlFastenerHoleLink>& table = scene.defaultFasteners;
+        m_byDiameter.reserve(static_cast<size_t>(table.size()));
+        for (int e = 0; e < table.size(); ++e)
+            m_byDiameter.emplace_back(table.at(e).diameter, e);
+        std::sort(m_byDiameter.begin(), m_byDiameter.end());
+        const QVector<zlFixtureTerm*>& entries = scene.fastenerLibrary.entries;
+        m_byName.reserve(entries.size());
+        for (int i = entries.size() - 1; i >= 0; --i)
+            m_byName.insert(entries.at(i)->name, entries.at(i));
+    }
+
+    const zlFixtureTerm* of(float diameter) const
+    {
+        if (m_literal) {
+            const int entry = m_scene.findDefaultFastenerByDiameter(diameter);
+            return entry < 0 ? nullptr
+                             : m_scene.fastenerLibrary.findByName(m_scene.defaultFastenerName(entry));
+        }
+        // Every diameter that can match lies within twice the tolerance (the difference of two
+        // close floats is exact); of those that match, the first entry of the table.
+        const double margin = 2.0 * static_cast<double>(zlDefaultFastenerTolerance);
+        const double d = diameter;
+        auto it = std::lower_bound(m_byDiameter.begin(), m_byDiameter.end(), d - margin,
+                                   [](const std::pair<float, int>& e, double value) {
+                                       return static_cast<double>(e.first) < value;
+                                   });
+        int entry = -1;
+        for (; it != m_byDiameter.end() && static_cast<double>(it->first) <= d + margin; ++it)
+            if (std::fabs(it->first - diameter) < zlDefaultFastenerTolerance &&
+                (entry < 0 || it->second < entry))
+                entry = it->second;
+        return entry < 0 ? nullptr : m_byName.value(m_scene.defaultFastenerName(entry), nullptr);
+    }
+
+  private:
+    const zlNetScene& m_scene;
+    bool m_literal;
+    std::vector<std::pair<float, int>> m_byDiameter;
+    QHash<QString, zlFixtureTerm*> m_byName;
+};
+
+// Legend items for the bars, in the cells the legend's own adding would give them one by one
+// (the next free cell in its fill order, wrapping after its wrap count), without its search for
+// a free cell and for an item of the same plottable on every add. Only for an empty legend.
+void addToEmptyLegend(QCPLegend* legend, const QVector<QCPBars*>& bars)
+{
+    const int n = bars.size();
+    const int wrap = legend->wrap();
+    const bool columnsFirst = legend->fillOrder() == QCPLayoutGrid::foColumnsFirst;
+    auto cell = [&](int k) {
+        const int along = wrap > 0 ? k % wrap : k;
+        const int across = wrap > 0 ? k / wrap : 0;
+        return columnsFirst ? std::make_pair(across, along) : std::make_pair(along, across);
+    };
+    if (n == 0)
+        return;
+    int rows = 0;
+    int columns = 0;
+    for (int k = 0; k < n; ++k) {
+        rows = std::max(rows, cell(k).first + 1);
+        columns = std::max(columns, cell(k).second + 1);
+    }
+    legend->expandTo(rows, columns);
+    for (int k = 0; k < n; ++k)
+        legend->addElement(cell(k).first, cell(k).second, new QCPPlottableLegendItem(legend, bars.at(k)));
 }
 
 void colourPlottable(QCPAbstractPlottable* plottable, const QColor& colour)
@@ -287,7 +370,8 @@ void zlWinDialogPlot::plotHistogram(const QVector<float>& values, const QString&
     m_plot->replot();
 }
 
-void zlWinDialogPlot::plotForceInfo(const zlNetScene& scene, const QString& xLabel, const QString& yLabel)
+void zlWinDialogPlot::plotForceInfo(const zlNetScene& scene, const QString& xLabel, const QString& yLabel,
+                                    zlSearchForm form)
 {
     QStringList lines;
     if (!readAllLines(m_forcesInfoFile, lines))
@@ -320,6 +404,12 @@ void zlWinDialogPlot::plotForceInfo(const zlNetScene& scene, const QString& xLab
     double lowest = std::numeric_limits<double>::max();
     double highest = -std::numeric_limits<double>::max();
     double largestCount = 0.0;
+    const GroupFasteners fasteners(scene, form);
+    // Thousands of groups: the legend is filled in one pass at the end.
+    const bool autoAdd = m_plot->autoAddPlottableToLegend();
+    const bool oneLegendPass = autoAdd && form != zlSEARCH_LITERAL && m_plot->legend->itemCount() == 0;
+    m_plot->setAutoAddPlottableToLegend(autoAdd && !oneLegendPass);
+    QVector<QCPBars*> series;
     for (int g = groups - 1; g >= 0; --g) {
         QVector<double> centres;
         QVector<double> counts;
@@ -331,9 +421,8 @@ void zlWinDialogPlot::plotForceInfo(const zlNetScene& scene, const QString& xLab
         highest = std::max(highest, static_cast<double>(range.upper));
         largestCount = std::max(largestCount, static_cast<double>(range.largestCount));
         QCPBars* bars = addHistogramBars(centres, counts, range, bins);
-        const int entry = scene.findDefaultFastenerByDiameter(diameters.at(g));
-        const zlFixtureTerm* fastener =
-            entry < 0 ? nullptr : scene.fastenerLibrary.findByName(scene.defaultFastenerName(entry));
+        series.append(bars);
+        const zlFixtureTerm* fastener = fasteners.of(diameters.at(g));
         if (fastener) {
             QColor colour = QColor::fromRgba(fastener->color);
             colour.setAlpha(200);
@@ -345,6 +434,9 @@ void zlWinDialogPlot::plotForceInfo(const zlNetScene& scene, const QString& xLab
             colourPlottable(bars, QColor::fromRgba(scene.partColors[g % zlNetScene::maxParts]));
         }
     }
+    m_plot->setAutoAddPlottableToLegend(autoAdd);
+    if (oneLegendPass)
+        addToEmptyLegend(m_plot->legend, series);
     m_plot->xAxis->setLabel(xLabel);
     m_plot->yAxis->setLabel(yLabel);
     if (largestCount > 0.0) {

@@ -3,6 +3,8 @@
 // function, and the bare histogram window of one list of values.
 #pragma once
 
+#include "calc/search_form.h"
+
 #include <QColor>
 #include <QDialog>
 #include <QString>
@@ -54,8 +56,11 @@ class zlWinDialogPlot : public QDialog
     void plotVerifyEdf(const zlVerifyResults& results);
     // One histogram of the values on the main axes.
     void plotHistogram(const QVector<float>& values, const QString& xLabel, const QString& yLabel);
-    // The histograms of the hole-diameter groups of the chosen case of the forces info file.
-    void plotForceInfo(const zlNetScene& scene, const QString& xLabel, const QString& yLabel);
+    // The histograms of the hole-diameter groups of the chosen case of the forces info file. The
+    // indexed form finds each group's fastener through indices and fills the legend in one pass;
+    // the literal form scans the tables and lets the plot add each legend item.
+    void plotForceInfo(const zlNetScene& scene, const QString& xLabel, const QString& yLabel,
+                       zlSearchForm form = zlSEARCH_INDEXED);
 
     QString title() const { return m_title; }
     QColor color() const { return m_color; }

@@ -1,6 +1,7 @@
 // The 3D view: construction, GL set-up, painting, view settings and camera presets.
 #include "view3d/gl_widget.h"
 
+#include "foundation/file_bytes.h"
 #include "view3d/gl_geo.h"
 #include "view3d/gl_overlays.h"
 #include "view3d/view_scene.h"
@@ -11,6 +12,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -299,6 +301,47 @@ void zlGlWidget::fitCameraToSceneBox()
     const zlVec3d centre = (camera.sceneBox.min + camera.sceneBox.max) * 0.5;
     const zlVec3d half = (camera.sceneBox.max - camera.sceneBox.min) * (0.5 * fitMargin);
     camera.fit(centre - half, centre + half);
+    const zlViewScene* hooks = sceneHooks();
+    const int band = hooks ? hooks->coveredLeftBand() : 0;
+    if (band > 0)
+        keepRightOfBand(centre - half, centre + half, band);
+}
+
+void zlGlWidget::keepRightOfBand(const zlVec3d& min, const zlVec3d& max, int band)
+{
+    const double width = camera.viewportWidth;
+    // A band over most of the view leaves no room worth fitting into.
+    if (band <= 0 || band >= width / 2.0)
+        return;
+    const auto span = [&](double& left, double& right) {
+        left = 1e300;
+        right = -1e300;
+        for (int i = 0; i < 8; ++i) {
+            const zlVec3d c((i & 1) ? max.x : min.x, (i & 2) ? max.y : min.y, (i & 4) ? max.z : min.z);
+            const float in[3] = {float(c.x), float(c.y), float(c.z)};
+            float ndc[2] = {0.0f, 0.0f};
+            camera.projectPoints(in, 1, ndc);
+            const double x = (double(ndc[0]) + 1.0) * 0.5 * width;
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    };
+    // Twice: under perspective the first step is close, the second exact enough.
+    for (int pass = 0; pass < 2; ++pass) {
+        double left = 0.0;
+        double right = 0.0;
+        span(left, right);
+        if (left >= band - 0.5)
+            return;
+        const double room = width - band;
+        if (right - left > room) {
+            camera.zoom(room / (right - left));
+            span(left, right);
+        }
+        // The box centred in the room right of the band: the camera moves the other way.
+        const double shift = band + (room - (right - left)) / 2.0 - left;
+        camera.pan(zlVec3d(-shift * camera.visibleWidth() / width, 0.0, 0.0));
+    }
 }
 
 void zlGlWidget::onPartVisibilityChanged()
@@ -314,10 +357,23 @@ QImage zlGlWidget::grabImage()
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
+void zlGlWidget::clearChildTrails()
+{
+    // The toolkit composes this view from a texture and takes an update of it for a new frame
+    // of the texture alone: the window's own picture under a moved child is drawn again only
+    // when an ordinary widget asks for the area, here the view's parent.
+    if (QWidget* parent = parentWidget())
+        parent->update(geometry());
+    else
+        update();
+}
+
 bool zlGlWidget::saveShot()
 {
     const QImage image = grabImage();
-    return !image.isNull() && image.save(QStringLiteral("shot.png"), "PNG");
+    return !image.isNull() && zlWriteWholeFileThrough(QStringLiteral("shot.png"), [&image](QIODevice& file) {
+        return image.save(&file, "PNG");
+    });
 }
 
 void zlGlWidget::onActionSolidWire(bool withEdges)

@@ -57,6 +57,9 @@ class zlGlWidget : public QOpenGLWidget, public zlAxesGizmoView
     bool saveShot();
     // The frame buffer without alpha; a null image without a GL context.
     QImage grabImage();
+    // After a child widget (a label over the view) moved, was hidden or deleted: the view's area
+    // is drawn again under it, so that no picture of it stays at its old place.
+    void clearChildTrails();
     // Moves eye and target so that the view slides by the given widget pixels.
     void panByPixels(int dx, int dy);
     // Ray under a widget point: origin on the near plane, unit direction; returns the ray's
@@ -154,6 +157,8 @@ class zlGlWidget : public QOpenGLWidget, public zlAxesGizmoView
     bool takeSceneBox();
     // The camera fitted to the scene box with the margin.
     void fitCameraToSceneBox();
+    // Zooms out and moves the camera so that the box lies right of a band of pixels at the left.
+    void keepRightOfBand(const zlVec3d& min, const zlVec3d& max, int band);
     // Light colours and clear colour as the setters left them; needs the context current.
     void applyGlState();
     void orbitStep(int x, int y);

@@ -23,4 +23,7 @@ class zlViewScene
     virtual void setClickPosition(int32_t x, int32_t y) = 0;
     // Fixtures are hover-picked only while this is set.
     virtual bool hoverPicking() const = 0;
+    // Window pixels at the left of the view that the scene's own overlays (a colour scale) cover:
+    // a fit keeps the model right of them. None by default.
+    virtual int coveredLeftBand() const { return 0; }
 };

@@ -4,12 +4,15 @@
 // initial gaps put back after a cloud run, every run stopped at a chosen solve, and a dialog
 // built without a project.
 #include "arrange_project.h"
+#include "qt_print.h"
 
 #include "arrange/arrange_gap_dialog.h"
 #include "arrange/arrange_number_dialog.h"
 #include "arrange/arrange_progress.h"
 
 #include <QMetaObject>
+#include <QPushButton>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -221,8 +224,11 @@ TEST(ArrangeNumberDialog, StopEndsTheRunAndASecondArrangeIsRefused)
     d.m_buttonArrange->click();
     EXPECT_EQ(p.dumps("+++ ARRANGE BY NUMBER"), 1);
     EXPECT_EQ(p.seam.solves, 4);
-    EXPECT_EQ(p.host.errorLogs, (QList<QString>{"Auto arrange is interrupted by user"}));
-    EXPECT_TRUE(p.host.messages.isEmpty());
+    EXPECT_TRUE(p.host.errorLogs.isEmpty());
+    ASSERT_EQ(p.host.messages.size(), 1);
+    EXPECT_EQ(p.host.messages.first().title, "autoArrange");
+    EXPECT_EQ(p.host.messages.first().text, "Auto arrange is interrupted by user");
+    EXPECT_EQ(p.host.messageKinds.first(), zlMESSAGE_INFO);
     EXPECT_EQ(p.stack.count(), 0);
     EXPECT_EQ(p.scene->fixtureCount(), 0);
     EXPECT_TRUE(arrangeStopRequested);
@@ -307,6 +313,45 @@ TEST(ArrangeDialogs, CompletionBoxAndStageTree)
     }
 }
 
+// Records, at every message box, whether the dialog behind it offers Arrange and Stop.
+struct ButtonsAtBox : zlScriptedHost {
+    QPushButton* arrange = nullptr;
+    QPushButton* stop = nullptr;
+    QStringList seen;
+    void message(zlMessageKind kind, const QString& title, const QString& text) override
+    {
+        seen.append(title + QString(": Arrange %1, Stop %2")
+                                .arg(arrange->isEnabled() ? "on" : "off", stop->isEnabled() ? "on" : "off"));
+        zlScriptedHost::message(kind, title, text);
+    }
+};
+
+// A run that completes leaves neither Arrange nor Stop usable behind its completion box.
+TEST(ArrangeDialogs, CompletionBoxShowsTheRunEnded)
+{
+    auto pressArrange = [](auto& dialog) {
+        ButtonsAtBox boxes;
+        boxes.arrange = dialog.m_buttonArrange;
+        boxes.stop = dialog.m_buttonStop;
+        dialog.m_buttonArrange->click();
+        return boxes.seen;
+    };
+    const QStringList ended{"autoArrange: Arrange off, Stop off"};
+    {
+        DialogProject p;
+        ASSERT_TRUE(p.ok);
+        zlWinDialogArrangeNumber number(p.scene.get());
+        number.m_spinNumFasteners->setValue(1);
+        EXPECT_EQ(pressArrange(number), ended) << "by number";
+    }
+    {
+        DialogProject p;
+        ASSERT_TRUE(p.ok);
+        zlWinDialogArrangeGap gap(p.scene.get());
+        EXPECT_EQ(pressArrange(gap), ended) << "by gap";
+    }
+}
+
 TEST(ArrangeDialogs, InitialGapsBitEqualAfterACloudRun)
 {
     DialogProject p;
@@ -323,7 +368,8 @@ TEST(ArrangeDialogs, InitialGapsBitEqualAfterACloudRun)
     d.m_spinNumFasteners->setValue(1);
     d.m_chkUseGapCloud->setChecked(true);
     d.m_buttonArrange->click();
-    EXPECT_EQ(p.seam.solves, 9); // start, one ballot, after the ballot: three samples each
+    // The start and the ballot in one pass, then the set after the ballot: three samples each.
+    EXPECT_EQ(p.seam.solves, 6);
     EXPECT_EQ(p.stack.count(), 1);
     expectGapsBitEqual(*p.scene, before);
 }
@@ -402,10 +448,15 @@ TEST(ArrangeDialogs, RunStoppedAtAChosenSolveLeavesStageAndGapsAsBefore)
             gap.m_buttonArrange->click();
         }
         EXPECT_GE(p.seam.solves, c.stopAt);
-        // One box, whichever phase was stopped.
-        EXPECT_EQ(p.host.errorLogs.count("Auto arrange is interrupted by user"), c.interrupted ? 1 : 0);
-        // A stopped run is no success: no completion box.
-        EXPECT_EQ(p.host.messages.isEmpty(), c.interrupted);
+        // One information box, whichever phase was stopped; a stopped run is no success: no
+        // completion box. A stop is no error.
+        EXPECT_TRUE(p.host.errorLogs.isEmpty());
+        QStringList boxes;
+        for (const zlScriptedHost::Entry& e : p.host.messages)
+            boxes << e.title + ": " + e.text;
+        EXPECT_EQ(boxes.count("autoArrange: Auto arrange is interrupted by user"), c.interrupted ? 1 : 0);
+        EXPECT_EQ(boxes.size(), 1);
+        EXPECT_EQ(p.host.messageKinds.value(0), zlMESSAGE_INFO);
         EXPECT_EQ(p.stack.count(), c.commands);
         while (p.stack.canUndo())
             p.stack.undo();

@@ -244,4 +244,36 @@ TEST(RearrangingRuns, EachPhaseReportsAndPushesItsOwnStep)
     }
 }
 
+TEST(RearrangingRuns, UndoPutsTheReplacedFixturesBackWhereTheyStood)
+{
+    // Stage: a rivet in hole 4, a probe outside the holes, a rivet in hole 2. The run replaces
+    // both rivets by default fasteners and moves the one of hole 2 to hole 1, which closes the
+    // gap 0.3 of hole 0 (1/3 at 10 mm); hole 4 is 20 mm and more from every gap and stays.
+    RowOnly p({0.3f, 0.0f, 0.0f, 0.0f, 0.0f});
+    ASSERT_TRUE(p.ok);
+    ASSERT_TRUE(zlInstallRivet(*p.scene, 4));
+    zlProbeTerm probe;
+    probe.name = QStringLiteral("P");
+    probe.pivotPosition = zlV3d(60.0f, 60.0f, 0.0f);
+    ASSERT_TRUE(p.scene->addFixture(probe));
+    ASSERT_TRUE(zlInstallRivet(*p.scene, 2));
+    const auto before = p.stageTerms();
+    ASSERT_EQ(p.scene->rearrangeByNumber(false, 0, 10.5f, 1, 3, -1.0f, false, ""), zlARRANGE_NUMBER_DONE);
+    ASSERT_EQ(p.stack.count(), 1);
+    EXPECT_EQ(p.stack.text(0), QStringLiteral("Rearrange fasteners"));
+    EXPECT_EQ(p.filledHoles(), (QVector<int>{1, 4}));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        p.stack.undo();
+        p.expectStageTerms(before);
+        EXPECT_EQ(p.filledHoles(), (QVector<int>{2, 4}));
+        EXPECT_EQ(p.scene->hole(4)->perforationStructure, p.scene->fixture(0));
+        EXPECT_EQ(p.scene->hole(2)->perforationStructure, p.scene->fixture(2));
+        p.stack.redo();
+        EXPECT_EQ(p.filledHoles(), (QVector<int>{1, 4}));
+        ASSERT_EQ(p.scene->fixtureCount(), 3);
+        EXPECT_EQ(p.scene->fixture(0)->type, zlTermProbe);
+    }
+}
+
 } // namespace

@@ -99,32 +99,40 @@ TEST(ArrangeRuns, EveryCodeShowsItsBox)
         int code;
         QString errorLog; // empty: none
         QString warning;  // empty: none
+        QString note;     // an information box titled "autoArrange"; empty: none
     };
     const Case cases[] = {
-        {2, "Too less empty free positions with apropriate size", ""},
-        {9, "Too less empty free positions with apropriate size", ""},
-        {4, "Current gap is less then required", ""},
-        {8, "Current gap is less then required", ""},
-        {5, "", warning},
-        {10, "", warning},
-        {6, "Auto arrange is interrupted by user", ""},
-        {11, "Auto arrange is interrupted by user", ""},
-        {13, "Does not work with fixed parts", ""},
-        {15, "Not enough defaut fasteners", ""},
-        {16, "Error with cloud of gaps: check folder and files", ""},
-        {14, "", ""},
+        {2, "Too less empty free positions with apropriate size", "", ""},
+        {9, "Too less empty free positions with apropriate size", "", ""},
+        {4, "Current gap is less then required", "", ""},
+        {8, "Current gap is less then required", "", ""},
+        {5, "", warning, ""},
+        {10, "", warning, ""},
+        // A stop is no error.
+        {6, "", "", "Auto arrange is interrupted by user"},
+        {11, "", "", "Auto arrange is interrupted by user"},
+        {13, "Does not work with fixed parts", "", ""},
+        {15, "Not enough defaut fasteners", "", ""},
+        {16, "Error with cloud of gaps: check folder and files", "", ""},
+        {14, "", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         p.host.errorLogs.clear();
         p.host.messages.clear();
+        p.host.messageKinds.clear();
         EXPECT_EQ(reportArrangeResult(c.code, *p.scene, {1, 2}), c.code);
         EXPECT_EQ(p.host.errorLogs, c.errorLog.isEmpty() ? QList<QString>() : QList<QString>{c.errorLog});
-        ASSERT_EQ(p.host.messages.size(), c.warning.isEmpty() ? 0 : 1);
+        ASSERT_EQ(p.host.messages.size(), c.warning.isEmpty() && c.note.isEmpty() ? 0 : 1);
         if (!c.warning.isEmpty()) {
             EXPECT_EQ(p.host.messages.first().title, "AutoArrange log");
             EXPECT_EQ(p.host.messages.first().text, c.warning);
             EXPECT_EQ(p.host.messageKinds.first(), zlMESSAGE_WARNING);
+        }
+        if (!c.note.isEmpty()) {
+            EXPECT_EQ(p.host.messages.first().title, "autoArrange");
+            EXPECT_EQ(p.host.messages.first().text, c.note);
+            EXPECT_EQ(p.host.messageKinds.first(), zlMESSAGE_INFO);
         }
         EXPECT_EQ(p.stack.count(), 0);
         EXPECT_TRUE(p.filledHoles().isEmpty());

@@ -6,12 +6,17 @@
 #include "arrange/geodesic_arrangement.h"
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
+#include "file_size_limit.h"
 #include "scripted_host.h"
+#include "small_disk.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 namespace
 {
@@ -267,6 +272,46 @@ TEST(ArrangeGeodesicTwoPatterns, WritesTwoDisjointPatterns)
         EXPECT_EQ(all, c.free);
         EXPECT_EQ(p.scene->fixtureCount(), fixtures);
         EXPECT_TRUE(p.host.messages.isEmpty());
+    }
+}
+
+// A pattern file that does not reach the disk ends the arrangement as failed, with the box that
+// names it: a full device, a disk that fills during the write (a file-size limit) and a small
+// file system that is full.
+TEST(ArrangeGeodesicTwoPatterns, APatternFileNotOnDiskFailsTheRun)
+{
+    enum Disk { FullDevice, SizeLimit, FullFileSystem };
+    for (const Disk disk : {FullDevice, SizeLimit, FullFileSystem}) {
+        SCOPED_TRACE(disk);
+        zlArrangeProject p;
+        ASSERT_TRUE(p.openRow({0.5f, 0.1f, 0.6f, 0.1f, 0.1f}));
+        p.host.doubleAnswers.enqueue(0.0);
+        p.host.intAnswers.enqueue(3);
+        zlArrangeOptions o = emptyHoles(p, 1);
+        const QString folder = p.host.folder + "/two_patterns_geodesic";
+        const QString first = folder + "/pattern1_lp-norm3_delta0.1_a_pow0.slv";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        auto run = [&] {
+            const int code = p.scene->arrangeGeodesicTwoPatterns(o);
+            const bool named =
+                !p.host.messages.isEmpty() && p.host.messages.last().text == "Cannot write " + first;
+            return code == zlARRANGE_WRITE_FAILED && named ? 0 : 1;
+        };
+        if (disk == FullDevice) {
+            ASSERT_TRUE(QFile::link("/dev/full", first));
+            EXPECT_EQ(run(), 0);
+        } else if (disk == SizeLimit) {
+            zlFileSizeLimit limit(1);
+            EXPECT_EQ(run(), 0);
+        } else {
+            const int status =
+                zlOnSmallDisk(folder, 16, [&] { return zlFillDisk(folder + "/filler") ? run() : 2; });
+            if (status == zlNoSmallDisk) {
+                std::cout << "no tmpfs can be mounted here: the full file system is not tried\n";
+                continue;
+            }
+            EXPECT_EQ(status, 0);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "arrange_project.h"
 
 #include <QFile>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTextStream>
 
@@ -105,16 +106,16 @@ TEST(TrialReuse, RunsKeepTheirOutcomeWithFewerSolves)
     const ReuseRun runs[] = {
         {"by number, largest gap", number(-1.0f, false), 0, 26, 21},
         {"by number, share", number(0.1f, false), 0, 15, 13},
-        {"by number, largest gap, cloud", number(-1.0f, true), 0, 126, 84},
-        {"by number, share, cloud", number(0.1f, true), 0, 93, 69},
+        {"by number, largest gap, cloud", number(-1.0f, true), 0, 126, 81},
+        {"by number, share, cloud", number(0.1f, true), 0, 93, 66},
         {"rearrange, largest gap", rearrange(-1.0f, false), 3, 32, 20},
         {"rearrange, share", rearrange(0.1f, false), 3, 32, 20},
         {"rearrange, largest gap, cloud", rearrange(-1.0f, true), 3, 198, 60},
         {"rearrange, share, cloud", rearrange(0.1f, true), 3, 198, 60},
         {"by gap", byGap(false, false), 0, 290, 225},
-        {"by gap, cloud", byGap(false, true), 0, 1050, 684},
+        {"by gap, cloud", byGap(false, true), 0, 1050, 651},
         {"rearrange by gap", byGap(true, false), 4, 42, 28},
-        {"rearrange by gap, cloud", byGap(true, true), 4, 1380, 375},
+        {"rearrange by gap, cloud", byGap(true, true), 4, 1380, 372},
     };
     QString all;
     for (const ReuseRun& r : runs) {
@@ -136,6 +137,75 @@ TEST(TrialReuse, RunsKeepTheirOutcomeWithFewerSolves)
         QFile out(QStringLiteral("trial_reuse_actual.txt"));
         if (out.open(QIODevice::WriteOnly))
             out.write(all.toUtf8());
+    }
+}
+
+// The fake model that also counts its solves per fastener set (the holes that hold a fixture).
+struct SetCountingSeam : zlFakeComputeSeam {
+    QMap<QString, int> solvesPerSet;
+
+    bool computeNet(zlCalcNetSet& set, zlCalcNet* net) override
+    {
+        if (set.scene) {
+            QString key;
+            for (int h = 0; h < set.scene->holes.size(); ++h)
+                if (set.scene->holes.at(h)->perforationStructure)
+                    key += QStringLiteral(" %1").arg(h);
+            ++solvesPerSet[key];
+        }
+        return zlFakeComputeSeam::computeNet(set, net);
+    }
+};
+
+// Over a cloud of five samples every fastener set a run by number meets is computed once per
+// sample: the start and the first choice of step 0 share their pass over the cloud.
+TEST(TrialReuse, EverySetIsComputedOncePerSampleOverACloud)
+{
+    struct Case {
+        const char* name;
+        int algorithm;
+        int number;
+        float criterion;
+        bool rearranging;
+        int rivets;
+        int code;
+    };
+    const Case cases[] = {
+        {"step 0 only, largest gap", 0, 3, -1.0f, false, 0, zlARRANGE_NUMBER_DONE},
+        {"constant radius, largest gap", 2, 3, -1.0f, false, 0, zlARRANGE_NUMBER_DONE},
+        {"descending radius, share", 3, 2, 0.1f, false, 0, zlARRANGE_NUMBER_DONE},
+        {"until no gain, largest gap", 4, 2, -1.0f, false, 0, zlARRANGE_NUMBER_DONE},
+        {"no fastener, share", 2, 0, 0.1f, false, 0, zlARRANGE_NUMBER_DONE},
+        {"adding to installed rivets", 0, 2, -1.0f, true, 2, zlARRANGE_ADD_DONE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReuseProject p;
+        ASSERT_TRUE(p.ok);
+        ASSERT_TRUE(p.writeSample(p.cloud, "s4.bin", ReuseProject::field(0.02f, 0.17f)) &&
+                    p.writeSample(p.cloud, "s5.bin", ReuseProject::field(0.11f, 0.06f)));
+        SetCountingSeam seam;
+        seam.closing = p.seam.closing;
+        seam.reach = p.seam.reach;
+        p.scene->setComputeSeam(&seam);
+        for (int k = 0; k < c.rivets; ++k)
+            ASSERT_TRUE(zlInstallRivet(*p.scene, 3 * k + 1));
+        // The solves of one computation of the model.
+        p.scene->evaluateArrangement();
+        const int perComputation = seam.solves;
+        ASSERT_GT(perComputation, 0);
+        seam.solves = 0;
+        seam.solvesPerSet.clear();
+
+        const int code = c.rearranging ? p.scene->rearrangeByNumber(false, c.number, 10.5f, c.algorithm, 3,
+                                                                    c.criterion, true, p.cloud)
+                                       : p.scene->arrangeByNumber(false, c.number, 10.5f, c.algorithm, 3,
+                                                                  c.criterion, true, p.cloud);
+        EXPECT_EQ(code, c.code);
+        EXPECT_GT(seam.solvesPerSet.size(), 0);
+        for (auto it = seam.solvesPerSet.cbegin(); it != seam.solvesPerSet.cend(); ++it)
+            EXPECT_EQ(it.value(), 5 * perComputation) << "holes" << it.key().toStdString();
+        EXPECT_EQ(seam.solves, 5 * perComputation * seam.solvesPerSet.size());
     }
 }
 

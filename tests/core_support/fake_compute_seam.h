@@ -2,7 +2,8 @@
 // rivet, fastener or drill of the current stage in a hole) closes a pair by c (1 - d / R) where
 // d, the distance from the pair's first node to the hole's pivot, is below R: the computed gap is
 // max(0, initial - the sum over the fixtures). Forces come from the same closings, distances are
-// Euclidean. It counts its solves, fails on request and runs a hook before a chosen solve.
+// Euclidean. It counts its solves, fails on request, runs a hook before a chosen solve and, when
+// asked, takes a set time per solve (without processing events), as a real solve would.
 #pragma once
 
 #include "calc/calc_net.h"
@@ -12,6 +13,8 @@
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
 #include "scene/net_scene.h"
+
+#include <QThread>
 
 #include <cmath>
 #include <functional>
@@ -23,6 +26,7 @@ struct zlFakeComputeSeam : zlComputeSeam {
     int failAt = -1;      // the solve with this number (1-based) and every later one fail; -1: none
     int hookAt = -1;      // the hook runs just before the solve with this number
     std::function<void()> hook;
+    int solveMilliseconds = 0; // the time each solve takes
 
     // One installed fixture: its hole's pivot and the fixture's diameter.
     struct Installed {
@@ -60,6 +64,8 @@ struct zlFakeComputeSeam : zlComputeSeam {
         ++solves;
         if (hook && solves == hookAt)
             hook();
+        if (solveMilliseconds > 0)
+            QThread::msleep(static_cast<unsigned long>(solveMilliseconds));
         return failAt < 0 || solves < failAt;
     }
 

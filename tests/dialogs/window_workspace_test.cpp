@@ -16,8 +16,10 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QResizeEvent>
+#include <QStyle>
 
 #include <functional>
 
@@ -275,5 +277,64 @@ TEST_F(WindowWorkspace, TreesKeepTheirExpansionAcrossRebuilds)
         ASSERT_EQ(items.size(), wanted.size());
         for (int i = 0; i < items.size(); ++i)
             EXPECT_EQ(items.at(i)->isExpanded(), wanted.at(i)) << items.at(i)->text(0).toStdString();
+    }
+}
+
+// A fastener group that an edit empties and a later one fills again comes back as the user left
+// it: expanded through Remove fastenings and its undo.
+TEST_F(WindowWorkspace, FastenerGroupComesBackExpanded)
+{
+    open(zlExampleOptions());
+    host->passOn = true; // the commands' tree rebuilds reach the window
+    QTreeWidget* tree = work->m_treeFFE;
+    auto group = [tree]() -> QTreeWidgetItem* {
+        const QList<QTreeWidgetItem*> found = tree->findItems("ExampleFastener", Qt::MatchExactly);
+        return found.isEmpty() ? nullptr : found.first();
+    };
+    ASSERT_NE(group(), nullptr);
+    EXPECT_FALSE(group()->isExpanded());
+    group()->setExpanded(true);
+    window->onActionRemoveFastenings();
+    EXPECT_EQ(group(), nullptr);
+    window->onActionUndo();
+    ASSERT_NE(group(), nullptr);
+    EXPECT_TRUE(group()->isExpanded());
+    // A closed project takes its trees' expansion with it: the next one starts as built.
+    host->choices.enqueue(1); // Close
+    window->onActionCloseProject();
+    ASSERT_EQ(window->scene(), nullptr);
+    ASSERT_EQ(window->loadProject(projectPath), 0);
+    ASSERT_NE(group(), nullptr);
+    EXPECT_FALSE(group()->isExpanded());
+}
+
+// In a narrow dock no row of the fastener and hole trees is cut short: each row's cell holds its
+// icon and its whole text ("..., F = ... daN, D = ... mm"), and the tree scrolls sideways.
+TEST_F(WindowWorkspace, NarrowDockCutsNoRow)
+{
+    open(zlExampleOptions());
+    for (QTreeWidget* tree :
+         {static_cast<QTreeWidget*>(work->m_treeFFE), static_cast<QTreeWidget*>(work->m_treeHole)}) {
+        SCOPED_TRACE(tree->headerItem()->text(0).toStdString());
+        showTree(tree);
+        work->setFixedWidth(160);
+        tree->expandAll();
+        QApplication::processEvents();
+        const QFontMetrics metrics(tree->font());
+        const int icon = tree->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree);
+        int rows = 0;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            for (int c = 0; c < tree->topLevelItem(i)->childCount(); ++c) {
+                QTreeWidgetItem* item = tree->topLevelItem(i)->child(c);
+                if (!item->text(0).contains(", D = "))
+                    continue;
+                ++rows;
+                const int needed =
+                    metrics.horizontalAdvance(item->text(0)) + (item->icon(0).isNull() ? 0 : icon);
+                ASSERT_LT(tree->viewport()->width(), needed) << "the dock is narrower than the row";
+                EXPECT_GE(tree->visualItemRect(item).width(), needed) << item->text(0).toStdString();
+            }
+        }
+        EXPECT_GT(rows, 0);
     }
 }

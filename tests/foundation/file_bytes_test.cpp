@@ -129,6 +129,71 @@ TEST(FileBytes, WholeFileIsReplacedOnlyWhenAllOfItIsWritten)
     EXPECT_EQ(reason, QStringLiteral("no file name given"));
 }
 
+// Through the writer's device (seeks and a resize that leave a hole, as the matrix files do) the
+// file is replaced only when all of it is there; either durability gives the same bytes, and only
+// the synced one waits for the disk (the file and its folder). A set of files closed first is
+// renamed only on commit.
+TEST(FileBytes, DeviceWritesAndDurability)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.filePath(QStringLiteral("matrix.bin"));
+    const QByteArray old = "old matrix";
+    // 8 bytes at 0, 8 at 8192, then zeros up to 12288 bytes.
+    QByteArray expected(12288, '\0');
+    expected.replace(0, 8, "headerAB");
+    expected.replace(8192, 8, "valuesCD");
+    const auto write = [&target](zlWriteDurability durability) {
+        zlWholeFileWriter writer(target, durability);
+        QFileDevice* file = writer.device();
+        return file && file->write("headerAB") == 8 && file->seek(8192) && file->write("valuesCD") == 8 &&
+               file->resize(12288) && writer.commit();
+    };
+    const struct {
+        const char* what;
+        long limit;
+        zlWriteDurability durability;
+        int syncs;
+    } cases[] = {
+        {"cut at the header", 4, zlWRITE_SYNCED, 0},
+        {"cut at the hole", 8192, zlWRITE_UNSYNCED, 0},
+        {"synced", -1, zlWRITE_SYNCED, 2},
+        {"not synced", -1, zlWRITE_UNSYNCED, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        zlWriteFileBytes(target, old);
+        const long before = zlSyncCount();
+        bool written = false;
+        {
+            std::unique_ptr<zlFileSizeLimit> limit;
+            if (c.limit >= 0)
+                limit = std::make_unique<zlFileSizeLimit>(static_cast<rlim_t>(c.limit));
+            written = write(c.durability);
+        }
+        EXPECT_EQ(written, c.limit < 0);
+        EXPECT_EQ(zlReadFileBytes(target), c.limit < 0 ? expected : old);
+        EXPECT_EQ(entries(dir.path()), QStringList({"matrix.bin"}));
+        EXPECT_EQ(zlSyncCount() - before, c.syncs);
+    }
+
+    const QString a = dir.filePath(QStringLiteral("a.txt"));
+    const QString b = dir.filePath(QStringLiteral("b.txt"));
+    zlWriteFileBytes(a, "old a");
+    {
+        zlWholeFileWriter first(a);
+        zlWholeFileWriter second(b);
+        ASSERT_TRUE(first.write("new a") && first.close());
+        ASSERT_TRUE(second.write("new b") && second.close());
+        EXPECT_EQ(zlReadFileBytes(a), "old a");
+        EXPECT_FALSE(QFileInfo::exists(b));
+        EXPECT_TRUE(first.commit());
+        // The second is never committed: no file, no temporary.
+    }
+    EXPECT_EQ(zlReadFileBytes(a), "new a");
+    EXPECT_EQ(entries(dir.path()), QStringList({"a.txt", "matrix.bin"}));
+}
+
 // An append that does not fit is taken back: the file keeps its old bytes.
 TEST(FileBytes, FailedAppendLeavesTheFileAsItWas)
 {

@@ -537,6 +537,79 @@ TEST_F(BinaryModelExport, HoleAndComplexNodeFaults)
     EXPECT_EQ(file("nodeConstraints.bin"), constraints.bytes());
 }
 
+// In a 3D scene the export still writes the primal problem of one degree of freedom per node:
+// the fastener pairs extend its pair list in its numbering, and compNodeMap.bin maps every pair
+// of both lists to the two nodes of a contact pair.
+TEST_F(BinaryModelExport, ThreeDSceneReadBackAgainstThePrimal)
+{
+    zlExampleOptions o;
+    o.gridSize = 2;
+    o.tiny = true;
+    o.threeD = true;
+    o.holeNodes = {0, 3};
+    ASSERT_TRUE(zlWriteExampleProject(o, projectDir));
+    projectPath = zlExampleProjectPath(o, projectDir);
+    reopen("bin3D");
+    scene().problem3D = true;
+    ASSERT_NE(scene().calculation->findProblem(net->index, 0, true, 0), nullptr);
+    exportTo(out);
+    EXPECT_TRUE(critical().isEmpty()) << critical().value(0).toStdString();
+
+    Reader map{file("compNodeMap.bin")};
+    QVector<int> sceneNode(map.next<int32_t>());
+    for (int& node : sceneNode)
+        node = map.next<int32_t>();
+    EXPECT_TRUE(map.atEnd());
+    EXPECT_EQ(sceneNode, QVector<int>({0, 1, 2, 3, 4, 5, 6, 7}));
+    auto joinsAContactPair = [&](int a, int b) {
+        const QPair<int, int> joined(sceneNode.value(a, -1), sceneNode.value(b, -1));
+        for (const zlComplexNode& c : scene().complexNodes)
+            for (const zlComplexNodePair& pair : c.pairs)
+                if (joined == qMakePair(pair.nodeA, pair.nodeB) ||
+                    joined == qMakePair(pair.nodeB, pair.nodeA))
+                    return true;
+        return false;
+    };
+
+    Reader pairs{file("constrIdxVecForce.bin")};
+    Reader gaps{file("gapVecForce.bin")};
+    const int cnum = primal->cnum;
+    ASSERT_EQ(cnum, 4);
+    ASSERT_EQ(pairs.next<int32_t>(), 2 * (cnum + 2));
+    ASSERT_EQ(gaps.next<int32_t>(), 1);
+    ASSERT_EQ(gaps.next<int32_t>(), cnum + 2);
+    for (int c = 0; c < cnum; ++c) {
+        const int a = pairs.next<int32_t>();
+        const int b = pairs.next<int32_t>();
+        EXPECT_EQ(a, primal->pairs[size_t(c)].first);
+        EXPECT_EQ(b, primal->pairs[size_t(c)].second);
+        EXPECT_TRUE(joinsAContactPair(a, b)) << "constraint " << c;
+        EXPECT_EQ(gaps.next<double>(), primal->gaps[size_t(c)]);
+    }
+    // Each fastener bounds the constraint of its hole's complex node from the other side:
+    // holes at grid nodes 0 and 3 give (4, 0) and (7, 3), each with -(-0.5) - 0.2.
+    const int expected[2][2] = {{4, 0}, {7, 3}};
+    for (int q = 0; q < 2; ++q) {
+        SCOPED_TRACE(q);
+        const int a = pairs.next<int32_t>();
+        const int b = pairs.next<int32_t>();
+        EXPECT_EQ(a, expected[q][0]);
+        EXPECT_EQ(b, expected[q][1]);
+        EXPECT_TRUE(joinsAContactPair(a, b));
+        int reversed = -1;
+        for (int c = 0; c < cnum; ++c)
+            if (primal->pairs[size_t(c)].first == b && primal->pairs[size_t(c)].second == a)
+                reversed = c;
+        ASSERT_GE(reversed, 0);
+        EXPECT_EQ(gaps.next<double>(), -primal->gaps[size_t(reversed)] - static_cast<double>(0.2f));
+    }
+    EXPECT_TRUE(pairs.atEnd());
+    EXPECT_TRUE(gaps.atEnd());
+    EXPECT_EQ(
+        file("gapVecForce.bin").mid(8 + 8 * cnum),
+        zlByteBuilder().f64(0.5 - static_cast<double>(0.2f)).f64(0.5 - static_cast<double>(0.2f)).bytes());
+}
+
 using BinaryModelHoleLists = zlWindowTest;
 
 TEST_F(BinaryModelHoleLists, AscendingEachFollowedByABlank)

@@ -123,7 +123,7 @@ TEST_F(CalculateTest, WithoutProjectNothingHappens)
 {
     EXPECT_FALSE(window->onActionCalculate());
     EXPECT_TRUE(calls->calls.isEmpty());
-    EXPECT_EQ(styleSheet(), kGreen);
+    EXPECT_EQ(styleSheet(), kGrey);
     EXPECT_FALSE(zlCurrentHost()->calculate());
 }
 

@@ -293,7 +293,15 @@ TEST_F(NastranExports, NetAndContactZoneFilesAndTheirFolders)
     EXPECT_TRUE(QFileInfo::exists(folder + "/zonejac"));
     EXPECT_TRUE(QFileInfo::exists(folder + "/zonejac.ntc"));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 4);
-    EXPECT_TRUE(host->messages.isEmpty());
+    // Each export says which two files it wrote.
+    QStringList said;
+    for (const zlScriptedHost::Entry& e : host->messages)
+        said.append(e.title + ": " + e.text);
+    EXPECT_EQ(said, QStringList({"Export contact zone: The contact node list is written to " + folder +
+                                     "/zone.jac\nThe contact deck is written to " + folder + "/zone.ntc",
+                                 "Export contact zone: The contact node list is written to " + folder +
+                                     "/zonejac\nThe contact deck is written to " + folder + "/zonejac.ntc"}));
+    EXPECT_EQ(host->messageKinds, QList<int>({zlMESSAGE_INFO, zlMESSAGE_INFO}));
 
     host->fileAnswers.enqueue(folder + "/nets.net");
     window->onActionExportNet();

@@ -2,6 +2,7 @@
 // at grid nodes 0 and 3 with "ExampleFastener"), with gaps, displacements and the fasteners'
 // installation force (1000, as a stiffness correction leaves it) set by hand.
 #include "example_scene.h"
+#include "file_size_limit.h"
 #include "qt_print.h"
 
 #include "calc/fixture_terms.h"
@@ -134,6 +135,30 @@ TEST_F(ResultTables, SaveAppendsThreeFiles)
     EXPECT_EQ(zlReadFileBytes(p.path("results_allGaps.dat")), kGaps + kGaps);
     EXPECT_EQ(zlReadFileBytes(p.path("results_allNodes.dat")), kNodes + kNodes);
     EXPECT_TRUE(p.host.messages.isEmpty());
+}
+
+// A table that does not fit on the disk (a file-size limit just above the older files) is taken
+// back off its file: each file keeps exactly its older tables, and each is reported.
+TEST_F(ResultTables, AnAppendThatDoesNotFitIsTakenBack)
+{
+    const QString named = p.path("results.dat");
+    const QString names[3] = {named, p.path("results_allGaps.dat"), p.path("results_allNodes.dat")};
+    const QByteArray older(300, 'o');
+    for (const QString& name : names)
+        zlWriteFileBytes(name, older);
+    bool saved = true;
+    {
+        zlFileSizeLimit limit(older.size() + 10);
+        saved = zlSaveResultTables(*p.scene, named);
+    }
+    EXPECT_FALSE(saved);
+    for (const QString& name : names)
+        EXPECT_EQ(zlReadFileBytes(name), older) << name.toStdString();
+    QStringList texts;
+    for (const auto& m : p.host.messages)
+        texts << m.text;
+    EXPECT_EQ(texts, QStringList({"Cannot write results.dat", "Cannot write results_allGaps.dat",
+                                  "Cannot write results_allNodes.dat"}));
 }
 
 TEST_F(ResultTables, SideFileNames)

@@ -1,7 +1,8 @@
 // The window while a long run works on its project, with a user (a real display, the batch flag
 // cleared) and the solver model in place: the window takes no input, every road to another
 // project or a second run is refused, and the run's dialog or progress display closes only when
-// Stop has ended the run; the probability dialog runs modally.
+// Stop has ended the run; the probability dialog runs modally. Stop and Escape given through the
+// window system reach a run over samples at its next sample.
 #include "arrange/arrange_number_dialog.h"
 #include "arrange/arrange_prob_dialog.h"
 #include "arrange/arrange_progress.h"
@@ -14,18 +15,25 @@
 #include "fake_compute_seam.h"
 #include "modal_count.h"
 #include "modal_driver.h"
+#include "qt_print.h"
 #include "window_fixture.h"
+#include "window_system.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QThread>
 #include <QToolBar>
 #include <QUndoStack>
+#include <QWindow>
 
 namespace
 {
@@ -76,6 +84,7 @@ class RunLockGl : public zlWindowTest
         EXPECT_TRUE(zlRunInProgress());
         EXPECT_EQ(enabledParts(), 0);
         host->messages.clear();
+        host->messageKinds.clear();
         EXPECT_FALSE(window->close());
         window->onActionCloseProject();
         host->fileAnswers.enqueue(zlExampleProjectPath(zlExampleOptions(), projectDir));
@@ -92,6 +101,7 @@ class RunLockGl : public zlWindowTest
         for (const zlScriptedHost::Entry& e : host->messages)
             EXPECT_EQ(e.title + ": " + e.text, "Run in progress: A run is in progress. Stop it first.");
         host->messages.clear();
+        host->messageKinds.clear();
     }
 
     static void pressEscape(QWidget* target)
@@ -149,8 +159,11 @@ TEST_F(RunLockGl, ArrangementDialogHoldsTheProjectUntilStopEndsTheRun)
     window->getHorToolBar()->actArrangeByNumber->trigger();
     EXPECT_TRUE(seen);
     EXPECT_EQ(seam.solves, 4);
-    EXPECT_EQ(host->errorLogs, QList<QString>{"Auto arrange is interrupted by user"});
-    EXPECT_TRUE(host->messages.isEmpty());
+    EXPECT_TRUE(host->errorLogs.isEmpty());
+    ASSERT_EQ(host->messages.size(), 1);
+    EXPECT_EQ(host->messages.first().title + ": " + host->messages.first().text,
+              "autoArrange: Auto arrange is interrupted by user");
+    EXPECT_EQ(host->messageKinds.first(), zlMESSAGE_INFO);
     EXPECT_EQ(window->undoStack()->count(), 0);
     EXPECT_EQ(scene->fixtureCount(), 0);
     EXPECT_EQ(window->scene(), scene);
@@ -211,5 +224,117 @@ TEST_F(RunLockGl, ProbabilityDialogRunsModallyWithAUser)
     window->getHorToolBar()->actArrangeByProbability->trigger();
     EXPECT_TRUE(arrangeDialog);
 }
+
+// Input through the X server, given with xdotool (XTest) on a shown top-level widget: a click at a
+// point of the widget, or a key with the widget focused.
+void runXdotool(const QStringList& args)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable("xdotool").isEmpty()) << "tools/bootstrap installs xdotool";
+    ASSERT_EQ(QProcess::execute("xdotool", args), 0) << args.join(' ').toStdString();
+}
+
+void clickAt(QWidget* window, const QPoint& at)
+{
+    const QString id = QString::number(window->winId());
+    runXdotool({"windowraise", id, "mousemove", "--window", id, QString::number(at.x()),
+                QString::number(at.y()), "click", "1"});
+}
+
+void pressKey(QWidget* window, const QString& key)
+{
+    const QString id = QString::number(window->winId());
+    runXdotool({"windowraise", id, "windowfocus", "--sync", id, "key", key});
+}
+
+// The user stops a run over 100 samples at its 20th sample, through the X server as a person
+// would: a click on the Stop button of the run's display, or Escape with the display focused.
+// The input reaches the program while the sample is being computed, the run's progress calls
+// then process events without user input, and the run is to end before its next sample.
+struct StopInputCase {
+    const char* run;   // "forces" (forces for a cloud of gaps) or "verification" (of an arrangement)
+    bool escape;       // Escape instead of the click
+    const char* title; // of the run's box
+};
+
+class RunStopInputGl : public RunLockGl, public ::testing::WithParamInterface<StopInputCase>
+{
+  protected:
+    // The input, given with xdotool (XTest) on the display's native window.
+    static void giveStop(QDialog* display, bool escape)
+    {
+        if (escape)
+            pressKey(display, "Escape");
+        else
+            clickAt(display, display->findChild<QPushButton*>()->geometry().center());
+    }
+};
+
+TEST_P(RunStopInputGl, EndsTheRunAtTheNextSample)
+{
+    ZL_SKIP_WITHOUT_WINDOW_SYSTEM();
+    const StopInputCase& c = GetParam();
+    const QString cloud = projectDir + "/cloud";
+    writeSamples(cloud, 100);
+    const bool forces = QString(c.run) == "forces";
+    if (forces) {
+        host->doubleAnswers.enqueue(0.1);
+        host->fileAnswers.enqueue(projectDir + "/forces.txt");
+    }
+    host->folderAnswers.enqueue(cloud);
+    // One solve per sample, each taking a while; the input comes during the 20th.
+    seam.solveMilliseconds = 20;
+    seam.hookAt = 20;
+    bool given = false;
+    seam.hook = [&] {
+        QDialog* display = window->runStopDisplay();
+        ASSERT_NE(display, nullptr);
+        ASSERT_TRUE(display->isVisible());
+        giveStop(display, c.escape);
+        given = true;
+    };
+    zlLeftToolBar* bar = window->getVertToolBar();
+    (forces ? bar->actCalcForces : bar->actVerifyGapArrange)->trigger();
+    EXPECT_TRUE(given);
+    EXPECT_EQ(seam.solves, 20);
+    ASSERT_EQ(host->messages.size(), 1);
+    EXPECT_EQ(host->messages.first().title, c.title);
+    EXPECT_EQ(host->messages.first().text, "Interrupted by user: 20 of 100 samples done");
+    EXPECT_EQ(window->runStopDisplay(), nullptr);
+    EXPECT_FALSE(zlRunInProgress());
+}
+
+// A click given while an operation computes outside a run is set aside by the operation's forced
+// repaint, which takes no user input; the next pass that takes input, here one turn of the
+// window's own loop after the operation, delivers it without waiting for another window-system
+// event (the user moving the mouse).
+TEST_F(RunLockGl, RealInputSetAsideByAForcedRepaintIsTakenByTheNextPass)
+{
+    ZL_SKIP_WITHOUT_WINDOW_SYSTEM();
+    QPushButton button("Press");
+    int clicks = 0;
+    QObject::connect(&button, &QPushButton::clicked, [&clicks] { ++clicks; });
+    button.show();
+    QElapsedTimer shown;
+    shown.start();
+    while (!(button.windowHandle() && button.windowHandle()->isExposed()) && shown.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(button.windowHandle()->isExposed());
+    clickAt(&button, button.rect().center());
+    QThread::msleep(100); // the operation computes
+    zlWinMain::forceRepaint(window.get());
+    EXPECT_EQ(clicks, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clicks, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StopByRealInput, RunStopInputGl,
+    ::testing::Values(StopInputCase{"forces", false, "Calculate forces for cloud of gaps"},
+                      StopInputCase{"forces", true, "Calculate forces for cloud of gaps"},
+                      StopInputCase{"verification", false, "Verify arrangement"},
+                      StopInputCase{"verification", true, "Verify arrangement"}),
+    [](const ::testing::TestParamInfo<StopInputCase>& info) {
+        return std::string(info.param.run) + (info.param.escape ? "Escape" : "Click");
+    });
 
 } // namespace

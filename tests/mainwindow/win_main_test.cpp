@@ -148,8 +148,8 @@ TEST_F(WinMainTest, ConstructorRegistersAndInitUiBuildsTheShell)
         EXPECT_EQ(w.projectFolder(), QDir::currentPath());
         EXPECT_TRUE(w.projectFileName().isEmpty());
         EXPECT_TRUE(w.exportFolder.isEmpty());
-        // The Calculate button starts green.
-        EXPECT_EQ(w.getHorToolBar()->calcButton()->styleSheet(), "background-color: rgb(181, 230, 29);");
+        // Without a project the Calculate button starts in its idle look.
+        EXPECT_EQ(w.getHorToolBar()->calcButton()->styleSheet(), "background-color: rgb(196, 196, 196);");
     }
     EXPECT_EQ(zlWinMain::instance(), nullptr);
     EXPECT_EQ(dynamic_cast<zlWinMain*>(zlCurrentHost()), nullptr);
@@ -348,9 +348,9 @@ TEST_F(WinMainTest, MenusInOrderWithTheirStates)
         QStringList entries;
     } expected[] = {
         {"&File",
-         {"Open project Ctrl+O", "Close project [off]", "Save project Ctrl+S [off]", "Save project as...",
-          "-", "Export net [off]", "Export model for cluster version [off]", "Export contact zone [off]", "-",
-          "Report monitor results [off]", "-", "&Exit"}},
+         {"Open project Ctrl+O", "Close project [off]", "Save project Ctrl+S [off]",
+          "Save project as... [off]", "-", "Export net [off]", "Export model for cluster version [off]",
+          "Export contact zone [off]", "-", "Report monitor results [off]", "-", "&Exit"}},
         {"&View",
          {"Workspace [x]", "Status bar [x]", "Range [ ]", "View point", "Control type", "-", "Solid/wire [x]",
           "Light on/off [x]", "-", "Camera save [off]", "Camera load [off]"}},
@@ -418,8 +418,7 @@ TEST_F(WinMainTest, BeforeAProjectOnlyAFewToolBarActionsCanBeUsed)
             a != w->getHorToolBar()->toggleViewAction())
             enabled << a->text();
     enabled.sort();
-    EXPECT_EQ(enabled, QStringList({"Customize", "Help", "Light on/off", "Open project", "Save project as...",
-                                    "Solid/wire"}));
+    EXPECT_EQ(enabled, QStringList({"Customize", "Help", "Light on/off", "Open project", "Solid/wire"}));
     for (QAction* a : w->getVertToolBar()->actions()) {
         if (!a->isSeparator()) {
             EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
@@ -453,7 +452,7 @@ TEST_F(WinMainTest, NewSceneEnablesAndClosingDisablesSceneActions)
     EXPECT_FALSE(tb->actArrangeByProbability->isEnabled());
     EXPECT_FALSE(tb->actReportMonitor->isEnabled());
     EXPECT_FALSE(tb->calcAction()->isEnabled());
-    EXPECT_TRUE(tb->actSaveProjectAs->isEnabled());
+    EXPECT_FALSE(tb->actSaveProjectAs->isEnabled());
     EXPECT_TRUE(vb->actCamIso->isEnabled()); // the view tool bar stays enabled
 }
 

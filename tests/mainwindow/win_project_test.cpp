@@ -31,6 +31,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -334,7 +335,8 @@ TEST_F(WinProjectTest, FailureBoxesByRoadAndCode)
         EXPECT_EQ(window->scene() != nullptr, c.failure == JOURNAL);
         EXPECT_EQ(window->scriptManager()->scene(), window->scene());
         EXPECT_EQ(window->undoStack()->count(), 0);
-        EXPECT_EQ(window->windowTitle(), title);
+        // The window names the project only while one is open.
+        EXPECT_EQ(window->windowTitle(), c.failure == JOURNAL ? title : QString("ZELT Simulator"));
         EXPECT_EQ(tb()->actLibrary->isEnabled(), c.failure == JOURNAL);
         EXPECT_EQ(tb()->actCloseProject->isEnabled(), c.failure == JOURNAL);
         // No road enables an action of the project after a failure that leaves none open.
@@ -601,7 +603,7 @@ TEST_F(WinProjectTest, ClosePromptAnswers)
     EXPECT_EQ(window->undoStack()->count(), 0);
     EXPECT_FALSE(tb()->actCloseProject->isEnabled());
     EXPECT_FALSE(tb()->actLibrary->isEnabled());
-    EXPECT_EQ(window->windowTitle(), "ZELT Simulator: example.zlt");
+    EXPECT_EQ(window->windowTitle(), "ZELT Simulator");
     host->questions.clear();
     EXPECT_TRUE(window->askCloseWithoutSaving());
     EXPECT_TRUE(host->questions.isEmpty());
@@ -856,6 +858,29 @@ TEST_F(WinProjectTest, NoClosePromptRightAfterASave)
     EXPECT_FALSE(prompts());
     ASSERT_EQ(window->loadProject(path), 0);
     EXPECT_TRUE(prompts());
+}
+
+// Save As through the window under names with blanks, then Open of the saved file: it opens
+// with the side files it was saved with, and no box tells of a failure.
+TEST_F(WinProjectTest, SaveAsUnderANameWithBlanksOpensAgain)
+{
+    quiet();
+    ASSERT_EQ(window->loadProject(writeExample()), 0);
+    for (const char* name : {"Bob's copy/Bob's copy", "two words/two words"}) {
+        SCOPED_TRACE(name);
+        const QString saved = temp.path() + "/" + name;
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(saved).path()));
+        host->fileAnswers.enqueue(saved + ".zlt");
+        ASSERT_TRUE(window->onActionSaveProjectAs());
+        host->messages.clear();
+        host->fileAnswers.enqueue(saved + ".zlt");
+        window->onActionOpenProject();
+        EXPECT_TRUE(host->messages.isEmpty()) << host->messages.value(0).text.toStdString();
+        ASSERT_NE(window->scene(), nullptr);
+        EXPECT_EQ(window->scene()->projectFilePath, saved + ".zlt");
+        EXPECT_EQ(window->scene()->project.fasteningMapFile, saved + "_fastmap.dat");
+        EXPECT_EQ(window->scene()->holes.size(), 1);
+    }
 }
 
 // A recent entry chosen with unsaved edits offers to save them before the open.

@@ -522,6 +522,8 @@ TEST_F(WinToolBars, VerifyArrangementRoads)
     // A run that fails: no trees, no question.
     const QString empty = projectDir + "/emptyCloud";
     ASSERT_TRUE(QDir().mkpath(empty));
+    // The picture of the last run is repainted once the event loop runs again, before this one.
+    QCoreApplication::processEvents();
     host->messages.clear();
     host->treeRebuilds.clear();
     host->folderAnswers.enqueue(empty);
@@ -573,6 +575,8 @@ TEST_F(WinToolBars, VerifyArrangementOffersThePlot)
     ASSERT_TRUE(s->saveRandomGapToBinFile(cloud + "/sample1.bin", true));
 
     for (bool plot : {false, true}) {
+        // The picture of the last run is repainted once the event loop runs again, before this one.
+        QCoreApplication::processEvents();
         host->questions.clear();
         host->treeRebuilds.clear();
         host->folderAnswers.enqueue(cloud);

@@ -507,6 +507,79 @@ TEST_F(ProjectFile, TwoBodiesAndAFixedPartReadBack)
     }
 }
 
+// Names that hold a word separator of the file (blank, tab, "=", ",", a line end) are written
+// between quotes, their own quotes doubled, and read back whole; a project saved under such a
+// name finds its side files again.
+TEST_F(ProjectFile, NamesWithSeparatorsReadBack)
+{
+    const QByteArray bytes = "NumParts = 3, 5550000\r\n"
+                             "\"Outer skin\" \"outer skin.stl\" \"outer skin.lef\"\r\n"
+                             "B b.stl\r\n"
+                             "\"Frame, \"\"left\"\"\" frame.stl\r\n"
+                             "\r\n"
+                             "AssemblyNumber = 0\r\n"
+                             "SubAreaNumber = 1\r\n"
+                             "\"Joint = 1\"\r\n"
+                             "NumPartsInSubArea = 3\r\n"
+                             "\"Outer skin\", B, \"Frame, \"\"left\"\"\", \r\n"
+                             "DispCalc = Absolute\r\n"
+                             "NetNumber = 1\r\n"
+                             "CalcNetStructure = \"net 0.txt\"\r\n"
+                             "NumMatrices = 3\r\n"
+                             "RigidityMatrix1 = \"k\t0.bnr\"\r\n"
+                             "RigidityMatrix2 = k1.bnr\r\n"
+                             "RigidityMatrix3 = \"FixedPartFrame, \"\"left\"\"_1\"\r\n"
+                             "InitialGap = \"my project_initgap0.dat\"\r\n"
+                             "FasteningMap = \"my project_fastmap.dat\"\r\n"
+                             "FixtureInstalled = \"my project_fixinst.dat\"\r\n"
+                             "QuadTolerance = 10 10 1\r\n";
+    ASSERT_EQ(read(bytes, "my project.zlt"), 0);
+    const zlProjectDescription& d = scene->project;
+    EXPECT_EQ(d.partNames[0], "Outer skin");
+    EXPECT_EQ(d.partPaths[0], path("outer skin.stl"));
+    EXPECT_TRUE(scene->groups.at(0)->hasLines);
+    ASSERT_EQ(scene->groups.size(), 4);
+    EXPECT_EQ(scene->groups.at(2)->name, "Frame, \"left\"");
+    EXPECT_EQ(scene->groups.at(3)->name, "Joint = 1");
+    EXPECT_EQ(scene->groups.at(3)->members, QVector<int>({0, 1, 2}));
+    EXPECT_EQ(scene->fixedParts, QVector<int>({2}));
+    EXPECT_EQ(d.netStructureFiles, QStringList(path("net 0.txt")));
+    EXPECT_EQ(d.rigidityMatrixFiles, QStringList({path("k\t0.bnr"), path("k1.bnr")}));
+    EXPECT_EQ(d.initialGapFiles, QStringList(path("my project_initgap0.dat")));
+    EXPECT_EQ(d.fasteningMapFile, path("my project_fastmap.dat"));
+    EXPECT_EQ(d.fixtureInstalledFile, path("my project_fixinst.dat"));
+
+    // Written back under the same names, the file is the one read.
+    ASSERT_EQ(scene->writeProjectFile(path("my project.zlt"), {"my project", "/y/my project_fixinst.dat",
+                                                               "/y/my project_fastmap.dat"}),
+              0);
+    EXPECT_EQ(zlReadFileBytes(path("my project.zlt")), bytes);
+    for (const char* base : {"two words", "Bob's copy", "tab\there", "a=b,c", "line\r\nend", "\"quoted\"",
+                             "\"", "FasteningMap QuadTolerance"}) {
+        SCOPED_TRACE(base);
+        roundTrip(*scene, dir.path(), QString::fromLatin1(base));
+    }
+}
+
+// Quotes in the words of older files that are no quoted name (nothing to separate inside, or
+// no closing quote before a separator) stay part of the word.
+TEST_F(ProjectFile, QuotesOfOlderFilesReadAsBefore)
+{
+    const QByteArray bytes = "NumParts = 3\r\n\"A\" a.stl\r\n\"B b\".stl\r\nC\"\" c.stl\r\n"
+                             "AssemblyNumber = 0\r\nSubAreaNumber = 1\r\nx\"y\r\nNumPartsInSubArea = 3\r\n"
+                             "\"A\", \"B, C\"\", \r\n"
+                             "DispCalc = Absolute\r\nNetNumber = 1\r\n" +
+                             kNet + kTrailer;
+    ASSERT_EQ(read(bytes), 0);
+    EXPECT_EQ(scene->project.partNames[0], "\"A\"");
+    EXPECT_EQ(scene->project.partNames[1], "\"B");
+    EXPECT_EQ(scene->project.partPaths[1], path("b\".stl"));
+    EXPECT_EQ(scene->project.partNames[2], "C\"\"");
+    ASSERT_EQ(scene->groups.size(), 4);
+    EXPECT_EQ(scene->groups.at(3)->name, "x\"y");
+    EXPECT_EQ(scene->groups.at(3)->members, QVector<int>({0, 1, 2}));
+}
+
 TEST_F(ProjectFile, ExampleProjectReads)
 {
     zlExampleOptions options;

@@ -197,11 +197,20 @@ TEST_F(ProjectRoundTrip, SaveAndSaveAsReopenAsSaved)
     EXPECT_EQ(snapshot(folder), first);
 
     // Save as, each into a new folder from the project opened last: a Latin name in a CJK
-    // folder, then Cyrillic and CJK project names, whose side files carry the name.
+    // folder, then Cyrillic and CJK project names, whose side files carry the name; then names
+    // holding what separates the words of the project file (blanks, tabs, "=", ","), quotes and
+    // a name that looks like a key.
     const char* const saveAs[][2] = {
         {"\xe5\x89\xaf\xe6\x9c\xac", "renamed"},
         {"\xd0\x9a\xd0\xbe\xd0\xbf\xd0\xb8\xd1\x8f", "\xd0\xba\xd0\xbe\xd0\xbf\xd0\xb8\xd1\x8f"},
         {"\xe6\x8e\xa5\xe5\x90\x88", "\xe6\x8e\xa5\xe5\x90\x88\xe5\x89\xaf\xe6\x9c\xac"},
+        {"Bob's copy", "Bob's copy"},
+        {"two words", "two words"},
+        {"signs", "a=b, c\td"},
+        {"quotes", "\"quoted\" \"\" name\""},
+        {"key", "QuadTolerance InitialGap"},
+        {"\xd0\x9a\xd0\xbe\xd0\xbf\xd0\xb8\xd1\x8f 2",
+         "\xd0\xba\xd0\xbe\xd0\xbf\xd0\xb8\xd1\x8f \xe6\x8e\xa5"},
     };
     for (const auto& target : saveAs) {
         const QString copyFolder = dir.filePath(QString::fromUtf8(target[0]));

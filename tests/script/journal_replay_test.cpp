@@ -10,6 +10,7 @@
 #include "script/add_commands.h"
 #include "script/command_support.h"
 #include "script/edit_commands.h"
+#include "script/library_commands.h"
 #include "script/script_journal.h"
 #include "script/script_manager.h"
 #include "script/script_term_text.h"
@@ -363,6 +364,35 @@ const std::vector<Sequence>& sequences()
              working.endPositions = working.startPositions;
              working.forces = {zlV3d(0.0f, 0.0f, 75.0f)};
              r.stack.push(new zlCommandModiFixtureSet({clamp}, 0x200, working));
+             r.stack.undo();
+         }},
+        {"the fastening library applied to the installed fasteners", true,
+         [](JournalReplay& r) {
+             // As the editor's Apply: the entry's values go to the installed fasteners of its
+             // name (the chosen ones: a fastener with values of its own may be left out).
+             const auto apply = [&r](float diameter, float force, const QVector<int>& positions) {
+                 using Command = zlCommandApplyLibrary;
+                 Command::EntryChange entry;
+                 entry.type = zlTermFastener;
+                 entry.before = Command::valuesOf(*r.entry(0));
+                 entry.after = entry.before;
+                 entry.after.diameter = diameter;
+                 entry.after.forceN = force;
+                 entry.after.color = 0xff102030u;
+                 QVector<Command::FastenerChange> fasteners;
+                 for (int i : positions) {
+                     const auto& fastener = static_cast<const zlFixtureTerm&>(*r.scene->fixture(i));
+                     fasteners.append({r.scene->currentStage, i, Command::valuesOf(fastener),
+                                       Command::installedValues(fastener, entry.after)});
+                 }
+                 r.stack.push(new Command({entry}, fasteners));
+             };
+             ASSERT_EQ(r.entry(0)->type, zlTermFastener);
+             apply(4.5f, 1250.0f, {0, 1, 2, 3, 4, 5});
+             r.stack.undo();
+             r.stack.redo();
+             apply(3.75f, 80.5f, {1, 4});
+             apply(5.0f, 60.0f, {0, 2});
              r.stack.undo();
          }},
         {"a set of holes changed by mask", true,

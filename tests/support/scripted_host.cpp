@@ -14,6 +14,8 @@ zlScriptedHost::~zlScriptedHost()
 
 void zlScriptedHost::progress(zlProgressKind kind, int value)
 {
+    if (passOn)
+        replaced->progress(kind, value);
     // What a window would show: the reports of a run's steps placed in the run's bar.
     if (!zlProgressRun::filter(kind, value))
         return;

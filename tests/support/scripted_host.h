@@ -101,8 +101,8 @@ class zlScriptedHost : public zlHost
     QList<QPair<bool, bool>> runStates;    // (running, stop display) of every run start and end
 
     // The host installed when this one was built. With passOn set, the calls a test records but
-    // does not answer (repaint, tree rebuilds, selection mode, Calculate state, run states) go on to it too,
-    // so that a window test sees the window's own reactions.
+    // does not answer (progress, repaint, tree rebuilds, selection mode, Calculate state, run states) go on
+    // to it too, so that a window test sees the window's own reactions.
     zlHost* const replaced;
     bool passOn = false;
 };

@@ -318,6 +318,35 @@ TEST(ForcesForCloud, FilesNotWrittenAreNamedAndTheTableStaysWhole)
               "2 5 "); // round(4 x 0.5), round(10 x 0.5)
 }
 
+// The hole files of a run replace the older ones only as a whole set on disk: a second run on a
+// disk that fills keeps every hole file of the first and names the one that did not fit.
+TEST(ForcesForCloud, HoleFilesOfAFailedRunLeaveTheOlderOnes)
+{
+    CloudScene t;
+    t.fill(0);
+    t.fill(2);
+    t.sample("s1.bin", {5, 1, 9, 1});
+    t.sample("s2.bin", {11, 1, 3, 1});
+    const QString results = t.dir.filePath("res.txt");
+    ASSERT_TRUE(t.scene.calculateForcesForCloud(nullptr, t.cloud, results, 1.0f));
+    // Hole 0: round(4 x 0.5), round(10 x 0.5); hole 2: round(8 x 0.5), its largest so far.
+    const QStringList older = {"2 5 ", "0 0 ", "4 4 ", "0 0 "};
+    const QString hole = t.out("Forces_histograms/forces_in_hole_%1.txt");
+    for (int k = 0; k < 4; ++k)
+        ASSERT_EQ(t.text(hole.arg(k)), older[k]) << k;
+    t.sample("s3.bin", {1, 1, 7, 1});
+    t.calcHost.messages.clear();
+    {
+        zlFileSizeLimit full(2);
+        EXPECT_FALSE(t.scene.calculateForcesForCloud(nullptr, t.cloud, results, 1.0f));
+    }
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(t.text(hole.arg(k)), older[k]) << k;
+    EXPECT_EQ(QDir(t.out("Forces_histograms")).entryList(QDir::Files | QDir::Hidden).size(), 4);
+    ASSERT_EQ(t.titles().size(), 1);
+    EXPECT_TRUE(t.titles().at(0).contains("\n" + hole.arg(0) + ": " + systemText(EFBIG)));
+}
+
 TEST(ForcesForCloud, EndAtAnUnreadableSecondSample)
 {
     CloudScene t;

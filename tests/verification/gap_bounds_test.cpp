@@ -2,9 +2,11 @@
 // the file forms, the four selection cases, the trace of the trial points, and the indexed
 // membership tests against the list scans.
 #include "contact_scene.h"
+#include "log_capture.h"
 #include "test_files.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -176,6 +178,58 @@ TEST(VerifyGapBounds, TrialPointsAndTheirTrace)
     // The trace is appended to.
     t.scene.verifyGapBounds();
     EXPECT_EQ(t.trace(), expected + expected);
+}
+
+// Trial points whose radius reaches every node: one start writes at most 8 MB of trace, whole
+// lines, then a note; the log says where it was cut, and the next start is cut the same way. The
+// selection still takes every point: point k lies nearest to complex node k of the grid.
+TEST(VerifyGapBounds, LongTraceIsCutPerStart)
+{
+    zlLogCapture log;
+    GridScene t;
+    const int side = 20;
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i < side; ++i)
+            t.point(zlV3d(float(i), float(j), 0.0f));
+    QByteArray trial;
+    QVector<int> nearest;
+    for (int k = 0; k < side * side; ++k) {
+        trial += QByteArray::number(k % side) + ".25 " + QByteArray::number(k / side) + ".25 0 100\r\n";
+        nearest.append(k);
+    }
+    t.files(QByteArray(), trial);
+    t.scene.verifyGapBounds();
+    EXPECT_EQ(t.scene.selectedSubAreas, nearest);
+
+    const QByteArray first = t.trace();
+    const int limit = 8 << 20;
+    // Each point lists 800 lines of about 45 bytes: uncut, the trace would hold about 14 MB.
+    EXPECT_TRUE(first.startsWith(" Point_0 = [0.25, 0.25, 0 ]  radius = 100\t ID = 0, posNear = [0, 0, 0 ]\t "
+                                 "dist = 0.353553\r\n\t number nearest Nodes = 400\r\n\t ID = 0\t dist = "
+                                 "0.353553, pos = [0, 0, 0 ]\r\n"));
+    const QRegularExpression note(
+        "\r\n \\.\\.\\. the trace of this start is cut here, at Point_(\\d+) of 400: it holds at most 8 MB "
+        "per start\r\n$");
+    const QRegularExpressionMatch cut = note.match(QString::fromLatin1(first));
+    ASSERT_TRUE(cut.hasMatch()) << first.right(200).constData();
+    const int kept = cut.capturedStart() + 2;
+    EXPECT_LE(kept, limit);
+    EXPECT_GT(kept, limit - 100);
+    const int point = cut.captured(1).toInt();
+    EXPECT_GT(point, 100);
+    EXPECT_LT(point, 400);
+    EXPECT_TRUE(first.contains(" Point_" + QByteArray::number(point) + " = ["));
+    EXPECT_FALSE(first.contains(" Point_" + QByteArray::number(point + 1) + " = ["));
+    EXPECT_EQ(
+        log.text().count(QStringLiteral("The trace nearestCnodeTry.txt is cut at 8 MB in this start of a "
+                                        "verification: 400 trial points, cut at Point_%1")
+                             .arg(point)),
+        1);
+
+    t.scene.verifyGapBounds();
+    EXPECT_EQ(t.trace().size(), 2 * first.size());
+    EXPECT_TRUE(t.trace().endsWith(first));
+    EXPECT_EQ(log.text().count(QStringLiteral("The trace nearestCnodeTry.txt is cut")), 2);
 }
 
 TEST(VerifyGapBounds, PointWithoutCandidateSelectsNothing)

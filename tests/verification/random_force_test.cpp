@@ -8,6 +8,7 @@
 #include "contact_scene.h"
 #include "fake_compute_seam.h"
 #include "foundation/random.h"
+#include "qt_print.h"
 #include "test_files.h"
 #include "verification/random_force_run.h"
 
@@ -257,7 +258,9 @@ TEST(RandomForceTest, StopEndsTheTestBetweenTwoTrials)
     EXPECT_TRUE(sameForces(t.forces(), saved));
     ASSERT_EQ(t.host.messages.size(), 1);
     EXPECT_EQ(t.host.messages.first().title, "Random force test");
-    EXPECT_EQ(t.host.messages.first().text, "Interrupted by user: 2 of 3 samples done");
+    // It counts tests, and says so.
+    EXPECT_EQ(t.host.messages.first().text, "Interrupted by user: 2 of 3 tests done");
+    EXPECT_EQ(t.host.messageKinds.first(), zlMESSAGE_INFO);
 }
 
 // The "BoundGaps:" line of the starting class bounds: 0.01 to 0.39, 0.4 twice (the last step of
@@ -330,6 +333,28 @@ TEST(RandomForceTest, CloudResultsFileBytes)
     EXPECT_EQ(t.gaps(), (zlGapSample{{0.01f}, {0.01f}, {0.01f}, {0.01f}}));
     // Three evaluations of two samples and two trials.
     EXPECT_EQ(t.seam.solves, 8);
+}
+
+// The results table is a text file: a name given without ".txt" gets it, one with it is kept.
+TEST(RandomForceTest, CloudResultsNameEndsInTxt)
+{
+    const struct {
+        const char* answer;
+        const char* written;
+    } cases[] = {{"rf1", "rf1.txt"}, {"rf2.txt", "rf2.txt"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        CloudCase t;
+        t.host.fileAnswers.clear();
+        t.host.fileAnswers.enqueue(t.dir.filePath(c.answer));
+        int failed = -1;
+        ASSERT_TRUE(t.scene.randomForceTest(failed, 0.2f, 1, 25.0f, true, true));
+        EXPECT_EQ(QDir(t.dir.path()).entryList({"rf*"}, QDir::Files), QStringList{c.written});
+        EXPECT_EQ(zlReadFileBytes(t.dir.filePath(c.written)).toStdString(),
+                  QString(boundsLine() + "numFast = 5\r\nFor initial forces:\r\n" + kAllEight +
+                          "For test forces:" + kAllEight)
+                      .toStdString());
+    }
 }
 
 TEST(RandomForceTest, CloudFileWithTextGetsNoHeader)

@@ -437,6 +437,126 @@ TEST(PlotDialog, ForceInfoOfAFileTheForcesRunWrote)
     EXPECT_EQ(bars.sum(), 2.0);
 }
 
+// What a force info plot shows, in comparable form: each plottable in order with its name,
+// colours and bars, then every cell of the legend with the position of its item's plottable.
+QStringList forceInfoState(QCustomPlot* plot)
+{
+    QStringList out;
+    for (int i = 0; i < plot->plottableCount(); ++i) {
+        QCPAbstractPlottable* p = plot->plottable(i);
+        const BarData bars = barsOf(p);
+        QString line = QStringLiteral("%1 %2 pen %3 brush %4 width %5:")
+                           .arg(i)
+                           .arg(p->name())
+                           .arg(p->pen().color().rgba(), 0, 16)
+                           .arg(p->brush().color().rgba(), 0, 16)
+                           .arg(qobject_cast<QCPBars*>(p)->width());
+        for (int k = 0; k < bars.keys.size(); ++k)
+            line += QStringLiteral(" %1=%2").arg(bars.keys.at(k)).arg(bars.values.at(k));
+        out << line;
+    }
+    QCPLegend* legend = plot->legend;
+    out << QStringLiteral("legend %1 x %2, %3 items")
+               .arg(legend->rowCount())
+               .arg(legend->columnCount())
+               .arg(legend->itemCount());
+    for (int r = 0; r < legend->rowCount(); ++r)
+        for (int c = 0; c < legend->columnCount(); ++c) {
+            auto* item = qobject_cast<QCPPlottableLegendItem*>(legend->element(r, c));
+            int owner = -1;
+            for (int i = 0; item && i < plot->plottableCount() && owner < 0; ++i)
+                if (plot->plottable(i) == item->plottable())
+                    owner = i;
+            out << QStringLiteral("cell %1 %2: %3").arg(r).arg(c).arg(owner);
+        }
+    return out;
+}
+
+// Many groups: a table with diameters one tolerance apart, a diameter twice (the first entry
+// wins), a library with a name twice (the first entry wins) and names it lacks, and groups
+// without an entry. The indexed form draws what the literal one draws, in the same order, and
+// fills the legend's cells as the plot's own adding does: on a fresh legend, one that wraps after
+// two items rows first (as the verification plot leaves it) and one that wraps after three
+// columns first.
+TEST(PlotDialog, ForceInfoIndexedFormMatchesTheLiteralOne)
+{
+    PlotScene s;
+    s.scene.defaultFasteners.clear();
+    const int groups = 300;
+    auto tableEntry = [&](float diameter, const QString& name) {
+        zlFastenerHoleLink entry;
+        entry.diameter = diameter;
+        entry.fastenerName = name;
+        s.scene.defaultFasteners.append(entry);
+    };
+    // Entry 2 sits just inside the tolerance above group 7's diameter; group 7's own entry comes
+    // last and loses. Group 11's diameter is listed twice, "N11" first.
+    for (int g = 0; g < groups; ++g)
+        if (g != 7)
+            tableEntry(2.0f + 0.01f * static_cast<float>(g), QStringLiteral("N%1").arg(g % 150));
+    s.scene.defaultFasteners.insert(2, s.scene.defaultFasteners.at(2));
+    s.scene.defaultFasteners[2].diameter = 2.07f + 0.6e-5f;
+    s.scene.defaultFasteners[2].fastenerName = QStringLiteral("N140");
+    tableEntry(2.11f, QStringLiteral("N149"));
+    tableEntry(2.07f, QStringLiteral("N0"));
+    for (int k = 0; k < 120; ++k) {
+        zlFixtureTerm* entry = s.scene.fastenerLibrary.addNew(1);
+        entry->name = QStringLiteral("N%1").arg(k == 119 ? 11 : k);
+        entry->diameter = 1.0f + 0.5f * static_cast<float>(k);
+        entry->color = 0xff000000u + static_cast<quint32>(k) * 0x010203u;
+    }
+    // The header's diameters, 20 of them with no entry at all; three samples.
+    QByteArray text = "\r\n\r\nNEW TEST:\r\n/p/many\r\nDelta = 0.1\r\nNumFast = 9\r\nd ";
+    for (int g = 0; g < groups; ++g)
+        text += QByteArray::number(g < 280 ? 2.0 + 0.01 * g : 50.0 + g, 'g', 6) + "  ";
+    text += "\r\n";
+    for (int sample = 0; sample < 3; ++sample) {
+        text += "s" + QByteArray::number(sample) + ".bin";
+        for (int g = 0; g < groups; ++g)
+            text += "  " + QByteArray::number((g * 37 + sample * 11) % 50) + ".000";
+        text += "\r\n";
+    }
+    writeFile(s.gapsTest(QStringLiteral("_forces_INFO.txt")), text);
+
+    const struct {
+        const char* name;
+        int wrap;
+        QCPLayoutGrid::FillOrder order;
+    } legends[] = {{"fresh", -1, QCPLayoutGrid::foRowsFirst},
+                   {"two, rows first", 2, QCPLayoutGrid::foRowsFirst},
+                   {"three, columns first", 3, QCPLayoutGrid::foColumnsFirst}};
+    for (const auto& legend : legends) {
+        SCOPED_TRACE(legend.name);
+        QStringList states[2];
+        for (zlSearchForm form : {zlSEARCH_INDEXED, zlSEARCH_LITERAL}) {
+            zlWinDialogPlot dialog;
+            dialog.plotTypeBox()->setCurrentIndex(2);
+            ASSERT_EQ(dialog.caseBox()->count(), 1);
+            if (legend.wrap >= 0) {
+                dialog.plot()->legend->setWrap(legend.wrap);
+                dialog.plot()->legend->setFillOrder(legend.order);
+            }
+            dialog.plotForceInfo(s.scene, QStringLiteral("x"), QStringLiteral("y"), form);
+            states[form] = forceInfoState(dialog.plot());
+        }
+        EXPECT_EQ(states[zlSEARCH_INDEXED], states[zlSEARCH_LITERAL]);
+        ASSERT_EQ(states[zlSEARCH_LITERAL].size(), groups + 1 + groups);
+        // Drawn from the last group: plottable 0 is group 299 (no entry: part colour 299 % 50).
+        EXPECT_TRUE(states[zlSEARCH_LITERAL].at(0).startsWith(
+            QStringLiteral("0  pen %1").arg(QColor::fromRgba(s.scene.partColors[299 % 50]).rgba(), 0, 16)));
+        // Group 7 takes entry 2's "N140", unknown to the library; group 11 takes "N11", the
+        // library's first of that name (colour 11 x 0x010203, alpha 200).
+        EXPECT_TRUE(states[zlSEARCH_LITERAL]
+                        .at(groups - 1 - 7)
+                        .startsWith(QStringLiteral("%1  pen %2")
+                                        .arg(groups - 1 - 7)
+                                        .arg(QColor::fromRgba(s.scene.partColors[7]).rgba(), 0, 16)));
+        EXPECT_TRUE(states[zlSEARCH_LITERAL]
+                        .at(groups - 1 - 11)
+                        .startsWith(QStringLiteral("%1 d = 6.5 pen c80b1621").arg(groups - 1 - 11)));
+    }
+}
+
 TEST(PlotDialog, MissingForcesInfoFileLeavesCasesAndPlotEmpty)
 {
     PlotScene s;
