@@ -177,7 +177,8 @@ bool readFlexibility(const QString& name, int n, zlDenseMatrix& block, bool with
     const bool sizeFits = withHeader ? file.size() / 8 == count + 1 : file.size() == 8 * count;
     if (!sizeFits || block.values.size() != static_cast<std::size_t>(count))
         return false;
-    std::vector<double> values(static_cast<std::size_t>(count));
+    // Fresh storage, which the read fills whole.
+    zlMatrixValues values(static_cast<std::size_t>(count));
     if ((withHeader && !file.seek(8)) || !readDoubles(file, values.data(), count))
         return false;
     block.values.swap(values);

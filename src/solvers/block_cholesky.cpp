@@ -784,12 +784,14 @@ void zlFactorProduct(int n, const double* m, std::size_t ldm, zlDenseMatrix& b)
     if (n <= 0)
         return;
     const std::size_t ldb = static_cast<std::size_t>(b.cols);
+    // Above the diagonal the product reads a row only up to the end of its block of rows; the
+    // mirror writes the rest before anything reads it.
 #pragma omp parallel for schedule(static) if (n >= kParallelProduct)
     for (int r = 0; r < n; ++r) {
         const double* src = m + r * ldm;
         double* dst = b.values.data() + r * ldb;
         std::copy(src, src + r + 1, dst);
-        std::fill(dst + r + 1, dst + n, 0.0);
+        std::fill(dst + r + 1, dst + std::min(n, (r / kProductRows + 1) * kProductRows), 0.0);
     }
     productInPlace(n, b.values.data(), ldb);
 }
@@ -827,21 +829,23 @@ int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const Q
     problem.writeKeptCurrent();
     problem.dropPendingFactors();
     problem.workIsInit = false;
-    // Matrices of the right form are reused: fresh pages cost more than the zeros. Only what the
-    // factorisation and the inverse leave unwritten is cleared.
+    // Matrices of the right form are reused, and only what the factorisation and the inverse leave
+    // unwritten is cleared. New ones are zero pages from the system: nothing is cleared, and the
+    // pages outside the diagonal blocks are never touched.
     problem.initFactorWrites = zlQuadraticProblem::zlNoInitFactors;
     const bool reuse = problem.invCholFactor && problem.invCholFactor->rows == n &&
                        problem.invCholFactor->cols == n && problem.cholFactor &&
                        problem.cholFactor->isPacked() && problem.cholFactor->rows == n;
     if (reuse) {
-        clearInverseOutsideBlocks(firstBlockColumns(problem.blockSizes, n), n, *problem.invCholFactor);
+        const std::vector<int> first = firstBlockColumns(problem.blockSizes, n);
+        clearInverseOutsideBlocks(first, n, *problem.invCholFactor);
+        clearFactorOutsideBlocks(first, n, *problem.cholFactor);
     } else {
         problem.invCholFactor.reset();
         problem.cholFactor.reset();
         problem.invCholFactor.reset(new zlDenseMatrix(n, n));
         problem.cholFactor.reset(new zlDenseMatrix(zlDenseMatrix::packed(n)));
     }
-    clearFactorOutsideBlocks(firstBlockColumns(problem.blockSizes, n), n, *problem.cholFactor);
     zlWriteFactorThreadLine();
 
     std::vector<const zlDenseMatrix*> blocks;
