@@ -28,6 +28,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -734,6 +736,48 @@ void releaseFactorZeros(const std::vector<int>& first, int n, zlDenseMatrix& pac
 #endif
 }
 
+// Value runs [begin, end) of a matrix of order n that lie in the lower triangles of its diagonal
+// blocks, row by row, the runs of consecutive rows joined: the packed factor's when packed is set,
+// else the dense inverse factor's.
+std::vector<std::pair<std::size_t, std::size_t>> blockRuns(const std::vector<int>& first, int n, bool packed)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    for (int r = 0; r < n; ++r) {
+        const int lo = first[static_cast<std::size_t>(r)];
+        if (lo > r)
+            continue;
+        const std::size_t row = packed ? zlDenseMatrix::packedIndex(r, 0) : static_cast<std::size_t>(r) * n;
+        const std::size_t b = row + lo, e = row + r + 1;
+        if (!runs.empty() && runs.back().second == b)
+            runs.back().second = e;
+        else
+            runs.emplace_back(b, e);
+    }
+    return runs;
+}
+
+// Saves the factor m (packed or dense) whose values outside the runs are zeros: the file holds
+// what save and savePacked would write, but the zeros between the runs are left to the file
+// system without being read, so the pages the factorisation never wrote are never touched.
+bool saveBlockFactor(const zlDenseMatrix& m, const QString& name,
+                     const std::vector<std::pair<std::size_t, std::size_t>>& runs)
+{
+    if (name.isEmpty())
+        return false;
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const int32_t header[2] = {m.rows, m.isPacked() ? -1 : m.cols};
+    if (!zlWriteInt32s(file, header, 2))
+        return false;
+    for (const auto& run : runs)
+        if (!file.seek(8 + static_cast<qint64>(run.first) * 8) ||
+            !zlWriteDoublesSkippingZeroPages(file, m.values.data() + run.first, run.second - run.first))
+            return false;
+    const qint64 total = 8 + static_cast<qint64>(m.values.size()) * 8;
+    return file.size() >= total || (file.flush() && file.resize(total));
+}
+
 } // namespace
 
 int zlBlockCholesky(const std::vector<int>& blockSizes, const std::vector<const zlDenseMatrix*>& blocks,
@@ -873,9 +917,9 @@ int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const Q
     std::vector<int> first = firstBlockColumns(problem.blockSizes, n);
     auto write = [l, j, n, first = std::move(first), cholName, invCholName]() -> std::optional<QString> {
         std::optional<QString> unwritten;
-        if (!l->savePacked(cholName))
+        if (!saveBlockFactor(*l, cholName, blockRuns(first, n, true)))
             unwritten = cholName;
-        else if (!j->save(invCholName))
+        else if (!saveBlockFactor(*j, invCholName, blockRuns(first, n, false)))
             unwritten = invCholName;
         releaseFactorZeros(first, n, *l);
         return unwritten;
