@@ -13,19 +13,41 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 namespace
 {
 
-// Reads count doubles straight into out; false on a short read.
-bool readDoubles(QFile& file, double* out, int64_t count)
+// Reads count doubles from byte pos of the file fd into out, shared out between the threads in
+// pieces of about a megabyte, so that the pages of a large block are first written by the threads
+// that read it; false on a short read.
+bool readDoublesAt(int fd, int64_t pos, double* out, int64_t count)
 {
-    const int64_t bytes = count * 8;
-    if (file.read(reinterpret_cast<char*>(out), bytes) != bytes)
-        return false;
+    constexpr int64_t piece = (int64_t(1) << 20) / 8;
+    const int64_t pieces = (count + piece - 1) / piece;
+    bool ok = true;
+#pragma omp parallel for schedule(dynamic, 1) if (pieces > 1)
+    for (int64_t k = 0; k < pieces; ++k) {
+        char* bytes = reinterpret_cast<char*>(out + k * piece);
+        int64_t want = std::min(piece, count - k * piece) * 8;
+        int64_t at = pos + k * piece * 8;
+        while (want > 0) {
+            const ssize_t got = pread(fd, bytes, static_cast<std::size_t>(want), static_cast<off_t>(at));
+            if (got <= 0) {
+#pragma omp atomic write
+                ok = false;
+                break;
+            }
+            bytes += got;
+            at += got;
+            want -= got;
+        }
+    }
 #if Q_BYTE_ORDER == Q_BIG_ENDIAN
-    zlDecodeDoubles(reinterpret_cast<const char*>(out), out, static_cast<std::size_t>(count));
+    if (ok)
+        zlDecodeDoubles(reinterpret_cast<const char*>(out), out, static_cast<std::size_t>(count));
 #endif
-    return true;
+    return ok;
 }
 
 int32_t decodeInt(const char* bytes)
@@ -50,11 +72,11 @@ int readBinaryBlock(const QString& name, bool net3D, std::unique_ptr<zlDenseMatr
         return zlMatrixFileFormat;
     block = std::make_unique<zlDenseMatrix>(static_cast<int>(n), static_cast<int>(n));
     double* values = block->values.data();
-    // Several rows per read, about a megabyte, with one progress report per row.
-    const int64_t rowsPerRead = std::max<int64_t>(1, (int64_t(1) << 20) / (8 * n));
+    // Groups of rows of about 16 MB, each read by all threads, with one progress report per row.
+    const int64_t rowsPerRead = std::max<int64_t>(1, (int64_t(16) << 20) / (8 * n));
     for (int64_t r = 0; r < n; r += rowsPerRead) {
         const int64_t rows = std::min(rowsPerRead, n - r);
-        if (!readDoubles(file, values + r * n, rows * n)) {
+        if (!readDoublesAt(file.handle(), 8 + r * n * 8, values + r * n, rows * n)) {
             block.reset();
             return zlMatrixFileFormat;
         }
@@ -62,7 +84,7 @@ int readBinaryBlock(const QString& name, bool net3D, std::unique_ptr<zlDenseMatr
             progress.set(static_cast<int>(k * 255 / n));
     }
     char word[4];
-    if (file.read(word, 4) == 4)
+    if (file.seek(8 + n * n * 8) && file.read(word, 4) == 4)
         kind = decodeInt(word);
     return zlMatrixFileOk;
 }
@@ -178,8 +200,9 @@ bool readFlexibility(const QString& name, int n, zlDenseMatrix& block, bool with
     const bool sizeFits = withHeader ? file.size() / 8 == count + 1 : file.size() == 8 * count;
     if (!sizeFits || block.values.size() != static_cast<std::size_t>(count))
         return false;
-    std::vector<double> values(static_cast<std::size_t>(count));
-    if ((withHeader && !file.seek(8)) || !readDoubles(file, values.data(), count))
+    // Fresh storage, which the read fills whole.
+    zlMatrixValues values(static_cast<std::size_t>(count));
+    if (!readDoublesAt(file.handle(), withHeader ? 8 : 0, values.data(), count))
         return false;
     block.values.swap(values);
     return true;

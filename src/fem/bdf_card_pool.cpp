@@ -1,6 +1,8 @@
-// Size classes of 16 bytes up to 512, each with a list of freed blocks, over 2 MB chunks.
+// Size classes of 16 bytes up to 512, each with a list of freed blocks, over 2 MB chunks that are
+// kept for the next deck.
 #include "fem/bdf_card_pool.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <new>
@@ -23,10 +25,16 @@ struct FreeBlock {
     FreeBlock* next;
 };
 
+// Chunks kept for the next deck once no block is in use: a deck read again, or the next one,
+// finds its memory in place instead of faulting in fresh pages (a 36 MB deck takes about 60).
+constexpr size_t kKeptChunks = 128;
+
 struct Pool {
     std::mutex mutex;
     FreeBlock* freed[kClasses] = {};
     std::vector<void*> chunks;
+    // Chunks handed out since the pool was last emptied; the rest wait for reuse.
+    size_t chunksUsed = 0;
     char* next = nullptr;
     char* end = nullptr;
     size_t inUse = 0;
@@ -73,6 +81,17 @@ void freeChunk(void* chunk)
 #endif
 }
 
+// A kept chunk's pages may be taken back by the system when memory runs short (they then come back
+// as zeros on the next write); until then they are reused without a fault.
+void keepChunk(void* chunk)
+{
+#if defined(__linux__) && defined(MADV_FREE)
+    madvise(chunk, kChunkSize, MADV_FREE);
+#else
+    (void)chunk;
+#endif
+}
+
 size_t classOf(size_t size)
 {
     return (size == 0 ? 0 : size - 1) / kGrain;
@@ -94,9 +113,15 @@ void* zlBdfPoolAllocate(size_t size)
     }
     const size_t bytes = (k + 1) * kGrain;
     if (static_cast<size_t>(p.end - p.next) < bytes) {
-        p.chunks.reserve(p.chunks.size() + 1);
-        char* chunk = static_cast<char*>(newChunk());
-        p.chunks.push_back(chunk);
+        char* chunk = nullptr;
+        if (p.chunksUsed < p.chunks.size()) {
+            chunk = static_cast<char*>(p.chunks[p.chunksUsed]);
+        } else {
+            p.chunks.reserve(p.chunks.size() + 1);
+            chunk = static_cast<char*>(newChunk());
+            p.chunks.push_back(chunk);
+        }
+        ++p.chunksUsed;
         p.next = chunk;
         p.end = chunk + kChunkSize;
     }
@@ -117,9 +142,13 @@ void zlBdfPoolFree(void* block, size_t size)
     Pool& p = pool();
     std::lock_guard<std::mutex> lock(p.mutex);
     if (--p.inUse == 0) {
-        for (void* chunk : p.chunks)
-            freeChunk(chunk);
-        std::vector<void*>().swap(p.chunks);
+        for (size_t k = kKeptChunks; k < p.chunks.size(); ++k)
+            freeChunk(p.chunks[k]);
+        if (p.chunks.size() > kKeptChunks)
+            p.chunks.resize(kKeptChunks);
+        for (size_t k = 0; k < std::min(p.chunksUsed, p.chunks.size()); ++k)
+            keepChunk(p.chunks[k]);
+        p.chunksUsed = 0;
         for (FreeBlock*& list : p.freed)
             list = nullptr;
         p.next = p.end = nullptr;

@@ -8,5 +8,6 @@
 // general heap. Safe from any thread.
 void* zlBdfPoolAllocate(size_t size);
 // Gives back a block of zlBdfPoolAllocate with the size it was asked for; null is ignored.
-// The chunks go back to the general heap once no block is in use.
+// Once no block is in use, up to 256 MB of chunks are kept for the next deck (the system may take
+// their pages back when memory runs short) and the rest go back to the system.
 void zlBdfPoolFree(void* block, size_t size);

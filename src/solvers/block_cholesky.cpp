@@ -15,6 +15,7 @@
 #include "foundation/message_tables.h"
 
 #include "foundation/binary_stream.h"
+#include "foundation/file_bytes.h"
 
 #include <omp.h>
 #include <sys/mman.h>
@@ -28,6 +29,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -734,6 +737,50 @@ void releaseFactorZeros(const std::vector<int>& first, int n, zlDenseMatrix& pac
 #endif
 }
 
+// Value runs [begin, end) of a matrix of order n that lie in the lower triangles of its diagonal
+// blocks, row by row, the runs of consecutive rows joined: the packed factor's when packed is set,
+// else the dense inverse factor's.
+std::vector<std::pair<std::size_t, std::size_t>> blockRuns(const std::vector<int>& first, int n, bool packed)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    for (int r = 0; r < n; ++r) {
+        const int lo = first[static_cast<std::size_t>(r)];
+        if (lo > r)
+            continue;
+        const std::size_t row = packed ? zlDenseMatrix::packedIndex(r, 0) : static_cast<std::size_t>(r) * n;
+        const std::size_t b = row + lo, e = row + r + 1;
+        if (!runs.empty() && runs.back().second == b)
+            runs.back().second = e;
+        else
+            runs.emplace_back(b, e);
+    }
+    return runs;
+}
+
+// Saves the factor m (packed or dense) whose values outside the runs are zeros: the file holds
+// what save and savePacked would write, but the zeros between the runs are left to the file
+// system without being read, so the pages the factorisation never wrote are never touched.
+bool saveBlockFactor(const zlDenseMatrix& m, const QString& name,
+                     const std::vector<std::pair<std::size_t, std::size_t>>& runs)
+{
+    if (name.isEmpty())
+        return false;
+    // A cache, made again whenever it is found cut: written whole, not waited for on the disk.
+    zlWholeFileWriter writer(name, zlWRITE_UNSYNCED);
+    QFileDevice* file = writer.device();
+    if (!file)
+        return false;
+    const int32_t header[2] = {m.rows, m.isPacked() ? -1 : m.cols};
+    if (!zlWriteInt32s(*file, header, 2))
+        return false;
+    for (const auto& run : runs)
+        if (!file->seek(8 + static_cast<qint64>(run.first) * 8) ||
+            !zlWriteDoublesSkippingZeroPages(*file, m.values.data() + run.first, run.second - run.first))
+            return false;
+    const qint64 total = 8 + static_cast<qint64>(m.values.size()) * 8;
+    return (file->size() >= total || (file->flush() && file->resize(total))) && writer.commit();
+}
+
 } // namespace
 
 int zlBlockCholesky(const std::vector<int>& blockSizes, const std::vector<const zlDenseMatrix*>& blocks,
@@ -784,12 +831,14 @@ void zlFactorProduct(int n, const double* m, std::size_t ldm, zlDenseMatrix& b)
     if (n <= 0)
         return;
     const std::size_t ldb = static_cast<std::size_t>(b.cols);
+    // Above the diagonal the product reads a row only up to the end of its block of rows; the
+    // mirror writes the rest before anything reads it.
 #pragma omp parallel for schedule(static) if (n >= kParallelProduct)
     for (int r = 0; r < n; ++r) {
         const double* src = m + r * ldm;
         double* dst = b.values.data() + r * ldb;
         std::copy(src, src + r + 1, dst);
-        std::fill(dst + r + 1, dst + n, 0.0);
+        std::fill(dst + r + 1, dst + std::min(n, (r / kProductRows + 1) * kProductRows), 0.0);
     }
     productInPlace(n, b.values.data(), ldb);
 }
@@ -827,21 +876,23 @@ int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const Q
     problem.writeKeptCurrent();
     problem.dropPendingFactors();
     problem.workIsInit = false;
-    // Matrices of the right form are reused: fresh pages cost more than the zeros. Only what the
-    // factorisation and the inverse leave unwritten is cleared.
+    // Matrices of the right form are reused, and only what the factorisation and the inverse leave
+    // unwritten is cleared. New ones are zero pages from the system: nothing is cleared, and the
+    // pages outside the diagonal blocks are never touched.
     problem.initFactorWrites = zlQuadraticProblem::zlNoInitFactors;
     const bool reuse = problem.invCholFactor && problem.invCholFactor->rows == n &&
                        problem.invCholFactor->cols == n && problem.cholFactor &&
                        problem.cholFactor->isPacked() && problem.cholFactor->rows == n;
     if (reuse) {
-        clearInverseOutsideBlocks(firstBlockColumns(problem.blockSizes, n), n, *problem.invCholFactor);
+        const std::vector<int> first = firstBlockColumns(problem.blockSizes, n);
+        clearInverseOutsideBlocks(first, n, *problem.invCholFactor);
+        clearFactorOutsideBlocks(first, n, *problem.cholFactor);
     } else {
         problem.invCholFactor.reset();
         problem.cholFactor.reset();
         problem.invCholFactor.reset(new zlDenseMatrix(n, n));
         problem.cholFactor.reset(new zlDenseMatrix(zlDenseMatrix::packed(n)));
     }
-    clearFactorOutsideBlocks(firstBlockColumns(problem.blockSizes, n), n, *problem.cholFactor);
     zlWriteFactorThreadLine();
 
     std::vector<const zlDenseMatrix*> blocks;
@@ -869,9 +920,9 @@ int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const Q
     std::vector<int> first = firstBlockColumns(problem.blockSizes, n);
     auto write = [l, j, n, first = std::move(first), cholName, invCholName]() -> std::optional<QString> {
         std::optional<QString> unwritten;
-        if (!l->savePacked(cholName))
+        if (!saveBlockFactor(*l, cholName, blockRuns(first, n, true)))
             unwritten = cholName;
-        else if (!j->save(invCholName))
+        else if (!saveBlockFactor(*j, invCholName, blockRuns(first, n, false)))
             unwritten = invCholName;
         releaseFactorZeros(first, n, *l);
         return unwritten;

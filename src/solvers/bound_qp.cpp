@@ -28,7 +28,7 @@ double dot(const std::vector<double>& a, const std::vector<double>& b)
     return sum;
 }
 
-bool allFinite(const std::vector<double>& v)
+template <typename Values> bool allFinite(const Values& v)
 {
     for (double x : v)
         if (!std::isfinite(x))

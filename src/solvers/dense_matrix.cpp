@@ -11,14 +11,15 @@
 namespace
 {
 
-// Fills v with count zeros. Large storage is not advised into huge pages: where the system makes
-// advised regions huge by compacting memory on the spot, the first touch of a matrix of some GB
-// then waits for the compaction whenever memory is fragmented (full of cached files, as after
+// Gives v count zeros in fresh storage: nothing is written, the pages are the system's zero pages
+// until the matrix writes them. Large storage is not advised into huge pages: where the system
+// makes advised regions huge by compacting memory on the spot, the first touch of a matrix of some
+// GB then waits for the compaction whenever memory is fragmented (full of cached files, as after
 // writing caches): seconds per GB against a tenth of that in ordinary pages.
-void zeroFilled(std::vector<double>& v, std::size_t count)
+void zeroFilled(zlMatrixValues& v, std::size_t count)
 {
-    std::vector<double>().swap(v);
-    v.resize(count, 0.0);
+    zlMatrixValues().swap(v);
+    v.resize(count);
 }
 
 } // namespace

@@ -5,9 +5,96 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <cstdlib>
+#include <initializer_list>
+#include <new>
+#include <utility>
 #include <vector>
 
 class QFile;
+
+// Storage of matrix values. It comes from the system already zero (calloc: large arrays are fresh
+// pages that take neither time nor memory until they are written), so a value made without an
+// initial value is not written: the pages a matrix never writes stay untouched.
+template <typename T> struct zlZeroPageAllocator {
+    using value_type = T;
+    zlZeroPageAllocator() = default;
+    template <typename U> zlZeroPageAllocator(const zlZeroPageAllocator<U>&) noexcept {}
+    T* allocate(std::size_t count)
+    {
+        if (count == 0)
+            count = 1;
+        void* p = std::calloc(count, sizeof(T));
+        if (!p)
+            throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t) noexcept { std::free(p); }
+    // Values made without an initial value keep the storage's zeros.
+    template <typename U> void construct(U*) noexcept {}
+    template <typename U, typename... Args> void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    template <typename U> bool operator==(const zlZeroPageAllocator<U>&) const noexcept { return true; }
+    template <typename U> bool operator!=(const zlZeroPageAllocator<U>&) const noexcept { return false; }
+};
+
+// The values of a matrix: a vector whose new values are zeros that are written only where the
+// storage was used before (fresh storage is zero already).
+class zlMatrixValues : public std::vector<double, zlZeroPageAllocator<double>>
+{
+  public:
+    using Base = std::vector<double, zlZeroPageAllocator<double>>;
+    using Base::Base;
+    using Base::operator=;
+    zlMatrixValues() = default;
+    explicit zlMatrixValues(const std::vector<double>& v) : Base(v.begin(), v.end()) {}
+    zlMatrixValues& operator=(const std::vector<double>& v)
+    {
+        assign(v.begin(), v.end());
+        return *this;
+    }
+
+    // A copy of all values as a plain vector, for callers that keep one to compare with.
+    operator std::vector<double>() const { return std::vector<double>(begin(), end()); }
+
+    void resize(size_type count)
+    {
+        const size_type old = size();
+        const bool fresh = count > capacity();
+        Base::resize(count);
+        if (!fresh && count > old)
+            std::fill(begin() + static_cast<difference_type>(old), end(), 0.0);
+    }
+    void resize(size_type count, double value) { Base::resize(count, value); }
+};
+
+inline bool operator==(const zlMatrixValues& a, const zlMatrixValues& b)
+{
+    return static_cast<const zlMatrixValues::Base&>(a) == static_cast<const zlMatrixValues::Base&>(b);
+}
+inline bool operator!=(const zlMatrixValues& a, const zlMatrixValues& b)
+{
+    return !(a == b);
+}
+inline bool operator==(const zlMatrixValues& a, const std::vector<double>& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+inline bool operator==(const std::vector<double>& a, const zlMatrixValues& b)
+{
+    return b == a;
+}
+inline bool operator!=(const zlMatrixValues& a, const std::vector<double>& b)
+{
+    return !(a == b);
+}
+inline bool operator!=(const std::vector<double>& a, const zlMatrixValues& b)
+{
+    return !(b == a);
+}
 
 // A row count, a column count and the values, element (r, c) at values[r * cols + c].
 // A packed lower triangle of order n has rows = n, cols = -1 and n(n+3)/2 values: element
@@ -39,7 +126,7 @@ class zlDenseMatrix
 
     int rows;
     int cols;
-    std::vector<double> values;
+    zlMatrixValues values;
 };
 
 // Number of doubles of a packed triangle of order n (with its work vector).

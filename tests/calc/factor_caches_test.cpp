@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -479,4 +480,65 @@ TEST_F(FactorCaches, UnwritableFlexibilityCacheIsLeftOut)
     EXPECT_LT(inverseError(3, 1.0, *blocks[0]), 1e-13);
     EXPECT_TRUE(QFileInfo(cache("flex0_0")).isDir());
     EXPECT_EQ(QFileInfo(cache("flex1_0")).size(), 8 * 25);
+}
+
+// The factor and flexibility caches of two-block nets hold the bytes the open wrote when these
+// fingerprints were taken (SHA-256 of each file), on one thread and on several: however the
+// matrices are stored and cleared in memory, the files stay those older versions read. The
+// larger net has a block split between the threads and rows of the inverse factor longer than a
+// page, so whole pages of zeros lie between its blocks.
+TEST_F(FactorCaches, CacheFilesKeepTheirBytes)
+{
+    struct Case {
+        int sizes[2];
+        double seed;
+        const char* chol;
+        const char* invChol;
+        const char* flex[2];
+    } cases[] = {
+        {{3, 5},
+         1.0,
+         "1b9a37390d0d315c8cab9712670071b3a1932b208941da5721578c4e10d7c752",
+         "9f3c9398053bac7a56468dcc24b5c7cfe2691ab4f2a6c21756449a128008187f",
+         {"312efdc48d1aa6706b48e3e959ec1ade5ecc1aa88860bef7f0cc4b75d8f45c79",
+          "ba25488dd1f14e1eda03f19c6067f51dd46b686926eb0f0cc747a0afa4a6c7da"}},
+        {{70, 450},
+         0.9,
+         "06482f00af4dfa30e9a7ac5f5ca018742fa7ddaa8bd10b49c2f6d470fbdfccf9",
+         "9cd071788c2f26d940b849378b897073fa6c850fafccf9169d2471f676613ec0",
+         {"db9d63e3da576e4845c32d23e9df833cec7021c8771c4db13fa9da85bab06ce1",
+          "8ad793d6e26f48f6121dcda12cf390628f11ed8206a826310ee82fdf8d971d23"}},
+    };
+    int net = 0;
+    for (const Case& k : cases) {
+        f.addNodes(net, 0, 1, k.sizes[0]);
+        f.addNodes(net, 1, 1, k.sizes[1]);
+        const QString tag = QString::number(net);
+        const QStringList list = {
+            write("K0_" + tag + ".bnr", rigidityFile(k.sizes[0], 0, k.sizes[0], k.seed)),
+            write("K1_" + tag + ".bnr", rigidityFile(k.sizes[1], 0, k.sizes[1], k.seed))};
+        for (const int threads : {1, 4}) {
+            SCOPED_TRACE(testing::Message() << "blocks " << k.sizes[0] << " and " << k.sizes[1] << ", "
+                                            << threads << " threads");
+            const zlThreadCountScope scope(threads);
+            QDir(f.dir.filePath("calc_tmp")).removeRecursively();
+            zlNetScene& scene = f.scene;
+            scene.calculation = std::make_unique<zlCalculation>(&scene);
+            zlCalculation& c = f.calc();
+            c.createProblem(net, false);
+            ASSERT_EQ(c.loadRigidityMatrices(net, 0, 2, list), 0);
+            c.loadFlexibilityMatrices(net, 0, {}, false);
+            c.waitForCacheFiles();
+            auto digest = [&](const QString& name) {
+                return QCryptographicHash::hash(zlReadFileBytes(cache(name)), QCryptographicHash::Sha256)
+                    .toHex()
+                    .toStdString();
+            };
+            EXPECT_EQ(digest("_init_chol_" + tag + "_"), k.chol);
+            EXPECT_EQ(digest("_init_ichol_" + tag + "_"), k.invChol);
+            for (int i = 0; i < 2; ++i)
+                EXPECT_EQ(digest(QString("flex%1_").arg(i) + tag), k.flex[i]) << "block " << i;
+        }
+        ++net;
+    }
 }

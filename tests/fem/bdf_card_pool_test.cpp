@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -53,4 +55,41 @@ TEST(BdfCardPool, BlocksNeverOverlapAndKeepTheirBytes)
     void* again = zlBdfPoolAllocate(40);
     std::memset(again, 1, 40);
     zlBdfPoolFree(again, 40);
+}
+
+// Minor page faults of the calling thread so far.
+long threadFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+// A deck read after the last one was given back takes the chunks that deck used, whose pages the
+// process still holds (no page is faulted in again), and its blocks keep their bytes there.
+TEST(BdfCardPool, NextDeckReusesTheMemoryOfTheLast)
+{
+    constexpr int count = 40000; // blocks of 112 bytes: 4.5 MB, more than two chunks
+    auto deck = [](unsigned char mark) {
+        std::vector<void*> blocks;
+        blocks.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            blocks.push_back(zlBdfPoolAllocate(112));
+            std::memset(blocks.back(), mark, 112);
+        }
+        return blocks;
+    };
+    const std::vector<void*> first = deck(7);
+    for (void* b : first)
+        zlBdfPoolFree(b, 112);
+    const long before = threadFaults();
+    const std::vector<void*> second = deck(9);
+    const long faults = threadFaults() - before;
+    // Fresh chunks would fault in each of the deck's 1,094 pages.
+    EXPECT_LT(faults, 200);
+    for (void* b : second) {
+        const unsigned char* p = static_cast<const unsigned char*>(b);
+        ASSERT_TRUE(std::all_of(p, p + 112, [](unsigned char c) { return c == 9; }));
+        zlBdfPoolFree(b, 112);
+    }
 }
