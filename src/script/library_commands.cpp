@@ -6,6 +6,7 @@
 #include "calc/stage.h"
 #include "scene/net_scene.h"
 #include "script/command_support.h"
+#include "script/edit_commands.h"
 #include "script/script_term_text.h"
 #include "script/script_text.h"
 
@@ -31,8 +32,7 @@ void putValues(zlFixtureTerm& term, const zlCommandApplyLibrary::Values& v, bool
 bool diameterOrForceChanges(const zlCommandApplyLibrary::Values& from,
                             const zlCommandApplyLibrary::Values& to)
 {
-    return from.diameter != to.diameter || from.forceN != to.forceN || from.forceX != to.forceX ||
-           from.forceY != to.forceY || from.forceZ != to.forceZ;
+    return from.diameter != to.diameter || from.forceN != to.forceN || from.force != to.force;
 }
 
 // The statements that repeat the changes of current-stage fasteners (position, values taken):
@@ -62,7 +62,7 @@ void journalFastenerSets(const QVector<QPair<int, const zlCommandApplyLibrary::V
         working.length = groups.at(g)->length;
         working.forceN = groups.at(g)->forceN;
         journal(modifyFixtureSetStatement(
-            zlTermRivet, zlFIELD_DIAMETER | zlFIELD_CLAMP_FORCES,
+            zlTermRivet, zlCommandModiFixtureSet::FIELD_DIAMETER | zlCommandModiFixtureSet::FIELD_FORCES,
             zlScriptText::writeFixtureTerm(sep, &working, QStringLiteral("Fixture"), true), positions.at(g)));
     }
 }
