@@ -15,7 +15,6 @@
 #include "foundation/message_tables.h"
 
 #include "foundation/binary_stream.h"
-#include "foundation/file_bytes.h"
 
 #include <omp.h>
 #include <sys/mman.h>
@@ -757,30 +756,6 @@ std::vector<std::pair<std::size_t, std::size_t>> blockRuns(const std::vector<int
     return runs;
 }
 
-// Saves the factor m (packed or dense) whose values outside the runs are zeros: the file holds
-// what save and savePacked would write, but the zeros between the runs are left to the file
-// system without being read, so the pages the factorisation never wrote are never touched.
-bool saveBlockFactor(const zlDenseMatrix& m, const QString& name,
-                     const std::vector<std::pair<std::size_t, std::size_t>>& runs)
-{
-    if (name.isEmpty())
-        return false;
-    // A cache, made again whenever it is found cut: written whole, not waited for on the disk.
-    zlWholeFileWriter writer(name, zlWRITE_UNSYNCED);
-    QFileDevice* file = writer.device();
-    if (!file)
-        return false;
-    const int32_t header[2] = {m.rows, m.isPacked() ? -1 : m.cols};
-    if (!zlWriteInt32s(*file, header, 2))
-        return false;
-    for (const auto& run : runs)
-        if (!file->seek(8 + static_cast<qint64>(run.first) * 8) ||
-            !zlWriteDoublesSkippingZeroPages(*file, m.values.data() + run.first, run.second - run.first))
-            return false;
-    const qint64 total = 8 + static_cast<qint64>(m.values.size()) * 8;
-    return (file->size() >= total || (file->flush() && file->resize(total))) && writer.commit();
-}
-
 } // namespace
 
 int zlBlockCholesky(const std::vector<int>& blockSizes, const std::vector<const zlDenseMatrix*>& blocks,
@@ -920,9 +895,9 @@ int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const Q
     std::vector<int> first = firstBlockColumns(problem.blockSizes, n);
     auto write = [l, j, n, first = std::move(first), cholName, invCholName]() -> std::optional<QString> {
         std::optional<QString> unwritten;
-        if (!saveBlockFactor(*l, cholName, blockRuns(first, n, true)))
+        if (!l->saveRuns(cholName, blockRuns(first, n, true)))
             unwritten = cholName;
-        else if (!saveBlockFactor(*j, invCholName, blockRuns(first, n, false)))
+        else if (!j->saveRuns(invCholName, blockRuns(first, n, false)))
             unwritten = invCholName;
         releaseFactorZeros(first, n, *l);
         return unwritten;

@@ -41,7 +41,11 @@ zlDenseMatrix zlDenseMatrix::packed(int n)
 namespace
 {
 
+// The header and the values of the runs; the zeros between the runs and the pages of zeros in
+// them (the factors are zero outside their diagonal blocks, the dense ones above the diagonal)
+// are left to the file system instead of being copied.
 bool saveWithHeader(const zlDenseMatrix& m, const QString& name, int32_t colsField,
+                    const std::vector<std::pair<std::size_t, std::size_t>>& runs,
                     zlWriteDurability durability)
 {
     if (name.isEmpty())
@@ -51,22 +55,33 @@ bool saveWithHeader(const zlDenseMatrix& m, const QString& name, int32_t colsFie
     if (!file)
         return false;
     const int32_t header[2] = {m.rows, colsField};
-    // The factors are zero outside their diagonal blocks (and the dense ones above the diagonal):
-    // those pages are left to the file system instead of being copied.
-    return zlWriteInt32s(*file, header, 2) &&
-           zlWriteDoublesSkippingZeroPages(*file, m.values.data(), m.values.size()) && writer.commit();
+    if (!zlWriteInt32s(*file, header, 2))
+        return false;
+    for (const auto& run : runs)
+        if (!file->seek(8 + static_cast<qint64>(run.first) * 8) ||
+            !zlWriteDoublesSkippingZeroPages(*file, m.values.data() + run.first, run.second - run.first))
+            return false;
+    const qint64 total = 8 + static_cast<qint64>(m.values.size()) * 8;
+    return (file->size() >= total || (file->flush() && file->resize(total))) && writer.commit();
 }
 
 } // namespace
 
 bool zlDenseMatrix::save(const QString& name, zlWriteDurability durability) const
 {
-    return saveWithHeader(*this, name, cols, durability);
+    return saveWithHeader(*this, name, cols, {{0, values.size()}}, durability);
 }
 
 bool zlDenseMatrix::savePacked(const QString& name, zlWriteDurability durability) const
 {
-    return saveWithHeader(*this, name, -1, durability);
+    return saveWithHeader(*this, name, -1, {{0, values.size()}}, durability);
+}
+
+bool zlDenseMatrix::saveRuns(const QString& name,
+                             const std::vector<std::pair<std::size_t, std::size_t>>& runs,
+                             zlWriteDurability durability) const
+{
+    return saveWithHeader(*this, name, isPacked() ? -1 : cols, runs, durability);
 }
 
 bool zlDenseMatrix::openMatching(QFile& file) const

@@ -116,6 +116,11 @@ class zlDenseMatrix
     // for on the disk; a file the user keeps asks for zlWRITE_SYNCED.
     bool save(const QString& name, zlWriteDurability durability = zlWRITE_UNSYNCED) const;
     bool savePacked(const QString& name, zlWriteDurability durability = zlWRITE_UNSYNCED) const;
+    // The file save or savePacked writes, for a matrix whose values outside the runs [begin, end)
+    // are zeros: those are left to the file system without being read, so pages the matrix never
+    // wrote are never touched.
+    bool saveRuns(const QString& name, const std::vector<std::pair<std::size_t, std::size_t>>& runs,
+                  zlWriteDurability durability = zlWRITE_UNSYNCED) const;
     // Reads a file written by save or savePacked for a record of these dimensions. A file whose
     // header differs from the record or whose length is not that of the header is rejected
     // and the record keeps its values.
