@@ -65,7 +65,7 @@ for n in $sizes; do
     [ "${#walls[@]}" -eq 0 ] && continue
     w=$(printf "%s\n" "${walls[@]}" | minimum)
     r=$(printf "%s\n" "${refs[@]}" | minimum)
-    c=$(printf "%s\n" "${cpus[@]}" | sort -g | head -1 | cut -d' ' -f2)
+    c=$(printf "%s\n" "${cpus[@]}" | minimum | cut -d' ' -f2)
     m=$(printf "%s\n" "${rss[@]}" | maximum)
     b=$(printf "%s\n" "${written[@]}" | median)
     printf "%-9s %7s %9ss %9ss %8.2f %8.1fs %8.2f GB %8.2f GB %s\n" "2x${n}x${n}" "$t" "$w" "$r" \

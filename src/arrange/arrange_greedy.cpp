@@ -64,7 +64,7 @@ bool arrangeMeasureBeforeGreedy(zlNetScene& scene, const zlArrangeOptions& optio
     first = nullptr;
     if (!options.useCloud)
         return arrangeMeasureMaxGap(scene, options, maxGap);
-    if (arrangeCloudBallot(scene, options, placement, true, pass) == zlARRANGE_CLOUD_ERROR)
+    if (arrangeCloudBallot(scene, options, placement, true, pass, true) == zlARRANGE_CLOUD_ERROR)
         return false;
     maxGap = pass.maxGap;
     first = &pass;

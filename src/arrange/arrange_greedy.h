@@ -24,14 +24,15 @@ struct zlBallotPass {
     float ballotGap = 0.0f;   // the largest maximum gap of the samples that voted
     float gapAtNoHole = 0.0f; // the maximum gap of the first sample that left no hole
     float maxGap = 0.0f;      // the largest maximum gap of every sample computed
-    float percent = 0.0f;     // with a run's gap x (criterion 0 or more): the mean share of
-                              // points at or above x over every sample computed
+    float percent = 0.0f;     // when asked for, with a run's gap x (criterion 0 or more): the mean
+                              // share of points at or above x over every sample computed
 };
 
 // The ballot of zlNetScene::cloudBallot for the placement; with wholeCloud every sample is
-// computed even after one left no hole, so that maxGap is the cloud's largest maximum gap.
+// computed even after one left no hole, so that maxGap is the cloud's largest maximum gap; with
+// withPercent the pass's percent is worked out too.
 int arrangeCloudBallot(zlNetScene& scene, const zlArrangeOptions& options, const QVector<int>& placement,
-                       bool wholeCloud, zlBallotPass& pass);
+                       bool wholeCloud, zlBallotPass& pass, bool withPercent = false);
 
 // The next hole of a greedy step: without a cloud the empty valid hole with the largest gap of
 // the last computation (computing first when evaluateFirst is set), holeGap its gap and maxGap

@@ -139,12 +139,12 @@ void zlTrialCache::store(const QVector<int>& placement, const zlTrialValues& val
 }
 
 int arrangeCloudBallot(zlNetScene& scene, const zlArrangeOptions& options, const QVector<int>& placement,
-                       bool wholeCloud, zlBallotPass& pass)
+                       bool wholeCloud, zlBallotPass& pass, bool withPercent)
 {
     pass = zlBallotPass();
     QVector<int> votes(options.holes.size(), 0);
     bool noHole = false;
-    const bool withShare = options.criterion >= 0.0f;
+    const bool withShare = withPercent && options.criterion >= 0.0f;
     float shareSum = 0.0f;
     int samples = 0;
     const bool read = forEachCloudSample(scene, options.cloudFolder, [&] {

@@ -6,6 +6,7 @@
 #include "calc/computation_driver.h"
 #include "calc/contact_constraints.h"
 #include "calc/fixture_terms.h"
+#include "foundation/force_unit.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "scene/fastener_hole_link.h"
@@ -268,7 +269,8 @@ QVector<QPair<float, float>> zlCalculation::calculateForces(int netIndex, float 
     scene->netByIndex(netIndex)->holeForces.fill(0.0f, scene->holes.size());
     zlCalcNet& net = *scene->netByIndex(netIndex);
     for (int m = 0; m < n; ++m) {
-        const float q = std::round(static_cast<float>(multiplierAt(*solved, solved->cnum + t + m) / 10.0));
+        const float q =
+            std::round(static_cast<float>(multiplierAt(*solved, solved->cnum + t + m) / zlNewtonsPerDaN));
         const int hole = holeNumbers[static_cast<size_t>(m)];
         if (q > net.holeForces[hole])
             net.holeForces[hole] = q;

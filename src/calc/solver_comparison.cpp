@@ -43,10 +43,14 @@ void zlCalculation::testSolvers(int netIndex, bool gapMode)
     const QString path = scene->projectFilePath;
     const QString folder = path.left(path.lastIndexOf('/') + 1);
     const QString table = folder + "TestSolvers.csv";
-    // The table of an earlier run is replaced once the new one's header is on disk.
-    zlWriteWholeFile(table,
-                     "Problem dimension; Number of fasteners; Time, s; Accuracy; Problem type; Method; "
-                     "Number of active constraints;\r\n");
+    // The table of an earlier run is replaced once the new one's header is on disk; without it the
+    // rows would be appended to the earlier run's table.
+    if (!zlWriteWholeFile(table, "Problem dimension; Number of fasteners; Time, s; Accuracy; Problem type; "
+                                 "Method; Number of active constraints;\r\n")) {
+        zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Test solvers"),
+                                 QStringLiteral("Cannot write ") + table);
+        return;
+    }
 
     QStringList sets;
     const QDir fixinst(folder + "fixinst/");

@@ -278,13 +278,8 @@ bool zlWriteWholeFileThrough(const QString& fileName, const std::function<bool(Q
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!writer(buffer)) {
-        const QString why = QStringLiteral("the content could not be made");
-        zlWriteFailures::note(fileName, why);
-        if (reason)
-            *reason = why;
-        return false;
-    }
+    if (!writer(buffer))
+        return failedWrite(fileName, reason, QStringLiteral("the content could not be made"));
     buffer.close();
     return zlWriteWholeFile(fileName, bytes, reason);
 }

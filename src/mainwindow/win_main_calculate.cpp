@@ -1,8 +1,8 @@
 // The Calculate action, the progress protocol with its status-bar bar, the forced repaint and
 // the "Error log" box.
-#include "arrange/arrange_progress.h"
 #include "dialogs/win_work.h"
 #include "foundation/message_tables.h"
+#include "foundation/run_guard.h"
 #include "mainwindow/scene_calls.h"
 #include "mainwindow/tool_bar.h"
 #include "mainwindow/win_main.h"

@@ -3,6 +3,7 @@
 #include "calc/stage.h"
 #include "foundation/file_bytes.h"
 #include "foundation/message_tables.h"
+#include "foundation/text_scan.h"
 #include "scene/net_scene.h"
 
 #include <QByteArray>
@@ -16,11 +17,6 @@ namespace
 
 // Starts a project file whose names are not all Latin-1; the rest of such a file is UTF-8.
 const char kUtf8Mark[] = "\xEF\xBB\xBF";
-
-bool isSeparator(char c)
-{
-    return c == ' ' || c == '\t' || c == '=' || c == ',' || c == '\r' || c == '\n';
-}
 
 // The name of a word that starts with a quote at `start`, when the word is a quoted name: up to
 // the first single quote, which a separator or the end follows, with doubled quotes made single,
@@ -40,10 +36,11 @@ bool quotedName(const QByteArray& bytes, int start, int end, QByteArray& name, i
             ++i;
             continue;
         }
-        if (i + 1 < end && !isSeparator(bytes.at(i + 1)))
+        if (i + 1 < end && !zlTextScan::isSeparator(bytes.at(i + 1)))
             return false;
         next = i + 1;
-        return std::any_of(name.cbegin(), name.cend(), [](char n) { return n == '"' || isSeparator(n); });
+        return std::any_of(name.cbegin(), name.cend(),
+                           [](char n) { return n == '"' || zlTextScan::isSeparator(n); });
     }
     return false;
 }
@@ -58,7 +55,7 @@ QList<QByteArray> projectTokens(const QByteArray& bytes)
     QByteArray name;
     int i = 0;
     while (i < end) {
-        if (isSeparator(bytes.at(i))) {
+        if (zlTextScan::isSeparator(bytes.at(i))) {
             ++i;
             continue;
         }
@@ -69,7 +66,7 @@ QList<QByteArray> projectTokens(const QByteArray& bytes)
             continue;
         }
         const int start = i;
-        while (i < end && !isSeparator(bytes.at(i)))
+        while (i < end && !zlTextScan::isSeparator(bytes.at(i)))
             ++i;
         tokens.append(bytes.mid(start, i - start));
     }
@@ -82,7 +79,7 @@ QString projectWord(const QString& name)
 {
     const bool plain =
         !name.startsWith(QLatin1Char('"')) && std::none_of(name.cbegin(), name.cend(), [](QChar c) {
-            return c.unicode() < 128 && isSeparator(static_cast<char>(c.unicode()));
+            return c.unicode() < 128 && zlTextScan::isSeparator(static_cast<char>(c.unicode()));
         });
     if (plain)
         return name;

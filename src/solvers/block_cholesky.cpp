@@ -858,8 +858,8 @@ int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const Q
     const bool reuse = problem.invCholFactor && problem.invCholFactor->rows == n &&
                        problem.invCholFactor->cols == n && problem.cholFactor &&
                        problem.cholFactor->isPacked() && problem.cholFactor->rows == n;
+    std::vector<int> first = firstBlockColumns(problem.blockSizes, n);
     if (reuse) {
-        const std::vector<int> first = firstBlockColumns(problem.blockSizes, n);
         clearInverseOutsideBlocks(first, n, *problem.invCholFactor);
         clearFactorOutsideBlocks(first, n, *problem.cholFactor);
     } else {
@@ -892,7 +892,6 @@ int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const Q
     problem.invCholFile = invCholName;
     zlDenseMatrix* l = problem.cholFactor.get();
     const zlDenseMatrix* j = problem.invCholFactor.get();
-    std::vector<int> first = firstBlockColumns(problem.blockSizes, n);
     auto write = [l, j, n, first = std::move(first), cholName, invCholName]() -> std::optional<QString> {
         std::optional<QString> unwritten;
         if (!l->saveRuns(cholName, blockRuns(first, n, true)))
