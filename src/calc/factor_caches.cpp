@@ -22,6 +22,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -94,16 +96,20 @@ QStringList netSources(const zlNetScene* scene, int netIndex, int first, int end
     return files;
 }
 
-// Bytes the net's work matrices take beside its rigidity blocks: the dense inverse factor, the
-// packed factor and, unless flexBlocks is false, one flexibility block per rigidity block.
+// Bytes the open's work matrices take at their peak beside the net's rigidity blocks: what the
+// factors write (the lower triangles of their diagonal blocks, the packed factor's work vector,
+// and at least a page per row of the dense inverse factor) and, unless flexBlocks is false, one
+// flexibility block per rigidity block. The pages of zeros outside the blocks take no memory.
 int64_t workMemory(const zlQuadraticProblem& problem, bool flexBlocks)
 {
     const int64_t n = problem.size;
-    int64_t doubles = n * n + n * (n + 3) / 2;
-    if (flexBlocks)
-        for (int b : problem.blockSizes)
-            doubles += int64_t(b) * b;
-    return 8 * doubles;
+    int64_t triangles = 0, squares = 0;
+    for (int b : problem.blockSizes) {
+        triangles += int64_t(b) * (b + 1) / 2;
+        squares += int64_t(b) * b;
+    }
+    const int64_t inverse = std::min(8 * n * n, 8 * triangles + 4096 * n);
+    return 8 * (triangles + n) + inverse + (flexBlocks ? 8 * squares : 0);
 }
 
 // The inverse of rigidity block i into out. While the problem holds its init factors, the block
@@ -112,8 +118,8 @@ int64_t workMemory(const zlQuadraticProblem& problem, bool flexBlocks)
 bool invertBlock(const zlQuadraticProblem& problem, int i, zlDenseMatrix& out)
 {
     const int n = problem.blockSizes[static_cast<std::size_t>(i)];
-    const zlDenseMatrix* j = problem.invCholFactor.get();
-    if (problem.workIsInit && j && j->rows == problem.size && j->cols == problem.size) {
+    if (problem.initInverseFactorHeld()) {
+        const zlDenseMatrix* j = problem.invCholFactor.get();
         std::size_t offset = 0;
         for (int k = 0; k < i; ++k)
             offset += static_cast<std::size_t>(problem.blockSizes[static_cast<std::size_t>(k)]);
@@ -211,12 +217,19 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
     const QString chol = problem->cholFile;
     const QString invChol = problem->invCholFile;
     const bool bothExist = QFileInfo::exists(chol) && QFileInfo::exists(invChol);
-    if (!bothExist || !problem->setWorkMatrixFiles(chol, invChol)) {
+    // The factors of a net with flexibility blocks serve the open only to form those blocks: the
+    // files are not read, and a solve that needs the factors reads them then. A free part's
+    // iteration works on the factors in memory.
+    const bool fits = bothExist && (freePart ? problem->setWorkMatrixFiles(chol, invChol)
+                                             : problem->useFactorFiles(chol, invChol));
+    if (!fits) {
         removeNetCaches(*problem, folder);
         QFile::remove(recordName);
         // The files are written while the computation goes on: it reads the factors only in
-        // memory.
-        const int code = zlFactorBlocks(*problem, chol, invChol, zlFactorFiles::WrittenBeside);
+        // memory, and without a free part only the inverse factor, to form the flexibility
+        // blocks: the packed factor goes once its file is written.
+        const int code = zlFactorBlocks(
+            *problem, chol, invChol, freePart ? zlFactorFiles::WrittenBeside : zlFactorFiles::FactorDropped);
         if (code != zlStatusOk)
             return code;
     }
@@ -238,7 +251,7 @@ zlCalculation::loadFlexibilityMatrices(int netIndex, int first, const QStringLis
     // Blocks found by inversion go to their caches on the writer's thread: nothing changes them,
     // and the computation need not wait for the files.
     std::vector<zlCacheWriter::Job> writes;
-    const zlQuadraticProblem* problem = primalOf(netIndex, is3D);
+    zlQuadraticProblem* problem = primalOf(netIndex, is3D);
     if (!problem)
         return result;
     const QString folder = cacheFolder();
@@ -276,6 +289,10 @@ zlCalculation::loadFlexibilityMatrices(int netIndex, int first, const QStringLis
             writes.emplace_back(cache, block);
     }
     cacheWriter.start(std::move(writes));
+    // The range-space solves work on the rigidity and flexibility blocks; the factors, once
+    // their files are written, are read back only by a solve that rotates them.
+    if (!dynamic_cast<zlQuadraticProblemFreePart*>(problem))
+        problem->dropFactorsHeldInFiles();
     return result;
 }
 

@@ -908,7 +908,7 @@ void zlQuadraticProblem::solveAsm(zlQuadraticProblem& t, zlQuadraticProblem& pri
     zlStopwatch clock;
     const int n = t.size;
     // The run rotates the factors in place.
-    t.waitForFactorFiles();
+    t.takeBackFactors();
     t.writeKeptCurrent();
     // A warm start reads R and J; a cold one starts again from J as it is.
     if (warm)

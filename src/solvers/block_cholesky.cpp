@@ -675,18 +675,6 @@ std::vector<int> firstBlockColumns(const std::vector<int>& blockSizes, int n)
     return first;
 }
 
-// Gives the whole pages of [begin, end) back to the system; the values there read as zeros
-// afterwards (private anonymous storage), so only a stretch of zeros is given back. The
-// factor's zeros outside the blocks then take no memory until something writes them.
-void releaseZeros(double* begin, double* end)
-{
-    constexpr std::uintptr_t page = 4096;
-    const std::uintptr_t b = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) / page * page;
-    const std::uintptr_t e = reinterpret_cast<std::uintptr_t>(end) / page * page;
-    if (e >= b + 4 * page)
-        madvise(reinterpret_cast<void*>(b), e - b, MADV_DONTNEED);
-}
-
 // Clears the entries of the dense inverse of order n outside the lower triangles of the diagonal
 // blocks: all that the inverse does not write.
 void clearInverseOutsideBlocks(const std::vector<int>& first, int n, zlDenseMatrix& inv)
@@ -723,7 +711,7 @@ void releaseFactorZeros(const std::vector<int>& first, int n, zlDenseMatrix& pac
     double* l = packedL.values.data();
     for (int r = 0; r < n; ++r) {
         double* lr = l + zlDenseMatrix::packedIndex(r, 0);
-        releaseZeros(lr, lr + std::min(first[static_cast<std::size_t>(r)], r + 1));
+        zlReleaseZeroPages(lr, lr + std::min(first[static_cast<std::size_t>(r)], r + 1));
     }
 #ifdef MADV_NOHUGEPAGE
     // The system would otherwise gather the pages around the given-back stretches into huge pages
@@ -851,6 +839,7 @@ int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const Q
     problem.writeKeptCurrent();
     problem.dropPendingFactors();
     problem.workIsInit = false;
+    problem.factorsInFiles = false;
     // Matrices of the right form are reused, and only what the factorisation and the inverse leave
     // unwritten is cleared. New ones are zero pages from the system: nothing is cleared, and the
     // pages outside the diagonal blocks are never touched.
@@ -891,21 +880,37 @@ int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const Q
     problem.cholFile = cholName;
     problem.invCholFile = invCholName;
     zlDenseMatrix* l = problem.cholFactor.get();
-    const zlDenseMatrix* j = problem.invCholFactor.get();
-    auto write = [l, j, n, first = std::move(first), cholName, invCholName]() -> std::optional<QString> {
-        std::optional<QString> unwritten;
-        if (!l->saveRuns(cholName, blockRuns(first, n, true)))
-            unwritten = cholName;
-        else if (!j->saveRuns(invCholName, blockRuns(first, n, false)))
-            unwritten = invCholName;
-        releaseFactorZeros(first, n, *l);
-        return unwritten;
+    zlDenseMatrix* j = problem.invCholFactor.get();
+    std::shared_ptr<zlFactorRelease> release;
+    if (files == zlFactorFiles::FactorDropped)
+        release = std::make_shared<zlFactorRelease>();
+    auto write = [l, j, n, first = std::move(first), cholName, invCholName,
+                  release]() -> std::optional<QString> {
+        if (!l->saveRuns(cholName, blockRuns(first, n, true))) {
+            releaseFactorZeros(first, n, *l);
+            return cholName;
+        }
+        // Nothing reads the factors' storage given back here before the wait for this write lets
+        // the matrices go.
+        if (release) {
+            zlReleaseZeroPages(l->values.data(), l->values.data() + l->values.size());
+            release->state.fetch_or(zlFactorRelease::cholDropped);
+        } else {
+            releaseFactorZeros(first, n, *l);
+        }
+        if (!j->saveRuns(invCholName, blockRuns(first, n, false)))
+            return invCholName;
+        if (release && (release->state.fetch_or(zlFactorRelease::invWritten) & zlFactorRelease::invUnused)) {
+            zlReleaseZeroPages(j->values.data(), j->values.data() + j->values.size());
+            release->state.fetch_or(zlFactorRelease::invDropped);
+        }
+        return std::nullopt;
     };
     // The factors in memory are the files' from here on (waitForFactorFiles gives that up when
     // the files cannot be written).
     problem.workIsInit = true;
     problem.initFactorWrites = 0;
-    problem.startFactorFiles(std::move(write));
+    problem.startFactorFiles(std::move(write), std::move(release));
     if (files == zlFactorFiles::WrittenFirst)
         problem.waitForFactorFiles();
     return zlStatusOk;

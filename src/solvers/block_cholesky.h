@@ -16,8 +16,10 @@ class zlQuadraticProblem;
 constexpr double zlCholPivotThreshold = static_cast<double>(1e-25f);
 
 // How zlFactorBlocks writes the factor files: before it returns, or on a thread of their own
-// (zlQuadraticProblem::startFactorFiles) while the caller goes on.
-enum class zlFactorFiles { WrittenFirst, WrittenBeside };
+// (zlQuadraticProblem::startFactorFiles) while the caller goes on; with FactorDropped as beside,
+// and the packed factor's storage given back once its file is written (the caller reads only the
+// inverse factor in memory; a solve that needs the factor reads it back from its file).
+enum class zlFactorFiles { WrittenFirst, WrittenBeside, FactorDropped };
 
 // Factorises the problem's blocks into a new packed cholFactor and its inverse into a new dense
 // invCholFactor, saves both to the two files and stores the names in cholFile and invCholFile.

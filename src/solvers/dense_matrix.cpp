@@ -6,7 +6,12 @@
 #include <QFile>
 #include <QSysInfo>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace
 {
@@ -84,18 +89,83 @@ bool zlDenseMatrix::saveRuns(const QString& name,
     return saveWithHeader(*this, name, isPacked() ? -1 : cols, runs, durability);
 }
 
-bool zlDenseMatrix::openMatching(QFile& file) const
+namespace
+{
+
+// Opens the file and checks its length and header for a record of rows x cols (cols < 0:
+// packed) of count values, leaving it just after the header.
+bool openFitting(QFile& file, int rows, int cols, std::size_t count)
 {
     if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
         return false;
-    if (file.size() != 8 + static_cast<qint64>(values.size()) * 8)
+    if (file.size() != 8 + static_cast<qint64>(count) * 8)
         return false;
     const QByteArray header = file.read(8);
     if (header.size() != 8)
         return false;
     int32_t dims[2];
     zlDecodeInt32s(header.constData(), dims, 2);
-    return dims[0] == rows && dims[1] == (isPacked() ? -1 : cols);
+    return dims[0] == rows && dims[1] == (cols < 0 ? -1 : cols);
+}
+
+// Reads want bytes at offset into out; false on a short read.
+bool readAt(int fd, char* out, qint64 want, off_t offset)
+{
+    while (want > 0) {
+        const ssize_t got = pread(fd, out, static_cast<std::size_t>(want), offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        out += got;
+        offset += got;
+        want -= got;
+    }
+    return true;
+}
+
+// The values of the file after its header into bytes, the file's data extents read and its holes
+// cleared. A file system that reports no extents gives the whole file as data.
+bool readExtents(int fd, char* bytes, qint64 want)
+{
+    const off_t end = 8 + static_cast<off_t>(want);
+    off_t pos = 8;
+    while (pos < end) {
+        off_t data = lseek(fd, pos, SEEK_DATA);
+        if (data < 0)
+            data = errno == ENXIO ? end : pos;
+        data = std::min(data, end);
+        if (data > pos)
+            zlClearValues(reinterpret_cast<double*>(bytes + (pos - 8)),
+                          reinterpret_cast<double*>(bytes + (data - 8)));
+        if (data >= end)
+            break;
+        off_t hole = lseek(fd, data, SEEK_HOLE);
+        hole = hole < 0 ? end : std::min(hole, end);
+        if (hole <= data)
+            hole = end;
+        if (!readAt(fd, bytes + (data - 8), hole - data, data))
+            return false;
+        pos = hole;
+    }
+    return true;
+}
+
+} // namespace
+
+bool zlDenseMatrix::openMatching(QFile& file) const
+{
+    return openFitting(file, rows, isPacked() ? -1 : cols, values.size());
+}
+
+bool zlDenseMatrix::fileFits(const QString& name, int rows, int cols)
+{
+    if (rows < 0)
+        return false;
+    const std::size_t count =
+        cols < 0 ? zlPackedSize(rows) : static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
+    QFile file(name);
+    return openFitting(file, rows, cols, count);
 }
 
 bool zlDenseMatrix::load(const QString& name)
@@ -103,19 +173,50 @@ bool zlDenseMatrix::load(const QString& name)
     QFile file(name);
     if (!openMatching(file))
         return false;
-    // The values in one read straight into the record's own storage, decoded there (nothing to do
-    // on a little-endian host): no second copy of a large matrix. The file's length was checked
+    // The values straight into the record's own storage, decoded there (nothing to do on a
+    // little-endian host): no second copy of a large matrix. The file's length was checked
     // above; a read that still fails part way leaves the values in between.
     char* bytes = reinterpret_cast<char*>(values.data());
     const qint64 want = static_cast<qint64>(values.size()) * 8;
-    qint64 done = 0;
-    while (done < want) {
-        const qint64 got = file.read(bytes + done, want - done);
-        if (got <= 0)
+    const int fd = file.handle();
+    if (fd >= 0) {
+        if (!readExtents(fd, bytes, want))
             return false;
-        done += got;
+    } else {
+        qint64 done = 0;
+        while (done < want) {
+            const qint64 got = file.read(bytes + done, want - done);
+            if (got <= 0)
+                return false;
+            done += got;
+        }
     }
     if (QSysInfo::ByteOrder != QSysInfo::LittleEndian)
         zlDecodeDoubles(bytes, values.data(), values.size());
     return true;
+}
+
+void zlReleaseZeroPages(double* begin, double* end)
+{
+    constexpr std::uintptr_t page = 4096;
+    const std::uintptr_t b = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) / page * page;
+    const std::uintptr_t e = reinterpret_cast<std::uintptr_t>(end) / page * page;
+    if (e >= b + 4 * page)
+        madvise(reinterpret_cast<void*>(b), e - b, MADV_DONTNEED);
+}
+
+void zlClearValues(double* begin, double* end)
+{
+    if (end <= begin)
+        return;
+    constexpr std::uintptr_t page = 4096;
+    const std::uintptr_t b = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) / page * page;
+    const std::uintptr_t e = reinterpret_cast<std::uintptr_t>(end) / page * page;
+    if (e < b + 4 * page) {
+        std::fill(begin, end, 0.0);
+        return;
+    }
+    zlReleaseZeroPages(begin, end);
+    std::memset(static_cast<void*>(begin), 0, b - reinterpret_cast<std::uintptr_t>(begin));
+    std::memset(reinterpret_cast<void*>(e), 0, reinterpret_cast<std::uintptr_t>(end) - e);
 }

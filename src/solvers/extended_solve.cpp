@@ -33,7 +33,7 @@ bool zlQuadraticProblem::solveAsmExtended(zlQuadraticProblem& t, zlQuadraticProb
         return false;
     }
     // The run rotates the factors in place.
-    t.waitForFactorFiles();
+    t.takeBackFactors();
     if (!zlAsmWorkMatricesHeld(t, pairs, gaps, rows)) {
         zlProgramLog().writeLine("\n Extended solve: the problem has no work matrices or too few rows");
         t.status = zlStatusAsmNoWorkMatrices;

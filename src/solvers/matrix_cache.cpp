@@ -122,7 +122,10 @@ bool zlQuadraticProblem::loadMatrices(const QString& chol, const QString& invCho
         return invCholFactor && cholFactor;
     }
     writeKeptCurrent();
-    bool ok = invCholFactor && cholFactor;
+    // Factors given up while their files held them are read back into fresh storage.
+    if (!invCholFactor || !cholFactor)
+        holdFactorStorage();
+    bool ok = true;
     // No current copy of the init factors was written: the init files hold the same bytes.
     const QString currentInv = currentIsInit ? invCholFile : currentInvCholFile;
     const QString currentChol = currentIsInit ? cholFile : currentCholFile;
@@ -143,6 +146,7 @@ bool zlQuadraticProblem::loadMatrices(const QString& chol, const QString& invCho
         ok = invCholFactor->load(invName) && cholFactor->load(cholName);
     if (!ok)
         return false;
+    factorsInFiles = false;
 
     QFile setFile(activeSetName.isEmpty() ? activeSetFile : activeSetName);
     if (!setFile.open(QIODevice::ReadOnly))

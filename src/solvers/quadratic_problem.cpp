@@ -7,6 +7,7 @@
 #include "range_space_solve.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace
@@ -252,9 +253,11 @@ zlQuadraticProblem::~zlQuadraticProblem()
 
 std::function<void()> zlQuadraticProblem::beforeFactorFiles;
 
-void zlQuadraticProblem::startFactorFiles(std::function<std::optional<QString>()> write)
+void zlQuadraticProblem::startFactorFiles(std::function<std::optional<QString>()> write,
+                                          std::shared_ptr<zlFactorRelease> release)
 {
     waitForFactorFiles();
+    m_factorRelease = std::move(release);
     m_factorFiles = std::async(std::launch::async, [write = std::move(write), hook = beforeFactorFiles] {
         if (hook)
             hook();
@@ -267,6 +270,20 @@ void zlQuadraticProblem::waitForFactorFiles()
     if (!m_factorFiles.valid())
         return;
     const std::optional<QString> unwritten = m_factorFiles.get();
+    const std::shared_ptr<zlFactorRelease> release = std::move(m_factorRelease);
+    const int given = release ? release->state.load() : 0;
+    // Storage the write gave back once the files held it: the files serve in its place.
+    if (given & zlFactorRelease::cholDropped) {
+        cholFactor.reset();
+        initFactorWrites = zlNoInitFactors;
+        factorsInFiles = true;
+    }
+    if (given & zlFactorRelease::invDropped) {
+        invCholFactor.reset();
+        workIsInit = false;
+        initFactorWrites = zlNoInitFactors;
+        factorsInFiles = true;
+    }
     if (unwritten) {
         workIsInit = false;
         initFactorWrites = zlNoInitFactors;
@@ -311,17 +328,10 @@ bool zlQuadraticProblem::loadWorkMatrices()
     }
     workIsInit = false;
     initFactorWrites = zlNoInitFactors;
-    // Matrices of the right form are read into as they are: no fresh storage.
-    if (!invCholFactor || invCholFactor->rows != size || invCholFactor->cols != size)
-        invCholFactor.reset();
-    if (!cholFactor || !cholFactor->isPacked() || cholFactor->rows != size)
-        cholFactor.reset();
-    if (!invCholFactor)
-        invCholFactor.reset(new zlDenseMatrix(size, size));
-    if (!cholFactor)
-        cholFactor.reset(new zlDenseMatrix(zlDenseMatrix::packed(size)));
+    holdFactorStorage();
     const bool ok = invCholFactor->load(invCholFile) && cholFactor->load(cholFile);
     workIsInit = ok;
+    factorsInFiles = false;
     return ok;
 }
 
@@ -336,13 +346,72 @@ bool zlQuadraticProblem::setWorkMatrixFiles(const QString& chol, const QString& 
     return loadWorkMatrices();
 }
 
-void zlQuadraticProblem::freeMatrices()
+void zlQuadraticProblem::holdFactorStorage()
+{
+    // Matrices of the right form are read into as they are: no fresh storage.
+    if (!invCholFactor || invCholFactor->rows != size || invCholFactor->cols != size)
+        invCholFactor.reset(new zlDenseMatrix(size, size));
+    if (!cholFactor || !cholFactor->isPacked() || cholFactor->rows != size)
+        cholFactor.reset(new zlDenseMatrix(zlDenseMatrix::packed(size)));
+}
+
+bool zlQuadraticProblem::useFactorFiles(const QString& chol, const QString& invChol)
+{
+    freeFactors();
+    cholFile = chol;
+    invCholFile = invChol;
+    factorsInFiles = zlDenseMatrix::fileFits(chol, size, -1) && zlDenseMatrix::fileFits(invChol, size, size);
+    return factorsInFiles;
+}
+
+void zlQuadraticProblem::takeBackFactors()
+{
+    waitForFactorFiles();
+    if (!factorsInFiles || (cholFactor && invCholFactor && workIsInit))
+        return;
+    if (!loadWorkMatrices()) {
+        cholFactor.reset();
+        invCholFactor.reset();
+    }
+}
+
+void zlQuadraticProblem::dropFactorsHeldInFiles()
+{
+    // A write still under way that gives storage back is not waited for: it lets the inverse
+    // factor go itself once its file is written.
+    if (m_factorRelease && m_factorFiles.valid() &&
+        m_factorFiles.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
+        !(m_factorRelease->state.fetch_or(zlFactorRelease::invUnused) & zlFactorRelease::invWritten))
+        return;
+    waitForFactorFiles();
+    if (!workIsInit || m_currentKept || factorsPending())
+        return;
+    workIsInit = false;
+    initFactorWrites = zlNoInitFactors;
+    invCholFactor.reset();
+    cholFactor.reset();
+    factorsInFiles = true;
+}
+
+bool zlQuadraticProblem::initInverseFactorHeld() const
+{
+    return workIsInit && invCholFactor && invCholFactor->rows == size && invCholFactor->cols == size &&
+           !(m_factorRelease && (m_factorRelease->state.load() & zlFactorRelease::invUnused));
+}
+
+void zlQuadraticProblem::freeFactors()
 {
     writeKeptCurrent();
     dropPendingFactors();
     workIsInit = false;
     initFactorWrites = zlNoInitFactors;
-    blocks.clear();
+    factorsInFiles = false;
     invCholFactor.reset();
     cholFactor.reset();
+}
+
+void zlQuadraticProblem::freeMatrices()
+{
+    freeFactors();
+    blocks.clear();
 }

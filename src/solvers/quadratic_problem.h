@@ -25,6 +25,15 @@ enum zlSolveMethod { zlASM = 0, zlIPM = 1, zlGPM = 2, zlLM = 3 };
 // Problem types of the settings.
 enum zlProblemType { zlPRIMAL = 0, zlDUAL = 1 };
 
+// What the write of a problem's factor files and the problem tell each other while the write
+// runs, of the factors' storage that goes back to the system once their files hold them: the
+// packed factor as soon as its file is written; the inverse factor once its file is written and
+// the problem no longer reads it (whichever comes last does it).
+struct zlFactorRelease {
+    enum : int { cholDropped = 1, invWritten = 2, invUnused = 4, invDropped = 8 };
+    std::atomic<int> state{0};
+};
+
 class zlQuadraticProblem
 {
   public:
@@ -52,6 +61,23 @@ class zlQuadraticProblem
     // New work matrices read from invCholFile and cholFile; false when either does not load.
     bool loadWorkMatrices();
     bool setWorkMatrixFiles(const QString& chol, const QString& invChol);
+    // The factor files become cholFile and invCholFile without being read: the factors held are
+    // given up, and loadWorkMatrices reads the files when a solve needs them. False when either
+    // file is missing or would not load (its length or header does not fit the problem).
+    bool useFactorFiles(const QString& chol, const QString& invChol);
+    // Gives the factors up while their files hold them (the init factors, once written and not
+    // worked on since): loadWorkMatrices reads them back when a solve needs them. Factors that no
+    // file holds are kept.
+    void dropFactorsHeldInFiles();
+    // Reads back the factors given up while their files hold them (factorsInFiles); without
+    // them, or when the files do not load, nothing is held and the solve that asked finds no
+    // work matrices.
+    void takeBackFactors();
+    // True while invCholFactor holds the init inverse factor of the problem's size, to be read
+    // in memory (nothing has given it up).
+    bool initInverseFactorHeld() const;
+    // The factors given up (a current pair kept in memory is written first), then the blocks.
+    void freeFactors();
     void freeMatrices();
 
     // Gradient-projection method (gradient_projection.cpp) on t, the net's primal, dual or
@@ -116,7 +142,11 @@ class zlQuadraticProblem
     // longer count as the files' (workIsInit and initFactorWrites are given up) and the file is
     // named in the program log. write returns the name of the file it could not write (nothing
     // when both were written).
-    void startFactorFiles(std::function<std::optional<QString>()> write);
+    // With release given, the write gives back the storage of the factors it has written that
+    // nothing will read in memory any more (it notes what it gave back there), and the wait lets
+    // those matrices go: a solve that needs them reads them back from their files.
+    void startFactorFiles(std::function<std::optional<QString>()> write,
+                          std::shared_ptr<zlFactorRelease> release = nullptr);
     void waitForFactorFiles();
     bool factorFilesPending() const { return m_factorFiles.valid(); }
     // Tests only: runs on the writing thread before the factor files are written.
@@ -188,6 +218,10 @@ class zlQuadraticProblem
     // just computed or read, and nothing has written them since): loadWorkMatrices then keeps
     // them instead of reading the files again.
     bool workIsInit = false;
+    // True while the factors are not held in memory because cholFile and invCholFile hold them
+    // (given up once written, or named at an open without being read): a solve that rotates
+    // them reads them back first (takeBackFactors).
+    bool factorsInFiles = false;
     // While the init factors computed in this process (and saved to cholFile) are in memory or
     // were overwritten only by active-set runs: the values at the front of cholFactor's array that
     // those runs wrote (the rest still holds the init factor). zlNoInitFactors otherwise.
@@ -219,6 +253,9 @@ class zlQuadraticProblem
     std::unique_ptr<zlRangeSpaceState> rangeSpace;
 
   private:
+    // Storage of the problem's size for both factors: matrices of that form are kept as they are,
+    // others (or none) replaced by fresh zeros.
+    void holdFactorStorage();
     // The active set and its forces to files (empty names: the stored ones).
     void saveActiveLists(const QString& activeSetName, const QString& activeForcesName);
     // The log line of a cache file that was not written (no name, or the reason).
@@ -229,4 +266,7 @@ class zlQuadraticProblem
     std::unique_ptr<zlAsmFinish> m_pendingFactors;
     // The write of the init factors' files still under way (not valid when none is).
     std::future<std::optional<QString>> m_factorFiles;
+    // What that write and the problem tell each other of the storage given back (null when the
+    // write keeps both factors).
+    std::shared_ptr<zlFactorRelease> m_factorRelease;
 };

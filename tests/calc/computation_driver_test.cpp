@@ -822,7 +822,8 @@ TEST_F(ComputationDriver, FirstResultBeforeTheFlexibilityCachesAreWritten)
 }
 
 // Nor does it wait for the files of the block factors: with their write held, the computation
-// gives the hand-worked forces before the files exist; let go, they hold the factors of the open.
+// gives the hand-worked forces before the files exist; let go, they hold the factors of the open,
+// and the memory of the factors goes back: the files serve in its place.
 TEST_F(ComputationDriver, FirstResultBeforeTheFactorFilesAreWritten)
 {
     std::promise<void> release;
@@ -842,7 +843,9 @@ TEST_F(ComputationDriver, FirstResultBeforeTheFactorFilesAreWritten)
     EXPECT_FALSE(QFileInfo::exists(primal.invCholFile));
     release.set_value();
     primal.waitForFactorFiles();
-    EXPECT_TRUE(primal.workIsInit);
+    EXPECT_FALSE(primal.cholFactor);
+    EXPECT_FALSE(primal.invCholFactor);
+    EXPECT_TRUE(primal.factorsInFiles);
     zlDenseMatrix fileL = zlDenseMatrix::packed(primal.size), fileJ(primal.size, primal.size);
     ASSERT_TRUE(fileL.load(primal.cholFile));
     ASSERT_TRUE(fileJ.load(primal.invCholFile));

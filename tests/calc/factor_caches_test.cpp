@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <future>
 
@@ -134,10 +135,17 @@ TEST_F(FactorCaches, SecondLoadTakesTheInitFactors)
     f.calc().createProblem(0, false);
     ASSERT_EQ(f.calc().loadRigidityMatrices(0, 0, 2, list), 0);
     EXPECT_EQ(factorLines(), 0);
-    const zlQuadraticProblem& p = *f.calc().findProblem(0, 0, false, 0);
+    // The files are named, not read: a solve that needs the factors reads them then.
+    zlQuadraticProblem& p = *f.calc().findProblem(0, 0, false, 0);
+    EXPECT_TRUE(p.factorsInFiles);
+    EXPECT_FALSE(p.cholFactor);
+    EXPECT_FALSE(p.invCholFactor);
+    p.takeBackFactors();
     ASSERT_TRUE(p.cholFactor);
     ASSERT_TRUE(p.invCholFactor);
     EXPECT_EQ(p.cholFactor->values.size(), zlPackedSize(8));
+    EXPECT_EQ(zlReadFileBytes(cache("_init_chol_0_")).mid(8),
+              QByteArray(reinterpret_cast<const char*>(p.cholFactor->values.data()), 8 * zlPackedSize(8)));
 
     // Without the dense factor both are computed and written again.
     ASSERT_TRUE(QFile::remove(cache("_init_ichol_0_")));
@@ -236,22 +244,24 @@ TEST_F(FactorCaches, Failures)
     EXPECT_FALSE(QFileInfo::exists(cache("_init_chol_0_")));
 }
 
-// Blocks of orders 3 and 5: the inverse factor takes 8 * 8 doubles, the packed factor 8 * 11 / 2
-// and the flexibility blocks 9 + 25, 142 doubles or 1136 bytes in all.
+// Blocks of orders 3 and 5: the packed factor writes the triangles of its blocks, 6 + 15 doubles,
+// and its work vector of 8; the inverse factor the same triangles, but a page or more of every
+// row, that is all its 8 * 8 doubles here; the flexibility blocks take 9 + 25: 127 doubles or
+// 1016 bytes in all.
 TEST_F(FactorCaches, TooLittleMemoryFailsBeforeTheFactors)
 {
     const QStringList list = twoBlocks();
     zlCalculation& c = f.calc();
     c.createProblem(0, false);
     zlSetErrorReason(QString());
-    zlSetAvailableMemory(1135);
+    zlSetAvailableMemory(1015);
     EXPECT_EQ(c.loadRigidityMatrices(0, 0, 2, list), 4);
     EXPECT_EQ(zlErrorReason(),
               "not enough memory: the matrices of net 0 need 0.0 GB, the system has 0.0 GB free");
     EXPECT_TRUE(log().contains("Error: not enough memory: the matrices of net 0 need"))
         << log().toStdString();
     EXPECT_FALSE(QFileInfo::exists(cache("_init_chol_0_")));
-    zlSetAvailableMemory(1136);
+    zlSetAvailableMemory(1016);
     EXPECT_EQ(c.loadRigidityMatrices(0, 0, 2, list), 0);
     zlSetAvailableMemory(-1);
     zlSetErrorReason(QString());
@@ -307,7 +317,7 @@ TEST_F(FactorCaches, FlexibilityByInversionThenFromTheCache)
 
 // The flexibility blocks taken from the inverse factor of the open carry the bits of a fresh
 // inversion of each rigidity block, on one thread and on several, whether the factors were
-// computed or read from their caches; blocks large enough for the blocked kernels.
+// computed or only named from their caches; blocks large enough for the blocked kernels.
 TEST_F(FactorCaches, FlexibilityFromTheFactorsEqualsAFreshInversion)
 {
     const int sizes[] = {70, 301};
@@ -329,7 +339,8 @@ TEST_F(FactorCaches, FlexibilityFromTheFactorsEqualsAFreshInversion)
             for (int i = 0; i < 2; ++i)
                 QFile::remove(cache(QString("flex%1_0").arg(i)));
             const zlQuadraticProblem& p = *c.findProblem(0, 0, false, 0);
-            ASSERT_TRUE(p.workIsInit);
+            // Factors from the cache are not read: the blocks are inverted afresh.
+            ASSERT_EQ(p.workIsInit, !fromCache);
             const auto blocks = c.loadFlexibilityMatrices(0, 0, {}, false);
             ASSERT_EQ(blocks.size(), 2u);
             for (int i = 0; i < 2; ++i) {
@@ -338,6 +349,49 @@ TEST_F(FactorCaches, FlexibilityFromTheFactorsEqualsAFreshInversion)
                 EXPECT_TRUE(blocks[static_cast<std::size_t>(i)]->values == fresh.values) << "block " << i;
             }
         }
+    }
+}
+
+// Once the open has formed the flexibility blocks and the factor files are written, the net holds
+// its rigidity and flexibility blocks and no factor: the files serve in their place. A solve that
+// needs the factors reads them back, with the bits a second factorisation of the blocks gives.
+TEST_F(FactorCaches, OpenLeavesTheFactorsToTheirFiles)
+{
+    const int sizes[] = {70, 450};
+    f.addNodes(0, 0, 1, sizes[0]);
+    f.addNodes(0, 1, 1, sizes[1]);
+    const QStringList list = {write("K0.bnr", rigidityFile(sizes[0], 0, sizes[0], 0.8)),
+                              write("K1.bnr", rigidityFile(sizes[1], 0, sizes[1], 1.1))};
+    for (const bool fromCache : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "factors from the cache " << fromCache);
+        zlNetScene& scene = f.scene;
+        scene.calculation = std::make_unique<zlCalculation>(&scene);
+        zlCalculation& c = f.calc();
+        c.createProblem(0, false);
+        ASSERT_EQ(c.loadRigidityMatrices(0, 0, 2, list), 0);
+        const auto flex = c.loadFlexibilityMatrices(0, 0, {}, false);
+        c.waitForCacheFiles();
+        zlQuadraticProblem& p = *c.findProblem(0, 0, false, 0);
+        p.waitForFactorFiles();
+        EXPECT_EQ(factorLines(), fromCache ? 0 : 2);
+        ASSERT_EQ(flex.size(), 2u);
+        ASSERT_EQ(p.blocks.size(), 2u);
+        EXPECT_FALSE(p.cholFactor);
+        EXPECT_FALSE(p.invCholFactor);
+        EXPECT_TRUE(p.factorsInFiles);
+
+        const int n = sizes[0] + sizes[1];
+        zlDenseMatrix l = zlDenseMatrix::packed(n), j(n, n);
+        ASSERT_EQ(zlBlockCholesky(p.blockSizes, {p.blocks[0].get(), p.blocks[1].get()}, l), 0);
+        zlInvertFactor(p.blockSizes, l, j);
+        p.takeBackFactors();
+        ASSERT_TRUE(p.cholFactor);
+        ASSERT_TRUE(p.invCholFactor);
+        EXPECT_FALSE(p.factorsInFiles);
+        EXPECT_TRUE(std::equal(l.values.begin(), l.values.begin() + zlDenseMatrix::packedIndex(n, 0),
+                               p.cholFactor->values.begin()));
+        EXPECT_TRUE(j.values == p.invCholFactor->values);
+        clearLog();
     }
 }
 

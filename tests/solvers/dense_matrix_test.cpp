@@ -10,6 +10,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace
 {
 
@@ -258,4 +263,49 @@ TEST(MatrixCache, CachedDualAndRelativeMatrices)
     rel.blocks[0]->save(rel.matrixFile);
     rel.freeMatrices();
     EXPECT_FALSE(rel.loadCachedMatrices()); // no "1_" file
+}
+
+// A file whose zeros the file system keeps as holes is read without touching the record's storage
+// there: a fresh record stays untouched outside the rows that hold values (the whole file read
+// would make every page of it resident), and a record that held other values gets zeros there.
+TEST(DenseMatrixFile, LoadLeavesTheFileHolesUntouched)
+{
+    QTemporaryDir dir;
+    const int n = 1024;
+    const int rowsWithValues = 100;
+    zlDenseMatrix m(n, n);
+    for (int r = 0; r < rowsWithValues; ++r)
+        for (int c = 0; c <= r; ++c)
+            m.values[static_cast<std::size_t>(r) * n + c] = 1.0 + r + 0.25 * c;
+    m.values.back() = 7.0;
+    const QString name = dir.filePath("j");
+    ASSERT_TRUE(m.save(name));
+    {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        if (lseek(file.handle(), 0, SEEK_HOLE) >= file.size())
+            GTEST_SKIP() << "the file system of " << dir.path().toStdString() << " keeps no holes";
+    }
+
+    zlDenseMatrix fresh(n, n);
+    ASSERT_TRUE(fresh.load(name));
+    // Counted before anything reads the values: a page only read maps the system's zero page,
+    // which counts as resident too.
+    const std::uintptr_t page = 4096;
+    const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(fresh.values.data()) / page * page;
+    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(fresh.values.data() + fresh.values.size());
+    std::vector<unsigned char> resident((end - begin + page - 1) / page);
+    ASSERT_EQ(mincore(reinterpret_cast<void*>(begin), end - begin, resident.data()), 0);
+    const auto touched =
+        std::count_if(resident.begin(), resident.end(), [](unsigned char c) { return c & 1; });
+    // The rows with values span 100 * 8192 bytes, 200 pages, and a page more at either end of the
+    // file's extents where they do not meet the storage's pages; the last value one or two.
+    EXPECT_LE(touched, 200 + 2 + 2) << "of " << resident.size() << " pages";
+    EXPECT_GE(touched, 200);
+    EXPECT_TRUE(fresh.values == m.values);
+
+    zlDenseMatrix older(n, n);
+    std::fill(older.values.begin(), older.values.end(), 5.0);
+    ASSERT_TRUE(older.load(name));
+    EXPECT_TRUE(older.values == m.values);
 }
