@@ -125,8 +125,9 @@ bool readAt(int fd, char* out, qint64 want, off_t offset)
 }
 
 // The values of the file after its header into bytes, the file's data extents read and its holes
-// cleared. A file system that reports no extents gives the whole file as data.
-bool readExtents(int fd, char* bytes, qint64 want)
+// cleared, unless the storage is fresh and holds zeros there already. A file system that reports
+// no extents gives the whole file as data.
+bool readExtents(int fd, char* bytes, qint64 want, bool fresh)
 {
     const off_t end = 8 + static_cast<off_t>(want);
     off_t pos = 8;
@@ -135,9 +136,8 @@ bool readExtents(int fd, char* bytes, qint64 want)
         if (data < 0)
             data = errno == ENXIO ? end : pos;
         data = std::min(data, end);
-        if (data > pos)
-            zlClearValues(reinterpret_cast<double*>(bytes + (pos - 8)),
-                          reinterpret_cast<double*>(bytes + (data - 8)));
+        if (data > pos && !fresh)
+            std::memset(bytes + (pos - 8), 0, static_cast<std::size_t>(data - pos));
         if (data >= end)
             break;
         off_t hole = lseek(fd, data, SEEK_HOLE);
@@ -168,7 +168,7 @@ bool zlDenseMatrix::fileFits(const QString& name, int rows, int cols)
     return openFitting(file, rows, cols, count);
 }
 
-bool zlDenseMatrix::load(const QString& name)
+bool zlDenseMatrix::load(const QString& name, Storage storage)
 {
     QFile file(name);
     if (!openMatching(file))
@@ -180,7 +180,7 @@ bool zlDenseMatrix::load(const QString& name)
     const qint64 want = static_cast<qint64>(values.size()) * 8;
     const int fd = file.handle();
     if (fd >= 0) {
-        if (!readExtents(fd, bytes, want))
+        if (!readExtents(fd, bytes, want, storage == Storage::Fresh))
             return false;
     } else {
         qint64 done = 0;
@@ -203,20 +203,4 @@ void zlReleaseZeroPages(double* begin, double* end)
     const std::uintptr_t e = reinterpret_cast<std::uintptr_t>(end) / page * page;
     if (e >= b + 4 * page)
         madvise(reinterpret_cast<void*>(b), e - b, MADV_DONTNEED);
-}
-
-void zlClearValues(double* begin, double* end)
-{
-    if (end <= begin)
-        return;
-    constexpr std::uintptr_t page = 4096;
-    const std::uintptr_t b = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) / page * page;
-    const std::uintptr_t e = reinterpret_cast<std::uintptr_t>(end) / page * page;
-    if (e < b + 4 * page) {
-        std::fill(begin, end, 0.0);
-        return;
-    }
-    zlReleaseZeroPages(begin, end);
-    std::memset(static_cast<void*>(begin), 0, b - reinterpret_cast<std::uintptr_t>(begin));
-    std::memset(reinterpret_cast<void*>(e), 0, reinterpret_cast<std::uintptr_t>(end) - e);
 }

@@ -124,9 +124,11 @@ class zlDenseMatrix
     // Reads a file written by save or savePacked for a record of these dimensions. A file whose
     // header differs from the record or whose length is not that of the header is rejected
     // and the record keeps its values. Only the file's data is read: where the file system keeps
-    // a hole (the zeros saveRuns left to it) the values are cleared without a read, and storage
-    // that was never written stays untouched there.
-    bool load(const QString& name);
+    // a hole (the zeros saveRuns left to it) the values are cleared without a read, and not even
+    // written when the storage is fresh (zeros that nothing has written): its pages there stay
+    // untouched.
+    enum class Storage { Used, Fresh };
+    bool load(const QString& name, Storage storage = Storage::Used);
     // Opens the file for reading when load would accept it (its length and header fit this
     // record), leaving it just after the header; false otherwise.
     bool openMatching(QFile& file) const;
@@ -143,8 +145,6 @@ class zlDenseMatrix
 // zeros afterwards and take no memory until written. Only for a stretch that holds zeros, or
 // whose values no longer matter: the values on the partial pages at its ends are left.
 void zlReleaseZeroPages(double* begin, double* end);
-// Sets [begin, end) to zeros: the whole pages are given back, only the ends are written.
-void zlClearValues(double* begin, double* end);
 
 // Number of doubles of a packed triangle of order n (with its work vector).
 inline std::size_t zlPackedSize(int n)

@@ -123,8 +123,9 @@ bool zlQuadraticProblem::loadMatrices(const QString& chol, const QString& invCho
     }
     writeKeptCurrent();
     // Factors given up while their files held them are read back into fresh storage.
+    auto storage = std::make_pair(zlDenseMatrix::Storage::Used, zlDenseMatrix::Storage::Used);
     if (!invCholFactor || !cholFactor)
-        holdFactorStorage();
+        storage = holdFactorStorage();
     bool ok = true;
     // No current copy of the init factors was written: the init files hold the same bytes.
     const QString currentInv = currentIsInit ? invCholFile : currentInvCholFile;
@@ -143,7 +144,7 @@ bool zlQuadraticProblem::loadMatrices(const QString& chol, const QString& invCho
     workIsInit = false;
     initFactorWrites = zlNoInitFactors;
     if (ok)
-        ok = invCholFactor->load(invName) && cholFactor->load(cholName);
+        ok = invCholFactor->load(invName, storage.first) && cholFactor->load(cholName, storage.second);
     if (!ok)
         return false;
     factorsInFiles = false;

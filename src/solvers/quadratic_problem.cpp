@@ -328,8 +328,8 @@ bool zlQuadraticProblem::loadWorkMatrices()
     }
     workIsInit = false;
     initFactorWrites = zlNoInitFactors;
-    holdFactorStorage();
-    const bool ok = invCholFactor->load(invCholFile) && cholFactor->load(cholFile);
+    const auto [invStorage, cholStorage] = holdFactorStorage();
+    const bool ok = invCholFactor->load(invCholFile, invStorage) && cholFactor->load(cholFile, cholStorage);
     workIsInit = ok;
     factorsInFiles = false;
     return ok;
@@ -346,13 +346,19 @@ bool zlQuadraticProblem::setWorkMatrixFiles(const QString& chol, const QString& 
     return loadWorkMatrices();
 }
 
-void zlQuadraticProblem::holdFactorStorage()
+std::pair<zlDenseMatrix::Storage, zlDenseMatrix::Storage> zlQuadraticProblem::holdFactorStorage()
 {
     // Matrices of the right form are read into as they are: no fresh storage.
-    if (!invCholFactor || invCholFactor->rows != size || invCholFactor->cols != size)
+    auto inv = zlDenseMatrix::Storage::Used, chol = zlDenseMatrix::Storage::Used;
+    if (!invCholFactor || invCholFactor->rows != size || invCholFactor->cols != size) {
         invCholFactor.reset(new zlDenseMatrix(size, size));
-    if (!cholFactor || !cholFactor->isPacked() || cholFactor->rows != size)
+        inv = zlDenseMatrix::Storage::Fresh;
+    }
+    if (!cholFactor || !cholFactor->isPacked() || cholFactor->rows != size) {
         cholFactor.reset(new zlDenseMatrix(zlDenseMatrix::packed(size)));
+        chol = zlDenseMatrix::Storage::Fresh;
+    }
+    return {inv, chol};
 }
 
 bool zlQuadraticProblem::useFactorFiles(const QString& chol, const QString& invChol)

@@ -254,8 +254,8 @@ class zlQuadraticProblem
 
   private:
     // Storage of the problem's size for both factors: matrices of that form are kept as they are,
-    // others (or none) replaced by fresh zeros.
-    void holdFactorStorage();
+    // others (or none) replaced by fresh zeros. Which of the two (inverse, packed) are fresh.
+    std::pair<zlDenseMatrix::Storage, zlDenseMatrix::Storage> holdFactorStorage();
     // The active set and its forces to files (empty names: the stored ones).
     void saveActiveLists(const QString& activeSetName, const QString& activeForcesName);
     // The log line of a cache file that was not written (no name, or the reason).

@@ -288,7 +288,7 @@ TEST(DenseMatrixFile, LoadLeavesTheFileHolesUntouched)
     }
 
     zlDenseMatrix fresh(n, n);
-    ASSERT_TRUE(fresh.load(name));
+    ASSERT_TRUE(fresh.load(name, zlDenseMatrix::Storage::Fresh));
     // Counted before anything reads the values: a page only read maps the system's zero page,
     // which counts as resident too.
     const std::uintptr_t page = 4096;
