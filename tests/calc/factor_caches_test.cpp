@@ -82,11 +82,14 @@ class FactorCaches : public ::testing::Test
     int factorLines() const { return log().count("chol | size:"); }
 
     // Net 0 with two blocks of orders 3 and 5 over parts 0 and 1.
-    QStringList twoBlocks(double seed = 1.0)
+    QStringList twoBlocks(double seed = 1.0) { return twoBlocksOf(3, 5, seed, seed); }
+    // Net 0 with two blocks of the given orders and seeds over parts 0 and 1.
+    QStringList twoBlocksOf(int first, int second, double seed0, double seed1)
     {
-        f.addNodes(0, 0, 1, 3);
-        f.addNodes(0, 1, 1, 5);
-        return {write("K0.bnr", rigidityFile(3, 0, 3, seed)), write("K1.bnr", rigidityFile(5, 0, 5, seed))};
+        f.addNodes(0, 0, 1, first);
+        f.addNodes(0, 1, 1, second);
+        return {write("K0.bnr", rigidityFile(first, 0, first, seed0)),
+                write("K1.bnr", rigidityFile(second, 0, second, seed1))};
     }
 
     zlNetSceneFixture f;
@@ -321,10 +324,7 @@ TEST_F(FactorCaches, FlexibilityByInversionThenFromTheCache)
 TEST_F(FactorCaches, FlexibilityFromTheFactorsEqualsAFreshInversion)
 {
     const int sizes[] = {70, 301};
-    f.addNodes(0, 0, 1, sizes[0]);
-    f.addNodes(0, 1, 1, sizes[1]);
-    const QStringList list = {write("K0.bnr", rigidityFile(sizes[0], 0, sizes[0], 0.7)),
-                              write("K1.bnr", rigidityFile(sizes[1], 0, sizes[1], 1.3))};
+    const QStringList list = twoBlocksOf(sizes[0], sizes[1], 0.7, 1.3);
     for (const int threads : {1, 4}) {
         for (const bool fromCache : {false, true}) {
             SCOPED_TRACE(testing::Message() << threads << " threads, factors from the cache " << fromCache);
@@ -358,10 +358,7 @@ TEST_F(FactorCaches, FlexibilityFromTheFactorsEqualsAFreshInversion)
 TEST_F(FactorCaches, OpenLeavesTheFactorsToTheirFiles)
 {
     const int sizes[] = {70, 450};
-    f.addNodes(0, 0, 1, sizes[0]);
-    f.addNodes(0, 1, 1, sizes[1]);
-    const QStringList list = {write("K0.bnr", rigidityFile(sizes[0], 0, sizes[0], 0.8)),
-                              write("K1.bnr", rigidityFile(sizes[1], 0, sizes[1], 1.1))};
+    const QStringList list = twoBlocksOf(sizes[0], sizes[1], 0.8, 1.1);
     for (const bool fromCache : {false, true}) {
         SCOPED_TRACE(testing::Message() << "factors from the cache " << fromCache);
         zlNetScene& scene = f.scene;
