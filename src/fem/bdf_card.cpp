@@ -168,6 +168,32 @@ size_t fieldSize(char kind)
     }
 }
 
+// Where each field of a layout lies in the card's field block, and the block's size.
+struct FieldPlacement {
+    std::vector<uint16_t> offsets;
+    size_t blockSize = 0;
+};
+
+const FieldPlacement& placement(zlBdfCardType type)
+{
+    static const std::vector<FieldPlacement> table = [] {
+        std::vector<FieldPlacement> rows;
+        for (const zlBdfCardLayout& row : kLayouts) {
+            FieldPlacement p;
+            for (const char* kind = row.kinds; *kind; ++kind) {
+                p.offsets.push_back(static_cast<uint16_t>(p.blockSize));
+                p.blockSize += fieldSize(*kind);
+            }
+            rows.push_back(std::move(p));
+        }
+        return rows;
+    }();
+    return table[static_cast<size_t>(type)];
+}
+
+// The record text's pieces: a length of one byte, or 255 and four bytes for longer texts.
+constexpr unsigned char kLongText = 255;
+
 } // namespace
 
 const zlBdfCardLayout& zlBdfLayout(zlBdfCardType type)
@@ -192,55 +218,47 @@ std::unique_ptr<zlBdfElementAbstract> zlBdfCreateCard(const QString& name)
     return std::unique_ptr<zlBdfElementAbstract>(row ? row->create() : nullptr);
 }
 
-zlBdfElementAbstract::zlBdfElementAbstract(zlBdfCardType type)
-    : m_layout(&zlBdfLayout(type)), m_name(cardName(type))
+zlBdfElementAbstract::zlBdfElementAbstract(zlBdfCardType type) : m_layout(&zlBdfLayout(type))
 {
     const char* kinds = m_layout->kinds;
-    m_layoutCount = static_cast<int>(std::strlen(kinds));
-    size_t blockSize = 0;
-    for (int k = 0; k < m_layoutCount; ++k)
-        blockSize += fieldSize(kinds[k]);
-    m_layoutFields = static_cast<unsigned char*>(zlBdfPoolAllocate(blockSize));
-    m_fields.reserve(m_layoutCount);
-    size_t offset = 0;
-    for (int k = 0; k < m_layoutCount; ++k) {
-        void* slot = m_layoutFields + offset;
-        offset += fieldSize(kinds[k]);
-        zlBdfField* field = nullptr;
+    const FieldPlacement& place = placement(type);
+    m_layoutFields = static_cast<unsigned char*>(zlBdfPoolAllocate(place.blockSize));
+    const int count = static_cast<int>(place.offsets.size());
+    for (int k = 0; k < count; ++k) {
+        void* slot = m_layoutFields + place.offsets[k];
         switch (kinds[k]) {
         case 'I':
-            field = new (slot) zlBdfFieldInt;
-            field->setInt(zlBdfBlankInt);
+            new (slot) zlBdfFieldInt;
+            static_cast<zlBdfFieldInt*>(slot)->value = zlBdfBlankInt;
             break;
         case 'R':
-            field = new (slot) zlBdfFieldFloat;
-            field->setFloat(zlBdfBlankReal);
+            new (slot) zlBdfFieldFloat;
+            static_cast<zlBdfFieldFloat*>(slot)->value = zlBdfBlankReal;
             break;
-        case 'C':
-            field = new (slot) zlBdfFieldString;
+        case 'C': {
+            zlBdfFieldString* field = new (slot) zlBdfFieldString;
             for (int d = 0; d < 2; ++d)
                 if (m_layout->textDefaultEntry[d] == k)
                     field->setText(QString::fromLatin1(m_layout->textDefault[d]));
             break;
+        }
         default: {
             zlBdfFieldUnion* mixed = new (slot) zlBdfFieldUnion;
             mixed->setValueKind(zlBdfFieldUnion::ValueKeyword);
             mixed->setKeyword(0);
-            field = mixed;
             break;
         }
         }
-        m_fields.push_back(field);
     }
 }
 
 zlBdfElementAbstract::~zlBdfElementAbstract()
 {
     const char* kinds = m_layout->kinds;
-    size_t offset = 0;
-    for (int k = 0; k < m_layoutCount; ++k) {
-        void* slot = m_layoutFields + offset;
-        offset += fieldSize(kinds[k]);
+    const FieldPlacement& place = placement(type());
+    const int count = static_cast<int>(place.offsets.size());
+    for (int k = 0; k < count; ++k) {
+        void* slot = m_layoutFields + place.offsets[k];
         switch (kinds[k]) {
         case 'I':
             static_cast<zlBdfFieldInt*>(slot)->~zlBdfFieldInt();
@@ -256,7 +274,7 @@ zlBdfElementAbstract::~zlBdfElementAbstract()
             break;
         }
     }
-    zlBdfPoolFree(m_layoutFields, offset);
+    zlBdfPoolFree(m_layoutFields, place.blockSize);
     if (m_recordText)
         zlBdfPoolFree(m_recordText, static_cast<size_t>(m_recordLength) + 1);
 }
@@ -271,17 +289,84 @@ void zlBdfElementAbstract::operator delete(void* card, size_t size)
     zlBdfPoolFree(card, size);
 }
 
+const QString& zlBdfElementAbstract::name() const
+{
+    return cardName(type());
+}
+
+int zlBdfElementAbstract::layoutEntryCount() const
+{
+    return static_cast<int>(placement(type()).offsets.size());
+}
+
 QString zlBdfElementAbstract::recordText() const
 {
-    // Up to a 0 byte, as the text has always been read.
-    return m_recordText
-               ? QString::fromLatin1(m_recordText, static_cast<int>(qstrnlen(m_recordText, m_recordLength)))
-               : QString();
+    if (!m_recordText)
+        return QString();
+    // Each text padded with blanks to 9 characters, up to a 0 byte, as the text has always
+    // been read.
+    QByteArray text;
+    text.reserve(m_recordLength + 64);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(m_recordText);
+    const unsigned char* end = p + m_recordLength;
+    while (p < end) {
+        uint32_t n = *p++;
+        if (n == kLongText) {
+            std::memcpy(&n, p, sizeof n);
+            p += sizeof n;
+        }
+        text.append(reinterpret_cast<const char*>(p), static_cast<int>(n));
+        if (n < 9)
+            text.append(static_cast<int>(9 - n), ' ');
+        p += n;
+    }
+    return QString::fromLatin1(text.constData(), static_cast<int>(qstrnlen(text.constData(), text.size())));
+}
+
+int zlBdfElementAbstract::fieldCount() const
+{
+    return layoutEntryCount() + (m_appendedFields ? static_cast<int>(m_appendedFields->size()) : 0);
 }
 
 zlBdfField* zlBdfElementAbstract::field(int k) const
 {
-    return k >= 0 && k < fieldCount() ? m_fields[k] : nullptr;
+    if (k < 0)
+        return nullptr;
+    const FieldPlacement& place = placement(type());
+    const int count = static_cast<int>(place.offsets.size());
+    if (k < count) {
+        void* slot = m_layoutFields + place.offsets[k];
+        switch (m_layout->kinds[k]) {
+        case 'I':
+            return static_cast<zlBdfFieldInt*>(slot);
+        case 'R':
+            return static_cast<zlBdfFieldFloat*>(slot);
+        case 'C':
+            return static_cast<zlBdfFieldString*>(slot);
+        default:
+            return static_cast<zlBdfFieldUnion*>(slot);
+        }
+    }
+    k -= count;
+    return m_appendedFields && k < static_cast<int>(m_appendedFields->size()) ? (*m_appendedFields)[k]
+                                                                              : nullptr;
+}
+
+std::vector<zlBdfField*> zlBdfElementAbstract::fields() const
+{
+    std::vector<zlBdfField*> list;
+    const int count = fieldCount();
+    list.reserve(count);
+    for (int k = 0; k < count; ++k)
+        list.push_back(field(k));
+    return list;
+}
+
+void zlBdfElementAbstract::appendField(zlBdfField* field)
+{
+    if (!m_appendedFields)
+        m_appendedFields.reset(new std::vector<zlBdfField*>);
+    m_appendedFields->push_back(field);
 }
 
 int zlBdfElementAbstract::intAt(int k) const
@@ -387,26 +472,32 @@ void zlBdfElementAbstract::rebuildRecordText(const QStringList& texts, int count
 {
     count = std::min(count, static_cast<int>(texts.size()));
     int length = 0;
-    for (int i = 0; i < count; ++i)
-        length += std::max(9, static_cast<int>(texts.at(i).size()));
+    for (int i = 0; i < count; ++i) {
+        const int size = static_cast<int>(texts.at(i).size());
+        length += size + (size < kLongText ? 1 : 1 + 4);
+    }
     // Built in place, 8-bit like the bulk data: one small allocation per card, which matters for
     // decks of a million records.
     if (m_recordText)
         zlBdfPoolFree(m_recordText, static_cast<size_t>(m_recordLength) + 1);
     m_recordText = static_cast<char*>(zlBdfPoolAllocate(static_cast<size_t>(length) + 1));
     m_recordLength = length;
-    m_recordText[length] = '\0';
-    char* out = m_recordText;
+    unsigned char* out = reinterpret_cast<unsigned char*>(m_recordText);
     for (int i = 0; i < count; ++i) {
         const QString& t = texts.at(i);
         const ushort* from = t.utf16();
-        const int size = t.size();
+        const uint32_t size = static_cast<uint32_t>(t.size());
+        if (size < kLongText) {
+            *out++ = static_cast<unsigned char>(size);
+        } else {
+            *out++ = kLongText;
+            std::memcpy(out, &size, sizeof size);
+            out += sizeof size;
+        }
         // As QChar::toLatin1: characters beyond Latin-1 become 0.
-        for (int k = 0; k < size; ++k)
-            out[k] = from[k] > 0xFF ? '\0' : static_cast<char>(from[k]);
+        for (uint32_t k = 0; k < size; ++k)
+            out[k] = from[k] > 0xFF ? 0 : static_cast<unsigned char>(from[k]);
         out += size;
-        for (int pad = size; pad < 9; ++pad)
-            *out++ = ' ';
     }
 }
 
@@ -414,9 +505,9 @@ bool zlBdfElementAbstract::parseFields(const QStringList& texts)
 {
     const int n = texts.size();
     rebuildRecordText(texts, std::min(n, 9));
-    const int count = std::min(n - 1, m_layoutCount);
+    const int count = std::min(n - 1, layoutEntryCount());
     for (int k = 0; k < count; ++k)
-        if (!readText(m_fields[k], texts.at(k + 1)))
+        if (!readText(field(k), texts.at(k + 1)))
             return false;
     return true;
 }
@@ -554,18 +645,19 @@ QString zlBdfElementAbstract::cardTextGeneral() const
     const int width = m_fieldWidth == 16 ? 16 : 8;
     const int perLine = 64 / width;
     std::vector<QString> texts;
-    texts.reserve(m_fields.size());
-    int last = m_fields.empty() ? -1 : 0;
-    for (size_t i = 0; i < m_fields.size(); ++i) {
-        texts.push_back(m_fields[i]->toText());
+    const std::vector<zlBdfField*> list = fields();
+    texts.reserve(list.size());
+    int last = list.empty() ? -1 : 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        texts.push_back(list[i]->toText());
         if (!texts.back().isEmpty())
             last = static_cast<int>(i);
     }
-    QString out = (width == 16 ? m_name + QLatin1Char('*') : m_name).leftJustified(8, QLatin1Char(' '));
+    QString out = (width == 16 ? name() + QLatin1Char('*') : name()).leftJustified(8, QLatin1Char(' '));
     for (int i = 0; i <= last; ++i) {
         if (i != 0 && i % perLine == 0)
             out += width == 16 ? QLatin1String("\r\n*       ") : QLatin1String("\r\n        ");
-        const zlBdfField* f = m_fields[i];
+        const zlBdfField* f = list[i];
         const bool real =
             f->kind == zlBdfField::KindFloat ||
             (f->kind == zlBdfField::KindUnion && static_cast<const zlBdfFieldUnion*>(f)->holdsFloat());
@@ -639,10 +731,10 @@ bool zlBdfElementAbstract::appendCardTextQuick(QByteArray& out) const
 {
     const int width = m_fieldWidth == 16 ? 16 : 8;
     const int perLine = 64 / width;
-    const int count = static_cast<int>(m_fields.size());
+    const int count = fieldCount();
     int last = count == 0 ? -1 : 0;
     for (int i = 0; i < count; ++i) {
-        const zlBdfField* f = m_fields[i];
+        const zlBdfField* f = field(i);
         bool empty = true;
         switch (f->kind) {
         case zlBdfField::KindInt:
@@ -688,7 +780,7 @@ bool zlBdfElementAbstract::appendCardTextQuick(QByteArray& out) const
     for (int i = 0; i <= last; ++i) {
         if (i != 0 && i % perLine == 0)
             out.append(width == 16 ? "\r\n*       " : "\r\n        ", 10);
-        const zlBdfField* f = m_fields[i];
+        const zlBdfField* f = field(i);
         int value = 0;
         bool integer = false;
         float real = 0.0f;

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -105,16 +106,17 @@ class zlBdfElementAbstract
     void appendCardText(QByteArray& out) const;
 
     zlBdfCardType type() const { return m_layout->type; }
-    const QString& name() const { return m_name; }
+    const QString& name() const;
     QString recordText() const;
     int fieldWidth() const { return m_fieldWidth; }
-    void setFieldWidth(int width) { m_fieldWidth = width; }
+    void setFieldWidth(int width) { m_fieldWidth = static_cast<int16_t>(width); }
 
-    const std::vector<zlBdfField*>& fields() const { return m_fields; }
-    int fieldCount() const { return static_cast<int>(m_fields.size()); }
+    // The field list: the layout's fields in table order, then the appended ones.
+    std::vector<zlBdfField*> fields() const;
+    int fieldCount() const;
     // Entry k of the field list; null outside the list.
     zlBdfField* field(int k) const;
-    void appendField(zlBdfField* field) { m_fields.push_back(field); }
+    void appendField(zlBdfField* field);
 
     // Typed reads of entry k. A missing entry, or one of another kind, reads as blank.
     int intAt(int k) const;
@@ -140,7 +142,7 @@ class zlBdfElementAbstract
                                         const zlBdfIdTable& points);
 
     // The leading fields of the layout, in table order.
-    int layoutEntryCount() const { return m_layoutCount; }
+    int layoutEntryCount() const;
 
   private:
     // cardText through the field texts; appendCardTextQuick forms the same bytes directly and
@@ -148,18 +150,19 @@ class zlBdfElementAbstract
     QString cardTextGeneral() const;
     bool appendCardTextQuick(QByteArray& out) const;
 
+    // A deck makes a card per record and the first write of fresh memory is slow on some
+    // systems, so a card holds few bytes: its name and field offsets come from the layout row,
+    // the layout's fields lie in one block from the card pool, and only the list cards keep a
+    // list of the fields they append.
     const zlBdfCardLayout* m_layout;
-    QString m_name;
-    // Latin-1, with a closing 0, from the card pool; null until built.
+    // The texts of the record text, each as its length (one byte, or 255 and four bytes) and
+    // its Latin-1 characters, from the card pool; null until built. recordText pads them.
     char* m_recordText = nullptr;
     int m_recordLength = 0;
-    int m_fieldWidth = 8;
-    int m_layoutCount = 0;
-    std::vector<zlBdfField*> m_fields;
-    // The layout's fields, one slot each, in one block from the card pool: a deck makes a card
-    // per record, and one allocation per card instead of one per field kind keeps large decks
-    // fast.
+    int16_t m_fieldWidth = 8;
+    // The layout's fields, one slot each, in one block from the card pool.
     unsigned char* m_layoutFields = nullptr;
+    std::unique_ptr<std::vector<zlBdfField*>> m_appendedFields;
 };
 
 // Cards whose whole layout is the table row.
