@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace
 {
@@ -210,6 +211,43 @@ const zlBdfCardLayout* zlBdfFindLayout(const QString& name)
         return hash;
     }();
     return byName.value(name, nullptr);
+}
+
+const zlBdfCardLayout* zlBdfFindLayout(const char* name, int length)
+{
+    // Names of up to 8 characters as keys, sorted: one binary search per record.
+    using Key = std::pair<uint64_t, const zlBdfCardLayout*>;
+    static const std::vector<Key> keys = [] {
+        std::vector<Key> list;
+        for (const zlBdfCardLayout& row : kLayouts) {
+            uint64_t key = 0;
+            std::memcpy(&key, row.name, std::strlen(row.name));
+            list.emplace_back(key, &row);
+        }
+        std::sort(list.begin(), list.end());
+        return list;
+    }();
+    // A 0 byte would make a shorter name's key.
+    if (length <= 0 || length > 8 || std::memchr(name, '\0', static_cast<size_t>(length)))
+        return nullptr;
+    uint64_t key = 0;
+    std::memcpy(&key, name, static_cast<size_t>(length));
+    const auto at = std::lower_bound(keys.begin(), keys.end(), Key(key, nullptr));
+    return at != keys.end() && at->first == key ? at->second : nullptr;
+}
+
+bool zlBdfHasGenericParse(zlBdfCardType type)
+{
+    switch (type) {
+    case zlBdfCardType::RBE1:
+    case zlBdfCardType::RBE2:
+    case zlBdfCardType::RBE3:
+    case zlBdfCardType::Spc1:
+    case zlBdfCardType::Mpc:
+        return false;
+    default:
+        return true;
+    }
 }
 
 std::unique_ptr<zlBdfElementAbstract> zlBdfCreateCard(const QString& name)
@@ -468,32 +506,125 @@ bool zlBdfElementAbstract::readText(zlBdfField* field, const QString& text)
     }
 }
 
-void zlBdfElementAbstract::rebuildRecordText(const QStringList& texts, int count)
+bool zlBdfElementAbstract::readText(zlBdfField* field, const zlBdfByteText& text)
 {
-    count = std::min(count, static_cast<int>(texts.size()));
-    int length = 0;
-    for (int i = 0; i < count; ++i) {
-        const int size = static_cast<int>(texts.at(i).size());
-        length += size + (size < kLongText ? 1 : 1 + 4);
+    // Texts with characters beyond ASCII, and numbers of the less common forms, are read as
+    // strings.
+    bool empty = true;
+    for (int i = 0; i < text.n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text.p[i]);
+        if (c >= 0x80)
+            return readText(field, QString::fromLatin1(text.p, text.n));
+        if (!(c == ' ' || (c >= '\t' && c <= '\r')))
+            empty = false;
     }
+    switch (field->kind) {
+    case zlBdfField::KindInt: {
+        int value = 0;
+        if (empty)
+            return true;
+        if (!zlBdfReadPlainInt(text.p, text.n, value))
+            break;
+        static_cast<zlBdfFieldInt*>(field)->value = value;
+        return true;
+    }
+    case zlBdfField::KindFloat: {
+        float value = 0.0f;
+        if (empty)
+            return true;
+        if (!zlBdfReadPlainReal(text.p, text.n, value))
+            break;
+        static_cast<zlBdfFieldFloat*>(field)->value = value;
+        return true;
+    }
+    case zlBdfField::KindUnion: {
+        zlBdfFieldUnion* mixed = static_cast<zlBdfFieldUnion*>(field);
+        int value = 0;
+        if (empty) {
+            mixed->setKeyword(0);
+            return true;
+        }
+        if (!zlBdfReadPlainInt(text.p, text.n, value))
+            break;
+        mixed->setValueKind(zlBdfFieldUnion::ValueInt);
+        mixed->setInt(value);
+        return true;
+    }
+    default:
+        break;
+    }
+    return readText(field, QString::fromLatin1(text.p, text.n));
+}
+
+unsigned char* zlBdfElementAbstract::newRecordText(int length)
+{
     // Built in place, 8-bit like the bulk data: one small allocation per card, which matters for
     // decks of a million records.
     if (m_recordText)
         zlBdfPoolFree(m_recordText, static_cast<size_t>(m_recordLength) + 1);
     m_recordText = static_cast<char*>(zlBdfPoolAllocate(static_cast<size_t>(length) + 1));
     m_recordLength = length;
-    unsigned char* out = reinterpret_cast<unsigned char*>(m_recordText);
+    return reinterpret_cast<unsigned char*>(m_recordText);
+}
+
+namespace
+{
+
+// The length of a text in the record text, before its characters.
+unsigned char* putLength(unsigned char* out, uint32_t size)
+{
+    if (size < kLongText) {
+        *out++ = static_cast<unsigned char>(size);
+    } else {
+        *out++ = kLongText;
+        std::memcpy(out, &size, sizeof size);
+        out += sizeof size;
+    }
+    return out;
+}
+
+int lengthSize(int size)
+{
+    return size < kLongText ? 1 : 1 + 4;
+}
+
+} // namespace
+
+void zlBdfElementAbstract::rebuildRecordText(const zlBdfByteText* texts, int count)
+{
+    int length = 0;
+    for (int i = 0; i < count; ++i)
+        length += texts[i].n + lengthSize(texts[i].n);
+    unsigned char* out = newRecordText(length);
+    for (int i = 0; i < count; ++i) {
+        out = putLength(out, static_cast<uint32_t>(texts[i].n));
+        std::memcpy(out, texts[i].p, static_cast<size_t>(texts[i].n));
+        out += texts[i].n;
+    }
+}
+
+bool zlBdfElementAbstract::parseFieldBytes(const zlBdfByteText* texts, int count)
+{
+    rebuildRecordText(texts, std::min(count, 9));
+    const int fields = std::min(count - 1, layoutEntryCount());
+    for (int k = 0; k < fields; ++k)
+        if (!readText(field(k), texts[k + 1]))
+            return false;
+    return true;
+}
+
+void zlBdfElementAbstract::rebuildRecordText(const QStringList& texts, int count)
+{
+    count = std::min(count, static_cast<int>(texts.size()));
+    int length = 0;
+    for (int i = 0; i < count; ++i)
+        length += texts.at(i).size() + lengthSize(texts.at(i).size());
+    unsigned char* out = newRecordText(length);
     for (int i = 0; i < count; ++i) {
         const QString& t = texts.at(i);
         const ushort* from = t.utf16();
         const uint32_t size = static_cast<uint32_t>(t.size());
-        if (size < kLongText) {
-            *out++ = static_cast<unsigned char>(size);
-        } else {
-            *out++ = kLongText;
-            std::memcpy(out, &size, sizeof size);
-            out += sizeof size;
-        }
+        out = putLength(out, size);
         // As QChar::toLatin1: characters beyond Latin-1 become 0.
         for (uint32_t k = 0; k < size; ++k)
             out[k] = from[k] > 0xFF ? 0 : static_cast<unsigned char>(from[k]);

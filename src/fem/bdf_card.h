@@ -76,6 +76,17 @@ struct zlBdfCardLayout {
 const zlBdfCardLayout& zlBdfLayout(zlBdfCardType type);
 // The layout row of a card name (exact, case-sensitive); null for names no class reads.
 const zlBdfCardLayout* zlBdfFindLayout(const QString& name);
+// The same for a name in Latin-1 characters.
+const zlBdfCardLayout* zlBdfFindLayout(const char* name, int length);
+// True for the classes that read their fields by the generic parse of the layout; the list
+// cards lay out their own.
+bool zlBdfHasGenericParse(zlBdfCardType type);
+
+// A text of a record in Latin-1 characters.
+struct zlBdfByteText {
+    const char* p;
+    int n;
+};
 // A new, blank card of the named class; null for names no class reads.
 std::unique_ptr<zlBdfElementAbstract> zlBdfCreateCard(const QString& name);
 
@@ -92,6 +103,9 @@ class zlBdfElementAbstract
     // Fills the fields from the record's texts (text 0 is the card name); false at the first
     // text that does not fit, the fields taken before keep their values.
     virtual bool parseFields(const QStringList& texts);
+    // The generic parseFields for texts in Latin-1 characters, with the same outcome; texts
+    // that need the string forms are converted one by one.
+    bool parseFieldBytes(const zlBdfByteText* texts, int count);
     virtual void setId(int value);
     // Replace ids by 1-based positions from the tables; an absent id becomes 0.
     virtual void renumberId(const zlBdfIdTable& table);
@@ -127,12 +141,16 @@ class zlBdfElementAbstract
 
     // The generic rule that reads one text into a field; false when the text does not fit.
     static bool readText(zlBdfField* field, const QString& text);
+    static bool readText(zlBdfField* field, const zlBdfByteText& text);
 
   protected:
     explicit zlBdfElementAbstract(zlBdfCardType type);
 
     // The record text: the first count texts, each padded to 9 characters, joined.
     void rebuildRecordText(const QStringList& texts, int count);
+    void rebuildRecordText(const zlBdfByteText* texts, int count);
+    // Room for the record text of texts of these lengths.
+    unsigned char* newRecordText(int length);
     // Renumbers an integer field, or a mixed field holding an integer; blanks stay when
     // keepBlank is set.
     static void renumberField(zlBdfField* field, const zlBdfIdTable& table, bool keepBlank = true);
