@@ -518,38 +518,34 @@ bool zlBdfElementAbstract::readText(zlBdfField* field, const zlBdfByteText& text
         if (!(c == ' ' || (c >= '\t' && c <= '\r')))
             empty = false;
     }
+    // A blank number keeps its blank value; a blank mixed field is the empty keyword.
+    if (empty && field->kind != zlBdfField::KindString) {
+        if (field->kind == zlBdfField::KindUnion)
+            static_cast<zlBdfFieldUnion*>(field)->setKeyword(0);
+        return true;
+    }
+    int number = 0;
+    float real = 0.0f;
     switch (field->kind) {
-    case zlBdfField::KindInt: {
-        int value = 0;
-        if (empty)
-            return true;
-        if (!zlBdfReadPlainInt(text.p, text.n, value))
-            break;
-        static_cast<zlBdfFieldInt*>(field)->value = value;
-        return true;
-    }
-    case zlBdfField::KindFloat: {
-        float value = 0.0f;
-        if (empty)
-            return true;
-        if (!zlBdfReadPlainReal(text.p, text.n, value))
-            break;
-        static_cast<zlBdfFieldFloat*>(field)->value = value;
-        return true;
-    }
-    case zlBdfField::KindUnion: {
-        zlBdfFieldUnion* mixed = static_cast<zlBdfFieldUnion*>(field);
-        int value = 0;
-        if (empty) {
-            mixed->setKeyword(0);
+    case zlBdfField::KindInt:
+        if (zlBdfReadPlainInt(text.p, text.n, number)) {
+            static_cast<zlBdfFieldInt*>(field)->value = number;
             return true;
         }
-        if (!zlBdfReadPlainInt(text.p, text.n, value))
-            break;
-        mixed->setValueKind(zlBdfFieldUnion::ValueInt);
-        mixed->setInt(value);
-        return true;
-    }
+        break;
+    case zlBdfField::KindFloat:
+        if (zlBdfReadPlainReal(text.p, text.n, real)) {
+            static_cast<zlBdfFieldFloat*>(field)->value = real;
+            return true;
+        }
+        break;
+    case zlBdfField::KindUnion:
+        if (zlBdfReadPlainInt(text.p, text.n, number)) {
+            static_cast<zlBdfFieldUnion*>(field)->setValueKind(zlBdfFieldUnion::ValueInt);
+            static_cast<zlBdfFieldUnion*>(field)->setInt(number);
+            return true;
+        }
+        break;
     default:
         break;
     }
