@@ -145,6 +145,9 @@ const QString& cardName(zlBdfCardType type)
     return names[static_cast<size_t>(type)];
 }
 
+// A deck makes one card per record: a card of a plain class takes a 32-byte block of the pool.
+static_assert(sizeof(zlBdfElementGrid) <= 32, "a card holds few bytes");
+
 // Fields of the layout block follow each other, each rounded up to the largest alignment.
 constexpr size_t kFieldAlign = std::max(
     {alignof(zlBdfFieldInt), alignof(zlBdfFieldFloat), alignof(zlBdfFieldString), alignof(zlBdfFieldUnion)});
@@ -256,9 +259,9 @@ std::unique_ptr<zlBdfElementAbstract> zlBdfCreateCard(const QString& name)
     return std::unique_ptr<zlBdfElementAbstract>(row ? row->create() : nullptr);
 }
 
-zlBdfElementAbstract::zlBdfElementAbstract(zlBdfCardType type) : m_layout(&zlBdfLayout(type))
+zlBdfElementAbstract::zlBdfElementAbstract(zlBdfCardType type) : m_type(static_cast<uint8_t>(type))
 {
-    const char* kinds = m_layout->kinds;
+    const char* kinds = layout().kinds;
     const FieldPlacement& place = placement(type);
     m_layoutFields = static_cast<unsigned char*>(zlBdfPoolAllocate(place.blockSize));
     const int count = static_cast<int>(place.offsets.size());
@@ -276,8 +279,8 @@ zlBdfElementAbstract::zlBdfElementAbstract(zlBdfCardType type) : m_layout(&zlBdf
         case 'C': {
             zlBdfFieldString* field = new (slot) zlBdfFieldString;
             for (int d = 0; d < 2; ++d)
-                if (m_layout->textDefaultEntry[d] == k)
-                    field->setText(QString::fromLatin1(m_layout->textDefault[d]));
+                if (layout().textDefaultEntry[d] == k)
+                    field->setText(QString::fromLatin1(layout().textDefault[d]));
             break;
         }
         default: {
@@ -292,7 +295,7 @@ zlBdfElementAbstract::zlBdfElementAbstract(zlBdfCardType type) : m_layout(&zlBdf
 
 zlBdfElementAbstract::~zlBdfElementAbstract()
 {
-    const char* kinds = m_layout->kinds;
+    const char* kinds = layout().kinds;
     const FieldPlacement& place = placement(type());
     const int count = static_cast<int>(place.offsets.size());
     for (int k = 0; k < count; ++k) {
@@ -363,7 +366,8 @@ QString zlBdfElementAbstract::recordText() const
 
 int zlBdfElementAbstract::fieldCount() const
 {
-    return layoutEntryCount() + (m_appendedFields ? static_cast<int>(m_appendedFields->size()) : 0);
+    const std::vector<zlBdfField*>* appended = appendedFields();
+    return layoutEntryCount() + (appended ? static_cast<int>(appended->size()) : 0);
 }
 
 zlBdfField* zlBdfElementAbstract::field(int k) const
@@ -374,7 +378,7 @@ zlBdfField* zlBdfElementAbstract::field(int k) const
     const int count = static_cast<int>(place.offsets.size());
     if (k < count) {
         void* slot = m_layoutFields + place.offsets[k];
-        switch (m_layout->kinds[k]) {
+        switch (layout().kinds[k]) {
         case 'I':
             return static_cast<zlBdfFieldInt*>(slot);
         case 'R':
@@ -386,8 +390,8 @@ zlBdfField* zlBdfElementAbstract::field(int k) const
         }
     }
     k -= count;
-    return m_appendedFields && k < static_cast<int>(m_appendedFields->size()) ? (*m_appendedFields)[k]
-                                                                              : nullptr;
+    const std::vector<zlBdfField*>* appended = appendedFields();
+    return appended && k < static_cast<int>(appended->size()) ? (*appended)[k] : nullptr;
 }
 
 std::vector<zlBdfField*> zlBdfElementAbstract::fields() const
@@ -402,9 +406,8 @@ std::vector<zlBdfField*> zlBdfElementAbstract::fields() const
 
 void zlBdfElementAbstract::appendField(zlBdfField* field)
 {
-    if (!m_appendedFields)
-        m_appendedFields.reset(new std::vector<zlBdfField*>);
-    m_appendedFields->push_back(field);
+    if (std::vector<zlBdfField*>* appended = appendedFields())
+        appended->push_back(field);
 }
 
 int zlBdfElementAbstract::intAt(int k) const
@@ -688,7 +691,7 @@ void zlBdfElementAbstract::renumberSecondId(const zlBdfIdTable& table)
 
 void zlBdfElementAbstract::renumberNodes(const zlBdfIdTable& grids)
 {
-    const zlBdfCardLayout& row = *m_layout;
+    const zlBdfCardLayout& row = layout();
     if (row.nodeFirst >= 0)
         for (int k = row.nodeFirst; k <= row.nodeLast; ++k)
             renumberEntry(k, grids);
@@ -898,7 +901,7 @@ bool zlBdfElementAbstract::appendCardTextQuick(QByteArray& out) const
             last = i;
     }
     const int start = out.size();
-    out.append(m_layout->name);
+    out.append(layout().name);
     if (width == 16)
         out.append('*');
     if (out.size() - start < 8)

@@ -119,17 +119,18 @@ class zlBdfElementAbstract
     // The same text appended as 8-bit characters (the form of the record report).
     void appendCardText(QByteArray& out) const;
 
-    zlBdfCardType type() const { return m_layout->type; }
+    zlBdfCardType type() const { return static_cast<zlBdfCardType>(m_type); }
     const QString& name() const;
     QString recordText() const;
     int fieldWidth() const { return m_fieldWidth; }
     void setFieldWidth(int width) { m_fieldWidth = static_cast<int16_t>(width); }
 
-    // The field list: the layout's fields in table order, then the appended ones.
+    // The field list: the layout's fields in table order, then the ones a list card appends.
     std::vector<zlBdfField*> fields() const;
     int fieldCount() const;
     // Entry k of the field list; null outside the list.
     zlBdfField* field(int k) const;
+    // Appends a field of a list card; the other cards have only the layout's fields.
     void appendField(zlBdfField* field);
 
     // Typed reads of entry k. A missing entry, or one of another kind, reads as blank.
@@ -161,6 +162,12 @@ class zlBdfElementAbstract
 
     // The leading fields of the layout, in table order.
     int layoutEntryCount() const;
+    // The fields a list card appends after the layout's; null for the other cards.
+    virtual std::vector<zlBdfField*>* appendedFields() { return nullptr; }
+    const std::vector<zlBdfField*>* appendedFields() const
+    {
+        return const_cast<zlBdfElementAbstract*>(this)->appendedFields();
+    }
 
   private:
     // cardText through the field texts; appendCardTextQuick forms the same bytes directly and
@@ -168,19 +175,20 @@ class zlBdfElementAbstract
     QString cardTextGeneral() const;
     bool appendCardTextQuick(QByteArray& out) const;
 
+    const zlBdfCardLayout& layout() const { return zlBdfLayout(type()); }
+
     // A deck makes a card per record and the first write of fresh memory is slow on some
-    // systems, so a card holds few bytes: its name and field offsets come from the layout row,
-    // the layout's fields lie in one block from the card pool, and only the list cards keep a
-    // list of the fields they append.
-    const zlBdfCardLayout* m_layout;
+    // systems, so a card holds few bytes: its layout row by its type, whose name and field
+    // offsets serve every card of the type, the layout's fields in one block from the card
+    // pool, and only the list cards a list of the fields they append.
     // The texts of the record text, each as its length (one byte, or 255 and four bytes) and
     // its Latin-1 characters, from the card pool; null until built. recordText pads them.
     char* m_recordText = nullptr;
-    int m_recordLength = 0;
-    int16_t m_fieldWidth = 8;
     // The layout's fields, one slot each, in one block from the card pool.
     unsigned char* m_layoutFields = nullptr;
-    std::unique_ptr<std::vector<zlBdfField*>> m_appendedFields;
+    int32_t m_recordLength = 0;
+    int16_t m_fieldWidth = 8;
+    uint8_t m_type;
 };
 
 // Cards whose whole layout is the table row.
