@@ -195,6 +195,22 @@ const FieldPlacement& placement(zlBdfCardType type)
     return table[static_cast<size_t>(type)];
 }
 
+// Field k of a card's layout block.
+zlBdfField* layoutField(unsigned char* block, const FieldPlacement& place, const char* kinds, int k)
+{
+    void* slot = block + place.offsets[static_cast<size_t>(k)];
+    switch (kinds[k]) {
+    case 'I':
+        return static_cast<zlBdfFieldInt*>(slot);
+    case 'R':
+        return static_cast<zlBdfFieldFloat*>(slot);
+    case 'C':
+        return static_cast<zlBdfFieldString*>(slot);
+    default:
+        return static_cast<zlBdfFieldUnion*>(slot);
+    }
+}
+
 // The record text's pieces: a length of one byte, or 255 and four bytes for longer texts.
 constexpr unsigned char kLongText = 255;
 
@@ -376,19 +392,8 @@ zlBdfField* zlBdfElementAbstract::field(int k) const
         return nullptr;
     const FieldPlacement& place = placement(type());
     const int count = static_cast<int>(place.offsets.size());
-    if (k < count) {
-        void* slot = m_layoutFields + place.offsets[k];
-        switch (layout().kinds[k]) {
-        case 'I':
-            return static_cast<zlBdfFieldInt*>(slot);
-        case 'R':
-            return static_cast<zlBdfFieldFloat*>(slot);
-        case 'C':
-            return static_cast<zlBdfFieldString*>(slot);
-        default:
-            return static_cast<zlBdfFieldUnion*>(slot);
-        }
-    }
+    if (k < count)
+        return layoutField(m_layoutFields, place, layout().kinds, k);
     k -= count;
     const std::vector<zlBdfField*>* appended = appendedFields();
     return appended && k < static_cast<int>(appended->size()) ? (*appended)[k] : nullptr;
@@ -605,9 +610,11 @@ void zlBdfElementAbstract::rebuildRecordText(const zlBdfByteText* texts, int cou
 bool zlBdfElementAbstract::parseFieldBytes(const zlBdfByteText* texts, int count)
 {
     rebuildRecordText(texts, std::min(count, 9));
-    const int fields = std::min(count - 1, layoutEntryCount());
+    const FieldPlacement& place = placement(type());
+    const char* kinds = layout().kinds;
+    const int fields = std::min(count - 1, static_cast<int>(place.offsets.size()));
     for (int k = 0; k < fields; ++k)
-        if (!readText(field(k), texts[k + 1]))
+        if (!readText(layoutField(m_layoutFields, place, kinds, k), texts[k + 1]))
             return false;
     return true;
 }
