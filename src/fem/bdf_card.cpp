@@ -869,9 +869,16 @@ bool zlBdfElementAbstract::appendCardTextQuick(QByteArray& out) const
     const int width = m_fieldWidth == 16 ? 16 : 8;
     const int perLine = 64 / width;
     const int count = fieldCount();
+    // The layout's fields found without a call per field: the report writes every card.
+    const FieldPlacement& place = placement(type());
+    const int layoutCount = static_cast<int>(place.offsets.size());
+    const char* kinds = layout().kinds;
+    auto fieldOf = [&](int i) {
+        return i < layoutCount ? layoutField(m_layoutFields, place, kinds, i) : field(i);
+    };
     int last = count == 0 ? -1 : 0;
     for (int i = 0; i < count; ++i) {
-        const zlBdfField* f = field(i);
+        const zlBdfField* f = fieldOf(i);
         bool empty = true;
         switch (f->kind) {
         case zlBdfField::KindInt:
@@ -917,7 +924,7 @@ bool zlBdfElementAbstract::appendCardTextQuick(QByteArray& out) const
     for (int i = 0; i <= last; ++i) {
         if (i != 0 && i % perLine == 0)
             out.append(width == 16 ? "\r\n*       " : "\r\n        ", 10);
-        const zlBdfField* f = field(i);
+        const zlBdfField* f = fieldOf(i);
         int value = 0;
         bool integer = false;
         float real = 0.0f;
