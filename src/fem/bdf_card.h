@@ -87,6 +87,7 @@ struct zlBdfByteText {
     const char* p;
     int n;
 };
+
 // A new, blank card of the named class; null for names no class reads.
 std::unique_ptr<zlBdfElementAbstract> zlBdfCreateCard(const QString& name);
 
