@@ -26,7 +26,7 @@ const QByteArray& deck()
     return bytes;
 }
 
-void BM_ReadDeck(benchmark::State& state)
+void readDeck(benchmark::State& state)
 {
     const QByteArray& bytes = deck();
     for (auto _ : state) {
@@ -40,6 +40,23 @@ void BM_ReadDeck(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * bytes.size());
     state.counters["MB"] = bytes.size() / 1e6;
+}
+
+// One read, in the memory state the process is in: the first read of a process writes fresh
+// memory for its cards (run it alone, or first, to see that state).
+void BM_ReadDeck(benchmark::State& state)
+{
+    readDeck(state);
+}
+
+// Reads after a first one, whose card memory the next read takes again.
+void BM_ReadDeckReused(benchmark::State& state)
+{
+    {
+        zlBdfReader reader;
+        reader.read(deck());
+    }
+    readDeck(state);
 }
 
 // Line ends found with memchr, CR stripped; the line lengths are summed so the loop stays.
@@ -84,7 +101,8 @@ void BM_SplitLinesTextStream(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_ReadDeck)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadDeck)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ReadDeckReused)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SplitLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SplitLinesTextStream)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace
 {
@@ -144,6 +145,9 @@ const QString& cardName(zlBdfCardType type)
     return names[static_cast<size_t>(type)];
 }
 
+// A deck makes one card per record: a card of a plain class takes a 32-byte block of the pool.
+static_assert(sizeof(zlBdfElementGrid) <= 32, "a card holds few bytes");
+
 // Fields of the layout block follow each other, each rounded up to the largest alignment.
 constexpr size_t kFieldAlign = std::max(
     {alignof(zlBdfFieldInt), alignof(zlBdfFieldFloat), alignof(zlBdfFieldString), alignof(zlBdfFieldUnion)});
@@ -168,6 +172,48 @@ size_t fieldSize(char kind)
     }
 }
 
+// Where each field of a layout lies in the card's field block, and the block's size.
+struct FieldPlacement {
+    std::vector<uint16_t> offsets;
+    size_t blockSize = 0;
+};
+
+const FieldPlacement& placement(zlBdfCardType type)
+{
+    static const std::vector<FieldPlacement> table = [] {
+        std::vector<FieldPlacement> rows;
+        for (const zlBdfCardLayout& row : kLayouts) {
+            FieldPlacement p;
+            for (const char* kind = row.kinds; *kind; ++kind) {
+                p.offsets.push_back(static_cast<uint16_t>(p.blockSize));
+                p.blockSize += fieldSize(*kind);
+            }
+            rows.push_back(std::move(p));
+        }
+        return rows;
+    }();
+    return table[static_cast<size_t>(type)];
+}
+
+// Field k of a card's layout block.
+zlBdfField* layoutField(unsigned char* block, const FieldPlacement& place, const char* kinds, int k)
+{
+    void* slot = block + place.offsets[static_cast<size_t>(k)];
+    switch (kinds[k]) {
+    case 'I':
+        return static_cast<zlBdfFieldInt*>(slot);
+    case 'R':
+        return static_cast<zlBdfFieldFloat*>(slot);
+    case 'C':
+        return static_cast<zlBdfFieldString*>(slot);
+    default:
+        return static_cast<zlBdfFieldUnion*>(slot);
+    }
+}
+
+// The record text's pieces: a length of one byte, or 255 and four bytes for longer texts.
+constexpr unsigned char kLongText = 255;
+
 } // namespace
 
 const zlBdfCardLayout& zlBdfLayout(zlBdfCardType type)
@@ -186,61 +232,90 @@ const zlBdfCardLayout* zlBdfFindLayout(const QString& name)
     return byName.value(name, nullptr);
 }
 
+const zlBdfCardLayout* zlBdfFindLayout(const char* name, int length)
+{
+    // Names of up to 8 characters as keys, sorted: one binary search per record.
+    using Key = std::pair<uint64_t, const zlBdfCardLayout*>;
+    static const std::vector<Key> keys = [] {
+        std::vector<Key> list;
+        for (const zlBdfCardLayout& row : kLayouts) {
+            uint64_t key = 0;
+            std::memcpy(&key, row.name, std::strlen(row.name));
+            list.emplace_back(key, &row);
+        }
+        std::sort(list.begin(), list.end());
+        return list;
+    }();
+    // A 0 byte would make a shorter name's key.
+    if (length <= 0 || length > 8 || std::memchr(name, '\0', static_cast<size_t>(length)))
+        return nullptr;
+    uint64_t key = 0;
+    std::memcpy(&key, name, static_cast<size_t>(length));
+    const auto at = std::lower_bound(keys.begin(), keys.end(), Key(key, nullptr));
+    return at != keys.end() && at->first == key ? at->second : nullptr;
+}
+
+bool zlBdfHasGenericParse(zlBdfCardType type)
+{
+    switch (type) {
+    case zlBdfCardType::RBE1:
+    case zlBdfCardType::RBE2:
+    case zlBdfCardType::RBE3:
+    case zlBdfCardType::Spc1:
+    case zlBdfCardType::Mpc:
+        return false;
+    default:
+        return true;
+    }
+}
+
 std::unique_ptr<zlBdfElementAbstract> zlBdfCreateCard(const QString& name)
 {
     const zlBdfCardLayout* row = zlBdfFindLayout(name);
     return std::unique_ptr<zlBdfElementAbstract>(row ? row->create() : nullptr);
 }
 
-zlBdfElementAbstract::zlBdfElementAbstract(zlBdfCardType type)
-    : m_layout(&zlBdfLayout(type)), m_name(cardName(type))
+zlBdfElementAbstract::zlBdfElementAbstract(zlBdfCardType type) : m_type(static_cast<uint8_t>(type))
 {
-    const char* kinds = m_layout->kinds;
-    m_layoutCount = static_cast<int>(std::strlen(kinds));
-    size_t blockSize = 0;
-    for (int k = 0; k < m_layoutCount; ++k)
-        blockSize += fieldSize(kinds[k]);
-    m_layoutFields = static_cast<unsigned char*>(zlBdfPoolAllocate(blockSize));
-    m_fields.reserve(m_layoutCount);
-    size_t offset = 0;
-    for (int k = 0; k < m_layoutCount; ++k) {
-        void* slot = m_layoutFields + offset;
-        offset += fieldSize(kinds[k]);
-        zlBdfField* field = nullptr;
+    const char* kinds = layout().kinds;
+    const FieldPlacement& place = placement(type);
+    m_layoutFields = static_cast<unsigned char*>(zlBdfPoolAllocate(place.blockSize));
+    const int count = static_cast<int>(place.offsets.size());
+    for (int k = 0; k < count; ++k) {
+        void* slot = m_layoutFields + place.offsets[k];
         switch (kinds[k]) {
         case 'I':
-            field = new (slot) zlBdfFieldInt;
-            field->setInt(zlBdfBlankInt);
+            new (slot) zlBdfFieldInt;
+            static_cast<zlBdfFieldInt*>(slot)->value = zlBdfBlankInt;
             break;
         case 'R':
-            field = new (slot) zlBdfFieldFloat;
-            field->setFloat(zlBdfBlankReal);
+            new (slot) zlBdfFieldFloat;
+            static_cast<zlBdfFieldFloat*>(slot)->value = zlBdfBlankReal;
             break;
-        case 'C':
-            field = new (slot) zlBdfFieldString;
+        case 'C': {
+            zlBdfFieldString* field = new (slot) zlBdfFieldString;
             for (int d = 0; d < 2; ++d)
-                if (m_layout->textDefaultEntry[d] == k)
-                    field->setText(QString::fromLatin1(m_layout->textDefault[d]));
+                if (layout().textDefaultEntry[d] == k)
+                    field->setText(QString::fromLatin1(layout().textDefault[d]));
             break;
+        }
         default: {
             zlBdfFieldUnion* mixed = new (slot) zlBdfFieldUnion;
             mixed->setValueKind(zlBdfFieldUnion::ValueKeyword);
             mixed->setKeyword(0);
-            field = mixed;
             break;
         }
         }
-        m_fields.push_back(field);
     }
 }
 
 zlBdfElementAbstract::~zlBdfElementAbstract()
 {
-    const char* kinds = m_layout->kinds;
-    size_t offset = 0;
-    for (int k = 0; k < m_layoutCount; ++k) {
-        void* slot = m_layoutFields + offset;
-        offset += fieldSize(kinds[k]);
+    const char* kinds = layout().kinds;
+    const FieldPlacement& place = placement(type());
+    const int count = static_cast<int>(place.offsets.size());
+    for (int k = 0; k < count; ++k) {
+        void* slot = m_layoutFields + place.offsets[k];
         switch (kinds[k]) {
         case 'I':
             static_cast<zlBdfFieldInt*>(slot)->~zlBdfFieldInt();
@@ -256,7 +331,7 @@ zlBdfElementAbstract::~zlBdfElementAbstract()
             break;
         }
     }
-    zlBdfPoolFree(m_layoutFields, offset);
+    zlBdfPoolFree(m_layoutFields, place.blockSize);
     if (m_recordText)
         zlBdfPoolFree(m_recordText, static_cast<size_t>(m_recordLength) + 1);
 }
@@ -271,17 +346,73 @@ void zlBdfElementAbstract::operator delete(void* card, size_t size)
     zlBdfPoolFree(card, size);
 }
 
+const QString& zlBdfElementAbstract::name() const
+{
+    return cardName(type());
+}
+
+int zlBdfElementAbstract::layoutEntryCount() const
+{
+    return static_cast<int>(placement(type()).offsets.size());
+}
+
 QString zlBdfElementAbstract::recordText() const
 {
-    // Up to a 0 byte, as the text has always been read.
-    return m_recordText
-               ? QString::fromLatin1(m_recordText, static_cast<int>(qstrnlen(m_recordText, m_recordLength)))
-               : QString();
+    if (!m_recordText)
+        return QString();
+    // Each text padded with blanks to 9 characters, up to a 0 byte, as the text has always
+    // been read.
+    QByteArray text;
+    text.reserve(m_recordLength + 64);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(m_recordText);
+    const unsigned char* end = p + m_recordLength;
+    while (p < end) {
+        uint32_t n = *p++;
+        if (n == kLongText) {
+            std::memcpy(&n, p, sizeof n);
+            p += sizeof n;
+        }
+        text.append(reinterpret_cast<const char*>(p), static_cast<int>(n));
+        if (n < 9)
+            text.append(static_cast<int>(9 - n), ' ');
+        p += n;
+    }
+    return QString::fromLatin1(text.constData(), static_cast<int>(qstrnlen(text.constData(), text.size())));
+}
+
+int zlBdfElementAbstract::fieldCount() const
+{
+    const std::vector<zlBdfField*>* appended = appendedFields();
+    return layoutEntryCount() + (appended ? static_cast<int>(appended->size()) : 0);
 }
 
 zlBdfField* zlBdfElementAbstract::field(int k) const
 {
-    return k >= 0 && k < fieldCount() ? m_fields[k] : nullptr;
+    if (k < 0)
+        return nullptr;
+    const FieldPlacement& place = placement(type());
+    const int count = static_cast<int>(place.offsets.size());
+    if (k < count)
+        return layoutField(m_layoutFields, place, layout().kinds, k);
+    k -= count;
+    const std::vector<zlBdfField*>* appended = appendedFields();
+    return appended && k < static_cast<int>(appended->size()) ? (*appended)[k] : nullptr;
+}
+
+std::vector<zlBdfField*> zlBdfElementAbstract::fields() const
+{
+    std::vector<zlBdfField*> list;
+    const int count = fieldCount();
+    list.reserve(count);
+    for (int k = 0; k < count; ++k)
+        list.push_back(field(k));
+    return list;
+}
+
+void zlBdfElementAbstract::appendField(zlBdfField* field)
+{
+    if (std::vector<zlBdfField*>* appended = appendedFields())
+        appended->push_back(field);
 }
 
 int zlBdfElementAbstract::intAt(int k) const
@@ -383,30 +514,127 @@ bool zlBdfElementAbstract::readText(zlBdfField* field, const QString& text)
     }
 }
 
-void zlBdfElementAbstract::rebuildRecordText(const QStringList& texts, int count)
+bool zlBdfElementAbstract::readText(zlBdfField* field, const zlBdfByteText& text)
 {
-    count = std::min(count, static_cast<int>(texts.size()));
-    int length = 0;
-    for (int i = 0; i < count; ++i)
-        length += std::max(9, static_cast<int>(texts.at(i).size()));
+    // Texts with characters beyond ASCII, and numbers of the less common forms, are read as
+    // strings.
+    bool empty = true;
+    for (int i = 0; i < text.n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text.p[i]);
+        if (c >= 0x80)
+            return readText(field, QString::fromLatin1(text.p, text.n));
+        if (!(c == ' ' || (c >= '\t' && c <= '\r')))
+            empty = false;
+    }
+    // A blank number keeps its blank value; a blank mixed field is the empty keyword.
+    if (empty && field->kind != zlBdfField::KindString) {
+        if (field->kind == zlBdfField::KindUnion)
+            static_cast<zlBdfFieldUnion*>(field)->setKeyword(0);
+        return true;
+    }
+    int number = 0;
+    float real = 0.0f;
+    switch (field->kind) {
+    case zlBdfField::KindInt:
+        if (zlBdfReadPlainInt(text.p, text.n, number)) {
+            static_cast<zlBdfFieldInt*>(field)->value = number;
+            return true;
+        }
+        break;
+    case zlBdfField::KindFloat:
+        if (zlBdfReadPlainReal(text.p, text.n, real)) {
+            static_cast<zlBdfFieldFloat*>(field)->value = real;
+            return true;
+        }
+        break;
+    case zlBdfField::KindUnion:
+        if (zlBdfReadPlainInt(text.p, text.n, number)) {
+            static_cast<zlBdfFieldUnion*>(field)->setValueKind(zlBdfFieldUnion::ValueInt);
+            static_cast<zlBdfFieldUnion*>(field)->setInt(number);
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return readText(field, QString::fromLatin1(text.p, text.n));
+}
+
+unsigned char* zlBdfElementAbstract::newRecordText(int length)
+{
     // Built in place, 8-bit like the bulk data: one small allocation per card, which matters for
     // decks of a million records.
     if (m_recordText)
         zlBdfPoolFree(m_recordText, static_cast<size_t>(m_recordLength) + 1);
     m_recordText = static_cast<char*>(zlBdfPoolAllocate(static_cast<size_t>(length) + 1));
     m_recordLength = length;
-    m_recordText[length] = '\0';
-    char* out = m_recordText;
+    return reinterpret_cast<unsigned char*>(m_recordText);
+}
+
+namespace
+{
+
+// The length of a text in the record text, before its characters.
+unsigned char* putLength(unsigned char* out, uint32_t size)
+{
+    if (size < kLongText) {
+        *out++ = static_cast<unsigned char>(size);
+    } else {
+        *out++ = kLongText;
+        std::memcpy(out, &size, sizeof size);
+        out += sizeof size;
+    }
+    return out;
+}
+
+int lengthSize(int size)
+{
+    return size < kLongText ? 1 : 1 + 4;
+}
+
+} // namespace
+
+void zlBdfElementAbstract::rebuildRecordText(const zlBdfByteText* texts, int count)
+{
+    int length = 0;
+    for (int i = 0; i < count; ++i)
+        length += texts[i].n + lengthSize(texts[i].n);
+    unsigned char* out = newRecordText(length);
+    for (int i = 0; i < count; ++i) {
+        out = putLength(out, static_cast<uint32_t>(texts[i].n));
+        std::memcpy(out, texts[i].p, static_cast<size_t>(texts[i].n));
+        out += texts[i].n;
+    }
+}
+
+bool zlBdfElementAbstract::parseFieldBytes(const zlBdfByteText* texts, int count)
+{
+    rebuildRecordText(texts, std::min(count, 9));
+    const FieldPlacement& place = placement(type());
+    const char* kinds = layout().kinds;
+    const int fields = std::min(count - 1, static_cast<int>(place.offsets.size()));
+    for (int k = 0; k < fields; ++k)
+        if (!readText(layoutField(m_layoutFields, place, kinds, k), texts[k + 1]))
+            return false;
+    return true;
+}
+
+void zlBdfElementAbstract::rebuildRecordText(const QStringList& texts, int count)
+{
+    count = std::min(count, static_cast<int>(texts.size()));
+    int length = 0;
+    for (int i = 0; i < count; ++i)
+        length += texts.at(i).size() + lengthSize(texts.at(i).size());
+    unsigned char* out = newRecordText(length);
     for (int i = 0; i < count; ++i) {
         const QString& t = texts.at(i);
         const ushort* from = t.utf16();
-        const int size = t.size();
+        const uint32_t size = static_cast<uint32_t>(t.size());
+        out = putLength(out, size);
         // As QChar::toLatin1: characters beyond Latin-1 become 0.
-        for (int k = 0; k < size; ++k)
-            out[k] = from[k] > 0xFF ? '\0' : static_cast<char>(from[k]);
+        for (uint32_t k = 0; k < size; ++k)
+            out[k] = from[k] > 0xFF ? 0 : static_cast<unsigned char>(from[k]);
         out += size;
-        for (int pad = size; pad < 9; ++pad)
-            *out++ = ' ';
     }
 }
 
@@ -414,9 +642,9 @@ bool zlBdfElementAbstract::parseFields(const QStringList& texts)
 {
     const int n = texts.size();
     rebuildRecordText(texts, std::min(n, 9));
-    const int count = std::min(n - 1, m_layoutCount);
+    const int count = std::min(n - 1, layoutEntryCount());
     for (int k = 0; k < count; ++k)
-        if (!readText(m_fields[k], texts.at(k + 1)))
+        if (!readText(field(k), texts.at(k + 1)))
             return false;
     return true;
 }
@@ -470,7 +698,7 @@ void zlBdfElementAbstract::renumberSecondId(const zlBdfIdTable& table)
 
 void zlBdfElementAbstract::renumberNodes(const zlBdfIdTable& grids)
 {
-    const zlBdfCardLayout& row = *m_layout;
+    const zlBdfCardLayout& row = layout();
     if (row.nodeFirst >= 0)
         for (int k = row.nodeFirst; k <= row.nodeLast; ++k)
             renumberEntry(k, grids);
@@ -554,18 +782,19 @@ QString zlBdfElementAbstract::cardTextGeneral() const
     const int width = m_fieldWidth == 16 ? 16 : 8;
     const int perLine = 64 / width;
     std::vector<QString> texts;
-    texts.reserve(m_fields.size());
-    int last = m_fields.empty() ? -1 : 0;
-    for (size_t i = 0; i < m_fields.size(); ++i) {
-        texts.push_back(m_fields[i]->toText());
+    const std::vector<zlBdfField*> list = fields();
+    texts.reserve(list.size());
+    int last = list.empty() ? -1 : 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        texts.push_back(list[i]->toText());
         if (!texts.back().isEmpty())
             last = static_cast<int>(i);
     }
-    QString out = (width == 16 ? m_name + QLatin1Char('*') : m_name).leftJustified(8, QLatin1Char(' '));
+    QString out = (width == 16 ? name() + QLatin1Char('*') : name()).leftJustified(8, QLatin1Char(' '));
     for (int i = 0; i <= last; ++i) {
         if (i != 0 && i % perLine == 0)
             out += width == 16 ? QLatin1String("\r\n*       ") : QLatin1String("\r\n        ");
-        const zlBdfField* f = m_fields[i];
+        const zlBdfField* f = list[i];
         const bool real =
             f->kind == zlBdfField::KindFloat ||
             (f->kind == zlBdfField::KindUnion && static_cast<const zlBdfFieldUnion*>(f)->holdsFloat());
@@ -639,10 +868,17 @@ bool zlBdfElementAbstract::appendCardTextQuick(QByteArray& out) const
 {
     const int width = m_fieldWidth == 16 ? 16 : 8;
     const int perLine = 64 / width;
-    const int count = static_cast<int>(m_fields.size());
+    const int count = fieldCount();
+    // The layout's fields found without a call per field: the report writes every card.
+    const FieldPlacement& place = placement(type());
+    const int layoutCount = static_cast<int>(place.offsets.size());
+    const char* kinds = layout().kinds;
+    auto fieldOf = [&](int i) {
+        return i < layoutCount ? layoutField(m_layoutFields, place, kinds, i) : field(i);
+    };
     int last = count == 0 ? -1 : 0;
     for (int i = 0; i < count; ++i) {
-        const zlBdfField* f = m_fields[i];
+        const zlBdfField* f = fieldOf(i);
         bool empty = true;
         switch (f->kind) {
         case zlBdfField::KindInt:
@@ -679,7 +915,7 @@ bool zlBdfElementAbstract::appendCardTextQuick(QByteArray& out) const
             last = i;
     }
     const int start = out.size();
-    out.append(m_layout->name);
+    out.append(layout().name);
     if (width == 16)
         out.append('*');
     if (out.size() - start < 8)
@@ -688,7 +924,7 @@ bool zlBdfElementAbstract::appendCardTextQuick(QByteArray& out) const
     for (int i = 0; i <= last; ++i) {
         if (i != 0 && i % perLine == 0)
             out.append(width == 16 ? "\r\n*       " : "\r\n        ", 10);
-        const zlBdfField* f = m_fields[i];
+        const zlBdfField* f = fieldOf(i);
         int value = 0;
         bool integer = false;
         float real = 0.0f;

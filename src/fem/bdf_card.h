@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -75,6 +76,18 @@ struct zlBdfCardLayout {
 const zlBdfCardLayout& zlBdfLayout(zlBdfCardType type);
 // The layout row of a card name (exact, case-sensitive); null for names no class reads.
 const zlBdfCardLayout* zlBdfFindLayout(const QString& name);
+// The same for a name in Latin-1 characters.
+const zlBdfCardLayout* zlBdfFindLayout(const char* name, int length);
+// True for the classes that read their fields by the generic parse of the layout; the list
+// cards lay out their own.
+bool zlBdfHasGenericParse(zlBdfCardType type);
+
+// A text of a record in Latin-1 characters.
+struct zlBdfByteText {
+    const char* p;
+    int n;
+};
+
 // A new, blank card of the named class; null for names no class reads.
 std::unique_ptr<zlBdfElementAbstract> zlBdfCreateCard(const QString& name);
 
@@ -91,6 +104,9 @@ class zlBdfElementAbstract
     // Fills the fields from the record's texts (text 0 is the card name); false at the first
     // text that does not fit, the fields taken before keep their values.
     virtual bool parseFields(const QStringList& texts);
+    // The generic parseFields for texts in Latin-1 characters, with the same outcome; texts
+    // that need the string forms are converted one by one.
+    bool parseFieldBytes(const zlBdfByteText* texts, int count);
     virtual void setId(int value);
     // Replace ids by 1-based positions from the tables; an absent id becomes 0.
     virtual void renumberId(const zlBdfIdTable& table);
@@ -104,17 +120,19 @@ class zlBdfElementAbstract
     // The same text appended as 8-bit characters (the form of the record report).
     void appendCardText(QByteArray& out) const;
 
-    zlBdfCardType type() const { return m_layout->type; }
-    const QString& name() const { return m_name; }
+    zlBdfCardType type() const { return static_cast<zlBdfCardType>(m_type); }
+    const QString& name() const;
     QString recordText() const;
     int fieldWidth() const { return m_fieldWidth; }
-    void setFieldWidth(int width) { m_fieldWidth = width; }
+    void setFieldWidth(int width) { m_fieldWidth = static_cast<int16_t>(width); }
 
-    const std::vector<zlBdfField*>& fields() const { return m_fields; }
-    int fieldCount() const { return static_cast<int>(m_fields.size()); }
+    // The field list: the layout's fields in table order, then the ones a list card appends.
+    std::vector<zlBdfField*> fields() const;
+    int fieldCount() const;
     // Entry k of the field list; null outside the list.
     zlBdfField* field(int k) const;
-    void appendField(zlBdfField* field) { m_fields.push_back(field); }
+    // Appends a field of a list card; the other cards have only the layout's fields.
+    void appendField(zlBdfField* field);
 
     // Typed reads of entry k. A missing entry, or one of another kind, reads as blank.
     int intAt(int k) const;
@@ -125,12 +143,16 @@ class zlBdfElementAbstract
 
     // The generic rule that reads one text into a field; false when the text does not fit.
     static bool readText(zlBdfField* field, const QString& text);
+    static bool readText(zlBdfField* field, const zlBdfByteText& text);
 
   protected:
     explicit zlBdfElementAbstract(zlBdfCardType type);
 
     // The record text: the first count texts, each padded to 9 characters, joined.
     void rebuildRecordText(const QStringList& texts, int count);
+    void rebuildRecordText(const zlBdfByteText* texts, int count);
+    // Room for the record text of texts of these lengths.
+    unsigned char* newRecordText(int length);
     // Renumbers an integer field, or a mixed field holding an integer; blanks stay when
     // keepBlank is set.
     static void renumberField(zlBdfField* field, const zlBdfIdTable& table, bool keepBlank = true);
@@ -140,7 +162,13 @@ class zlBdfElementAbstract
                                         const zlBdfIdTable& points);
 
     // The leading fields of the layout, in table order.
-    int layoutEntryCount() const { return m_layoutCount; }
+    int layoutEntryCount() const;
+    // The fields a list card appends after the layout's; null for the other cards.
+    virtual std::vector<zlBdfField*>* appendedFields() { return nullptr; }
+    const std::vector<zlBdfField*>* appendedFields() const
+    {
+        return const_cast<zlBdfElementAbstract*>(this)->appendedFields();
+    }
 
   private:
     // cardText through the field texts; appendCardTextQuick forms the same bytes directly and
@@ -148,18 +176,20 @@ class zlBdfElementAbstract
     QString cardTextGeneral() const;
     bool appendCardTextQuick(QByteArray& out) const;
 
-    const zlBdfCardLayout* m_layout;
-    QString m_name;
-    // Latin-1, with a closing 0, from the card pool; null until built.
+    const zlBdfCardLayout& layout() const { return zlBdfLayout(type()); }
+
+    // A deck makes a card per record and the first write of fresh memory is slow on some
+    // systems, so a card holds few bytes: its layout row by its type, whose name and field
+    // offsets serve every card of the type, the layout's fields in one block from the card
+    // pool, and only the list cards a list of the fields they append.
+    // The texts of the record text, each as its length (one byte, or 255 and four bytes) and
+    // its Latin-1 characters, from the card pool; null until built. recordText pads them.
     char* m_recordText = nullptr;
-    int m_recordLength = 0;
-    int m_fieldWidth = 8;
-    int m_layoutCount = 0;
-    std::vector<zlBdfField*> m_fields;
-    // The layout's fields, one slot each, in one block from the card pool: a deck makes a card
-    // per record, and one allocation per card instead of one per field kind keeps large decks
-    // fast.
+    // The layout's fields, one slot each, in one block from the card pool.
     unsigned char* m_layoutFields = nullptr;
+    int32_t m_recordLength = 0;
+    int16_t m_fieldWidth = 8;
+    uint8_t m_type;
 };
 
 // Cards whose whole layout is the table row.

@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace
@@ -19,6 +23,10 @@ constexpr size_t kGrain = 16;
 constexpr size_t kLargestBlock = 512;
 constexpr size_t kClasses = kLargestBlock / kGrain;
 constexpr size_t kChunkSize = size_t(2) << 20;
+#if defined(__linux__)
+// madvise's MADV_POPULATE_WRITE, absent from older headers.
+constexpr int kPopulateWrite = 23;
+#endif
 static_assert(kGrain >= alignof(std::max_align_t), "blocks are aligned like the general heap's");
 
 struct FreeBlock {
@@ -47,10 +55,29 @@ Pool& pool()
     return *instance;
 }
 
-// Chunks are mapped on a 2 MB boundary, so that a system that makes huge pages on its own can
-// give a chunk one. They are not advised into huge pages: where the system then compacts memory
-// on the spot, the first touch of each chunk waits for it whenever memory holds cached files
-// (reading a deck of 36 MB took twice as long).
+#if defined(__linux__)
+// Free 2 MB blocks the system must hold for a chunk to be advised into a huge page: with fewer,
+// the first touch would wait while the system compacts memory or drops cached files.
+constexpr long kHugeBlocksAtHand = 64;
+
+bool hugeBlocksAtHand()
+{
+    FILE* file = std::fopen("/proc/buddyinfo", "re");
+    if (!file)
+        return false;
+    char text[4096];
+    const size_t n = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    text[n] = '\0';
+    return zlBdfFreeChunkBlocks(text, sysconf(_SC_PAGESIZE)) >= kHugeBlocksAtHand;
+}
+#endif
+
+// Chunks are mapped on a 2 MB boundary and filled from start to end, so every page of a chunk is
+// written soon after it is mapped. Where the system has free 2 MB blocks at hand a chunk is
+// advised into a huge page: one fault instead of 512. Otherwise (memory held by cached files) it
+// is not, for the first touch would then wait for the system to compact memory; its pages are
+// faulted in by one call instead of one trap each, where the system can.
 void* newChunk()
 {
 #if defined(__linux__)
@@ -66,6 +93,12 @@ void* newChunk()
     char* tail = chunk + kChunkSize;
     if (tail < begin + 2 * kChunkSize)
         munmap(tail, static_cast<size_t>(begin + 2 * kChunkSize - tail));
+#if defined(MADV_HUGEPAGE)
+    if (hugeBlocksAtHand() && madvise(chunk, kChunkSize, MADV_HUGEPAGE) == 0)
+        return chunk;
+#endif
+    // Fails on systems without it; the pages are then faulted in one by one.
+    madvise(chunk, kChunkSize, kPopulateWrite);
     return chunk;
 #else
     return ::operator new(kChunkSize);
@@ -157,4 +190,43 @@ void zlBdfPoolFree(void* block, size_t size)
     FreeBlock* freed = static_cast<FreeBlock*>(block);
     freed->next = p.freed[classOf(size)];
     p.freed[classOf(size)] = freed;
+}
+
+long zlBdfFreeChunkBlocks(const char* buddyInfo, long pageSize)
+{
+    if (!buddyInfo || pageSize <= 0)
+        return -1;
+    int order = 0;
+    while ((static_cast<size_t>(pageSize) << order) < kChunkSize)
+        ++order;
+    // Lines "Node 0, zone   Normal  a0 a1 ... a10": the free blocks of each order.
+    long blocks = 0;
+    bool any = false;
+    for (const char* line = buddyInfo; *line;) {
+        const char* end = std::strchr(line, '\n');
+        if (!end)
+            end = line + std::strlen(line);
+        const char* zone = std::strstr(line, "zone");
+        if (zone && zone < end) {
+            const char* p = zone + 4;
+            while (p < end && *p == ' ')
+                ++p;
+            const char* name = p;
+            while (p < end && *p != ' ')
+                ++p;
+            const bool dma = p - name == 3 && std::strncmp(name, "DMA", 3) == 0;
+            for (int k = 0; p < end; ++k) {
+                char* next = nullptr;
+                const long count = std::strtol(p, &next, 10);
+                if (next == p || next > end)
+                    break;
+                p = next;
+                any = true;
+                if (!dma && k >= order && k - order < 30)
+                    blocks += count << (k - order);
+            }
+        }
+        line = *end ? end + 1 : end;
+    }
+    return any ? blocks : -1;
 }

@@ -52,6 +52,44 @@ QString zlBdfRealText(float value)
     return text;
 }
 
+void zlBdfField::setText(const QString& text)
+{
+    if (kind == KindString)
+        static_cast<zlBdfFieldString*>(this)->setText(text);
+}
+
+void zlBdfField::setFloat(float value)
+{
+    if (kind == KindFloat)
+        static_cast<zlBdfFieldFloat*>(this)->setFloat(value);
+    else if (kind == KindUnion)
+        static_cast<zlBdfFieldUnion*>(this)->setFloat(value);
+}
+
+void zlBdfField::setInt(int value)
+{
+    if (kind == KindInt)
+        static_cast<zlBdfFieldInt*>(this)->setInt(value);
+    else if (kind == KindUnion)
+        static_cast<zlBdfFieldUnion*>(this)->setInt(value);
+}
+
+QString zlBdfField::toText() const
+{
+    switch (kind) {
+    case KindInt:
+        return static_cast<const zlBdfFieldInt*>(this)->toText();
+    case KindFloat:
+        return static_cast<const zlBdfFieldFloat*>(this)->toText();
+    case KindString:
+        return static_cast<const zlBdfFieldString*>(this)->toText();
+    case KindUnion:
+        return static_cast<const zlBdfFieldUnion*>(this)->toText();
+    default:
+        return QString();
+    }
+}
+
 QString zlBdfFieldInt::toText() const
 {
     if (value == zlBdfBlankInt)

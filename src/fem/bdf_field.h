@@ -6,18 +6,20 @@
 
 #include <cstdint>
 
-// Base of the four field classes. Code that walks a card's field list dispatches on kind.
-// Fields are value objects owned by their card and never deleted through this base.
+// Base of the four field classes. Code that walks a card's field list dispatches on kind, and
+// so do the setters and the text form: a field carries no table of virtual functions, for a
+// deck holds millions of them. Fields are value objects owned by their card and never deleted
+// through this base.
 class zlBdfField
 {
   public:
     enum Kind { KindInt = 1, KindFloat = 2, KindString = 3, KindUnion = 4 };
 
-    // Setters that a class does not implement do nothing, so any value may go to any field.
-    virtual void setText(const QString&) {}
-    virtual void setFloat(float) {}
-    virtual void setInt(int) {}
-    virtual QString toText() const { return QString(); }
+    // Setters that a kind does not take do nothing, so any value may go to any field.
+    void setText(const QString& text);
+    void setFloat(float value);
+    void setInt(int value);
+    QString toText() const;
 
     int kind;
 
@@ -32,9 +34,9 @@ class zlBdfFieldInt : public zlBdfField
 {
   public:
     zlBdfFieldInt() : zlBdfField(KindInt) {}
-    void setInt(int v) override { value = v; }
+    void setInt(int v) { value = v; }
     // Decimal; the empty text for the blank value.
-    QString toText() const override;
+    QString toText() const;
 
     int32_t value = 0;
 };
@@ -43,9 +45,9 @@ class zlBdfFieldFloat : public zlBdfField
 {
   public:
     zlBdfFieldFloat() : zlBdfField(KindFloat) {}
-    void setFloat(float v) override { value = v; }
+    void setFloat(float v) { value = v; }
     // "%g" with a "." appended when neither "." nor "e" shows; the empty text for the blank value.
-    QString toText() const override;
+    QString toText() const;
 
     float value = 0.0f;
 };
@@ -54,8 +56,8 @@ class zlBdfFieldString : public zlBdfField
 {
   public:
     zlBdfFieldString() : zlBdfField(KindString) {}
-    void setText(const QString& t) override { text = t; }
-    QString toText() const override { return text; }
+    void setText(const QString& t) { text = t; }
+    QString toText() const { return text; }
 
     QString text;
 };
@@ -68,12 +70,12 @@ class zlBdfFieldUnion : public zlBdfField
     enum ValueKind { ValueInt = 1, ValueFloat = 2, ValueKeyword = 3 };
 
     zlBdfFieldUnion() : zlBdfField(KindUnion) {}
-    void setFloat(float v) override;
-    void setInt(int v) override { slot = v; }
+    void setFloat(float v);
+    void setInt(int v) { slot = v; }
     void setKeyword(int index) { slot = index; }
     void setValueKind(int k) { valueKind = k; }
     // By value kind, without a blank test for integers and reals; keyword index 0 is empty.
-    QString toText() const override;
+    QString toText() const;
 
     int intValue() const { return slot; }
     int keyword() const { return slot; }

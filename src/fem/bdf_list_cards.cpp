@@ -90,7 +90,7 @@ void appendDependentPairs(zlBdfElementAbstract& card, std::vector<zlBdfFieldInt>
 
 // ---------------------------------------------------------------------------------------------
 
-zlBdfElementRBE1::zlBdfElementRBE1() : zlBdfElementAbstract(zlBdfCardType::RBE1)
+zlBdfElementRBE1::zlBdfElementRBE1() : zlBdfListCard(zlBdfCardType::RBE1)
 {
     for (zlBdfFieldInt& g : gn)
         g.setInt(zlBdfBlankInt);
@@ -188,7 +188,7 @@ void zlBdfElementRBE1::renumberNodes(const zlBdfIdTable& grids)
 
 // ---------------------------------------------------------------------------------------------
 
-zlBdfElementRBE2::zlBdfElementRBE2() : zlBdfElementAbstract(zlBdfCardType::RBE2)
+zlBdfElementRBE2::zlBdfElementRBE2() : zlBdfListCard(zlBdfCardType::RBE2)
 {
     alpha.setFloat(zlBdfBlankReal);
 }
@@ -244,7 +244,7 @@ void zlBdfElementRBE2::renumberNodes(const zlBdfIdTable& grids)
 
 // ---------------------------------------------------------------------------------------------
 
-zlBdfElementRBE3::zlBdfElementRBE3() : zlBdfElementAbstract(zlBdfCardType::RBE3)
+zlBdfElementRBE3::zlBdfElementRBE3() : zlBdfListCard(zlBdfCardType::RBE3)
 {
     alpha.setFloat(zlBdfBlankReal);
 }
@@ -339,7 +339,7 @@ void zlBdfElementRBE3::renumberNodes(const zlBdfIdTable& grids)
 
 // ---------------------------------------------------------------------------------------------
 
-zlBdfElementSpc1::zlBdfElementSpc1() : zlBdfElementAbstract(zlBdfCardType::Spc1)
+zlBdfElementSpc1::zlBdfElementSpc1() : zlBdfListCard(zlBdfCardType::Spc1)
 {
 }
 
@@ -393,7 +393,7 @@ void zlBdfElementSpc1::renumberGridList(const zlBdfIdTable& gridTable, const zlB
 
 // ---------------------------------------------------------------------------------------------
 
-zlBdfElementMpc::zlBdfElementMpc() : zlBdfElementAbstract(zlBdfCardType::Mpc)
+zlBdfElementMpc::zlBdfElementMpc() : zlBdfListCard(zlBdfCardType::Mpc)
 {
 }
 

@@ -8,8 +8,19 @@
 #include <memory>
 #include <vector>
 
+// A card whose parser lays out its field list: the fields it appends after the layout's.
+class zlBdfListCard : public zlBdfElementAbstract
+{
+  protected:
+    explicit zlBdfListCard(zlBdfCardType type) : zlBdfElementAbstract(type) {}
+    std::vector<zlBdfField*>* appendedFields() override { return &m_appended; }
+
+  private:
+    std::vector<zlBdfField*> m_appended;
+};
+
 // RBE1: up to six independent grid/component pairs, then "UM" and dependent pairs, then ALPHA.
-class zlBdfElementRBE1 : public zlBdfElementAbstract
+class zlBdfElementRBE1 : public zlBdfListCard
 {
   public:
     zlBdfElementRBE1();
@@ -26,7 +37,7 @@ class zlBdfElementRBE1 : public zlBdfElementAbstract
 };
 
 // RBE2: EID, GN, CM, the dependent grids and an optional ALPHA.
-class zlBdfElementRBE2 : public zlBdfElementAbstract
+class zlBdfElementRBE2 : public zlBdfListCard
 {
   public:
     zlBdfElementRBE2();
@@ -46,7 +57,7 @@ struct zlBdfRbe3WeightGroup {
 
 // RBE3: the reference grid and component, weight groups, an optional "UM" part and "ALPHA".
 // Entry 1 (the unused field after EID) doubles as the filler of the layout.
-class zlBdfElementRBE3 : public zlBdfElementAbstract
+class zlBdfElementRBE3 : public zlBdfListCard
 {
   public:
     zlBdfElementRBE3();
@@ -62,7 +73,7 @@ class zlBdfElementRBE3 : public zlBdfElementAbstract
 };
 
 // SPC1: SID, C and a list of grids or a range "first THRU last".
-class zlBdfElementSpc1 : public zlBdfElementAbstract
+class zlBdfElementSpc1 : public zlBdfListCard
 {
   public:
     zlBdfElementSpc1();
@@ -75,7 +86,7 @@ class zlBdfElementSpc1 : public zlBdfElementAbstract
 };
 
 // MPC: SID and (G, C, A) triples.
-class zlBdfElementMpc : public zlBdfElementAbstract
+class zlBdfElementMpc : public zlBdfListCard
 {
   public:
     zlBdfElementMpc();

@@ -235,6 +235,9 @@ bool zlBdfReader::read(const QByteArray& text)
     if (m_sink)
         m_sink->loadingStart();
     m_counts.fill(0);
+    // Room for a record per 64 bytes of text, so that the list is not copied as it grows; pages
+    // of the room that no record takes are never touched.
+    m_records.reserve(m_records.size() + static_cast<size_t>(text.size()) / 64);
     LineSource source(text.constData(), text.constData() + text.size());
     const bool ok = readText(source, text.size());
     if (m_sink)
@@ -247,7 +250,6 @@ bool zlBdfReader::readText(LineSource& source, int textLength)
 {
     int64_t handled = 0;
     int previous = 0;
-    QStringList texts;
     while (source.hasLine()) {
         handled += previous;
         if (m_sink)
@@ -288,12 +290,12 @@ bool zlBdfReader::readText(LineSource& source, int textLength)
             return false;
         }
         int width = 8;
-        if (!splitFields(texts, width)) {
+        if (!splitFields(width)) {
             m_errorText = viewOf(m_record).toString();
             addUnrecognized(m_errorText);
             return false;
         }
-        if (!addCard(texts, width))
+        if (!addCard(width))
             return false;
     }
     return true;
@@ -347,7 +349,7 @@ bool zlBdfReader::assembleRecord(const Line& first, LineSource& source)
     return true;
 }
 
-bool zlBdfReader::splitFields(QStringList& texts, int& width)
+bool zlBdfReader::splitFields(int& width)
 {
     const View record = viewOf(m_record).trimmed();
     if (record.n == 0)
@@ -373,11 +375,22 @@ bool zlBdfReader::splitFields(QStringList& texts, int& width)
             name = head.trimmed();
         }
     }
-    const size_t count = 1 + static_cast<size_t>(std::max(0, record.n - kNameWidth + width - 1) / width);
+    m_texts.clear();
+    m_texts.push_back({name.p, name.n});
+    for (int pos = kNameWidth; pos < record.n; pos += width) {
+        const View text = record.mid(pos, width).trimmed();
+        m_texts.push_back({text.p, text.n});
+    }
+    return true;
+}
+
+const QStringList& zlBdfReader::textStrings()
+{
     // The list keeps its strings from record to record and each string its block, so a field
     // text costs neither an allocation nor a reference count; strings a shorter record does
     // not need wait in the pool.
-    const int wanted = static_cast<int>(count);
+    const int wanted = static_cast<int>(m_texts.size());
+    QStringList& texts = m_textStrings;
     while (texts.size() > wanted) {
         m_textPool.emplace_back();
         m_textPool.back().swap(texts.last());
@@ -387,27 +400,28 @@ bool zlBdfReader::splitFields(QStringList& texts, int& width)
         texts.append(QString());
         if (m_textPool.empty()) {
             // Reserved, so that an empty field keeps the block for the next record.
-            texts.last().reserve(width);
+            texts.last().reserve(16);
         } else {
             texts.last().swap(m_textPool.back());
             m_textPool.pop_back();
         }
     }
-    assignLatin1(texts[0], name);
-    int i = 1;
-    for (int pos = kNameWidth; pos < record.n; pos += width, ++i)
-        assignLatin1(texts[i], record.mid(pos, width).trimmed());
-    return true;
+    for (int i = 0; i < wanted; ++i)
+        assignLatin1(texts[i], View(m_texts[i].p, m_texts[i].n));
+    return texts;
 }
 
-bool zlBdfReader::addCard(const QStringList& texts, int width)
+bool zlBdfReader::addCard(int width)
 {
-    std::unique_ptr<zlBdfElementAbstract> card = zlBdfCreateCard(texts.at(0));
-    if (!card) {
+    const zlBdfCardLayout* row = zlBdfFindLayout(m_texts[0].p, m_texts[0].n);
+    if (!row) {
         addUnrecognized(viewOf(m_record).toString());
         return true;
     }
-    const bool parsed = card->parseFields(texts);
+    std::unique_ptr<zlBdfElementAbstract> card(row->create());
+    const bool parsed = zlBdfHasGenericParse(row->type) && !m_fieldsAsStrings
+                            ? card->parseFieldBytes(m_texts.data(), static_cast<int>(m_texts.size()))
+                            : card->parseFields(textStrings());
     card->setFieldWidth(width);
     const int category = static_cast<int>(card->type()) - static_cast<int>(zlBdfCardType::PSolid);
     if (category >= 0 && category < zlBdfPropertyCategories)

@@ -134,6 +134,9 @@ class zlBdfReader
     std::array<zlBdfIdTable, zlBdfIdTableCount> m_idTables;
     std::array<std::vector<zlBdfElementAbstract*>, zlSPEC_NUM_RECORDS> m_categories;
     std::vector<zlBdfPartComment> m_partComments;
+    // Every card reads its fields from strings, the route of the list cards, instead of from
+    // the record's bytes where its class takes the generic parse; both give the same cards.
+    bool m_fieldsAsStrings = false;
 
   private:
     class LineSource;
@@ -143,13 +146,15 @@ class zlBdfReader
     // Joins a record's first line with its continuation lines into m_record; the line that
     // ends the record is left in the source as look-ahead.
     bool assembleRecord(const Line& first, LineSource& source);
-    // Cuts m_record into the card name and field texts; width 8 or 16.
-    bool splitFields(QStringList& texts, int& width);
+    // Cuts m_record into the card name and field texts (m_texts); width 8 or 16.
+    bool splitFields(int& width);
     bool readInclude(const Line& line, LineSource& source);
     void readPartComment(const Line& line);
     // Creates, fills and keeps the card of a known name; an unknown name is reported. False
     // when the card's fields do not take the record.
-    bool addCard(const QStringList& texts, int width);
+    bool addCard(int width);
+    // m_texts as strings, for the cards that read their fields from strings.
+    const QStringList& textStrings();
     void addUnrecognized(const QString& text);
     // The identity of a listed file, for telling a repeated INCLUDE.
     static QString fileKey(const QString& name);
@@ -157,7 +162,11 @@ class zlBdfReader
     zlBdfLoadSink* m_sink = nullptr;
     // The record being assembled; kept between records so that its buffer is reused.
     std::string m_record;
-    // Field text strings that the current record does not use, kept with their blocks.
+    // The card name and field texts of the record, in m_record.
+    std::vector<zlBdfByteText> m_texts;
+    // The same as strings; field text strings that the current record does not use are kept
+    // with their blocks.
+    QStringList m_textStrings;
     std::vector<QString> m_textPool;
     QSet<QString> m_fileKeys;
     QSet<QString> m_repeatedIncludes;

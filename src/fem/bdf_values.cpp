@@ -76,18 +76,29 @@ float zlBdfParseRealGeneral(const QString& text, bool& error, bool* converted)
 namespace
 {
 
+// The character code of a text's character, for the readers of both text forms.
+inline ushort code(QChar c)
+{
+    return c.unicode();
+}
+
+inline ushort code(char c)
+{
+    return static_cast<unsigned char>(c);
+}
+
 // The common real forms, read without the toolkit: optional sign, digits with at most one
 // point, and an optional exponent ("E", "e", or the implicit one of "1.5-3") of one to three
 // digits; no white space. The value is the double nearest to the text, rounded to single
 // precision, as the toolkit gives it. False for any other text and for values that leave the
 // single precision range, which the general path then reads.
-bool readPlainReal(const QChar* p, int n, float& value)
+template <class Char> bool readPlainReal(const Char* p, int n, float& value)
 {
     constexpr int kMaxMantissa = 40;
     char buffer[kMaxMantissa + 8];
     int out = 0, i = 0;
-    if (n > 0 && (p[0] == QLatin1Char('-') || p[0] == QLatin1Char('+'))) {
-        if (p[0] == QLatin1Char('-'))
+    if (n > 0 && (code(p[0]) == '-' || code(p[0]) == '+')) {
+        if (code(p[0]) == '-')
             buffer[out++] = '-';
         i = 1;
     }
@@ -97,7 +108,7 @@ bool readPlainReal(const QChar* p, int n, float& value)
     uint64_t mantissa = 0;
     int digitCount = 0, fractionDigits = 0;
     for (; i < n; ++i) {
-        const ushort c = p[i].unicode();
+        const ushort c = code(p[i]);
         if (c >= '0' && c <= '9') {
             digit = true;
             nonZero = nonZero || c != '0';
@@ -119,17 +130,17 @@ bool readPlainReal(const QChar* p, int n, float& value)
         return false;
     const int exponentAt = out;
     if (i < n) {
-        const ushort c = p[i].unicode();
+        const ushort c = code(p[i]);
         buffer[out++] = 'e';
         if (c == 'E' || c == 'e')
             ++i;
-        if (i < n && (p[i] == QLatin1Char('-') || p[i] == QLatin1Char('+')))
-            buffer[out++] = static_cast<char>(p[i++].unicode());
+        if (i < n && (code(p[i]) == '-' || code(p[i]) == '+'))
+            buffer[out++] = static_cast<char>(code(p[i++]));
         const int digits = n - i;
         if (digits < 1 || digits > 3)
             return false;
         for (; i < n; ++i) {
-            const ushort d = p[i].unicode();
+            const ushort d = code(p[i]);
             if (d < '0' || d > '9')
                 return false;
             buffer[out++] = static_cast<char>(d);
@@ -170,17 +181,17 @@ bool readPlainReal(const QChar* p, int n, float& value)
 }
 
 // A plain decimal integer: optional "-", one to nine digits.
-bool readPlainInt(const QChar* p, int n, int& value)
+template <class Char> bool readPlainInt(const Char* p, int n, int& value)
 {
     int i = 0;
-    const bool negative = n > 0 && p[0] == QLatin1Char('-');
+    const bool negative = n > 0 && code(p[0]) == '-';
     if (negative)
         i = 1;
     if (n - i < 1 || n - i > 9)
         return false;
     int v = 0;
     for (; i < n; ++i) {
-        const ushort c = p[i].unicode();
+        const ushort c = code(p[i]);
         if (c < '0' || c > '9')
             return false;
         v = v * 10 + (c - '0');
@@ -211,6 +222,16 @@ bool zlBdfReadReal(const QString& text, float& value)
         return false;
     value = v;
     return true;
+}
+
+bool zlBdfReadPlainReal(const char* text, int length, float& value)
+{
+    return readPlainReal(text, length, value);
+}
+
+bool zlBdfReadPlainInt(const char* text, int length, int& value)
+{
+    return readPlainInt(text, length, value);
 }
 
 bool zlBdfReadInt(const QString& text, int& value)

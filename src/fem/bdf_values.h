@@ -41,6 +41,10 @@ float zlBdfParseRealGeneral(const QString& text, bool& error, bool* converted = 
 bool zlBdfReadReal(const QString& text, float& value);
 // A card field's integer: a base-10 integer that fits 32 bits.
 bool zlBdfReadInt(const QString& text, int& value);
+// The common forms of zlBdfReadReal and zlBdfReadInt in Latin-1 characters, read as those do;
+// false for every other text, which only the string forms read.
+bool zlBdfReadPlainReal(const char* text, int length, float& value);
+bool zlBdfReadPlainInt(const char* text, int length, int& value);
 
 // A field text is empty when nothing is left of it after trimming.
 inline bool zlBdfTextIsEmpty(const QString& text)
