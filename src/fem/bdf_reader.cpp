@@ -375,11 +375,17 @@ bool zlBdfReader::splitFields(int& width)
             name = head.trimmed();
         }
     }
-    m_texts.clear();
-    m_texts.push_back({name.p, name.n});
-    for (int pos = kNameWidth; pos < record.n; pos += width) {
+    // Sized first and written member by member: a text built on the stack and copied whole
+    // into the list stalls on every field.
+    const int fields = record.n > kNameWidth ? (record.n - kNameWidth + width - 1) / width : 0;
+    m_texts.resize(static_cast<size_t>(fields) + 1);
+    zlBdfByteText* out = m_texts.data();
+    out[0].p = name.p;
+    out[0].n = name.n;
+    for (int i = 1, pos = kNameWidth; pos < record.n; ++i, pos += width) {
         const View text = record.mid(pos, width).trimmed();
-        m_texts.push_back({text.p, text.n});
+        out[i].p = text.p;
+        out[i].n = text.n;
     }
     return true;
 }

@@ -224,9 +224,83 @@ bool zlBdfReadReal(const QString& text, float& value)
     return true;
 }
 
+namespace
+{
+
+// The most common reals of a deck, read in one pass without a copy: at most 15 significant
+// digits and a power of ten within the exact range, read as readPlainReal reads them. False
+// for every other text, which readPlainReal then reads.
+bool readShortReal(const char* p, int n, float& value)
+{
+    if (n <= 0 || n > 32)
+        return false;
+    int i = 0;
+    const bool minus = p[0] == '-';
+    if (minus || p[0] == '+')
+        i = 1;
+    uint64_t mantissa = 0;
+    int digitCount = 0, fractionDigits = 0;
+    bool digit = false, point = false;
+    for (; i < n; ++i) {
+        const unsigned c = static_cast<unsigned char>(p[i]);
+        if (c - '0' <= 9u) {
+            digit = true;
+            if (mantissa != 0 || c != '0')
+                ++digitCount;
+            mantissa = mantissa * 10 + (c - '0');
+            fractionDigits += point;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (!digit || digitCount > 15)
+        return false;
+    int exponent = 0;
+    if (i < n) {
+        if (p[i] == 'E' || p[i] == 'e')
+            ++i;
+        bool negative = false;
+        if (i < n && (p[i] == '-' || p[i] == '+'))
+            negative = p[i++] == '-';
+        const int digits = n - i;
+        if (digits < 1 || digits > 3)
+            return false;
+        for (; i < n; ++i) {
+            const unsigned d = static_cast<unsigned char>(p[i]) - '0';
+            if (d > 9u)
+                return false;
+            exponent = exponent * 10 + static_cast<int>(d);
+        }
+        if (negative)
+            exponent = -exponent;
+    }
+    const int scale = exponent - fractionDigits;
+    if (scale < -22 || scale > 22)
+        return false;
+    constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const double m = static_cast<double>(mantissa);
+    double d = scale >= 0 ? m * kPowers[scale] : m / kPowers[-scale];
+    if (minus)
+        d = -d;
+    // Values beyond the single precision range, and nonzero texts that round to zero, are left
+    // to the full reader.
+    if (std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max()))
+        return false;
+    const float f = static_cast<float>(d);
+    if ((d == 0.0) != (mantissa == 0) || (d != 0.0 && f == 0.0f))
+        return false;
+    value = f;
+    return true;
+}
+
+} // namespace
+
 bool zlBdfReadPlainReal(const char* text, int length, float& value)
 {
-    return readPlainReal(text, length, value);
+    return readShortReal(text, length, value) || readPlainReal(text, length, value);
 }
 
 bool zlBdfReadPlainInt(const char* text, int length, int& value)
