@@ -211,8 +211,36 @@ zlBdfField* layoutField(unsigned char* block, const FieldPlacement& place, const
     }
 }
 
-// The record text's pieces: a length of one byte, or 255 and four bytes for longer texts.
+// The record text's pieces: a length of one byte, or 255 and four bytes for longer texts; 254
+// stands for the layout's name.
 constexpr unsigned char kLongText = 255;
+constexpr unsigned char kLayoutName = 254;
+
+// The record text room asked for the next card made on this thread.
+thread_local int nextRecordRoom = 0;
+
+// The length of a text in the record text, before its characters.
+unsigned char* putLength(unsigned char* out, uint32_t size)
+{
+    if (size < kLayoutName) {
+        *out++ = static_cast<unsigned char>(size);
+    } else {
+        *out++ = kLongText;
+        std::memcpy(out, &size, sizeof size);
+        out += sizeof size;
+    }
+    return out;
+}
+
+int lengthSize(int size)
+{
+    return size < kLayoutName ? 1 : 1 + 4;
+}
+
+bool isLayoutName(const zlBdfByteText& text, const char* name)
+{
+    return std::strlen(name) == static_cast<size_t>(text.n) && std::memcmp(text.p, name, text.n) == 0;
+}
 
 } // namespace
 
@@ -279,7 +307,9 @@ zlBdfElementAbstract::zlBdfElementAbstract(zlBdfCardType type) : m_type(static_c
 {
     const char* kinds = layout().kinds;
     const FieldPlacement& place = placement(type);
-    m_layoutFields = static_cast<unsigned char*>(zlBdfPoolAllocate(place.blockSize));
+    m_recordRoom = static_cast<uint16_t>(nextRecordRoom);
+    nextRecordRoom = 0;
+    m_layoutFields = static_cast<unsigned char*>(zlBdfPoolAllocate(place.blockSize + m_recordRoom));
     const int count = static_cast<int>(place.offsets.size());
     for (int k = 0; k < count; ++k) {
         void* slot = m_layoutFields + place.offsets[k];
@@ -331,9 +361,9 @@ zlBdfElementAbstract::~zlBdfElementAbstract()
             break;
         }
     }
-    zlBdfPoolFree(m_layoutFields, place.blockSize);
-    if (m_recordText)
+    if (m_recordText && m_recordText != reinterpret_cast<char*>(m_layoutFields) + place.blockSize)
         zlBdfPoolFree(m_recordText, static_cast<size_t>(m_recordLength) + 1);
+    zlBdfPoolFree(m_layoutFields, place.blockSize + m_recordRoom);
 }
 
 void* zlBdfElementAbstract::operator new(size_t size)
@@ -368,6 +398,13 @@ QString zlBdfElementAbstract::recordText() const
     const unsigned char* end = p + m_recordLength;
     while (p < end) {
         uint32_t n = *p++;
+        if (n == kLayoutName) {
+            const char* name = layout().name;
+            n = static_cast<uint32_t>(std::strlen(name));
+            text.append(name, static_cast<int>(n));
+            text.append(static_cast<int>(9 - n), ' ');
+            continue;
+        }
         if (n == kLongText) {
             std::memcpy(&n, p, sizeof n);
             p += sizeof n;
@@ -562,11 +599,15 @@ bool zlBdfElementAbstract::readText(zlBdfField* field, const zlBdfByteText& text
 
 unsigned char* zlBdfElementAbstract::newRecordText(int length)
 {
-    // Built in place, 8-bit like the bulk data: one small allocation per card, which matters for
-    // decks of a million records.
-    if (m_recordText)
+    // Built in place, 8-bit like the bulk data: in the room after the layout's fields where the
+    // reader asked for it, otherwise one small allocation per card, which matters for decks of
+    // a million records.
+    char* room = reinterpret_cast<char*>(m_layoutFields) + placement(type()).blockSize;
+    if (m_recordText && m_recordText != room)
         zlBdfPoolFree(m_recordText, static_cast<size_t>(m_recordLength) + 1);
-    m_recordText = static_cast<char*>(zlBdfPoolAllocate(static_cast<size_t>(length) + 1));
+    m_recordText = length + 1 <= m_recordRoom
+                       ? room
+                       : static_cast<char*>(zlBdfPoolAllocate(static_cast<size_t>(length) + 1));
     m_recordLength = length;
     return reinterpret_cast<unsigned char*>(m_recordText);
 }
@@ -574,33 +615,38 @@ unsigned char* zlBdfElementAbstract::newRecordText(int length)
 namespace
 {
 
-// The length of a text in the record text, before its characters.
-unsigned char* putLength(unsigned char* out, uint32_t size)
+// The bytes of the record text of these texts in a card of this layout.
+int recordTextLength(const zlBdfByteText* texts, int count, const char* name)
 {
-    if (size < kLongText) {
-        *out++ = static_cast<unsigned char>(size);
-    } else {
-        *out++ = kLongText;
-        std::memcpy(out, &size, sizeof size);
-        out += sizeof size;
-    }
-    return out;
-}
-
-int lengthSize(int size)
-{
-    return size < kLongText ? 1 : 1 + 4;
+    int length = 0;
+    for (int i = 0; i < count; ++i)
+        length += i == 0 && isLayoutName(texts[0], name) ? 1 : texts[i].n + lengthSize(texts[i].n);
+    return length;
 }
 
 } // namespace
 
-void zlBdfElementAbstract::rebuildRecordText(const zlBdfByteText* texts, int count)
+void zlBdfElementAbstract::reserveRecordText(const zlBdfByteText* texts, int count)
 {
+    count = std::min(count, 9);
     int length = 0;
     for (int i = 0; i < count; ++i)
         length += texts[i].n + lengthSize(texts[i].n);
-    unsigned char* out = newRecordText(length);
+    // The name of the card is the layout's, one byte.
+    if (count > 0)
+        length -= texts[0].n + lengthSize(texts[0].n) - 1;
+    nextRecordRoom = std::min(length + 1, 0xFFFF);
+}
+
+void zlBdfElementAbstract::rebuildRecordText(const zlBdfByteText* texts, int count)
+{
+    const char* name = layout().name;
+    unsigned char* out = newRecordText(recordTextLength(texts, count, name));
     for (int i = 0; i < count; ++i) {
+        if (i == 0 && isLayoutName(texts[0], name)) {
+            *out++ = kLayoutName;
+            continue;
+        }
         out = putLength(out, static_cast<uint32_t>(texts[i].n));
         std::memcpy(out, texts[i].p, static_cast<size_t>(texts[i].n));
         out += texts[i].n;
@@ -622,11 +668,16 @@ bool zlBdfElementAbstract::parseFieldBytes(const zlBdfByteText* texts, int count
 void zlBdfElementAbstract::rebuildRecordText(const QStringList& texts, int count)
 {
     count = std::min(count, static_cast<int>(texts.size()));
+    const bool named = count > 0 && texts.at(0) == QLatin1String(layout().name);
     int length = 0;
     for (int i = 0; i < count; ++i)
-        length += texts.at(i).size() + lengthSize(texts.at(i).size());
+        length += i == 0 && named ? 1 : texts.at(i).size() + lengthSize(texts.at(i).size());
     unsigned char* out = newRecordText(length);
     for (int i = 0; i < count; ++i) {
+        if (i == 0 && named) {
+            *out++ = kLayoutName;
+            continue;
+        }
         const QString& t = texts.at(i);
         const ushort* from = t.utf16();
         const uint32_t size = static_cast<uint32_t>(t.size());

@@ -124,7 +124,11 @@ class zlBdfElementAbstract
     const QString& name() const;
     QString recordText() const;
     int fieldWidth() const { return m_fieldWidth; }
-    void setFieldWidth(int width) { m_fieldWidth = static_cast<int16_t>(width); }
+    void setFieldWidth(int width) { m_fieldWidth = static_cast<uint8_t>(width); }
+
+    // Room for the record text of these texts (the first count, at most 9) in the block of the
+    // layout's fields of the next card made on this thread: one block per card instead of two.
+    static void reserveRecordText(const zlBdfByteText* texts, int count);
 
     // The field list: the layout's fields in table order, then the ones a list card appends.
     std::vector<zlBdfField*> fields() const;
@@ -183,12 +187,16 @@ class zlBdfElementAbstract
     // offsets serve every card of the type, the layout's fields in one block from the card
     // pool, and only the list cards a list of the fields they append.
     // The texts of the record text, each as its length (one byte, or 255 and four bytes) and
-    // its Latin-1 characters, from the card pool; null until built. recordText pads them.
+    // its Latin-1 characters, or 254 alone for the layout's name, in the block of the layout's
+    // fields where it has room there, otherwise from the card pool; null until built.
+    // recordText pads them.
     char* m_recordText = nullptr;
     // The layout's fields, one slot each, in one block from the card pool.
     unsigned char* m_layoutFields = nullptr;
     int32_t m_recordLength = 0;
-    int16_t m_fieldWidth = 8;
+    // Bytes after the layout's fields in their block, for the record text; 0 for none.
+    uint16_t m_recordRoom = 0;
+    uint8_t m_fieldWidth = 8;
     uint8_t m_type;
 };
 

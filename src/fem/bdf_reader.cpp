@@ -424,6 +424,8 @@ bool zlBdfReader::addCard(int width)
         addUnrecognized(viewOf(m_record).toString());
         return true;
     }
+    if (zlBdfHasGenericParse(row->type))
+        zlBdfElementAbstract::reserveRecordText(m_texts.data(), static_cast<int>(m_texts.size()));
     std::unique_ptr<zlBdfElementAbstract> card(row->create());
     const bool parsed = zlBdfHasGenericParse(row->type) && !m_fieldsAsStrings
                             ? card->parseFieldBytes(m_texts.data(), static_cast<int>(m_texts.size()))
