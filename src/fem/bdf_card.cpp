@@ -554,9 +554,12 @@ bool zlBdfElementAbstract::readText(zlBdfField* field, const QString& text)
 bool zlBdfElementAbstract::readText(zlBdfField* field, const zlBdfByteText& text)
 {
     // Texts with characters beyond ASCII, and numbers of the less common forms, are read as
-    // strings.
-    bool empty = true;
-    for (int i = 0; i < text.n; ++i) {
+    // strings. A text that starts and ends with a printable ASCII character is not blank (the reader's
+    // texts come trimmed); characters beyond ASCII within it fail the plain number forms below.
+    const auto printable = [](char c) { return c > ' ' && c < 0x7F; };
+    const bool quick = text.n > 0 && printable(text.p[0]) && printable(text.p[text.n - 1]);
+    bool empty = !quick;
+    for (int i = 0; i < (quick ? 0 : text.n); ++i) {
         const unsigned char c = static_cast<unsigned char>(text.p[i]);
         if (c >= 0x80)
             return readText(field, QString::fromLatin1(text.p, text.n));
