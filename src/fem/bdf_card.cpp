@@ -211,30 +211,93 @@ zlBdfField* layoutField(unsigned char* block, const FieldPlacement& place, const
     }
 }
 
-// The record text's pieces: a length of one byte, or 255 and four bytes for longer texts; 254
-// stands for the layout's name.
-constexpr unsigned char kLongText = 255;
+// The record text's pieces: a length below 128 and the characters; 128 plus the length and
+// the characters two to a byte, for texts of number characters only; 254 for the layout's
+// name; 255, a length of four bytes and the characters, for longer texts.
+constexpr unsigned char kPackedText = 128;
 constexpr unsigned char kLayoutName = 254;
+constexpr unsigned char kLongText = 255;
+constexpr int kLongestPacked = kLayoutName - kPackedText - 1;
+// The characters of the packed texts by their four bits; 15 pads an odd length.
+constexpr char kPackedChars[] = "0123456789.-+Ee";
 
 // The record text room asked for the next card made on this thread.
 thread_local int nextRecordRoom = 0;
 
-// The length of a text in the record text, before its characters.
-unsigned char* putLength(unsigned char* out, uint32_t size)
+inline unsigned codeOf(char c)
 {
-    if (size < kLayoutName) {
+    return static_cast<unsigned char>(c);
+}
+
+inline unsigned codeOf(QChar c)
+{
+    return c.unicode();
+}
+
+// The four bits of a character of a packed text; 15 for the characters they do not hold.
+inline unsigned nibbleOf(unsigned c)
+{
+    if (c - '0' <= 9u)
+        return c - '0';
+    switch (c) {
+    case '.':
+        return 10;
+    case '-':
+        return 11;
+    case '+':
+        return 12;
+    case 'E':
+        return 13;
+    case 'e':
+        return 14;
+    default:
+        return 15;
+    }
+}
+
+template <class Char> bool isPackable(const Char* p, int n)
+{
+    if (n < 2 || n > kLongestPacked)
+        return false;
+    for (int i = 0; i < n; ++i)
+        if (nibbleOf(codeOf(p[i])) == 15)
+            return false;
+    return true;
+}
+
+// The bytes a text takes in the record text.
+template <class Char> int textBytes(const Char* p, int n)
+{
+    if (isPackable(p, n))
+        return 1 + (n + 1) / 2;
+    return (n < kPackedText ? 1 : 1 + 4) + n;
+}
+
+// Writes a text into the record text; characters beyond Latin-1 become 0, as QChar::toLatin1
+// makes them.
+template <class Char> unsigned char* putText(unsigned char* out, const Char* p, int n)
+{
+    if (isPackable(p, n)) {
+        *out++ = static_cast<unsigned char>(kPackedText + n);
+        for (int i = 0; i < n; i += 2) {
+            const unsigned low = i + 1 < n ? nibbleOf(codeOf(p[i + 1])) : 15;
+            *out++ = static_cast<unsigned char>(nibbleOf(codeOf(p[i])) << 4 | low);
+        }
+        return out;
+    }
+    const uint32_t size = static_cast<uint32_t>(n);
+    if (n < kPackedText) {
         *out++ = static_cast<unsigned char>(size);
     } else {
         *out++ = kLongText;
         std::memcpy(out, &size, sizeof size);
         out += sizeof size;
     }
-    return out;
-}
-
-int lengthSize(int size)
-{
-    return size < kLayoutName ? 1 : 1 + 4;
+    for (int i = 0; i < n; ++i) {
+        const unsigned c = codeOf(p[i]);
+        out[i] = c > 0xFF ? 0 : static_cast<unsigned char>(c);
+    }
+    return out + n;
 }
 
 bool isLayoutName(const zlBdfByteText& text, const char* name)
@@ -405,14 +468,21 @@ QString zlBdfElementAbstract::recordText() const
             text.append(static_cast<int>(9 - n), ' ');
             continue;
         }
-        if (n == kLongText) {
-            std::memcpy(&n, p, sizeof n);
-            p += sizeof n;
+        if (n >= kPackedText && n < kLayoutName) {
+            n -= kPackedText;
+            for (uint32_t i = 0; i < n; ++i)
+                text.append(kPackedChars[(p[i / 2] >> (i % 2 ? 0 : 4)) & 0xF]);
+            p += (n + 1) / 2;
+        } else {
+            if (n == kLongText) {
+                std::memcpy(&n, p, sizeof n);
+                p += sizeof n;
+            }
+            text.append(reinterpret_cast<const char*>(p), static_cast<int>(n));
+            p += n;
         }
-        text.append(reinterpret_cast<const char*>(p), static_cast<int>(n));
         if (n < 9)
             text.append(static_cast<int>(9 - n), ' ');
-        p += n;
     }
     return QString::fromLatin1(text.constData(), static_cast<int>(qstrnlen(text.constData(), text.size())));
 }
@@ -623,7 +693,7 @@ int recordTextLength(const zlBdfByteText* texts, int count, const char* name)
 {
     int length = 0;
     for (int i = 0; i < count; ++i)
-        length += i == 0 && isLayoutName(texts[0], name) ? 1 : texts[i].n + lengthSize(texts[i].n);
+        length += i == 0 && isLayoutName(texts[0], name) ? 1 : textBytes(texts[i].p, texts[i].n);
     return length;
 }
 
@@ -632,12 +702,10 @@ int recordTextLength(const zlBdfByteText* texts, int count, const char* name)
 void zlBdfElementAbstract::reserveRecordText(const zlBdfByteText* texts, int count)
 {
     count = std::min(count, 9);
-    int length = 0;
-    for (int i = 0; i < count; ++i)
-        length += texts[i].n + lengthSize(texts[i].n);
     // The name of the card is the layout's, one byte.
-    if (count > 0)
-        length -= texts[0].n + lengthSize(texts[0].n) - 1;
+    int length = count > 0 ? 1 : 0;
+    for (int i = 1; i < count; ++i)
+        length += textBytes(texts[i].p, texts[i].n);
     nextRecordRoom = std::min(length + 1, 0xFFFF);
 }
 
@@ -646,13 +714,10 @@ void zlBdfElementAbstract::rebuildRecordText(const zlBdfByteText* texts, int cou
     const char* name = layout().name;
     unsigned char* out = newRecordText(recordTextLength(texts, count, name));
     for (int i = 0; i < count; ++i) {
-        if (i == 0 && isLayoutName(texts[0], name)) {
+        if (i == 0 && isLayoutName(texts[0], name))
             *out++ = kLayoutName;
-            continue;
-        }
-        out = putLength(out, static_cast<uint32_t>(texts[i].n));
-        std::memcpy(out, texts[i].p, static_cast<size_t>(texts[i].n));
-        out += texts[i].n;
+        else
+            out = putText(out, texts[i].p, texts[i].n);
     }
 }
 
@@ -674,21 +739,13 @@ void zlBdfElementAbstract::rebuildRecordText(const QStringList& texts, int count
     const bool named = count > 0 && texts.at(0) == QLatin1String(layout().name);
     int length = 0;
     for (int i = 0; i < count; ++i)
-        length += i == 0 && named ? 1 : texts.at(i).size() + lengthSize(texts.at(i).size());
+        length += i == 0 && named ? 1 : textBytes(texts.at(i).constData(), texts.at(i).size());
     unsigned char* out = newRecordText(length);
     for (int i = 0; i < count; ++i) {
-        if (i == 0 && named) {
+        if (i == 0 && named)
             *out++ = kLayoutName;
-            continue;
-        }
-        const QString& t = texts.at(i);
-        const ushort* from = t.utf16();
-        const uint32_t size = static_cast<uint32_t>(t.size());
-        out = putLength(out, size);
-        // As QChar::toLatin1: characters beyond Latin-1 become 0.
-        for (uint32_t k = 0; k < size; ++k)
-            out[k] = from[k] > 0xFF ? 0 : static_cast<unsigned char>(from[k]);
-        out += size;
+        else
+            out = putText(out, texts.at(i).constData(), texts.at(i).size());
     }
 }
 

@@ -193,6 +193,53 @@ TEST(BdfCard, GenericParse)
     EXPECT_EQ(bare->recordText(), QString("CROD     "));
 }
 
+// The record text keeps each of the first nine texts whole, padded to nine characters, whatever
+// its characters and length, read from strings or from bytes, and whether or not the first text
+// names the card's class.
+TEST(BdfCard, RecordTextKeepsEveryText)
+{
+    const QString digits127(127, QLatin1Char('7'));
+    const QString digits128(128, QLatin1Char('8'));
+    const QString letters130(130, QLatin1Char('q'));
+    const QString digits125(125, QLatin1Char('5')), digits126(126, QLatin1Char('6'));
+    const QList<QStringList> records = {
+        {"GRID", "+1.5E+3", "1.e-5", "-0", "12", "123", "1234567890123456", "0.1234567890123-7", "9"},
+        {"GRID", "1", "", "E", "e+", "-.", "2.5 ", "1,5", "1.5x"},
+        {"GRID", digits127, digits128, letters130, "255255", digits125, digits126},
+        {"FORCE", "1", "2.0"},
+        {"CROD"},
+    };
+    for (const QStringList& texts : records) {
+        // Nine texts at most, each padded with blanks to nine characters.
+        QString expected;
+        for (int i = 0; i < std::min(9, static_cast<int>(texts.size())); ++i)
+            expected += texts.at(i).leftJustified(9, QLatin1Char(' '));
+        const QString cardName = texts.at(0) == "FORCE" ? QString("GRID") : texts.at(0);
+
+        std::unique_ptr<zlBdfElementAbstract> fromStrings = zlBdfCreateCard(cardName);
+        fromStrings->parseFields(texts);
+        EXPECT_EQ(fromStrings->recordText(), expected);
+
+        std::vector<QByteArray> bytes;
+        std::vector<zlBdfByteText> views;
+        for (const QString& t : texts)
+            bytes.push_back(t.toLatin1());
+        for (const QByteArray& b : bytes)
+            views.push_back({b.constData(), b.size()});
+        std::unique_ptr<zlBdfElementAbstract> fromBytes = zlBdfCreateCard(cardName);
+        fromBytes->parseFieldBytes(views.data(), static_cast<int>(views.size()));
+        EXPECT_EQ(fromBytes->recordText(), expected);
+
+        // The same with the room the reader asks for before it makes a card of the record.
+        if (texts.at(0) != "FORCE") {
+            zlBdfElementAbstract::reserveRecordText(views.data(), static_cast<int>(views.size()));
+            std::unique_ptr<zlBdfElementAbstract> reserved = zlBdfCreateCard(cardName);
+            reserved->parseFieldBytes(views.data(), static_cast<int>(views.size()));
+            EXPECT_EQ(reserved->recordText(), expected);
+        }
+    }
+}
+
 TEST(BdfCard, MixedFields)
 {
     struct Case {
