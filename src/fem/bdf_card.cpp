@@ -234,50 +234,53 @@ inline unsigned codeOf(QChar c)
     return c.unicode();
 }
 
-// The four bits of a character of a packed text; 15 for the characters they do not hold.
+// The four bits of each character of a packed text; 15 for the characters they do not hold.
+struct NibbleTable {
+    unsigned char of[256];
+    constexpr NibbleTable() : of()
+    {
+        for (int c = 0; c < 256; ++c)
+            of[c] = 15;
+        for (int k = 0; k < 15; ++k)
+            of[static_cast<unsigned char>(kPackedChars[k])] = static_cast<unsigned char>(k);
+    }
+};
+constexpr NibbleTable kNibbles;
+
 inline unsigned nibbleOf(unsigned c)
 {
-    if (c - '0' <= 9u)
-        return c - '0';
-    switch (c) {
-    case '.':
-        return 10;
-    case '-':
-        return 11;
-    case '+':
-        return 12;
-    case 'E':
-        return 13;
-    case 'e':
-        return 14;
-    default:
-        return 15;
-    }
+    return c < 256 ? kNibbles.of[c] : 15;
 }
 
 template <class Char> bool isPackable(const Char* p, int n)
 {
     if (n < 2 || n > kLongestPacked)
         return false;
+    unsigned any = 0;
     for (int i = 0; i < n; ++i)
-        if (nibbleOf(codeOf(p[i])) == 15)
-            return false;
-    return true;
+        any |= nibbleOf(codeOf(p[i])) + 1;
+    // 16 is set only by a character without four bits.
+    return (any & 16) == 0;
 }
 
-// The bytes a text takes in the record text.
-template <class Char> int textBytes(const Char* p, int n)
+// The bytes a text takes in the record text, packed or not.
+int textBytes(int n, bool packed)
 {
-    if (isPackable(p, n))
+    if (packed)
         return 1 + (n + 1) / 2;
     return (n < kPackedText ? 1 : 1 + 4) + n;
 }
 
+template <class Char> int textBytes(const Char* p, int n)
+{
+    return textBytes(n, isPackable(p, n));
+}
+
 // Writes a text into the record text; characters beyond Latin-1 become 0, as QChar::toLatin1
 // makes them.
-template <class Char> unsigned char* putText(unsigned char* out, const Char* p, int n)
+template <class Char> unsigned char* putText(unsigned char* out, const Char* p, int n, bool packed)
 {
-    if (isPackable(p, n)) {
+    if (packed) {
         *out++ = static_cast<unsigned char>(kPackedText + n);
         for (int i = 0; i < n; i += 2) {
             const unsigned low = i + 1 < n ? nibbleOf(codeOf(p[i + 1])) : 15;
@@ -685,20 +688,6 @@ unsigned char* zlBdfElementAbstract::newRecordText(int length)
     return reinterpret_cast<unsigned char*>(m_recordText);
 }
 
-namespace
-{
-
-// The bytes of the record text of these texts in a card of this layout.
-int recordTextLength(const zlBdfByteText* texts, int count, const char* name)
-{
-    int length = 0;
-    for (int i = 0; i < count; ++i)
-        length += i == 0 && isLayoutName(texts[0], name) ? 1 : textBytes(texts[i].p, texts[i].n);
-    return length;
-}
-
-} // namespace
-
 void zlBdfElementAbstract::reserveRecordText(const zlBdfByteText* texts, int count)
 {
     count = std::min(count, 9);
@@ -711,13 +700,24 @@ void zlBdfElementAbstract::reserveRecordText(const zlBdfByteText* texts, int cou
 
 void zlBdfElementAbstract::rebuildRecordText(const zlBdfByteText* texts, int count)
 {
-    const char* name = layout().name;
-    unsigned char* out = newRecordText(recordTextLength(texts, count, name));
+    // Each text is looked at once for its form; more than nine texts are looked at again.
+    constexpr int kLooked = 9;
+    bool packed[kLooked] = {};
+    const bool named = count > 0 && isLayoutName(texts[0], layout().name);
+    int length = 0;
     for (int i = 0; i < count; ++i) {
-        if (i == 0 && isLayoutName(texts[0], name))
+        const bool pack = isPackable(texts[i].p, texts[i].n);
+        if (i < kLooked)
+            packed[i] = pack;
+        length += i == 0 && named ? 1 : textBytes(texts[i].n, pack);
+    }
+    unsigned char* out = newRecordText(length);
+    for (int i = 0; i < count; ++i) {
+        if (i == 0 && named)
             *out++ = kLayoutName;
         else
-            out = putText(out, texts[i].p, texts[i].n);
+            out = putText(out, texts[i].p, texts[i].n,
+                          i < kLooked ? packed[i] : isPackable(texts[i].p, texts[i].n));
     }
 }
 
@@ -745,7 +745,8 @@ void zlBdfElementAbstract::rebuildRecordText(const QStringList& texts, int count
         if (i == 0 && named)
             *out++ = kLayoutName;
         else
-            out = putText(out, texts.at(i).constData(), texts.at(i).size());
+            out = putText(out, texts.at(i).constData(), texts.at(i).size(),
+                          isPackable(texts.at(i).constData(), texts.at(i).size()));
     }
 }
 
