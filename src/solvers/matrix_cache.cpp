@@ -122,11 +122,13 @@ bool zlQuadraticProblem::loadMatrices(const QString& chol, const QString& invCho
         return invCholFactor && cholFactor;
     }
     writeKeptCurrent();
-    // Factors given up while their files held them are read back into fresh storage.
+    // Factors given up while their files held them are read back into fresh storage; a problem
+    // that never had factors has nothing to read into.
     auto storage = std::make_pair(zlDenseMatrix::Storage::Used, zlDenseMatrix::Storage::Used);
-    if (!invCholFactor || !cholFactor)
+    if (factorsInFiles && (!invCholFactor || !cholFactor))
         storage = holdFactorStorage();
-    bool ok = true;
+    if (!invCholFactor || !cholFactor)
+        return false;
     // No current copy of the init factors was written: the init files hold the same bytes.
     const QString currentInv = currentIsInit ? invCholFile : currentInvCholFile;
     const QString currentChol = currentIsInit ? cholFile : currentCholFile;
@@ -136,16 +138,14 @@ bool zlQuadraticProblem::loadMatrices(const QString& chol, const QString& invCho
     // A file that would not load leaves a factor as it was: R and J are formed first, so that
     // what stays of them is what the solve left.
     if (factorsPending()) {
-        if (ok && loadable(invName, *invCholFactor) && loadable(cholName, *cholFactor))
+        if (loadable(invName, *invCholFactor) && loadable(cholName, *cholFactor))
             dropPendingFactors();
         else
             settleFactors();
     }
     workIsInit = false;
     initFactorWrites = zlNoInitFactors;
-    if (ok)
-        ok = invCholFactor->load(invName, storage.first) && cholFactor->load(cholName, storage.second);
-    if (!ok)
+    if (!invCholFactor->load(invName, storage.first) || !cholFactor->load(cholName, storage.second))
         return false;
     factorsInFiles = false;
 

@@ -373,7 +373,7 @@ bool zlQuadraticProblem::useFactorFiles(const QString& chol, const QString& invC
 void zlQuadraticProblem::takeBackFactors()
 {
     waitForFactorFiles();
-    if (!factorsInFiles || (cholFactor && invCholFactor && workIsInit))
+    if (!factorsInFiles)
         return;
     if (!loadWorkMatrices()) {
         cholFactor.reset();
