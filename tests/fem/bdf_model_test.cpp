@@ -1,5 +1,6 @@
 // The model load: a small deck, the loading signals, every failure text with the partial model
-// it leaves, compressed files, dropped duplicates, SPC1/SPC constraints and scalar points.
+// it leaves, compressed files, dropped duplicates, SPC1/SPC constraints, scalar points and the
+// report of recognised cards.
 #include "card_builder.h"
 #include "deck_lines.h"
 #include "fem/bdf_model.h"
