@@ -3,39 +3,64 @@
 
 #include "fem/bdf_values.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
+namespace
+{
+
+// The toolkit's "%g" text of a value (at most 13 characters for a float widened to double).
+int toolkitRealChars(double value, char* buffer)
+{
+    const QByteArray text = QString::asprintf("%g", value).toLatin1();
+    const int n = std::min(static_cast<int>(text.size()), 31);
+    std::memcpy(buffer, text.constData(), static_cast<size_t>(n));
+    return n;
+}
+
+// True when the value's seven-digit text ends in 5 and is the value itself: the value lies
+// exactly halfway between two six-digit texts, or its digits could not be formed.
+bool isHalfwayOrUnformed(double value)
+{
+    char digits[32];
+    const std::to_chars_result s =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific, 6);
+    if (s.ec != std::errc())
+        return true;
+    const char* e = static_cast<const char*>(std::memchr(digits, 'e', static_cast<size_t>(s.ptr - digits)));
+    if (!e)
+        return true;
+    if (e[-1] != '5')
+        return false;
+    double back = 0.0;
+    return std::from_chars(digits, s.ptr, back).ec != std::errc() || back == value;
+}
+
+} // namespace
+
 int zlBdfRealChars(float value, char* buffer)
 {
-    if (!std::isfinite(value))
-        return -1;
     // The toolkit writes both zeros without a sign.
     if (value == 0.0f) {
         std::memcpy(buffer, "0.", 2);
         return 2;
     }
-    // A value that lies halfway between two six-digit texts is rounded away from zero by the
-    // toolkit but to even by "%g": such values take the toolkit's text.
     const double exact = static_cast<double>(value);
-    char digits[32];
-    const std::to_chars_result s =
-        std::to_chars(digits, digits + sizeof digits, exact, std::chars_format::scientific, 6);
-    const char* e = static_cast<const char*>(std::memchr(digits, 'e', static_cast<size_t>(s.ptr - digits)));
-    if (s.ec != std::errc() || !e || e[-1] == '5') {
-        double back = 0.0;
-        if (s.ec != std::errc() || !e || std::from_chars(digits, s.ptr, back).ec != std::errc() ||
-            back == exact)
-            return -1;
+    int n = 0;
+    // A value halfway between two six-digit texts is rounded away from zero by the toolkit but
+    // to even by "%g"; such values, infinities and NaN take the toolkit's text.
+    if (!std::isfinite(value) || isHalfwayOrUnformed(exact)) {
+        n = toolkitRealChars(exact, buffer);
+    } else {
+        // "%g" in the C locale whatever the process locale is.
+        const std::to_chars_result r =
+            std::to_chars(buffer, buffer + 31, exact, std::chars_format::general, 6);
+        n = r.ec == std::errc() ? static_cast<int>(r.ptr - buffer) : toolkitRealChars(exact, buffer);
     }
-    // "%g" in the C locale whatever the process locale is.
-    const std::to_chars_result r =
-        std::to_chars(buffer, buffer + 31, static_cast<double>(value), std::chars_format::general, 6);
-    if (r.ec != std::errc())
-        return -1;
-    int n = static_cast<int>(r.ptr - buffer);
-    if (!std::memchr(buffer, '.', n) && !std::memchr(buffer, 'e', n))
+    if (!std::memchr(buffer, '.', static_cast<size_t>(n)) &&
+        !std::memchr(buffer, 'e', static_cast<size_t>(n)))
         buffer[n++] = '.';
     return n;
 }
@@ -43,13 +68,7 @@ int zlBdfRealChars(float value, char* buffer)
 QString zlBdfRealText(float value)
 {
     char buffer[32];
-    const int n = zlBdfRealChars(value, buffer);
-    if (n >= 0)
-        return QString::fromLatin1(buffer, n);
-    QString text = QString::asprintf("%g", static_cast<double>(value));
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
-        text += QLatin1Char('.');
-    return text;
+    return QString::fromLatin1(buffer, zlBdfRealChars(value, buffer));
 }
 
 void zlBdfField::setText(const QString& text)

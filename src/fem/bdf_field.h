@@ -90,6 +90,6 @@ class zlBdfFieldUnion : public zlBdfField
 
 // The real text form shared by real fields and mixed fields holding a real.
 QString zlBdfRealText(float value);
-// The same text as 8-bit characters into buffer (32 bytes at least); its length, or -1 for
-// infinities and NaN, whose text only zlBdfRealText forms.
+// The same text as 8-bit characters into buffer (32 bytes at least); its length, for every
+// value.
 int zlBdfRealChars(float value, char* buffer);

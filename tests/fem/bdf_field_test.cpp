@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+
 TEST(BdfField, TextForms)
 {
     struct Case {
@@ -46,6 +49,58 @@ TEST(BdfField, TextForms)
     }
     u.setValueKind(9);
     EXPECT_EQ(u.toText(), QString());
+}
+
+// "%g" keeps six significant digits; a value exactly halfway between two such texts is rounded
+// away from zero, as the toolkit's formatting does (the C library's printf would round to even).
+// The 8-bit form of the card text gives the same characters as the text form, for every value.
+TEST(BdfField, RealsHalfwayBetweenTwoTextsRoundAwayFromZero)
+{
+    struct Case {
+        float value;
+        const char* text;
+    };
+    const Case reals[] = {
+        {1152.375f, "1152.38"},
+        {1234.125f, "1234.13"},
+        {-1234.125f, "-1234.13"},
+        {-98765.25f, "-98765.3"},
+        {123456.5f, "123457."},
+        {-999999.5f, "-1e+06"},
+        {0.1015625f, "0.101563"},
+        {0.01953125f, "0.0195313"},
+        {-0.0009765625f, "-0.000976563"},
+        {1234565.0f, "1.23457e+06"},
+        {-1234565.0f, "-1.23457e+06"},
+        {12345650.0f, "1.23457e+07"},
+        // Close to a half but not on it.
+        {1234.12512f, "1234.13"},
+        {1234.12488f, "1234.12"},
+    };
+    for (const Case& c : reals) {
+        SCOPED_TRACE(c.text);
+        zlBdfFieldFloat f;
+        f.setFloat(c.value);
+        EXPECT_EQ(f.toText(), QString(c.text));
+        zlBdfFieldUnion u;
+        u.setValueKind(zlBdfFieldUnion::ValueFloat);
+        u.setFloat(c.value);
+        EXPECT_EQ(u.toText(), QString(c.text));
+        char buffer[32];
+        const int n = zlBdfRealChars(c.value, buffer);
+        ASSERT_GE(n, 0);
+        EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)), std::string(c.text));
+    }
+    // Non-finite values have no bulk-data form; they keep the toolkit's words, with the point.
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const Case& c :
+         {Case{inf, "inf."}, Case{-inf, "-inf."}, Case{std::numeric_limits<float>::quiet_NaN(), "nan."}}) {
+        char buffer[32];
+        const int n = zlBdfRealChars(c.value, buffer);
+        ASSERT_GE(n, 0) << c.text;
+        EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)), std::string(c.text));
+        EXPECT_EQ(zlBdfRealText(c.value), QString(c.text));
+    }
 }
 
 TEST(BdfField, SettersOfOtherKindsChangeNothing)

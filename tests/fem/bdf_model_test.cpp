@@ -1,5 +1,6 @@
 // The model load: a small deck, the loading signals, every failure text with the partial model
-// it leaves, compressed files, dropped duplicates, SPC1/SPC constraints and scalar points.
+// it leaves, compressed files, dropped duplicates, SPC1/SPC constraints, scalar points and the
+// report of recognised cards.
 #include "card_builder.h"
 #include "deck_lines.h"
 #include "fem/bdf_model.h"
@@ -345,6 +346,49 @@ TEST_F(ModelLoad, LaterDuplicatesOfMaterialAndSystemIdsAreDropped)
     EXPECT_EQ(m_model->coordSystems[0]->definingPoints()[0], 0.0f);
     EXPECT_EQ(m_model->coordSystems[1]->systemId, 6);
     EXPECT_EQ(m_model->coordSystems[2]->systemId, 3);
+}
+
+// Reals halfway between two six-digit texts: the report of recognised cards writes each as the
+// text form rounds it (away from zero), in its own columns, and the SPC card's words are counted
+// from the same text.
+TEST_F(ModelLoad, TheRecognizedReportOfHalfwayReals)
+{
+    const std::string deck = "BEGIN BULK\n"
+                             "GRID    1       0       1152.3750.      0.\n"
+                             "GRID    2       0       1.      1152.3750.\n"
+                             "GRID    3       0       2.      3.      1234.125\n"
+                             "SPC     1       3       123     1152.375\n";
+    // The report is written before the model is built, so also for a deck without materials.
+    ASSERT_FALSE(load(deck + "ENDDATA\n"));
+    EXPECT_EQ(error(), "No materials are defined in the model\n");
+    const QByteArray expected =
+        "Data from the finite element classes recognized during reading the input *.bdf file. Used on the "
+        "verifying stage to trace the correcteness or reading procedure and the procedures of indexes "
+        "renumbering\r\n"
+        "\r\n"
+        "GRID    1       0       1152.38 0.      0.\r\n"
+        "GRID    2       0       1.      1152.38 0.\r\n"
+        "GRID    3       0       2.      3.      1234.13\r\n"
+        "SPC     1       3       123     1152.38\r\n";
+    EXPECT_EQ(zlReadFileBytes("Recognized_BDF.log"), expected);
+
+    const std::string spc = line({"SPC", "2", "1", "12", "1234.125", "2", "3", "123456.5"}) + "\n";
+    ASSERT_TRUE(load(deck + spc + kMaterial + kShell + line({"CTRIA3", "1", "1", "1", "2", "3"}) + "\n"))
+        << error().toStdString();
+    EXPECT_EQ(m_model->nodes[0].x, 1152.375f);
+    EXPECT_EQ(m_model->nodes[2].z, 1234.125f);
+    ASSERT_NE(m_model->constraints, nullptr);
+    const auto& entries = m_model->constraints->spcEntries;
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].point, 3);
+    EXPECT_EQ(entries[0].component, 123);
+    EXPECT_EQ(entries[0].value, 1152.375f);
+    EXPECT_EQ(entries[1].point, 1);
+    EXPECT_EQ(entries[1].component, 12);
+    EXPECT_EQ(entries[1].value, 1234.125f);
+    EXPECT_EQ(entries[2].point, 2);
+    EXPECT_EQ(entries[2].component, 3);
+    EXPECT_EQ(entries[2].value, 123456.5f);
 }
 
 TEST_F(ModelLoad, SinglePointConstraintsAndScalarPoints)

@@ -433,10 +433,53 @@ TEST(BdfCardText, FixedFieldsWithCompactedReals)
          "CQUAD4  1       2       3       4       5       6       .0001234        \r\n                1      "
          " 0.5"},
         {"all fields empty", "GRID", {}, 8, "GRID"},
+        // Reals halfway between two six-digit texts, which "%g" rounds away from zero: each field
+        // holds its own text and the fields after it stay in their columns.
+        {"halfway, small fields, fixed form",
+         "GRID",
+         {"1", "", "1234.125", "-98765.25", "123456.5"},
+         8,
+         "GRID    1               1234.13 -98765.3123457."},
+        {"halfway, small fields, exponents compacted",
+         "GRID",
+         {"2", "", "1234565.", "-1234565.", "12345650."},
+         8,
+         "GRID    2               1.2345+6-1.234+61.2345+7"},
+        {"halfway, small fields, fixed forms compacted and cut",
+         "GRID",
+         {"3", "", "0.01953125", "-0.0009765625", "-999999.5"},
+         8,
+         "GRID    3               .0195313-.000976-1e+06"},
+        {"halfway, large fields",
+         "GRID",
+         {"4", "", "1234.125", "-1234565.", "-0.0009765625"},
+         16,
+         "GRID*   4                               1234.13         -1.23457e+06    \r\n*       -0.000976563"},
+        {"halfway, a mixed field holding a real, then a field after it",
+         "CQUAD4",
+         {"1", "2", "3", "4", "5", "6", "1152.375", "0.5"},
+         8,
+         "CQUAD4  1       2       3       4       5       6       1152.38 0.5"},
+        {"halfway, SPC values",
+         "SPC",
+         {"1", "3", "123", "1152.375", "4", "12", "-1234.125"},
+         8,
+         "SPC     1       3       123     1152.38 4       12      -1234.13"},
+        // A text beyond ASCII takes the card through the field texts.
+        {"halfway, beside a text beyond ASCII",
+         "GRID",
+         {"5", "", "1234.125", "2.", "3.", "", QString::fromUtf8("12\u00e9")},
+         8,
+         QString::fromUtf8("GRID    5               1234.13 2.      3.              12\u00e9")},
     };
     for (const TextCase& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(makeCard(c.name, c.fields, c.width)->cardText(), c.text);
+        const auto card = makeCard(c.name, c.fields, c.width);
+        EXPECT_EQ(card->cardText(), c.text);
+        // The record report's 8-bit form gives the same bytes.
+        QByteArray bytes;
+        card->appendCardText(bytes);
+        EXPECT_EQ(bytes, c.text.toLatin1());
     }
 }
 
