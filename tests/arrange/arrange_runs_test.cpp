@@ -291,12 +291,14 @@ TEST(ArrangeRuns, EveryRunsCommandHoldsTheHolesItFilled)
         EXPECT_EQ(c.run(*p.scene), c.code);
         EXPECT_TRUE(p.host.errorLogs.isEmpty());
         const QVector<int> after = p.filledHoles();
-        if (!c.filled.isEmpty())
+        if (!c.filled.isEmpty()) {
             EXPECT_EQ(after, c.filled);
-        if (c.count >= 0)
+        }
+        if (c.count >= 0) {
             EXPECT_EQ(after.size(), c.count);
-        else
+        } else {
             EXPECT_GT(after.size(), 0);
+        }
         ASSERT_EQ(p.stack.count(), 1);
         const auto* command = dynamic_cast<const zlCommandAddFFEToSet*>(p.stack.command(0));
         ASSERT_NE(command, nullptr);
