@@ -157,6 +157,33 @@ class PictureAfterRunsRealInputGl : public ::testing::Test
 
     static QString fixed3(float v) { return QString::number(double(v), 'f', 3); }
 
+    // The window's arrangement by number with the algorithm and count set in its dialog, started
+    // by a click on the dialog's Arrange button; false when no dialog came up.
+    bool arrangeByNumber(int algorithm, int count)
+    {
+        bool clicked = false;
+        QTimer driver;
+        driver.setInterval(50);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<zlWinDialogArrangeNumber*>(QApplication::activeModalWidget());
+            if (!dialog || clicked || !dialog->isVisible())
+                return;
+            clicked = true;
+            dialog->m_optimizationLevel->setCurrentIndex(algorithm);
+            dialog->m_spinNumFasteners->setValue(count);
+            dialog->move(1280 - dialog->width() - 20, 1024 - dialog->height() - 40);
+            dialog->raise();
+            QCoreApplication::processEvents();
+            QPushButton* arrange = dialog->m_buttonArrange;
+            EXPECT_TRUE(zlRealClick(arrange->mapToGlobal(arrange->rect().center())));
+        });
+        driver.start();
+        window->getHorToolBar()->actArrangeByNumber->trigger();
+        driver.stop();
+        zlSettleInput();
+        return clicked;
+    }
+
     // A real click on a button of the window, and the events it brings handled.
     static void click(QWidget* button)
     {
@@ -200,27 +227,7 @@ TEST_F(PictureAfterRunsRealInputGl, ArrangementShowsTheGapsItFoundInARangeFitted
 
     // The arrangement dialog set to 5 fasteners placed one by one ("Initial positioning"), its
     // Arrange button pressed with the mouse.
-    bool clicked = false;
-    QTimer driver;
-    driver.setInterval(50);
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<zlWinDialogArrangeNumber*>(QApplication::activeModalWidget());
-        if (!dialog || clicked || !dialog->isVisible())
-            return;
-        clicked = true;
-        dialog->m_spinNumFasteners->setValue(5);
-        dialog->m_optimizationLevel->setCurrentIndex(0);
-        dialog->move(1280 - dialog->width() - 20, 1024 - dialog->height() - 40);
-        dialog->raise();
-        QCoreApplication::processEvents();
-        QPushButton* arrange = dialog->m_buttonArrange;
-        EXPECT_TRUE(zlRealClick(arrange->mapToGlobal(arrange->rect().center())));
-    });
-    driver.start();
-    window->getHorToolBar()->actArrangeByNumber->trigger();
-    driver.stop();
-    ASSERT_TRUE(clicked);
-    zlSettleInput();
+    ASSERT_TRUE(arrangeByNumber(0, 5));
 
     ASSERT_EQ(scene->fixtureCount(), 5);
     ASSERT_EQ(host->messages.size(), 1);
@@ -311,27 +318,7 @@ TEST_F(PictureAfterRunsRealInputGl, UndoAndRedoOfAnArrangementShowWhatTheSceneNe
             host->doubleAnswers.enqueue(1.0); // a
             host->intAnswers.enqueue(3);      // p
         }
-        bool clicked = false;
-        QTimer driver;
-        driver.setInterval(50);
-        QObject::connect(&driver, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<zlWinDialogArrangeNumber*>(QApplication::activeModalWidget());
-            if (!dialog || clicked || !dialog->isVisible())
-                return;
-            clicked = true;
-            dialog->m_optimizationLevel->setCurrentIndex(c.algorithm);
-            dialog->m_spinNumFasteners->setValue(5);
-            dialog->move(1280 - dialog->width() - 20, 1024 - dialog->height() - 40);
-            dialog->raise();
-            QCoreApplication::processEvents();
-            QPushButton* arrange = dialog->m_buttonArrange;
-            EXPECT_TRUE(zlRealClick(arrange->mapToGlobal(arrange->rect().center())));
-        });
-        driver.start();
-        tb->actArrangeByNumber->trigger();
-        driver.stop();
-        ASSERT_TRUE(clicked);
-        zlSettleInput();
+        ASSERT_TRUE(arrangeByNumber(c.algorithm, 5));
         ASSERT_EQ(host->messages.size(), 1);
         EXPECT_EQ(host->messages.first().text, "Auto arrangement by number is complete");
         expectScene(5, false);
