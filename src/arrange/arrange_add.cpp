@@ -66,10 +66,11 @@ int zlNetScene::addFastenersByNumber(zlArrangeOptions& options, QVector<int>& re
     float m1 = maxComputedGap;
     if (options.useCloud && !cloudMaxGap(options.cloudFolder, m1))
         return zlARRANGE_CLOUD_ERROR;
-    arrangeLog(QStringLiteral("\r\n Initial positioning - complete \r\n\r\n   elapsed time    ") +
-               secondsText(clock) + QStringLiteral(" sec\r\n   max gap    ") + arrangeNumber(m1) +
-               QStringLiteral("\r\n\r\n Fasteners are installed in holes: \r\n") +
-               arrangePositionsText(placement) + QStringLiteral("\r\n"));
+    arrangeLog(QStringLiteral("\r\n ") +
+               arrangeEndTitle(QStringLiteral("Initial positioning - complete"), stopped) +
+               QStringLiteral(" \r\n\r\n   elapsed time    ") + secondsText(clock) +
+               QStringLiteral(" sec\r\n   max gap    ") + arrangeNumber(m1) + QStringLiteral("\r\n") +
+               arrangeHolesText(placement, stopped) + QStringLiteral("\r\n"));
     return finishAdding(*this, options, placement, count, m1, stopped, result);
 }
 
@@ -111,12 +112,11 @@ int zlNetScene::addFastenersByGap(zlArrangeOptions& options, QVector<int>& resul
     const int code = arrangeGreedyToGap(*this, options, texts, m0, placement, k, cur, stopped, firstBallot);
     if (code != 0)
         return code;
-    arrangeLog(QStringLiteral("\r\n Initial positioning - complete \r\n\r\n   elapsed time    ") +
-               QString::number(clock.elapsed() / 1000) +
-               QStringLiteral(" sec\r\n   max gap                     ") + arrangeNumber(cur) +
-               QStringLiteral("\r\n   number of added fasteners   ") + QString::number(k) +
-               QStringLiteral("\r\n"));
-    arrangeLog(QStringLiteral("\r\n Fasteners are installed in holes: \r\n") +
-               arrangePositionsText(placement) + QStringLiteral("\r\n"));
+    arrangeLog(
+        QStringLiteral("\r\n ") + arrangeEndTitle(QStringLiteral("Initial positioning - complete"), stopped) +
+        QStringLiteral(" \r\n\r\n   elapsed time    ") + QString::number(clock.elapsed() / 1000) +
+        QStringLiteral(" sec\r\n   max gap                     ") + arrangeNumber(cur) +
+        QStringLiteral("\r\n   number of added fasteners   ") + QString::number(k) + QStringLiteral("\r\n"));
+    arrangeLog(arrangeHolesText(placement, stopped) + QStringLiteral("\r\n"));
     return finishAdding(*this, options, placement, k, cur, stopped, result);
 }

@@ -145,6 +145,7 @@ int zlNetScene::arrangeFastenersByNumber(zlArrangeOptions& options, QVector<int>
     } else if (percentMode) {
         p1 = percentPointsWithGapAtLeast(x);
     }
+    bool stopped = false;
     // The criterion and fastener lines of a log entry.
     const auto summary = [&](const QString& indent, float bestMax, float bestPercent,
                              const QVector<int>& best) {
@@ -158,8 +159,7 @@ int zlNetScene::arrangeFastenersByNumber(zlArrangeOptions& options, QVector<int>
                  num(bestPercent);
         else
             t += QStringLiteral("\r\n") + indent + QStringLiteral("max gap    ") + num(bestMax);
-        return t + QStringLiteral("\r\n\r\n Fasteners are installed in holes: \r\n") +
-               arrangePositionsText(best);
+        return t + QStringLiteral("\r\n") + arrangeHolesText(best, stopped);
     };
     if (byGap) {
         arrangeLog(QStringLiteral("\r\n   max gap    ") + num(m1) + QStringLiteral("\r\n"));
@@ -176,7 +176,6 @@ int zlNetScene::arrangeFastenersByNumber(zlArrangeOptions& options, QVector<int>
     QVector<int> best = placement;
     float bestMax = m1;
     float bestPercent = p1;
-    bool stopped = false;
     const auto better = [&](float v, float q) {
         return percentMode ? q < bestPercent : bestMax - v > 0.0001f;
     };
@@ -259,7 +258,8 @@ int zlNetScene::arrangeFastenersByNumber(zlArrangeOptions& options, QVector<int>
             }
             arrangeSetNumberProgress(0);
             arrangeLog(QStringLiteral("\r\n Iteration ") + QString::number(it) +
-                       QStringLiteral(" by number is complete \r\n") +
+                       (stopped ? QStringLiteral(" by number is interrupted by user \r\n")
+                                : QStringLiteral(" by number is complete \r\n")) +
                        summary(QStringLiteral("    "), bestMax, bestPercent, best) + QStringLiteral("\r\n"));
             if (byGap)
                 maxComputedGap = bestMax;
@@ -277,8 +277,10 @@ int zlNetScene::arrangeFastenersByNumber(zlArrangeOptions& options, QVector<int>
     placement = best;
     holesFromPlacement(result, options, placement);
     arrangeProgress(options.iterations, bestMax);
-    arrangeLog(QStringLiteral("\r\n Auto arrangement by number is complete \r\n") +
-               summary(QStringLiteral("    "), bestMax, bestPercent, best) + QStringLiteral("\r\n"));
+    arrangeLog(QStringLiteral("\r\n ") +
+               arrangeEndTitle(QStringLiteral("Auto arrangement by number is complete"), stopped) +
+               QStringLiteral(" \r\n") + summary(QStringLiteral("    "), bestMax, bestPercent, best) +
+               QStringLiteral("\r\n"));
     if (byGap)
         maxComputedGap = bestMax;
     emptyValidHoles(options);

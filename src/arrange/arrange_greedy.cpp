@@ -2,6 +2,7 @@
 #include "arrange/arrange_greedy.h"
 
 #include "arrange/arrange_progress.h"
+#include "foundation/message_tables.h"
 #include "scene/net_scene.h"
 
 #include <cmath>
@@ -18,6 +19,19 @@ QString arrangePositionsText(const QVector<int>& placement)
         if (placement.at(i) != -1)
             t += QLatin1Char(' ') + QString::number(i + 1);
     return t;
+}
+
+QString arrangeEndTitle(const QString& done, bool stopped)
+{
+    return stopped ? zlCalcErrorText(zlCalcErrorArrangeInterrupted) : done;
+}
+
+QString arrangeHolesText(const QVector<int>& placement, bool stopped)
+{
+    return (stopped ? QStringLiteral("\r\n Fasteners are not installed; the best arrangement found was in "
+                                     "holes: \r\n")
+                    : QStringLiteral("\r\n Fasteners are installed in holes: \r\n")) +
+           arrangePositionsText(placement);
 }
 
 int arrangeChooseHole(zlNetScene& scene, const zlArrangeOptions& options, const QVector<int>& placement,

@@ -16,6 +16,11 @@ class zlNetScene;
 QString arrangeNumber(float v);
 // " " and the 1-based position of every filled placement entry.
 QString arrangePositionsText(const QVector<int>& placement);
+// The title of a run's closing log entry: done, or the words of the box a stopped run shows.
+QString arrangeEndTitle(const QString& done, bool stopped);
+// The holes of the arrangement a run ends with, under a heading that says whether they are
+// installed (a stopped run keeps none of them).
+QString arrangeHolesText(const QVector<int>& placement, bool stopped);
 
 // One ballot over the cloud (zlNetScene::cloudBallot) and what the pass saw besides.
 struct zlBallotPass {

@@ -6,6 +6,7 @@
 #include "arrange/arrange_number_dialog.h"
 #include "arrange/arrange_options.h"
 #include "foundation/host.h"
+#include "foundation/message_tables.h"
 
 #include <QCoreApplication>
 
@@ -48,7 +49,12 @@ void arrangeProgressDone(int count, float value)
 
 int arrangeStopCode(int code, int stoppedCode)
 {
-    return code == zlARRANGE_CLOUD_ERROR && arrangeStopRequested ? stoppedCode : code;
+    if (code != zlARRANGE_CLOUD_ERROR || !arrangeStopRequested)
+        return code;
+    // The run ended inside its cloud evaluation, before its own closing entry.
+    arrangeLog(QStringLiteral("\r\n ") + zlCalcErrorText(zlCalcErrorArrangeInterrupted) +
+               QStringLiteral(" between two gap samples; no fastener is installed \r\n"));
+    return stoppedCode;
 }
 
 void arrangeSetNumberProgress(int value)

@@ -21,5 +21,6 @@ void arrangeProgressDone(int count, float value);
 // The number dialog's progress bar, when one exists.
 void arrangeSetNumberProgress(int value);
 // A cloud evaluation that Stop cut short between two samples fails like an unreadable cloud: the
-// code of a run that failed on its cloud after Stop was pressed is the run's stopped code.
+// code of a run that failed on its cloud after Stop was pressed is the run's stopped code, and
+// the log says that the run was stopped.
 int arrangeStopCode(int code, int stoppedCode);

@@ -114,6 +114,7 @@ int zlNetScene::rearrangeByModification(zlArrangeOptions& options, QVector<int>&
         maxComputedGap = g;
         return zlARRANGE_NUMBER_DONE;
     };
+    bool stopped = false;
     const auto summary = [&] {
         if (decrease) {
             maxComputedGap = bestG;
@@ -123,11 +124,10 @@ int zlNetScene::rearrangeByModification(zlArrangeOptions& options, QVector<int>&
                arrangeNumber(static_cast<float>(clock.elapsed()) / 1000.0f) +
                QStringLiteral(" sec\r\n    max gap    ") + arrangeNumber(bestG) +
                QStringLiteral("\r\n    % points where gap >= ") + arrangeNumber(x) +
-               QStringLiteral(" mm    ") + arrangeNumber(bestP) +
-               QStringLiteral("\r\n\r\n Fasteners are installed in holes: \r\n") + arrangePositionsText(best);
+               QStringLiteral(" mm    ") + arrangeNumber(bestP) + QStringLiteral("\r\n") +
+               arrangeHolesText(best, stopped);
     };
 
-    bool stopped = false;
     if (minimiseMax || bestP > 0.0f) {
         arrangeLog(QStringLiteral("\r\n Iterative arrangement by number \r\n"));
         const QVector<QVector<int>> neighbours = arrangeNeighbourLists(*this, options.holes, options.radius);
@@ -191,7 +191,9 @@ int zlNetScene::rearrangeByModification(zlArrangeOptions& options, QVector<int>&
             }
             arrangeSetNumberProgress(0);
             arrangeLog(QStringLiteral("\r\n Iteration ") + QString::number(sweep) +
-                       QStringLiteral(" by number is complete \r\n") + summary() + QStringLiteral("\r\n"));
+                       (stopped ? QStringLiteral(" by number is interrupted by user \r\n")
+                                : QStringLiteral(" by number is complete \r\n")) +
+                       summary() + QStringLiteral("\r\n"));
             if (stopped || improvements == 0 || (!minimiseMax && bestP == 0.0f))
                 break;
         }
@@ -200,8 +202,9 @@ int zlNetScene::rearrangeByModification(zlArrangeOptions& options, QVector<int>&
     placement = best;
     holesFromPlacement(result, options, placement);
     arrangeProgress(options.iterations, bestG);
-    arrangeLog(QStringLiteral("\r\n Auto arrangement by number is complete \r\n") + summary() +
-               QStringLiteral("\r\n"));
+    arrangeLog(QStringLiteral("\r\n ") +
+               arrangeEndTitle(QStringLiteral("Auto arrangement by number is complete"), stopped) +
+               QStringLiteral(" \r\n") + summary() + QStringLiteral("\r\n"));
     emptyValidHoles(options);
     return stopped ? zlARRANGE_STOPPED : zlARRANGE_NUMBER_DONE;
 }

@@ -342,7 +342,8 @@ void zlCommandAddFFEToSet::redo()
             m_filled.append(filledHole(*target, h));
     }
     target->relinkHolesAndFixtures();
-    target->setCalculationNeeded(true, true);
+    // The button shows what the scene needs, as after Undo: a Redo computes nothing.
+    target->setCalculationNeeded(true);
     rebuildTrees({zlTREE_STAGE, zlTREE_FASTENER});
     journal(
         QStringLiteral("AddFFEToSet(") +

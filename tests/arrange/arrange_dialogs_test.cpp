@@ -10,6 +10,7 @@
 #include "arrange/arrange_number_dialog.h"
 #include "arrange/arrange_progress.h"
 
+#include <QFile>
 #include <QMetaObject>
 #include <QPushButton>
 #include <QStringList>
@@ -427,6 +428,7 @@ TEST(ArrangeDialogs, RunStoppedAtAChosenSolveLeavesStageAndGapsAsBefore)
         zlGapSample before;
         p.scene->initialGaps(before);
         const auto terms = p.stageTerms();
+        QFile::remove(zlProgramLog().fileName());
         if (c.cloud)
             p.host.folderAnswers.enqueue(folder);
         zlWinDialogArrangeNumber number(p.scene.get());
@@ -457,6 +459,18 @@ TEST(ArrangeDialogs, RunStoppedAtAChosenSolveLeavesStageAndGapsAsBefore)
         EXPECT_EQ(boxes.count("autoArrange: Auto arrange is interrupted by user"), c.interrupted ? 1 : 0);
         EXPECT_EQ(boxes.size(), 1);
         EXPECT_EQ(p.host.messageKinds.value(0), zlMESSAGE_INFO);
+        // The log says so too, once, and no phase that was stopped claims to be complete.
+        const QString log = p.log();
+        if (c.interrupted) {
+            EXPECT_EQ(log.count("Arrange: \r\n Auto arrange is interrupted by user "), 1)
+                << log.toStdString();
+            for (const char* claim :
+                 {"Auto arrangement by number is complete", "Initial positioning - complete",
+                  "Auto arrangement by gap is complete"})
+                EXPECT_FALSE(log.contains(claim)) << claim;
+        } else {
+            EXPECT_EQ(log.count("Auto arrangement by gap is complete"), 1) << log.toStdString();
+        }
         EXPECT_EQ(p.stack.count(), c.commands);
         while (p.stack.canUndo())
             p.stack.undo();

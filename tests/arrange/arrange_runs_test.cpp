@@ -1,17 +1,20 @@
 // The arrangement runs: option dumps, the message of every result code, the undoable push of a
-// found arrangement, the default-fastener check, the runs that end before any computation and
-// the stage left as before a run whose cloud fails, a Stop left from an earlier run and an
-// unwritable pattern file.
+// found arrangement (holding exactly the holes of every algorithm's run), the default-fastener check, the
+// runs that end before any computation and the stage left as before a run whose cloud fails, a Stop left from
+// an earlier run and an unwritable pattern file.
 #include "arrange_project.h"
 
 #include "arrange/arrange_progress.h"
 
 #include "calc/fixture_terms.h"
+#include "script/add_commands.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -200,6 +203,115 @@ TEST(ArrangeRuns, SuccessPushesOneUndoableCommand)
     EXPECT_EQ(p.scene->fixtureCount(), 0);
     p.stack.redo();
     EXPECT_EQ(p.filledHoles(), (QVector<int>{1, 3}));
+}
+
+// Every algorithm of the runs by number and by gap, and the adding phase of both
+// rearrangements: the one command a success pushes holds exactly the holes the run filled, its
+// Undo gives the stage back term for term and its Redo the arrangement again. Geodesic
+// positioning finds holes 0 and 4 (see geodesic_arrangement_test); the two arrangements of code
+// 5 are written as files and install nothing.
+TEST(ArrangeRuns, EveryRunsCommandHoldsTheHolesItFilled)
+{
+    struct Case {
+        const char* name;
+        std::function<int(zlNetScene&)> run;
+        int code;
+        QVector<int> filled; // the holes the run fills; empty: as the run reports them
+        int count;           // how many holes it fills
+    };
+    const Case cases[] = {
+        {"by number, initial positioning",
+         [](zlNetScene& s) { return s.arrangeByNumber(false, 2, 0.0f, 0, 0, -1.0f, false, ""); },
+         zlARRANGE_NUMBER_DONE,
+         {1, 3},
+         2},
+        {"by number, geodesic positioning",
+         [](zlNetScene& s) { return s.arrangeByNumber(false, 2, 0.0f, 1, 0, 0.1f, false, ""); },
+         zlARRANGE_NUMBER_DONE,
+         {0, 4},
+         2},
+        {"by number, constant radius",
+         [](zlNetScene& s) { return s.arrangeByNumber(false, 2, 20.0f, 2, 2, -1.0f, false, ""); },
+         zlARRANGE_NUMBER_DONE,
+         {},
+         2},
+        {"by number, descending radius",
+         [](zlNetScene& s) { return s.arrangeByNumber(false, 2, 20.0f, 3, 2, -1.0f, false, ""); },
+         zlARRANGE_NUMBER_DONE,
+         {},
+         2},
+        {"by number, local optimum",
+         [](zlNetScene& s) { return s.arrangeByNumber(false, 2, 20.0f, 4, 0, -1.0f, false, ""); },
+         zlARRANGE_NUMBER_DONE,
+         {},
+         2},
+        {"by number, two geodesic arrangements",
+         [](zlNetScene& s) { return s.arrangeByNumber(false, 0, 0.0f, 5, 0, 0.1f, false, ""); },
+         zlARRANGE_NUMBER_DONE,
+         {},
+         0},
+        {"by gap, initial positioning",
+         [](zlNetScene& s) { return s.arrangeByGap(false, 0.25f, 0.0f, 0, 0, false, ""); },
+         zlARRANGE_GAP_DONE,
+         {},
+         -1},
+        {"by gap, constant radius",
+         [](zlNetScene& s) { return s.arrangeByGap(false, 0.25f, 20.0f, 1, 2, false, ""); },
+         zlARRANGE_GAP_DONE,
+         {},
+         -1},
+        {"by gap, descending radius",
+         [](zlNetScene& s) { return s.arrangeByGap(false, 0.25f, 20.0f, 2, 2, false, ""); },
+         zlARRANGE_GAP_DONE,
+         {},
+         -1},
+        {"by gap, local optimum",
+         [](zlNetScene& s) { return s.arrangeByGap(false, 0.25f, 20.0f, 3, 0, false, ""); },
+         zlARRANGE_GAP_DONE,
+         {},
+         -1},
+        {"adding by number",
+         [](zlNetScene& s) { return s.rearrangeByNumber(false, 2, 0.0f, 0, 0, -1.0f, false, ""); },
+         zlARRANGE_ADD_DONE,
+         {1, 3},
+         2},
+        {"adding by gap",
+         [](zlNetScene& s) { return s.rearrangeByGap(false, 0.25f, 0.0f, 0, 0, false, ""); },
+         zlARRANGE_ADD_DONE,
+         {},
+         -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RowProject p;
+        ASSERT_TRUE(p.ok);
+        p.host.doubleAnswers.enqueue(0.0); // the geodesic runs' a and p
+        p.host.intAnswers.enqueue(3);
+        const auto before = p.stageTerms();
+        EXPECT_EQ(c.run(*p.scene), c.code);
+        EXPECT_TRUE(p.host.errorLogs.isEmpty());
+        const QVector<int> after = p.filledHoles();
+        if (!c.filled.isEmpty()) {
+            EXPECT_EQ(after, c.filled);
+        }
+        if (c.count >= 0) {
+            EXPECT_EQ(after.size(), c.count);
+        } else {
+            EXPECT_GT(after.size(), 0);
+        }
+        ASSERT_EQ(p.stack.count(), 1);
+        const auto* command = dynamic_cast<const zlCommandAddFFEToSet*>(p.stack.command(0));
+        ASSERT_NE(command, nullptr);
+        QVector<int> held = command->holeIndices();
+        std::sort(held.begin(), held.end());
+        EXPECT_EQ(held, after);
+        EXPECT_EQ(p.scene->fixtureCount(), after.size());
+        p.stack.undo();
+        p.expectStageTerms(before);
+        p.stack.redo();
+        EXPECT_EQ(p.filledHoles(), after);
+        EXPECT_EQ(p.scene->fixtureCount(), after.size());
+    }
 }
 
 TEST(ArrangeRuns, RunsThatEndBeforeAnyComputation)

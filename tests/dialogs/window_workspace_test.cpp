@@ -21,6 +21,7 @@
 #include <QResizeEvent>
 #include <QStyle>
 
+#include <algorithm>
 #include <functional>
 
 namespace
@@ -317,24 +318,32 @@ TEST_F(WindowWorkspace, NarrowDockCutsNoRow)
          {static_cast<QTreeWidget*>(work->m_treeFFE), static_cast<QTreeWidget*>(work->m_treeHole)}) {
         SCOPED_TRACE(tree->headerItem()->text(0).toStdString());
         showTree(tree);
-        work->setFixedWidth(160);
         tree->expandAll();
         QApplication::processEvents();
         const QFontMetrics metrics(tree->font());
         const int icon = tree->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree);
-        int rows = 0;
+        // Each row's width with the fonts of this display, icon included.
+        QVector<QPair<QTreeWidgetItem*, int>> rows;
         for (int i = 0; i < tree->topLevelItemCount(); ++i) {
             for (int c = 0; c < tree->topLevelItem(i)->childCount(); ++c) {
                 QTreeWidgetItem* item = tree->topLevelItem(i)->child(c);
-                if (!item->text(0).contains(", D = "))
-                    continue;
-                ++rows;
-                const int needed =
-                    metrics.horizontalAdvance(item->text(0)) + (item->icon(0).isNull() ? 0 : icon);
-                ASSERT_LT(tree->viewport()->width(), needed) << "the dock is narrower than the row";
-                EXPECT_GE(tree->visualItemRect(item).width(), needed) << item->text(0).toStdString();
+                if (item->text(0).contains(", D = "))
+                    rows.append({item, metrics.horizontalAdvance(item->text(0)) +
+                                           (item->icon(0).isNull() ? 0 : icon)});
             }
         }
-        EXPECT_GT(rows, 0);
+        ASSERT_FALSE(rows.isEmpty());
+        int narrowest = rows.first().second;
+        for (const auto& row : qAsConst(rows))
+            narrowest = std::min(narrowest, row.second);
+        // The dock made so narrow that its tree shows half of the narrowest row.
+        const int frame = work->width() - tree->viewport()->width();
+        work->setFixedWidth(frame + narrowest / 2);
+        QApplication::processEvents();
+        for (const auto& row : qAsConst(rows)) {
+            ASSERT_LT(tree->viewport()->width(), row.second) << "the dock is narrower than the row";
+            EXPECT_GE(tree->visualItemRect(row.first).width(), row.second)
+                << row.first->text(0).toStdString();
+        }
     }
 }

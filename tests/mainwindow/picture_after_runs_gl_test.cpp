@@ -2,7 +2,8 @@
 // empty holes on the middle row: an arrangement started by a real click shows the gaps of the
 // arrangement it found, and the colour range follows them (a range the program fitted is fitted
 // again after every computation, a typed one is kept); a verification over gap samples stopped
-// part-way shows the initial gaps it put back and asks for Calculate.
+// part-way shows the initial gaps it put back and asks for Calculate; Undo and Redo of an
+// arrangement take out and put back all of its fasteners and leave Calculate asking for a run.
 #include "arrange/arrange_number_dialog.h"
 #include "calc/fixture_terms.h"
 #include "examples/example_project.h"
@@ -26,6 +27,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,6 +35,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QUndoStack>
 
 #include <functional>
 #include <set>
@@ -154,6 +157,59 @@ class PictureAfterRunsRealInputGl : public ::testing::Test
 
     static QString fixed3(float v) { return QString::number(double(v), 'f', 3); }
 
+    // The window's arrangement by number with the algorithm and count set in its dialog, started
+    // by a click on the dialog's Arrange button; false when no dialog came up.
+    bool arrangeByNumber(int algorithm, int count)
+    {
+        bool clicked = false;
+        QTimer driver;
+        driver.setInterval(50);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<zlWinDialogArrangeNumber*>(QApplication::activeModalWidget());
+            if (!dialog || clicked || !dialog->isVisible())
+                return;
+            clicked = true;
+            dialog->m_optimizationLevel->setCurrentIndex(algorithm);
+            dialog->m_spinNumFasteners->setValue(count);
+            dialog->move(1280 - dialog->width() - 20, 1024 - dialog->height() - 40);
+            dialog->raise();
+            QCoreApplication::processEvents();
+            QPushButton* arrange = dialog->m_buttonArrange;
+            EXPECT_TRUE(zlRealClick(arrange->mapToGlobal(arrange->rect().center())));
+        });
+        driver.start();
+        window->getHorToolBar()->actArrangeByNumber->trigger();
+        driver.stop();
+        zlSettleInput();
+        return clicked;
+    }
+
+    // A real click on a button of the window, and the events it brings handled.
+    static void click(QWidget* button)
+    {
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isVisible());
+        ASSERT_TRUE(button->isEnabled());
+        ASSERT_TRUE(zlRealClick(button->mapToGlobal(button->rect().center())));
+        zlSettleInput();
+    }
+    // A real click on Calculate, which stands behind the tool bar's extension button when the
+    // bar is longer than the window is wide (how long depends on the display's fonts).
+    void clickCalculate()
+    {
+        zlToolBar* tb = window->getHorToolBar();
+        QWidget* calculate = tb->calcButton();
+        if (!calculate->isVisible()) {
+            click(tb->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")));
+            // The extension opens when the window system has shown it.
+            QElapsedTimer clock;
+            clock.start();
+            while (!calculate->isVisible() && clock.elapsed() < 5000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        click(calculate);
+    }
+
     QTemporaryDir temp;
     zlExampleOptions options;
     QString projectDir;
@@ -171,27 +227,7 @@ TEST_F(PictureAfterRunsRealInputGl, ArrangementShowsTheGapsItFoundInARangeFitted
 
     // The arrangement dialog set to 5 fasteners placed one by one ("Initial positioning"), its
     // Arrange button pressed with the mouse.
-    bool clicked = false;
-    QTimer driver;
-    driver.setInterval(50);
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<zlWinDialogArrangeNumber*>(QApplication::activeModalWidget());
-        if (!dialog || clicked || !dialog->isVisible())
-            return;
-        clicked = true;
-        dialog->m_spinNumFasteners->setValue(5);
-        dialog->m_optimizationLevel->setCurrentIndex(0);
-        dialog->move(1280 - dialog->width() - 20, 1024 - dialog->height() - 40);
-        dialog->raise();
-        QCoreApplication::processEvents();
-        QPushButton* arrange = dialog->m_buttonArrange;
-        EXPECT_TRUE(zlRealClick(arrange->mapToGlobal(arrange->rect().center())));
-    });
-    driver.start();
-    window->getHorToolBar()->actArrangeByNumber->trigger();
-    driver.stop();
-    ASSERT_TRUE(clicked);
-    zlSettleInput();
+    ASSERT_TRUE(arrangeByNumber(0, 5));
 
     ASSERT_EQ(scene->fixtureCount(), 5);
     ASSERT_EQ(host->messages.size(), 1);
@@ -242,10 +278,9 @@ TEST_F(PictureAfterRunsRealInputGl, ArrangementShowsTheGapsItFoundInARangeFitted
     EXPECT_GT(bands.size(), 1u);
 
     // Calculate, pressed with the mouse, fits the range to its results again: not one flat colour.
-    QToolButton* calculate = window->getHorToolBar()->calcButton();
-    ASSERT_NE(calculate, nullptr);
-    ASSERT_TRUE(zlRealClick(calculate->mapToGlobal(calculate->rect().center())));
-    zlSettleInput();
+    scene->setCalculationNeeded(true);
+    clickCalculate();
+    EXPECT_FALSE(scene->calculationNeeded);
     EXPECT_EQ(window->minField()->text(), fixed3(scene->minQuantity(zlRESULT_GAP)));
     EXPECT_EQ(window->maxField()->text(), fixed3(scene->maxQuantity(zlRESULT_GAP)));
     EXPECT_EQ(matchingPoints([&](const zlV3d& p) { return gapAt(p, zlRESULT_GAP); }, points, bands), points);
@@ -257,6 +292,47 @@ TEST_F(PictureAfterRunsRealInputGl, ArrangementShowsTheGapsItFoundInARangeFitted
     window->onActionCalculate();
     EXPECT_EQ(window->minField()->text(), "0.020");
     EXPECT_FLOAT_EQ(scene->userRangeMin[zlRESULT_GAP], 0.02f);
+}
+
+TEST_F(PictureAfterRunsRealInputGl, UndoAndRedoOfAnArrangementShowWhatTheSceneNeeds)
+{
+    // Five fasteners placed one by one and by geodesic positioning, each run started by a click
+    // on Arrange; then the tool bar's Undo, Redo, Calculate and Undo clicked. Undo takes the whole
+    // arrangement out and Redo puts it back, and after each the Calculate button asks for a
+    // computation, as the scene needs one; Calculate computes and turns it grey.
+    zlToolBar* tb = window->getHorToolBar();
+    const auto expectScene = [&](int fasteners, bool needed) {
+        EXPECT_EQ(scene->fixtureCount(), fasteners);
+        EXPECT_EQ(scene->calculationNeeded, needed);
+        EXPECT_EQ(tb->calcButton()->styleSheet(),
+                  zlToolBar::calcButtonStyle(needed ? zlCALC_NEEDED : zlCALC_CURRENT));
+    };
+    const struct {
+        const char* name;
+        int algorithm;
+    } cases[] = {{"initial positioning", 0}, {"geodesic positioning", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host->messages.clear();
+        if (c.algorithm == 1) {
+            host->doubleAnswers.enqueue(1.0); // a
+            host->intAnswers.enqueue(3);      // p
+        }
+        ASSERT_TRUE(arrangeByNumber(c.algorithm, 5));
+        ASSERT_EQ(host->messages.size(), 1);
+        EXPECT_EQ(host->messages.first().text, "Auto arrangement by number is complete");
+        expectScene(5, false);
+        ASSERT_EQ(window->undoStack()->index(), window->undoStack()->count());
+
+        click(tb->widgetForAction(tb->actUndo));
+        expectScene(0, true);
+        click(tb->widgetForAction(tb->actRedo));
+        expectScene(5, true);
+        clickCalculate();
+        expectScene(5, false);
+        click(tb->widgetForAction(tb->actUndo));
+        expectScene(0, true);
+    }
 }
 
 TEST_F(PictureAfterRunsRealInputGl, StoppedVerificationShowsTheInitialGapsAndAsksForCalculate)

@@ -43,6 +43,8 @@ class RunLockGl : public zlWindowTest
   protected:
     void SetUp() override
     {
+        // Without a window system (the offscreen platform) the program runs without a user.
+        ZL_SKIP_WITHOUT_WINDOW_SYSTEM();
         // Holes on the middle row of the 5 x 5 example, all empty.
         zlExampleOptions o;
         o.installFasteners = false;

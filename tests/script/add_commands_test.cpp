@@ -350,7 +350,7 @@ TEST_F(AddCommands, RivetTemplateIntoSelectedHoles)
 
 // ---- a set of holes ----
 
-TEST_F(AddCommands, ArrangementSetFillsWithDefaultsAndTurnsCalculateRed)
+TEST_F(AddCommands, ArrangementSetFillsWithDefaultsAndAsksForCalculate)
 {
     s.append(zlTermProbe);
     const QStringList before = s.state();
@@ -362,7 +362,7 @@ TEST_F(AddCommands, ArrangementSetFillsWithDefaultsAndTurnsCalculateRed)
     ASSERT_EQ(s.scene.fixtureCount(), 3);
     EXPECT_EQ(s.scene.fixture(1)->name, QStringLiteral("A"));
     EXPECT_EQ(s.scene.fixture(2)->name, QStringLiteral("B"));
-    EXPECT_EQ(s.host.calculateStates.last(), 2);
+    EXPECT_EQ(s.host.calculateStates.last(), zlCALC_NEEDED);
     EXPECT_EQ(s.host.treeRebuilds, kStageFastener);
     EXPECT_EQ(s.host.repaintCalls, 0);
     const QStringList after = s.state();
@@ -372,8 +372,10 @@ TEST_F(AddCommands, ArrangementSetFillsWithDefaultsAndTurnsCalculateRed)
     EXPECT_EQ(s.state(), before);
     EXPECT_EQ(s.host.calculateStates.last(), 1);
     EXPECT_EQ(s.host.treeRebuilds, kStageFastener);
+    s.clearRecords();
     s.stack.redo();
     EXPECT_EQ(s.state(), after);
+    EXPECT_EQ(s.host.calculateStates.last(), zlCALC_NEEDED);
 }
 
 // A hole of the set that held a fixture before keeps it after undo, also when the redo stopped

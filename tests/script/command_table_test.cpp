@@ -70,7 +70,7 @@ const Case kCases[] = {
      [](zlCommandScene&) {
          return new zlCommandAddFFEToSet({3, 4});
      },
-     {kSF, 0, 2},
+     {kSF, 0, 1},
      {kSF, 0, 1},
      true},
     {"DelFixture",

@@ -108,7 +108,7 @@ TEST_F(ExampleCommands, RemoveFastenersRestoreAndFillAgain)
     ASSERT_EQ(scene->fixtureCount(), 2);
     EXPECT_EQ(scene->fixture(0)->name, QStringLiteral("ExampleFastener"));
     EXPECT_EQ(fixtureAt(1)->holeIndex, 2);
-    EXPECT_EQ(host.calculateStates.last(), 2);
+    EXPECT_EQ(host.calculateStates.last(), zlCALC_NEEDED);
     stack.undo();
     EXPECT_EQ(lastLine(), QStringLiteral("DeleteFFEFromSet(\"HoleIndices(0, 2)\");"));
     EXPECT_EQ(scene->fixtureCount(), 0);
