@@ -1,0 +1,117 @@
+// What a saved project opens with on the batch road: a project saved after a change that left its
+// results out of date (fastenings removed; a verification over a gap cloud) is opened and
+// computed by the program, and its tables equal those of a fresh project in the same state.
+#include "example_scene.h"
+#include "program_run.h"
+
+#include "calc/calc_net_set.h"
+#include "foundation/random.h"
+#include "script/command_stack.h"
+#include "verification/gap_generation.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace
+{
+
+zlExampleOptions reopenOptions(bool fasteners)
+{
+    zlExampleOptions o;
+    o.gridSize = 4;
+    o.holeNodes = {4, 7};
+    o.installFasteners = fasteners;
+    return o;
+}
+
+// A cloud of three samples from the program's gap generator, over the gaps the scene has.
+QString generateCloud(zlNetScene& scene)
+{
+    zlGapGeneratorParams p;
+    p.upPart = 0;
+    p.lowPart = 1;
+    p.amplitude = 0.5f;
+    p.addToInitial = true;
+    p.numTests = 3;
+    zlFixRandomSeed(2024);
+    QString folder;
+    const bool generated = zlGenerateGaps(scene, p, &folder);
+    zlFixRandomSeed(-1);
+    return generated ? folder : QString();
+}
+
+const char* const kTableSuffixes[] = {".dat", "_allGaps.dat", "_allNodes.dat"};
+
+// Folders that outlive the scenes that wrote them, removed when the test ends.
+struct KeptFolders {
+    QStringList folders;
+    ~KeptFolders()
+    {
+        for (const QString& folder : folders)
+            QDir(folder).removeRecursively();
+    }
+};
+
+} // namespace
+
+TEST(ReopenedResults, ProgramComputesWhatTheSavedStateGives)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct Case {
+        const char* name;
+        bool fastenersInReference;
+        // The change after the first computation, and the name saved as (none: saved in place).
+        std::function<void(zlExampleScene&)> change;
+        const char* saveAs;
+    } cases[] = {
+        {"removed", false, [](zlExampleScene& p) { zlRemoveFastenings(*p.scene, p.manager.undoStack()); },
+         nullptr},
+        {"verified", true,
+         [](zlExampleScene& p) {
+             const QString cloud = generateCloud(*p.scene);
+             ASSERT_FALSE(cloud.isEmpty());
+             ASSERT_TRUE(p.scene->verifyArrangementFolder(cloud, 0, false));
+         },
+         "b.zlt"},
+    };
+    QByteArray commands;
+    KeptFolders kept;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zlExampleScene p;
+        ASSERT_TRUE(p.open(reopenOptions(true)));
+        // The run below reads the saved project after this scene has gone.
+        p.dir.setAutoRemove(false);
+        kept.folders << p.dir.path();
+        ASSERT_TRUE(p.scene->netSet->computeAndSave());
+        c.change(p);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(p.scene->calculationNeeded);
+        const QString saved = c.saveAs ? p.path(c.saveAs) : p.scene->projectFilePath;
+        ASSERT_EQ(p.scene->saveProject(saved, c.saveAs ? zlNetScene::SAVE_AS : zlNetScene::SAVE_IN_PLACE), 0);
+
+        // The reference: the generated project of that state, never computed before.
+        const zlExampleOptions reference = reopenOptions(c.fastenersInReference);
+        const QString fresh = dir.filePath(QString(c.name) + "_fresh");
+        ASSERT_TRUE(zlWriteExampleProject(reference, fresh));
+        commands += "-load=" + saved.toLocal8Bit() + "\r\n-save=" + c.name +
+                    "_saved.dat\r\n-load=" + zlExampleProjectPath(reference, fresh).toLocal8Bit() +
+                    "\r\n-save=" + c.name + "_fresh.dat\r\n";
+    }
+    zlWriteFileBytes(dir.filePath("cmd.txt"), commands);
+    const zlProgramRun run = zlRunProgram({"-open=cmd.txt"}, dir.path());
+    ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+    for (const Case& c : cases)
+        for (const char* suffix : kTableSuffixes) {
+            const QString saved = dir.filePath(QString(c.name) + "_saved" + suffix);
+            const QString fresh = dir.filePath(QString(c.name) + "_fresh" + suffix);
+            const QByteArray expected = zlReadFileBytes(fresh);
+            ASSERT_FALSE(expected.isEmpty()) << fresh.toStdString();
+            EXPECT_EQ(zlReadFileBytes(saved).toStdString(), expected.toStdString()) << c.name << suffix;
+        }
+}
