@@ -1,6 +1,8 @@
-// What a saved project opens with on the batch road: a project saved after a change that left its
+// What a saved project opens with. On the batch road: a project saved after a change that left its
 // results out of date (fastenings removed; a verification over a gap cloud) is opened and
-// computed by the program, and its tables equal those of a fresh project in the same state.
+// computed by the program, and its tables equal those of a fresh project in the same state. And
+// after each run over gap samples or random forces, a project saved and opened again shows the
+// gaps that a fresh computation of the saved state gives.
 #include "example_scene.h"
 #include "program_run.h"
 
@@ -13,7 +15,9 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QVector>
 
+#include <cmath>
 #include <functional>
 
 namespace
@@ -42,6 +46,16 @@ QString generateCloud(zlNetScene& scene)
     const bool generated = zlGenerateGaps(scene, p, &folder);
     zlFixRandomSeed(-1);
     return generated ? folder : QString();
+}
+
+// Every pair's computed gap, in scene order.
+QVector<float> computedGaps(const zlNetScene& scene)
+{
+    QVector<float> gaps;
+    for (const zlComplexNode& c : scene.complexNodes)
+        for (const zlComplexNodePair& p : c.pairs)
+            gaps.append(p.computedGap);
+    return gaps;
 }
 
 const char* const kTableSuffixes[] = {".dat", "_allGaps.dat", "_allNodes.dat"};
@@ -114,4 +128,61 @@ TEST(ReopenedResults, ProgramComputesWhatTheSavedStateGives)
             ASSERT_FALSE(expected.isEmpty()) << fresh.toStdString();
             EXPECT_EQ(zlReadFileBytes(saved).toStdString(), expected.toStdString()) << c.name << suffix;
         }
+}
+
+TEST(ReopenedResults, EveryRunLeavesASaveThatOpensWithTheGapsOfItsState)
+{
+    const struct Case {
+        const char* name;
+        std::function<void(zlExampleScene&, const QString& cloud)> run;
+    } cases[] = {
+        {"gap cloud generated", [](zlExampleScene& p, const QString&) { generateCloud(*p.scene); }},
+        {"verification over a cloud",
+         [](zlExampleScene& p, const QString& cloud) {
+             EXPECT_TRUE(p.scene->verifyArrangementFolder(cloud, 0, false));
+         }},
+        {"verification of a fastening order",
+         [](zlExampleScene& p, const QString& cloud) {
+             zlWriteFileBytes(p.path("order.slv"), "1 0");
+             p.host.fileAnswers.enqueue(p.path("order.slv"));
+             EXPECT_TRUE(p.scene->verifyGapArrange(cloud));
+         }},
+        {"forces over a cloud",
+         [](zlExampleScene& p, const QString& cloud) {
+             EXPECT_TRUE(p.scene->calculateForcesForCloud({}, cloud, p.path("forces.txt"), 0.1f));
+         }},
+        {"random force test",
+         [](zlExampleScene& p, const QString&) {
+             int failed = 0;
+             EXPECT_TRUE(p.scene->randomForceTest(failed, 0.1f, 2, 0.5f, true, false));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zlExampleScene p;
+        ASSERT_TRUE(p.open(reopenOptions(true)));
+        ASSERT_TRUE(p.scene->netSet->computeAndSave());
+        const QString cloud = generateCloud(*p.scene);
+        ASSERT_FALSE(cloud.isEmpty());
+        c.run(p, cloud);
+        const QString saved = p.path("after.zlt");
+        ASSERT_EQ(p.scene->saveProject(saved, zlNetScene::SAVE_AS), 0);
+
+        // Opened as the window opens it: the project, its library, then Calculate.
+        zlNetScene reopened;
+        ASSERT_EQ(reopened.openProject(saved), 0);
+        ASSERT_TRUE(reopened.loadLibrary(saved));
+        ASSERT_TRUE(reopened.netSet->computeAndSave());
+        // The saved state computed afresh.
+        p.scene->setCalculationNeeded(true);
+        ASSERT_TRUE(p.scene->netSet->computeAndSave());
+
+        const QVector<float> shown = computedGaps(reopened);
+        const QVector<float> fresh = computedGaps(*p.scene);
+        ASSERT_EQ(shown.size(), fresh.size());
+        int off = 0;
+        for (int i = 0; i < shown.size(); ++i)
+            off += std::fabs(shown.at(i) - fresh.at(i)) > 1e-5f;
+        EXPECT_EQ(off, 0) << "of " << shown.size() << " pairs";
+    }
 }
