@@ -3,15 +3,14 @@
 // verification over a gap cloud, opens with the gaps of its own state computed, not with the
 // results of an earlier state passed off as current.
 #include "examples/example_project.h"
-#include "foundation/random.h"
 #include "mainwindow/left_tool_bar.h"
 #include "mainwindow/tool_bar.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
-#include "verification/gap_generation.h"
 
 #include "qt_print.h"
 #include "real_input.h"
+#include "saved_state_gaps.h"
 #include "window_fixture.h"
 #include "window_passing_host.h"
 
@@ -28,27 +27,6 @@
 
 namespace
 {
-
-// Every pair's computed gap, in scene order.
-QVector<float> computedGaps(const zlNetScene& scene)
-{
-    QVector<float> gaps;
-    for (const zlComplexNode& c : scene.complexNodes)
-        for (const zlComplexNodePair& p : c.pairs)
-            gaps.append(p.computedGap);
-    return gaps;
-}
-
-void expectGapsNear(const QVector<float>& shown, const QVector<float>& expected)
-{
-    ASSERT_EQ(shown.size(), expected.size());
-    int off = 0;
-    for (int i = 0; i < shown.size(); ++i)
-        if (std::fabs(shown.at(i) - expected.at(i)) > 1e-5f && off++ < 5)
-            ADD_FAILURE() << "pair " << i << " shows " << shown.at(i) << ", its state gives "
-                          << expected.at(i);
-    EXPECT_EQ(off, 0) << "pairs that show another state's gap";
-}
 
 class ReopenedResultsRealInputGl : public ::testing::Test
 {
@@ -146,7 +124,7 @@ TEST_F(ReopenedResultsRealInputGl, FastenersRemovedAndSavedReopenWithTheirOwnGap
     for (const zlComplexNode& c : s.complexNodes)
         for (const zlComplexNodePair& p : c.pairs)
             initial.append(p.initialGap);
-    expectGapsNear(computedGaps(s), initial);
+    zlExpectGapsNear(zlComputedGaps(s), initial);
     EXPECT_EQ(shownRange(), "0.200 .. 0.500");
     EXPECT_FALSE(s.calculationNeeded);
     EXPECT_EQ(calculateLook(), zlToolBar::calcButtonStyle(zlCALC_CURRENT));
@@ -155,21 +133,13 @@ TEST_F(ReopenedResultsRealInputGl, FastenersRemovedAndSavedReopenWithTheirOwnGap
 TEST_F(ReopenedResultsRealInputGl, ProjectSavedAsAfterAVerificationReopensWithItsOwnGaps)
 {
     // The gaps computed at the open are those of the project's state: the fastened plates.
-    const QVector<float> atOpen = computedGaps(*window->scene());
+    const QVector<float> atOpen = zlComputedGaps(*window->scene());
     const QString rangeAtOpen = shownRange();
     ASSERT_LT(window->minField()->text().toFloat(), 0.05f) << "the fasteners close the gaps at their holes";
 
     // A cloud of three samples from the program's generator, verified with the "D" button.
-    zlGapGeneratorParams p;
-    p.upPart = 0;
-    p.lowPart = 1;
-    p.amplitude = 0.5f;
-    p.addToInitial = true;
-    p.numTests = 3;
-    zlFixRandomSeed(2024);
-    QString cloud;
-    ASSERT_TRUE(zlGenerateGaps(*window->scene(), p, &cloud));
-    zlFixRandomSeed(-1);
+    const QString cloud = zlGenerateTestCloud(*window->scene(), 3);
+    ASSERT_FALSE(cloud.isEmpty());
     host->folderAnswers.enqueue(cloud);
     const int before = host->calculateCalls;
     QAction* verify = window->getVertToolBar()->actVerifyGapArrange;
@@ -189,7 +159,7 @@ TEST_F(ReopenedResultsRealInputGl, ProjectSavedAsAfterAVerificationReopensWithIt
     ASSERT_TRUE(host->fileAnswers.isEmpty()) << "the save-as dialog was not asked";
     openWithKeys(saved);
 
-    expectGapsNear(computedGaps(*window->scene()), atOpen);
+    zlExpectGapsNear(zlComputedGaps(*window->scene()), atOpen);
     EXPECT_EQ(shownRange(), rangeAtOpen);
     EXPECT_EQ(calculateLook(), zlToolBar::calcButtonStyle(zlCALC_CURRENT));
 }

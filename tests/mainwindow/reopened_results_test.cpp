@@ -5,19 +5,16 @@
 // gaps that a fresh computation of the saved state gives.
 #include "example_scene.h"
 #include "program_run.h"
+#include "saved_state_gaps.h"
 
 #include "calc/calc_net_set.h"
-#include "foundation/random.h"
 #include "script/command_stack.h"
-#include "verification/gap_generation.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QTemporaryDir>
-#include <QVector>
 
-#include <cmath>
 #include <functional>
 
 namespace
@@ -30,32 +27,6 @@ zlExampleOptions reopenOptions(bool fasteners)
     o.holeNodes = {4, 7};
     o.installFasteners = fasteners;
     return o;
-}
-
-// A cloud of three samples from the program's gap generator, over the gaps the scene has.
-QString generateCloud(zlNetScene& scene)
-{
-    zlGapGeneratorParams p;
-    p.upPart = 0;
-    p.lowPart = 1;
-    p.amplitude = 0.5f;
-    p.addToInitial = true;
-    p.numTests = 3;
-    zlFixRandomSeed(2024);
-    QString folder;
-    const bool generated = zlGenerateGaps(scene, p, &folder);
-    zlFixRandomSeed(-1);
-    return generated ? folder : QString();
-}
-
-// Every pair's computed gap, in scene order.
-QVector<float> computedGaps(const zlNetScene& scene)
-{
-    QVector<float> gaps;
-    for (const zlComplexNode& c : scene.complexNodes)
-        for (const zlComplexNodePair& p : c.pairs)
-            gaps.append(p.computedGap);
-    return gaps;
 }
 
 const char* const kTableSuffixes[] = {".dat", "_allGaps.dat", "_allNodes.dat"};
@@ -87,7 +58,7 @@ TEST(ReopenedResults, ProgramComputesWhatTheSavedStateGives)
          nullptr},
         {"verified", true,
          [](zlExampleScene& p) {
-             const QString cloud = generateCloud(*p.scene);
+             const QString cloud = zlGenerateTestCloud(*p.scene, 3);
              ASSERT_FALSE(cloud.isEmpty());
              ASSERT_TRUE(p.scene->verifyArrangementFolder(cloud, 0, false));
          },
@@ -136,7 +107,7 @@ TEST(ReopenedResults, EveryRunLeavesASaveThatOpensWithTheGapsOfItsState)
         const char* name;
         std::function<void(zlExampleScene&, const QString& cloud)> run;
     } cases[] = {
-        {"gap cloud generated", [](zlExampleScene& p, const QString&) { generateCloud(*p.scene); }},
+        {"gap cloud generated", [](zlExampleScene& p, const QString&) { zlGenerateTestCloud(*p.scene, 3); }},
         {"verification over a cloud",
          [](zlExampleScene& p, const QString& cloud) {
              EXPECT_TRUE(p.scene->verifyArrangementFolder(cloud, 0, false));
@@ -162,7 +133,7 @@ TEST(ReopenedResults, EveryRunLeavesASaveThatOpensWithTheGapsOfItsState)
         zlExampleScene p;
         ASSERT_TRUE(p.open(reopenOptions(true)));
         ASSERT_TRUE(p.scene->netSet->computeAndSave());
-        const QString cloud = generateCloud(*p.scene);
+        const QString cloud = zlGenerateTestCloud(*p.scene, 3);
         ASSERT_FALSE(cloud.isEmpty());
         c.run(p, cloud);
         const QString saved = p.path("after.zlt");
@@ -177,12 +148,6 @@ TEST(ReopenedResults, EveryRunLeavesASaveThatOpensWithTheGapsOfItsState)
         p.scene->setCalculationNeeded(true);
         ASSERT_TRUE(p.scene->netSet->computeAndSave());
 
-        const QVector<float> shown = computedGaps(reopened);
-        const QVector<float> fresh = computedGaps(*p.scene);
-        ASSERT_EQ(shown.size(), fresh.size());
-        int off = 0;
-        for (int i = 0; i < shown.size(); ++i)
-            off += std::fabs(shown.at(i) - fresh.at(i)) > 1e-5f;
-        EXPECT_EQ(off, 0) << "of " << shown.size() << " pairs";
+        zlExpectGapsNear(zlComputedGaps(reopened), zlComputedGaps(*p.scene));
     }
 }
