@@ -96,7 +96,8 @@ void zlNetScene::resetGapWithBestFit()
         });
     }
 
+    // The new gaps are not computed yet: the copies carry them without the old displacements.
+    setCalculationNeeded(true, false);
     const int slash = projectFilePath.lastIndexOf(QLatin1Char('/'));
     writeInitGapDat(projectFilePath.left(slash + 1) + QStringLiteral("BestFit/"), QStringLiteral("BestFit"));
-    setCalculationNeeded(true, false);
 }

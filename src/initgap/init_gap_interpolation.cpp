@@ -345,9 +345,10 @@ void zlNetScene::interpolateInitialGap(zlSearchForm form)
         ++n;
     }
 
+    // The new gaps are not computed yet: the copies carry them without the old displacements.
+    setCalculationNeeded(true, false);
     const int slash = projectFilePath.lastIndexOf(QLatin1Char('/'));
     writeInitGapDat(projectFilePath.left(slash + 1) + QStringLiteral("BestFit/"), QStringLiteral("BestFit"));
-    setCalculationNeeded(true, false);
 }
 
 bool zlNetScene::findPairInitialGap(int netIndex, int subAreaId, int a, int b, float& gap, double& normalA,
@@ -460,7 +461,9 @@ bool zlNetScene::writeInitGapDat(const QString& folder, const QString& name, zlS
                 continue;
             }
             QString row = tokens.at(0) + QStringLiteral("  ") + tokens.at(1) + QStringLiteral("  ");
-            if (i == 0)
+            // A reader takes rows with displacements for a computed state and asks for no
+            // computation: they are written only while the displacements are those of the state.
+            if (i == 0 && !calculationNeeded)
                 row += QString::number(normalA, 'g', 6) + QStringLiteral("  ") +
                        QString::number(normalB, 'g', 6) + QStringLiteral("  ");
             row += QString::number(static_cast<double>(gap), 'g', 6);

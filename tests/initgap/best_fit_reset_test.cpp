@@ -145,8 +145,13 @@ TEST(BestFitReset, CopiesTheNetGapFilesIntoTheBestFitFolder)
     EXPECT_FALSE(QFile::exists(copy)) << "the folder is not created";
 
     ASSERT_TRUE(QDir(t.dir.path()).mkdir(QStringLiteral("BestFit")));
+    // Results current before the reset: their displacements do not belong to the new gaps, so
+    // the copy carries none and reads back as needing a computation.
+    for (int i = 0; i < t.scene.nodes.size(); ++i)
+        t.scene.nodes.update(i, [](zlNetNode& n) { n.displacement = zlV3d(0, 0, 0.25f); });
+    t.scene.calculationNeeded = false;
     t.scene.resetGapWithBestFit();
-    EXPECT_EQ(zlReadFileBytes(copy), QByteArray("SubAreaId = 0\r\n11  12  0  0  -1.25\r\n13 14 0.5\r\n"));
+    EXPECT_EQ(zlReadFileBytes(copy), QByteArray("SubAreaId = 0\r\n11  12  -1.25\r\n13 14 0.5\r\n"));
     EXPECT_EQ(zlReadFileBytes(source), QByteArray("SubAreaId = 0\r\n11 12 0.77\r\n13 14 0.5\r\n"));
 }
 

@@ -242,24 +242,49 @@ struct DatNets : GapNets {
 TEST(WriteInitGapDat, RewritesFoundRowsWithTheCurrentGaps)
 {
     DatNets s;
+    s.scene.calculationNeeded = false;
     ASSERT_TRUE(s.scene.writeInitGapDat(s.dir.filePath(QStringLiteral("out/")), QStringLiteral("P")));
-    // The base net carries the normal displacements; rows without a pair (17 19, and 18 17:
-    // the order counts) stay as they were.
+    // With current results the base net carries the normal displacements; rows without a pair
+    // (17 19, and 18 17: the order counts) stay as they were.
     EXPECT_EQ(
         zlReadFileBytes(s.out(QStringLiteral("P_initgap0.dat"))),
         QByteArray("PartId 1 2\r\nSubAreaId = 3\r\n17  18  0  0  0.5\r\n17 19 0.25\r\n18 17 0.125\r\n"));
     EXPECT_EQ(zlReadFileBytes(s.out(QStringLiteral("P_initgap1.dat"))),
               QByteArray("PartId 1 2\r\nSubAreaId = 3\r\n17  18  0.5\r\n17 19 0.25\r\n18 17 0.125\r\n"));
 
-    // Normal (0, 0, 1) against displacement (0, 0, 0.25) and (1, 0, -3): 0.25 and -3.
+    // Normal (0, 0, 1) against displacement (0, 0, 0.25) and (1, 0, -3): 0.25 and -3; results
+    // out of date leave the displacements out, as in every other net.
     s.scene.nodes.update(0, [](zlNetNode& n) { n.displacement = zlV3d(0, 0, 0.25f); });
     s.scene.nodes.update(1, [](zlNetNode& n) { n.displacement = zlV3d(1, 0, -3); });
     s.scene.complexNodes.update(0, [](zlComplexNode& r) { r.pairs[0].initialGap = 1.0f / 3.0f; });
-    ASSERT_TRUE(s.scene.writeInitGapDat(s.dir.filePath(QStringLiteral("out/")), QString()));
-    EXPECT_EQ(
-        zlReadFileBytes(s.out(QStringLiteral("net0.dat"))),
-        QByteArray(
-            "PartId 1 2\r\nSubAreaId = 3\r\n17  18  0.25  -3  0.333333\r\n17 19 0.25\r\n18 17 0.125\r\n"));
+    const struct {
+        bool needed;
+        const char* row;
+    } cases[] = {{false, "17  18  0.25  -3  0.333333"}, {true, "17  18  0.333333"}};
+    for (const auto& c : cases) {
+        s.scene.calculationNeeded = c.needed;
+        ASSERT_TRUE(s.scene.writeInitGapDat(s.dir.filePath(QStringLiteral("out/")), QString()));
+        EXPECT_EQ(zlReadFileBytes(s.out(QStringLiteral("net0.dat"))),
+                  QByteArray("PartId 1 2\r\nSubAreaId = 3\r\n") + c.row + "\r\n17 19 0.25\r\n18 17 0.125\r\n")
+            << c.needed;
+    }
+}
+
+TEST(WriteInitGapDat, InterpolationCopiesCarryNoDisplacementsOfOlderResults)
+{
+    // Results current before the interpolation: the gaps it sets are not computed yet, so the
+    // copies in "BestFit/" leave the old displacements out and read back as needing a run.
+    DatNets s;
+    s.addSquareSet(1, 2, {{0.125f, 1.0f, 1.0f, 0.0f}});
+    s.scene.projectFilePath = s.dir.filePath(QStringLiteral("proj.zlt"));
+    ASSERT_TRUE(QDir().mkpath(s.dir.filePath(QStringLiteral("BestFit"))));
+    for (int i = 0; i < s.scene.nodes.size(); ++i)
+        s.scene.nodes.update(i, [](zlNetNode& n) { n.displacement = zlV3d(0, 0, 0.25f); });
+    s.scene.calculationNeeded = false;
+    s.scene.interpolateInitialGap();
+    EXPECT_TRUE(s.scene.calculationNeeded);
+    EXPECT_EQ(zlReadFileBytes(s.dir.filePath(QStringLiteral("BestFit/BestFit_initgap0.dat"))),
+              QByteArray("PartId 1 2\r\nSubAreaId = 3\r\n17  18  0.125\r\n17 19 0.25\r\n18 17 0.125\r\n"));
 }
 
 TEST(WriteInitGapDat, BadRowLeavesEveryTargetAsItWas)
@@ -320,7 +345,8 @@ TEST(FindPairInitialGap, IndexAgreesWithTheScan)
     }
     EXPECT_GT(found, 100);
 
-    // The copies agree byte for byte in both forms.
+    // The copies, displacements included, agree byte for byte in both forms.
+    s.scene.calculationNeeded = false;
     QString rows = QStringLiteral("SubAreaId = 1\r\n");
     for (int a = 1; a <= 12; ++a)
         for (int b = 1; b <= 12; ++b)

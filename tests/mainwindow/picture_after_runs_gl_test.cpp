@@ -21,6 +21,7 @@
 #include "real_input.h"
 #include "scripted_host.h"
 #include "window_fixture.h"
+#include "window_passing_host.h"
 
 #include <gtest/gtest.h>
 
@@ -46,22 +47,6 @@ namespace
 constexpr int kNodes = 10;
 constexpr float kSpacing = 10.0f;
 
-// The window's stand-in for its own boxes and folder dialogs: answers them from the queues and
-// passes the rest (Calculate, the run's start and end, repaints, the button) on to the window.
-class WindowPassingHost : public zlScriptedHost
-{
-  public:
-    explicit WindowPassingHost(zlWinMain& window) : m_window(window) { passOn = true; }
-    bool calculate() override
-    {
-        ++calculateCalls;
-        return m_window.onActionCalculate();
-    }
-
-  private:
-    zlWinMain& m_window;
-};
-
 class PictureAfterRunsRealInputGl : public ::testing::Test
 {
   protected:
@@ -75,7 +60,7 @@ class PictureAfterRunsRealInputGl : public ::testing::Test
         projectDir = temp.path() + "/project";
         ASSERT_TRUE(zlWriteExampleProject(options, projectDir));
         window = zlBuildTestWindow();
-        host = std::make_unique<WindowPassingHost>(*window);
+        host = std::make_unique<zlWindowPassingHost>(*window);
         // A user at the window: runs over samples show their Stop display.
         qunsetenv("ZELT_BATCH");
         host->folder = projectDir;
@@ -214,7 +199,7 @@ class PictureAfterRunsRealInputGl : public ::testing::Test
     zlExampleOptions options;
     QString projectDir;
     std::unique_ptr<zlWinMain> window;
-    std::unique_ptr<WindowPassingHost> host;
+    std::unique_ptr<zlWindowPassingHost> host;
     zlNetScene* scene = nullptr;
     QVector<int> partners;
 };

@@ -42,6 +42,15 @@ inline bool zlRealClick(const QPoint& global, int button = 1)
                       QStringLiteral("click"), QString::number(button)});
 }
 
+// A key or chord in xdotool's names ("ctrl+s") typed into a shown top-level widget, raised and
+// focused first.
+inline bool zlRealKey(const QWidget& window, const QString& key)
+{
+    const QString id = QString::number(window.winId());
+    return zlXdotool({QStringLiteral("windowraise"), id, QStringLiteral("windowfocus"),
+                      QStringLiteral("--sync"), id, QStringLiteral("key"), key});
+}
+
 // One notch of the mouse wheel away from the user (X button 4) at a point of the screen.
 inline bool zlRealWheelUp(const QPoint& global)
 {
