@@ -399,3 +399,38 @@ TEST(FileBytes, RewrittenFileKeepsItsNameOwnersAndLinks)
         GTEST_SKIP() << "not run, since the test cannot take the ids of another user (run it as root): "
                      << qPrintable(skipped.join(QStringLiteral("; ")));
 }
+
+// A file rewritten in place (here another user's, in a folder the saver may not write) on a disk
+// that cannot hold its new bytes: the one case where the older file is not kept whole, and the
+// failure is reported with its reason.
+TEST(FileBytes, FailedRewriteInPlaceIsReported)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(setAttributes(dir.path(), -1, -1, 0755));
+    const QString folder = dir.filePath(QStringLiteral("disk"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const int status = zlOnSmallDisk(folder, 64, [&folder]() {
+        const QString locked = folder + QStringLiteral("/locked");
+        const QString target = locked + QStringLiteral("/table.txt");
+        if (!QDir().mkpath(locked))
+            return 10;
+        zlWriteFileBytes(target, "old content\r\n");
+        if (!setAttributes(target, zlTEST_OWNER, zlTEST_OWNER, 0666) ||
+            !setAttributes(locked, zlTEST_OWNER, zlTEST_OWNER, 0755) ||
+            !zlFillDisk(folder + QStringLiteral("/filler")))
+            return 11;
+        return zlAsSaver([&target]() {
+            QString reason;
+            if (zlWriteWholeFile(target, QByteArray(40000, 'n'), &reason))
+                return 20;
+            fprintf(stderr, "%s\n", qPrintable(reason));
+            return reason == systemText(ENOSPC) ? 0 : 21;
+        });
+    });
+    if (status == zlNoSmallDisk)
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    if (status == zlNoOtherUser)
+        GTEST_SKIP() << "not run, since the test cannot take the ids of another user (run it as root)";
+    EXPECT_EQ(status, 0);
+}
