@@ -215,14 +215,17 @@ bool zlFileReplacement::open(const QString& fileName)
     // A file the user may not write is not replaced behind his back.
     if (exists && ::access(m_target.constData(), W_OK) != 0)
         return fail();
-    m_fd = createTemporary(folderOf(m_target), m_temporary);
-    if (m_fd < 0 && (!exists || (errno != EACCES && errno != EPERM)))
-        return fail();
-    if (m_fd >= 0 && (!exists || adoptAttributes(m_fd, existing)))
-        return true;
-    // A writable file in a folder the user may not write, or one whose owner or group a new file
-    // cannot take: written in place, as its bytes are complete.
-    discard();
+    // A file of several names stays one file: a new one would take this name alone.
+    if (!exists || existing.st_nlink <= 1) {
+        m_fd = createTemporary(folderOf(m_target), m_temporary);
+        if (m_fd < 0 && (!exists || (errno != EACCES && errno != EPERM)))
+            return fail();
+        if (m_fd >= 0 && (!exists || adoptAttributes(m_fd, existing)))
+            return true;
+        discard();
+    }
+    // A writable file in a folder the user may not write, one whose owner or group a new file
+    // cannot take, or one of several names: written in place, as its bytes are complete.
     m_inPlace = true;
     m_fd = createTemporary(QFile::encodeName(QDir::tempPath()) + '/', m_temporary);
     return m_fd >= 0 || fail();

@@ -316,8 +316,9 @@ bool setAttributes(const QString& fileName, uid_t owner, gid_t group, mode_t bit
 // A file written whole again is the file its user had: a name as long as the system allows is
 // written, a file keeps its permission bits, group and owner (rewritten in place where a new
 // file cannot take them, as for another owner's file), a writable file in a folder the user may
-// not write is rewritten in place, and a chain of links stays as it is with the file at its end
-// replaced. The rows of a user who is not root run in a child that takes the ids of no account.
+// not write is rewritten in place, a chain of links stays as it is with the file at its end
+// replaced, and a file of two names is rewritten in place under both. The rows of a user who is
+// not root run in a child that takes the ids of no account.
 TEST(FileBytes, RewrittenFileKeepsItsNameOwnersAndLinks)
 {
     QTemporaryDir dir;
@@ -336,18 +337,21 @@ TEST(FileBytes, RewrittenFileKeepsItsNameOwnersAndLinks)
         uid_t folderOwner;
         gid_t folderGroup;
         mode_t folderBits;
-        bool inPlace; // the file itself is rewritten, not replaced by a new one
+        bool inPlace;    // the file itself is rewritten, not replaced by a new one
+        bool secondName; // the file has a second name, "second.txt", beside it
     };
     const QByteArray longest(255, 'n');
     const Row rows[] = {
-        {"a name of 255 bytes", longest, longest, false, self, own, 0640, self, own, 0755, false},
+        {"a name of 255 bytes", longest, longest, false, self, own, 0640, self, own, 0755, false, false},
         {"another owner's file of the shared group", "table.txt", "table.txt", true, zlTEST_OWNER,
-         zlTEST_SHARED_GROUP, 0664, zlTEST_OWNER, zlTEST_SHARED_GROUP, 0775, true},
+         zlTEST_SHARED_GROUP, 0664, zlTEST_OWNER, zlTEST_SHARED_GROUP, 0775, true, false},
         {"the saver's own file of the shared group", "table.txt", "table.txt", true, zlTEST_SAVER,
-         zlTEST_SHARED_GROUP, 0640, zlTEST_OWNER, zlTEST_SHARED_GROUP, 0775, false},
+         zlTEST_SHARED_GROUP, 0640, zlTEST_OWNER, zlTEST_SHARED_GROUP, 0775, false, false},
         {"a writable file in a folder the saver may not write", "table.txt", "table.txt", true, zlTEST_OWNER,
-         zlTEST_OWNER, 0666, zlTEST_OWNER, zlTEST_OWNER, 0755, true},
-        {"a chain of links", "link", "real/table.txt", false, self, own, 0604, self, own, 0755, false},
+         zlTEST_OWNER, 0666, zlTEST_OWNER, zlTEST_OWNER, 0755, true, false},
+        {"a chain of links", "link", "real/table.txt", false, self, own, 0604, self, own, 0755, false, false},
+        {"a file of two names", "table.txt", "table.txt", false, self, own, 0644, self, own, 0755, true,
+         true},
     };
     const QByteArray text = "new content\r\n";
     QStringList skipped;
@@ -362,6 +366,10 @@ TEST(FileBytes, RewrittenFileKeepsItsNameOwnersAndLinks)
         if (name != file) {
             ASSERT_TRUE(QFile::link(QStringLiteral("hop"), name));
             ASSERT_TRUE(QFile::link(QFile::decodeName(row.file), folder + "/hop"));
+        }
+        const QString second = folder + QStringLiteral("/second.txt");
+        if (row.secondName) {
+            ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(second).constData()), 0);
         }
         if (!setAttributes(file, row.owner, row.group, row.bits) ||
             !setAttributes(folder, row.folderOwner, row.folderGroup, row.folderBits)) {
@@ -394,6 +402,9 @@ TEST(FileBytes, RewrittenFileKeepsItsNameOwnersAndLinks)
         const QString hop = folder + QStringLiteral("/hop");
         EXPECT_EQ(isLink(hop), name != file);
         EXPECT_EQ(entries(folder) + entries(QFileInfo(file).path()), entriesBefore);
+        if (row.secondName) {
+            EXPECT_EQ(zlReadFileBytes(second), text);
+        }
     }
     if (!skipped.isEmpty())
         GTEST_SKIP() << "not run, since the test cannot take the ids of another user (run it as root): "
