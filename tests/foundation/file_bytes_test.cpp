@@ -304,13 +304,6 @@ bool isLink(const QString& fileName)
     return ::lstat(QFile::encodeName(fileName).constData(), &s) == 0 && S_ISLNK(s.st_mode);
 }
 
-// Makes the folder or file its owner's and group's with those bits; -1 keeps the test's own.
-bool setAttributes(const QString& fileName, uid_t owner, gid_t group, mode_t bits)
-{
-    const QByteArray name = QFile::encodeName(fileName);
-    return ::chown(name.constData(), owner, group) == 0 && ::chmod(name.constData(), bits) == 0;
-}
-
 } // namespace
 
 // A file written whole again is the file its user had: a name as long as the system allows is
@@ -323,7 +316,7 @@ TEST(FileBytes, RewrittenFileKeepsItsNameOwnersAndLinks)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    ASSERT_TRUE(setAttributes(dir.path(), -1, -1, 0755));
+    ASSERT_TRUE(zlSetAttributes(dir.path(), -1, -1, 0755));
     const uid_t self = static_cast<uid_t>(-1);
     const gid_t own = static_cast<gid_t>(-1);
     struct Row {
@@ -371,8 +364,8 @@ TEST(FileBytes, RewrittenFileKeepsItsNameOwnersAndLinks)
         if (row.secondName) {
             ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(second).constData()), 0);
         }
-        if (!setAttributes(file, row.owner, row.group, row.bits) ||
-            !setAttributes(folder, row.folderOwner, row.folderGroup, row.folderBits)) {
+        if (!zlSetAttributes(file, row.owner, row.group, row.bits) ||
+            !zlSetAttributes(folder, row.folderOwner, row.folderGroup, row.folderBits)) {
             skipped << QString::fromLatin1(row.what);
             continue;
         }
@@ -418,7 +411,7 @@ TEST(FileBytes, FailedRewriteInPlaceIsReported)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    ASSERT_TRUE(setAttributes(dir.path(), -1, -1, 0755));
+    ASSERT_TRUE(zlSetAttributes(dir.path(), -1, -1, 0755));
     const QString folder = dir.filePath(QStringLiteral("disk"));
     ASSERT_TRUE(QDir().mkpath(folder));
     const int status = zlOnSmallDisk(folder, 64, [&folder]() {
@@ -427,8 +420,8 @@ TEST(FileBytes, FailedRewriteInPlaceIsReported)
         if (!QDir().mkpath(locked))
             return 10;
         zlWriteFileBytes(target, "old content\r\n");
-        if (!setAttributes(target, zlTEST_OWNER, zlTEST_OWNER, 0666) ||
-            !setAttributes(locked, zlTEST_OWNER, zlTEST_OWNER, 0755) ||
+        if (!zlSetAttributes(target, zlTEST_OWNER, zlTEST_OWNER, 0666) ||
+            !zlSetAttributes(locked, zlTEST_OWNER, zlTEST_OWNER, 0755) ||
             !zlFillDisk(folder + QStringLiteral("/filler")))
             return 11;
         return zlAsSaver([&target]() {

@@ -265,12 +265,6 @@ QStringList folderState(const QString& folder)
     return out;
 }
 
-bool setAttributes(const QString& fileName, uid_t owner, gid_t group, mode_t bits)
-{
-    const QByteArray name = QFile::encodeName(fileName);
-    return ::chown(name.constData(), owner, group) == 0 && ::chmod(name.constData(), bits) == 0;
-}
-
 } // namespace
 
 // A save keeps the project's files as their users had them: Save As writes under the longest
@@ -281,7 +275,7 @@ bool setAttributes(const QString& fileName, uid_t owner, gid_t group, mode_t bit
 // rows of a user who is not root run in a child that takes the ids of no account.
 TEST_F(SaveProject, SaveKeepsTheFilesAsTheirUsersHadThem)
 {
-    ASSERT_TRUE(setAttributes(dir.path(), -1, -1, 0755));
+    ASSERT_TRUE(zlSetAttributes(dir.path(), -1, -1, 0755));
     const uid_t self = static_cast<uid_t>(-1);
     const gid_t own = static_cast<gid_t>(-1);
     struct Row {
@@ -321,8 +315,8 @@ TEST_F(SaveProject, SaveKeepsTheFilesAsTheirUsersHadThem)
         }
         bool prepared = true;
         for (const QString& name : QDir(folder).entryList(QDir::Files))
-            prepared = prepared && setAttributes(folder + '/' + name, row.owner, row.group, row.bits);
-        if (!prepared || !setAttributes(folder, row.owner, row.group, row.folderBits)) {
+            prepared = prepared && zlSetAttributes(folder + '/' + name, row.owner, row.group, row.bits);
+        if (!prepared || !zlSetAttributes(folder, row.owner, row.group, row.folderBits)) {
             skipped << QString::fromLatin1(row.what);
             continue;
         }

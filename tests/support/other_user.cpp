@@ -1,9 +1,12 @@
 // A forked child that drops root for user and group ids given by the test.
 #include "other_user.h"
 
+#include <QFile>
+
 #include <cerrno>
 
 #include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,4 +30,10 @@ int zlAsOtherUser(uid_t uid, gid_t gid, const std::vector<gid_t>& groups, const 
 int zlAsSaver(const std::function<int()>& body)
 {
     return zlAsOtherUser(zlTEST_SAVER, zlTEST_SAVER_GROUP, {zlTEST_SAVER_GROUP, zlTEST_SHARED_GROUP}, body);
+}
+
+bool zlSetAttributes(const QString& fileName, uid_t owner, gid_t group, mode_t bits)
+{
+    const QByteArray name = QFile::encodeName(fileName);
+    return ::chown(name.constData(), owner, group) == 0 && ::chmod(name.constData(), bits) == 0;
 }

@@ -2,6 +2,8 @@
 // account, so that permissions count as they do for the program's users.
 #pragma once
 
+#include <QString>
+
 #include <functional>
 #include <vector>
 
@@ -23,3 +25,6 @@ constexpr gid_t zlTEST_SAVER_GROUP = 4245;
 int zlAsOtherUser(uid_t uid, gid_t gid, const std::vector<gid_t>& groups, const std::function<int()>& body);
 // zlAsOtherUser for the saver, a member of the shared group.
 int zlAsSaver(const std::function<int()>& body);
+// Gives the file or folder that owner, group and permission bits (-1 keeps an id as it is);
+// false when the process may not.
+bool zlSetAttributes(const QString& fileName, uid_t owner, gid_t group, mode_t bits);
