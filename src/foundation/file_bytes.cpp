@@ -138,14 +138,17 @@ int createTemporary(const QByteArray& folder, QByteArray& name)
 }
 
 // Gives the new file the owner, group and permission bits of the one it replaces (the bits last:
-// a change of owner clears some of them); false when the process may not.
+// a change of owner clears some of them). The owner only where the process may set it (another
+// user's file of a shared group becomes the saver's, with the group and bits that let its users
+// go on writing it); false when not even the group can be kept.
 bool adoptAttributes(int fd, const struct stat& existing)
 {
     struct stat made = {};
     if (::fstat(fd, &made) != 0)
         return false;
     if ((made.st_uid != existing.st_uid || made.st_gid != existing.st_gid) &&
-        ::fchown(fd, existing.st_uid, existing.st_gid) != 0)
+        ::fchown(fd, existing.st_uid, existing.st_gid) != 0 && made.st_gid != existing.st_gid &&
+        ::fchown(fd, static_cast<uid_t>(-1), existing.st_gid) != 0)
         return false;
     return ::fchmod(fd, existing.st_mode & 07777) == 0;
 }
@@ -224,8 +227,8 @@ bool zlFileReplacement::open(const QString& fileName)
             return true;
         discard();
     }
-    // A writable file in a folder the user may not write, one whose owner or group a new file
-    // cannot take, or one of several names: written in place, as its bytes are complete.
+    // A writable file in a folder the user may not write, one whose group a new file cannot take,
+    // or one of several names: written in place, as its bytes are complete.
     m_inPlace = true;
     m_fd = createTemporary(QFile::encodeName(QDir::tempPath()) + '/', m_temporary);
     return m_fd >= 0 || fail();

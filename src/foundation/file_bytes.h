@@ -34,11 +34,11 @@ bool zlWriteWholeFile(const QString& fileName, const QByteArray& bytes, QString*
 // Where the new bytes of a file wait until all of them are there, and how they then take the
 // file's place. The name is followed through its links, so that a link stays a link. A new or
 // replaceable file gets a temporary file of a short name of its own beside it (made new, so two
-// writers never share one), with the permissions, group and owner of the file it replaces; it is
-// renamed over the file, which thus stays whole until then. Where the replacement could not keep
-// the file as it was (a folder the user may not write, an owner or group the process may not
-// give, a file of several names), the bytes wait in the system's temporary folder and are then
-// written over the file's own bytes, as the file is cut to their length: the one way a full disk
+// writers never share one), with the permissions and group of the file it replaces and its owner
+// where the process may give it; it is renamed over the file, which thus stays whole until then.
+// Where the replacement could not keep the file as it was (a folder the user may not write, a
+// group the process may not give, a file of several names), the bytes wait in the system's temporary folder
+// and are then written over the file's own bytes, as the file is cut to their length: the one way a full disk
 // can harm the file. A device or pipe is written directly.
 class zlFileReplacement
 {

@@ -307,11 +307,11 @@ bool isLink(const QString& fileName)
 } // namespace
 
 // A file written whole again is the file its user had: a name as long as the system allows is
-// written, a file keeps its permission bits, group and owner (rewritten in place where a new
-// file cannot take them, as for another owner's file), a writable file in a folder the user may
-// not write is rewritten in place, a chain of links stays as it is with the file at its end
-// replaced, and a file of two names is rewritten in place under both. The rows of a user who is
-// not root run in a child that takes the ids of no account.
+// written, a file keeps its permission bits and group, and its owner where the saver may give
+// it (another owner's file of the shared group becomes the saver's, still the group's to write),
+// a writable file in a folder the user may not write is rewritten in place, a chain of links stays as it is
+// with the file at its end replaced, and a file of two names is rewritten in place under both. The rows of a
+// user who is not root run in a child that takes the ids of no account.
 TEST(FileBytes, RewrittenFileKeepsItsNameOwnersAndLinks)
 {
     QTemporaryDir dir;
@@ -330,14 +330,15 @@ TEST(FileBytes, RewrittenFileKeepsItsNameOwnersAndLinks)
         uid_t folderOwner;
         gid_t folderGroup;
         mode_t folderBits;
-        bool inPlace;    // the file itself is rewritten, not replaced by a new one
-        bool secondName; // the file has a second name, "second.txt", beside it
+        bool inPlace;                              // the file itself is rewritten, not replaced by a new one
+        bool secondName;                           // the file has a second name, "second.txt", beside it
+        uid_t ownerAfter = static_cast<uid_t>(-1); // the file's owner after the write; else kept
     };
     const QByteArray longest(255, 'n');
     const Row rows[] = {
         {"a name of 255 bytes", longest, longest, false, self, own, 0640, self, own, 0755, false, false},
         {"another owner's file of the shared group", "table.txt", "table.txt", true, zlTEST_OWNER,
-         zlTEST_SHARED_GROUP, 0664, zlTEST_OWNER, zlTEST_SHARED_GROUP, 0775, true, false},
+         zlTEST_SHARED_GROUP, 0664, zlTEST_OWNER, zlTEST_SHARED_GROUP, 0775, false, false, zlTEST_SAVER},
         {"the saver's own file of the shared group", "table.txt", "table.txt", true, zlTEST_SAVER,
          zlTEST_SHARED_GROUP, 0640, zlTEST_OWNER, zlTEST_SHARED_GROUP, 0775, false, false},
         {"a writable file in a folder the saver may not write", "table.txt", "table.txt", true, zlTEST_OWNER,
@@ -387,7 +388,7 @@ TEST(FileBytes, RewrittenFileKeepsItsNameOwnersAndLinks)
         EXPECT_EQ(status, 0);
         EXPECT_EQ(zlReadFileBytes(file), text);
         const FileAttributes after = attributesOf(file);
-        EXPECT_EQ(after.owner, before.owner);
+        EXPECT_EQ(after.owner, row.ownerAfter == static_cast<uid_t>(-1) ? before.owner : row.ownerAfter);
         EXPECT_EQ(after.group, before.group);
         EXPECT_EQ(after.bits, before.bits);
         EXPECT_EQ(after.inode == before.inode, row.inPlace);

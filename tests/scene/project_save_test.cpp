@@ -270,9 +270,10 @@ QStringList folderState(const QString& folder)
 // A save keeps the project's files as their users had them: Save As writes under the longest
 // base name whose side files fit the system's 255 bytes; a save in place by a member of the
 // group that shares another user's project, of writable files in a folder the saver may not
-// write, and of a side file that is a link leaves every file with its owner, group and bits
-// (and a link a link), no file more or less, and the project opens with what was saved. The
-// rows of a user who is not root run in a child that takes the ids of no account.
+// write, and of a side file that is a link leaves every file with its group and bits, its owner
+// where the saver may give it (the shared project's files become the saver's), a link a link, no file more or
+// less, and the project opens with what was saved. The rows of a user who is not root run in a child that
+// takes the ids of no account.
 TEST_F(SaveProject, SaveKeepsTheFilesAsTheirUsersHadThem)
 {
     ASSERT_TRUE(zlSetAttributes(dir.path(), -1, -1, 0755));
@@ -287,11 +288,12 @@ TEST_F(SaveProject, SaveKeepsTheFilesAsTheirUsersHadThem)
         gid_t group;
         mode_t bits;
         mode_t folderBits;
+        bool ownerBecomesSaver = false; // the files replaced take the saver for their owner
     };
     const Row rows[] = {
         {"save as under a base name of 242 bytes", true, false, false, self, own, 0644, 0755},
         {"another owner's project shared with the saver's group", false, true, false, zlTEST_OWNER,
-         zlTEST_SHARED_GROUP, 0664, 0775},
+         zlTEST_SHARED_GROUP, 0664, 0775, true},
         {"writable files in a folder the saver may not write", false, true, false, zlTEST_OWNER, zlTEST_OWNER,
          0666, 0755},
         {"an installed-fixtures file that is a link", false, false, true, self, own, 0640, 0755},
@@ -339,7 +341,23 @@ TEST_F(SaveProject, SaveKeepsTheFilesAsTheirUsersHadThem)
             continue;
         }
         EXPECT_EQ(status, 0);
-        EXPECT_EQ(folderState(folder) + folderState(real), before);
+        const QStringList after = folderState(folder) + folderState(real);
+        if (row.ownerBecomesSaver) {
+            // The files the save wrote are the saver's now, with their group and bits; the rest
+            // stay as they were.
+            ASSERT_EQ(after.size(), before.size());
+            for (int i = 0; i < before.size(); ++i) {
+                QString taken = before[i];
+                taken.replace(QStringLiteral(" %1:").arg(zlTEST_OWNER),
+                              QStringLiteral(" %1:").arg(zlTEST_SAVER));
+                EXPECT_TRUE(after[i] == before[i] || after[i] == taken) << after[i].toStdString();
+            }
+            EXPECT_TRUE(
+                after.contains(fileName(project) +
+                               QStringLiteral(" %1:%2 0664").arg(zlTEST_SAVER).arg(zlTEST_SHARED_GROUP)));
+        } else {
+            EXPECT_EQ(after, before);
+        }
         if (row.saveAs) {
             const QStringList written = QDir(copy).entryList(QDir::Files | QDir::Hidden);
             for (const char* side : {".zlt", "_fixinst.dat", "_fastmap.dat", "_fasthole.dat", "_stages.bin",
