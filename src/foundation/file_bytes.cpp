@@ -11,7 +11,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -86,31 +88,89 @@ bool closeDescriptor(int fd)
     return ::close(fd) == 0 || errno == EINTR;
 }
 
-// A temporary file beside the target, created new with the target's permissions (the usual ones
-// for a new file); -1 when none can be made.
-int createTemporary(const QByteArray& target, const struct stat* existing, QByteArray& name)
+// The folder part of a name, with its closing slash; empty for a name in the current folder.
+QByteArray folderOf(const QByteArray& name)
+{
+    return name.left(name.lastIndexOf('/') + 1);
+}
+
+// The file a name reaches through its links, each resolved against the folder of the link; the
+// name itself when it is no link, or a link to nothing yet (the file is made where it points).
+// Empty, with errno set, for a loop of links.
+QByteArray resolvedTarget(const QByteArray& name)
+{
+    QByteArray path = name;
+    std::vector<char> text(PATH_MAX + 1);
+    for (int depth = 0; depth < 40; ++depth) {
+        const ssize_t n = ::readlink(path.constData(), text.data(), text.size());
+        if (n < 0)
+            return path;
+        if (static_cast<size_t>(n) >= text.size()) {
+            errno = ENAMETOOLONG;
+            return QByteArray();
+        }
+        const QByteArray link(text.data(), static_cast<int>(n));
+        path = link.startsWith('/') ? link : folderOf(path) + link;
+    }
+    errno = ELOOP;
+    return QByteArray();
+}
+
+// A new file in the folder under a short name of its own, whatever the length of the target's
+// name: any name that fits the folder leaves room for it. -1 when none can be made.
+int createTemporary(const QByteArray& folder, QByteArray& name)
 {
     static std::atomic<unsigned> counter{0};
-    const int slash = target.lastIndexOf('/');
-    const QByteArray folder = target.left(slash + 1);
-    const QByteArray base = target.mid(slash + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = folder + '.' + base + ".zl" + QByteArray::number(static_cast<qint64>(::getpid())) + '-' +
+        name = folder + ".zl" + QByteArray::number(static_cast<qint64>(::getpid())) + '-' +
                QByteArray::number(counter++) + ".tmp";
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno == EEXIST)
-            continue;
-        if (fd >= 0 && existing && ::fchmod(fd, existing->st_mode & 07777) != 0) {
-            const int error = errno;
-            ::close(fd);
-            ::unlink(name.constData());
-            errno = error;
-            return -1;
-        }
-        return fd;
+        if (fd >= 0)
+            return fd;
+        if (errno != EEXIST)
+            break;
     }
-    errno = EEXIST;
+    // A name not made here is none of this writer's to remove.
+    const int error = errno;
+    name.clear();
+    errno = error;
     return -1;
+}
+
+// Gives the new file the owner, group and permission bits of the one it replaces (the bits last:
+// a change of owner clears some of them). The owner only where the process may set it (another
+// user's file of a shared group becomes the saver's, with the group and bits that let its users
+// go on writing it); false when not even the group can be kept.
+bool adoptAttributes(int fd, const struct stat& existing)
+{
+    struct stat made = {};
+    if (::fstat(fd, &made) != 0)
+        return false;
+    if ((made.st_uid != existing.st_uid || made.st_gid != existing.st_gid) &&
+        ::fchown(fd, existing.st_uid, existing.st_gid) != 0 && made.st_gid != existing.st_gid &&
+        ::fchown(fd, static_cast<uid_t>(-1), existing.st_gid) != 0)
+        return false;
+    return ::fchmod(fd, existing.st_mode & 07777) == 0;
+}
+
+// Writes the whole content of one file over the start of another, then cuts that to its length.
+bool copyOver(int from, int to)
+{
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    off_t length = 0;
+    for (;;) {
+        const ssize_t n = ::read(from, block.data(), static_cast<size_t>(block.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        if (!writeDescriptor(to, QByteArray::fromRawData(block.constData(), static_cast<int>(n))))
+            return false;
+        length += n;
+    }
+    return ::ftruncate(to, length) == 0;
 }
 
 } // namespace
@@ -120,34 +180,134 @@ long zlSyncCount()
     return g_syncs;
 }
 
-zlWholeFileWriter::zlWholeFileWriter(const QString& fileName, zlWriteDurability durability)
-    : m_fileName(fileName), m_durability(durability)
+zlFileReplacement::~zlFileReplacement()
 {
+    discard();
+}
+
+bool zlFileReplacement::fail()
+{
+    m_reason = systemReason();
+    discard();
+    return false;
+}
+
+bool zlFileReplacement::open(const QString& fileName)
+{
+    discard();
+    m_reason.clear();
+    m_inPlace = false;
     if (fileName.isEmpty()) {
-        fail(QStringLiteral("no file name given"));
-        return;
+        m_reason = QStringLiteral("no file name given");
+        return false;
     }
-    // A link stays a link: its target is what gets replaced.
-    const QFileInfo info(fileName);
-    m_target = QFile::encodeName(info.isSymLink() ? info.symLinkTarget() : fileName);
+    m_target = resolvedTarget(QFile::encodeName(fileName));
+    if (m_target.isEmpty())
+        return fail();
     struct stat existing = {};
     const bool exists = ::stat(m_target.constData(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode)) {
         errno = EISDIR;
-        fail(systemReason());
-    } else if (exists && !S_ISREG(existing.st_mode)) {
+        return fail();
+    }
+    if (exists && !S_ISREG(existing.st_mode)) {
         // A device or pipe cannot be replaced; it is written as it is.
         m_fd = ::open(m_target.constData(), O_WRONLY | O_CLOEXEC);
-        if (m_fd < 0)
-            fail(systemReason());
-    } else if (exists && ::access(m_target.constData(), W_OK) != 0) {
-        // A file the user may not write is not replaced behind his back.
-        fail(systemReason());
-    } else {
-        m_fd = createTemporary(m_target, exists ? &existing : nullptr, m_temporary);
-        if (m_fd < 0)
-            fail(systemReason());
+        return m_fd >= 0 || fail();
     }
+    // A file the user may not write is not replaced behind his back.
+    if (exists && ::access(m_target.constData(), W_OK) != 0)
+        return fail();
+    // A file of several names stays one file: a new one would take this name alone.
+    if (!exists || existing.st_nlink <= 1) {
+        m_fd = createTemporary(folderOf(m_target), m_temporary);
+        if (m_fd < 0 && (!exists || (errno != EACCES && errno != EPERM)))
+            return fail();
+        if (m_fd >= 0 && (!exists || adoptAttributes(m_fd, existing)))
+            return true;
+        discard();
+    }
+    // A writable file in a folder the user may not write, one whose group a new file cannot take,
+    // or one of several names: written in place, as its bytes are complete.
+    m_inPlace = true;
+    m_fd = createTemporary(QFile::encodeName(QDir::tempPath()) + '/', m_temporary);
+    return m_fd >= 0 || fail();
+}
+
+QString zlFileReplacement::temporaryName() const
+{
+    return QFile::decodeName(m_temporary);
+}
+
+bool zlFileReplacement::close(zlWriteDurability durability)
+{
+    const int fd = m_fd;
+    m_fd = -1;
+    // Bytes waiting to be written in place are synced with the file they reach; only a device or
+    // pipe, written directly, may refuse the sync.
+    const bool synced = durability != zlWRITE_SYNCED || m_inPlace ||
+                        (m_temporary.isEmpty() ? syncDescriptor(fd) : syncFile(fd));
+    const QString why = synced ? QString() : systemReason();
+    if (!closeDescriptor(fd) && synced)
+        return fail();
+    if (!synced) {
+        m_reason = why;
+        discard();
+        return false;
+    }
+    return true;
+}
+
+bool zlFileReplacement::install(zlWriteDurability durability)
+{
+    if (m_temporary.isEmpty())
+        return true;
+    if (m_inPlace) {
+        const int from = ::open(m_temporary.constData(), O_RDONLY | O_CLOEXEC);
+        if (from < 0)
+            return fail();
+        const int to = ::open(m_target.constData(), O_WRONLY | O_CLOEXEC);
+        bool done = to >= 0 && copyOver(from, to) && (durability != zlWRITE_SYNCED || syncFile(to));
+        const QString why = done ? QString() : systemReason();
+        ::close(from);
+        if (to >= 0 && !closeDescriptor(to) && done) {
+            done = false;
+            m_reason = systemReason();
+        }
+        if (!why.isEmpty())
+            m_reason = why;
+        discard();
+        return done;
+    }
+    if (::rename(m_temporary.constData(), m_target.constData()) != 0)
+        return fail();
+    m_temporary.clear();
+    if (durability == zlWRITE_SYNCED) {
+        // The new name itself reaches the disk with its folder.
+        const int folder = ::open((folderOf(m_target) + '.').constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0) {
+            syncFile(folder);
+            ::close(folder);
+        }
+    }
+    return true;
+}
+
+void zlFileReplacement::discard()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    if (!m_temporary.isEmpty())
+        ::unlink(m_temporary.constData());
+    m_temporary.clear();
+}
+
+zlWholeFileWriter::zlWholeFileWriter(const QString& fileName, zlWriteDurability durability)
+    : m_fileName(fileName), m_durability(durability)
+{
+    if (!m_file.open(fileName))
+        fail(m_file.reason());
 }
 
 zlWholeFileWriter::~zlWholeFileWriter()
@@ -157,9 +317,9 @@ zlWholeFileWriter::~zlWholeFileWriter()
 
 bool zlWholeFileWriter::write(const QByteArray& bytes)
 {
-    if (m_fd < 0)
+    if (m_file.descriptor() < 0)
         return false;
-    if (!writeDescriptor(m_fd, bytes)) {
+    if (!writeDescriptor(m_file.descriptor(), bytes)) {
         fail(systemReason());
         discard();
         return false;
@@ -169,11 +329,11 @@ bool zlWholeFileWriter::write(const QByteArray& bytes)
 
 QFileDevice* zlWholeFileWriter::device()
 {
-    if (m_fd < 0)
+    if (m_file.descriptor() < 0)
         return nullptr;
     if (!m_device) {
         m_device = std::make_unique<QFile>();
-        if (!m_device->open(m_fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
+        if (!m_device->open(m_file.descriptor(), QIODevice::WriteOnly | QIODevice::Unbuffered,
                             QFileDevice::DontCloseHandle)) {
             fail(m_device->errorString());
             discard();
@@ -187,7 +347,7 @@ bool zlWholeFileWriter::close()
 {
     if (m_closed)
         return true;
-    if (m_fd < 0)
+    if (m_file.descriptor() < 0)
         return false;
     if (m_device) {
         // A write through the device that failed is kept in its error.
@@ -200,16 +360,8 @@ bool zlWholeFileWriter::close()
         m_device->close();
         m_device.reset();
     }
-    const int fd = m_fd;
-    m_fd = -1;
-    // Only a device or pipe, written directly, may refuse the sync.
-    const bool synced =
-        m_durability != zlWRITE_SYNCED || (m_temporary.isEmpty() ? syncDescriptor(fd) : syncFile(fd));
-    QString why = synced ? QString() : systemReason();
-    if (!closeDescriptor(fd) && synced)
-        why = systemReason();
-    if (!why.isEmpty()) {
-        fail(why);
+    if (!m_file.close(m_durability)) {
+        fail(m_file.reason());
         discard();
         return false;
     }
@@ -222,22 +374,10 @@ bool zlWholeFileWriter::commit()
     if (!close())
         return false;
     m_closed = false;
-    if (m_temporary.isEmpty())
-        return true;
-    if (::rename(m_temporary.constData(), m_target.constData()) != 0) {
-        fail(systemReason());
+    if (!m_file.install(m_durability)) {
+        fail(m_file.reason());
         discard();
         return false;
-    }
-    m_temporary.clear();
-    if (m_durability == zlWRITE_SYNCED) {
-        // The new name itself reaches the disk with its folder.
-        const int folder = ::open(m_target.left(m_target.lastIndexOf('/') + 1).append('.').constData(),
-                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder >= 0) {
-            syncFile(folder);
-            ::close(folder);
-        }
     }
     return true;
 }
@@ -246,12 +386,7 @@ void zlWholeFileWriter::discard()
 {
     m_closed = false;
     m_device.reset();
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
-    if (!m_temporary.isEmpty())
-        ::unlink(m_temporary.constData());
-    m_temporary.clear();
+    m_file.discard();
 }
 
 void zlWholeFileWriter::fail(const QString& reason)

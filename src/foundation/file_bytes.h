@@ -23,12 +23,62 @@ enum zlWriteDurability { zlWRITE_SYNCED, zlWRITE_UNSYNCED };
 // flush fails.
 bool zlWriteAll(QIODevice& device, const QByteArray& bytes);
 // Makes the bytes the whole content of the file, replacing it only when all of them are on disk:
-// they go to a temporary file beside it (every write, the sync and the close checked), which is
-// then renamed over it. A link is followed and its target replaced; a device or pipe is written
-// directly. False when any step fails: the file is then as it was, no temporary file is left, and
-// the reason (when asked for) says why. An empty name is such a failure, never attempted.
+// they go to a temporary file (every write, the sync and the close checked) that then takes its
+// place, as zlFileReplacement describes: a link is followed and its target replaced, a file keeps
+// its permissions, group and owner, a device or pipe is written directly. False when any step
+// fails: the file is then as it was (short of a failure while written in place), no temporary
+// file is left, and the reason (when asked for) says why. An empty name is such a failure, never
+// attempted. A file the user may not write is refused.
 bool zlWriteWholeFile(const QString& fileName, const QByteArray& bytes, QString* reason = nullptr,
                       zlWriteDurability durability = zlWRITE_SYNCED);
+// Where the new bytes of a file wait until all of them are there, and how they then take the
+// file's place. The name is followed through its links, so that a link stays a link. A new or
+// replaceable file gets a temporary file of a short name of its own beside it (made new, so two
+// writers never share one), with the permissions and group of the file it replaces and its owner
+// where the process may give it; it is renamed over the file, which thus stays whole until then.
+// Where the replacement could not keep the file as it was (a folder the user may not write, a
+// group the process may not give, a file of several names), the bytes wait in the system's temporary folder
+// and are then written over the file's own bytes, as the file is cut to their length: the one way a full disk
+// can harm the file. A device or pipe is written directly.
+class zlFileReplacement
+{
+  public:
+    zlFileReplacement() = default;
+    // Removes a temporary file not yet installed.
+    ~zlFileReplacement();
+    zlFileReplacement(const zlFileReplacement&) = delete;
+    zlFileReplacement& operator=(const zlFileReplacement&) = delete;
+
+    // Makes the temporary file for the named one, open for writing; false, with the reason,
+    // when none can be made or the file may not be written (nothing is left behind then).
+    bool open(const QString& fileName);
+    // The descriptor to write to; -1 once closed or failed.
+    int descriptor() const { return m_fd; }
+    // The name of the temporary file; empty for a device or pipe written directly.
+    QString temporaryName() const;
+    // Whether the bytes will be written over the file's own when installed.
+    bool inPlace() const { return m_inPlace; }
+    // Closes the descriptor, synced unless zlWRITE_UNSYNCED; false when the sync or close fails.
+    bool close(zlWriteDurability durability);
+    // Puts the closed temporary file in the file's place (with its folder synced, or the file
+    // itself when written in place, unless zlWRITE_UNSYNCED). False when a step fails; the
+    // temporary file is gone either way.
+    bool install(zlWriteDurability durability);
+    // Closes and removes the temporary file; the file stays as it was.
+    void discard();
+    // Why the last step failed.
+    const QString& reason() const { return m_reason; }
+
+  private:
+    bool fail();
+
+    QByteArray m_target;
+    QByteArray m_temporary;
+    QString m_reason;
+    int m_fd = -1;
+    bool m_inPlace = false;
+};
+
 // zlWriteWholeFile of what the writer puts on a device, gathered in memory first; the writer's
 // false is a failure too (the file stays as it was).
 bool zlWriteWholeFileThrough(const QString& fileName, const std::function<bool(QIODevice&)>& writer,
@@ -65,10 +115,8 @@ class zlWholeFileWriter
     void fail(const QString& reason);
 
     QString m_fileName;
-    QByteArray m_target;
-    QByteArray m_temporary;
+    zlFileReplacement m_file;
     QString m_reason;
-    int m_fd = -1;
     bool m_closed = false;
     zlWriteDurability m_durability = zlWRITE_SYNCED;
     std::unique_ptr<QFile> m_device;

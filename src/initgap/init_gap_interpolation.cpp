@@ -388,11 +388,17 @@ bool zlNetScene::writeInitGapDat(const QString& folder, const QString& name, zlS
         const QString target = folder + stencil.mid(stencil.lastIndexOf(QLatin1Char('/')) + 1);
         if (stencilFileUnread) {
             // A stencil file that did not read goes along as it is, and stays where it is.
-            if (QFileInfo(target).absoluteFilePath() != QFileInfo(stencil).absoluteFilePath() &&
-                !QFile::copy(stencil, files.stage(target)))
+            if (QFileInfo(target).absoluteFilePath() != QFileInfo(stencil).absoluteFilePath()) {
+                QFile in(stencil);
+                const QString temporary = files.stage(target);
+                if (temporary.isEmpty() || !in.open(QIODevice::ReadOnly) ||
+                    !zlWriteWholeFile(temporary, in.readAll()))
+                    files.unstage(target);
+            }
+        } else {
+            const QString temporary = files.stage(target);
+            if (temporary.isEmpty() || !writeStencilFile(temporary))
                 files.unstage(target);
-        } else if (!writeStencilFile(files.stage(target))) {
-            files.unstage(target);
         }
     }
 
@@ -469,7 +475,8 @@ bool zlNetScene::writeInitGapDat(const QString& folder, const QString& name, zlS
             row += QString::number(static_cast<double>(gap), 'g', 6);
             text += row.toLatin1() + "\r\n";
         }
-        if (!zlWriteWholeFile(files.stage(target), text))
+        const QString temporary = files.stage(target);
+        if (temporary.isEmpty() || !zlWriteWholeFile(temporary, text))
             return false;
     }
     if (!staged && !own.commit())

@@ -1,7 +1,6 @@
 // Saving a project in place or under a new name. Every file of a save is written under a
-// temporary name beside its target and renamed into place only when all are complete, the
-// project file last; a save as copies the project's input files first and never writes over
-// one of them.
+// temporary name and put in place only when all are complete, the project file last; a save as copies the
+// project's input files first and never writes over one of them.
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
 #include "foundation/file_bytes.h"
@@ -240,21 +239,28 @@ int zlNetScene::saveProject(const QString& path, int mode)
     // The side files name holes by their row in the fastener map written with them.
     const QVector<int> mapIndex = arrangeHolesForMap(&moved);
     mapSpace = std::make_unique<MapSpaceIndices>(stages, mapIndex);
-    if (!writeFixtures(staged.stage(names.at(1))))
+    // Each file is written under its temporary name; a target that cannot have one (its failure
+    // noted) fails its step, never reaching a writer that would choose a name of its own.
+    QString temporary;
+    auto stage = [&](const QString& target) {
+        temporary = staged.stage(target);
+        return !temporary.isEmpty();
+    };
+    if (!stage(names.at(1)) || !writeFixtures(temporary))
         return fail(names.at(1), QStringLiteral("An error occurred during writing installed fixtures"));
-    if (writeFasteningMap(staged.stage(names.at(2))) != 0)
+    if (!stage(names.at(2)) || writeFasteningMap(temporary) != 0)
         return fail(names.at(2), QStringLiteral("An error occurred during writing fastener map"));
-    if (writeFastHoleLinks(path, staged.stage(names.at(3))) != 0)
+    if (!stage(names.at(3)) || writeFastHoleLinks(path, temporary) != 0)
         return fail(names.at(3), QStringLiteral("An error occurred during writing fastener-hole links"));
-    if (!fastenerLibrary.save(staged.stage(libraryFile)))
+    if (!stage(libraryFile) || !fastenerLibrary.save(temporary))
         return fail(libraryFile, QStringLiteral("An error occurred during writing fixture library"));
     if (!writeInitGapDat(folder, base, &staged))
         return fail(folder + base,
                     QStringLiteral("An error occurred during writing gap fields for all nets"));
-    if (!writeStages(staged.stage(names.at(4))))
+    if (!stage(names.at(4)) || !writeStages(temporary))
         return fail(names.at(4), QStringLiteral("An error occurred during writing stages"));
     mapSpace.reset();
-    if (writeProjectFile(staged.stage(path), names) != 0)
+    if (!stage(path) || writeProjectFile(temporary, names) != 0)
         return fail(path, QStringLiteral("An error occurred during writing the project file"));
     if (!staged.commit(path))
         return fail(staged.failedTarget(),

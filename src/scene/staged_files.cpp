@@ -1,9 +1,9 @@
-// Files written as one set under temporary names and renamed into place together.
+// Files written as one set under temporary names and put in place together.
 #include "scene/staged_files.h"
 
-#include <QFile>
+#include "foundation/file_bytes.h"
 
-#include <cstdio>
+zlStagedFiles::zlStagedFiles() = default;
 
 zlStagedFiles::~zlStagedFiles()
 {
@@ -14,11 +14,16 @@ QString zlStagedFiles::stage(const QString& target)
 {
     const int i = m_targets.indexOf(target);
     if (i >= 0)
-        return m_temporaries.at(i);
-    const QString temporary = target + QStringLiteral(".zltmp");
-    QFile::remove(temporary);
+        return m_files.at(static_cast<size_t>(i))->temporaryName();
+    auto file = std::make_unique<zlFileReplacement>();
+    // The writers write the temporary file by its name.
+    if (!file->open(target) || !file->close(zlWRITE_UNSYNCED)) {
+        zlWriteFailures::note(target, file->reason());
+        return QString();
+    }
+    const QString temporary = file->temporaryName();
     m_targets.append(target);
-    m_temporaries.append(temporary);
+    m_files.push_back(std::move(file));
     return temporary;
 }
 
@@ -27,9 +32,8 @@ void zlStagedFiles::unstage(const QString& target)
     const int i = m_targets.indexOf(target);
     if (i < 0)
         return;
-    QFile::remove(m_temporaries.at(i));
     m_targets.removeAt(i);
-    m_temporaries.removeAt(i);
+    m_files.erase(m_files.begin() + i);
 }
 
 bool zlStagedFiles::contains(const QString& target) const
@@ -48,26 +52,24 @@ bool zlStagedFiles::commit(const QString& last)
         if (m_targets.at(i) == last)
             order.append(i);
     for (int i : order) {
-        // rename() replaces an existing target in one step, so a reader sees the old file or
-        // the new one, never none.
-        if (std::rename(QFile::encodeName(m_temporaries.at(i)).constData(),
-                        QFile::encodeName(m_targets.at(i)).constData()) != 0) {
+        // A rename replaces an existing target in one step, so a reader sees the old file or the
+        // new one, never none.
+        zlFileReplacement& file = *m_files.at(static_cast<size_t>(i));
+        if (!file.install(zlWRITE_SYNCED)) {
             m_failed = m_targets.at(i);
+            zlWriteFailures::note(m_failed, file.reason());
             discard();
             return false;
         }
-        m_temporaries[i].clear();
     }
     m_targets.clear();
-    m_temporaries.clear();
+    m_files.clear();
     return true;
 }
 
 void zlStagedFiles::discard()
 {
-    for (const QString& t : qAsConst(m_temporaries))
-        if (!t.isEmpty())
-            QFile::remove(t);
+    // Each file not yet in place removes its temporary file.
     m_targets.clear();
-    m_temporaries.clear();
+    m_files.clear();
 }

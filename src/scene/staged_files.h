@@ -1,36 +1,45 @@
-// Files written as one set: each under a temporary name beside its target, renamed into place
-// only when every file of the set is complete, or all removed when one fails.
+// Files written as one set: each under a temporary name of its own, put in place only when every
+// file of the set is complete, or all removed when one fails.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <vector>
+
+class zlFileReplacement;
+
 class zlStagedFiles
 {
   public:
-    zlStagedFiles() = default;
+    zlStagedFiles();
     // Removes the temporary files of a set that was not committed.
     ~zlStagedFiles();
     zlStagedFiles(const zlStagedFiles&) = delete;
     zlStagedFiles& operator=(const zlStagedFiles&) = delete;
 
-    // The temporary name to write the target under; the target is registered once.
+    // The temporary name to write the target under (a file made new for it, which a whole-file
+    // write replaces), the target registered once; it takes the target's place as the whole-file
+    // writer's temporary file does (links followed, permissions, group and owner kept, written in
+    // place where a replacement cannot keep them). Empty, with the failure noted for the target,
+    // when the target may not be written or no temporary file can be made.
     QString stage(const QString& target);
     // Takes the target out of the set again and removes its temporary file.
     void unstage(const QString& target);
     // Whether the target is already part of the set.
     bool contains(const QString& target) const;
-    // Renames every temporary file onto its target in staging order, the target named last
+    // Puts every temporary file in place of its target in staging order, the target named last
     // (when staged) at the very end. False, with the failing target in failedTarget, when a
-    // rename fails; the files renamed before stay in place.
+    // step fails; the files put in place before stay there.
     bool commit(const QString& last = QString());
-    // Removes every temporary file not yet renamed.
+    // Removes every temporary file not yet put in place.
     void discard();
     const QString& failedTarget() const { return m_failed; }
     const QStringList& targets() const { return m_targets; }
 
   private:
     QStringList m_targets;
-    QStringList m_temporaries;
+    std::vector<std::unique_ptr<zlFileReplacement>> m_files;
     QString m_failed;
 };

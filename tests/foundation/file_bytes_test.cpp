@@ -2,6 +2,7 @@
 #include "file_size_limit.h"
 #include "foundation/file_bytes.h"
 #include "foundation/log.h"
+#include "other_user.h"
 #include "small_disk.h"
 #include "test_files.h"
 
@@ -13,8 +14,12 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Names that reach one file by another spelling or through a link count as the same file;
 // names of files not there yet compare as absolute paths.
@@ -272,4 +277,165 @@ TEST(FileBytes, FailedWritesAreCollectedPerFile)
     EXPECT_EQ(run.appendedTo(QStringLiteral("Done")), "Done\n\nThese files could not be written:\n" +
                                                           missing + ": " + systemText(ENOENT) +
                                                           "\n/dev/full: " + systemText(ENOSPC));
+}
+
+namespace
+{
+
+// What a file is to its user: where it is, who owns it and who may use it.
+struct FileAttributes {
+    ino_t inode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t bits = 0;
+};
+
+FileAttributes attributesOf(const QString& fileName)
+{
+    struct stat s = {};
+    if (::stat(QFile::encodeName(fileName).constData(), &s) != 0)
+        return {};
+    return {s.st_ino, s.st_uid, s.st_gid, s.st_mode & 07777};
+}
+
+bool isLink(const QString& fileName)
+{
+    struct stat s = {};
+    return ::lstat(QFile::encodeName(fileName).constData(), &s) == 0 && S_ISLNK(s.st_mode);
+}
+
+} // namespace
+
+// A file written whole again is the file its user had: a name as long as the system allows is
+// written, a file keeps its permission bits and group, and its owner where the saver may give
+// it (another owner's file of the shared group becomes the saver's, still the group's to write),
+// a writable file in a folder the user may not write is rewritten in place, a chain of links stays as it is
+// with the file at its end replaced, and a file of two names is rewritten in place under both. The rows of a
+// user who is not root run in a child that takes the ids of no account.
+TEST(FileBytes, RewrittenFileKeepsItsNameOwnersAndLinks)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(zlSetAttributes(dir.path(), -1, -1, 0755));
+    const uid_t self = static_cast<uid_t>(-1);
+    const gid_t own = static_cast<gid_t>(-1);
+    struct Row {
+        const char* what;
+        QByteArray name; // the name written, in the row's folder
+        QByteArray file; // the file it reaches, in the row's folder
+        bool bySaver;    // written by the saver, a member of the shared group; else by the test
+        uid_t owner;
+        gid_t group;
+        mode_t bits;
+        uid_t folderOwner;
+        gid_t folderGroup;
+        mode_t folderBits;
+        bool inPlace;                              // the file itself is rewritten, not replaced by a new one
+        bool secondName;                           // the file has a second name, "second.txt", beside it
+        uid_t ownerAfter = static_cast<uid_t>(-1); // the file's owner after the write; else kept
+    };
+    const QByteArray longest(255, 'n');
+    const Row rows[] = {
+        {"a name of 255 bytes", longest, longest, false, self, own, 0640, self, own, 0755, false, false},
+        {"another owner's file of the shared group", "table.txt", "table.txt", true, zlTEST_OWNER,
+         zlTEST_SHARED_GROUP, 0664, zlTEST_OWNER, zlTEST_SHARED_GROUP, 0775, false, false, zlTEST_SAVER},
+        {"the saver's own file of the shared group", "table.txt", "table.txt", true, zlTEST_SAVER,
+         zlTEST_SHARED_GROUP, 0640, zlTEST_OWNER, zlTEST_SHARED_GROUP, 0775, false, false},
+        {"a writable file in a folder the saver may not write", "table.txt", "table.txt", true, zlTEST_OWNER,
+         zlTEST_OWNER, 0666, zlTEST_OWNER, zlTEST_OWNER, 0755, true, false},
+        {"a chain of links", "link", "real/table.txt", false, self, own, 0604, self, own, 0755, false, false},
+        {"a file of two names", "table.txt", "table.txt", false, self, own, 0644, self, own, 0755, true,
+         true},
+    };
+    const QByteArray text = "new content\r\n";
+    QStringList skipped;
+    int number = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString folder = dir.filePath(QStringLiteral("row%1").arg(number++));
+        const QString name = folder + '/' + QFile::decodeName(row.name);
+        const QString file = folder + '/' + QFile::decodeName(row.file);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+        zlWriteFileBytes(file, "old content\r\n");
+        if (name != file) {
+            ASSERT_TRUE(QFile::link(QStringLiteral("hop"), name));
+            ASSERT_TRUE(QFile::link(QFile::decodeName(row.file), folder + "/hop"));
+        }
+        const QString second = folder + QStringLiteral("/second.txt");
+        if (row.secondName) {
+            ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(second).constData()), 0);
+        }
+        if (!zlSetAttributes(file, row.owner, row.group, row.bits) ||
+            !zlSetAttributes(folder, row.folderOwner, row.folderGroup, row.folderBits)) {
+            skipped << QString::fromLatin1(row.what);
+            continue;
+        }
+        const FileAttributes before = attributesOf(file);
+        const QStringList entriesBefore = entries(folder) + entries(QFileInfo(file).path());
+
+        auto write = [&name, &text]() {
+            QString reason;
+            const bool written = zlWriteWholeFile(name, text, &reason);
+            if (!written)
+                fprintf(stderr, "%s\n", qPrintable(reason));
+            return written ? 0 : 1;
+        };
+        const int status = row.bySaver ? zlAsSaver(write) : write();
+        if (status == zlNoOtherUser) {
+            skipped << QString::fromLatin1(row.what);
+            continue;
+        }
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(zlReadFileBytes(file), text);
+        const FileAttributes after = attributesOf(file);
+        EXPECT_EQ(after.owner, row.ownerAfter == static_cast<uid_t>(-1) ? before.owner : row.ownerAfter);
+        EXPECT_EQ(after.group, before.group);
+        EXPECT_EQ(after.bits, before.bits);
+        EXPECT_EQ(after.inode == before.inode, row.inPlace);
+        EXPECT_EQ(isLink(name), name != file);
+        const QString hop = folder + QStringLiteral("/hop");
+        EXPECT_EQ(isLink(hop), name != file);
+        EXPECT_EQ(entries(folder) + entries(QFileInfo(file).path()), entriesBefore);
+        if (row.secondName) {
+            EXPECT_EQ(zlReadFileBytes(second), text);
+        }
+    }
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << "not run, since the test cannot take the ids of another user (run it as root): "
+                     << qPrintable(skipped.join(QStringLiteral("; ")));
+}
+
+// A file rewritten in place (here another user's, in a folder the saver may not write) on a disk
+// that cannot hold its new bytes: the one case where the older file is not kept whole, and the
+// failure is reported with its reason.
+TEST(FileBytes, FailedRewriteInPlaceIsReported)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(zlSetAttributes(dir.path(), -1, -1, 0755));
+    const QString folder = dir.filePath(QStringLiteral("disk"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const int status = zlOnSmallDisk(folder, 64, [&folder]() {
+        const QString locked = folder + QStringLiteral("/locked");
+        const QString target = locked + QStringLiteral("/table.txt");
+        if (!QDir().mkpath(locked))
+            return 10;
+        zlWriteFileBytes(target, "old content\r\n");
+        if (!zlSetAttributes(target, zlTEST_OWNER, zlTEST_OWNER, 0666) ||
+            !zlSetAttributes(locked, zlTEST_OWNER, zlTEST_OWNER, 0755) ||
+            !zlFillDisk(folder + QStringLiteral("/filler")))
+            return 11;
+        return zlAsSaver([&target]() {
+            QString reason;
+            if (zlWriteWholeFile(target, QByteArray(40000, 'n'), &reason))
+                return 20;
+            fprintf(stderr, "%s\n", qPrintable(reason));
+            return reason == systemText(ENOSPC) ? 0 : 21;
+        });
+    });
+    if (status == zlNoSmallDisk)
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    if (status == zlNoOtherUser)
+        GTEST_SKIP() << "not run, since the test cannot take the ids of another user (run it as root)";
+    EXPECT_EQ(status, 0);
 }

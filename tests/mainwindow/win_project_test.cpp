@@ -695,7 +695,7 @@ TEST_F(WinProjectTest, SaveInPlaceAsksAndClearsTheEditsOnlyWhenSaved)
     // Yes, but the stage file cannot be written: the box, the edits stay.
     // The example names no stage file: a save writes the one named after the project.
     ASSERT_TRUE(s->project.operationStagesFile.isEmpty());
-    const QString blocker = projectDir + "/example_stages.bin.zltmp";
+    const QString blocker = projectDir + "/example_stages.bin";
     ASSERT_TRUE(QDir().mkpath(blocker));
     host->answers.enqueue(true);
     EXPECT_FALSE(window->onActionSaveProject());

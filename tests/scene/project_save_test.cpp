@@ -9,6 +9,7 @@
 #include "foundation/message_tables.h"
 #include "log_capture.h"
 #include "open_with_library.h"
+#include "other_user.h"
 #include "scene/net_scene.h"
 #include "scripted_host.h"
 #include "test_files.h"
@@ -22,6 +23,9 @@
 #include <QTemporaryDir>
 
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -140,8 +144,9 @@ TEST_F(SaveProject, SaveInPlaceReopensTheSameScene)
     EXPECT_EQ(sceneState(*scene), state);
     EXPECT_TRUE(state.contains(QStringLiteral("stage Second")));
     EXPECT_EQ(scene->complexNodes.at(0).pairs.at(0).initialGap, 0.875f);
-    for (const QString& name : QDir(dir.filePath("project")).entryList(QDir::Files))
-        EXPECT_FALSE(name.endsWith(".zltmp")) << name.toStdString();
+    // No temporary file is left.
+    for (const QString& name : QDir(dir.filePath("project")).entryList(QDir::Files | QDir::Hidden))
+        EXPECT_FALSE(name.startsWith(".")) << name.toStdString();
 }
 
 TEST_F(SaveProject, SaveAsIntoANewFolderCopiesTheInputsAndReopens)
@@ -196,14 +201,16 @@ TEST_F(SaveProject, FailurePartWayLeavesThePreviousSave)
     ASSERT_EQ(scene->saveProject(path, 0), 0);
     change();
     const QMap<QString, QByteArray> before = snapshot(dir.filePath("project"));
-    // The stage file, written late in the save, cannot be created.
+    // The stage file, written late in the save, cannot be replaced: a folder holds its name.
     const QString stageFile = scene->project.operationStagesFile;
     ASSERT_FALSE(stageFile.isEmpty());
-    ASSERT_TRUE(QDir().mkpath(stageFile + ".zltmp"));
+    ASSERT_TRUE(QFile::rename(stageFile, stageFile + ".away"));
+    ASSERT_TRUE(QDir().mkpath(stageFile));
     EXPECT_EQ(scene->saveProject(path, 0), 12);
     EXPECT_EQ(zlErrorFileName(), stageFile);
     EXPECT_TRUE(logText().contains(QStringLiteral("An error occurred during writing stages\r\n")));
-    QDir(stageFile + ".zltmp").removeRecursively();
+    ASSERT_TRUE(QDir(stageFile).removeRecursively());
+    ASSERT_TRUE(QFile::rename(stageFile + ".away", stageFile));
     EXPECT_EQ(snapshot(dir.filePath("project")), before);
 
     // An unreadable initial-gap source fails the gap copies after other files were staged.
@@ -230,4 +237,142 @@ TEST_F(SaveProject, SaveAsStopsAtAnotherFileOfAnInputsName)
     const QMap<QString, QByteArray> before = snapshot(dir.filePath("project"));
     EXPECT_EQ(scene->saveProject(dir.filePath("project/example.zlt"), 1), 12);
     EXPECT_EQ(snapshot(dir.filePath("project")), before);
+}
+
+namespace
+{
+
+// Who owns a file and who may use it, or that it is a link.
+QString attributes(const QString& fileName)
+{
+    struct stat s = {};
+    if (::lstat(QFile::encodeName(fileName).constData(), &s) != 0)
+        return QStringLiteral("missing");
+    if (S_ISLNK(s.st_mode))
+        return QStringLiteral("link");
+    return QStringLiteral("%1:%2 %3")
+        .arg(s.st_uid)
+        .arg(s.st_gid)
+        .arg(s.st_mode & 07777, 4, 8, QLatin1Char('0'));
+}
+
+// Every entry of the folder (its sub-folders left out) with its attributes.
+QStringList folderState(const QString& folder)
+{
+    QStringList out;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+        out << name + ' ' + attributes(folder + '/' + name);
+    return out;
+}
+
+} // namespace
+
+// A save keeps the project's files as their users had them: Save As writes under the longest
+// base name whose side files fit the system's 255 bytes; a save in place by a member of the
+// group that shares another user's project, of writable files in a folder the saver may not
+// write, and of a side file that is a link leaves every file with its group and bits, its owner
+// where the saver may give it (the shared project's files become the saver's), a link a link, no file more or
+// less, and the project opens with what was saved. The rows of a user who is not root run in a child that
+// takes the ids of no account.
+TEST_F(SaveProject, SaveKeepsTheFilesAsTheirUsersHadThem)
+{
+    ASSERT_TRUE(zlSetAttributes(dir.path(), -1, -1, 0755));
+    const uid_t self = static_cast<uid_t>(-1);
+    const gid_t own = static_cast<gid_t>(-1);
+    struct Row {
+        const char* what;
+        bool saveAs;     // under a base name of 242 bytes in a new folder; else in place
+        bool bySaver;    // saved by the saver, a member of the shared group; else by the test
+        bool linkedFile; // the installed-fixtures file is a link into a sub-folder
+        uid_t owner;     // of every file of the project and its folder
+        gid_t group;
+        mode_t bits;
+        mode_t folderBits;
+        bool ownerBecomesSaver = false; // the files replaced take the saver for their owner
+    };
+    const Row rows[] = {
+        {"save as under a base name of 242 bytes", true, false, false, self, own, 0644, 0755},
+        {"another owner's project shared with the saver's group", false, true, false, zlTEST_OWNER,
+         zlTEST_SHARED_GROUP, 0664, 0775, true},
+        {"writable files in a folder the saver may not write", false, true, false, zlTEST_OWNER, zlTEST_OWNER,
+         0666, 0755},
+        {"an installed-fixtures file that is a link", false, false, true, self, own, 0640, 0755},
+    };
+    QStringList skipped;
+    int number = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString folder = dir.filePath(QStringLiteral("row%1").arg(number++));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(zlWriteExampleProject(options, folder));
+        const QString project = zlExampleProjectPath(options, folder);
+        // A first save names every side file of the project.
+        ASSERT_EQ(open(project), 0);
+        ASSERT_EQ(scene->saveProject(project, 0), 0);
+        if (row.linkedFile) {
+            const QString fixtures = scene->project.fixtureInstalledFile;
+            ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/real")));
+            ASSERT_TRUE(QFile::rename(fixtures, folder + QStringLiteral("/real/") + fileName(fixtures)));
+            ASSERT_TRUE(QFile::link(QStringLiteral("real/") + fileName(fixtures), fixtures));
+        }
+        bool prepared = true;
+        for (const QString& name : QDir(folder).entryList(QDir::Files))
+            prepared = prepared && zlSetAttributes(folder + '/' + name, row.owner, row.group, row.bits);
+        if (!prepared || !zlSetAttributes(folder, row.owner, row.group, row.folderBits)) {
+            skipped << QString::fromLatin1(row.what);
+            continue;
+        }
+        ASSERT_EQ(open(project), 0);
+        change();
+        const QStringList state = sceneState(*scene);
+        const QString real = folder + QStringLiteral("/real");
+        const QStringList before = folderState(folder) + folderState(real);
+
+        const QString copy = folder + QStringLiteral("/copy/");
+        const QString base(242, QLatin1Char('b'));
+        const QString target = row.saveAs ? copy + base + QStringLiteral(".zlt") : project;
+        if (row.saveAs) {
+            ASSERT_TRUE(QDir().mkpath(copy));
+        }
+        auto save = [this, &row, &target]() { return scene->saveProject(target, row.saveAs ? 1 : 0); };
+        const int status = row.bySaver ? zlAsSaver(save) : save();
+        if (status == zlNoOtherUser) {
+            skipped << QString::fromLatin1(row.what);
+            continue;
+        }
+        EXPECT_EQ(status, 0);
+        const QStringList after = folderState(folder) + folderState(real);
+        if (row.ownerBecomesSaver) {
+            // The files the save wrote are the saver's now, with their group and bits; the rest
+            // stay as they were.
+            ASSERT_EQ(after.size(), before.size());
+            for (int i = 0; i < before.size(); ++i) {
+                QString taken = before[i];
+                taken.replace(QStringLiteral(" %1:").arg(zlTEST_OWNER),
+                              QStringLiteral(" %1:").arg(zlTEST_SAVER));
+                EXPECT_TRUE(after[i] == before[i] || after[i] == taken) << after[i].toStdString();
+            }
+            EXPECT_TRUE(
+                after.contains(fileName(project) +
+                               QStringLiteral(" %1:%2 0664").arg(zlTEST_SAVER).arg(zlTEST_SHARED_GROUP)));
+        } else {
+            EXPECT_EQ(after, before);
+        }
+        if (row.saveAs) {
+            const QStringList written = QDir(copy).entryList(QDir::Files | QDir::Hidden);
+            for (const char* side : {".zlt", "_fixinst.dat", "_fastmap.dat", "_fasthole.dat", "_stages.bin",
+                                     "_initgap0.dat", "_initgap1.dat"})
+                EXPECT_TRUE(written.contains(base + QString::fromLatin1(side))) << side;
+            for (const QString& name : written)
+                EXPECT_FALSE(name.startsWith('.')) << name.toStdString();
+        }
+        const int reopened = open(target);
+        EXPECT_EQ(reopened, 0);
+        if (reopened == 0) {
+            EXPECT_EQ(sceneState(*scene), state);
+        }
+    }
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << "not run, since the test cannot take the ids of another user (run it as root): "
+                     << qPrintable(skipped.join(QStringLiteral("; ")));
 }
