@@ -732,14 +732,17 @@ bool zlSolveAsmExtendedRangeSpace(zlQuadraticProblem& t, zlQuadraticProblem& pri
         t.status = zlStatusAsmNoWorkMatrices;
         return false;
     }
-    // The steps are taken on the primal's unknowns: its lists and blocks are the input.
-    const QString fault = zlSolveInputFault(primal, primal, dual, primalPairs, primalGaps, rows, true);
+    // The steps are taken on the primal's unknowns: its lists and blocks are the input. Blocks
+    // found finite by an earlier solve are not read again while they stay the same.
+    const bool matrices = !primal.rangeSpace->matricesChecked(primal, dual);
+    const QString fault = zlSolveInputFault(primal, primal, dual, primalPairs, primalGaps, rows, matrices);
     if (!fault.isEmpty()) {
         t.status = zlStatusInputError;
         zlProgramLog().writeLine(zlSolveFaultLine(" ASM", t, "input error: " + fault));
         return false;
     }
-    primal.rangeSpace->noteMatricesChecked(primal, dual);
+    if (matrices)
+        primal.rangeSpace->noteMatricesChecked(primal, dual);
 
     // x0 = -F f, formed afresh: the loads of these solves are mostly zero.
     const std::vector<double>& f = primal.linearTerm;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace
 {
@@ -199,7 +200,13 @@ TEST_F(FastenerForces, FailedSolveGivesNoForces)
     ASSERT_EQ(calc().calculateForces(0, 0.0f)[0].second, 3.0f);
     zlQuadraticProblem& primal = *p.problem(0, 0, false, 0);
     ASSERT_FALSE(primal.blocks.empty());
-    primal.blocks[0]->values[0] = std::nan("");
+    // A changed block comes in storage of its own: the solves do not read again the blocks they
+    // found finite while those stay the same.
+    const zlDenseMatrix& block = *primal.blocks[0];
+    auto changed = std::make_unique<zlDenseMatrix>(block.rows, block.cols);
+    changed->values = block.values;
+    changed->values[0] = std::nan("");
+    primal.blocks[0] = std::move(changed);
 
     EXPECT_TRUE(calc().calculateForces(0, 0.2f).isEmpty());
     EXPECT_EQ(net().holeForces, QVector<float>{3.0f});
