@@ -137,11 +137,11 @@ int run(const Options& o)
         zlSetHost(nullptr);
         return 1;
     }
+    scene.problem3D = o.threeD;
     // The first computation, which builds what the open leaves to it.
     const Times first = timed([&] { scene.netSet->computeActive(); });
     std::printf("  open: %.2f s wall, %.2f s CPU; first computation %.2f s; %d fasteners; peak %.0f MiB\n",
                 open.wall, open.cpu, first.wall, scene.fixtureCount(), peakMiB());
-    scene.problem3D = o.threeD;
     if (o.relative) {
         zlCalculation& calc = *scene.calculation;
         zlQuadraticProblem* primal = calc.findProblem(0, 0, o.threeD, 0);
