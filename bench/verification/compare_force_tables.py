@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """Compares the per-hole force tables of two bench_forces_cloud runs: the largest difference of a
 hole's force in any sample (daN) and the number of holes whose forces differ."""
 import sys

@@ -1,15 +1,17 @@
-// Forces over a cloud of gap samples against the computations of the installed fasteners over the
-// same samples, in one run: the generated two-plate project of n x n nodes per plate with its
-// default row of n fastened holes (as make_example writes it), 5 samples of its gaps scaled by 0.6
-// to 1.4, the real driver. Per phase the wall and CPU time per sample, the ratio forces / computations, the
-// peak resident memory after the open and its first computation, after the forces and at the end, and the
-// load. The goal: the forces within 2x of the computations, no higher peak than the open's.
+// Forces over a cloud of gap samples against the computations of the installed fasteners over
+// the same samples, in one run: the generated two-plate project of n x n nodes per plate with its
+// default row of n fastened holes (as make_example writes it), 5 samples of its gaps scaled by
+// 0.6 to 1.4, the real driver. Per phase the wall and CPU time per sample, the ratio forces /
+// computations, the peak resident memory after the open and its first computation, after the
+// forces and at the end, and the load. The goal: the forces within 2x of the computations, no
+// higher peak than the open's.
 //
 // Usage: bench_forces_cloud [threads] [range|rotated] [n] [2d|3d] [primal|relative] [tables file]
 // (default: 8 threads, range, 100, 2d, primal). "rotated" runs the extended solve on the rotated
 // factors, as before the range-space form. The tables file gets, per hole, the forces of every
 // sample (-1 for a sample without forces), for a comparison of two runs (compare_force_tables.py).
 // With ZELT_BENCH_SOLVE_LINES set, the method lines of the program log are printed at the end.
+#include "../arrange/bench_project.h"
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
 #include "calc/calculation.h"
@@ -54,25 +56,13 @@ class YesHost : public zlQuietFolderHost
 };
 
 // In the driver's place: the real operations, keeping the hole forces of every forces solve.
-struct RecordingSeam : zlComputeSeam {
+struct RecordingSeam : zlCountingSeam {
     QVector<QVector<float>> holeForces; // per solve
-    bool computeNet(zlCalcNetSet& set, zlCalcNet* net) override { return set.computeNet(net); }
     QVector<QPair<float, float>> calculateForces(zlCalculation& calc, int netIndex, float delta) override
     {
         QVector<QPair<float, float>> result = calc.calculateForces(netIndex, delta);
         holeForces.append(result.isEmpty() ? QVector<float>() : calc.scene->netByIndex(netIndex)->holeForces);
         return result;
-    }
-    void nodalForces(zlCalculation& calc, QVector<QPair<float, float>>& result, int netIndex,
-                     float delta) override
-    {
-        calc.nodalForces(result, netIndex, delta);
-    }
-    std::vector<zlNetDistanceRecord> distancesFrom(zlNetDistance& tool, int start,
-                                                   const QVector<QPair<float, float>>& values, int part,
-                                                   int mode) override
-    {
-        return tool.distancesFrom(start, values, part, mode);
     }
 };
 
@@ -162,20 +152,10 @@ int run(const Options& o)
     const double openPeak = peakMiB();
     QDir().mkpath(host.dir.filePath("gaps_TEST"));
     const QString cloud = host.dir.filePath("cloud");
-    QDir().mkpath(cloud);
-    zlGapSample base;
-    scene.initialGaps(base);
+    zlWriteScaledSamples(scene, cloud, kSamples, 0.6f, 0.2f, 1);
     QStringList samples;
-    for (int s = 0; s < kSamples; ++s) {
-        zlGapSample sample = base;
-        for (QVector<float>& record : sample)
-            for (float& g : record)
-                g *= 0.6f + 0.2f * s;
-        scene.setInitialGaps(sample);
-        samples << cloud + QString("/s%1.bin").arg(s);
-        scene.saveRandomGapToBinFile(samples.back(), true);
-    }
-    scene.setInitialGaps(base);
+    for (int s = 0; s < kSamples; ++s)
+        samples << cloud + QString("/sample%1.bin").arg(s);
 
     zlThreadCountScope threads(o.threads);
     RecordingSeam seam;
