@@ -181,11 +181,18 @@ struct zlNetSolve {
                 reverseMap = zlReversePairMap(p.cnum, p.tangentialCount, p.pairs);
                 pairs = &reverseMap;
             } else {
-                p.loadWorkMatrices();
                 t = &p;
             }
-            zlQuadraticProblem::solveAsmExtended(*t, p, dualOrNone(), p.tangentialCount, *pairs, p.pairs,
-                                                 *gaps, p.gaps, m, true);
+            // The active-set solve of the primal and relative forms runs on the rigidity and
+            // flexibility blocks when the dual holds them: the factors are neither read nor rotated.
+            if (m == zlASM && dual && zlRangeSpaceServesExtended(*t, p, *dual)) {
+                zlSolveAsmExtendedRangeSpace(*t, p, *dual, p.tangentialCount, p.pairs, p.gaps, true);
+            } else {
+                if (t == &p)
+                    p.loadWorkMatrices();
+                zlQuadraticProblem::solveAsmExtended(*t, p, dualOrNone(), p.tangentialCount, *pairs, p.pairs,
+                                                     *gaps, p.gaps, m, true);
+            }
             if (t->status != zlStatusOk)
                 return t;
             calc->storeResults3D(net);

@@ -12,6 +12,7 @@
 #include "scene/fastener_hole_link.h"
 #include "scene/net_scene.h"
 #include "solvers/quadratic_problem.h"
+#include "solvers/range_space_solve.h"
 #include "solvers/solver_status.h"
 
 #include <algorithm>
@@ -48,6 +49,21 @@ zlQuadraticProblem* solveExtended(zlNetScene& scene, zlQuadraticProblem& p, zlQu
         zlProgramLog().writeLine(QStringLiteral("Forces: method %1 cannot solve the extended problem; "
                                                 "the active-set method is used")
                                      .arg(scene.solverMethod));
+    // The active-set solve of the primal and relative forms runs on the rigidity and flexibility
+    // blocks when the dual holds them: the factors are neither read nor rotated, and the relative
+    // problem's own matrices are not needed.
+    if (scene.problemType == zlPRIMAL && method == zlASM && dual) {
+        zlQuadraticProblem* t = scene.relativeProblem ? rel : &p;
+        if (t && zlRangeSpaceServesExtended(*t, p, *dual)) {
+            if (t != &p)
+                std::fill(t->linearTerm.begin(), t->linearTerm.end(), 0.0);
+            if (solve) {
+                t->status = zlStatusOk;
+                zlSolveAsmExtendedRangeSpace(*t, p, *dual, added, pairs, values, label3D);
+            }
+            return t;
+        }
+    }
     if (scene.problemType == zlPRIMAL && !scene.relativeProblem) {
         if (solve) {
             p.status = zlStatusOk;

@@ -56,7 +56,16 @@ bool zlQuadraticProblem::solveAsmExtended(zlQuadraticProblem& t, zlQuadraticProb
     t.noteFactorWrites(kernel.writtenPrefix());
     t.m_pendingFactors = kernel.takeFinish();
     t.activeSet.resize(q);
-    const double seconds = clock.seconds();
+    return zlEndExtendedSolve(t, primal, dual, extra, primalPairs, primalGaps, end, q, clock.seconds(),
+                              label3D);
+}
+
+bool zlEndExtendedSolve(zlQuadraticProblem& t, zlQuadraticProblem& primal, const zlQuadraticProblem& dual,
+                        int extra, const std::vector<zlIndexPair>& primalPairs,
+                        const std::vector<double>& primalGaps, zlAsmEnd end, int q, double seconds,
+                        bool label3D)
+{
+    const int n = t.size;
     t.scatterForces(t.forces, extra);
 
     double delta = 0.0;

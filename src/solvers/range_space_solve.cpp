@@ -701,3 +701,82 @@ void zlSolveAsmRangeSpace(zlQuadraticProblem& t, zlQuadraticProblem& primal, con
 
     zlEndAsmSolve(t, primal, end, q, seconds);
 }
+
+bool zlRangeSpaceServesExtended(const zlQuadraticProblem& t, const zlQuadraticProblem& primal,
+                                const zlQuadraticProblem& dual)
+{
+    if (!zlRangeSpaceUsable(primal, dual))
+        return false;
+    return &t == &primal || (t.isDual == 0 && t.relativeKind == 1 && t.cnum == primal.cnum);
+}
+
+bool zlSolveAsmExtendedRangeSpace(zlQuadraticProblem& t, zlQuadraticProblem& primal,
+                                  const zlQuadraticProblem& dual, int extra,
+                                  const std::vector<zlIndexPair>& primalPairs,
+                                  const std::vector<double>& primalGaps, bool label3D)
+{
+    zlStopwatch clock;
+    extra = std::max(0, extra);
+    const int rows = t.cnum + extra;
+    const int n = primal.size;
+    t.forces.resize(rows, 0.0);
+    t.activeForces.resize(std::max({rows, n, t.size}), 0.0);
+    t.activeSet.resize(std::max({rows, n, t.size}));
+    if (!primal.rangeSpace)
+        primal.rangeSpace = std::make_unique<zlRangeSpaceState>();
+    const std::vector<const double*> flex = zlRangeSpaceServesExtended(t, primal, dual)
+                                                ? primal.rangeSpace->blocks(primal, dual)
+                                                : std::vector<const double*>();
+    if (flex.empty() || !zlAsmListsHeld(primal, primalPairs, primalGaps, rows)) {
+        zlProgramLog().writeLine("\n Extended solve: the problem has no work matrices or too few rows");
+        t.status = zlStatusAsmNoWorkMatrices;
+        return false;
+    }
+    // The steps are taken on the primal's unknowns: its lists and blocks are the input. Blocks
+    // found finite by an earlier solve are not read again while they stay the same.
+    const bool matrices = !primal.rangeSpace->matricesChecked(primal, dual);
+    const QString fault = zlSolveInputFault(primal, primal, dual, primalPairs, primalGaps, rows, matrices);
+    if (!fault.isEmpty()) {
+        t.status = zlStatusInputError;
+        zlProgramLog().writeLine(zlSolveFaultLine(" ASM", t, "input error: " + fault));
+        return false;
+    }
+    if (matrices)
+        primal.rangeSpace->noteMatricesChecked(primal, dual);
+
+    // x0 = -F f, formed afresh: the loads of these solves are mostly zero.
+    const std::vector<double>& f = primal.linearTerm;
+    std::vector<double> x0(n, 0.0);
+    int o = 0;
+    for (std::size_t b = 0; b < primal.blockSizes.size(); ++b) {
+        const int size = primal.blockSizes[b];
+        for (int k = 0; k < size; ++k) {
+            const double load = f[o + k];
+            if (load == 0.0)
+                continue;
+            const double* row = flex[b] + static_cast<std::size_t>(k) * size;
+            for (int l = 0; l < size; ++l)
+                x0[o + l] -= load * row[l];
+        }
+        o += size;
+    }
+    primal.solution.resize(n, 0.0);
+    int q = 0;
+    zlAsmRangeKernel kernel(n, rows, primalPairs.data(), primalGaps.data(), f.data(), primal.blocks,
+                            primal.blockSizes, flex, x0.data(), primal.solution.data(), t.activeSet.data(),
+                            t.activeForces.data());
+    kernel.setColumnStorage(&primal.rangeSpace->columns);
+    const zlAsmEnd end = kernel.run(q, true);
+    t.activeSet.resize(q);
+    if (&t != &primal) {
+        // The relative unknowns are the values of the primal's constraints.
+        t.solution.assign(t.size, 0.0);
+        const int values = std::min(t.size, rows);
+        for (int i = 0; i < values; ++i) {
+            const auto [a, b] = primalPairs[i];
+            t.solution[i] = (a >= 0 ? primal.solution[a] : 0.0) - (b >= 0 ? primal.solution[b] : 0.0);
+        }
+    }
+    return zlEndExtendedSolve(t, primal, dual, extra, primalPairs, primalGaps, end, q, clock.seconds(),
+                              label3D);
+}

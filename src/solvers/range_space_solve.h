@@ -59,6 +59,23 @@ void zlAllowRangeSpace(bool allowed);
 void zlSolveAsmRangeSpace(zlQuadraticProblem& t, zlQuadraticProblem& primal, const zlQuadraticProblem& dual,
                           bool warm);
 
+// Whether an extended solve of t over the primal's rows can run in range-space form: the form
+// is allowed, the primal's blocks fit the dual's flexibility blocks, and t is the primal itself
+// or its relative problem (whose unknowns are the values of the primal's constraints, row for
+// row).
+bool zlRangeSpaceServesExtended(const zlQuadraticProblem& t, const zlQuadraticProblem& primal,
+                                const zlQuadraticProblem& dual);
+
+// The cold active-set solve of zlQuadraticProblem::solveAsmExtended (method zlASM) in range-space
+// form: the steps are taken on the primal's unknowns over the first cnum + extra of the primal's
+// rows (primalPairs, primalGaps); t is the primal or its relative problem and gets the active
+// set, forces and log line of the rotated form. No factor of either problem is read or written.
+// False when the solve failed (t's status says why).
+bool zlSolveAsmExtendedRangeSpace(zlQuadraticProblem& t, zlQuadraticProblem& primal,
+                                  const zlQuadraticProblem& dual, int extra,
+                                  const std::vector<zlIndexPair>& primalPairs,
+                                  const std::vector<double>& primalGaps, bool label3D);
+
 // The kernel over one problem's lists. F is given by row pointers of its blocks (full,
 // symmetric); x0 = -F f. On return x holds the solution and the first q entries of active and
 // activeForces the active set.

@@ -655,6 +655,71 @@ TEST_F(ComputationDriver, ThreeDFormsAgree)
     EXPECT_TRUE(warnings().isEmpty());
 }
 
+// The 3D computation in the primal and relative forms, with the sliding iteration, solves on the
+// rigidity and flexibility blocks without reading a factor file, and finds the rotated form's
+// displacements and forces.
+TEST(ComputationDriver3D, RangeSpaceFormAgreesWithTheRotatedForm)
+{
+    for (const bool relative : {false, true}) {
+        SCOPED_TRACE(relative);
+        zlDriverProject q;
+        zlExampleOptions o;
+        o.gridSize = 6;
+        o.threeD = true;
+        ASSERT_TRUE(q.open(o));
+        if (relative) {
+            ASSERT_TRUE(q.buildRelative(0, true));
+        }
+        zlNetScene& scene = *q.scene;
+        scene.problem3D = true;
+        scene.relativeProblem = relative;
+        scene.friction = true;
+        zlCalcNetSet& set = *scene.netSet;
+        zlQuadraticProblem& primal = *q.problem(0, 0, true, 0);
+        zlQuadraticProblem& solved = relative ? *q.problem(0, 0, true, 1) : primal;
+        const char* line = relative ? "ASM type: R 3D" : "ASM type: P 3D";
+
+        QStringList factorFiles;
+        for (zlQuadraticProblem* problem : {&primal, &solved}) {
+            problem->waitForFactorFiles();
+            for (const QString& file : {problem->cholFile, problem->invCholFile})
+                if (QFile::exists(file) && !factorFiles.contains(file))
+                    factorFiles << file;
+        }
+        ASSERT_FALSE(factorFiles.isEmpty());
+        for (const QString& file : factorFiles)
+            ASSERT_TRUE(QFile::rename(file, file + ".away")) << file.toStdString();
+        ASSERT_TRUE(set.computeNet(set.baseNet.get()));
+        const int lines = q.log().count(line);
+        EXPECT_GE(lines, 1) << q.log().toStdString();
+        const std::vector<double> solution = primal.solution;
+        const std::vector<double> forces = solved.forces;
+        for (const QString& file : factorFiles)
+            ASSERT_TRUE(QFile::rename(file + ".away", file)) << file.toStdString();
+
+        {
+            const zlRotatedFormOnly rotated;
+            scene.calculationNeeded = true;
+            ASSERT_TRUE(set.computeNet(set.baseNet.get()));
+        }
+        // The second computation starts from the sliding states the first one left.
+        EXPECT_GT(q.log().count(line), lines);
+        ASSERT_EQ(primal.solution.size(), solution.size());
+        double scale = 0.0;
+        for (double u : primal.solution)
+            scale = std::max(scale, std::fabs(u));
+        ASSERT_GT(scale, 0.0);
+        for (std::size_t k = 0; k < solution.size(); ++k)
+            EXPECT_NEAR(solution[k], primal.solution[k], 1e-9 * scale) << k;
+        ASSERT_EQ(solved.forces.size(), forces.size());
+        const double forceScale = *std::max_element(solved.forces.begin(), solved.forces.end());
+        ASSERT_GT(forceScale, 0.0);
+        for (std::size_t c = 0; c < forces.size(); ++c)
+            EXPECT_NEAR(forces[c], solved.forces[c], 1e-9 * forceScale) << c;
+        EXPECT_TRUE(q.host.messages.isEmpty());
+    }
+}
+
 // The 2 x (30 x 30) example against the cvxopt solution of the same problem, on one thread and
 // on four.
 TEST(ComputationDriverPlates, GapsEqualTheReferenceOnOneAndFourThreads)

@@ -1,16 +1,22 @@
 // Forces in fasteners and nodal contact forces on the tiny example project: K = 100 I per
 // plate and gap 0.5 at every node pair, so bringing a gap down to delta moves each of the two
-// nodes by (0.5 - delta) / 2 and takes the multiplier 100 (0.5 - delta) / 2.
+// nodes by (0.5 - delta) / 2 and takes the multiplier 100 (0.5 - delta) / 2. On a larger
+// example, the solve on the flexibility blocks against the rotated kernel.
 #include "driver_project.h"
 #include "tiny_example.h"
 
 #include "calc/fixture_terms.h"
 #include "scene/fastener_hole_link.h"
 #include "solvers/dense_matrix.h"
+#include "solvers/range_space_solve.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace
 {
@@ -194,7 +200,13 @@ TEST_F(FastenerForces, FailedSolveGivesNoForces)
     ASSERT_EQ(calc().calculateForces(0, 0.0f)[0].second, 3.0f);
     zlQuadraticProblem& primal = *p.problem(0, 0, false, 0);
     ASSERT_FALSE(primal.blocks.empty());
-    primal.blocks[0]->values[0] = std::nan("");
+    // A changed block comes in storage of its own: the solves do not read again the blocks they
+    // found finite while those stay the same.
+    const zlDenseMatrix& block = *primal.blocks[0];
+    auto changed = std::make_unique<zlDenseMatrix>(block.rows, block.cols);
+    changed->values = block.values;
+    changed->values[0] = std::nan("");
+    primal.blocks[0] = std::move(changed);
 
     EXPECT_TRUE(calc().calculateForces(0, 0.2f).isEmpty());
     EXPECT_EQ(net().holeForces, QVector<float>{3.0f});
@@ -214,5 +226,83 @@ TEST_F(FastenerForces, FailedSolveGivesNoForces)
     ASSERT_EQ(p.host.messages.size(), 2);
     EXPECT_TRUE(
         p.host.messages[1].text.startsWith(QStringLiteral("The nodal contact forces were not computed.")));
+}
+} // namespace
+
+namespace
+{
+// The extended solve on the rigidity and flexibility blocks finds the multipliers and hole forces
+// of the rotated kernel, in the primal and the relative form, 2D and 3D (tangential rows and
+// fastener rows), writes the rotated form's method line and reads no factor file.
+TEST(FastenerForcesForms, RangeSpaceFormMatchesTheRotatedKernel)
+{
+    const struct {
+        bool threeD;
+        bool relative;
+        const char* line;
+    } cases[] = {{false, false, "ASM type: P | size: "},
+                 {false, true, "ASM type: R | size: "},
+                 {true, false, "ASM type: P 3D | size: "},
+                 {true, true, "ASM type: R 3D | size: "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.threeD * 10 + c.relative);
+        zlDriverProject q;
+        zlExampleOptions o;
+        o.gridSize = 6;
+        o.threeD = c.threeD;
+        QString why;
+        ASSERT_TRUE(q.open(o, &why)) << why.toStdString();
+        zlNetScene& scene = *q.scene;
+        scene.problem3D = c.threeD;
+        if (c.relative) {
+            ASSERT_TRUE(q.buildRelative(0, c.threeD));
+        }
+        scene.relativeProblem = c.relative;
+        zlQuadraticProblem& primal = *q.problem(0, 0, c.threeD, 0);
+        const zlQuadraticProblem& dual = *q.problem(0, 1, c.threeD, 0);
+        zlQuadraticProblem& solved = c.relative ? *q.problem(0, 0, c.threeD, 1) : primal;
+        ASSERT_TRUE(zlRangeSpaceServesExtended(solved, primal, dual));
+        zlCalcNet& net = *scene.netSet->baseNet;
+
+        // The factor files of the open are out of the way while the range-space form solves:
+        // a solve that read them would find none.
+        QStringList factorFiles;
+        for (zlQuadraticProblem* problem : {&primal, &solved}) {
+            problem->waitForFactorFiles();
+            for (const QString& file : {problem->cholFile, problem->invCholFile})
+                if (QFile::exists(file) && !factorFiles.contains(file))
+                    factorFiles << file;
+        }
+        ASSERT_FALSE(factorFiles.isEmpty());
+        for (const QString& file : factorFiles)
+            ASSERT_TRUE(QFile::rename(file, file + ".away")) << file.toStdString();
+        const QVector<QPair<float, float>> range = scene.calculation->calculateForces(0, 0.05f);
+        EXPECT_EQ(q.log().count(c.line), 1) << q.log().toStdString();
+        const std::vector<double> rangeForces = solved.forces;
+        const QVector<float> rangeHoles = net.holeForces;
+        for (const QString& file : factorFiles)
+            ASSERT_TRUE(QFile::rename(file + ".away", file)) << file.toStdString();
+
+        zlAllowRangeSpace(false);
+        const QVector<QPair<float, float>> rotated = scene.calculation->calculateForces(0, 0.05f);
+        zlAllowRangeSpace(true);
+        EXPECT_EQ(q.log().count(c.line), 2);
+        const std::vector<double>& rotatedForces = solved.forces;
+        ASSERT_FALSE(range.isEmpty());
+        EXPECT_EQ(range, rotated);
+        EXPECT_EQ(rangeHoles, net.holeForces);
+        ASSERT_EQ(rangeForces.size(), rotatedForces.size());
+        const double largest = *std::max_element(rotatedForces.begin(), rotatedForces.end());
+        ASSERT_GT(largest, 0.0);
+        int active = 0;
+        for (std::size_t k = 0; k < rotatedForces.size(); ++k) {
+            EXPECT_NEAR(rangeForces[k], rotatedForces[k], 1e-7 * largest) << k;
+            active += rotatedForces[k] > 0.0 ? 1 : 0;
+        }
+        // The fastener rows follow the primal's own (and, in 3D, its tangential) rows.
+        EXPECT_GT(static_cast<int>(rotatedForces.size()), primal.cnum);
+        EXPECT_GT(active, 1);
+        EXPECT_TRUE(q.host.messages.isEmpty());
+    }
 }
 } // namespace
