@@ -52,7 +52,7 @@ zlContactSpec zlBenchContactSpec(int cnum, uint64_t seed);
 
 // Builds the primal form and, on request, the dual and relative forms by the dense formulas
 // (D = B C B^T, q = g + B C f, R = D^-1, f_R = R B C f) in long double. The work matrices
-// (cholFactor, invCholFactor) are not built.
+// (the factors) are not built.
 zlContactSet zlMakeContactSet(const zlContactSpec& setup, bool withDual, bool withRelative);
 
 // Inverse of a non-singular n x n row-major matrix by Gauss-Jordan elimination with partial
