@@ -24,18 +24,6 @@
 namespace
 {
 
-// Three parts of 40, 30 and 25 unknowns with 35 contact pairs, 15 of them one-sided: primal and
-// dual problems.
-zlContactSet threePartContactSet()
-{
-    zlContactSpec layout;
-    layout.seed = 4;
-    layout.partSizes = {40, 30, 25};
-    layout.pairCount = 35;
-    layout.oneSidedCount = 15;
-    return zlMakeContactSet(layout, true, false);
-}
-
 std::vector<const zlDenseMatrix*> pointers(const std::vector<std::unique_ptr<zlDenseMatrix>>& blocks)
 {
     std::vector<const zlDenseMatrix*> out;
@@ -617,7 +605,7 @@ TEST(FactorBlocks, WorkMatricesAfterASolveAreTheInitFactors)
 {
     QTemporaryDir dir;
     zlProgramLog().startFile(dir.path());
-    zlContactSet set = threePartContactSet();
+    zlContactSet set = zlThreePartContactSet();
     for (bool dualForm : {false, true}) {
         SCOPED_TRACE(dualForm ? "dual" : "primal");
         zlQuadraticProblem& t = dualForm ? *set.dual : *set.primal;
@@ -656,7 +644,7 @@ TEST(FactorBlocks, FilesWrittenBesideHoldTheFactorisation)
 {
     QTemporaryDir dir;
     zlProgramLog().startFile(dir.path());
-    zlContactSet set = threePartContactSet();
+    zlContactSet set = zlThreePartContactSet();
     zlQuadraticProblem& t = *set.primal;
     ASSERT_EQ(zlFactorBlocks(t, dir.filePath("first_chol"), dir.filePath("first_ichol")), 0);
     const std::vector<double> l = t.factors.packed()->values;

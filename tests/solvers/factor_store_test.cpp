@@ -21,17 +21,6 @@
 namespace
 {
 
-// Three parts of 40, 30 and 25 unknowns with 35 contact pairs: a packed factor of several pages.
-zlContactSet contactSet()
-{
-    zlContactSpec layout;
-    layout.seed = 4;
-    layout.partSizes = {40, 30, 25};
-    layout.pairCount = 35;
-    layout.oneSidedCount = 15;
-    return zlMakeContactSet(layout, true, false);
-}
-
 // The factors of the problem's blocks by a second factorisation, beside the problem's own.
 struct Reference {
     zlDenseMatrix l;
@@ -208,7 +197,7 @@ TEST_F(FactorStore, PlacesAndTransitions)
     int run = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        zlContactSet set = contactSet();
+        zlContactSet set = zlThreePartContactSet();
         zlQuadraticProblem& t = *set.primal;
         const Reference ref = referenceFactors(t);
         const QString c = chol + QString::number(run), i = ichol + QString::number(run++);
@@ -231,7 +220,7 @@ TEST_F(FactorStore, ReaderDuringTheWriteGetsTheFactors)
     for (const zlFactorFiles files : {zlFactorFiles::WrittenBeside, zlFactorFiles::FactorDropped}) {
         const bool dropped = files == zlFactorFiles::FactorDropped;
         SCOPED_TRACE(dropped ? "packed factor dropped" : "written beside");
-        zlContactSet set = contactSet();
+        zlContactSet set = zlThreePartContactSet();
         zlQuadraticProblem& t = *set.primal;
         const Reference ref = referenceFactors(t);
         const QString c = chol + (dropped ? "d" : "b"), i = ichol + (dropped ? "d" : "b");

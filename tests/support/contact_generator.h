@@ -55,6 +55,10 @@ zlContactSpec zlBenchContactSpec(int cnum, uint64_t seed);
 // (the factors) are not built.
 zlContactSet zlMakeContactSet(const zlContactSpec& setup, bool withDual, bool withRelative);
 
+// Three parts of 40, 30 and 25 unknowns with 35 contact pairs, 15 of them one-sided: primal and
+// dual problems (a packed factor of several pages).
+zlContactSet zlThreePartContactSet();
+
 // Inverse of a non-singular n x n row-major matrix by Gauss-Jordan elimination with partial
 // pivoting in long double; independent of the library's factorisations.
 std::vector<double> zlReferenceInverse(int n, const std::vector<double>& a);
