@@ -184,8 +184,8 @@ void runSize(int n, int threads)
             count(block.get());
         for (const auto& block : problem->flexBlocks)
             count(block.get());
-        count(problem->cholFactor.get());
-        count(problem->invCholFactor.get());
+        count(problem->factors.packed());
+        count(problem->factors.inverse());
     }
     std::printf("  peak resident %.0f MiB; dense matrices held by the problems %.0f MiB\n\n",
                 peakResidentMiB(), denseBytes / (1024.0 * 1024.0));

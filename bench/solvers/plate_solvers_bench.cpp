@@ -84,8 +84,7 @@ int main(int argc, char** argv)
                 continue;
             const double solveSeconds = secondsSince(t1);
             t.dropPendingFactors();
-            t.cholFactor.reset();
-            t.invCholFactor.reset();
+            t.factors.clear();
             // The relative form's forces are the constraint values' multipliers: the dual forces.
             zlWriteForces(t.forces, args.folder + "/" + method + "_" + QString::number(n));
             // Pairs in contact: forces above 1e-9 of the largest.

@@ -118,8 +118,7 @@ int64_t workMemory(const zlQuadraticProblem& problem, bool flexBlocks)
 bool invertBlock(const zlQuadraticProblem& problem, int i, zlDenseMatrix& out)
 {
     const int n = problem.blockSizes[static_cast<std::size_t>(i)];
-    if (problem.initInverseFactorHeld()) {
-        const zlDenseMatrix* j = problem.invCholFactor.get();
+    if (const zlDenseMatrix* j = problem.factors.initInverse(problem.size)) {
         std::size_t offset = 0;
         for (int k = 0; k < i; ++k)
             offset += static_cast<std::size_t>(problem.blockSizes[static_cast<std::size_t>(k)]);

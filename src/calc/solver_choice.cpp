@@ -50,7 +50,7 @@ zlChoiceFit zlSolverChoice::fit() const
 
 bool zlProblemHoldsMatrices(const zlQuadraticProblem* problem)
 {
-    return problem && (!problem->blocks.empty() || problem->cholFactor || problem->invCholFactor);
+    return problem && (!problem->blocks.empty() || problem->factors.holdsAny());
 }
 
 bool zlPrepareSolverChoice(zlCalculation& calc, int net, const zlSolverChoice& choice)

@@ -223,9 +223,9 @@ class BinModelExport
     bool writeWorkMatrices(const zlQuadraticProblem& problem, const QString& suffix)
     {
         return writeMatrix(QStringLiteral("cholMatr") + suffix + QStringLiteral(".bin"),
-                           problem.cholFactor.get(), true) &&
+                           problem.factors.packed(), true) &&
                writeMatrix(QStringLiteral("icholMatr") + suffix + QStringLiteral(".bin"),
-                           problem.invCholFactor.get(), false);
+                           problem.factors.inverse(), false);
     }
 
     bool targetsAreNoInputs();

@@ -53,9 +53,9 @@ bool zlEndExtendedSolve(zlQuadraticProblem& t, zlQuadraticProblem& primal, const
                         bool label3D);
 
 // The kernel and its supporting operations over one problem's arrays. R is the packed
-// cholFactor array (column j of R at positions j(j+1)/2 .. j(j+1)/2 + j, the normal being added
+// packed factor's array (column j of R at positions j(j+1)/2 .. j(j+1)/2 + j, the normal being added
 // in the slot of the next column, the refresh's work vector in the last n positions); J is the
-// n x n row-major invCholFactor, rotated in place.
+// n x n row-major inverse factor, rotated in place.
 //
 // When every constraint bounds one unknown of its own (the dual and relative forms), the steps are
 // taken on the pivoting tableau of zlAsmTableau instead of rotating J and R at every step: the

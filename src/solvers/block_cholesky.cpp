@@ -838,24 +838,16 @@ int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const Q
     const int n = problem.size;
     problem.writeKeptCurrent();
     problem.dropPendingFactors();
-    problem.workIsInit = false;
-    problem.factorsInFiles = false;
     // Matrices of the right form are reused, and only what the factorisation and the inverse leave
     // unwritten is cleared. New ones are zero pages from the system: nothing is cleared, and the
     // pages outside the diagonal blocks are never touched.
-    problem.initFactorWrites = zlQuadraticProblem::zlNoInitFactors;
-    const bool reuse = problem.invCholFactor && problem.invCholFactor->rows == n &&
-                       problem.invCholFactor->cols == n && problem.cholFactor &&
-                       problem.cholFactor->isPacked() && problem.cholFactor->rows == n;
+    const bool reuse = problem.factors.makeRoom(n);
+    zlDenseMatrix& l = *problem.factors.packed();
+    zlDenseMatrix& j = *problem.factors.inverse();
     std::vector<int> first = firstBlockColumns(problem.blockSizes, n);
     if (reuse) {
-        clearInverseOutsideBlocks(first, n, *problem.invCholFactor);
-        clearFactorOutsideBlocks(first, n, *problem.cholFactor);
-    } else {
-        problem.invCholFactor.reset();
-        problem.cholFactor.reset();
-        problem.invCholFactor.reset(new zlDenseMatrix(n, n));
-        problem.cholFactor.reset(new zlDenseMatrix(zlDenseMatrix::packed(n)));
+        clearInverseOutsideBlocks(first, n, j);
+        clearFactorOutsideBlocks(first, n, l);
     }
     zlWriteFactorThreadLine();
 
@@ -863,54 +855,39 @@ int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const Q
     for (const auto& block : problem.blocks)
         blocks.push_back(block.get());
     zlStopwatch clock;
-    const int code = zlBlockCholesky(problem.blockSizes, blocks, *problem.cholFactor);
+    const int code = zlBlockCholesky(problem.blockSizes, blocks, l);
     const int blockCount = static_cast<int>(problem.blockSizes.size());
     zlProgramLog().writeLine(
         QString::asprintf("\nchol | size: %5i | block: %2i | time: %lf s", n, blockCount, clock.seconds()));
     if (code != zlStatusOk) {
         zlProgramLog().writeLine("\n" + zlCalcErrorText(code));
-        problem.cholFactor.reset();
-        problem.invCholFactor.reset();
+        problem.factors.clear();
         return code;
     }
     clock.restart();
-    zlInvertFactor(problem.blockSizes, *problem.cholFactor, *problem.invCholFactor);
+    zlInvertFactor(problem.blockSizes, l, j);
     zlProgramLog().writeLine(
         QString::asprintf("\nichol | size: %5i | block: %2i | time: %lf s", n, blockCount, clock.seconds()));
     problem.cholFile = cholName;
     problem.invCholFile = invCholName;
-    zlDenseMatrix* l = problem.cholFactor.get();
-    zlDenseMatrix* j = problem.invCholFactor.get();
-    std::shared_ptr<zlFactorRelease> release;
-    if (files == zlFactorFiles::FactorDropped)
-        release = std::make_shared<zlFactorRelease>();
-    auto write = [l, j, n, first = std::move(first), cholName, invCholName,
-                  release]() -> std::optional<QString> {
-        if (!l->saveRuns(cholName, blockRuns(first, n, true))) {
-            releaseFactorZeros(first, n, *l);
+    auto write = [n, first = std::move(first), cholName,
+                  invCholName](zlFactorWrite& w) -> std::optional<QString> {
+        if (!w.packed().saveRuns(cholName, blockRuns(first, n, true))) {
+            releaseFactorZeros(first, n, w.packed());
             return cholName;
         }
-        // Nothing reads the factors' storage given back here before the wait for this write lets
-        // the matrices go.
-        if (release) {
-            zlReleaseZeroPages(l->values.data(), l->values.data() + l->values.size());
-            release->state.fetch_or(zlFactorRelease::cholDropped);
-        } else {
-            releaseFactorZeros(first, n, *l);
-        }
-        if (!j->saveRuns(invCholName, blockRuns(first, n, false)))
+        if (w.givesBack())
+            w.packedWritten();
+        else
+            releaseFactorZeros(first, n, w.packed());
+        if (!w.inverse().saveRuns(invCholName, blockRuns(first, n, false)))
             return invCholName;
-        if (release && (release->state.fetch_or(zlFactorRelease::invWritten) & zlFactorRelease::invUnused)) {
-            zlReleaseZeroPages(j->values.data(), j->values.data() + j->values.size());
-            release->state.fetch_or(zlFactorRelease::invDropped);
-        }
+        w.inverseWritten();
         return std::nullopt;
     };
-    // The factors in memory are the files' from here on (waitForFactorFiles gives that up when
-    // the files cannot be written).
-    problem.workIsInit = true;
-    problem.initFactorWrites = 0;
-    problem.startFactorFiles(std::move(write), std::move(release));
+    // The factors in memory are the files' from here on (the wait for the write gives that up
+    // when the files cannot be written).
+    problem.startFactorFiles(std::move(write), files == zlFactorFiles::FactorDropped);
     if (files == zlFactorFiles::WrittenFirst)
         problem.waitForFactorFiles();
     return zlStatusOk;
@@ -919,11 +896,12 @@ int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const Q
 bool zlRestoreInitFactors(zlQuadraticProblem& problem)
 {
     const int n = problem.size;
-    const std::size_t written = problem.initFactorWrites;
-    zlDenseMatrix* l = problem.cholFactor.get();
-    zlDenseMatrix* j = problem.invCholFactor.get();
-    if (written == zlQuadraticProblem::zlNoInitFactors || n <= 0 || !l || !j || !l->isPacked() ||
-        l->rows != n || j->rows != n || j->cols != n)
+    const std::size_t written = problem.factors.initWrites();
+    if (written == zlFactorStore::noInitFactors)
+        return false;
+    zlDenseMatrix* l = problem.factors.packed();
+    zlDenseMatrix* j = problem.factors.inverse();
+    if (n <= 0 || !l || !j || !l->isPacked() || l->rows != n || j->rows != n || j->cols != n)
         return false;
     // Beyond this the files are read whole instead.
     if (written > zlPackedSize(n) / 4)
@@ -940,7 +918,7 @@ bool zlRestoreInitFactors(zlQuadraticProblem& problem)
             done += std::max<qint64>(got, 0);
         }
         if (!ok) {
-            problem.initFactorWrites = zlQuadraticProblem::zlNoInitFactors;
+            problem.factors.forgetInit();
             return false;
         }
         if (QSysInfo::ByteOrder != QSysInfo::LittleEndian)
@@ -948,6 +926,5 @@ bool zlRestoreInitFactors(zlQuadraticProblem& problem)
     }
     clearInverseOutsideBlocks(firstBlockColumns(problem.blockSizes, n), n, *j);
     zlInvertFactor(problem.blockSizes, *l, *j);
-    problem.initFactorWrites = 0;
     return true;
 }

@@ -21,8 +21,9 @@ constexpr double zlCholPivotThreshold = static_cast<double>(1e-25f);
 // inverse factor in memory; a solve that needs the factor reads it back from its file).
 enum class zlFactorFiles { WrittenFirst, WrittenBeside, FactorDropped };
 
-// Factorises the problem's blocks into a new packed cholFactor and its inverse into a new dense
-// invCholFactor, saves both to the two files and stores the names in cholFile and invCholFile.
+// Factorises the problem's blocks into the packed factor of its factor store and the factor's
+// inverse into the dense inverse factor, saves both to the two files and stores the names in
+// cholFile and invCholFile.
 // A block that is not positive definite ends it with 108: the text of the code goes to the
 // program log, nothing is saved and the problem is left without work matrices.
 int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const QString& invCholName,
@@ -46,10 +47,11 @@ void zlFactorProduct(int n, const zlDenseMatrix& m, zlDenseMatrix& b);
 void zlFactorProduct(int n, const double* m, std::size_t ldm, zlDenseMatrix& b);
 
 // Forms the init factors of the problem again in memory after active-set runs wrote the first
-// initFactorWrites values of R's array and rotated J: those values are read back from cholFile
-// and J is the inverse factor of the factor once more (the bits the factorisation gave). False,
-// with nothing changed, when the problem holds no such factors or the runs wrote too much of R
-// for this to be worth it; false with initFactorWrites given up when the file does not serve.
+// initWrites values of R's array and rotated J: those values are read back from cholFile and J is
+// the inverse factor of the factor once more (the bits the factorisation gave); the caller notes
+// the factors restored. False, with nothing changed, when the problem holds no such factors or the
+// runs wrote too much of R for this to be worth it; false with the init prefix given up when the
+// file does not serve.
 bool zlRestoreInitFactors(zlQuadraticProblem& problem);
 
 // b = a^-1 for the symmetric positive definite n x n a (lower triangle and diagonal read); b is

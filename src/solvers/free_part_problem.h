@@ -59,7 +59,7 @@ class zlQuadraticProblemFreePart : public zlQuadraticProblem
     void joinSupportBlocks(const std::vector<zlDenseMatrix>& saved, const std::vector<int>& supportSlots);
     // Joined position of a global variable, or -1.
     int reducedPosition(int variable) const;
-    // Factor and inverse factor of the joined matrix into cholFactor and invCholFactor: 0 or 108.
+    // Factor and inverse factor of the joined matrix into the problem's factors: 0 or 108.
     int factorReduced();
     // Factor, reduced pairs, linear term and gaps of the joined system; the factor's code.
     int buildReducedSystem(const std::vector<int>& supportSlots);

@@ -691,10 +691,9 @@ void zlQuadraticProblem::solveIpm(zlQuadraticProblem& primal, const zlQuadraticP
     // The factor this problem holds serves in place of the file's when their bytes agree.
     waitForFactorFiles();
     writeKeptCurrent();
-    workIsInit = false;
-    initFactorWrites = zlNoInitFactors;
+    factors.forgetInit();
     zlIpmEngine engine(n, m, pairs, gaps, linearTerm, blocks, blockSizes, cholFile, relativeKind, isDual,
-                       cholFactor.get());
+                       factors.packed());
     if (!engine.ready()) {
         status = zlStatusIpmNotDone;
         zlProgramLog().writeLine("\n IPM type:" + zlProblemTypeLetter(*this) +

@@ -145,18 +145,16 @@ int zlQuadraticProblemFreePart::factorReduced()
     const int n = std::max(reducedSize, 0);
     writeKeptCurrent();
     dropPendingFactors();
-    workIsInit = false;
-    initFactorWrites = zlNoInitFactors;
-    cholFactor.reset();
-    invCholFactor.reset();
-    invCholFactor = std::make_unique<zlDenseMatrix>(n, n);
-    cholFactor = std::make_unique<zlDenseMatrix>(zlDenseMatrix::packed(n));
+    // Fresh zeros of the reduced order: the factorisation writes only the joined blocks.
+    factors.clear();
+    factors.makeRoom(n);
+    zlDenseMatrix& r = *factors.packed();
     std::vector<const zlDenseMatrix*> current;
     for (const std::unique_ptr<zlDenseMatrix>& b : blocks)
         current.push_back(b.get());
-    const int code = zlFactorJoinedBlocks(blockSizes, current, *cholFactor, m_joined, freeBlock);
+    const int code = zlFactorJoinedBlocks(blockSizes, current, r, m_joined, freeBlock);
     if (code == zlStatusOk)
-        zlInvertJoinedFactor(blockSizes, *cholFactor, *invCholFactor, m_joined, freeBlock);
+        zlInvertJoinedFactor(blockSizes, r, *factors.inverse(), m_joined, freeBlock);
     return code;
 }
 

@@ -34,11 +34,13 @@ void zlQuadraticProblem::saveMatrices(const QString& chol, const QString& invCho
         currentInvCholFile = invChol;
     settleFactors();
     // A factor without a file name is an error of the caller, reported, never a write.
-    if (invCholFactor && (currentInvCholFile.isEmpty() || !invCholFactor->save(currentInvCholFile)))
+    const zlDenseMatrix* j = factors.inverse();
+    const zlDenseMatrix* r = factors.packed();
+    if (j && (currentInvCholFile.isEmpty() || !j->save(currentInvCholFile)))
         reportUnwritten("current inverse factor", currentInvCholFile);
-    if (cholFactor && (currentCholFile.isEmpty() || !cholFactor->savePacked(currentCholFile)))
+    if (r && (currentCholFile.isEmpty() || !r->savePacked(currentCholFile)))
         reportUnwritten("current factor", currentCholFile);
-    currentIsInit = false;
+    m_currentIsInit = false;
     saveActiveLists(activeSetName, activeForcesName);
 }
 
@@ -53,7 +55,7 @@ void zlQuadraticProblem::keepMatrices(const QString& chol, const QString& invCho
         activeSetFile = activeSetName;
     if (!activeForcesName.isEmpty())
         activeForcesFile = activeForcesName;
-    currentIsInit = false;
+    m_currentIsInit = false;
     m_currentKept = true;
 }
 
@@ -71,7 +73,7 @@ void zlQuadraticProblem::takeInitAsCurrent(const QString& chol, const QString& i
     m_currentKept = false;
     currentCholFile = chol;
     currentInvCholFile = invChol;
-    currentIsInit = true;
+    m_currentIsInit = true;
     saveActiveLists(activeSetName, activeForcesName);
 }
 
@@ -102,11 +104,7 @@ void zlQuadraticProblem::saveActiveLists(const QString& activeSetName, const QSt
 
 void zlQuadraticProblem::reportUnwritten(const char* what, const QString& name, const QString& reason) const
 {
-    zlProgramLog().writeLine(QStringLiteral("\nError: the ") + QLatin1String(what) +
-                             (name.isEmpty()
-                                  ? QStringLiteral(" of the problem has no file name; it is not written")
-                                  : QStringLiteral(" file ") + name + QStringLiteral(" cannot be written") +
-                                        (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason)));
+    zlProgramLog().writeLine(zlUnwrittenFileLine(what, name, reason));
 }
 
 bool zlQuadraticProblem::loadMatrices(const QString& chol, const QString& invChol,
@@ -117,37 +115,30 @@ bool zlQuadraticProblem::loadMatrices(const QString& chol, const QString& invCho
     if (m_currentKept && chol.isEmpty() && invChol.isEmpty() && activeSetName.isEmpty() &&
         activeForcesName.isEmpty()) {
         settleFactors();
-        workIsInit = false;
-        initFactorWrites = zlNoInitFactors;
-        return invCholFactor && cholFactor;
+        factors.forgetInit();
+        return factors.inverse() && factors.packed();
     }
     writeKeptCurrent();
     // Factors given up while their files held them are read back into fresh storage; a problem
     // that never had factors has nothing to read into.
-    auto storage = std::make_pair(zlDenseMatrix::Storage::Used, zlDenseMatrix::Storage::Used);
-    if (factorsInFiles && (!invCholFactor || !cholFactor))
-        storage = holdFactorStorage();
-    if (!invCholFactor || !cholFactor)
+    if (!factors.inFiles() && (!factors.inverse() || !factors.packed()))
         return false;
     // No current copy of the init factors was written: the init files hold the same bytes.
-    const QString currentInv = currentIsInit ? invCholFile : currentInvCholFile;
-    const QString currentChol = currentIsInit ? cholFile : currentCholFile;
+    const QString currentInv = m_currentIsInit ? invCholFile : currentInvCholFile;
+    const QString currentChol = m_currentIsInit ? cholFile : currentCholFile;
     const QString invName = invChol.isEmpty() ? currentInv : invChol;
     const QString cholName = chol.isEmpty() ? currentChol : chol;
     // Factors read from the files replace R and J of the last solve, which are not formed then.
     // A file that would not load leaves a factor as it was: R and J are formed first, so that
     // what stays of them is what the solve left.
     if (factorsPending()) {
-        if (loadable(invName, *invCholFactor) && loadable(cholName, *cholFactor))
+        if (loadable(invName, *factors.inverse()) && loadable(cholName, *factors.packed()))
             dropPendingFactors();
         else
             settleFactors();
     }
-    workIsInit = false;
-    initFactorWrites = zlNoInitFactors;
-    if (!invCholFactor->load(invName, storage.first) || !cholFactor->load(cholName, storage.second))
+    if (!factors.readCurrent(size, cholName, invName))
         return false;
-    factorsInFiles = false;
 
     QFile setFile(activeSetName.isEmpty() ? activeSetFile : activeSetName);
     if (!setFile.open(QIODevice::ReadOnly))
@@ -200,7 +191,6 @@ bool zlQuadraticProblem::loadCachedMatrices()
         return false;
     // The cache is asked for: its factor files are read, whatever is in memory.
     writeKeptCurrent();
-    workIsInit = false;
-    initFactorWrites = zlNoInitFactors;
+    factors.forgetInit();
     return loadWorkMatrices();
 }

@@ -7,7 +7,6 @@
 #include "range_space_solve.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 namespace
@@ -253,44 +252,16 @@ zlQuadraticProblem::~zlQuadraticProblem()
 
 std::function<void()> zlQuadraticProblem::beforeFactorFiles;
 
-void zlQuadraticProblem::startFactorFiles(std::function<std::optional<QString>()> write,
-                                          std::shared_ptr<zlFactorRelease> release)
+void zlQuadraticProblem::startFactorFiles(std::function<std::optional<QString>(zlFactorWrite&)> write,
+                                          bool giveBack)
 {
-    waitForFactorFiles();
-    m_factorRelease = std::move(release);
-    m_factorFiles = std::async(std::launch::async, [write = std::move(write), hook = beforeFactorFiles] {
-        if (hook)
-            hook();
-        return write();
-    });
-}
-
-void zlQuadraticProblem::waitForFactorFiles()
-{
-    if (!m_factorFiles.valid())
-        return;
-    const std::optional<QString> unwritten = m_factorFiles.get();
-    const std::shared_ptr<zlFactorRelease> release = std::move(m_factorRelease);
-    const int given = release ? release->state.load() : 0;
-    // Storage the write gave back once the files held it: the files serve in its place.
-    if (given & zlFactorRelease::cholDropped) {
-        cholFactor.reset();
-        initFactorWrites = zlNoInitFactors;
-        factorsInFiles = true;
-    }
-    if (given & zlFactorRelease::invDropped) {
-        invCholFactor.reset();
-        workIsInit = false;
-        initFactorWrites = zlNoInitFactors;
-        factorsInFiles = true;
-    }
-    if (unwritten) {
-        workIsInit = false;
-        initFactorWrites = zlNoInitFactors;
-        // Factors asked for without file names are kept in memory only.
-        if (!unwritten->isEmpty())
-            reportUnwritten("block factor", *unwritten);
-    }
+    factors.computed(
+        [write = std::move(write), hook = beforeFactorFiles](zlFactorWrite& files) {
+            if (hook)
+                hook();
+            return write(files);
+        },
+        giveBack);
 }
 
 void zlQuadraticProblem::settleFactors()
@@ -300,12 +271,13 @@ void zlQuadraticProblem::settleFactors()
     if (!finish)
         return;
     const int n = finish->size();
+    zlDenseMatrix* r = factors.packed();
+    zlDenseMatrix* j = factors.inverse();
     // Matrices that no longer have the solve's size were replaced without giving the finish up.
-    if (!cholFactor || !invCholFactor || cholFactor->values.size() < zlPackedSize(n) ||
-        invCholFactor->values.size() < static_cast<std::size_t>(n) * n)
+    if (!r || !j || r->values.size() < zlPackedSize(n) || j->values.size() < static_cast<std::size_t>(n) * n)
         return;
-    workIsInit = false;
-    finish->settle(cholFactor->values.data(), invCholFactor->values.data());
+    factors.workedOn();
+    finish->settle(r->values.data(), j->values.data());
 }
 
 void zlQuadraticProblem::dropPendingFactors()
@@ -319,46 +291,24 @@ bool zlQuadraticProblem::loadWorkMatrices()
     writeKeptCurrent();
     dropPendingFactors();
     // The factors in memory are the files' own: reading them again would give the same bits.
-    if (workIsInit && cholFactor && invCholFactor)
+    if (factors.place() == zlFactorPlace::Written)
         return true;
     // Init factors of this process that solves have worked on are formed again in memory.
     if (zlRestoreInitFactors(*this)) {
-        workIsInit = true;
+        factors.restored();
         return true;
     }
-    workIsInit = false;
-    initFactorWrites = zlNoInitFactors;
-    const auto [invStorage, cholStorage] = holdFactorStorage();
-    const bool ok = invCholFactor->load(invCholFile, invStorage) && cholFactor->load(cholFile, cholStorage);
-    workIsInit = ok;
-    factorsInFiles = false;
-    return ok;
+    return factors.readBack(size, cholFile, invCholFile);
 }
 
 bool zlQuadraticProblem::setWorkMatrixFiles(const QString& chol, const QString& invChol)
 {
     waitForFactorFiles();
-    workIsInit = workIsInit && chol == cholFile && invChol == invCholFile;
-    if (!workIsInit)
-        initFactorWrites = zlNoInitFactors;
+    if (!(factors.filesOwn() && chol == cholFile && invChol == invCholFile))
+        factors.forgetInit();
     cholFile = chol;
     invCholFile = invChol;
     return loadWorkMatrices();
-}
-
-std::pair<zlDenseMatrix::Storage, zlDenseMatrix::Storage> zlQuadraticProblem::holdFactorStorage()
-{
-    // Matrices of the right form are read into as they are: no fresh storage.
-    auto inv = zlDenseMatrix::Storage::Used, chol = zlDenseMatrix::Storage::Used;
-    if (!invCholFactor || invCholFactor->rows != size || invCholFactor->cols != size) {
-        invCholFactor.reset(new zlDenseMatrix(size, size));
-        inv = zlDenseMatrix::Storage::Fresh;
-    }
-    if (!cholFactor || !cholFactor->isPacked() || cholFactor->rows != size) {
-        cholFactor.reset(new zlDenseMatrix(zlDenseMatrix::packed(size)));
-        chol = zlDenseMatrix::Storage::Fresh;
-    }
-    return {inv, chol};
 }
 
 bool zlQuadraticProblem::useFactorFiles(const QString& chol, const QString& invChol)
@@ -366,54 +316,36 @@ bool zlQuadraticProblem::useFactorFiles(const QString& chol, const QString& invC
     freeFactors();
     cholFile = chol;
     invCholFile = invChol;
-    factorsInFiles = zlDenseMatrix::fileFits(chol, size, -1) && zlDenseMatrix::fileFits(invChol, size, size);
-    return factorsInFiles;
+    const bool fit = zlDenseMatrix::fileFits(chol, size, -1) && zlDenseMatrix::fileFits(invChol, size, size);
+    factors.namedInFiles(fit);
+    return fit;
 }
 
 void zlQuadraticProblem::takeBackFactors()
 {
-    waitForFactorFiles();
-    if (!factorsInFiles)
+    if (!factors.inFiles())
         return;
-    if (!loadWorkMatrices()) {
-        cholFactor.reset();
-        invCholFactor.reset();
-    }
+    if (!loadWorkMatrices())
+        factors.clear();
 }
 
 void zlQuadraticProblem::dropFactorsHeldInFiles()
 {
     // A write still under way that gives storage back is not waited for: it lets the inverse
     // factor go itself once its file is written.
-    if (m_factorRelease && m_factorFiles.valid() &&
-        m_factorFiles.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
-        !(m_factorRelease->state.fetch_or(zlFactorRelease::invUnused) & zlFactorRelease::invWritten))
+    if (factors.giveBackWhenWritten())
         return;
     waitForFactorFiles();
-    if (!workIsInit || m_currentKept || factorsPending())
+    if (m_currentKept || factorsPending())
         return;
-    workIsInit = false;
-    initFactorWrites = zlNoInitFactors;
-    invCholFactor.reset();
-    cholFactor.reset();
-    factorsInFiles = true;
-}
-
-bool zlQuadraticProblem::initInverseFactorHeld() const
-{
-    return workIsInit && invCholFactor && invCholFactor->rows == size && invCholFactor->cols == size &&
-           !(m_factorRelease && (m_factorRelease->state.load() & zlFactorRelease::invUnused));
+    factors.giveBack();
 }
 
 void zlQuadraticProblem::freeFactors()
 {
     writeKeptCurrent();
     dropPendingFactors();
-    workIsInit = false;
-    initFactorWrites = zlNoInitFactors;
-    factorsInFiles = false;
-    invCholFactor.reset();
-    cholFactor.reset();
+    factors.clear();
 }
 
 void zlQuadraticProblem::freeMatrices()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dense_matrix.h"
+#include "factor_store.h"
 #include "solver_status.h"
 
 #include <QString>
@@ -24,15 +25,6 @@ using zlIndexPair = std::pair<int, int>;
 enum zlSolveMethod { zlASM = 0, zlIPM = 1, zlGPM = 2, zlLM = 3 };
 // Problem types of the settings.
 enum zlProblemType { zlPRIMAL = 0, zlDUAL = 1 };
-
-// What the write of a problem's factor files and the problem tell each other while the write
-// runs, of the factors' storage that goes back to the system once their files hold them: the
-// packed factor as soon as its file is written; the inverse factor once its file is written and
-// the problem no longer reads it (whichever comes last does it).
-struct zlFactorRelease {
-    enum : int { cholDropped = 1, invWritten = 2, invUnused = 4, invDropped = 8 };
-    std::atomic<int> state{0};
-};
 
 class zlQuadraticProblem
 {
@@ -69,13 +61,9 @@ class zlQuadraticProblem
     // worked on since): loadWorkMatrices reads them back when a solve needs them. Factors that no
     // file holds are kept.
     void dropFactorsHeldInFiles();
-    // Reads back the factors given up while their files hold them (factorsInFiles); without
-    // them, or when the files do not load, nothing is held and the solve that asked finds no
-    // work matrices.
+    // Reads back the factors given up while their files hold them; without them, or when the
+    // files do not load, nothing is held and the solve that asked finds no work matrices.
     void takeBackFactors();
-    // True while invCholFactor holds the init inverse factor of the problem's size, to be read
-    // in memory (nothing has given it up).
-    bool initInverseFactorHeld() const;
     // The factors given up (a current pair kept in memory is written first), then the blocks.
     void freeFactors();
     void freeMatrices();
@@ -126,7 +114,7 @@ class zlQuadraticProblem
     bool loadCachedMatrices();
 
     // An active-set solve on the tableau leaves its final R and J to be formed when they are
-    // first needed. Everything that reads cholFactor and invCholFactor as that R and J (a warm
+    // first needed. Everything that reads the factors as that R and J (a warm
     // start, saving them) calls settleFactors() first, which forms them now; everything that
     // replaces or refills the two matrices, or solves cold (valid with the J the solve started
     // from, which the tableau leaves as it was), calls dropPendingFactors(), which gives them up.
@@ -135,20 +123,16 @@ class zlQuadraticProblem
     bool factorsPending() const { return m_pendingFactors != nullptr; }
 
     // A factorisation hands the writing of the init factors' files (cholFile, invCholFile) to a
-    // thread of its own, so that the computation that follows need not wait for them; the write
-    // only reads the two matrices. Everything that changes them, or reads, replaces or removes the
-    // files, calls waitForFactorFiles() first (settleFactors and dropPendingFactors do): it
-    // returns once the files are written, and when one could not be, the factors in memory no
-    // longer count as the files' (workIsInit and initFactorWrites are given up) and the file is
-    // named in the program log. write returns the name of the file it could not write (nothing
-    // when both were written).
-    // With release given, the write gives back the storage of the factors it has written that
-    // nothing will read in memory any more (it notes what it gave back there), and the wait lets
-    // those matrices go: a solve that needs them reads them back from their files.
-    void startFactorFiles(std::function<std::optional<QString>()> write,
-                          std::shared_ptr<zlFactorRelease> release = nullptr);
-    void waitForFactorFiles();
-    bool factorFilesPending() const { return m_factorFiles.valid(); }
+    // thread of its own (zlFactorStore::computed), so that the computation that follows need not
+    // wait for them; the write only reads the two matrices. Everything that changes them, or
+    // reads, replaces or removes the files, waits for it first (every accessor of the factors
+    // does): when a file could not be written, the factors in memory no longer count as the
+    // files' and the file is named in the program log. With giveBack, the write gives back the
+    // storage of the factors it has written that nothing will read in memory any more: a solve
+    // that needs them reads them back from their files.
+    void startFactorFiles(std::function<std::optional<QString>(zlFactorWrite&)> write, bool giveBack);
+    void waitForFactorFiles() { factors.waitForWriter(); }
+    bool factorFilesPending() const { return factors.writing(); }
     // Tests only: runs on the writing thread before the factor files are written.
     static std::function<void()> beforeFactorFiles;
 
@@ -198,8 +182,8 @@ class zlQuadraticProblem
     std::vector<zlIndexPair> pairs;
     std::vector<zlIndexPair> primalPairs;
     std::vector<double> gaps;
-    std::unique_ptr<zlDenseMatrix> cholFactor;
-    std::unique_ptr<zlDenseMatrix> invCholFactor;
+    // The packed Cholesky factor R and the dense inverse factor J, and where they are.
+    zlFactorStore factors;
     std::vector<double> solution;
     std::vector<double> forces;
     std::vector<double> activeForces;
@@ -214,29 +198,6 @@ class zlQuadraticProblem
     QString currentInvCholFile;
     QString activeSetFile;
     QString activeForcesFile;
-    // True while cholFactor and invCholFactor hold what cholFile and invCholFile hold (they were
-    // just computed or read, and nothing has written them since): loadWorkMatrices then keeps
-    // them instead of reading the files again.
-    bool workIsInit = false;
-    // True while the factors are not held in memory because cholFile and invCholFile hold them
-    // (given up once written, or named at an open without being read): a solve that rotates
-    // them reads them back first (takeBackFactors).
-    bool factorsInFiles = false;
-    // While the init factors computed in this process (and saved to cholFile) are in memory or
-    // were overwritten only by active-set runs: the values at the front of cholFactor's array that
-    // those runs wrote (the rest still holds the init factor). zlNoInitFactors otherwise.
-    // loadWorkMatrices then restores the init factors in memory instead of reading both files.
-    std::size_t initFactorWrites = zlNoInitFactors;
-    static constexpr std::size_t zlNoInitFactors = static_cast<std::size_t>(-1);
-    // An active-set run on the factors wrote the first prefix values of R's array.
-    void noteFactorWrites(std::size_t prefix)
-    {
-        if (initFactorWrites != zlNoInitFactors && prefix > initFactorWrites)
-            initFactorWrites = prefix;
-    }
-    // True while no current copy was written since the init factors became the current ones:
-    // loadMatrices then takes the init files for the current factor files, which hold the same.
-    bool currentIsInit = false;
     // Flexibility blocks of the primal parts; the dual and relative problems share them.
     std::vector<std::shared_ptr<zlDenseMatrix>> flexBlocks;
     // The primal problem a relative problem was made from; it answers for the parts' rigidity
@@ -253,20 +214,15 @@ class zlQuadraticProblem
     std::unique_ptr<zlRangeSpaceState> rangeSpace;
 
   private:
-    // Storage of the problem's size for both factors: matrices of that form are kept as they are,
-    // others (or none) replaced by fresh zeros. Which of the two (inverse, packed) are fresh.
-    std::pair<zlDenseMatrix::Storage, zlDenseMatrix::Storage> holdFactorStorage();
     // The active set and its forces to files (empty names: the stored ones).
     void saveActiveLists(const QString& activeSetName, const QString& activeForcesName);
     // The log line of a cache file that was not written (no name, or the reason).
     void reportUnwritten(const char* what, const QString& name, const QString& reason = QString()) const;
 
     bool m_currentKept = false;
+    // True while no current copy was written since the init factors became the current ones:
+    // loadMatrices then takes the init files for the current factor files, which hold the same.
+    bool m_currentIsInit = false;
     // What forming R and J still needs, of the last active-set solve (null when they are formed).
     std::unique_ptr<zlAsmFinish> m_pendingFactors;
-    // The write of the init factors' files still under way (not valid when none is).
-    std::future<std::optional<QString>> m_factorFiles;
-    // What that write and the problem tell each other of the storage given back (null when the
-    // write keeps both factors).
-    std::shared_ptr<zlFactorRelease> m_factorRelease;
 };

@@ -289,8 +289,10 @@ bool zlAsmWorkMatricesHeld(const zlQuadraticProblem& t, const std::vector<zlInde
                            const std::vector<double>& gaps, int rows)
 {
     const int n = t.size;
-    return t.cholFactor && t.invCholFactor && t.cholFactor->values.size() >= zlPackedSize(n) &&
-           static_cast<int>(t.invCholFactor->values.size()) >= n * n && zlAsmListsHeld(t, pairs, gaps, rows);
+    const zlDenseMatrix* r = t.factors.packed();
+    const zlDenseMatrix* j = t.factors.inverse();
+    return r && j && r->values.size() >= zlPackedSize(n) && static_cast<int>(j->values.size()) >= n * n &&
+           zlAsmListsHeld(t, pairs, gaps, rows);
 }
 
 bool zlAsmInputsUsable(zlQuadraticProblem& t, const zlQuadraticProblem& primal,
@@ -299,7 +301,7 @@ bool zlAsmInputsUsable(zlQuadraticProblem& t, const zlQuadraticProblem& primal,
 {
     QString fault = zlSolveInputFault(t, primal, dual, pairs, gaps, rows, matrices);
     if (fault.isEmpty() && inverseFactor)
-        fault = zlNonFiniteEntry("inverse factor entry", t.invCholFactor->values.data(),
+        fault = zlNonFiniteEntry("inverse factor entry", t.factors.inverse()->values.data(),
                                  static_cast<std::size_t>(t.size) * t.size);
     if (fault.isEmpty())
         return true;

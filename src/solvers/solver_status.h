@@ -20,7 +20,7 @@ constexpr int zlStatusExtendedMethodUnsupported = 11;
 constexpr int zlStatusInputError = 12;        // data not finite, pairs outside the unknowns, lists too short
 constexpr int zlStatusResultNotFinite = 13;   // the result holds a value that is not finite
 constexpr int zlStatusNotOptimal = 14;        // the result misses the optimality conditions by far
-constexpr int zlStatusAsmNoWorkMatrices = 15; // active set: cholFactor or invCholFactor missing or short
+constexpr int zlStatusAsmNoWorkMatrices = 15; // active set: the factors missing or short
 
 // Result codes of the free-part solve.
 constexpr int zlStatusFreePartNoGroups = 20;      // no "Rigid" or no "Free" motion group

@@ -6,6 +6,7 @@
 
 #include "calc/computation_driver.h"
 #include "calc/stage.h"
+#include "solvers/block_cholesky.h"
 #include "solvers/dense_matrix.h"
 #include "solvers/range_space_solve.h"
 #include "solvers/thread_count_scope.h"
@@ -563,7 +564,7 @@ TEST_F(ComputationDriver, RefinementFromKeptMatricesEqualsOneFromTheFiles)
             ASSERT_TRUE(QFileInfo::exists(primal.currentCholFile));
             // Changed in memory: only the files can give the saved matrices back.
             primal.dropPendingFactors();
-            std::fill(primal.invCholFactor->values.begin(), primal.invCholFactor->values.end(), 0.0);
+            std::fill(primal.factors.inverse()->values.begin(), primal.factors.inverse()->values.end(), 0.0);
             primal.activeSet.clear();
         }
         q.scene->refineLast = true;
@@ -612,7 +613,7 @@ TEST_F(ComputationDriver, RangeSpaceFormAgreesWithTheRotatedForm)
     EXPECT_EQ(p.log().count("ASM type:P | size:"), 4);
 
     // The refinement continues from the range-space solve's own active set and forces.
-    std::fill(primal.invCholFactor->values.begin(), primal.invCholFactor->values.end(), 0.0);
+    std::fill(primal.factors.inverse()->values.begin(), primal.factors.inverse()->values.end(), 0.0);
     scene().refineLast = true;
     scene().calculationNeeded = true;
     ASSERT_TRUE(nets().computeNet(nets().baseNet.get()));
@@ -898,8 +899,6 @@ TEST_F(ComputationDriver, FirstResultBeforeTheFactorFilesAreWritten)
     open();
     zlQuadraticProblem::beforeFactorFiles = nullptr;
     zlQuadraticProblem& primal = *p.problem(0, 0, false, 0);
-    const std::vector<double> l = primal.cholFactor->values;
-    const std::vector<double> j = primal.invCholFactor->values;
     ASSERT_TRUE(nets().computeAndSave());
     ASSERT_EQ(primal.forces.size(), 4u);
     EXPECT_NEAR(primal.forces[0], 9975.0, 1e-7);
@@ -908,12 +907,21 @@ TEST_F(ComputationDriver, FirstResultBeforeTheFactorFilesAreWritten)
     EXPECT_FALSE(QFileInfo::exists(primal.invCholFile));
     release.set_value();
     primal.waitForFactorFiles();
-    EXPECT_FALSE(primal.cholFactor);
-    EXPECT_FALSE(primal.invCholFactor);
-    EXPECT_TRUE(primal.factorsInFiles);
-    zlDenseMatrix fileL = zlDenseMatrix::packed(primal.size), fileJ(primal.size, primal.size);
+    EXPECT_FALSE(primal.factors.packed());
+    EXPECT_FALSE(primal.factors.inverse());
+    EXPECT_TRUE(primal.factors.inFiles());
+    // The factors of the open, as a second factorisation of the blocks gives them.
+    const int n = primal.size;
+    zlDenseMatrix l = zlDenseMatrix::packed(n), j(n, n);
+    std::vector<const zlDenseMatrix*> blocks;
+    for (const auto& block : primal.blocks)
+        blocks.push_back(block.get());
+    ASSERT_EQ(zlBlockCholesky(primal.blockSizes, blocks, l), 0);
+    zlInvertFactor(primal.blockSizes, l, j);
+    zlDenseMatrix fileL = zlDenseMatrix::packed(n), fileJ(n, n);
     ASSERT_TRUE(fileL.load(primal.cholFile));
     ASSERT_TRUE(fileJ.load(primal.invCholFile));
-    EXPECT_TRUE(fileL.values == l);
-    EXPECT_TRUE(fileJ.values == j);
+    EXPECT_TRUE(std::equal(l.values.begin(), l.values.begin() + zlDenseMatrix::packedIndex(n, 0),
+                           fileL.values.begin()));
+    EXPECT_TRUE(fileJ.values == j.values);
 }

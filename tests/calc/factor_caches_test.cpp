@@ -140,15 +140,16 @@ TEST_F(FactorCaches, SecondLoadTakesTheInitFactors)
     EXPECT_EQ(factorLines(), 0);
     // The files are named, not read: a solve that needs the factors reads them then.
     zlQuadraticProblem& p = *f.calc().findProblem(0, 0, false, 0);
-    EXPECT_TRUE(p.factorsInFiles);
-    EXPECT_FALSE(p.cholFactor);
-    EXPECT_FALSE(p.invCholFactor);
+    EXPECT_TRUE(p.factors.inFiles());
+    EXPECT_FALSE(p.factors.packed());
+    EXPECT_FALSE(p.factors.inverse());
     p.takeBackFactors();
-    ASSERT_TRUE(p.cholFactor);
-    ASSERT_TRUE(p.invCholFactor);
-    EXPECT_EQ(p.cholFactor->values.size(), zlPackedSize(8));
-    EXPECT_EQ(zlReadFileBytes(cache("_init_chol_0_")).mid(8),
-              QByteArray(reinterpret_cast<const char*>(p.cholFactor->values.data()), 8 * zlPackedSize(8)));
+    ASSERT_TRUE(p.factors.packed());
+    ASSERT_TRUE(p.factors.inverse());
+    EXPECT_EQ(p.factors.packed()->values.size(), zlPackedSize(8));
+    EXPECT_EQ(
+        zlReadFileBytes(cache("_init_chol_0_")).mid(8),
+        QByteArray(reinterpret_cast<const char*>(p.factors.packed()->values.data()), 8 * zlPackedSize(8)));
 
     // Without the dense factor both are computed and written again.
     ASSERT_TRUE(QFile::remove(cache("_init_ichol_0_")));
@@ -340,7 +341,7 @@ TEST_F(FactorCaches, FlexibilityFromTheFactorsEqualsAFreshInversion)
                 QFile::remove(cache(QString("flex%1_0").arg(i)));
             const zlQuadraticProblem& p = *c.findProblem(0, 0, false, 0);
             // Factors from the cache are not read: the blocks are inverted afresh.
-            ASSERT_EQ(p.workIsInit, !fromCache);
+            ASSERT_EQ(p.factors.initInverse(p.size) != nullptr, !fromCache);
             const auto blocks = c.loadFlexibilityMatrices(0, 0, {}, false);
             ASSERT_EQ(blocks.size(), 2u);
             for (int i = 0; i < 2; ++i) {
@@ -373,21 +374,21 @@ TEST_F(FactorCaches, OpenLeavesTheFactorsToTheirFiles)
         EXPECT_EQ(factorLines(), fromCache ? 0 : 2);
         ASSERT_EQ(flex.size(), 2u);
         ASSERT_EQ(p.blocks.size(), 2u);
-        EXPECT_FALSE(p.cholFactor);
-        EXPECT_FALSE(p.invCholFactor);
-        EXPECT_TRUE(p.factorsInFiles);
+        EXPECT_FALSE(p.factors.packed());
+        EXPECT_FALSE(p.factors.inverse());
+        EXPECT_TRUE(p.factors.inFiles());
 
         const int n = sizes[0] + sizes[1];
         zlDenseMatrix l = zlDenseMatrix::packed(n), j(n, n);
         ASSERT_EQ(zlBlockCholesky(p.blockSizes, {p.blocks[0].get(), p.blocks[1].get()}, l), 0);
         zlInvertFactor(p.blockSizes, l, j);
         p.takeBackFactors();
-        ASSERT_TRUE(p.cholFactor);
-        ASSERT_TRUE(p.invCholFactor);
-        EXPECT_FALSE(p.factorsInFiles);
+        ASSERT_TRUE(p.factors.packed());
+        ASSERT_TRUE(p.factors.inverse());
+        EXPECT_FALSE(p.factors.inFiles());
         EXPECT_TRUE(std::equal(l.values.begin(), l.values.begin() + zlDenseMatrix::packedIndex(n, 0),
-                               p.cholFactor->values.begin()));
-        EXPECT_TRUE(j.values == p.invCholFactor->values);
+                               p.factors.packed()->values.begin()));
+        EXPECT_TRUE(j.values == p.factors.inverse()->values);
         clearLog();
     }
 }

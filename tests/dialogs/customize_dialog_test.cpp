@@ -33,7 +33,7 @@ const QString kFolder = QStringLiteral("Please choose existing folder");
 
 bool held(const zlQuadraticProblem* p)
 {
-    return p && (!p->blocks.empty() || p->cholFactor);
+    return p && (!p->blocks.empty() || p->factors.packed());
 }
 
 // The store as a fresh reader finds it on disk.

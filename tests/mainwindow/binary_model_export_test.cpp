@@ -312,10 +312,10 @@ TEST_F(BinaryModelExport, FilesReadBackAgainstTheProblemsAndByHand)
     EXPECT_EQ(file("rigMatr_0.bin"), rigidity.bytes());
     EXPECT_EQ(file("rigMatr_1.bin"), rigidity.bytes());
     EXPECT_FALSE(exists("rigMatr_2.bin"));
-    ASSERT_TRUE(primal->cholFactor && primal->invCholFactor);
-    EXPECT_EQ(file("cholMatr.bin"), matrixBytes(*primal->cholFactor));
-    EXPECT_EQ(primal->cholFactor->values.size(), 8u * 11u / 2u);
-    EXPECT_EQ(file("icholMatr.bin"), matrixBytes(*primal->invCholFactor));
+    ASSERT_TRUE(primal->factors.packed() && primal->factors.inverse());
+    EXPECT_EQ(file("cholMatr.bin"), matrixBytes(*primal->factors.packed()));
+    EXPECT_EQ(primal->factors.packed()->values.size(), 8u * 11u / 2u);
+    EXPECT_EQ(file("icholMatr.bin"), matrixBytes(*primal->factors.inverse()));
 
     // The derived problems' matrices were freed again; loaded here they are what was written.
     EXPECT_TRUE(dual->blocks.empty());
@@ -327,15 +327,15 @@ TEST_F(BinaryModelExport, FilesReadBackAgainstTheProblemsAndByHand)
     for (int k = 0; k < 2; ++k)
         EXPECT_EQ(file(QString("flexD_%1.bin").arg(k)),
                   matrixBytes(*dual->flexBlocks[static_cast<size_t>(k)]));
-    EXPECT_EQ(file("cholMatrD.bin"), matrixBytes(*dual->cholFactor));
-    EXPECT_EQ(file("icholMatrD.bin"), matrixBytes(*dual->invCholFactor));
+    EXPECT_EQ(file("cholMatrD.bin"), matrixBytes(*dual->factors.packed()));
+    EXPECT_EQ(file("icholMatrD.bin"), matrixBytes(*dual->factors.inverse()));
     ASSERT_TRUE(relative->loadCachedMatrices());
     ASSERT_EQ(relative->blocks.size(), 2u);
     for (int k = 0; k < 2; ++k)
         EXPECT_EQ(file(QString("rigMatrR_%1.bin").arg(k)),
                   matrixBytes(*relative->blocks[static_cast<size_t>(k)]));
-    EXPECT_EQ(file("cholMatrR.bin"), matrixBytes(*relative->cholFactor));
-    EXPECT_EQ(file("icholMatrR.bin"), matrixBytes(*relative->invCholFactor));
+    EXPECT_EQ(file("cholMatrR.bin"), matrixBytes(*relative->factors.packed()));
+    EXPECT_EQ(file("icholMatrR.bin"), matrixBytes(*relative->factors.inverse()));
 
     EXPECT_EQ(file("fastHoles.slv"), "0 ");
     EXPECT_EQ(file("drillHoles.slv"), "1 ");
@@ -473,15 +473,14 @@ TEST_F(BinaryModelExport, FailuresStopBeforeTheFile)
          [](BinaryModelExport& t) {
              QFile::copy(t.primal->cholFile, t.out + "/cholMatr.bin");
              t.primal->cholFile = t.out + "/cholMatr.bin";
-             t.primal->workIsInit = false;
+             t.primal->factors.forgetInit();
          },
          "Cannot write cholMatr.bin: the export reads it", nullptr, "constrIdxVec.bin"},
         {"factors that cannot be read",
          [](BinaryModelExport& t) {
              t.primal->cholFile = t.out + "/missing/chol";
              t.primal->invCholFile = t.out + "/missing/ichol";
-             t.primal->workIsInit = false;
-             t.primal->initFactorWrites = zlQuadraticProblem::zlNoInitFactors;
+             t.primal->factors.forgetInit();
          },
          "Cannot read the factors of the contact problem: cholMatr.bin and icholMatr.bin are not written",
          "rigMatr_1.bin", "cholMatr.bin"},

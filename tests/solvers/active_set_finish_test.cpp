@@ -136,8 +136,8 @@ TEST(ActiveSetFinish, FactorsFormedWhenReadMatchTheFinishAtTheEndOfTheRun)
             Fixture& f = *fixture;
             zlQuadraticProblem& t = *f.t;
             const int n = t.size;
-            const std::vector<double> r0 = t.cholFactor->values;
-            const std::vector<double> j0 = t.invCholFactor->values;
+            const std::vector<double> r0 = t.factors.packed()->values;
+            const std::vector<double> j0 = t.factors.inverse()->values;
             t.solution.assign(n, 0.0);
             const EagerRun cold = eagerRun(t, r0, j0, {}, {}, {});
             ASSERT_GT(cold.active.size(), 3u);
@@ -150,7 +150,7 @@ TEST(ActiveSetFinish, FactorsFormedWhenReadMatchTheFinishAtTheEndOfTheRun)
             EXPECT_TRUE(t.solution == reported(t, cold.x));
             // Nothing formed yet: J is the one the solve started from.
             EXPECT_TRUE(t.factorsPending());
-            EXPECT_TRUE(t.invCholFactor->values == j0);
+            EXPECT_TRUE(t.factors.inverse()->values == j0);
 
             if (reader == Reader::WarmSolve) {
                 const EagerRun warm = eagerRun(t, cold.r, cold.j, t.solution, cold.active, cold.forces);
@@ -161,8 +161,8 @@ TEST(ActiveSetFinish, FactorsFormedWhenReadMatchTheFinishAtTheEndOfTheRun)
                 EXPECT_TRUE(t.solution == reported(t, warm.x));
                 t.settleFactors();
                 EXPECT_FALSE(t.factorsPending());
-                EXPECT_TRUE(t.cholFactor->values == warm.r);
-                EXPECT_TRUE(t.invCholFactor->values == warm.j);
+                EXPECT_TRUE(t.factors.packed()->values == warm.r);
+                EXPECT_TRUE(t.factors.inverse()->values == warm.j);
             } else {
                 QTemporaryDir dir;
                 const QString chol = dir.filePath("c"), invChol = dir.filePath("i");
@@ -173,8 +173,8 @@ TEST(ActiveSetFinish, FactorsFormedWhenReadMatchTheFinishAtTheEndOfTheRun)
                 ASSERT_EQ(zlFactorBlocks(t, QString(), QString()), 0);
                 t.activeSet.clear();
                 ASSERT_TRUE(t.loadMatrices("", "", "", ""));
-                EXPECT_TRUE(t.cholFactor->values == cold.r);
-                EXPECT_TRUE(t.invCholFactor->values == cold.j);
+                EXPECT_TRUE(t.factors.packed()->values == cold.r);
+                EXPECT_TRUE(t.factors.inverse()->values == cold.j);
                 EXPECT_EQ(t.activeSet, cold.active);
             }
         }
@@ -192,9 +192,9 @@ TEST(ActiveSetFinish, ExtendedSolveFormsTheSameFactorsWhenSaved)
         zlQuadraticProblem& t = *f.t;
         zlQuadraticProblem& primal = *f.set.primal;
         const int n = t.size;
-        const std::vector<double> j0 = t.invCholFactor->values;
+        const std::vector<double> j0 = t.factors.inverse()->values;
         t.solution.assign(n, 0.0);
-        const EagerRun cold = eagerRun(t, t.cholFactor->values, j0, {}, {}, {});
+        const EagerRun cold = eagerRun(t, t.factors.packed()->values, j0, {}, {}, {});
         ASSERT_GT(cold.active.size(), 3u);
 
         const zlQuadraticProblem& dual = form == Form::OneSidedPrimal ? f.noDual : *f.set.dual;
@@ -207,7 +207,7 @@ TEST(ActiveSetFinish, ExtendedSolveFormsTheSameFactorsWhenSaved)
             EXPECT_TRUE(t.solution == cold.x);
         }
         EXPECT_TRUE(t.factorsPending());
-        EXPECT_TRUE(t.invCholFactor->values == j0);
+        EXPECT_TRUE(t.factors.inverse()->values == j0);
         QTemporaryDir dir;
         t.saveMatrices(dir.filePath("c"), dir.filePath("i"), dir.filePath("s"), dir.filePath("f"));
         EXPECT_FALSE(t.factorsPending());
@@ -229,7 +229,8 @@ TEST(ActiveSetFinish, ColdSolveAfterAColdSolve)
         zlQuadraticProblem& t = *f.t;
         const int n = t.size;
         t.solution.assign(n, 0.0);
-        const EagerRun first = eagerRun(t, t.cholFactor->values, t.invCholFactor->values, {}, {}, {});
+        const EagerRun first =
+            eagerRun(t, t.factors.packed()->values, t.factors.inverse()->values, {}, {}, {});
         const EagerRun second = eagerRun(t, first.r, first.j, {}, {}, {});
 
         solve(f, false);
@@ -275,8 +276,8 @@ TEST(ActiveSetFinish, ReplacingTheMatricesGivesThePendingFinishUp)
         const int n = t.size;
         // Fresh factors in the work files and, with an active set, in the current-matrix files.
         ASSERT_EQ(zlFactorBlocks(t, dir.filePath("wc"), dir.filePath("wi")), 0);
-        const std::vector<double> r0 = t.cholFactor->values;
-        const std::vector<double> j0 = t.invCholFactor->values;
+        const std::vector<double> r0 = t.factors.packed()->values;
+        const std::vector<double> j0 = t.factors.inverse()->values;
         t.saveMatrices(dir.filePath("cc"), dir.filePath("ci"), dir.filePath("s"), dir.filePath("f"));
         t.solution.assign(n, 0.0);
         const EagerRun cold = eagerRun(t, r0, j0, {}, {}, {});
@@ -289,7 +290,7 @@ TEST(ActiveSetFinish, ReplacingTheMatricesGivesThePendingFinishUp)
             break;
         case Op::Free:
             t.freeMatrices();
-            EXPECT_FALSE(t.cholFactor || t.invCholFactor);
+            EXPECT_FALSE(t.factors.packed() || t.factors.inverse());
             break;
         case Op::LoadWork:
             EXPECT_TRUE(t.loadWorkMatrices());
@@ -308,8 +309,8 @@ TEST(ActiveSetFinish, ReplacingTheMatricesGivesThePendingFinishUp)
         // The fresh factors, but with a missing factor file: J loads from its file and R is the one
         // the solve formed.
         const std::vector<double>& r = c.op == Op::LoadMissing ? cold.r : r0;
-        EXPECT_TRUE(t.cholFactor->values == r);
-        EXPECT_TRUE(t.invCholFactor->values == j0);
+        EXPECT_TRUE(t.factors.packed()->values == r);
+        EXPECT_TRUE(t.factors.inverse()->values == j0);
         // Nothing formed later writes over them.
         t.saveMatrices(QString(), QString(), QString(), QString());
         expectSavedFactors(dir.filePath("cc"), dir.filePath("ci"), n, r, j0);
@@ -332,19 +333,19 @@ TEST(ActiveSetFinish, WorkMatricesInMemoryServeUntilASolveWritesThem)
     ASSERT_TRUE(fileR.load(dir.filePath("wc")));
     ASSERT_TRUE(fileJ.load(dir.filePath("wi")));
 
-    const double* kept = t.invCholFactor->values.data();
+    const double* kept = t.factors.inverse()->values.data();
     EXPECT_TRUE(t.loadWorkMatrices());
-    EXPECT_EQ(t.invCholFactor->values.data(), kept) << "read again";
-    EXPECT_TRUE(t.cholFactor->values == fileR.values);
-    EXPECT_TRUE(t.invCholFactor->values == fileJ.values);
+    EXPECT_EQ(t.factors.inverse()->values.data(), kept) << "read again";
+    EXPECT_TRUE(t.factors.packed()->values == fileR.values);
+    EXPECT_TRUE(t.factors.inverse()->values == fileJ.values);
 
     solve(f, false);
     const std::vector<double> first = t.solution;
     t.settleFactors();
-    ASSERT_FALSE(t.cholFactor->values == fileR.values) << "the solve left R as it was";
+    ASSERT_FALSE(t.factors.packed()->values == fileR.values) << "the solve left R as it was";
     EXPECT_TRUE(t.loadWorkMatrices());
-    EXPECT_TRUE(t.cholFactor->values == fileR.values);
-    EXPECT_TRUE(t.invCholFactor->values == fileJ.values);
+    EXPECT_TRUE(t.factors.packed()->values == fileR.values);
+    EXPECT_TRUE(t.factors.inverse()->values == fileJ.values);
     t.solution.assign(n, 0.0);
     solve(f, false);
     EXPECT_TRUE(t.solution == first);
@@ -357,14 +358,14 @@ TEST(ActiveSetFinish, WorkMatricesInMemoryServeUntilASolveWritesThem)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("ci")));
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("s")));
     EXPECT_TRUE(t.loadMatrices("", "", "", ""));
-    EXPECT_TRUE(t.cholFactor->values == fileR.values);
-    EXPECT_TRUE(t.invCholFactor->values == fileJ.values);
+    EXPECT_TRUE(t.factors.packed()->values == fileR.values);
+    EXPECT_TRUE(t.factors.inverse()->values == fileJ.values);
     solve(f, false);
     t.saveMatrices("", "", "", "");
-    const std::vector<double> savedR = t.cholFactor->values;
+    const std::vector<double> savedR = t.factors.packed()->values;
     ASSERT_TRUE(QFileInfo::exists(dir.filePath("cc")));
     EXPECT_TRUE(t.loadWorkMatrices());
     EXPECT_TRUE(t.loadMatrices("", "", "", ""));
-    EXPECT_TRUE(t.cholFactor->values == savedR);
+    EXPECT_TRUE(t.factors.packed()->values == savedR);
     EXPECT_FALSE(savedR == fileR.values);
 }

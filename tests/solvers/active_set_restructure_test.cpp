@@ -54,19 +54,19 @@ template <class K> KernelRun runKernel(zlQuadraticProblem& t, const KernelRun* s
         q = static_cast<int>(start->active.size());
         std::copy(start->active.begin(), start->active.end(), active.begin());
         std::copy(start->forces.begin(), start->forces.end(), forces.begin());
-        t.cholFactor->values = start->r;
-        t.invCholFactor->values = start->j;
+        t.factors.packed()->values = start->r;
+        t.factors.inverse()->values = start->j;
     }
     K kernel(n, t.cnum, t.pairs.data(), t.gaps.data(), t.linearTerm.data(), t.blocks, t.blockSizes,
-             t.cholFactor->values.data(), t.invCholFactor->values.data(), x.data(), active.data(),
+             t.factors.packed()->values.data(), t.factors.inverse()->values.data(), x.data(), active.data(),
              forces.data());
     kernel.setTrace(&run.trace);
     run.end = kernel.run(q, start == nullptr);
     run.active.assign(active.begin(), active.begin() + q);
     run.forces.assign(forces.begin(), forces.begin() + q);
     run.x = x;
-    run.r = t.cholFactor->values;
-    run.j = t.invCholFactor->values;
+    run.r = t.factors.packed()->values;
+    run.j = t.factors.inverse()->values;
     return run;
 }
 

@@ -24,18 +24,6 @@
 namespace
 {
 
-// Three parts of 40, 30 and 25 unknowns with 35 contact pairs, 15 of them one-sided: primal and
-// dual problems.
-zlContactSet threePartContactSet()
-{
-    zlContactSpec layout;
-    layout.seed = 4;
-    layout.partSizes = {40, 30, 25};
-    layout.pairCount = 35;
-    layout.oneSidedCount = 15;
-    return zlMakeContactSet(layout, true, false);
-}
-
 std::vector<const zlDenseMatrix*> pointers(const std::vector<std::unique_ptr<zlDenseMatrix>>& blocks)
 {
     std::vector<const zlDenseMatrix*> out;
@@ -295,7 +283,7 @@ TEST(FactorBlocks, SavesBothFactorsAndLogsTheSteps)
     EXPECT_EQ(QFileInfo(ichol).size(), 8 + 8 * 25);
     zlDenseMatrix back = zlDenseMatrix::packed(5);
     ASSERT_TRUE(back.load(chol));
-    EXPECT_EQ(back.values, problem.cholFactor->values);
+    EXPECT_EQ(back.values, problem.factors.packed()->values);
 
     const QString log = QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName()));
     const QStringList lines = log.split("\r\n");
@@ -326,8 +314,8 @@ TEST(FactorBlocks, NotPositiveDefiniteSavesNothing)
     EXPECT_FALSE(QFileInfo::exists(chol));
     EXPECT_FALSE(QFileInfo::exists(ichol));
     EXPECT_TRUE(problem.cholFile.isEmpty());
-    EXPECT_FALSE(problem.cholFactor);
-    EXPECT_FALSE(problem.invCholFactor);
+    EXPECT_FALSE(problem.factors.packed());
+    EXPECT_FALSE(problem.factors.inverse());
     const QString log = QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName()));
     EXPECT_TRUE(log.contains("\nFlexibility matrix not positive defined\r\n"));
     EXPECT_FALSE(log.contains("ichol"));
@@ -513,8 +501,8 @@ TEST(FactorBlocks, ReusedMatricesKeepNothingOfTheLastFactorisation)
     problem.blockCount = 1;
     problem.size = 70;
     ASSERT_EQ(zlFactorBlocks(problem, QString(), QString()), 0);
-    const double* before = problem.invCholFactor->values.data();
-    ASSERT_NE(problem.cholFactor->values[zlDenseMatrix::packedIndex(50, 10)], 0.0);
+    const double* before = problem.factors.inverse()->values.data();
+    ASSERT_NE(problem.factors.packed()->values[zlDenseMatrix::packedIndex(50, 10)], 0.0);
 
     zlQuadraticProblem fresh;
     fresh.blocks = spdBlocks({30, 40}, 59);
@@ -526,12 +514,12 @@ TEST(FactorBlocks, ReusedMatricesKeepNothingOfTheLastFactorisation)
     problem.blockSizes = {30, 40};
     problem.blockCount = 2;
     ASSERT_EQ(zlFactorBlocks(problem, QString(), QString()), 0);
-    EXPECT_EQ(problem.invCholFactor->values.data(), before); // the same storage
-    EXPECT_EQ(problem.cholFactor->values[zlDenseMatrix::packedIndex(50, 10)], 0.0);
-    EXPECT_EQ(problem.invCholFactor->at(50, 10), 0.0);
-    EXPECT_EQ(problem.invCholFactor->at(10, 50), 0.0);
-    EXPECT_TRUE(problem.cholFactor->values == fresh.cholFactor->values);
-    EXPECT_TRUE(problem.invCholFactor->values == fresh.invCholFactor->values);
+    EXPECT_EQ(problem.factors.inverse()->values.data(), before); // the same storage
+    EXPECT_EQ(problem.factors.packed()->values[zlDenseMatrix::packedIndex(50, 10)], 0.0);
+    EXPECT_EQ(problem.factors.inverse()->at(50, 10), 0.0);
+    EXPECT_EQ(problem.factors.inverse()->at(10, 50), 0.0);
+    EXPECT_TRUE(problem.factors.packed()->values == fresh.factors.packed()->values);
+    EXPECT_TRUE(problem.factors.inverse()->values == fresh.factors.inverse()->values);
 }
 
 TEST(InvertSpd, LargeOrderEqualsTheFactorInverseAndProductSteps)
@@ -586,8 +574,8 @@ TEST(FactorBlocks, ZerosOutsideTheBlocksOnFreshAndReusedStorage)
     problem.size = n;
     const QString chol = dir.filePath("chol"), ichol = dir.filePath("ichol");
     ASSERT_EQ(zlFactorBlocks(problem, chol, ichol), 0);
-    const std::vector<double> l = problem.cholFactor->values;
-    const std::vector<double> j = problem.invCholFactor->values;
+    const std::vector<double> l = problem.factors.packed()->values;
+    const std::vector<double> j = problem.factors.inverse()->values;
     for (int r = sizes[0]; r < n; ++r)
         for (int c = 0; c < sizes[0]; ++c)
             ASSERT_EQ(l[zlDenseMatrix::packedIndex(r, c)], 0.0) << r << " " << c;
@@ -602,11 +590,11 @@ TEST(FactorBlocks, ZerosOutsideTheBlocksOnFreshAndReusedStorage)
     ASSERT_TRUE(back.load(chol));
     EXPECT_TRUE(back.values == l);
 
-    std::fill(problem.cholFactor->values.begin(), problem.cholFactor->values.end(), 7.0);
-    std::fill(problem.invCholFactor->values.begin(), problem.invCholFactor->values.end(), -3.0);
+    std::fill(problem.factors.packed()->values.begin(), problem.factors.packed()->values.end(), 7.0);
+    std::fill(problem.factors.inverse()->values.begin(), problem.factors.inverse()->values.end(), -3.0);
     ASSERT_EQ(zlFactorBlocks(problem, chol, ichol), 0);
-    EXPECT_TRUE(problem.cholFactor->values == l);
-    EXPECT_TRUE(problem.invCholFactor->values == j);
+    EXPECT_TRUE(problem.factors.packed()->values == l);
+    EXPECT_TRUE(problem.factors.inverse()->values == j);
 }
 
 // After active-set solves the work matrices are the init factors again, bit for bit what the
@@ -617,7 +605,7 @@ TEST(FactorBlocks, WorkMatricesAfterASolveAreTheInitFactors)
 {
     QTemporaryDir dir;
     zlProgramLog().startFile(dir.path());
-    zlContactSet set = threePartContactSet();
+    zlContactSet set = zlThreePartContactSet();
     for (bool dualForm : {false, true}) {
         SCOPED_TRACE(dualForm ? "dual" : "primal");
         zlQuadraticProblem& t = dualForm ? *set.dual : *set.primal;
@@ -633,18 +621,18 @@ TEST(FactorBlocks, WorkMatricesAfterASolveAreTheInitFactors)
         ASSERT_GE(t.activeSet.size(), 5u);
         const std::vector<double> first = t.solution;
         t.settleFactors();
-        EXPECT_FALSE(t.invCholFactor->values == fileJ.values); // the solve did rotate J
+        EXPECT_FALSE(t.factors.inverse()->values == fileJ.values); // the solve did rotate J
 
         ASSERT_TRUE(t.loadWorkMatrices());
-        EXPECT_EQ(t.initFactorWrites, dualForm ? zlQuadraticProblem::zlNoInitFactors : 0u);
-        EXPECT_TRUE(t.cholFactor->values == fileL.values);
-        EXPECT_TRUE(t.invCholFactor->values == fileJ.values);
+        EXPECT_EQ(t.factors.initWrites(), dualForm ? zlFactorStore::noInitFactors : 0u);
+        EXPECT_TRUE(t.factors.packed()->values == fileL.values);
+        EXPECT_TRUE(t.factors.inverse()->values == fileJ.values);
 
         zlQuadraticProblem::solveAsm(t, *set.primal, *set.dual, false);
         EXPECT_TRUE(t.solution == first);
         ASSERT_TRUE(t.loadWorkMatrices());
-        EXPECT_TRUE(t.cholFactor->values == fileL.values);
-        EXPECT_TRUE(t.invCholFactor->values == fileJ.values);
+        EXPECT_TRUE(t.factors.packed()->values == fileL.values);
+        EXPECT_TRUE(t.factors.inverse()->values == fileJ.values);
     }
     zlProgramLog().reset();
 }
@@ -656,11 +644,11 @@ TEST(FactorBlocks, FilesWrittenBesideHoldTheFactorisation)
 {
     QTemporaryDir dir;
     zlProgramLog().startFile(dir.path());
-    zlContactSet set = threePartContactSet();
+    zlContactSet set = zlThreePartContactSet();
     zlQuadraticProblem& t = *set.primal;
     ASSERT_EQ(zlFactorBlocks(t, dir.filePath("first_chol"), dir.filePath("first_ichol")), 0);
-    const std::vector<double> l = t.cholFactor->values;
-    const std::vector<double> j = t.invCholFactor->values;
+    const std::vector<double> l = t.factors.packed()->values;
+    const std::vector<double> j = t.factors.inverse()->values;
 
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
@@ -669,8 +657,8 @@ TEST(FactorBlocks, FilesWrittenBesideHoldTheFactorisation)
     ASSERT_EQ(zlFactorBlocks(t, chol, ichol, zlFactorFiles::WrittenBeside), 0);
     zlQuadraticProblem::beforeFactorFiles = nullptr;
     EXPECT_TRUE(t.factorFilesPending());
-    EXPECT_TRUE(t.workIsInit);
-    EXPECT_EQ(t.initFactorWrites, 0u);
+    EXPECT_EQ(t.factors.place(), zlFactorPlace::Computed);
+    EXPECT_EQ(t.factors.initWrites(), 0u);
     EXPECT_FALSE(QFileInfo::exists(chol));
     std::thread releaser([&release] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -681,7 +669,7 @@ TEST(FactorBlocks, FilesWrittenBesideHoldTheFactorisation)
     ASSERT_EQ(t.status, zlStatusOk);
     EXPECT_FALSE(t.factorFilesPending());
     t.settleFactors();
-    EXPECT_FALSE(t.invCholFactor->values == j); // the solve did rotate J
+    EXPECT_FALSE(t.factors.inverse()->values == j); // the solve did rotate J
     zlDenseMatrix fileL = zlDenseMatrix::packed(t.size), fileJ(t.size, t.size);
     ASSERT_TRUE(fileL.load(chol));
     ASSERT_TRUE(fileJ.load(ichol));
@@ -692,8 +680,8 @@ TEST(FactorBlocks, FilesWrittenBesideHoldTheFactorisation)
                              zlFactorFiles::WrittenBeside),
               0);
     t.waitForFactorFiles();
-    EXPECT_FALSE(t.workIsInit);
-    EXPECT_EQ(t.initFactorWrites, zlQuadraticProblem::zlNoInitFactors);
+    EXPECT_EQ(t.factors.place(), zlFactorPlace::WorkedOn);
+    EXPECT_EQ(t.factors.initWrites(), zlFactorStore::noInitFactors);
     const QString log = QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName()));
     EXPECT_TRUE(
         log.contains("Error: the block factor file " + dir.filePath("none/chol") + " cannot be written"))

@@ -146,10 +146,9 @@ std::unique_ptr<zlQuadraticProblem> solvedProblem()
     auto p = std::make_unique<zlQuadraticProblem>();
     p->size = 2;
     p->cnum = 3;
-    p->cholFactor.reset(new zlDenseMatrix(zlDenseMatrix::packed(2)));
-    p->cholFactor->values = {1, 2, 3, 4, 5};
-    p->invCholFactor.reset(new zlDenseMatrix(2, 2));
-    p->invCholFactor->values = {6, 7, 8, 9};
+    p->factors.makeRoom(2);
+    p->factors.packed()->values = {1, 2, 3, 4, 5};
+    p->factors.inverse()->values = {6, 7, 8, 9};
     p->activeSet = {2, 0};
     p->activeForces = {0.5, 1.5, 99.0};
     return p;
@@ -175,12 +174,12 @@ TEST(MatrixCache, SaveAndLoadCurrentMatrices)
     EXPECT_EQ(zlReadFileBytes(s), int32Bytes(1) + int32Bytes(1));
 
     auto q = solvedProblem();
-    q->cholFactor->values.assign(5, 0.0);
-    q->invCholFactor->values.assign(4, 0.0);
+    q->factors.packed()->values.assign(5, 0.0);
+    q->factors.inverse()->values.assign(4, 0.0);
     q->activeSet.clear();
     ASSERT_TRUE(q->loadMatrices(c, i, s, f));
-    EXPECT_EQ(q->cholFactor->values, (std::vector<double>{1, 2, 3, 4, 5}));
-    EXPECT_EQ(q->invCholFactor->values, (std::vector<double>{6, 7, 8, 9}));
+    EXPECT_EQ(q->factors.packed()->values, (std::vector<double>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(q->factors.inverse()->values, (std::vector<double>{6, 7, 8, 9}));
     EXPECT_EQ(q->activeSet, std::vector<int>{1});
     EXPECT_EQ(q->activeForces[0], 2.0);
 
@@ -252,7 +251,7 @@ TEST(MatrixCache, CachedDualAndRelativeMatrices)
     ASSERT_TRUE(dual.loadCachedMatrices());
     ASSERT_EQ(dual.blocks.size(), 1u);
     EXPECT_EQ(dual.blocks[0]->values, d);
-    EXPECT_EQ(dual.cholFactor->values[0], 5.0);
+    EXPECT_EQ(dual.factors.packed()->values[0], 5.0);
 
     // A factor file that does not load makes the cache count as missing.
     zlWriteFileBytes(dual.cholFile, "short");

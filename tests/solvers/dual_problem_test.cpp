@@ -131,7 +131,7 @@ TEST_F(DualProblemTest, DualMatrixIsTheDenseProductFromTheLowerTriangles)
         EXPECT_EQ(dual->cholFile, path("chol_0dual_"));
         EXPECT_EQ(dual->invCholFile, path("ichol_0dual_"));
         EXPECT_TRUE(dual->blocks.empty());
-        EXPECT_FALSE(dual->cholFactor);
+        EXPECT_FALSE(dual->factors.packed());
         EXPECT_TRUE(QFileInfo::exists(dual->cholFile) && QFileInfo::exists(dual->invCholFile));
 
         zlDenseMatrix D(cnum, cnum);
@@ -246,7 +246,7 @@ TEST_F(DualProblemTest, RelativeBuildInvertsTheDualMatrixOnceAndCachesIt)
     EXPECT_TRUE(dual->blocks.empty());
     ASSERT_EQ(rel->blocks.size(), 2u);
     EXPECT_LT(relativeDifference(rel->blocks[0]->values, zlReferenceInverse(cnum, m_set.dualMatrix)), 1e-13);
-    ASSERT_TRUE(rel->cholFactor && rel->invCholFactor);
+    ASSERT_TRUE(rel->factors.packed() && rel->factors.inverse());
     for (const QString& name : {rel->matrixFile, rel->matrixFile + "1_", rel->cholFile, rel->invCholFile})
         EXPECT_TRUE(QFileInfo::exists(name)) << name.toStdString();
     const QString log = logText();
@@ -310,7 +310,7 @@ TEST_F(DualProblemTest, CachedRelativeMatrixIsLoadedAndOnlyFactorised)
     ASSERT_EQ(rel->blocks.size(), 2u);
     EXPECT_EQ(rel->blocks[0]->values, twice.values);
     EXPECT_EQ(rel->blocks[1]->values, zero.values);
-    EXPECT_EQ(rel->invCholFactor->at(cnum - 1, cnum - 1), 1.0 / std::sqrt(2.0));
+    EXPECT_EQ(rel->factors.inverse()->at(cnum - 1, cnum - 1), 1.0 / std::sqrt(2.0));
     EXPECT_FALSE(logText().contains("relative rigidity matrix"));
 }
 
@@ -365,7 +365,7 @@ TEST_F(DualProblemTest, FailedBuildsReportTheirCodeAndCacheNothing)
         EXPECT_EQ(m_host.messages[0].title, "Error");
         EXPECT_EQ(m_host.messages[0].text, c.text) << c.what;
         EXPECT_EQ(m_host.progressCalls.last(), qMakePair(1, 0)) << c.what;
-        EXPECT_TRUE(rel->blocks.empty() && !rel->cholFactor && !rel->invCholFactor) << c.what;
+        EXPECT_TRUE(rel->blocks.empty() && !rel->factors.packed() && !rel->factors.inverse()) << c.what;
         for (const QString& name : {rel->matrixFile, rel->matrixFile + "1_", rel->cholFile, rel->invCholFile})
             EXPECT_FALSE(QFileInfo::exists(name)) << c.what << " " << name.toStdString();
         EXPECT_EQ(omp_get_max_threads(), 2) << c.what;

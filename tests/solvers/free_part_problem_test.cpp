@@ -230,8 +230,8 @@ TEST(JoinedSupport, FactorIsTheCholeskyOfTheAssembledJoinedMatrix)
         o += m;
     }
     const std::vector<long double> l = denseCholesky(n, a);
-    const zlDenseMatrix& packed = *q.cholFactor;
-    const zlDenseMatrix& inv = *q.invCholFactor;
+    const zlDenseMatrix& packed = *q.factors.packed();
+    const zlDenseMatrix& inv = *q.factors.inverse();
     double worst = 0.0, worstInverse = 0.0;
     for (int i = 0; i < n; ++i)
         for (int j = 0; j <= i; ++j) {

@@ -419,14 +419,13 @@ TEST_F(InteriorPoint, HeldFactorAndFactorFileGiveTheSameBits)
     for (zlQuadraticProblem* t : {set.dual.get(), set.relative.get()}) {
         SCOPED_TRACE(t->isDual ? "dual" : "relative");
         ASSERT_EQ(zlFactorBlocks(*t, path("chol"), path("ichol")), 0);
-        ASSERT_TRUE(t->cholFactor);
-        const zlDenseMatrix held = *t->cholFactor;
+        ASSERT_TRUE(t->factors.packed());
         std::vector<std::vector<double>> forces, solutions;
         for (int way = 0; way < 3; ++way) {
             if (way == 1) {
-                t->cholFactor->values[7] = std::nextafter(t->cholFactor->values[7], 1e300);
+                t->factors.packed()->values[7] = std::nextafter(t->factors.packed()->values[7], 1e300);
             } else if (way == 2) {
-                t->cholFactor.reset();
+                t->factors.clear();
             }
             t->status = 0;
             std::fill(t->solution.begin(), t->solution.end(), 0.0);
@@ -439,7 +438,6 @@ TEST_F(InteriorPoint, HeldFactorAndFactorFileGiveTheSameBits)
         EXPECT_TRUE(forces[0] == forces[2]);
         EXPECT_TRUE(solutions[0] == solutions[1]);
         EXPECT_TRUE(solutions[0] == solutions[2]);
-        t->cholFactor = std::make_unique<zlDenseMatrix>(held);
     }
 }
 

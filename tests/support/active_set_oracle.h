@@ -8,9 +8,9 @@
 #include <vector>
 
 // The kernel and its supporting operations over one problem's arrays. R is the packed
-// cholFactor array (column j of R at positions j(j+1)/2 .. j(j+1)/2 + j, the normal being added
+// packed factor's array (column j of R at positions j(j+1)/2 .. j(j+1)/2 + j, the normal being added
 // in the slot of the next column, the refresh's work vector in the last n positions); J is the
-// n x n row-major invCholFactor, rotated in place.
+// n x n row-major inverse factor, rotated in place.
 class zlAsmOracleKernel
 {
   public:

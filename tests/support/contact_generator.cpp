@@ -252,3 +252,13 @@ zlContactSet zlMakeContactSet(const zlContactSpec& setup, bool withDual, bool wi
     set.primal = std::move(primal);
     return set;
 }
+
+zlContactSet zlThreePartContactSet()
+{
+    zlContactSpec layout;
+    layout.seed = 4;
+    layout.partSizes = {40, 30, 25};
+    layout.pairCount = 35;
+    layout.oneSidedCount = 15;
+    return zlMakeContactSet(layout, true, false);
+}

@@ -52,8 +52,12 @@ zlContactSpec zlBenchContactSpec(int cnum, uint64_t seed);
 
 // Builds the primal form and, on request, the dual and relative forms by the dense formulas
 // (D = B C B^T, q = g + B C f, R = D^-1, f_R = R B C f) in long double. The work matrices
-// (cholFactor, invCholFactor) are not built.
+// (the factors) are not built.
 zlContactSet zlMakeContactSet(const zlContactSpec& setup, bool withDual, bool withRelative);
+
+// Three parts of 40, 30 and 25 unknowns with 35 contact pairs, 15 of them one-sided: primal and
+// dual problems (a packed factor of several pages).
+zlContactSet zlThreePartContactSet();
 
 // Inverse of a non-singular n x n row-major matrix by Gauss-Jordan elimination with partial
 // pivoting in long double; independent of the library's factorisations.

@@ -40,5 +40,5 @@ zlPlateSpec zlPlateSpecOfSize(int n, uint64_t seed);
 // gap -g_i) and on request the dual (D = C_upper + C_lower) and relative (R = D^-1) forms. The
 // compliances are the library's SPD inverses of the stiffness matrices. Only the dual matrix is
 // kept as a dense copy in the set (dualMatrix); stiffness and flexibility stay empty. The work
-// matrices (cholFactor, invCholFactor) are not built.
+// matrices (the factors) are not built.
 zlContactSet zlMakePlateSet(const zlPlateSpec& layout, bool withDual, bool withRelative);

@@ -1,0 +1,254 @@
+// Where a problem's factors are: the places its calls lead to, what the accessors hand out in
+// each, and a reader that asks while the factor files are being written.
+#include "contact_generator.h"
+
+#include "foundation/log.h"
+#include "solvers/block_cholesky.h"
+#include "solvers/dense_matrix.h"
+#include "solvers/factor_store.h"
+#include "solvers/quadratic_problem.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <functional>
+#include <future>
+#include <thread>
+
+namespace
+{
+
+// The factors of the problem's blocks by a second factorisation, beside the problem's own.
+struct Reference {
+    zlDenseMatrix l;
+    zlDenseMatrix j;
+};
+
+Reference referenceFactors(const zlQuadraticProblem& t)
+{
+    Reference out{zlDenseMatrix::packed(t.size), zlDenseMatrix(t.size, t.size)};
+    std::vector<const zlDenseMatrix*> blocks;
+    for (const auto& b : t.blocks)
+        blocks.push_back(b.get());
+    EXPECT_EQ(zlBlockCholesky(t.blockSizes, blocks, out.l), 0);
+    zlInvertFactor(t.blockSizes, out.l, out.j);
+    return out;
+}
+
+// What an accessor handed out: nothing, the factor (its values as the reference's), or other
+// values (released storage, or a factor worked on).
+enum class Given { Nothing, Factor, Other };
+
+Given packedGiven(const zlDenseMatrix* r, const Reference& ref)
+{
+    if (!r)
+        return Given::Nothing;
+    const std::size_t count = zlDenseMatrix::packedIndex(ref.l.rows, 0);
+    return r->values.size() >= count &&
+                   std::equal(ref.l.values.begin(), ref.l.values.begin() + count, r->values.begin())
+               ? Given::Factor
+               : Given::Other;
+}
+
+Given inverseGiven(const zlDenseMatrix* j, const Reference& ref)
+{
+    if (!j)
+        return Given::Nothing;
+    return j->values == ref.j.values ? Given::Factor : Given::Other;
+}
+
+const char* givenName(Given g)
+{
+    return g == Given::Nothing ? "nothing" : g == Given::Factor ? "the factor" : "other values";
+}
+
+class FactorStore : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        zlProgramLog().startFile(dir.path());
+        chol = dir.filePath("chol");
+        ichol = dir.filePath("ichol");
+    }
+    void TearDown() override { zlQuadraticProblem::beforeFactorFiles = nullptr; }
+
+    QTemporaryDir dir;
+    QString chol, ichol;
+};
+
+} // namespace
+
+// Each row puts a problem's factors in a place, makes one call, and reads what the accessors hand
+// out: first the inverse that may be read while the files are written (no wait), then the packed
+// and inverse factors (each waits for the write), and where the factors are then.
+TEST_F(FactorStore, PlacesAndTransitions)
+{
+    using Step = std::function<void(zlContactSet&, const QString&, const QString&)>;
+    const Step written = [](zlContactSet& s, const QString& c, const QString& i) {
+        ASSERT_EQ(zlFactorBlocks(*s.primal, c, i), 0);
+    };
+    const Step beside = [](zlContactSet& s, const QString& c, const QString& i) {
+        ASSERT_EQ(zlFactorBlocks(*s.primal, c, i, zlFactorFiles::WrittenBeside), 0);
+    };
+    const Step dropped = [](zlContactSet& s, const QString& c, const QString& i) {
+        ASSERT_EQ(zlFactorBlocks(*s.primal, c, i, zlFactorFiles::FactorDropped), 0);
+    };
+    // The write held until the call lets it go.
+    std::promise<void> hold;
+    const Step droppedHeld = [&hold](zlContactSet& s, const QString& c, const QString& i) {
+        hold = std::promise<void>();
+        std::shared_future<void> held = hold.get_future().share();
+        zlQuadraticProblem::beforeFactorFiles = [held] { held.wait(); };
+        ASSERT_EQ(zlFactorBlocks(*s.primal, c, i, zlFactorFiles::FactorDropped), 0);
+        zlQuadraticProblem::beforeFactorFiles = nullptr;
+    };
+    const Step packedGivenBack = [dropped](zlContactSet& s, const QString& c, const QString& i) {
+        dropped(s, c, i);
+        s.primal->waitForFactorFiles();
+    };
+    const Step givenBack = [written](zlContactSet& s, const QString& c, const QString& i) {
+        written(s, c, i);
+        s.primal->dropFactorsHeldInFiles();
+    };
+    const Step workedOn = [written](zlContactSet& s, const QString& c, const QString& i) {
+        written(s, c, i);
+        zlQuadraticProblem::solveAsm(*s.primal, *s.primal, *s.dual, false);
+        ASSERT_EQ(s.primal->status, 0);
+        s.primal->settleFactors();
+    };
+    const Step unwritable = [](zlContactSet& s, const QString& c, const QString& i) {
+        ASSERT_EQ(
+            zlFactorBlocks(*s.primal, c + "_none/chol", i + "_none/ichol", zlFactorFiles::WrittenBeside), 0);
+    };
+    const Step nothing = [](zlContactSet&, const QString&, const QString&) {};
+    const Step wait = [](zlContactSet& s, const QString&, const QString&) { s.primal->waitForFactorFiles(); };
+    const Step drop = [](zlContactSet& s, const QString&, const QString&) {
+        s.primal->dropFactorsHeldInFiles();
+    };
+    const Step dropWhileHeld = [&hold](zlContactSet& s, const QString&, const QString&) {
+        s.primal->dropFactorsHeldInFiles();
+        EXPECT_TRUE(s.primal->factorFilesPending()) << "the drop waited for the write";
+        EXPECT_FALSE(s.primal->factors.initInverse(s.primal->size)) << "the inverse given to the write";
+        hold.set_value();
+    };
+    const Step takeBack = [](zlContactSet& s, const QString&, const QString&) {
+        s.primal->takeBackFactors();
+    };
+    const Step load = [](zlContactSet& s, const QString&, const QString&) { s.primal->loadWorkMatrices(); };
+    const Step forget = [](zlContactSet& s, const QString&, const QString&) {
+        s.primal->factors.forgetInit();
+    };
+    const Step useFiles = [](zlContactSet& s, const QString& c, const QString& i) {
+        s.primal->useFactorFiles(c, i);
+    };
+    const Step useMissing = [](zlContactSet& s, const QString& c, const QString&) {
+        s.primal->useFactorFiles(c, c + "_missing");
+    };
+    const Step loadMissing = [](zlContactSet& s, const QString& c, const QString&) {
+        s.primal->invCholFile = c + "_missing";
+        s.primal->loadWorkMatrices();
+    };
+    const Step free = [](zlContactSet& s, const QString&, const QString&) { s.primal->freeFactors(); };
+
+    using P = zlFactorPlace;
+    using G = Given;
+    struct Row {
+        const char* what;
+        Step start;
+        P from; // place() after start, without waiting
+        Step call;
+        G initInverse, packed, inverse;
+        P to; // where the factors are once the accessors waited
+    };
+    const Row rows[] = {
+        {"none: the accessors refuse", free, P::None, nothing, G::Nothing, G::Nothing, G::Nothing, P::None},
+        {"computed, written beside: the accessors wait", beside, P::Computed, nothing, G::Factor, G::Factor,
+         G::Factor, P::Written},
+        {"computed, packed dropped: the packed accessor waits and refuses", dropped, P::Computed, nothing,
+         G::Factor, G::Nothing, G::Factor, P::PackedGivenBack},
+        {"computed, packed dropped: the inverse let go during the write", droppedHeld, P::Computed,
+         dropWhileHeld, G::Nothing, G::Nothing, G::Nothing, P::GivenBack},
+        {"computed: files not written", unwritable, P::Computed, wait, G::Nothing, G::Factor, G::Factor,
+         P::WorkedOn},
+        {"packed given back: taken back", packedGivenBack, P::PackedGivenBack, takeBack, G::Factor, G::Factor,
+         G::Factor, P::Written},
+        {"packed given back: no longer the files'", packedGivenBack, P::PackedGivenBack, forget, G::Nothing,
+         G::Nothing, G::Nothing, P::GivenBack},
+        {"written: given back", written, P::Written, drop, G::Nothing, G::Nothing, G::Nothing, P::GivenBack},
+        {"written: no longer the files'", written, P::Written, forget, G::Nothing, G::Factor, G::Factor,
+         P::WorkedOn},
+        {"written: freed", written, P::Written, free, G::Nothing, G::Nothing, G::Nothing, P::None},
+        {"written: other files named, unread", written, P::Written, useFiles, G::Nothing, G::Nothing,
+         G::Nothing, P::GivenBack},
+        {"written: files that do not fit named", written, P::Written, useMissing, G::Nothing, G::Nothing,
+         G::Nothing, P::None},
+        {"given back: taken back", givenBack, P::GivenBack, takeBack, G::Factor, G::Factor, G::Factor,
+         P::Written},
+        {"given back: a file that does not load leaves them there", givenBack, P::GivenBack, loadMissing,
+         G::Nothing, G::Nothing, G::Nothing, P::GivenBack},
+        {"worked on: not given back", workedOn, P::WorkedOn, drop, G::Nothing, G::Other, G::Other,
+         P::WorkedOn},
+        {"worked on: formed again", workedOn, P::WorkedOn, load, G::Factor, G::Factor, G::Factor, P::Written},
+    };
+    int run = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        zlContactSet set = zlThreePartContactSet();
+        zlQuadraticProblem& t = *set.primal;
+        const Reference ref = referenceFactors(t);
+        const QString c = chol + QString::number(run), i = ichol + QString::number(run++);
+        row.start(set, c, i);
+        EXPECT_STREQ(zlFactorPlaceName(t.factors.place()), zlFactorPlaceName(row.from));
+        row.call(set, c, i);
+        EXPECT_STREQ(givenName(inverseGiven(t.factors.initInverse(t.size), ref)), givenName(row.initInverse));
+        EXPECT_STREQ(givenName(packedGiven(t.factors.packed(), ref)), givenName(row.packed));
+        EXPECT_FALSE(t.factorFilesPending());
+        EXPECT_STREQ(givenName(inverseGiven(t.factors.inverse(), ref)), givenName(row.inverse));
+        EXPECT_STREQ(zlFactorPlaceName(t.factors.place()), zlFactorPlaceName(row.to));
+    }
+}
+
+// A reader that asks for the factors while their files are being written gets the factors it
+// waited for (written beside) or those read back from the files (the packed factor given back
+// by the write), never the storage the write gave back.
+TEST_F(FactorStore, ReaderDuringTheWriteGetsTheFactors)
+{
+    for (const zlFactorFiles files : {zlFactorFiles::WrittenBeside, zlFactorFiles::FactorDropped}) {
+        const bool dropped = files == zlFactorFiles::FactorDropped;
+        SCOPED_TRACE(dropped ? "packed factor dropped" : "written beside");
+        zlContactSet set = zlThreePartContactSet();
+        zlQuadraticProblem& t = *set.primal;
+        const Reference ref = referenceFactors(t);
+        const QString c = chol + (dropped ? "d" : "b"), i = ichol + (dropped ? "d" : "b");
+
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        zlQuadraticProblem::beforeFactorFiles = [released] { released.wait(); };
+        ASSERT_EQ(zlFactorBlocks(t, c, i, files), 0);
+        zlQuadraticProblem::beforeFactorFiles = nullptr;
+        ASSERT_EQ(t.factors.place(), zlFactorPlace::Computed);
+        ASSERT_FALSE(QFileInfo::exists(c));
+
+        std::promise<void> asking;
+        std::future<void> asked = asking.get_future();
+        std::future<std::pair<Given, Given>> reader = std::async(std::launch::async, [&] {
+            asking.set_value();
+            // What a solve that rotates the factors does first.
+            t.takeBackFactors();
+            return std::make_pair(packedGiven(t.factors.packed(), ref),
+                                  inverseGiven(t.factors.inverse(), ref));
+        });
+        asked.wait();
+        release.set_value();
+        const std::pair<Given, Given> got = reader.get();
+        EXPECT_STREQ(givenName(got.first), givenName(Given::Factor));
+        EXPECT_STREQ(givenName(got.second), givenName(Given::Factor));
+        EXPECT_EQ(t.factors.place(), zlFactorPlace::Written);
+        EXPECT_TRUE(QFileInfo::exists(c));
+        EXPECT_TRUE(QFileInfo::exists(i));
+    }
+}
