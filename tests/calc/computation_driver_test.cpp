@@ -2,6 +2,7 @@
 // every problem form, the run files and counters, the flag, the failures and their texts.
 #include "driver_project.h"
 #include "driver_reference.h"
+#include "factor_files_away.h"
 #include "tiny_example.h"
 
 #include "calc/computation_driver.h"
@@ -680,23 +681,14 @@ TEST(ComputationDriver3D, RangeSpaceFormAgreesWithTheRotatedForm)
         zlQuadraticProblem& solved = relative ? *q.problem(0, 0, true, 1) : primal;
         const char* line = relative ? "ASM type: R 3D" : "ASM type: P 3D";
 
-        QStringList factorFiles;
-        for (zlQuadraticProblem* problem : {&primal, &solved}) {
-            problem->waitForFactorFiles();
-            for (const QString& file : {problem->cholFile, problem->invCholFile})
-                if (QFile::exists(file) && !factorFiles.contains(file))
-                    factorFiles << file;
-        }
-        ASSERT_FALSE(factorFiles.isEmpty());
-        for (const QString& file : factorFiles)
-            ASSERT_TRUE(QFile::rename(file, file + ".away")) << file.toStdString();
+        zlFactorFilesAway away({&primal, &solved});
+        ASSERT_TRUE(away.moved());
         ASSERT_TRUE(set.computeNet(set.baseNet.get()));
         const int lines = q.log().count(line);
         EXPECT_GE(lines, 1) << q.log().toStdString();
         const std::vector<double> solution = primal.solution;
         const std::vector<double> forces = solved.forces;
-        for (const QString& file : factorFiles)
-            ASSERT_TRUE(QFile::rename(file + ".away", file)) << file.toStdString();
+        ASSERT_TRUE(away.restore());
 
         {
             const zlRotatedFormOnly rotated;

@@ -3,6 +3,7 @@
 // nodes by (0.5 - delta) / 2 and takes the multiplier 100 (0.5 - delta) / 2. On a larger
 // example, the solve on the flexibility blocks against the rotated kernel.
 #include "driver_project.h"
+#include "factor_files_away.h"
 #include "tiny_example.h"
 
 #include "calc/fixture_terms.h"
@@ -266,22 +267,13 @@ TEST(FastenerForcesForms, RangeSpaceFormMatchesTheRotatedKernel)
 
         // The factor files of the open are out of the way while the range-space form solves:
         // a solve that read them would find none.
-        QStringList factorFiles;
-        for (zlQuadraticProblem* problem : {&primal, &solved}) {
-            problem->waitForFactorFiles();
-            for (const QString& file : {problem->cholFile, problem->invCholFile})
-                if (QFile::exists(file) && !factorFiles.contains(file))
-                    factorFiles << file;
-        }
-        ASSERT_FALSE(factorFiles.isEmpty());
-        for (const QString& file : factorFiles)
-            ASSERT_TRUE(QFile::rename(file, file + ".away")) << file.toStdString();
+        zlFactorFilesAway away({&primal, &solved});
+        ASSERT_TRUE(away.moved());
         const QVector<QPair<float, float>> range = scene.calculation->calculateForces(0, 0.05f);
         EXPECT_EQ(q.log().count(c.line), 1) << q.log().toStdString();
         const std::vector<double> rangeForces = solved.forces;
         const QVector<float> rangeHoles = net.holeForces;
-        for (const QString& file : factorFiles)
-            ASSERT_TRUE(QFile::rename(file + ".away", file)) << file.toStdString();
+        ASSERT_TRUE(away.restore());
 
         zlAllowRangeSpace(false);
         const QVector<QPair<float, float>> rotated = scene.calculation->calculateForces(0, 0.05f);

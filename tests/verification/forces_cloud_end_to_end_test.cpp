@@ -1,6 +1,7 @@
 // Forces over a cloud of gap samples with the real driver on a generated project with installed
 // fasteners: the run reads no factor file, and its tables equal those of the rotated kernel.
 #include "../calc/driver_project.h"
+#include "factor_files_away.h"
 
 #include "solvers/range_space_solve.h"
 
@@ -57,15 +58,11 @@ TEST(ForcesForCloudEndToEnd, ReadsNoFactorFileAndMatchesTheRotatedKernel)
     // The factors of the open are in their files only; without the files a solve that needed
     // them would find none.
     zlQuadraticProblem& primal = *p.problem(0, 0, false, 0);
-    primal.waitForFactorFiles();
-    const QStringList factorFiles = {primal.cholFile, primal.invCholFile};
-    for (const QString& file : factorFiles)
-        ASSERT_TRUE(QFile::rename(file, file + ".away")) << file.toStdString();
+    zlFactorFilesAway away({&primal});
+    ASSERT_TRUE(away.moved());
     const CloudRun range = forcesOverCloud(p, cloud, "range");
-    for (const QString& file : factorFiles) {
-        EXPECT_FALSE(QFile::exists(file)) << file.toStdString();
-        ASSERT_TRUE(QFile::rename(file + ".away", file)) << file.toStdString();
-    }
+    EXPECT_TRUE(away.stillAway());
+    ASSERT_TRUE(away.restore());
     ASSERT_TRUE(range.ok);
     EXPECT_EQ(range.info.count(".bin  "), 3) << range.info.toStdString();
     EXPECT_FALSE(p.log().contains("were not computed"));
