@@ -257,9 +257,7 @@ int zlNetScene::arrangeFastenersByNumber(zlArrangeOptions& options, QVector<int>
                 arrangeSetNumberProgress(counter / (count + 1));
             }
             arrangeSetNumberProgress(0);
-            arrangeLog(QStringLiteral("\r\n Iteration ") + QString::number(it) +
-                       (stopped ? QStringLiteral(" by number is interrupted by user \r\n")
-                                : QStringLiteral(" by number is complete \r\n")) +
+            arrangeLog(arrangeIterationTitle(it, stopped) +
                        summary(QStringLiteral("    "), bestMax, bestPercent, best) + QStringLiteral("\r\n"));
             if (byGap)
                 maxComputedGap = bestMax;

@@ -26,6 +26,13 @@ QString arrangeEndTitle(const QString& done, bool stopped)
     return stopped ? zlCalcErrorText(zlCalcErrorArrangeInterrupted) : done;
 }
 
+QString arrangeIterationTitle(int iteration, bool stopped)
+{
+    return QStringLiteral("\r\n Iteration ") + QString::number(iteration) +
+           (stopped ? QStringLiteral(" by number is interrupted by user \r\n")
+                    : QStringLiteral(" by number is complete \r\n"));
+}
+
 QString arrangeHolesText(const QVector<int>& placement, bool stopped)
 {
     return (stopped ? QStringLiteral("\r\n Fasteners are not installed; the best arrangement found was in "

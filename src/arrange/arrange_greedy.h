@@ -18,6 +18,8 @@ QString arrangeNumber(float v);
 QString arrangePositionsText(const QVector<int>& placement);
 // The title of a run's closing log entry: done, or the words of the box a stopped run shows.
 QString arrangeEndTitle(const QString& done, bool stopped);
+// The opening line of the log entry of an iteration by number, complete or stopped.
+QString arrangeIterationTitle(int iteration, bool stopped);
 // The holes of the arrangement a run ends with, under a heading that says whether they are
 // installed (a stopped run keeps none of them).
 QString arrangeHolesText(const QVector<int>& placement, bool stopped);

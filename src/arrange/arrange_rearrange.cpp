@@ -190,10 +190,7 @@ int zlNetScene::rearrangeByModification(zlArrangeOptions& options, QVector<int>&
                     static_cast<int>(counter / static_cast<unsigned>(options.installedCount + 1)));
             }
             arrangeSetNumberProgress(0);
-            arrangeLog(QStringLiteral("\r\n Iteration ") + QString::number(sweep) +
-                       (stopped ? QStringLiteral(" by number is interrupted by user \r\n")
-                                : QStringLiteral(" by number is complete \r\n")) +
-                       summary() + QStringLiteral("\r\n"));
+            arrangeLog(arrangeIterationTitle(sweep, stopped) + summary() + QStringLiteral("\r\n"));
             if (stopped || improvements == 0 || (!minimiseMax && bestP == 0.0f))
                 break;
         }

@@ -37,9 +37,9 @@ bool zlWriteWholeFile(const QString& fileName, const QByteArray& bytes, QString*
 // writers never share one), with the permissions and group of the file it replaces and its owner
 // where the process may give it; it is renamed over the file, which thus stays whole until then.
 // Where the replacement could not keep the file as it was (a folder the user may not write, a
-// group the process may not give, a file of several names), the bytes wait in the system's temporary folder
-// and are then written over the file's own bytes, as the file is cut to their length: the one way a full disk
-// can harm the file. A device or pipe is written directly.
+// group the process may not give, a file of several names), the bytes wait in the system's
+// temporary folder and are then written over the file's own bytes, as the file is cut to their
+// length: the one way a full disk can harm the file. A device or pipe is written directly.
 class zlFileReplacement
 {
   public:

@@ -1,6 +1,6 @@
 // Saving a project in place or under a new name. Every file of a save is written under a
-// temporary name and put in place only when all are complete, the project file last; a save as copies the
-// project's input files first and never writes over one of them.
+// temporary name and put in place only when all are complete, the project file last; a save as
+// copies the project's input files first and never writes over one of them.
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
 #include "foundation/file_bytes.h"

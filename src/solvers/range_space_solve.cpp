@@ -56,6 +56,27 @@ void mirrorLower(zlDenseMatrix& block)
         }
 }
 
+// x -= F v over the blocks of F (row pointers, full and symmetric), one row of a block for each
+// non-zero entry of v in the order of the unknowns; entry(i) gives v_i (i < n).
+template <typename Entry>
+void subtractFlexTimes(const std::vector<const double*>& flex, const std::vector<int>& sizes, int n,
+                       Entry entry, double* x)
+{
+    int o = 0;
+    for (std::size_t b = 0; b < sizes.size(); ++b) {
+        const int size = sizes[b];
+        for (int k = 0; k < size && o + k < n; ++k) {
+            const double v = entry(o + k);
+            if (v == 0.0)
+                continue;
+            const double* row = flex[b] + static_cast<std::size_t>(k) * size;
+            for (int l = 0; l < size; ++l)
+                x[o + l] -= v * row[l];
+        }
+        o += size;
+    }
+}
+
 } // namespace
 
 std::vector<const double*> zlRangeSpaceState::blocks(const zlQuadraticProblem& t,
@@ -89,21 +110,14 @@ const std::vector<double>& zlRangeSpaceState::freeSolution(const std::vector<con
         m_updates = 0;
     }
     ++m_updates;
-    int o = 0;
-    for (std::size_t b = 0; b < sizes.size(); ++b) {
-        const int size = sizes[b];
-        for (int k = 0; k < size && o + k < n; ++k) {
-            const double change = f[o + k] - m_loads[o + k];
-            if (change == 0.0)
-                continue;
-            const double* row = flex[b] + static_cast<std::size_t>(k) * size;
-            double* x = m_x0.data() + o;
-            for (int l = 0; l < size; ++l)
-                x[l] -= change * row[l];
-            m_loads[o + k] = f[o + k];
-        }
-        o += size;
-    }
+    subtractFlexTimes(
+        flex, sizes, n,
+        [this, &f](int i) {
+            const double change = f[i] - m_loads[i];
+            m_loads[i] = f[i];
+            return change;
+        },
+        m_x0.data());
     return m_x0;
 }
 
@@ -747,19 +761,9 @@ bool zlSolveAsmExtendedRangeSpace(zlQuadraticProblem& t, zlQuadraticProblem& pri
     // x0 = -F f, formed afresh: the loads of these solves are mostly zero.
     const std::vector<double>& f = primal.linearTerm;
     std::vector<double> x0(n, 0.0);
-    int o = 0;
-    for (std::size_t b = 0; b < primal.blockSizes.size(); ++b) {
-        const int size = primal.blockSizes[b];
-        for (int k = 0; k < size; ++k) {
-            const double load = f[o + k];
-            if (load == 0.0)
-                continue;
-            const double* row = flex[b] + static_cast<std::size_t>(k) * size;
-            for (int l = 0; l < size; ++l)
-                x0[o + l] -= load * row[l];
-        }
-        o += size;
-    }
+    subtractFlexTimes(
+        flex, primal.blockSizes, std::min(n, static_cast<int>(f.size())), [&f](int i) { return f[i]; },
+        x0.data());
     primal.solution.resize(n, 0.0);
     int q = 0;
     zlAsmRangeKernel kernel(n, rows, primalPairs.data(), primalGaps.data(), f.data(), primal.blocks,
