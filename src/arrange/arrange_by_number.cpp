@@ -61,8 +61,11 @@ class NumberRun
     void logStepZero() const;
     // The fastener of position from moved to the free position to, in the placement and the holes.
     void move(int from, int to);
+    // The measures of the present placement kept for the rest of the run.
     void remember(float maxGap, float percent);
+    // True when v (by more than 0.0001) or q (at all) is below the best.
     bool better(float v, float q) const;
+    // The present placement becomes the best, with its measure.
     void takeBest(float v, float q);
     // The by-gap caller stops as soon as the required gap is met.
     bool gapMet(float v) const { return m_byGap && v < m_options.requiredGap + 0.0001f; }
@@ -70,6 +73,12 @@ class NumberRun
     QString seconds() const { return num(static_cast<float>(m_clock.elapsed()) / 1000.0f); }
     // The criterion and fastener lines of an iteration's or the closing's entry.
     QString summary() const;
+    // The log line of a share of points at or above the run's gap.
+    QString percentLine(float percent) const
+    {
+        return QStringLiteral("\r\n    % points where gap >= ") + num(m_x) + QStringLiteral(" mm    ") +
+               num(percent);
+    }
 
     zlNetScene& m_scene;
     zlArrangeOptions& m_options;
@@ -109,8 +118,7 @@ int NumberRun::firstStep()
         return zlARRANGE_CLOUD_ERROR;
     QString text = QStringLiteral("\r\n   initial max gap  = ") + num(m0);
     if (!m_byGap && m_percentMode)
-        text +=
-            QStringLiteral("\r\n    % points where gap >= ") + num(m_x) + QStringLiteral(" mm    ") + num(p0);
+        text += percentLine(p0);
     arrangeLog(text + QStringLiteral("\r\n"));
     arrangeLog(QStringLiteral("\r\n Step 0 - Initial positioning \r\n"));
     arrangeProgressDone(0, m0);
@@ -139,8 +147,7 @@ void NumberRun::logStepZero() const
         QString t = QStringLiteral("\r\n   elapsed time    ") + seconds() +
                     QStringLiteral(" sec\r\n   max gap    ") + num(m_bestMax);
         if (m_percentMode)
-            t += QStringLiteral("\r\n    % points where gap >= ") + num(m_x) + QStringLiteral(" mm    ") +
-                 num(m_bestPercent);
+            t += percentLine(m_bestPercent);
         arrangeLog(t + QStringLiteral("\r\n\r\n Fasteners are installed in holes: \r\n") +
                    arrangePositionsText(m_placement) + QStringLiteral("\r\n"));
     }
@@ -363,16 +370,11 @@ int NumberRun::finishEarly(float v)
 
 QString NumberRun::summary() const
 {
-    const QString indent = QStringLiteral("    ");
+    const QString maxGap = QStringLiteral("\r\n    max gap    ") + num(m_bestMax);
     if (m_byGap)
-        return QStringLiteral("\r\n") + indent + QStringLiteral("max gap    ") + num(m_bestMax);
-    QString t = QStringLiteral("\r\n") + indent + QStringLiteral("elapsed time    ") + seconds() +
-                QStringLiteral(" sec");
-    if (m_percentMode)
-        t += QStringLiteral("\r\n    % points where gap >= ") + num(m_x) + QStringLiteral(" mm    ") +
-             num(m_bestPercent);
-    else
-        t += QStringLiteral("\r\n") + indent + QStringLiteral("max gap    ") + num(m_bestMax);
+        return maxGap;
+    const QString t = QStringLiteral("\r\n    elapsed time    ") + seconds() + QStringLiteral(" sec") +
+                      (m_percentMode ? percentLine(m_bestPercent) : maxGap);
     return t + QStringLiteral("\r\n") + arrangeHolesText(m_best, m_stopped);
 }
 
