@@ -47,6 +47,9 @@ class NumberRun
     // One pass over the filled holes: each fastener tries the free neighbours of its hole in
     // turn and stays where the measure improves; moves counts the moves kept.
     int iteration(int it, const QVector<QVector<int>>& neighbours, int& moves);
+    // The fastener of position i tried in the free positions near its hole in turn: it stays in
+    // each that improves the measure and goes on from there (v and q the last measure taken).
+    int tryNeighbours(int it, int i, const QVector<int>& near, float& v, float& q, int& moves);
     // The criterion of the present arrangement: v in maximum-gap mode, q in percentage mode;
     // over a cloud both come from the same computations.
     bool compute(float& v, float& q);
@@ -232,7 +235,6 @@ int NumberRun::iteration(int it, const QVector<QVector<int>>& neighbours, int& m
     for (int i = 0; i < m_n && !cleared && !m_stopped; ++i) {
         if (m_placement.at(i) == -1)
             continue;
-        int cur = i;
         float v = 0.0f;
         float q = 0.0f;
         if (!measure(v, q))
@@ -246,28 +248,9 @@ int NumberRun::iteration(int it, const QVector<QVector<int>>& neighbours, int& m
                 break;
             }
         }
-        for (int h : neighbours.at(i)) {
-            if (!arrangeProgress(it, m_bestMax)) {
-                m_stopped = true;
-                break;
-            }
-            if (m_placement.at(h) != -1)
-                continue;
-            move(cur, h);
-            if (!measure(v, q))
-                return zlARRANGE_CLOUD_ERROR;
-            if (better(v, q)) {
-                takeBest(v, q);
-                ++moves;
-                cur = h;
-                if (gapMet(v))
-                    return finishEarly(v);
-                if (m_percentMode && m_bestPercent == 0.0f)
-                    break;
-            } else {
-                move(h, cur);
-            }
-        }
+        const int code = tryNeighbours(it, i, neighbours.at(i), v, q, moves);
+        if (code != kGoOn)
+            return code;
         counter += 100;
         arrangeSetNumberProgress(counter / (m_options.newCount + 1));
     }
@@ -275,6 +258,34 @@ int NumberRun::iteration(int it, const QVector<QVector<int>>& neighbours, int& m
     arrangeLog(arrangeIterationTitle(it, m_stopped) + summary() + QStringLiteral("\r\n"));
     if (m_byGap)
         m_scene.maxComputedGap = m_bestMax;
+    return kGoOn;
+}
+
+int NumberRun::tryNeighbours(int it, int i, const QVector<int>& near, float& v, float& q, int& moves)
+{
+    int cur = i;
+    for (int h : near) {
+        if (!arrangeProgress(it, m_bestMax)) {
+            m_stopped = true;
+            break;
+        }
+        if (m_placement.at(h) != -1)
+            continue;
+        move(cur, h);
+        if (!measure(v, q))
+            return zlARRANGE_CLOUD_ERROR;
+        if (!better(v, q)) {
+            move(h, cur);
+            continue;
+        }
+        takeBest(v, q);
+        ++moves;
+        cur = h;
+        if (gapMet(v))
+            return finishEarly(v);
+        if (m_percentMode && m_bestPercent == 0.0f)
+            break;
+    }
     return kGoOn;
 }
 
