@@ -19,7 +19,6 @@ zlSolverChoice zlSolverChoice::ofScene(const zlNetScene& scene)
     c.method = scene.solverMethod;
     c.relative = scene.relativeProblem;
     c.use3D = scene.problem3D;
-    c.threads = zlSolverThreadCount();
     return c;
 }
 

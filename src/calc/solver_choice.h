@@ -1,5 +1,5 @@
-// The solver choice of a scene as one value: problem form, method, relative and 3D flags and the
-// thread count, with the one rule of which forms and methods go together.
+// The solver choice of a scene as one value: problem form, method, relative and 3D flags, with
+// the one rule of which forms and methods go together.
 #pragma once
 
 class zlCalculation;
@@ -18,9 +18,8 @@ struct zlSolverChoice {
     int method = 0;        // zlASM, zlIPM, zlGPM or zlLM: the scene's solverMethod
     bool relative = false; // the relative form of the primal problem: the scene's relativeProblem
     bool use3D = false;    // the 3D problems: the scene's problem3D
-    int threads = 0;       // the thread count of the solver settings; 0 keeps the count in force
 
-    // The choice of the scene's fields and the settings' thread count.
+    // The choice of the scene's fields.
     static zlSolverChoice ofScene(const zlNetScene& scene);
 
     // The primal form with active set or gradient projection, the relative form with any method
@@ -32,6 +31,7 @@ struct zlSolverChoice {
 };
 
 // The thread count of the solver settings (the window's, through the host); 0 without a window.
+// A run reads it where it starts and holds a zlThreadCountScope of it.
 int zlSolverThreadCount();
 
 // Whether the problem holds matrix blocks or factors (false for none).

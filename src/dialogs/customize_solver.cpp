@@ -12,7 +12,6 @@
 #include "scene/net_scene.h"
 #include "scene/project_description.h"
 #include "solvers/quadratic_problem.h"
-#include "solvers/thread_count_scope.h"
 
 bool zlBuildRelativeProblem(zlCalculation& calculation, int netIndex, bool is3D)
 {
@@ -113,7 +112,6 @@ zlSolverChoice zlCustomizeSolver::choice() const
     c.form = m_radioDual->isChecked() ? zlDUAL : zlPRIMAL;
     c.relative = m_radioRelative->isChecked();
     c.use3D = m_chk3D->isChecked();
-    c.threads = m_numThreads->value();
     c.method = m_radio_IPM->isChecked()   ? zlIPM
                : m_radio_GPM->isChecked() ? zlGPM
                : m_radio_LM->isChecked()  ? zlLM
@@ -200,10 +198,8 @@ void zlCustomizeSolver::onSetNumThreads(int n)
     zlWinMain* window = zlWinMain::instance();
     if (!window)
         return;
-    // Stored as the setting every solve and open scopes; the process default follows it for the
-    // kernels that run outside those scopes.
+    // Only the setting: every run reads it where it starts and holds its count for the run.
     window->solverThreadCount = n;
-    zlSetDefaultThreadCount(n);
 }
 
 void zlCustomizeSolver::onCheckFastFix(int state)

@@ -119,8 +119,9 @@ bool zlWinDialogCustomize::prepareProblems()
     zlCalculation& calc = *s->calculation;
     const int last = int(s->netSet->nets.size());
     const zlSolverChoice choice = m_solver->choice();
-    // The preparation builds and factorises like a solve: with the page's thread count.
-    const zlThreadCountScope threads(choice.threads);
+    // The preparation builds and factorises like a solve: with the solver setting's thread count,
+    // which the page stores as it changes.
+    const zlThreadCountScope threads(zlSolverThreadCount());
     // A relative problem the nets do not hold yet is built here, with the user's consent.
     if (choice.relativeForm())
         for (int net = 0; net <= last; ++net) {

@@ -19,7 +19,13 @@
 namespace
 {
 
-template <class Card> zlBdfElementAbstract* makeCard()
+template <class Card> zlBdfElementAbstract* makeCard(int recordRoom)
+{
+    return new Card(recordRoom);
+}
+
+// The list cards lay out their own fields and keep their record text apart.
+template <class Card> zlBdfElementAbstract* makeListCard(int)
 {
     return new Card;
 }
@@ -97,11 +103,11 @@ const zlBdfCardLayout kLayouts[] = {
     {zlBdfCardType::Hexa, "CHEXA", "IIIIIIIIIIIIIIIIIIIIII", NO_TEXT, 2, 21, -1, -1, -1,
      makeCard<zlBdfElementHexa>},
     // EID (the rest is laid out by the parser)
-    {zlBdfCardType::RBE1, "RBE1", "I", NO_TEXT, NO_NODES, makeCard<zlBdfElementRBE1>},
+    {zlBdfCardType::RBE1, "RBE1", "I", NO_TEXT, NO_NODES, makeListCard<zlBdfElementRBE1>},
     // EID GN CM
-    {zlBdfCardType::RBE2, "RBE2", "IIC", NO_TEXT, NO_NODES, makeCard<zlBdfElementRBE2>},
+    {zlBdfCardType::RBE2, "RBE2", "IIC", NO_TEXT, NO_NODES, makeListCard<zlBdfElementRBE2>},
     // EID - REFGRID REFC
-    {zlBdfCardType::RBE3, "RBE3", "ICIC", NO_TEXT, NO_NODES, makeCard<zlBdfElementRBE3>},
+    {zlBdfCardType::RBE3, "RBE3", "ICIC", NO_TEXT, NO_NODES, makeListCard<zlBdfElementRBE3>},
     // MID E G NU RHO A TREF GE ST SC SS MCSID
     {zlBdfCardType::Mat1, "MAT1", "IRRRRRRRRRRI", NO_TEXT, NO_NODES, makeCard<zlBdfElementMat1>},
     // MID G11 G12 G13 G22 G23 G33 RHO A1 A2 A3 TREF GE ST SC SS MCSID
@@ -112,11 +118,11 @@ const zlBdfCardLayout kLayouts[] = {
     {zlBdfCardType::Mat9, "MAT9", "IRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR", NO_TEXT, NO_NODES,
      makeCard<zlBdfElementMat9>},
     // SID C (the grids are laid out by the parser)
-    {zlBdfCardType::Spc1, "SPC1", "IC", NO_TEXT, NO_NODES, makeCard<zlBdfElementSpc1>},
+    {zlBdfCardType::Spc1, "SPC1", "IC", NO_TEXT, NO_NODES, makeListCard<zlBdfElementSpc1>},
     // SID G1 C1 D1 G2 C2 D2
     {zlBdfCardType::Spc, "SPC", "IICRICR", NO_TEXT, NO_NODES, makeCard<zlBdfElementSpc>},
     // SID (the triples are laid out by the parser)
-    {zlBdfCardType::Mpc, "MPC", "I", NO_TEXT, NO_NODES, makeCard<zlBdfElementMpc>},
+    {zlBdfCardType::Mpc, "MPC", "I", NO_TEXT, NO_NODES, makeListCard<zlBdfElementMpc>},
     // CIDA G1A G2A G3A CIDB G1B G2B G3B
     {zlBdfCardType::Cord1C, "CORD1C", "IIIIIIII", NO_TEXT, NO_NODES, makeCard<zlBdfElementCord1C>},
     {zlBdfCardType::Cord1R, "CORD1R", "IIIIIIII", NO_TEXT, NO_NODES, makeCard<zlBdfElementCord1R>},
@@ -220,9 +226,6 @@ constexpr unsigned char kLongText = 255;
 constexpr int kLongestPacked = kLayoutName - kPackedText - 1;
 // The characters of the packed texts by their four bits; 15 pads an odd length.
 constexpr char kPackedChars[] = "0123456789.-+Ee";
-
-// The record text room asked for the next card made on this thread.
-thread_local int nextRecordRoom = 0;
 
 inline unsigned codeOf(char c)
 {
@@ -363,18 +366,18 @@ bool zlBdfHasGenericParse(zlBdfCardType type)
     }
 }
 
-std::unique_ptr<zlBdfElementAbstract> zlBdfCreateCard(const QString& name)
+std::unique_ptr<zlBdfElementAbstract> zlBdfCreateCard(const QString& name, int recordRoom)
 {
     const zlBdfCardLayout* row = zlBdfFindLayout(name);
-    return std::unique_ptr<zlBdfElementAbstract>(row ? row->create() : nullptr);
+    return std::unique_ptr<zlBdfElementAbstract>(row ? row->create(recordRoom) : nullptr);
 }
 
-zlBdfElementAbstract::zlBdfElementAbstract(zlBdfCardType type) : m_type(static_cast<uint8_t>(type))
+zlBdfElementAbstract::zlBdfElementAbstract(zlBdfCardType type, int recordRoom)
+    : m_recordRoom(static_cast<uint16_t>(std::clamp(recordRoom, 0, 0xFFFF))),
+      m_type(static_cast<uint8_t>(type))
 {
     const char* kinds = layout().kinds;
     const FieldPlacement& place = placement(type);
-    m_recordRoom = static_cast<uint16_t>(nextRecordRoom);
-    nextRecordRoom = 0;
     m_layoutFields = static_cast<unsigned char*>(zlBdfPoolAllocate(place.blockSize + m_recordRoom));
     const int count = static_cast<int>(place.offsets.size());
     for (int k = 0; k < count; ++k) {
@@ -688,14 +691,14 @@ unsigned char* zlBdfElementAbstract::newRecordText(int length)
     return reinterpret_cast<unsigned char*>(m_recordText);
 }
 
-void zlBdfElementAbstract::reserveRecordText(const zlBdfByteText* texts, int count)
+int zlBdfElementAbstract::recordTextRoom(const zlBdfByteText* texts, int count)
 {
     count = std::min(count, 9);
     // The name of the card is the layout's, one byte.
     int length = count > 0 ? 1 : 0;
     for (int i = 1; i < count; ++i)
         length += textBytes(texts[i].p, texts[i].n);
-    nextRecordRoom = std::min(length + 1, 0xFFFF);
+    return std::min(length + 1, 0xFFFF);
 }
 
 void zlBdfElementAbstract::rebuildRecordText(const zlBdfByteText* texts, int count)

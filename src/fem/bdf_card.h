@@ -69,7 +69,9 @@ struct zlBdfCardLayout {
     // Grid entries: nodeFirst..nodeLast, the mixed entry nodeMixed when it holds an integer,
     // and nodeExtraFirst..nodeExtraLast; -1 for none.
     int nodeFirst, nodeLast, nodeMixed, nodeExtraFirst, nodeExtraLast;
-    zlBdfElementAbstract* (*create)();
+    // A new, blank card of the class with recordRoom bytes after its fields for the record text
+    // (zlBdfElementAbstract::recordTextRoom; the list cards keep none).
+    zlBdfElementAbstract* (*create)(int recordRoom);
 };
 
 // The layout row of a card class.
@@ -88,8 +90,9 @@ struct zlBdfByteText {
     int n;
 };
 
-// A new, blank card of the named class; null for names no class reads.
-std::unique_ptr<zlBdfElementAbstract> zlBdfCreateCard(const QString& name);
+// A new, blank card of the named class, with the room for its record text that the caller asks
+// for (zlBdfElementAbstract::recordTextRoom); null for names no class reads.
+std::unique_ptr<zlBdfElementAbstract> zlBdfCreateCard(const QString& name, int recordRoom = 0);
 
 class zlBdfElementAbstract
 {
@@ -126,9 +129,9 @@ class zlBdfElementAbstract
     int fieldWidth() const { return m_fieldWidth; }
     void setFieldWidth(int width) { m_fieldWidth = static_cast<uint8_t>(width); }
 
-    // Room for the record text of these texts (the first count, at most 9) in the block of the
-    // layout's fields of the next card made on this thread: one block per card instead of two.
-    static void reserveRecordText(const zlBdfByteText* texts, int count);
+    // The room for the record text of these texts (the first count, at most 9) that a card made
+    // with it keeps in the block of the layout's fields: one block per card instead of two.
+    static int recordTextRoom(const zlBdfByteText* texts, int count);
 
     // The field list: the layout's fields in table order, then the ones a list card appends.
     std::vector<zlBdfField*> fields() const;
@@ -150,7 +153,8 @@ class zlBdfElementAbstract
     static bool readText(zlBdfField* field, const zlBdfByteText& text);
 
   protected:
-    explicit zlBdfElementAbstract(zlBdfCardType type);
+    // recordRoom: bytes after the layout's fields for the record text (at most 65535).
+    explicit zlBdfElementAbstract(zlBdfCardType type, int recordRoom = 0);
 
     // The record text: the first count texts, each padded to 9 characters, joined.
     void rebuildRecordText(const QStringList& texts, int count);
@@ -205,7 +209,7 @@ class zlBdfElementAbstract
     class Class : public zlBdfElementAbstract                                                                \
     {                                                                                                        \
       public:                                                                                                \
-        Class() : zlBdfElementAbstract(zlBdfCardType::Type) {}                                               \
+        explicit Class(int recordRoom = 0) : zlBdfElementAbstract(zlBdfCardType::Type, recordRoom) {}        \
     };
 
 ZL_BDF_PLAIN_CARD(zlBdfElementGrid, Grid)
@@ -244,7 +248,9 @@ ZL_BDF_PLAIN_CARD(zlBdfElementCord2S, Cord2S)
 class zlBdfElementPShell : public zlBdfElementAbstract
 {
   public:
-    zlBdfElementPShell() : zlBdfElementAbstract(zlBdfCardType::PShell) {}
+    explicit zlBdfElementPShell(int recordRoom = 0) : zlBdfElementAbstract(zlBdfCardType::PShell, recordRoom)
+    {
+    }
     void renumberSecondId(const zlBdfIdTable& table) override;
 };
 
@@ -252,7 +258,7 @@ class zlBdfElementPShell : public zlBdfElementAbstract
 class zlBdfElementFast : public zlBdfElementAbstract
 {
   public:
-    zlBdfElementFast() : zlBdfElementAbstract(zlBdfCardType::Fast) {}
+    explicit zlBdfElementFast(int recordRoom = 0) : zlBdfElementAbstract(zlBdfCardType::Fast, recordRoom) {}
     void renumberPatchIds(const zlBdfIdTable& table);
 };
 
@@ -260,6 +266,6 @@ class zlBdfElementFast : public zlBdfElementAbstract
 class zlBdfElementSpc : public zlBdfElementAbstract
 {
   public:
-    zlBdfElementSpc() : zlBdfElementAbstract(zlBdfCardType::Spc) {}
+    explicit zlBdfElementSpc(int recordRoom = 0) : zlBdfElementAbstract(zlBdfCardType::Spc, recordRoom) {}
     void renumberGridList(const zlBdfIdTable& grids, const zlBdfIdTable& points) override;
 };

@@ -424,9 +424,12 @@ bool zlBdfReader::addCard(int width)
         addUnrecognized(viewOf(m_record).toString());
         return true;
     }
-    if (zlBdfHasGenericParse(row->type))
-        zlBdfElementAbstract::reserveRecordText(m_texts.data(), static_cast<int>(m_texts.size()));
-    std::unique_ptr<zlBdfElementAbstract> card(row->create());
+    // The record text of a card of the generic parse goes into the block of its fields.
+    const int room =
+        zlBdfHasGenericParse(row->type)
+            ? zlBdfElementAbstract::recordTextRoom(m_texts.data(), static_cast<int>(m_texts.size()))
+            : 0;
+    std::unique_ptr<zlBdfElementAbstract> card(row->create(room));
     const bool parsed = zlBdfHasGenericParse(row->type) && !m_fieldsAsStrings
                             ? card->parseFieldBytes(m_texts.data(), static_cast<int>(m_texts.size()))
                             : card->parseFields(textStrings());

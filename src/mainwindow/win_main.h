@@ -161,7 +161,8 @@ class zlWinMain : public QMainWindow, public zlHost
     QString exportFolder;
     QString gapFolder;
     QString bdfFolder;
-    // Set from OMP_NUM_THREADS by the constructor (1 when it is not set).
+    // The solver setting of the thread count: set from OMP_NUM_THREADS by the constructor (1 when
+    // it is not set) and by the settings page; a run reads it where it starts (solverThreads).
     int solverThreadCount = 1;
 
     // --- zlHost (win_main_host.cpp) ---

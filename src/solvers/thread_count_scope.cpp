@@ -17,12 +17,6 @@ zlThreadCountScope::~zlThreadCountScope()
     omp_set_num_threads(m_previous);
 }
 
-void zlSetDefaultThreadCount(int threads)
-{
-    if (threads >= 1)
-        omp_set_num_threads(threads);
-}
-
 int zlProcessorCount()
 {
     return omp_get_num_procs();

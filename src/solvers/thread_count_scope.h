@@ -15,10 +15,6 @@ class zlThreadCountScope
     int m_previous;
 };
 
-// Makes the count the process-wide one of the OpenMP runtime, in force outside every scope (the
-// solver setting's, once the user changes it). A count below 1 changes nothing.
-void zlSetDefaultThreadCount(int threads);
-
 // Number of processors the OpenMP runtime sees.
 int zlProcessorCount();
 

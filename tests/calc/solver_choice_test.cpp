@@ -58,7 +58,7 @@ TEST(SolverChoice, ReadFromTheSceneAndTheSettingsThreadCount)
     EXPECT_EQ(fresh.method, zlASM);
     EXPECT_FALSE(fresh.relative);
     EXPECT_FALSE(fresh.use3D);
-    EXPECT_EQ(fresh.threads, 0); // no setting: the count in force is kept
+    EXPECT_EQ(zlSolverThreadCount(), 0); // no setting: the count in force is kept
 
     scene.problemType = zlDUAL;
     scene.solverMethod = zlLM;
@@ -70,7 +70,7 @@ TEST(SolverChoice, ReadFromTheSceneAndTheSettingsThreadCount)
     EXPECT_EQ(c.method, zlLM);
     EXPECT_TRUE(c.relative);
     EXPECT_TRUE(c.use3D);
-    EXPECT_EQ(c.threads, 5);
+    EXPECT_EQ(zlSolverThreadCount(), 5);
     EXPECT_TRUE(c.dualForm());
     EXPECT_FALSE(c.relativeForm());
 }

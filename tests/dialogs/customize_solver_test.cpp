@@ -12,12 +12,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <omp.h>
+
 #include <memory>
 #include <vector>
-
-#ifdef _OPENMP
-#include <omp.h>
-#endif
 
 namespace
 {
@@ -151,17 +149,20 @@ TEST_F(CustomizeSolver, ThreadCountWithoutProject)
     buildWindow(temp.path() + "/tmp");
     ASSERT_EQ(window->scene(), nullptr);
     const int before = window->solverThreadCount;
+    const int inForce = omp_get_max_threads();
+    int wanted = 2;
+    while (wanted == before || wanted == inForce)
+        ++wanted;
     {
         zlCustomizeSolver page;
         EXPECT_EQ(page.m_numThreads->value(), before);
         EXPECT_TRUE(page.m_radioPrimal->isChecked());
         EXPECT_TRUE(page.m_radio_ASM->isChecked());
-        page.m_numThreads->setValue(3);
-        EXPECT_EQ(window->solverThreadCount, 3);
-        EXPECT_EQ(window->solverThreads(), 3); // what the window hands every solve
-#ifdef _OPENMP
-        EXPECT_EQ(omp_get_max_threads(), 3);
-#endif
+        page.m_numThreads->setValue(wanted);
+        EXPECT_EQ(window->solverThreadCount, wanted);
+        EXPECT_EQ(window->solverThreads(), wanted); // what the window hands every run
+        // Only the setting changes: each run holds a scope of it, the count outside runs stays.
+        EXPECT_EQ(omp_get_max_threads(), inForce);
         page.m_numThreads->setValue(before);
     }
 }

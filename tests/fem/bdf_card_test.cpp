@@ -230,12 +230,16 @@ TEST(BdfCard, RecordTextKeepsEveryText)
         fromBytes->parseFieldBytes(views.data(), static_cast<int>(views.size()));
         EXPECT_EQ(fromBytes->recordText(), expected);
 
-        // The same with the room the reader asks for before it makes a card of the record.
+        // The same in the room the reader hands the card it makes of the record, and in rooms
+        // too small for the text (which then goes apart) or larger than it needs.
         if (texts.at(0) != "FORCE") {
-            zlBdfElementAbstract::reserveRecordText(views.data(), static_cast<int>(views.size()));
-            std::unique_ptr<zlBdfElementAbstract> reserved = zlBdfCreateCard(cardName);
-            reserved->parseFieldBytes(views.data(), static_cast<int>(views.size()));
-            EXPECT_EQ(reserved->recordText(), expected);
+            const int room =
+                zlBdfElementAbstract::recordTextRoom(views.data(), static_cast<int>(views.size()));
+            for (const int given : {room, 1, room + 64}) {
+                std::unique_ptr<zlBdfElementAbstract> reserved = zlBdfCreateCard(cardName, given);
+                reserved->parseFieldBytes(views.data(), static_cast<int>(views.size()));
+                EXPECT_EQ(reserved->recordText(), expected) << "room " << given;
+            }
         }
     }
 }
