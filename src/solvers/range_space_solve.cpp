@@ -357,53 +357,14 @@ void zlAsmRangeKernel::finalSolution(int q)
         m_x[k] = static_cast<double>(x[k]);
 }
 
-// One refinement step of the result on the primal's own blocks. The forces come from
-// D_SS u = -s0_S over constraint values updated step after step, and the displacements from F:
-// the active constraints miss B_S x = g_S, and K x misses B^T u - f, by the rounding of those
-// updates and of F as the inverse of K, which the residual multiplies by the forces (the
-// constraint values weigh most). The rotated kernel's refresh corrects on K itself. With
-// r = B^T u - f - K x, the step z = F r, D_SS e = g_S - B_S (x + z), x += z + F B_S^T e, u += e
-// leaves both as tight, for one product with each block of K and of F.
+// One refinement step of the forces. They come from D_SS u = -s0_S over constraint values
+// updated step after step: the active constraints miss their bounds by the rounding of those
+// updates, and the residual multiplies that by the forces (the displacements' equilibrium, formed
+// through F, weighs far less). With the values of the final displacements, D_SS e = g_S - B_S x,
+// u += e and x += F B_S^T e put them on their bounds as tightly as the rotated kernel's refresh,
+// for two triangular solves and q rows of F.
 void zlAsmRangeKernel::refine(int q)
 {
-    const int n = m_n;
-    std::vector<double> r(n), z(n, 0.0);
-    for (int k = 0; k < n; ++k)
-        r[k] = -m_f[k];
-    for (int k = 0; k < q; ++k) {
-        const zlIndexPair& pr = m_pairs[m_active[k]];
-        if (pr.first >= 0 && pr.first < n)
-            r[pr.first] += m_forces[k];
-        if (pr.second >= 0 && pr.second < n)
-            r[pr.second] -= m_forces[k];
-    }
-    for (std::size_t b = 0; b < m_sizes.size(); ++b) {
-        const int size = m_sizes[b];
-        const int o = m_offsets[b];
-        const zlDenseMatrix& k = *m_blocks[b];
-        const double* x = m_x + o;
-        double* rb = r.data() + o;
-#pragma omp parallel for schedule(static) if (double(size) * size >= kParallelWork)
-        for (int i = 0; i < size; ++i) {
-            const double* row = k.values.data() + static_cast<std::size_t>(i) * k.cols;
-            double sum = 0.0;
-            for (int l = 0; l < size; ++l)
-                sum += row[l] * x[l];
-            rb[i] -= sum;
-        }
-        const double* flex = m_flex[b];
-        double* zb = z.data() + o;
-#pragma omp parallel for schedule(static) if (double(size) * size >= kParallelWork)
-        for (int i = 0; i < size; ++i) {
-            const double* row = flex + static_cast<std::size_t>(i) * size;
-            double sum = 0.0;
-            for (int l = 0; l < size; ++l)
-                sum += row[l] * rb[l];
-            zb[i] = sum;
-        }
-    }
-    for (int k = 0; k < n; ++k)
-        m_x[k] += z[k];
     if (q == 0)
         return;
     for (int k = 0; k < q; ++k) {
