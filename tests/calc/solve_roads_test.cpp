@@ -24,6 +24,7 @@ namespace
 struct RelativeResult {
     std::vector<int> contacts;
     std::vector<double> multipliers, values, displacements;
+    double residual = 0.0; // the largest miss of equilibrium, bounds and complementarity
 };
 
 struct Case {
@@ -88,7 +89,11 @@ bool solveRelative(const Case& c, bool rotated, RelativeResult& out, std::string
     std::sort(out.contacts.begin(), out.contacts.end());
     out.multipliers = rel.forces;
     out.values = rel.solution;
-    out.displacements = q.problem(0, 0, c.threeD, 0)->solution;
+    const zlQuadraticProblem& primal = *q.problem(0, 0, c.threeD, 0);
+    out.displacements = primal.solution;
+    if (!c.forces)
+        out.residual = primal.residual(primal.pairs, primal.gaps, primal.solution, &rel.forces,
+                                       c.threeD ? primal.tangentialCount : 0);
     return true;
 }
 
@@ -122,6 +127,10 @@ TEST_P(RelativeRoads, BlocksEqualTheRotatedRelativeForm)
     expectClose(rotated.multipliers, range.multipliers, "multiplier");
     expectClose(rotated.values, range.values, "constraint value");
     expectClose(rotated.displacements, range.displacements, "displacement");
+    // Refined on the active constraints, the range-space result is at least as tight as the
+    // rotated relative form's (unrefined it misses by 1.3 to 2.7 times more on these cases).
+    if (!c.forces)
+        EXPECT_LE(range.residual, rotated.residual);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, RelativeRoads,
