@@ -129,8 +129,9 @@ TEST_P(RelativeRoads, BlocksEqualTheRotatedRelativeForm)
     expectClose(rotated.displacements, range.displacements, "displacement");
     // Refined on the active constraints, the range-space result is at least as tight as the
     // rotated relative form's (unrefined it misses by 1.3 to 2.7 times more on these cases).
-    if (!c.forces)
+    if (!c.forces) {
         EXPECT_LE(range.residual, rotated.residual);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, RelativeRoads,
