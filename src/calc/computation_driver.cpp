@@ -16,6 +16,7 @@
 #include "solvers/quadratic_problem.h"
 #include "solvers/range_space_solve.h"
 #include "solvers/solve_method.h"
+#include "solvers/solve_road.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -102,39 +103,43 @@ struct zlNetSolve {
     // the solvers do not support is tried: their status says so.
     bool choiceKnown() const { return !followsChoice() || choice.fit() != zlChoiceFit::unknown; }
 
+    // The road of the choice's solve on this net.
+    zlSolveRoad road() const { return zlRoadOf(*calc, net, choice); }
+
     // One 1D solving pass; the problem solved.
     zlQuadraticProblem* solve1D()
     {
         zlQuadraticProblem& p = *primal;
-        // The primal active-set solve runs on the flexibility blocks when the dual holds them:
-        // the factors are neither restored nor rotated.
-        const bool rangeSpace = dual && zlRangeSpaceUsable(p, *dual);
-        if (scene->refineLast && rangeSpace && p.rangeSpace && p.rangeSpace->listsCurrent(p)) {
-            zlSolveAsmRangeSpace(p, p, *dual, true);
-            calc->storeResults(net);
-            return &p;
-        }
         if (scene->refineLast) {
-            p.loadMatrices(QString(), QString(), QString(), QString());
-            zlQuadraticProblem::solveAsm(p, p, dualOrNone(), true);
+            // The refinement of the last primal solve continues on the flexibility blocks from the
+            // lists a range-space solve left; otherwise from the current factors.
+            const bool rangeSpace =
+                zlPickSolveRoad(zlSolveForm::primal, zlASM, false, p, dual) == zlSolveRoad::rangeSpace;
+            if (rangeSpace && p.rangeSpace && p.rangeSpace->listsCurrent(p)) {
+                zlSolveAsmRangeSpace(p, p, *dual, true);
+            } else {
+                p.loadMatrices(QString(), QString(), QString(), QString());
+                zlQuadraticProblem::solveAsm(p, p, dualOrNone(), true);
+            }
             calc->storeResults(net);
             return &p;
         }
-        zlQuadraticProblem* t = &p;
-        if (choice.form == zlPRIMAL && !choice.relative && choice.method == zlASM && rangeSpace) {
-            // Factors and lists kept from a rotated-form solve go to their files first: the files
-            // stay one consistent set, which a refinement reads when the lists are not this solve's.
-            p.writeKeptCurrent();
-            zlSolveAsmRangeSpace(p, p, *dual, false);
+        zlQuadraticProblem* t = choice.relativeForm() ? rel : choice.dualForm() ? dual : &p;
+        if (road() == zlSolveRoad::rangeSpace) {
+            // Factors and lists kept from a rotated-form solve of the primal go to their files
+            // first: the files stay one consistent set, which a refinement reads when the lists
+            // are not this solve's.
+            if (t == &p)
+                p.writeKeptCurrent();
+            zlSolveAsmRangeSpace(*t, p, *dual, false);
             calc->storeResults(net);
-            return &p;
+            return t;
         }
-        if (choice.form == zlPRIMAL && !choice.relative) {
+        if (t == &p) {
             // This solve's matrices replace the kept ones as the current matrices.
             p.forgetKeptCurrent();
             p.loadWorkMatrices();
         } else {
-            t = choice.form == zlPRIMAL ? rel : dual;
             // As for the primal form: this solve's matrices replace the kept ones, which nothing
             // reads, so they are not written first.
             if (choice.form == zlPRIMAL)
@@ -156,40 +161,38 @@ struct zlNetSolve {
     zlQuadraticProblem* solve3D()
     {
         zlQuadraticProblem& p = *primal;
-        zlQuadraticProblem* t = &p;
-        int m = choice.method;
+        zlQuadraticProblem* t = choice.relativeForm() ? rel : choice.dualForm() ? dual : &p;
+        // The dual form solves by gradient projection whatever the method.
+        const int m = choice.dualForm() ? zlGPM : choice.method;
+        const zlSolveRoad chosen = road();
         float rounds = 0.0f;
         bool again = false;
         do {
             calc->setTangentialBounds(net, 2 * p.tangentialCount, p.gaps, scene->tangentialGap);
-            const std::vector<zlIndexPair>* pairs = &p.pairs;
-            const std::vector<double>* gaps = &p.gaps;
-            std::vector<zlIndexPair> reverseMap;
-            std::vector<double> dualGaps;
-            if (choice.dualForm()) {
-                m = zlGPM;
-                t = dual;
-                t->prepareLinearTerms(p.linearTerm, p.gaps);
-                // The dual's own pairs cover the primal's constraints only; the reversed twins of
-                // the tangential constraints follow them, each as the reverse of its forward row.
-                zlDualLists(p.cnum, p.tangentialCount, p.pairs, *t, reverseMap, dualGaps);
-                pairs = &reverseMap;
-                gaps = &dualGaps;
-            } else if (choice.relative) {
-                t = rel;
-                t->prepareLinearTerms(p.linearTerm, p.gaps);
-                reverseMap = zlReversePairMap(p.cnum, p.tangentialCount, p.pairs);
-                pairs = &reverseMap;
-            } else {
-                t = &p;
-            }
-            // The active-set solve of the primal and relative forms runs on the rigidity and
-            // flexibility blocks when the dual holds them: the factors are neither read nor rotated.
-            if (m == zlASM && dual && zlRangeSpaceServesExtended(*t, p, *dual)) {
+            if (chosen == zlSolveRoad::rangeSpace) {
+                // The steps run on the primal's rows and blocks: neither the relative problem's
+                // lists nor any factor are read.
                 zlSolveAsmExtendedRangeSpace(*t, p, *dual, p.tangentialCount, p.pairs, p.gaps, true);
             } else {
-                if (t == &p)
+                const std::vector<zlIndexPair>* pairs = &p.pairs;
+                const std::vector<double>* gaps = &p.gaps;
+                std::vector<zlIndexPair> reverseMap;
+                std::vector<double> dualGaps;
+                if (t == dual) {
+                    t->prepareLinearTerms(p.linearTerm, p.gaps);
+                    // The dual's own pairs cover the primal's constraints only; the reversed twins
+                    // of the tangential constraints follow them, each as the reverse of its
+                    // forward row.
+                    zlDualLists(p.cnum, p.tangentialCount, p.pairs, *t, reverseMap, dualGaps);
+                    pairs = &reverseMap;
+                    gaps = &dualGaps;
+                } else if (t == rel) {
+                    t->prepareLinearTerms(p.linearTerm, p.gaps);
+                    reverseMap = zlReversePairMap(p.cnum, p.tangentialCount, p.pairs);
+                    pairs = &reverseMap;
+                } else {
                     p.loadWorkMatrices();
+                }
                 zlQuadraticProblem::solveAsmExtended(*t, p, dualOrNone(), p.tangentialCount, *pairs, p.pairs,
                                                      *gaps, p.gaps, m, true);
             }

@@ -13,6 +13,7 @@
 #include "scene/net_scene.h"
 #include "solvers/quadratic_problem.h"
 #include "solvers/range_space_solve.h"
+#include "solvers/solve_road.h"
 #include "solvers/solver_status.h"
 
 #include <algorithm>
@@ -49,12 +50,13 @@ zlQuadraticProblem* solveExtended(zlNetScene& scene, zlQuadraticProblem& p, zlQu
         zlProgramLog().writeLine(QStringLiteral("Forces: method %1 cannot solve the extended problem; "
                                                 "the active-set method is used")
                                      .arg(scene.solverMethod));
-    // The active-set solve of the primal and relative forms runs on the rigidity and flexibility
-    // blocks when the dual holds them: the factors are neither read nor rotated, and the relative
+    // On the range-space road the factors are neither read nor rotated, and the relative
     // problem's own matrices are not needed.
-    if (scene.problemType == zlPRIMAL && method == zlASM && dual) {
+    const zlSolveForm form = scene.relativeProblem ? zlSolveForm::relative : zlSolveForm::primal;
+    if (scene.problemType == zlPRIMAL &&
+        zlPickSolveRoad(form, method, label3D, p, dual) == zlSolveRoad::rangeSpace) {
         zlQuadraticProblem* t = scene.relativeProblem ? rel : &p;
-        if (t && zlRangeSpaceServesExtended(*t, p, *dual)) {
+        if (t) {
             if (t != &p)
                 std::fill(t->linearTerm.begin(), t->linearTerm.end(), 0.0);
             if (solve) {

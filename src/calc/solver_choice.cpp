@@ -40,11 +40,42 @@ zlChoiceFit zlSolverChoice::fit() const
         return zlChoiceFit::supported;
     if (method < zlASM || method > zlLM)
         return zlChoiceFit::unknown;
-    if (dualForm())
-        return zlChoiceFit::supported;
-    if (relative)
-        return method == zlLM ? zlChoiceFit::unsupported : zlChoiceFit::supported;
-    return method == zlASM || method == zlGPM ? zlChoiceFit::supported : zlChoiceFit::unsupported;
+    zlRoadRequest request;
+    request.form = zlFormOf(*this);
+    request.method = method;
+    request.is3D = use3D;
+    return zlPickSolveRoad(request) == zlSolveRoad::refused ? zlChoiceFit::unsupported
+                                                            : zlChoiceFit::supported;
+}
+
+zlSolveForm zlFormOf(const zlSolverChoice& choice)
+{
+    if (choice.dualForm())
+        return zlSolveForm::dual;
+    return choice.relativeForm() ? zlSolveForm::relative : zlSolveForm::primal;
+}
+
+zlSolveRoad zlRoadOf(const zlCalculation& calc, int net, const zlSolverChoice& choice)
+{
+    const zlSolveForm form = zlFormOf(choice);
+    // The 3D dual form solves by gradient projection whatever the method.
+    const int method = choice.use3D && form == zlSolveForm::dual ? zlGPM : choice.method;
+    const zlQuadraticProblem* primal = calc.primalOf(net, choice.use3D);
+    zlRoadRequest request;
+    request.form = form;
+    request.method = method;
+    request.is3D = choice.use3D;
+    if (!primal)
+        return zlPickSolveRoad(request);
+    return zlPickSolveRoad(form, method, choice.use3D, *primal, calc.dualOf(net, choice.use3D));
+}
+
+zlQuadraticProblem* zlDerivedProblemRead(zlCalculation& calc, int net, const zlSolverChoice& choice)
+{
+    const zlSolveForm form = zlFormOf(choice);
+    if (form == zlSolveForm::primal || zlRoadOf(calc, net, choice) != zlSolveRoad::rotated)
+        return nullptr;
+    return form == zlSolveForm::dual ? calc.dualOf(net, choice.use3D) : calc.relativeOf(net, choice.use3D);
 }
 
 bool zlProblemHoldsMatrices(const zlQuadraticProblem* problem)
@@ -54,11 +85,7 @@ bool zlProblemHoldsMatrices(const zlQuadraticProblem* problem)
 
 bool zlPrepareSolverChoice(zlCalculation& calc, int net, const zlSolverChoice& choice)
 {
-    zlQuadraticProblem* derived = nullptr;
-    if (choice.dualForm())
-        derived = calc.dualOf(net, choice.use3D);
-    else if (choice.relativeForm())
-        derived = calc.relativeOf(net, choice.use3D);
+    zlQuadraticProblem* derived = zlDerivedProblemRead(calc, net, choice);
     return !derived || calc.loadDerivedMatrices(*derived);
 }
 

@@ -2,6 +2,8 @@
 // the one rule of which forms and methods go together.
 #pragma once
 
+#include "solvers/solve_road.h"
+
 class zlCalculation;
 class zlNetScene;
 class zlQuadraticProblem;
@@ -22,13 +24,25 @@ struct zlSolverChoice {
     // The choice of the scene's fields.
     static zlSolverChoice ofScene(const zlNetScene& scene);
 
-    // The primal form with active set or gradient projection, the relative form with any method
-    // but Lemke's, and the dual form with any of the four are supported; the 3D dual form solves
-    // by gradient projection whatever the method.
+    // Supported are the choices whose solve has a road (zlPickSolveRoad): the primal form with
+    // active set or gradient projection, the relative form with any method but Lemke's (in 3D
+    // active set or gradient projection only), and the dual form with any of the four (in 3D it
+    // solves by gradient projection whatever the method).
     zlChoiceFit fit() const;
     bool dualForm() const;
     bool relativeForm() const;
 };
+
+// The problem form the choice solves in.
+zlSolveForm zlFormOf(const zlSolverChoice& choice);
+
+// The road of the choice's solve on the net, from what its primal and dual hold.
+zlSolveRoad zlRoadOf(const zlCalculation& calc, int net, const zlSolverChoice& choice);
+
+// The derived problem (dual or relative) of the net whose matrices the choice's solve reads:
+// null for the primal form, for a road on the primal's blocks or a refused one, and when the net
+// has no such problem.
+zlQuadraticProblem* zlDerivedProblemRead(zlCalculation& calc, int net, const zlSolverChoice& choice);
 
 // The thread count of the solver settings (the window's, through the host); 0 without a window.
 // A run reads it where it starts and holds a zlThreadCountScope of it.
@@ -37,10 +51,10 @@ int zlSolverThreadCount();
 // Whether the problem holds matrix blocks or factors (false for none).
 bool zlProblemHoldsMatrices(const zlQuadraticProblem* problem);
 
-// The preparation of a choice on one net: the matrices of the dual or relative problem its form
-// solves, loaded from their cache or built (zlCalculation::loadDerivedMatrices); true at once for
-// the primal form and when the net has no such problem. The driver prepares before each solve,
-// the settings dialog every net when it closes.
+// The preparation of a choice on one net: the matrices of the dual or relative problem its solve
+// reads (zlDerivedProblemRead), loaded from their cache or built
+// (zlCalculation::loadDerivedMatrices); true at once when it reads none. The driver prepares before each
+// solve, the settings dialog every net when it closes.
 bool zlPrepareSolverChoice(zlCalculation& calc, int net, const zlSolverChoice& choice);
 // Frees the matrices of the forms the choice does not solve on the net, in 1D and 3D: the
 // relative problems unless the relative form is chosen, the dual problems when the primal form

@@ -14,6 +14,7 @@
 #include "scene/net_scene.h"
 #include "solvers/quadratic_problem.h"
 #include "solvers/solve_method.h"
+#include "solvers/solve_road.h"
 #include "solvers/solver_status.h"
 #include "solvers/thread_count_scope.h"
 
@@ -110,11 +111,18 @@ void zlCalculation::testSolvers(int netIndex, bool gapMode)
             const bool r = entry.relative;
             if ((r && !R) || (k == zlDUAL && !D))
                 continue;
+            // The comparison measures every form's own kernel; a refused pair reads nothing.
+            zlRoadRequest request;
+            request.form = r ? zlSolveForm::relative : k == zlDUAL ? zlSolveForm::dual : zlSolveForm::primal;
+            request.method = is3D && k == zlDUAL ? zlGPM : m;
+            request.is3D = is3D;
+            request.ownKernels = true;
+            const bool reads = zlPickSolveRoad(request) == zlSolveRoad::rotated;
             bool loadedR = false;
             bool loadedD = false;
-            if (r && R->blocks.empty())
+            if (reads && r && R->blocks.empty())
                 loadedR = R->loadCachedMatrices();
-            if (k == zlDUAL && D->blocks.empty())
+            if (reads && k == zlDUAL && D->blocks.empty())
                 loadedD = loadDerivedMatrices(*D);
 
             // Every solve below sets a failure status; a success leaves 0.

@@ -122,10 +122,12 @@ bool zlWinDialogCustomize::prepareProblems()
     // The preparation builds and factorises like a solve: with the solver setting's thread count,
     // which the page stores as it changes.
     const zlThreadCountScope threads(zlSolverThreadCount());
-    // A relative problem the nets do not hold yet is built here, with the user's consent.
+    // A relative problem the nets do not hold yet is built here, with the user's consent, when
+    // the chosen method reads it.
     if (choice.relativeForm())
         for (int net = 0; net <= last; ++net) {
-            if (zlProblemHoldsMatrices(calc.relativeOf(net, choice.use3D)))
+            if (zlRoadOf(calc, net, choice) != zlSolveRoad::rotated ||
+                zlProblemHoldsMatrices(calc.relativeOf(net, choice.use3D)))
                 continue;
             if (!zlBuildRelativeProblem(calc, net, choice.use3D)) {
                 m_solver->m_radioPrimal->setChecked(true);

@@ -45,12 +45,13 @@ void zlEndAsmSolve(zlQuadraticProblem& t, const zlQuadraticProblem& primal, zlAs
 
 // The end of an extended solve of t (the primal or its relative problem) over cnum + extra rows,
 // whose run ended with end and q active constraints after the given seconds, its active set in
-// t: t's forces, the primal's displacements of a relative t, the one method line with the
-// residual, t's status and the check of the result. False when the solve failed.
+// t: t's forces, the primal's displacements of a relative t (unless the run left them, as a run
+// on the primal's unknowns does), the one method line with the residual, t's status and the check
+// of the result. False when the solve failed.
 bool zlEndExtendedSolve(zlQuadraticProblem& t, zlQuadraticProblem& primal, const zlQuadraticProblem& dual,
                         int extra, const std::vector<zlIndexPair>& primalPairs,
                         const std::vector<double>& primalGaps, zlAsmEnd end, int q, double seconds,
-                        bool label3D);
+                        bool label3D, bool displacementsLeft = false);
 
 // The kernel and its supporting operations over one problem's arrays. R is the packed
 // packed factor's array (column j of R at positions j(j+1)/2 .. j(j+1)/2 + j, the normal being added

@@ -63,7 +63,7 @@ bool zlQuadraticProblem::solveAsmExtended(zlQuadraticProblem& t, zlQuadraticProb
 bool zlEndExtendedSolve(zlQuadraticProblem& t, zlQuadraticProblem& primal, const zlQuadraticProblem& dual,
                         int extra, const std::vector<zlIndexPair>& primalPairs,
                         const std::vector<double>& primalGaps, zlAsmEnd end, int q, double seconds,
-                        bool label3D)
+                        bool label3D, bool displacementsLeft)
 {
     const int n = t.size;
     t.scatterForces(t.forces, extra);
@@ -71,7 +71,8 @@ bool zlEndExtendedSolve(zlQuadraticProblem& t, zlQuadraticProblem& primal, const
     double delta = 0.0;
     QString letter = "P";
     if (t.relativeKind == 1) {
-        dual.recoverDisplacements(primalPairs, t.forces, primal.linearTerm, 1.0, primal.solution, extra);
+        if (!displacementsLeft)
+            dual.recoverDisplacements(primalPairs, t.forces, primal.linearTerm, 1.0, primal.solution, extra);
         delta = primal.residual(primalPairs, primalGaps, primal.solution, &t.forces, extra);
         letter = "R";
     } else {

@@ -77,6 +77,19 @@ void subtractFlexTimes(const std::vector<const double*>& flex, const std::vector
     }
 }
 
+// The relative unknowns of t: the values of the primal's constraints at the displacements x,
+// row for row.
+void zlConstraintValues(const std::vector<zlIndexPair>& pairs, const std::vector<double>& x,
+                        zlQuadraticProblem& t)
+{
+    t.solution.assign(t.size, 0.0);
+    const int values = std::min(t.size, static_cast<int>(pairs.size()));
+    for (int i = 0; i < values; ++i) {
+        const auto [a, b] = pairs[i];
+        t.solution[i] = (a >= 0 ? x[a] : 0.0) - (b >= 0 ? x[b] : 0.0);
+    }
+}
+
 } // namespace
 
 std::vector<const double*> zlRangeSpaceState::blocks(const zlQuadraticProblem& t,
@@ -293,21 +306,24 @@ void zlAsmRangeKernel::gather(int p, double* d, double& norm2)
 void zlAsmRangeKernel::fullSolution(int q, double* x)
 {
     std::copy(m_x0, m_x0 + m_n, x);
-    for (int k = 0; k < q; ++k) {
-        const double u = m_forces[k];
-        if (u == 0.0)
+    for (int k = 0; k < q; ++k)
+        if (m_forces[k] != 0.0)
+            addFlexNormal(m_active[k], m_forces[k], x);
+}
+
+// x += coef F n_c: the rows of F of the constraint's nodes.
+void zlAsmRangeKernel::addFlexNormal(int c, double coef, double* x) const
+{
+    const zlIndexPair& pr = m_pairs[c];
+    for (const auto& [node, sign] : {std::pair<int, double>(pr.first, 1.0), {pr.second, -1.0}}) {
+        if (node < 0 || node >= m_n || m_blockOf[node] < 0)
             continue;
-        const zlIndexPair& pr = m_pairs[m_active[k]];
-        for (const auto& [node, sign] : {std::pair<int, double>(pr.first, 1.0), {pr.second, -1.0}}) {
-            if (node < 0 || node >= m_n || m_blockOf[node] < 0)
-                continue;
-            const int blk = m_blockOf[node];
-            const double* row = flexRow(node);
-            double* xb = x + m_offsets[blk];
-            const double factor = sign * u;
-            for (int l = 0; l < m_sizes[blk]; ++l)
-                xb[l] += factor * row[l];
-        }
+        const int blk = m_blockOf[node];
+        const double* row = flexRow(node);
+        double* xb = x + m_offsets[blk];
+        const double factor = sign * coef;
+        for (int l = 0; l < m_sizes[blk]; ++l)
+            xb[l] += factor * row[l];
     }
 }
 
@@ -339,6 +355,32 @@ void zlAsmRangeKernel::finalSolution(int q)
     }
     for (int k = 0; k < m_n; ++k)
         m_x[k] = static_cast<double>(x[k]);
+}
+
+// One refinement step of the forces. They come from D_SS u = -s0_S over constraint values
+// updated step after step: the active constraints miss their bounds by the rounding of those
+// updates, and the residual multiplies that by the forces (the displacements' equilibrium, formed
+// through F, weighs far less). With the values of the final displacements, D_SS e = g_S - B_S x,
+// u += e and x += F B_S^T e put them on their bounds as tightly as the rotated kernel's refresh,
+// for two triangular solves and q rows of F.
+void zlAsmRangeKernel::refine(int q)
+{
+    if (q == 0)
+        return;
+    for (int k = 0; k < q; ++k) {
+        const int c = m_active[k];
+        const int a = m_pairs[c].first;
+        const int b = m_pairs[c].second;
+        m_t[k] = m_gaps[c] - (a >= 0 ? m_x[a] : 0.0) + (b >= 0 ? m_x[b] : 0.0);
+    }
+    std::vector<double> y(q), e(q);
+    double unused = 0.0;
+    forwardSolve(q, m_t.data(), y.data());
+    backSolve(q, y.data(), e.data(), false, 0.0, unused);
+    for (int k = 0; k < q; ++k) {
+        m_forces[k] += e[k];
+        addFlexNormal(m_active[k], e[k], m_x);
+    }
 }
 
 double zlAsmRangeKernel::exactScale(int q)
@@ -527,19 +569,8 @@ bool zlAsmRangeKernel::dependent(int p, int q, double rqq, bool pre)
         return false;
     // z = g - sum v_k F n_(A_k); m_g still holds F n_p.
     std::vector<double> z = m_g;
-    for (int k = 0; k < q; ++k) {
-        const zlIndexPair& pr = m_pairs[m_active[k]];
-        for (const auto& [node, sign] : {std::pair<int, double>(pr.first, 1.0), {pr.second, -1.0}}) {
-            if (node < 0 || node >= m_n || m_blockOf[node] < 0)
-                continue;
-            const int blk = m_blockOf[node];
-            const double* row = flexRow(node);
-            double* zb = z.data() + m_offsets[blk];
-            const double factor = -sign * m_v[k];
-            for (int l = 0; l < m_sizes[blk]; ++l)
-                zb[l] += factor * row[l];
-        }
-    }
+    for (int k = 0; k < q; ++k)
+        addFlexNormal(m_active[k], -m_v[k], z.data());
     double sum = 0.0;
     for (double value : z)
         sum += value * value;
@@ -661,6 +692,7 @@ zlAsmEnd zlAsmRangeKernel::run(int& q, bool cold)
     }
     const zlAsmEnd end = passes(q, cold);
     finalSolution(q);
+    refine(q);
     if (m_storage)
         m_d.swap(*m_storage);
     return end;
@@ -674,46 +706,75 @@ const double* zlAsmRangeKernel::point(int q)
     return m_xWork.data();
 }
 
+namespace
+{
+
+// Whether the primal's first rows and its blocks are fit to solve on; a fault goes to t's status
+// and the log. Blocks found finite by an earlier solve are not read again while they stay the same.
+bool inputsUsable(zlQuadraticProblem& t, zlQuadraticProblem& primal, const zlQuadraticProblem& dual,
+                  const std::vector<zlIndexPair>& pairs, const std::vector<double>& gaps, int rows)
+{
+    const bool matrices = !primal.rangeSpace->matricesChecked(primal, dual);
+    const QString fault = zlSolveInputFault(primal, primal, dual, pairs, gaps, rows, matrices);
+    if (!fault.isEmpty()) {
+        t.status = zlStatusInputError;
+        zlProgramLog().writeLine(zlSolveFaultLine(" ASM", t, "input error: " + fault));
+        return false;
+    }
+    if (matrices)
+        primal.rangeSpace->noteMatricesChecked(primal, dual);
+    return true;
+}
+
+} // namespace
+
 void zlSolveAsmRangeSpace(zlQuadraticProblem& t, zlQuadraticProblem& primal, const zlQuadraticProblem& dual,
                           bool warm)
 {
     zlStopwatch clock;
-    const int n = t.size;
-    if (!t.rangeSpace)
-        t.rangeSpace = std::make_unique<zlRangeSpaceState>();
-    const std::vector<const double*> flex = t.rangeSpace->blocks(t, dual);
-    if (flex.empty() || !zlAsmListsHeld(t, t.pairs, t.gaps, t.cnum)) {
+    // The steps are taken on the primal's unknowns and rows; a relative t gets the active set,
+    // forces and constraint values, row for row.
+    zlQuadraticProblem& p = &t == &primal ? t : primal;
+    const bool relative = &t != &p;
+    if (relative && (t.isDual != 0 || t.relativeKind != 1 || t.cnum != p.cnum)) {
+        t.status = zlStatusAsmNoWorkMatrices;
+        zlProgramLog().writeLine(zlSolveFaultLine(" ASM", t, "not the relative problem of the primal"));
+        return;
+    }
+    const int n = p.size;
+    if (!p.rangeSpace)
+        p.rangeSpace = std::make_unique<zlRangeSpaceState>();
+    const std::vector<const double*> flex = p.rangeSpace->blocks(p, dual);
+    if (flex.empty() || !zlAsmListsHeld(p, p.pairs, p.gaps, p.cnum)) {
         t.status = zlStatusAsmNoWorkMatrices;
         zlProgramLog().writeLine(zlSolveFaultLine(" ASM", t, "no flexibility blocks of the problem's size"));
         return;
     }
-    // Blocks found finite by an earlier solve are not read again while they stay the same.
-    const bool matrices = !t.rangeSpace->matricesChecked(t, dual);
-    if (!zlAsmInputsUsable(t, primal, dual, t.pairs, t.gaps, t.cnum, matrices, false))
+    if (!inputsUsable(t, p, dual, p.pairs, p.gaps, p.cnum))
         return;
-    if (matrices)
-        t.rangeSpace->noteMatricesChecked(t, dual);
-    const std::vector<double>& x0 = t.rangeSpace->freeSolution(flex, t.blockSizes, t.linearTerm);
-    int q = warm ? std::min(static_cast<int>(t.activeSet.size()), n) : 0;
+    const std::vector<double>& x0 = p.rangeSpace->freeSolution(flex, p.blockSizes, p.linearTerm);
+    const int rows = std::max(n, t.size);
+    int q = warm && !relative ? std::min(static_cast<int>(t.activeSet.size()), n) : 0;
     t.forces.resize(t.cnum, 0.0);
-    t.activeSet.resize(n);
-    if (static_cast<int>(t.activeForces.size()) < n)
-        t.activeForces.resize(n, 0.0);
-    t.solution.resize(n, 0.0);
+    t.activeSet.resize(rows);
+    if (static_cast<int>(t.activeForces.size()) < rows)
+        t.activeForces.resize(rows, 0.0);
+    p.solution.resize(n, 0.0);
 
-    zlAsmRangeKernel kernel(n, t.cnum, t.pairs.data(), t.gaps.data(), t.linearTerm.data(), t.blocks,
-                            t.blockSizes, flex, x0.data(), t.solution.data(), t.activeSet.data(),
+    zlAsmRangeKernel kernel(n, p.cnum, p.pairs.data(), p.gaps.data(), p.linearTerm.data(), p.blocks,
+                            p.blockSizes, flex, x0.data(), p.solution.data(), t.activeSet.data(),
                             t.activeForces.data());
-    kernel.setColumnStorage(&t.rangeSpace->columns);
-    const zlAsmEnd end = kernel.run(q, !warm);
+    kernel.setColumnStorage(&p.rangeSpace->columns);
+    const zlAsmEnd end = kernel.run(q, !(warm && !relative));
     t.activeSet.resize(q);
-    t.rangeSpace->noteLists(t);
+    if (relative)
+        zlConstraintValues(p.pairs, p.solution, t);
+    else
+        p.rangeSpace->noteLists(p);
     t.scatterForces(t.forces, 0);
     const double seconds = clock.seconds();
-    if (&primal != &t)
-        primal.solution = t.solution;
 
-    zlEndAsmSolve(t, primal, end, q, seconds);
+    zlEndAsmSolve(t, p, end, q, seconds);
 }
 
 bool zlRangeSpaceServesExtended(const zlQuadraticProblem& t, const zlQuadraticProblem& primal,
@@ -746,17 +807,9 @@ bool zlSolveAsmExtendedRangeSpace(zlQuadraticProblem& t, zlQuadraticProblem& pri
         t.status = zlStatusAsmNoWorkMatrices;
         return false;
     }
-    // The steps are taken on the primal's unknowns: its lists and blocks are the input. Blocks
-    // found finite by an earlier solve are not read again while they stay the same.
-    const bool matrices = !primal.rangeSpace->matricesChecked(primal, dual);
-    const QString fault = zlSolveInputFault(primal, primal, dual, primalPairs, primalGaps, rows, matrices);
-    if (!fault.isEmpty()) {
-        t.status = zlStatusInputError;
-        zlProgramLog().writeLine(zlSolveFaultLine(" ASM", t, "input error: " + fault));
+    // The steps are taken on the primal's unknowns: its lists and blocks are the input.
+    if (!inputsUsable(t, primal, dual, primalPairs, primalGaps, rows))
         return false;
-    }
-    if (matrices)
-        primal.rangeSpace->noteMatricesChecked(primal, dual);
 
     // x0 = -F f, formed afresh: the loads of these solves are mostly zero.
     const std::vector<double>& f = primal.linearTerm;
@@ -772,15 +825,8 @@ bool zlSolveAsmExtendedRangeSpace(zlQuadraticProblem& t, zlQuadraticProblem& pri
     kernel.setColumnStorage(&primal.rangeSpace->columns);
     const zlAsmEnd end = kernel.run(q, true);
     t.activeSet.resize(q);
-    if (&t != &primal) {
-        // The relative unknowns are the values of the primal's constraints.
-        t.solution.assign(t.size, 0.0);
-        const int values = std::min(t.size, rows);
-        for (int i = 0; i < values; ++i) {
-            const auto [a, b] = primalPairs[i];
-            t.solution[i] = (a >= 0 ? primal.solution[a] : 0.0) - (b >= 0 ? primal.solution[b] : 0.0);
-        }
-    }
+    if (&t != &primal)
+        zlConstraintValues(primalPairs, primal.solution, t);
     return zlEndExtendedSolve(t, primal, dual, extra, primalPairs, primalGaps, end, q, clock.seconds(),
-                              label3D);
+                              label3D, true);
 }

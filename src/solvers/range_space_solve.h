@@ -53,9 +53,11 @@ bool zlRangeSpaceUsable(const zlQuadraticProblem& t, const zlQuadraticProblem& d
 // for comparisons of the two forms.
 void zlAllowRangeSpace(bool allowed);
 
-// The active-set solve of the primal t in range-space form (the same steps, ends, statuses and
-// log lines as zlQuadraticProblem::solveAsm); warm starts from t's active set and forces. t's
-// factors are neither read nor written. The displacements go to the primal's solution.
+// The active-set solve of t in range-space form (the same steps, ends, statuses and log lines as
+// zlQuadraticProblem::solveAsm): t is the primal itself or its relative problem, whose unknowns
+// are the values of the primal's constraints, row for row; the steps are taken on the primal's
+// unknowns and rows. A warm solve of the primal starts from its active set and forces. No factor
+// of either problem is read or written. The displacements go to the primal's solution.
 void zlSolveAsmRangeSpace(zlQuadraticProblem& t, zlQuadraticProblem& primal, const zlQuadraticProblem& dual,
                           bool warm);
 
@@ -121,6 +123,8 @@ class zlAsmRangeKernel : public zlAsmSteps<zlAsmRangeKernel>
     void scaleBounds(int q);
     void fullSolution(int q, double* x);
     void finalSolution(int q);
+    void refine(int q);
+    void addFlexNormal(int c, double coef, double* x) const;
     double exactScale(int q);
     void forwardSolve(int q, const double* t, double* y) const;
     int backSolve(int q, const double* d, double* v, bool ratio, double sp, double& t1) const;

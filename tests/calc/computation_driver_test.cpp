@@ -806,7 +806,8 @@ TEST(ComputationDriverCaches, UnloadableCacheIsBuiltAgain)
         }
         p.scene->problemType = relative ? 0 : 1;
         p.scene->relativeProblem = relative;
-        p.scene->solverMethod = relative ? zlASM : zlGPM;
+        // Gradient projection reads the relative matrices; the active set would not.
+        p.scene->solverMethod = zlGPM;
         zlQuadraticProblem* derived = p.problem(0, relative ? 0 : 1, false, relative ? 1 : 0);
         ASSERT_TRUE(derived);
         derived->freeMatrices(); // as after a fresh open: solved from the caches

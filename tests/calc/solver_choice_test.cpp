@@ -28,7 +28,8 @@ TEST(SolverChoice, FitOfEveryFormAndMethod)
         {zlPRIMAL, true, false, {S, S, S, U, X, X}},
         {zlDUAL, false, false, {S, S, S, S, X, X}},
         {zlPRIMAL, false, true, {S, U, S, U, X, X}},
-        {zlPRIMAL, true, true, {S, S, S, U, X, X}},
+        // The 3D solve of the relative form knows the active set and gradient projection only.
+        {zlPRIMAL, true, true, {S, U, S, U, X, X}},
         // The 3D dual form solves by gradient projection whatever the method says.
         {zlDUAL, false, true, {S, S, S, S, S, S}},
         // The relative flag belongs to the primal form: the dual form ignores it.

@@ -185,10 +185,14 @@ INSTANTIATE_TEST_SUITE_P(
                             kKeep, kKeep, -1, false, false, "", false, false, false},
                       OkRow{"PrimalActiveSetClosesAndStoresTheDataFolder", true, 200, true, kPrimal, 0, kKeep,
                             kKeep, -1, true, false, "", false, false, false},
-                      OkRow{"RelativeBuiltOnYesForEveryNet", true, -1, true, kRelative, 0, kKeep, kKeep, 1,
+                      OkRow{"RelativeBuiltOnYesForEveryNet", true, -1, true, kRelative, 2, kKeep, kKeep, 1,
                             false, false, "", true, true, false},
-                      OkRow{"RelativeDeclinedGoesBackToPrimalAndStaysOpen", true, -1, true, kRelative, 0,
+                      OkRow{"RelativeDeclinedGoesBackToPrimalAndStaysOpen", true, -1, true, kRelative, 2,
                             kKeep, kKeep, 0, false, true, "", false, true, false},
+                      // The active set solves the relative form on the primal's blocks: nothing
+                      // is built and nothing asked.
+                      OkRow{"RelativeActiveSetBuildsNothing", true, -1, true, kRelative, 0, kKeep, kKeep, -1,
+                            false, false, "", false, false, false},
                       OkRow{"PrimalInteriorPointIsRefused", true, -1, true, kPrimal, 1, kKeep, kKeep, -1,
                             false, true, kCombination, false, false, false},
                       OkRow{"DualLemkeIsAccepted", true, -1, true, kDual, 3, kKeep, kKeep, -1, false, false,
