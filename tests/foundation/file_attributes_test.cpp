@@ -31,12 +31,6 @@ FileState stateOf(const QString& fileName)
     return {s.st_ino, s.st_mode & 07777};
 }
 
-int refuseAttribute(int, const char*, const void*, size_t)
-{
-    errno = ENOTSUP;
-    return -1;
-}
-
 } // namespace
 
 // Each file holds one attribute, or none, and is written whole: the replacement keeps the
@@ -84,9 +78,11 @@ TEST(FileAttributes, ReplacementKeepsTheExtendedAttributes)
         const FileState before = stateOf(file);
 
         QString reason;
-        zlSetExtendedAttributeCall(row.refused ? refuseAttribute : nullptr);
-        const bool written = zlWriteWholeFile(file, text, &reason);
-        zlSetExtendedAttributeCall(nullptr);
+        bool written = false;
+        {
+            const zlRefusedAttributes refused(row.refused);
+            written = zlWriteWholeFile(file, text, &reason);
+        }
         ASSERT_TRUE(written) << qPrintable(reason);
         EXPECT_EQ(zlReadFileBytes(file), text);
         const FileState after = stateOf(file);

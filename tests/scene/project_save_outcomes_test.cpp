@@ -98,17 +98,6 @@ class SaveOutcomes : public ::testing::Test
 
 } // namespace
 
-namespace
-{
-
-int refuseAttribute(int, const char*, const void*, size_t)
-{
-    errno = ENOTSUP;
-    return -1;
-}
-
-} // namespace
-
 // A save in place keeps a user attribute of the installed-fixtures file and the access list of
 // the project file, byte for byte: on files replaced by new ones, or, where the file system
 // refuses to give a new file such attributes, on the files rewritten in place. Either way the
@@ -137,9 +126,11 @@ TEST_F(SaveOutcomes, SaveKeepsTheExtendedAttributesOfItsFiles)
         const float gap = scene->complexNodes.at(0).pairs.at(0).initialGap;
         const int fixtureCount = scene->currentStageObject()->termCount();
 
-        zlSetExtendedAttributeCall(row.refused ? refuseAttribute : nullptr);
-        const int status = scene->saveProject(path, 0);
-        zlSetExtendedAttributeCall(nullptr);
+        int status = 0;
+        {
+            const zlRefusedAttributes refused(row.refused);
+            status = scene->saveProject(path, 0);
+        }
         ASSERT_EQ(status, 0);
         EXPECT_EQ(zlFileAttribute(fixtures, "user.study"), QByteArray("plate study 7"));
         EXPECT_EQ(zlFileAttribute(path, "system.posix_acl_access"), accessList);

@@ -1,6 +1,8 @@
 // Extended attributes and access control lists of test files.
 #include "extended_attributes.h"
 
+#include "foundation/file_bytes.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -44,7 +46,23 @@ void appendEntry(QByteArray& bytes, uint16_t tag, mode_t bits, uint32_t id)
     appendLittleEndian(bytes, id, 4);
 }
 
+int refuseAttribute(int, const char*, const void*, size_t)
+{
+    errno = ENOTSUP;
+    return -1;
+}
+
 } // namespace
+
+zlRefusedAttributes::zlRefusedAttributes(bool on)
+{
+    zlSetExtendedAttributeCall(on ? refuseAttribute : nullptr);
+}
+
+zlRefusedAttributes::~zlRefusedAttributes()
+{
+    zlSetExtendedAttributeCall(nullptr);
+}
 
 QByteArray zlAccessListWithUser(mode_t ownerBits, mode_t groupBits, mode_t otherBits, uid_t user)
 {

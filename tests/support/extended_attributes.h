@@ -15,6 +15,16 @@ QByteArray zlFileAttribute(const QString& fileName, const char* name);
 // the group's and the others' bits, and one further user who may read and write, which makes the
 // mask read and write.
 QByteArray zlAccessListWithUser(mode_t ownerBits, mode_t groupBits, mode_t otherBits, uid_t user);
+// While it lives (and is on), a replacement file is refused every extended attribute, as some
+// file systems refuse them.
+class zlRefusedAttributes
+{
+  public:
+    explicit zlRefusedAttributes(bool on = true);
+    ~zlRefusedAttributes();
+    zlRefusedAttributes(const zlRefusedAttributes&) = delete;
+    zlRefusedAttributes& operator=(const zlRefusedAttributes&) = delete;
+};
 // Empty when files in the folder keep "user." attributes and an access control list; else why
 // not, for the message of a skipped test.
 QString zlExtendedAttributesMissing(const QString& folder);
