@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 
 #include <atomic>
 #include <cerrno>
@@ -17,6 +19,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 bool zlWriteAll(QIODevice& device, const QByteArray& bytes)
@@ -153,6 +156,87 @@ bool adoptAttributes(int fd, const struct stat& existing)
     return ::fchmod(fd, existing.st_mode & 07777) == 0;
 }
 
+std::atomic<zlSetAttributeCall> g_setAttribute{nullptr};
+
+// Reads a list or value of extended attributes through the call (the size asked for first, again
+// while it grows in between); false, with errno set, when the call fails.
+bool readAttributeBytes(const std::function<ssize_t(char*, size_t)>& call, QByteArray& bytes)
+{
+    for (;;) {
+        const ssize_t size = call(nullptr, 0);
+        if (size < 0)
+            return false;
+        bytes.resize(static_cast<int>(size));
+        if (size == 0)
+            return true;
+        const ssize_t n = call(bytes.data(), static_cast<size_t>(size));
+        if (n >= 0) {
+            bytes.resize(static_cast<int>(n));
+            return true;
+        }
+        if (errno != ERANGE)
+            return false;
+    }
+}
+
+// Gives the new file the extended attributes of the one it replaces (its access control list is
+// one of them); an attribute the new file already holds with that value (a label its folder
+// gives) needs no setting. False when one cannot be given. A file without any costs one call.
+bool adoptExtendedAttributes(const QByteArray& existing, int fd)
+{
+    const char* file = existing.constData();
+    QByteArray names;
+    if (!readAttributeBytes([file](char* list, size_t size) { return ::listxattr(file, list, size); }, names))
+        return errno == ENOTSUP; // a file system that keeps none
+    const zlSetAttributeCall set = g_setAttribute;
+    for (int at = 0; at < names.size(); at += static_cast<int>(std::strlen(names.constData() + at)) + 1) {
+        const char* name = names.constData() + at;
+        QByteArray value;
+        if (!readAttributeBytes(
+                [file, name](char* bytes, size_t size) { return ::getxattr(file, name, bytes, size); },
+                value)) {
+            if (errno == ENODATA) // removed since the list was read
+                continue;
+            return false;
+        }
+        const int given =
+            set ? set(fd, name, value.constData(), static_cast<size_t>(value.size()))
+                : ::fsetxattr(fd, name, value.constData(), static_cast<size_t>(value.size()), 0);
+        if (given == 0)
+            continue;
+        QByteArray held;
+        if (!readAttributeBytes(
+                [fd, name](char* bytes, size_t size) { return ::fgetxattr(fd, name, bytes, size); }, held) ||
+            held != value)
+            return false;
+    }
+    return true;
+}
+
+// The temporary files of the replacements under way, with the names of the files they replace:
+// a writer that fails on a temporary file by its name is noted for the user's file.
+QMutex g_temporariesLock;
+QHash<QString, QString> g_temporaries;
+
+void rememberTemporary(const QByteArray& temporary, const QString& fileName)
+{
+    const QMutexLocker lock(&g_temporariesLock);
+    g_temporaries.insert(QFile::decodeName(temporary), fileName);
+}
+
+void forgetTemporary(const QByteArray& temporary)
+{
+    const QMutexLocker lock(&g_temporariesLock);
+    g_temporaries.remove(QFile::decodeName(temporary));
+}
+
+// The user's file for a temporary file of a replacement under way; any other name as it is.
+QString replacedFileName(const QString& fileName)
+{
+    const QMutexLocker lock(&g_temporariesLock);
+    return g_temporaries.value(fileName, fileName);
+}
+
 // Writes the whole content of one file over the start of another, then cuts that to its length.
 bool copyOver(int from, int to)
 {
@@ -174,6 +258,11 @@ bool copyOver(int from, int to)
 }
 
 } // namespace
+
+void zlSetExtendedAttributeCall(zlSetAttributeCall call)
+{
+    g_setAttribute = call;
+}
 
 long zlSyncCount()
 {
@@ -223,15 +312,21 @@ bool zlFileReplacement::open(const QString& fileName)
         m_fd = createTemporary(folderOf(m_target), m_temporary);
         if (m_fd < 0 && (!exists || (errno != EACCES && errno != EPERM)))
             return fail();
-        if (m_fd >= 0 && (!exists || adoptAttributes(m_fd, existing)))
+        if (m_fd >= 0 &&
+            (!exists || (adoptAttributes(m_fd, existing) && adoptExtendedAttributes(m_target, m_fd)))) {
+            rememberTemporary(m_temporary, fileName);
             return true;
+        }
         discard();
     }
-    // A writable file in a folder the user may not write, one whose group a new file cannot take,
-    // or one of several names: written in place, as its bytes are complete.
+    // A writable file in a folder the user may not write, one whose group or extended attributes a
+    // new file cannot take, or one of several names: written in place, as its bytes are complete.
     m_inPlace = true;
     m_fd = createTemporary(QFile::encodeName(QDir::tempPath()) + '/', m_temporary);
-    return m_fd >= 0 || fail();
+    if (m_fd < 0)
+        return fail();
+    rememberTemporary(m_temporary, fileName);
+    return true;
 }
 
 QString zlFileReplacement::temporaryName() const
@@ -281,6 +376,7 @@ bool zlFileReplacement::install(zlWriteDurability durability)
     }
     if (::rename(m_temporary.constData(), m_target.constData()) != 0)
         return fail();
+    forgetTemporary(m_temporary);
     m_temporary.clear();
     if (durability == zlWRITE_SYNCED) {
         // The new name itself reaches the disk with its folder.
@@ -298,8 +394,10 @@ void zlFileReplacement::discard()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
-    if (!m_temporary.isEmpty())
+    if (!m_temporary.isEmpty()) {
         ::unlink(m_temporary.constData());
+        forgetTemporary(m_temporary);
+    }
     m_temporary.clear();
 }
 
@@ -456,13 +554,22 @@ zlWriteFailures::~zlWriteFailures()
 
 void zlWriteFailures::note(const QString& fileName, const QString& reason)
 {
-    const QString name = fileName.isEmpty() ? QStringLiteral("(no name)") : fileName;
+    const QString name = fileName.isEmpty() ? QStringLiteral("(no name)") : replacedFileName(fileName);
     t_lastFailure = name + QStringLiteral(": ") + reason;
     for (zlWriteFailures* f = t_failures; f; f = f->m_outer)
         if (!f->m_files.contains(name)) {
             f->m_files.insert(name);
             f->m_lines.append(t_lastFailure);
         }
+}
+
+QString zlWriteFailures::reason(const QString& fileName) const
+{
+    const QString prefix = fileName + QStringLiteral(": ");
+    for (const QString& line : m_lines)
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size());
+    return QString();
 }
 
 bool zlWriteFailures::makeFolder(const QString& folder)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -25,19 +26,20 @@ bool zlWriteAll(QIODevice& device, const QByteArray& bytes);
 // Makes the bytes the whole content of the file, replacing it only when all of them are on disk:
 // they go to a temporary file (every write, the sync and the close checked) that then takes its
 // place, as zlFileReplacement describes: a link is followed and its target replaced, a file keeps
-// its permissions, group and owner, a device or pipe is written directly. False when any step
-// fails: the file is then as it was (short of a failure while written in place), no temporary
-// file is left, and the reason (when asked for) says why. An empty name is such a failure, never
-// attempted. A file the user may not write is refused.
+// its permissions, group, owner and extended attributes, a device or pipe is written directly. False when any
+// step fails: the file is then as it was (short of a failure while written in place), no temporary file is
+// left, and the reason (when asked for) says why. An empty name is such a failure, never attempted. A file
+// the user may not write is refused.
 bool zlWriteWholeFile(const QString& fileName, const QByteArray& bytes, QString* reason = nullptr,
                       zlWriteDurability durability = zlWRITE_SYNCED);
 // Where the new bytes of a file wait until all of them are there, and how they then take the
 // file's place. The name is followed through its links, so that a link stays a link. A new or
 // replaceable file gets a temporary file of a short name of its own beside it (made new, so two
-// writers never share one), with the permissions and group of the file it replaces and its owner
-// where the process may give it; it is renamed over the file, which thus stays whole until then.
-// Where the replacement could not keep the file as it was (a folder the user may not write, a
-// group the process may not give, a file of several names), the bytes wait in the system's
+// writers never share one), with the permissions, group and extended attributes (an access
+// control list among them) of the file it replaces and its owner where the process may give it;
+// it is renamed over the file, which thus stays whole until then. Where the replacement could not
+// keep the file as it was (a folder the user may not write, a group or an extended attribute the
+// process may not give, a file of several names), the bytes wait in the system's
 // temporary folder and are then written over the file's own bytes, as the file is cut to their
 // length: the one way a full disk can harm the file. A device or pipe is written directly.
 class zlFileReplacement
@@ -78,6 +80,12 @@ class zlFileReplacement
     int m_fd = -1;
     bool m_inPlace = false;
 };
+
+// The call that gives a replacement an extended attribute, with fsetxattr's arguments (no flags)
+// and result; tests put one in its place that refuses, as some file systems do. Null gives the
+// system's call back.
+using zlSetAttributeCall = int (*)(int fd, const char* name, const void* value, size_t size);
+void zlSetExtendedAttributeCall(zlSetAttributeCall call);
 
 // zlWriteWholeFile of what the writer puts on a device, gathered in memory first; the writer's
 // false is a failure too (the file stays as it was).
@@ -147,8 +155,11 @@ class zlWriteFailures
     // Makes the folder with its parents; a folder that cannot be made is noted as a failure.
     static bool makeFolder(const QString& folder);
     bool isEmpty() const { return m_lines.isEmpty(); }
-    // One "file: reason" line per file, in the order they first failed.
+    // One "file: reason" line per file, in the order they first failed. A temporary file of a
+    // replacement under way is noted by the name of the file it replaces.
     const QStringList& lines() const { return m_lines; }
+    // The reason noted first for the file; empty when none was.
+    QString reason(const QString& fileName) const;
     // The message followed, when writes failed, by a line saying so and the list (the first 20
     // files and how many more).
     QString appendedTo(const QString& message) const;

@@ -8,6 +8,7 @@
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
+#include "foundation/message_tables.h"
 #include "scene/net_scene.h"
 #include "scene/staged_files.h"
 
@@ -410,9 +411,23 @@ bool zlNetScene::writeInitGapDat(const QString& folder, const QString& name, zlS
                                               : folder + name + QStringLiteral("_initgap") +
                                                     QString::number(i) + QStringLiteral(".dat");
         QFile in(source);
-        if (source.isEmpty() || !in.open(QIODevice::ReadOnly))
+        // A failure registers the file at fault, a source or a target, and why.
+        if (source.isEmpty()) {
+            zlSetErrorFileName(target);
+            zlSetErrorReason(QStringLiteral("the project names no initial-gap file for this net"));
             return false;
+        }
+        if (!in.open(QIODevice::ReadOnly)) {
+            zlSetErrorFileName(source);
+            zlSetErrorReason(QStringLiteral("it cannot be read: ") + in.errorString());
+            return false;
+        }
         QByteArray bytes = in.readAll();
+        if (in.error() != QFileDevice::NoError) {
+            zlSetErrorFileName(source);
+            zlSetErrorReason(QStringLiteral("it cannot be read: ") + in.errorString());
+            return false;
+        }
         in.close();
         const int zero = bytes.indexOf('\0');
         if (zero >= 0)
@@ -443,8 +458,13 @@ bool zlNetScene::writeInitGapDat(const QString& folder, const QString& name, zlS
             const int a = tokens.at(0).toInt(&okA);
             const int b = tokens.at(1).toInt(&okB);
             tokens.last().toFloat(&okG);
-            if (!okA || !okB || !okG)
-                return false; // the set's temporary files are removed, every target stays as it was
+            if (!okA || !okB || !okG) {
+                // The set's temporary files are removed, every target stays as it was.
+                zlSetErrorFileName(source);
+                zlSetErrorReason(
+                    QStringLiteral("the row \"%1\" is not two node ids and a gap").arg(line.trimmed()));
+                return false;
+            }
             float gap = 0.0f;
             double normalA = 0.0;
             double normalB = 0.0;
@@ -476,8 +496,12 @@ bool zlNetScene::writeInitGapDat(const QString& folder, const QString& name, zlS
             text += row.toLatin1() + "\r\n";
         }
         const QString temporary = files.stage(target);
-        if (temporary.isEmpty() || !zlWriteWholeFile(temporary, text))
+        QString reason;
+        if (temporary.isEmpty() || !zlWriteWholeFile(temporary, text, &reason)) {
+            zlSetErrorFileName(target);
+            zlSetErrorReason(reason);
             return false;
+        }
     }
     if (!staged && !own.commit())
         return false;

@@ -398,9 +398,13 @@ bool zlWinMain::saveProjectTo(zlNetScene& s, const QString& path, int mode)
         const zlWaitCursorScope wait;
         forceRepaint(this);
         saved = s.saveProject(path, mode) == 0;
-        if (!saved)
-            critical(QStringLiteral("Cannot save project"),
-                     QStringLiteral("Cannot write one of the project files ") + zlErrorFileName());
+        if (!saved) {
+            // The file at fault and, when known, why.
+            QString text = QStringLiteral("Cannot write one of the project files ") + zlErrorFileName();
+            if (!zlErrorReason().isEmpty())
+                text += QStringLiteral(" (") + zlErrorReason() + QLatin1Char(')');
+            critical(QStringLiteral("Cannot save project"), text);
+        }
     }
     // The edits stay offered for saving until a save succeeded.
     if (saved) {

@@ -53,25 +53,34 @@ QList<QPair<QString, QString>> copyPlan(const QStringList& sources, const QStrin
 
 // A target that is the source, or already holds the same bytes, needs no copy; one holding
 // another file stops the save before anything is written. Then the copies, none replacing a
-// file. False with the failing name registered.
+// file. False with the failing name and why registered.
 bool copyFiles(const QList<QPair<QString, QString>>& plan)
 {
     for (const auto& item : plan) {
         if (!QFileInfo::exists(item.first)) {
             zlSetErrorFileName(item.first);
+            zlSetErrorReason(QStringLiteral("no such file"));
             return false;
         }
         if (QFileInfo::exists(item.second) && !zlSameFile(item.first, item.second) &&
             !sameBytes(item.first, item.second)) {
             zlSetErrorFileName(item.second);
+            zlSetErrorReason(QStringLiteral("another file of this name is in the way"));
             return false;
         }
     }
     for (const auto& item : plan) {
         if (QFileInfo::exists(item.second))
             continue;
-        if (!QFile::copy(item.first, item.second) || !sameBytes(item.first, item.second)) {
+        QFile source(item.first);
+        const bool made = source.copy(item.second);
+        if (!made || !sameBytes(item.first, item.second)) {
+            const QString reason = made ? QStringLiteral("the copy differs from its source")
+                                   : !QFileInfo(folderOf(item.second)).isDir()
+                                       ? QStringLiteral("the folder does not exist")
+                                       : source.errorString();
             zlSetErrorFileName(item.second);
+            zlSetErrorReason(reason);
             return false;
         }
     }
@@ -175,11 +184,18 @@ int zlNetScene::saveProject(const QString& path, int mode)
     const QString folder = folderOf(path);
     const QString base = fileNameOf(path).left(qMax(0, fileNameOf(path).size() - 4));
     zlLog& log = zlProgramLog();
+    // The failures of the writers, noted by the names of the files they were to replace.
+    zlWriteFailures failures;
     zlStagedFiles staged;
     std::unique_ptr<MapSpaceIndices> mapSpace;
     QVector<int> moved;
-    auto fail = [&](const QString& name, const QString& text) {
+    QStringList copied;
+    // The failing file is registered with the reason given, else the one noted for it.
+    auto fail = [&](const QString& name, const QString& text, const QString& reason = QString()) {
         staged.discard();
+        // A failed save as takes back the copies it made; files that were there stay.
+        for (const QString& copy : qAsConst(copied))
+            QFile::remove(copy);
         // A failed save leaves the holes in their order, every index held with them.
         mapSpace.reset();
         if (!moved.isEmpty()) {
@@ -190,6 +206,7 @@ int zlNetScene::saveProject(const QString& path, int mode)
         }
         log.writeLine(text + QStringLiteral("\r\n"));
         zlSetErrorFileName(name);
+        zlSetErrorReason(reason.isEmpty() ? failures.reason(name) : reason);
         return zlLoadCannotCreateFile;
     };
 
@@ -198,10 +215,15 @@ int zlNetScene::saveProject(const QString& path, int mode)
     if (mode == SAVE_AS) {
         names = saveAsSideFileNames(path);
         libraryFile = folder + QStringLiteral("fixlib.dat");
+        // The copies a failed save takes back: the targets not there before.
+        for (const auto& item : copyPlan(projectInputFiles() + partModelFiles(), folder))
+            if (!QFileInfo::exists(item.second))
+                copied.append(item.second);
         if (!copyProjectFiles(folder) || !copyPartModels(folder))
             return fail(zlErrorFileName(),
                         QStringLiteral("An error occurred during copying the project files: ") +
-                            zlErrorFileName());
+                            zlErrorFileName(),
+                        zlErrorReason());
     } else {
         // Names the project has not got yet are the ones a save as would choose.
         const QStringList defaults = saveAsSideFileNames(path);
@@ -254,9 +276,13 @@ int zlNetScene::saveProject(const QString& path, int mode)
         return fail(names.at(3), QStringLiteral("An error occurred during writing fastener-hole links"));
     if (!stage(libraryFile) || !fastenerLibrary.save(temporary))
         return fail(libraryFile, QStringLiteral("An error occurred during writing fixture library"));
-    if (!writeInitGapDat(folder, base, &staged))
-        return fail(folder + base,
-                    QStringLiteral("An error occurred during writing gap fields for all nets"));
+    // The gap copies register the file that failed them, a source or a target, and why.
+    zlSetErrorFileName(QString());
+    if (!writeInitGapDat(folder, base, &staged)) {
+        const QString gapFile = zlErrorFileName().isEmpty() ? folder + base : zlErrorFileName();
+        return fail(gapFile, QStringLiteral("An error occurred during writing gap fields for all nets"),
+                    zlErrorReason());
+    }
     if (!stage(names.at(4)) || !writeStages(temporary))
         return fail(names.at(4), QStringLiteral("An error occurred during writing stages"));
     mapSpace.reset();

@@ -559,7 +559,7 @@ TEST_F(WinProjectTest, ClosePromptAnswers)
          temp.path() + "/missing/copy.zlt",
          false,
          {"Cannot save project / Cannot write one of the project files " + temp.path() +
-          "/missing/example_netstruct0.txt"}},
+          "/missing/example_netstruct0.txt (the folder does not exist)"}},
     };
     const QString path = writeExample();
     quiet();
@@ -700,7 +700,7 @@ TEST_F(WinProjectTest, SaveInPlaceAsksAndClearsTheEditsOnlyWhenSaved)
     host->answers.enqueue(true);
     EXPECT_FALSE(window->onActionSaveProject());
     EXPECT_EQ(messageLines(), QStringList{"Cannot save project / Cannot write one of the project files " +
-                                          projectDir + "/example_stages.bin"});
+                                          projectDir + "/example_stages.bin (Is a directory)"});
     EXPECT_FALSE(window->undoStack()->isClean());
     ASSERT_TRUE(QDir(blocker).removeRecursively());
 
