@@ -41,9 +41,10 @@ QString flexCacheName(const QString& folder, int block, int netIndex, bool is3D)
 // The dual and relative caches that the derived problems name from the primal's files.
 QStringList derivedCacheNames(const zlQuadraticProblem& primal)
 {
-    return {primal.matrixFile + "dual_matr_", primal.cholFile + "dual_",         primal.invCholFile + "dual_",
-            primal.matrixFile + "rel_matr_",  primal.matrixFile + "rel_matr_1_", primal.cholFile + "rel_",
-            primal.invCholFile + "rel_",      primal.matrixFile + "dual_pairs_"};
+    return {primal.matrixFile + "dual_matr_",           primal.factors.files().chol() + "dual_",
+            primal.factors.files().invChol() + "dual_", primal.matrixFile + "rel_matr_",
+            primal.matrixFile + "rel_matr_1_",          primal.factors.files().chol() + "rel_",
+            primal.factors.files().invChol() + "rel_",  primal.matrixFile + "dual_pairs_"};
 }
 
 void removeFiles(const QStringList& names)
@@ -60,7 +61,7 @@ void removeNetCaches(zlQuadraticProblem& primal, const QString& folder)
     primal.waitForFactorFiles();
     const int net = primal.netIndex;
     QStringList names = derivedCacheNames(primal);
-    names << primal.cholFile << primal.invCholFile;
+    names << primal.factors.files().chol() << primal.factors.files().invChol();
     for (int i = 0; i < primal.blockCount; ++i)
         names << flexCacheName(folder, i, net, primal.is3D);
     removeFiles(names);
@@ -205,16 +206,15 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
     }
     const QString tail = suffix(netIndex, is3D);
     problem->matrixFile = folder + (is3D ? "3D_" : "") + QString::number(netIndex) + "_";
-    problem->cholFile = folder + "_init_chol_" + tail;
-    problem->invCholFile = folder + "_init_ichol_" + tail;
+    problem->factors.files().nameInit(folder + "_init_chol_" + tail, folder + "_init_ichol_" + tail);
 
     // Caches of other files, or of a failed or half-written build, are dropped as a whole.
     const QString recordName = folder + "_sources_" + tail;
     const QByteArray sources = sourceRecord(netSources(scene, netIndex, first, end, list));
     if (zlReadWholeFile(recordName) != sources)
         removeNetCaches(*problem, folder);
-    const QString chol = problem->cholFile;
-    const QString invChol = problem->invCholFile;
+    const QString chol = problem->factors.files().chol();
+    const QString invChol = problem->factors.files().invChol();
     const bool bothExist = QFileInfo::exists(chol) && QFileInfo::exists(invChol);
     // The factors of a net with flexibility blocks serve the open only to form those blocks: the
     // files are not read, and a solve that needs the factors reads them then. A free part's

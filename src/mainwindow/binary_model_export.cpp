@@ -268,10 +268,14 @@ bool BinModelExport::targetsAreNoInputs()
     for (const zlQuadraticProblem* problem : {m_primal, m_dual, m_relative}) {
         if (!problem)
             continue;
-        const QStringList inputs = {problem->matrixFile,      problem->matrixFile + QStringLiteral("1_"),
-                                    problem->cholFile,        problem->invCholFile,
-                                    problem->currentCholFile, problem->currentInvCholFile,
-                                    problem->activeSetFile,   problem->activeForcesFile};
+        const QStringList inputs = {problem->matrixFile,
+                                    problem->matrixFile + QStringLiteral("1_"),
+                                    problem->factors.files().chol(),
+                                    problem->factors.files().invChol(),
+                                    problem->factors.files().currentChol(),
+                                    problem->factors.files().currentInvChol(),
+                                    problem->activeSetFile,
+                                    problem->activeForcesFile};
         for (const QString& input : inputs) {
             if (input.isEmpty())
                 continue;

@@ -842,8 +842,8 @@ int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const Q
     // unwritten is cleared. New ones are zero pages from the system: nothing is cleared, and the
     // pages outside the diagonal blocks are never touched.
     const bool reuse = problem.factors.makeRoom(n);
-    zlDenseMatrix& l = *problem.factors.packed();
-    zlDenseMatrix& j = *problem.factors.inverse();
+    zlDenseMatrix& l = *problem.factors.packedForWrite(zlFactorChange::Form);
+    zlDenseMatrix& j = *problem.factors.inverseForWrite(zlFactorChange::Form);
     std::vector<int> first = firstBlockColumns(problem.blockSizes, n);
     if (reuse) {
         clearInverseOutsideBlocks(first, n, j);
@@ -868,8 +868,7 @@ int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const Q
     zlInvertFactor(problem.blockSizes, l, j);
     zlProgramLog().writeLine(
         QString::asprintf("\nichol | size: %5i | block: %2i | time: %lf s", n, blockCount, clock.seconds()));
-    problem.cholFile = cholName;
-    problem.invCholFile = invCholName;
+    problem.factors.files().nameInit(cholName, invCholName);
     auto write = [n, first = std::move(first), cholName,
                   invCholName](zlFactorWrite& w) -> std::optional<QString> {
         if (!w.packed().saveRuns(cholName, blockRuns(first, n, true))) {
@@ -899,15 +898,19 @@ bool zlRestoreInitFactors(zlQuadraticProblem& problem)
     const std::size_t written = problem.factors.initWrites();
     if (written == zlFactorStore::noInitFactors)
         return false;
-    zlDenseMatrix* l = problem.factors.packed();
-    zlDenseMatrix* j = problem.factors.inverse();
-    if (n <= 0 || !l || !j || !l->isPacked() || l->rows != n || j->rows != n || j->cols != n)
+    const zlDenseMatrix* held = problem.factors.packed();
+    const zlDenseMatrix* heldInverse = problem.factors.inverse();
+    if (n <= 0 || !held || !heldInverse || !held->isPacked() || held->rows != n || heldInverse->rows != n ||
+        heldInverse->cols != n)
         return false;
     // Beyond this the files are read whole instead.
     if (written > zlPackedSize(n) / 4)
         return false;
+    // The prefix the solves rotated is read back over them, and J formed anew.
+    zlDenseMatrix* l = problem.factors.packedForWrite(zlFactorChange::Rotate);
+    zlDenseMatrix* j = problem.factors.inverseForWrite(zlFactorChange::Rotate);
     if (written > 0) {
-        QFile file(problem.cholFile);
+        QFile file(problem.factors.files().chol());
         bool ok = l->openMatching(file);
         char* bytes = reinterpret_cast<char*>(l->values.data());
         const qint64 want = static_cast<qint64>(written) * 8;
@@ -918,7 +921,7 @@ bool zlRestoreInitFactors(zlQuadraticProblem& problem)
             done += std::max<qint64>(got, 0);
         }
         if (!ok) {
-            problem.factors.forgetInit();
+            problem.factors.disown();
             return false;
         }
         if (QSysInfo::ByteOrder != QSysInfo::LittleEndian)

@@ -22,8 +22,8 @@ constexpr double zlCholPivotThreshold = static_cast<double>(1e-25f);
 enum class zlFactorFiles { WrittenFirst, WrittenBeside, FactorDropped };
 
 // Factorises the problem's blocks into the packed factor of its factor store and the factor's
-// inverse into the dense inverse factor, saves both to the two files and stores the names in
-// cholFile and invCholFile.
+// inverse into the dense inverse factor, saves both to the two files and names them the store's
+// init factor files.
 // A block that is not positive definite ends it with 108: the text of the code goes to the
 // program log, nothing is saved and the problem is left without work matrices.
 int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const QString& invCholName,
@@ -47,7 +47,7 @@ void zlFactorProduct(int n, const zlDenseMatrix& m, zlDenseMatrix& b);
 void zlFactorProduct(int n, const double* m, std::size_t ldm, zlDenseMatrix& b);
 
 // Forms the init factors of the problem again in memory after active-set runs wrote the first
-// initWrites values of R's array and rotated J: those values are read back from cholFile and J is
+// initWrites values of R's array and rotated J: those values are read back from the init factor file and J is
 // the inverse factor of the factor once more (the bits the factorisation gave); the caller notes
 // the factors restored. False, with nothing changed, when the problem holds no such factors or the
 // runs wrote too much of R for this to be worth it; false with the init prefix given up when the

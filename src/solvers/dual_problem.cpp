@@ -55,10 +55,10 @@ QString pairRecordName(const zlQuadraticProblem& primal)
 // The dual and relative cache files derived from the primal's names.
 void removeDerivedCaches(const zlQuadraticProblem& primal)
 {
-    for (const QString& name :
-         {primal.matrixFile + "dual_matr_", primal.cholFile + "dual_", primal.invCholFile + "dual_",
-          primal.matrixFile + "rel_matr_", primal.matrixFile + "rel_matr_1_", primal.cholFile + "rel_",
-          primal.invCholFile + "rel_", pairRecordName(primal)})
+    for (const QString& name : {primal.matrixFile + "dual_matr_", primal.factors.files().chol() + "dual_",
+                                primal.factors.files().invChol() + "dual_", primal.matrixFile + "rel_matr_",
+                                primal.matrixFile + "rel_matr_1_", primal.factors.files().chol() + "rel_",
+                                primal.factors.files().invChol() + "rel_", pairRecordName(primal)})
         QFile::remove(name);
 }
 
@@ -162,7 +162,7 @@ int buildDualCache(zlQuadraticProblem& dual)
     dual.blocks.push_back(buildDualMatrix(dual));
     int code = dual.blocks[0]->save(dual.matrixFile) ? zlStatusOk : zlCalcErrorCannotOpenFile;
     if (code == zlStatusOk)
-        code = zlFactorBlocks(dual, dual.cholFile, dual.invCholFile);
+        code = zlFactorBlocks(dual, dual.factors.files().chol(), dual.factors.files().invChol());
     dual.freeMatrices();
     return code;
 }
@@ -233,15 +233,15 @@ std::unique_ptr<zlQuadraticProblem> derivedProblem(const zlQuadraticProblem& pri
     p->solution.assign(std::size_t(count), 0.0);
     p->activeForces.assign(std::size_t(count), 0.0);
     p->matrixFile = primal.matrixFile + matrixSuffix;
-    p->cholFile = primal.cholFile + factorSuffix;
-    p->invCholFile = primal.invCholFile + factorSuffix;
+    p->factors.files().nameInit(primal.factors.files().chol() + factorSuffix,
+                                primal.factors.files().invChol() + factorSuffix);
     // The current factors, active set and forces of the form's own solves sit beside the
     // primal's; a name the primal has not got stays empty, and nothing is written under it.
     auto beside = [factorSuffix](const QString& name) {
         return name.isEmpty() ? QString() : name + factorSuffix;
     };
-    p->currentCholFile = beside(primal.currentCholFile);
-    p->currentInvCholFile = beside(primal.currentInvCholFile);
+    p->factors.files().renameCurrent(beside(primal.factors.files().currentChol()),
+                                     beside(primal.factors.files().currentInvChol()));
     p->activeSetFile = beside(primal.activeSetFile);
     p->activeForcesFile = beside(primal.activeForcesFile);
     return p;
@@ -266,7 +266,7 @@ zlQuadraticProblem::makeDual(std::vector<std::shared_ptr<zlDenseMatrix>> flexibi
     const QByteArray record = pairRecord(*this);
     const QString recordName = pairRecordName(*this);
     if (zlReadWholeFile(recordName) != record) {
-        if (allExist(dual->matrixFile, dual->cholFile, dual->invCholFile))
+        if (allExist(dual->matrixFile, dual->factors.files().chol(), dual->factors.files().invChol()))
             zlProgramLog().writeLine("\nThe cached dual matrix " + dual->matrixFile +
                                      " was built for other constraints; it is built again");
         removeDerivedCaches(*this);
@@ -274,7 +274,8 @@ zlQuadraticProblem::makeDual(std::vector<std::shared_ptr<zlDenseMatrix>> flexibi
         if (!buildCaches && !zlWriteWholeFile(recordName, record, nullptr, zlWRITE_UNSYNCED))
             zlProgramLog().writeLine("\n" + failureText(zlCalcErrorCannotOpenFile, recordName));
     }
-    if (buildCaches && !allExist(dual->matrixFile, dual->cholFile, dual->invCholFile)) {
+    if (buildCaches &&
+        !allExist(dual->matrixFile, dual->factors.files().chol(), dual->factors.files().invChol())) {
         const int code = buildDualCache(*dual);
         if (code != zlStatusOk)
             zlProgramLog().writeLine("\n" + failureText(code, dual->matrixFile));
@@ -327,7 +328,7 @@ int zlQuadraticProblem::rebuildDualCache()
     if (isDual != 1)
         return zlCalcErrorCannotOpenFile;
     waitForFactorFiles();
-    for (const QString& name : {matrixFile, cholFile, invCholFile})
+    for (const QString& name : {matrixFile, factors.files().chol(), factors.files().invChol()})
         QFile::remove(name);
     const int code = buildDualCache(*this);
     if (code != zlStatusOk)
@@ -340,7 +341,8 @@ bool zlQuadraticProblem::rebuildRelativeRigidity(zlQuadraticProblem& rel, zlQuad
     if (relativeKind != 0 || rel.relativeKind != 1)
         return false;
     rel.freeMatrices();
-    for (const QString& name : {rel.matrixFile, rel.matrixFile + "1_", rel.cholFile, rel.invCholFile})
+    for (const QString& name :
+         {rel.matrixFile, rel.matrixFile + "1_", rel.factors.files().chol(), rel.factors.files().invChol()})
         QFile::remove(name);
     return createRelativeRigidity(rel, dual);
 }
@@ -352,7 +354,7 @@ bool zlQuadraticProblem::createRelativeRigidity(zlQuadraticProblem& rel, zlQuadr
     rel.waitForFactorFiles();
     // The build runs on the solver thread count in force, like the solves: taking every
     // processor whatever the setting stalls it when the machine is busy with other work.
-    if (allExist(rel.matrixFile, rel.cholFile, rel.invCholFile))
+    if (allExist(rel.matrixFile, rel.factors.files().chol(), rel.factors.files().invChol()))
         return true;
 
     zlHost* host = zlCurrentHost();
@@ -382,7 +384,7 @@ bool zlQuadraticProblem::createRelativeRigidity(zlQuadraticProblem& rel, zlQuadr
     }
     if (code == 0) {
         host->progress(zlPROGRESS_SET, 232);
-        code = zlFactorBlocks(rel, rel.cholFile, rel.invCholFile);
+        code = zlFactorBlocks(rel, rel.factors.files().chol(), rel.factors.files().invChol());
     }
     if (code != 0) {
         // Nothing half-built stays in memory; the cache files of R0 and R1 are written only

@@ -46,10 +46,10 @@ bool zlQuadraticProblem::solveAsmExtended(zlQuadraticProblem& t, zlQuadraticProb
     // R and J of the last solve are given up; the storage of its tableau serves this run.
     t.writeKeptCurrent();
     std::unique_ptr<zlAsmFinish> previous = std::move(t.m_pendingFactors);
-    t.factors.workedOn();
     zlAsmKernel kernel(n, rows, pairs.data(), gaps.data(), t.linearTerm.data(), t.blocks, t.blockSizes,
-                       t.factors.packed()->values.data(), t.factors.inverse()->values.data(),
-                       t.solution.data(), t.activeSet.data(), t.activeForces.data());
+                       t.factors.packedForWrite(zlFactorChange::Rotate)->values.data(),
+                       t.factors.inverseForWrite(zlFactorChange::Rotate)->values.data(), t.solution.data(),
+                       t.activeSet.data(), t.activeForces.data());
     kernel.reuseStorage(std::move(previous));
     kernel.setDeferredFinish(true);
     const zlAsmEnd end = kernel.run(q, true);

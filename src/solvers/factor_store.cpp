@@ -4,7 +4,10 @@
 
 #include "foundation/log.h"
 
+#include <QtGlobal>
+
 #include <chrono>
+#include <exception>
 
 const char* zlFactorPlaceName(zlFactorPlace place)
 {
@@ -19,8 +22,16 @@ const char* zlFactorPlaceName(zlFactorPlace place)
         return "packed given back";
     case zlFactorPlace::GivenBack:
         return "given back";
-    case zlFactorPlace::WorkedOn:
-        return "worked on";
+    case zlFactorPlace::Room:
+        return "room";
+    case zlFactorPlace::Formed:
+        return "formed";
+    case zlFactorPlace::Rotated:
+        return "rotated";
+    case zlFactorPlace::Current:
+        return "current";
+    case zlFactorPlace::Unwritten:
+        return "unwritten";
     }
     return "?";
 }
@@ -58,6 +69,8 @@ void zlFactorWrite::inverseWritten()
     }
 }
 
+std::function<void(zlFactorPlace, const char*)> zlFactorStore::unexpected;
+
 zlFactorStore::~zlFactorStore()
 {
     waitForWriter();
@@ -75,18 +88,6 @@ bool zlFactorStore::inFiles() const
     return m_place == zlFactorPlace::PackedGivenBack || m_place == zlFactorPlace::GivenBack;
 }
 
-zlDenseMatrix* zlFactorStore::packed()
-{
-    waitForWriter();
-    return m_packed.get();
-}
-
-zlDenseMatrix* zlFactorStore::inverse()
-{
-    waitForWriter();
-    return m_inverse.get();
-}
-
 const zlDenseMatrix* zlFactorStore::packed() const
 {
     waitForWriter();
@@ -96,6 +97,20 @@ const zlDenseMatrix* zlFactorStore::packed() const
 const zlDenseMatrix* zlFactorStore::inverse() const
 {
     waitForWriter();
+    return m_inverse.get();
+}
+
+zlDenseMatrix* zlFactorStore::packedForWrite(zlFactorChange change)
+{
+    leaveFiles(change == zlFactorChange::Rotate ? zlFactorPlace::Rotated : zlFactorPlace::Formed,
+               "packedForWrite");
+    return m_packed.get();
+}
+
+zlDenseMatrix* zlFactorStore::inverseForWrite(zlFactorChange change)
+{
+    leaveFiles(change == zlFactorChange::Rotate ? zlFactorPlace::Rotated : zlFactorPlace::Formed,
+               "inverseForWrite");
     return m_inverse.get();
 }
 
@@ -109,7 +124,7 @@ const zlDenseMatrix* zlFactorStore::initInverse(int n) const
 bool zlFactorStore::makeRoom(int n)
 {
     waitForWriter();
-    m_place = zlFactorPlace::WorkedOn;
+    m_place = zlFactorPlace::Room;
     m_initWrites = noInitFactors;
     if (m_inverse && m_inverse->rows == n && m_inverse->cols == n && m_packed && m_packed->isPacked() &&
         m_packed->rows == n)
@@ -125,20 +140,33 @@ bool zlFactorStore::makeRoom(int n)
 void zlFactorStore::computed(std::function<std::optional<QString>(zlFactorWrite&)> write, bool giveBack)
 {
     waitForWriter();
+    move({zlFactorPlace::Formed}, zlFactorPlace::Computed, "computed");
     auto job = std::make_shared<zlFactorWrite>(m_packed.get(), m_inverse.get(), giveBack);
     if (giveBack)
         job->m_packed = std::move(m_packed);
     m_write = job;
-    m_place = zlFactorPlace::Computed;
     m_initWrites = 0;
-    m_writer = std::async(std::launch::async, [job, write = std::move(write)] { return write(*job); });
+    m_writer = std::async(std::launch::async, [job, write = std::move(write), files = m_files] {
+        // A write that throws is one that could not write the file it was at.
+        const auto at = [&job, &files] {
+            return job->m_state.load() & zlFactorWrite::packedGone ? files.invChol() : files.chol();
+        };
+        try {
+            const std::optional<QString> name = write(*job);
+            return name ? std::optional<Unwritten>(Unwritten{*name, QString()}) : std::nullopt;
+        } catch (const std::exception& e) {
+            return std::optional<Unwritten>(Unwritten{at(), QString::fromLocal8Bit(e.what())});
+        } catch (...) {
+            return std::optional<Unwritten>(Unwritten{at(), QStringLiteral("the write failed")});
+        }
+    });
 }
 
 void zlFactorStore::waitForWriter() const
 {
     if (!m_writer.valid())
         return;
-    const std::optional<QString> unwritten = m_writer.get();
+    const std::optional<Unwritten> unwritten = m_writer.get();
     const std::shared_ptr<zlFactorWrite> write = std::move(m_write);
     const int given = write->m_state.load();
     // What the write holds and did not give back is the store's again; the rest goes with it.
@@ -154,11 +182,12 @@ void zlFactorStore::waitForWriter() const
             m_inverse.reset();
             m_place = zlFactorPlace::GivenBack;
         } else {
-            m_place = zlFactorPlace::WorkedOn;
+            m_place = zlFactorPlace::Unwritten;
         }
-        // Factors asked for without file names are kept in memory only.
-        if (!unwritten->isEmpty())
-            zlProgramLog().writeLine(zlUnwrittenFileLine("block factor", *unwritten));
+        // Factors asked for without file names are kept in memory only; a write that failed is
+        // reported whatever the name.
+        if (!unwritten->name.isEmpty() || !unwritten->reason.isEmpty())
+            zlProgramLog().writeLine(zlUnwrittenFileLine("block factor", unwritten->name, unwritten->reason));
     } else if (given & zlFactorWrite::inverseGone) {
         m_initWrites = noInitFactors;
         m_place = zlFactorPlace::GivenBack;
@@ -170,29 +199,65 @@ void zlFactorStore::waitForWriter() const
     }
 }
 
-void zlFactorStore::workedOn()
+void zlFactorStore::move(std::initializer_list<zlFactorPlace> from, zlFactorPlace to, const char* call) const
 {
-    waitForWriter();
-    if (m_place == zlFactorPlace::Written)
-        m_place = zlFactorPlace::WorkedOn;
+    const zlFactorPlace before = m_place;
+    m_place = to;
+    for (const zlFactorPlace allowed : from)
+        if (before == allowed)
+            return;
+    fault(before, call);
 }
 
-void zlFactorStore::forgetInit()
+void zlFactorStore::fault(zlFactorPlace at, const char* call)
+{
+    zlProgramLog().writeLine(QStringLiteral("\nError: the factor store was asked for ") +
+                             QLatin1String(call) + QStringLiteral(" in the place \"") +
+                             QLatin1String(zlFactorPlaceName(at)) +
+                             QStringLiteral("\", which its transitions do not start from"));
+    if (unexpected)
+        unexpected(at, call);
+    else
+        Q_ASSERT_X(false, call, "a factor store transition from a place it does not start from");
+}
+
+void zlFactorStore::leaveFiles(zlFactorPlace to, const char* call)
 {
     waitForWriter();
-    m_initWrites = noInitFactors;
-    if (m_place == zlFactorPlace::Written) {
-        m_place = zlFactorPlace::WorkedOn;
-    } else if (m_place == zlFactorPlace::PackedGivenBack) {
-        m_inverse.reset();
-        m_place = zlFactorPlace::GivenBack;
+    using P = zlFactorPlace;
+    const bool write = to == P::Formed || to == P::Rotated;
+    // Nothing in memory stays so; a writer finds nothing to write in.
+    if (m_place == P::None || m_place == P::GivenBack ||
+        (to == P::Rotated && m_place == P::PackedGivenBack)) {
+        if (write)
+            fault(m_place, call);
+        return;
     }
+    if (to != P::Rotated)
+        m_initWrites = noInitFactors;
+    if (m_place == P::PackedGivenBack) {
+        // The inverse alone is of no use once it is not its file's.
+        m_inverse.reset();
+        m_place = P::GivenBack;
+        return;
+    }
+    move({P::Room, P::Formed, P::Rotated, P::Current, P::Unwritten, P::Written}, to, call);
+}
+
+void zlFactorStore::disown()
+{
+    leaveFiles(zlFactorPlace::Room, "disown");
+}
+
+void zlFactorStore::heldAsCurrent()
+{
+    leaveFiles(zlFactorPlace::Current, "heldAsCurrent");
 }
 
 void zlFactorStore::restored()
 {
     waitForWriter();
-    m_place = zlFactorPlace::Written;
+    move({zlFactorPlace::Rotated}, zlFactorPlace::Written, "restored");
     m_initWrites = 0;
 }
 
@@ -224,7 +289,7 @@ bool zlFactorStore::read(int n, const QString& chol, const QString& invChol, zlF
         m_packed.reset();
         m_place = before == zlFactorPlace::None ? zlFactorPlace::None : zlFactorPlace::GivenBack;
     } else {
-        m_place = zlFactorPlace::WorkedOn;
+        m_place = zlFactorPlace::Room;
     }
     return false;
 }
@@ -265,4 +330,44 @@ void zlFactorStore::clear()
     m_packed.reset();
     m_initWrites = noInitFactors;
     m_place = zlFactorPlace::None;
+}
+
+void zlFactorFileNames::nameInit(const QString& chol, const QString& invChol)
+{
+    m_chol = chol;
+    m_invChol = invChol;
+}
+
+void zlFactorFileNames::nameCurrent(const QString& chol, const QString& invChol)
+{
+    if (!chol.isEmpty())
+        m_currentChol = chol;
+    if (!invChol.isEmpty())
+        m_currentInvChol = invChol;
+}
+
+void zlFactorFileNames::renameCurrent(const QString& chol, const QString& invChol)
+{
+    m_currentChol = chol;
+    m_currentInvChol = invChol;
+}
+
+void zlFactorFileNames::keepCurrent()
+{
+    m_currentIsInit = false;
+    m_currentKept = true;
+}
+
+bool zlFactorFileNames::takeKept()
+{
+    const bool kept = m_currentKept;
+    m_currentKept = false;
+    return kept;
+}
+
+void zlFactorFileNames::initAsCurrent(const QString& chol, const QString& invChol)
+{
+    m_currentKept = false;
+    renameCurrent(chol, invChol);
+    m_currentIsInit = true;
 }

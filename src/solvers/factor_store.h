@@ -10,11 +10,13 @@
 #include <cstddef>
 #include <functional>
 #include <future>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <utility>
 
-// Where the factors are.
+// Where the factors are. Each place in memory that is not the files' says how the factors got
+// there; those places behave alike and differ in what a reader of the log or a test learns.
 enum class zlFactorPlace {
     // No factors, and no files named to hold them.
     None,
@@ -26,11 +28,19 @@ enum class zlFactorPlace {
     PackedGivenBack,
     // Only in their files: given back once written, or named without being read.
     GivenBack,
-    // In memory and not what the files hold: worked on by a solve, read from other files, or
-    // their files could not be written.
-    WorkedOn,
+    // Storage in memory whose values nobody counts on: made for factors to be formed in, left by
+    // a read that failed, or disowned before the files are read again.
+    Room,
+    // Formed in memory by their user (a factorisation, a free part's own factors), not in files.
+    Formed,
+    // Rotated in place by a solve; a prefix of the packed factor's array is known when they were
+    // the init factors (initWrites).
+    Rotated,
+    // Read from the files of a solve's current factors, or the current factors kept in memory.
+    Current,
+    // Computed, and their files could not be written.
+    Unwritten,
 };
-
 // The name of a place, for messages.
 const char* zlFactorPlaceName(zlFactorPlace place);
 
@@ -71,19 +81,77 @@ class zlFactorWrite
     std::unique_ptr<zlDenseMatrix> m_inverse;
 };
 
-// The one owner of a problem's factors. Every accessor of the matrices waits for the writer
-// first, and hands out only what the place holds in memory: nothing once it is given back.
+// What a writer of the factors in memory does to them: the store's place follows.
+enum class zlFactorChange {
+    // A solve rotates them in place (Rotated): the init prefix is kept, noteWrites follows.
+    Rotate,
+    // The caller forms factors of its own in the storage held (Formed), no file's.
+    Form,
+};
+
+// The names of a problem's factor files: the init factors (what a factorisation wrote, or the
+// caches named) and a solve's current copies, with what is known of those copies.
+class zlFactorFileNames
+{
+  public:
+    const QString& chol() const { return m_chol; }
+    const QString& invChol() const { return m_invChol; }
+    const QString& currentChol() const { return m_currentChol; }
+    const QString& currentInvChol() const { return m_currentInvChol; }
+    // The files that hold the current factors: the init files while no current copy was written
+    // since the init factors became the current ones (they hold the same bytes).
+    const QString& currentCholHeld() const { return m_currentIsInit ? m_chol : m_currentChol; }
+    const QString& currentInvCholHeld() const { return m_currentIsInit ? m_invChol : m_currentInvChol; }
+    // The current factors are kept in memory and not yet written to the current files.
+    bool currentKept() const { return m_currentKept; }
+
+    // The init factor files.
+    void nameInit(const QString& chol, const QString& invChol);
+    // The current copies' files; an empty name keeps the one named before.
+    void nameCurrent(const QString& chol, const QString& invChol);
+    // The current copies' files as given, empty ones too.
+    void renameCurrent(const QString& chol, const QString& invChol);
+    // The current factors stay in memory; they go to their files when something changes them.
+    void keepCurrent();
+    // The kept current factors are about to be written (true), or none were kept (false).
+    bool takeKept();
+    // The kept current factors are given up unwritten.
+    void forgetKept() { m_currentKept = false; }
+    // The current factors were written to the current files.
+    void currentWritten() { m_currentIsInit = false; }
+    // The init factors are the current ones, under the given names, with no copy written.
+    void initAsCurrent(const QString& chol, const QString& invChol);
+
+  private:
+    QString m_chol;
+    QString m_invChol;
+    QString m_currentChol;
+    QString m_currentInvChol;
+    bool m_currentKept = false;
+    bool m_currentIsInit = false;
+};
+
+// The one owner of a problem's factors and their file names. The read accessors wait for the
+// writer first and hand out only what the place holds in memory: nothing once it is given back,
+// and nothing to change. A caller that changes the factors asks for them with what it does
+// (packedForWrite, inverseForWrite), and the store moves to the place that says so.
 //
-// Transitions (any other call leaves the place as it is):
-//   makeRoom          any -> WorkedOn (storage of the order, for a factorisation to fill)
-//   computed          WorkedOn -> Computed (the writer starts)
+// Transitions (a call from a place not listed is a fault: zlFactorStore::unexpected; any other
+// call leaves the place as it is):
+//   makeRoom          any -> Room (storage of the order, for factors to be formed in)
+//   forWrite Form     Room, Formed, Rotated, Current, Unwritten, Written -> Formed;
+//                     PackedGivenBack -> GivenBack (the inverse of no use alone)
+//   forWrite Rotate   Room, Formed, Rotated, Current, Unwritten, Written -> Rotated
+//   computed          Formed -> Computed (the writer starts)
 //   waitForWriter     Computed -> Written, PackedGivenBack, GivenBack (what the write gave back)
-//                     or WorkedOn (a file not written)
-//   workedOn          Written -> WorkedOn (the init prefix kept)
-//   forgetInit        Written, WorkedOn -> WorkedOn; PackedGivenBack -> GivenBack
-//   restored          WorkedOn -> Written (the init factors formed again in memory)
-//   readBack          any -> Written; on failure WorkedOn, or GivenBack/None as before
-//   readCurrent       any -> WorkedOn; on failure as readBack
+//                     or Unwritten (a file not written, or the write failed)
+//   disown            Room, Formed, Rotated, Current, Unwritten, Written -> Room;
+//                     PackedGivenBack -> GivenBack; None, GivenBack stay
+//   heldAsCurrent     Room, Formed, Rotated, Current, Unwritten, Written -> Current;
+//                     PackedGivenBack -> GivenBack; None, GivenBack stay
+//   restored          Rotated -> Written (the init factors formed again in memory)
+//   readBack          any -> Written; on failure Room, or GivenBack/None as before
+//   readCurrent       any -> Current; on failure as readBack
 //   giveBack          Written, PackedGivenBack -> GivenBack
 //   giveBackWhenWritten  Computed (give-back write) -> Computed, the inverse handed to the write
 //   namedInFiles      None -> GivenBack (files that fit) or None
@@ -107,11 +175,16 @@ class zlFactorStore
     // After the wait: the factors are not in memory because their files hold them.
     bool inFiles() const;
 
+    // The names of the factor files.
+    const zlFactorFileNames& files() const { return m_files; }
+    zlFactorFileNames& files() { return m_files; }
+
     // The matrices in memory, after the wait for the writer; null where the place holds none.
-    zlDenseMatrix* packed();
-    zlDenseMatrix* inverse();
     const zlDenseMatrix* packed() const;
     const zlDenseMatrix* inverse() const;
+    // The same, to be changed as the change says: the place moves first (see the table).
+    zlDenseMatrix* packedForWrite(zlFactorChange change);
+    zlDenseMatrix* inverseForWrite(zlFactorChange change);
     // The inverse factor of order n as its file holds it, read without waiting: the writer reads
     // it too, and gives it back only after giveBackWhenWritten. Null when the place holds no such
     // inverse or it was let go.
@@ -130,32 +203,31 @@ class zlFactorStore
     }
 
     // Storage of order n: matrices of that form are kept as they are (true), others replaced by
-    // fresh zeros (false). The place becomes WorkedOn with no init prefix.
+    // fresh zeros (false). The place becomes Room with no init prefix.
     bool makeRoom(int n);
-    // The factors in memory were just computed: write starts the writer thread; with giveBack
-    // the packed factor goes to the write, which gives its storage back once the file holds it.
-    // write returns the name of the file it could not write (nothing when both were written).
+    // The factors formed in memory were just computed: write starts the writer thread; with
+    // giveBack the packed factor goes to the write, which gives its storage back once the file
+    // holds it. write returns the name of the file it could not write (nothing when both were
+    // written); a write that throws counts as one that could not write the file it was at.
     void computed(std::function<std::optional<QString>(zlFactorWrite&)> write, bool giveBack);
     // Returns once the writer is done and the place says what it left: a file that could not be
     // written is named in the program log and the factors are no longer the files'.
     void waitForWriter() const;
-    // A solve works on the factors in place (the init prefix is kept: noteWrites follows).
-    void workedOn();
-    // The factors in memory are no longer their files' (no init prefix either).
-    void forgetInit();
+    // The factors in memory are no longer counted on (no init prefix either): the files are read
+    // again, or what a solve did to them is lost.
+    void disown();
+    // The factors in memory are a solve's current ones, kept there in place of their files.
+    void heldAsCurrent();
     // The init factors were formed again in memory (their prefix read back, J inverted anew).
     void restored();
     // The init factors of order n read from their files into the storage held (made where none
     // of the form is). A file that does not load leaves factors that were only in their files
-    // there (or none), and any others worked on.
-    bool readBack(int n, const QString& chol, const QString& invChol)
-    {
-        return read(n, chol, invChol, zlFactorPlace::Written);
-    }
+    // there (or none), and other storage as Room.
+    bool readBack(int n) { return read(n, m_files.chol(), m_files.invChol(), zlFactorPlace::Written); }
     // Other factors of order n (a solve's current ones) read from their files.
     bool readCurrent(int n, const QString& chol, const QString& invChol)
     {
-        return read(n, chol, invChol, zlFactorPlace::WorkedOn);
+        return read(n, chol, invChol, zlFactorPlace::Current);
     }
     // The factors their files hold are given up in memory.
     void giveBack();
@@ -167,14 +239,31 @@ class zlFactorStore
     // Everything held given up, nothing in files either.
     void clear();
 
+    // Called on a call from a place the table does not allow, after the program log reported it
+    // (the move is still made where there are factors to move). Tests set it to see the fault; without it a
+    // debug build asserts.
+    static std::function<void(zlFactorPlace from, const char* call)> unexpected;
+
   private:
     bool read(int n, const QString& chol, const QString& invChol, zlFactorPlace after);
+    // Moves to the place, or reports the fault when the current place is not in from.
+    void move(std::initializer_list<zlFactorPlace> from, zlFactorPlace to, const char* call) const;
+    // Reports a call from a place the table does not allow.
+    static void fault(zlFactorPlace at, const char* call);
+    // The move of a write access, disown and heldAsCurrent: the factors in memory become to.
+    void leaveFiles(zlFactorPlace to, const char* call);
 
+    zlFactorFileNames m_files;
     // The wait settles these: const readers wait too.
     mutable zlFactorPlace m_place = zlFactorPlace::None;
     mutable std::unique_ptr<zlDenseMatrix> m_packed;
     mutable std::unique_ptr<zlDenseMatrix> m_inverse;
     mutable std::size_t m_initWrites = noInitFactors;
-    mutable std::future<std::optional<QString>> m_writer;
+    // The name of a file not written, and why (empty when the write returned only the name).
+    struct Unwritten {
+        QString name;
+        QString reason;
+    };
+    mutable std::future<std::optional<Unwritten>> m_writer;
     mutable std::shared_ptr<zlFactorWrite> m_write;
 };

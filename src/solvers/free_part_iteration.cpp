@@ -390,9 +390,9 @@ void zlQuadraticProblemFreePart::asmKernelJoined()
     activeForces.assign(std::max({m, n, 1}), 0.0);
     writeKeptCurrent();
     dropPendingFactors();
-    factors.forgetInit();
     zlAsmKernel kernel(n, m, reducedPairs.data(), reducedGaps.data(), reducedLoads.data(), lent, joined.sizes,
-                       factors.packed()->values.data(), factors.inverse()->values.data(), solution.data(),
+                       factors.packedForWrite(zlFactorChange::Form)->values.data(),
+                       factors.inverseForWrite(zlFactorChange::Form)->values.data(), solution.data(),
                        activeSet.data(), activeForces.data());
     kernel.setRefreshRatio(0.001);
     int q = 0;

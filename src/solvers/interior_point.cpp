@@ -691,9 +691,8 @@ void zlQuadraticProblem::solveIpm(zlQuadraticProblem& primal, const zlQuadraticP
     // The factor this problem holds serves in place of the file's when their bytes agree.
     waitForFactorFiles();
     writeKeptCurrent();
-    factors.forgetInit();
-    zlIpmEngine engine(n, m, pairs, gaps, linearTerm, blocks, blockSizes, cholFile, relativeKind, isDual,
-                       factors.packed());
+    zlIpmEngine engine(n, m, pairs, gaps, linearTerm, blocks, blockSizes, factors.files().chol(),
+                       relativeKind, isDual, factors.packed());
     if (!engine.ready()) {
         status = zlStatusIpmNotDone;
         zlProgramLog().writeLine("\n IPM type:" + zlProblemTypeLetter(*this) +

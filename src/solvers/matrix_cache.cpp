@@ -27,53 +27,43 @@ bool loadable(const QString& name, const zlDenseMatrix& record)
 void zlQuadraticProblem::saveMatrices(const QString& chol, const QString& invChol,
                                       const QString& activeSetName, const QString& activeForcesName)
 {
-    m_currentKept = false;
-    if (!chol.isEmpty())
-        currentCholFile = chol;
-    if (!invChol.isEmpty())
-        currentInvCholFile = invChol;
+    zlFactorFileNames& files = factors.files();
+    files.forgetKept();
+    files.nameCurrent(chol, invChol);
     settleFactors();
     // A factor without a file name is an error of the caller, reported, never a write.
     const zlDenseMatrix* j = factors.inverse();
     const zlDenseMatrix* r = factors.packed();
-    if (j && (currentInvCholFile.isEmpty() || !j->save(currentInvCholFile)))
-        reportUnwritten("current inverse factor", currentInvCholFile);
-    if (r && (currentCholFile.isEmpty() || !r->savePacked(currentCholFile)))
-        reportUnwritten("current factor", currentCholFile);
-    m_currentIsInit = false;
+    if (j && (files.currentInvChol().isEmpty() || !j->save(files.currentInvChol())))
+        reportUnwritten("current inverse factor", files.currentInvChol());
+    if (r && (files.currentChol().isEmpty() || !r->savePacked(files.currentChol())))
+        reportUnwritten("current factor", files.currentChol());
+    files.currentWritten();
     saveActiveLists(activeSetName, activeForcesName);
 }
 
 void zlQuadraticProblem::keepMatrices(const QString& chol, const QString& invChol,
                                       const QString& activeSetName, const QString& activeForcesName)
 {
-    if (!chol.isEmpty())
-        currentCholFile = chol;
-    if (!invChol.isEmpty())
-        currentInvCholFile = invChol;
+    factors.files().nameCurrent(chol, invChol);
     if (!activeSetName.isEmpty())
         activeSetFile = activeSetName;
     if (!activeForcesName.isEmpty())
         activeForcesFile = activeForcesName;
-    m_currentIsInit = false;
-    m_currentKept = true;
+    factors.files().keepCurrent();
 }
 
 void zlQuadraticProblem::writeKeptCurrent()
 {
-    if (!m_currentKept)
+    if (!factors.files().takeKept())
         return;
-    m_currentKept = false;
     saveMatrices(QString(), QString(), QString(), QString());
 }
 
 void zlQuadraticProblem::takeInitAsCurrent(const QString& chol, const QString& invChol,
                                            const QString& activeSetName, const QString& activeForcesName)
 {
-    m_currentKept = false;
-    currentCholFile = chol;
-    currentInvCholFile = invChol;
-    m_currentIsInit = true;
+    factors.files().initAsCurrent(chol, invChol);
     saveActiveLists(activeSetName, activeForcesName);
 }
 
@@ -112,10 +102,10 @@ bool zlQuadraticProblem::loadMatrices(const QString& chol, const QString& invCho
 {
     waitForFactorFiles();
     // The current matrices kept in memory are what the files would give back.
-    if (m_currentKept && chol.isEmpty() && invChol.isEmpty() && activeSetName.isEmpty() &&
+    if (factors.files().currentKept() && chol.isEmpty() && invChol.isEmpty() && activeSetName.isEmpty() &&
         activeForcesName.isEmpty()) {
         settleFactors();
-        factors.forgetInit();
+        factors.heldAsCurrent();
         return factors.inverse() && factors.packed();
     }
     writeKeptCurrent();
@@ -124,8 +114,8 @@ bool zlQuadraticProblem::loadMatrices(const QString& chol, const QString& invCho
     if (!factors.inFiles() && (!factors.inverse() || !factors.packed()))
         return false;
     // No current copy of the init factors was written: the init files hold the same bytes.
-    const QString currentInv = m_currentIsInit ? invCholFile : currentInvCholFile;
-    const QString currentChol = m_currentIsInit ? cholFile : currentCholFile;
+    const QString currentInv = factors.files().currentInvCholHeld();
+    const QString currentChol = factors.files().currentCholHeld();
     const QString invName = invChol.isEmpty() ? currentInv : invChol;
     const QString cholName = chol.isEmpty() ? currentChol : chol;
     // Factors read from the files replace R and J of the last solve, which are not formed then.
@@ -191,6 +181,6 @@ bool zlQuadraticProblem::loadCachedMatrices()
         return false;
     // The cache is asked for: its factor files are read, whatever is in memory.
     writeKeptCurrent();
-    factors.forgetInit();
+    factors.disown();
     return loadWorkMatrices();
 }

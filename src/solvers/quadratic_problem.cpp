@@ -271,13 +271,13 @@ void zlQuadraticProblem::settleFactors()
     if (!finish)
         return;
     const int n = finish->size();
-    zlDenseMatrix* r = factors.packed();
-    zlDenseMatrix* j = factors.inverse();
+    const zlDenseMatrix* r = factors.packed();
+    const zlDenseMatrix* j = factors.inverse();
     // Matrices that no longer have the solve's size were replaced without giving the finish up.
     if (!r || !j || r->values.size() < zlPackedSize(n) || j->values.size() < static_cast<std::size_t>(n) * n)
         return;
-    factors.workedOn();
-    finish->settle(r->values.data(), j->values.data());
+    finish->settle(factors.packedForWrite(zlFactorChange::Rotate)->values.data(),
+                   factors.inverseForWrite(zlFactorChange::Rotate)->values.data());
 }
 
 void zlQuadraticProblem::dropPendingFactors()
@@ -298,24 +298,22 @@ bool zlQuadraticProblem::loadWorkMatrices()
         factors.restored();
         return true;
     }
-    return factors.readBack(size, cholFile, invCholFile);
+    return factors.readBack(size);
 }
 
 bool zlQuadraticProblem::setWorkMatrixFiles(const QString& chol, const QString& invChol)
 {
     waitForFactorFiles();
-    if (!(factors.filesOwn() && chol == cholFile && invChol == invCholFile))
-        factors.forgetInit();
-    cholFile = chol;
-    invCholFile = invChol;
+    if (!(factors.filesOwn() && chol == factors.files().chol() && invChol == factors.files().invChol()))
+        factors.disown();
+    factors.files().nameInit(chol, invChol);
     return loadWorkMatrices();
 }
 
 bool zlQuadraticProblem::useFactorFiles(const QString& chol, const QString& invChol)
 {
     freeFactors();
-    cholFile = chol;
-    invCholFile = invChol;
+    factors.files().nameInit(chol, invChol);
     const bool fit = zlDenseMatrix::fileFits(chol, size, -1) && zlDenseMatrix::fileFits(invChol, size, size);
     factors.namedInFiles(fit);
     return fit;
@@ -336,7 +334,7 @@ void zlQuadraticProblem::dropFactorsHeldInFiles()
     if (factors.giveBackWhenWritten())
         return;
     waitForFactorFiles();
-    if (m_currentKept || factorsPending())
+    if (factors.files().currentKept() || factorsPending())
         return;
     factors.giveBack();
 }

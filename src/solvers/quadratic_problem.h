@@ -50,10 +50,10 @@ class zlQuadraticProblem
                     int extra) const;
     // Dual and relative problems: the linear term from the primal's loads and gaps.
     void prepareLinearTerms(const std::vector<double>& loads, const std::vector<double>& primalGaps);
-    // New work matrices read from invCholFile and cholFile; false when either does not load.
+    // New work matrices read from the init factor files; false when either does not load.
     bool loadWorkMatrices();
     bool setWorkMatrixFiles(const QString& chol, const QString& invChol);
-    // The factor files become cholFile and invCholFile without being read: the factors held are
+    // The given files become the init factor files without being read: the factors held are
     // given up, and loadWorkMatrices reads the files when a solve needs them. False when either
     // file is missing or would not load (its length or header does not fit the problem).
     bool useFactorFiles(const QString& chol, const QString& invChol);
@@ -100,8 +100,8 @@ class zlQuadraticProblem
     // are kept. Called before every change of the factors, the active set or the forces.
     void writeKeptCurrent();
     // Gives the kept current matrices up without writing them: the caller saves new ones.
-    void forgetKeptCurrent() { m_currentKept = false; }
-    // The init factors (cholFile, invCholFile) become the current ones under the given names
+    void forgetKeptCurrent() { factors.files().forgetKept(); }
+    // The init factors (their files) become the current ones under the given names
     // without a copy: nothing is written but the active set and its forces.
     void takeInitAsCurrent(const QString& chol, const QString& invChol, const QString& activeSetName,
                            const QString& activeForcesName);
@@ -122,7 +122,7 @@ class zlQuadraticProblem
     void dropPendingFactors();
     bool factorsPending() const { return m_pendingFactors != nullptr; }
 
-    // A factorisation hands the writing of the init factors' files (cholFile, invCholFile) to a
+    // A factorisation hands the writing of the init factors' files (factors.files()) to a
     // thread of its own (zlFactorStore::computed), so that the computation that follows need not
     // wait for them; the write only reads the two matrices. Everything that changes them, or
     // reads, replaces or removes the files, waits for it first (every accessor of the factors
@@ -144,7 +144,7 @@ class zlQuadraticProblem
     // Lemke's method on a dual problem t (status 6 for any other form).
     static void solveLemke(zlQuadraticProblem& t, zlQuadraticProblem& primal, const zlQuadraticProblem& dual);
     // Interior-point solve of this problem (the net's primal, dual or relative problem) from the
-    // packed Cholesky factor in cholFile; the displacements go into primal's solution through
+    // packed Cholesky factor in its init factor file; the displacements go into primal's solution through
     // dual's flexibility blocks. Status 1: a primal problem of several blocks; 3: not converged;
     // 5: the factor file, blocks or pairs do not fit, nothing solved.
     void solveIpm(zlQuadraticProblem& primal, const zlQuadraticProblem& dual);
@@ -182,7 +182,8 @@ class zlQuadraticProblem
     std::vector<zlIndexPair> pairs;
     std::vector<zlIndexPair> primalPairs;
     std::vector<double> gaps;
-    // The packed Cholesky factor R and the dense inverse factor J, and where they are.
+    // The packed Cholesky factor R and the dense inverse factor J, where they are, and the names
+    // of their files.
     zlFactorStore factors;
     std::vector<double> solution;
     std::vector<double> forces;
@@ -192,10 +193,6 @@ class zlQuadraticProblem
     int dofCount = 0;
     int relativeKind = 0;
     QString matrixFile;
-    QString cholFile;
-    QString invCholFile;
-    QString currentCholFile;
-    QString currentInvCholFile;
     QString activeSetFile;
     QString activeForcesFile;
     // Flexibility blocks of the primal parts; the dual and relative problems share them.
@@ -219,10 +216,6 @@ class zlQuadraticProblem
     // The log line of a cache file that was not written (no name, or the reason).
     void reportUnwritten(const char* what, const QString& name, const QString& reason = QString()) const;
 
-    bool m_currentKept = false;
-    // True while no current copy was written since the init factors became the current ones:
-    // loadMatrices then takes the init files for the current factor files, which hold the same.
-    bool m_currentIsInit = false;
     // What forming R and J still needs, of the last active-set solve (null when they are formed).
     std::unique_ptr<zlAsmFinish> m_pendingFactors;
 };

@@ -147,12 +147,13 @@ TEST_F(ComputationDriver, RelativeFormNamesItsCachesAndWritesNoneBetweenSolves)
     ASSERT_TRUE(p.buildRelative(0, false));
     const zlQuadraticProblem& primal = *p.problem(0, 0, false, 0);
     zlQuadraticProblem& rel = *p.problem(0, 0, false, 1);
-    ASSERT_FALSE(primal.currentCholFile.isEmpty());
-    EXPECT_EQ(rel.currentCholFile, primal.currentCholFile + "rel_");
-    EXPECT_EQ(rel.currentInvCholFile, primal.currentInvCholFile + "rel_");
+    ASSERT_FALSE(primal.factors.files().currentChol().isEmpty());
+    EXPECT_EQ(rel.factors.files().currentChol(), primal.factors.files().currentChol() + "rel_");
+    EXPECT_EQ(rel.factors.files().currentInvChol(), primal.factors.files().currentInvChol() + "rel_");
     EXPECT_EQ(rel.activeSetFile, primal.activeSetFile + "rel_");
     EXPECT_EQ(rel.activeForcesFile, primal.activeForcesFile + "rel_");
-    EXPECT_EQ(p.problem(0, 1, false, 0)->currentCholFile, primal.currentCholFile + "dual_");
+    EXPECT_EQ(p.problem(0, 1, false, 0)->factors.files().currentChol(),
+              primal.factors.files().currentChol() + "dual_");
 
     scene().problemType = 0;
     scene().relativeProblem = true;
@@ -165,13 +166,12 @@ TEST_F(ComputationDriver, RelativeFormNamesItsCachesAndWritesNoneBetweenSolves)
     }
     qInstallMessageHandler(before);
     EXPECT_EQ(g_toolkitMessages, QStringList()) << g_toolkitMessages.join("; ").toStdString();
-    for (const QString& name :
-         {rel.currentCholFile, rel.currentInvCholFile, rel.activeSetFile, rel.activeForcesFile})
+    for (const QString& name : {rel.factors.files().currentChol(), rel.factors.files().currentInvChol(),
+                                rel.activeSetFile, rel.activeForcesFile})
         EXPECT_FALSE(QFileInfo::exists(name)) << name.toStdString();
 
     // Without names the current factors are reported, not written.
-    rel.currentCholFile.clear();
-    rel.currentInvCholFile.clear();
+    rel.factors.files().renameCurrent(QString(), QString());
     rel.saveMatrices(QString(), QString(), QString(), QString());
     EXPECT_TRUE(
         p.log().contains("Error: the current factor of the problem has no file name; it is not written"))
@@ -559,13 +559,15 @@ TEST_F(ComputationDriver, RefinementFromKeptMatricesEqualsOneFromTheFiles)
         zlCalcNetSet& set = *q.scene->netSet;
         ASSERT_TRUE(set.computeNet(set.baseNet.get()));
         zlQuadraticProblem& primal = *q.problem(0, 0, false, 0);
-        EXPECT_FALSE(QFileInfo::exists(primal.currentCholFile)) << primal.currentCholFile.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(primal.factors.files().currentChol()))
+            << primal.factors.files().currentChol().toStdString();
         if (written) {
             primal.writeKeptCurrent();
-            ASSERT_TRUE(QFileInfo::exists(primal.currentCholFile));
+            ASSERT_TRUE(QFileInfo::exists(primal.factors.files().currentChol()));
             // Changed in memory: only the files can give the saved matrices back.
             primal.dropPendingFactors();
-            std::fill(primal.factors.inverse()->values.begin(), primal.factors.inverse()->values.end(), 0.0);
+            zlDenseMatrix& spoiled = *primal.factors.inverseForWrite(zlFactorChange::Form);
+            std::fill(spoiled.values.begin(), spoiled.values.end(), 0.0);
             primal.activeSet.clear();
         }
         q.scene->refineLast = true;
@@ -614,7 +616,8 @@ TEST_F(ComputationDriver, RangeSpaceFormAgreesWithTheRotatedForm)
     EXPECT_EQ(p.log().count("ASM type:P | size:"), 4);
 
     // The refinement continues from the range-space solve's own active set and forces.
-    std::fill(primal.factors.inverse()->values.begin(), primal.factors.inverse()->values.end(), 0.0);
+    zlDenseMatrix& spoiled = *primal.factors.inverseForWrite(zlFactorChange::Form);
+    std::fill(spoiled.values.begin(), spoiled.values.end(), 0.0);
     scene().refineLast = true;
     scene().calculationNeeded = true;
     ASSERT_TRUE(nets().computeNet(nets().baseNet.get()));
@@ -896,8 +899,8 @@ TEST_F(ComputationDriver, FirstResultBeforeTheFactorFilesAreWritten)
     ASSERT_EQ(primal.forces.size(), 4u);
     EXPECT_NEAR(primal.forces[0], 9975.0, 1e-7);
     EXPECT_TRUE(primal.factorFilesPending());
-    EXPECT_FALSE(QFileInfo::exists(primal.cholFile));
-    EXPECT_FALSE(QFileInfo::exists(primal.invCholFile));
+    EXPECT_FALSE(QFileInfo::exists(primal.factors.files().chol()));
+    EXPECT_FALSE(QFileInfo::exists(primal.factors.files().invChol()));
     release.set_value();
     primal.waitForFactorFiles();
     EXPECT_FALSE(primal.factors.packed());
@@ -912,8 +915,8 @@ TEST_F(ComputationDriver, FirstResultBeforeTheFactorFilesAreWritten)
     ASSERT_EQ(zlBlockCholesky(primal.blockSizes, blocks, l), 0);
     zlInvertFactor(primal.blockSizes, l, j);
     zlDenseMatrix fileL = zlDenseMatrix::packed(n), fileJ(n, n);
-    ASSERT_TRUE(fileL.load(primal.cholFile));
-    ASSERT_TRUE(fileJ.load(primal.invCholFile));
+    ASSERT_TRUE(fileL.load(primal.factors.files().chol()));
+    ASSERT_TRUE(fileJ.load(primal.factors.files().invChol()));
     EXPECT_TRUE(std::equal(l.values.begin(), l.values.begin() + zlDenseMatrix::packedIndex(n, 0),
                            fileL.values.begin()));
     EXPECT_TRUE(fileJ.values == j.values);

@@ -113,8 +113,8 @@ TEST_F(FactorCaches, BlocksSizesAndProblemFields)
     EXPECT_EQ(p.solution.size(), 8u);
     const QString folder = f.dir.path() + "/calc_tmp/";
     EXPECT_EQ(p.matrixFile, folder + "0_");
-    EXPECT_EQ(p.cholFile, folder + "_init_chol_0_");
-    EXPECT_EQ(p.invCholFile, folder + "_init_ichol_0_");
+    EXPECT_EQ(p.factors.files().chol(), folder + "_init_chol_0_");
+    EXPECT_EQ(p.factors.files().invChol(), folder + "_init_ichol_0_");
     for (const char* name : {"_init_chol_0_", "_init_ichol_0_", "_curr_act_0_", "_curr_resid_0_"})
         EXPECT_TRUE(QFileInfo::exists(cache(name))) << name;
     // The current factors are the init factors until a solve saves its own: no copy is written.

@@ -471,16 +471,15 @@ TEST_F(BinaryModelExport, FailuresStopBeforeTheFile)
          "constrIdxVecD.bin", "constrIdxVecR.bin"},
         {"a cache file the export would replace",
          [](BinaryModelExport& t) {
-             QFile::copy(t.primal->cholFile, t.out + "/cholMatr.bin");
-             t.primal->cholFile = t.out + "/cholMatr.bin";
-             t.primal->factors.forgetInit();
+             QFile::copy(t.primal->factors.files().chol(), t.out + "/cholMatr.bin");
+             t.primal->factors.files().nameInit(t.out + "/cholMatr.bin", t.primal->factors.files().invChol());
+             t.primal->factors.disown();
          },
          "Cannot write cholMatr.bin: the export reads it", nullptr, "constrIdxVec.bin"},
         {"factors that cannot be read",
          [](BinaryModelExport& t) {
-             t.primal->cholFile = t.out + "/missing/chol";
-             t.primal->invCholFile = t.out + "/missing/ichol";
-             t.primal->factors.forgetInit();
+             t.primal->factors.files().nameInit(t.out + "/missing/chol", t.out + "/missing/ichol");
+             t.primal->factors.disown();
          },
          "Cannot read the factors of the contact problem: cholMatr.bin and icholMatr.bin are not written",
          "rigMatr_1.bin", "cholMatr.bin"},

@@ -54,11 +54,12 @@ template <class K> KernelRun runKernel(zlQuadraticProblem& t, const KernelRun* s
         q = static_cast<int>(start->active.size());
         std::copy(start->active.begin(), start->active.end(), active.begin());
         std::copy(start->forces.begin(), start->forces.end(), forces.begin());
-        t.factors.packed()->values = start->r;
-        t.factors.inverse()->values = start->j;
+        t.factors.packedForWrite(zlFactorChange::Form)->values = start->r;
+        t.factors.inverseForWrite(zlFactorChange::Form)->values = start->j;
     }
     K kernel(n, t.cnum, t.pairs.data(), t.gaps.data(), t.linearTerm.data(), t.blocks, t.blockSizes,
-             t.factors.packed()->values.data(), t.factors.inverse()->values.data(), x.data(), active.data(),
+             t.factors.packedForWrite(zlFactorChange::Rotate)->values.data(),
+             t.factors.inverseForWrite(zlFactorChange::Rotate)->values.data(), x.data(), active.data(),
              forces.data());
     kernel.setTrace(&run.trace);
     run.end = kernel.run(q, start == nullptr);

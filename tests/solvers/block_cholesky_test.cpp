@@ -277,8 +277,8 @@ TEST(FactorBlocks, SavesBothFactorsAndLogsTheSteps)
     problem.size = 5;
     const QString chol = dir.filePath("chol"), ichol = dir.filePath("ichol");
     ASSERT_EQ(zlFactorBlocks(problem, chol, ichol), 0);
-    EXPECT_EQ(problem.cholFile, chol);
-    EXPECT_EQ(problem.invCholFile, ichol);
+    EXPECT_EQ(problem.factors.files().chol(), chol);
+    EXPECT_EQ(problem.factors.files().invChol(), ichol);
     EXPECT_EQ(QFileInfo(chol).size(), 8 + 8 * 20);
     EXPECT_EQ(QFileInfo(ichol).size(), 8 + 8 * 25);
     zlDenseMatrix back = zlDenseMatrix::packed(5);
@@ -313,7 +313,7 @@ TEST(FactorBlocks, NotPositiveDefiniteSavesNothing)
     EXPECT_EQ(zlFactorBlocks(problem, chol, ichol), 108);
     EXPECT_FALSE(QFileInfo::exists(chol));
     EXPECT_FALSE(QFileInfo::exists(ichol));
-    EXPECT_TRUE(problem.cholFile.isEmpty());
+    EXPECT_TRUE(problem.factors.files().chol().isEmpty());
     EXPECT_FALSE(problem.factors.packed());
     EXPECT_FALSE(problem.factors.inverse());
     const QString log = QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName()));
@@ -590,8 +590,10 @@ TEST(FactorBlocks, ZerosOutsideTheBlocksOnFreshAndReusedStorage)
     ASSERT_TRUE(back.load(chol));
     EXPECT_TRUE(back.values == l);
 
-    std::fill(problem.factors.packed()->values.begin(), problem.factors.packed()->values.end(), 7.0);
-    std::fill(problem.factors.inverse()->values.begin(), problem.factors.inverse()->values.end(), -3.0);
+    zlDenseMatrix& spoiledL = *problem.factors.packedForWrite(zlFactorChange::Form);
+    zlDenseMatrix& spoiledJ = *problem.factors.inverseForWrite(zlFactorChange::Form);
+    std::fill(spoiledL.values.begin(), spoiledL.values.end(), 7.0);
+    std::fill(spoiledJ.values.begin(), spoiledJ.values.end(), -3.0);
     ASSERT_EQ(zlFactorBlocks(problem, chol, ichol), 0);
     EXPECT_TRUE(problem.factors.packed()->values == l);
     EXPECT_TRUE(problem.factors.inverse()->values == j);
@@ -680,7 +682,7 @@ TEST(FactorBlocks, FilesWrittenBesideHoldTheFactorisation)
                              zlFactorFiles::WrittenBeside),
               0);
     t.waitForFactorFiles();
-    EXPECT_EQ(t.factors.place(), zlFactorPlace::WorkedOn);
+    EXPECT_EQ(t.factors.place(), zlFactorPlace::Unwritten);
     EXPECT_EQ(t.factors.initWrites(), zlFactorStore::noInitFactors);
     const QString log = QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName()));
     EXPECT_TRUE(

@@ -147,8 +147,8 @@ std::unique_ptr<zlQuadraticProblem> solvedProblem()
     p->size = 2;
     p->cnum = 3;
     p->factors.makeRoom(2);
-    p->factors.packed()->values = {1, 2, 3, 4, 5};
-    p->factors.inverse()->values = {6, 7, 8, 9};
+    p->factors.packedForWrite(zlFactorChange::Form)->values = {1, 2, 3, 4, 5};
+    p->factors.inverseForWrite(zlFactorChange::Form)->values = {6, 7, 8, 9};
     p->activeSet = {2, 0};
     p->activeForces = {0.5, 1.5, 99.0};
     return p;
@@ -164,7 +164,7 @@ TEST(MatrixCache, SaveAndLoadCurrentMatrices)
     p->saveMatrices(c, i, s, f);
     EXPECT_EQ(zlReadFileBytes(s), int32Bytes(2) + int32Bytes(2) + int32Bytes(0));
     EXPECT_EQ(zlReadFileBytes(f), doubleBits(0x3FE0000000000000ULL) + doubleBits(0x3FF8000000000000ULL));
-    EXPECT_EQ(p->currentCholFile, c);
+    EXPECT_EQ(p->factors.files().currentChol(), c);
     EXPECT_EQ(p->activeForcesFile, f);
 
     // Empty names mean the stored ones.
@@ -174,8 +174,8 @@ TEST(MatrixCache, SaveAndLoadCurrentMatrices)
     EXPECT_EQ(zlReadFileBytes(s), int32Bytes(1) + int32Bytes(1));
 
     auto q = solvedProblem();
-    q->factors.packed()->values.assign(5, 0.0);
-    q->factors.inverse()->values.assign(4, 0.0);
+    q->factors.packedForWrite(zlFactorChange::Form)->values.assign(5, 0.0);
+    q->factors.inverseForWrite(zlFactorChange::Form)->values.assign(4, 0.0);
     q->activeSet.clear();
     ASSERT_TRUE(q->loadMatrices(c, i, s, f));
     EXPECT_EQ(q->factors.packed()->values, (std::vector<double>{1, 2, 3, 4, 5}));
@@ -238,14 +238,13 @@ TEST(MatrixCache, CachedDualAndRelativeMatrices)
 
     zlQuadraticProblem& dual = *set.dual;
     dual.matrixFile = dir.filePath("dual_matr_");
-    dual.cholFile = dir.filePath("chol_dual_");
-    dual.invCholFile = dir.filePath("ichol_dual_");
+    dual.factors.files().nameInit(dir.filePath("chol_dual_"), dir.filePath("ichol_dual_"));
     const std::vector<double> d = dual.blocks[0]->values;
     ASSERT_TRUE(dual.blocks[0]->save(dual.matrixFile));
     zlDenseMatrix chol = zlDenseMatrix::packed(3);
     chol.values[0] = 5.0;
-    chol.savePacked(dual.cholFile);
-    zlDenseMatrix(3, 3).save(dual.invCholFile);
+    chol.savePacked(dual.factors.files().chol());
+    zlDenseMatrix(3, 3).save(dual.factors.files().invChol());
     dual.freeMatrices();
     EXPECT_TRUE(dual.blocks.empty());
     ASSERT_TRUE(dual.loadCachedMatrices());
@@ -254,7 +253,7 @@ TEST(MatrixCache, CachedDualAndRelativeMatrices)
     EXPECT_EQ(dual.factors.packed()->values[0], 5.0);
 
     // A factor file that does not load makes the cache count as missing.
-    zlWriteFileBytes(dual.cholFile, "short");
+    zlWriteFileBytes(dual.factors.files().chol(), "short");
     EXPECT_FALSE(dual.loadCachedMatrices());
 
     zlQuadraticProblem& rel = *set.relative;

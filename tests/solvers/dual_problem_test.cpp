@@ -53,8 +53,7 @@ class DualProblemTest : public ::testing::Test
     {
         m_set = zlMakeContactSet(setup, true, false);
         m_set.primal->matrixFile = path("net_");
-        m_set.primal->cholFile = path("chol_0");
-        m_set.primal->invCholFile = path("ichol_0");
+        m_set.primal->factors.files().nameInit(path("chol_0"), path("ichol_0"));
         m_flex.clear();
         for (std::size_t p = 0; p < setup.partSizes.size(); ++p)
             m_flex.emplace_back(zlMatrixFrom(setup.partSizes[p], setup.partSizes[p], m_set.flexibility[p]));
@@ -128,11 +127,12 @@ TEST_F(DualProblemTest, DualMatrixIsTheDenseProductFromTheLowerTriangles)
         EXPECT_EQ(dual->gaps, std::vector<double>(cnum, 0.0));
         EXPECT_EQ(dual->ipmMultipliers.size(), std::size_t(cnum));
         EXPECT_EQ(dual->matrixFile, path("net_dual_matr_"));
-        EXPECT_EQ(dual->cholFile, path("chol_0dual_"));
-        EXPECT_EQ(dual->invCholFile, path("ichol_0dual_"));
+        EXPECT_EQ(dual->factors.files().chol(), path("chol_0dual_"));
+        EXPECT_EQ(dual->factors.files().invChol(), path("ichol_0dual_"));
         EXPECT_TRUE(dual->blocks.empty());
         EXPECT_FALSE(dual->factors.packed());
-        EXPECT_TRUE(QFileInfo::exists(dual->cholFile) && QFileInfo::exists(dual->invCholFile));
+        EXPECT_TRUE(QFileInfo::exists(dual->factors.files().chol()) &&
+                    QFileInfo::exists(dual->factors.files().invChol()));
 
         zlDenseMatrix D(cnum, cnum);
         ASSERT_TRUE(D.load(dual->matrixFile));
@@ -202,8 +202,8 @@ TEST_F(DualProblemTest, RelativeProblemSharesTheFlexibilityAndRestoresTheThreadC
     EXPECT_TRUE(rel->ipmMultipliers.empty());
     EXPECT_EQ(rel->flexBlocks[1].get(), dual->flexBlocks[1].get());
     EXPECT_EQ(rel->matrixFile, path("net_rel_matr_"));
-    EXPECT_EQ(rel->cholFile, path("chol_0rel_"));
-    EXPECT_EQ(rel->invCholFile, path("ichol_0rel_"));
+    EXPECT_EQ(rel->factors.files().chol(), path("chol_0rel_"));
+    EXPECT_EQ(rel->factors.files().invChol(), path("ichol_0rel_"));
 
     EXPECT_FALSE(rel->makeRelative(*dual));
     EXPECT_FALSE(rel->createRelativeRigidity(*rel, *dual));
@@ -247,7 +247,8 @@ TEST_F(DualProblemTest, RelativeBuildInvertsTheDualMatrixOnceAndCachesIt)
     ASSERT_EQ(rel->blocks.size(), 2u);
     EXPECT_LT(relativeDifference(rel->blocks[0]->values, zlReferenceInverse(cnum, m_set.dualMatrix)), 1e-13);
     ASSERT_TRUE(rel->factors.packed() && rel->factors.inverse());
-    for (const QString& name : {rel->matrixFile, rel->matrixFile + "1_", rel->cholFile, rel->invCholFile})
+    for (const QString& name : {rel->matrixFile, rel->matrixFile + "1_", rel->factors.files().chol(),
+                                rel->factors.files().invChol()})
         EXPECT_TRUE(QFileInfo::exists(name)) << name.toStdString();
     const QString log = logText();
     EXPECT_EQ(log.count("\nrelative rigidity matrix: "), 1);
@@ -280,8 +281,8 @@ TEST_F(DualProblemTest, RelativeBuildRunsOnTheThreadCountInForce)
         omp_set_num_threads(count);
         std::unique_ptr<zlQuadraticProblem> rel = primal().makeRelative(*dual);
         QFile::remove(rel->matrixFile);
-        QFile::remove(rel->cholFile);
-        QFile::remove(rel->invCholFile);
+        QFile::remove(rel->factors.files().chol());
+        QFile::remove(rel->factors.files().invChol());
         CountingHost host;
         ASSERT_TRUE(primal().createRelativeRigidity(*rel, *dual));
         ASSERT_FALSE(host.threads.isEmpty());
@@ -320,10 +321,10 @@ TEST_F(DualProblemTest, MissingDualCacheIsRebuiltForTheRelativeBuild)
     std::unique_ptr<zlQuadraticProblem> dual = primal().makeDual(m_flex);
     std::unique_ptr<zlQuadraticProblem> rel = primal().makeRelative(*dual);
     ASSERT_TRUE(QFile::remove(dual->matrixFile));
-    ASSERT_TRUE(QFile::remove(dual->invCholFile));
+    ASSERT_TRUE(QFile::remove(dual->factors.files().invChol()));
 
     ASSERT_TRUE(primal().createRelativeRigidity(*rel, *dual));
-    EXPECT_TRUE(QFileInfo::exists(dual->matrixFile) && QFileInfo::exists(dual->invCholFile));
+    EXPECT_TRUE(QFileInfo::exists(dual->matrixFile) && QFileInfo::exists(dual->factors.files().invChol()));
     EXPECT_TRUE(dual->blocks.empty());
     EXPECT_LT(relativeDifference(rel->blocks[0]->values, zlReferenceInverse(primal().cnum, m_set.dualMatrix)),
               1e-13);
@@ -366,11 +367,12 @@ TEST_F(DualProblemTest, FailedBuildsReportTheirCodeAndCacheNothing)
         EXPECT_EQ(m_host.messages[0].text, c.text) << c.what;
         EXPECT_EQ(m_host.progressCalls.last(), qMakePair(1, 0)) << c.what;
         EXPECT_TRUE(rel->blocks.empty() && !rel->factors.packed() && !rel->factors.inverse()) << c.what;
-        for (const QString& name : {rel->matrixFile, rel->matrixFile + "1_", rel->cholFile, rel->invCholFile})
+        for (const QString& name : {rel->matrixFile, rel->matrixFile + "1_", rel->factors.files().chol(),
+                                    rel->factors.files().invChol()})
             EXPECT_FALSE(QFileInfo::exists(name)) << c.what << " " << name.toStdString();
         EXPECT_EQ(omp_get_max_threads(), 2) << c.what;
         QFile::remove(dual->matrixFile);
-        QFile::remove(dual->cholFile);
-        QFile::remove(dual->invCholFile);
+        QFile::remove(dual->factors.files().chol());
+        QFile::remove(dual->factors.files().invChol());
     }
 }

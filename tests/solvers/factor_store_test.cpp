@@ -1,6 +1,8 @@
 // Where a problem's factors are: the places its calls lead to, what the accessors hand out in
-// each, and a reader that asks while the factor files are being written.
+// each, the calls its transitions do not allow, and a reader that asks while the factor files are
+// being written.
 #include "contact_generator.h"
+#include "test_files.h"
 
 #include "foundation/log.h"
 #include "solvers/block_cholesky.h"
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <functional>
 #include <future>
+#include <stdexcept>
 #include <thread>
 
 namespace
@@ -73,11 +76,21 @@ class FactorStore : public testing::Test
         zlProgramLog().startFile(dir.path());
         chol = dir.filePath("chol");
         ichol = dir.filePath("ichol");
+        zlFactorStore::unexpected = [this](zlFactorPlace from, const char* call) {
+            faults << QString::fromLatin1(call) + " in " + zlFactorPlaceName(from);
+        };
     }
-    void TearDown() override { zlQuadraticProblem::beforeFactorFiles = nullptr; }
+    void TearDown() override
+    {
+        zlQuadraticProblem::beforeFactorFiles = nullptr;
+        zlFactorStore::unexpected = nullptr;
+        zlProgramLog().reset();
+    }
 
     QTemporaryDir dir;
     QString chol, ichol;
+    // The calls the store reported as not allowed from their place.
+    QStringList faults;
 };
 
 } // namespace
@@ -114,7 +127,7 @@ TEST_F(FactorStore, PlacesAndTransitions)
         written(s, c, i);
         s.primal->dropFactorsHeldInFiles();
     };
-    const Step workedOn = [written](zlContactSet& s, const QString& c, const QString& i) {
+    const Step rotated = [written](zlContactSet& s, const QString& c, const QString& i) {
         written(s, c, i);
         zlQuadraticProblem::solveAsm(*s.primal, *s.primal, *s.dual, false);
         ASSERT_EQ(s.primal->status, 0);
@@ -139,9 +152,7 @@ TEST_F(FactorStore, PlacesAndTransitions)
         s.primal->takeBackFactors();
     };
     const Step load = [](zlContactSet& s, const QString&, const QString&) { s.primal->loadWorkMatrices(); };
-    const Step forget = [](zlContactSet& s, const QString&, const QString&) {
-        s.primal->factors.forgetInit();
-    };
+    const Step forget = [](zlContactSet& s, const QString&, const QString&) { s.primal->factors.disown(); };
     const Step useFiles = [](zlContactSet& s, const QString& c, const QString& i) {
         s.primal->useFactorFiles(c, i);
     };
@@ -149,10 +160,37 @@ TEST_F(FactorStore, PlacesAndTransitions)
         s.primal->useFactorFiles(c, c + "_missing");
     };
     const Step loadMissing = [](zlContactSet& s, const QString& c, const QString&) {
-        s.primal->invCholFile = c + "_missing";
+        s.primal->factors.files().nameInit(s.primal->factors.files().chol(), c + "_missing");
         s.primal->loadWorkMatrices();
     };
     const Step free = [](zlContactSet& s, const QString&, const QString&) { s.primal->freeFactors(); };
+    const Step rotate = [](zlContactSet& s, const QString&, const QString&) {
+        s.primal->factors.packedForWrite(zlFactorChange::Rotate);
+    };
+    const Step form = [](zlContactSet& s, const QString&, const QString&) {
+        s.primal->factors.inverseForWrite(zlFactorChange::Form);
+    };
+    const Step read = [](zlContactSet& s, const QString&, const QString&) {
+        const zlFactorStore& store = s.primal->factors;
+        EXPECT_TRUE(store.packed() && store.inverse());
+    };
+    const Step keptCurrent = [](zlContactSet& s, const QString&, const QString&) {
+        s.primal->keepMatrices(QString(), QString(), QString(), QString());
+        EXPECT_TRUE(s.primal->loadMatrices(QString(), QString(), QString(), QString()));
+    };
+    const Step current = [](zlContactSet& s, const QString& c, const QString& i) {
+        s.primal->saveMatrices(c + "_current", i + "_current", c + "_set", c + "_forces");
+        EXPECT_TRUE(s.primal->loadMatrices(c + "_current", i + "_current", QString(), QString()));
+    };
+    const Step restore = [](zlContactSet& s, const QString&, const QString&) {
+        s.primal->factors.restored();
+    };
+    // The writer thread throws before it writes a file.
+    const Step throwing = [](zlContactSet& s, const QString& c, const QString& i) {
+        zlQuadraticProblem::beforeFactorFiles = [] { throw std::runtime_error("no room on the disk"); };
+        ASSERT_EQ(zlFactorBlocks(*s.primal, c, i, zlFactorFiles::WrittenBeside), 0);
+        zlQuadraticProblem::beforeFactorFiles = nullptr;
+    };
 
     using P = zlFactorPlace;
     using G = Given;
@@ -163,6 +201,10 @@ TEST_F(FactorStore, PlacesAndTransitions)
         Step call;
         G initInverse, packed, inverse;
         P to; // where the factors are once the accessors waited
+        // The call reported as not allowed from its place, and a line the program log holds
+        // (%1: the packed factor's file); none when empty.
+        const char* fault = "";
+        const char* logged = "";
     };
     const Row rows[] = {
         {"none: the accessors refuse", free, P::None, nothing, G::Nothing, G::Nothing, G::Nothing, P::None},
@@ -173,14 +215,31 @@ TEST_F(FactorStore, PlacesAndTransitions)
         {"computed, packed dropped: the inverse let go during the write", droppedHeld, P::Computed,
          dropWhileHeld, G::Nothing, G::Nothing, G::Nothing, P::GivenBack},
         {"computed: files not written", unwritable, P::Computed, wait, G::Nothing, G::Factor, G::Factor,
-         P::WorkedOn},
+         P::Unwritten, "", "Error: the block factor file %1_none/chol cannot be written"},
+        {"computed: the writer throws, reported as a file not written", throwing, P::Computed, wait,
+         G::Nothing, G::Factor, G::Factor, P::Unwritten, "",
+         "Error: the block factor file %1 cannot be written: no room on the disk"},
         {"packed given back: taken back", packedGivenBack, P::PackedGivenBack, takeBack, G::Factor, G::Factor,
          G::Factor, P::Written},
         {"packed given back: no longer the files'", packedGivenBack, P::PackedGivenBack, forget, G::Nothing,
          G::Nothing, G::Nothing, P::GivenBack},
         {"written: given back", written, P::Written, drop, G::Nothing, G::Nothing, G::Nothing, P::GivenBack},
-        {"written: no longer the files'", written, P::Written, forget, G::Nothing, G::Factor, G::Factor,
-         P::WorkedOn},
+        {"written: disowned", written, P::Written, forget, G::Nothing, G::Factor, G::Factor, P::Room},
+        {"written: a solve asks to rotate them", written, P::Written, rotate, G::Nothing, G::Factor,
+         G::Factor, P::Rotated},
+        {"written: the caller forms its own", written, P::Written, form, G::Nothing, G::Factor, G::Factor,
+         P::Formed},
+        {"written: a reader cannot move them", written, P::Written, read, G::Factor, G::Factor, G::Factor,
+         P::Written},
+        {"written: kept as the current ones", written, P::Written, keptCurrent, G::Nothing, G::Factor,
+         G::Factor, P::Current},
+        {"written: read from the current files", written, P::Written, current, G::Nothing, G::Factor,
+         G::Factor, P::Current},
+        {"written: restored without a rotation is a fault", written, P::Written, restore, G::Factor,
+         G::Factor, G::Factor, P::Written, "restored in written",
+         "Error: the factor store was asked for restored in the place \"written\""},
+        {"packed given back: the caller forms its own, the inverse alone goes", packedGivenBack,
+         P::PackedGivenBack, form, G::Nothing, G::Nothing, G::Nothing, P::GivenBack},
         {"written: freed", written, P::Written, free, G::Nothing, G::Nothing, G::Nothing, P::None},
         {"written: other files named, unread", written, P::Written, useFiles, G::Nothing, G::Nothing,
          G::Nothing, P::GivenBack},
@@ -190,9 +249,11 @@ TEST_F(FactorStore, PlacesAndTransitions)
          P::Written},
         {"given back: a file that does not load leaves them there", givenBack, P::GivenBack, loadMissing,
          G::Nothing, G::Nothing, G::Nothing, P::GivenBack},
-        {"worked on: not given back", workedOn, P::WorkedOn, drop, G::Nothing, G::Other, G::Other,
-         P::WorkedOn},
-        {"worked on: formed again", workedOn, P::WorkedOn, load, G::Factor, G::Factor, G::Factor, P::Written},
+        {"given back: a solve asking to rotate them is a fault", givenBack, P::GivenBack, rotate, G::Nothing,
+         G::Nothing, G::Nothing, P::GivenBack, "packedForWrite in given back",
+         "Error: the factor store was asked for packedForWrite in the place \"given back\""},
+        {"rotated: not given back", rotated, P::Rotated, drop, G::Nothing, G::Other, G::Other, P::Rotated},
+        {"rotated: formed again", rotated, P::Rotated, load, G::Factor, G::Factor, G::Factor, P::Written},
     };
     int run = 0;
     for (const Row& row : rows) {
@@ -209,6 +270,11 @@ TEST_F(FactorStore, PlacesAndTransitions)
         EXPECT_FALSE(t.factorFilesPending());
         EXPECT_STREQ(givenName(inverseGiven(t.factors.inverse(), ref)), givenName(row.inverse));
         EXPECT_STREQ(zlFactorPlaceName(t.factors.place()), zlFactorPlaceName(row.to));
+        EXPECT_EQ(faults.join("; "), QString::fromLatin1(row.fault));
+        faults.clear();
+        const QString log = QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName()));
+        const QString line = QString::fromLatin1(row.logged).arg(c);
+        EXPECT_TRUE(line.isEmpty() || log.contains(line)) << log.toStdString();
     }
 }
 

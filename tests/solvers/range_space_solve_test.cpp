@@ -64,7 +64,8 @@ SolveRun rotatedRun(zlQuadraticProblem& p)
     run.active.assign(n, 0);
     run.forces.assign(n, 0.0);
     zlAsmKernel kernel(n, p.cnum, p.pairs.data(), p.gaps.data(), p.linearTerm.data(), p.blocks, p.blockSizes,
-                       p.factors.packed()->values.data(), p.factors.inverse()->values.data(), run.x.data(),
+                       p.factors.packedForWrite(zlFactorChange::Rotate)->values.data(),
+                       p.factors.inverseForWrite(zlFactorChange::Rotate)->values.data(), run.x.data(),
                        run.active.data(), run.forces.data());
     kernel.setTrace(&run.trace);
     int q = 0;

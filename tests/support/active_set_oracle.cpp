@@ -581,9 +581,9 @@ void zlSolveAsmOracle(zlQuadraticProblem& t, zlQuadraticProblem& primal, const z
     // The run rotates R and J in place: a finish still pending from an earlier solve is void.
     t.dropPendingFactors();
     zlAsmOracleKernel kernel(n, t.cnum, t.pairs.data(), t.gaps.data(), t.linearTerm.data(), t.blocks,
-                             t.blockSizes, t.factors.packed()->values.data(),
-                             t.factors.inverse()->values.data(), t.solution.data(), t.activeSet.data(),
-                             t.activeForces.data());
+                             t.blockSizes, t.factors.packedForWrite(zlFactorChange::Rotate)->values.data(),
+                             t.factors.inverseForWrite(zlFactorChange::Rotate)->values.data(),
+                             t.solution.data(), t.activeSet.data(), t.activeForces.data());
     kernel.setTrace(trace);
     const zlAsmEnd end = kernel.run(q, true);
     t.activeSet.resize(q);

@@ -18,7 +18,7 @@ zlFactorFilesAway::zlFactorFilesAway(std::initializer_list<zlQuadraticProblem*> 
     m_moved = true;
     for (zlQuadraticProblem* problem : problems) {
         problem->waitForFactorFiles();
-        for (const QString& file : {problem->cholFile, problem->invCholFile}) {
+        for (const QString& file : {problem->factors.files().chol(), problem->factors.files().invChol()}) {
             if (file.isEmpty() || !QFile::exists(file) || m_files.contains(file))
                 continue;
             if (QFile::rename(file, awayName(file)))
