@@ -171,7 +171,7 @@ TEST(RelativeRoad, ActiveSetReadsNoRelativeMatrices)
         EXPECT_FALSE(scene.calculation->calculateForces(0, 0.05f).isEmpty());
         EXPECT_FALSE(zlProblemHoldsMatrices(&rel));
         EXPECT_FALSE(QFileInfo::exists(rel.matrixFile));
-        EXPECT_FALSE(QFileInfo::exists(rel.cholFile));
+        EXPECT_FALSE(QFileInfo::exists(rel.factors.files().chol()));
         EXPECT_TRUE(q.host.questions.isEmpty());
         EXPECT_TRUE(q.host.messages.isEmpty());
 
