@@ -48,12 +48,20 @@ bool failedWrite(const QString& fileName, QString* reason, const QString& text)
     return false;
 }
 
+std::function<bool(const char*)>& stepHook()
+{
+    static std::function<bool(const char*)> hook;
+    return hook;
+}
+
 // Writes every byte to the descriptor, retrying short writes and interrupted calls.
 bool writeDescriptor(int fd, const QByteArray& bytes)
 {
     const char* p = bytes.constData();
     qint64 left = bytes.size();
     while (left > 0) {
+        if (!zlWriteStepAllowed("write"))
+            return false;
         const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
         if (n < 0 && errno == EINTR)
             continue;
@@ -72,6 +80,8 @@ std::atomic<long> g_syncs{0};
 
 bool syncFile(int fd)
 {
+    if (!zlWriteStepAllowed("sync"))
+        return false;
     ++g_syncs;
     return ::fsync(fd) == 0;
 }
@@ -170,7 +180,7 @@ bool copyOver(int from, int to)
             return false;
         length += n;
     }
-    return ::ftruncate(to, length) == 0;
+    return zlWriteStepAllowed("cut") && ::ftruncate(to, length) == 0;
 }
 
 } // namespace
@@ -178,6 +188,17 @@ bool copyOver(int from, int to)
 long zlSyncCount()
 {
     return g_syncs;
+}
+
+void zlSetWriteStepHook(const std::function<bool(const char* step)>& hook)
+{
+    stepHook() = hook;
+}
+
+bool zlWriteStepAllowed(const char* step)
+{
+    const auto& hook = stepHook();
+    return !hook || hook(step);
 }
 
 zlFileReplacement::~zlFileReplacement()
@@ -279,7 +300,7 @@ bool zlFileReplacement::install(zlWriteDurability durability)
         discard();
         return done;
     }
-    if (::rename(m_temporary.constData(), m_target.constData()) != 0)
+    if (!zlWriteStepAllowed("rename") || ::rename(m_temporary.constData(), m_target.constData()) != 0)
         return fail();
     m_temporary.clear();
     if (durability == zlWRITE_SYNCED) {

@@ -128,6 +128,13 @@ bool zlAppendToFile(const QString& fileName, const QByteArray& bytes, QString* r
 // How many syncs of written files this process has made: what a user keeps costs one, a cache
 // none.
 long zlSyncCount();
+// A seam for tests that stop a write at a chosen step: while set, the hook is asked before each
+// step of the writers above that reaches the disk (a write, a sync, a rename, a cut, a link, a
+// removal), named by the step; when it returns false the step fails with the errno the hook set.
+// A hook may end the process there too. Null removes it.
+void zlSetWriteStepHook(const std::function<bool(const char* step)>& hook);
+// Asks the hook, if any, whether the step may go on; false with errno set when it may not.
+bool zlWriteStepAllowed(const char* step);
 // "file: reason" of the last write of this thread through the writers above that failed.
 QString zlLastWriteFailure();
 
