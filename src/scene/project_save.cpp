@@ -6,6 +6,7 @@
 #include "foundation/file_bytes.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
+#include "foundation/save_journal.h"
 #include "scene/net_scene.h"
 #include "scene/staged_files.h"
 
@@ -175,7 +176,7 @@ int zlNetScene::saveProject(const QString& path, int mode)
     const QString folder = folderOf(path);
     const QString base = fileNameOf(path).left(qMax(0, fileNameOf(path).size() - 4));
     zlLog& log = zlProgramLog();
-    zlStagedFiles staged;
+    zlStagedFiles staged(path);
     std::unique_ptr<MapSpaceIndices> mapSpace;
     QVector<int> moved;
     auto fail = [&](const QString& name, const QString& text) {
@@ -192,6 +193,11 @@ int zlNetScene::saveProject(const QString& path, int mode)
         zlSetErrorFileName(name);
         return zlLoadCannotCreateFile;
     };
+
+    // A save of this project that was stopped is completed (or undone) before this one begins.
+    QString interrupted;
+    if (!zlRecoverInterruptedSave(path, &interrupted))
+        return fail(path, QStringLiteral("The project cannot be saved: ") + interrupted);
 
     QStringList names;
     QString libraryFile;
@@ -262,10 +268,16 @@ int zlNetScene::saveProject(const QString& path, int mode)
     mapSpace.reset();
     if (!stage(path) || writeProjectFile(temporary, names) != 0)
         return fail(path, QStringLiteral("An error occurred during writing the project file"));
-    if (!staged.commit(path))
-        return fail(staged.failedTarget(),
-                    QStringLiteral("An error occurred during replacing the project files: ") +
-                        staged.failedTarget());
+    if (!staged.commit(path)) {
+        const QString failed = staged.failedTarget();
+        return fail(failed,
+                    QStringLiteral("An error occurred during replacing the project files: ") + failed +
+                        (staged.olderWhole()
+                             ? QStringLiteral("; the older project is whole, the new one was not kept")
+                             : QStringLiteral("; the new files wait for the next open of the project, "
+                                              "named in ") +
+                                   staged.journalName()));
+    }
 
     if (mode == SAVE_AS) {
         for (int i = 0; i < project.partCount; ++i)
