@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include <fcntl.h>
@@ -159,12 +160,20 @@ zlJournalOutcome settleJournal(const QString& journal, const QVector<zlJournalEn
     return forward ? zlJOURNAL_COMPLETED : zlJOURNAL_UNDONE;
 }
 
-// The journals a project's save may have left: beside the project file and in its state folder.
+// The journals a project's save may have left: beside the project file (under a name of its hash
+// where the project file's own name leaves no room), in its state folder, and, where even that
+// could not be had, in the system's temporary folder.
 QStringList journalPlaces(const zlSaveJournal& journal, const QString& projectFile)
 {
     const QFileInfo project(projectFile);
-    return {project.absolutePath() + QStringLiteral("/.") + project.fileName() + QStringLiteral(".zljournal"),
-            journal.stateFolder() + QStringLiteral("/journal")};
+    const QByteArray hash =
+        QCryptographicHash::hash(encoded(projectFile), QCryptographicHash::Sha1).toHex().left(20);
+    const QString name =
+        encoded(project.fileName()).size() + 11 <= NAME_MAX ? project.fileName() : QString::fromLatin1(hash);
+    return {project.absolutePath() + QStringLiteral("/.") + name + QStringLiteral(".zljournal"),
+            journal.stateFolder() + QStringLiteral("/journal"),
+            QDir::tempPath() + QStringLiteral("/.") + QString::fromLatin1(hash) +
+                QStringLiteral(".zljournal")};
 }
 
 } // namespace
@@ -174,7 +183,14 @@ zlSaveJournal::zlSaveJournal(const QString& projectFile)
 {
     const QStringList places = journalPlaces(*this, m_project);
     m_fileName = ::access(encoded(QFileInfo(m_project).absolutePath()).constData(), W_OK) == 0 ? places.at(0)
-                                                                                               : places.at(1);
+                 : !stateFolder(true).isEmpty()                                                ? places.at(1)
+                                                                                               : places.at(2);
+}
+
+QString zlSaveJournal::spareFolder() const
+{
+    const QString state = stateFolder(true);
+    return state.isEmpty() ? QDir::tempPath() : state;
 }
 
 QString zlSaveJournal::stateFolder(bool make) const
@@ -199,11 +215,6 @@ QString zlSaveJournal::fileName() const
 
 bool zlSaveJournal::write(const QVector<zlJournalEntry>& entries, QString* reason)
 {
-    if (m_fileName.endsWith(QStringLiteral("/journal")) && stateFolder(true).isEmpty()) {
-        if (reason)
-            *reason = QStringLiteral("the program's state folder cannot be made");
-        return false;
-    }
     // An empty, private journal first, whose bits the whole one takes: empty, it is a torn one.
     const int fd = ::open(encoded(m_fileName).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const bool made = fd >= 0 && ::fchmod(fd, 0600) == 0;
@@ -295,6 +306,7 @@ bool zlRecoverInterruptedSave(const QString& projectFile, QString* reason)
     }
     zlRemoveLeftWriterFiles({QFileInfo(project).absolutePath(), journal.stateFolder(),
                              zlWriterStateFolder(false), QDir::tempPath()});
+    QDir().rmdir(journal.stateFolder());
     return settled;
 }
 

@@ -23,7 +23,8 @@ enum zlJournalOutcome {
 };
 
 // The journal of one project: "<folder>/.<project file name>.zljournal" beside the project file,
-// or "journal" in the project's state folder when that folder cannot be written.
+// or "journal" in the project's state folder when that folder cannot be written (in the system's
+// temporary folder where not even the state folder can be made).
 class zlSaveJournal
 {
   public:
@@ -33,6 +34,9 @@ class zlSaveJournal
     // (a folder the user may not write): a sub-folder of zlWriterStateFolder() named after the
     // project file's absolute path; made, private, when asked for.
     QString stateFolder(bool make = false) const;
+    // Where the older bytes and the new ones of files that cannot wait beside their files go:
+    // the state folder, or where it cannot be made, the system's temporary folder.
+    QString spareFolder() const;
     // Where the journal is written.
     QString fileName() const;
     // Writes the journal of the entries (to a file of its own, synced, then renamed into place,

@@ -117,7 +117,7 @@ bool zlStagedFiles::commitThroughJournal(const QList<int>& order)
             const QString beside = QFileInfo(e.target).absolutePath();
             const QString folder = !e.inPlace || ::access(QFile::encodeName(beside).constData(), W_OK) == 0
                                        ? beside
-                                       : journal.stateFolder(true);
+                                       : journal.spareFolder();
             const bool kept = zlKeepOlderFile(e.target, e.inPlace, folder, e.kept);
             const QString why = QString::fromLocal8Bit(std::strerror(errno));
             if (!kept) {
