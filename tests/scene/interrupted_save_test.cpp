@@ -12,6 +12,7 @@
 #include "other_user.h"
 #include "scene/net_scene.h"
 #include "scripted_host.h"
+#include "stage_lines.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -41,14 +42,7 @@ QString projectState(const zlNetScene& s)
     out << QStringLiteral("calculation needed %1").arg(s.calculationNeeded);
     for (const zlHoleTerm* h : s.holes)
         out << QStringLiteral("hole %1 %2 %3").arg(h->name).arg(double(h->size)).arg(h->partIndices.size());
-    for (const zlStage* st : s.stages) {
-        out << QStringLiteral("stage ") + st->name;
-        for (const zlThroughConnectionTerm* t : st->terms()) {
-            const auto* f = dynamic_cast<const zlFixtureTerm*>(t);
-            out << QStringLiteral("  term %1 %2 %3").arg(t->type).arg(t->name).arg(f ? f->holeIndex : -9);
-        }
-    }
-    out << QStringLiteral("current %1").arg(s.currentStage);
+    out += zlStageLines(s);
     for (const zlComplexNode& c : s.complexNodes)
         for (const zlComplexNodePair& p : c.pairs) {
             QString line = QStringLiteral("gap %1 %2 %3")
