@@ -216,7 +216,8 @@ QString zlSaveJournal::fileName() const
 bool zlSaveJournal::write(const QVector<zlJournalEntry>& entries, QString* reason)
 {
     // An empty, private journal first, whose bits the whole one takes: empty, it is a torn one.
-    const int fd = ::open(encoded(m_fileName).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // One that is there already belongs to a save of the project that goes on in another process.
+    const int fd = ::open(encoded(m_fileName).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     const bool made = fd >= 0 && ::fchmod(fd, 0600) == 0;
     const QString why = made ? QString() : systemReason();
     if (fd >= 0)
@@ -225,7 +226,8 @@ bool zlSaveJournal::write(const QVector<zlJournalEntry>& entries, QString* reaso
         return true;
     if (!made && reason)
         *reason = why;
-    ::unlink(encoded(m_fileName).constData());
+    if (fd >= 0)
+        ::unlink(encoded(m_fileName).constData());
     return false;
 }
 
