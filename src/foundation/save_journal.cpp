@@ -248,7 +248,7 @@ bool zlKeepOlderFile(const QString& target, bool inPlace, const QString& folder,
     // A second name of the older file costs no space and keeps it as it was, owner and all.
     if (!inPlace && ::unlink(name.constData()) == 0) {
         if (zlWriteStepAllowed("link") && ::link(encoded(target).constData(), name.constData()) == 0)
-            return zlSyncFolderOf(name);
+            return true;
         const int fd2 = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd2 < 0)
             return false;

@@ -55,8 +55,8 @@ class zlSaveJournal
 };
 
 // Makes the kept copy of a target before it is replaced: a second name of the older file beside
-// it when the staged file is renamed over it, else a private copy (synced) in the folder. False,
-// with errno, when none can be made.
+// it when the staged file is renamed over it, else a private copy (synced) in the folder; the
+// caller syncs the folder. False, with errno, when none can be made.
 bool zlKeepOlderFile(const QString& target, bool inPlace, const QString& folder, QString& kept);
 
 // Completes (or undoes, when its journal is torn or a step fails) a save of the project that was

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QVector>
 
 #include <cerrno>
@@ -101,8 +102,8 @@ bool zlStagedFiles::commitThroughJournal(const QList<int>& order)
         discard();
         return false;
     };
-    // Every new file complete and synced, and the older bytes of each target kept, before the
-    // journal says that the set is to be put in place.
+    // Every new file complete and synced (by the whole-file writer that wrote it), and the older
+    // bytes of each target kept, before the journal says that the set is to be put in place.
     for (int i : order) {
         zlFileReplacement& file = *m_files.at(static_cast<size_t>(i));
         if (file.temporaryName().isEmpty())
@@ -111,8 +112,6 @@ bool zlStagedFiles::commitThroughJournal(const QList<int>& order)
         e.target = file.targetName();
         e.staged = file.temporaryName();
         e.inPlace = file.inPlace();
-        if (!zlSyncFileNamed(QFile::encodeName(e.staged)))
-            return fail(m_targets.at(i), QString::fromLocal8Bit(std::strerror(errno)));
         if (file.replacesFile()) {
             const QString beside = QFileInfo(e.target).absolutePath();
             const QString folder = !e.inPlace || ::access(QFile::encodeName(beside).constData(), W_OK) == 0
@@ -129,6 +128,14 @@ bool zlStagedFiles::commitThroughJournal(const QList<int>& order)
         entries.append(e);
         names.append(m_targets.at(i));
     }
+    // The names of the kept files reach the disk with their folders, each folder synced once.
+    QSet<QString> keptFolders;
+    for (const zlJournalEntry& e : qAsConst(entries))
+        if (!e.kept.isEmpty() && !keptFolders.contains(QFileInfo(e.kept).absolutePath())) {
+            keptFolders.insert(QFileInfo(e.kept).absolutePath());
+            if (!zlSyncFolderOf(QFile::encodeName(e.kept)))
+                return fail(e.target, QString::fromLocal8Bit(std::strerror(errno)));
+        }
     QString why;
     if (!journal.write(entries, &why))
         return fail(journal.fileName(), why);
