@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <atomic>
 #include <cerrno>
@@ -51,12 +53,20 @@ bool failedWrite(const QString& fileName, QString* reason, const QString& text)
     return false;
 }
 
+std::function<bool(const char*)>& stepHook()
+{
+    static std::function<bool(const char*)> hook;
+    return hook;
+}
+
 // Writes every byte to the descriptor, retrying short writes and interrupted calls.
 bool writeDescriptor(int fd, const QByteArray& bytes)
 {
     const char* p = bytes.constData();
     qint64 left = bytes.size();
     while (left > 0) {
+        if (!zlWriteStepAllowed("write"))
+            return false;
         const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
         if (n < 0 && errno == EINTR)
             continue;
@@ -75,6 +85,8 @@ std::atomic<long> g_syncs{0};
 
 bool syncFile(int fd)
 {
+    if (!zlWriteStepAllowed("sync"))
+        return false;
     ++g_syncs;
     return ::fsync(fd) == 0;
 }
@@ -119,15 +131,15 @@ QByteArray resolvedTarget(const QByteArray& name)
     return QByteArray();
 }
 
-// A new file in the folder under a short name of its own, whatever the length of the target's
-// name: any name that fits the folder leaves room for it. -1 when none can be made.
+// A new private file in the folder under a short name of its own, whatever the length of the
+// target's name: any name that fits the folder leaves room for it. -1 when none can be made.
 int createTemporary(const QByteArray& folder, QByteArray& name)
 {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = folder + ".zl" + QByteArray::number(static_cast<qint64>(::getpid())) + '-' +
                QByteArray::number(counter++) + ".tmp";
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0)
             return fd;
         if (errno != EEXIST)
@@ -140,20 +152,45 @@ int createTemporary(const QByteArray& folder, QByteArray& name)
     return -1;
 }
 
-// Gives the new file the owner, group and permission bits of the one it replaces (the bits last:
-// a change of owner clears some of them). The owner only where the process may set it (another
-// user's file of a shared group becomes the saver's, with the group and bits that let its users
-// go on writing it); false when not even the group can be kept.
+// Gives the new file the owner and group of the one it replaces; its permission bits follow when
+// its bytes are complete (a change of owner would clear some of them). The owner only where the
+// process may set it (another user's file of a shared group becomes the saver's, with the group
+// and bits that let its users go on writing it); false when not even the group can be kept.
 bool adoptAttributes(int fd, const struct stat& existing)
 {
     struct stat made = {};
     if (::fstat(fd, &made) != 0)
         return false;
-    if ((made.st_uid != existing.st_uid || made.st_gid != existing.st_gid) &&
-        ::fchown(fd, existing.st_uid, existing.st_gid) != 0 && made.st_gid != existing.st_gid &&
-        ::fchown(fd, static_cast<uid_t>(-1), existing.st_gid) != 0)
-        return false;
-    return ::fchmod(fd, existing.st_mode & 07777) == 0;
+    return (made.st_uid == existing.st_uid && made.st_gid == existing.st_gid) ||
+           ::fchown(fd, existing.st_uid, existing.st_gid) == 0 || made.st_gid == existing.st_gid ||
+           ::fchown(fd, static_cast<uid_t>(-1), existing.st_gid) == 0;
+}
+
+// The permission bits of a file made new: all but those the process's mask takes away.
+mode_t newFileBits()
+{
+    static const mode_t mask = []() {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.startsWith("Umask:"))
+                    return static_cast<mode_t>(line.mid(6).trimmed().toUInt(nullptr, 8));
+        const mode_t m = ::umask(022);
+        ::umask(m);
+        return m;
+    }();
+    return 0666 & ~mask;
+}
+
+// Whether a rename over the file would be refused: another user's file in a folder of another
+// owner that has the sticky bit, which lets only a file's owner take its name away.
+bool renameRefused(const QByteArray& target, const struct stat& existing)
+{
+    const uid_t self = ::geteuid();
+    struct stat folder = {};
+    return self != 0 && existing.st_uid != self &&
+           ::stat((folderOf(target) + '.').constData(), &folder) == 0 && (folder.st_mode & S_ISVTX) &&
+           folder.st_uid != self;
 }
 
 std::atomic<zlSetAttributeCall> g_setAttribute{nullptr};
@@ -254,7 +291,24 @@ bool copyOver(int from, int to)
             return false;
         length += n;
     }
-    return ::ftruncate(to, length) == 0;
+    return zlWriteStepAllowed("cut") && ::ftruncate(to, length) == 0;
+}
+
+// Opens both files and copies the one over the other (then syncs it, when asked); errno of the
+// first step that failed.
+bool copyFileOver(const QByteArray& fromName, const QByteArray& toName, zlWriteDurability durability)
+{
+    const int from = ::open(fromName.constData(), O_RDONLY | O_CLOEXEC);
+    if (from < 0)
+        return false;
+    const int to = ::open(toName.constData(), O_WRONLY | O_CLOEXEC);
+    bool done = to >= 0 && copyOver(from, to) && (durability != zlWRITE_SYNCED || syncFile(to));
+    const int error = errno;
+    ::close(from);
+    if (to >= 0 && !closeDescriptor(to) && done)
+        return false;
+    errno = error;
+    return done;
 }
 
 } // namespace
@@ -267,6 +321,65 @@ void zlSetExtendedAttributeCall(zlSetAttributeCall call)
 long zlSyncCount()
 {
     return g_syncs;
+}
+
+void zlSetWriteStepHook(const std::function<bool(const char* step)>& hook)
+{
+    stepHook() = hook;
+}
+
+bool zlWriteStepAllowed(const char* step)
+{
+    const auto& hook = stepHook();
+    return !hook || hook(step);
+}
+
+int zlCreateWriterFile(const QByteArray& folder, QByteArray& name)
+{
+    return createTemporary(folder, name);
+}
+
+qint64 zlWriterFileProcess(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\.zl([0-9]+)-[0-9]+\\.tmp$"));
+    const QRegularExpressionMatch m = pattern.match(name);
+    return m.hasMatch() ? m.captured(1).toLongLong() : 0;
+}
+
+bool zlWriteFileOver(const QByteArray& from, const QByteArray& to)
+{
+    return copyFileOver(from, to, zlWRITE_SYNCED);
+}
+
+bool zlSyncFileNamed(const QByteArray& name)
+{
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = syncFile(fd);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return synced;
+}
+
+bool zlSyncFolderOf(const QByteArray& name)
+{
+    return zlSyncFileNamed(folderOf(name) + '.');
+}
+
+QString zlWriterStateFolder(bool make)
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.zelt");
+    const QString folder = base + QStringLiteral("/interrupted-saves");
+    if (!make)
+        return folder;
+    if (!QDir().mkpath(folder))
+        return QString();
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    return folder;
 }
 
 zlFileReplacement::~zlFileReplacement()
@@ -295,6 +408,8 @@ bool zlFileReplacement::open(const QString& fileName)
         return fail();
     struct stat existing = {};
     const bool exists = ::stat(m_target.constData(), &existing) == 0;
+    m_existed = exists;
+    m_mode = exists ? existing.st_mode & 07777 : newFileBits();
     if (exists && S_ISDIR(existing.st_mode)) {
         errno = EISDIR;
         return fail();
@@ -308,7 +423,7 @@ bool zlFileReplacement::open(const QString& fileName)
     if (exists && ::access(m_target.constData(), W_OK) != 0)
         return fail();
     // A file of several names stays one file: a new one would take this name alone.
-    if (!exists || existing.st_nlink <= 1) {
+    if (!exists || (existing.st_nlink <= 1 && !renameRefused(m_target, existing))) {
         m_fd = createTemporary(folderOf(m_target), m_temporary);
         if (m_fd < 0 && (!exists || (errno != EACCES && errno != EPERM)))
             return fail();
@@ -320,13 +435,29 @@ bool zlFileReplacement::open(const QString& fileName)
         discard();
     }
     // A writable file in a folder the user may not write, one whose group or extended attributes a
-    // new file cannot take, or one of several names: written in place, as its bytes are complete.
+    // new file cannot take, one of several names, or one that only its owner may rename: written
+    // in place, as its bytes are complete. They wait beside it where its folder can be written.
     m_inPlace = true;
-    m_fd = createTemporary(QFile::encodeName(QDir::tempPath()) + '/', m_temporary);
+    const QByteArray beside = folderOf(m_target);
+    if (::access((beside + '.').constData(), W_OK) == 0)
+        m_fd = createTemporary(beside, m_temporary);
+    // Else in the program's state folder, or where even that cannot be had, the system's
+    // temporary folder: private either way.
+    if (m_fd < 0) {
+        const QString root = zlWriterStateFolder();
+        for (const QString& spare : {root.isEmpty() ? root : m_spare, root, QDir::tempPath()})
+            if (m_fd < 0 && !spare.isEmpty() && QDir().mkpath(spare))
+                m_fd = createTemporary(QFile::encodeName(spare) + '/', m_temporary);
+    }
     if (m_fd < 0)
         return fail();
     rememberTemporary(m_temporary, fileName);
     return true;
+}
+
+QString zlFileReplacement::targetName() const
+{
+    return QFile::decodeName(m_target);
 }
 
 QString zlFileReplacement::temporaryName() const
@@ -338,6 +469,13 @@ bool zlFileReplacement::close(zlWriteDurability durability)
 {
     const int fd = m_fd;
     m_fd = -1;
+    // The complete replacement takes the bits of the file it replaces.
+    if (!m_temporary.isEmpty() && !m_inPlace && ::fchmod(fd, m_mode) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return fail();
+    }
     // Bytes waiting to be written in place are synced with the file they reach; only a device or
     // pipe, written directly, may refuse the sync.
     const bool synced = durability != zlWRITE_SYNCED || m_inPlace ||
@@ -358,23 +496,12 @@ bool zlFileReplacement::install(zlWriteDurability durability)
     if (m_temporary.isEmpty())
         return true;
     if (m_inPlace) {
-        const int from = ::open(m_temporary.constData(), O_RDONLY | O_CLOEXEC);
-        if (from < 0)
+        if (!copyFileOver(m_temporary, m_target, durability))
             return fail();
-        const int to = ::open(m_target.constData(), O_WRONLY | O_CLOEXEC);
-        bool done = to >= 0 && copyOver(from, to) && (durability != zlWRITE_SYNCED || syncFile(to));
-        const QString why = done ? QString() : systemReason();
-        ::close(from);
-        if (to >= 0 && !closeDescriptor(to) && done) {
-            done = false;
-            m_reason = systemReason();
-        }
-        if (!why.isEmpty())
-            m_reason = why;
         discard();
-        return done;
+        return true;
     }
-    if (::rename(m_temporary.constData(), m_target.constData()) != 0)
+    if (!zlWriteStepAllowed("rename") || ::rename(m_temporary.constData(), m_target.constData()) != 0)
         return fail();
     forgetTemporary(m_temporary);
     m_temporary.clear();
@@ -387,6 +514,15 @@ bool zlFileReplacement::install(zlWriteDurability durability)
         }
     }
     return true;
+}
+
+void zlFileReplacement::release()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    forgetTemporary(m_temporary);
+    m_temporary.clear();
 }
 
 void zlFileReplacement::discard()

@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+#include <sys/types.h>
+
 class QFile;
 class QFileDevice;
 class QIODevice;
@@ -39,9 +41,12 @@ bool zlWriteWholeFile(const QString& fileName, const QByteArray& bytes, QString*
 // control list among them) of the file it replaces and its owner where the process may give it;
 // it is renamed over the file, which thus stays whole until then. Where the replacement could not
 // keep the file as it was (a folder the user may not write, a group or an extended attribute the
-// process may not give, a file of several names), the bytes wait in the system's
-// temporary folder and are then written over the file's own bytes, as the file is cut to their
-// length: the one way a full disk can harm the file. A device or pipe is written directly.
+// process may not give, a file of several names, another user's file in a folder that lets only
+// the owner rename it), the bytes wait beside the file, or in the spare folder when its folder
+// cannot be written, and are then written over the file's own bytes, as the file is cut to their
+// length. The temporary file is private (0600, widened only by an access control list the older
+// file has) until its bytes are complete: close() gives it the permissions of the file it
+// replaces. A device or pipe is written directly.
 class zlFileReplacement
 {
   public:
@@ -51,9 +56,16 @@ class zlFileReplacement
     zlFileReplacement(const zlFileReplacement&) = delete;
     zlFileReplacement& operator=(const zlFileReplacement&) = delete;
 
+    // Where the bytes of a file written in place wait when its own folder cannot be written; set
+    // before open(). The writer's state folder when none is set.
+    void setSpareFolder(const QString& folder) { m_spare = folder; }
     // Makes the temporary file for the named one, open for writing; false, with the reason,
     // when none can be made or the file may not be written (nothing is left behind then).
     bool open(const QString& fileName);
+    // The file replaced, its links followed.
+    QString targetName() const;
+    // Whether a file is there to be replaced (else one is made).
+    bool replacesFile() const { return m_existed; }
     // The descriptor to write to; -1 once closed or failed.
     int descriptor() const { return m_fd; }
     // The name of the temporary file; empty for a device or pipe written directly.
@@ -68,6 +80,8 @@ class zlFileReplacement
     bool install(zlWriteDurability durability);
     // Closes and removes the temporary file; the file stays as it was.
     void discard();
+    // Forgets the temporary file without removing it: a journal that names it takes it over.
+    void release();
     // Why the last step failed.
     const QString& reason() const { return m_reason; }
 
@@ -76,9 +90,12 @@ class zlFileReplacement
 
     QByteArray m_target;
     QByteArray m_temporary;
+    QString m_spare;
     QString m_reason;
     int m_fd = -1;
+    mode_t m_mode = 0;
     bool m_inPlace = false;
+    bool m_existed = false;
 };
 
 // The call that gives a replacement an extended attribute, with fsetxattr's arguments (no flags)
@@ -136,6 +153,31 @@ bool zlAppendToFile(const QString& fileName, const QByteArray& bytes, QString* r
 // How many syncs of written files this process has made: what a user keeps costs one, a cache
 // none.
 long zlSyncCount();
+// A seam for tests that stop a write at a chosen step: while set, the hook is asked before each
+// step of the writers above that reaches the disk (a write, a sync, a rename, a cut, a link, a
+// removal), named by the step; when it returns false the step fails with the errno the hook set.
+// A hook may end the process there too. Null removes it.
+void zlSetWriteStepHook(const std::function<bool(const char* step)>& hook);
+// Asks the hook, if any, whether the step may go on; false with errno set when it may not.
+bool zlWriteStepAllowed(const char* step);
+
+// The steps that a journal of files replaced together (foundation/save_journal.h) is made of,
+// each asking the step hook first; false with errno when one fails.
+// A new private (0600) file of a short name of the writer's own, ".zl<process id>-<n>.tmp", in
+// the folder (a name ending in a slash, or empty for the current folder); -1 when none is made.
+int zlCreateWriterFile(const QByteArray& folder, QByteArray& name);
+// The process that made the writer's file of that name (without its folder); 0 for another name.
+qint64 zlWriterFileProcess(const QString& name);
+// Writes the bytes of the file "from" over the start of the file "to", cuts it to their length
+// and syncs it.
+bool zlWriteFileOver(const QByteArray& from, const QByteArray& to);
+// Syncs the named file.
+bool zlSyncFileNamed(const QByteArray& name);
+// Syncs the folder that holds the named file.
+bool zlSyncFolderOf(const QByteArray& name);
+// The program's own folder for what a writer keeps outside a folder it may not write (under the
+// application's data folder), made private when missing and asked for; empty when it cannot be.
+QString zlWriterStateFolder(bool make = true);
 // "file: reason" of the last write of this thread through the writers above that failed.
 QString zlLastWriteFailure();
 

@@ -4,6 +4,8 @@
 #include "calc/stage.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
+#include "foundation/message_tables.h"
+#include "foundation/save_journal.h"
 #include "scene/net_scene.h"
 
 #include <QFileInfo>
@@ -31,6 +33,16 @@ int zlNetScene::openProject(const QString& path)
     const zlOpeningScope opening(projectOpening);
     projectFilePath = path;
     zlProgramLog().writeLine(QStringLiteral("Start reading the project ") + path);
+    // A save of the project that was stopped is completed (or undone) first: what is read is
+    // then one whole state.
+    QString interrupted;
+    if (!zlRecoverInterruptedSave(path, &interrupted)) {
+        zlSetErrorFileName(path);
+        zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Warning"),
+                                 QStringLiteral("The project ") + path + QStringLiteral(" is not opened: ") +
+                                     interrupted);
+        return zlLoadCannotOpenFile;
+    }
 
     int status = readProjectFile(path);
     if (status != 0)

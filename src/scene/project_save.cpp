@@ -6,6 +6,7 @@
 #include "foundation/file_bytes.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
+#include "foundation/save_journal.h"
 #include "scene/net_scene.h"
 #include "scene/staged_files.h"
 
@@ -186,7 +187,7 @@ int zlNetScene::saveProject(const QString& path, int mode)
     zlLog& log = zlProgramLog();
     // The failures of the writers, noted by the names of the files they were to replace.
     zlWriteFailures failures;
-    zlStagedFiles staged;
+    zlStagedFiles staged(path);
     std::unique_ptr<MapSpaceIndices> mapSpace;
     QVector<int> moved;
     QStringList copied;
@@ -209,6 +210,11 @@ int zlNetScene::saveProject(const QString& path, int mode)
         zlSetErrorReason(reason.isEmpty() ? failures.reason(name) : reason);
         return zlLoadCannotCreateFile;
     };
+
+    // A save of this project that was stopped is completed (or undone) before this one begins.
+    QString interrupted;
+    if (!zlRecoverInterruptedSave(path, &interrupted))
+        return fail(path, QStringLiteral("The project cannot be saved: ") + interrupted);
 
     QStringList names;
     QString libraryFile;
@@ -288,10 +294,20 @@ int zlNetScene::saveProject(const QString& path, int mode)
     mapSpace.reset();
     if (!stage(path) || writeProjectFile(temporary, names) != 0)
         return fail(path, QStringLiteral("An error occurred during writing the project file"));
-    if (!staged.commit(path))
-        return fail(staged.failedTarget(),
-                    QStringLiteral("An error occurred during replacing the project files: ") +
-                        staged.failedTarget());
+    if (!staged.commit(path)) {
+        // The user learns from the box too whether the older project is whole.
+        const QString failed = staged.failedTarget();
+        const QString state =
+            staged.olderWhole()
+                ? QStringLiteral("the older project is whole, the new one was not kept")
+                : QStringLiteral("the new files wait for the next open of the project, named in ") +
+                      staged.journalName();
+        const QString why = failures.reason(failed);
+        return fail(failed,
+                    QStringLiteral("An error occurred during replacing the project files: ") + failed +
+                        QStringLiteral("; ") + state,
+                    why.isEmpty() ? state : why + QStringLiteral("; ") + state);
+    }
 
     if (mode == SAVE_AS) {
         for (int i = 0; i < project.partCount; ++i)

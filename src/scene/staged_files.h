@@ -13,7 +13,11 @@ class zlFileReplacement;
 class zlStagedFiles
 {
   public:
-    zlStagedFiles();
+    // A set that belongs to the named project file is put in place through the project's journal
+    // (foundation/save_journal.h): whatever stops the commit, the next open or save of the project
+    // finds every target with its older bytes or every one with its new bytes. Without one, each
+    // file is put in place on its own.
+    explicit zlStagedFiles(const QString& projectFile = QString());
     // Removes the temporary files of a set that was not committed.
     ~zlStagedFiles();
     zlStagedFiles(const zlStagedFiles&) = delete;
@@ -31,15 +35,26 @@ class zlStagedFiles
     bool contains(const QString& target) const;
     // Puts every temporary file in place of its target in staging order, the target named last
     // (when staged) at the very end. False, with the failing target in failedTarget, when a
-    // step fails; the files put in place before stay there.
+    // step fails; the files put in place before stay there, unless the set has a project: then
+    // every target has its older bytes again (olderWhole()), or, where even that failed, the
+    // journal (journalName()) keeps the new files for the next open or save.
     bool commit(const QString& last = QString());
     // Removes every temporary file not yet put in place.
     void discard();
     const QString& failedTarget() const { return m_failed; }
     const QStringList& targets() const { return m_targets; }
+    // After a failed commit: whether every target has its older bytes.
+    bool olderWhole() const { return m_olderWhole; }
+    // The journal of a commit that could be neither done nor undone.
+    const QString& journalName() const { return m_journal; }
 
   private:
+    bool commitThroughJournal(const QList<int>& order);
+
+    QString m_project;
     QStringList m_targets;
     std::vector<std::unique_ptr<zlFileReplacement>> m_files;
     QString m_failed;
+    QString m_journal;
+    bool m_olderWhole = true;
 };

@@ -12,6 +12,7 @@
 #include "other_user.h"
 #include "scene/net_scene.h"
 #include "scripted_host.h"
+#include "stage_lines.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -61,14 +62,7 @@ QStringList sceneState(const zlNetScene& s)
                         .arg(double(h->startPositions[k].z));
         out << line;
     }
-    for (const zlStage* st : s.stages) {
-        out << QStringLiteral("stage ") + st->name;
-        for (const zlThroughConnectionTerm* t : st->terms()) {
-            const auto* f = dynamic_cast<const zlFixtureTerm*>(t);
-            out << QStringLiteral("  term %1 %2 %3").arg(t->type).arg(t->name).arg(f ? f->holeIndex : -9);
-        }
-    }
-    out << QStringLiteral("current %1").arg(s.currentStage);
+    out += zlStageLines(s);
     for (const zlFastenerHoleLink& e : s.defaultFasteners)
         out << QStringLiteral("link %1 %2").arg(double(e.diameter)).arg(e.fastenerName);
     for (const zlComplexNode& c : s.complexNodes)

@@ -1,30 +1,23 @@
 // A forked child that drops root for user and group ids given by the test.
 #include "other_user.h"
 
-#include <QFile>
+#include "child_process.h"
 
-#include <cerrno>
+#include <QFile>
 
 #include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 int zlAsOtherUser(uid_t uid, gid_t gid, const std::vector<gid_t>& groups, const std::function<int()>& body)
 {
-    const pid_t child = ::fork();
-    if (child < 0)
-        return zlNoOtherUser;
-    if (child == 0) {
+    const int status = zlRunInChild([&]() {
         // The groups first: once the user id is another, the process may not change them.
         const bool switched = ::setgroups(groups.size(), groups.data()) == 0 && ::setgid(gid) == 0 &&
                               ::setuid(uid) == 0 && ::geteuid() == uid && ::getegid() == gid;
-        ::_exit(switched ? body() : zlNoOtherUser);
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return switched ? body() : zlNoOtherUser;
+    });
+    return status < 0 ? zlNoOtherUser : status;
 }
 
 int zlAsSaver(const std::function<int()>& body)

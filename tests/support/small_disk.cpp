@@ -1,6 +1,8 @@
 // A tmpfs of a few kilobytes in a forked child's own mount namespace.
 #include "small_disk.h"
 
+#include "child_process.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -8,7 +10,6 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -31,15 +32,9 @@ bool mountSmallDisk(const QByteArray& folder, int kilobytes)
 int zlOnSmallDisk(const QString& folder, int kilobytes, const std::function<int()>& body)
 {
     const QByteArray name = QFile::encodeName(folder);
-    const pid_t child = ::fork();
-    if (child < 0)
-        return zlNoSmallDisk;
-    if (child == 0)
-        ::_exit(mountSmallDisk(name, kilobytes) ? body() : zlNoSmallDisk);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const int status =
+        zlRunInChild([&]() { return mountSmallDisk(name, kilobytes) ? body() : zlNoSmallDisk; });
+    return status < 0 ? zlNoSmallDisk : status;
 }
 
 bool zlFillDisk(const QString& fileName)

@@ -41,6 +41,9 @@ int main(int argc, char** argv)
     qputenv("ZELT_BATCH", "1");
     QTemporaryDir configHome;
     qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+    // The program's own state (what a save keeps outside a folder it may not write) too.
+    QTemporaryDir dataHome;
+    qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     enterTestFolder();
