@@ -26,6 +26,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -119,7 +120,12 @@ int saveNewState(const SaveRun& run, int stopAt, bool kill)
         const QString journal =
             QFileInfo(run.project).absolutePath() + "/." + QFileInfo(run.project).fileName() + ".zljournal";
         QStringList exposed;
+        // Only the save's own steps count: a writer thread of the open (the factor files) may still
+        // write while the save runs, and its steps would move the numbering from run to run.
+        const std::thread::id saver = std::this_thread::get_id();
         zlSetWriteStepHook([&](const char* step) {
+            if (std::this_thread::get_id() != saver)
+                return true;
             // The journal is whole once it is more than the empty file it starts as.
             if (journalled == 0 && QFileInfo(journal).size() > 0)
                 journalled = steps + 1;
