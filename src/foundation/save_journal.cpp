@@ -1,15 +1,17 @@
 // The journal of files replaced together, and what the next open or save does with one that a
-// stopped save left: completed when whole, undone when torn or when a step cannot be done.
+// stopped save left: completed or undone when it fits the project's files exactly, else set aside.
 #include "foundation/save_journal.h"
 
 #include "foundation/file_bytes.h"
 #include "foundation/log.h"
+#include "foundation/writer_files.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,24 +19,26 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <signal.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
 
-const QByteArray kHeading = "zelt save journal 1\n";
+const QByteArray kHeading = "zelt save journal 2\n";
+// A journal of any save fits in this; anything larger is none of ours.
+constexpr qint64 kJournalLimit = 1 << 20;
+// How long a save or an open waits for another save of the project to end.
+constexpr int kWaitMilliseconds = 5000;
+// Bytes compared to tell a file cut part-way through its rewrite from a foreign one.
+constexpr qint64 kCompareLimit = qint64(256) << 20;
 
 QByteArray encoded(const QString& name)
 {
     return QFile::encodeName(name);
-}
-
-bool exists(const QString& name)
-{
-    struct stat s = {};
-    return ::lstat(encoded(name).constData(), &s) == 0;
 }
 
 QString systemReason()
@@ -54,187 +58,649 @@ bool renameFile(const QString& from, const QString& to)
            ::rename(encoded(from).constData(), encoded(to).constData()) == 0 && zlSyncFolderOf(encoded(to));
 }
 
-bool processRunning(qint64 pid)
+// The name of the user with the id, or the id.
+QString userName(uid_t uid)
 {
-    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH);
+    const struct passwd* pw = ::getpwuid(uid);
+    return pw ? QString::fromLocal8Bit(pw->pw_name) : QStringLiteral("user %1").arg(uid);
 }
 
-// Whether the name is one of the writer's own files: the only kind a journal may have removed.
-bool isWriterFile(const QString& name)
-{
-    return zlWriterFileProcess(name.mid(name.lastIndexOf(QLatin1Char('/')) + 1)) > 0;
-}
+// What identifies the bytes of a file: where it lives, its length and their hash. No file has
+// size -1.
+struct Identity {
+    qint64 device = -1;
+    qint64 inode = -1;
+    qint64 size = -1;
+    QByteArray hash;
 
-QByteArray journalText(const QVector<zlJournalEntry>& entries)
-{
-    QByteArray text = kHeading + "pid " + QByteArray::number(static_cast<qint64>(::getpid())) + '\n';
-    for (const zlJournalEntry& e : entries)
-        text += QByteArray(e.inPlace ? "in-place" : "rename") + '\t' + encoded(e.target).toPercentEncoding() +
-                '\t' + encoded(e.staged).toPercentEncoding() + '\t' + encoded(e.kept).toPercentEncoding() +
-                '\n';
-    return text + "end " + QCryptographicHash::hash(text, QCryptographicHash::Sha1).toHex() + '\n';
-}
-
-// A journal as read back: whole only when its closing line holds the checksum of all before it.
-struct ReadJournal {
-    bool whole = false;
-    qint64 pid = 0;
-    QVector<zlJournalEntry> entries;
+    bool none() const { return size < 0; }
+    bool sameFile(const Identity& o) const { return device == o.device && inode == o.inode; }
+    bool sameBytes(const Identity& o) const { return size == o.size && hash == o.hash; }
 };
 
-ReadJournal readJournal(const QString& fileName)
+// The identity of a file, read without following a link; false for anything but a regular file
+// (a missing one is none()).
+bool identify(const QString& name, Identity& id)
+{
+    id = Identity();
+    struct stat status = {};
+    zlFoundFile found = zlFOUND_MISSING;
+    const int fd = zlOpenFoundFile(name, status, found);
+    if (fd < 0)
+        return found == zlFOUND_MISSING;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray block(1 << 16, Qt::Uninitialized);
+    bool read = true;
+    for (;;) {
+        const ssize_t n = ::read(fd, block.data(), static_cast<size_t>(block.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        read = n >= 0;
+        if (n <= 0)
+            break;
+        hash.addData(block.constData(), static_cast<int>(n));
+    }
+    ::close(fd);
+    if (!read)
+        return false;
+    id.device = static_cast<qint64>(status.st_dev);
+    id.inode = static_cast<qint64>(status.st_ino);
+    id.size = static_cast<qint64>(status.st_size);
+    id.hash = hash.result().toHex();
+    return true;
+}
+
+// The identity of a folder, its links followed.
+bool folderIdentity(const QString& folder, qint64& device, qint64& inode)
+{
+    struct stat status = {};
+    if (::stat(encoded(folder).constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return false;
+    device = static_cast<qint64>(status.st_dev);
+    inode = static_cast<qint64>(status.st_ino);
+    return true;
+}
+
+// Where an entry's staged or kept file lives.
+enum Place { IN_FOLDER, IN_STATE };
+
+// An entry as the journal holds it: every file by its name in a folder of the project.
+struct Entry {
+    bool inPlace = false;
+    QString target;
+    Place stagedPlace = IN_FOLDER;
+    QString staged;
+    Place keptPlace = IN_FOLDER;
+    QString kept; // empty for a new file
+    Identity older;
+    Identity newer;
+};
+
+QByteArray field(const QString& name)
+{
+    return encoded(name).toPercentEncoding();
+}
+
+QByteArray identityFields(const Identity& id)
+{
+    return QByteArray::number(id.device) + '\t' + QByteArray::number(id.inode) + '\t' +
+           QByteArray::number(id.size) + '\t' + (id.hash.isEmpty() ? QByteArray("-") : id.hash);
+}
+
+QByteArray journalText(const QString& project, qint64 device, qint64 inode, const QString& path,
+                       const QVector<Entry>& entries)
+{
+    QByteArray text = kHeading + "project\t" + field(project) + "\nfolder\t" + QByteArray::number(device) +
+                      '\t' + QByteArray::number(inode) + '\n';
+    // Only a journal in the private state folder says where its folder is: the start of the
+    // program looks for it there.
+    if (!path.isEmpty())
+        text += "path\t" + field(path) + '\n';
+    for (const Entry& e : entries)
+        text += QByteArray("entry\t") + (e.inPlace ? "in-place" : "rename") + '\t' + field(e.target) + '\t' +
+                (e.stagedPlace == IN_STATE ? "state" : "folder") + '\t' + field(e.staged) + '\t' +
+                (e.keptPlace == IN_STATE ? "state" : "folder") + '\t' +
+                (e.kept.isEmpty() ? QByteArray("-") : field(e.kept)) + '\t' + identityFields(e.older) + '\t' +
+                identityFields(e.newer) + '\n';
+    return text + "end\t" + QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex() + '\n';
+}
+
+// Whether the name is a plain name of a file in its folder: no path, no folder of its own.
+bool plainName(const QString& name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QStringLiteral(".") &&
+           name != QStringLiteral("..") && !name.contains(QChar(0));
+}
+
+bool readNumber(const QByteArray& text, qint64& value)
+{
+    bool ok = false;
+    value = text.toLongLong(&ok);
+    return ok;
+}
+
+bool readIdentity(const QList<QByteArray>& fields, int at, Identity& id)
+{
+    if (!readNumber(fields.at(at), id.device) || !readNumber(fields.at(at + 1), id.inode) ||
+        !readNumber(fields.at(at + 2), id.size))
+        return false;
+    id.hash = fields.at(at + 3) == "-" ? QByteArray() : fields.at(at + 3);
+    const bool hashed = id.hash.size() == 64 && std::all_of(id.hash.cbegin(), id.hash.cend(), [](char c) {
+                            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+                        });
+    return id.size < 0 ? id.hash.isEmpty() : hashed;
+}
+
+// A journal as read back and checked for its form: whole only when its closing line holds the
+// checksum of all before it, well-formed only when every name is one it may hold.
+struct ReadJournal {
+    bool whole = false;
+    bool torn = false;
+    QString malformed; // why a whole journal is not one of this program's
+    QString project;
+    QString path; // the folder, told by a journal in the state folder
+    qint64 device = -1;
+    qint64 inode = -1;
+    QVector<Entry> entries;
+};
+
+ReadJournal parseJournal(const QByteArray& text)
 {
     ReadJournal journal;
-    const QByteArray text = zlReadWholeFile(fileName);
-    const int end = text.lastIndexOf("\nend ");
+    // Made and claimed, but not yet written whole: any start of this version's text.
+    journal.torn = text.size() < kHeading.size() ? kHeading.startsWith(text) : text.startsWith(kHeading);
+    const int end = text.lastIndexOf("\nend\t");
     journal.whole = text.startsWith(kHeading) && end > 0 && text.endsWith('\n') &&
                     text.mid(end + 5, text.size() - end - 6) ==
-                        QCryptographicHash::hash(text.left(end + 1), QCryptographicHash::Sha1).toHex();
-    for (const QByteArray& line : text.split('\n')) {
-        const QList<QByteArray> fields = line.split('\t');
-        if (line.startsWith("pid "))
-            journal.pid = line.mid(4).toLongLong();
-        if (fields.size() != 4)
-            continue;
-        zlJournalEntry e;
-        e.inPlace = fields.at(0) == "in-place";
-        e.target = QFile::decodeName(QByteArray::fromPercentEncoding(fields.at(1)));
-        e.staged = QFile::decodeName(QByteArray::fromPercentEncoding(fields.at(2)));
-        e.kept = QFile::decodeName(QByteArray::fromPercentEncoding(fields.at(3)));
-        journal.entries.append(e);
+                        QCryptographicHash::hash(text.left(end + 1), QCryptographicHash::Sha256).toHex();
+    if (!journal.whole)
+        return journal;
+    journal.torn = false;
+    auto bad = [&journal](const QString& why) {
+        journal.malformed = why;
+        return journal;
+    };
+    QSet<QString> targets;
+    for (const QByteArray& line : text.left(end).split('\n').mid(1)) {
+        const QList<QByteArray> f = line.split('\t');
+        auto name = [&f](int i) { return QFile::decodeName(QByteArray::fromPercentEncoding(f.at(i))); };
+        if (f.at(0) == "project" && f.size() == 2) {
+            journal.project = name(1);
+        } else if (f.at(0) == "path" && f.size() == 2) {
+            journal.path = name(1);
+        } else if (f.at(0) == "folder" && f.size() == 3) {
+            if (!readNumber(f.at(1), journal.device) || !readNumber(f.at(2), journal.inode))
+                return bad(QStringLiteral("its folder is not told"));
+        } else if (f.at(0) == "entry" && f.size() == 15) {
+            Entry e;
+            e.inPlace = f.at(1) == "in-place";
+            e.target = name(2);
+            e.stagedPlace = f.at(3) == "state" ? IN_STATE : IN_FOLDER;
+            e.staged = name(4);
+            e.keptPlace = f.at(5) == "state" ? IN_STATE : IN_FOLDER;
+            e.kept = f.at(6) == "-" ? QString() : name(6);
+            if (!(f.at(1) == "in-place" || f.at(1) == "rename") || !(f.at(3) == "state" || f.at(3) == "folder") ||
+                !(f.at(5) == "state" || f.at(5) == "folder"))
+                return bad(QStringLiteral("an entry is not one this program writes"));
+            if (!plainName(e.target) || zlIsWriterFileName(e.target) || e.target.endsWith(".zljournal"))
+                return bad(QStringLiteral("it names a file outside the project's folder: ") + e.target);
+            if (!zlIsWriterFileName(e.staged) || !(e.kept.isEmpty() || zlIsWriterFileName(e.kept)))
+                return bad(QStringLiteral("it names files that are not the program's own for ") + e.target);
+            if (!readIdentity(f, 7, e.older) || !readIdentity(f, 11, e.newer) || e.newer.none() ||
+                (e.kept.isEmpty() != e.older.none()) || (e.inPlace && e.older.none()))
+                return bad(QStringLiteral("the bytes of ") + e.target + QStringLiteral(" are not told"));
+            if (targets.contains(e.target))
+                return bad(QStringLiteral("it names ") + e.target + QStringLiteral(" twice"));
+            targets.insert(e.target);
+            journal.entries.append(e);
+        } else {
+            return bad(QStringLiteral("a line is not one this program writes"));
+        }
     }
+    if (journal.project.isEmpty() || journal.device < 0 || journal.entries.isEmpty() ||
+        journal.entries.last().target != journal.project)
+        return bad(QStringLiteral("it is not the journal of a whole project's save"));
     return journal;
 }
 
-// Removes the staged and kept files of the entries (the writer's own only).
-void removeNamedFiles(const QVector<zlJournalEntry>& entries)
+// What a target holds against the entry that names it.
+enum TargetState { OLDER, NEWER, MIXED, FOREIGN };
+
+// Compares two open files from the offset on: the length of their common run.
+bool readAll(const QString& name, qint64 limit, QByteArray& bytes)
 {
-    for (const zlJournalEntry& e : entries)
-        for (const QString& name : {e.staged, e.kept})
-            if (!name.isEmpty() && isWriterFile(name))
-                removeFile(name);
+    return zlReadFoundFile(name, limit, bytes) == zlFOUND_READ;
 }
 
-zlJournalOutcome settleJournal(const QString& journal, const QVector<zlJournalEntry>& entries,
-                               QString* failedTarget, QString* reason)
+// Whether the bytes are those of a rewrite in place of "from" by "to" stopped part-way: the first
+// k bytes of "to", then the rest of "from" (cut to the length of "to" only at the very end).
+bool rewriteOf(const QByteArray& bytes, const QByteArray& to, const QByteArray& from)
 {
-    // Forward: a staged file still there is put in place (again, for one written in place).
+    int common = 0;
+    const int shorter = std::min(bytes.size(), to.size());
+    while (common < shorter && bytes.at(common) == to.at(common))
+        ++common;
+    if (bytes.size() > from.size())
+        return common == bytes.size();
+    if (bytes.size() < from.size())
+        return false;
+    // The latest point from which the bytes are those of "from" to the end.
+    int tail = bytes.size();
+    while (tail > 0 && bytes.at(tail - 1) == from.at(tail - 1))
+        --tail;
+    return tail <= common;
+}
+
+// The journal's files by their places, with the checks that make a journal obeyed.
+class JournalFiles
+{
+  public:
+    JournalFiles(const QString& folder, const QString& state) : m_folder(folder), m_state(state) {}
+
+    QString target(const Entry& e) const { return m_folder + '/' + e.target; }
+    QString staged(const Entry& e) const { return place(e.stagedPlace) + '/' + e.staged; }
+    QString kept(const Entry& e) const { return e.kept.isEmpty() ? QString() : place(e.keptPlace) + '/' + e.kept; }
+    bool statePrivate() const { return !m_state.isEmpty() && zlPrivateFolder(m_state); }
+
+    // What the target holds: its older bytes (or no file, for a new one), its new ones, a rewrite
+    // in place of the one by the other stopped part-way, or something else. A link or anything
+    // but a regular file is foreign: nothing is opened through it.
+    TargetState stateOf(const Entry& e, QString& why) const
+    {
+        Identity now;
+        if (!identify(target(e), now)) {
+            why = e.target + QStringLiteral(" is not a regular file of the project's folder");
+            return FOREIGN;
+        }
+        if (e.older.none() && now.none())
+            return OLDER;
+        if (!now.none() && now.sameBytes(e.newer) && (e.inPlace ? now.sameFile(e.older) : now.sameFile(e.newer)))
+            return NEWER;
+        if (!e.older.none() && !now.none() && now.sameFile(e.older) && now.sameBytes(e.older))
+            return OLDER;
+        if (e.inPlace && !now.none() && now.sameFile(e.older) && now.size <= kCompareLimit) {
+            // A rewrite stopped part-way, either way: told from the whole older and new bytes.
+            QByteArray bytes;
+            QByteArray older;
+            QByteArray newer;
+            if (keptWhole(e) && stagedWhole(e) && readAll(target(e), kCompareLimit, bytes) &&
+                readAll(kept(e), kCompareLimit, older) && readAll(staged(e), kCompareLimit, newer) &&
+                (rewriteOf(bytes, newer, older) || rewriteOf(bytes, older, newer)))
+                return MIXED;
+        }
+        why = e.target + QStringLiteral(" holds neither the bytes it had before that save nor those the save wrote");
+        return FOREIGN;
+    }
+    // Whether the staged file holds the new bytes whole (and is the very file a rename puts in place).
+    bool stagedWhole(const Entry& e) const
+    {
+        Identity id;
+        return (e.stagedPlace == IN_FOLDER || statePrivate()) && identify(staged(e), id) && !id.none() &&
+               id.sameBytes(e.newer) && (e.inPlace || id.sameFile(e.newer));
+    }
+    // Whether the kept file holds the older bytes whole.
+    bool keptWhole(const Entry& e) const
+    {
+        Identity id;
+        return !e.kept.isEmpty() && (e.keptPlace == IN_FOLDER || statePrivate()) && identify(kept(e), id) &&
+               !id.none() && id.sameBytes(e.older);
+    }
+    // Removes the staged and kept files of the entries.
+    void removeNamed(const QVector<Entry>& entries) const
+    {
+        for (const Entry& e : entries)
+            for (const QString& name : {staged(e), kept(e)})
+                if (!name.isEmpty()) {
+                    removeFile(name);
+                    zlReleaseWriterFile(encoded(name));
+                }
+    }
+
+  private:
+    QString place(Place p) const { return p == IN_STATE ? m_state : m_folder; }
+
+    QString m_folder;
+    QString m_state;
+};
+
+// Puts the entries' new bytes in place, or, when a step fails or a staged file is missing, their
+// older bytes back. The states are those the targets hold now.
+zlJournalOutcome settleEntries(const JournalFiles& files, const QVector<Entry>& entries,
+                               QVector<TargetState> states, QString* failedTarget, QString* reason)
+{
     bool forward = true;
-    for (const zlJournalEntry& e : entries) {
-        if (!exists(e.staged))
+    for (int i = 0; i < entries.size() && forward; ++i) {
+        const Entry& e = entries.at(i);
+        if (states.at(i) == NEWER)
             continue;
-        if (!(e.inPlace ? zlWriteFileOver(encoded(e.staged), encoded(e.target))
-                        : renameFile(e.staged, e.target))) {
+        // A staged file that is not there whole is never taken for one put in place.
+        const bool installed = files.stagedWhole(e) &&
+                               (e.inPlace ? zlWriteFileOver(encoded(files.staged(e)), encoded(files.target(e)))
+                                          : renameFile(files.staged(e), files.target(e)));
+        if (!installed) {
+            const bool missing = !files.stagedWhole(e);
             forward = false;
             if (failedTarget)
-                *failedTarget = e.target;
+                *failedTarget = files.target(e);
             if (reason)
-                *reason = systemReason();
+                *reason = missing ? QStringLiteral("its new bytes are missing") : systemReason();
+            // A rewrite that failed part-way holds some of each.
+            if (e.inPlace && !missing)
+                states[i] = MIXED;
             break;
         }
+        states[i] = NEWER;
     }
     if (!forward) {
-        // Back: every target that took its new bytes gets its older ones again.
+        // Back: every target that holds any of its new bytes gets its older ones again.
         for (int i = entries.size() - 1; i >= 0; --i) {
-            const zlJournalEntry& e = entries.at(i);
-            bool back = true;
-            if (e.inPlace)
-                back = e.kept.isEmpty() || !exists(e.kept) ||
-                       zlWriteFileOver(encoded(e.kept), encoded(e.target));
-            else if (!exists(e.staged))
-                back =
-                    e.kept.isEmpty() ? removeFile(e.target) : !exists(e.kept) || renameFile(e.kept, e.target);
+            const Entry& e = entries.at(i);
+            if (states.at(i) == OLDER)
+                continue;
+            bool back;
+            if (e.older.none())
+                back = removeFile(files.target(e));
+            else
+                back = files.keptWhole(e) &&
+                       (e.inPlace ? zlWriteFileOver(encoded(files.kept(e)), encoded(files.target(e)))
+                                  : renameFile(files.kept(e), files.target(e)));
             if (!back) {
                 if (reason)
                     *reason += QStringLiteral("; the older bytes of %1 cannot be put back: %2")
-                                   .arg(e.target, systemReason());
+                                   .arg(files.target(e), systemReason());
                 return zlJOURNAL_STUCK;
             }
+            states[i] = OLDER;
         }
     }
-    // One state or the other throughout: the journal goes, then the files it names. A journal
-    // that cannot be removed finds nothing left to put in place the next time.
-    if (removeFile(journal))
-        zlSyncFolderOf(encoded(journal));
-    removeNamedFiles(entries);
     return forward ? zlJOURNAL_COMPLETED : zlJOURNAL_UNDONE;
 }
 
-// The journals a project's save may have left: beside the project file (under a name of its hash
-// where the project file's own name leaves no room), in its state folder, and, where even that
-// could not be had, in the system's temporary folder.
-QStringList journalPlaces(const zlSaveJournal& journal, const QString& projectFile)
+// The journal's name beside the project file: "." and the project file's name, or, where that
+// name leaves no room, its hash.
+QString besideName(const QString& projectName)
 {
-    const QFileInfo project(projectFile);
-    const QByteArray hash =
-        QCryptographicHash::hash(encoded(projectFile), QCryptographicHash::Sha1).toHex().left(20);
-    const QString name =
-        encoded(project.fileName()).size() + 11 <= NAME_MAX ? project.fileName() : QString::fromLatin1(hash);
-    return {project.absolutePath() + QStringLiteral("/.") + name + QStringLiteral(".zljournal"),
-            journal.stateFolder() + QStringLiteral("/journal"),
-            QDir::tempPath() + QStringLiteral("/.") + QString::fromLatin1(hash) +
-                QStringLiteral(".zljournal")};
+    return QStringLiteral(".") +
+           (encoded(projectName).size() + 11 <= NAME_MAX
+                ? projectName
+                : QString::fromLatin1(
+                      QCryptographicHash::hash(encoded(projectName), QCryptographicHash::Sha1).toHex().left(20))) +
+           QStringLiteral(".zljournal");
+}
+
+// Whether this user may remove a file of that owner from the folder.
+bool mayRemove(const QString& folder, uid_t owner)
+{
+    struct stat place = {};
+    const uid_t self = ::geteuid();
+    if (::access(encoded(folder).constData(), W_OK | X_OK) != 0 ||
+        ::stat(encoded(folder).constData(), &place) != 0)
+        return false;
+    return !(place.st_mode & S_ISVTX) || self == 0 || owner == self || place.st_uid == self;
+}
+
+// Sets a journal that is not obeyed aside, under a name that says so; its name, or empty.
+QString setAside(const QString& journal)
+{
+    for (int n = 1; n < 100; ++n) {
+        const QString name = journal + QStringLiteral(".not-applied") + (n > 1 ? QString::number(n) : QString());
+        if (::link(encoded(journal).constData(), encoded(name).constData()) == 0) {
+            ::unlink(encoded(journal).constData());
+            zlSyncFolderOf(encoded(journal));
+            return name;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    return QString();
+}
+
+// Opens a journal found at the name and takes its lock, waiting a few seconds for a save that
+// holds it. -1 with found set when there is none to take (missing, not a file, unreadable), or
+// with held set when a save still holds it.
+int takeJournal(const QString& name, zlFoundFile& found, bool& held, uid_t& owner)
+{
+    held = false;
+    for (int waited = 0;; waited += 50) {
+        struct stat status = {};
+        const int fd = zlOpenFoundFile(name, status, found);
+        if (fd < 0)
+            return -1;
+        owner = status.st_uid;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            // One that its save removed meanwhile is gone: look again.
+            struct stat named = {};
+            if (::lstat(encoded(name).constData(), &named) == 0 && named.st_ino == status.st_ino &&
+                named.st_dev == status.st_dev)
+                return fd;
+            ::close(fd);
+            continue;
+        }
+        ::close(fd);
+        if (waited >= kWaitMilliseconds) {
+            held = true;
+            return -1;
+        }
+        QThread::msleep(50);
+    }
+}
+
+// The staged and kept files that the journals in a folder name there: a leftover they name may
+// hold the only whole bytes of a file, and waits for its journal (or for the user).
+QSet<QString> namedByJournals(const QString& scanned, const QString& folder, const QString& state)
+{
+    QSet<QString> named;
+    const QDir dir(scanned);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!name.contains(QStringLiteral(".zljournal")) && !name.startsWith(QStringLiteral("journal")))
+            continue;
+        QByteArray text;
+        if (zlReadFoundFile(dir.filePath(name), kJournalLimit, text) != zlFOUND_READ)
+            continue;
+        const JournalFiles files(folder, state);
+        for (const Entry& e : parseJournal(text).entries)
+            named << files.staged(e) << files.kept(e);
+        // Those of an earlier version name their files by whole paths.
+        for (const QByteArray& line : text.split('\n')) {
+            const QList<QByteArray> f = line.split('\t');
+            if (f.size() == 4)
+                for (int i = 2; i < 4; ++i)
+                    named << QFileInfo(QFile::decodeName(QByteArray::fromPercentEncoding(f.at(i)))).absoluteFilePath();
+        }
+    }
+    return named;
 }
 
 } // namespace
 
-zlSaveJournal::zlSaveJournal(const QString& projectFile)
-    : m_project(QFileInfo(projectFile).absoluteFilePath())
+zlSaveJournal::zlSaveJournal(const QString& projectFile, bool inStateFolder)
 {
-    const QStringList places = journalPlaces(*this, m_project);
-    m_fileName = ::access(encoded(QFileInfo(m_project).absolutePath()).constData(), W_OK) == 0 ? places.at(0)
-                 : !stateFolder(true).isEmpty()                                                ? places.at(1)
-                                                                                               : places.at(2);
+    const QFileInfo project(projectFile);
+    m_project = project.fileName();
+    m_folder = project.absolutePath();
+    if (!inStateFolder && ::access(encoded(m_folder).constData(), W_OK | X_OK) == 0) {
+        m_fileName = m_folder + '/' + besideName(m_project);
+        return;
+    }
+    // The state folder itself is made when the journal is claimed.
+    const QString state = zlWriterStateFolder(true).isEmpty() ? QString() : stateFolder();
+    if (!state.isEmpty())
+        m_fileName = state + QStringLiteral("/journal");
+    else
+        m_whyNowhere = QStringLiteral("its folder %1 cannot be written, and the program's own folder %2 cannot "
+                                      "be made private to this user")
+                           .arg(m_folder, zlWriterStateFolder(false));
 }
 
-QString zlSaveJournal::spareFolder() const
+zlSaveJournal::~zlSaveJournal()
 {
-    const QString state = stateFolder(true);
-    return state.isEmpty() ? QDir::tempPath() : state;
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 QString zlSaveJournal::stateFolder(bool make) const
 {
+    qint64 device = 0;
+    qint64 inode = 0;
     const QString root = zlWriterStateFolder(make);
-    if (root.isEmpty())
+    if (root.isEmpty() || !folderIdentity(m_folder, device, inode))
         return QString();
+    const QByteArray key = QByteArray::number(device) + ':' + QByteArray::number(inode) + '/' + encoded(m_project);
     const QString folder =
-        root + '/' + QCryptographicHash::hash(encoded(m_project), QCryptographicHash::Sha1).toHex().left(20);
-    if (make) {
-        if (!QDir().mkpath(folder))
+        root + '/' + QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(20);
+    if (make && !QFileInfo::exists(folder)) {
+        if (::mkdir(encoded(folder).constData(), 0700) != 0 && errno != EEXIST)
             return QString();
-        ::chmod(encoded(folder).constData(), 0700);
     }
-    return folder;
+    return !make || zlPrivateFolder(folder) ? folder : QString();
 }
 
-QString zlSaveJournal::fileName() const
+bool zlSaveJournal::claim(QString* reason)
 {
-    return m_fileName;
+    auto refuse = [reason](const QString& why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    if (m_fileName.isEmpty())
+        return refuse(m_whyNowhere);
+    if (!m_fileName.startsWith(m_folder + '/') && stateFolder(true).isEmpty())
+        return refuse(QStringLiteral("the program's own folder for %1 cannot be made private to this user")
+                          .arg(m_folder + '/' + m_project));
+    const QByteArray name = encoded(m_fileName);
+    for (int waited = 0;; waited += 50) {
+        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                m_fd = fd;
+                return true;
+            }
+            // Another save took the new journal between its making and its locking.
+            ::close(fd);
+        } else if (errno != EEXIST) {
+            return refuse(systemReason());
+        } else {
+            struct stat status = {};
+            zlFoundFile found = zlFOUND_MISSING;
+            const int other = zlOpenFoundFile(m_fileName, status, found);
+            if (other < 0 && found == zlFOUND_NOT_A_FILE)
+                return refuse(m_fileName + QStringLiteral(" is in the way of the save's journal: it is not a file "
+                                                          "the program wrote"));
+            const bool held = other >= 0 && zlFileLockHeld(other);
+            if (other >= 0)
+                ::close(other);
+            if (other >= 0 && !held)
+                return refuse(QStringLiteral("an interrupted save of %1 waits in %2; open the project again to "
+                                             "finish it")
+                                  .arg(m_folder + '/' + m_project, m_fileName));
+        }
+        if (waited >= kWaitMilliseconds)
+            return refuse(QStringLiteral("Another save of ") + m_folder + '/' + m_project +
+                          QStringLiteral(" is under way"));
+        QThread::msleep(50);
+    }
 }
 
 bool zlSaveJournal::write(const QVector<zlJournalEntry>& entries, QString* reason)
 {
-    // An empty, private journal first, whose bits the whole one takes: empty, it is a torn one.
-    // One that is there already belongs to a save of the project that goes on in another process.
-    const int fd = ::open(encoded(m_fileName).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    const bool made = fd >= 0 && ::fchmod(fd, 0600) == 0;
-    const QString why = made ? QString() : systemReason();
-    if (fd >= 0)
-        ::close(fd);
-    if (made && zlWriteWholeFile(m_fileName, journalText(entries), reason))
-        return true;
-    if (!made && reason)
-        *reason = why;
-    if (fd >= 0)
-        ::unlink(encoded(m_fileName).constData());
-    return false;
+    auto refuse = [reason](const QString& why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    qint64 device = 0;
+    qint64 inode = 0;
+    const QString state = stateFolder();
+    if (m_fd < 0 || !folderIdentity(m_folder, device, inode))
+        return refuse(QStringLiteral("the journal of the save is not claimed"));
+    QVector<Entry> journal;
+    for (const zlJournalEntry& given : entries) {
+        Entry e;
+        e.inPlace = given.inPlace;
+        const QFileInfo target(given.target);
+        qint64 d = 0;
+        qint64 i = 0;
+        if (!folderIdentity(target.absolutePath(), d, i) || d != device || i != inode)
+            return refuse(given.target + QStringLiteral(" is not in the project's folder (a link leads there); a "
+                                                        "save writes the files of its project only in its folder"));
+        e.target = target.fileName();
+        auto placeOf = [&](const QString& file, Place& place, QString& name) {
+            const QFileInfo info(file);
+            qint64 fd = 0;
+            qint64 fi = 0;
+            name = info.fileName();
+            if (!folderIdentity(info.absolutePath(), fd, fi))
+                return false;
+            if (fd == device && fi == inode) {
+                place = IN_FOLDER;
+                return true;
+            }
+            qint64 sd = 0;
+            qint64 si = 0;
+            place = IN_STATE;
+            return !state.isEmpty() && folderIdentity(state, sd, si) && sd == fd && si == fi;
+        };
+        // Every new file is there, whole, and this process's own before the journal names it.
+        if (!placeOf(given.staged, e.stagedPlace, e.staged) || !zlWriterFileHeld(encoded(given.staged)) ||
+            !identify(given.staged, e.newer) || e.newer.none())
+            return refuse(QStringLiteral("the new bytes of ") + given.target + QStringLiteral(" are not there whole"));
+        if (!identify(given.target, e.older))
+            return refuse(given.target + QStringLiteral(" is not a regular file"));
+        if (!given.kept.isEmpty() && (!placeOf(given.kept, e.keptPlace, e.kept) || e.older.none()))
+            return refuse(QStringLiteral("the older bytes of ") + given.target +
+                          QStringLiteral(" cannot be kept in the project's folder or the program's own"));
+        if (given.kept.isEmpty() != e.older.none())
+            return refuse(QStringLiteral("the older bytes of ") + given.target + QStringLiteral(" are not kept"));
+        journal.append(e);
+    }
+    m_text = journalText(m_project, device, inode, m_fileName.startsWith(m_folder + '/') ? QString() : m_folder,
+                         journal);
+    // What the next open would not obey is never written.
+    const ReadJournal check = parseJournal(m_text);
+    if (!check.malformed.isEmpty())
+        return refuse(QStringLiteral("the files of the save cannot be journalled: ") + check.malformed);
+    if (!zlWriteDescriptor(m_fd, m_text) || !zlSyncDescriptor(m_fd))
+        return refuse(systemReason());
+    // Whoever may write the project may finish its save.
+    struct stat project = {};
+    if (m_fileName.startsWith(m_folder + '/') &&
+        ::stat(encoded(m_folder + '/' + m_project).constData(), &project) == 0) {
+        if (::fchown(m_fd, static_cast<uid_t>(-1), project.st_gid) != 0) {
+            // A group this user is no member of stays the folder's; the bits still follow.
+        }
+        ::fchmod(m_fd, project.st_mode & 0666);
+    }
+    if (!zlSyncFolderOf(encoded(m_fileName)))
+        return refuse(systemReason());
+    return true;
 }
 
-zlJournalOutcome zlSaveJournal::settle(const QVector<zlJournalEntry>& entries, QString* failedTarget,
-                                       QString* reason)
+zlJournalOutcome zlSaveJournal::settle(QString* failedTarget, QString* reason)
 {
-    return settleJournal(m_fileName, entries, failedTarget, reason);
+    const ReadJournal journal = parseJournal(m_text);
+    const JournalFiles files(m_folder, stateFolder());
+    QVector<TargetState> states(journal.entries.size(), OLDER);
+    const zlJournalOutcome outcome = settleEntries(files, journal.entries, states, failedTarget, reason);
+    if (outcome == zlJOURNAL_STUCK)
+        return outcome;
+    // One state or the other throughout: the journal goes, then the files it names.
+    if (removeFile(m_fileName))
+        zlSyncFolderOf(encoded(m_fileName));
+    files.removeNamed(journal.entries);
+    ::close(m_fd);
+    m_fd = -1;
+    ::rmdir(encoded(stateFolder()).constData());
+    return outcome;
+}
+
+void zlSaveJournal::abandon()
+{
+    if (m_fd < 0)
+        return;
+    ::unlink(encoded(m_fileName).constData());
+    ::close(m_fd);
+    m_fd = -1;
+    ::rmdir(encoded(stateFolder()).constData());
 }
 
 bool zlKeepOlderFile(const QString& target, bool inPlace, const QString& folder, QString& kept)
@@ -243,93 +709,190 @@ bool zlKeepOlderFile(const QString& target, bool inPlace, const QString& folder,
     const int fd = zlCreateWriterFile(encoded(folder) + '/', name);
     if (fd < 0)
         return false;
-    ::close(fd);
     kept = QFile::decodeName(name);
     // A second name of the older file costs no space and keeps it as it was, owner and all.
-    if (!inPlace && ::unlink(name.constData()) == 0) {
-        if (zlWriteStepAllowed("link") && ::link(encoded(target).constData(), name.constData()) == 0)
-            return true;
-        const int fd2 = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd2 < 0)
-            return false;
-        ::close(fd2);
+    if (!inPlace) {
+        if (!zlWriteStepAllowed("link"))
+            return (::close(fd), false);
+        if (::unlink(name.constData()) == 0 && ::link(encoded(target).constData(), name.constData()) == 0) {
+            ::close(fd);
+            return zlHoldWriterFile(name) || (::unlink(name.constData()), false);
+        }
+        // Where no second name can be had (a file system or an owner that refuses it), a copy.
+        ::close(fd);
+        zlReleaseWriterFile(name);
+        kept.clear();
+        return zlKeepOlderFile(target, true, folder, kept);
     }
-    return zlWriteFileOver(encoded(target), name);
+    // A copy takes the target's group and bits once whole, so that whoever may write the target
+    // may put it back.
+    struct stat older = {};
+    const bool copied = zlWriteFileOver(encoded(target), name) && ::stat(encoded(target).constData(), &older) == 0;
+    // One in the program's private folder stays private.
+    if (copied && QFileInfo(folder).absoluteFilePath() == QFileInfo(target).absolutePath()) {
+        if (::fchown(fd, static_cast<uid_t>(-1), older.st_gid) != 0) {
+            // Not a member of the target's group: the copy stays in the user's own.
+        }
+        ::fchmod(fd, older.st_mode & 0666);
+    }
+    ::close(fd);
+    return copied;
 }
 
-bool zlRecoverInterruptedSave(const QString& projectFile, QString* reason)
+bool zlRecoverInterruptedSave(const QString& projectFile, QString* reason, QString* notice)
 {
-    const zlSaveJournal journal(projectFile);
+    const zlSaveJournal place(projectFile);
     const QString project = QFileInfo(projectFile).absoluteFilePath();
-    bool settled = true;
-    for (const QString& place : journalPlaces(journal, project)) {
-        if (!exists(place))
+    const QString folder = place.folder();
+    // Only this user's own private state folder is read: what another put there is none of his.
+    const QString state = zlPrivateFolder(place.stateFolder()) ? place.stateFolder() : QString();
+    auto tell = [notice](const QString& text) {
+        zlProgramLog().writeLine(text);
+        if (notice)
+            *notice = notice->isEmpty() ? text : *notice + '\n' + text;
+    };
+    auto refuse = [reason](const QString& why) {
+        zlProgramLog().writeLine(why);
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    qint64 device = -1;
+    qint64 inode = -1;
+    folderIdentity(folder, device, inode);
+    for (const QString& name : {folder + '/' + besideName(QFileInfo(project).fileName()),
+                                state.isEmpty() ? QString() : state + QStringLiteral("/journal")}) {
+        if (name.isEmpty())
             continue;
-        const ReadJournal found = readJournal(place);
-        // A save that goes on in another process is its own to finish.
-        if (found.pid != ::getpid() && processRunning(found.pid))
-            continue;
-        const bool ours =
-            std::all_of(found.entries.begin(), found.entries.end(), [](const zlJournalEntry& e) {
-                return isWriterFile(e.staged) && (e.kept.isEmpty() || isWriterFile(e.kept));
-            });
-        if (!found.whole || !ours) {
-            // Torn: it was never complete, so no target was touched yet.
-            removeNamedFiles(found.entries);
-            if (removeFile(place))
-                zlSyncFolderOf(encoded(place));
-            zlProgramLog().writeLine(QStringLiteral("An interrupted save of ") + project +
-                                     QStringLiteral(" was undone: its files were not yet replaced"));
+        zlFoundFile found = zlFOUND_MISSING;
+        bool held = false;
+        uid_t owner = 0;
+        const int fd = takeJournal(name, found, held, owner);
+        if (held)
+            return refuse(QStringLiteral("Another save of ") + project + QStringLiteral(" is under way"));
+        if (fd < 0) {
+            if (found == zlFOUND_UNREADABLE) {
+                struct stat status = {};
+                ::lstat(encoded(name).constData(), &status);
+                return refuse(QStringLiteral("an interrupted save of %1 by %2 waits to be finished, and this user "
+                                             "may not read its journal %3")
+                                  .arg(project, userName(status.st_uid), name));
+            }
+            // Anything but a regular file of that name is none of a save's: it stays as it is.
             continue;
         }
-        QString failed;
-        QString why;
-        switch (settleJournal(place, found.entries, &failed, &why)) {
-        case zlJOURNAL_COMPLETED:
-            zlProgramLog().writeLine(QStringLiteral("Completed an interrupted save of ") + project);
-            break;
-        case zlJOURNAL_UNDONE:
-            zlProgramLog().writeLine(QStringLiteral("An interrupted save of ") + project +
-                                     QStringLiteral(" could not be completed (") + failed +
-                                     QStringLiteral(": ") + why +
-                                     QStringLiteral("); it was undone, the older project is whole"));
-            break;
-        case zlJOURNAL_STUCK:
-            settled = false;
-            if (reason)
-                *reason = QStringLiteral("an interrupted save could be neither completed nor undone (") +
-                          failed + QStringLiteral(": ") + why + QStringLiteral("); its journal is ") + place;
-            zlProgramLog().writeLine(QStringLiteral("An interrupted save of ") + project +
-                                     QStringLiteral(" could be neither completed nor undone (") + failed +
-                                     QStringLiteral(": ") + why + QStringLiteral("); its journal stays: ") +
-                                     place);
-            break;
+        const QString journalFolder = QFileInfo(name).absolutePath();
+        if (!mayRemove(journalFolder, owner)) {
+            ::close(fd);
+            return refuse(QStringLiteral("an interrupted save of %1 by %2 waits to be finished, and this user may "
+                                         "not remove its journal %3")
+                              .arg(project, userName(owner), name));
         }
+        QByteArray text;
+        const zlFoundFile read = zlReadFoundFile(name, kJournalLimit, text);
+        const ReadJournal journal = read == zlFOUND_READ ? parseJournal(text) : ReadJournal();
+        const JournalFiles files(folder, state);
+        auto notApplied = [&](const QString& why) {
+            const QString aside = setAside(name);
+            tell(QStringLiteral("An interrupted save of %1 was found and not applied: %2. ").arg(project, why) +
+                 (aside.isEmpty() ? QStringLiteral("Its journal stays as %1").arg(name)
+                                  : QStringLiteral("Its journal was set aside as %1").arg(aside)) +
+                 QStringLiteral("; nothing was changed, the project is as it is."));
+        };
+        if (read == zlFOUND_TOO_LARGE) {
+            notApplied(QStringLiteral("its journal is larger than any save writes"));
+        } else if (read != zlFOUND_READ) {
+            notApplied(QStringLiteral("its journal cannot be read"));
+        } else if (journal.torn) {
+            // Made, but never written whole: the save had not begun to replace any file.
+            if (removeFile(name))
+                zlSyncFolderOf(encoded(name));
+            tell(QStringLiteral("An interrupted save of ") + project +
+                 QStringLiteral(" had not yet replaced any file; the project is as it was before it"));
+        } else if (text.startsWith("zelt save journal 1\n")) {
+            notApplied(QStringLiteral("its journal was written by an earlier version of the program, which "
+                                      "named files by their paths"));
+        } else if (!journal.whole) {
+            notApplied(QStringLiteral("its journal is not one of this program's"));
+        } else if (!journal.malformed.isEmpty()) {
+            notApplied(QStringLiteral("its journal is not one of this project's saves (") + journal.malformed +
+                       QStringLiteral(")"));
+        } else if (journal.project != QFileInfo(project).fileName()) {
+            notApplied(QStringLiteral("its journal is that of another project, ") + journal.project);
+        } else if (journal.device != device || journal.inode != inode) {
+            notApplied(QStringLiteral("its last save was interrupted before the project was copied or moved here"));
+        } else {
+            QVector<TargetState> states;
+            QString why;
+            for (const Entry& e : journal.entries) {
+                states.append(files.stateOf(e, why));
+                if (states.last() == FOREIGN)
+                    break;
+            }
+            if (states.contains(FOREIGN)) {
+                notApplied(why + QStringLiteral(": a later save or a change of the files came after it"));
+            } else {
+                QString failed;
+                const zlJournalOutcome outcome = settleEntries(files, journal.entries, states, &failed, &why);
+                if (outcome == zlJOURNAL_STUCK) {
+                    ::close(fd);
+                    return refuse(QStringLiteral("an interrupted save of %1 could be neither completed nor undone "
+                                                 "(%2: %3); its journal stays: %4")
+                                      .arg(project, failed, why, name));
+                }
+                if (removeFile(name))
+                    zlSyncFolderOf(encoded(name));
+                files.removeNamed(journal.entries);
+                if (outcome == zlJOURNAL_COMPLETED)
+                    tell(QStringLiteral("Completed an interrupted save of ") + project +
+                         QStringLiteral(": the project is as that save left it"));
+                else
+                    tell(QStringLiteral("An interrupted save of ") + project + QStringLiteral(" could not be completed (") +
+                         failed + QStringLiteral(": ") + why +
+                         QStringLiteral("); it was undone, the older project is whole"));
+            }
+        }
+        ::close(fd);
     }
-    zlRemoveLeftWriterFiles({QFileInfo(project).absolutePath(), journal.stateFolder(),
-                             zlWriterStateFolder(false), QDir::tempPath()});
-    QDir().rmdir(journal.stateFolder());
-    return settled;
+    // The writer's files that nobody holds, but those a journal still names.
+    const QStringList folders{folder, folder + QStringLiteral("/calc_tmp"), state, zlWriterStateFolder(false)};
+    QSet<QString> named = namedByJournals(folder, folder, state);
+    if (!state.isEmpty())
+        named += namedByJournals(state, folder, state);
+    zlRemoveUnheldWriterFiles(folders, named);
+    if (!state.isEmpty())
+        ::rmdir(encoded(state).constData());
+    return true;
 }
 
-void zlRemoveLeftWriterFiles(const QStringList& folders)
+QString zlRecoverInterruptedWrites()
 {
-    for (const QString& folder : folders) {
-        if (folder.isEmpty())
-            continue;
-        const QDir dir(folder);
-        const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
-        // The files a journal still names wait for it.
-        QSet<QString> named;
-        for (const QString& name : names)
-            if (name.endsWith(QStringLiteral(".zljournal")) || name == QStringLiteral("journal"))
-                for (const zlJournalEntry& e : readJournal(dir.filePath(name)).entries)
-                    named << QFileInfo(e.staged).absoluteFilePath() << QFileInfo(e.kept).absoluteFilePath();
-        for (const QString& name : names) {
-            const QString path = dir.absoluteFilePath(name);
-            const qint64 pid = zlWriterFileProcess(name);
-            if (pid > 0 && pid != ::getpid() && !processRunning(pid) && !named.contains(path))
-                ::unlink(encoded(path).constData());
+    QString notices;
+    const QString root = zlWriterStateFolder(false);
+    if (zlPrivateFolder(root))
+        for (const QString& sub : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+            // What a run stopped before its journal left, this user's alone, goes.
+            const QString state = root + '/' + sub;
+            zlRemoveUnheldWriterFiles({state}, namedByJournals(state, QString(), state));
+            ::rmdir(encoded(state).constData());
+            QByteArray text;
+            if (zlReadFoundFile(state + QStringLiteral("/journal"), kJournalLimit, text) != zlFOUND_READ)
+                continue;
+            const ReadJournal journal = parseJournal(text);
+            if (!journal.malformed.isEmpty() || journal.path.isEmpty() || !journal.path.startsWith('/'))
+                continue;
+            // The journal is found again, and checked, as the file's own: in the state folder its
+            // folder and name lead to.
+            const QString file = journal.path + '/' + journal.project;
+            if (zlSaveJournal(file).stateFolder() != root + '/' + sub)
+                continue;
+            QString reason;
+            QString notice;
+            if (!zlRecoverInterruptedSave(file, &reason, &notice))
+                notice += (notice.isEmpty() ? QString() : QStringLiteral("\n")) + reason;
+            if (!notice.isEmpty())
+                notices += (notices.isEmpty() ? QString() : QStringLiteral("\n")) + notice;
         }
-    }
+    zlRemoveUnheldWriterFiles({root, QDir::tempPath()}, {});
+    return notices;
 }

@@ -1,5 +1,6 @@
 // The journal of a set of files replaced together: written once every new file is complete, so
-// that a save stopped at any point is completed, or undone, by the next open or save.
+// that a save stopped at any point is completed, or undone, by the next open or save of its
+// project, and by nothing else.
 #pragma once
 
 #include <QString>
@@ -8,8 +9,8 @@
 
 // One file of a set replaced through the journal.
 struct zlJournalEntry {
-    QString target; // the file replaced (its links followed)
-    QString staged; // its new bytes, complete and synced
+    QString target; // the file replaced (its links followed), in the project's folder
+    QString staged; // its new bytes, complete and synced: a writer file beside it or in the state folder
     QString
         kept; // the older bytes (a second name of the older file, or a private copy); empty for a new file
     bool inPlace = false; // the new bytes are written over the target's own; else renamed over it
@@ -22,49 +23,76 @@ enum zlJournalOutcome {
     zlJOURNAL_STUCK,     // neither: the journal stays, with the files it names, for the next try
 };
 
-// The journal of one project: "<folder>/.<project file name>.zljournal" beside the project file,
-// or "journal" in the project's state folder when that folder cannot be written (in the system's
-// temporary folder where not even the state folder can be made).
+// The journal of one project's save: "<folder>/.<project file name>.zljournal" beside the project
+// file, or "journal" in this user's private state folder of the project when the project's folder
+// cannot be written. It names its files by their names in the project's folder and in the state
+// folder, never by a path, and records what identifies the older and the new bytes of each
+// target, so that it is obeyed only for the files of the save that wrote it. A save holds the
+// journal's lock from its claim to its end: a journal nobody holds is an interrupted save.
 class zlSaveJournal
 {
   public:
-    explicit zlSaveJournal(const QString& projectFile);
+    // inStateFolder: the journal of a single file written in place waits in the state folder
+    // whatever its folder, so that the next start of the program finds it.
+    explicit zlSaveJournal(const QString& projectFile, bool inStateFolder = false);
+    // Lets the journal's lock go.
+    ~zlSaveJournal();
+    zlSaveJournal(const zlSaveJournal&) = delete;
+    zlSaveJournal& operator=(const zlSaveJournal&) = delete;
 
-    // The program's own folder for the files of this project's saves that cannot wait beside it
-    // (a folder the user may not write): a sub-folder of zlWriterStateFolder() named after the
-    // project file's absolute path; made, private, when asked for.
+    // The project's folder (absolute, as reached).
+    const QString& folder() const { return m_folder; }
+    // This user's private folder for the files of this project's saves that cannot wait beside
+    // it (a folder the user may not write): a sub-folder of zlWriterStateFolder() named after the
+    // identity of the project's folder and the project file's name, whatever path reached them;
+    // made, private, when asked for. Empty when it cannot be had.
     QString stateFolder(bool make = false) const;
-    // Where the older bytes and the new ones of files that cannot wait beside their files go:
-    // the state folder, or where it cannot be made, the system's temporary folder.
-    QString spareFolder() const;
-    // Where the journal is written.
-    QString fileName() const;
-    // Writes the journal of the entries (to a file of its own, synced, then renamed into place,
-    // its folder synced): from then on the set is completed, or undone, whatever stops the
-    // process. False, with the reason, when it is not written; nothing of the set is touched then.
+    // Where the journal goes; empty when neither the project's folder nor a private state folder
+    // can hold it (whyNowhere() says why): such a save is refused before it touches anything.
+    const QString& fileName() const { return m_fileName; }
+    const QString& whyNowhere() const { return m_whyNowhere; }
+    // Makes the journal, empty, and takes its lock; a journal that another save holds is waited
+    // for a few seconds, then refused with "Another save of <project> is under way". Nothing of
+    // the set is touched before, and an empty journal is a save that had not begun to replace.
+    bool claim(QString* reason);
+    // Writes the entries into the claimed journal, synced, with the identities of every target's
+    // older bytes (as they are now) and new bytes (its staged file, which must be there and be this
+    // process's own): from then on the set is completed, or undone, whatever stops the process.
+    // The journal then takes the project file's group and bits, so that whoever may write the
+    // project may finish it. False, with the reason, when it is not written; nothing is touched.
     bool write(const QVector<zlJournalEntry>& entries, QString* reason);
     // Puts every staged file in place, in order: renamed over its target, or written over it and
-    // cut to length. When a step fails, every target gets its older bytes back. The journal, the
-    // staged files and the kept ones are removed once either is done. The target and the reason
-    // of a failed step are handed back.
-    zlJournalOutcome settle(const QVector<zlJournalEntry>& entries, QString* failedTarget, QString* reason);
+    // cut to length. When a step fails, or a staged file is missing, every target gets its older
+    // bytes back. The journal, the staged files and the kept ones are removed once either is done.
+    // The target and the reason of a failed step are handed back.
+    zlJournalOutcome settle(QString* failedTarget, QString* reason);
+    // Removes a claimed journal whose set was not put in place.
+    void abandon();
 
   private:
     QString m_project;
+    QString m_folder;
     QString m_fileName;
+    QString m_whyNowhere;
+    int m_fd = -1;
+    QByteArray m_text;
 };
 
 // Makes the kept copy of a target before it is replaced: a second name of the older file beside
-// it when the staged file is renamed over it, else a private copy (synced) in the folder; the
-// caller syncs the folder. False, with errno, when none can be made.
+// it when the staged file is renamed over it, else a copy (synced) in the folder with the target's
+// bits; the caller syncs the folder. False, with errno, when none can be made.
 bool zlKeepOlderFile(const QString& target, bool inPlace, const QString& folder, QString& kept);
 
-// Completes (or undoes, when its journal is torn or a step fails) a save of the project that was
-// stopped, saying so in the program log, then removes the writer's files that processes no longer
-// running left in the project's folder, its state folder and the system's temporary folder.
-// False, with the reason, when a journal could neither be completed nor undone: the project
-// might then show files of both states.
-bool zlRecoverInterruptedSave(const QString& projectFile, QString* reason = nullptr);
-// Removes the writer's files (temporary, staged, kept) left in the folders by processes that are
-// no longer running, except those a journal there still names.
-void zlRemoveLeftWriterFiles(const QStringList& folders);
+// Completes (or undoes, when a step cannot be done) a save of the project that was stopped, if its
+// journal is this project's and every file it names holds exactly the older or the new bytes it
+// records; a journal that fails that is set aside untouched, under a name that says so. Then
+// removes the writer's files that nobody holds any more from the project's folder, its "calc_tmp"
+// and its state folder, except those a journal still names. What the user is to be told, once,
+// comes back in notice. False, with the reason, when the project must not be opened or saved now:
+// a save of it is under way, or an interrupted one waits that this user may not finish.
+bool zlRecoverInterruptedSave(const QString& projectFile, QString* reason = nullptr, QString* notice = nullptr);
+// At the start of the program: finishes the writes in place of single files that a run of this
+// user left in its state folder (each as zlRecoverInterruptedSave does for its file), and removes
+// the writer's files of this user that nobody holds from the system's temporary folder, where an
+// earlier version kept some. What the user is to be told comes back.
+QString zlRecoverInterruptedWrites();

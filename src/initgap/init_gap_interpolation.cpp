@@ -10,7 +10,7 @@
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
 #include "scene/net_scene.h"
-#include "scene/staged_files.h"
+#include "foundation/staged_files.h"
 
 #include <QFile>
 #include <QFileInfo>

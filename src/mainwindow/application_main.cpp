@@ -3,6 +3,7 @@
 
 #include "foundation/app_settings.h"
 #include "foundation/host.h"
+#include "foundation/save_journal.h"
 #include "mainwindow/fastening_actions.h"
 #include "mainwindow/win_main.h"
 
@@ -71,6 +72,10 @@ int zlApplicationMain(int argc, char** argv)
     QCoreApplication::setOrganizationDomain(QStringLiteral("murvex.com"));
     auto window = std::make_unique<zlWinMain>();
     window->initUi();
+    // Files that a stopped run was rewriting in place are made whole before anything reads them.
+    const QString interrupted = zlRecoverInterruptedWrites();
+    if (!interrupted.isEmpty())
+        zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Interrupted save"), interrupted);
     QObject::connect(app.get(), &QApplication::lastWindowClosed, app.get(), &QApplication::quit);
     const QStringList arguments = QCoreApplication::arguments().mid(1);
 

@@ -36,7 +36,12 @@ int zlNetScene::openProject(const QString& path)
     // A save of the project that was stopped is completed (or undone) first: what is read is
     // then one whole state.
     QString interrupted;
-    if (!zlRecoverInterruptedSave(path, &interrupted)) {
+    QString notice;
+    const bool recovered = zlRecoverInterruptedSave(path, &interrupted, &notice);
+    // The user hears once what became of a stopped save (the log of a batch run keeps it too).
+    if (!notice.isEmpty())
+        zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Interrupted save"), notice);
+    if (!recovered) {
         zlSetErrorFileName(path);
         zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Warning"),
                                  QStringLiteral("The project ") + path + QStringLiteral(" is not opened: ") +

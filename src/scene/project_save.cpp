@@ -4,11 +4,12 @@
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
 #include "foundation/file_bytes.h"
+#include "foundation/host.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
 #include "foundation/save_journal.h"
 #include "scene/net_scene.h"
-#include "scene/staged_files.h"
+#include "foundation/staged_files.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -213,8 +214,19 @@ int zlNetScene::saveProject(const QString& path, int mode)
 
     // A save of this project that was stopped is completed (or undone) before this one begins.
     QString interrupted;
-    if (!zlRecoverInterruptedSave(path, &interrupted))
-        return fail(path, QStringLiteral("The project cannot be saved: ") + interrupted);
+    QString notice;
+    const bool recovered = zlRecoverInterruptedSave(path, &interrupted, &notice);
+    if (!notice.isEmpty())
+        zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Interrupted save"), notice);
+    if (!recovered)
+        return fail(path, QStringLiteral("The project cannot be saved: ") + interrupted, interrupted);
+    // A save whose journal has no place is refused before it writes anything.
+    {
+        const zlSaveJournal journal(path);
+        if (journal.fileName().isEmpty())
+            return fail(path, QStringLiteral("The project cannot be saved: ") + journal.whyNowhere(),
+                        journal.whyNowhere());
+    }
 
     QStringList names;
     QString libraryFile;
@@ -235,17 +247,20 @@ int zlNetScene::saveProject(const QString& path, int mode)
         const QStringList defaults = saveAsSideFileNames(path);
         const QString& pathBase = path.left(qMax(0, path.size() - 4));
         // A key without a value reads as the bare project folder: no file name, so missing.
+        // The project file names its side files by their names in its folder: they are written
+        // there, whatever folder an older project file named them in.
         const QString fixtures = fileNameOf(project.fixtureInstalledFile).isEmpty()
                                      ? defaults.at(1)
-                                     : project.fixtureInstalledFile;
-        const QString map =
-            fileNameOf(project.fasteningMapFile).isEmpty() ? defaults.at(2) : project.fasteningMapFile;
-        const QString links = project.fastenerHoleLinksFile.isEmpty()
+                                     : folder + fileNameOf(project.fixtureInstalledFile);
+        const QString map = fileNameOf(project.fasteningMapFile).isEmpty()
+                                ? defaults.at(2)
+                                : folder + fileNameOf(project.fasteningMapFile);
+        const QString links = fileNameOf(project.fastenerHoleLinksFile).isEmpty()
                                   ? pathBase + QStringLiteral("_fastHole.dat")
-                                  : project.fastenerHoleLinksFile;
-        const QString stageFile = project.operationStagesFile.isEmpty()
+                                  : folder + fileNameOf(project.fastenerHoleLinksFile);
+        const QString stageFile = fileNameOf(project.operationStagesFile).isEmpty()
                                       ? pathBase + QStringLiteral("_stages.bin")
-                                      : project.operationStagesFile;
+                                      : folder + fileNameOf(project.operationStagesFile);
         names = QStringList{base, fixtures, map, links, stageFile};
         libraryFile = folderOf(fixtures) + QStringLiteral("fixlib.dat");
     }

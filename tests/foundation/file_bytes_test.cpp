@@ -312,11 +312,31 @@ bool isLink(const QString& fileName)
 // a writable file in a folder the user may not write is rewritten in place, a chain of links stays as it is
 // with the file at its end replaced, and a file of two names is rewritten in place under both. The rows of a
 // user who is not root run in a child that takes the ids of no account.
+// While it lives, the program's state folder of every user lies in a folder that all may write,
+// as a home folder of each would: bytes that cannot wait beside their file wait there.
+class StateFolderForAll
+{
+  public:
+    explicit StateFolderForAll(const QString& folder) : m_previous(qgetenv("XDG_DATA_HOME"))
+    {
+        QDir().mkpath(folder);
+        zlSetAttributes(folder, -1, -1, 0777);
+        qputenv("XDG_DATA_HOME", QFile::encodeName(folder));
+    }
+    ~StateFolderForAll() { qputenv("XDG_DATA_HOME", m_previous); }
+    StateFolderForAll(const StateFolderForAll&) = delete;
+    StateFolderForAll& operator=(const StateFolderForAll&) = delete;
+
+  private:
+    QByteArray m_previous;
+};
+
 TEST(FileBytes, RewrittenFileKeepsItsNameOwnersAndLinks)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     ASSERT_TRUE(zlSetAttributes(dir.path(), -1, -1, 0755));
+    const StateFolderForAll state(dir.filePath(QStringLiteral("data")));
     const uid_t self = static_cast<uid_t>(-1);
     const gid_t own = static_cast<gid_t>(-1);
     struct Row {
@@ -413,6 +433,7 @@ TEST(FileBytes, FailedRewriteInPlaceIsReported)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     ASSERT_TRUE(zlSetAttributes(dir.path(), -1, -1, 0755));
+    const StateFolderForAll state(dir.filePath(QStringLiteral("data")));
     const QString folder = dir.filePath(QStringLiteral("disk"));
     ASSERT_TRUE(QDir().mkpath(folder));
     const int status = zlOnSmallDisk(folder, 64, [&folder]() {
@@ -430,7 +451,11 @@ TEST(FileBytes, FailedRewriteInPlaceIsReported)
             if (zlWriteWholeFile(target, QByteArray(40000, 'n'), &reason))
                 return 20;
             fprintf(stderr, "%s\n", qPrintable(reason));
-            return reason == systemText(ENOSPC) ? 0 : 21;
+            // The older bytes are put back, and the reason says so.
+            if (zlReadFileBytes(target) != "old content\r\n")
+                return 22;
+            return reason == systemText(ENOSPC) + "; the file keeps its older bytes, the new ones were not kept" ? 0
+                                                                                                                : 21;
         });
     });
     if (status == zlNoSmallDisk)

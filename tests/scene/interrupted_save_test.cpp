@@ -4,16 +4,13 @@
 #include "calc/calc_net_set.h"
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
-#include "child_process.h"
-#include "examples/example_project.h"
 #include "foundation/file_bytes.h"
-#include "foundation/log.h"
-#include "open_with_library.h"
-#include "other_user.h"
-#include "scene/net_scene.h"
-#include "scripted_host.h"
-#include "stage_lines.h"
-#include "test_files.h"
+#include "foundation/message_tables.h"
+#include "foundation/writer_files.h"
+#include "saved_example.h"
+
+#include <QMap>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -23,11 +20,13 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,43 +34,6 @@ namespace
 {
 
 constexpr int kKilled = 77;
-
-// What an open of the project shows that a save must keep or replace whole, as text.
-QString projectState(const zlNetScene& s)
-{
-    QStringList out;
-    out << QStringLiteral("calculation needed %1").arg(s.calculationNeeded);
-    for (const zlHoleTerm* h : s.holes)
-        out << QStringLiteral("hole %1 %2 %3").arg(h->name).arg(double(h->size)).arg(h->partIndices.size());
-    out += zlStageLines(s);
-    for (const zlComplexNode& c : s.complexNodes)
-        for (const zlComplexNodePair& p : c.pairs) {
-            QString line = QStringLiteral("gap %1 %2 %3")
-                               .arg(s.node(p.nodeA).id)
-                               .arg(s.node(p.nodeB).id)
-                               .arg(double(p.initialGap), 0, 'g', 9);
-            if (!s.calculationNeeded)
-                line += QStringLiteral(" computed %1").arg(double(p.computedGap), 0, 'g', 9);
-            out << line;
-        }
-    return out.join('\n');
-}
-
-// The state a fresh process opens from the project, or "open failed <status>"; the program log of
-// that process goes to the log folder when one is given.
-QString openedState(const QString& project, const QString& stateFile, const QString& logFolder = QString())
-{
-    const int status = zlRunInChild([&]() {
-        if (!logFolder.isEmpty())
-            zlProgramLog().startFile(logFolder);
-        std::unique_ptr<zlNetScene> scene;
-        const int opened = zlOpenWithLibrary(scene, project);
-        zlWriteFileBytes(stateFile, opened == 0 ? projectState(*scene).toUtf8()
-                                                : QByteArray("open failed ") + QByteArray::number(opened));
-        return 0;
-    });
-    return status == 0 ? QString::fromUtf8(zlReadFileBytes(stateFile)) : QStringLiteral("no child");
-}
 
 // Where a save of the row's project runs and what it may do: who saves, and the privacy of the
 // files of the writer at each step (each is private, 0600, or has the bits of the file it replaces).
@@ -81,23 +43,15 @@ struct SaveRun {
     QStringList seen;     // folders whose writer files are looked at on every step
     mode_t bits = 0600;   // of the project's files
     bool bySaver = false; // saved by the saver, a member of the shared group
+    // The state saved: that many fasteners removed (all when -1), and the gaps computed when all are.
+    int removed = -1;
+    // At the stop the process becomes another program that lives on (a sleep), instead of ending.
+    bool becomeOther = false;
+    // Who saves, when not the test's user or the saver.
+    std::function<int(const std::function<int()>&)> as;
+    // The save begins once this file is there.
+    QString go;
 };
-
-// The files of the writer in a folder: hidden files (temporary files, journals) and, in the
-// program's state folder, every file.
-QStringList writerFiles(const QString& folder, bool all = false)
-{
-    QStringList found;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
-                    all ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (all || it.fileName().startsWith('.'))
-            found << QDir(folder).relativeFilePath(path);
-    }
-    found.sort();
-    return found;
-}
 
 // The older state saved again as the new one: every fastener removed and the gaps computed.
 // Every step of the save that reaches the disk is counted; at the step numbered stopAt the hook
@@ -110,11 +64,15 @@ int saveNewState(const SaveRun& run, int stopAt, bool kill)
         std::unique_ptr<zlNetScene> scene;
         if (zlOpenWithLibrary(scene, run.project) != 0)
             return 90;
-        while (scene->removeFixtureAt(0, false)) {
+        for (int i = 0; i != run.removed && scene->removeFixtureAt(0, false); ++i) {
         }
-        scene->netSet->computeActive();
-        if (scene->calculationNeeded)
-            return 91;
+        if (run.removed < 0) {
+            scene->netSet->computeActive();
+            if (scene->calculationNeeded)
+                return 91;
+        }
+        while (!run.go.isEmpty() && !QFileInfo::exists(run.go))
+            QThread::msleep(1);
         int steps = 0;
         int journalled = 0;
         const QString journal =
@@ -131,6 +89,8 @@ int saveNewState(const SaveRun& run, int stopAt, bool kill)
                 journalled = steps + 1;
             for (const QString& folder : run.seen)
                 for (const QString& name : writerFiles(folder, true)) {
+                    if (journalled == 0 && name.endsWith("/journal") && QFileInfo(folder + '/' + name).size() > 0)
+                        journalled = steps + 1;
                     struct stat st = {};
                     const mode_t bits = ::stat(QFile::encodeName(folder + '/' + name).constData(), &st) == 0
                                             ? st.st_mode & 07777
@@ -141,6 +101,11 @@ int saveNewState(const SaveRun& run, int stopAt, bool kill)
             if (++steps != stopAt)
                 return true;
             zlWriteFileBytes(run.rowFolder + "/step", step);
+            if (run.becomeOther) {
+                // Its process id lives on in a program that holds none of the save's files.
+                zlWriteFileBytes(run.rowFolder + "/pid", QByteArray::number(::getpid()));
+                ::execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
+            }
             if (kill)
                 ::_exit(kKilled);
             errno = ENOSPC;
@@ -148,70 +113,15 @@ int saveNewState(const SaveRun& run, int stopAt, bool kill)
         });
         const int status = scene->saveProject(run.project, 0);
         zlSetWriteStepHook(nullptr);
+        zlWriteFileBytes(run.rowFolder + "/reason", zlErrorReason().toUtf8());
         zlWriteFileBytes(run.rowFolder + "/count", QByteArray::number(steps));
         zlWriteFileBytes(run.rowFolder + "/journalled", QByteArray::number(journalled));
         exposed.removeDuplicates();
         zlWriteFileBytes(run.rowFolder + "/exposed", exposed.join(' ').toUtf8());
         return status;
     };
-    return run.bySaver ? zlAsSaver(body) : zlRunInChild(body);
+    return run.as ? run.as(body) : run.bySaver ? zlAsSaver(body) : zlRunInChild(body);
 }
-
-void copyFolder(const QString& from, const QString& to)
-{
-    QDir().mkpath(to);
-    for (const QString& name : QDir(from).entryList(QDir::Files | QDir::Hidden))
-        QFile::copy(from + '/' + name, to + '/' + name);
-}
-
-class InterruptedSave : public ::testing::Test
-{
-  protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        host.folder = dir.path();
-        // Files of the writer that land in the system's temporary folder or the program's state
-        // folder are seen there; the saver may use both.
-        ASSERT_TRUE(QDir().mkpath(temp()));
-        ASSERT_TRUE(QDir().mkpath(dataHome()));
-        ASSERT_TRUE(zlSetAttributes(dir.path(), -1, -1, 0755));
-        ASSERT_TRUE(zlSetAttributes(temp(), -1, -1, 01777));
-        ASSERT_TRUE(zlSetAttributes(dataHome(), -1, -1, 0777));
-        previousTemp = qgetenv("TMPDIR");
-        previousData = qgetenv("XDG_DATA_HOME");
-        qputenv("TMPDIR", QFile::encodeName(temp()));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome()));
-        zlExampleOptions options;
-        options.gridSize = 10;
-        ASSERT_TRUE(zlWriteExampleProject(options, dir.filePath("older")));
-        projectName = QFileInfo(zlExampleProjectPath(options, dir.filePath("older"))).fileName();
-        // A first save names every side file: the older state, its ten fasteners not yet computed.
-        // Projects are opened in children only: a process that forks after its parallel threads
-        // started cannot start them again in the child.
-        const QString project = olderProject();
-        ASSERT_EQ(zlRunInChild([&project]() {
-                      std::unique_ptr<zlNetScene> scene;
-                      return zlOpenWithLibrary(scene, project) != 0 ? 1 : scene->saveProject(project, 0);
-                  }),
-                  0);
-    }
-    void TearDown() override
-    {
-        qputenv("TMPDIR", previousTemp);
-        qputenv("XDG_DATA_HOME", previousData);
-    }
-
-    QString temp() const { return dir.filePath("temp"); }
-    QString dataHome() const { return dir.filePath("data"); }
-    QString olderProject() const { return dir.filePath("older/") + projectName; }
-
-    zlScriptedHost host;
-    QTemporaryDir dir;
-    QByteArray previousTemp;
-    QByteArray previousData;
-    QString projectName;
-};
 
 } // namespace
 
@@ -321,7 +231,9 @@ TEST_P(InterruptedSaveAtEveryStep, OpensAsTheOlderOrTheNewState)
                                 QStringLiteral(": files of the writer not private: ") + exposed;
             continue;
         }
-        const QString state = openedState(run.project, run.rowFolder + "/state");
+        // The saver finds the journal in his own state folder when the project's could not hold it.
+        const QString state =
+            openedState(run.project, run.rowFolder + "/state", QString(), row.files == FOLDER_NOT_WRITABLE);
         const QString where = QStringLiteral("%1, step %2 of %3 (%4): ")
                                   .arg(QString::fromLatin1(row.what))
                                   .arg(stopAt)
@@ -356,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, InterruptedSaveAtEveryStep, ::testing::ValuesIn(k
                          });
 
 // A save stopped once its journal is written is completed by the next open, which says so in the
-// program log; a file of the writer whose process still runs is left alone.
+// program log; a file of a writer that still holds it is left alone.
 TEST_F(InterruptedSave, TheNextOpenCompletesAJournalledSaveAndSaysSo)
 {
     SaveRun run;
@@ -373,8 +285,11 @@ TEST_F(InterruptedSave, TheNextOpenCompletesAJournalledSaveAndSaysSo)
     const QString folder = run.rowFolder + "/project";
     run.project = folder + '/' + projectName;
     copyFolder(dir.filePath("older"), folder);
-    const QString running = QStringLiteral("%1/.zl%2-0.tmp").arg(folder).arg(::getpid());
-    zlWriteFileBytes(running, "a save of this process goes on");
+    // A file of a writer that still runs: this process holds it.
+    QByteArray running;
+    const int fd = zlCreateWriterFile(QFile::encodeName(folder) + '/', running);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
     ASSERT_EQ(saveNewState(run, journalled, true), kKilled);
     QDir().mkpath(run.rowFolder + "/log");
     EXPECT_EQ(openedState(run.project, run.rowFolder + "/state", run.rowFolder + "/log"), newState);
@@ -382,5 +297,319 @@ TEST_F(InterruptedSave, TheNextOpenCompletesAJournalledSaveAndSaysSo)
     ASSERT_EQ(logs.size(), 1);
     EXPECT_TRUE(QString::fromLatin1(zlReadFileBytes(run.rowFolder + "/log/" + logs.at(0)))
                     .contains(QStringLiteral("Completed an interrupted save of ") + run.project));
-    EXPECT_EQ(writerFiles(folder), QStringList({QFileInfo(running).fileName()}));
+    EXPECT_EQ(writerFiles(folder), QStringList({QFileInfo(QFile::decodeName(running)).fileName()}));
+    zlReleaseWriterFile(running);
+}
+
+namespace
+{
+
+// A second member of the shared group, who did not start the save.
+constexpr uid_t kColleague = 4246;
+
+int asColleague(const std::function<int()>& body)
+{
+    return zlAsOtherUser(kColleague, zlTEST_SHARED_GROUP, {zlTEST_SHARED_GROUP}, body);
+}
+
+// Every file of a folder (hidden ones too) with its bytes.
+QMap<QString, QByteArray> folderBytes(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+        files.insert(info.fileName(), zlReadFileBytes(info.filePath()));
+    return files;
+}
+
+// The steps of a save of the row's project that nothing stops, and the first at which its journal
+// is whole.
+void countSteps(InterruptedSave& t, SaveRun run, int& steps, int& journalled)
+{
+    run.rowFolder = t.dir.filePath("counted");
+    const QString folder = run.rowFolder + "/project";
+    run.project = folder + '/' + QFileInfo(run.project).fileName();
+    copyFolder(t.dir.filePath("older"), folder);
+    ASSERT_EQ(saveNewState(run, 0, false), 0);
+    steps = zlReadFileBytes(run.rowFolder + "/count").toInt();
+    journalled = zlReadFileBytes(run.rowFolder + "/journalled").toInt();
+    ASSERT_GT(journalled, 0);
+    QDir(run.rowFolder).removeRecursively();
+}
+
+} // namespace
+
+// A save stopped once its journal is whole, whose process id then lives on in an unrelated
+// program: nobody holds the journal, so the next open completes it.
+TEST_F(InterruptedSave, AJournalNobodyHoldsIsRecoveredWhateverItsProcessIdDoes)
+{
+    SaveRun run;
+    run.project = olderProject();
+    int steps = 0;
+    int journalled = 0;
+    countSteps(*this, run, steps, journalled);
+
+    run.rowFolder = dir.filePath("alive");
+    const QString folder = run.rowFolder + "/project";
+    run.project = folder + '/' + projectName;
+    copyFolder(dir.filePath("older"), folder);
+    run.becomeOther = true;
+    std::thread save([&]() { saveNewState(run, journalled, true); });
+    while (!QFileInfo::exists(run.rowFolder + "/pid"))
+        QThread::msleep(10);
+    QThread::msleep(200);
+    const qint64 pid = zlReadFileBytes(run.rowFolder + "/pid").toLongLong();
+    QDir().mkpath(run.rowFolder + "/log");
+    const QString state = openedState(run.project, run.rowFolder + "/state", run.rowFolder + "/log");
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    save.join();
+    SaveRun reference;
+    reference.rowFolder = dir.filePath("reference");
+    copyFolder(dir.filePath("older"), reference.rowFolder);
+    reference.project = reference.rowFolder + '/' + projectName;
+    ASSERT_EQ(saveNewState(reference, 0, false), 0);
+    EXPECT_EQ(state, openedState(reference.project, dir.filePath("reference-state")));
+    EXPECT_TRUE(openedBoxes(run.rowFolder + "/state").contains("Completed an interrupted save of " + run.project));
+}
+
+// A save stopped once its journal is whole, then one staged file lost: the forward road cannot
+// put it in place, so the save is undone and the older project is whole.
+TEST_F(InterruptedSave, AMissingStagedFileTurnsTheSaveBack)
+{
+    SaveRun run;
+    run.project = olderProject();
+    int steps = 0;
+    int journalled = 0;
+    countSteps(*this, run, steps, journalled);
+    const QString olderState = openedState(olderProject(), dir.filePath("older-state"));
+
+    run.rowFolder = dir.filePath("lost");
+    const QString folder = run.rowFolder + "/project";
+    run.project = folder + '/' + projectName;
+    copyFolder(dir.filePath("older"), folder);
+    ASSERT_EQ(saveNewState(run, journalled, true), kKilled);
+    // The staged files are the writer's files of one name; the kept ones are second names.
+    bool removed = false;
+    for (const QString& name : writerFiles(folder)) {
+        struct stat st = {};
+        if (!removed && name.endsWith(".tmp") && ::stat(QFile::encodeName(folder + '/' + name).constData(), &st) == 0 &&
+            st.st_nlink == 1)
+            removed = QFile::remove(folder + '/' + name);
+    }
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(openedState(run.project, run.rowFolder + "/state"), olderState);
+    EXPECT_TRUE(openedBoxes(run.rowFolder + "/state").contains("it was undone, the older project is whole"))
+        << qPrintable(openedBoxes(run.rowFolder + "/state"));
+}
+
+// A copy of a project taken after a save stopped part-way opens as it is and says why, touching
+// nothing of the original; the original, and a project moved in its file system, complete it.
+TEST_F(InterruptedSave, ACopyOpensAsItIsAndTheOriginalOrAMovedOneCompletes)
+{
+    SaveRun run;
+    run.project = olderProject();
+    int steps = 0;
+    int journalled = 0;
+    countSteps(*this, run, steps, journalled);
+
+    SaveRun reference;
+    reference.rowFolder = dir.filePath("reference");
+    copyFolder(dir.filePath("older"), reference.rowFolder);
+    reference.project = reference.rowFolder + '/' + projectName;
+    ASSERT_EQ(saveNewState(reference, 0, false), 0);
+    const QString newState = openedState(reference.project, dir.filePath("reference-state"));
+
+    for (const bool moved : {false, true}) {
+        run.rowFolder = dir.filePath(moved ? "moved" : "copied");
+        const QString folder = run.rowFolder + "/project";
+        run.project = folder + '/' + projectName;
+        copyFolder(dir.filePath("older"), folder);
+        // Stopped among its replacements: some files new, some old.
+        ASSERT_EQ(saveNewState(run, journalled + (steps - journalled) / 2, true), kKilled);
+        if (moved) {
+            const QString there = run.rowFolder + "/elsewhere";
+            ASSERT_TRUE(QDir().rename(folder, there));
+            EXPECT_EQ(openedState(there + '/' + projectName, run.rowFolder + "/state"), newState);
+            EXPECT_TRUE(openedBoxes(run.rowFolder + "/state").contains("Completed an interrupted save"));
+            continue;
+        }
+        const QString copy = run.rowFolder + "/copy";
+        copyFolder(folder, copy);
+        const QMap<QString, QByteArray> original = folderBytes(folder);
+        openedState(copy + '/' + projectName, run.rowFolder + "/copy-state");
+        EXPECT_TRUE(openedBoxes(run.rowFolder + "/copy-state")
+                        .contains("its last save was interrupted before the project was copied or moved here"))
+            << qPrintable(openedBoxes(run.rowFolder + "/copy-state"));
+        EXPECT_EQ(folderBytes(folder), original) << "the copy's open changed the original project";
+        EXPECT_EQ(openedState(run.project, run.rowFolder + "/state"), newState);
+    }
+}
+
+// A save stopped once its journal is whole, then a completed save of another state reaching the
+// folder by another path (a link to it) or by another user: an open through the folder's own path
+// keeps that later save.
+TEST_F(InterruptedSave, ALaterSaveIsNeverReverted)
+{
+    for (const bool otherUser : {false, true}) {
+        SaveRun run;
+        run.rowFolder = dir.filePath(otherUser ? "other-user" : "same-user");
+        const QString folder = run.rowFolder + "/project";
+        run.project = folder + '/' + projectName;
+        run.bySaver = true;
+        copyFolder(dir.filePath("older"), folder);
+        ASSERT_TRUE(zlSetAttributes(run.rowFolder, -1, -1, 0777));
+        for (const QString& name : QDir(folder).entryList(QDir::Files))
+            ASSERT_TRUE(zlSetAttributes(folder + '/' + name, zlTEST_OWNER, zlTEST_OWNER, 0666));
+        ASSERT_TRUE(zlSetAttributes(folder, zlTEST_OWNER, zlTEST_OWNER, 0755));
+        run.seen = QStringList{dataHome()};
+        // The journal waits in the saver's state folder: find the step at which it is whole.
+        if (saveNewState(run, 0, false) == zlNoOtherUser)
+            GTEST_SKIP() << "not run, since the test cannot take the ids of another user (run it as root)";
+        const int journalled = zlReadFileBytes(run.rowFolder + "/journalled").toInt();
+        const int steps = zlReadFileBytes(run.rowFolder + "/count").toInt();
+        ASSERT_GT(journalled, 0);
+        for (const QString& name : QDir(dir.filePath("older")).entryList(QDir::Files))
+            zlWriteFileBytes(folder + '/' + name, zlReadFileBytes(dir.filePath("older/") + name));
+        ASSERT_EQ(saveNewState(run, journalled + (steps - journalled) / 2, true), kKilled);
+
+        SaveRun later;
+        later.rowFolder = run.rowFolder + "/later";
+        QDir().mkpath(later.rowFolder);
+        zlSetAttributes(later.rowFolder, -1, -1, 0777);
+        ASSERT_TRUE(QFile::link(folder, run.rowFolder + "/link"));
+        later.project = run.rowFolder + "/link/" + projectName;
+        later.removed = 4;
+        later.bySaver = !otherUser;
+        ASSERT_EQ(saveNewState(later, 0, false), 0) << qPrintable(QString::fromUtf8(zlReadFileBytes(later.rowFolder + "/reason")));
+        const QString laterState = openedState(later.project, run.rowFolder + "/later-state", QString(), true);
+        ASSERT_TRUE(laterState.startsWith("calculation needed 1")) << qPrintable(laterState);
+        EXPECT_EQ(laterState.count("  term "), 6);
+        EXPECT_EQ(openedState(run.project, run.rowFolder + "/state", QString(), true), laterState)
+            << (otherUser ? "another user's later save" : "a later save through a link");
+    }
+}
+
+// A shared group folder: a save of one member stopped once its journal is whole is completed by
+// another member's open; where the folder's sticky bit keeps the colleague from removing the
+// journal, he is told whose save waits, nothing is removed, and the saver's open completes it.
+TEST_F(InterruptedSave, ASharedFolderLetsAColleagueFinishOrSaysWhoseSaveWaits)
+{
+    SaveRun reference;
+    reference.rowFolder = dir.filePath("reference");
+    copyFolder(dir.filePath("older"), reference.rowFolder);
+    reference.project = reference.rowFolder + '/' + projectName;
+    ASSERT_EQ(saveNewState(reference, 0, false), 0);
+    const QString newState = openedState(reference.project, dir.filePath("reference-state"));
+
+    for (const bool sticky : {false, true}) {
+        SaveRun run;
+        run.rowFolder = dir.filePath(sticky ? "sticky" : "group");
+        const QString folder = run.rowFolder + "/project";
+        run.project = folder + '/' + projectName;
+        run.bySaver = true;
+        run.bits = 0664;
+        copyFolder(dir.filePath("older"), folder);
+        ASSERT_TRUE(zlSetAttributes(run.rowFolder, -1, -1, 0777));
+        auto reset = [&]() {
+            for (const QString& name : QDir(dir.filePath("older")).entryList(QDir::Files)) {
+                zlWriteFileBytes(folder + '/' + name, zlReadFileBytes(dir.filePath("older/") + name));
+                zlSetAttributes(folder + '/' + name, zlTEST_OWNER, zlTEST_SHARED_GROUP, 0664);
+            }
+        };
+        reset();
+        ASSERT_TRUE(zlSetAttributes(folder, zlTEST_OWNER, zlTEST_SHARED_GROUP, sticky ? 03775 : 02775));
+        if (saveNewState(run, 0, false) == zlNoOtherUser)
+            GTEST_SKIP() << "not run, since the test cannot take the ids of another user (run it as root)";
+        const int journalled = zlReadFileBytes(run.rowFolder + "/journalled").toInt();
+        ASSERT_GT(journalled, 0);
+        for (const QString& name : writerFiles(folder))
+            QFile::remove(folder + '/' + name);
+        reset();
+        ASSERT_EQ(saveNewState(run, journalled, true), kKilled);
+
+        const QString stateFile = run.rowFolder + "/colleague-state";
+        const int status = asColleague([&]() {
+            openedState(run.project, stateFile);
+            return 0;
+        });
+        ASSERT_EQ(status, 0);
+        const QString colleague = QString::fromUtf8(zlReadFileBytes(stateFile));
+        if (!sticky) {
+            EXPECT_EQ(colleague, newState);
+            EXPECT_TRUE(openedBoxes(stateFile).contains("Completed an interrupted save"));
+            continue;
+        }
+        EXPECT_TRUE(colleague.startsWith("open failed")) << qPrintable(colleague.left(60));
+        EXPECT_TRUE(openedBoxes(stateFile).contains("waits to be finished")) << qPrintable(openedBoxes(stateFile));
+        EXPECT_FALSE(openedBoxes(stateFile).contains("undone"));
+        EXPECT_TRUE(QFileInfo::exists(folder + "/." + projectName + ".zljournal"));
+        EXPECT_EQ(openedState(run.project, run.rowFolder + "/state", QString(), true), newState);
+    }
+}
+
+// Two saves of one project started together: both end whole, one after the other, or the second
+// says that another is under way; never a bare "File exists".
+TEST_F(InterruptedSave, TwoSavesAtOnceWaitOrSayAnotherIsUnderWay)
+{
+    const QString folder = dir.filePath("together");
+    copyFolder(dir.filePath("older"), folder);
+    const QString project = folder + '/' + projectName;
+    SaveRun a;
+    a.project = project;
+    a.rowFolder = dir.filePath("a");
+    a.go = dir.filePath("go");
+    SaveRun b = a;
+    b.rowFolder = dir.filePath("b");
+    b.removed = 3;
+    QDir().mkpath(a.rowFolder);
+    QDir().mkpath(b.rowFolder);
+    int statusA = -1;
+    int statusB = -1;
+    std::thread first([&]() { statusA = saveNewState(a, 0, false); });
+    std::thread second([&]() { statusB = saveNewState(b, 0, false); });
+    QThread::msleep(3000);
+    zlWriteFileBytes(a.go, "go");
+    first.join();
+    second.join();
+    const QString reasonA = QString::fromUtf8(zlReadFileBytes(a.rowFolder + "/reason"));
+    const QString reasonB = QString::fromUtf8(zlReadFileBytes(b.rowFolder + "/reason"));
+    EXPECT_TRUE(statusA == 0 || statusB == 0) << qPrintable(reasonA) << " / " << qPrintable(reasonB);
+    for (const auto& r : {qMakePair(statusA, reasonA), qMakePair(statusB, reasonB)}) {
+        if (r.first != 0) {
+            EXPECT_TRUE(r.second.contains("Another save of " + project + " is under way")) << qPrintable(r.second);
+        }
+    }
+    const QString state = openedState(project, dir.filePath("together-state"));
+    const int terms = state.count("  term ");
+    EXPECT_TRUE((statusA == 0 && terms == 0) || (statusB == 0 && terms == 7)) << terms;
+    EXPECT_TRUE(writerFiles(folder).isEmpty()) << qPrintable(writerFiles(folder).join(' '));
+}
+
+// A computation killed while it writes its factor files leaves its temporary files in
+// "calc_tmp"; the next open removes them, and none is ever read as a cache.
+TEST_F(InterruptedSave, AComputationKilledWhileWritingItsFactorsLeavesNothingAfterTheNextOpen)
+{
+    const QString folder = dir.filePath("killed-computation");
+    copyFolder(dir.filePath("older"), folder);
+    const QString project = folder + '/' + projectName;
+    QDir(folder + "/calc_tmp").removeRecursively();
+    const int status = zlRunInChild([&]() {
+        std::unique_ptr<zlNetScene> scene;
+        if (zlOpenWithLibrary(scene, project) != 0)
+            return 90;
+        // Killed on the second block the writers put out: a factor file is then half written.
+        int writes = 0;
+        zlSetWriteStepHook([&](const char* step) {
+            if (QByteArray(step) == "write" && ++writes == 2)
+                ::_exit(kKilled);
+            return true;
+        });
+        scene->netSet->computeActive();
+        zlSetWriteStepHook(nullptr);
+        return 0;
+    });
+    ASSERT_EQ(status, kKilled) << "the computation wrote no factor file";
+    ASSERT_FALSE(writerFiles(folder + "/calc_tmp").isEmpty()) << "the kill left no temporary file to remove";
+    const QString state = openedState(project, dir.filePath("after-kill-state"));
+    EXPECT_TRUE(state.startsWith("calculation needed")) << qPrintable(state.left(60));
+    EXPECT_TRUE(writerFiles(folder + "/calc_tmp").isEmpty()) << qPrintable(writerFiles(folder + "/calc_tmp").join(' '));
 }

@@ -1,7 +1,7 @@
 // Extended attributes and access control lists of test files.
 #include "extended_attributes.h"
 
-#include "foundation/file_bytes.h"
+#include "foundation/file_replacement.h"
 
 #include <QFile>
 

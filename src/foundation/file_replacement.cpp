@@ -1,0 +1,387 @@
+// Replacing a file by new bytes: a temporary file beside it that takes its place, or new bytes
+// written over the file's own where a new file could not keep it as it was.
+#include "foundation/file_replacement.h"
+
+#include "foundation/save_journal.h"
+#include "foundation/writer_files.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace
+{
+
+QString systemReason()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// The folder part of a name, with its closing slash; empty for a name in the current folder.
+QByteArray folderOf(const QByteArray& name)
+{
+    return name.left(name.lastIndexOf('/') + 1);
+}
+
+// The file a name reaches through its links, each resolved against the folder of the link; the
+// name itself when it is no link, or a link to nothing yet (the file is made where it points).
+// Empty, with errno set, for a loop of links.
+QByteArray resolvedTarget(const QByteArray& name)
+{
+    QByteArray path = name;
+    std::vector<char> text(PATH_MAX + 1);
+    for (int depth = 0; depth < 40; ++depth) {
+        const ssize_t n = ::readlink(path.constData(), text.data(), text.size());
+        if (n < 0)
+            return path;
+        if (static_cast<size_t>(n) >= text.size()) {
+            errno = ENAMETOOLONG;
+            return QByteArray();
+        }
+        const QByteArray link(text.data(), static_cast<int>(n));
+        path = link.startsWith('/') ? link : folderOf(path) + link;
+    }
+    errno = ELOOP;
+    return QByteArray();
+}
+
+// Gives the new file the owner and group of the one it replaces; its permission bits follow when
+// its bytes are complete (a change of owner would clear some of them). The owner only where the
+// process may set it (another user's file of a shared group becomes the saver's, with the group
+// and bits that let its users go on writing it); false when not even the group can be kept.
+bool adoptAttributes(int fd, const struct stat& existing)
+{
+    struct stat made = {};
+    if (::fstat(fd, &made) != 0)
+        return false;
+    return (made.st_uid == existing.st_uid && made.st_gid == existing.st_gid) ||
+           ::fchown(fd, existing.st_uid, existing.st_gid) == 0 || made.st_gid == existing.st_gid ||
+           ::fchown(fd, static_cast<uid_t>(-1), existing.st_gid) == 0;
+}
+
+// The permission bits of a file made new: all but those the process's mask takes away.
+mode_t newFileBits()
+{
+    static const mode_t mask = []() {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.startsWith("Umask:"))
+                    return static_cast<mode_t>(line.mid(6).trimmed().toUInt(nullptr, 8));
+        const mode_t m = ::umask(022);
+        ::umask(m);
+        return m;
+    }();
+    return 0666 & ~mask;
+}
+
+// Whether a rename over the file would be refused: another user's file in a folder of another
+// owner that has the sticky bit, which lets only a file's owner take its name away.
+bool renameRefused(const QByteArray& target, const struct stat& existing)
+{
+    const uid_t self = ::geteuid();
+    struct stat folder = {};
+    return self != 0 && existing.st_uid != self &&
+           ::stat((folderOf(target) + '.').constData(), &folder) == 0 && (folder.st_mode & S_ISVTX) &&
+           folder.st_uid != self;
+}
+
+std::atomic<zlSetAttributeCall> g_setAttribute{nullptr};
+
+// Reads a list or value of extended attributes through the call (the size asked for first, again
+// while it grows in between); false, with errno set, when the call fails.
+bool readAttributeBytes(const std::function<ssize_t(char*, size_t)>& call, QByteArray& bytes)
+{
+    for (;;) {
+        const ssize_t size = call(nullptr, 0);
+        if (size < 0)
+            return false;
+        bytes.resize(static_cast<int>(size));
+        if (size == 0)
+            return true;
+        const ssize_t n = call(bytes.data(), static_cast<size_t>(size));
+        if (n >= 0) {
+            bytes.resize(static_cast<int>(n));
+            return true;
+        }
+        if (errno != ERANGE)
+            return false;
+    }
+}
+
+// Gives the new file the extended attributes of the one it replaces (its access control list is
+// one of them); an attribute the new file already holds with that value (a label its folder
+// gives) needs no setting. False when one cannot be given. A file without any costs one call.
+bool adoptExtendedAttributes(const QByteArray& existing, int fd)
+{
+    const char* file = existing.constData();
+    QByteArray names;
+    if (!readAttributeBytes([file](char* list, size_t size) { return ::listxattr(file, list, size); }, names))
+        return errno == ENOTSUP; // a file system that keeps none
+    const zlSetAttributeCall set = g_setAttribute;
+    for (int at = 0; at < names.size(); at += static_cast<int>(std::strlen(names.constData() + at)) + 1) {
+        const char* name = names.constData() + at;
+        QByteArray value;
+        if (!readAttributeBytes(
+                [file, name](char* bytes, size_t size) { return ::getxattr(file, name, bytes, size); },
+                value)) {
+            if (errno == ENODATA) // removed since the list was read
+                continue;
+            return false;
+        }
+        const int given =
+            set ? set(fd, name, value.constData(), static_cast<size_t>(value.size()))
+                : ::fsetxattr(fd, name, value.constData(), static_cast<size_t>(value.size()), 0);
+        if (given == 0)
+            continue;
+        QByteArray held;
+        if (!readAttributeBytes(
+                [fd, name](char* bytes, size_t size) { return ::fgetxattr(fd, name, bytes, size); }, held) ||
+            held != value)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void zlSetExtendedAttributeCall(zlSetAttributeCall call)
+{
+    g_setAttribute = call;
+}
+
+zlFileReplacement::~zlFileReplacement()
+{
+    discard();
+}
+
+bool zlFileReplacement::fail()
+{
+    m_reason = systemReason();
+    discard();
+    return false;
+}
+
+bool zlFileReplacement::open(const QString& fileName)
+{
+    discard();
+    m_reason.clear();
+    m_inPlace = false;
+    if (fileName.isEmpty()) {
+        m_reason = QStringLiteral("no file name given");
+        return false;
+    }
+    m_target = resolvedTarget(QFile::encodeName(fileName));
+    if (m_target.isEmpty())
+        return fail();
+    struct stat existing = {};
+    const bool exists = ::stat(m_target.constData(), &existing) == 0;
+    m_existed = exists;
+    m_mode = exists ? existing.st_mode & 07777 : newFileBits();
+    if (exists && S_ISDIR(existing.st_mode)) {
+        errno = EISDIR;
+        return fail();
+    }
+    if (exists && !S_ISREG(existing.st_mode)) {
+        // A device or pipe cannot be replaced; it is written as it is.
+        m_fd = ::open(m_target.constData(), O_WRONLY | O_CLOEXEC);
+        return m_fd >= 0 || fail();
+    }
+    // A file the user may not write is not replaced behind his back.
+    if (exists && ::access(m_target.constData(), W_OK) != 0)
+        return fail();
+    // A file of several names stays one file: a new one would take this name alone.
+    if (!exists || (existing.st_nlink <= 1 && !renameRefused(m_target, existing))) {
+        m_fd = zlCreateWriterFile(folderOf(m_target), m_temporary);
+        if (m_fd < 0 && (!exists || (errno != EACCES && errno != EPERM)))
+            return fail();
+        if (m_fd >= 0 &&
+            (!exists || (adoptAttributes(m_fd, existing) && adoptExtendedAttributes(m_target, m_fd)))) {
+            zlNoteTemporaryOf(QFile::decodeName(m_temporary), fileName);
+            return true;
+        }
+        discard();
+    }
+    // A writable file in a folder the user may not write, one whose group or extended attributes a
+    // new file cannot take, one of several names, or one that only its owner may rename: written
+    // in place, as its bytes are complete. They wait beside it where its folder can be written.
+    m_inPlace = true;
+    const QByteArray beside = folderOf(m_target);
+    // A file of its own waits in this user's state folder, where the next start of the program
+    // finds what a stopped write left; those of a project's save wait beside their files where
+    // they can, for whoever may write the project to finish.
+    const bool single = m_spare.isEmpty();
+    m_besideTarget = !single && ::access((beside + '.').constData(), W_OK) == 0;
+    if (m_besideTarget) {
+        m_fd = zlCreateWriterFile(beside, m_temporary);
+        // Complete, they take the file's group and bits: whoever may write the file may put them
+        // in place after a stopped run.
+        if (m_fd >= 0)
+            adoptAttributes(m_fd, existing);
+    }
+    // Else in this user's private state folder (that of the file's journal, when no set of files
+    // names another); never in a folder that other users may write.
+    if (m_fd < 0) {
+        m_besideTarget = false;
+        if (single)
+            m_spare = zlSaveJournal(QFile::decodeName(m_target), true).stateFolder();
+        const QString root = zlWriterStateFolder();
+        for (const QString& spare : {root.isEmpty() ? root : m_spare, root})
+            if (m_fd < 0 && !spare.isEmpty() &&
+                (::mkdir(QFile::encodeName(spare).constData(), 0700) == 0 || errno == EEXIST) &&
+                zlPrivateFolder(spare))
+                m_fd = zlCreateWriterFile(QFile::encodeName(spare) + '/', m_temporary);
+    }
+    if (m_fd < 0) {
+        if (zlWriterStateFolder().isEmpty()) {
+            m_reason = QStringLiteral("its folder cannot be written and no private folder of the program can "
+                                      "hold its new bytes");
+            discard();
+            return false;
+        }
+        return fail();
+    }
+    zlNoteTemporaryOf(QFile::decodeName(m_temporary), fileName);
+    return true;
+}
+
+QString zlFileReplacement::targetName() const
+{
+    return QFile::decodeName(m_target);
+}
+
+QString zlFileReplacement::temporaryName() const
+{
+    return QFile::decodeName(m_temporary);
+}
+
+bool zlFileReplacement::close(zlWriteDurability durability)
+{
+    const int fd = m_fd;
+    m_fd = -1;
+    // The complete replacement takes the bits of the file it replaces.
+    if (!m_temporary.isEmpty() && (!m_inPlace || m_besideTarget) && ::fchmod(fd, m_mode) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return fail();
+    }
+    // Bytes waiting to be written in place are synced with the file they reach; only a device or
+    // pipe, written directly, may refuse the sync.
+    const bool synced = durability != zlWRITE_SYNCED || m_inPlace ||
+                        zlSyncDescriptor(fd, m_temporary.isEmpty());
+    const QString why = synced ? QString() : systemReason();
+    if (!zlCloseDescriptor(fd) && synced)
+        return fail();
+    if (!synced) {
+        m_reason = why;
+        discard();
+        return false;
+    }
+    return true;
+}
+
+bool zlFileReplacement::install(zlWriteDurability durability)
+{
+    if (m_temporary.isEmpty())
+        return true;
+    if (m_inPlace)
+        return installInPlace();
+    if (!zlWriteStepAllowed("rename") || ::rename(m_temporary.constData(), m_target.constData()) != 0)
+        return fail();
+    zlForgetTemporary(QFile::decodeName(m_temporary));
+    zlHandOverWriterFile(m_temporary, m_target);
+    m_temporary.clear();
+    if (durability == zlWRITE_SYNCED) {
+        // The new name itself reaches the disk with its folder.
+        const int folder = ::open((folderOf(m_target) + '.').constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0) {
+            zlSyncDescriptor(folder);
+            ::close(folder);
+        }
+    }
+    return true;
+}
+
+bool zlFileReplacement::installInPlace()
+{
+    // The older bytes are kept, and a journal of the one file is written, before the file's own
+    // bytes are overwritten: whatever stops the rewrite, the file then has its older bytes or its
+    // new ones, now or at the next start of the program.
+    const QString target = QFile::decodeName(m_target);
+    const QString temporary = QFile::decodeName(m_temporary);
+    zlSaveJournal journal(target, true);
+    QString kept;
+    QString why;
+    auto refuse = [&](const QString& reason) {
+        m_reason = reason;
+        if (!kept.isEmpty()) {
+            ::unlink(QFile::encodeName(kept).constData());
+            zlReleaseWriterFile(QFile::encodeName(kept));
+        }
+        journal.abandon();
+        discard();
+        return false;
+    };
+    if (!journal.claim(&why))
+        return refuse(why);
+    const QString spare = journal.stateFolder(true);
+    if (spare.isEmpty())
+        return refuse(journal.whyNowhere());
+    if (!zlKeepOlderFile(target, true, spare, kept) || !zlSyncFolderOf(QFile::encodeName(kept)))
+        return refuse(systemReason());
+    if (!journal.write({{target, temporary, kept, true}}, &why))
+        return refuse(why);
+    // The journal names both files from here on.
+    zlForgetTemporary(temporary);
+    m_temporary.clear();
+    QString failed;
+    switch (journal.settle(&failed, &why)) {
+    case zlJOURNAL_COMPLETED:
+        return true;
+    case zlJOURNAL_UNDONE:
+        m_reason = why + QStringLiteral("; the file keeps its older bytes, the new ones were not kept");
+        return false;
+    case zlJOURNAL_STUCK:
+        break;
+    }
+    m_reason = why + QStringLiteral("; its new bytes wait in %1 and its older bytes in %2, until the next start of "
+                                    "the program puts one or the other in place")
+                         .arg(temporary, kept);
+    return false;
+}
+
+void zlFileReplacement::release()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    // Its lock stays until the journal that names it lets the file go.
+    zlForgetTemporary(QFile::decodeName(m_temporary));
+    m_temporary.clear();
+}
+
+void zlFileReplacement::discard()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    if (!m_temporary.isEmpty()) {
+        ::unlink(m_temporary.constData());
+        zlForgetTemporary(QFile::decodeName(m_temporary));
+        zlReleaseWriterFile(m_temporary);
+    }
+    m_temporary.clear();
+}
+

@@ -1,0 +1,114 @@
+// The failed writes of a thread, noted by the user's file names, for the messages that name them.
+#include "foundation/write_failures.h"
+
+#include "foundation/host.h"
+
+#include <QDir>
+#include <QHash>
+#include <QMutex>
+
+namespace
+{
+
+thread_local zlWriteFailures* t_failures = nullptr;
+thread_local QString t_lastFailure;
+
+// The temporary files of the replacements under way, with the names of the files they replace.
+QMutex g_temporariesLock;
+QHash<QString, QString> g_temporaries;
+
+// The user's file for a temporary file of a replacement under way; any other name as it is.
+QString replacedFileName(const QString& fileName)
+{
+    const QMutexLocker lock(&g_temporariesLock);
+    return g_temporaries.value(fileName, fileName);
+}
+
+} // namespace
+
+void zlNoteTemporaryOf(const QString& temporary, const QString& fileName)
+{
+    const QMutexLocker lock(&g_temporariesLock);
+    g_temporaries.insert(temporary, fileName);
+}
+
+void zlForgetTemporary(const QString& temporary)
+{
+    const QMutexLocker lock(&g_temporariesLock);
+    g_temporaries.remove(temporary);
+}
+
+bool zlFailedWrite(const QString& fileName, QString* reason, const QString& text)
+{
+    zlWriteFailures::note(fileName, text);
+    if (reason)
+        *reason = text;
+    return false;
+}
+
+QString zlLastWriteFailure()
+{
+    return t_lastFailure;
+}
+
+zlWriteFailures::zlWriteFailures() : m_outer(t_failures)
+{
+    t_failures = this;
+}
+
+zlWriteFailures::~zlWriteFailures()
+{
+    t_failures = m_outer;
+}
+
+void zlWriteFailures::note(const QString& fileName, const QString& reason)
+{
+    const QString name = fileName.isEmpty() ? QStringLiteral("(no name)") : replacedFileName(fileName);
+    t_lastFailure = name + QStringLiteral(": ") + reason;
+    for (zlWriteFailures* f = t_failures; f; f = f->m_outer)
+        if (!f->m_files.contains(name)) {
+            f->m_files.insert(name);
+            f->m_lines.append(t_lastFailure);
+        }
+}
+
+QString zlWriteFailures::reason(const QString& fileName) const
+{
+    const QString prefix = fileName + QStringLiteral(": ");
+    for (const QString& line : m_lines)
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size());
+    return QString();
+}
+
+bool zlWriteFailures::makeFolder(const QString& folder)
+{
+    if (QDir().mkpath(folder))
+        return true;
+    note(folder, QStringLiteral("the folder cannot be made"));
+    return false;
+}
+
+QString zlWriteFailures::appendedTo(const QString& message) const
+{
+    if (m_lines.isEmpty())
+        return message;
+    // A disk that is full fails every file of a run: the first ones stand for the rest.
+    const int shown = 20;
+    QString text = message + QStringLiteral("\n\nThese files could not be written:\n") +
+                   m_lines.mid(0, shown).join(QLatin1Char('\n'));
+    if (m_lines.size() > shown)
+        text += QStringLiteral("\nand %1 more").arg(m_lines.size() - shown);
+    return text;
+}
+
+zlWriteFailureBox::zlWriteFailureBox(const QString& title, const QString& message)
+    : m_title(title), m_message(message)
+{
+}
+
+zlWriteFailureBox::~zlWriteFailureBox()
+{
+    if (!isEmpty())
+        zlCurrentHost()->message(zlMESSAGE_WARNING, m_title, appendedTo(m_message));
+}

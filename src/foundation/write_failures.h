@@ -1,0 +1,63 @@
+// The failed writes of a thread: the last one, and those a long run collects to name them in its
+// closing message.
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+// "file: reason" of the last write of this thread through the writers of file_bytes.h that failed.
+QString zlLastWriteFailure();
+// A failed write of the file, noted for the thread; the reason is handed back when asked for.
+// Always false, for the caller to return.
+bool zlFailedWrite(const QString& fileName, QString* reason, const QString& text);
+// The temporary file of a replacement under way stands for the user's file in every failure
+// noted: a writer that fails on the temporary file by its name is noted for the user's file.
+void zlNoteTemporaryOf(const QString& temporary, const QString& fileName);
+void zlForgetTemporary(const QString& temporary);
+
+// While it lives, every failed write of its thread through the writers above (and the text-file
+// writer of the log) is noted, once per file, so that a long run can name them in its final
+// message. Collectors nest; each notes what fails while it lives.
+class zlWriteFailures
+{
+  public:
+    zlWriteFailures();
+    ~zlWriteFailures();
+    zlWriteFailures(const zlWriteFailures&) = delete;
+    zlWriteFailures& operator=(const zlWriteFailures&) = delete;
+
+    // Notes a failure with every collector of the thread; the writers call it.
+    static void note(const QString& fileName, const QString& reason);
+    // Makes the folder with its parents; a folder that cannot be made is noted as a failure.
+    static bool makeFolder(const QString& folder);
+    bool isEmpty() const { return m_lines.isEmpty(); }
+    // One "file: reason" line per file, in the order they first failed. A temporary file of a
+    // replacement under way is noted by the name of the file it replaces.
+    const QStringList& lines() const { return m_lines; }
+    // The reason noted first for the file; empty when none was.
+    QString reason(const QString& fileName) const;
+    // The message followed, when writes failed, by a line saying so and the list (the first 20
+    // files and how many more).
+    QString appendedTo(const QString& message) const;
+
+  private:
+    QSet<QString> m_files;
+    QStringList m_lines;
+    zlWriteFailures* m_outer = nullptr;
+};
+
+// A collector that, when it ends with failures noted, shows them in a warning box after its
+// message: the closing word of a run that has no box of its own, on every way out of it.
+class zlWriteFailureBox : public zlWriteFailures
+{
+  public:
+    zlWriteFailureBox(const QString& title, const QString& message);
+    ~zlWriteFailureBox();
+    zlWriteFailureBox(const zlWriteFailureBox&) = delete;
+    zlWriteFailureBox& operator=(const zlWriteFailureBox&) = delete;
+
+  private:
+    QString m_title;
+    QString m_message;
+};

@@ -1,0 +1,275 @@
+// The writer's own files, each locked while its process runs, and the careful reading of found
+// files: a leftover is judged by the lock it no longer holds, never by a process id.
+#include "foundation/writer_files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <atomic>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace
+{
+
+// The descriptors that hold the locks of this process's writer files, by name.
+QMutex g_holdsLock;
+QHash<QByteArray, int> g_holds;
+
+void keepHold(const QByteArray& name, int fd)
+{
+    const QMutexLocker lock(&g_holdsLock);
+    const auto it = g_holds.find(name);
+    if (it != g_holds.end()) {
+        ::close(it.value());
+        g_holds.erase(it);
+    }
+    g_holds.insert(name, fd);
+}
+
+// Whether the open file is still the one at its name: a cleaner may have taken it away between
+// its making and its locking.
+bool stillNamed(int fd, const QByteArray& name)
+{
+    struct stat held = {};
+    struct stat named = {};
+    return ::fstat(fd, &held) == 0 && held.st_nlink > 0 && ::lstat(name.constData(), &named) == 0 &&
+           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+// Locks the open file for this process; false when another holds it or it is no longer named.
+bool lockNamed(int fd, const QByteArray& name)
+{
+    int locked;
+    do
+        locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (locked != 0 && errno == EINTR);
+    return locked == 0 && stillNamed(fd, name);
+}
+
+} // namespace
+
+int zlCreateWriterFile(const QByteArray& folder, QByteArray& name)
+{
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = folder + ".zl" + QByteArray::number(static_cast<qint64>(::getpid())) + '-' +
+               QByteArray::number(counter++) + ".tmp";
+        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno != EEXIST)
+                break;
+            continue;
+        }
+        // The lock rides on a descriptor of its own, so that the caller may close the one it
+        // writes through.
+        const int hold = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (hold >= 0 && lockNamed(hold, name)) {
+            keepHold(name, hold);
+            return fd;
+        }
+        if (hold >= 0)
+            ::close(hold);
+        ::close(fd);
+    }
+    // A name not made here is none of this writer's to remove.
+    const int error = errno;
+    name.clear();
+    errno = error;
+    return -1;
+}
+
+bool zlHoldWriterFile(const QByteArray& name)
+{
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (!lockNamed(fd, name)) {
+        ::close(fd);
+        return false;
+    }
+    keepHold(name, fd);
+    return true;
+}
+
+void zlReleaseWriterFile(const QByteArray& name)
+{
+    const QMutexLocker lock(&g_holdsLock);
+    const auto it = g_holds.find(name);
+    if (it == g_holds.end())
+        return;
+    ::close(it.value());
+    g_holds.erase(it);
+}
+
+void zlHandOverWriterFile(const QByteArray& from, const QByteArray& to)
+{
+    const QMutexLocker lock(&g_holdsLock);
+    const auto it = g_holds.find(from);
+    if (it == g_holds.end())
+        return;
+    const int fd = it.value();
+    g_holds.erase(it);
+    const auto held = g_holds.find(to);
+    if (held == g_holds.end()) {
+        ::close(fd);
+        return;
+    }
+    ::close(held.value());
+    held.value() = fd;
+}
+
+bool zlWriterFileHeld(const QByteArray& name)
+{
+    const QMutexLocker lock(&g_holdsLock);
+    const auto it = g_holds.constFind(name);
+    return it != g_holds.constEnd() && stillNamed(it.value(), name);
+}
+
+bool zlIsWriterFileName(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\.zl[0-9]{1,19}-[0-9]{1,10}\\.tmp$"));
+    return pattern.match(name).hasMatch();
+}
+
+int zlOpenFoundFile(const QString& fileName, struct stat& status, zlFoundFile& found)
+{
+    const QByteArray name = QFile::encodeName(fileName);
+    struct stat link = {};
+    if (::lstat(name.constData(), &link) != 0) {
+        found = errno == ENOENT || errno == ENOTDIR ? zlFOUND_MISSING : zlFOUND_UNREADABLE;
+        return -1;
+    }
+    if (!S_ISREG(link.st_mode)) {
+        found = zlFOUND_NOT_A_FILE;
+        return -1;
+    }
+    // Neither a link put there since, nor a pipe, stops the open.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        found = errno == ELOOP ? zlFOUND_NOT_A_FILE : errno == ENOENT ? zlFOUND_MISSING : zlFOUND_UNREADABLE;
+        return -1;
+    }
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        found = zlFOUND_NOT_A_FILE;
+        return -1;
+    }
+    found = zlFOUND_READ;
+    return fd;
+}
+
+zlFoundFile zlReadFoundFile(const QString& fileName, qint64 maxSize, QByteArray& bytes)
+{
+    bytes.clear();
+    struct stat status = {};
+    zlFoundFile found = zlFOUND_MISSING;
+    const int fd = zlOpenFoundFile(fileName, status, found);
+    if (fd < 0)
+        return found;
+    if (status.st_size > maxSize) {
+        ::close(fd);
+        return zlFOUND_TOO_LARGE;
+    }
+    // The size is read again as the bytes come: a file that grows meanwhile is cut at the limit.
+    QByteArray block(static_cast<int>(qMin<qint64>(maxSize, 1 << 16)) + 1, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::read(fd, block.data(), static_cast<size_t>(block.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            bytes.clear();
+            return zlFOUND_UNREADABLE;
+        }
+        if (n == 0)
+            break;
+        bytes.append(block.constData(), static_cast<int>(n));
+        if (bytes.size() > maxSize) {
+            ::close(fd);
+            bytes.clear();
+            return zlFOUND_TOO_LARGE;
+        }
+    }
+    ::close(fd);
+    return zlFOUND_READ;
+}
+
+bool zlFileLockHeld(int fd)
+{
+    int locked;
+    do
+        locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (locked != 0 && errno == EINTR);
+    if (locked != 0)
+        return errno == EWOULDBLOCK;
+    ::flock(fd, LOCK_UN);
+    return false;
+}
+
+void zlRemoveUnheldWriterFiles(const QStringList& folders, const QSet<QString>& spared)
+{
+    const uid_t self = ::geteuid();
+    for (const QString& folder : folders) {
+        if (folder.isEmpty())
+            continue;
+        struct stat place = {};
+        if (::lstat(QFile::encodeName(folder).constData(), &place) != 0 || !S_ISDIR(place.st_mode))
+            continue;
+        // In a folder that everyone may write, a file of another user is none of this run's.
+        const bool shared = (place.st_mode & S_IWOTH) != 0;
+        const QDir dir(folder);
+        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            if (!zlIsWriterFileName(name))
+                continue;
+            const QString path = dir.absoluteFilePath(name);
+            if (spared.contains(path))
+                continue;
+            struct stat status = {};
+            zlFoundFile found = zlFOUND_MISSING;
+            const int fd = zlOpenFoundFile(path, status, found);
+            if (fd < 0)
+                continue;
+            const QByteArray encoded = QFile::encodeName(path);
+            // Held while removed: a writer that makes the name anew sees that it is gone.
+            if ((!shared || status.st_uid == self) && lockNamed(fd, encoded))
+                ::unlink(encoded.constData());
+            ::close(fd);
+        }
+    }
+}
+
+bool zlPrivateFolder(const QString& folder)
+{
+    struct stat status = {};
+    return ::lstat(QFile::encodeName(folder).constData(), &status) == 0 && S_ISDIR(status.st_mode) &&
+           status.st_uid == ::geteuid() && (status.st_mode & 077) == 0;
+}
+
+QString zlWriterStateFolder(bool make)
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.zelt");
+    const QString folder = base + QStringLiteral("/interrupted-saves");
+    if (!make)
+        return folder;
+    if (!QFileInfo::exists(folder)) {
+        if (!QDir().mkpath(folder))
+            return QString();
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+    }
+    return zlPrivateFolder(folder) ? folder : QString();
+}

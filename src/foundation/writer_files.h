@@ -1,0 +1,62 @@
+// The writer's own files (temporary, staged and kept bytes): their names, the lock each holds for
+// as long as the process that made it runs, and the careful reading of files the program finds
+// rather than writes.
+#pragma once
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <sys/stat.h>
+
+// A new private (0600) file of a short name of the writer's own, ".zl<process id>-<n>.tmp", in
+// the folder (a name ending in a slash, or empty for the current folder), open for writing and
+// locked for as long as this process holds it (zlReleaseWriterFile): another process, here or on
+// another machine sharing the folder, takes it for a leftover only once nobody holds it. -1, with
+// errno, when none is made.
+int zlCreateWriterFile(const QByteArray& folder, QByteArray& name);
+// Takes the lock of a writer file made under this name by other means (a second name of an older
+// file); false when it cannot be held.
+bool zlHoldWriterFile(const QByteArray& name);
+// Lets the lock of the writer file go: it has taken its target's place, is removed, or is left
+// to a journal that names it.
+void zlReleaseWriterFile(const QByteArray& name);
+// A writer file renamed over another writer file that this process holds (a staged file written
+// by name through a whole-file writer): the lock of the one renamed goes on as that of the name.
+// Otherwise the lock of the one renamed is let go.
+void zlHandOverWriterFile(const QByteArray& from, const QByteArray& to);
+// Whether the name (without its folder) is one the writer gives its own files.
+bool zlIsWriterFileName(const QString& name);
+
+// How a file that was found, not written in this run, turned out when read.
+enum zlFoundFile {
+    zlFOUND_READ,       // a regular file, read whole
+    zlFOUND_MISSING,    // nothing of that name
+    zlFOUND_NOT_A_FILE, // a link, folder, pipe, device or socket: never opened through
+    zlFOUND_TOO_LARGE,  // larger than the reader allows
+    zlFOUND_UNREADABLE, // this user may not read it (errno tells)
+};
+// Opens a found file for reading without following a link and without waiting on a pipe or
+// device: the descriptor of a regular file, with its status; -1 otherwise, with what it is.
+int zlOpenFoundFile(const QString& fileName, struct stat& status, zlFoundFile& found);
+// Reads a found file of at most maxSize bytes whole.
+zlFoundFile zlReadFoundFile(const QString& fileName, qint64 maxSize, QByteArray& bytes);
+// Whether a process holds the lock of the open file (a writer file or a journal); false when it
+// is free. A probe that takes the lock lets it go again.
+bool zlFileLockHeld(int fd);
+
+// Removes the writer's files that nobody holds any more from the folders: regular files of a
+// writer's name, except those in spared (absolute names). A link, folder or pipe of such a name
+// is left alone; in a folder that every user may write, only this user's own files are removed.
+void zlRemoveUnheldWriterFiles(const QStringList& folders, const QSet<QString>& spared);
+
+// The program's own folder for what a writer keeps outside a folder it may not write (under the
+// application's data folder), made private when missing and asked for; empty when it cannot be
+// had, or when what stands there is not this user's private folder.
+QString zlWriterStateFolder(bool make = true);
+// Whether the folder is this user's own and private (no link, no access for others).
+bool zlPrivateFolder(const QString& folder);
+// Whether this process still holds the writer file of that name: it is there, and is the very
+// file this process made and locked under it.
+bool zlWriterFileHeld(const QByteArray& name);
