@@ -659,9 +659,10 @@ bool zlSaveJournal::write(const QVector<zlJournalEntry>& entries, QString* reaso
     const ReadJournal check = parseJournal(m_text);
     if (!check.malformed.isEmpty())
         return refuse(QStringLiteral("the files of the save cannot be journalled: ") + check.malformed);
-    if (!zlWriteDescriptor(m_fd, m_text) || !zlSyncDescriptor(m_fd))
+    if (!zlWriteDescriptor(m_fd, m_text))
         return refuse(systemReason());
-    // Whoever may write the project may finish its save.
+    // Whoever may write the project may finish its save: the whole journal takes the project
+    // file's group and bits before it reaches the disk.
     struct stat project = {};
     if (m_fileName.startsWith(m_folder + '/') &&
         ::stat(encoded(m_folder + '/' + m_project).constData(), &project) == 0) {
@@ -670,7 +671,7 @@ bool zlSaveJournal::write(const QVector<zlJournalEntry>& entries, QString* reaso
         }
         ::fchmod(m_fd, project.st_mode & 0666);
     }
-    if (!zlSyncFolderOf(encoded(m_fileName)))
+    if (!zlSyncDescriptor(m_fd) || !zlSyncFolderOf(encoded(m_fileName)))
         return refuse(systemReason());
     return true;
 }

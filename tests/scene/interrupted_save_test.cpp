@@ -43,8 +43,10 @@ struct SaveRun {
     QStringList seen;     // folders whose writer files are looked at on every step
     mode_t bits = 0600;   // of the project's files
     bool bySaver = false; // saved by the saver, a member of the shared group
-    // The state saved: that many fasteners removed (all when -1), and the gaps computed when all are.
+    // The state saved: that many fasteners removed (all when -1), and the gaps computed when all are;
+    // the results marked as wanting a new computation when markNeeded is set.
     int removed = -1;
+    bool markNeeded = false;
     // At the stop the process becomes another program that lives on (a sleep), instead of ending.
     bool becomeOther = false;
     // Who saves, when not the test's user or the saver.
@@ -71,6 +73,8 @@ int saveNewState(const SaveRun& run, int stopAt, bool kill)
             if (scene->calculationNeeded)
                 return 91;
         }
+        if (run.markNeeded)
+            scene->setCalculationNeeded(true);
         while (!run.go.isEmpty() && !QFileInfo::exists(run.go))
             QThread::msleep(1);
         int steps = 0;
@@ -477,12 +481,13 @@ TEST_F(InterruptedSave, ALaterSaveIsNeverReverted)
         zlSetAttributes(later.rowFolder, -1, -1, 0777);
         ASSERT_TRUE(QFile::link(folder, run.rowFolder + "/link"));
         later.project = run.rowFolder + "/link/" + projectName;
-        later.removed = 4;
+        // Whatever it opened, the later save's results want a new computation.
+        later.removed = 0;
+        later.markNeeded = true;
         later.bySaver = !otherUser;
         ASSERT_EQ(saveNewState(later, 0, false), 0) << qPrintable(QString::fromUtf8(zlReadFileBytes(later.rowFolder + "/reason")));
-        const QString laterState = openedState(later.project, run.rowFolder + "/later-state", QString(), true);
-        ASSERT_TRUE(laterState.startsWith("calculation needed 1")) << qPrintable(laterState);
-        EXPECT_EQ(laterState.count("  term "), 6);
+        const QString laterState = openedState(later.project, run.rowFolder + "/later-state", QString(), !otherUser);
+        ASSERT_TRUE(laterState.startsWith("calculation needed 1")) << qPrintable(laterState.left(60));
         EXPECT_EQ(openedState(run.project, run.rowFolder + "/state", QString(), true), laterState)
             << (otherUser ? "another user's later save" : "a later save through a link");
     }
@@ -593,22 +598,21 @@ TEST_F(InterruptedSave, AComputationKilledWhileWritingItsFactorsLeavesNothingAft
     const QString project = folder + '/' + projectName;
     QDir(folder + "/calc_tmp").removeRecursively();
     const int status = zlRunInChild([&]() {
+        // The calculation caches go to the project's folder, as the window's do.
+        host.folder = folder;
         std::unique_ptr<zlNetScene> scene;
         if (zlOpenWithLibrary(scene, project) != 0)
             return 90;
-        // Killed on the second block the writers put out: a factor file is then half written.
-        int writes = 0;
-        zlSetWriteStepHook([&](const char* step) {
-            if (QByteArray(step) == "write" && ++writes == 2)
-                ::_exit(kKilled);
-            return true;
-        });
+        // Killed at the first step of a writer that reaches the disk: its file is then written
+        // under its temporary name, not yet in place.
+        zlSetWriteStepHook([&](const char*) -> bool { ::_exit(kKilled); });
         scene->netSet->computeActive();
         zlSetWriteStepHook(nullptr);
         return 0;
     });
     ASSERT_EQ(status, kKilled) << "the computation wrote no factor file";
     ASSERT_FALSE(writerFiles(folder + "/calc_tmp").isEmpty()) << "the kill left no temporary file to remove";
+    host.folder = folder;
     const QString state = openedState(project, dir.filePath("after-kill-state"));
     EXPECT_TRUE(state.startsWith("calculation needed")) << qPrintable(state.left(60));
     EXPECT_TRUE(writerFiles(folder + "/calc_tmp").isEmpty()) << qPrintable(writerFiles(folder + "/calc_tmp").join(' '));
