@@ -279,8 +279,8 @@ bool zlFileReplacement::close(zlWriteDurability durability)
     }
     // Bytes waiting to be written in place are synced with the file they reach; only a device or
     // pipe, written directly, may refuse the sync.
-    const bool synced = durability != zlWRITE_SYNCED || m_inPlace ||
-                        zlSyncDescriptor(fd, m_temporary.isEmpty());
+    const bool synced =
+        durability != zlWRITE_SYNCED || m_inPlace || zlSyncDescriptor(fd, m_temporary.isEmpty());
     const QString why = synced ? QString() : systemReason();
     if (!zlCloseDescriptor(fd) && synced)
         return fail();
@@ -356,9 +356,10 @@ bool zlFileReplacement::installInPlace()
     case zlJOURNAL_STUCK:
         break;
     }
-    m_reason = why + QStringLiteral("; its new bytes wait in %1 and its older bytes in %2, until the next start of "
-                                    "the program puts one or the other in place")
-                         .arg(temporary, kept);
+    m_reason =
+        why + QStringLiteral("; its new bytes wait in %1 and its older bytes in %2, until the next start of "
+                             "the program puts one or the other in place")
+                  .arg(temporary, kept);
     return false;
 }
 
@@ -384,4 +385,3 @@ void zlFileReplacement::discard()
     }
     m_temporary.clear();
 }
-

@@ -20,10 +20,10 @@
 // keep the file as it was (a folder the user may not write, a group or an extended attribute the
 // process may not give, a file of several names, another user's file in a folder that lets only
 // the owner rename it), the bytes wait beside the file, or in the spare folder when its folder
-// cannot be written (never in a folder other users may write), and are then written over the file's own bytes, as the file is cut to their
-// length. The temporary file is private (0600, widened only by an access control list the older
-// file has) until its bytes are complete: close() gives it the permissions of the file it
-// replaces. A device or pipe is written directly.
+// cannot be written (never in a folder other users may write), and are then written over the file's own
+// bytes, as the file is cut to their length. The temporary file is private (0600, widened only by an access
+// control list the older file has) until its bytes are complete: close() gives it the permissions of the file
+// it replaces. A device or pipe is written directly.
 class zlFileReplacement
 {
   public:
@@ -82,4 +82,3 @@ class zlFileReplacement
 // system's call back.
 using zlSetAttributeCall = int (*)(int fd, const char* name, const void* value, size_t size);
 void zlSetExtendedAttributeCall(zlSetAttributeCall call);
-

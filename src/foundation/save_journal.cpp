@@ -239,8 +239,8 @@ ReadJournal parseJournal(const QByteArray& text)
             e.staged = name(4);
             e.keptPlace = f.at(5) == "state" ? IN_STATE : IN_FOLDER;
             e.kept = f.at(6) == "-" ? QString() : name(6);
-            if (!(f.at(1) == "in-place" || f.at(1) == "rename") || !(f.at(3) == "state" || f.at(3) == "folder") ||
-                !(f.at(5) == "state" || f.at(5) == "folder"))
+            if (!(f.at(1) == "in-place" || f.at(1) == "rename") ||
+                !(f.at(3) == "state" || f.at(3) == "folder") || !(f.at(5) == "state" || f.at(5) == "folder"))
                 return bad(QStringLiteral("an entry is not one this program writes"));
             if (!plainName(e.target) || zlIsWriterFileName(e.target) || e.target.endsWith(".zljournal"))
                 return bad(QStringLiteral("it names a file outside the project's folder: ") + e.target);
@@ -299,7 +299,10 @@ class JournalFiles
 
     QString target(const Entry& e) const { return m_folder + '/' + e.target; }
     QString staged(const Entry& e) const { return place(e.stagedPlace) + '/' + e.staged; }
-    QString kept(const Entry& e) const { return e.kept.isEmpty() ? QString() : place(e.keptPlace) + '/' + e.kept; }
+    QString kept(const Entry& e) const
+    {
+        return e.kept.isEmpty() ? QString() : place(e.keptPlace) + '/' + e.kept;
+    }
     bool statePrivate() const { return !m_state.isEmpty() && zlPrivateFolder(m_state); }
 
     // What the target holds: its older bytes (or no file, for a new one), its new ones, a rewrite
@@ -314,7 +317,8 @@ class JournalFiles
         }
         if (e.older.none() && now.none())
             return OLDER;
-        if (!now.none() && now.sameBytes(e.newer) && (e.inPlace ? now.sameFile(e.older) : now.sameFile(e.newer)))
+        if (!now.none() && now.sameBytes(e.newer) &&
+            (e.inPlace ? now.sameFile(e.older) : now.sameFile(e.newer)))
             return NEWER;
         if (!e.older.none() && !now.none() && now.sameFile(e.older) && now.sameBytes(e.older))
             return OLDER;
@@ -328,7 +332,8 @@ class JournalFiles
                 (rewriteOf(bytes, newer, older) || rewriteOf(bytes, older, newer)))
                 return MIXED;
         }
-        why = e.target + QStringLiteral(" holds neither the bytes it had before that save nor those the save wrote");
+        why = e.target +
+              QStringLiteral(" holds neither the bytes it had before that save nor those the save wrote");
         return FOREIGN;
     }
     // Whether the staged file holds the new bytes whole (and is the very file a rename puts in place).
@@ -374,9 +379,10 @@ zlJournalOutcome settleEntries(const JournalFiles& files, const QVector<Entry>& 
         if (states.at(i) == NEWER)
             continue;
         // A staged file that is not there whole is never taken for one put in place.
-        const bool installed = files.stagedWhole(e) &&
-                               (e.inPlace ? zlWriteFileOver(encoded(files.staged(e)), encoded(files.target(e)))
-                                          : renameFile(files.staged(e), files.target(e)));
+        const bool installed =
+            files.stagedWhole(e) &&
+            (e.inPlace ? zlWriteFileOver(encoded(files.staged(e)), encoded(files.target(e)))
+                       : renameFile(files.staged(e), files.target(e)));
         if (!installed) {
             const bool missing = !files.stagedWhole(e);
             forward = false;
@@ -423,8 +429,9 @@ QString besideName(const QString& projectName)
     return QStringLiteral(".") +
            (encoded(projectName).size() + 11 <= NAME_MAX
                 ? projectName
-                : QString::fromLatin1(
-                      QCryptographicHash::hash(encoded(projectName), QCryptographicHash::Sha1).toHex().left(20))) +
+                : QString::fromLatin1(QCryptographicHash::hash(encoded(projectName), QCryptographicHash::Sha1)
+                                          .toHex()
+                                          .left(20))) +
            QStringLiteral(".zljournal");
 }
 
@@ -443,7 +450,8 @@ bool mayRemove(const QString& folder, uid_t owner)
 QString setAside(const QString& journal)
 {
     for (int n = 1; n < 100; ++n) {
-        const QString name = journal + QStringLiteral(".not-applied") + (n > 1 ? QString::number(n) : QString());
+        const QString name =
+            journal + QStringLiteral(".not-applied") + (n > 1 ? QString::number(n) : QString());
         if (::link(encoded(journal).constData(), encoded(name).constData()) == 0) {
             ::unlink(encoded(journal).constData());
             zlSyncFolderOf(encoded(journal));
@@ -505,7 +513,8 @@ QSet<QString> namedByJournals(const QString& scanned, const QString& folder, con
             const QList<QByteArray> f = line.split('\t');
             if (f.size() == 4)
                 for (int i = 2; i < 4; ++i)
-                    named << QFileInfo(QFile::decodeName(QByteArray::fromPercentEncoding(f.at(i)))).absoluteFilePath();
+                    named << QFileInfo(QFile::decodeName(QByteArray::fromPercentEncoding(f.at(i))))
+                                 .absoluteFilePath();
         }
     }
     return named;
@@ -527,9 +536,10 @@ zlSaveJournal::zlSaveJournal(const QString& projectFile, bool inStateFolder)
     if (!state.isEmpty())
         m_fileName = state + QStringLiteral("/journal");
     else
-        m_whyNowhere = QStringLiteral("its folder %1 cannot be written, and the program's own folder %2 cannot "
-                                      "be made private to this user")
-                           .arg(m_folder, zlWriterStateFolder(false));
+        m_whyNowhere =
+            QStringLiteral("its folder %1 cannot be written, and the program's own folder %2 cannot "
+                           "be made private to this user")
+                .arg(m_folder, zlWriterStateFolder(false));
 }
 
 zlSaveJournal::~zlSaveJournal()
@@ -545,7 +555,8 @@ QString zlSaveJournal::stateFolder(bool make) const
     const QString root = zlWriterStateFolder(make);
     if (root.isEmpty() || !folderIdentity(m_folder, device, inode))
         return QString();
-    const QByteArray key = QByteArray::number(device) + ':' + QByteArray::number(inode) + '/' + encoded(m_project);
+    const QByteArray key =
+        QByteArray::number(device) + ':' + QByteArray::number(inode) + '/' + encoded(m_project);
     const QString folder =
         root + '/' + QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(20);
     if (make && !QFileInfo::exists(folder)) {
@@ -584,15 +595,17 @@ bool zlSaveJournal::claim(QString* reason)
             zlFoundFile found = zlFOUND_MISSING;
             const int other = zlOpenFoundFile(m_fileName, status, found);
             if (other < 0 && found == zlFOUND_NOT_A_FILE)
-                return refuse(m_fileName + QStringLiteral(" is in the way of the save's journal: it is not a file "
-                                                          "the program wrote"));
+                return refuse(m_fileName +
+                              QStringLiteral(" is in the way of the save's journal: it is not a file "
+                                             "the program wrote"));
             const bool held = other >= 0 && zlFileLockHeld(other);
             if (other >= 0)
                 ::close(other);
             if (other >= 0 && !held)
-                return refuse(QStringLiteral("an interrupted save of %1 waits in %2; open the project again to "
-                                             "finish it")
-                                  .arg(m_folder + '/' + m_project, m_fileName));
+                return refuse(
+                    QStringLiteral("an interrupted save of %1 waits in %2; open the project again to "
+                                   "finish it")
+                        .arg(m_folder + '/' + m_project, m_fileName));
         }
         if (waited >= kWaitMilliseconds)
             return refuse(QStringLiteral("Another save of ") + m_folder + '/' + m_project +
@@ -621,8 +634,9 @@ bool zlSaveJournal::write(const QVector<zlJournalEntry>& entries, QString* reaso
         qint64 d = 0;
         qint64 i = 0;
         if (!folderIdentity(target.absolutePath(), d, i) || d != device || i != inode)
-            return refuse(given.target + QStringLiteral(" is not in the project's folder (a link leads there); a "
-                                                        "save writes the files of its project only in its folder"));
+            return refuse(given.target +
+                          QStringLiteral(" is not in the project's folder (a link leads there); a "
+                                         "save writes the files of its project only in its folder"));
         e.target = target.fileName();
         auto placeOf = [&](const QString& file, Place& place, QString& name) {
             const QFileInfo info(file);
@@ -643,18 +657,20 @@ bool zlSaveJournal::write(const QVector<zlJournalEntry>& entries, QString* reaso
         // Every new file is there, whole, and this process's own before the journal names it.
         if (!placeOf(given.staged, e.stagedPlace, e.staged) || !zlWriterFileHeld(encoded(given.staged)) ||
             !identify(given.staged, e.newer) || e.newer.none())
-            return refuse(QStringLiteral("the new bytes of ") + given.target + QStringLiteral(" are not there whole"));
+            return refuse(QStringLiteral("the new bytes of ") + given.target +
+                          QStringLiteral(" are not there whole"));
         if (!identify(given.target, e.older))
             return refuse(given.target + QStringLiteral(" is not a regular file"));
         if (!given.kept.isEmpty() && (!placeOf(given.kept, e.keptPlace, e.kept) || e.older.none()))
             return refuse(QStringLiteral("the older bytes of ") + given.target +
                           QStringLiteral(" cannot be kept in the project's folder or the program's own"));
         if (given.kept.isEmpty() != e.older.none())
-            return refuse(QStringLiteral("the older bytes of ") + given.target + QStringLiteral(" are not kept"));
+            return refuse(QStringLiteral("the older bytes of ") + given.target +
+                          QStringLiteral(" are not kept"));
         journal.append(e);
     }
-    m_text = journalText(m_project, device, inode, m_fileName.startsWith(m_folder + '/') ? QString() : m_folder,
-                         journal);
+    m_text = journalText(m_project, device, inode,
+                         m_fileName.startsWith(m_folder + '/') ? QString() : m_folder, journal);
     // What the next open would not obey is never written.
     const ReadJournal check = parseJournal(m_text);
     if (!check.malformed.isEmpty())
@@ -728,7 +744,8 @@ bool zlKeepOlderFile(const QString& target, bool inPlace, const QString& folder,
     // A copy takes the target's group and bits once whole, so that whoever may write the target
     // may put it back.
     struct stat older = {};
-    const bool copied = zlWriteFileOver(encoded(target), name) && ::stat(encoded(target).constData(), &older) == 0;
+    const bool copied =
+        zlWriteFileOver(encoded(target), name) && ::stat(encoded(target).constData(), &older) == 0;
     // One in the program's private folder stays private.
     if (copied && QFileInfo(folder).absoluteFilePath() == QFileInfo(target).absolutePath()) {
         if (::fchown(fd, static_cast<uid_t>(-1), older.st_gid) != 0) {
@@ -775,9 +792,10 @@ bool zlRecoverInterruptedSave(const QString& projectFile, QString* reason, QStri
             if (found == zlFOUND_UNREADABLE) {
                 struct stat status = {};
                 ::lstat(encoded(name).constData(), &status);
-                return refuse(QStringLiteral("an interrupted save of %1 by %2 waits to be finished, and this user "
-                                             "may not read its journal %3")
-                                  .arg(project, userName(status.st_uid), name));
+                return refuse(
+                    QStringLiteral("an interrupted save of %1 by %2 waits to be finished, and this user "
+                                   "may not read its journal %3")
+                        .arg(project, userName(status.st_uid), name));
             }
             // Anything but a regular file of that name is none of a save's: it stays as it is.
             continue;
@@ -785,9 +803,10 @@ bool zlRecoverInterruptedSave(const QString& projectFile, QString* reason, QStri
         const QString journalFolder = QFileInfo(name).absolutePath();
         if (!mayRemove(journalFolder, owner)) {
             ::close(fd);
-            return refuse(QStringLiteral("an interrupted save of %1 by %2 waits to be finished, and this user may "
-                                         "not remove its journal %3")
-                              .arg(project, userName(owner), name));
+            return refuse(
+                QStringLiteral("an interrupted save of %1 by %2 waits to be finished, and this user may "
+                               "not remove its journal %3")
+                    .arg(project, userName(owner), name));
         }
         QByteArray text;
         const zlFoundFile read = zlReadFoundFile(name, kJournalLimit, text);
@@ -795,7 +814,8 @@ bool zlRecoverInterruptedSave(const QString& projectFile, QString* reason, QStri
         const JournalFiles files(folder, state);
         auto notApplied = [&](const QString& why) {
             const QString aside = setAside(name);
-            tell(QStringLiteral("An interrupted save of %1 was found and not applied: %2. ").arg(project, why) +
+            tell(QStringLiteral("An interrupted save of %1 was found and not applied: %2. ")
+                     .arg(project, why) +
                  (aside.isEmpty() ? QStringLiteral("Its journal stays as %1").arg(name)
                                   : QStringLiteral("Its journal was set aside as %1").arg(aside)) +
                  QStringLiteral("; nothing was changed, the project is as it is."));
@@ -816,12 +836,13 @@ bool zlRecoverInterruptedSave(const QString& projectFile, QString* reason, QStri
         } else if (!journal.whole) {
             notApplied(QStringLiteral("its journal is not one of this program's"));
         } else if (!journal.malformed.isEmpty()) {
-            notApplied(QStringLiteral("its journal is not one of this project's saves (") + journal.malformed +
-                       QStringLiteral(")"));
+            notApplied(QStringLiteral("its journal is not one of this project's saves (") +
+                       journal.malformed + QStringLiteral(")"));
         } else if (journal.project != QFileInfo(project).fileName()) {
             notApplied(QStringLiteral("its journal is that of another project, ") + journal.project);
         } else if (journal.device != device || journal.inode != inode) {
-            notApplied(QStringLiteral("its last save was interrupted before the project was copied or moved here"));
+            notApplied(
+                QStringLiteral("its last save was interrupted before the project was copied or moved here"));
         } else {
             QVector<TargetState> states;
             QString why;
@@ -837,9 +858,10 @@ bool zlRecoverInterruptedSave(const QString& projectFile, QString* reason, QStri
                 const zlJournalOutcome outcome = settleEntries(files, journal.entries, states, &failed, &why);
                 if (outcome == zlJOURNAL_STUCK) {
                     ::close(fd);
-                    return refuse(QStringLiteral("an interrupted save of %1 could be neither completed nor undone "
-                                                 "(%2: %3); its journal stays: %4")
-                                      .arg(project, failed, why, name));
+                    return refuse(
+                        QStringLiteral("an interrupted save of %1 could be neither completed nor undone "
+                                       "(%2: %3); its journal stays: %4")
+                            .arg(project, failed, why, name));
                 }
                 if (removeFile(name))
                     zlSyncFolderOf(encoded(name));
@@ -848,15 +870,16 @@ bool zlRecoverInterruptedSave(const QString& projectFile, QString* reason, QStri
                     tell(QStringLiteral("Completed an interrupted save of ") + project +
                          QStringLiteral(": the project is as that save left it"));
                 else
-                    tell(QStringLiteral("An interrupted save of ") + project + QStringLiteral(" could not be completed (") +
-                         failed + QStringLiteral(": ") + why +
+                    tell(QStringLiteral("An interrupted save of ") + project +
+                         QStringLiteral(" could not be completed (") + failed + QStringLiteral(": ") + why +
                          QStringLiteral("); it was undone, the older project is whole"));
             }
         }
         ::close(fd);
     }
     // The writer's files that nobody holds, but those a journal still names.
-    const QStringList folders{folder, folder + QStringLiteral("/calc_tmp"), state, zlWriterStateFolder(false)};
+    const QStringList folders{folder, folder + QStringLiteral("/calc_tmp"), state,
+                              zlWriterStateFolder(false)};
     QSet<QString> named = namedByJournals(folder, folder, state);
     if (!state.isEmpty())
         named += namedByJournals(state, folder, state);
@@ -876,10 +899,25 @@ QString zlRecoverInterruptedWrites()
             const QString state = root + '/' + sub;
             zlRemoveUnheldWriterFiles({state}, namedByJournals(state, QString(), state));
             ::rmdir(encoded(state).constData());
+            // A journal that a run still holds is that run's; one made but never written whole is
+            // a write that had not yet begun to replace its file.
+            const QString name = state + QStringLiteral("/journal");
+            struct stat status = {};
+            zlFoundFile found = zlFOUND_MISSING;
+            const int fd = zlOpenFoundFile(name, status, found);
+            if (fd < 0)
+                continue;
+            const bool held = zlFileLockHeld(fd);
+            ::close(fd);
             QByteArray text;
-            if (zlReadFoundFile(state + QStringLiteral("/journal"), kJournalLimit, text) != zlFOUND_READ)
+            if (held || zlReadFoundFile(name, kJournalLimit, text) != zlFOUND_READ)
                 continue;
             const ReadJournal journal = parseJournal(text);
+            if (journal.torn) {
+                ::unlink(encoded(name).constData());
+                ::rmdir(encoded(state).constData());
+                continue;
+            }
             if (!journal.malformed.isEmpty() || journal.path.isEmpty() || !journal.path.startsWith('/'))
                 continue;
             // The journal is found again, and checked, as the file's own: in the state folder its

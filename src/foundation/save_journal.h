@@ -90,7 +90,8 @@ bool zlKeepOlderFile(const QString& target, bool inPlace, const QString& folder,
 // and its state folder, except those a journal still names. What the user is to be told, once,
 // comes back in notice. False, with the reason, when the project must not be opened or saved now:
 // a save of it is under way, or an interrupted one waits that this user may not finish.
-bool zlRecoverInterruptedSave(const QString& projectFile, QString* reason = nullptr, QString* notice = nullptr);
+bool zlRecoverInterruptedSave(const QString& projectFile, QString* reason = nullptr,
+                              QString* notice = nullptr);
 // At the start of the program: finishes the writes in place of single files that a run of this
 // user left in its state folder (each as zlRecoverInterruptedSave does for its file), and removes
 // the writer's files of this user that nobody holds from the system's temporary folder, where an

@@ -109,7 +109,8 @@ bool zlStagedFiles::commitThroughJournal(const QList<int>& order)
         switch (stage) {
         case CLAIM:
             // The journal is this save's alone from here on; another save of the project waits.
-            return journal.claim(&why) || failure(journal.fileName().isEmpty() ? m_project : journal.fileName(), why);
+            return journal.claim(&why) ||
+                   failure(journal.fileName().isEmpty() ? m_project : journal.fileName(), why);
         case KEEP:
             // Every new file is complete and synced (by the whole-file writer that wrote it); the
             // older bytes of each target are kept before the journal says the set goes in place.
@@ -128,8 +129,9 @@ bool zlStagedFiles::commitThroughJournal(const QList<int>& order)
                             ? beside
                             : journal.stateFolder(true);
                     if (folder.isEmpty() || !zlKeepOlderFile(e.target, e.inPlace, folder, e.kept)) {
-                        const QString reason = folder.isEmpty() ? journal.whyNowhere()
-                                                                : QString::fromLocal8Bit(std::strerror(errno));
+                        const QString reason = folder.isEmpty()
+                                                   ? journal.whyNowhere()
+                                                   : QString::fromLocal8Bit(std::strerror(errno));
                         if (!e.kept.isEmpty())
                             entries.append(e);
                         return failure(m_targets.at(i), reason);

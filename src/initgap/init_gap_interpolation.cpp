@@ -9,8 +9,8 @@
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
-#include "scene/net_scene.h"
 #include "foundation/staged_files.h"
+#include "scene/net_scene.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -8,8 +8,8 @@
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
 #include "foundation/save_journal.h"
-#include "scene/net_scene.h"
 #include "foundation/staged_files.h"
+#include "scene/net_scene.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -312,15 +312,17 @@ bool isLink(const QString& fileName)
 // a writable file in a folder the user may not write is rewritten in place, a chain of links stays as it is
 // with the file at its end replaced, and a file of two names is rewritten in place under both. The rows of a
 // user who is not root run in a child that takes the ids of no account.
-// While it lives, the program's state folder of every user lies in a folder that all may write,
-// as a home folder of each would: bytes that cannot wait beside their file wait there.
+// While it lives, the program's state folder lies in a folder that all may write, and the saver's
+// in "saver" there, as the home folder of each would hold it: bytes that cannot wait beside their
+// file wait there.
 class StateFolderForAll
 {
   public:
     explicit StateFolderForAll(const QString& folder) : m_previous(qgetenv("XDG_DATA_HOME"))
     {
-        QDir().mkpath(folder);
+        QDir().mkpath(folder + QStringLiteral("/saver"));
         zlSetAttributes(folder, -1, -1, 0777);
+        zlSetAttributes(folder + QStringLiteral("/saver"), -1, -1, 0777);
         qputenv("XDG_DATA_HOME", QFile::encodeName(folder));
     }
     ~StateFolderForAll() { qputenv("XDG_DATA_HOME", m_previous); }
@@ -400,7 +402,12 @@ TEST(FileBytes, RewrittenFileKeepsItsNameOwnersAndLinks)
                 fprintf(stderr, "%s\n", qPrintable(reason));
             return written ? 0 : 1;
         };
-        const int status = row.bySaver ? zlAsSaver(write) : write();
+        // The saver has a state folder of his own, as his home folder would hold it.
+        const int status = row.bySaver ? zlAsSaver([&]() {
+            qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data/saver"))));
+            return write();
+        })
+                                       : write();
         if (status == zlNoOtherUser) {
             skipped << QString::fromLatin1(row.what);
             continue;
@@ -454,8 +461,10 @@ TEST(FileBytes, FailedRewriteInPlaceIsReported)
             // The older bytes are put back, and the reason says so.
             if (zlReadFileBytes(target) != "old content\r\n")
                 return 22;
-            return reason == systemText(ENOSPC) + "; the file keeps its older bytes, the new ones were not kept" ? 0
-                                                                                                                : 21;
+            return reason ==
+                           systemText(ENOSPC) + "; the file keeps its older bytes, the new ones were not kept"
+                       ? 0
+                       : 21;
         });
     });
     if (status == zlNoSmallDisk)

@@ -1,8 +1,8 @@
 // A single file rewritten in place (one of several names, a writable file in a folder its writer
 // may not write, another member's file in a shared sticky folder), stopped at every step of its
-// write: by a full disk, it keeps its older bytes or its new ones and says where they are; by a
-// kill, the next start of the program finds it with its older or its new bytes, and no file of the
-// writer is left.
+// write: by a full disk, it keeps its older bytes or its new ones and says where they are; after
+// a kill or a failure, the next start of the program finds it with its older or its new bytes, and
+// leaves no file of the writer.
 #include "child_process.h"
 #include "foundation/file_bytes.h"
 #include "foundation/save_journal.h"
@@ -103,7 +103,8 @@ TEST_P(InPlaceRewrite, KeepsTheOlderOrTheNewBytesWhereverItStops)
         QDir().mkpath(folder);
         zlWriteFileBytes(table, older);
         if (row.road == SEVERAL_NAMES) {
-            ::link(QFile::encodeName(table).constData(), QFile::encodeName(folder + "/other.dat").constData());
+            ::link(QFile::encodeName(table).constData(),
+                   QFile::encodeName(folder + "/other.dat").constData());
             zlSetAttributes(folder, -1, -1, 0777);
             zlSetAttributes(table, -1, -1, 0666);
         } else if (row.road == FOLDER_NOT_WRITABLE) {
@@ -150,28 +151,28 @@ TEST_P(InPlaceRewrite, KeepsTheOlderOrTheNewBytesWhereverItStops)
         const int status = write(stopAt);
         const QString where = QStringLiteral("step %1 of %2: ").arg(stopAt).arg(steps);
         const QString reason = QString::fromUtf8(zlReadFileBytes(dir.filePath("rows/reason")));
-        if (row.kill) {
-            if (status != kKilled && status != 0)
-                failures << where + QStringLiteral("the write ended with %1").arg(status);
-            // The next start of the program, as the same user.
-            zlAsSaver([]() {
-                zlRecoverInterruptedWrites();
-                return 0;
-            });
-        } else if (status == 1 && zlReadFileBytes(table) != older && !reason.contains(QStringLiteral("wait in"))) {
+        if (row.kill && status != kKilled && status != 0)
+            failures << where + QStringLiteral("the write ended with %1").arg(status);
+        if (!row.kill && status == 1 && zlReadFileBytes(table) != older &&
+            !reason.contains(QStringLiteral("wait in")))
             failures << where + QStringLiteral("a failed write lost the older bytes: ") + reason;
-        }
+        // The next start of the program, as the same user.
+        zlAsSaver([]() {
+            zlRecoverInterruptedWrites();
+            return 0;
+        });
         const QByteArray now = zlReadFileBytes(table);
         if (now != older && now != newer)
-            failures << where + QStringLiteral("the file holds neither its older nor its new bytes (%1 bytes); ")
-                                    .arg(now.size()) +
+            failures << where +
+                            QStringLiteral("the file holds neither its older nor its new bytes (%1 bytes); ")
+                                .arg(now.size()) +
                             reason;
         if (status == 0 && now != newer)
             failures << where + QStringLiteral("a write that succeeded left the older bytes");
         if (row.road == SEVERAL_NAMES && zlReadFileBytes(folder + "/other.dat") != now)
             failures << where + QStringLiteral("the second name no longer shares the file's bytes");
         const QStringList left = leftFiles(folder) + leftFiles(dir.filePath("data"));
-        if (!left.isEmpty() && !reason.contains(QStringLiteral("wait in")))
+        if (!left.isEmpty())
             failures << where + QStringLiteral("left ") + left.join(' ');
     }
     EXPECT_TRUE(failures.isEmpty()) << failures.size() << " steps fail:\n" << qPrintable(failures.join('\n'));

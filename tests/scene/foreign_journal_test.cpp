@@ -68,9 +68,9 @@ QByteArray presentJournal(const Planting& p, const QList<QStringList>& entries)
                       QByteArray::number(qint64(folder.st_dev)) + '\t' +
                       QByteArray::number(qint64(folder.st_ino)) + '\n';
     for (const QStringList& e : entries)
-        text += "entry\t" + e.at(0).toLatin1() + '\t' + pct(e.at(1)) + "\tfolder\t" + pct(e.at(2)) + "\tfolder\t" +
-                (e.at(3) == "-" ? QByteArray("-") : pct(e.at(3))) + '\t' + identityOf(e.at(4)) + '\t' +
-                identityOf(e.at(5)) + '\n';
+        text += "entry\t" + e.at(0).toLatin1() + '\t' + pct(e.at(1)) + "\tfolder\t" + pct(e.at(2)) +
+                "\tfolder\t" + (e.at(3) == "-" ? QByteArray("-") : pct(e.at(3))) + '\t' +
+                identityOf(e.at(4)) + '\t' + identityOf(e.at(5)) + '\n';
     return text + "end\t" + QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex() + '\n';
 }
 
@@ -79,7 +79,8 @@ QByteArray presentJournal(const Planting& p, const QList<QStringList>& entries)
 QStringList projectEntry(const Planting& p)
 {
     zlWriteFileBytes(p.folder + "/.zl99999-4.tmp", zlReadFileBytes(p.project));
-    return {"rename", QFileInfo(p.project).fileName(), ".zl99999-1.tmp", ".zl99999-4.tmp", p.project, p.project};
+    return {"rename", QFileInfo(p.project).fileName(), ".zl99999-1.tmp", ".zl99999-4.tmp", p.project,
+            p.project};
 }
 
 QString journalBeside(const Planting& p)
@@ -129,9 +130,10 @@ const zlForeignRow kForeignRows[] = {
     {"an earlier journal whose forced undo deletes a target outside", "EarlierUndoDeletes", true,
      [](Planting& p) {
          zlWriteFileBytes(p.folder + "/.zl99999-2.tmp", "shipped");
-         zlWriteFileBytes(journalBeside(p),
-                          earlierJournal({{"rename", p.victim, p.folder + "/.zl99999-1.tmp", ""},
-                                          {"rename", p.folder + "/no/such/folder", p.folder + "/.zl99999-2.tmp", ""}}));
+         zlWriteFileBytes(
+             journalBeside(p),
+             earlierJournal({{"rename", p.victim, p.folder + "/.zl99999-1.tmp", ""},
+                             {"rename", p.folder + "/no/such/folder", p.folder + "/.zl99999-2.tmp", ""}}));
      }},
     {"an earlier journal whose kept name is a link to a file of the user", "EarlierKeptLink", true,
      [](Planting& p) {
@@ -139,18 +141,20 @@ const zlForeignRow kForeignRows[] = {
          zlWriteFileBytes(p.folder + "/.zl99999-1.tmp", "shipped");
          zlWriteFileBytes(p.folder + "/.zl99999-2.tmp", "shipped");
          QFile::link(p.secret, p.folder + "/.zl99999-3.tmp");
-         zlWriteFileBytes(journalBeside(p), earlierJournal({{"in-place", p.folder + "/notes.dat",
-                                                             p.folder + "/.zl99999-1.tmp", p.folder + "/.zl99999-3.tmp"},
-                                                            {"rename", p.folder + "/no/such/folder",
-                                                             p.folder + "/.zl99999-2.tmp", ""}}));
+         zlWriteFileBytes(
+             journalBeside(p),
+             earlierJournal({{"in-place", p.folder + "/notes.dat", p.folder + "/.zl99999-1.tmp",
+                              p.folder + "/.zl99999-3.tmp"},
+                             {"rename", p.folder + "/no/such/folder", p.folder + "/.zl99999-2.tmp", ""}}));
      }},
     {"an earlier journal another user left in the temporary folder", "EarlierInTemp", false,
      [](Planting& p) {
          zlWriteFileBytes(p.temp + "/.zl99999-1.tmp", "shipped");
-         const QString name =
-             p.temp + "/." +
-             QCryptographicHash::hash(QFile::encodeName(p.project), QCryptographicHash::Sha1).toHex().left(20) +
-             ".zljournal";
+         const QString name = p.temp + "/." +
+                              QCryptographicHash::hash(QFile::encodeName(p.project), QCryptographicHash::Sha1)
+                                  .toHex()
+                                  .left(20) +
+                              ".zljournal";
          zlWriteFileBytes(name, earlierJournal({{"rename", p.victim, p.temp + "/.zl99999-1.tmp", ""}}));
          zlSetAttributes(name, zlTEST_OWNER, zlTEST_OWNER, 0644);
          zlSetAttributes(p.temp + "/.zl99999-1.tmp", zlTEST_OWNER, zlTEST_OWNER, 0644);
@@ -158,16 +162,16 @@ const zlForeignRow kForeignRows[] = {
     {"a journal with an absolute target", "PresentAbsolute", true,
      [](Planting& p) {
          zlWriteFileBytes(p.folder + "/.zl99999-1.tmp", "shipped");
-         zlWriteFileBytes(journalBeside(p), presentJournal(p, {{"rename", p.victim, ".zl99999-1.tmp", "-", p.victim,
-                                                                p.folder + "/.zl99999-1.tmp"},
-                                                                               projectEntry(p)}));
+         zlWriteFileBytes(journalBeside(p), presentJournal(p, {{"rename", p.victim, ".zl99999-1.tmp", "-",
+                                                                p.victim, p.folder + "/.zl99999-1.tmp"},
+                                                               projectEntry(p)}));
      }},
     {"a journal with a target up out of the folder", "PresentParent", true,
      [](Planting& p) {
          zlWriteFileBytes(p.folder + "/.zl99999-1.tmp", "shipped");
          zlWriteFileBytes(journalBeside(p),
-                          presentJournal(p, {{"rename", "../outside/victim.txt", ".zl99999-1.tmp", "-", p.victim,
-                                              p.folder + "/.zl99999-1.tmp"},
+                          presentJournal(p, {{"rename", "../outside/victim.txt", ".zl99999-1.tmp", "-",
+                                              p.victim, p.folder + "/.zl99999-1.tmp"},
                                              projectEntry(p)}));
      }},
     {"a journal writing in place through a link that leaves the folder", "PresentLinkOut", true,
@@ -175,8 +179,8 @@ const zlForeignRow kForeignRows[] = {
          zlWriteFileBytes(p.folder + "/.zl99999-1.tmp", "shipped");
          QFile::link(p.victim, p.folder + "/notes.dat");
          zlWriteFileBytes(journalBeside(p),
-                          presentJournal(p, {{"in-place", "notes.dat", ".zl99999-1.tmp", ".zl99999-4.tmp", p.victim,
-                                              p.folder + "/.zl99999-1.tmp"},
+                          presentJournal(p, {{"in-place", "notes.dat", ".zl99999-1.tmp", ".zl99999-4.tmp",
+                                              p.victim, p.folder + "/.zl99999-1.tmp"},
                                              projectEntry(p)}));
      }},
     {"a journal whose kept name is a link to a file of the user", "PresentKeptLink", true,
@@ -188,8 +192,8 @@ const zlForeignRow kForeignRows[] = {
          zlWriteFileBytes(journalBeside(p),
                           presentJournal(p, {{"in-place", "notes.dat", ".zl99999-1.tmp", ".zl99999-3.tmp",
                                               p.folder + "/notes.dat", p.folder + "/.zl99999-1.tmp"},
-                                             {"rename", "sub", ".zl99999-1.tmp", ".zl99999-4.tmp", p.folder + "/sub",
-                                              p.folder + "/.zl99999-1.tmp"},
+                                             {"rename", "sub", ".zl99999-1.tmp", ".zl99999-4.tmp",
+                                              p.folder + "/sub", p.folder + "/.zl99999-1.tmp"},
                                              projectEntry(p)}));
      }},
     {"a pipe named as the journal", "Pipe", false,

@@ -93,7 +93,8 @@ int saveNewState(const SaveRun& run, int stopAt, bool kill)
                 journalled = steps + 1;
             for (const QString& folder : run.seen)
                 for (const QString& name : writerFiles(folder, true)) {
-                    if (journalled == 0 && name.endsWith("/journal") && QFileInfo(folder + '/' + name).size() > 0)
+                    if (journalled == 0 && name.endsWith("/journal") &&
+                        QFileInfo(folder + '/' + name).size() > 0)
                         journalled = steps + 1;
                     struct stat st = {};
                     const mode_t bits = ::stat(QFile::encodeName(folder + '/' + name).constData(), &st) == 0
@@ -372,7 +373,8 @@ TEST_F(InterruptedSave, AJournalNobodyHoldsIsRecoveredWhateverItsProcessIdDoes)
     reference.project = reference.rowFolder + '/' + projectName;
     ASSERT_EQ(saveNewState(reference, 0, false), 0);
     EXPECT_EQ(state, openedState(reference.project, dir.filePath("reference-state")));
-    EXPECT_TRUE(openedBoxes(run.rowFolder + "/state").contains("Completed an interrupted save of " + run.project));
+    EXPECT_TRUE(
+        openedBoxes(run.rowFolder + "/state").contains("Completed an interrupted save of " + run.project));
 }
 
 // A save stopped once its journal is whole, then one staged file lost: the forward road cannot
@@ -395,8 +397,8 @@ TEST_F(InterruptedSave, AMissingStagedFileTurnsTheSaveBack)
     bool removed = false;
     for (const QString& name : writerFiles(folder)) {
         struct stat st = {};
-        if (!removed && name.endsWith(".tmp") && ::stat(QFile::encodeName(folder + '/' + name).constData(), &st) == 0 &&
-            st.st_nlink == 1)
+        if (!removed && name.endsWith(".tmp") &&
+            ::stat(QFile::encodeName(folder + '/' + name).constData(), &st) == 0 && st.st_nlink == 1)
             removed = QFile::remove(folder + '/' + name);
     }
     ASSERT_TRUE(removed);
@@ -440,8 +442,9 @@ TEST_F(InterruptedSave, ACopyOpensAsItIsAndTheOriginalOrAMovedOneCompletes)
         copyFolder(folder, copy);
         const QMap<QString, QByteArray> original = folderBytes(folder);
         openedState(copy + '/' + projectName, run.rowFolder + "/copy-state");
-        EXPECT_TRUE(openedBoxes(run.rowFolder + "/copy-state")
-                        .contains("its last save was interrupted before the project was copied or moved here"))
+        EXPECT_TRUE(
+            openedBoxes(run.rowFolder + "/copy-state")
+                .contains("its last save was interrupted before the project was copied or moved here"))
             << qPrintable(openedBoxes(run.rowFolder + "/copy-state"));
         EXPECT_EQ(folderBytes(folder), original) << "the copy's open changed the original project";
         EXPECT_EQ(openedState(run.project, run.rowFolder + "/state"), newState);
@@ -485,8 +488,10 @@ TEST_F(InterruptedSave, ALaterSaveIsNeverReverted)
         later.removed = 0;
         later.markNeeded = true;
         later.bySaver = !otherUser;
-        ASSERT_EQ(saveNewState(later, 0, false), 0) << qPrintable(QString::fromUtf8(zlReadFileBytes(later.rowFolder + "/reason")));
-        const QString laterState = openedState(later.project, run.rowFolder + "/later-state", QString(), !otherUser);
+        ASSERT_EQ(saveNewState(later, 0, false), 0)
+            << qPrintable(QString::fromUtf8(zlReadFileBytes(later.rowFolder + "/reason")));
+        const QString laterState =
+            openedState(later.project, run.rowFolder + "/later-state", QString(), !otherUser);
         ASSERT_TRUE(laterState.startsWith("calculation needed 1")) << qPrintable(laterState.left(60));
         EXPECT_EQ(openedState(run.project, run.rowFolder + "/state", QString(), true), laterState)
             << (otherUser ? "another user's later save" : "a later save through a link");
@@ -544,7 +549,8 @@ TEST_F(InterruptedSave, ASharedFolderLetsAColleagueFinishOrSaysWhoseSaveWaits)
             continue;
         }
         EXPECT_TRUE(colleague.startsWith("open failed")) << qPrintable(colleague.left(60));
-        EXPECT_TRUE(openedBoxes(stateFile).contains("waits to be finished")) << qPrintable(openedBoxes(stateFile));
+        EXPECT_TRUE(openedBoxes(stateFile).contains("waits to be finished"))
+            << qPrintable(openedBoxes(stateFile));
         EXPECT_FALSE(openedBoxes(stateFile).contains("undone"));
         EXPECT_TRUE(QFileInfo::exists(folder + "/." + projectName + ".zljournal"));
         EXPECT_EQ(openedState(run.project, run.rowFolder + "/state", QString(), true), newState);
@@ -580,7 +586,8 @@ TEST_F(InterruptedSave, TwoSavesAtOnceWaitOrSayAnotherIsUnderWay)
     EXPECT_TRUE(statusA == 0 || statusB == 0) << qPrintable(reasonA) << " / " << qPrintable(reasonB);
     for (const auto& r : {qMakePair(statusA, reasonA), qMakePair(statusB, reasonB)}) {
         if (r.first != 0) {
-            EXPECT_TRUE(r.second.contains("Another save of " + project + " is under way")) << qPrintable(r.second);
+            EXPECT_TRUE(r.second.contains("Another save of " + project + " is under way"))
+                << qPrintable(r.second);
         }
     }
     const QString state = openedState(project, dir.filePath("together-state"));
@@ -615,5 +622,6 @@ TEST_F(InterruptedSave, AComputationKilledWhileWritingItsFactorsLeavesNothingAft
     host.folder = folder;
     const QString state = openedState(project, dir.filePath("after-kill-state"));
     EXPECT_TRUE(state.startsWith("calculation needed")) << qPrintable(state.left(60));
-    EXPECT_TRUE(writerFiles(folder + "/calc_tmp").isEmpty()) << qPrintable(writerFiles(folder + "/calc_tmp").join(' '));
+    EXPECT_TRUE(writerFiles(folder + "/calc_tmp").isEmpty())
+        << qPrintable(writerFiles(folder + "/calc_tmp").join(' '));
 }

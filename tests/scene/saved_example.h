@@ -50,8 +50,8 @@ inline QString projectState(const zlNetScene& s)
 // The state a fresh process opens from the project, or "open failed <status>"; the program log of
 // that process goes to the log folder when one is given. The boxes it shows go to the file
 // "<stateFile>.boxes", one "title: text" a line. The saver opens it when asSaver is set.
-inline QString openedState(const QString& project, const QString& stateFile, const QString& logFolder = QString(),
-                           bool asSaver = false)
+inline QString openedState(const QString& project, const QString& stateFile,
+                           const QString& logFolder = QString(), bool asSaver = false)
 {
     auto body = [&]() {
         // The boxes are recorded by a host of their own, with the same project folder.
@@ -129,9 +129,11 @@ class InterruptedSave : public ::testing::Test
         const QString project = olderProject();
         ASSERT_EQ(zlRunInChild([&project]() {
                       std::unique_ptr<zlNetScene> scene;
-                      const int status = zlOpenWithLibrary(scene, project) != 0 ? 1 : scene->saveProject(project, 0);
+                      const int status =
+                          zlOpenWithLibrary(scene, project) != 0 ? 1 : scene->saveProject(project, 0);
                       if (status != 0)
-                          fprintf(stderr, "%s: %s\n", qPrintable(zlErrorFileName()), qPrintable(zlErrorReason()));
+                          fprintf(stderr, "%s: %s\n", qPrintable(zlErrorFileName()),
+                                  qPrintable(zlErrorReason()));
                       return status;
                   }),
                   0);
