@@ -172,6 +172,45 @@ bool plainName(const QString& name)
            name != QStringLiteral("..") && !name.contains(QChar(0));
 }
 
+// Whether the name leads to a file inside its folder: plain names of sub-folders, then the file's.
+bool nameInside(const QString& name)
+{
+    const QStringList parts = name.split(QLatin1Char('/'));
+    return std::all_of(parts.cbegin(), parts.cend(), plainName);
+}
+
+QString lastPart(const QString& name)
+{
+    return name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// Whether every sub-folder the name passes through in the folder is a folder there, no link: what
+// is reached through it stays inside.
+bool realFolders(const QString& folder, const QString& name)
+{
+    const QStringList parts = name.split(QLatin1Char('/'));
+    QString path = folder;
+    for (int i = 0; i + 1 < parts.size(); ++i) {
+        path += QLatin1Char('/') + parts.at(i);
+        struct stat status = {};
+        if (::lstat(encoded(path).constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+            return false;
+    }
+    return true;
+}
+
+// The name of the file inside the folder (through real sub-folders only); empty when it is not
+// inside.
+QString nameWithin(const QString& folder, const QString& file)
+{
+    const QString clean = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
+    const QString prefix = QDir::cleanPath(folder) + QLatin1Char('/');
+    if (!clean.startsWith(prefix))
+        return QString();
+    const QString name = clean.mid(prefix.size());
+    return nameInside(name) && realFolders(folder, name) ? name : QString();
+}
+
 bool readNumber(const QByteArray& text, qint64& value)
 {
     bool ok = false;
@@ -242,9 +281,15 @@ ReadJournal parseJournal(const QByteArray& text)
             if (!(f.at(1) == "in-place" || f.at(1) == "rename") ||
                 !(f.at(3) == "state" || f.at(3) == "folder") || !(f.at(5) == "state" || f.at(5) == "folder"))
                 return bad(QStringLiteral("an entry is not one this program writes"));
-            if (!plainName(e.target) || zlIsWriterFileName(e.target) || e.target.endsWith(".zljournal"))
+            if (!nameInside(e.target) || zlIsWriterFileName(lastPart(e.target)) ||
+                e.target.endsWith(".zljournal"))
                 return bad(QStringLiteral("it names a file outside the project's folder: ") + e.target);
-            if (!zlIsWriterFileName(e.staged) || !(e.kept.isEmpty() || zlIsWriterFileName(e.kept)))
+            auto writerFile = [](const QString& name, Place place) {
+                return (place == IN_STATE ? plainName(name) : nameInside(name)) &&
+                       zlIsWriterFileName(lastPart(name));
+            };
+            if (!writerFile(e.staged, e.stagedPlace) ||
+                !(e.kept.isEmpty() || writerFile(e.kept, e.keptPlace)))
                 return bad(QStringLiteral("it names files that are not the program's own for ") + e.target);
             if (!readIdentity(f, 7, e.older) || !readIdentity(f, 11, e.newer) || e.newer.none() ||
                 (e.kept.isEmpty() != e.older.none()) || (e.inPlace && e.older.none()))
@@ -311,7 +356,7 @@ class JournalFiles
     TargetState stateOf(const Entry& e, QString& why) const
     {
         Identity now;
-        if (!identify(target(e), now)) {
+        if (!realFolders(m_folder, e.target) || !identify(target(e), now)) {
             why = e.target + QStringLiteral(" is not a regular file of the project's folder");
             return FOREIGN;
         }
@@ -340,15 +385,17 @@ class JournalFiles
     bool stagedWhole(const Entry& e) const
     {
         Identity id;
-        return (e.stagedPlace == IN_FOLDER || statePrivate()) && identify(staged(e), id) && !id.none() &&
-               id.sameBytes(e.newer) && (e.inPlace || id.sameFile(e.newer));
+        return (e.stagedPlace == IN_FOLDER ? realFolders(m_folder, e.staged) : statePrivate()) &&
+               identify(staged(e), id) && !id.none() && id.sameBytes(e.newer) &&
+               (e.inPlace || id.sameFile(e.newer));
     }
     // Whether the kept file holds the older bytes whole.
     bool keptWhole(const Entry& e) const
     {
         Identity id;
-        return !e.kept.isEmpty() && (e.keptPlace == IN_FOLDER || statePrivate()) && identify(kept(e), id) &&
-               !id.none() && id.sameBytes(e.older);
+        return !e.kept.isEmpty() &&
+               (e.keptPlace == IN_FOLDER ? realFolders(m_folder, e.kept) : statePrivate()) &&
+               identify(kept(e), id) && !id.none() && id.sameBytes(e.older);
     }
     // Removes the staged and kept files of the entries.
     void removeNamed(const QVector<Entry>& entries) const
@@ -526,7 +573,7 @@ zlSaveJournal::zlSaveJournal(const QString& projectFile, bool inStateFolder)
 {
     const QFileInfo project(projectFile);
     m_project = project.fileName();
-    m_folder = project.absolutePath();
+    m_folder = QDir::cleanPath(project.absolutePath());
     if (!inStateFolder && ::access(encoded(m_folder).constData(), W_OK | X_OK) == 0) {
         m_fileName = m_folder + '/' + besideName(m_project);
         return;
@@ -630,29 +677,25 @@ bool zlSaveJournal::write(const QVector<zlJournalEntry>& entries, QString* reaso
     for (const zlJournalEntry& given : entries) {
         Entry e;
         e.inPlace = given.inPlace;
-        const QFileInfo target(given.target);
-        qint64 d = 0;
-        qint64 i = 0;
-        if (!folderIdentity(target.absolutePath(), d, i) || d != device || i != inode)
+        e.target = nameWithin(m_folder, given.target);
+        if (e.target.isEmpty())
             return refuse(given.target +
-                          QStringLiteral(" is not in the project's folder (a link leads there); a "
-                                         "save writes the files of its project only in its folder"));
-        e.target = target.fileName();
+                          QStringLiteral(" is not inside the project's folder (a link leads out of it); a "
+                                         "save writes the files of its project only inside its folder"));
         auto placeOf = [&](const QString& file, Place& place, QString& name) {
+            name = nameWithin(m_folder, file);
+            place = IN_FOLDER;
+            if (!name.isEmpty())
+                return true;
             const QFileInfo info(file);
             qint64 fd = 0;
             qint64 fi = 0;
-            name = info.fileName();
-            if (!folderIdentity(info.absolutePath(), fd, fi))
-                return false;
-            if (fd == device && fi == inode) {
-                place = IN_FOLDER;
-                return true;
-            }
             qint64 sd = 0;
             qint64 si = 0;
+            name = info.fileName();
             place = IN_STATE;
-            return !state.isEmpty() && folderIdentity(state, sd, si) && sd == fd && si == fi;
+            return !state.isEmpty() && folderIdentity(info.absolutePath(), fd, fi) &&
+                   folderIdentity(state, sd, si) && sd == fd && si == fi;
         };
         // Every new file is there, whole, and this process's own before the journal names it.
         if (!placeOf(given.staged, e.stagedPlace, e.staged) || !zlWriterFileHeld(encoded(given.staged)) ||

@@ -329,7 +329,15 @@ TEST_F(SaveProject, SaveKeepsTheFilesAsTheirUsersHadThem)
             ASSERT_TRUE(QDir().mkpath(copy));
         }
         auto save = [this, &row, &target]() { return scene->saveProject(target, row.saveAs ? 1 : 0); };
-        const int status = row.bySaver ? zlAsSaver(save) : save();
+        // The saver has a private state folder of his own, as his home folder would hold it.
+        const QString saverData = dir.filePath(QStringLiteral("saver-data"));
+        QDir().mkpath(saverData);
+        zlSetAttributes(saverData, -1, -1, 0777);
+        const int status = row.bySaver ? zlAsSaver([&]() {
+            qputenv("XDG_DATA_HOME", QFile::encodeName(saverData));
+            return save();
+        })
+                                       : save();
         if (status == zlNoOtherUser) {
             skipped << QString::fromLatin1(row.what);
             continue;
