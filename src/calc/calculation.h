@@ -164,6 +164,12 @@ class zlCalculation
     // The cache folder "calc_tmp" of the host's project folder, with a trailing "/"; empty when
     // the host names no project folder.
     static QString cacheFolder();
+    // Gives the "calc_tmp" folder of a copy of the project in projectFolder the caches of the
+    // nets' primal problems that it has not got (block factors, flexibility blocks, dual and
+    // relative matrices) as further names of the same files, where the file system allows it:
+    // nothing is copied but the small records of what the caches were made from, and nothing
+    // there is replaced. The copy's open still checks the caches against its own files.
+    void shareCachesWith(const QString& projectFolder);
 
     std::vector<std::unique_ptr<zlQuadraticProblem>> problems;
     zlNetScene* scene = nullptr;

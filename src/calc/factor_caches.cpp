@@ -1,11 +1,12 @@
 // Rigidity and flexibility blocks of a net's primal problems and the caches of their factors
 // and inverses in the project's folder "calc_tmp". A net's caches carry a record of the files
-// they came from (sizes and modification times); when it differs, or a cache does not load,
-// every cache of the net and form is dropped and built again.
+// they came from (what identifies each file and a hash of its bytes); when one of them holds other
+// bytes, or a cache does not load, every cache of the net and form is dropped and built again.
 #include "calc/calculation.h"
 
 #include "calc/calc_net_set.h"
 #include "calc/matrix_files.h"
+#include "foundation/content_hash.h"
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
@@ -17,12 +18,15 @@
 #include "solvers/free_part_problem.h"
 #include "solvers/quadratic_problem.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdint>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -67,21 +71,134 @@ void removeNetCaches(zlQuadraticProblem& primal, const QString& folder)
     removeFiles(names);
 }
 
-// One line per file the net's caches come from: its size (-1 when missing), its modification
-// time in milliseconds and its name.
-QByteArray sourceRecord(const QStringList& files)
+// What identifies a source file: where it lies and when it last changed (read without opening
+// it), and a hash of its bytes. A file of the same bytes under another name, or copied, or
+// touched, is the same source; one changed in any way, however its times were set, is not.
+struct SourceEntry {
+    qint64 size = -1; // -1: missing
+    qint64 modified = 0;
+    qint64 changed = 0; // the status change time, which nobody sets back
+    quint64 device = 0;
+    quint64 inode = 0;
+    uint64_t hash = 0;
+    bool hashed = false; // hash holds the bytes' hash (read or recorded)
+};
+
+const QByteArray kRecordHeader = QByteArrayLiteral("sources 2\r\n");
+
+qint64 nanoseconds(const struct timespec& t)
 {
-    QByteArray record;
-    for (const QString& name : files) {
-        const QFileInfo info(name);
-        const qint64 size = info.exists() ? info.size() : -1;
-        const qint64 time = info.exists() ? info.lastModified().toMSecsSinceEpoch() : 0;
-        record += QByteArray::number(size) + " " + QByteArray::number(time) + " " + name.toUtf8() + "\r\n";
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+SourceEntry statOf(const QString& name)
+{
+    SourceEntry e;
+    struct stat s = {};
+    if (name.isEmpty() || ::stat(QFile::encodeName(name).constData(), &s) != 0 || !S_ISREG(s.st_mode))
+        return e;
+    e.size = s.st_size;
+    e.modified = nanoseconds(s.st_mtim);
+    e.changed = nanoseconds(s.st_ctim);
+    e.device = s.st_dev;
+    e.inode = s.st_ino;
+    return e;
+}
+
+bool sameStat(const SourceEntry& a, const SourceEntry& b)
+{
+    return a.size == b.size && a.modified == b.modified && a.changed == b.changed && a.device == b.device &&
+           a.inode == b.inode;
+}
+
+// The record's entries, one per line after the header; false for a record of another form.
+bool parseRecord(const QByteArray& bytes, std::vector<SourceEntry>& entries)
+{
+    if (!bytes.startsWith(kRecordHeader))
+        return false;
+    const QList<QByteArray> lines = bytes.mid(kRecordHeader.size()).split('\n');
+    for (int k = 0; k + 1 < lines.size(); ++k) {
+        const QList<QByteArray> f = lines[k].trimmed().split(' ');
+        if (f.size() < 6)
+            return false;
+        bool ok[6];
+        SourceEntry e;
+        e.size = f[0].toLongLong(&ok[0]);
+        e.modified = f[1].toLongLong(&ok[1]);
+        e.changed = f[2].toLongLong(&ok[2]);
+        e.device = f[3].toULongLong(&ok[3]);
+        e.inode = f[4].toULongLong(&ok[4]);
+        e.hash = f[5].toULongLong(&ok[5], 16);
+        if (!std::all_of(ok, ok + 6, [](bool b) { return b; }))
+            return false;
+        entries.push_back(e);
+    }
+    return lines.last().isEmpty();
+}
+
+// One line per source: its identity and, for the reader, its name (not compared).
+QByteArray recordBytes(const QStringList& files, const std::vector<SourceEntry>& entries)
+{
+    QByteArray record = kRecordHeader;
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        const SourceEntry& e = entries[k];
+        record += QByteArray::number(e.size) + ' ' + QByteArray::number(e.modified) + ' ' +
+                  QByteArray::number(e.changed) + ' ' + QByteArray::number(e.device) + ' ' +
+                  QByteArray::number(e.inode) + ' ' + QByteArray::number(qulonglong(e.hash), 16) + ' ' +
+                  files[int(k)].toUtf8() + "\r\n";
     }
     return record;
 }
 
-// The rigidity, flexibility, structure and gap files of the net.
+// The sources as they are now, against the record of the caches (the file recordName): true when
+// every source holds the bytes it held when the caches were made. A source whose status is the
+// recorded one is not read, unless its last change came no earlier than the record (a change
+// within the same tick of the clock would leave the same times): its bytes are hashed, as are
+// those of every source whose status differs. current gets the sources' entries, hashed where
+// known; rewrite is set when the record should be written again.
+bool sourcesUnchanged(const QString& recordName, const QStringList& files, std::vector<SourceEntry>& current,
+                      bool& rewrite)
+{
+    current.clear();
+    for (const QString& name : files)
+        current.push_back(statOf(name));
+    std::vector<SourceEntry> recorded;
+    rewrite = true;
+    if (!parseRecord(zlReadWholeFile(recordName), recorded) || recorded.size() != current.size())
+        return false;
+    const qint64 recordTime = statOf(recordName).modified;
+    rewrite = false;
+    for (std::size_t k = 0; k < current.size(); ++k) {
+        SourceEntry& now = current[k];
+        const SourceEntry& then = recorded[k];
+        if (now.size != then.size)
+            return rewrite = true, false;
+        if (now.size < 0)
+            continue;
+        if (sameStat(now, then) && then.changed < recordTime) {
+            now.hash = then.hash;
+            now.hashed = true;
+            continue;
+        }
+        rewrite = true;
+        now.hashed = zlHashFile(files[int(k)], &now.hash);
+        if (!now.hashed || now.hash != then.hash)
+            return false;
+    }
+    return true;
+}
+
+// Hashes of the sources not hashed yet, for the record of caches made afresh.
+void hashSources(const QStringList& files, std::vector<SourceEntry>& entries)
+{
+    for (std::size_t k = 0; k < entries.size(); ++k)
+        if (entries[k].size >= 0 && !entries[k].hashed && !zlHashFile(files[int(k)], &entries[k].hash))
+            entries[k].size = -1;
+}
+
+// The rigidity, flexibility and structure files of the net: what its block factors and
+// flexibility blocks are made from. The gap files are not among them: a save rewrites them, and
+// the caches made from the gaps (current factors, active sets, forces) are renewed at every load.
 QStringList netSources(const zlNetScene* scene, int netIndex, int first, int end, const QStringList& rigidity)
 {
     QStringList files = rigidity.mid(first, end - first);
@@ -92,8 +209,6 @@ QStringList netSources(const zlNetScene* scene, int netIndex, int first, int end
         files << project.netFlexFiles[k];
     if (netIndex < project.netStructureFiles.size())
         files << project.netStructureFiles[netIndex];
-    if (netIndex < project.initialGapFiles.size())
-        files << project.initialGapFiles[netIndex];
     return files;
 }
 
@@ -143,6 +258,46 @@ bool memoryAvailable(int64_t need, int netIndex)
     zlSetErrorReason(reason);
     zlProgramLog().writeLine("Error: " + reason);
     return false;
+}
+
+// The other project folder's names of the files: the same file names in target.
+QStringList namesIn(const QString& target, const QStringList& files)
+{
+    QStringList names;
+    for (const QString& file : files)
+        names << target + QFileInfo(file).fileName();
+    return names;
+}
+
+// Links the files into the folder target and copies the records there: all or none of them, and
+// only when none of their names is taken there. Records are copied since each project rewrites
+// its own, and a file of several names is written in place.
+bool shareGroup(const QStringList& files, const QStringList& records, const QString& target)
+{
+    for (const QString& file : files + records)
+        if (!QFileInfo(file).isFile())
+            return false;
+    const QStringList linkNames = namesIn(target, files);
+    const QStringList recordNames = namesIn(target, records);
+    for (const QString& name : linkNames + recordNames)
+        if (QFileInfo::exists(name))
+            return false;
+    QStringList made;
+    bool shared = QDir().mkpath(target);
+    for (int k = 0; shared && k < files.size(); ++k) {
+        shared =
+            ::link(QFile::encodeName(files[k]).constData(), QFile::encodeName(linkNames[k]).constData()) == 0;
+        if (shared)
+            made << linkNames[k];
+    }
+    for (int k = 0; shared && k < records.size(); ++k) {
+        shared = zlWriteWholeFile(recordNames[k], zlReadWholeFile(records[k]), nullptr, zlWRITE_UNSYNCED);
+        if (shared)
+            made << recordNames[k];
+    }
+    if (!shared)
+        removeFiles(made);
+    return shared;
 }
 
 } // namespace
@@ -210,8 +365,10 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
 
     // Caches of other files, or of a failed or half-written build, are dropped as a whole.
     const QString recordName = folder + "_sources_" + tail;
-    const QByteArray sources = sourceRecord(netSources(scene, netIndex, first, end, list));
-    if (zlReadWholeFile(recordName) != sources)
+    const QStringList sourceFiles = netSources(scene, netIndex, first, end, list);
+    std::vector<SourceEntry> sources;
+    bool rewriteRecord = true;
+    if (!sourcesUnchanged(recordName, sourceFiles, sources, rewriteRecord))
         removeNetCaches(*problem, folder);
     const QString chol = problem->factors.files().chol();
     const QString invChol = problem->factors.files().invChol();
@@ -224,6 +381,7 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
     if (!fits) {
         removeNetCaches(*problem, folder);
         QFile::remove(recordName);
+        rewriteRecord = true;
         // The files are written while the computation goes on: it reads the factors only in
         // memory, and without a free part only the inverse factor, to form the flexibility
         // blocks: the packed factor goes once its file is written.
@@ -232,7 +390,10 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
         if (code != zlStatusOk)
             return code;
     }
-    zlWriteWholeFile(recordName, sources, nullptr, zlWRITE_UNSYNCED);
+    if (rewriteRecord) {
+        hashSources(sourceFiles, sources);
+        zlWriteWholeFile(recordName, recordBytes(sourceFiles, sources), nullptr, zlWRITE_UNSYNCED);
+    }
 
     // The current factors start as the init factors: no copy is made of them.
     problem->takeInitAsCurrent(folder + "_curr_chol_" + tail, folder + "_curr_ichol_" + tail,
@@ -266,8 +427,9 @@ zlCalculation::loadFlexibilityMatrices(int netIndex, int first, const QStringLis
         if (!cache.isEmpty() && QFileInfo::exists(cache)) {
             if (zlReadFlexibilityCache(cache, n, *block))
                 continue;
-            // A cache that does not load: the dual and relative matrices built on it go too.
-            removeFiles(derivedCacheNames(*problem));
+            // A cache that does not load: the dual and relative matrices built on it go too. It
+            // is removed, not written over: another project's folder may share it (a link).
+            removeFiles(derivedCacheNames(*problem) << cache);
         }
         if (listed) {
             zlProgramLog().writeLine(
@@ -328,4 +490,33 @@ bool zlCalculation::loadDerivedMatrices(zlQuadraticProblem& problem)
                                  .arg(form)
                                  .arg(problem.netIndex));
     return false;
+}
+
+void zlCalculation::shareCachesWith(const QString& projectFolder)
+{
+    waitForCacheFiles();
+    const QString target = QDir(projectFolder).absolutePath() + "/calc_tmp/";
+    for (const auto& p : problems) {
+        if (p->isDual != 0 || p->relativeKind != 0 || p->matrixFile.isEmpty())
+            continue;
+        const QString source = QFileInfo(p->matrixFile).absolutePath() + "/";
+        // The copy's own folder: the same caches.
+        if (QFileInfo(source).canonicalFilePath() == QFileInfo(target).canonicalFilePath())
+            return;
+        const QString chol = p->factors.files().chol();
+        const QString invChol = p->factors.files().invChol();
+        const QString tail = suffix(p->netIndex, p->is3D);
+        // Flexibility blocks that were never cached are inverted again by the copy's open.
+        QStringList blocks = {chol, invChol};
+        for (int i = 0; i < p->blockCount; ++i)
+            if (QFileInfo::exists(flexCacheName(source, i, p->netIndex, p->is3D)))
+                blocks << flexCacheName(source, i, p->netIndex, p->is3D);
+        // The dual matrices are made from the flexibility blocks, the relative ones from the dual.
+        if (shareGroup(blocks, {source + "_sources_" + tail}, target) &&
+            shareGroup({p->matrixFile + "dual_matr_", chol + "dual_", invChol + "dual_"},
+                       {p->matrixFile + "dual_pairs_"}, target))
+            shareGroup(
+                {p->matrixFile + "rel_matr_", p->matrixFile + "rel_matr_1_", chol + "rel_", invChol + "rel_"},
+                {}, target);
+    }
 }

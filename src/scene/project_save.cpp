@@ -1,6 +1,7 @@
 // Saving a project in place or under a new name. Every file of a save is written under a
 // temporary name and put in place only when all are complete, the project file last; a save as
 // copies the project's input files first and never writes over one of them.
+#include "calc/calculation.h"
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
 #include "foundation/file_bytes.h"
@@ -324,6 +325,8 @@ int zlNetScene::saveProject(const QString& path, int mode)
                     why.isEmpty() ? state : why + QStringLiteral("; ") + state);
     }
 
+    if (mode == SAVE_AS && calculation)
+        calculation->shareCachesWith(folder);
     if (mode == SAVE_AS) {
         for (int i = 0; i < project.partCount; ++i)
             if (!project.partPaths[i].isEmpty())

@@ -22,7 +22,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -453,6 +457,105 @@ TEST_F(FactorCaches, ChangedRigidityFileRenewsTheNetsCaches)
     fresh.loadFlexibilityMatrices(1, 0, {}, false);
     EXPECT_EQ(log().count("rigidity matrix is inversed"), 2) << "net 1 keeps its cache";
     EXPECT_EQ(zlReadFileBytes(cache("flex0_1")), net1Flex);
+}
+
+namespace
+{
+
+// Gives the file name the modification time of the status (to the nanosecond).
+bool setModified(const QString& name, const struct stat& from)
+{
+    const struct timespec times[2] = {from.st_atim, from.st_mtim};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(name).constData(), times, 0) == 0;
+}
+
+struct stat statusOf(const QString& name)
+{
+    struct stat s = {};
+    ::stat(QFile::encodeName(name).constData(), &s);
+    return s;
+}
+
+} // namespace
+
+// The caches of a net are reused while its rigidity, flexibility and structure files hold the
+// bytes they were made from, whatever their names and times, and only then; the gap files are
+// not among their sources. Each case starts from caches just made, and changes the files at once:
+// a change within the tick of the clock that wrote the record is caught too.
+TEST_F(FactorCaches, ReusedWhileTheSourcesHoldTheirBytes)
+{
+    QStringList list = twoBlocks();
+    const QByteArray k1 = rigidityFile(5, 0, 5, 1.0);
+    const QByteArray other = rigidityFile(5, 0, 5, 3.0);
+    ASSERT_EQ(other.size(), k1.size());
+    zlProjectDescription& project = f.scene.project;
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool factorised;
+        double seed = 1.0; // of the second block after the change
+    } cases[] = {
+        {"a new gap file", [&] { project.initialGapFiles = QStringList{write("gaps2.dat", "other gaps")}; },
+         false},
+        {"the rigidity files copied under other names",
+         [&] {
+             list = QStringList{write("C0.bnr", zlReadFileBytes(list[0])),
+                                write("C1.bnr", zlReadFileBytes(list[1]))};
+         },
+         false},
+        {"a rigidity file touched",
+         [&] {
+             QFile touched(list[1]);
+             ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(touched.setFileTime(QDateTime::currentDateTime().addSecs(60),
+                                             QFileDevice::FileModificationTime));
+         },
+         false},
+        {"a rigidity file written over with other values of its size, its time set back",
+         [&] {
+             const struct stat before = statusOf(list[1]);
+             QFile file(list[1]);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             ASSERT_EQ(file.write(other), other.size());
+             file.close();
+             ASSERT_TRUE(setModified(list[1], before));
+         },
+         true, 3.0},
+        {"a rigidity file replaced by another of its size and time with other values",
+         [&] {
+             const struct stat before = statusOf(list[1]);
+             const QString next = write("next.bnr", other);
+             ASSERT_TRUE(setModified(next, before));
+             ASSERT_EQ(::rename(QFile::encodeName(next).constData(), QFile::encodeName(list[1]).constData()),
+                       0);
+         },
+         true, 3.0},
+        {"the structure file changed", [&] { write("structure.txt", "other structure"); }, true},
+        {"a listed flexibility file removed", [&] { QFile::remove(project.netFlexFiles[1]); }, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        list = QStringList{write("K0.bnr", rigidityFile(3, 0, 3, 1.0)), write("K1.bnr", k1)};
+        project.netStructureFiles = QStringList{write("structure.txt", "structure")};
+        project.initialGapFiles = QStringList{write("gaps.dat", "gaps")};
+        project.netFlexFiles = QStringList{write("F0.bnr", "no flexibility"), write("F1.bnr", "none either")};
+        QDir(f.dir.filePath("calc_tmp")).removeRecursively();
+        for (const bool again : {false, true}) {
+            if (again)
+                k.change();
+            clearLog();
+            f.scene.calculation = std::make_unique<zlCalculation>(&f.scene);
+            zlCalculation& c = f.calc();
+            c.createProblem(0, false);
+            ASSERT_EQ(c.loadRigidityMatrices(0, 0, 2, list), 0);
+            const auto blocks = c.loadFlexibilityMatrices(0, 0, project.netFlexFiles, false);
+            c.waitForCacheFiles();
+            ASSERT_EQ(blocks.size(), 2u);
+            EXPECT_LT(inverseError(5, again ? k.seed : 1.0, *blocks[1]), 1e-13);
+            EXPECT_EQ(factorLines(), !again || k.factorised ? 2 : 0) << (again ? "reopened" : "first open");
+            EXPECT_EQ(log().count("rigidity matrix is inversed"), !again || k.factorised ? 2 : 0);
+        }
+    }
 }
 
 TEST_F(FactorCaches, TwoNetsWriteDistinctDualCaches)

@@ -180,14 +180,66 @@ TEST_F(SaveProject, SaveAsIntoItsOwnFolderCopiesNothing)
     for (auto it = before.begin(); it != before.end(); ++it)
         EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
     QStringList added;
+    // The caches of the open project, given to the copy, are no project files.
     for (const QString& name : after.keys())
-        if (!before.contains(name))
+        if (!before.contains(name) && !name.startsWith(QStringLiteral("calc_tmp/")))
             added << name;
     EXPECT_EQ(added, QStringList({"other.zlt", "other_fasthole.dat", "other_fastmap.dat", "other_fixinst.dat",
                                   "other_initgap0.dat", "other_initgap1.dat", "other_stages.bin"}));
     const QStringList state = sceneState(*scene);
     ASSERT_EQ(open(target), 0);
     EXPECT_EQ(sceneState(*scene), state);
+}
+
+// A save rewrites the gap files and a save as copies the matrices: neither opens on new factors
+// or flexibility blocks (the log's factorisation and inversion lines), and the results on the
+// caches, in the primal and the dual form, carry the bits of the results on the first open's.
+TEST_F(SaveProject, SavedAndSavedAsProjectsReopenOnTheirCaches)
+{
+    auto results = [this]() {
+        std::vector<double> out;
+        for (const int form : {0, 1}) {
+            scene->problemType = form;
+            scene->calculationNeeded = true;
+            EXPECT_TRUE(scene->netSet->computeNet(scene->netSet->baseNet.get())) << "form " << form;
+            for (const zlComplexNode& c : scene->complexNodes)
+                for (const zlComplexNodePair& p : c.pairs)
+                    out.push_back(p.computedGap);
+        }
+        return out;
+    };
+    const std::vector<double> first = results();
+    EXPECT_TRUE(logText().contains("\nchol | size:")) << "the first open factorises";
+
+    const QString copy = dir.filePath("copy/renamed.zlt");
+    QDir().mkpath(dir.filePath("copy"));
+    struct Step {
+        const char* what;
+        QString save;
+        int mode;
+        QString folder;
+    } steps[] = {{"save", path, 0, dir.path()}, {"save as", copy, 1, dir.filePath("copy")}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_EQ(scene->saveProject(step.save, step.mode), 0);
+        programLog.clear();
+        host.folder = step.folder;
+        ASSERT_EQ(open(step.save), 0);
+        EXPECT_EQ(results(), first);
+        EXPECT_FALSE(logText().contains("chol | size:")) << logText().toStdString();
+        EXPECT_FALSE(logText().contains("rigidity matrix is inversed")) << logText().toStdString();
+    }
+    // The copy's caches are its own files from now on: rebuilding them leaves the first's.
+    const QString firstFactor = dir.filePath("calc_tmp/_init_chol_0_");
+    const QByteArray factor = zlReadFileBytes(firstFactor);
+    ASSERT_FALSE(factor.isEmpty());
+    ASSERT_TRUE(QFile::remove(dir.filePath("copy/calc_tmp/_init_ichol_0_")));
+    ASSERT_EQ(open(copy), 0);
+    EXPECT_TRUE(logText().contains("chol | size:"));
+    EXPECT_EQ(zlReadFileBytes(firstFactor), factor);
+    struct stat links = {};
+    ASSERT_EQ(::stat(QFile::encodeName(firstFactor).constData(), &links), 0);
+    EXPECT_EQ(links.st_nlink, 1u);
 }
 
 TEST_F(SaveProject, FailurePartWayLeavesThePreviousSave)
