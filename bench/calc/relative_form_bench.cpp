@@ -97,7 +97,7 @@ void switchTo(zlNetScene& scene, const zlSolverChoice& choice)
     const int last = static_cast<int>(scene.netSet->nets.size());
     for (int net = 0; net <= last; ++net) {
         zlQuadraticProblem* rel = calc.relativeOf(net, choice.use3D);
-        if (choice.relativeForm() && rel && zlRoadOf(calc, net, choice) == zlSolveRoad::rotated &&
+        if (choice.relativeForm() && rel && zlPlanOf(calc, net, choice).derivedMatrices &&
             !zlProblemHoldsMatrices(rel)) {
             zlQuadraticProblem* primal = calc.primalOf(net, choice.use3D);
             zlQuadraticProblem* dual = calc.dualOf(net, choice.use3D);

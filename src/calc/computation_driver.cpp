@@ -103,8 +103,8 @@ struct zlNetSolve {
     // the solvers do not support is tried: their status says so.
     bool choiceKnown() const { return !followsChoice() || choice.fit() != zlChoiceFit::unknown; }
 
-    // The road of the choice's solve on this net.
-    zlSolveRoad road() const { return zlRoadOf(*calc, net, choice); }
+    // The plan of the choice's solve on this net.
+    zlSolvePlan plan() const { return zlPlanOf(*calc, net, choice); }
 
     // One 1D solving pass; the problem solved.
     zlQuadraticProblem* solve1D()
@@ -125,7 +125,8 @@ struct zlNetSolve {
             return &p;
         }
         zlQuadraticProblem* t = choice.relativeForm() ? rel : choice.dualForm() ? dual : &p;
-        if (road() == zlSolveRoad::rangeSpace) {
+        const zlSolvePlan planned = plan();
+        if (planned.road == zlSolveRoad::rangeSpace) {
             // Factors and lists kept from a rotated-form solve of the primal go to their files
             // first: the files stay one consistent set, which a refinement reads when the lists
             // are not this solve's.
@@ -135,20 +136,15 @@ struct zlNetSolve {
             calc->storeResults(net);
             return t;
         }
-        if (t == &p) {
-            // This solve's matrices replace the kept ones as the current matrices.
-            p.forgetKeptCurrent();
-            p.loadWorkMatrices();
-        } else {
-            // As for the primal form: this solve's matrices replace the kept ones, which nothing
-            // reads, so they are not written first.
-            if (choice.form == zlPRIMAL)
-                t->forgetKeptCurrent();
+        // This solve's matrices replace the kept ones as the current matrices; the derived forms'
+        // kept ones are not written first, as nothing reads them.
+        if (choice.form == zlPRIMAL)
+            t->forgetKeptCurrent();
+        if (t != &p)
             t->prepareLinearTerms(p.linearTerm, p.gaps);
-        }
-        if (choice.method == zlASM && choice.relative)
+        if (planned.workMatrices)
             t->loadWorkMatrices();
-        zlSolveWithMethod(choice.method, *t, p, dualOrNone(), false);
+        zlSolveWithMethod(planned.method, *t, p, dualOrNone(), false);
         // Kept in memory; written only when something changes them before a refinement reads them.
         if (choice.form == zlPRIMAL)
             t->keepMatrices(QString(), QString(), QString(), QString());
@@ -162,14 +158,12 @@ struct zlNetSolve {
     {
         zlQuadraticProblem& p = *primal;
         zlQuadraticProblem* t = choice.relativeForm() ? rel : choice.dualForm() ? dual : &p;
-        // The dual form solves by gradient projection whatever the method.
-        const int m = choice.dualForm() ? zlGPM : choice.method;
-        const zlSolveRoad chosen = road();
+        const zlSolvePlan planned = plan();
         float rounds = 0.0f;
         bool again = false;
         do {
             calc->setTangentialBounds(net, 2 * p.tangentialCount, p.gaps, scene->tangentialGap);
-            if (chosen == zlSolveRoad::rangeSpace) {
+            if (planned.road == zlSolveRoad::rangeSpace) {
                 // The steps run on the primal's rows and blocks: neither the relative problem's
                 // lists nor any factor are read.
                 zlSolveAsmExtendedRangeSpace(*t, p, *dual, p.tangentialCount, p.pairs, p.gaps, true);
@@ -190,11 +184,11 @@ struct zlNetSolve {
                     t->prepareLinearTerms(p.linearTerm, p.gaps);
                     reverseMap = zlReversePairMap(p.cnum, p.tangentialCount, p.pairs);
                     pairs = &reverseMap;
-                } else {
-                    p.loadWorkMatrices();
                 }
+                if (planned.workMatrices)
+                    t->loadWorkMatrices();
                 zlQuadraticProblem::solveAsmExtended(*t, p, dualOrNone(), p.tangentialCount, *pairs, p.pairs,
-                                                     *gaps, p.gaps, m, true);
+                                                     *gaps, p.gaps, planned.method, true);
             }
             if (t->status != zlStatusOk)
                 return t;

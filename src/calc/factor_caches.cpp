@@ -361,7 +361,7 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
     }
     const QString tail = suffix(netIndex, is3D);
     problem->matrixFile = folder + (is3D ? "3D_" : "") + QString::number(netIndex) + "_";
-    problem->factors.files().nameInit(folder + "_init_chol_" + tail, folder + "_init_ichol_" + tail);
+    problem->factors.nameInit(folder + "_init_chol_" + tail, folder + "_init_ichol_" + tail);
 
     // Caches of other files, or of a failed or half-written build, are dropped as a whole.
     const QString recordName = folder + "_sources_" + tail;

@@ -6,6 +6,7 @@
 #include "calc/computation_driver.h"
 #include "calc/contact_constraints.h"
 #include "calc/fixture_terms.h"
+#include "calc/solver_choice.h"
 #include "foundation/force_unit.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
@@ -28,13 +29,6 @@ const zlQuadraticProblem& noDual()
     return none;
 }
 
-// The extended solve knows the active-set and the gradient-projection methods only; any other
-// method chosen for the primal or relative form gives way to the active-set method here.
-int extendedMethod(int method)
-{
-    return method == zlGPM ? zlGPM : zlASM;
-}
-
 // The problem the scene's options choose, solved over the extended lists with `added`
 // constraints beyond the primal's; null when the options name no problem the net has. A solve
 // that fails leaves its status in the returned problem.
@@ -44,18 +38,21 @@ zlQuadraticProblem* solveExtended(zlNetScene& scene, zlQuadraticProblem& p, zlQu
                                   bool solve)
 {
     std::fill(p.linearTerm.begin(), p.linearTerm.end(), 0.0);
+    if (scene.problemType != zlPRIMAL && scene.problemType != zlDUAL)
+        return nullptr;
     const zlQuadraticProblem& d = dual ? *dual : noDual();
-    const int method = extendedMethod(scene.solverMethod);
-    if (solve && method != scene.solverMethod && scene.problemType == zlPRIMAL)
+    const zlSolverChoice choice = zlSolverChoice::ofScene(scene);
+    const zlSolveForm form = zlFormOf(choice);
+    const zlSolvePlan plan = zlPlanSolve(form, scene.solverMethod, label3D, zlSolveKind::forces, p, dual);
+    const int method = plan.method;
+    if (solve && method != scene.solverMethod && form != zlSolveForm::dual)
         zlProgramLog().writeLine(QStringLiteral("Forces: method %1 cannot solve the extended problem; "
                                                 "the active-set method is used")
                                      .arg(scene.solverMethod));
     // On the range-space road the factors are neither read nor rotated, and the relative
     // problem's own matrices are not needed.
-    const zlSolveForm form = scene.relativeProblem ? zlSolveForm::relative : zlSolveForm::primal;
-    if (scene.problemType == zlPRIMAL &&
-        zlPickSolveRoad(form, method, label3D, p, dual) == zlSolveRoad::rangeSpace) {
-        zlQuadraticProblem* t = scene.relativeProblem ? rel : &p;
+    if (plan.road == zlSolveRoad::rangeSpace) {
+        zlQuadraticProblem* t = form == zlSolveForm::relative ? rel : &p;
         if (t) {
             if (t != &p)
                 std::fill(t->linearTerm.begin(), t->linearTerm.end(), 0.0);
@@ -66,26 +63,27 @@ zlQuadraticProblem* solveExtended(zlNetScene& scene, zlQuadraticProblem& p, zlQu
             return t;
         }
     }
-    if (scene.problemType == zlPRIMAL && !scene.relativeProblem) {
+    if (form == zlSolveForm::primal) {
         if (solve) {
             p.status = zlStatusOk;
-            p.loadWorkMatrices();
+            if (plan.workMatrices)
+                p.loadWorkMatrices();
             zlQuadraticProblem::solveAsmExtended(p, p, d, added, pairs, pairs, values, values, method,
                                                  label3D);
         }
         return &p;
     }
-    if (scene.problemType == zlPRIMAL) {
+    if (form == zlSolveForm::relative) {
         if (!rel)
             return nullptr;
         std::fill(rel->linearTerm.begin(), rel->linearTerm.end(), 0.0);
         if (solve) {
             rel->status = zlStatusOk;
-            if (!scene.calculation->loadDerivedMatrices(*rel)) {
+            if (plan.derivedMatrices && !scene.calculation->loadDerivedMatrices(*rel)) {
                 rel->status = zlStatusAsmNoWorkMatrices;
                 return rel;
             }
-            if (method == zlASM)
+            if (plan.workMatrices)
                 rel->loadWorkMatrices();
             const std::vector<zlIndexPair> map = zlReversePairMap(p.cnum, added + tangentialAdded, pairs);
             zlQuadraticProblem::solveAsmExtended(*rel, p, d, added, map, pairs, values, values, method,
@@ -93,12 +91,12 @@ zlQuadraticProblem* solveExtended(zlNetScene& scene, zlQuadraticProblem& p, zlQu
         }
         return rel;
     }
-    if (scene.problemType == zlDUAL) {
+    if (form == zlSolveForm::dual) {
         if (!dual)
             return nullptr;
         if (solve) {
             dual->status = zlStatusOk;
-            if (!scene.calculation->loadDerivedMatrices(*dual)) {
+            if (plan.derivedMatrices && !scene.calculation->loadDerivedMatrices(*dual)) {
                 dual->status = zlStatusAsmNoWorkMatrices;
                 return dual;
             }
@@ -109,7 +107,7 @@ zlQuadraticProblem* solveExtended(zlNetScene& scene, zlQuadraticProblem& p, zlQu
             std::vector<double> ownGaps;
             zlDualLists(p.cnum, added + tangentialAdded, pairs, *dual, ownPairs, ownGaps);
             zlQuadraticProblem::solveAsmExtended(*dual, p, *dual, added, ownPairs, pairs, ownGaps, values,
-                                                 zlGPM, label3D);
+                                                 method, label3D);
         }
         return dual;
     }

@@ -36,16 +36,14 @@ zlChoiceFit zlSolverChoice::fit() const
 {
     if (form != zlPRIMAL && form != zlDUAL)
         return zlChoiceFit::unknown;
-    if (use3D && dualForm())
-        return zlChoiceFit::supported;
-    if (method < zlASM || method > zlLM)
-        return zlChoiceFit::unknown;
     zlRoadRequest request;
     request.form = zlFormOf(*this);
     request.method = method;
     request.is3D = use3D;
-    return zlPickSolveRoad(request) == zlSolveRoad::refused ? zlChoiceFit::unsupported
-                                                            : zlChoiceFit::supported;
+    const zlSolvePlan plan = zlPlanSolve(request);
+    if (plan.method < zlASM || plan.method > zlLM)
+        return zlChoiceFit::unknown;
+    return plan.road == zlSolveRoad::refused ? zlChoiceFit::unsupported : zlChoiceFit::supported;
 }
 
 zlSolveForm zlFormOf(const zlSolverChoice& choice)
@@ -55,27 +53,25 @@ zlSolveForm zlFormOf(const zlSolverChoice& choice)
     return choice.relativeForm() ? zlSolveForm::relative : zlSolveForm::primal;
 }
 
-zlSolveRoad zlRoadOf(const zlCalculation& calc, int net, const zlSolverChoice& choice)
+zlSolvePlan zlPlanOf(const zlCalculation& calc, int net, const zlSolverChoice& choice, zlSolveKind kind)
 {
     const zlSolveForm form = zlFormOf(choice);
-    // The 3D dual form solves by gradient projection whatever the method.
-    const int method = choice.use3D && form == zlSolveForm::dual ? zlGPM : choice.method;
     const zlQuadraticProblem* primal = calc.primalOf(net, choice.use3D);
+    if (primal)
+        return zlPlanSolve(form, choice.method, choice.use3D, kind, *primal, calc.dualOf(net, choice.use3D));
     zlRoadRequest request;
     request.form = form;
-    request.method = method;
+    request.method = choice.method;
     request.is3D = choice.use3D;
-    if (!primal)
-        return zlPickSolveRoad(request);
-    return zlPickSolveRoad(form, method, choice.use3D, *primal, calc.dualOf(net, choice.use3D));
+    request.kind = kind;
+    return zlPlanSolve(request);
 }
 
 zlQuadraticProblem* zlDerivedProblemRead(zlCalculation& calc, int net, const zlSolverChoice& choice)
 {
-    const zlSolveForm form = zlFormOf(choice);
-    if (form == zlSolveForm::primal || zlRoadOf(calc, net, choice) != zlSolveRoad::rotated)
+    if (!zlPlanOf(calc, net, choice).derivedMatrices)
         return nullptr;
-    return form == zlSolveForm::dual ? calc.dualOf(net, choice.use3D) : calc.relativeOf(net, choice.use3D);
+    return choice.dualForm() ? calc.dualOf(net, choice.use3D) : calc.relativeOf(net, choice.use3D);
 }
 
 bool zlProblemHoldsMatrices(const zlQuadraticProblem* problem)

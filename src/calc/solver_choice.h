@@ -24,10 +24,8 @@ struct zlSolverChoice {
     // The choice of the scene's fields.
     static zlSolverChoice ofScene(const zlNetScene& scene);
 
-    // Supported are the choices whose solve has a road (zlPickSolveRoad): the primal form with
-    // active set or gradient projection, the relative form with any method but Lemke's (in 3D
-    // active set or gradient projection only), and the dual form with any of the four (in 3D it
-    // solves by gradient projection whatever the method).
+    // Supported are the choices whose computation has a road (zlPlanSolve); unknown a form, or a
+    // method that runs (zlSolvePlan::method), that is none of the known ones.
     zlChoiceFit fit() const;
     bool dualForm() const;
     bool relativeForm() const;
@@ -36,12 +34,12 @@ struct zlSolverChoice {
 // The problem form the choice solves in.
 zlSolveForm zlFormOf(const zlSolverChoice& choice);
 
-// The road of the choice's solve on the net, from what its primal and dual hold.
-zlSolveRoad zlRoadOf(const zlCalculation& calc, int net, const zlSolverChoice& choice);
+// The plan of the choice's solve of the given kind on the net, from what its primal and dual hold.
+zlSolvePlan zlPlanOf(const zlCalculation& calc, int net, const zlSolverChoice& choice,
+                     zlSolveKind kind = zlSolveKind::computation);
 
-// The derived problem (dual or relative) of the net whose matrices the choice's solve reads:
-// null for the primal form, for a road on the primal's blocks or a refused one, and when the net
-// has no such problem.
+// The derived problem (dual or relative) of the net whose matrices the choice's computation reads
+// (zlSolvePlan::derivedMatrices): null when it reads none, and when the net has no such problem.
 zlQuadraticProblem* zlDerivedProblemRead(zlCalculation& calc, int net, const zlSolverChoice& choice);
 
 // The thread count of the solver settings (the window's, through the host); 0 without a window.

@@ -114,10 +114,11 @@ void zlCalculation::testSolvers(int netIndex, bool gapMode)
             // The comparison measures every form's own kernel; a refused pair reads nothing.
             zlRoadRequest request;
             request.form = r ? zlSolveForm::relative : k == zlDUAL ? zlSolveForm::dual : zlSolveForm::primal;
-            request.method = is3D && k == zlDUAL ? zlGPM : m;
+            request.method = m;
             request.is3D = is3D;
             request.ownKernels = true;
-            const bool reads = zlPickSolveRoad(request) == zlSolveRoad::rotated;
+            const zlSolvePlan plan = zlPlanSolve(request);
+            const bool reads = plan.road == zlSolveRoad::rotated;
             bool loadedR = false;
             bool loadedD = false;
             if (reads && r && R->blocks.empty())
@@ -145,12 +146,12 @@ void zlCalculation::testSolvers(int netIndex, bool gapMode)
                         P->loadWorkMatrices();
                         T = P;
                     }
-                    zlSolveWithMethod(m, *T, *P, d, false);
+                    zlSolveWithMethod(plan.method, *T, *P, d, false);
                 } else {
                     setTangentialBounds(netIndex, 2 * P->tangentialCount, P->gaps, scene->tangentialGap);
                     std::vector<zlIndexPair> pairs;
                     std::vector<double> gaps = P->gaps;
-                    int method = m;
+                    const int method = plan.method;
                     if (r) {
                         R->prepareLinearTerms(P->linearTerm, P->gaps);
                         T = R;
@@ -159,7 +160,6 @@ void zlCalculation::testSolvers(int netIndex, bool gapMode)
                         D->prepareLinearTerms(P->linearTerm, P->gaps);
                         T = D;
                         zlDualLists(P->cnum, P->tangentialCount, P->pairs, *D, pairs, gaps);
-                        method = zlGPM;
                     } else {
                         P->loadWorkMatrices();
                         T = P;

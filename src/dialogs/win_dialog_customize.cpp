@@ -126,7 +126,7 @@ bool zlWinDialogCustomize::prepareProblems()
     // the chosen method reads it.
     if (choice.relativeForm())
         for (int net = 0; net <= last; ++net) {
-            if (zlRoadOf(calc, net, choice) != zlSolveRoad::rotated ||
+            if (!zlPlanOf(calc, net, choice).derivedMatrices ||
                 zlProblemHoldsMatrices(calc.relativeOf(net, choice.use3D)))
                 continue;
             if (!zlBuildRelativeProblem(calc, net, choice.use3D)) {

@@ -930,14 +930,14 @@ void zlQuadraticProblem::solveAsm(zlQuadraticProblem& t, zlQuadraticProblem& pri
     // R and J of the last solve are given up (the run starts again from J as it is); the storage
     // of its tableau serves this run.
     std::unique_ptr<zlAsmFinish> previous = std::move(t.m_pendingFactors);
+    zlFactorRotation rotation = t.factors.rotate();
     zlAsmKernel kernel(n, t.cnum, t.pairs.data(), t.gaps.data(), t.linearTerm.data(), t.blocks, t.blockSizes,
-                       t.factors.packedForWrite(zlFactorChange::Rotate)->values.data(),
-                       t.factors.inverseForWrite(zlFactorChange::Rotate)->values.data(), t.solution.data(),
+                       rotation.packed()->values.data(), rotation.inverse()->values.data(), t.solution.data(),
                        t.activeSet.data(), t.activeForces.data());
     kernel.reuseStorage(std::move(previous));
     kernel.setDeferredFinish(true);
     const zlAsmEnd end = kernel.run(q, !warm);
-    t.factors.noteWrites(kernel.writtenPrefix());
+    rotation.close(kernel.writtenPrefix());
     t.m_pendingFactors = kernel.takeFinish();
     t.activeSet.resize(q);
 

@@ -23,6 +23,8 @@ class zlAsmFinish
     // count of the run, and releases the tableau.
     void settle(double* r, double* j);
     int size() const { return m_n; }
+    // The values at the front of R's array that settle writes.
+    std::size_t packedWrites() const { return m_unknown.size() * (m_unknown.size() + 1) / 2; }
 
   private:
     friend class zlAsmKernel;

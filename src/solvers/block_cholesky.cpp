@@ -842,8 +842,8 @@ int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const Q
     // unwritten is cleared. New ones are zero pages from the system: nothing is cleared, and the
     // pages outside the diagonal blocks are never touched.
     const bool reuse = problem.factors.makeRoom(n);
-    zlDenseMatrix& l = *problem.factors.packedForWrite(zlFactorChange::Form);
-    zlDenseMatrix& j = *problem.factors.inverseForWrite(zlFactorChange::Form);
+    zlDenseMatrix& l = *problem.factors.packedToForm();
+    zlDenseMatrix& j = *problem.factors.inverseToForm();
     std::vector<int> first = firstBlockColumns(problem.blockSizes, n);
     if (reuse) {
         clearInverseOutsideBlocks(first, n, j);
@@ -868,7 +868,7 @@ int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const Q
     zlInvertFactor(problem.blockSizes, l, j);
     zlProgramLog().writeLine(
         QString::asprintf("\nichol | size: %5i | block: %2i | time: %lf s", n, blockCount, clock.seconds()));
-    problem.factors.files().nameInit(cholName, invCholName);
+    problem.factors.nameInit(cholName, invCholName);
     auto write = [n, first = std::move(first), cholName,
                   invCholName](zlFactorWrite& w) -> std::optional<QString> {
         if (!w.packed().saveRuns(cholName, blockRuns(first, n, true))) {
@@ -907,27 +907,28 @@ bool zlRestoreInitFactors(zlQuadraticProblem& problem)
     if (written > zlPackedSize(n) / 4)
         return false;
     // The prefix the solves rotated is read back over them, and J formed anew.
-    zlDenseMatrix* l = problem.factors.packedForWrite(zlFactorChange::Rotate);
-    zlDenseMatrix* j = problem.factors.inverseForWrite(zlFactorChange::Rotate);
-    if (written > 0) {
-        QFile file(problem.factors.files().chol());
-        bool ok = l->openMatching(file);
-        char* bytes = reinterpret_cast<char*>(l->values.data());
-        const qint64 want = static_cast<qint64>(written) * 8;
-        qint64 done = 0;
-        while (ok && done < want) {
-            const qint64 got = file.read(bytes + done, want - done);
-            ok = got > 0;
-            done += std::max<qint64>(got, 0);
-        }
-        if (!ok) {
-            problem.factors.disown();
-            return false;
-        }
-        if (QSysInfo::ByteOrder != QSysInfo::LittleEndian)
-            zlDecodeDoubles(bytes, l->values.data(), written);
-    }
-    clearInverseOutsideBlocks(firstBlockColumns(problem.blockSizes, n), n, *j);
-    zlInvertFactor(problem.blockSizes, *l, *j);
-    return true;
+    const QString chol = problem.factors.files().chol();
+    const std::vector<int>& sizes = problem.blockSizes;
+    return problem.factors.restoreInit(
+        [&chol, &sizes, n](zlDenseMatrix& l, zlDenseMatrix& j, std::size_t prefix) {
+            if (prefix > 0) {
+                QFile file(chol);
+                bool ok = l.openMatching(file);
+                char* bytes = reinterpret_cast<char*>(l.values.data());
+                const qint64 want = static_cast<qint64>(prefix) * 8;
+                qint64 done = 0;
+                while (ok && done < want) {
+                    const qint64 got = file.read(bytes + done, want - done);
+                    ok = got > 0;
+                    done += std::max<qint64>(got, 0);
+                }
+                if (!ok)
+                    return false;
+                if (QSysInfo::ByteOrder != QSysInfo::LittleEndian)
+                    zlDecodeDoubles(bytes, l.values.data(), prefix);
+            }
+            clearInverseOutsideBlocks(firstBlockColumns(sizes, n), n, j);
+            zlInvertFactor(sizes, l, j);
+            return true;
+        });
 }

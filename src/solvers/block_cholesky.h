@@ -48,10 +48,10 @@ void zlFactorProduct(int n, const double* m, std::size_t ldm, zlDenseMatrix& b);
 
 // Forms the init factors of the problem again in memory after active-set runs wrote the first
 // initWrites values of R's array and rotated J: those values are read back from the init factor file and J is
-// the inverse factor of the factor once more (the bits the factorisation gave); the caller notes
-// the factors restored. False, with nothing changed, when the problem holds no such factors or the
-// runs wrote too much of R for this to be worth it; false with the init prefix given up when the
-// file does not serve.
+// the inverse factor of the factor once more (the bits the factorisation gave), and the store
+// holds them as Written (zlFactorStore::restoreInit). False, with nothing changed, when the problem holds no
+// such factors or the runs wrote too much of R for this to be worth it; false with the init prefix given up
+// when the file does not serve.
 bool zlRestoreInitFactors(zlQuadraticProblem& problem);
 
 // b = a^-1 for the symmetric positive definite n x n a (lower triangle and diagonal read); b is

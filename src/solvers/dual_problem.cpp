@@ -233,15 +233,15 @@ std::unique_ptr<zlQuadraticProblem> derivedProblem(const zlQuadraticProblem& pri
     p->solution.assign(std::size_t(count), 0.0);
     p->activeForces.assign(std::size_t(count), 0.0);
     p->matrixFile = primal.matrixFile + matrixSuffix;
-    p->factors.files().nameInit(primal.factors.files().chol() + factorSuffix,
-                                primal.factors.files().invChol() + factorSuffix);
+    p->factors.nameInit(primal.factors.files().chol() + factorSuffix,
+                        primal.factors.files().invChol() + factorSuffix);
     // The current factors, active set and forces of the form's own solves sit beside the
     // primal's; a name the primal has not got stays empty, and nothing is written under it.
     auto beside = [factorSuffix](const QString& name) {
         return name.isEmpty() ? QString() : name + factorSuffix;
     };
-    p->factors.files().renameCurrent(beside(primal.factors.files().currentChol()),
-                                     beside(primal.factors.files().currentInvChol()));
+    p->factors.nameCurrent(beside(primal.factors.files().currentChol()),
+                           beside(primal.factors.files().currentInvChol()));
     p->activeSetFile = beside(primal.activeSetFile);
     p->activeForcesFile = beside(primal.activeForcesFile);
     return p;

@@ -46,14 +46,14 @@ bool zlQuadraticProblem::solveAsmExtended(zlQuadraticProblem& t, zlQuadraticProb
     // R and J of the last solve are given up; the storage of its tableau serves this run.
     t.writeKeptCurrent();
     std::unique_ptr<zlAsmFinish> previous = std::move(t.m_pendingFactors);
+    zlFactorRotation rotation = t.factors.rotate();
     zlAsmKernel kernel(n, rows, pairs.data(), gaps.data(), t.linearTerm.data(), t.blocks, t.blockSizes,
-                       t.factors.packedForWrite(zlFactorChange::Rotate)->values.data(),
-                       t.factors.inverseForWrite(zlFactorChange::Rotate)->values.data(), t.solution.data(),
+                       rotation.packed()->values.data(), rotation.inverse()->values.data(), t.solution.data(),
                        t.activeSet.data(), t.activeForces.data());
     kernel.reuseStorage(std::move(previous));
     kernel.setDeferredFinish(true);
     const zlAsmEnd end = kernel.run(q, true);
-    t.factors.noteWrites(kernel.writtenPrefix());
+    rotation.close(kernel.writtenPrefix());
     t.m_pendingFactors = kernel.takeFinish();
     t.activeSet.resize(q);
     return zlEndExtendedSolve(t, primal, dual, extra, primalPairs, primalGaps, end, q, clock.seconds(),

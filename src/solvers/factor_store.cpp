@@ -36,6 +36,115 @@ const char* zlFactorPlaceName(zlFactorPlace place)
     return "?";
 }
 
+const char* zlFactorCallName(zlFactorCall call)
+{
+    switch (call) {
+    case zlFactorCall::makeRoom:
+        return "makeRoom";
+    case zlFactorCall::form:
+        return "form";
+    case zlFactorCall::rotate:
+        return "rotate";
+    case zlFactorCall::computed:
+        return "computed";
+    case zlFactorCall::writerWrote:
+        return "waitForWriter (written)";
+    case zlFactorCall::writerGavePacked:
+        return "waitForWriter (packed given back)";
+    case zlFactorCall::writerGaveAll:
+        return "waitForWriter (given back)";
+    case zlFactorCall::writerFailed:
+        return "waitForWriter (not written)";
+    case zlFactorCall::disown:
+        return "disown";
+    case zlFactorCall::heldAsCurrent:
+        return "heldAsCurrent";
+    case zlFactorCall::restoreInit:
+        return "restoreInit";
+    case zlFactorCall::restoreFailed:
+        return "restoreInit (failed)";
+    case zlFactorCall::readBack:
+        return "readBack";
+    case zlFactorCall::readCurrent:
+        return "readCurrent";
+    case zlFactorCall::readFailed:
+        return "read (failed)";
+    case zlFactorCall::giveBack:
+        return "giveBack";
+    case zlFactorCall::namedFit:
+        return "namedInFiles (fit)";
+    case zlFactorCall::namedUnfit:
+        return "namedInFiles (not fit)";
+    case zlFactorCall::renameInit:
+        return "nameInit (other names)";
+    case zlFactorCall::clear:
+        return "clear";
+    }
+    return "?";
+}
+
+namespace
+{
+using P = zlFactorPlace;
+using C = zlFactorCall;
+// Every place but Computed: the calls wait for the writer first, so they never start there.
+constexpr zlFactorPlaces settled = zlPlaceSet({P::None, P::Written, P::PackedGivenBack, P::GivenBack, P::Room,
+                                               P::Formed, P::Rotated, P::Current, P::Unwritten});
+// The factors in memory, whatever their values (not the files' alone).
+constexpr zlFactorPlaces held =
+    zlPlaceSet({P::Room, P::Formed, P::Rotated, P::Current, P::Unwritten, P::Written});
+} // namespace
+
+const std::vector<zlFactorMove>& zlFactorMoves()
+{
+    static const std::vector<zlFactorMove> moves = {
+        {C::makeRoom, settled, P::Room, false, "storage of the order is made whatever was held"},
+        {C::form, held, P::Formed, false, ""},
+        {C::form, zlPlaceBit(P::PackedGivenBack), P::GivenBack, false, "the inverse alone is of no use"},
+        {C::form, zlPlaceBit(P::None), P::None, true, "nothing in memory to form in"},
+        {C::form, zlPlaceBit(P::GivenBack), P::GivenBack, true, "nothing in memory to form in"},
+        {C::rotate, held, P::Rotated, false, "the init prefix is kept"},
+        {C::rotate, zlPlaceBit(P::None), P::None, true, "nothing in memory to rotate"},
+        {C::rotate, zlPlaceBit(P::GivenBack), P::GivenBack, true, "nothing in memory to rotate"},
+        {C::rotate, zlPlaceBit(P::PackedGivenBack), P::PackedGivenBack, true, "no packed factor to rotate"},
+        {C::computed, zlPlaceBit(P::Formed), P::Computed, false, ""},
+        {C::computed, settled & ~zlPlaceBit(P::Formed), P::Computed, true,
+         "only formed factors are computed"},
+        {C::writerWrote, zlPlaceBit(P::Computed), P::Written, false, ""},
+        {C::writerGavePacked, zlPlaceBit(P::Computed), P::PackedGivenBack, false, ""},
+        {C::writerGaveAll, zlPlaceBit(P::Computed), P::GivenBack, false, ""},
+        {C::writerFailed, zlPlaceBit(P::Computed), P::Unwritten, false, ""},
+        {C::disown, held, P::Room, false, ""},
+        {C::disown, zlPlaceBit(P::PackedGivenBack), P::GivenBack, false, "the inverse alone is of no use"},
+        {C::heldAsCurrent, held, P::Current, false, ""},
+        {C::heldAsCurrent, zlPlaceBit(P::PackedGivenBack), P::GivenBack, false,
+         "the inverse alone is of no use"},
+        {C::restoreInit, zlPlaceBit(P::Rotated), P::Written, false, ""},
+        {C::restoreFailed, zlPlaceBit(P::Rotated), P::Room, false, "what the rotation left is nobody's"},
+        {C::readBack, settled, P::Written, false, "the files are read into whatever storage there is"},
+        {C::readCurrent, settled, P::Current, false, "the files are read into whatever storage there is"},
+        {C::readFailed, held, P::Room, false, "what the failed read left is nobody's"},
+        {C::readFailed, zlPlaceSet({P::GivenBack, P::PackedGivenBack}), P::GivenBack, false,
+         "the factors stay in their files"},
+        {C::giveBack, zlPlaceSet({P::Written, P::PackedGivenBack}), P::GivenBack, false, ""},
+        {C::namedFit, settled, P::GivenBack, false, "nothing is kept in memory"},
+        {C::namedUnfit, settled & ~zlPlaceBit(P::None), P::None, false, "nothing is kept in memory"},
+        {C::renameInit, zlPlaceBit(P::Written), P::Room, false, "the memory is no longer the named files'"},
+        {C::renameInit, zlPlaceSet({P::PackedGivenBack, P::GivenBack}), P::None, false,
+         "the factors are in files no longer named"},
+        {C::clear, settled & ~zlPlaceBit(P::None), P::None, false, "everything held is given up"},
+    };
+    return moves;
+}
+
+const zlFactorMove* zlFactorMoveOf(zlFactorCall call, zlFactorPlace from)
+{
+    for (const zlFactorMove& move : zlFactorMoves())
+        if (move.call == call && (move.from & zlPlaceBit(from)))
+            return &move;
+    return nullptr;
+}
+
 QString zlUnwrittenFileLine(const char* what, const QString& name, const QString& reason)
 {
     return QStringLiteral("\nError: the ") + QLatin1String(what) +
@@ -69,7 +178,22 @@ void zlFactorWrite::inverseWritten()
     }
 }
 
-std::function<void(zlFactorPlace, const char*)> zlFactorStore::unexpected;
+std::function<void(zlFactorPlace, zlFactorCall)> zlFactorStore::unexpected;
+
+zlFactorRotation::~zlFactorRotation()
+{
+    // What the rotation wrote is not known: no prefix of the init factor is either.
+    if (!m_closed)
+        m_store.m_initWrites = zlFactorStore::noInitFactors;
+}
+
+void zlFactorRotation::close(std::size_t prefix)
+{
+    m_closed = true;
+    std::size_t& known = m_store.m_initWrites;
+    if (known != zlFactorStore::noInitFactors && prefix > known)
+        known = prefix;
+}
 
 zlFactorStore::~zlFactorStore()
 {
@@ -100,18 +224,22 @@ const zlDenseMatrix* zlFactorStore::inverse() const
     return m_inverse.get();
 }
 
-zlDenseMatrix* zlFactorStore::packedForWrite(zlFactorChange change)
+zlDenseMatrix* zlFactorStore::packedToForm()
 {
-    leaveFiles(change == zlFactorChange::Rotate ? zlFactorPlace::Rotated : zlFactorPlace::Formed,
-               "packedForWrite");
+    leaveFiles(zlFactorCall::form);
     return m_packed.get();
 }
 
-zlDenseMatrix* zlFactorStore::inverseForWrite(zlFactorChange change)
+zlDenseMatrix* zlFactorStore::inverseToForm()
 {
-    leaveFiles(change == zlFactorChange::Rotate ? zlFactorPlace::Rotated : zlFactorPlace::Formed,
-               "inverseForWrite");
+    leaveFiles(zlFactorCall::form);
     return m_inverse.get();
+}
+
+zlFactorRotation zlFactorStore::rotate()
+{
+    leaveFiles(zlFactorCall::rotate);
+    return zlFactorRotation(*this, m_packed.get(), m_inverse.get());
 }
 
 const zlDenseMatrix* zlFactorStore::initInverse(int n) const
@@ -124,7 +252,7 @@ const zlDenseMatrix* zlFactorStore::initInverse(int n) const
 bool zlFactorStore::makeRoom(int n)
 {
     waitForWriter();
-    m_place = zlFactorPlace::Room;
+    go(zlFactorCall::makeRoom);
     m_initWrites = noInitFactors;
     if (m_inverse && m_inverse->rows == n && m_inverse->cols == n && m_packed && m_packed->isPacked() &&
         m_packed->rows == n)
@@ -140,7 +268,7 @@ bool zlFactorStore::makeRoom(int n)
 void zlFactorStore::computed(std::function<std::optional<QString>(zlFactorWrite&)> write, bool giveBack)
 {
     waitForWriter();
-    move({zlFactorPlace::Formed}, zlFactorPlace::Computed, "computed");
+    go(zlFactorCall::computed);
     auto job = std::make_shared<zlFactorWrite>(m_packed.get(), m_inverse.get(), giveBack);
     if (giveBack)
         job->m_packed = std::move(m_packed);
@@ -180,9 +308,9 @@ void zlFactorStore::waitForWriter() const
         m_initWrites = noInitFactors;
         if (given & zlFactorWrite::packedGone) {
             m_inverse.reset();
-            m_place = zlFactorPlace::GivenBack;
+            go(zlFactorCall::writerGaveAll);
         } else {
-            m_place = zlFactorPlace::Unwritten;
+            go(zlFactorCall::writerFailed);
         }
         // Factors asked for without file names are kept in memory only; a write that failed is
         // reported whatever the name.
@@ -190,81 +318,125 @@ void zlFactorStore::waitForWriter() const
             zlProgramLog().writeLine(zlUnwrittenFileLine("block factor", unwritten->name, unwritten->reason));
     } else if (given & zlFactorWrite::inverseGone) {
         m_initWrites = noInitFactors;
-        m_place = zlFactorPlace::GivenBack;
+        go(zlFactorCall::writerGaveAll);
     } else if (given & zlFactorWrite::packedGone) {
         m_initWrites = noInitFactors;
-        m_place = zlFactorPlace::PackedGivenBack;
+        go(zlFactorCall::writerGavePacked);
     } else {
-        m_place = zlFactorPlace::Written;
+        go(zlFactorCall::writerWrote);
     }
 }
 
-void zlFactorStore::move(std::initializer_list<zlFactorPlace> from, zlFactorPlace to, const char* call) const
+void zlFactorStore::go(zlFactorCall call) const
 {
+    const zlFactorMove* move = zlFactorMoveOf(call, m_place);
+    if (!move)
+        return;
     const zlFactorPlace before = m_place;
-    m_place = to;
-    for (const zlFactorPlace allowed : from)
-        if (before == allowed)
-            return;
-    fault(before, call);
+    m_place = move->to;
+    if (move->fault)
+        fault(before, call);
 }
 
-void zlFactorStore::fault(zlFactorPlace at, const char* call)
+void zlFactorStore::fault(zlFactorPlace at, zlFactorCall call)
 {
+    const char* name = zlFactorCallName(call);
     zlProgramLog().writeLine(QStringLiteral("\nError: the factor store was asked for ") +
-                             QLatin1String(call) + QStringLiteral(" in the place \"") +
+                             QLatin1String(name) + QStringLiteral(" in the place \"") +
                              QLatin1String(zlFactorPlaceName(at)) +
                              QStringLiteral("\", which its transitions do not start from"));
     if (unexpected)
         unexpected(at, call);
     else
-        Q_ASSERT_X(false, call, "a factor store transition from a place it does not start from");
+        Q_ASSERT_X(false, name, "a factor store transition from a place it does not start from");
 }
 
-void zlFactorStore::leaveFiles(zlFactorPlace to, const char* call)
+void zlFactorStore::leaveFiles(zlFactorCall call)
 {
     waitForWriter();
-    using P = zlFactorPlace;
-    const bool write = to == P::Formed || to == P::Rotated;
-    // Nothing in memory stays so; a writer finds nothing to write in.
-    if (m_place == P::None || m_place == P::GivenBack ||
-        (to == P::Rotated && m_place == P::PackedGivenBack)) {
-        if (write)
-            fault(m_place, call);
-        return;
-    }
-    if (to != P::Rotated)
+    const zlFactorPlace before = m_place;
+    go(call);
+    // Only a rotation keeps the init prefix; it drops it itself when it is not closed.
+    if (call != zlFactorCall::rotate)
         m_initWrites = noInitFactors;
-    if (m_place == P::PackedGivenBack) {
-        // The inverse alone is of no use once it is not its file's.
+    // The inverse alone is of no use once it is not its file's.
+    if (before == zlFactorPlace::PackedGivenBack && m_place == zlFactorPlace::GivenBack)
         m_inverse.reset();
-        m_place = P::GivenBack;
-        return;
-    }
-    move({P::Room, P::Formed, P::Rotated, P::Current, P::Unwritten, P::Written}, to, call);
 }
 
 void zlFactorStore::disown()
 {
-    leaveFiles(zlFactorPlace::Room, "disown");
+    leaveFiles(zlFactorCall::disown);
 }
 
 void zlFactorStore::heldAsCurrent()
 {
-    leaveFiles(zlFactorPlace::Current, "heldAsCurrent");
+    leaveFiles(zlFactorCall::heldAsCurrent);
 }
 
-void zlFactorStore::restored()
+bool zlFactorStore::restoreInit(
+    const std::function<bool(zlDenseMatrix& packed, zlDenseMatrix& inverse, std::size_t prefix)>& form)
 {
     waitForWriter();
-    move({zlFactorPlace::Rotated}, zlFactorPlace::Written, "restored");
+    if (m_initWrites == noInitFactors || !m_packed || !m_inverse || m_place != zlFactorPlace::Rotated)
+        return false;
+    if (!form(*m_packed, *m_inverse, m_initWrites)) {
+        m_initWrites = noInitFactors;
+        go(zlFactorCall::restoreFailed);
+        return false;
+    }
+    go(zlFactorCall::restoreInit);
     m_initWrites = 0;
+    return true;
 }
 
-bool zlFactorStore::read(int n, const QString& chol, const QString& invChol, zlFactorPlace after)
+void zlFactorStore::nameInit(const QString& chol, const QString& invChol)
 {
     waitForWriter();
-    const zlFactorPlace before = m_place;
+    if (chol != m_files.m_chol || invChol != m_files.m_invChol) {
+        const zlFactorPlace before = m_place;
+        go(zlFactorCall::renameInit);
+        if (m_place != before) {
+            m_initWrites = noInitFactors;
+            if (m_place == zlFactorPlace::None) {
+                m_inverse.reset();
+                m_packed.reset();
+            }
+        }
+    }
+    m_files.m_chol = chol;
+    m_files.m_invChol = invChol;
+}
+
+void zlFactorStore::nameCurrent(const QString& chol, const QString& invChol)
+{
+    m_files.m_currentChol = chol;
+    m_files.m_currentInvChol = invChol;
+}
+
+void zlFactorStore::keepCurrent()
+{
+    m_files.m_currentIsInit = false;
+    m_files.m_currentKept = true;
+}
+
+bool zlFactorStore::takeKept()
+{
+    const bool kept = m_files.m_currentKept;
+    m_files.m_currentKept = false;
+    return kept;
+}
+
+void zlFactorStore::initAsCurrent(const QString& chol, const QString& invChol)
+{
+    m_files.m_currentKept = false;
+    nameCurrent(chol, invChol);
+    m_files.m_currentIsInit = true;
+}
+
+bool zlFactorStore::read(int n, const QString& chol, const QString& invChol, zlFactorCall call)
+{
+    waitForWriter();
     // Matrices of the right form are read into as they are: no fresh storage.
     auto invStorage = zlDenseMatrix::Storage::Used, cholStorage = zlDenseMatrix::Storage::Used;
     if (!m_inverse || m_inverse->rows != n || m_inverse->cols != n) {
@@ -278,18 +450,15 @@ bool zlFactorStore::read(int n, const QString& chol, const QString& invChol, zlF
     m_initWrites = noInitFactors;
     const bool ok = m_inverse->load(invChol, invStorage) && m_packed->load(chol, cholStorage);
     if (ok) {
-        m_place = after;
+        go(call);
         return true;
     }
     // What a failed read left in the storage is nobody's factor: factors that were only in their
     // files stay there, and a store that held none holds none.
-    if (before == zlFactorPlace::None || before == zlFactorPlace::GivenBack ||
-        before == zlFactorPlace::PackedGivenBack) {
+    go(zlFactorCall::readFailed);
+    if (m_place == zlFactorPlace::None || m_place == zlFactorPlace::GivenBack) {
         m_inverse.reset();
         m_packed.reset();
-        m_place = before == zlFactorPlace::None ? zlFactorPlace::None : zlFactorPlace::GivenBack;
-    } else {
-        m_place = zlFactorPlace::Room;
     }
     return false;
 }
@@ -301,7 +470,7 @@ void zlFactorStore::giveBack()
     m_inverse.reset();
     m_packed.reset();
     m_initWrites = noInitFactors;
-    m_place = zlFactorPlace::GivenBack;
+    go(zlFactorCall::giveBack);
 }
 
 bool zlFactorStore::giveBackWhenWritten()
@@ -319,8 +488,11 @@ bool zlFactorStore::giveBackWhenWritten()
 
 void zlFactorStore::namedInFiles(bool fit)
 {
-    clear();
-    m_place = fit ? zlFactorPlace::GivenBack : zlFactorPlace::None;
+    waitForWriter();
+    m_inverse.reset();
+    m_packed.reset();
+    m_initWrites = noInitFactors;
+    go(fit ? zlFactorCall::namedFit : zlFactorCall::namedUnfit);
 }
 
 void zlFactorStore::clear()
@@ -329,45 +501,5 @@ void zlFactorStore::clear()
     m_inverse.reset();
     m_packed.reset();
     m_initWrites = noInitFactors;
-    m_place = zlFactorPlace::None;
-}
-
-void zlFactorFileNames::nameInit(const QString& chol, const QString& invChol)
-{
-    m_chol = chol;
-    m_invChol = invChol;
-}
-
-void zlFactorFileNames::nameCurrent(const QString& chol, const QString& invChol)
-{
-    if (!chol.isEmpty())
-        m_currentChol = chol;
-    if (!invChol.isEmpty())
-        m_currentInvChol = invChol;
-}
-
-void zlFactorFileNames::renameCurrent(const QString& chol, const QString& invChol)
-{
-    m_currentChol = chol;
-    m_currentInvChol = invChol;
-}
-
-void zlFactorFileNames::keepCurrent()
-{
-    m_currentIsInit = false;
-    m_currentKept = true;
-}
-
-bool zlFactorFileNames::takeKept()
-{
-    const bool kept = m_currentKept;
-    m_currentKept = false;
-    return kept;
-}
-
-void zlFactorFileNames::initAsCurrent(const QString& chol, const QString& invChol)
-{
-    m_currentKept = false;
-    renameCurrent(chol, invChol);
-    m_currentIsInit = true;
+    go(zlFactorCall::clear);
 }

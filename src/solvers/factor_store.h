@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 // Where the factors are. Each place in memory that is not the files' says how the factors got
 // there; those places behave alike and differ in what a reader of the log or a test learns.
@@ -81,14 +82,6 @@ class zlFactorWrite
     std::unique_ptr<zlDenseMatrix> m_inverse;
 };
 
-// What a writer of the factors in memory does to them: the store's place follows.
-enum class zlFactorChange {
-    // A solve rotates them in place (Rotated): the init prefix is kept, noteWrites follows.
-    Rotate,
-    // The caller forms factors of its own in the storage held (Formed), no file's.
-    Form,
-};
-
 // The names of a problem's factor files: the init factors (what a factorisation wrote, or the
 // caches named) and a solve's current copies, with what is known of those copies.
 class zlFactorFileNames
@@ -105,24 +98,9 @@ class zlFactorFileNames
     // The current factors are kept in memory and not yet written to the current files.
     bool currentKept() const { return m_currentKept; }
 
-    // The init factor files.
-    void nameInit(const QString& chol, const QString& invChol);
-    // The current copies' files; an empty name keeps the one named before.
-    void nameCurrent(const QString& chol, const QString& invChol);
-    // The current copies' files as given, empty ones too.
-    void renameCurrent(const QString& chol, const QString& invChol);
-    // The current factors stay in memory; they go to their files when something changes them.
-    void keepCurrent();
-    // The kept current factors are about to be written (true), or none were kept (false).
-    bool takeKept();
-    // The kept current factors are given up unwritten.
-    void forgetKept() { m_currentKept = false; }
-    // The current factors were written to the current files.
-    void currentWritten() { m_currentIsInit = false; }
-    // The init factors are the current ones, under the given names, with no copy written.
-    void initAsCurrent(const QString& chol, const QString& invChol);
-
   private:
+    // Only the store names the files: a name changes with what the store's place says of them.
+    friend class zlFactorStore;
     QString m_chol;
     QString m_invChol;
     QString m_currentChol;
@@ -131,31 +109,98 @@ class zlFactorFileNames
     bool m_currentIsInit = false;
 };
 
+// The calls that move the store, as its table of moves names them. A call whose outcome decides
+// the place has a name for each outcome.
+enum class zlFactorCall {
+    makeRoom,
+    form,             // packedToForm, inverseToForm
+    rotate,           // rotate: a zlFactorRotation opens
+    computed,         // the writer starts
+    writerWrote,      // waitForWriter: both files written, nothing given back
+    writerGavePacked, // waitForWriter: both written, the packed factor given back
+    writerGaveAll,    // waitForWriter: both given back, or a file failed after the packed factor went
+    writerFailed,     // waitForWriter: a file not written (or the write threw), nothing given back
+    disown,
+    heldAsCurrent,
+    restoreInit,   // the init factors formed again from the rotated ones
+    restoreFailed, // the prefix could not be read back
+    readBack,
+    readCurrent,
+    readFailed, // readBack or readCurrent: a file that does not load
+    giveBack,
+    namedFit,   // namedInFiles(true)
+    namedUnfit, // namedInFiles(false)
+    renameInit, // nameInit with other names than the ones named
+    clear,
+};
+const char* zlFactorCallName(zlFactorCall call);
+
+// A set of places, one bit each.
+using zlFactorPlaces = unsigned;
+constexpr zlFactorPlaces zlPlaceBit(zlFactorPlace place)
+{
+    return 1u << static_cast<unsigned>(place);
+}
+constexpr zlFactorPlaces zlPlaceSet(std::initializer_list<zlFactorPlace> places)
+{
+    zlFactorPlaces set = 0;
+    for (const zlFactorPlace p : places)
+        set |= zlPlaceBit(p);
+    return set;
+}
+
+// One move of the table: the call from any of the places leads to `to`; a fault row is a call
+// the store does not expect from there (reported, and the move is still made).
+struct zlFactorMove {
+    zlFactorCall call;
+    zlFactorPlaces from;
+    zlFactorPlace to;
+    bool fault;
+    const char* why; // one line where the row is not plain
+};
+
+// The table of moves. A call from a place no row lists leaves the place as it is (and is no
+// fault): a read, a give-back of factors that are not the files', a drop of nothing.
+const std::vector<zlFactorMove>& zlFactorMoves();
+// The row of the call from the place; null when none lists it.
+const zlFactorMove* zlFactorMoveOf(zlFactorCall call, zlFactorPlace from);
+
+class zlFactorStore;
+
+// A rotation of the factors in place by a solve: the store is Rotated while it is open. Closing
+// it with the prefix of R's array the rotation wrote keeps the init prefix known, so that the
+// init factors can be formed again from the rest; a rotation that ends unclosed drops the prefix,
+// and the init factors are read from their files again.
+class zlFactorRotation
+{
+  public:
+    zlFactorRotation(const zlFactorRotation&) = delete;
+    zlFactorRotation& operator=(const zlFactorRotation&) = delete;
+    ~zlFactorRotation();
+
+    // The factors to rotate; null where the store holds none.
+    zlDenseMatrix* packed() const { return m_packed; }
+    zlDenseMatrix* inverse() const { return m_inverse; }
+    // The rotation wrote the first prefix values of R's array and nothing beyond them.
+    void close(std::size_t prefix);
+
+  private:
+    friend class zlFactorStore;
+    zlFactorRotation(zlFactorStore& store, zlDenseMatrix* packed, zlDenseMatrix* inverse)
+        : m_store(store), m_packed(packed), m_inverse(inverse)
+    {
+    }
+    zlFactorStore& m_store;
+    zlDenseMatrix* m_packed;
+    zlDenseMatrix* m_inverse;
+    bool m_closed = false;
+};
+
 // The one owner of a problem's factors and their file names. The read accessors wait for the
 // writer first and hand out only what the place holds in memory: nothing once it is given back,
-// and nothing to change. A caller that changes the factors asks for them with what it does
-// (packedForWrite, inverseForWrite), and the store moves to the place that says so.
-//
-// Transitions (a call from a place not listed is a fault: zlFactorStore::unexpected; any other
-// call leaves the place as it is):
-//   makeRoom          any -> Room (storage of the order, for factors to be formed in)
-//   forWrite Form     Room, Formed, Rotated, Current, Unwritten, Written -> Formed;
-//                     PackedGivenBack -> GivenBack (the inverse of no use alone)
-//   forWrite Rotate   Room, Formed, Rotated, Current, Unwritten, Written -> Rotated
-//   computed          Formed -> Computed (the writer starts)
-//   waitForWriter     Computed -> Written, PackedGivenBack, GivenBack (what the write gave back)
-//                     or Unwritten (a file not written, or the write failed)
-//   disown            Room, Formed, Rotated, Current, Unwritten, Written -> Room;
-//                     PackedGivenBack -> GivenBack; None, GivenBack stay
-//   heldAsCurrent     Room, Formed, Rotated, Current, Unwritten, Written -> Current;
-//                     PackedGivenBack -> GivenBack; None, GivenBack stay
-//   restored          Rotated -> Written (the init factors formed again in memory)
-//   readBack          any -> Written; on failure Room, or GivenBack/None as before
-//   readCurrent       any -> Current; on failure as readBack
-//   giveBack          Written, PackedGivenBack -> GivenBack
-//   giveBackWhenWritten  Computed (give-back write) -> Computed, the inverse handed to the write
-//   namedInFiles      None -> GivenBack (files that fit) or None
-//   clear             any -> None
+// and nothing to change. A caller that changes the factors says how (packedToForm, rotate), and
+// the store moves to the place that says so; the file names change only through the store's
+// calls, which keep the place true to them. Every move is a row of zlFactorMoves().
 class zlFactorStore
 {
   public:
@@ -177,14 +222,30 @@ class zlFactorStore
 
     // The names of the factor files.
     const zlFactorFileNames& files() const { return m_files; }
-    zlFactorFileNames& files() { return m_files; }
+    // The init factor files. Other names than the ones the factors in memory or in files are
+    // held for disown those: the factors are read from the new files when next needed.
+    void nameInit(const QString& chol, const QString& invChol);
+    // The current copies' files, as given (an empty name names none).
+    void nameCurrent(const QString& chol, const QString& invChol);
+    // The current factors stay in memory; they go to their files when something changes them.
+    void keepCurrent();
+    // The kept current factors are about to be written (true), or none were kept (false).
+    bool takeKept();
+    // The kept current factors are given up unwritten.
+    void forgetKept() { m_files.m_currentKept = false; }
+    // The current factors were written to the current files.
+    void currentWritten() { m_files.m_currentIsInit = false; }
+    // The init factors are the current ones, under the given names, with no copy written.
+    void initAsCurrent(const QString& chol, const QString& invChol);
 
     // The matrices in memory, after the wait for the writer; null where the place holds none.
     const zlDenseMatrix* packed() const;
     const zlDenseMatrix* inverse() const;
-    // The same, to be changed as the change says: the place moves first (see the table).
-    zlDenseMatrix* packedForWrite(zlFactorChange change);
-    zlDenseMatrix* inverseForWrite(zlFactorChange change);
+    // The same, for the caller to form factors of its own in (Formed; no file's).
+    zlDenseMatrix* packedToForm();
+    zlDenseMatrix* inverseToForm();
+    // The factors, for a solve to rotate in place (Rotated while the rotation is open).
+    zlFactorRotation rotate();
     // The inverse factor of order n as its file holds it, read without waiting: the writer reads
     // it too, and gives it back only after giveBackWhenWritten. Null when the place holds no such
     // inverse or it was let go.
@@ -195,12 +256,6 @@ class zlFactorStore
     // is known.
     static constexpr std::size_t noInitFactors = static_cast<std::size_t>(-1);
     std::size_t initWrites() const { return m_initWrites; }
-    // A solve on the factors wrote the first prefix values of R's array.
-    void noteWrites(std::size_t prefix)
-    {
-        if (m_initWrites != noInitFactors && prefix > m_initWrites)
-            m_initWrites = prefix;
-    }
 
     // Storage of order n: matrices of that form are kept as they are (true), others replaced by
     // fresh zeros (false). The place becomes Room with no init prefix.
@@ -218,16 +273,20 @@ class zlFactorStore
     void disown();
     // The factors in memory are a solve's current ones, kept there in place of their files.
     void heldAsCurrent();
-    // The init factors were formed again in memory (their prefix read back, J inverted anew).
-    void restored();
+    // The init factors formed again in memory from rotated ones whose init prefix is known:
+    // form gets the packed factor, its inverse and the prefix, reads the prefix back from the
+    // init file and forms the inverse anew. True (Written) when it did; false when no prefix is
+    // known (nothing moves) or form failed (the factors are disowned).
+    bool restoreInit(
+        const std::function<bool(zlDenseMatrix& packed, zlDenseMatrix& inverse, std::size_t prefix)>& form);
     // The init factors of order n read from their files into the storage held (made where none
     // of the form is). A file that does not load leaves factors that were only in their files
     // there (or none), and other storage as Room.
-    bool readBack(int n) { return read(n, m_files.chol(), m_files.invChol(), zlFactorPlace::Written); }
+    bool readBack(int n) { return read(n, m_files.chol(), m_files.invChol(), zlFactorCall::readBack); }
     // Other factors of order n (a solve's current ones) read from their files.
     bool readCurrent(int n, const QString& chol, const QString& invChol)
     {
-        return read(n, chol, invChol, zlFactorPlace::Current);
+        return read(n, chol, invChol, zlFactorCall::readCurrent);
     }
     // The factors their files hold are given up in memory.
     void giveBack();
@@ -240,18 +299,21 @@ class zlFactorStore
     void clear();
 
     // Called on a call from a place the table does not allow, after the program log reported it
-    // (the move is still made where there are factors to move). Tests set it to see the fault; without it a
-    // debug build asserts.
-    static std::function<void(zlFactorPlace from, const char* call)> unexpected;
+    // (the move is still made where there are factors to move). Tests set it to see the fault;
+    // without it a debug build asserts.
+    static std::function<void(zlFactorPlace from, zlFactorCall call)> unexpected;
 
   private:
-    bool read(int n, const QString& chol, const QString& invChol, zlFactorPlace after);
-    // Moves to the place, or reports the fault when the current place is not in from.
-    void move(std::initializer_list<zlFactorPlace> from, zlFactorPlace to, const char* call) const;
+    friend class zlFactorRotation;
+    bool read(int n, const QString& chol, const QString& invChol, zlFactorCall call);
+    // Makes the call's move from the current place, by its row (none: the place stays); reports a
+    // fault row.
+    void go(zlFactorCall call) const;
     // Reports a call from a place the table does not allow.
-    static void fault(zlFactorPlace at, const char* call);
-    // The move of a write access, disown and heldAsCurrent: the factors in memory become to.
-    void leaveFiles(zlFactorPlace to, const char* call);
+    static void fault(zlFactorPlace at, zlFactorCall call);
+    // The move of a write access, disown and heldAsCurrent: the factors in memory leave their
+    // files' place.
+    void leaveFiles(zlFactorCall call);
 
     zlFactorFileNames m_files;
     // The wait settles these: const readers wait too.

@@ -391,9 +391,8 @@ void zlQuadraticProblemFreePart::asmKernelJoined()
     writeKeptCurrent();
     dropPendingFactors();
     zlAsmKernel kernel(n, m, reducedPairs.data(), reducedGaps.data(), reducedLoads.data(), lent, joined.sizes,
-                       factors.packedForWrite(zlFactorChange::Form)->values.data(),
-                       factors.inverseForWrite(zlFactorChange::Form)->values.data(), solution.data(),
-                       activeSet.data(), activeForces.data());
+                       factors.packedToForm()->values.data(), factors.inverseToForm()->values.data(),
+                       solution.data(), activeSet.data(), activeForces.data());
     kernel.setRefreshRatio(0.001);
     int q = 0;
     kernel.run(q, true);

@@ -148,14 +148,13 @@ int zlQuadraticProblemFreePart::factorReduced()
     // Fresh zeros of the reduced order: the factorisation writes only the joined blocks.
     factors.clear();
     factors.makeRoom(n);
-    zlDenseMatrix& r = *factors.packedForWrite(zlFactorChange::Form);
+    zlDenseMatrix& r = *factors.packedToForm();
     std::vector<const zlDenseMatrix*> current;
     for (const std::unique_ptr<zlDenseMatrix>& b : blocks)
         current.push_back(b.get());
     const int code = zlFactorJoinedBlocks(blockSizes, current, r, m_joined, freeBlock);
     if (code == zlStatusOk)
-        zlInvertJoinedFactor(blockSizes, r, *factors.inverseForWrite(zlFactorChange::Form), m_joined,
-                             freeBlock);
+        zlInvertJoinedFactor(blockSizes, r, *factors.inverseToForm(), m_joined, freeBlock);
     return code;
 }
 

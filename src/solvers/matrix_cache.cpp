@@ -24,13 +24,20 @@ bool loadable(const QString& name, const zlDenseMatrix& record)
 
 } // namespace
 
+void zlQuadraticProblem::nameCurrentOrKeep(const QString& chol, const QString& invChol)
+{
+    const zlFactorFileNames& files = factors.files();
+    factors.nameCurrent(chol.isEmpty() ? files.currentChol() : chol,
+                        invChol.isEmpty() ? files.currentInvChol() : invChol);
+}
+
 void zlQuadraticProblem::saveMatrices(const QString& chol, const QString& invChol,
                                       const QString& activeSetName, const QString& activeForcesName)
 {
-    zlFactorFileNames& files = factors.files();
-    files.forgetKept();
-    files.nameCurrent(chol, invChol);
+    factors.forgetKept();
+    nameCurrentOrKeep(chol, invChol);
     settleFactors();
+    const zlFactorFileNames& files = factors.files();
     // A factor without a file name is an error of the caller, reported, never a write.
     const zlDenseMatrix* j = factors.inverse();
     const zlDenseMatrix* r = factors.packed();
@@ -38,24 +45,24 @@ void zlQuadraticProblem::saveMatrices(const QString& chol, const QString& invCho
         reportUnwritten("current inverse factor", files.currentInvChol());
     if (r && (files.currentChol().isEmpty() || !r->savePacked(files.currentChol())))
         reportUnwritten("current factor", files.currentChol());
-    files.currentWritten();
+    factors.currentWritten();
     saveActiveLists(activeSetName, activeForcesName);
 }
 
 void zlQuadraticProblem::keepMatrices(const QString& chol, const QString& invChol,
                                       const QString& activeSetName, const QString& activeForcesName)
 {
-    factors.files().nameCurrent(chol, invChol);
+    nameCurrentOrKeep(chol, invChol);
     if (!activeSetName.isEmpty())
         activeSetFile = activeSetName;
     if (!activeForcesName.isEmpty())
         activeForcesFile = activeForcesName;
-    factors.files().keepCurrent();
+    factors.keepCurrent();
 }
 
 void zlQuadraticProblem::writeKeptCurrent()
 {
-    if (!factors.files().takeKept())
+    if (!factors.takeKept())
         return;
     saveMatrices(QString(), QString(), QString(), QString());
 }
@@ -63,7 +70,7 @@ void zlQuadraticProblem::writeKeptCurrent()
 void zlQuadraticProblem::takeInitAsCurrent(const QString& chol, const QString& invChol,
                                            const QString& activeSetName, const QString& activeForcesName)
 {
-    factors.files().initAsCurrent(chol, invChol);
+    factors.initAsCurrent(chol, invChol);
     saveActiveLists(activeSetName, activeForcesName);
 }
 

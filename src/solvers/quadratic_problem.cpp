@@ -276,8 +276,10 @@ void zlQuadraticProblem::settleFactors()
     // Matrices that no longer have the solve's size were replaced without giving the finish up.
     if (!r || !j || r->values.size() < zlPackedSize(n) || j->values.size() < static_cast<std::size_t>(n) * n)
         return;
-    finish->settle(factors.packedForWrite(zlFactorChange::Rotate)->values.data(),
-                   factors.inverseForWrite(zlFactorChange::Rotate)->values.data());
+    zlFactorRotation rotation = factors.rotate();
+    const std::size_t prefix = finish->packedWrites();
+    finish->settle(rotation.packed()->values.data(), rotation.inverse()->values.data());
+    rotation.close(prefix);
 }
 
 void zlQuadraticProblem::dropPendingFactors()
@@ -294,26 +296,26 @@ bool zlQuadraticProblem::loadWorkMatrices()
     if (factors.place() == zlFactorPlace::Written)
         return true;
     // Init factors of this process that solves have worked on are formed again in memory.
-    if (zlRestoreInitFactors(*this)) {
-        factors.restored();
+    if (zlRestoreInitFactors(*this))
         return true;
-    }
     return factors.readBack(size);
 }
 
 bool zlQuadraticProblem::setWorkMatrixFiles(const QString& chol, const QString& invChol)
 {
     waitForFactorFiles();
-    if (!(factors.filesOwn() && chol == factors.files().chol() && invChol == factors.files().invChol()))
+    // Factors that are not the files' are not counted on; the store disowns the files' own when
+    // other files are named.
+    if (!factors.filesOwn())
         factors.disown();
-    factors.files().nameInit(chol, invChol);
+    factors.nameInit(chol, invChol);
     return loadWorkMatrices();
 }
 
 bool zlQuadraticProblem::useFactorFiles(const QString& chol, const QString& invChol)
 {
     freeFactors();
-    factors.files().nameInit(chol, invChol);
+    factors.nameInit(chol, invChol);
     const bool fit = zlDenseMatrix::fileFits(chol, size, -1) && zlDenseMatrix::fileFits(invChol, size, size);
     factors.namedInFiles(fit);
     return fit;

@@ -100,7 +100,7 @@ class zlQuadraticProblem
     // are kept. Called before every change of the factors, the active set or the forces.
     void writeKeptCurrent();
     // Gives the kept current matrices up without writing them: the caller saves new ones.
-    void forgetKeptCurrent() { factors.files().forgetKept(); }
+    void forgetKeptCurrent() { factors.forgetKept(); }
     // The init factors (their files) become the current ones under the given names
     // without a copy: nothing is written but the active set and its forces.
     void takeInitAsCurrent(const QString& chol, const QString& invChol, const QString& activeSetName,
@@ -213,6 +213,8 @@ class zlQuadraticProblem
   private:
     // The active set and its forces to files (empty names: the stored ones).
     void saveActiveLists(const QString& activeSetName, const QString& activeForcesName);
+    // The current factors' files; an empty name keeps the one named before.
+    void nameCurrentOrKeep(const QString& chol, const QString& invChol);
     // The log line of a cache file that was not written (no name, or the reason).
     void reportUnwritten(const char* what, const QString& name, const QString& reason = QString()) const;
 

@@ -361,8 +361,11 @@ void zlAsmRangeKernel::finalSolution(int q)
 // updated step after step: the active constraints miss their bounds by the rounding of those
 // updates, and the residual multiplies that by the forces (the displacements' equilibrium, formed
 // through F, weighs far less). With the values of the final displacements, D_SS e = g_S - B_S x,
-// u += e and x += F B_S^T e put them on their bounds as tightly as the rotated kernel's refresh,
-// for two triangular solves and q rows of F.
+// u += e and x += F B_S^T e put them back on their bounds for two triangular solves and q rows of
+// F. The miss that is left is larger than the rotated kernel's: on two 30 x 30 plates in 3D the
+// residual came down from 1.9e-8 N to 2.6e-11 N, against 1.8e-12 N on the rotated kernel (a full
+// step that also corrects equilibrium on the rigidity blocks reached 5.9e-12 N, at two thirds of
+// the computation's time on 100 x 100 plates). On the small test nets it is below the rotated one.
 void zlAsmRangeKernel::refine(int q)
 {
     if (q == 0)

@@ -30,3 +30,44 @@ zlSolveRoad zlPickSolveRoad(zlSolveForm form, int method, bool is3D, const zlQua
     request.blocksFit = dual && zlRangeSpaceUsable(primal, *dual);
     return zlPickSolveRoad(request);
 }
+
+zlSolvePlan zlPlanSolve(const zlRoadRequest& request)
+{
+    const bool forces = request.kind == zlSolveKind::forces;
+    const bool dual = request.form == zlSolveForm::dual;
+    zlSolvePlan plan;
+    plan.method = request.method;
+    if (dual && (forces || request.is3D))
+        plan.method = zlGPM;
+    else if (forces && !dual)
+        plan.method = request.method == zlGPM ? zlGPM : zlASM;
+    zlRoadRequest ran = request;
+    ran.method = plan.method;
+    plan.road = zlPickSolveRoad(ran);
+    const bool rotated = plan.road == zlSolveRoad::rotated;
+    plan.derivedMatrices = !(request.form == zlSolveForm::primal) && rotated;
+    switch (request.form) {
+    case zlSolveForm::primal:
+        // A refused solve is made all the same: its status says why.
+        plan.workMatrices = plan.road != zlSolveRoad::rangeSpace;
+        break;
+    case zlSolveForm::relative:
+        plan.workMatrices = rotated && plan.method == zlASM && (forces || !request.is3D);
+        break;
+    case zlSolveForm::dual:
+        break;
+    }
+    return plan;
+}
+
+zlSolvePlan zlPlanSolve(zlSolveForm form, int method, bool is3D, zlSolveKind kind,
+                        const zlQuadraticProblem& primal, const zlQuadraticProblem* dual)
+{
+    zlRoadRequest request;
+    request.form = form;
+    request.method = method;
+    request.is3D = is3D;
+    request.kind = kind;
+    request.blocksFit = dual && zlRangeSpaceUsable(primal, *dual);
+    return zlPlanSolve(request);
+}

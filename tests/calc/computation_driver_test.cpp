@@ -171,7 +171,7 @@ TEST_F(ComputationDriver, RelativeFormNamesItsCachesAndWritesNoneBetweenSolves)
         EXPECT_FALSE(QFileInfo::exists(name)) << name.toStdString();
 
     // Without names the current factors are reported, not written.
-    rel.factors.files().renameCurrent(QString(), QString());
+    rel.factors.nameCurrent(QString(), QString());
     rel.saveMatrices(QString(), QString(), QString(), QString());
     EXPECT_TRUE(
         p.log().contains("Error: the current factor of the problem has no file name; it is not written"))
@@ -566,7 +566,7 @@ TEST_F(ComputationDriver, RefinementFromKeptMatricesEqualsOneFromTheFiles)
             ASSERT_TRUE(QFileInfo::exists(primal.factors.files().currentChol()));
             // Changed in memory: only the files can give the saved matrices back.
             primal.dropPendingFactors();
-            zlDenseMatrix& spoiled = *primal.factors.inverseForWrite(zlFactorChange::Form);
+            zlDenseMatrix& spoiled = *primal.factors.inverseToForm();
             std::fill(spoiled.values.begin(), spoiled.values.end(), 0.0);
             primal.activeSet.clear();
         }
@@ -616,7 +616,7 @@ TEST_F(ComputationDriver, RangeSpaceFormAgreesWithTheRotatedForm)
     EXPECT_EQ(p.log().count("ASM type:P | size:"), 4);
 
     // The refinement continues from the range-space solve's own active set and forces.
-    zlDenseMatrix& spoiled = *primal.factors.inverseForWrite(zlFactorChange::Form);
+    zlDenseMatrix& spoiled = *primal.factors.inverseToForm();
     std::fill(spoiled.values.begin(), spoiled.values.end(), 0.0);
     scene().refineLast = true;
     scene().calculationNeeded = true;

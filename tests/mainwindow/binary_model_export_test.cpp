@@ -472,13 +472,13 @@ TEST_F(BinaryModelExport, FailuresStopBeforeTheFile)
         {"a cache file the export would replace",
          [](BinaryModelExport& t) {
              QFile::copy(t.primal->factors.files().chol(), t.out + "/cholMatr.bin");
-             t.primal->factors.files().nameInit(t.out + "/cholMatr.bin", t.primal->factors.files().invChol());
+             t.primal->factors.nameInit(t.out + "/cholMatr.bin", t.primal->factors.files().invChol());
              t.primal->factors.disown();
          },
          "Cannot write cholMatr.bin: the export reads it", nullptr, "constrIdxVec.bin"},
         {"factors that cannot be read",
          [](BinaryModelExport& t) {
-             t.primal->factors.files().nameInit(t.out + "/missing/chol", t.out + "/missing/ichol");
+             t.primal->factors.nameInit(t.out + "/missing/chol", t.out + "/missing/ichol");
              t.primal->factors.disown();
          },
          "Cannot read the factors of the contact problem: cholMatr.bin and icholMatr.bin are not written",

@@ -54,12 +54,12 @@ template <class K> KernelRun runKernel(zlQuadraticProblem& t, const KernelRun* s
         q = static_cast<int>(start->active.size());
         std::copy(start->active.begin(), start->active.end(), active.begin());
         std::copy(start->forces.begin(), start->forces.end(), forces.begin());
-        t.factors.packedForWrite(zlFactorChange::Form)->values = start->r;
-        t.factors.inverseForWrite(zlFactorChange::Form)->values = start->j;
+        t.factors.packedToForm()->values = start->r;
+        t.factors.inverseToForm()->values = start->j;
     }
+    const zlFactorRotation rotation = t.factors.rotate();
     K kernel(n, t.cnum, t.pairs.data(), t.gaps.data(), t.linearTerm.data(), t.blocks, t.blockSizes,
-             t.factors.packedForWrite(zlFactorChange::Rotate)->values.data(),
-             t.factors.inverseForWrite(zlFactorChange::Rotate)->values.data(), x.data(), active.data(),
+             rotation.packed()->values.data(), rotation.inverse()->values.data(), x.data(), active.data(),
              forces.data());
     kernel.setTrace(&run.trace);
     run.end = kernel.run(q, start == nullptr);

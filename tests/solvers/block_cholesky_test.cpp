@@ -590,8 +590,8 @@ TEST(FactorBlocks, ZerosOutsideTheBlocksOnFreshAndReusedStorage)
     ASSERT_TRUE(back.load(chol));
     EXPECT_TRUE(back.values == l);
 
-    zlDenseMatrix& spoiledL = *problem.factors.packedForWrite(zlFactorChange::Form);
-    zlDenseMatrix& spoiledJ = *problem.factors.inverseForWrite(zlFactorChange::Form);
+    zlDenseMatrix& spoiledL = *problem.factors.packedToForm();
+    zlDenseMatrix& spoiledJ = *problem.factors.inverseToForm();
     std::fill(spoiledL.values.begin(), spoiledL.values.end(), 7.0);
     std::fill(spoiledJ.values.begin(), spoiledJ.values.end(), -3.0);
     ASSERT_EQ(zlFactorBlocks(problem, chol, ichol), 0);

@@ -147,8 +147,8 @@ std::unique_ptr<zlQuadraticProblem> solvedProblem()
     p->size = 2;
     p->cnum = 3;
     p->factors.makeRoom(2);
-    p->factors.packedForWrite(zlFactorChange::Form)->values = {1, 2, 3, 4, 5};
-    p->factors.inverseForWrite(zlFactorChange::Form)->values = {6, 7, 8, 9};
+    p->factors.packedToForm()->values = {1, 2, 3, 4, 5};
+    p->factors.inverseToForm()->values = {6, 7, 8, 9};
     p->activeSet = {2, 0};
     p->activeForces = {0.5, 1.5, 99.0};
     return p;
@@ -174,8 +174,8 @@ TEST(MatrixCache, SaveAndLoadCurrentMatrices)
     EXPECT_EQ(zlReadFileBytes(s), int32Bytes(1) + int32Bytes(1));
 
     auto q = solvedProblem();
-    q->factors.packedForWrite(zlFactorChange::Form)->values.assign(5, 0.0);
-    q->factors.inverseForWrite(zlFactorChange::Form)->values.assign(4, 0.0);
+    q->factors.packedToForm()->values.assign(5, 0.0);
+    q->factors.inverseToForm()->values.assign(4, 0.0);
     q->activeSet.clear();
     ASSERT_TRUE(q->loadMatrices(c, i, s, f));
     EXPECT_EQ(q->factors.packed()->values, (std::vector<double>{1, 2, 3, 4, 5}));
@@ -238,7 +238,7 @@ TEST(MatrixCache, CachedDualAndRelativeMatrices)
 
     zlQuadraticProblem& dual = *set.dual;
     dual.matrixFile = dir.filePath("dual_matr_");
-    dual.factors.files().nameInit(dir.filePath("chol_dual_"), dir.filePath("ichol_dual_"));
+    dual.factors.nameInit(dir.filePath("chol_dual_"), dir.filePath("ichol_dual_"));
     const std::vector<double> d = dual.blocks[0]->values;
     ASSERT_TRUE(dual.blocks[0]->save(dual.matrixFile));
     zlDenseMatrix chol = zlDenseMatrix::packed(3);

@@ -53,7 +53,7 @@ class DualProblemTest : public ::testing::Test
     {
         m_set = zlMakeContactSet(setup, true, false);
         m_set.primal->matrixFile = path("net_");
-        m_set.primal->factors.files().nameInit(path("chol_0"), path("ichol_0"));
+        m_set.primal->factors.nameInit(path("chol_0"), path("ichol_0"));
         m_flex.clear();
         for (std::size_t p = 0; p < setup.partSizes.size(); ++p)
             m_flex.emplace_back(zlMatrixFrom(setup.partSizes[p], setup.partSizes[p], m_set.flexibility[p]));

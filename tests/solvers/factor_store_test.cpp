@@ -1,6 +1,7 @@
 // Where a problem's factors are: the places its calls lead to, what the accessors hand out in
 // each, the calls its transitions do not allow, and a reader that asks while the factor files are
 // being written.
+#include "active_set_oracle.h"
 #include "contact_generator.h"
 #include "test_files.h"
 
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <functional>
 #include <future>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -76,8 +78,8 @@ class FactorStore : public testing::Test
         zlProgramLog().startFile(dir.path());
         chol = dir.filePath("chol");
         ichol = dir.filePath("ichol");
-        zlFactorStore::unexpected = [this](zlFactorPlace from, const char* call) {
-            faults << QString::fromLatin1(call) + " in " + zlFactorPlaceName(from);
+        zlFactorStore::unexpected = [this](zlFactorPlace from, zlFactorCall call) {
+            faults << QString::fromLatin1(zlFactorCallName(call)) + " in " + zlFactorPlaceName(from);
         };
     }
     void TearDown() override
@@ -159,16 +161,20 @@ TEST_F(FactorStore, PlacesAndTransitions)
     const Step useMissing = [](zlContactSet& s, const QString& c, const QString&) {
         s.primal->useFactorFiles(c, c + "_missing");
     };
-    const Step loadMissing = [](zlContactSet& s, const QString& c, const QString&) {
-        s.primal->factors.files().nameInit(s.primal->factors.files().chol(), c + "_missing");
+    const Step loadSpoiled = [](zlContactSet& s, const QString&, const QString& i) {
+        zlWriteFileBytes(i, "short");
         s.primal->loadWorkMatrices();
+    };
+    const Step renameMissing = [](zlContactSet& s, const QString& c, const QString&) {
+        s.primal->factors.nameInit(s.primal->factors.files().chol(), c + "_missing");
     };
     const Step free = [](zlContactSet& s, const QString&, const QString&) { s.primal->freeFactors(); };
     const Step rotate = [](zlContactSet& s, const QString&, const QString&) {
-        s.primal->factors.packedForWrite(zlFactorChange::Rotate);
+        zlFactorRotation rotation = s.primal->factors.rotate();
+        rotation.close(0);
     };
     const Step form = [](zlContactSet& s, const QString&, const QString&) {
-        s.primal->factors.inverseForWrite(zlFactorChange::Form);
+        s.primal->factors.inverseToForm();
     };
     const Step read = [](zlContactSet& s, const QString&, const QString&) {
         const zlFactorStore& store = s.primal->factors;
@@ -183,7 +189,7 @@ TEST_F(FactorStore, PlacesAndTransitions)
         EXPECT_TRUE(s.primal->loadMatrices(c + "_current", i + "_current", QString(), QString()));
     };
     const Step restore = [](zlContactSet& s, const QString&, const QString&) {
-        s.primal->factors.restored();
+        EXPECT_FALSE(zlRestoreInitFactors(*s.primal));
     };
     // The writer thread throws before it writes a file.
     const Step throwing = [](zlContactSet& s, const QString& c, const QString& i) {
@@ -235,9 +241,8 @@ TEST_F(FactorStore, PlacesAndTransitions)
          G::Factor, P::Current},
         {"written: read from the current files", written, P::Written, current, G::Nothing, G::Factor,
          G::Factor, P::Current},
-        {"written: restored without a rotation is a fault", written, P::Written, restore, G::Factor,
-         G::Factor, G::Factor, P::Written, "restored in written",
-         "Error: the factor store was asked for restored in the place \"written\""},
+        {"written: nothing to restore without a rotation", written, P::Written, restore, G::Factor, G::Factor,
+         G::Factor, P::Written},
         {"packed given back: the caller forms its own, the inverse alone goes", packedGivenBack,
          P::PackedGivenBack, form, G::Nothing, G::Nothing, G::Nothing, P::GivenBack},
         {"written: freed", written, P::Written, free, G::Nothing, G::Nothing, G::Nothing, P::None},
@@ -247,11 +252,15 @@ TEST_F(FactorStore, PlacesAndTransitions)
          G::Nothing, P::None},
         {"given back: taken back", givenBack, P::GivenBack, takeBack, G::Factor, G::Factor, G::Factor,
          P::Written},
-        {"given back: a file that does not load leaves them there", givenBack, P::GivenBack, loadMissing,
+        {"given back: a file that does not load leaves them there", givenBack, P::GivenBack, loadSpoiled,
          G::Nothing, G::Nothing, G::Nothing, P::GivenBack},
+        {"given back: other files named, none holds them", givenBack, P::GivenBack, renameMissing, G::Nothing,
+         G::Nothing, G::Nothing, P::None},
+        {"written: other files named, the memory is not theirs", written, P::Written, renameMissing,
+         G::Nothing, G::Factor, G::Factor, P::Room},
         {"given back: a solve asking to rotate them is a fault", givenBack, P::GivenBack, rotate, G::Nothing,
-         G::Nothing, G::Nothing, P::GivenBack, "packedForWrite in given back",
-         "Error: the factor store was asked for packedForWrite in the place \"given back\""},
+         G::Nothing, G::Nothing, P::GivenBack, "rotate in given back",
+         "Error: the factor store was asked for rotate in the place \"given back\""},
         {"rotated: not given back", rotated, P::Rotated, drop, G::Nothing, G::Other, G::Other, P::Rotated},
         {"rotated: formed again", rotated, P::Rotated, load, G::Factor, G::Factor, G::Factor, P::Written},
     };
@@ -316,5 +325,239 @@ TEST_F(FactorStore, ReaderDuringTheWriteGetsTheFactors)
         EXPECT_EQ(t.factors.place(), zlFactorPlace::Written);
         EXPECT_TRUE(QFileInfo::exists(c));
         EXPECT_TRUE(QFileInfo::exists(i));
+    }
+}
+
+namespace
+{
+
+// A bare store of order 3 brought to a place, with init files that load (chol, ichol).
+struct BareStore {
+    zlFactorStore store;
+    QString chol, ichol;
+};
+
+constexpr int kOrder = 3;
+
+// A write that gives back what the outcome says: the packed factor (gavePacked), and then fails
+// (failName) or not.
+std::function<std::optional<QString>(zlFactorWrite&)> writeGiving(bool gavePacked, const char* failName)
+{
+    return [gavePacked, failName](zlFactorWrite& w) -> std::optional<QString> {
+        if (gavePacked)
+            w.packedWritten();
+        return failName ? std::optional<QString>(QString::fromLatin1(failName)) : std::nullopt;
+    };
+}
+
+// Brings the store to the place; for Computed, with the write whose outcome the call waits for.
+void bringTo(BareStore& b, zlFactorPlace place, zlFactorCall call)
+{
+    using P = zlFactorPlace;
+    zlFactorStore& s = b.store;
+    s.nameInit(b.chol, b.ichol);
+    const auto written = [&s] {
+        s.makeRoom(kOrder);
+        s.packedToForm();
+        s.computed(writeGiving(false, nullptr), false);
+        s.waitForWriter();
+    };
+    switch (place) {
+    case P::None:
+        break;
+    case P::Room:
+        s.makeRoom(kOrder);
+        break;
+    case P::Formed:
+        s.makeRoom(kOrder);
+        s.packedToForm();
+        break;
+    case P::Rotated: {
+        // From the init factors, so that their prefix is known.
+        written();
+        zlFactorRotation rotation = s.rotate();
+        rotation.close(0);
+        break;
+    }
+    case P::Current:
+        s.makeRoom(kOrder);
+        s.heldAsCurrent();
+        break;
+    case P::Written:
+        written();
+        break;
+    case P::PackedGivenBack:
+        s.makeRoom(kOrder);
+        s.packedToForm();
+        s.computed(writeGiving(true, nullptr), true);
+        s.waitForWriter();
+        break;
+    case P::GivenBack:
+        s.namedInFiles(true);
+        break;
+    case P::Unwritten:
+        s.makeRoom(kOrder);
+        s.packedToForm();
+        s.computed(writeGiving(false, ""), false);
+        s.waitForWriter();
+        break;
+    case P::Computed: {
+        s.makeRoom(kOrder);
+        s.packedToForm();
+        const bool gave = call == zlFactorCall::writerGavePacked || call == zlFactorCall::writerGaveAll;
+        const bool fails = call == zlFactorCall::writerFailed || call == zlFactorCall::writerGaveAll;
+        s.computed(writeGiving(gave, fails ? "" : nullptr), gave);
+        break;
+    }
+    }
+}
+
+// Makes the call as the store's callers make it.
+void makeCall(BareStore& b, zlFactorCall call, const QString& missing)
+{
+    using C = zlFactorCall;
+    zlFactorStore& s = b.store;
+    switch (call) {
+    case C::makeRoom:
+        s.makeRoom(kOrder);
+        break;
+    case C::form:
+        s.packedToForm();
+        break;
+    case C::rotate: {
+        zlFactorRotation rotation = s.rotate();
+        rotation.close(0);
+        break;
+    }
+    case C::computed:
+        s.computed(writeGiving(false, nullptr), false);
+        break;
+    case C::writerWrote:
+    case C::writerGavePacked:
+    case C::writerGaveAll:
+    case C::writerFailed:
+        s.waitForWriter();
+        break;
+    case C::disown:
+        s.disown();
+        break;
+    case C::heldAsCurrent:
+        s.heldAsCurrent();
+        break;
+    case C::restoreInit:
+    case C::restoreFailed:
+        s.restoreInit([call](zlDenseMatrix&, zlDenseMatrix&, std::size_t) { return call == C::restoreInit; });
+        break;
+    case C::readBack:
+        s.readBack(kOrder);
+        break;
+    case C::readCurrent:
+        s.readCurrent(kOrder, b.chol, b.ichol);
+        break;
+    case C::readFailed:
+        s.readCurrent(kOrder, missing, missing);
+        break;
+    case C::giveBack:
+        s.giveBack();
+        break;
+    case C::namedFit:
+        s.namedInFiles(true);
+        break;
+    case C::namedUnfit:
+        s.namedInFiles(false);
+        break;
+    case C::renameInit:
+        s.nameInit(missing, missing);
+        break;
+    case C::clear:
+        s.clear();
+        break;
+    }
+}
+
+// The calls whose outcome is the writer's: the only ones made in Computed, which every other
+// call waits out first.
+bool writerOutcome(zlFactorCall call)
+{
+    return call == zlFactorCall::writerWrote || call == zlFactorCall::writerGavePacked ||
+           call == zlFactorCall::writerGaveAll || call == zlFactorCall::writerFailed;
+}
+
+} // namespace
+
+// The table of moves, row by row and for every place no row lists: each call made on a store in
+// each place leads where its row says (a fault row reported), and anywhere else leaves the place
+// as it is, unreported. No two rows of a call start from the same place.
+TEST_F(FactorStore, MovesOfTheTable)
+{
+    using P = zlFactorPlace;
+    const P places[] = {P::None, P::Computed, P::Written, P::PackedGivenBack, P::GivenBack,
+                        P::Room, P::Formed,   P::Rotated, P::Current,         P::Unwritten};
+    zlDenseMatrix::packed(kOrder).savePacked(chol);
+    zlDenseMatrix(kOrder, kOrder).save(ichol);
+    std::set<const zlFactorMove*> used;
+    for (int c = 0; c <= static_cast<int>(zlFactorCall::clear); ++c) {
+        const auto call = static_cast<zlFactorCall>(c);
+        for (const P from : places) {
+            SCOPED_TRACE(std::string(zlFactorCallName(call)) + " from " + zlFactorPlaceName(from));
+            int rows = 0;
+            for (const zlFactorMove& move : zlFactorMoves())
+                rows += move.call == call && (move.from & zlPlaceBit(from)) ? 1 : 0;
+            EXPECT_LE(rows, 1);
+            if ((from == P::Computed) != writerOutcome(call)) {
+                EXPECT_EQ(rows, 0) << "a row from a place the call never starts in";
+                continue;
+            }
+            BareStore b;
+            b.chol = chol;
+            b.ichol = ichol;
+            bringTo(b, from, call);
+            ASSERT_EQ(b.store.place(), from);
+            faults.clear();
+            makeCall(b, call, dir.filePath("missing"));
+            const zlFactorMove* move = zlFactorMoveOf(call, from);
+            used.insert(move);
+            EXPECT_STREQ(zlFactorPlaceName(b.store.place()), zlFactorPlaceName(move ? move->to : from));
+            const QString fault =
+                QString::fromLatin1(zlFactorCallName(call)) + " in " + zlFactorPlaceName(from);
+            EXPECT_EQ(faults.join("; "), move && move->fault ? fault : QString());
+            b.store.waitForWriter();
+            faults.clear();
+        }
+    }
+    used.erase(nullptr);
+    EXPECT_EQ(used.size(), zlFactorMoves().size()) << "a row no call reaches";
+}
+
+// A rotation that is not closed with what it wrote is never taken for the init factors: the next
+// load reads them from their files, bit for bit, whether the rotation was a solve whose writes
+// nobody noted (the oracle's kernel) or a bare one.
+TEST_F(FactorStore, RotationLeftUnclosedIsNotTakenForWritten)
+{
+    for (const bool oracle : {true, false}) {
+        SCOPED_TRACE(oracle ? "the oracle's solve" : "a bare rotation");
+        zlContactSet set = zlThreePartContactSet();
+        zlQuadraticProblem& t = *set.primal;
+        const QString c = chol + (oracle ? "o" : "b"), i = ichol + (oracle ? "o" : "b");
+        ASSERT_EQ(zlFactorBlocks(t, c, i), 0);
+        zlDenseMatrix fileL = zlDenseMatrix::packed(t.size), fileJ(t.size, t.size);
+        ASSERT_TRUE(fileL.load(c));
+        ASSERT_TRUE(fileJ.load(i));
+        ASSERT_EQ(t.factors.initWrites(), 0u);
+
+        if (oracle) {
+            zlSolveAsmOracle(t, t, *set.dual);
+            ASSERT_EQ(t.status, 0);
+            ASSERT_GE(t.activeSet.size(), 2u);
+        } else {
+            zlFactorRotation rotation = t.factors.rotate();
+            rotation.packed()->values[0] = 7.0;
+            rotation.inverse()->values[0] = 7.0;
+        }
+        EXPECT_EQ(t.factors.initWrites(), zlFactorStore::noInitFactors);
+        ASSERT_TRUE(t.loadWorkMatrices());
+        EXPECT_EQ(t.factors.place(), zlFactorPlace::Written);
+        EXPECT_TRUE(t.factors.packed()->values == fileL.values);
+        EXPECT_TRUE(t.factors.inverse()->values == fileJ.values);
     }
 }

@@ -54,7 +54,7 @@ void writeFactorFile(zlQuadraticProblem& problem, const QString& name)
     zlDenseMatrix l = zlDenseMatrix::packed(problem.size);
     ASSERT_EQ(zlBlockCholesky(problem.blockSizes, blocks, l), 0);
     ASSERT_TRUE(l.savePacked(name));
-    problem.factors.files().nameInit(name, problem.factors.files().invChol());
+    problem.factors.nameInit(name, problem.factors.files().invChol());
 }
 
 // A problem that only carries the flexibility blocks of a single-block primal, as the net's
@@ -273,7 +273,7 @@ TEST_F(InteriorPoint, RefusedAndUnsolvedProblems)
     ASSERT_TRUE(other.savePacked(path("order")));
     zlWriteFileBytes(path("short"), good.left(good.size() - 8));
     for (const char* name : {"none", "order", "short"}) {
-        dual.factors.files().nameInit(path(name), dual.factors.files().invChol());
+        dual.factors.nameInit(path(name), dual.factors.files().invChol());
         dual.status = 0;
         dual.solution.assign(dual.size, 1.5);
         dual.solveIpm(primal, dual);
@@ -423,7 +423,7 @@ TEST_F(InteriorPoint, HeldFactorAndFactorFileGiveTheSameBits)
         std::vector<std::vector<double>> forces, solutions;
         for (int way = 0; way < 3; ++way) {
             if (way == 1) {
-                zlDenseMatrix& held = *t->factors.packedForWrite(zlFactorChange::Form);
+                zlDenseMatrix& held = *t->factors.packedToForm();
                 held.values[7] = std::nextafter(held.values[7], 1e300);
             } else if (way == 2) {
                 t->factors.clear();

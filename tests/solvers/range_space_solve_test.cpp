@@ -63,9 +63,9 @@ SolveRun rotatedRun(zlQuadraticProblem& p)
     run.x.assign(n, 0.0);
     run.active.assign(n, 0);
     run.forces.assign(n, 0.0);
+    const zlFactorRotation rotation = p.factors.rotate();
     zlAsmKernel kernel(n, p.cnum, p.pairs.data(), p.gaps.data(), p.linearTerm.data(), p.blocks, p.blockSizes,
-                       p.factors.packedForWrite(zlFactorChange::Rotate)->values.data(),
-                       p.factors.inverseForWrite(zlFactorChange::Rotate)->values.data(), run.x.data(),
+                       rotation.packed()->values.data(), rotation.inverse()->values.data(), run.x.data(),
                        run.active.data(), run.forces.data());
     kernel.setTrace(&run.trace);
     int q = 0;

@@ -1,5 +1,6 @@
 // The one choice of the kernel a contact solve runs on: the table of form, method, 2D or 3D and
-// what the problems hold, and the same answer read from a primal and its dual.
+// what the problems hold, the plan of a computation and of the forces, and the same answer read
+// from a primal and its dual.
 #include "contact_generator.h"
 
 #include "solvers/dense_matrix.h"
@@ -61,6 +62,74 @@ TEST(SolveRoad, TableOfFormMethodDimensionAndBlocks)
                 << "form " << static_cast<int>(row.form) << " 3D " << row.is3D << " fit " << row.blocksFit
                 << " own " << row.ownKernels << " method " << methods[m];
         }
+}
+
+// The plan of a solve: the road, the method that runs and what the caller prepares, for the
+// computation and the forces. Worked out from the rules the callers used to carry: the 3D dual
+// form's computation and every dual form's forces run gradient projection whatever the method;
+// the forces run the active set for any method but gradient projection in the primal and
+// relative forms; a derived form's own matrices are read on the rotated road only; the primal's
+// factors are put back before every solve off the blocks (a refused one too, which reports its
+// status), the relative problem's before a rotated active set of a 2D computation or of the
+// forces, and never the dual's.
+TEST(SolveRoad, PlanOfKindFormMethodAndDimension)
+{
+    using K = zlSolveKind;
+    using F = zlSolveForm;
+    const K comp = K::computation, forces = K::forces;
+    const struct {
+        K kind;
+        F form;
+        bool is3D;
+        bool blocksFit;
+        int method;
+        R road;
+        int runs;
+        bool derived, work;
+    } rows[] = {
+        {comp, F::primal, false, true, zlASM, S, zlASM, false, false},
+        {comp, F::primal, false, false, zlASM, T, zlASM, false, true},
+        {comp, F::primal, true, false, zlGPM, T, zlGPM, false, true},
+        {comp, F::primal, false, true, zlIPM, X, zlIPM, false, true},
+        {comp, F::relative, false, true, zlASM, S, zlASM, false, false},
+        {comp, F::relative, false, false, zlASM, T, zlASM, true, true},
+        {comp, F::relative, false, false, zlIPM, T, zlIPM, true, false},
+        {comp, F::relative, true, false, zlASM, T, zlASM, true, false},
+        {comp, F::relative, true, false, zlIPM, X, zlIPM, false, false},
+        {comp, F::relative, false, true, zlLM, X, zlLM, false, false},
+        {comp, F::dual, false, true, zlASM, T, zlASM, true, false},
+        {comp, F::dual, false, false, zlLM, T, zlLM, true, false},
+        {comp, F::dual, false, false, -1, X, -1, false, false},
+        {comp, F::dual, true, true, zlASM, T, zlGPM, true, false},
+        {comp, F::dual, true, false, zlLM, T, zlGPM, true, false},
+        {comp, F::dual, true, false, -1, T, zlGPM, true, false},
+        {forces, F::primal, false, true, zlIPM, S, zlASM, false, false},
+        {forces, F::primal, false, false, zlLM, T, zlASM, false, true},
+        {forces, F::primal, true, true, zlGPM, T, zlGPM, false, true},
+        {forces, F::primal, true, true, -1, S, zlASM, false, false},
+        {forces, F::relative, false, false, zlIPM, T, zlASM, true, true},
+        {forces, F::relative, true, false, zlASM, T, zlASM, true, true},
+        {forces, F::relative, true, true, zlGPM, T, zlGPM, true, false},
+        {forces, F::relative, true, true, zlLM, S, zlASM, false, false},
+        {forces, F::dual, false, true, zlASM, T, zlGPM, true, false},
+        {forces, F::dual, true, false, zlIPM, T, zlGPM, true, false},
+    };
+    for (const auto& row : rows) {
+        zlRoadRequest request;
+        request.kind = row.kind;
+        request.form = row.form;
+        request.is3D = row.is3D;
+        request.blocksFit = row.blocksFit;
+        request.method = row.method;
+        const zlSolvePlan plan = zlPlanSolve(request);
+        SCOPED_TRACE(testing::Message() << (row.kind == forces ? "forces" : "computation") << " form "
+                                        << static_cast<int>(row.form) << " 3D " << row.is3D << " fit "
+                                        << row.blocksFit << " method " << row.method);
+        EXPECT_EQ(plan.road, row.road);
+        EXPECT_EQ(plan.method, row.runs);
+        EXPECT_EQ(plan.derivedMatrices, row.derived);
+        EXPECT_EQ(plan.workMatrices, row.work);
+    }
 }
 
 // A primal of two blocks and the flexibility blocks its dual holds.

@@ -579,11 +579,14 @@ void zlSolveAsmOracle(zlQuadraticProblem& t, zlQuadraticProblem& primal, const z
     t.solution.resize(n, 0.0);
 
     // The run rotates R and J in place: a finish still pending from an earlier solve is void.
+    // What it writes of R is not tracked, so the rotation is left unclosed: the init factors are
+    // read from their files again, never formed from what it left.
     t.dropPendingFactors();
+    const zlFactorRotation rotation = t.factors.rotate();
     zlAsmOracleKernel kernel(n, t.cnum, t.pairs.data(), t.gaps.data(), t.linearTerm.data(), t.blocks,
-                             t.blockSizes, t.factors.packedForWrite(zlFactorChange::Rotate)->values.data(),
-                             t.factors.inverseForWrite(zlFactorChange::Rotate)->values.data(),
-                             t.solution.data(), t.activeSet.data(), t.activeForces.data());
+                             t.blockSizes, rotation.packed()->values.data(),
+                             rotation.inverse()->values.data(), t.solution.data(), t.activeSet.data(),
+                             t.activeForces.data());
     kernel.setTrace(trace);
     const zlAsmEnd end = kernel.run(q, true);
     t.activeSet.resize(q);
