@@ -76,13 +76,14 @@ void removeEndedClaims()
         removeEndedClaim(QFile::encodeName(temp.filePath(name)));
 }
 
-// Claims the name for this process: the claim file is made new and locked. A claim left by a
+// Claims the name for this process: the claim file is made new, private (no other user can lock
+// it and so stall a start), and locked. A claim left by a
 // process that ended is removed and the name claimed again. The descriptor that holds the
 // lock, or -1 with errno (EEXIST while another process holds the name).
 int makeClaim(const QByteArray& path)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             // The process id is for whoever looks; the lock alone tells a live claim. The file is
             // empty only until it is locked, which tells it from the claim of an ended process.
