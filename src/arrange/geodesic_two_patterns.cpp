@@ -12,6 +12,7 @@
 #include "calc/net_distance.h"
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
+#include "foundation/write_failure_text.h"
 #include "scene/net_scene.h"
 
 #include <QDir>
@@ -30,8 +31,7 @@ bool writeGeodesicPattern(const QVector<int>& holes, int k, double delta, double
         text += QByteArray::number(h) + ' ';
     // Every byte is seen on the disk before the arrangement counts as done.
     if (!zlWriteWholeFile(path, text)) {
-        zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Error"),
-                                 QStringLiteral("Cannot write ") + path);
+        zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Error"), zlCannotWriteText(path, path));
         return false;
     }
     return true;

@@ -11,6 +11,7 @@
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
+#include "foundation/write_failure_text.h"
 #include "scene/net_scene.h"
 #include "solvers/free_part_problem.h"
 #include "solvers/quadratic_problem.h"
@@ -368,12 +369,15 @@ bool zlCalcNetSet::computeAndSave()
             return;
         filesWritten = false;
         const QString name = net.gapNetFileName(prefix, false, false);
+        const QString reason = zlWriteFailureReason(name);
+        const QString why = reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QLatin1Char(')');
         zlProgramLog().writeLine(
             QStringLiteral("Calculation: the gap file of net %1 of run %2 cannot be written: ")
                 .arg(net.index)
                 .arg(run) +
-            name);
-        showWarning(QStringLiteral("The gap file ") + name + QStringLiteral(" cannot be written."));
+            name + why);
+        showWarning(QStringLiteral("The gap file ") + name + QStringLiteral(" cannot be written") + why +
+                    QLatin1Char('.'));
     };
 
     zlComputeSeam& seam = s->computeSeam();

@@ -10,6 +10,7 @@
 #include "calc/stage_snapshot.h"
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
+#include "foundation/write_failure_text.h"
 #include "scene/fastener_hole_link.h"
 #include "scene/net_scene.h"
 #include "solvers/quadratic_problem.h"
@@ -49,7 +50,7 @@ void zlCalculation::testSolvers(int netIndex, bool gapMode)
     if (!zlWriteWholeFile(table, "Problem dimension; Number of fasteners; Time, s; Accuracy; Problem type; "
                                  "Method; Number of active constraints;\r\n")) {
         zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Test solvers"),
-                                 QStringLiteral("Cannot write ") + table);
+                                 zlCannotWriteText(table, table));
         return;
     }
 

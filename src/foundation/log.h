@@ -1,13 +1,11 @@
 // The program log and the small text-file writers that report files share.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QVector>
 
-#include <memory>
-
 class QDateTime;
-class QLockFile;
 
 // Kinds of the log texts a model load sends to the 3D view.
 enum zlLogType : int {
@@ -20,7 +18,8 @@ enum zlLogType : int {
 // One program-wide log. It keeps the current file name; every line opens the file, appends and
 // closes it again, so a line is on disk when writeLine returns. The name is claimed for the
 // process by a lock file in the system's temporary folder while the log uses it, so that two
-// processes started in the same second never write into one file.
+// processes started in the same second never write into one file. The file is locked (flock)
+// while its process runs; a start of any log removes those that no process holds any more.
 class zlLog
 {
   public:
@@ -44,8 +43,11 @@ class zlLog
     void reset();
 
   private:
+    void releaseClaim();
+
     QString m_fileName;
-    std::unique_ptr<QLockFile> m_claim;
+    int m_claim = -1; // the locked claim file's descriptor
+    QByteArray m_claimName;
 };
 
 // The program's log.

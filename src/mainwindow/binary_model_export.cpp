@@ -13,6 +13,7 @@
 #include "foundation/force_unit.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
+#include "foundation/write_failure_text.h"
 #include "mainwindow/win_main.h"
 #include "scene/fastener_hole_link.h"
 #include "scene/net_scene.h"
@@ -186,7 +187,7 @@ class BinModelExport
     QString path(const QString& name) const { return m_folder + QLatin1Char('/') + name; }
     bool cannotWrite(const QString& name)
     {
-        zlCurrentHost()->message(zlMESSAGE_CRITICAL, kErrorExporting, QStringLiteral("Cannot write ") + name);
+        zlCurrentHost()->message(zlMESSAGE_CRITICAL, kErrorExporting, zlCannotWriteText(path(name), name));
         return false;
     }
     bool writeFile(const QString& name, const QByteArray& bytes)

@@ -7,6 +7,7 @@
 #include "dialogs/customize_balls.h"
 #include "dialogs/default_fasteners_dialog.h"
 #include "dialogs/rigid_motion.h"
+#include "foundation/write_failure_text.h"
 #include "mainwindow/gap_file_actions.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
@@ -77,8 +78,7 @@ void zlWinMain::onActionReportMonitor()
     if (name.isEmpty() || !scene())
         return;
     if (!scene()->reportMonitor(name))
-        zlCurrentHost()->message(zlMESSAGE_CRITICAL, QStringLiteral("Error"),
-                                 QStringLiteral("Cannot write ") + name);
+        zlCurrentHost()->message(zlMESSAGE_CRITICAL, QStringLiteral("Error"), zlCannotWriteText(name, name));
 }
 
 void zlWinMain::onHelpTopics()

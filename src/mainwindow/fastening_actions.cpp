@@ -7,6 +7,7 @@
 #include "calc/stage.h"
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
+#include "foundation/write_failure_text.h"
 #include "mainwindow/result_tables.h"
 #include "scene/net_scene.h"
 
@@ -24,13 +25,12 @@ QString shownName(const QString& path)
 }
 
 // Makes the bytes the whole file; a failure, which leaves the old file, gives the box
-// "Cannot write <file>".
+// "Cannot write <file>: <reason>".
 bool writeOrSay(const QString& fileName, const QByteArray& bytes, const QString& title)
 {
     const bool written = zlWriteWholeFile(fileName, bytes);
     if (!written)
-        zlCurrentHost()->message(zlMESSAGE_CRITICAL, title,
-                                 QStringLiteral("Cannot write ") + shownName(fileName));
+        zlCurrentHost()->message(zlMESSAGE_CRITICAL, title, zlCannotWriteText(fileName, shownName(fileName)));
     return written;
 }
 
@@ -180,7 +180,7 @@ bool zlSaveCurrentFixtures(const zlNetScene& scene)
         name += QStringLiteral(".dat");
     if (scene.writeFixtures(name))
         return true;
-    host->message(zlMESSAGE_CRITICAL, title, QStringLiteral("Cannot write ") + shownName(name));
+    host->message(zlMESSAGE_CRITICAL, title, zlCannotWriteText(name, shownName(name)));
     return false;
 }
 

@@ -2,6 +2,7 @@
 #include "mainwindow/file_messages.h"
 
 #include "foundation/host.h"
+#include "foundation/write_failure_text.h"
 
 QString zlShownFileName(const QString& path)
 {
@@ -10,6 +11,5 @@ QString zlShownFileName(const QString& path)
 
 void zlReportCannotWrite(const QString& title, const QString& path)
 {
-    zlCurrentHost()->message(zlMESSAGE_WARNING, title,
-                             QStringLiteral("Cannot write ") + zlShownFileName(path));
+    zlCurrentHost()->message(zlMESSAGE_WARNING, title, zlCannotWriteText(path, zlShownFileName(path)));
 }

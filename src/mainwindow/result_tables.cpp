@@ -6,6 +6,7 @@
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
+#include "foundation/write_failure_text.h"
 #include "scene/net_scene.h"
 
 #include <QFile>
@@ -174,7 +175,7 @@ bool zlSaveResultTables(const zlNetScene& scene, const QString& fileName)
             continue;
         all = false;
         zlCurrentHost()->message(zlMESSAGE_CRITICAL, QStringLiteral("Save data"),
-                                 QStringLiteral("Cannot write ") + shownName(names[t]));
+                                 zlCannotWriteText(names[t], shownName(names[t])));
     }
     return all;
 }

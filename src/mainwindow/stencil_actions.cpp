@@ -3,6 +3,7 @@
 
 #include "dialogs/win_work.h"
 #include "foundation/host.h"
+#include "foundation/write_failure_text.h"
 #include "initgap/init_gap_interpolation.h"
 #include "initgap/stg_point_set.h"
 #include "mainwindow/file_messages.h"
@@ -141,7 +142,7 @@ bool zlSaveGapStencilByDialog(const zlNetScene& scene, const QString& projectFol
     const zlStgPointSet& set = *scene.stgPointSets.at(written);
     const QString failed = base + QStringLiteral("_%1_%2.stg").arg(set.partA).arg(set.partB);
     zlCurrentHost()->message(zlMESSAGE_CRITICAL, QStringLiteral("Save Current stencil..."),
-                             QStringLiteral("Cannot write ") + zlShownFileName(failed));
+                             zlCannotWriteText(failed, zlShownFileName(failed)));
     return false;
 }
 

@@ -8,6 +8,7 @@
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
+#include "foundation/write_failure_text.h"
 #include "initgap/stg_point_set.h"
 #include "scene/net_scene.h"
 #include "scene/view_load_sink.h"
@@ -175,7 +176,9 @@ bool zlNetScene::runCfem()
 
     // A copy that is not written completely is reported and ends the run.
     auto notWritten = [](const QString& name) {
-        zlCurrentHost()->errorLog(QStringLiteral("Cannot write file ") + name);
+        const QString reason = zlWriteFailureReason(name);
+        zlCurrentHost()->errorLog(QStringLiteral("Cannot write file ") + name +
+                                  (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
         return false;
     };
     static const QRegularExpression lineEnds(QStringLiteral("[\r\n]"));
@@ -234,7 +237,9 @@ int zlNetScene::runOutsideSolver(const QString& deckPath)
     if (readF06(listing, translations, rotations) != 0)
         return fail(104);
     if (!writeCfemResults(translations, rotations)) {
-        zlCurrentHost()->errorLog(QStringLiteral("Cannot write file ") + zlErrorFileName());
+        const QString reason = zlWriteFailureReason(zlErrorFileName());
+        zlCurrentHost()->errorLog(QStringLiteral("Cannot write file ") + zlErrorFileName() +
+                                  (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
         return zlCalcErrorCannotOpenFile;
     }
     return 0;

@@ -2,6 +2,7 @@
 // in, saved into the "screenshots" folder of a project or sample folder.
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
+#include "foundation/write_failure_text.h"
 #include "scene/net_scene.h"
 #include "view3d/gl_widget.h"
 
@@ -124,8 +125,11 @@ bool zlNetScene::saveScreenshot(const QString& folder, const QString& baseName)
             return image.save(&file, format.constData(), 100);
         });
     }
-    if (!saved)
+    if (!saved) {
+        const QString reason = zlWriteFailureReason(fileName);
         host->message(zlMESSAGE_WARNING, QStringLiteral("Screenshot"),
-                      QStringLiteral("The screenshot could not be saved to ") + fileName);
+                      QStringLiteral("The screenshot could not be saved to ") + fileName +
+                          (reason.isEmpty() || frame.isNull() ? QString() : QStringLiteral(": ") + reason));
+    }
     return saved;
 }

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
 namespace
@@ -291,10 +293,11 @@ TEST(ArrangeGeodesicTwoPatterns, APatternFileNotOnDiskFailsTheRun)
         const QString folder = p.host.folder + "/two_patterns_geodesic";
         const QString first = folder + "/pattern1_lp-norm3_delta0.1_a_pow0.slv";
         ASSERT_TRUE(QDir().mkpath(folder));
+        const QString why = QString::fromLocal8Bit(std::strerror(disk == SizeLimit ? EFBIG : ENOSPC));
         auto run = [&] {
             const int code = p.scene->arrangeGeodesicTwoPatterns(o);
-            const bool named =
-                !p.host.messages.isEmpty() && p.host.messages.last().text == "Cannot write " + first;
+            const bool named = !p.host.messages.isEmpty() &&
+                               p.host.messages.last().text == "Cannot write " + first + ": " + why;
             return code == zlARRANGE_WRITE_FAILED && named ? 0 : 1;
         };
         if (disk == FullDevice) {
@@ -334,7 +337,8 @@ TEST(ArrangeGeodesicTwoPatterns, PatternFileNameAndUnwritableFile)
     ASSERT_TRUE(QDir().mkpath(blocked));
     EXPECT_FALSE(writeGeodesicPattern({1, 2}, 2, 0.25, 2.5, 10));
     ASSERT_EQ(host.messages.size(), 1);
-    EXPECT_EQ(host.messages[0].text, "Cannot write " + blocked);
+    EXPECT_EQ(host.messages[0].text,
+              "Cannot write " + blocked + ": " + QString::fromLocal8Bit(std::strerror(EISDIR)));
 }
 
 } // namespace

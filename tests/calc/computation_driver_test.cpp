@@ -20,8 +20,10 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <future>
 
 namespace
@@ -358,7 +360,8 @@ TEST_F(ComputationDriver, GapFileThatCannotBeWrittenFailsTheRun)
     ASSERT_TRUE(QDir().mkpath(p.path("calc_gap")));
     ASSERT_TRUE(QFile::link("/dev/full", gapFile(0, 0)));
     EXPECT_FALSE(nets().computeAndSave());
-    EXPECT_EQ(warnings(), QStringList{"The gap file " + gapFile(0, 0) + " cannot be written."});
+    EXPECT_EQ(warnings(), QStringList{"The gap file " + gapFile(0, 0) + " cannot be written (" +
+                                      QString::fromLocal8Bit(std::strerror(ENOSPC)) + ")."});
     EXPECT_TRUE(p.log().contains("Error: the gap file " + gapFile(0, 0) + " was not written completely"));
     EXPECT_TRUE(scene().calculationNeeded);
 }

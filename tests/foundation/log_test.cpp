@@ -1,10 +1,14 @@
 // The program log: file names, lazy creation, CR LF lines and same-second suffixes.
+#include "child_process.h"
 #include "foundation/log.h"
+#include "other_user.h"
+#include "qt_print.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -12,9 +16,15 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
+
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 TEST(Log, FileNameFollowsPattern)
 {
@@ -137,6 +147,168 @@ TEST(Log, TwoProcessesInOneSecond)
     zlLog later;
     later.startFile(dir.path(), at);
     EXPECT_EQ(later.fileName(), stem + ".log");
+}
+
+namespace
+{
+
+// Logs whose claims go to a temporary folder of the test's own (TMPDIR pointed at it).
+class LogClaims : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        m_tmpdir = qgetenv("TMPDIR");
+        m_hadTmpdir = qEnvironmentVariableIsSet("TMPDIR");
+        qputenv("TMPDIR", temp.path().toLocal8Bit());
+    }
+    void TearDown() override
+    {
+        if (m_hadTmpdir)
+            qputenv("TMPDIR", m_tmpdir);
+        else
+            qunsetenv("TMPDIR");
+    }
+    // The log file of the given second in the log folder.
+    QString logOf(int second) const
+    {
+        return logs.path() +
+               QStringLiteral("/zelt_simulator_05-06-%1_04-03-2026.log").arg(second, 2, 10, QLatin1Char('0'));
+    }
+    // The claim of a log file, named as the log names it: a hash of its path.
+    static QString claimOf(const QString& log)
+    {
+        return "zelt_log_" + QCryptographicHash::hash(log.toUtf8(), QCryptographicHash::Sha1).toHex() +
+               ".lock";
+    }
+    QStringList entries() const
+    {
+        return QDir(temp.path())
+            .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+    void start(zlLog& log, int second) const
+    {
+        log.startFile(logs.path(), QDateTime(QDate(2026, 3, 4), QTime(5, 6, second)));
+    }
+
+    QTemporaryDir temp;
+    QTemporaryDir logs;
+
+  private:
+    QByteArray m_tmpdir;
+    bool m_hadTmpdir = false;
+};
+
+QStringList sorted(QStringList names)
+{
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+// A run that ends without giving its claim up (it ends by _exit or is killed) leaves the claim
+// file; the next start of a log removes it, while a claim another running process holds stays.
+TEST_F(LogClaims, KilledRunsLeaveNoClaimAfterTheNextStart)
+{
+    // Two runs that end without their destructors: one by _exit, one killed. The start of the
+    // second removes the claim of the first.
+    EXPECT_EQ(zlRunInChild([this] {
+                  zlLog log;
+                  start(log, 1);
+                  ::_exit(log.fileName() == logOf(1) ? 0 : 1);
+                  return 2;
+              }),
+              0);
+    EXPECT_EQ(entries(), QStringList({claimOf(logOf(1))}));
+    EXPECT_EQ(zlRunInChild([this] {
+                  zlLog log;
+                  start(log, 2);
+                  ::raise(SIGKILL);
+                  return 0;
+              }),
+              128 + SIGKILL);
+    EXPECT_EQ(entries(), QStringList({claimOf(logOf(2))}));
+
+    // A run that goes on holding its claim, until its pipe closes.
+    int ready[2], hold[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(hold), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        ::close(ready[0]);
+        ::close(hold[1]);
+        zlLog log;
+        start(log, 3);
+        char c = 'x';
+        if (::write(ready[1], &c, 1) == 1)
+            while (::read(hold[0], &c, 1) > 0) {
+            }
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(hold[0]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::close(ready[0]);
+
+    EXPECT_EQ(entries(), QStringList({claimOf(logOf(3))}));
+    zlLog next;
+    start(next, 4);
+    EXPECT_EQ(entries(), sorted({claimOf(logOf(3)), claimOf(logOf(4))}));
+    // The held name is not taken; the ended ones are free again.
+    zlLog same;
+    start(same, 3);
+    EXPECT_EQ(same.fileName(), logs.path() + "/zelt_simulator_05-06-03_04-03-2026_2.log");
+    zlLog again;
+    start(again, 1);
+    EXPECT_EQ(again.fileName(), logOf(1));
+
+    ::kill(holder, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+    ::close(hold[1]);
+    zlLog last;
+    start(last, 5);
+    EXPECT_EQ(entries(), sorted({claimOf(logOf(1)), claimOf(logOf(4)),
+                                 claimOf(logs.path() + "/zelt_simulator_05-06-03_04-03-2026_2.log"),
+                                 claimOf(logOf(5))}));
+    // A log that ends gives its claim up.
+    next.reset();
+    same.reset();
+    again.reset();
+    last.reset();
+    EXPECT_TRUE(entries().isEmpty()) << entries().join(' ').toStdString();
+}
+
+// What the temporary folder holds under a claim's name but is no claim of this user stays, and
+// a pipe among it never stops the start. An empty file is a claim being made unless it is old.
+TEST_F(LogClaims, OnlyEndedClaimsOfThisUserAreRemoved)
+{
+    const QString target = logs.filePath("target");
+    zlWriteFileBytes(target, "1\n");
+    zlWriteFileBytes(temp.filePath("zelt_log_other.lock"), "1\n");
+    const bool otherUser = zlSetAttributes(temp.filePath("zelt_log_other.lock"), zlTEST_OWNER, -1, 0644);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(temp.filePath("zelt_log_pipe.lock")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(target, temp.filePath("zelt_log_link.lock")));
+    ASSERT_TRUE(QDir(temp.path()).mkdir("zelt_log_folder.lock"));
+    zlWriteFileBytes(temp.filePath("zelt_log_new.lock"), QByteArray());
+    zlWriteFileBytes(temp.filePath("zelt_log_old.lock"), QByteArray());
+    const timeval aged[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimes(QFile::encodeName(temp.filePath("zelt_log_old.lock")).constData(), aged), 0);
+    ASSERT_EQ(::link(QFile::encodeName(target).constData(),
+                     QFile::encodeName(temp.filePath("zelt_log_linked.lock")).constData()),
+              0);
+
+    zlLog log;
+    start(log, 1);
+    QStringList expected = {claimOf(logOf(1)),      "zelt_log_folder.lock", "zelt_log_link.lock",
+                            "zelt_log_linked.lock", "zelt_log_new.lock",    "zelt_log_pipe.lock"};
+    if (otherUser)
+        expected << "zelt_log_other.lock";
+    EXPECT_EQ(entries(), sorted(expected));
+    EXPECT_EQ(zlReadFileBytes(target), QByteArray("1\n"));
 }
 
 TEST(Log, MissingFolderFails)

@@ -3,7 +3,9 @@
 // list writer read back, fastening command files with their boxes and log lines, the summary
 // bytes and the removal of every fixture with its undo.
 #include "example_scene.h"
+#include "other_user.h"
 #include "qt_print.h"
+#include "small_disk.h"
 
 #include "calc/fastener_library.h"
 #include "calc/fixture_terms.h"
@@ -15,6 +17,11 @@
 
 #include <QDir>
 #include <QUndoStack>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
 
 namespace
 {
@@ -198,7 +205,8 @@ TEST_F(FasteningActions, HoleListWrittenAndReadBack)
     // A file that cannot be written says so; a cancelled dialog does nothing.
     p.host.fileAnswers << p.path("no_such_folder/list.slv");
     EXPECT_FALSE(zlSaveCurrentHoleList(scene()));
-    EXPECT_EQ(messages(), QStringList({"Save slv file as ... / Cannot write list.slv"}));
+    EXPECT_EQ(messages(), QStringList({"Save slv file as ... / Cannot write list.slv: " +
+                                       QString::fromLocal8Bit(std::strerror(ENOENT))}));
     EXPECT_TRUE(zlSaveCurrentHoleList(scene()));
     EXPECT_EQ(p.host.messages.size(), 1);
 
@@ -222,7 +230,8 @@ TEST_F(FasteningActions, FixtureFilesSavedLoadedAndLoadedForANewOrder)
     // A fixture file that cannot be written says so.
     p.host.fileAnswers << p.path("no_such_folder/lost");
     EXPECT_FALSE(zlSaveCurrentFixtures(scene()));
-    EXPECT_EQ(messages(), QStringList({"Save fixinst file as ... / Cannot write lost.dat"}));
+    EXPECT_EQ(messages(), QStringList({"Save fixinst file as ... / Cannot write lost.dat: " +
+                                       QString::fromLocal8Bit(std::strerror(ENOENT))}));
     p.host.messages.clear();
 
     // Loaded on top of the same fixtures: each one replaces its twin in the hole.
@@ -495,7 +504,8 @@ TEST_F(FasteningActions, SummaryBytes)
     // A summary that cannot be written says so.
     p.host.fileAnswers << p.path("no_such_folder/summary.csv");
     EXPECT_FALSE(zlSaveFasteningSummary(scene()));
-    EXPECT_EQ(messages(), QStringList({"Save export file as ... / Cannot write summary.csv"}));
+    EXPECT_EQ(messages(), QStringList({"Save export file as ... / Cannot write summary.csv: " +
+                                       QString::fromLocal8Bit(std::strerror(ENOENT))}));
 }
 
 TEST_F(FasteningActions, SummaryOfEmptyHoles)
@@ -547,3 +557,56 @@ TEST_F(FasteningActions, RemoveFastenersWithoutStackRunsOnce)
 }
 
 } // namespace
+
+// A save that fails says why, in the system's words, after the file's name: a folder the user
+// may not write, and a full disk.
+TEST_F(FasteningActions, FailedSavesSayWhy)
+{
+    preinstall({0, 2});
+    struct Save {
+        const char* name; // answered to the save dialog
+        const char* box;  // the box's title and the file's shown name
+        std::function<bool(zlNetScene&)> run;
+    };
+    const Save saves[] = {
+        {"list.slv", "Save slv file as ... / Cannot write list.slv", zlSaveCurrentHoleList},
+        {"lost.dat", "Save fixinst file as ... / Cannot write lost.dat",
+         [](zlNetScene& s) { return zlSaveCurrentFixtures(s); }},
+        {"summary.csv", "Save export file as ... / Cannot write summary.csv",
+         [](zlNetScene& s) { return zlSaveFasteningSummary(s); }},
+    };
+    // Runs each save into the folder; 0 when every one fails with the box and the reason.
+    auto saveAll = [&](const QString& folder, int error) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(error));
+        for (const Save& save : saves) {
+            p.host.messages.clear();
+            p.host.fileAnswers << folder + "/" + save.name;
+            const bool saved = save.run(scene());
+            const QStringList expected{QString::fromLatin1(save.box) + ": " + reason};
+            if (saved || messages() != expected || QFile::exists(folder + "/" + save.name)) {
+                std::fprintf(stderr, "%s\n", qPrintable(messages().join('|')));
+                return 1;
+            }
+        }
+        return 0;
+    };
+
+    ASSERT_TRUE(zlSetAttributes(p.dir.path(), -1, -1, 0755));
+    const QString locked = p.path("locked");
+    ASSERT_TRUE(QDir().mkpath(locked));
+    ASSERT_TRUE(zlSetAttributes(locked, zlTEST_OWNER, zlTEST_OWNER, 0755));
+    const int asSaver = zlAsSaver([&] { return saveAll(locked, EACCES); });
+    if (asSaver != zlNoOtherUser) {
+        EXPECT_EQ(asSaver, 0) << "folder without write permission";
+    }
+
+    const QString disk = p.path("disk");
+    ASSERT_TRUE(QDir().mkpath(disk));
+    const int full =
+        zlOnSmallDisk(disk, 64, [&] { return zlFillDisk(disk + "/filler") ? saveAll(disk, ENOSPC) : 2; });
+    if (full != zlNoSmallDisk) {
+        EXPECT_EQ(full, 0) << "full disk";
+    }
+    if (asSaver == zlNoOtherUser || full == zlNoSmallDisk)
+        GTEST_SKIP() << "not every case could be made here (run as root)";
+}

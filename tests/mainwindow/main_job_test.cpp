@@ -181,9 +181,9 @@ TEST(MainJob, BadCommandLinesFailAndTheRunGoesOn)
         "Save data: No project is open",
         "Unknown command -frobnicate at line 4 of cmd.txt",
         "Load fastenings: Cannot read missing.slv",
-        "Save data: Cannot write lost.dat",
-        "Save data: Cannot write lost_allGaps.dat",
-        "Save data: Cannot write lost_allNodes.dat",
+        "Save data: Cannot write lost.dat: No such file or directory",
+        "Save data: Cannot write lost_allGaps.dat: No such file or directory",
+        "Save data: Cannot write lost_allNodes.dat: No such file or directory",
     };
     for (const char* text : said)
         EXPECT_TRUE(run.errors.contains(text)) << text << "\n" << run.errors.toStdString();

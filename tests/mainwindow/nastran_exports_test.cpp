@@ -28,6 +28,8 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 namespace
@@ -348,6 +350,8 @@ TEST_F(NastranExports, ExportsReportAFileTheyCannotWrite)
             QDir(out).removeRecursively();
             QDir().mkpath(out);
             const QString target = QFileInfo(c.chosen).path() + "/" + c.file;
+            // A folder the case before put there goes too.
+            QDir(target).removeRecursively();
             QFile::remove(target);
             // On a full disk only the file of the case is cut: the files before it are there.
             const bool later = QString(c.file) == "zone.ntc";
@@ -364,7 +368,9 @@ TEST_F(NastranExports, ExportsReportAFileTheyCannotWrite)
                 continue;
             }
             EXPECT_EQ(host->messages.last().title, c.title);
-            EXPECT_EQ(host->messages.last().text, QString("Cannot write ") + c.file);
+            EXPECT_EQ(host->messages.last().text,
+                      QString("Cannot write ") + c.file + ": " +
+                          QString::fromLocal8Bit(std::strerror(full && !later ? EFBIG : EISDIR)));
             for (const zlScriptedHost::Entry& e : host->messages)
                 EXPECT_FALSE(e.text.contains("added to BDF file"));
         }

@@ -12,6 +12,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <cerrno>
+#include <cstring>
 
 namespace
 {
@@ -157,8 +159,10 @@ TEST_F(ResultTables, AnAppendThatDoesNotFitIsTakenBack)
     QStringList texts;
     for (const auto& m : p.host.messages)
         texts << m.text;
-    EXPECT_EQ(texts, QStringList({"Cannot write results.dat", "Cannot write results_allGaps.dat",
-                                  "Cannot write results_allNodes.dat"}));
+    const QString tooLarge = ": " + QString::fromLocal8Bit(std::strerror(EFBIG));
+    EXPECT_EQ(texts, QStringList({"Cannot write results.dat" + tooLarge,
+                                  "Cannot write results_allGaps.dat" + tooLarge,
+                                  "Cannot write results_allNodes.dat" + tooLarge}));
 }
 
 TEST_F(ResultTables, SideFileNames)
@@ -192,7 +196,8 @@ TEST_F(ResultTables, ATableThatCannotBeWrittenIsReportedAndTheOthersAreWritten)
     EXPECT_FALSE(zlSaveResultTables(*p.scene, p.path("blocked.dat")));
     ASSERT_EQ(p.host.messages.size(), 1);
     EXPECT_EQ(p.host.messages.at(0).title, "Save data");
-    EXPECT_EQ(p.host.messages.at(0).text, "Cannot write blocked.dat");
+    EXPECT_EQ(p.host.messages.at(0).text,
+              "Cannot write blocked.dat: " + QString::fromLocal8Bit(std::strerror(EISDIR)));
     EXPECT_EQ(zlReadFileBytes(p.path("blocked_allGaps.dat")), kGaps);
     EXPECT_EQ(zlReadFileBytes(p.path("blocked_allNodes.dat")), kNodes);
 
@@ -201,8 +206,9 @@ TEST_F(ResultTables, ATableThatCannotBeWrittenIsReportedAndTheOthersAreWritten)
     QStringList texts;
     for (const auto& m : p.host.messages)
         texts << m.text;
-    EXPECT_EQ(texts, QStringList({"Cannot write run.dat", "Cannot write run_allGaps.dat",
-                                  "Cannot write run_allNodes.dat"}));
+    const QString missing = ": " + QString::fromLocal8Bit(std::strerror(ENOENT));
+    EXPECT_EQ(texts, QStringList({"Cannot write run.dat" + missing, "Cannot write run_allGaps.dat" + missing,
+                                  "Cannot write run_allNodes.dat" + missing}));
 }
 
 // A save never appends to a file the open project reads, however the name reaches it; none of the

@@ -12,6 +12,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <cerrno>
+#include <cstring>
 
 namespace
 {
@@ -155,7 +157,8 @@ TEST_F(StencilActions, StencilFilesByPartPair)
     ASSERT_TRUE(QDir().mkpath(p.path("blocked_2_3.stg")));
     p.host.fileAnswers.enqueue(p.path("blocked"));
     EXPECT_FALSE(zlSaveGapStencilByDialog(*p.scene, p.path(QString())));
-    EXPECT_EQ(messages(), QStringList({"Save Current stencil... / Cannot write blocked_2_3.stg"}));
+    EXPECT_EQ(messages(), QStringList({"Save Current stencil... / Cannot write blocked_2_3.stg: " +
+                                       QString::fromLocal8Bit(std::strerror(EISDIR))}));
     EXPECT_EQ(zlReadFileBytes(p.path("blocked_0_1.stg")), zlReadFileBytes(p.path("stencil_0_1.stg")));
 }
 

@@ -43,6 +43,8 @@
 #include <QTemporaryDir>
 #include <QUndoStack>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -645,7 +647,8 @@ TEST_F(WinDisplay, CameraFilesGetTheCamSuffixAndAreWrittenByTheCamera)
     EXPECT_FALSE(QFileInfo::exists(dir + "/missing/view.cam"));
     ASSERT_EQ(host->messages.size(), 1);
     EXPECT_EQ(host->messages.at(0).title, "Save camera");
-    EXPECT_EQ(host->messages.at(0).text, "Cannot write view.cam");
+    EXPECT_EQ(host->messages.at(0).text,
+              "Cannot write view.cam: " + QString::fromLocal8Bit(std::strerror(ENOENT)));
 }
 
 TEST_F(WinDisplay, LoadingACameraFileAsksForOldFilesAndSetsTheProjection)

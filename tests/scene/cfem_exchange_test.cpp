@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QSettings>
 
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace
@@ -273,7 +275,8 @@ TEST(CfemExchange, ResultFileThatCannotBeWrittenFailsTheRun)
     s.useFakeSolver();
     ASSERT_TRUE(QFile::link("/dev/full", s.cfem + "/out.txt"));
     EXPECT_FALSE(s.scene.runCfem());
-    EXPECT_EQ(s.host.errorLogs, QList<QString>({"Cannot write file " + s.cfem + "/out.txt"}));
+    EXPECT_EQ(s.host.errorLogs, QList<QString>({"Cannot write file " + s.cfem + "/out.txt: " +
+                                                QString::fromLocal8Bit(std::strerror(ENOSPC))}));
     EXPECT_TRUE(s.host.messages.isEmpty());
     EXPECT_EQ(s.scene.runOutsideSolver(s.cfem + "/master_contact.bdf"), 1);
 }

@@ -1,0 +1,63 @@
+// Failure words of writes: the file's name and the reason in the system's words.
+#include "write_failure_text.h"
+
+#include "file_bytes.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+
+QString zlWriteFailureReason(const QString& fileName)
+{
+    const QString last = zlLastWriteFailure();
+    const QString prefix = fileName + QStringLiteral(": ");
+    return !fileName.isEmpty() && last.startsWith(prefix) ? last.mid(prefix.size()) : QString();
+}
+
+QString zlCannotWriteText(const QString& fileName, const QString& shown)
+{
+    const QString reason = zlWriteFailureReason(fileName);
+    return QStringLiteral("Cannot write ") + shown +
+           (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
+}
+
+bool zlCopyFile(const QString& source, const QString& target, QString* reason)
+{
+    QFile from(source);
+    auto unread = [&](int error) {
+        if (reason)
+            *reason =
+                source + QStringLiteral(" cannot be read: ") + QString::fromLocal8Bit(std::strerror(error));
+        return false;
+    };
+    errno = 0;
+    if (!from.open(QIODevice::ReadOnly))
+        return unread(errno != 0 ? errno : EIO);
+    zlWholeFileWriter to(target);
+    // Pieces keep a large model out of memory.
+    constexpr qint64 piece = 1 << 20;
+    bool read = true;
+    while (to.reason().isEmpty() && !from.atEnd()) {
+        errno = 0;
+        const QByteArray bytes = from.read(piece);
+        if (bytes.isEmpty() && from.error() != QFileDevice::NoError) {
+            read = false;
+            break;
+        }
+        to.write(bytes);
+    }
+    if (!read)
+        return unread(errno != 0 ? errno : EIO);
+    if (!to.commit()) {
+        if (reason)
+            *reason = to.reason();
+        return false;
+    }
+    struct stat bits;
+    if (::fstat(from.handle(), &bits) == 0)
+        ::chmod(QFile::encodeName(target).constData(), bits.st_mode & 07777);
+    return true;
+}

@@ -1,0 +1,16 @@
+// The words a failure box gives for a file that could not be written: its name and the reason
+// its writer noted, in the system's words ("Permission denied", "No space left on device").
+#pragma once
+
+#include <QString>
+
+// The reason of the last failed write of this thread when it was a write of that file (named
+// as its writer was given it); empty when the last failure was another file's, or none.
+QString zlWriteFailureReason(const QString& fileName);
+// "Cannot write <shown>", followed by ": <reason>" when the last failed write of this thread
+// was of that file.
+QString zlCannotWriteText(const QString& fileName, const QString& shown);
+// Copies the file into a new one of the target name, with its permissions, through the
+// whole-file writer: the target is never left cut. False with the reason, in the system's
+// words, when the source cannot be read or the target not written.
+bool zlCopyFile(const QString& source, const QString& target, QString* reason = nullptr);
