@@ -51,11 +51,15 @@ bool removeFile(const QString& name)
     return zlWriteStepAllowed("remove") && (::unlink(encoded(name).constData()) == 0 || errno == ENOENT);
 }
 
-// Renames, then syncs the folder of the new name.
-bool renameFile(const QString& from, const QString& to)
+// Renames, then syncs the folder of the new name; moved tells whether the rename itself was done
+// (a sync that fails after it leaves the file under its new name).
+bool renameFile(const QString& from, const QString& to, bool* moved = nullptr)
 {
-    return zlWriteStepAllowed("rename") &&
-           ::rename(encoded(from).constData(), encoded(to).constData()) == 0 && zlSyncFolderOf(encoded(to));
+    const bool done =
+        zlWriteStepAllowed("rename") && ::rename(encoded(from).constData(), encoded(to).constData()) == 0;
+    if (moved)
+        *moved = done;
+    return done && zlSyncFolderOf(encoded(to));
 }
 
 // The name of the user with the id, or the id.
@@ -426,20 +430,23 @@ zlJournalOutcome settleEntries(const JournalFiles& files, const QVector<Entry>& 
         if (states.at(i) == NEWER)
             continue;
         // A staged file that is not there whole is never taken for one put in place.
+        const bool whole = files.stagedWhole(e);
+        bool moved = false;
         const bool installed =
-            files.stagedWhole(e) &&
-            (e.inPlace ? zlWriteFileOver(encoded(files.staged(e)), encoded(files.target(e)))
-                       : renameFile(files.staged(e), files.target(e)));
+            whole && (e.inPlace ? zlWriteFileOver(encoded(files.staged(e)), encoded(files.target(e)))
+                                : renameFile(files.staged(e), files.target(e), &moved));
         if (!installed) {
-            const bool missing = !files.stagedWhole(e);
             forward = false;
             if (failedTarget)
                 *failedTarget = files.target(e);
             if (reason)
-                *reason = missing ? QStringLiteral("its new bytes are missing") : systemReason();
-            // A rewrite that failed part-way holds some of each.
-            if (e.inPlace && !missing)
+                *reason = whole ? systemReason() : QStringLiteral("its new bytes are missing");
+            // A rewrite that failed part-way holds some of each; a rename whose folder could not be
+            // synced holds the new bytes.
+            if (e.inPlace && whole)
                 states[i] = MIXED;
+            if (moved)
+                states[i] = NEWER;
             break;
         }
         states[i] = NEWER;
@@ -451,12 +458,15 @@ zlJournalOutcome settleEntries(const JournalFiles& files, const QVector<Entry>& 
             if (states.at(i) == OLDER)
                 continue;
             bool back;
+            bool moved = false;
             if (e.older.none())
                 back = removeFile(files.target(e));
             else
                 back = files.keptWhole(e) &&
                        (e.inPlace ? zlWriteFileOver(encoded(files.kept(e)), encoded(files.target(e)))
-                                  : renameFile(files.kept(e), files.target(e)));
+                                  : renameFile(files.kept(e), files.target(e), &moved));
+            // The older file is back under its name even where its folder could not be synced.
+            back = back || moved;
             if (!back) {
                 if (reason)
                     *reason += QStringLiteral("; the older bytes of %1 cannot be put back: %2")
@@ -975,6 +985,7 @@ QString zlRecoverInterruptedWrites()
             if (!notice.isEmpty())
                 notices += (notices.isEmpty() ? QString() : QStringLiteral("\n")) + notice;
         }
-    zlRemoveUnheldWriterFiles({root, QDir::tempPath()}, {});
+    zlRemoveUnheldWriterFiles({root}, {});
+    zlRemoveUnheldWriterFiles({QDir::tempPath()}, {}, true);
     return notices;
 }

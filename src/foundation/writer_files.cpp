@@ -219,7 +219,7 @@ bool zlFileLockHeld(int fd)
     return false;
 }
 
-void zlRemoveUnheldWriterFiles(const QStringList& folders, const QSet<QString>& spared)
+void zlRemoveUnheldWriterFiles(const QStringList& folders, const QSet<QString>& spared, bool ownOnly)
 {
     const uid_t self = ::geteuid();
     for (const QString& folder : folders) {
@@ -228,8 +228,6 @@ void zlRemoveUnheldWriterFiles(const QStringList& folders, const QSet<QString>& 
         struct stat place = {};
         if (::lstat(QFile::encodeName(folder).constData(), &place) != 0 || !S_ISDIR(place.st_mode))
             continue;
-        // In a folder that everyone may write, a file of another user is none of this run's.
-        const bool shared = (place.st_mode & S_IWOTH) != 0;
         const QDir dir(folder);
         for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
             if (!zlIsWriterFileName(name))
@@ -244,7 +242,7 @@ void zlRemoveUnheldWriterFiles(const QStringList& folders, const QSet<QString>& 
                 continue;
             const QByteArray encoded = QFile::encodeName(path);
             // Held while removed: a writer that makes the name anew sees that it is gone.
-            if ((!shared || status.st_uid == self) && lockNamed(fd, encoded))
+            if ((!ownOnly || status.st_uid == self) && lockNamed(fd, encoded))
                 ::unlink(encoded.constData());
             ::close(fd);
         }

@@ -10,6 +10,7 @@
 #include "foundation/message_tables.h"
 #include "foundation/save_journal.h"
 #include "foundation/staged_files.h"
+#include "foundation/write_failure_text.h"
 #include "scene/net_scene.h"
 
 #include <QFile>
@@ -75,13 +76,13 @@ bool copyFiles(const QList<QPair<QString, QString>>& plan)
     for (const auto& item : plan) {
         if (QFileInfo::exists(item.second))
             continue;
-        QFile source(item.first);
-        const bool made = source.copy(item.second);
+        QString why;
+        const bool made = zlCopyFile(item.first, item.second, &why);
         if (!made || !sameBytes(item.first, item.second)) {
             const QString reason = made ? QStringLiteral("the copy differs from its source")
                                    : !QFileInfo(folderOf(item.second)).isDir()
                                        ? QStringLiteral("the folder does not exist")
-                                       : source.errorString();
+                                       : why;
             zlSetErrorFileName(item.second);
             zlSetErrorReason(reason);
             return false;

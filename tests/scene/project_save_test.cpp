@@ -12,6 +12,7 @@
 #include "other_user.h"
 #include "scene/net_scene.h"
 #include "scripted_host.h"
+#include "small_disk.h"
 #include "stage_lines.h"
 #include "test_files.h"
 
@@ -23,6 +24,9 @@
 #include <QMap>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include <sys/stat.h>
@@ -283,6 +287,40 @@ TEST_F(SaveProject, SaveAsStopsAtAnotherFileOfAnInputsName)
     const QMap<QString, QByteArray> before = snapshot(dir.filePath("project"));
     EXPECT_EQ(scene->saveProject(dir.filePath("project/example.zlt"), 1), 12);
     EXPECT_EQ(snapshot(dir.filePath("project")), before);
+}
+
+// A save as whose copies of the project's files cannot be made names the file and says why in
+// the system's words, as its box shows them: a folder the saver may not write, and a full disk.
+TEST_F(SaveProject, SaveAsCopiesThatFailSayWhy)
+{
+    auto saveAs = [this](const QString& folder, int error) {
+        if (scene->saveProject(folder + "/renamed.zlt", 1) == 0)
+            return 1;
+        const QString reason = QString::fromLocal8Bit(std::strerror(error));
+        if (!zlErrorFileName().startsWith(folder + "/") || zlErrorReason() != reason) {
+            std::fprintf(stderr, "%s (%s)\n", qPrintable(zlErrorFileName()), qPrintable(zlErrorReason()));
+            return 2;
+        }
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden).filter("renamed").isEmpty() ? 0 : 3;
+    };
+    ASSERT_TRUE(zlSetAttributes(dir.path(), -1, -1, 0755));
+    const QString locked = dir.filePath("locked");
+    ASSERT_TRUE(QDir().mkpath(locked));
+    ASSERT_TRUE(zlSetAttributes(locked, zlTEST_OWNER, zlTEST_OWNER, 0755));
+    const int asSaver = zlAsSaver([&] { return saveAs(locked, EACCES); });
+    if (asSaver != zlNoOtherUser) {
+        EXPECT_EQ(asSaver, 0) << "folder without write permission";
+    }
+
+    const QString disk = dir.filePath("disk");
+    ASSERT_TRUE(QDir().mkpath(disk));
+    const int full =
+        zlOnSmallDisk(disk, 64, [&] { return zlFillDisk(disk + "/filler") ? saveAs(disk, ENOSPC) : 9; });
+    if (full != zlNoSmallDisk) {
+        EXPECT_EQ(full, 0) << "full disk";
+    }
+    if (asSaver == zlNoOtherUser || full == zlNoSmallDisk)
+        GTEST_SKIP() << "not every case could be made here (run as root)";
 }
 
 namespace
