@@ -592,6 +592,8 @@ zlSaveJournal::zlSaveJournal(const QString& projectFile, bool inStateFolder)
     const QString state = zlWriterStateFolder(true).isEmpty() ? QString() : stateFolder();
     if (!state.isEmpty())
         m_fileName = state + QStringLiteral("/journal");
+    else if (!QFileInfo(m_folder).isDir())
+        m_whyNowhere = QStringLiteral("the folder does not exist");
     else
         m_whyNowhere =
             QStringLiteral("its folder %1 cannot be written, and the program's own folder %2 cannot "

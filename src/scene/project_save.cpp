@@ -222,13 +222,6 @@ int zlNetScene::saveProject(const QString& path, int mode)
         zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Interrupted save"), notice);
     if (!recovered)
         return fail(path, QStringLiteral("The project cannot be saved: ") + interrupted, interrupted);
-    // A save whose journal has no place is refused before it writes anything.
-    {
-        const zlSaveJournal journal(path);
-        if (journal.fileName().isEmpty())
-            return fail(path, QStringLiteral("The project cannot be saved: ") + journal.whyNowhere(),
-                        journal.whyNowhere());
-    }
 
     QStringList names;
     QString libraryFile;
@@ -279,6 +272,14 @@ int zlNetScene::saveProject(const QString& path, int mode)
             for (const QString& input : inputs)
                 if (!fileNameOf(input).isEmpty() && QFileInfo::exists(input) && zlSameFile(input, target))
                     return fail(target, QStringLiteral("Save as would write over the input file ") + target);
+    }
+
+    // A save whose journal has no place is refused before it writes a file of the project.
+    {
+        const zlSaveJournal journal(path);
+        if (journal.fileName().isEmpty())
+            return fail(path, QStringLiteral("The project cannot be saved: ") + journal.whyNowhere(),
+                        journal.whyNowhere());
     }
 
     // The side files name holes by their row in the fastener map written with them.

@@ -596,7 +596,7 @@ TEST_F(InterruptedSave, TwoSavesAtOnceWaitOrSayAnotherIsUnderWay)
     EXPECT_TRUE(writerFiles(folder).isEmpty()) << qPrintable(writerFiles(folder).join(' '));
 }
 
-// A computation killed while it writes its factor files leaves its temporary files in
+// A computation of the factors killed while it writes their files leaves its temporary files in
 // "calc_tmp"; the next open removes them, and none is ever read as a cache.
 TEST_F(InterruptedSave, AComputationKilledWhileWritingItsFactorsLeavesNothingAfterTheNextOpen)
 {
@@ -605,14 +605,14 @@ TEST_F(InterruptedSave, AComputationKilledWhileWritingItsFactorsLeavesNothingAft
     const QString project = folder + '/' + projectName;
     QDir(folder + "/calc_tmp").removeRecursively();
     const int status = zlRunInChild([&]() {
-        // The calculation caches go to the project's folder, as the window's do.
+        // The calculation caches go to the project's folder, as the window's do; the open
+        // computes the factors and writes them there.
         host.folder = folder;
-        std::unique_ptr<zlNetScene> scene;
-        if (zlOpenWithLibrary(scene, project) != 0)
-            return 90;
         // Killed at the first step of a writer that reaches the disk: its file is then written
         // under its temporary name, not yet in place.
         zlSetWriteStepHook([&](const char*) -> bool { ::_exit(kKilled); });
+        std::unique_ptr<zlNetScene> scene;
+        zlOpenWithLibrary(scene, project);
         scene->netSet->computeActive();
         zlSetWriteStepHook(nullptr);
         return 0;

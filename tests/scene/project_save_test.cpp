@@ -307,7 +307,14 @@ TEST_F(SaveProject, SaveAsCopiesThatFailSayWhy)
     const QString locked = dir.filePath("locked");
     ASSERT_TRUE(QDir().mkpath(locked));
     ASSERT_TRUE(zlSetAttributes(locked, zlTEST_OWNER, zlTEST_OWNER, 0755));
-    const int asSaver = zlAsSaver([&] { return saveAs(locked, EACCES); });
+    // The saver has a private state folder of his own, as his home folder would hold it.
+    const QString saverData = dir.filePath("saver-data");
+    ASSERT_TRUE(QDir().mkpath(saverData));
+    ASSERT_TRUE(zlSetAttributes(saverData, -1, -1, 0777));
+    const int asSaver = zlAsSaver([&] {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(saverData));
+        return saveAs(locked, EACCES);
+    });
     if (asSaver != zlNoOtherUser) {
         EXPECT_EQ(asSaver, 0) << "folder without write permission";
     }
