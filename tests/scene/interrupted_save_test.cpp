@@ -341,6 +341,18 @@ void countSteps(InterruptedSave& t, SaveRun run, int& steps, int& journalled)
     QDir(run.rowFolder).removeRecursively();
 }
 
+// The state an open shows of the older project saved as the new one by a save that nothing stops.
+QString newStateOf(InterruptedSave& t)
+{
+    SaveRun reference;
+    reference.rowFolder = t.dir.filePath("reference");
+    copyFolder(t.dir.filePath("older"), reference.rowFolder);
+    reference.project = reference.rowFolder + '/' + t.projectName;
+    if (saveNewState(reference, 0, false) != 0)
+        return QStringLiteral("the save of the reference failed");
+    return openedState(reference.project, t.dir.filePath("reference-state"));
+}
+
 } // namespace
 
 // A save stopped once its journal is whole, whose process id then lives on in an unrelated
@@ -367,12 +379,7 @@ TEST_F(InterruptedSave, AJournalNobodyHoldsIsRecoveredWhateverItsProcessIdDoes)
     const QString state = openedState(run.project, run.rowFolder + "/state", run.rowFolder + "/log");
     ::kill(static_cast<pid_t>(pid), SIGKILL);
     save.join();
-    SaveRun reference;
-    reference.rowFolder = dir.filePath("reference");
-    copyFolder(dir.filePath("older"), reference.rowFolder);
-    reference.project = reference.rowFolder + '/' + projectName;
-    ASSERT_EQ(saveNewState(reference, 0, false), 0);
-    EXPECT_EQ(state, openedState(reference.project, dir.filePath("reference-state")));
+    EXPECT_EQ(state, newStateOf(*this));
     EXPECT_TRUE(
         openedBoxes(run.rowFolder + "/state").contains("Completed an interrupted save of " + run.project));
 }
@@ -417,12 +424,7 @@ TEST_F(InterruptedSave, ACopyOpensAsItIsAndTheOriginalOrAMovedOneCompletes)
     int journalled = 0;
     countSteps(*this, run, steps, journalled);
 
-    SaveRun reference;
-    reference.rowFolder = dir.filePath("reference");
-    copyFolder(dir.filePath("older"), reference.rowFolder);
-    reference.project = reference.rowFolder + '/' + projectName;
-    ASSERT_EQ(saveNewState(reference, 0, false), 0);
-    const QString newState = openedState(reference.project, dir.filePath("reference-state"));
+    const QString newState = newStateOf(*this);
 
     for (const bool moved : {false, true}) {
         run.rowFolder = dir.filePath(moved ? "moved" : "copied");
@@ -503,12 +505,7 @@ TEST_F(InterruptedSave, ALaterSaveIsNeverReverted)
 // journal, he is told whose save waits, nothing is removed, and the saver's open completes it.
 TEST_F(InterruptedSave, ASharedFolderLetsAColleagueFinishOrSaysWhoseSaveWaits)
 {
-    SaveRun reference;
-    reference.rowFolder = dir.filePath("reference");
-    copyFolder(dir.filePath("older"), reference.rowFolder);
-    reference.project = reference.rowFolder + '/' + projectName;
-    ASSERT_EQ(saveNewState(reference, 0, false), 0);
-    const QString newState = openedState(reference.project, dir.filePath("reference-state"));
+    const QString newState = newStateOf(*this);
 
     for (const bool sticky : {false, true}) {
         SaveRun run;
