@@ -128,6 +128,16 @@ int saveNewState(const SaveRun& run, int stopAt, bool kill)
     return run.as ? run.as(body) : run.bySaver ? zlAsSaver(body) : zlRunInChild(body);
 }
 
+// Points the run at a fresh copy of the older project in "<name>/project"; the folder of that copy.
+QString onFreshCopy(InterruptedSave& t, SaveRun& run, const QString& name)
+{
+    run.rowFolder = t.dir.filePath(name);
+    const QString folder = run.rowFolder + "/project";
+    run.project = folder + '/' + t.projectName;
+    copyFolder(t.dir.filePath("older"), folder);
+    return folder;
+}
+
 } // namespace
 
 enum zlProjectFiles { PLAIN, LINKED, FOLDER_NOT_WRITABLE, STICKY_FOLDER };
@@ -187,12 +197,9 @@ TEST_P(InterruptedSaveAtEveryStep, OpensAsTheOlderOrTheNewState)
     int steps = 0;
     for (int stopAt = 0; stopAt <= steps; ++stopAt) {
         SaveRun run;
-        run.rowFolder = dir.filePath(QStringLiteral("row%1").arg(number++));
-        const QString folder = run.rowFolder + "/project";
-        run.project = folder + '/' + projectName;
+        const QString folder = onFreshCopy(*this, run, QStringLiteral("row%1").arg(number++));
         run.seen = QStringList{folder, temp(), dataHome()};
         run.bySaver = row.files == FOLDER_NOT_WRITABLE || row.files == STICKY_FOLDER;
-        copyFolder(dir.filePath("older"), folder);
         ASSERT_TRUE(zlSetAttributes(run.rowFolder, -1, -1, 0777));
         uid_t owner = ::geteuid();
         gid_t group = ::getegid();
@@ -286,10 +293,7 @@ TEST_F(InterruptedSave, TheNextOpenCompletesAJournalledSaveAndSaysSo)
     const int journalled = zlReadFileBytes(run.rowFolder + "/journalled").toInt();
     ASSERT_GT(journalled, 0) << "the save writes no journal beside the project";
 
-    run.rowFolder = dir.filePath("stopped");
-    const QString folder = run.rowFolder + "/project";
-    run.project = folder + '/' + projectName;
-    copyFolder(dir.filePath("older"), folder);
+    const QString folder = onFreshCopy(*this, run, "stopped");
     // A file of a writer that still runs: this process holds it.
     QByteArray running;
     const int fd = zlCreateWriterFile(QFile::encodeName(folder) + '/', running);
@@ -365,10 +369,7 @@ TEST_F(InterruptedSave, AJournalNobodyHoldsIsRecoveredWhateverItsProcessIdDoes)
     int journalled = 0;
     countSteps(*this, run, steps, journalled);
 
-    run.rowFolder = dir.filePath("alive");
-    const QString folder = run.rowFolder + "/project";
-    run.project = folder + '/' + projectName;
-    copyFolder(dir.filePath("older"), folder);
+    const QString folder = onFreshCopy(*this, run, "alive");
     run.becomeOther = true;
     std::thread save([&]() { saveNewState(run, journalled, true); });
     while (!QFileInfo::exists(run.rowFolder + "/pid"))
@@ -395,10 +396,7 @@ TEST_F(InterruptedSave, AMissingStagedFileTurnsTheSaveBack)
     countSteps(*this, run, steps, journalled);
     const QString olderState = openedState(olderProject(), dir.filePath("older-state"));
 
-    run.rowFolder = dir.filePath("lost");
-    const QString folder = run.rowFolder + "/project";
-    run.project = folder + '/' + projectName;
-    copyFolder(dir.filePath("older"), folder);
+    const QString folder = onFreshCopy(*this, run, "lost");
     ASSERT_EQ(saveNewState(run, journalled, true), kKilled);
     // The staged files are the writer's files of one name; the kept ones are second names.
     bool removed = false;
@@ -427,10 +425,7 @@ TEST_F(InterruptedSave, ACopyOpensAsItIsAndTheOriginalOrAMovedOneCompletes)
     const QString newState = newStateOf(*this);
 
     for (const bool moved : {false, true}) {
-        run.rowFolder = dir.filePath(moved ? "moved" : "copied");
-        const QString folder = run.rowFolder + "/project";
-        run.project = folder + '/' + projectName;
-        copyFolder(dir.filePath("older"), folder);
+        const QString folder = onFreshCopy(*this, run, moved ? "moved" : "copied");
         // Stopped among its replacements: some files new, some old.
         ASSERT_EQ(saveNewState(run, journalled + (steps - journalled) / 2, true), kKilled);
         if (moved) {
@@ -460,11 +455,8 @@ TEST_F(InterruptedSave, ALaterSaveIsNeverReverted)
 {
     for (const bool otherUser : {false, true}) {
         SaveRun run;
-        run.rowFolder = dir.filePath(otherUser ? "other-user" : "same-user");
-        const QString folder = run.rowFolder + "/project";
-        run.project = folder + '/' + projectName;
+        const QString folder = onFreshCopy(*this, run, otherUser ? "other-user" : "same-user");
         run.bySaver = true;
-        copyFolder(dir.filePath("older"), folder);
         ASSERT_TRUE(zlSetAttributes(run.rowFolder, -1, -1, 0777));
         for (const QString& name : QDir(folder).entryList(QDir::Files))
             ASSERT_TRUE(zlSetAttributes(folder + '/' + name, zlTEST_OWNER, zlTEST_OWNER, 0666));
@@ -509,12 +501,9 @@ TEST_F(InterruptedSave, ASharedFolderLetsAColleagueFinishOrSaysWhoseSaveWaits)
 
     for (const bool sticky : {false, true}) {
         SaveRun run;
-        run.rowFolder = dir.filePath(sticky ? "sticky" : "group");
-        const QString folder = run.rowFolder + "/project";
-        run.project = folder + '/' + projectName;
+        const QString folder = onFreshCopy(*this, run, sticky ? "sticky" : "group");
         run.bySaver = true;
         run.bits = 0664;
-        copyFolder(dir.filePath("older"), folder);
         ASSERT_TRUE(zlSetAttributes(run.rowFolder, -1, -1, 0777));
         auto reset = [&]() {
             for (const QString& name : QDir(dir.filePath("older")).entryList(QDir::Files)) {
