@@ -45,12 +45,15 @@ bool stillNamed(int fd, const QByteArray& name)
            named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
 
-// Locks the open file for this process; false when another holds it or it is no longer named.
-bool lockNamed(int fd, const QByteArray& name)
+// Locks the open file (how: LOCK_SH for a writer that holds it, LOCK_EX for a cleaner that
+// takes it); false when the lock cannot be had or the file is no longer named. Writers share:
+// two saves that keep a second name of one older file both hold it, and a cleaner's exclusive
+// probe sees it held by either.
+bool lockNamed(int fd, const QByteArray& name, int how)
 {
     int locked;
     do
-        locked = ::flock(fd, LOCK_EX | LOCK_NB);
+        locked = ::flock(fd, how | LOCK_NB);
     while (locked != 0 && errno == EINTR);
     return locked == 0 && stillNamed(fd, name);
 }
@@ -72,7 +75,7 @@ int zlCreateWriterFile(const QByteArray& folder, QByteArray& name)
         // The lock rides on a descriptor of its own, so that the caller may close the one it
         // writes through.
         const int hold = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-        if (hold >= 0 && lockNamed(hold, name)) {
+        if (hold >= 0 && lockNamed(hold, name, LOCK_SH)) {
             keepHold(name, hold);
             return fd;
         }
@@ -92,7 +95,7 @@ bool zlHoldWriterFile(const QByteArray& name)
     const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
-    if (!lockNamed(fd, name)) {
+    if (!lockNamed(fd, name, LOCK_SH)) {
         ::close(fd);
         return false;
     }
@@ -242,7 +245,7 @@ void zlRemoveUnheldWriterFiles(const QStringList& folders, const QSet<QString>& 
                 continue;
             const QByteArray encoded = QFile::encodeName(path);
             // Held while removed: a writer that makes the name anew sees that it is gone.
-            if ((!ownOnly || status.st_uid == self) && lockNamed(fd, encoded))
+            if ((!ownOnly || status.st_uid == self) && lockNamed(fd, encoded, LOCK_EX))
                 ::unlink(encoded.constData());
             ::close(fd);
         }
