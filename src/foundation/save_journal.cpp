@@ -315,7 +315,7 @@ ReadJournal parseJournal(const QByteArray& text)
 // What a target holds against the entry that names it.
 enum TargetState { OLDER, NEWER, MIXED, FOREIGN };
 
-// Compares two open files from the offset on: the length of their common run.
+// Reads a found file whole, when it is a regular file of at most limit bytes.
 bool readAll(const QString& name, qint64 limit, QByteArray& bytes)
 {
     return zlReadFoundFile(name, limit, bytes) == zlFOUND_READ;

@@ -16,7 +16,9 @@
 
 #include <unistd.h>
 
-zlStagedFiles::zlStagedFiles(const QString& projectFile) : m_project(projectFile)
+zlStagedFiles::zlStagedFiles(const QString& projectFile)
+    : m_project(projectFile),
+      m_spare(projectFile.isEmpty() ? QString() : zlSaveJournal(projectFile).stateFolder())
 {
 }
 
@@ -31,8 +33,7 @@ QString zlStagedFiles::stage(const QString& target)
     if (i >= 0)
         return m_files.at(static_cast<size_t>(i))->temporaryName();
     auto file = std::make_unique<zlFileReplacement>();
-    if (!m_project.isEmpty())
-        file->setSpareFolder(zlSaveJournal(m_project).stateFolder());
+    file->setSpareFolder(m_spare);
     // The writers write the temporary file by its name.
     if (!file->open(target) || !file->close(zlWRITE_UNSYNCED)) {
         zlWriteFailures::note(target, file->reason());

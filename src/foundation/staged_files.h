@@ -52,6 +52,7 @@ class zlStagedFiles
     bool commitThroughJournal(const QList<int>& order);
 
     QString m_project;
+    QString m_spare; // the project's state folder, where new bytes wait that cannot wait beside their file
     QStringList m_targets;
     std::vector<std::unique_ptr<zlFileReplacement>> m_files;
     QString m_failed;
