@@ -2,6 +2,8 @@
 // files: a leftover is judged by the lock it no longer holds, never by a process id.
 #include "foundation/writer_files.h"
 
+#include "foundation/project_folder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -143,22 +145,29 @@ bool zlIsWriterFileName(const QString& name)
     return pattern.match(name).hasMatch();
 }
 
-int zlOpenFoundFile(const QString& fileName, struct stat& status, zlFoundFile& found)
+int zlOpenFoundFile(const QString& fileName, struct stat& status, zlFoundFile& found, bool followLinks)
 {
-    const QByteArray name = QFile::encodeName(fileName);
     struct stat link = {};
-    if (::lstat(name.constData(), &link) != 0) {
-        found = errno == ENOENT || errno == ENOTDIR ? zlFOUND_MISSING : zlFOUND_UNREADABLE;
-        return -1;
-    }
-    if (!S_ISREG(link.st_mode)) {
-        found = zlFOUND_NOT_A_FILE;
-        return -1;
+    if (!followLinks) {
+        if (!zlStatInFolder(fileName, link)) {
+            found = errno == ENOENT || errno == ENOTDIR ? zlFOUND_MISSING
+                    : errno == ELOOP                    ? zlFOUND_NOT_A_FILE
+                                                        : zlFOUND_UNREADABLE;
+            return -1;
+        }
+        if (!S_ISREG(link.st_mode)) {
+            found = zlFOUND_NOT_A_FILE;
+            return -1;
+        }
     }
     // Neither a link put there since, nor a pipe, stops the open.
-    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+    const int fd = followLinks ? ::open(QFile::encodeName(fileName).constData(), flags)
+                               : zlOpenInFolder(fileName, flags | O_NOFOLLOW);
     if (fd < 0) {
-        found = errno == ELOOP ? zlFOUND_NOT_A_FILE : errno == ENOENT ? zlFOUND_MISSING : zlFOUND_UNREADABLE;
+        found = errno == ELOOP                        ? zlFOUND_NOT_A_FILE
+                : errno == ENOENT || errno == ENOTDIR ? zlFOUND_MISSING
+                                                      : zlFOUND_UNREADABLE;
         return -1;
     }
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
@@ -172,12 +181,12 @@ int zlOpenFoundFile(const QString& fileName, struct stat& status, zlFoundFile& f
     return fd;
 }
 
-zlFoundFile zlReadFoundFile(const QString& fileName, qint64 maxSize, QByteArray& bytes)
+zlFoundFile zlReadFoundFile(const QString& fileName, qint64 maxSize, QByteArray& bytes, bool followLinks)
 {
     bytes.clear();
     struct stat status = {};
     zlFoundFile found = zlFOUND_MISSING;
-    const int fd = zlOpenFoundFile(fileName, status, found);
+    const int fd = zlOpenFoundFile(fileName, status, found, followLinks);
     if (fd < 0)
         return found;
     if (status.st_size > maxSize) {

@@ -37,11 +37,15 @@ enum zlFoundFile {
     zlFOUND_TOO_LARGE,  // larger than the reader allows
     zlFOUND_UNREADABLE, // this user may not read it (errno tells)
 };
-// Opens a found file for reading without following a link and without waiting on a pipe or
-// device: the descriptor of a regular file, with its status; -1 otherwise, with what it is.
-int zlOpenFoundFile(const QString& fileName, struct stat& status, zlFoundFile& found);
+// Opens a found file for reading without following a link (inside a held project folder, none on
+// the way either) and without waiting on a pipe or device: the descriptor of a regular file, with
+// its status; -1 otherwise, with what it is. followLinks: a link the user made to an input file is
+// followed (by name), and still only a regular file is opened.
+int zlOpenFoundFile(const QString& fileName, struct stat& status, zlFoundFile& found,
+                    bool followLinks = false);
 // Reads a found file of at most maxSize bytes whole.
-zlFoundFile zlReadFoundFile(const QString& fileName, qint64 maxSize, QByteArray& bytes);
+zlFoundFile zlReadFoundFile(const QString& fileName, qint64 maxSize, QByteArray& bytes,
+                            bool followLinks = false);
 // Whether a process holds the lock of the open file (a writer file or a journal); false when it
 // is free. A probe that takes the lock lets it go again.
 bool zlFileLockHeld(int fd);
