@@ -11,6 +11,7 @@
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
+#include "foundation/project_folder.h"
 #include "foundation/write_failure_text.h"
 #include "scene/net_scene.h"
 #include "solvers/free_part_problem.h"
@@ -342,7 +343,14 @@ bool zlCalcNetSet::computeAndSave()
         return false;
     }
     const QString folder = projectFolder + QStringLiteral("/calc_gap");
-    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+    // The gap files are reached through the project's folder, held open, in a real folder of the
+    // program's own.
+    zlHoldProjectFolder(projectFolder);
+    QString movedAside;
+    const bool made = zlEnsureOwnFolder(folder, &movedAside);
+    if (!movedAside.isEmpty())
+        zlProgramLog().writeLine(movedAside);
+    if (!made) {
         zlProgramLog().writeLine(QStringLiteral("Calculation: the folder ") + folder +
                                  QStringLiteral(" cannot be created, nothing computed"));
         return false;

@@ -12,6 +12,7 @@
 #include "foundation/log.h"
 #include "foundation/memory_info.h"
 #include "foundation/message_tables.h"
+#include "foundation/project_folder.h"
 #include "scene/net_scene.h"
 #include "solvers/block_cholesky.h"
 #include "solvers/dense_matrix.h"
@@ -54,7 +55,7 @@ QStringList derivedCacheNames(const zlQuadraticProblem& primal)
 void removeFiles(const QStringList& names)
 {
     for (const QString& name : names)
-        QFile::remove(name);
+        zlUnlinkInFolder(name);
 }
 
 // Every cache of the net and form: the block factors, the flexibility blocks and the dual and
@@ -274,19 +275,19 @@ QStringList namesIn(const QString& target, const QStringList& files)
 // its own, and a file of several names is written in place.
 bool shareGroup(const QStringList& files, const QStringList& records, const QString& target)
 {
+    struct stat status = {};
     for (const QString& file : files + records)
-        if (!QFileInfo(file).isFile())
+        if (!zlStatInFolder(file, status) || !S_ISREG(status.st_mode))
             return false;
     const QStringList linkNames = namesIn(target, files);
     const QStringList recordNames = namesIn(target, records);
     for (const QString& name : linkNames + recordNames)
-        if (QFileInfo::exists(name))
+        if (zlStatInFolder(name, status) || errno != ENOENT)
             return false;
     QStringList made;
-    bool shared = QDir().mkpath(target);
+    bool shared = zlEnsureOwnFolder(target.chopped(1));
     for (int k = 0; shared && k < files.size(); ++k) {
-        shared =
-            ::link(QFile::encodeName(files[k]).constData(), QFile::encodeName(linkNames[k]).constData()) == 0;
+        shared = zlLinkInFolder(files[k], linkNames[k]);
         if (shared)
             made << linkNames[k];
     }
@@ -296,7 +297,8 @@ bool shareGroup(const QStringList& files, const QStringList& records, const QStr
             made << recordNames[k];
     }
     if (!shared)
-        removeFiles(made);
+        for (const QString& name : qAsConst(made))
+            zlUnlinkInFolder(name);
     return shared;
 }
 
@@ -305,7 +307,12 @@ bool shareGroup(const QStringList& files, const QStringList& records, const QStr
 QString zlCalculation::cacheFolder()
 {
     const QString project = zlCurrentHost()->projectFolder();
-    return project.isEmpty() ? QString() : project + "/calc_tmp/";
+    if (project.isEmpty())
+        return QString();
+    // The caches are reached through the project's folder, held open: no link in it leads a cache
+    // out of the project.
+    zlHoldProjectFolder(project);
+    return project + "/calc_tmp/";
 }
 
 int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStringList list)
@@ -354,7 +361,11 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
     }
 
     const QString folder = cacheFolder();
-    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+    QString movedAside;
+    const bool made = !folder.isEmpty() && zlEnsureOwnFolder(folder.chopped(1), &movedAside);
+    if (!movedAside.isEmpty())
+        zlProgramLog().writeLine(movedAside);
+    if (!made) {
         zlProgramLog().writeLine("Error: cannot create the cache folder " + folder +
                                  (folder.isEmpty() ? "calc_tmp (no project folder)" : ""));
         return zlMatrixFileCannotOpen;
@@ -380,7 +391,7 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
                                              : problem->useFactorFiles(chol, invChol));
     if (!fits) {
         removeNetCaches(*problem, folder);
-        QFile::remove(recordName);
+        zlUnlinkInFolder(recordName);
         rewriteRecord = true;
         // The files are written while the computation goes on: it reads the factors only in
         // memory, and without a free part only the inverse factor, to form the flexibility
@@ -495,6 +506,8 @@ bool zlCalculation::loadDerivedMatrices(zlQuadraticProblem& problem)
 void zlCalculation::shareCachesWith(const QString& projectFolder)
 {
     waitForCacheFiles();
+    // The copy's caches are reached through its folder, held while they are given.
+    const zlProjectFolder copy(projectFolder);
     const QString target = QDir(projectFolder).absolutePath() + "/calc_tmp/";
     for (const auto& p : problems) {
         if (p->isDual != 0 || p->relativeKind != 0 || p->matrixFile.isEmpty())

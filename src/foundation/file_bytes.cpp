@@ -2,6 +2,7 @@
 #include "foundation/file_bytes.h"
 
 #include "foundation/file_replacement.h"
+#include "foundation/project_folder.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -105,13 +106,28 @@ bool zlCloseDescriptor(int fd)
     return ::close(fd) == 0 || errno == EINTR;
 }
 
-bool zlCopyFileOver(const QByteArray& fromName, const QByteArray& toName, zlWriteDurability durability)
+bool zlCopyFileOver(const QByteArray& fromName, const QByteArray& toName, zlWriteDurability durability,
+                    const zlExpectedFile& expected)
 {
-    const int from = ::open(fromName.constData(), O_RDONLY | O_CLOEXEC);
+    // Both are reached as the held project folder reaches them, neither followed when inside it,
+    // and only regular files are read or written: what is written over is the file that was checked.
+    const int from = zlOpenInFolder(QFile::decodeName(fromName), O_RDONLY | O_NONBLOCK);
     if (from < 0)
         return false;
-    const int to = ::open(toName.constData(), O_WRONLY | O_CLOEXEC);
-    bool done = to >= 0 && copyOver(from, to) && (durability != zlWRITE_SYNCED || zlSyncDescriptor(to));
+    const int to = zlOpenInFolder(QFile::decodeName(toName), O_WRONLY | O_NONBLOCK);
+    struct stat source = {};
+    struct stat target = {};
+    bool done = to >= 0 && ::fstat(from, &source) == 0 && ::fstat(to, &target) == 0;
+    if (done && (!S_ISREG(source.st_mode) || !S_ISREG(target.st_mode))) {
+        errno = EINVAL;
+        done = false;
+    }
+    if (done && expected.device >= 0 &&
+        (qint64(target.st_dev) != expected.device || qint64(target.st_ino) != expected.inode)) {
+        errno = ESTALE;
+        done = false;
+    }
+    done = done && copyOver(from, to) && (durability != zlWRITE_SYNCED || zlSyncDescriptor(to));
     const int error = errno;
     ::close(from);
     if (to >= 0 && !zlCloseDescriptor(to) && done)
@@ -136,14 +152,14 @@ bool zlWriteStepAllowed(const char* step)
     return !hook || hook(step);
 }
 
-bool zlWriteFileOver(const QByteArray& from, const QByteArray& to)
+bool zlWriteFileOver(const QByteArray& from, const QByteArray& to, const zlExpectedFile& expected)
 {
-    return zlCopyFileOver(from, to, zlWRITE_SYNCED);
+    return zlCopyFileOver(from, to, zlWRITE_SYNCED, expected);
 }
 
 bool zlSyncFileNamed(const QByteArray& name)
 {
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = zlOpenInFolder(QFile::decodeName(name), O_RDONLY | O_NONBLOCK);
     if (fd < 0)
         return false;
     const bool synced = zlSyncDescriptor(fd);
@@ -278,8 +294,7 @@ bool zlAppendToFile(const QString& fileName, const QByteArray& bytes, QString* r
 {
     if (fileName.isEmpty())
         return zlFailedWrite(fileName, reason, QStringLiteral("no file name given"));
-    const QByteArray target = QFile::encodeName(fileName);
-    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    const int fd = zlOpenInFolder(fileName, O_WRONLY | O_CREAT | O_APPEND, 0666);
     if (fd < 0)
         return zlFailedWrite(fileName, reason, systemReason());
     struct stat before = {};
@@ -296,8 +311,18 @@ bool zlAppendToFile(const QString& fileName, const QByteArray& bytes, QString* r
 
 QByteArray zlReadWholeFile(const QString& fileName)
 {
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    // Never waits on a pipe or device; inside a held project folder no link is followed.
+    const int fd = zlOpenInFolder(fileName, O_RDONLY | O_NONBLOCK);
+    struct stat status = {};
+    if (fd < 0)
+        return QByteArray();
+    QFile file;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return QByteArray();
+    }
+    return file.readAll();
 }
 
 bool zlSameFile(const QString& a, const QString& b)

@@ -97,17 +97,27 @@ bool zlWriteDescriptor(int fd, const QByteArray& bytes);
 bool zlSyncDescriptor(int fd, bool deviceMayRefuse = false);
 // Closes the descriptor; false when the close reports that data may not have arrived.
 bool zlCloseDescriptor(int fd);
+// The device and inode that a write over a file expects under its name; a negative device expects
+// any file.
+struct zlExpectedFile {
+    qint64 device = -1;
+    qint64 inode = -1;
+};
 // Writes the bytes of the file "from" over the start of the file "to", cuts it to their length
-// and, unless zlWRITE_UNSYNCED, syncs it.
-bool zlCopyFileOver(const QByteArray& from, const QByteArray& to, zlWriteDurability durability);
+// and, unless zlWRITE_UNSYNCED, syncs it. Both must be regular files, reached without following a
+// link inside a held project folder; "to" must be the expected file (ESTALE otherwise), checked on
+// the descriptor that is then written.
+bool zlCopyFileOver(const QByteArray& from, const QByteArray& to, zlWriteDurability durability,
+                    const zlExpectedFile& expected = zlExpectedFile());
 // zlCopyFileOver, synced.
-bool zlWriteFileOver(const QByteArray& from, const QByteArray& to);
+bool zlWriteFileOver(const QByteArray& from, const QByteArray& to,
+                     const zlExpectedFile& expected = zlExpectedFile());
 // Syncs the named file.
 bool zlSyncFileNamed(const QByteArray& name);
 // Syncs the folder that holds the named file.
 bool zlSyncFolderOf(const QByteArray& name);
 
-// The whole content of the file; empty when it cannot be read.
+// The whole content of the file; empty when it cannot be read or is no regular file.
 QByteArray zlReadWholeFile(const QString& fileName);
 // Whether two names reach the same file (both existing) or are the same absolute path; an
 // output named so must not be written over its input.

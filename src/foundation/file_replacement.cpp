@@ -2,6 +2,7 @@
 // written over the file's own where a new file could not keep it as it was.
 #include "foundation/file_replacement.h"
 
+#include "foundation/project_folder.h"
 #include "foundation/save_journal.h"
 #include "foundation/writer_files.h"
 
@@ -36,24 +37,75 @@ QByteArray folderOf(const QByteArray& name)
 
 // The file a name reaches through its links, each resolved against the folder of the link; the
 // name itself when it is no link, or a link to nothing yet (the file is made where it points).
-// Empty, with errno set, for a loop of links.
-QByteArray resolvedTarget(const QByteArray& name)
+// Inside a held project folder a link is followed only while it leads to a name inside that folder
+// (one the user made beside his project file); leadsOut is set for one that leaves it, and a link in
+// a folder only the program writes is not followed at all (it is none of the program's files).
+// Empty, with errno set, for a loop of links or a name that cannot be reached.
+QByteArray resolvedTarget(const QByteArray& name, bool& leadsOut)
 {
+    leadsOut = false;
     QByteArray path = name;
-    std::vector<char> text(PATH_MAX + 1);
     for (int depth = 0; depth < 40; ++depth) {
-        const ssize_t n = ::readlink(path.constData(), text.data(), text.size());
-        if (n < 0)
+        const QString decoded = QFile::decodeName(path);
+        QString folder;
+        QString relative;
+        const bool inside = zlProjectFolderOf(decoded, folder, relative);
+        if (inside && zlInOwnFolder(decoded))
             return path;
-        if (static_cast<size_t>(n) >= text.size()) {
-            errno = ENAMETOOLONG;
-            return QByteArray();
+        QByteArray link;
+        if (inside) {
+            link = zlReadLinkInFolder(decoded);
+            if (link.isEmpty())
+                return errno == EINVAL || errno == ENOENT ? path : QByteArray();
+        } else {
+            std::vector<char> text(PATH_MAX + 1);
+            const ssize_t n = ::readlink(path.constData(), text.data(), text.size());
+            if (n < 0)
+                return path;
+            if (static_cast<size_t>(n) >= text.size()) {
+                errno = ENAMETOOLONG;
+                return QByteArray();
+            }
+            link = QByteArray(text.data(), static_cast<int>(n));
         }
-        const QByteArray link(text.data(), static_cast<int>(n));
         path = link.startsWith('/') ? link : folderOf(path) + link;
+        if (inside) {
+            QString within;
+            QString rest;
+            if (!zlProjectFolderOf(QFile::decodeName(path), within, rest) || within != folder) {
+                leadsOut = true;
+                errno = EXDEV;
+                return QByteArray();
+            }
+            path = QFile::encodeName(zlCleanPath(QFile::decodeName(path)));
+        }
     }
     errno = ELOOP;
     return QByteArray();
+}
+
+// Whether this user may write the file, asked of its folder reached as the file is.
+bool mayWrite(const QByteArray& name)
+{
+    QByteArray leaf;
+    const int parent = zlOpenParentFolder(QFile::decodeName(name), leaf);
+    if (parent < 0)
+        return false;
+    const bool may = ::faccessat(parent, leaf.constData(), W_OK, 0) == 0;
+    const int error = errno;
+    ::close(parent);
+    errno = error;
+    return may;
+}
+
+// Status of the file: its links followed outside a held project folder, none inside (the name
+// is resolved already).
+bool statusOf(const QByteArray& name, struct stat& status)
+{
+    const QString decoded = QFile::decodeName(name);
+    if (zlReachedThroughFolder(decoded))
+        return zlStatInFolder(decoded, status);
+    return ::stat(name.constData(), &status) == 0;
 }
 
 // Gives the new file the owner and group of the one it replaces; its permission bits follow when
@@ -92,9 +144,8 @@ bool renameRefused(const QByteArray& target, const struct stat& existing)
 {
     const uid_t self = ::geteuid();
     struct stat folder = {};
-    return self != 0 && existing.st_uid != self &&
-           ::stat((folderOf(target) + '.').constData(), &folder) == 0 && (folder.st_mode & S_ISVTX) &&
-           folder.st_uid != self;
+    return self != 0 && existing.st_uid != self && statusOf(folderOf(target) + '.', folder) &&
+           (folder.st_mode & S_ISVTX) && folder.st_uid != self;
 }
 
 std::atomic<zlSetAttributeCall> g_setAttribute{nullptr};
@@ -125,17 +176,33 @@ bool readAttributeBytes(const std::function<ssize_t(char*, size_t)>& call, QByte
 // gives) needs no setting. False when one cannot be given. A file without any costs one call.
 bool adoptExtendedAttributes(const QByteArray& existing, int fd)
 {
+    // Read from the older file's own descriptor where it may be opened, so that no name is followed
+    // between the checks and the reading; else by its name, without following a link.
+    const int source = zlOpenInFolder(QFile::decodeName(existing), O_RDONLY | O_NONBLOCK);
     const char* file = existing.constData();
+    auto list = [source, file](char* names, size_t size) {
+        return source >= 0 ? ::flistxattr(source, names, size) : ::llistxattr(file, names, size);
+    };
+    auto get = [source, file](const char* name, char* bytes, size_t size) {
+        return source >= 0 ? ::fgetxattr(source, name, bytes, size) : ::lgetxattr(file, name, bytes, size);
+    };
+    struct Closer {
+        int fd;
+        ~Closer()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } closer{source};
     QByteArray names;
-    if (!readAttributeBytes([file](char* list, size_t size) { return ::listxattr(file, list, size); }, names))
+    if (!readAttributeBytes(list, names))
         return errno == ENOTSUP; // a file system that keeps none
     const zlSetAttributeCall set = g_setAttribute;
     for (int at = 0; at < names.size(); at += static_cast<int>(std::strlen(names.constData() + at)) + 1) {
         const char* name = names.constData() + at;
         QByteArray value;
-        if (!readAttributeBytes(
-                [file, name](char* bytes, size_t size) { return ::getxattr(file, name, bytes, size); },
-                value)) {
+        if (!readAttributeBytes([&get, name](char* bytes, size_t size) { return get(name, bytes, size); },
+                                value)) {
             if (errno == ENODATA) // removed since the list was read
                 continue;
             return false;
@@ -182,11 +249,28 @@ bool zlFileReplacement::open(const QString& fileName)
         m_reason = QStringLiteral("no file name given");
         return false;
     }
-    m_target = resolvedTarget(QFile::encodeName(fileName));
+    bool leadsOut = false;
+    m_target = resolvedTarget(QFile::encodeName(fileName), leadsOut);
+    if (leadsOut) {
+        m_reason = QStringLiteral("it is a link that leads out of the project's folder; the program writes "
+                                  "the files of a project only inside its folder");
+        return false;
+    }
     if (m_target.isEmpty())
         return fail();
+    const QString target = QFile::decodeName(m_target);
+    const bool inside = zlInsideProjectFolder(target);
     struct stat existing = {};
-    const bool exists = ::stat(m_target.constData(), &existing) == 0;
+    bool exists = statusOf(m_target, existing);
+    if (exists && zlInOwnFolder(target) && (!S_ISREG(existing.st_mode) || existing.st_nlink > 1)) {
+        // In a folder only the program writes, a link, pipe, device or folder at a file's name is
+        // none of its files, and a file of several names may be another project's: the name goes
+        // (never what it leads to) and the file is made new.
+        const bool gone = S_ISDIR(existing.st_mode) ? zlRemoveFolderIn(target) : zlUnlinkInFolder(target);
+        if (!gone)
+            return fail();
+        exists = false;
+    }
     m_existed = exists;
     m_mode = exists ? existing.st_mode & 07777 : newFileBits();
     if (exists && S_ISDIR(existing.st_mode)) {
@@ -194,12 +278,17 @@ bool zlFileReplacement::open(const QString& fileName)
         return fail();
     }
     if (exists && !S_ISREG(existing.st_mode)) {
+        // Inside a project nothing but a regular file is written.
+        if (inside) {
+            m_reason = QStringLiteral("it is not a regular file");
+            return false;
+        }
         // A device or pipe cannot be replaced; it is written as it is.
         m_fd = ::open(m_target.constData(), O_WRONLY | O_CLOEXEC);
         return m_fd >= 0 || fail();
     }
     // A file the user may not write is not replaced behind his back.
-    if (exists && ::access(m_target.constData(), W_OK) != 0)
+    if (exists && !mayWrite(m_target))
         return fail();
     // A file of several names stays one file: a new one would take this name alone.
     if (!exists || (existing.st_nlink <= 1 && !renameRefused(m_target, existing))) {
@@ -222,7 +311,7 @@ bool zlFileReplacement::open(const QString& fileName)
     // finds what a stopped write left; those of a project's save wait beside their files where
     // they can, for whoever may write the project to finish.
     const bool single = m_spare.isEmpty();
-    m_besideTarget = !single && ::access((beside + '.').constData(), W_OK) == 0;
+    m_besideTarget = !single && mayWrite(beside + '.');
     if (m_besideTarget) {
         m_fd = zlCreateWriterFile(beside, m_temporary);
         // Complete, they take the file's group and bits: whoever may write the file may put them
@@ -298,19 +387,15 @@ bool zlFileReplacement::install(zlWriteDurability durability)
         return true;
     if (m_inPlace)
         return installInPlace();
-    if (!zlWriteStepAllowed("rename") || ::rename(m_temporary.constData(), m_target.constData()) != 0)
+    if (!zlWriteStepAllowed("rename") ||
+        !zlRenameInFolder(QFile::decodeName(m_temporary), QFile::decodeName(m_target)))
         return fail();
     zlForgetTemporary(QFile::decodeName(m_temporary));
     zlHandOverWriterFile(m_temporary, m_target);
     m_temporary.clear();
-    if (durability == zlWRITE_SYNCED) {
-        // The new name itself reaches the disk with its folder.
-        const int folder = ::open((folderOf(m_target) + '.').constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder >= 0) {
-            zlSyncDescriptor(folder);
-            ::close(folder);
-        }
-    }
+    // The new name itself reaches the disk with its folder.
+    if (durability == zlWRITE_SYNCED)
+        zlSyncFolderOf(m_target);
     return true;
 }
 
@@ -327,7 +412,7 @@ bool zlFileReplacement::installInPlace()
     auto refuse = [&](const QString& reason) {
         m_reason = reason;
         if (!kept.isEmpty()) {
-            ::unlink(QFile::encodeName(kept).constData());
+            zlUnlinkInFolder(kept);
             zlReleaseWriterFile(QFile::encodeName(kept));
         }
         journal.abandon();
@@ -379,7 +464,7 @@ void zlFileReplacement::discard()
         ::close(m_fd);
     m_fd = -1;
     if (!m_temporary.isEmpty()) {
-        ::unlink(m_temporary.constData());
+        zlUnlinkInFolder(QFile::decodeName(m_temporary));
         zlForgetTemporary(QFile::decodeName(m_temporary));
         zlReleaseWriterFile(m_temporary);
     }

@@ -21,6 +21,8 @@
 struct zlProjectFolder::Held {
     QString path;
     int fd = -1;
+    bool replaced = false; // the path names another folder since: a newer holder reaches that one
+    ino_t space = 0;       // the mount name space the folder was opened in
     ~Held()
     {
         if (fd >= 0)
@@ -32,17 +34,44 @@ namespace
 {
 
 QMutex g_heldLock;
+
+// The process's mount name space: a folder opened in another one does not see the mounts made
+// since (a child that made its own), and is opened again from its path there.
+ino_t mountSpace()
+{
+    struct stat status = {};
+    return ::stat("/proc/self/ns/mnt", &status) == 0 ? status.st_ino : 0;
+}
 std::vector<std::weak_ptr<zlProjectFolder::Held>> g_held;
 
 // The held folder whose path is the longest prefix of the clean name (or the name itself).
 std::shared_ptr<zlProjectFolder::Held> heldFolderOf(const QString& clean)
 {
+    const ino_t space = mountSpace();
     const QMutexLocker lock(&g_heldLock);
     std::shared_ptr<zlProjectFolder::Held> best;
     for (const auto& weak : g_held) {
         auto held = weak.lock();
-        if (!held || (best && held->path.size() <= best->path.size()))
+        if (!held || held->replaced || (best && held->path.size() <= best->path.size()))
             continue;
+        // A folder removed meanwhile reaches nothing: names are taken as given again.
+        struct stat status = {};
+        if (::fstat(held->fd, &status) != 0 || status.st_nlink == 0)
+            continue;
+        if (held->space != space) {
+            const int again =
+                ::open(QFile::encodeName(held->path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            struct stat reopened = {};
+            if (again < 0 || ::fstat(again, &reopened) != 0 || reopened.st_dev != status.st_dev ||
+                reopened.st_ino != status.st_ino) {
+                if (again >= 0)
+                    ::close(again);
+                continue;
+            }
+            ::dup3(again, held->fd, O_CLOEXEC);
+            ::close(again);
+            held->space = space;
+        }
         if (clean == held->path || clean.startsWith(held->path + QLatin1Char('/')) ||
             (held->path == QStringLiteral("/") && clean.startsWith(held->path)))
             best = held;
@@ -87,6 +116,13 @@ QByteArray lastPartOf(const QByteArray& name)
 }
 
 std::atomic<zlLockCall> g_lockCall{nullptr};
+std::atomic<zlFolderActHook> g_actHook{nullptr};
+
+void acting(const char* act, const QString& name)
+{
+    if (const zlFolderActHook hook = g_actHook)
+        hook(act, name);
+}
 
 // Closes the descriptor keeping errno.
 void closeKeeping(int fd)
@@ -106,6 +142,11 @@ zlProjectFolder::zlProjectFolder(const QString& folder)
         return;
     }
     const QString path = zlCleanPath(folder);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat opened = {};
+    ::fstat(fd, &opened);
     const QMutexLocker lock(&g_heldLock);
     for (auto it = g_held.begin(); it != g_held.end();) {
         auto held = it->lock();
@@ -113,19 +154,33 @@ zlProjectFolder::zlProjectFolder(const QString& folder)
             it = g_held.erase(it);
             continue;
         }
-        if (held->path == path) {
-            m_held = held;
-            return;
+        if (held->path == path && !held->replaced) {
+            struct stat status = {};
+            if (::fstat(held->fd, &status) == 0 && status.st_dev == opened.st_dev &&
+                status.st_ino == opened.st_ino) {
+                ::close(fd);
+                m_held = held;
+                return;
+            }
+            // The path names another folder now: its holders go on with theirs, new ones reach this.
+            held->replaced = true;
         }
         ++it;
     }
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
     m_held = std::make_shared<Held>();
     m_held->path = path;
     m_held->fd = fd;
+    m_held->space = mountSpace();
     g_held.push_back(m_held);
+}
+
+void zlHoldProjectFolder(const QString& folder)
+{
+    static QMutex lock;
+    static std::unique_ptr<zlProjectFolder> current;
+    auto next = std::make_unique<zlProjectFolder>(folder);
+    const QMutexLocker hold(&lock);
+    current = std::move(next);
 }
 
 zlProjectFolder::~zlProjectFolder() = default;
@@ -170,6 +225,11 @@ bool zlInsideProjectFolder(const QString& name)
     return zlProjectFolderOf(name, folder, relative);
 }
 
+bool zlReachedThroughFolder(const QString& name)
+{
+    return !name.isEmpty() && heldFolderOf(zlCleanPath(name)) != nullptr;
+}
+
 int zlOpenParentFolder(const QString& name, QByteArray& leaf)
 {
     if (name.isEmpty()) {
@@ -193,6 +253,7 @@ int zlOpenParentFolder(const QString& name, QByteArray& leaf)
 
 int zlOpenInFolder(const QString& name, int flags, mode_t mode)
 {
+    acting((flags & O_ACCMODE) == O_RDONLY ? "open" : "write", name);
     if (name.isEmpty()) {
         errno = ENOENT;
         return -1;
@@ -202,7 +263,7 @@ int zlOpenInFolder(const QString& name, int flags, mode_t mode)
     if (!held)
         return ::open(QFile::encodeName(name).constData(), flags | O_CLOEXEC, mode);
     if (clean == held->path) {
-        if (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) {
+        if (flags & (O_WRONLY | O_RDWR | O_CREAT)) {
             errno = EISDIR;
             return -1;
         }
@@ -219,6 +280,7 @@ int zlOpenInFolder(const QString& name, int flags, mode_t mode)
 
 bool zlStatInFolder(const QString& name, struct stat& status)
 {
+    acting("stat", name);
     if (name.isEmpty()) {
         errno = ENOENT;
         return false;
@@ -240,6 +302,7 @@ bool zlStatInFolder(const QString& name, struct stat& status)
 
 bool zlRenameInFolder(const QString& from, const QString& to)
 {
+    acting("rename", from);
     QByteArray fromLeaf;
     QByteArray toLeaf;
     const int fromParent = zlOpenParentFolder(from, fromLeaf);
@@ -275,22 +338,26 @@ bool atParent(const QString& name, const std::function<int(int, const char*)>& c
 
 bool zlUnlinkInFolder(const QString& name)
 {
+    acting("unlink", name);
     return atParent(name, [](int parent, const char* leaf) { return ::unlinkat(parent, leaf, 0); });
 }
 
 bool zlRemoveFolderIn(const QString& name)
 {
+    acting("rmdir", name);
     return atParent(name,
                     [](int parent, const char* leaf) { return ::unlinkat(parent, leaf, AT_REMOVEDIR); });
 }
 
 bool zlMakeFolderIn(const QString& name, mode_t mode)
 {
+    acting("mkdir", name);
     return atParent(name, [mode](int parent, const char* leaf) { return ::mkdirat(parent, leaf, mode); });
 }
 
 bool zlLinkInFolder(const QString& existing, const QString& name)
 {
+    acting("link", existing);
     QByteArray existingLeaf;
     QByteArray nameLeaf;
     const int existingParent = zlOpenParentFolder(existing, existingLeaf);
@@ -310,6 +377,7 @@ bool zlLinkInFolder(const QString& existing, const QString& name)
 
 QByteArray zlReadLinkInFolder(const QString& name)
 {
+    acting("readlink", name);
     QByteArray leaf;
     const int parent = zlOpenParentFolder(name, leaf);
     if (parent < 0)
@@ -385,6 +453,11 @@ bool zlInOwnFolder(const QString& name)
         return false;
     const QStringList parts = relative.split(QLatin1Char('/'));
     return parts.size() == 2 && zlIsOwnFolderName(parts.first());
+}
+
+void zlSetFolderActHook(zlFolderActHook hook)
+{
+    g_actHook = hook;
 }
 
 void zlSetLockCall(zlLockCall call)

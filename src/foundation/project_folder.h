@@ -39,10 +39,16 @@ class zlProjectFolder
     std::shared_ptr<Held> m_held;
 };
 
+// Holds the folder of the project the program works on (the host's project folder) until another
+// is named: the caches and results written under it are reached through it.
+void zlHoldProjectFolder(const QString& folder);
+
 // The absolute, cleaned form of a name that the held folders are matched against.
 QString zlCleanPath(const QString& name);
 // Whether the name lies inside a held project folder (the folder itself is not inside).
 bool zlInsideProjectFolder(const QString& name);
+// Whether the name is a held project folder or lies inside one: reached through its descriptor.
+bool zlReachedThroughFolder(const QString& name);
 // The held folder the name lies in, and the name's path below it; false outside every one.
 bool zlProjectFolderOf(const QString& name, QString& folder, QString& relative);
 
@@ -85,3 +91,10 @@ using zlLockCall = int (*)(int fd, int operation);
 void zlSetLockCall(zlLockCall call);
 // flock through the call set above, retried when interrupted.
 int zlLockFile(int fd, int operation);
+
+// A seam for tests that change the folder between a check and the act it allows (a name exchanged
+// for a link, as another user sharing the folder could): while set, the hook is called at the start
+// of every call above that acts on a name ("open" for reading, "write" for an open for writing,
+// "rename", "unlink", "rmdir", "mkdir", "link", "stat", "readlink"), with the name. Null removes it.
+using zlFolderActHook = void (*)(const char* act, const QString& name);
+void zlSetFolderActHook(zlFolderActHook hook);

@@ -4,6 +4,7 @@
 
 #include "foundation/file_bytes.h"
 #include "foundation/log.h"
+#include "foundation/project_folder.h"
 #include "foundation/writer_files.h"
 
 #include <QCryptographicHash>
@@ -48,15 +49,14 @@ QString systemReason()
 
 bool removeFile(const QString& name)
 {
-    return zlWriteStepAllowed("remove") && (::unlink(encoded(name).constData()) == 0 || errno == ENOENT);
+    return zlWriteStepAllowed("remove") && (zlUnlinkInFolder(name) || errno == ENOENT);
 }
 
 // Renames, then syncs the folder of the new name; moved tells whether the rename itself was done
 // (a sync that fails after it leaves the file under its new name).
 bool renameFile(const QString& from, const QString& to, bool* moved = nullptr)
 {
-    const bool done =
-        zlWriteStepAllowed("rename") && ::rename(encoded(from).constData(), encoded(to).constData()) == 0;
+    const bool done = zlWriteStepAllowed("rename") && zlRenameInFolder(from, to);
     if (moved)
         *moved = done;
     return done && zlSyncFolderOf(encoded(to));
@@ -118,7 +118,10 @@ bool identify(const QString& name, Identity& id)
 bool folderIdentity(const QString& folder, qint64& device, qint64& inode)
 {
     struct stat status = {};
-    if (::stat(encoded(folder).constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+    // A held project folder answers for its own descriptor: the folder the acts reach.
+    const bool found = zlReachedThroughFolder(folder) ? zlStatInFolder(folder, status)
+                                                      : ::stat(encoded(folder).constData(), &status) == 0;
+    if (!found || !S_ISDIR(status.st_mode))
         return false;
     device = static_cast<qint64>(status.st_dev);
     inode = static_cast<qint64>(status.st_ino);
@@ -401,6 +404,9 @@ class JournalFiles
                (e.keptPlace == IN_FOLDER ? realFolders(m_folder, e.kept) : statePrivate()) &&
                identify(kept(e), id) && !id.none() && id.sameBytes(e.older);
     }
+    // The file a write in place expects under the target's name: the older file, checked on the
+    // descriptor that is written, so that a name exchanged for a link meanwhile is never written.
+    zlExpectedFile expectedTarget(const Entry& e) const { return {e.older.device, e.older.inode}; }
     // Removes the staged and kept files of the entries.
     void removeNamed(const QVector<Entry>& entries) const
     {
@@ -433,7 +439,8 @@ zlJournalOutcome settleEntries(const JournalFiles& files, const QVector<Entry>& 
         const bool whole = files.stagedWhole(e);
         bool moved = false;
         const bool installed =
-            whole && (e.inPlace ? zlWriteFileOver(encoded(files.staged(e)), encoded(files.target(e)))
+            whole && (e.inPlace ? zlWriteFileOver(encoded(files.staged(e)), encoded(files.target(e)),
+                                                  files.expectedTarget(e))
                                 : renameFile(files.staged(e), files.target(e), &moved));
         if (!installed) {
             forward = false;
@@ -463,7 +470,8 @@ zlJournalOutcome settleEntries(const JournalFiles& files, const QVector<Entry>& 
                 back = removeFile(files.target(e));
             else
                 back = files.keptWhole(e) &&
-                       (e.inPlace ? zlWriteFileOver(encoded(files.kept(e)), encoded(files.target(e)))
+                       (e.inPlace ? zlWriteFileOver(encoded(files.kept(e)), encoded(files.target(e)),
+                                                    files.expectedTarget(e))
                                   : renameFile(files.kept(e), files.target(e), &moved));
             // The older file is back under its name even where its folder could not be synced.
             back = back || moved;
@@ -509,8 +517,8 @@ QString setAside(const QString& journal)
     for (int n = 1; n < 100; ++n) {
         const QString name =
             journal + QStringLiteral(".not-applied") + (n > 1 ? QString::number(n) : QString());
-        if (::link(encoded(journal).constData(), encoded(name).constData()) == 0) {
-            ::unlink(encoded(journal).constData());
+        if (zlLinkInFolder(journal, name)) {
+            zlUnlinkInFolder(journal);
             zlSyncFolderOf(encoded(journal));
             return name;
         }
@@ -528,15 +536,16 @@ int takeJournal(const QString& name, zlFoundFile& found, bool& held, uid_t& owne
     held = false;
     for (int waited = 0;; waited += 50) {
         struct stat status = {};
-        const int fd = zlOpenFoundFile(name, status, found);
+        const int fd = zlOpenFoundFileToLock(name, status, found);
         if (fd < 0)
             return -1;
         owner = status.st_uid;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        // A lock that cannot be asked for at all (a network file system that wants a descriptor
+        // open for writing, which this user may not have) is no save under way.
+        if (zlLockFile(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) {
             // One that its save removed meanwhile is gone: look again.
             struct stat named = {};
-            if (::lstat(encoded(name).constData(), &named) == 0 && named.st_ino == status.st_ino &&
-                named.st_dev == status.st_dev)
+            if (zlStatInFolder(name, named) && named.st_ino == status.st_ino && named.st_dev == status.st_dev)
                 return fd;
             ::close(fd);
             continue;
@@ -584,6 +593,9 @@ zlSaveJournal::zlSaveJournal(const QString& projectFile, bool inStateFolder)
     const QFileInfo project(projectFile);
     m_project = project.fileName();
     m_folder = QDir::cleanPath(project.absolutePath());
+    // Every file of the project's save is reached through the folder held from here on.
+    if (!inStateFolder)
+        m_held = std::make_unique<zlProjectFolder>(m_folder);
     if (!inStateFolder && ::access(encoded(m_folder).constData(), W_OK | X_OK) == 0) {
         m_fileName = m_folder + '/' + besideName(m_project);
         return;
@@ -639,9 +651,9 @@ bool zlSaveJournal::claim(QString* reason)
                           .arg(m_folder + '/' + m_project));
     const QByteArray name = encoded(m_fileName);
     for (int waited = 0;; waited += 50) {
-        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd = zlOpenInFolder(m_fileName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
         if (fd >= 0) {
-            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            if (zlLockFile(fd, LOCK_EX | LOCK_NB) == 0) {
                 m_fd = fd;
                 return true;
             }
@@ -652,7 +664,7 @@ bool zlSaveJournal::claim(QString* reason)
         } else {
             struct stat status = {};
             zlFoundFile found = zlFOUND_MISSING;
-            const int other = zlOpenFoundFile(m_fileName, status, found);
+            const int other = zlOpenFoundFileToLock(m_fileName, status, found);
             if (other < 0 && found == zlFOUND_NOT_A_FILE)
                 return refuse(m_fileName +
                               QStringLiteral(" is in the way of the save's journal: it is not a file "
@@ -735,8 +747,7 @@ bool zlSaveJournal::write(const QVector<zlJournalEntry>& entries, QString* reaso
     // Whoever may write the project may finish its save: the whole journal takes the project
     // file's group and bits before it reaches the disk.
     struct stat project = {};
-    if (m_fileName.startsWith(m_folder + '/') &&
-        ::stat(encoded(m_folder + '/' + m_project).constData(), &project) == 0) {
+    if (m_fileName.startsWith(m_folder + '/') && zlStatInFolder(m_folder + '/' + m_project, project)) {
         if (::fchown(m_fd, static_cast<uid_t>(-1), project.st_gid) != 0) {
             // A group this user is no member of stays the folder's; the bits still follow.
         }
@@ -769,7 +780,7 @@ void zlSaveJournal::abandon()
 {
     if (m_fd < 0)
         return;
-    ::unlink(encoded(m_fileName).constData());
+    zlUnlinkInFolder(m_fileName);
     ::close(m_fd);
     m_fd = -1;
     ::rmdir(encoded(stateFolder()).constData());
@@ -786,9 +797,10 @@ bool zlKeepOlderFile(const QString& target, bool inPlace, const QString& folder,
     if (!inPlace) {
         if (!zlWriteStepAllowed("link"))
             return (::close(fd), false);
-        if (::unlink(name.constData()) == 0 && ::link(encoded(target).constData(), name.constData()) == 0) {
+        const QString decoded = QFile::decodeName(name);
+        if (zlUnlinkInFolder(decoded) && zlLinkInFolder(target, decoded)) {
             ::close(fd);
-            return zlHoldWriterFile(name) || (::unlink(name.constData()), false);
+            return zlHoldWriterFile(name) || (zlUnlinkInFolder(decoded), false);
         }
         // Where no second name can be had (a file system or an owner that refuses it), a copy.
         ::close(fd);
@@ -799,8 +811,7 @@ bool zlKeepOlderFile(const QString& target, bool inPlace, const QString& folder,
     // A copy takes the target's group and bits once whole, so that whoever may write the target
     // may put it back.
     struct stat older = {};
-    const bool copied =
-        zlWriteFileOver(encoded(target), name) && ::stat(encoded(target).constData(), &older) == 0;
+    const bool copied = zlWriteFileOver(encoded(target), name) && zlStatInFolder(target, older);
     // One in the program's private folder stays private.
     if (copied && QFileInfo(folder).absoluteFilePath() == QFileInfo(target).absolutePath()) {
         if (::fchown(fd, static_cast<uid_t>(-1), older.st_gid) != 0) {
@@ -959,7 +970,7 @@ QString zlRecoverInterruptedWrites()
             const QString name = state + QStringLiteral("/journal");
             struct stat status = {};
             zlFoundFile found = zlFOUND_MISSING;
-            const int fd = zlOpenFoundFile(name, status, found);
+            const int fd = zlOpenFoundFileToLock(name, status, found);
             if (fd < 0)
                 continue;
             const bool held = zlFileLockHeld(fd);

@@ -7,6 +7,10 @@
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
+
+class zlProjectFolder;
+
 // One file of a set replaced through the journal.
 struct zlJournalEntry {
     QString target; // the file replaced (its links followed), in the project's folder
@@ -72,6 +76,7 @@ class zlSaveJournal
   private:
     QString m_project;
     QString m_folder;
+    std::unique_ptr<zlProjectFolder> m_held;
     QString m_fileName;
     QString m_whyNowhere;
     int m_fd = -1;

@@ -2,6 +2,7 @@
 #include "foundation/staged_files.h"
 
 #include "foundation/file_replacement.h"
+#include "foundation/project_folder.h"
 #include "foundation/save_journal.h"
 #include "foundation/writer_files.h"
 
@@ -18,6 +19,9 @@
 
 zlStagedFiles::zlStagedFiles(const QString& projectFile)
     : m_project(projectFile),
+      m_held(projectFile.isEmpty()
+                 ? nullptr
+                 : std::make_unique<zlProjectFolder>(QFileInfo(projectFile).absolutePath())),
       m_spare(projectFile.isEmpty() ? QString() : zlSaveJournal(projectFile).stateFolder())
 {
 }
@@ -191,7 +195,7 @@ bool zlStagedFiles::commitThroughJournal(const QList<int>& order)
         // Nothing was put in place: the kept copies and the journal go, with the new files.
         for (const zlJournalEntry& e : qAsConst(entries))
             if (!e.kept.isEmpty()) {
-                ::unlink(QFile::encodeName(e.kept).constData());
+                zlUnlinkInFolder(e.kept);
                 zlReleaseWriterFile(QFile::encodeName(e.kept));
             }
         journal.abandon();

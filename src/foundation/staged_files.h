@@ -9,6 +9,7 @@
 #include <vector>
 
 class zlFileReplacement;
+class zlProjectFolder;
 
 class zlStagedFiles
 {
@@ -52,6 +53,7 @@ class zlStagedFiles
     bool commitThroughJournal(const QList<int>& order);
 
     QString m_project;
+    std::unique_ptr<zlProjectFolder> m_held; // the project's folder, through which every file is reached
     QString m_spare; // the project's state folder, where new bytes wait that cannot wait beside their file
     QStringList m_targets;
     std::vector<std::unique_ptr<zlFileReplacement>> m_files;

@@ -2,13 +2,17 @@
 #include "write_failure_text.h"
 
 #include "file_bytes.h"
+#include "project_folder.h"
+#include "writer_files.h"
 
 #include <QFile>
 
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 QString zlWriteFailureReason(const QString& fileName)
 {
@@ -26,16 +30,31 @@ QString zlCannotWriteText(const QString& fileName, const QString& shown)
 
 bool zlCopyFile(const QString& source, const QString& target, QString* reason)
 {
-    QFile from(source);
     auto unread = [&](int error) {
         if (reason)
             *reason =
                 source + QStringLiteral(" cannot be read: ") + QString::fromLocal8Bit(std::strerror(error));
         return false;
     };
+    // The source is read as a found file: a link the user made is followed, but only a regular
+    // file is opened, and a pipe never holds the copy up.
+    struct stat bits = {};
+    zlFoundFile found = zlFOUND_MISSING;
     errno = 0;
-    if (!from.open(QIODevice::ReadOnly))
+    const int fd = zlOpenFoundFile(source, bits, found, true);
+    if (fd < 0) {
+        if (found == zlFOUND_NOT_A_FILE) {
+            if (reason)
+                *reason = source + QStringLiteral(" cannot be read: it is not a regular file");
+            return false;
+        }
         return unread(errno != 0 ? errno : EIO);
+    }
+    QFile from;
+    if (!from.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return unread(EIO);
+    }
     zlWholeFileWriter to(target);
     // Pieces keep a large model out of memory.
     constexpr qint64 piece = 1 << 20;
@@ -56,8 +75,13 @@ bool zlCopyFile(const QString& source, const QString& target, QString* reason)
             *reason = to.reason();
         return false;
     }
-    struct stat bits;
-    if (::fstat(from.handle(), &bits) == 0)
-        ::chmod(QFile::encodeName(target).constData(), bits.st_mode & 07777);
+    // The copy takes the source's bits, given through its own descriptor.
+    const int copy = zlOpenInFolder(target, O_RDONLY | O_NONBLOCK);
+    if (copy >= 0) {
+        struct stat made = {};
+        if (::fstat(copy, &made) == 0 && S_ISREG(made.st_mode))
+            ::fchmod(copy, bits.st_mode & 07777);
+        ::close(copy);
+    }
     return true;
 }

@@ -43,7 +43,7 @@ bool stillNamed(int fd, const QByteArray& name)
 {
     struct stat held = {};
     struct stat named = {};
-    return ::fstat(fd, &held) == 0 && held.st_nlink > 0 && ::lstat(name.constData(), &named) == 0 &&
+    return ::fstat(fd, &held) == 0 && held.st_nlink > 0 && zlStatInFolder(QFile::decodeName(name), named) &&
            named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
 
@@ -53,11 +53,7 @@ bool stillNamed(int fd, const QByteArray& name)
 // probe sees it held by either.
 bool lockNamed(int fd, const QByteArray& name, int how)
 {
-    int locked;
-    do
-        locked = ::flock(fd, how | LOCK_NB);
-    while (locked != 0 && errno == EINTR);
-    return locked == 0 && stillNamed(fd, name);
+    return zlLockFile(fd, how | LOCK_NB) == 0 && stillNamed(fd, name);
 }
 
 } // namespace
@@ -68,7 +64,7 @@ int zlCreateWriterFile(const QByteArray& folder, QByteArray& name)
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = folder + ".zl" + QByteArray::number(static_cast<qint64>(::getpid())) + '-' +
                QByteArray::number(counter++) + ".tmp";
-        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int fd = zlOpenInFolder(QFile::decodeName(name), O_RDWR | O_CREAT | O_EXCL, 0600);
         if (fd < 0) {
             if (errno != EEXIST)
                 break;
@@ -94,7 +90,7 @@ int zlCreateWriterFile(const QByteArray& folder, QByteArray& name)
 
 bool zlHoldWriterFile(const QByteArray& name)
 {
-    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = zlOpenInFolder(QFile::decodeName(name), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return false;
     if (!lockNamed(fd, name, LOCK_SH)) {
@@ -221,14 +217,32 @@ zlFoundFile zlReadFoundFile(const QString& fileName, qint64 maxSize, QByteArray&
 
 bool zlFileLockHeld(int fd)
 {
-    int locked;
-    do
-        locked = ::flock(fd, LOCK_EX | LOCK_NB);
-    while (locked != 0 && errno == EINTR);
-    if (locked != 0)
+    // Where the lock is carried by byte-range locks (a network file system), an exclusive lock
+    // needs a descriptor open for writing: a probe through one open for reading only fails, and
+    // that failure says nothing of a holder. Only "would block" is a lock held.
+    if (zlLockFile(fd, LOCK_EX | LOCK_NB) != 0)
         return errno == EWOULDBLOCK;
-    ::flock(fd, LOCK_UN);
+    zlLockFile(fd, LOCK_UN);
     return false;
+}
+
+int zlOpenFoundFileToLock(const QString& fileName, struct stat& status, zlFoundFile& found)
+{
+    const int fd = zlOpenFoundFile(fileName, status, found);
+    if (fd < 0)
+        return fd;
+    // The same file again, open for writing where this user may: the descriptor an exclusive
+    // lock needs on a network file system.
+    const int writable = zlOpenInFolder(fileName, O_RDWR | O_NOFOLLOW | O_NONBLOCK);
+    struct stat again = {};
+    if (writable >= 0 && ::fstat(writable, &again) == 0 && again.st_dev == status.st_dev &&
+        again.st_ino == status.st_ino) {
+        ::close(fd);
+        return writable;
+    }
+    if (writable >= 0)
+        ::close(writable);
+    return fd;
 }
 
 void zlRemoveUnheldWriterFiles(const QStringList& folders, const QSet<QString>& spared, bool ownOnly)
@@ -249,13 +263,13 @@ void zlRemoveUnheldWriterFiles(const QStringList& folders, const QSet<QString>& 
                 continue;
             struct stat status = {};
             zlFoundFile found = zlFOUND_MISSING;
-            const int fd = zlOpenFoundFile(path, status, found);
+            const int fd = zlOpenFoundFileToLock(path, status, found);
             if (fd < 0)
                 continue;
             const QByteArray encoded = QFile::encodeName(path);
             // Held while removed: a writer that makes the name anew sees that it is gone.
             if ((!ownOnly || status.st_uid == self) && lockNamed(fd, encoded, LOCK_EX))
-                ::unlink(encoded.constData());
+                zlUnlinkInFolder(path);
             ::close(fd);
         }
     }

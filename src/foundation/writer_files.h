@@ -47,8 +47,12 @@ int zlOpenFoundFile(const QString& fileName, struct stat& status, zlFoundFile& f
 zlFoundFile zlReadFoundFile(const QString& fileName, qint64 maxSize, QByteArray& bytes,
                             bool followLinks = false);
 // Whether a process holds the lock of the open file (a writer file or a journal); false when it
-// is free. A probe that takes the lock lets it go again.
+// is free, or when the lock cannot be asked for at all (a network file system that wants a
+// descriptor open for writing). A probe that takes the lock lets it go again.
 bool zlFileLockHeld(int fd);
+// zlOpenFoundFile, open for writing where this user may write the file, so that an exclusive lock
+// can be asked for where locks are byte-range locks; for reading only otherwise.
+int zlOpenFoundFileToLock(const QString& fileName, struct stat& status, zlFoundFile& found);
 
 // Removes the writer's files that nobody holds any more from the folders: regular files of a
 // writer's name, except those in spared (absolute names). A link, folder or pipe of such a name

@@ -7,6 +7,7 @@
 #include "foundation/app_settings.h"
 #include "foundation/host.h"
 #include "foundation/message_tables.h"
+#include "foundation/project_folder.h"
 #include "foundation/random.h"
 #include "foundation/run_guard.h"
 #include "mainwindow/scene_calls.h"
@@ -33,6 +34,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace
 {
 
@@ -53,14 +56,18 @@ void forgetRecentFile(const QString& fileName)
 // nothing else remains in it.
 void removeCalculationOutput(const QString& projectFolder)
 {
-    QDir folder(projectFolder + QStringLiteral("/calc_gap/"));
-    if (!folder.exists())
+    // Reached through the project's folder: a "calc_gap" that is a link, or that a link took the
+    // place of meanwhile, is no folder of the program's and nothing is removed through it.
+    const zlProjectFolder held(projectFolder);
+    const QString gaps = projectFolder + QStringLiteral("/calc_gap");
+    struct stat status = {};
+    if (!held.isOpen() || !zlStatInFolder(gaps, status) || !S_ISDIR(status.st_mode))
         return;
     const QStringList files =
-        folder.entryList({QStringLiteral("*.txt"), QStringLiteral("*.dat")}, QDir::Files | QDir::Hidden);
+        QDir(gaps).entryList({QStringLiteral("*.txt"), QStringLiteral("*.dat")}, QDir::Files | QDir::Hidden);
     for (const QString& name : files)
-        folder.remove(name);
-    QDir(projectFolder).rmdir(QStringLiteral("calc_gap"));
+        zlUnlinkInFolder(gaps + QLatin1Char('/') + name);
+    zlRemoveFolderIn(gaps);
 }
 
 // The failed open in words: the status text, the file at fault (the one the reader registered,

@@ -5,6 +5,7 @@
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
+#include "foundation/project_folder.h"
 #include "foundation/save_journal.h"
 #include "scene/net_scene.h"
 
@@ -33,6 +34,9 @@ int zlNetScene::openProject(const QString& path)
     const zlOpeningScope opening(projectOpening);
     projectFilePath = path;
     zlProgramLog().writeLine(QStringLiteral("Start reading the project ") + path);
+    // The project's folder is opened once, here, from the path chosen: every file of the project is
+    // reached through it from now on.
+    zlHoldProjectFolder(QFileInfo(path).absolutePath());
     // A save of the project that was stopped is completed (or undone) first: what is read is
     // then one whole state.
     QString interrupted;

@@ -11,6 +11,7 @@
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
+#include "foundation/project_folder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -59,7 +60,7 @@ void removeDerivedCaches(const zlQuadraticProblem& primal)
                                 primal.factors.files().invChol() + "dual_", primal.matrixFile + "rel_matr_",
                                 primal.matrixFile + "rel_matr_1_", primal.factors.files().chol() + "rel_",
                                 primal.factors.files().invChol() + "rel_", pairRecordName(primal)})
-        QFile::remove(name);
+        zlUnlinkInFolder(name);
 }
 
 bool allExist(const QString& a, const QString& b, const QString& c)
@@ -329,7 +330,7 @@ int zlQuadraticProblem::rebuildDualCache()
         return zlCalcErrorCannotOpenFile;
     waitForFactorFiles();
     for (const QString& name : {matrixFile, factors.files().chol(), factors.files().invChol()})
-        QFile::remove(name);
+        zlUnlinkInFolder(name);
     const int code = buildDualCache(*this);
     if (code != zlStatusOk)
         zlProgramLog().writeLine("\n" + failureText(code, matrixFile));
@@ -343,7 +344,7 @@ bool zlQuadraticProblem::rebuildRelativeRigidity(zlQuadraticProblem& rel, zlQuad
     rel.freeMatrices();
     for (const QString& name :
          {rel.matrixFile, rel.matrixFile + "1_", rel.factors.files().chol(), rel.factors.files().invChol()})
-        QFile::remove(name);
+        zlUnlinkInFolder(name);
     return createRelativeRigidity(rel, dual);
 }
 

@@ -293,7 +293,12 @@ TEST(ArrangeGeodesicTwoPatterns, APatternFileNotOnDiskFailsTheRun)
         const QString folder = p.host.folder + "/two_patterns_geodesic";
         const QString first = folder + "/pattern1_lp-norm3_delta0.1_a_pow0.slv";
         ASSERT_TRUE(QDir().mkpath(folder));
-        const QString why = QString::fromLocal8Bit(std::strerror(disk == SizeLimit ? EFBIG : ENOSPC));
+        // A link that leads out of the project's folder is never written through.
+        const QString why =
+            disk == FullDevice
+                ? QStringLiteral("it is a link that leads out of the project's folder; the program "
+                                 "writes the files of a project only inside its folder")
+                : QString::fromLocal8Bit(std::strerror(disk == SizeLimit ? EFBIG : ENOSPC));
         auto run = [&] {
             const int code = p.scene->arrangeGeodesicTwoPatterns(o);
             const bool named = !p.host.messages.isEmpty() &&

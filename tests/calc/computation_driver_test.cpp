@@ -7,6 +7,7 @@
 
 #include "calc/computation_driver.h"
 #include "calc/stage.h"
+#include "foundation/file_bytes.h"
 #include "solvers/block_cholesky.h"
 #include "solvers/dense_matrix.h"
 #include "solvers/range_space_solve.h"
@@ -353,13 +354,20 @@ TEST_F(ComputationDriver, UnsupportedChoicesAndFailedSolvesWarn)
     }
 }
 
-// A gap file that cannot be written completely fails the run with a warning naming it.
+// A gap file that cannot be written completely (a disk that fills during the write) fails the run
+// with a warning naming it.
 TEST_F(ComputationDriver, GapFileThatCannotBeWrittenFailsTheRun)
 {
     open();
-    ASSERT_TRUE(QDir().mkpath(p.path("calc_gap")));
-    ASSERT_TRUE(QFile::link("/dev/full", gapFile(0, 0)));
-    EXPECT_FALSE(nets().computeAndSave());
+    zlSetWriteStepHook([](const char* step) {
+        if (std::strcmp(step, "write") != 0)
+            return true;
+        errno = ENOSPC;
+        return false;
+    });
+    const bool computed = nets().computeAndSave();
+    zlSetWriteStepHook(nullptr);
+    EXPECT_FALSE(computed);
     EXPECT_EQ(warnings(), QStringList{"The gap file " + gapFile(0, 0) + " cannot be written (" +
                                       QString::fromLocal8Bit(std::strerror(ENOSPC)) + ")."});
     EXPECT_TRUE(p.log().contains("Error: the gap file " + gapFile(0, 0) + " was not written completely"));
@@ -418,12 +426,16 @@ TEST_F(ComputationDriver, OutputFolderFailures)
     EXPECT_FALSE(nets().computeAndSave());
     EXPECT_TRUE(p.log().contains("Calculation: there is no project folder, nothing computed"));
 
+    // A file in the way of the folder is moved aside, with a line, and a real folder made.
     p.host.folder = p.dir.path();
     zlWriteFileBytes(p.path("calc_gap"), "a file in the way");
-    EXPECT_FALSE(nets().computeAndSave());
-    EXPECT_TRUE(p.log().contains(" cannot be created, nothing computed"));
-    EXPECT_EQ(nets().runCounter, 0);
-    EXPECT_TRUE(scene().calculationNeeded);
+    EXPECT_TRUE(nets().computeAndSave());
+    EXPECT_TRUE(p.log().contains(p.path("calc_gap") +
+                                 " was a file, not a folder of the program's own; it was "
+                                 "moved aside as calc_gap.moved-aside"))
+        << p.log().toStdString();
+    EXPECT_EQ(zlReadFileBytes(p.path("calc_gap.moved-aside")), QByteArray("a file in the way"));
+    EXPECT_TRUE(QFileInfo::exists(gapFile(0, 0)));
     EXPECT_TRUE(p.host.messages.isEmpty());
 }
 

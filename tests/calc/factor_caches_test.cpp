@@ -627,8 +627,9 @@ TEST_F(FactorCaches, UnwritableFlexibilityCacheIsLeftOut)
     zlCalculation& c = f.calc();
     c.createProblem(0, false);
     ASSERT_EQ(c.loadRigidityMatrices(0, 0, 2, list), 0);
-    // A folder where the first cache file would go.
+    // A folder of the user's, not empty, where the first cache file would go: never removed.
     ASSERT_TRUE(QDir().mkpath(cache("flex0_0")));
+    zlWriteFileBytes(cache("flex0_0") + "/kept.txt", "the user's");
     const auto blocks = c.loadFlexibilityMatrices(0, 0, {}, false);
     c.waitForCacheFiles();
     EXPECT_EQ(c.cacheWriter.writtenCount(), 1);
