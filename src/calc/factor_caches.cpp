@@ -84,7 +84,8 @@ struct SourceEntry {
     bool hashed = false; // hash holds the bytes' hash (read or recorded)
 };
 
-const QByteArray kRecordHeader = QByteArrayLiteral("sources 2\r\n");
+// The record's form; a record of an earlier form (2: hashes by XXH64) drops the caches once.
+const QByteArray kRecordHeader = QByteArrayLiteral("sources 3\r\n");
 
 qint64 nanoseconds(const struct timespec& t)
 {
