@@ -132,7 +132,7 @@ void runSize(int n, int threads)
     for (const auto& block : primal->blocks)
         lapackFactor += lapackTime(*block, false);
     pair("primal factor (zlFactorBlocks vs dpotrf)",
-         seconds([&] { zlFactorBlocks(*primal, QString(), QString()); }), lapackFactor);
+         seconds([&] { zlFactorBlocks(*primal); }), lapackFactor);
     double ours = 0.0;
     double lapackInverse = 0.0;
     for (const auto& block : primal->blocks) {
@@ -145,7 +145,7 @@ void runSize(int n, int threads)
     if (!dual->blocks.empty()) {
         const double lapackDual = lapackTime(*dual->blocks[0], false);
         pair("dual factor (zlFactorBlocks vs dpotrf)",
-             seconds([&] { zlFactorBlocks(*dual, QString(), QString()); }), lapackDual);
+             seconds([&] { zlFactorBlocks(*dual); }), lapackDual);
     }
 
     // Problem build: constraints and loads.

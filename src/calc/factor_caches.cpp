@@ -386,8 +386,8 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
         // The files are written while the computation goes on: it reads the factors only in
         // memory, and without a free part only the inverse factor, to form the flexibility
         // blocks: the packed factor goes once its file is written.
-        const int code = zlFactorBlocks(
-            *problem, chol, invChol, freePart ? zlFactorFiles::WrittenBeside : zlFactorFiles::FactorDropped);
+        const int code =
+            zlFactorBlocks(*problem, freePart ? zlFactorFiles::WrittenBeside : zlFactorFiles::FactorDropped);
         if (code != zlStatusOk)
             return code;
     }

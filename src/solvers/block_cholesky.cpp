@@ -832,8 +832,7 @@ int zlInvertSpd(int n, const zlDenseMatrix& a, zlDenseMatrix& b)
     return zlStatusOk;
 }
 
-int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const QString& invCholName,
-                   zlFactorFiles files)
+int zlFactorBlocks(zlQuadraticProblem& problem, zlFactorFiles files)
 {
     const int n = problem.size;
     problem.writeKeptCurrent();
@@ -868,7 +867,8 @@ int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const Q
     zlInvertFactor(problem.blockSizes, l, j);
     zlProgramLog().writeLine(
         QString::asprintf("\nichol | size: %5i | block: %2i | time: %lf s", n, blockCount, clock.seconds()));
-    problem.factors.nameInit(cholName, invCholName);
+    const QString cholName = problem.factors.files().chol();
+    const QString invCholName = problem.factors.files().invChol();
     auto write = [n, first = std::move(first), cholName,
                   invCholName](zlFactorWrite& w) -> std::optional<QString> {
         if (!w.packed().saveRuns(cholName, blockRuns(first, n, true))) {

@@ -162,7 +162,7 @@ int buildDualCache(zlQuadraticProblem& dual)
     dual.blocks.push_back(buildDualMatrix(dual));
     int code = dual.blocks[0]->save(dual.matrixFile) ? zlStatusOk : zlCalcErrorCannotOpenFile;
     if (code == zlStatusOk)
-        code = zlFactorBlocks(dual, dual.factors.files().chol(), dual.factors.files().invChol());
+        code = zlFactorBlocks(dual);
     dual.freeMatrices();
     return code;
 }
@@ -384,7 +384,7 @@ bool zlQuadraticProblem::createRelativeRigidity(zlQuadraticProblem& rel, zlQuadr
     }
     if (code == 0) {
         host->progress(zlPROGRESS_SET, 232);
-        code = zlFactorBlocks(rel, rel.factors.files().chol(), rel.factors.files().invChol());
+        code = zlFactorBlocks(rel);
     }
     if (code != 0) {
         // Nothing half-built stays in memory; the cache files of R0 and R1 are written only
