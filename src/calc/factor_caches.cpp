@@ -42,15 +42,6 @@ QString flexCacheName(const QString& folder, int block, int netIndex, bool is3D)
     return folder + "flex" + QString::number(block) + "_" + QString::number(netIndex) + (is3D ? "_3D" : "");
 }
 
-// The dual and relative caches that the derived problems name from the primal's files.
-QStringList derivedCacheNames(const zlQuadraticProblem& primal)
-{
-    return {primal.matrixFile + "dual_matr_",           primal.factors.files().chol() + "dual_",
-            primal.factors.files().invChol() + "dual_", primal.matrixFile + "rel_matr_",
-            primal.matrixFile + "rel_matr_1_",          primal.factors.files().chol() + "rel_",
-            primal.factors.files().invChol() + "rel_",  primal.matrixFile + "dual_pairs_"};
-}
-
 void removeFiles(const QStringList& names)
 {
     for (const QString& name : names)
@@ -64,7 +55,7 @@ void removeNetCaches(zlQuadraticProblem& primal, const QString& folder)
     // A factor file still being written would come back after its removal.
     primal.waitForFactorFiles();
     const int net = primal.netIndex;
-    QStringList names = derivedCacheNames(primal);
+    QStringList names = zlDerivedCachesOf(primal).all();
     names << primal.factors.files().chol() << primal.factors.files().invChol();
     for (int i = 0; i < primal.blockCount; ++i)
         names << flexCacheName(folder, i, net, primal.is3D);
@@ -430,7 +421,7 @@ zlCalculation::loadFlexibilityMatrices(int netIndex, int first, const QStringLis
                 continue;
             // A cache that does not load: the dual and relative matrices built on it go too. It
             // is removed, not written over: another project's folder may share it (a link).
-            removeFiles(derivedCacheNames(*problem) << cache);
+            removeFiles(zlDerivedCachesOf(*problem).all() << cache);
         }
         if (listed) {
             zlProgramLog().writeLine(
@@ -513,11 +504,9 @@ void zlCalculation::shareCachesWith(const QString& projectFolder)
             if (QFileInfo::exists(flexCacheName(source, i, p->netIndex, p->is3D)))
                 blocks << flexCacheName(source, i, p->netIndex, p->is3D);
         // The dual matrices are made from the flexibility blocks, the relative ones from the dual.
+        const zlDerivedCacheNames derived = zlDerivedCachesOf(*p);
         if (shareGroup(blocks, {source + "_sources_" + tail}, target) &&
-            shareGroup({p->matrixFile + "dual_matr_", chol + "dual_", invChol + "dual_"},
-                       {p->matrixFile + "dual_pairs_"}, target))
-            shareGroup(
-                {p->matrixFile + "rel_matr_", p->matrixFile + "rel_matr_1_", chol + "rel_", invChol + "rel_"},
-                {}, target);
+            shareGroup(derived.dual(), {derived.pairRecord}, target))
+            shareGroup(derived.relative(), {}, target);
     }
 }
