@@ -216,7 +216,7 @@ int64_t workMemory(const zlQuadraticProblem& problem, bool flexBlocks)
         triangles += int64_t(b) * (b + 1) / 2;
         squares += int64_t(b) * b;
     }
-    const int64_t inverse = std::min(8 * n * n, 8 * triangles + 4096 * n);
+    const int64_t inverse = std::min(8 * n * n, 8 * triangles + static_cast<int64_t>(zlPageSize) * n);
     return 8 * (triangles + n) + inverse + (flexBlocks ? 8 * squares : 0);
 }
 

@@ -15,6 +15,7 @@
 #include "foundation/message_tables.h"
 
 #include "foundation/binary_stream.h"
+#include "foundation/memory_info.h"
 
 #include <omp.h>
 #include <sys/mman.h>
@@ -716,7 +717,7 @@ void releaseFactorZeros(const std::vector<int>& first, int n, zlDenseMatrix& pac
 #ifdef MADV_NOHUGEPAGE
     // The system would otherwise gather the pages around the given-back stretches into huge pages
     // again, filling the stretches with zeros that take memory.
-    constexpr std::uintptr_t page = 4096;
+    constexpr std::uintptr_t page = zlPageSize;
     const std::uintptr_t b = (reinterpret_cast<std::uintptr_t>(l) + page - 1) / page * page;
     const std::uintptr_t e = reinterpret_cast<std::uintptr_t>(l + packedL.values.size()) / page * page;
     if (e > b)
