@@ -131,8 +131,7 @@ void runSize(int n, int threads)
     double lapackFactor = 0.0;
     for (const auto& block : primal->blocks)
         lapackFactor += lapackTime(*block, false);
-    pair("primal factor (zlFactorBlocks vs dpotrf)",
-         seconds([&] { zlFactorBlocks(*primal, QString(), QString()); }), lapackFactor);
+    pair("primal factor (zlFactorBlocks vs dpotrf)", seconds([&] { zlFactorBlocks(*primal); }), lapackFactor);
     double ours = 0.0;
     double lapackInverse = 0.0;
     for (const auto& block : primal->blocks) {
@@ -144,8 +143,7 @@ void runSize(int n, int threads)
     dual->loadCachedMatrices();
     if (!dual->blocks.empty()) {
         const double lapackDual = lapackTime(*dual->blocks[0], false);
-        pair("dual factor (zlFactorBlocks vs dpotrf)",
-             seconds([&] { zlFactorBlocks(*dual, QString(), QString()); }), lapackDual);
+        pair("dual factor (zlFactorBlocks vs dpotrf)", seconds([&] { zlFactorBlocks(*dual); }), lapackDual);
     }
 
     // Problem build: constraints and loads.

@@ -27,7 +27,7 @@ int main(int argc, char** argv)
         zlWriteDualExchange(dual, args.folder, n);
 
         const auto t0 = std::chrono::steady_clock::now();
-        zlFactorBlocks(dual, QString(), QString());
+        zlFactorBlocks(dual);
         const auto t1 = std::chrono::steady_clock::now();
         zlQuadraticProblem::solveAsm(dual, primal, dual, false);
         const auto t2 = std::chrono::steady_clock::now();

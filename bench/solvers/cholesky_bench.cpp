@@ -68,9 +68,9 @@ void zeltFactorBlocks(benchmark::State& state)
     problem.blockCount = count;
     problem.size = m * count;
     // The first call maps the pages of the new work matrices; later calls reuse them.
-    zlFactorBlocks(problem, QString(), QString());
+    zlFactorBlocks(problem);
     for (auto _ : state)
-        benchmark::DoNotOptimize(zlFactorBlocks(problem, QString(), QString()));
+        benchmark::DoNotOptimize(zlFactorBlocks(problem));
     setFlops(state, 2.0 / 3.0);
 }
 

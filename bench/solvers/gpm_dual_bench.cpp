@@ -36,7 +36,7 @@ int main(int argc, char** argv)
         const int gpmStatus = dual.status;
 
         const auto t2 = std::chrono::steady_clock::now();
-        zlFactorBlocks(dual, QString(), QString());
+        zlFactorBlocks(dual);
         zlQuadraticProblem::solveAsm(dual, primal, dual, false);
         const auto t3 = std::chrono::steady_clock::now();
 

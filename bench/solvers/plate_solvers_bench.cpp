@@ -67,9 +67,11 @@ int main(int argc, char** argv)
             const bool ipm = method.startsWith("ipm");
             const bool factored = !method.startsWith("gpm");
             const auto t0 = std::chrono::steady_clock::now();
-            if (factored)
-                zlFactorBlocks(t, ipm ? factorStem + "_chol" : QString(),
-                               ipm ? factorStem + "_ichol" : QString());
+            if (factored) {
+                t.factors.nameInit(ipm ? factorStem + "_chol" : QString(),
+                                   ipm ? factorStem + "_ichol" : QString());
+                zlFactorBlocks(t);
+            }
             const double factorSeconds = secondsSince(t0);
             const auto t1 = std::chrono::steady_clock::now();
             if (method.startsWith("asm"))

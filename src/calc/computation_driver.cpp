@@ -105,19 +105,25 @@ struct zlNetSolve {
     // the solvers do not support is tried: their status says so.
     bool choiceKnown() const { return !followsChoice() || choice.fit() != zlChoiceFit::unknown; }
 
-    // The plan of the choice's solve on this net.
-    zlSolvePlan plan() const { return zlPlanOf(*calc, net, choice); }
+    // The plan of this net's solve: the choice's, or for the refinement of the last primal solve
+    // (which consults neither the form nor the method) the plan of the solve it continues, the
+    // active set's on the primal.
+    zlSolvePlan plan() const
+    {
+        if (!choice.use3D && scene->refineLast)
+            return zlPlanSolve(zlSolveForm::primal, zlASM, false, zlSolveKind::computation, *primal, dual);
+        return zlPlanOf(*calc, net, choice);
+    }
 
     // One 1D solving pass; the problem solved.
     zlQuadraticProblem* solve1D()
     {
         zlQuadraticProblem& p = *primal;
+        const zlSolvePlan planned = plan();
         if (scene->refineLast) {
             // The refinement of the last primal solve continues on the flexibility blocks from the
             // lists a range-space solve left; otherwise from the current factors.
-            const bool rangeSpace =
-                zlPickSolveRoad(zlSolveForm::primal, zlASM, false, p, dual) == zlSolveRoad::rangeSpace;
-            if (rangeSpace && p.rangeSpace && p.rangeSpace->listsCurrent(p)) {
+            if (planned.road == zlSolveRoad::rangeSpace && p.rangeSpace && p.rangeSpace->listsCurrent(p)) {
                 zlSolveAsmRangeSpace(p, p, *dual, true);
             } else {
                 p.loadMatrices(QString(), QString(), QString(), QString());
@@ -127,7 +133,6 @@ struct zlNetSolve {
             return &p;
         }
         zlQuadraticProblem* t = choice.relativeForm() ? rel : choice.dualForm() ? dual : &p;
-        const zlSolvePlan planned = plan();
         if (planned.road == zlSolveRoad::rangeSpace) {
             // Factors and lists kept from a rotated-form solve of the primal go to their files
             // first: the files stay one consistent set, which a refinement reads when the lists

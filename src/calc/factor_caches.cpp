@@ -43,15 +43,6 @@ QString flexCacheName(const QString& folder, int block, int netIndex, bool is3D)
     return folder + "flex" + QString::number(block) + "_" + QString::number(netIndex) + (is3D ? "_3D" : "");
 }
 
-// The dual and relative caches that the derived problems name from the primal's files.
-QStringList derivedCacheNames(const zlQuadraticProblem& primal)
-{
-    return {primal.matrixFile + "dual_matr_",           primal.factors.files().chol() + "dual_",
-            primal.factors.files().invChol() + "dual_", primal.matrixFile + "rel_matr_",
-            primal.matrixFile + "rel_matr_1_",          primal.factors.files().chol() + "rel_",
-            primal.factors.files().invChol() + "rel_",  primal.matrixFile + "dual_pairs_"};
-}
-
 void removeFiles(const QStringList& names)
 {
     for (const QString& name : names)
@@ -65,7 +56,7 @@ void removeNetCaches(zlQuadraticProblem& primal, const QString& folder)
     // A factor file still being written would come back after its removal.
     primal.waitForFactorFiles();
     const int net = primal.netIndex;
-    QStringList names = derivedCacheNames(primal);
+    QStringList names = zlDerivedCachesOf(primal).all();
     names << primal.factors.files().chol() << primal.factors.files().invChol();
     for (int i = 0; i < primal.blockCount; ++i)
         names << flexCacheName(folder, i, net, primal.is3D);
@@ -85,7 +76,8 @@ struct SourceEntry {
     bool hashed = false; // hash holds the bytes' hash (read or recorded)
 };
 
-const QByteArray kRecordHeader = QByteArrayLiteral("sources 2\r\n");
+// The record's form; a record of an earlier form (2: hashes by XXH64) drops the caches once.
+const QByteArray kRecordHeader = QByteArrayLiteral("sources 3\r\n");
 
 qint64 nanoseconds(const struct timespec& t)
 {
@@ -225,7 +217,7 @@ int64_t workMemory(const zlQuadraticProblem& problem, bool flexBlocks)
         triangles += int64_t(b) * (b + 1) / 2;
         squares += int64_t(b) * b;
     }
-    const int64_t inverse = std::min(8 * n * n, 8 * triangles + 4096 * n);
+    const int64_t inverse = std::min(8 * n * n, 8 * triangles + static_cast<int64_t>(zlPageSize) * n);
     return 8 * (triangles + n) + inverse + (flexBlocks ? 8 * squares : 0);
 }
 
@@ -396,8 +388,8 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
         // The files are written while the computation goes on: it reads the factors only in
         // memory, and without a free part only the inverse factor, to form the flexibility
         // blocks: the packed factor goes once its file is written.
-        const int code = zlFactorBlocks(
-            *problem, chol, invChol, freePart ? zlFactorFiles::WrittenBeside : zlFactorFiles::FactorDropped);
+        const int code =
+            zlFactorBlocks(*problem, freePart ? zlFactorFiles::WrittenBeside : zlFactorFiles::FactorDropped);
         if (code != zlStatusOk)
             return code;
     }
@@ -440,7 +432,7 @@ zlCalculation::loadFlexibilityMatrices(int netIndex, int first, const QStringLis
                 continue;
             // A cache that does not load: the dual and relative matrices built on it go too. It
             // is removed, not written over: another project's folder may share it (a link).
-            removeFiles(derivedCacheNames(*problem) << cache);
+            removeFiles(zlDerivedCachesOf(*problem).all() << cache);
         }
         if (listed) {
             zlProgramLog().writeLine(
@@ -525,11 +517,9 @@ void zlCalculation::shareCachesWith(const QString& projectFolder)
             if (QFileInfo::exists(flexCacheName(source, i, p->netIndex, p->is3D)))
                 blocks << flexCacheName(source, i, p->netIndex, p->is3D);
         // The dual matrices are made from the flexibility blocks, the relative ones from the dual.
+        const zlDerivedCacheNames derived = zlDerivedCachesOf(*p);
         if (shareGroup(blocks, {source + "_sources_" + tail}, target) &&
-            shareGroup({p->matrixFile + "dual_matr_", chol + "dual_", invChol + "dual_"},
-                       {p->matrixFile + "dual_pairs_"}, target))
-            shareGroup(
-                {p->matrixFile + "rel_matr_", p->matrixFile + "rel_matr_1_", chol + "rel_", invChol + "rel_"},
-                {}, target);
+            shareGroup(derived.dual(), {derived.pairRecord}, target))
+            shareGroup(derived.relative(), {}, target);
     }
 }

@@ -1,6 +1,8 @@
 // Little-endian binary conversion, arrays on a device and binary records.
 #include "foundation/binary_stream.h"
 
+#include "foundation/memory_info.h"
+
 #include <QByteArray>
 #include <QFileDevice>
 #include <QIODevice>
@@ -95,7 +97,7 @@ bool zlWriteDoubles(QIODevice& device, const double* values, std::size_t count)
 bool zlWriteDoublesSkippingZeroPages(QFileDevice& file, const double* values, std::size_t count,
                                      std::size_t* written)
 {
-    constexpr qint64 page = 4096;
+    constexpr qint64 page = static_cast<qint64>(zlPageSize);
     const qint64 start = file.pos();
     if (start % 8 != 0) {
         if (written)

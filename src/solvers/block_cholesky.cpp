@@ -15,6 +15,7 @@
 #include "foundation/message_tables.h"
 
 #include "foundation/binary_stream.h"
+#include "foundation/memory_info.h"
 
 #include <omp.h>
 #include <sys/mman.h>
@@ -716,7 +717,7 @@ void releaseFactorZeros(const std::vector<int>& first, int n, zlDenseMatrix& pac
 #ifdef MADV_NOHUGEPAGE
     // The system would otherwise gather the pages around the given-back stretches into huge pages
     // again, filling the stretches with zeros that take memory.
-    constexpr std::uintptr_t page = 4096;
+    constexpr std::uintptr_t page = zlPageSize;
     const std::uintptr_t b = (reinterpret_cast<std::uintptr_t>(l) + page - 1) / page * page;
     const std::uintptr_t e = reinterpret_cast<std::uintptr_t>(l + packedL.values.size()) / page * page;
     if (e > b)
@@ -832,8 +833,7 @@ int zlInvertSpd(int n, const zlDenseMatrix& a, zlDenseMatrix& b)
     return zlStatusOk;
 }
 
-int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const QString& invCholName,
-                   zlFactorFiles files)
+int zlFactorBlocks(zlQuadraticProblem& problem, zlFactorFiles files)
 {
     const int n = problem.size;
     problem.writeKeptCurrent();
@@ -868,7 +868,8 @@ int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const Q
     zlInvertFactor(problem.blockSizes, l, j);
     zlProgramLog().writeLine(
         QString::asprintf("\nichol | size: %5i | block: %2i | time: %lf s", n, blockCount, clock.seconds()));
-    problem.factors.nameInit(cholName, invCholName);
+    const QString cholName = problem.factors.files().chol();
+    const QString invCholName = problem.factors.files().invChol();
     auto write = [n, first = std::move(first), cholName,
                   invCholName](zlFactorWrite& w) -> std::optional<QString> {
         if (!w.packed().saveRuns(cholName, blockRuns(first, n, true))) {

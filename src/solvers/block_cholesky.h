@@ -4,8 +4,6 @@
 
 #include "solver_status.h"
 
-#include <QString>
-
 #include <cstddef>
 #include <vector>
 
@@ -22,12 +20,11 @@ constexpr double zlCholPivotThreshold = static_cast<double>(1e-25f);
 enum class zlFactorFiles { WrittenFirst, WrittenBeside, FactorDropped };
 
 // Factorises the problem's blocks into the packed factor of its factor store and the factor's
-// inverse into the dense inverse factor, saves both to the two files and names them the store's
-// init factor files.
+// inverse into the dense inverse factor, and saves both to the store's init factor files (named
+// by zlFactorStore::nameInit; without names they are kept in memory only).
 // A block that is not positive definite ends it with 108: the text of the code goes to the
 // program log, nothing is saved and the problem is left without work matrices.
-int zlFactorBlocks(zlQuadraticProblem& problem, const QString& cholName, const QString& invCholName,
-                   zlFactorFiles files = zlFactorFiles::WrittenFirst);
+int zlFactorBlocks(zlQuadraticProblem& problem, zlFactorFiles files = zlFactorFiles::WrittenFirst);
 
 // Factorises the diagonal blocks (lower triangle and diagonal read) into the packed L, whose
 // order is the sum of the sizes. 0, or 108 when a block is not positive definite (or a block

@@ -2,6 +2,7 @@
 #include "dense_matrix.h"
 
 #include "foundation/binary_stream.h"
+#include "foundation/memory_info.h"
 
 #include <QFile>
 #include <QSysInfo>
@@ -198,7 +199,7 @@ bool zlDenseMatrix::load(const QString& name, Storage storage)
 
 void zlReleaseZeroPages(double* begin, double* end)
 {
-    constexpr std::uintptr_t page = 4096;
+    constexpr std::uintptr_t page = zlPageSize;
     const std::uintptr_t b = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) / page * page;
     const std::uintptr_t e = reinterpret_cast<std::uintptr_t>(end) / page * page;
     if (e >= b + 4 * page)

@@ -7,6 +7,8 @@
 #include "dense_matrix.h"
 #include "solver_log.h"
 
+#include "foundation/binary_stream.h"
+#include "foundation/content_hash.h"
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace
 {
@@ -25,41 +28,34 @@ namespace
 // Fewer rows than this are built on the calling thread.
 constexpr int kParallelRows = 48;
 
+// The form of the record below; a record of an earlier form (one line, its hash by FNV-1a) is
+// taken for other pairs, and the caches are built again once.
+const QByteArray kPairRecordHeader = QByteArrayLiteral("pairs 2\r\n");
+
 // What the dual and relative caches of a primal problem were built for: its constraint count and
-// an FNV-1a hash of its whole pair list (contact, tangential and reversed rows), one line.
+// the content hash of its whole pair list (contact, tangential and reversed rows) as
+// little-endian 32-bit integers after the two counts.
 QByteArray pairRecord(const zlQuadraticProblem& primal)
 {
-    std::uint64_t hash = 14695981039346656037ull;
-    auto mix = [&hash](std::int32_t v) {
-        const auto u = static_cast<std::uint32_t>(v);
-        for (int shift = 0; shift < 32; shift += 8) {
-            hash ^= (u >> shift) & 0xffu;
-            hash *= 1099511628211ull;
-        }
-    };
-    mix(primal.cnum);
-    mix(primal.tangentialCount);
+    std::vector<std::int32_t> values = {primal.cnum, primal.tangentialCount};
+    values.reserve(2 + 2 * primal.pairs.size());
     for (const zlIndexPair& p : primal.pairs) {
-        mix(p.first);
-        mix(p.second);
+        values.push_back(p.first);
+        values.push_back(p.second);
     }
-    return QByteArray::number(primal.cnum) + " " + QByteArray::number(primal.tangentialCount) + " " +
+    std::vector<char> bytes(4 * values.size());
+    zlEncodeInt32s(values.data(), values.size(), bytes.data());
+    zlContentHash hash;
+    hash.add(bytes.data(), bytes.size());
+    return kPairRecordHeader + QByteArray::number(primal.cnum) + " " +
+           QByteArray::number(primal.tangentialCount) + " " +
            QByteArray::number(static_cast<qulonglong>(primal.pairs.size())) + " " +
-           QByteArray::number(static_cast<qulonglong>(hash), 16) + "\r\n";
+           QByteArray::number(static_cast<qulonglong>(hash.result()), 16) + "\r\n";
 }
 
-QString pairRecordName(const zlQuadraticProblem& primal)
-{
-    return primal.matrixFile + "dual_pairs_";
-}
-
-// The dual and relative cache files derived from the primal's names.
 void removeDerivedCaches(const zlQuadraticProblem& primal)
 {
-    for (const QString& name : {primal.matrixFile + "dual_matr_", primal.factors.files().chol() + "dual_",
-                                primal.factors.files().invChol() + "dual_", primal.matrixFile + "rel_matr_",
-                                primal.matrixFile + "rel_matr_1_", primal.factors.files().chol() + "rel_",
-                                primal.factors.files().invChol() + "rel_", pairRecordName(primal)})
+    for (const QString& name : zlDerivedCachesOf(primal).all())
         zlUnlinkInFolder(name);
 }
 
@@ -163,7 +159,7 @@ int buildDualCache(zlQuadraticProblem& dual)
     dual.blocks.push_back(buildDualMatrix(dual));
     int code = dual.blocks[0]->save(dual.matrixFile) ? zlStatusOk : zlCalcErrorCannotOpenFile;
     if (code == zlStatusOk)
-        code = zlFactorBlocks(dual, dual.factors.files().chol(), dual.factors.files().invChol());
+        code = zlFactorBlocks(dual);
     dual.freeMatrices();
     return code;
 }
@@ -216,9 +212,11 @@ bool loadRelativeBlocks(zlQuadraticProblem& rel)
 }
 
 // The fields that the dual and the relative problem take alike from the primal: one block of
-// cnum variables over the primal's constraints, result lists of cnum entries and the cache names.
-std::unique_ptr<zlQuadraticProblem> derivedProblem(const zlQuadraticProblem& primal, const char* matrixSuffix,
-                                                   const char* factorSuffix)
+// cnum variables over the primal's constraints, result lists of cnum entries and the file names:
+// the matrix and init factor caches given, the current files beside the primal's with the suffix.
+std::unique_ptr<zlQuadraticProblem> derivedProblem(const zlQuadraticProblem& primal,
+                                                   const QString& matrixFile, const QString& chol,
+                                                   const QString& invChol, const char* factorSuffix)
 {
     std::unique_ptr<zlQuadraticProblem> p(new zlQuadraticProblem);
     const int count = std::max(primal.cnum, 0);
@@ -233,9 +231,8 @@ std::unique_ptr<zlQuadraticProblem> derivedProblem(const zlQuadraticProblem& pri
     p->forces.assign(std::size_t(count), 0.0);
     p->solution.assign(std::size_t(count), 0.0);
     p->activeForces.assign(std::size_t(count), 0.0);
-    p->matrixFile = primal.matrixFile + matrixSuffix;
-    p->factors.nameInit(primal.factors.files().chol() + factorSuffix,
-                        primal.factors.files().invChol() + factorSuffix);
+    p->matrixFile = matrixFile;
+    p->factors.nameInit(chol, invChol);
     // The current factors, active set and forces of the form's own solves sit beside the
     // primal's; a name the primal has not got stays empty, and nothing is written under it.
     auto beside = [factorSuffix](const QString& name) {
@@ -250,10 +247,28 @@ std::unique_ptr<zlQuadraticProblem> derivedProblem(const zlQuadraticProblem& pri
 
 } // namespace
 
+zlDerivedCacheNames zlDerivedCachesOf(const zlQuadraticProblem& primal)
+{
+    const QString& chol = primal.factors.files().chol();
+    const QString& invChol = primal.factors.files().invChol();
+    zlDerivedCacheNames names;
+    names.dualMatrix = primal.matrixFile + "dual_matr_";
+    names.dualChol = chol + "dual_";
+    names.dualInvChol = invChol + "dual_";
+    names.pairRecord = primal.matrixFile + "dual_pairs_";
+    names.relMatrix = primal.matrixFile + "rel_matr_";
+    names.relMatrix1 = names.relMatrix + "1_";
+    names.relChol = chol + "rel_";
+    names.relInvChol = invChol + "rel_";
+    return names;
+}
+
 std::unique_ptr<zlQuadraticProblem>
 zlQuadraticProblem::makeDual(std::vector<std::shared_ptr<zlDenseMatrix>> flexibility, bool buildCaches) const
 {
-    std::unique_ptr<zlQuadraticProblem> dual = derivedProblem(*this, "dual_matr_", "dual_");
+    const zlDerivedCacheNames names = zlDerivedCachesOf(*this);
+    std::unique_ptr<zlQuadraticProblem> dual =
+        derivedProblem(*this, names.dualMatrix, names.dualChol, names.dualInvChol, "dual_");
     dual->isDual = 1;
     dual->flexBlocks = std::move(flexibility);
     for (int i = 0; i < cnum; ++i)
@@ -265,7 +280,7 @@ zlQuadraticProblem::makeDual(std::vector<std::shared_ptr<zlDenseMatrix>> flexibi
     // Caches built for another constraint list (holes added or removed since) are dropped with
     // the relative caches derived from them.
     const QByteArray record = pairRecord(*this);
-    const QString recordName = pairRecordName(*this);
+    const QString& recordName = names.pairRecord;
     if (zlReadWholeFile(recordName) != record) {
         if (allExist(dual->matrixFile, dual->factors.files().chol(), dual->factors.files().invChol()))
             zlProgramLog().writeLine("\nThe cached dual matrix " + dual->matrixFile +
@@ -290,7 +305,9 @@ std::unique_ptr<zlQuadraticProblem> zlQuadraticProblem::makeRelative(const zlQua
 {
     if (relativeKind != 0)
         return nullptr;
-    std::unique_ptr<zlQuadraticProblem> rel = derivedProblem(*this, "rel_matr_", "rel_");
+    const zlDerivedCacheNames names = zlDerivedCachesOf(*this);
+    std::unique_ptr<zlQuadraticProblem> rel =
+        derivedProblem(*this, names.relMatrix, names.relChol, names.relInvChol, "rel_");
     rel->relativeKind = 1;
     rel->flexBlocks = dual.flexBlocks;
     rel->rigiditySource = this;
@@ -385,7 +402,7 @@ bool zlQuadraticProblem::createRelativeRigidity(zlQuadraticProblem& rel, zlQuadr
     }
     if (code == 0) {
         host->progress(zlPROGRESS_SET, 232);
-        code = zlFactorBlocks(rel, rel.factors.files().chol(), rel.factors.files().invChol());
+        code = zlFactorBlocks(rel);
     }
     if (code != 0) {
         // Nothing half-built stays in memory; the cache files of R0 and R1 are written only

@@ -130,6 +130,8 @@ const std::vector<zlFactorMove>& zlFactorMoves()
         {C::namedFit, settled, P::GivenBack, false, "nothing is kept in memory"},
         {C::namedUnfit, settled & ~zlPlaceBit(P::None), P::None, false, "nothing is kept in memory"},
         {C::renameInit, zlPlaceBit(P::Written), P::Room, false, "the memory is no longer the named files'"},
+        {C::renameInit, zlPlaceBit(P::Rotated), P::Room, false,
+         "the init prefix is the old files': the new ones are read whole"},
         {C::renameInit, zlPlaceSet({P::PackedGivenBack, P::GivenBack}), P::None, false,
          "the factors are in files no longer named"},
         {C::clear, settled & ~zlPlaceBit(P::None), P::None, false, "everything held is given up"},

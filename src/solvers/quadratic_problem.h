@@ -7,6 +7,7 @@
 #include "solver_status.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <future>
@@ -221,3 +222,23 @@ class zlQuadraticProblem
     // What forming R and J still needs, of the last active-set solve (null when they are formed).
     std::unique_ptr<zlAsmFinish> m_pendingFactors;
 };
+
+// The cache files of the dual and relative problems a primal derives (dual_problem.cpp), named
+// after the primal's matrix and init factor files: the only place these eight names are made.
+struct zlDerivedCacheNames {
+    QString dualMatrix;  // D
+    QString dualChol;    // D's packed factor
+    QString dualInvChol; // D's inverse factor
+    QString pairRecord;  // the pair list D was built for
+    QString relMatrix;   // R0
+    QString relMatrix1;  // R1: the relative problem's matrix file and "1_"
+    QString relChol;     // R0's packed factor
+    QString relInvChol;  // R0's inverse factor
+
+    // D and its factors.
+    QStringList dual() const { return {dualMatrix, dualChol, dualInvChol}; }
+    // R0, R1 and R0's factors.
+    QStringList relative() const { return {relMatrix, relMatrix1, relChol, relInvChol}; }
+    QStringList all() const { return dual() << pairRecord << relative(); }
+};
+zlDerivedCacheNames zlDerivedCachesOf(const zlQuadraticProblem& primal);

@@ -558,6 +558,32 @@ TEST_F(FactorCaches, ReusedWhileTheSourcesHoldTheirBytes)
     }
 }
 
+// A record of the earlier form, whose hashes came from another function (its first line says
+// "sources 2"), drops the net's caches once: the open that finds it factorises again and records
+// the sources anew, and the open after it reuses the caches.
+TEST_F(FactorCaches, RecordOfTheEarlierFormRenewsTheCachesOnce)
+{
+    const QStringList list = twoBlocks();
+    const auto open = [&] {
+        clearLog();
+        f.scene.calculation = std::make_unique<zlCalculation>(&f.scene);
+        f.calc().createProblem(0, false);
+        EXPECT_EQ(f.calc().loadRigidityMatrices(0, 0, 2, list), 0);
+        return factorLines();
+    };
+    ASSERT_EQ(open(), 2);
+    ASSERT_EQ(open(), 0);
+    const QString record = cache("_sources_0_");
+    QByteArray bytes = zlReadFileBytes(record);
+    const int firstLine = bytes.indexOf("\r\n") + 2;
+    ASSERT_GT(firstLine, 2);
+    bytes.replace(0, firstLine, "sources 2\r\n");
+    zlWriteFileBytes(record, bytes);
+    EXPECT_EQ(open(), 2) << "the caches of the earlier record are made again";
+    EXPECT_FALSE(zlReadFileBytes(record).startsWith("sources 2\r\n"));
+    EXPECT_EQ(open(), 0) << "and reused after";
+}
+
 TEST_F(FactorCaches, TwoNetsWriteDistinctDualCaches)
 {
     // Two nets of the same shape with different blocks: each dual matrix has its own file.

@@ -1,5 +1,5 @@
-// The content hash against XXH64 values from a second implementation (content_hash_reference.py),
-// whole and fed in pieces, and of a file.
+// The content hash against XXH3 values of Debian's python3-xxhash and xxhsum tool
+// (content_hash_reference.py), whole and fed in pieces, and of a file.
 #include "foundation/content_hash.h"
 
 #include "test_files.h"
@@ -21,17 +21,23 @@ std::vector<unsigned char> pattern(std::size_t n)
     return bytes;
 }
 
-// Lengths around the 32-byte stripe and the 8- and 4-byte tails, and one past a 1 MB block.
+// Lengths at the bounds of the hash's short inputs (3, 8, 16, 128, 240 bytes), its 64-byte
+// stripes and 1 KB blocks, the 256 bytes its stream gathers before it mixes, and one past a 1 MB
+// block of the file reader.
 const struct {
     std::size_t length;
     uint64_t hash;
 } kReference[] = {
-    {0, 0xef46db3751d8e999ull},       {1, 0xa96c7f0ce858bbb7ull},   {3, 0xbed43740ee6332bbull},
-    {4, 0xfa212ae44b3bb23dull},       {7, 0x2744460dd675d2c0ull},   {8, 0x994b676b71ce94ddull},
-    {9, 0x572b84c18b983af8ull},       {31, 0x6711d55e306b5d8full},  {32, 0x07f7b8e3bc5d6e25ull},
-    {33, 0x09f85eeb4e1cbe9full},      {63, 0xb7c9968c066cb6a5ull},  {64, 0x50d4159a0411632eull},
-    {65, 0xd277176bff863efcull},      {100, 0x9ddada11d3dc2d8full}, {1000, 0x0bf0bdbcc82eb373ull},
-    {1048589, 0xc950d63a263464efull},
+    {0, 0x2d06800538d394c2ull},       {1, 0x4c5cca45d0f4811full},    {3, 0x6e3e2670e61106acull},
+    {4, 0x5c4c63133443d03full},       {7, 0x46a5c724d51fe43full},    {8, 0xf9fd4dd0b04d78f5ull},
+    {9, 0x7c20df9712c26edfull},       {16, 0x86abf6baccea0858ull},   {17, 0xb58bf5dc5022d071ull},
+    {31, 0x48442fcd5518b086ull},      {32, 0xe3712ed84c04a66eull},   {33, 0xa4dee99b093e1f73ull},
+    {63, 0x30ca01f63dcc223bull},      {64, 0x1291d2d4042330ddull},   {65, 0x97c6bf83217e5ec9ull},
+    {100, 0x5da67eac6d4093d5ull},     {128, 0x10d17f72c0ccba41ull},  {129, 0x1648bdc3db49d1a2ull},
+    {240, 0xb6cfaf343fab81e6ull},     {241, 0x956cae592c67279eull},  {255, 0x64a6073025eb7929ull},
+    {256, 0xb15e550733c5dfacull},     {257, 0x87b3bf2d941cf085ull},  {1000, 0x571d5cbfef44331bull},
+    {1024, 0x70bd377d9574f4bbull},    {1025, 0x66c4487c41e127a7ull}, {4096, 0x9ddd66c14af0daffull},
+    {1048589, 0x53c80c3e66e20d20ull},
 };
 
 } // namespace
@@ -44,8 +50,10 @@ TEST(ContentHash, EqualsTheReferenceWholeAndInPieces)
         zlContentHash whole;
         whole.add(bytes.data(), bytes.size());
         EXPECT_EQ(whole.result(), k.hash);
-        // Pieces that end inside and across stripes, with empty ones between.
-        for (const std::size_t piece : {std::size_t(1), std::size_t(5), std::size_t(31), std::size_t(33)}) {
+        // Pieces that end inside and across stripes and the stream's gathered bytes, with empty
+        // ones between.
+        for (const std::size_t piece : {std::size_t(1), std::size_t(5), std::size_t(31), std::size_t(33),
+                                        std::size_t(255), std::size_t(257)}) {
             zlContentHash parts;
             for (std::size_t at = 0; at < bytes.size(); at += piece) {
                 parts.add(bytes.data() + at, std::min(piece, bytes.size() - at));
@@ -64,7 +72,7 @@ TEST(ContentHash, OfAFile)
     zlWriteFileBytes(name, QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())));
     uint64_t hash = 0;
     ASSERT_TRUE(zlHashFile(name, &hash));
-    EXPECT_EQ(hash, 0xc950d63a263464efull);
+    EXPECT_EQ(hash, 0x53c80c3e66e20d20ull);
     EXPECT_FALSE(zlHashFile(dir.filePath("none.bin"), &hash));
     EXPECT_FALSE(zlHashFile(dir.path(), &hash)) << "a folder is no file";
 }

@@ -56,7 +56,7 @@ std::unique_ptr<Fixture> makeFixture(Form form)
     f->t = form == Form::OneSidedPrimal ? f->set.primal.get()
            : form == Form::Dual         ? f->set.dual.get()
                                         : f->set.relative.get();
-    EXPECT_EQ(zlFactorBlocks(*f->t, QString(), QString()), 0);
+    EXPECT_EQ(zlFactorBlocks(*f->t), 0);
     return f;
 }
 
@@ -170,7 +170,7 @@ TEST(ActiveSetFinish, FactorsFormedWhenReadMatchTheFinishAtTheEndOfTheRun)
                 EXPECT_FALSE(t.factorsPending());
                 expectSavedFactors(chol, invChol, n, cold.r, cold.j);
                 // Back to the initial factors, then the stored state.
-                ASSERT_EQ(zlFactorBlocks(t, QString(), QString()), 0);
+                ASSERT_EQ(zlFactorBlocks(t), 0);
                 t.activeSet.clear();
                 ASSERT_TRUE(t.loadMatrices("", "", "", ""));
                 EXPECT_TRUE(t.factors.packed()->values == cold.r);
@@ -275,7 +275,8 @@ TEST(ActiveSetFinish, ReplacingTheMatricesGivesThePendingFinishUp)
         zlQuadraticProblem& t = *f.t;
         const int n = t.size;
         // Fresh factors in the work files and, with an active set, in the current-matrix files.
-        ASSERT_EQ(zlFactorBlocks(t, dir.filePath("wc"), dir.filePath("wi")), 0);
+        t.factors.nameInit(dir.filePath("wc"), dir.filePath("wi"));
+        ASSERT_EQ(zlFactorBlocks(t), 0);
         const std::vector<double> r0 = t.factors.packed()->values;
         const std::vector<double> j0 = t.factors.inverse()->values;
         t.saveMatrices(dir.filePath("cc"), dir.filePath("ci"), dir.filePath("s"), dir.filePath("f"));
@@ -286,7 +287,7 @@ TEST(ActiveSetFinish, ReplacingTheMatricesGivesThePendingFinishUp)
         ASSERT_TRUE(t.factorsPending());
         switch (c.op) {
         case Op::Refactor:
-            ASSERT_EQ(zlFactorBlocks(t, QString(), QString()), 0);
+            ASSERT_EQ(zlFactorBlocks(t), 0);
             break;
         case Op::Free:
             t.freeMatrices();
@@ -327,7 +328,8 @@ TEST(ActiveSetFinish, WorkMatricesInMemoryServeUntilASolveWritesThem)
     Fixture& f = *fixture;
     zlQuadraticProblem& t = *f.t;
     const int n = t.size;
-    ASSERT_EQ(zlFactorBlocks(t, dir.filePath("wc"), dir.filePath("wi")), 0);
+    t.factors.nameInit(dir.filePath("wc"), dir.filePath("wi"));
+    ASSERT_EQ(zlFactorBlocks(t), 0);
     zlDenseMatrix fileR = zlDenseMatrix::packed(n);
     zlDenseMatrix fileJ(n, n);
     ASSERT_TRUE(fileR.load(dir.filePath("wc")));

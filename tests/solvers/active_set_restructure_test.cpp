@@ -45,7 +45,7 @@ template <class K> KernelRun runKernel(zlQuadraticProblem& t, const KernelRun* s
 {
     const int n = t.size;
     KernelRun run;
-    EXPECT_EQ(zlFactorBlocks(t, QString(), QString()), 0);
+    EXPECT_EQ(zlFactorBlocks(t), 0);
     std::vector<int> active(std::max(n, 1), 0);
     std::vector<double> forces(std::max(n, 1), 0.0);
     std::vector<double> x(n, 0.0);
@@ -282,12 +282,12 @@ TEST(ActiveSetRestructure, SolveGivesTheReferenceResult)
     zlContactSet set = zlMakePlateSet(zlPlateSpecOfSize(200, 2), true, true);
     for (Form form : {Form::Dual, Form::Relative}) {
         zlQuadraticProblem& t = problemOf(set, form);
-        ASSERT_EQ(zlFactorBlocks(t, QString(), QString()), 0);
+        ASSERT_EQ(zlFactorBlocks(t), 0);
         zlSolveAsmOracle(t, *set.primal, *set.dual);
         const std::vector<double> forces = t.forces;
         const std::vector<double> displacements = set.primal->solution;
         const std::vector<int> active = t.activeSet;
-        ASSERT_EQ(zlFactorBlocks(t, QString(), QString()), 0);
+        ASSERT_EQ(zlFactorBlocks(t), 0);
         zlQuadraticProblem::solveAsm(t, *set.primal, *set.dual, false);
         EXPECT_EQ(t.status, zlStatusOk);
         EXPECT_EQ(t.activeSet, active);

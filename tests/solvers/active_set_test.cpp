@@ -39,7 +39,7 @@ std::unique_ptr<zlQuadraticProblem> identityProblem(int n, std::vector<double> f
     p->gaps = std::move(gaps);
     p->cnum = static_cast<int>(p->pairs.size());
     p->solution.assign(n, 0.0);
-    EXPECT_EQ(zlFactorBlocks(*p, QString(), QString()), 0);
+    EXPECT_EQ(zlFactorBlocks(*p), 0);
     return p;
 }
 
@@ -151,7 +151,7 @@ TEST(ActiveSet, AgreesWithTheOracleOnTinyProblems)
         const std::vector<int> oracleSet = positiveForces(oracle.forces, tol);
 
         // Primal form.
-        ASSERT_EQ(zlFactorBlocks(primal, QString(), QString()), 0);
+        ASSERT_EQ(zlFactorBlocks(primal), 0);
         zlQuadraticProblem::solveAsm(primal, primal, *set.dual, false);
         EXPECT_EQ(primal.status, 0) << "seed " << seed;
         for (int i = 0; i < primal.size; ++i)
@@ -167,7 +167,7 @@ TEST(ActiveSet, AgreesWithTheOracleOnTinyProblems)
         // Dual and relative forms: the same forces and, through the flexibility, displacements.
         for (zlQuadraticProblem* t : {set.dual.get(), set.relative.get()}) {
             primal.solution.assign(primal.size, 0.0);
-            ASSERT_EQ(zlFactorBlocks(*t, QString(), QString()), 0);
+            ASSERT_EQ(zlFactorBlocks(*t), 0);
             zlQuadraticProblem::solveAsm(*t, primal, *set.dual, false);
             EXPECT_EQ(t->status, 0);
             for (int c = 0; c < primal.cnum; ++c)
@@ -195,7 +195,7 @@ TEST(ActiveSet, OptimalOnGeneratedProblemsOfSomeHundredUnknowns)
     zlQuadraticProblem& primal = *set.primal;
     const double scale = 1.0 + maxAbs(primal.linearTerm) + maxAbs(primal.gaps);
 
-    ASSERT_EQ(zlFactorBlocks(primal, QString(), QString()), 0);
+    ASSERT_EQ(zlFactorBlocks(primal), 0);
     zlQuadraticProblem::solveAsm(primal, primal, *set.dual, false);
     EXPECT_EQ(primal.status, 0);
     const std::vector<double> primalForces = primal.forces;
@@ -205,7 +205,7 @@ TEST(ActiveSet, OptimalOnGeneratedProblemsOfSomeHundredUnknowns)
     EXPECT_GT(primal.activeSet.size(), 10u);
 
     zlQuadraticProblem& dual = *set.dual;
-    ASSERT_EQ(zlFactorBlocks(dual, QString(), QString()), 0);
+    ASSERT_EQ(zlFactorBlocks(dual), 0);
     primal.solution.assign(primal.size, 0.0);
     zlQuadraticProblem::solveAsm(dual, primal, dual, false);
     EXPECT_EQ(dual.status, 0);
@@ -235,7 +235,7 @@ TEST(ActiveSet, WarmStartReproducesTheColdSolve)
     zlContactSet set = zlMakeContactSet(setup, true, false);
     zlQuadraticProblem& dual = *set.dual;
     zlQuadraticProblem& primal = *set.primal;
-    ASSERT_EQ(zlFactorBlocks(dual, QString(), QString()), 0);
+    ASSERT_EQ(zlFactorBlocks(dual), 0);
     zlQuadraticProblem::solveAsm(dual, primal, dual, false);
     ASSERT_EQ(dual.status, 0);
     const std::vector<double> forces = dual.forces;
@@ -245,7 +245,7 @@ TEST(ActiveSet, WarmStartReproducesTheColdSolve)
     dual.saveMatrices(dir.filePath("c"), dir.filePath("i"), dir.filePath("s"), dir.filePath("f"));
 
     // Restore the stored state after the matrices were put back to the initial factors.
-    ASSERT_EQ(zlFactorBlocks(dual, QString(), QString()), 0);
+    ASSERT_EQ(zlFactorBlocks(dual), 0);
     dual.activeSet.clear();
     dual.solution.assign(dual.size, 0.0);
     primal.solution.assign(primal.size, 0.0);
@@ -272,7 +272,7 @@ TEST(ActiveSet, SameResultWithOneAndTwoThreads)
     for (int threads : {1, 2}) {
         zlThreadCountScope scope(threads);
         zlContactSet set = zlMakeContactSet(setup, true, false);
-        ASSERT_EQ(zlFactorBlocks(*set.primal, QString(), QString()), 0);
+        ASSERT_EQ(zlFactorBlocks(*set.primal), 0);
         zlQuadraticProblem::solveAsm(*set.primal, *set.primal, *set.dual, false);
         forces[threads - 1] = set.primal->forces;
     }

@@ -276,7 +276,8 @@ TEST(FactorBlocks, SavesBothFactorsAndLogsTheSteps)
     problem.blockCount = 2;
     problem.size = 5;
     const QString chol = dir.filePath("chol"), ichol = dir.filePath("ichol");
-    ASSERT_EQ(zlFactorBlocks(problem, chol, ichol), 0);
+    problem.factors.nameInit(chol, ichol);
+    ASSERT_EQ(zlFactorBlocks(problem), 0);
     EXPECT_EQ(problem.factors.files().chol(), chol);
     EXPECT_EQ(problem.factors.files().invChol(), ichol);
     EXPECT_EQ(QFileInfo(chol).size(), 8 + 8 * 20);
@@ -310,10 +311,11 @@ TEST(FactorBlocks, NotPositiveDefiniteSavesNothing)
     problem.blockCount = 1;
     problem.size = 2;
     const QString chol = dir.filePath("chol"), ichol = dir.filePath("ichol");
-    EXPECT_EQ(zlFactorBlocks(problem, chol, ichol), 108);
+    problem.factors.nameInit(chol, ichol);
+    EXPECT_EQ(zlFactorBlocks(problem), 108);
     EXPECT_FALSE(QFileInfo::exists(chol));
     EXPECT_FALSE(QFileInfo::exists(ichol));
-    EXPECT_TRUE(problem.factors.files().chol().isEmpty());
+    EXPECT_EQ(problem.factors.place(), zlFactorPlace::None);
     EXPECT_FALSE(problem.factors.packed());
     EXPECT_FALSE(problem.factors.inverse());
     const QString log = QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName()));
@@ -500,7 +502,7 @@ TEST(FactorBlocks, ReusedMatricesKeepNothingOfTheLastFactorisation)
     problem.blockSizes = {70};
     problem.blockCount = 1;
     problem.size = 70;
-    ASSERT_EQ(zlFactorBlocks(problem, QString(), QString()), 0);
+    ASSERT_EQ(zlFactorBlocks(problem), 0);
     const double* before = problem.factors.inverse()->values.data();
     ASSERT_NE(problem.factors.packed()->values[zlDenseMatrix::packedIndex(50, 10)], 0.0);
 
@@ -509,11 +511,11 @@ TEST(FactorBlocks, ReusedMatricesKeepNothingOfTheLastFactorisation)
     fresh.blockSizes = {30, 40};
     fresh.blockCount = 2;
     fresh.size = 70;
-    ASSERT_EQ(zlFactorBlocks(fresh, QString(), QString()), 0);
+    ASSERT_EQ(zlFactorBlocks(fresh), 0);
     problem.blocks = spdBlocks({30, 40}, 59);
     problem.blockSizes = {30, 40};
     problem.blockCount = 2;
-    ASSERT_EQ(zlFactorBlocks(problem, QString(), QString()), 0);
+    ASSERT_EQ(zlFactorBlocks(problem), 0);
     EXPECT_EQ(problem.factors.inverse()->values.data(), before); // the same storage
     EXPECT_EQ(problem.factors.packed()->values[zlDenseMatrix::packedIndex(50, 10)], 0.0);
     EXPECT_EQ(problem.factors.inverse()->at(50, 10), 0.0);
@@ -573,7 +575,8 @@ TEST(FactorBlocks, ZerosOutsideTheBlocksOnFreshAndReusedStorage)
     problem.blockCount = 2;
     problem.size = n;
     const QString chol = dir.filePath("chol"), ichol = dir.filePath("ichol");
-    ASSERT_EQ(zlFactorBlocks(problem, chol, ichol), 0);
+    problem.factors.nameInit(chol, ichol);
+    ASSERT_EQ(zlFactorBlocks(problem), 0);
     const std::vector<double> l = problem.factors.packed()->values;
     const std::vector<double> j = problem.factors.inverse()->values;
     for (int r = sizes[0]; r < n; ++r)
@@ -594,7 +597,7 @@ TEST(FactorBlocks, ZerosOutsideTheBlocksOnFreshAndReusedStorage)
     zlDenseMatrix& spoiledJ = *problem.factors.inverseToForm();
     std::fill(spoiledL.values.begin(), spoiledL.values.end(), 7.0);
     std::fill(spoiledJ.values.begin(), spoiledJ.values.end(), -3.0);
-    ASSERT_EQ(zlFactorBlocks(problem, chol, ichol), 0);
+    ASSERT_EQ(zlFactorBlocks(problem), 0);
     EXPECT_TRUE(problem.factors.packed()->values == l);
     EXPECT_TRUE(problem.factors.inverse()->values == j);
 }
@@ -613,7 +616,8 @@ TEST(FactorBlocks, WorkMatricesAfterASolveAreTheInitFactors)
         zlQuadraticProblem& t = dualForm ? *set.dual : *set.primal;
         const QString chol = dir.filePath(dualForm ? "dchol" : "chol");
         const QString ichol = dir.filePath(dualForm ? "dichol" : "ichol");
-        ASSERT_EQ(zlFactorBlocks(t, chol, ichol), 0);
+        t.factors.nameInit(chol, ichol);
+        ASSERT_EQ(zlFactorBlocks(t), 0);
         zlDenseMatrix fileL = zlDenseMatrix::packed(t.size), fileJ(t.size, t.size);
         ASSERT_TRUE(fileL.load(chol));
         ASSERT_TRUE(fileJ.load(ichol));
@@ -648,7 +652,8 @@ TEST(FactorBlocks, FilesWrittenBesideHoldTheFactorisation)
     zlProgramLog().startFile(dir.path());
     zlContactSet set = zlThreePartContactSet();
     zlQuadraticProblem& t = *set.primal;
-    ASSERT_EQ(zlFactorBlocks(t, dir.filePath("first_chol"), dir.filePath("first_ichol")), 0);
+    t.factors.nameInit(dir.filePath("first_chol"), dir.filePath("first_ichol"));
+    ASSERT_EQ(zlFactorBlocks(t), 0);
     const std::vector<double> l = t.factors.packed()->values;
     const std::vector<double> j = t.factors.inverse()->values;
 
@@ -656,7 +661,8 @@ TEST(FactorBlocks, FilesWrittenBesideHoldTheFactorisation)
     std::shared_future<void> released = release.get_future().share();
     zlQuadraticProblem::beforeFactorFiles = [released] { released.wait(); };
     const QString chol = dir.filePath("chol"), ichol = dir.filePath("ichol");
-    ASSERT_EQ(zlFactorBlocks(t, chol, ichol, zlFactorFiles::WrittenBeside), 0);
+    t.factors.nameInit(chol, ichol);
+    ASSERT_EQ(zlFactorBlocks(t, zlFactorFiles::WrittenBeside), 0);
     zlQuadraticProblem::beforeFactorFiles = nullptr;
     EXPECT_TRUE(t.factorFilesPending());
     EXPECT_EQ(t.factors.place(), zlFactorPlace::Computed);
@@ -678,9 +684,8 @@ TEST(FactorBlocks, FilesWrittenBesideHoldTheFactorisation)
     EXPECT_TRUE(fileL.values == l);
     EXPECT_TRUE(fileJ.values == j);
 
-    ASSERT_EQ(zlFactorBlocks(t, dir.filePath("none/chol"), dir.filePath("none/ichol"),
-                             zlFactorFiles::WrittenBeside),
-              0);
+    t.factors.nameInit(dir.filePath("none/chol"), dir.filePath("none/ichol"));
+    ASSERT_EQ(zlFactorBlocks(t, zlFactorFiles::WrittenBeside), 0);
     t.waitForFactorFiles();
     EXPECT_EQ(t.factors.place(), zlFactorPlace::Unwritten);
     EXPECT_EQ(t.factors.initWrites(), zlFactorStore::noInitFactors);

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstdint>
 
 namespace
 {
@@ -182,6 +183,50 @@ TEST_F(DualProblemTest, CachesOfOtherPairsAreBuiltAgain)
     zlWriteFileBytes(path("net_dual_matr_"), sentinel);
     primal().makeDual(m_flex);
     EXPECT_EQ(zlReadFileBytes(path("net_dual_matr_")), built);
+}
+
+namespace
+{
+
+// The pair record as the earlier form wrote it: one line of the constraint count, the
+// tangential count, the pair count and the FNV-1a hash of those counts' and pairs' bytes.
+QByteArray earlierPairRecord(const zlQuadraticProblem& primal)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    const auto mix = [&hash](int v) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            hash ^= (static_cast<std::uint32_t>(v) >> shift) & 0xffu;
+            hash *= 1099511628211ull;
+        }
+    };
+    mix(primal.cnum);
+    mix(primal.tangentialCount);
+    for (const zlIndexPair& p : primal.pairs) {
+        mix(p.first);
+        mix(p.second);
+    }
+    return QByteArray::number(primal.cnum) + " " + QByteArray::number(primal.tangentialCount) + " " +
+           QByteArray::number(static_cast<qulonglong>(primal.pairs.size())) + " " +
+           QByteArray::number(static_cast<qulonglong>(hash), 16) + "\r\n";
+}
+
+} // namespace
+
+// Caches recorded in the earlier form of the pair record are built again once, for the same
+// pairs, and kept by the makes after.
+TEST_F(DualProblemTest, CachesOfTheEarlierRecordAreBuiltAgainOnce)
+{
+    makePrimal(threeParts());
+    primal().makeDual(m_flex);
+    const QByteArray built = zlReadFileBytes(path("net_dual_matr_"));
+    const QByteArray sentinel("kept");
+    zlWriteFileBytes(path("net_dual_pairs_"), earlierPairRecord(primal()));
+    zlWriteFileBytes(path("net_dual_matr_"), sentinel);
+    primal().makeDual(m_flex);
+    EXPECT_EQ(zlReadFileBytes(path("net_dual_matr_")), built) << "built again";
+    zlWriteFileBytes(path("net_dual_matr_"), sentinel);
+    primal().makeDual(m_flex);
+    EXPECT_EQ(zlReadFileBytes(path("net_dual_matr_")), sentinel) << "kept after";
 }
 
 TEST_F(DualProblemTest, RelativeProblemSharesTheFlexibilityAndRestoresTheThreadCount)

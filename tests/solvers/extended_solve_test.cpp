@@ -36,7 +36,7 @@ std::unique_ptr<zlQuadraticProblem> handProblem()
     p->pairs = {{0, -1}, {-1, 1}, {-1, 0}, {1, -1}};
     p->gaps = {0.0, 0.0, -3.0, -2.0};
     p->solution = {0.0, 0.0};
-    EXPECT_EQ(zlFactorBlocks(*p, QString(), QString()), 0);
+    EXPECT_EQ(zlFactorBlocks(*p), 0);
     return p;
 }
 
@@ -110,7 +110,7 @@ TEST(ExtendedSolve, PrimalAndRelativeFormsMatchTheOracle)
 
         for (const int method : {zlASM, zlGPM}) {
             for (zlQuadraticProblem* t : {&primal, &relative}) {
-                ASSERT_EQ(zlFactorBlocks(*t, QString(), QString()), 0);
+                ASSERT_EQ(zlFactorBlocks(*t), 0);
                 primal.solution.assign(primal.size, 0.0);
                 zlQuadraticProblem::solveAsmExtended(*t, primal, *set.dual, extra, t->pairs, primal.pairs,
                                                      t->gaps, primal.gaps, method, true);

@@ -104,13 +104,16 @@ TEST_F(FactorStore, PlacesAndTransitions)
 {
     using Step = std::function<void(zlContactSet&, const QString&, const QString&)>;
     const Step written = [](zlContactSet& s, const QString& c, const QString& i) {
-        ASSERT_EQ(zlFactorBlocks(*s.primal, c, i), 0);
+        s.primal->factors.nameInit(c, i);
+        ASSERT_EQ(zlFactorBlocks(*s.primal), 0);
     };
     const Step beside = [](zlContactSet& s, const QString& c, const QString& i) {
-        ASSERT_EQ(zlFactorBlocks(*s.primal, c, i, zlFactorFiles::WrittenBeside), 0);
+        s.primal->factors.nameInit(c, i);
+        ASSERT_EQ(zlFactorBlocks(*s.primal, zlFactorFiles::WrittenBeside), 0);
     };
     const Step dropped = [](zlContactSet& s, const QString& c, const QString& i) {
-        ASSERT_EQ(zlFactorBlocks(*s.primal, c, i, zlFactorFiles::FactorDropped), 0);
+        s.primal->factors.nameInit(c, i);
+        ASSERT_EQ(zlFactorBlocks(*s.primal, zlFactorFiles::FactorDropped), 0);
     };
     // The write held until the call lets it go.
     std::promise<void> hold;
@@ -118,7 +121,8 @@ TEST_F(FactorStore, PlacesAndTransitions)
         hold = std::promise<void>();
         std::shared_future<void> held = hold.get_future().share();
         zlQuadraticProblem::beforeFactorFiles = [held] { held.wait(); };
-        ASSERT_EQ(zlFactorBlocks(*s.primal, c, i, zlFactorFiles::FactorDropped), 0);
+        s.primal->factors.nameInit(c, i);
+        ASSERT_EQ(zlFactorBlocks(*s.primal, zlFactorFiles::FactorDropped), 0);
         zlQuadraticProblem::beforeFactorFiles = nullptr;
     };
     const Step packedGivenBack = [dropped](zlContactSet& s, const QString& c, const QString& i) {
@@ -135,9 +139,24 @@ TEST_F(FactorStore, PlacesAndTransitions)
         ASSERT_EQ(s.primal->status, 0);
         s.primal->settleFactors();
     };
+    // Factors of other blocks (the problem's own times 4) from init files of their own, rotated in
+    // place by a solve that wrote the first value of R's array and said so.
+    const Step rotatedOther = [written](zlContactSet& s, const QString& c, const QString& i) {
+        const auto scale = [&s](double by) {
+            for (const auto& block : s.primal->blocks)
+                for (double& v : block->values)
+                    v *= by;
+        };
+        scale(4.0);
+        written(s, c + "_other", i + "_other");
+        scale(0.25);
+        zlFactorRotation rotation = s.primal->factors.rotate();
+        rotation.packed()->values[0] = 7.0;
+        rotation.close(1);
+    };
     const Step unwritable = [](zlContactSet& s, const QString& c, const QString& i) {
-        ASSERT_EQ(
-            zlFactorBlocks(*s.primal, c + "_none/chol", i + "_none/ichol", zlFactorFiles::WrittenBeside), 0);
+        s.primal->factors.nameInit(c + "_none/chol", i + "_none/ichol");
+        ASSERT_EQ(zlFactorBlocks(*s.primal, zlFactorFiles::WrittenBeside), 0);
     };
     const Step nothing = [](zlContactSet&, const QString&, const QString&) {};
     const Step wait = [](zlContactSet& s, const QString&, const QString&) { s.primal->waitForFactorFiles(); };
@@ -168,6 +187,13 @@ TEST_F(FactorStore, PlacesAndTransitions)
     const Step renameMissing = [](zlContactSet& s, const QString& c, const QString&) {
         s.primal->factors.nameInit(s.primal->factors.files().chol(), c + "_missing");
     };
+    // Init files that hold the problem's own factors named, and the factors loaded.
+    const Step renameAndLoad = [](zlContactSet& s, const QString& c, const QString& i) {
+        const Reference own = referenceFactors(*s.primal);
+        ASSERT_TRUE(own.l.savePacked(c) && own.j.save(i));
+        s.primal->factors.nameInit(c, i);
+        EXPECT_TRUE(s.primal->loadWorkMatrices());
+    };
     const Step free = [](zlContactSet& s, const QString&, const QString&) { s.primal->freeFactors(); };
     const Step rotate = [](zlContactSet& s, const QString&, const QString&) {
         zlFactorRotation rotation = s.primal->factors.rotate();
@@ -194,7 +220,8 @@ TEST_F(FactorStore, PlacesAndTransitions)
     // The writer thread throws before it writes a file.
     const Step throwing = [](zlContactSet& s, const QString& c, const QString& i) {
         zlQuadraticProblem::beforeFactorFiles = [] { throw std::runtime_error("no room on the disk"); };
-        ASSERT_EQ(zlFactorBlocks(*s.primal, c, i, zlFactorFiles::WrittenBeside), 0);
+        s.primal->factors.nameInit(c, i);
+        ASSERT_EQ(zlFactorBlocks(*s.primal, zlFactorFiles::WrittenBeside), 0);
         zlQuadraticProblem::beforeFactorFiles = nullptr;
     };
 
@@ -263,6 +290,8 @@ TEST_F(FactorStore, PlacesAndTransitions)
          "Error: the factor store was asked for rotate in the place \"given back\""},
         {"rotated: not given back", rotated, P::Rotated, drop, G::Nothing, G::Other, G::Other, P::Rotated},
         {"rotated: formed again", rotated, P::Rotated, load, G::Factor, G::Factor, G::Factor, P::Written},
+        {"rotated: other init files named, then loaded from them", rotatedOther, P::Rotated, renameAndLoad,
+         G::Factor, G::Factor, G::Factor, P::Written},
     };
     int run = 0;
     for (const Row& row : rows) {
@@ -303,7 +332,8 @@ TEST_F(FactorStore, ReaderDuringTheWriteGetsTheFactors)
         std::promise<void> release;
         std::shared_future<void> released = release.get_future().share();
         zlQuadraticProblem::beforeFactorFiles = [released] { released.wait(); };
-        ASSERT_EQ(zlFactorBlocks(t, c, i, files), 0);
+        t.factors.nameInit(c, i);
+        ASSERT_EQ(zlFactorBlocks(t, files), 0);
         zlQuadraticProblem::beforeFactorFiles = nullptr;
         ASSERT_EQ(t.factors.place(), zlFactorPlace::Computed);
         ASSERT_FALSE(QFileInfo::exists(c));
@@ -539,7 +569,8 @@ TEST_F(FactorStore, RotationLeftUnclosedIsNotTakenForWritten)
         zlContactSet set = zlThreePartContactSet();
         zlQuadraticProblem& t = *set.primal;
         const QString c = chol + (oracle ? "o" : "b"), i = ichol + (oracle ? "o" : "b");
-        ASSERT_EQ(zlFactorBlocks(t, c, i), 0);
+        t.factors.nameInit(c, i);
+        ASSERT_EQ(zlFactorBlocks(t), 0);
         zlDenseMatrix fileL = zlDenseMatrix::packed(t.size), fileJ(t.size, t.size);
         ASSERT_TRUE(fileL.load(c));
         ASSERT_TRUE(fileJ.load(i));

@@ -65,7 +65,7 @@ std::unique_ptr<zlQuadraticProblem> twoBlockProblem(uint64_t seed, int m, bool s
 // The active-set method on t: the reference of the comparisons.
 void solveAsm(zlQuadraticProblem& t, zlQuadraticProblem& primal, const zlQuadraticProblem& dual)
 {
-    ASSERT_EQ(zlFactorBlocks(t, QString(), QString()), 0);
+    ASSERT_EQ(zlFactorBlocks(t), 0);
     zlQuadraticProblem::solveAsm(t, primal, dual, false);
     ASSERT_EQ(t.status, 0);
 }

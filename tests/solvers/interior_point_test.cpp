@@ -34,7 +34,7 @@ struct Reference {
 Reference activeSetSolution(zlQuadraticProblem& primal, const zlQuadraticProblem& dual)
 {
     Reference ref;
-    EXPECT_EQ(zlFactorBlocks(primal, QString(), QString()), 0);
+    EXPECT_EQ(zlFactorBlocks(primal), 0);
     zlQuadraticProblem::solveAsm(primal, primal, dual, false);
     EXPECT_EQ(primal.status, 0) << "active-set reference";
     ref.forces = primal.forces;
@@ -330,10 +330,11 @@ TEST_F(InteriorPoint, PlateProblemsEndWithTheActiveSetMethodsContactSet)
         zlContactSet set = zlMakePlateSet(zlPlateSpecOfSize(pairs, 40 + pairs), true, true);
         for (zlQuadraticProblem* t : {set.dual.get(), set.relative.get()}) {
             SCOPED_TRACE(std::to_string(pairs) + (t->isDual ? " dual" : " relative"));
-            ASSERT_EQ(zlFactorBlocks(*t, QString(), QString()), 0);
+            ASSERT_EQ(zlFactorBlocks(*t), 0);
             zlSolveAsmOracle(*t, *set.primal, *set.dual);
             const std::vector<double> expected = t->forces;
-            ASSERT_EQ(zlFactorBlocks(*t, path("chol"), path("ichol")), 0);
+            t->factors.nameInit(path("chol"), path("ichol"));
+            ASSERT_EQ(zlFactorBlocks(*t), 0);
             t->status = 0;
             t->solveIpm(*set.primal, *set.dual);
             EXPECT_EQ(t->status, 0);
@@ -361,7 +362,7 @@ TEST_F(InteriorPoint, PrimalPlatesUnderLargeFastenerLoadsConverge)
         zlContactSet set = zlMakePlateSet(layout, true, false);
         zlQuadraticProblem& primal = *set.primal;
         zlQuadraticProblem& dual = *set.dual;
-        ASSERT_EQ(zlFactorBlocks(dual, QString(), QString()), 0);
+        ASSERT_EQ(zlFactorBlocks(dual), 0);
         zlSolveAsmOracle(dual, primal, dual);
         const std::vector<double> expected = dual.forces;
 
@@ -376,7 +377,8 @@ TEST_F(InteriorPoint, PrimalPlatesUnderLargeFastenerLoadsConverge)
         primal.blocks.push_back(std::move(merged));
         primal.blockSizes = {n};
         primal.blockCount = 1;
-        ASSERT_EQ(zlFactorBlocks(primal, path("chol"), path("ichol")), 0);
+        primal.factors.nameInit(path("chol"), path("ichol"));
+        ASSERT_EQ(zlFactorBlocks(primal), 0);
         primal.status = 0;
         primal.solveIpm(primal, dual);
         EXPECT_EQ(primal.status, 0);
@@ -397,7 +399,8 @@ TEST_F(InteriorPoint, LargeDualRunIsTheSameOnOneAndTwoThreads)
     zlContactSet set = zlMakePlateSet(zlPlateSpecOfSize(1100, 77), true, false);
     zlQuadraticProblem& dual = *set.dual;
     ASSERT_GE(dual.size, 1024);
-    ASSERT_EQ(zlFactorBlocks(dual, path("chol"), path("ichol")), 0);
+    dual.factors.nameInit(path("chol"), path("ichol"));
+    ASSERT_EQ(zlFactorBlocks(dual), 0);
     std::vector<std::vector<double>> forces;
     for (int threads : {1, 2}) {
         zlThreadCountScope scope(threads);
@@ -418,7 +421,8 @@ TEST_F(InteriorPoint, HeldFactorAndFactorFileGiveTheSameBits)
     zlContactSet set = zlMakePlateSet(zlPlateSpecOfSize(300, 61), true, true);
     for (zlQuadraticProblem* t : {set.dual.get(), set.relative.get()}) {
         SCOPED_TRACE(t->isDual ? "dual" : "relative");
-        ASSERT_EQ(zlFactorBlocks(*t, path("chol"), path("ichol")), 0);
+        t->factors.nameInit(path("chol"), path("ichol"));
+        ASSERT_EQ(zlFactorBlocks(*t), 0);
         ASSERT_TRUE(t->factors.packed());
         std::vector<std::vector<double>> forces, solutions;
         for (int way = 0; way < 3; ++way) {

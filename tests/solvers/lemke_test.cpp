@@ -125,7 +125,7 @@ TEST(Lemke, AgreesWithTheActiveSetMethod)
         const std::vector<double> lemkeForces = dual.forces;
         const std::vector<double> lemkeDisplacements = primal.solution;
 
-        ASSERT_EQ(zlFactorBlocks(dual, QString(), QString()), 0);
+        ASSERT_EQ(zlFactorBlocks(dual), 0);
         zlQuadraticProblem::solveAsm(dual, primal, dual, false);
         ASSERT_EQ(dual.status, 0);
         double big = 1.0;
@@ -145,7 +145,7 @@ TEST(SolveMethod, DispatchByCode)
     EXPECT_TRUE(zlSolveWithMethod(zlLM, *t, primal, *t, false));
     EXPECT_EQ(t->forces, std::vector<double>{2.0});
     auto a = dualProblem(1, {2.0}, {4.0});
-    ASSERT_EQ(zlFactorBlocks(*a, QString(), QString()), 0);
+    ASSERT_EQ(zlFactorBlocks(*a), 0);
     EXPECT_TRUE(zlSolveWithMethod(zlASM, *a, primal, *a, false));
     EXPECT_NEAR(a->forces[0], 2.0, 1e-15);
     a->forces = {5.0};

@@ -57,7 +57,7 @@ struct SolveRun {
 
 SolveRun rotatedRun(zlQuadraticProblem& p)
 {
-    EXPECT_EQ(zlFactorBlocks(p, QString(), QString()), 0);
+    EXPECT_EQ(zlFactorBlocks(p), 0);
     const int n = p.size;
     SolveRun run;
     run.x.assign(n, 0.0);
@@ -217,7 +217,7 @@ TEST(RangeSpaceSolve, EntryPointAgreesWithTheRotatedSolve)
     zlQuadraticProblem& r = *again.primal;
     ASSERT_TRUE(zlRangeSpaceUsable(r, *again.dual));
     EXPECT_FALSE(zlRangeSpaceUsable(*again.dual, *again.dual));
-    ASSERT_EQ(zlFactorBlocks(p, QString(), QString()), 0);
+    ASSERT_EQ(zlFactorBlocks(p), 0);
 
     const zlLogCapture log;
     zlQuadraticProblem::solveAsm(p, p, *set.dual, false);

@@ -234,7 +234,8 @@ class SolveChecks : public ::testing::Test
         zlQuadraticProblem& solved = dualForm ? dual : primal;
         // The active set works on the factors, the interior point's preconditioner reads them.
         if (method == zlASM || method == zlIPM) {
-            ASSERT_EQ(zlFactorBlocks(solved, path("chol"), path("ichol")), 0) << what;
+            solved.factors.nameInit(path("chol"), path("ichol"));
+            ASSERT_EQ(zlFactorBlocks(solved), 0) << what;
         }
         spoil(c.kind, solved, primal);
         programLog.clear();
@@ -382,7 +383,8 @@ TEST_F(SolveChecks, ShortBlocksAreRefused)
         Forms forms = formsOf(soundHand());
         zlQuadraticProblem& solved = method == zlLM ? *forms.dual : *forms.primal;
         if (method == zlASM) {
-            ASSERT_EQ(zlFactorBlocks(solved, path("chol"), path("ichol")), 0);
+            solved.factors.nameInit(path("chol"), path("ichol"));
+            ASSERT_EQ(zlFactorBlocks(solved), 0);
         }
         const int n = solved.size;
         solved.blocks[0] = zlMatrixFrom(n - 1, n - 1, std::vector<double>((n - 1) * (n - 1), 1.0));
