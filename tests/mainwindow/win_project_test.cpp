@@ -368,8 +368,7 @@ TEST_F(WinProjectTest, FailureMessageNamesTheFileAtFault)
         {"rigidity", "rigidity_part0.bnr", nullptr, nullptr,
          "Cannot open file %1/rigidity_part0.bnr (no such file)"},
         {"cache folder", nullptr, "calc_tmp", nullptr,
-         "Cannot create file %1/calc_tmp/ (the calculation cache folder cannot be made; the project "
-         "folder must be writable)"},
+         "Cannot create file %1/calc_tmp/ (%1/calc_tmp is a file, not a folder)"},
         {"project format", nullptr, nullptr,
          "NumParts 2 Plate0 plate0.stl Plate1 plate1.stl\r\nNetNumber 1\r\n",
          "Invalid file format %1/example.zlt (wrong or unexpected \"NetNumber\" at word 7)"},
