@@ -5,6 +5,7 @@
 #include "foundation/file_bytes.h"
 #include "foundation/log.h"
 #include "foundation/project_folder.h"
+#include "foundation/project_file_link.h"
 #include "foundation/writer_files.h"
 
 #include <QCryptographicHash>
@@ -488,11 +489,11 @@ zlJournalOutcome settleEntries(const JournalFiles& files, const QVector<Entry>& 
 }
 
 // The journal's name beside the project file: "." and the project file's name, or, where that
-// name leaves no room, its hash.
+// name leaves no room or lies in a sub-folder, its hash.
 QString besideName(const QString& projectName)
 {
     return QStringLiteral(".") +
-           (encoded(projectName).size() + 11 <= NAME_MAX
+           (encoded(projectName).size() + 11 <= NAME_MAX && !projectName.contains(QLatin1Char('/'))
                 ? projectName
                 : QString::fromLatin1(QCryptographicHash::hash(encoded(projectName), QCryptographicHash::Sha1)
                                           .toHex()
@@ -596,6 +597,10 @@ zlSaveJournal::zlSaveJournal(const QString& projectFile, bool inStateFolder)
     // Every file of the project's save is reached through the folder held from here on.
     if (!inStateFolder)
         m_held = std::make_unique<zlProjectFolder>(m_folder);
+    // A project file reached through a link inside its folder is saved as the file the link names.
+    QString within;
+    if (!inStateFolder && zlProjectFileWithin(projectFile, within))
+        m_project = within;
     if (!inStateFolder && ::access(encoded(m_folder).constData(), W_OK | X_OK) == 0) {
         m_fileName = m_folder + '/' + besideName(m_project);
         return;
@@ -844,7 +849,7 @@ bool zlRecoverInterruptedSave(const QString& projectFile, QString* reason, QStri
     qint64 device = -1;
     qint64 inode = -1;
     folderIdentity(folder, device, inode);
-    for (const QString& name : {folder + '/' + besideName(QFileInfo(project).fileName()),
+    for (const QString& name : {folder + '/' + besideName(place.projectName()),
                                 state.isEmpty() ? QString() : state + QStringLiteral("/journal")}) {
         if (name.isEmpty())
             continue;
@@ -904,7 +909,7 @@ bool zlRecoverInterruptedSave(const QString& projectFile, QString* reason, QStri
         } else if (!journal.malformed.isEmpty()) {
             notApplied(QStringLiteral("its journal is not one of this project's saves (") +
                        journal.malformed + QStringLiteral(")"));
-        } else if (journal.project != QFileInfo(project).fileName()) {
+        } else if (journal.project != place.projectName()) {
             notApplied(QStringLiteral("its journal is that of another project, ") + journal.project);
         } else if (journal.device != device || journal.inode != inode) {
             notApplied(

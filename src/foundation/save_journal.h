@@ -46,6 +46,9 @@ class zlSaveJournal
 
     // The project's folder (absolute, as reached).
     const QString& folder() const { return m_folder; }
+    // The project file's name in that folder: the file a link there names, when the project file
+    // is reached through one that stays inside it.
+    const QString& projectName() const { return m_project; }
     // This user's private folder for the files of this project's saves that cannot wait beside
     // it (a folder the user may not write): a sub-folder of zlWriterStateFolder() named after the
     // identity of the project's folder and the project file's name, whatever path reached them;

@@ -1,11 +1,15 @@
-// Failure words of writes: the file's name and the reason in the system's words.
+// Failure words of writes: the file's name and the reason in the system's words, and the words for
+// a file that stands where a folder is needed.
 #include "write_failure_text.h"
 
 #include "file_bytes.h"
 #include "project_folder.h"
 #include "writer_files.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStringList>
 
 #include <cerrno>
 #include <cstring>
@@ -84,4 +88,21 @@ bool zlCopyFile(const QString& source, const QString& target, QString* reason)
         ::close(copy);
     }
     return true;
+}
+
+QString zlFileInTheWayOfFolder(const QString& folder)
+{
+    if (folder.isEmpty())
+        return QString();
+    const QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    QString reached;
+    for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        reached += QLatin1Char('/') + part;
+        struct stat status = {};
+        if (::stat(QFile::encodeName(reached).constData(), &status) != 0)
+            return QString();
+        if (!S_ISDIR(status.st_mode))
+            return reached + QStringLiteral(" is a file, not a folder");
+    }
+    return QString();
 }

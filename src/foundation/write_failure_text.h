@@ -14,3 +14,6 @@ QString zlCannotWriteText(const QString& fileName, const QString& shown);
 // whole-file writer: the target is never left cut. False with the reason, in the system's
 // words, when the source cannot be read or the target not written.
 bool zlCopyFile(const QString& source, const QString& target, QString* reason = nullptr);
+// "<part> is a file, not a folder" for the first part of the folder's path that is there as
+// something other than a folder (its links followed); empty when every part there is a folder.
+QString zlFileInTheWayOfFolder(const QString& folder);

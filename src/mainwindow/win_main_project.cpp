@@ -10,6 +10,7 @@
 #include "foundation/project_folder.h"
 #include "foundation/random.h"
 #include "foundation/run_guard.h"
+#include "foundation/write_failure_text.h"
 #include "mainwindow/scene_calls.h"
 #include "mainwindow/settings_keys.h"
 #include "mainwindow/tool_bar.h"
@@ -79,7 +80,10 @@ QString openFailureText(int code, const QString& projectFile)
     const QFileInfo info(name);
     if (reason.isEmpty() && !info.exists()) {
         code = 1;
-        reason = QStringLiteral("no such file");
+        // A file where one of its folders should be is named as such.
+        reason = zlFileInTheWayOfFolder(info.absolutePath());
+        if (reason.isEmpty())
+            reason = QStringLiteral("no such file");
     } else if (reason.isEmpty() && info.isFile() && !info.isReadable()) {
         code = 1;
         reason = QStringLiteral("it cannot be read");

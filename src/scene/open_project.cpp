@@ -6,9 +6,12 @@
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
 #include "foundation/project_folder.h"
+#include "foundation/project_file_link.h"
 #include "foundation/save_journal.h"
+#include "foundation/write_failure_text.h"
 #include "scene/net_scene.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace
@@ -34,6 +37,24 @@ int zlNetScene::openProject(const QString& path)
     const zlOpeningScope opening(projectOpening);
     projectFilePath = path;
     zlProgramLog().writeLine(QStringLiteral("Start reading the project ") + path);
+    // A project whose folder cannot be one, or whose file is a link leading out of its folder
+    // (where no save may write), is not opened; the words say why and what to do.
+    auto refuse = [&path](const QString& reason) {
+        zlProgramLog().writeLine(QStringLiteral("The project ") + path + QStringLiteral(" is not opened: ") +
+                                 reason);
+        zlSetErrorFileName(path);
+        zlSetErrorReason(reason);
+        return zlLoadCannotOpenFile;
+    };
+    const QString blocked = zlFileInTheWayOfFolder(QFileInfo(path).absolutePath());
+    if (!blocked.isEmpty())
+        return refuse(blocked);
+    QString within;
+    QString reached;
+    if (!zlProjectFileWithin(path, within, &reached))
+        return refuse(QStringLiteral("it is a link that leads out of its folder %1, to %2, and a project is "
+                                     "saved only inside its folder: open %2 instead")
+                          .arg(QDir::cleanPath(QFileInfo(path).absolutePath()), reached));
     // The project's folder is opened once, here, from the path chosen: every file of the project is
     // reached through it from now on.
     zlHoldProjectFolder(QFileInfo(path).absolutePath());

@@ -8,6 +8,7 @@
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
+#include "foundation/write_failure_text.h"
 #include "scene/net_scene.h"
 #include "view3d/gl_stl.h"
 
@@ -52,9 +53,12 @@ int rigidityFailure(const QStringList& list, int first, int end)
     const QString name = failingName(list, first, end);
     const QString cache = zlCalculation::cacheFolder();
     if (QFileInfo::exists(name) && !cache.isEmpty() && !QDir().mkpath(cache)) {
+        const QString blocked = zlFileInTheWayOfFolder(cache);
         zlSetErrorFileName(cache);
-        zlSetErrorReason(QStringLiteral("the calculation cache folder cannot be made; the project folder "
-                                        "must be writable"));
+        zlSetErrorReason(!blocked.isEmpty()
+                             ? blocked
+                             : QStringLiteral("the calculation cache folder cannot be made; the "
+                                              "project folder must be writable"));
         return zlLoadCannotCreateFile;
     }
     zlSetErrorFileName(name);

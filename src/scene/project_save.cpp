@@ -8,6 +8,8 @@
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
+#include "foundation/project_file_link.h"
+#include "foundation/project_folder.h"
 #include "foundation/save_journal.h"
 #include "foundation/staged_files.h"
 #include "foundation/write_failure_text.h"
@@ -16,7 +18,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -79,7 +86,9 @@ bool copyFiles(const QList<QPair<QString, QString>>& plan)
         QString why;
         const bool made = zlCopyFile(item.first, item.second, &why);
         if (!made || !sameBytes(item.first, item.second)) {
-            const QString reason = made ? QStringLiteral("the copy differs from its source")
+            const QString blocked = zlFileInTheWayOfFolder(folderOf(item.second));
+            const QString reason = made                 ? QStringLiteral("the copy differs from its source")
+                                   : !blocked.isEmpty() ? blocked
                                    : !QFileInfo(folderOf(item.second)).isDir()
                                        ? QStringLiteral("the folder does not exist")
                                        : why;
@@ -122,6 +131,72 @@ class MapSpaceIndices
 
   private:
     QVector<QPair<int*, int>> m_saved;
+};
+
+// The folders of a copy that only the program writes (its caches, its results): whatever else
+// stands at the name of one (a file, a link) is moved aside and a real folder made before the copy
+// writes anything, so that the copy opens; a save that fails puts them back as they were.
+class OwnFoldersOfCopy
+{
+  public:
+    OwnFoldersOfCopy() = default;
+    OwnFoldersOfCopy(const OwnFoldersOfCopy&) = delete;
+    OwnFoldersOfCopy& operator=(const OwnFoldersOfCopy&) = delete;
+
+    // False, with the reason, when one of them cannot be had.
+    bool make(const QString& folder, QString& reason)
+    {
+        for (const QString& own : {QStringLiteral("calc_tmp"), QStringLiteral("calc_gap")}) {
+            const QString name = folder + own;
+            struct stat standing = {};
+            if (::lstat(QFile::encodeName(name).constData(), &standing) != 0 || S_ISDIR(standing.st_mode))
+                continue;
+            QString note;
+            if (!zlEnsureOwnFolder(name, &note)) {
+                const QString why = QString::fromLocal8Bit(std::strerror(errno));
+                reason =
+                    QStringLiteral("%1 is %2, not a folder, and it cannot be moved aside (%3); the copy "
+                                   "could not open: remove it or choose another folder")
+                        .arg(name,
+                             S_ISLNK(standing.st_mode) ? QStringLiteral("a link") : QStringLiteral("a file"),
+                             why);
+                return false;
+            }
+            m_moved.append(qMakePair(name, asideOf(name, standing)));
+            m_notes << note;
+        }
+        return true;
+    }
+    // What was moved aside, in words.
+    const QStringList& notes() const { return m_notes; }
+    // The folders made go, when still empty, and what stood there comes back.
+    void putBack()
+    {
+        for (const auto& moved : qAsConst(m_moved))
+            if (!moved.second.isEmpty() && ::rmdir(QFile::encodeName(moved.first).constData()) == 0)
+                ::rename(QFile::encodeName(moved.second).constData(),
+                         QFile::encodeName(moved.first).constData());
+        m_moved.clear();
+        m_notes.clear();
+    }
+
+  private:
+    // The name the thing that stood at the name was moved aside under: the same file there.
+    static QString asideOf(const QString& name, const struct stat& standing)
+    {
+        for (int n = 1; n < 100; ++n) {
+            const QString aside =
+                name + QStringLiteral(".moved-aside") + (n > 1 ? QStringLiteral("-%1").arg(n) : QString());
+            struct stat status = {};
+            if (::lstat(QFile::encodeName(aside).constData(), &status) == 0 &&
+                status.st_dev == standing.st_dev && status.st_ino == standing.st_ino)
+                return aside;
+        }
+        return QString();
+    }
+
+    QList<QPair<QString, QString>> m_moved; // (name, where what stood there went)
+    QStringList m_notes;
 };
 
 } // namespace
@@ -186,20 +261,34 @@ bool zlNetScene::copyPartModels(const QString& folder) const
 int zlNetScene::saveProject(const QString& path, int mode)
 {
     const QString folder = folderOf(path);
-    const QString base = fileNameOf(path).left(qMax(0, fileNameOf(path).size() - 4));
     zlLog& log = zlProgramLog();
+    // A file where the folder should be is named as such, before anything is looked for there.
+    const QString blocked = zlFileInTheWayOfFolder(folder);
+    if (!blocked.isEmpty()) {
+        log.writeLine(QStringLiteral("The project cannot be saved: ") + blocked + QStringLiteral("\r\n"));
+        zlSetErrorFileName(path);
+        zlSetErrorReason(blocked);
+        return zlLoadCannotCreateFile;
+    }
+    // A project file reached through a link inside its folder is saved as the file the link names,
+    // and the files named after the project file are named after that one.
+    QString within;
+    const QString named = folder + fileNameOf(zlProjectFileWithin(path, within) ? within : path);
+    const QString base = fileNameOf(named).left(qMax(0, fileNameOf(named).size() - 4));
     // The failures of the writers, noted by the names of the files they were to replace.
     zlWriteFailures failures;
     zlStagedFiles staged(path);
     std::unique_ptr<MapSpaceIndices> mapSpace;
     QVector<int> moved;
     QStringList copied;
+    OwnFoldersOfCopy ownFolders;
     // The failing file is registered with the reason given, else the one noted for it.
     auto fail = [&](const QString& name, const QString& text, const QString& reason = QString()) {
         staged.discard();
         // A failed save as takes back the copies it made; files that were there stay.
         for (const QString& copy : qAsConst(copied))
             QFile::remove(copy);
+        ownFolders.putBack();
         // A failed save leaves the holes in their order, every index held with them.
         mapSpace.reset();
         if (!moved.isEmpty()) {
@@ -226,12 +315,17 @@ int zlNetScene::saveProject(const QString& path, int mode)
     QStringList names;
     QString libraryFile;
     if (mode == SAVE_AS) {
-        names = saveAsSideFileNames(path);
+        names = saveAsSideFileNames(named);
         libraryFile = folder + QStringLiteral("fixlib.dat");
         // The copies a failed save takes back: the targets not there before.
         for (const auto& item : copyPlan(projectInputFiles() + partModelFiles(), folder))
             if (!QFileInfo::exists(item.second))
                 copied.append(item.second);
+        QString why;
+        if (!ownFolders.make(folder, why))
+            return fail(path,
+                        QStringLiteral("The project cannot be saved as ") + path + QStringLiteral(": ") + why,
+                        why);
         if (!copyProjectFiles(folder) || !copyPartModels(folder))
             return fail(zlErrorFileName(),
                         QStringLiteral("An error occurred during copying the project files: ") +
@@ -239,8 +333,8 @@ int zlNetScene::saveProject(const QString& path, int mode)
                         zlErrorReason());
     } else {
         // Names the project has not got yet are the ones a save as would choose.
-        const QStringList defaults = saveAsSideFileNames(path);
-        const QString& pathBase = path.left(qMax(0, path.size() - 4));
+        const QStringList defaults = saveAsSideFileNames(named);
+        const QString& pathBase = named.left(qMax(0, named.size() - 4));
         // A key without a value reads as the bare project folder: no file name, so missing.
         // The project file names its side files by their names in its folder: they are written
         // there, whatever folder an older project file named them in.
@@ -329,6 +423,11 @@ int zlNetScene::saveProject(const QString& path, int mode)
 
     if (mode == SAVE_AS && calculation)
         calculation->shareCachesWith(folder);
+    // The user hears what stood where the copy's own folders are now.
+    for (const QString& note : ownFolders.notes()) {
+        log.writeLine(note + QStringLiteral("\r\n"));
+        zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Save project as"), note);
+    }
     if (mode == SAVE_AS) {
         for (int i = 0; i < project.partCount; ++i)
             if (!project.partPaths[i].isEmpty())
