@@ -4,8 +4,8 @@
 
 #include "foundation/file_bytes.h"
 #include "foundation/log.h"
-#include "foundation/project_folder.h"
 #include "foundation/project_file_link.h"
+#include "foundation/project_folder.h"
 #include "foundation/writer_files.h"
 
 #include <QCryptographicHash>
