@@ -1,8 +1,6 @@
 // The failed writes of a thread, noted by the user's file names, for the messages that name them.
 #include "foundation/write_failures.h"
 
-#include "foundation/host.h"
-
 #include <QDir>
 #include <QHash>
 #include <QMutex>
@@ -100,15 +98,4 @@ QString zlWriteFailures::appendedTo(const QString& message) const
     if (m_lines.size() > shown)
         text += QStringLiteral("\nand %1 more").arg(m_lines.size() - shown);
     return text;
-}
-
-zlWriteFailureBox::zlWriteFailureBox(const QString& title, const QString& message)
-    : m_title(title), m_message(message)
-{
-}
-
-zlWriteFailureBox::~zlWriteFailureBox()
-{
-    if (!isEmpty())
-        zlCurrentHost()->message(zlMESSAGE_WARNING, m_title, appendedTo(m_message));
 }

@@ -46,18 +46,3 @@ class zlWriteFailures
     QStringList m_lines;
     zlWriteFailures* m_outer = nullptr;
 };
-
-// A collector that, when it ends with failures noted, shows them in a warning box after its
-// message: the closing word of a run that has no box of its own, on every way out of it.
-class zlWriteFailureBox : public zlWriteFailures
-{
-  public:
-    zlWriteFailureBox(const QString& title, const QString& message);
-    ~zlWriteFailureBox();
-    zlWriteFailureBox(const zlWriteFailureBox&) = delete;
-    zlWriteFailureBox& operator=(const zlWriteFailureBox&) = delete;
-
-  private:
-    QString m_title;
-    QString m_message;
-};

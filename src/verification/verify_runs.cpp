@@ -13,6 +13,7 @@
 #include "scene/net_scene.h"
 #include "verification/sample_cloud.h"
 #include "verification/verify_statistics.h"
+#include "verification/write_failure_box.h"
 #include "view3d/gl_widget.h"
 
 #include <QFile>
