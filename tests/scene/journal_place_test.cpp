@@ -10,6 +10,8 @@
 #include <ostream>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -370,3 +372,40 @@ INSTANTIATE_TEST_SUITE_P(Rows, RefusedSave, ::testing::ValuesIn(kNowhereRows),
                          [](const ::testing::TestParamInfo<zlNowhereRow>& info) {
                              return std::string(info.param.name);
                          });
+
+namespace
+{
+
+class RefusedOpen : public InterruptedSave
+{
+};
+
+} // namespace
+
+// An open refused while another save of the project holds its journal names that cause, not only
+// the project file it did not open.
+TEST_F(RefusedOpen, NamesItsCause)
+{
+    const QString folder = dir.filePath("held");
+    copyFolder(dir.filePath("older"), folder);
+    const QString project = folder + '/' + projectName;
+    const QByteArray journal = QFile::encodeName(folder + "/." + projectName + ".zljournal");
+    // The save under way: this process holds the journal's lock, and so does the child it forks.
+    const int fd = ::open(journal.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    const QString resultFile = dir.filePath("result");
+    const int status = zlRunInChild([&]() {
+        zlSetErrorReason(QString());
+        std::unique_ptr<zlNetScene> scene;
+        const int opened = zlOpenWithLibrary(scene, project);
+        zlWriteFileBytes(resultFile, QStringLiteral("%1\n%2").arg(opened).arg(zlErrorReason()).toUtf8());
+        return 0;
+    });
+    ::close(fd);
+    ASSERT_EQ(status, 0);
+    const QString result = QString::fromUtf8(zlReadFileBytes(resultFile));
+    EXPECT_FALSE(result.startsWith(QStringLiteral("0\n"))) << qPrintable(result);
+    EXPECT_EQ(result.section('\n', 1),
+              QStringLiteral("Another save of ") + project + QStringLiteral(" is under way"));
+}
