@@ -416,8 +416,9 @@ TEST_F(InterruptedSave, AMissingStagedFileTurnsTheSaveBack)
         << qPrintable(openedBoxes(run.rowFolder + "/state"));
 }
 
-// A copy of a project taken after a save stopped part-way opens as it is and says why, touching
-// nothing of the original; the original, and a project moved in its file system, complete it.
+// A copy of a project taken after a save stopped part-way finishes that save in its own folder
+// and says why, touching nothing of the original; the original, and a project moved in its file
+// system, complete it.
 TEST_F(InterruptedSave, ACopyOpensAsItIsAndTheOriginalOrAMovedOneCompletes)
 {
     SaveRun run;
@@ -442,7 +443,7 @@ TEST_F(InterruptedSave, ACopyOpensAsItIsAndTheOriginalOrAMovedOneCompletes)
         const QString copy = run.rowFolder + "/copy";
         copyFolder(folder, copy);
         const QMap<QString, QByteArray> original = folderBytes(folder);
-        openedState(copy + '/' + projectName, run.rowFolder + "/copy-state");
+        EXPECT_EQ(openedState(copy + '/' + projectName, run.rowFolder + "/copy-state"), newState);
         EXPECT_TRUE(
             openedBoxes(run.rowFolder + "/copy-state")
                 .contains("its last save was interrupted before the project was copied or moved here"))
