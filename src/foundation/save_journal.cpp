@@ -587,15 +587,6 @@ QSet<QString> namedByJournals(const QString& scanned, const QString& folder, con
     return named;
 }
 
-// Why no private state folder can be had, and how the user gives the program one.
-QString noStateFolder()
-{
-    return QStringLiteral("the program's own folder %1 cannot be made private to this user (it lies in the "
-                          "folder that XDG_DATA_HOME names, else under HOME: set one of them to a folder "
-                          "of this user's own)")
-        .arg(QDir::cleanPath(zlWriterStateFolder(false)));
-}
-
 // Whether the user who owns a found journal may write the project file himself, so that what his
 // journal says may be done in his stead: this user, the project file's owner, or a member of its
 // group where the group may write it. Of a user who is no account of this machine, the journal's
@@ -725,7 +716,7 @@ zlSaveJournal::zlSaveJournal(const QString& projectFile, bool inStateFolder)
         m_whyNowhere = QStringLiteral("the folder does not exist");
     else
         m_whyNowhere =
-            QStringLiteral("its folder %1 cannot be written, and ").arg(m_folder) + noStateFolder();
+            QStringLiteral("its folder %1 cannot be written, and ").arg(m_folder) + zlNoStateFolderReason();
 }
 
 zlSaveJournal::~zlSaveJournal()
@@ -764,7 +755,7 @@ bool zlSaveJournal::claim(QString* reason)
     if (!m_fileName.startsWith(m_folder + '/') && stateFolder(true).isEmpty())
         return refuse(
             QStringLiteral("no journal of the save of %1 can be kept: ").arg(m_folder + '/' + m_project) +
-            noStateFolder());
+            zlNoStateFolderReason());
     for (int waited = 0;; waited += 50) {
         const QByteArray name = encoded(m_fileName);
         const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -793,7 +784,7 @@ bool zlSaveJournal::claim(QString* reason)
                 const QString state = stateFolder(true);
                 if (state.isEmpty())
                     return refuse(m_fileName + QStringLiteral(" stands where the save's journal goes, and ") +
-                                  noStateFolder());
+                                  zlNoStateFolderReason());
                 m_fileName = state + QStringLiteral("/journal");
                 waited = -50;
                 continue;
@@ -917,6 +908,14 @@ void zlSaveJournal::abandon()
     ::close(m_fd);
     m_fd = -1;
     ::rmdir(encoded(stateFolder()).constData());
+}
+
+QString zlNoStateFolderReason()
+{
+    return QStringLiteral("the program's own folder %1 cannot be made private to this user (it lies in the "
+                          "folder that XDG_DATA_HOME names, else under HOME: set one of them to a folder "
+                          "of this user's own)")
+        .arg(QDir::cleanPath(zlWriterStateFolder(false)));
 }
 
 bool zlKeepOlderFile(const QString& target, bool inPlace, const QString& folder, QString& kept)

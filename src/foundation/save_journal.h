@@ -84,6 +84,10 @@ class zlSaveJournal
     QByteArray m_text;
 };
 
+// Why this user's private state folder cannot be had, naming it and how the user gives the
+// program one.
+QString zlNoStateFolderReason();
+
 // Makes the kept copy of a target before it is replaced: a second name of the older file beside
 // it when the staged file is renamed over it, else a copy (synced) in the folder with the target's
 // bits; the caller syncs the folder. False, with errno, when none can be made.
