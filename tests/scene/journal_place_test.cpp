@@ -281,6 +281,8 @@ struct zlNowhereRow {
     const char* what;
     const char* name;
     bool pipeAtName;      // the folder may be written, but a pipe stands at the journal's name
+    bool linkedSideFile;  // the folder may be written, but the installed-fixtures file is a link into a
+                          // sub-folder that the saver may not write
     const char* home;     // HOME: unset when null; else a name under the test folder
     const char* dataHome; // XDG_DATA_HOME likewise
     const char* place;    // what the reason names as the program's own folder, under the test folder
@@ -293,10 +295,14 @@ void PrintTo(const zlNowhereRow& row, std::ostream* out)
 }
 
 const zlNowhereRow kNowhereRows[] = {
-    {"HOME and XDG_DATA_HOME unset", "NoHome", false, nullptr, nullptr, "/"},
-    {"a HOME the saver may not write", "HomeNotWritable", false, "locked-home", nullptr, "locked-home"},
-    {"an XDG_DATA_HOME of another user's", "DataHomeOfAnother", false, nullptr, "others-data", "others-data"},
-    {"a pipe at the journal's name and no HOME", "PipeAndNoHome", true, nullptr, nullptr, "/"},
+    {"HOME and XDG_DATA_HOME unset", "NoHome", false, false, nullptr, nullptr, "/"},
+    {"a HOME the saver may not write", "HomeNotWritable", false, false, "locked-home", nullptr,
+     "locked-home"},
+    {"an XDG_DATA_HOME of another user's", "DataHomeOfAnother", false, false, nullptr, "others-data",
+     "others-data"},
+    {"a pipe at the journal's name and no HOME", "PipeAndNoHome", true, false, nullptr, nullptr, "/"},
+    {"a side file in a sub-folder the saver may not write, and no HOME", "SubFolderAndNoHome", false, true,
+     nullptr, nullptr, "/"},
 };
 
 class RefusedSave : public InterruptedSave, public ::testing::WithParamInterface<zlNowhereRow>
@@ -317,9 +323,21 @@ TEST_P(RefusedSave, SaysWhyAndHowToGiveItAPlace)
     if (row.pipeAtName) {
         ASSERT_EQ(::mkfifo(journal.constData(), 0644), 0);
     }
-    for (const QString& name : QDir(folder).entryList(QDir::Files))
-        ASSERT_TRUE(zlSetAttributes(folder + '/' + name, zlTEST_OWNER, zlTEST_OWNER, 0666));
-    ASSERT_TRUE(zlSetAttributes(folder, zlTEST_OWNER, zlTEST_OWNER, row.pipeAtName ? 0777 : 0755));
+    if (row.linkedSideFile) {
+        const QString fixtures = QFileInfo(project).completeBaseName() + "_fixinst.dat";
+        ASSERT_TRUE(QDir().mkpath(folder + "/real"));
+        ASSERT_TRUE(QFile::rename(folder + '/' + fixtures, folder + "/real/" + fixtures));
+        ASSERT_TRUE(QFile::link("real/" + fixtures, folder + '/' + fixtures));
+        ASSERT_TRUE(zlSetAttributes(folder + "/real/" + fixtures, zlTEST_OWNER, zlTEST_OWNER, 0666));
+        ASSERT_TRUE(zlSetAttributes(folder + "/real", zlTEST_OWNER, zlTEST_OWNER, 0755));
+    }
+    for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+        if (!QFileInfo(folder + '/' + name).isSymLink()) {
+            ASSERT_TRUE(zlSetAttributes(folder + '/' + name, zlTEST_OWNER, zlTEST_OWNER, 0666));
+        }
+    }
+    ASSERT_TRUE(zlSetAttributes(folder, zlTEST_OWNER, zlTEST_OWNER,
+                                row.pipeAtName || row.linkedSideFile ? 0777 : 0755));
     for (const char* name : {"locked-home", "others-data"}) {
         QDir().mkpath(dir.filePath(name));
         ASSERT_TRUE(zlSetAttributes(dir.filePath(name), zlTEST_OWNER, zlTEST_OWNER, 0700));
