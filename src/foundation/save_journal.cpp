@@ -1006,8 +1006,10 @@ bool zlRecoverInterruptedSave(const QString& projectFile, QString* reason, QStri
         QByteArray text;
         const zlFoundFile read = zlReadFoundFile(name, kJournalLimit, text);
         const ReadJournal journal = read == zlFOUND_READ ? parseJournal(text) : ReadJournal();
-        // A journal of one entry is that of a single file written in place: told of as a file.
-        const bool single = journal.entries.size() == 1;
+        // A journal of one entry that waits in the state folder is that of a single file written in
+        // place, which the next start of the program finishes: told of as a file.
+        const bool single = journal.whole && journal.malformed.isEmpty() && journal.entries.size() == 1 &&
+                            !journal.path.isEmpty();
         const QString what = single ? QStringLiteral("An interrupted write of ") + project
                                     : QStringLiteral("An interrupted save of ") + project;
         const QString whole = single ? QStringLiteral("the file") : QStringLiteral("the project");
