@@ -334,8 +334,7 @@ bool zlFileReplacement::open(const QString& fileName)
     }
     if (m_fd < 0) {
         if (zlWriterStateFolder().isEmpty()) {
-            m_reason = QStringLiteral("its folder cannot be written and no private folder of the program can "
-                                      "hold its new bytes");
+            m_reason = QStringLiteral("its folder cannot be written, and ") + zlNoStateFolderReason();
             discard();
             return false;
         }

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QThread>
 
@@ -19,6 +20,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -289,9 +291,12 @@ ReadJournal parseJournal(const QByteArray& text)
             if (!(f.at(1) == "in-place" || f.at(1) == "rename") ||
                 !(f.at(3) == "state" || f.at(3) == "folder") || !(f.at(5) == "state" || f.at(5) == "folder"))
                 return bad(QStringLiteral("an entry is not one this program writes"));
-            if (!nameInside(e.target) || zlIsWriterFileName(lastPart(e.target)) ||
-                e.target.endsWith(".zljournal"))
+            if (!nameInside(e.target))
                 return bad(QStringLiteral("it names a file outside the project's folder: ") + e.target);
+            // A journal, or one set aside, is never a file of the project.
+            if (zlIsWriterFileName(lastPart(e.target)) ||
+                lastPart(e.target).contains(QStringLiteral(".zljournal")))
+                return bad(QStringLiteral("it would replace a file of the program's own: ") + e.target);
             auto writerFile = [](const QString& name, Place place) {
                 return (place == IN_STATE ? plainName(name) : nameInside(name)) &&
                        zlIsWriterFileName(lastPart(name));
@@ -344,11 +349,16 @@ bool rewriteOf(const QByteArray& bytes, const QByteArray& to, const QByteArray& 
     return tail <= common;
 }
 
-// The journal's files by their places, with the checks that make a journal obeyed.
+// The journal's files by their places, with the checks that make a journal obeyed. In a folder
+// copied or moved to another file system (copied), no file is the one the journal recorded: the
+// bytes alone tell, and only files that came along in the folder are taken.
 class JournalFiles
 {
   public:
-    JournalFiles(const QString& folder, const QString& state) : m_folder(folder), m_state(state) {}
+    JournalFiles(const QString& folder, const QString& state, bool copied = false)
+        : m_folder(folder), m_state(state), m_copied(copied)
+    {
+    }
 
     QString target(const Entry& e) const { return m_folder + '/' + e.target; }
     QString staged(const Entry& e) const { return place(e.stagedPlace) + '/' + e.staged; }
@@ -368,14 +378,15 @@ class JournalFiles
             why = e.target + QStringLiteral(" is not a regular file of the project's folder");
             return FOREIGN;
         }
+        m_seen[e.target] = now;
         if (e.older.none() && now.none())
             return OLDER;
         if (!now.none() && now.sameBytes(e.newer) &&
-            (e.inPlace ? now.sameFile(e.older) : now.sameFile(e.newer)))
+            (m_copied || (e.inPlace ? now.sameFile(e.older) : now.sameFile(e.newer))))
             return NEWER;
-        if (!e.older.none() && !now.none() && now.sameFile(e.older) && now.sameBytes(e.older))
+        if (!e.older.none() && !now.none() && (m_copied || now.sameFile(e.older)) && now.sameBytes(e.older))
             return OLDER;
-        if (e.inPlace && !now.none() && now.sameFile(e.older) && now.size <= kCompareLimit) {
+        if (e.inPlace && !now.none() && (m_copied || now.sameFile(e.older)) && now.size <= kCompareLimit) {
             // A rewrite stopped part-way, either way: told from the whole older and new bytes.
             QByteArray bytes;
             QByteArray older;
@@ -393,21 +404,29 @@ class JournalFiles
     bool stagedWhole(const Entry& e) const
     {
         Identity id;
-        return (e.stagedPlace == IN_FOLDER ? realFolders(m_folder, e.staged) : statePrivate()) &&
+        return (e.stagedPlace == IN_FOLDER ? realFolders(m_folder, e.staged) : !m_copied && statePrivate()) &&
                identify(staged(e), id) && !id.none() && id.sameBytes(e.newer) &&
-               (e.inPlace || id.sameFile(e.newer));
+               (e.inPlace || m_copied || id.sameFile(e.newer));
     }
     // Whether the kept file holds the older bytes whole.
     bool keptWhole(const Entry& e) const
     {
         Identity id;
         return !e.kept.isEmpty() &&
-               (e.keptPlace == IN_FOLDER ? realFolders(m_folder, e.kept) : statePrivate()) &&
+               (e.keptPlace == IN_FOLDER ? realFolders(m_folder, e.kept) : !m_copied && statePrivate()) &&
                identify(kept(e), id) && !id.none() && id.sameBytes(e.older);
     }
     // The file a write in place expects under the target's name: the older file, checked on the
     // descriptor that is written, so that a name exchanged for a link meanwhile is never written.
-    zlExpectedFile expectedTarget(const Entry& e) const { return {e.older.device, e.older.inode}; }
+    // In a copy, where no file is the one recorded, the file that the check found there.
+    zlExpectedFile expectedTarget(const Entry& e) const
+    {
+        if (m_copied) {
+            const Identity seen = m_seen.value(e.target);
+            return {seen.device, seen.inode};
+        }
+        return {e.older.device, e.older.inode};
+    }
     // Removes the staged and kept files of the entries.
     void removeNamed(const QVector<Entry>& entries) const
     {
@@ -424,6 +443,9 @@ class JournalFiles
 
     QString m_folder;
     QString m_state;
+    bool m_copied = false;
+    // The identity each target had when it was judged, by its name.
+    mutable QHash<QString, Identity> m_seen;
 };
 
 // Puts the entries' new bytes in place, or, when a step fails or a staged file is missing, their
@@ -587,6 +609,115 @@ QSet<QString> namedByJournals(const QString& scanned, const QString& folder, con
     return named;
 }
 
+// Whether the user who owns a found journal may write the project file himself, so that what his
+// journal says may be done in his stead: this user, the project file's owner, or a member of its
+// group where the group may write it. Of a user who is no account of this machine, the journal's
+// group tells it, since only a member gives a file that group (a folder that hands its group to
+// every new file and that anyone may write tells nothing).
+bool writerOfProject(const struct stat& journal, const QString& folder, const QString& project)
+{
+    if (journal.st_uid == ::geteuid() || journal.st_uid == 0)
+        return true;
+    struct stat file = {};
+    if (::stat(encoded(project).constData(), &file) != 0)
+        return false;
+    if (journal.st_uid == file.st_uid || (file.st_mode & S_IWOTH))
+        return true;
+    if (!(file.st_mode & S_IWGRP))
+        return false;
+    if (const struct passwd* pw = ::getpwuid(journal.st_uid)) {
+        const QByteArray user(pw->pw_name);
+        const gid_t primary = pw->pw_gid;
+        int count = 64;
+        std::vector<gid_t> groups(static_cast<size_t>(count));
+        if (::getgrouplist(user.constData(), primary, groups.data(), &count) < 0) {
+            groups.resize(static_cast<size_t>(count));
+            if (::getgrouplist(user.constData(), primary, groups.data(), &count) < 0)
+                return false;
+        }
+        groups.resize(static_cast<size_t>(count));
+        return std::find(groups.cbegin(), groups.cend(), file.st_gid) != groups.cend();
+    }
+    struct stat place = {};
+    const bool anyonesGroup = ::stat(encoded(folder).constData(), &place) != 0 ||
+                              ((place.st_mode & S_ISGID) && (place.st_mode & S_IWOTH));
+    return journal.st_gid == file.st_gid && !anyonesGroup;
+}
+
+// Whether a target of a journal is one of the project's own files: by its name, or as the file
+// that a link of such a name beside the project leads to inside the folder (a save writes through
+// such links and records the file reached).
+bool ownTarget(const QString& folder, const QString& target, const QString& project, const zlOwnFiles& own)
+{
+    auto isOwn = [&](const QString& name) { return name == project || (own && own(name)); };
+    if (isOwn(target))
+        return true;
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    for (const QFileInfo& link : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+        if (link.isSymLink() && isOwn(link.fileName()) && !real.isEmpty() &&
+            nameWithin(real, link.symLinkTarget()) == target)
+            return true;
+    return false;
+}
+
+// Whether this user was told already of the found file as it is now; notes it, in the project's
+// state folder, when not. A file that he may neither obey nor set aside is told of once, not at
+// every open and save.
+bool toldBefore(const zlSaveJournal& place, const struct stat& found)
+{
+    const QString state = place.stateFolder(true);
+    if (state.isEmpty())
+        return false;
+    const QByteArray line =
+        QByteArray::number(qint64(found.st_dev)) + ' ' + QByteArray::number(qint64(found.st_ino)) + ' ' +
+        QByteArray::number(qint64(found.st_size)) + ' ' + QByteArray::number(qint64(found.st_mtim.tv_sec)) +
+        '.' + QByteArray::number(qint64(found.st_mtim.tv_nsec)) + '\n';
+    const QString told = state + QStringLiteral("/told");
+    QByteArray text;
+    zlReadFoundFile(told, 1 << 16, text);
+    if (text.startsWith(line) || text.contains('\n' + line))
+        return true;
+    // A note that is lost only tells the user once more; a long list starts anew.
+    if (text.size() > 60000)
+        ::unlink(encoded(told).constData());
+    const int fd =
+        ::open(encoded(told).constData(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        if (::write(fd, line.constData(), static_cast<size_t>(line.size())) != line.size()) {
+            // Told again next time.
+        }
+        ::close(fd);
+    }
+    return false;
+}
+
+// Removes the sets set aside in the state folder whose every target the completed set wrote: a
+// later save of those very files supersedes them. A set that names another file, or that cannot
+// be read, stays; the files a removed set named go where no other journal names them.
+void removeSupersededSets(const QString& state, const QString& folder, const QVector<Entry>& written)
+{
+    if (state.isEmpty() || !zlPrivateFolder(state))
+        return;
+    QSet<QString> targets;
+    for (const Entry& e : written)
+        targets.insert(e.target);
+    bool removed = false;
+    for (const QString& name :
+         QDir(state).entryList({QStringLiteral("journal.not-applied*")}, QDir::Files | QDir::Hidden)) {
+        QByteArray text;
+        if (zlReadFoundFile(state + '/' + name, kJournalLimit, text) != zlFOUND_READ)
+            continue;
+        const ReadJournal set = parseJournal(text);
+        if (!set.whole || !set.malformed.isEmpty() ||
+            !std::all_of(set.entries.cbegin(), set.entries.cend(),
+                         [&](const Entry& e) { return targets.contains(e.target); }))
+            continue;
+        removed = ::unlink(encoded(state + '/' + name).constData()) == 0 || removed;
+    }
+    if (removed)
+        zlRemoveUnheldWriterFiles({state}, namedByJournals(state, folder, state));
+}
+
 } // namespace
 
 zlSaveJournal::zlSaveJournal(const QString& projectFile, bool inStateFolder)
@@ -601,6 +732,7 @@ zlSaveJournal::zlSaveJournal(const QString& projectFile, bool inStateFolder)
     QString within;
     if (!inStateFolder && zlProjectFileWithin(projectFile, within))
         m_project = within;
+    m_single = inStateFolder;
     if (!inStateFolder && ::access(encoded(m_folder).constData(), W_OK | X_OK) == 0) {
         m_fileName = m_folder + '/' + besideName(m_project);
         return;
@@ -613,9 +745,7 @@ zlSaveJournal::zlSaveJournal(const QString& projectFile, bool inStateFolder)
         m_whyNowhere = QStringLiteral("the folder does not exist");
     else
         m_whyNowhere =
-            QStringLiteral("its folder %1 cannot be written, and the program's own folder %2 cannot "
-                           "be made private to this user")
-                .arg(m_folder, zlWriterStateFolder(false));
+            QStringLiteral("its folder %1 cannot be written, and ").arg(m_folder) + zlNoStateFolderReason();
 }
 
 zlSaveJournal::~zlSaveJournal()
@@ -652,9 +782,9 @@ bool zlSaveJournal::claim(QString* reason)
     if (m_fileName.isEmpty())
         return refuse(m_whyNowhere);
     if (!m_fileName.startsWith(m_folder + '/') && stateFolder(true).isEmpty())
-        return refuse(QStringLiteral("the program's own folder for %1 cannot be made private to this user")
-                          .arg(m_folder + '/' + m_project));
-    const QByteArray name = encoded(m_fileName);
+        return refuse(
+            QStringLiteral("no journal of the save of %1 can be kept: ").arg(m_folder + '/' + m_project) +
+            zlNoStateFolderReason());
     for (int waited = 0;; waited += 50) {
         const int fd = zlOpenInFolder(m_fileName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
         if (fd >= 0) {
@@ -670,18 +800,32 @@ bool zlSaveJournal::claim(QString* reason)
             struct stat status = {};
             zlFoundFile found = zlFOUND_MISSING;
             const int other = zlOpenFoundFileToLock(m_fileName, status, found);
-            if (other < 0 && found == zlFOUND_NOT_A_FILE)
-                return refuse(m_fileName +
-                              QStringLiteral(" is in the way of the save's journal: it is not a file "
-                                             "the program wrote"));
             const bool held = other >= 0 && zlFileLockHeld(other);
             if (other >= 0)
                 ::close(other);
-            if (other >= 0 && !held)
+            const bool taken =
+                !held && (other >= 0 || found == zlFOUND_NOT_A_FILE || found == zlFOUND_UNREADABLE);
+            if (taken && m_fileName.startsWith(m_folder + '/')) {
+                // What stays at the name beside the project after the open or recovery before this
+                // save is not this user's to obey or to set aside (another user's file, a folder, a
+                // pipe, a link): the journal goes to this user's state folder instead.
+                const QString state = stateFolder(true);
+                if (state.isEmpty())
+                    return refuse(m_fileName + QStringLiteral(" stands where the save's journal goes, and ") +
+                                  zlNoStateFolderReason());
+                m_fileName = state + QStringLiteral("/journal");
+                waited = -50;
+                continue;
+            }
+            if (taken)
                 return refuse(
-                    QStringLiteral("an interrupted save of %1 waits in %2; open the project again to "
-                                   "finish it")
-                        .arg(m_folder + '/' + m_project, m_fileName));
+                    m_single
+                        ? QStringLiteral("an interrupted write of %1 waits in %2; start the program again "
+                                         "to finish it")
+                              .arg(m_folder + '/' + m_project, m_fileName)
+                        : QStringLiteral("an interrupted save of %1 waits in %2; open the project again to "
+                                         "finish it")
+                              .arg(m_folder + '/' + m_project, m_fileName));
         }
         if (waited >= kWaitMilliseconds)
             return refuse(QStringLiteral("Another save of ") + m_folder + '/' + m_project +
@@ -777,6 +921,8 @@ zlJournalOutcome zlSaveJournal::settle(QString* failedTarget, QString* reason)
     files.removeNamed(journal.entries);
     ::close(m_fd);
     m_fd = -1;
+    if (outcome == zlJOURNAL_COMPLETED)
+        removeSupersededSets(stateFolder(), m_folder, journal.entries);
     ::rmdir(encoded(stateFolder()).constData());
     return outcome;
 }
@@ -789,6 +935,14 @@ void zlSaveJournal::abandon()
     ::close(m_fd);
     m_fd = -1;
     ::rmdir(encoded(stateFolder()).constData());
+}
+
+QString zlNoStateFolderReason()
+{
+    return QStringLiteral("the program's own folder %1 cannot be made private to this user (it lies in the "
+                          "folder that XDG_DATA_HOME names, else under HOME: set one of them to a folder "
+                          "of this user's own)")
+        .arg(QDir::cleanPath(zlWriterStateFolder(false)));
 }
 
 bool zlKeepOlderFile(const QString& target, bool inPlace, const QString& folder, QString& kept)
@@ -828,7 +982,8 @@ bool zlKeepOlderFile(const QString& target, bool inPlace, const QString& folder,
     return copied;
 }
 
-bool zlRecoverInterruptedSave(const QString& projectFile, QString* reason, QString* notice)
+bool zlRecoverInterruptedSave(const QString& projectFile, QString* reason, QString* notice,
+                              const zlOwnFiles& ownFiles)
 {
     const zlSaveJournal place(projectFile);
     const QString project = QFileInfo(projectFile).absoluteFilePath();
@@ -860,43 +1015,65 @@ bool zlRecoverInterruptedSave(const QString& projectFile, QString* reason, QStri
         if (held)
             return refuse(QStringLiteral("Another save of ") + project + QStringLiteral(" is under way"));
         if (fd < 0) {
-            if (found == zlFOUND_UNREADABLE) {
-                struct stat status = {};
-                ::lstat(encoded(name).constData(), &status);
-                return refuse(
-                    QStringLiteral("an interrupted save of %1 by %2 waits to be finished, and this user "
-                                   "may not read its journal %3")
-                        .arg(project, userName(status.st_uid), name));
-            }
+            // A file this user may not read is none he may obey: he hears of it once, and it stays.
             // Anything but a regular file of that name is none of a save's: it stays as it is.
+            struct stat status = {};
+            if (found == zlFOUND_UNREADABLE && ::lstat(encoded(name).constData(), &status) == 0 &&
+                !toldBefore(place, status))
+                tell(QStringLiteral("An interrupted save of %1 was found and not applied: this user may not "
+                                    "read its journal. The journal %2, a file of %3, stays where it lies; "
+                                    "nothing was changed, the project is as it is.")
+                         .arg(project, name, userName(status.st_uid)));
             continue;
         }
+        struct stat status = {};
+        ::fstat(fd, &status);
         const QString journalFolder = QFileInfo(name).absolutePath();
-        if (!mayRemove(journalFolder, owner)) {
-            ::close(fd);
-            return refuse(
-                QStringLiteral("an interrupted save of %1 by %2 waits to be finished, and this user may "
-                               "not remove its journal %3")
-                    .arg(project, userName(owner), name));
-        }
+        const bool removable = mayRemove(journalFolder, owner);
         QByteArray text;
         const zlFoundFile read = zlReadFoundFile(name, kJournalLimit, text);
         const ReadJournal journal = read == zlFOUND_READ ? parseJournal(text) : ReadJournal();
-        const JournalFiles files(folder, state);
+        // A journal of one entry that waits in the state folder is that of a single file written in
+        // place, which the next start of the program finishes: told of as a file.
+        const bool single = journal.whole && journal.malformed.isEmpty() && journal.entries.size() == 1 &&
+                            !journal.path.isEmpty();
+        const QString what = single ? QStringLiteral("An interrupted write of ") + project
+                                    : QStringLiteral("An interrupted save of ") + project;
+        const QString whole = single ? QStringLiteral("the file") : QStringLiteral("the project");
+        const bool copied = journal.device != device || journal.inode != inode;
+        const JournalFiles files(folder, state, copied);
         auto notApplied = [&](const QString& why) {
-            const QString aside = setAside(name);
-            tell(QStringLiteral("An interrupted save of %1 was found and not applied: %2. ")
-                     .arg(project, why) +
-                 (aside.isEmpty() ? QStringLiteral("Its journal stays as %1").arg(name)
-                                  : QStringLiteral("Its journal was set aside as %1").arg(aside)) +
-                 QStringLiteral("; nothing was changed, the project is as it is."));
+            const QString aside = removable ? setAside(name) : QString();
+            QString where;
+            if (!aside.isEmpty()) {
+                // The set stays whole where it lies, and the box says where that is.
+                where =
+                    QStringLiteral("Its journal was set aside as %1; it and the files it names stay in %2")
+                        .arg(aside, journalFolder) +
+                    (journalFolder == state
+                         ? QStringLiteral(" until a completed save of the project replaces them")
+                         : QString());
+            } else {
+                if (toldBefore(place, status))
+                    return;
+                where = QStringLiteral("The journal %1, a file of %2, stays where it lies")
+                            .arg(name, userName(owner));
+            }
+            tell(what + QStringLiteral(" was found and not applied: %1. ").arg(why) + where +
+                 QStringLiteral("; nothing was changed, %1 is as it is.").arg(whole));
         };
+        QString foreign;
+        if (read == zlFOUND_READ && journal.whole && journal.malformed.isEmpty())
+            for (const Entry& e : journal.entries)
+                if (foreign.isEmpty() && !ownTarget(folder, e.target, journal.project, ownFiles))
+                    foreign = e.target;
         if (read == zlFOUND_TOO_LARGE) {
             notApplied(QStringLiteral("its journal is larger than any save writes"));
         } else if (read != zlFOUND_READ) {
             notApplied(QStringLiteral("its journal cannot be read"));
-        } else if (journal.torn) {
-            // Made, but never written whole: the save had not begun to replace any file.
+        } else if (journal.torn && removable && (owner == ::geteuid() || text.isEmpty())) {
+            // Made, but never written whole: the save had not begun to replace any file. Another
+            // user's is removed only while it is empty, as his claim left it: nothing is lost.
             if (removeFile(name))
                 zlSyncFolderOf(encoded(name));
             tell(QStringLiteral("An interrupted save of ") + project +
@@ -905,15 +1082,18 @@ bool zlRecoverInterruptedSave(const QString& projectFile, QString* reason, QStri
             notApplied(QStringLiteral("its journal was written by an earlier version of the program, which "
                                       "named files by their paths"));
         } else if (!journal.whole) {
-            notApplied(QStringLiteral("its journal is not one of this program's"));
+            notApplied(journal.torn ? QStringLiteral("its journal was never written whole")
+                                    : QStringLiteral("its journal is not one of this program's"));
         } else if (!journal.malformed.isEmpty()) {
             notApplied(QStringLiteral("its journal is not one of this project's saves (") +
                        journal.malformed + QStringLiteral(")"));
         } else if (journal.project != place.projectName()) {
             notApplied(QStringLiteral("its journal is that of another project, ") + journal.project);
-        } else if (journal.device != device || journal.inode != inode) {
-            notApplied(
-                QStringLiteral("its last save was interrupted before the project was copied or moved here"));
+        } else if (!writerOfProject(status, folder, project)) {
+            notApplied(QStringLiteral("its journal was written by %1, who may not write the project")
+                           .arg(userName(owner)));
+        } else if (!foreign.isEmpty()) {
+            notApplied(QStringLiteral("it names %1, which is not one of the project's files").arg(foreign));
         } else {
             QVector<TargetState> states;
             QString why;
@@ -922,35 +1102,68 @@ bool zlRecoverInterruptedSave(const QString& projectFile, QString* reason, QStri
                 if (states.last() == FOREIGN)
                     break;
             }
+            // A copy is finished or undone only with the files of one road or the other whole in
+            // its own folder.
+            bool forward = true;
+            bool back = true;
+            for (int i = 0; copied && i < states.size(); ++i) {
+                const Entry& e = journal.entries.at(i);
+                forward = forward && (states.at(i) == NEWER || files.stagedWhole(e));
+                back = back && (states.at(i) == OLDER || e.older.none() || files.keptWhole(e));
+            }
+            const QString copiedHere =
+                QStringLiteral("its last save was interrupted before the project was copied or moved here");
             if (states.contains(FOREIGN)) {
                 notApplied(why + QStringLiteral(": a later save or a change of the files came after it"));
+            } else if (copied && !forward && !back) {
+                notApplied(copiedHere +
+                           QStringLiteral(", and the files it kept did not all come along whole"));
+            } else if (!removable) {
+                ::close(fd);
+                return refuse(
+                    QStringLiteral("an interrupted save of %1 by %2 waits to be finished, and this "
+                                   "user may not remove its journal %3; the next open or save of the "
+                                   "project by %2 finishes it")
+                        .arg(project, userName(owner), name));
             } else {
                 QString failed;
                 const zlJournalOutcome outcome = settleEntries(files, journal.entries, states, &failed, &why);
                 if (outcome == zlJOURNAL_STUCK) {
                     ::close(fd);
                     return refuse(
-                        QStringLiteral("an interrupted save of %1 could be neither completed nor undone "
-                                       "(%2: %3); its journal stays: %4")
-                            .arg(project, failed, why, name));
+                        what.at(0).toLower() + what.mid(1) +
+                        QStringLiteral(" could be neither completed nor undone (%1: %2); its journal "
+                                       "stays: %3; ")
+                            .arg(failed, why, name) +
+                        (single ? QStringLiteral("the next start of the program tries again")
+                                : QStringLiteral("the next open or save of the project tries again")));
                 }
                 if (removeFile(name))
                     zlSyncFolderOf(encoded(name));
                 files.removeNamed(journal.entries);
+                const QString there = copied ? QStringLiteral(" (") + copiedHere +
+                                                   QStringLiteral(", and was finished in this folder)")
+                                             : QString();
                 if (outcome == zlJOURNAL_COMPLETED)
-                    tell(QStringLiteral("Completed an interrupted save of ") + project +
-                         QStringLiteral(": the project is as that save left it"));
+                    tell(single ? QStringLiteral("Completed an interrupted write of ") + project +
+                                      QStringLiteral(": the file is as that write left it")
+                                : QStringLiteral("Completed an interrupted save of ") + project + there +
+                                      QStringLiteral(": the project is as that save left it"));
                 else
-                    tell(QStringLiteral("An interrupted save of ") + project +
-                         QStringLiteral(" could not be completed (") + failed + QStringLiteral(": ") + why +
-                         QStringLiteral("); it was undone, the older project is whole"));
+                    tell(what + there + QStringLiteral(" could not be completed (") + failed +
+                         QStringLiteral(": ") + why + QStringLiteral("); it was undone, ") +
+                         (single ? QStringLiteral("the file has its older bytes")
+                                 : QStringLiteral("the older project is whole")));
             }
         }
         ::close(fd);
     }
-    // The writer's files that nobody holds, but those a journal still names.
-    const QStringList folders{folder, folder + QStringLiteral("/calc_tmp"), state,
-                              zlWriterStateFolder(false)};
+    // The writer's files that nobody holds, but those a journal still names: in the project's
+    // folder, the folders of it that only the program writes, and the state folder.
+    QStringList folders{folder, state, zlWriterStateFolder(false)};
+    for (const QString& own : {QStringLiteral("calc_tmp"), QStringLiteral("calc_gap"),
+                               QStringLiteral("BestFit"), QStringLiteral("cfem")})
+        folders << folder + '/' + own;
     QSet<QString> named = namedByJournals(folder, folder, state);
     if (!state.isEmpty())
         named += namedByJournals(state, folder, state);
@@ -989,7 +1202,10 @@ QString zlRecoverInterruptedWrites()
                 ::rmdir(encoded(state).constData());
                 continue;
             }
-            if (!journal.malformed.isEmpty() || journal.path.isEmpty() || !journal.path.startsWith('/'))
+            // A project's save waits for the next open or save of its project, which knows the
+            // project's files.
+            if (!journal.malformed.isEmpty() || journal.path.isEmpty() || !journal.path.startsWith('/') ||
+                journal.entries.size() != 1)
                 continue;
             // The journal is found again, and checked, as the file's own: in the state folder its
             // folder and name lead to.

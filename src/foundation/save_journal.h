@@ -10,6 +10,7 @@
 #include <memory>
 
 class zlProjectFolder;
+#include <functional>
 
 // One file of a set replaced through the journal.
 struct zlJournalEntry {
@@ -55,7 +56,9 @@ class zlSaveJournal
     // made, private, when asked for. Empty when it cannot be had.
     QString stateFolder(bool make = false) const;
     // Where the journal goes; empty when neither the project's folder nor a private state folder
-    // can hold it (whyNowhere() says why): such a save is refused before it touches anything.
+    // can hold it (whyNowhere() says why): such a save is refused before it touches anything. A
+    // name beside the project that a file this user may neither use nor set aside holds (another
+    // user's file, a folder, a pipe, a link) sends the claimed journal to the state folder.
     const QString& fileName() const { return m_fileName; }
     const QString& whyNowhere() const { return m_whyNowhere; }
     // Makes the journal, empty, and takes its lock; a journal that another save holds is waited
@@ -71,7 +74,8 @@ class zlSaveJournal
     // Puts every staged file in place, in order: renamed over its target, or written over it and
     // cut to length. When a step fails, or a staged file is missing, every target gets its older
     // bytes back. The journal, the staged files and the kept ones are removed once either is done.
-    // The target and the reason of a failed step are handed back.
+    // The target and the reason of a failed step are handed back. A completed set removes the
+    // sets set aside in the state folder that it supersedes: those whose every target it wrote.
     zlJournalOutcome settle(QString* failedTarget, QString* reason);
     // Removes a claimed journal whose set was not put in place.
     void abandon();
@@ -82,24 +86,37 @@ class zlSaveJournal
     std::unique_ptr<zlProjectFolder> m_held;
     QString m_fileName;
     QString m_whyNowhere;
+    bool m_single = false; // the journal of a single file written in place
     int m_fd = -1;
     QByteArray m_text;
 };
+
+// Why this user's private state folder cannot be had, naming it and how the user gives the
+// program one.
+QString zlNoStateFolderReason();
 
 // Makes the kept copy of a target before it is replaced: a second name of the older file beside
 // it when the staged file is renamed over it, else a copy (synced) in the folder with the target's
 // bits; the caller syncs the folder. False, with errno, when none can be made.
 bool zlKeepOlderFile(const QString& target, bool inPlace, const QString& folder, QString& kept);
 
+// Whether a name inside a project's folder, as a journal names its targets, is one of the files
+// that a save of the project writes: the only files a journal may replace.
+using zlOwnFiles = std::function<bool(const QString& name)>;
+
 // Completes (or undoes, when a step cannot be done) a save of the project that was stopped, if its
-// journal is this project's and every file it names holds exactly the older or the new bytes it
-// records; a journal that fails that is set aside untouched, under a name that says so. Then
-// removes the writer's files that nobody holds any more from the project's folder, its "calc_tmp"
-// and its state folder, except those a journal still names. What the user is to be told, once,
-// comes back in notice. False, with the reason, when the project must not be opened or saved now:
-// a save of it is under way, or an interrupted one waits that this user may not finish.
+// journal is this project's, was written by a user who may write the project, names only the
+// project's own files (ownFiles; the project file alone when not given) and every file it names
+// holds exactly the older or the new bytes it records. A journal copied or moved here with its
+// project is obeyed when the bytes fit and its staged and kept files came along whole. A journal
+// that fails that is set aside untouched, under a name that says so, or, where this user may not
+// set it aside, left where it lies and told of once. Then removes the writer's files that nobody
+// holds any more from the project's folder, the folders of it that only the program writes and
+// its state folder, except those a journal still names. What the user is to be told comes back
+// in notice. False, with the reason, when the project must not be opened or saved now: a save of
+// it is under way, or another member's interrupted save waits that only he may finish.
 bool zlRecoverInterruptedSave(const QString& projectFile, QString* reason = nullptr,
-                              QString* notice = nullptr);
+                              QString* notice = nullptr, const zlOwnFiles& ownFiles = zlOwnFiles());
 // At the start of the program: finishes the writes in place of single files that a run of this
 // user left in its state folder (each as zlRecoverInterruptedSave does for its file), and removes
 // the writer's files of this user that nobody holds from the system's temporary folder, where an

@@ -134,9 +134,12 @@ bool zlStagedFiles::commitThroughJournal(const QList<int>& order)
                             ? beside
                             : journal.stateFolder(true);
                     if (folder.isEmpty() || !zlKeepOlderFile(e.target, e.inPlace, folder, e.kept)) {
-                        const QString reason = folder.isEmpty()
-                                                   ? journal.whyNowhere()
-                                                   : QString::fromLocal8Bit(std::strerror(errno));
+                        const QString reason = !folder.isEmpty()
+                                                   ? QString::fromLocal8Bit(std::strerror(errno))
+                                               : journal.whyNowhere().isEmpty()
+                                                   ? QStringLiteral("its folder cannot be written, and ") +
+                                                         zlNoStateFolderReason()
+                                                   : journal.whyNowhere();
                         if (!e.kept.isEmpty())
                             entries.append(e);
                         return failure(m_targets.at(i), reason);

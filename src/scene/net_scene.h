@@ -184,6 +184,10 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // trailer values; 0, 1 (cannot be read, empty), 3 (fewer matrix files than counted) or 4
     // (malformed). Expects a new scene.
     int readProjectFile(const QString& path);
+    // The names, without their folders, of the side files (installed fixtures, fastener map,
+    // links, stages, stencil) that the project file at path names as it is on disk; none when it
+    // cannot be read.
+    static QStringList namedSideFiles(const QString& path);
     // Writes the project file; sideFiles: 0 base of the initial-gap names, 1 installed
     // fixtures, 2 fastener map, 3 links file (optional), 4 stage file (optional). 0, or 1 when
     // the file cannot be opened.
@@ -289,6 +293,10 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // The base name and the installed-fixtures, fastener map, links and stage file names of a
     // save as to path.
     QStringList saveAsSideFileNames(const QString& path) const;
+    // Whether a name in the folder of the project file at path (as a save journal names its
+    // targets) is one of the files a save of that project writes: the project file, the side files
+    // its file on disk names or a save would name, "fixlib.dat", the gap files and the stencil.
+    static std::function<bool(const QString& name)> savedFileNames(const QString& path);
     // Grid, net structure and initial-gap files, rigidity, 3D rigidity, body (relative mode),
     // flexibility and monitor matrix files, in this order.
     QStringList projectInputFiles() const;

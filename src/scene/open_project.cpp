@@ -62,12 +62,14 @@ int zlNetScene::openProject(const QString& path)
     // then one whole state.
     QString interrupted;
     QString notice;
-    const bool recovered = zlRecoverInterruptedSave(path, &interrupted, &notice);
+    const bool recovered = zlRecoverInterruptedSave(path, &interrupted, &notice, savedFileNames(path));
     // The user hears once what became of a stopped save (the log of a batch run keeps it too).
     if (!notice.isEmpty())
         zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Interrupted save"), notice);
     if (!recovered) {
+        // The failed open names the cause, not only the file.
         zlSetErrorFileName(path);
+        zlSetErrorReason(interrupted);
         zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Warning"),
                                  QStringLiteral("The project ") + path + QStringLiteral(" is not opened: ") +
                                      interrupted);

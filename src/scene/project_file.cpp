@@ -4,6 +4,7 @@
 #include "foundation/file_bytes.h"
 #include "foundation/message_tables.h"
 #include "foundation/text_scan.h"
+#include "foundation/writer_files.h"
 #include "scene/net_scene.h"
 
 #include <QByteArray>
@@ -478,6 +479,32 @@ int zlNetScene::readProjectFile(const QString& path)
         if (!s->isEmpty())
             s->prepend(folder);
     return 0;
+}
+
+QStringList zlNetScene::namedSideFiles(const QString& path)
+{
+    // Read as a found file: a project file is small, and a pipe or device of its name stops nothing.
+    QByteArray bytes;
+    if (zlReadFoundFile(path, 64 << 20, bytes, true) != zlFOUND_READ)
+        return QStringList();
+    const bool utf8 = bytes.startsWith(kUtf8Mark);
+    if (utf8)
+        bytes.remove(0, int(sizeof(kUtf8Mark)) - 1);
+    const QList<QByteArray> tokens = projectTokens(bytes);
+    TokenStream in(tokens, utf8);
+    QStringList names;
+    // The trailer's keys, by containment as the reader takes them, each followed by its value.
+    while (!in.atEnd()) {
+        const QByteArray key = in.peek();
+        in.skip();
+        QString value;
+        if ((key.contains("FasteningMap") || key.contains("FixtureInstalled") ||
+             key.contains("FastenerHoleLinks") || key.contains("OperationStages") ||
+             key.contains("InitGapStencil")) &&
+            in.take(value) && !fileNameOf(value).isEmpty())
+            names << fileNameOf(value);
+    }
+    return names;
 }
 
 int zlNetScene::writeProjectFile(const QString& path, const QStringList& sideFiles) const

@@ -17,6 +17,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <cerrno>
 #include <cstring>
@@ -211,6 +213,22 @@ QStringList zlNetScene::saveAsSideFileNames(const QString& path) const
             folder + base + QStringLiteral("_stages.bin")};
 }
 
+std::function<bool(const QString&)> zlNetScene::savedFileNames(const QString& path)
+{
+    // The names below are those saveProject gives its files, in place and as a save as.
+    const QString file = fileNameOf(path);
+    const QString base = file.left(qMax(0, file.size() - 4));
+    QSet<QString> names{file, QStringLiteral("fixlib.dat")};
+    for (const char* suffix :
+         {"_fixinst.dat", "_fastmap.dat", "_fasthole.dat", "_fastHole.dat", "_stages.bin"})
+        names.insert(base + QLatin1String(suffix));
+    for (const QString& name : namedSideFiles(path))
+        names.insert(name);
+    const QRegularExpression gaps(QStringLiteral("^") + QRegularExpression::escape(base) +
+                                  QStringLiteral("_initgap[0-9]+\\.dat$"));
+    return [names, gaps](const QString& name) { return names.contains(name) || gaps.match(name).hasMatch(); };
+}
+
 QStringList zlNetScene::projectInputFiles() const
 {
     const zlProjectDescription& d = project;
@@ -306,7 +324,7 @@ int zlNetScene::saveProject(const QString& path, int mode)
     // A save of this project that was stopped is completed (or undone) before this one begins.
     QString interrupted;
     QString notice;
-    const bool recovered = zlRecoverInterruptedSave(path, &interrupted, &notice);
+    const bool recovered = zlRecoverInterruptedSave(path, &interrupted, &notice, savedFileNames(path));
     if (!notice.isEmpty())
         zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Interrupted save"), notice);
     if (!recovered)

@@ -182,3 +182,78 @@ INSTANTIATE_TEST_SUITE_P(Rows, InPlaceRewrite, ::testing::ValuesIn(kRewriteRows)
                          [](const ::testing::TestParamInfo<zlRewriteRow>& info) {
                              return std::string(info.param.name);
                          });
+
+namespace
+{
+
+// What a user is told of a single file whose write was stopped once its journal was written.
+struct zlFileWordsRow {
+    const char* what;
+    bool writeAgain; // a second write of the file before the next start; else the next start
+    const char* said;
+};
+
+} // namespace
+
+// A file written in place is told of as a file, not as a project: a second write before the next
+// start says that the next start finishes the first, and the next start says that the file is as
+// the stopped write left it.
+TEST(InPlaceRewriteWords, AFileIsCalledAFile)
+{
+    const zlFileWordsRow rows[] = {
+        {"a second write before the next start", true, "; start the program again to finish it"},
+        {"the next start", false, ": the file is as that write left it"},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(zlSetAttributes(dir.path(), -1, -1, 0777));
+    const QByteArray previousData = qgetenv("XDG_DATA_HOME");
+    QStringList failures;
+    int number = 0;
+    for (const zlFileWordsRow& row : rows) {
+        const QString rowFolder = dir.filePath(QStringLiteral("row%1").arg(number++));
+        const QString folder = rowFolder + "/shared";
+        const QString data = rowFolder + "/data";
+        const QString table = folder + "/table.dat";
+        QDir().mkpath(folder);
+        QDir().mkpath(data);
+        zlWriteFileBytes(table, "older bytes");
+        ASSERT_TRUE(zlSetAttributes(rowFolder, -1, -1, 0777));
+        ASSERT_TRUE(zlSetAttributes(data, -1, -1, 0777));
+        ASSERT_TRUE(zlSetAttributes(table, zlTEST_OWNER, zlTEST_OWNER, 0666));
+        ASSERT_TRUE(zlSetAttributes(folder, zlTEST_OWNER, zlTEST_OWNER, 0755));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+        // Killed at the first step once the journal of the file is whole.
+        const int killed = zlAsSaver([&]() {
+            zlSetWriteStepHook([&](const char*) {
+                QDirIterator it(data, {"journal"}, QDir::Files, QDirIterator::Subdirectories);
+                while (it.hasNext())
+                    if (QFileInfo(it.next()).size() > 0)
+                        ::_exit(kKilled);
+                return true;
+            });
+            zlWriteWholeFile(table, "the new bytes");
+            return 0;
+        });
+        if (killed == zlNoOtherUser) {
+            qputenv("XDG_DATA_HOME", previousData);
+            GTEST_SKIP() << "not run, since the test cannot take the ids of another user (run it as root)";
+        }
+        ASSERT_EQ(killed, kKilled) << row.what;
+        const QString said = rowFolder + "/said";
+        zlAsSaver([&]() {
+            QString text;
+            if (row.writeAgain)
+                zlWriteWholeFile(table, "other new bytes", &text);
+            else
+                text = zlRecoverInterruptedWrites();
+            zlWriteFileBytes(said, text.toUtf8());
+            return 0;
+        });
+        const QString text = QString::fromUtf8(zlReadFileBytes(said));
+        if (!text.contains(QString::fromLatin1(row.said)) || text.contains(QStringLiteral("project")))
+            failures << QString::fromLatin1(row.what) + QStringLiteral(": ") + text;
+    }
+    qputenv("XDG_DATA_HOME", previousData);
+    EXPECT_TRUE(failures.isEmpty()) << qPrintable(failures.join('\n'));
+}

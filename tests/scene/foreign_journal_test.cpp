@@ -93,6 +93,7 @@ struct zlForeignRow {
     const char* name;
     bool told; // the open says that it found a journal and did not apply it
     std::function<void(Planting&)> plant;
+    const char* hidden = nullptr; // a hidden file of the folder whose bytes the open keeps
 };
 
 void PrintTo(const zlForeignRow& row, std::ostream* out)
@@ -210,6 +211,29 @@ const zlForeignRow kForeignRows[] = {
          ::truncate(QFile::encodeName(journalBeside(p)).constData(), 1900000000);
      }},
     {"a folder named as the journal", "Folder", false, [](Planting& p) { QDir().mkpath(journalBeside(p)); }},
+    {"a journal that fits the files but replaces a file that is not the project's", "NotesOfTheFolder", true,
+     [](Planting& p) {
+         zlWriteFileBytes(p.folder + "/notes.txt", "the project's notes");
+         zlWriteFileBytes(p.folder + "/.zl99999-1.tmp", "the colleague's notes");
+         zlWriteFileBytes(p.folder + "/.zl99999-2.tmp", "the project's notes");
+         zlWriteFileBytes(journalBeside(p),
+                          presentJournal(p, {{"rename", "notes.txt", ".zl99999-1.tmp", ".zl99999-2.tmp",
+                                              p.folder + "/notes.txt", p.folder + "/.zl99999-1.tmp"},
+                                             projectEntry(p)}));
+     }},
+    {"a journal that fits the files but replaces a journal set aside before", "SetAsideJournal", true,
+     [](Planting& p) {
+         zlWriteFileBytes(journalBeside(p) + ".not-applied", "a journal set aside before");
+         zlWriteFileBytes(p.folder + "/.zl99999-1.tmp", "other bytes");
+         zlWriteFileBytes(p.folder + "/.zl99999-2.tmp", "a journal set aside before");
+         zlWriteFileBytes(
+             journalBeside(p),
+             presentJournal(
+                 p, {{"rename", QFileInfo(journalBeside(p)).fileName() + ".not-applied", ".zl99999-1.tmp",
+                      ".zl99999-2.tmp", journalBeside(p) + ".not-applied", p.folder + "/.zl99999-1.tmp"},
+                     projectEntry(p)}));
+     },
+     ".example.zlt.zljournal.not-applied"},
 };
 
 // The top-level files of a folder by name, with their bytes (links and hidden files aside).
@@ -244,6 +268,7 @@ TEST_P(ForeignJournal, TouchesNothingOutsideChangesNothingInsideAndSaysSo)
     zlWriteFileBytes(p.secret, "the user's secret");
     row.plant(p);
     const QMap<QString, QByteArray> before = visibleFiles(p.folder);
+    const QByteArray hidden = row.hidden ? zlReadFileBytes(p.folder + '/' + row.hidden) : QByteArray();
 
     const QString stateFile = dir.filePath("state");
     const int status = zlRunInChild([&]() {
@@ -275,6 +300,9 @@ TEST_P(ForeignJournal, TouchesNothingOutsideChangesNothingInsideAndSaysSo)
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
         EXPECT_EQ(after.value(it.key()), it.value()) << qPrintable(it.key()) << " changed";
         EXPECT_FALSE(after.value(it.key()).contains("the user's secret")) << qPrintable(it.key());
+    }
+    if (row.hidden) {
+        EXPECT_EQ(zlReadFileBytes(p.folder + '/' + row.hidden), hidden) << row.hidden << " changed";
     }
     if (row.told) {
         EXPECT_TRUE(result.contains("Interrupted save: An interrupted save of " + p.project +

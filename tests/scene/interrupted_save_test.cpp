@@ -10,6 +10,7 @@
 #include "saved_example.h"
 
 #include <QMap>
+#include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -82,6 +83,7 @@ int saveNewState(const SaveRun& run, int stopAt, bool kill)
         const QString journal =
             QFileInfo(run.project).absolutePath() + "/." + QFileInfo(run.project).fileName() + ".zljournal";
         QStringList exposed;
+        QStringList names; // of the steps, in their order
         // Only the save's own steps count: a writer thread of the open (the factor files) may still
         // write while the save runs, and its steps would move the numbering from run to run.
         const std::thread::id saver = std::this_thread::get_id();
@@ -103,6 +105,7 @@ int saveNewState(const SaveRun& run, int stopAt, bool kill)
                     if (bits != 0600 && bits != run.bits)
                         exposed << QStringLiteral("%1 %2").arg(name).arg(bits, 0, 8);
                 }
+            names << QString::fromLatin1(step);
             if (++steps != stopAt)
                 return true;
             zlWriteFileBytes(run.rowFolder + "/step", step);
@@ -120,6 +123,7 @@ int saveNewState(const SaveRun& run, int stopAt, bool kill)
         zlSetWriteStepHook(nullptr);
         zlWriteFileBytes(run.rowFolder + "/reason", zlErrorReason().toUtf8());
         zlWriteFileBytes(run.rowFolder + "/count", QByteArray::number(steps));
+        zlWriteFileBytes(run.rowFolder + "/steps", names.join('\n').toUtf8());
         zlWriteFileBytes(run.rowFolder + "/journalled", QByteArray::number(journalled));
         exposed.removeDuplicates();
         zlWriteFileBytes(run.rowFolder + "/exposed", exposed.join(' ').toUtf8());
@@ -412,8 +416,9 @@ TEST_F(InterruptedSave, AMissingStagedFileTurnsTheSaveBack)
         << qPrintable(openedBoxes(run.rowFolder + "/state"));
 }
 
-// A copy of a project taken after a save stopped part-way opens as it is and says why, touching
-// nothing of the original; the original, and a project moved in its file system, complete it.
+// A copy of a project taken after a save stopped part-way finishes that save in its own folder
+// and says why, touching nothing of the original; the original, and a project moved in its file
+// system, complete it.
 TEST_F(InterruptedSave, ACopyOpensAsItIsAndTheOriginalOrAMovedOneCompletes)
 {
     SaveRun run;
@@ -438,7 +443,7 @@ TEST_F(InterruptedSave, ACopyOpensAsItIsAndTheOriginalOrAMovedOneCompletes)
         const QString copy = run.rowFolder + "/copy";
         copyFolder(folder, copy);
         const QMap<QString, QByteArray> original = folderBytes(folder);
-        openedState(copy + '/' + projectName, run.rowFolder + "/copy-state");
+        EXPECT_EQ(openedState(copy + '/' + projectName, run.rowFolder + "/copy-state"), newState);
         EXPECT_TRUE(
             openedBoxes(run.rowFolder + "/copy-state")
                 .contains("its last save was interrupted before the project was copied or moved here"))
@@ -610,4 +615,141 @@ TEST_F(InterruptedSave, AComputationKilledWhileWritingItsFactorsLeavesNothingAft
     EXPECT_TRUE(state.startsWith("calculation needed")) << qPrintable(state.left(60));
     EXPECT_TRUE(writerFiles(folder + "/calc_tmp").isEmpty())
         << qPrintable(writerFiles(folder + "/calc_tmp").join(' '));
+}
+
+// A save killed at each of its renames, then its folder copied as a user copies one (cp -a:
+// hidden files, second names and times kept) and the copy opened: the copy opens as exactly the
+// older or the new state, finished or undone in its own folder and told so, and leaves no file of
+// the writer; the original is not touched.
+TEST_F(InterruptedSave, ACopyOfAProjectStoppedAtAnyRenameOpensWhole)
+{
+    SaveRun run;
+    onFreshCopy(*this, run, "counted-renames");
+    ASSERT_EQ(saveNewState(run, 0, false), 0);
+    const QStringList steps = QString::fromUtf8(zlReadFileBytes(run.rowFolder + "/steps")).split('\n');
+    const int journalled = zlReadFileBytes(run.rowFolder + "/journalled").toInt();
+    ASSERT_GT(journalled, 0);
+    ASSERT_GT(steps.count("rename"), 10) << qPrintable(steps.join(' '));
+    const QString olderState = openedState(olderProject(), dir.filePath("older-state"));
+    const QString newState = newStateOf(*this);
+
+    QStringList failures;
+    int renames = 0;
+    for (int stopAt = 1; stopAt <= steps.size(); ++stopAt) {
+        if (steps.at(stopAt - 1) != "rename")
+            continue;
+        ++renames;
+        const QString folder = onFreshCopy(*this, run, QStringLiteral("rename%1").arg(stopAt));
+        const QString where = QStringLiteral("rename at step %1 of %2: ").arg(stopAt).arg(steps.size());
+        if (saveNewState(run, stopAt, true) != kKilled) {
+            failures << where + QStringLiteral("the save was not stopped there");
+            continue;
+        }
+        const QMap<QString, QByteArray> original = folderBytes(folder);
+        const QString copy = run.rowFolder + "/copy";
+        ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), folder, copy}), 0);
+        const QString state = openedState(copy + '/' + projectName, run.rowFolder + "/copy-state");
+        const QString boxes = openedBoxes(run.rowFolder + "/copy-state");
+        if (state != olderState && state != newState)
+            failures << where + QStringLiteral("the copy opens as neither state: ") + state.left(60) + ' ' +
+                            boxes;
+        if (stopAt > journalled && state == newState && !boxes.contains("Completed an interrupted save"))
+            failures << where + QStringLiteral("the copy was finished without a word: ") + boxes;
+        if (stopAt > journalled && state == olderState && !boxes.contains("it was undone"))
+            failures << where + QStringLiteral("the copy was undone without a word: ") + boxes;
+        if (boxes.contains("not applied"))
+            failures << where + QStringLiteral("the copy's journal was not applied: ") + boxes;
+        if (!writerFiles(copy).isEmpty())
+            failures << where + QStringLiteral("the copy's open leaves ") + writerFiles(copy).join(' ');
+        if (folderBytes(folder) != original)
+            failures << where + QStringLiteral("the copy's open changed the original");
+    }
+    EXPECT_GT(renames, 10);
+    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " rows fail:\n" << qPrintable(failures.join('\n'));
+}
+
+// A computation killed while it writes its gap files in "calc_gap" leaves a temporary file there;
+// the next open removes it.
+TEST_F(InterruptedSave, AComputationKilledWhileWritingItsGapFilesLeavesNothingAfterTheNextOpen)
+{
+    const QString folder = dir.filePath("killed-gaps");
+    copyFolder(dir.filePath("older"), folder);
+    const QString project = folder + '/' + projectName;
+    const QString gaps = folder + "/calc_gap";
+    const int status = zlRunInChild([&]() {
+        // The computation writes its gap files in the project's folder, as the window's does.
+        host.folder = folder;
+        std::unique_ptr<zlNetScene> scene;
+        if (zlOpenWithLibrary(scene, project) != 0)
+            return 90;
+        // Killed at the first step that reaches the disk once a gap file is being written.
+        zlSetWriteStepHook([&](const char*) -> bool {
+            if (!writerFiles(gaps).isEmpty())
+                ::_exit(kKilled);
+            return true;
+        });
+        scene->netSet->computeAndSave();
+        zlSetWriteStepHook(nullptr);
+        return 0;
+    });
+    ASSERT_EQ(status, kKilled) << "the computation wrote no gap file";
+    ASSERT_FALSE(writerFiles(gaps).isEmpty()) << "the kill left no temporary file to remove";
+    host.folder = folder;
+    const QString state = openedState(project, dir.filePath("after-kill-state"));
+    EXPECT_TRUE(state.startsWith("calculation needed")) << qPrintable(state.left(60));
+    EXPECT_TRUE(writerFiles(gaps).isEmpty()) << qPrintable(writerFiles(gaps).join(' '));
+}
+
+// A save whose journal waits in the saver's state folder, set aside because another user's save
+// came after it: the box names the folder that holds the set, and the saver's next completed save
+// of the project, which writes every file the set names, removes it.
+TEST_F(InterruptedSave, ASetAsideSetGoesWithTheNextCompletedSave)
+{
+    SaveRun run;
+    const QString folder = onFreshCopy(*this, run, "set-aside");
+    run.bySaver = true;
+    ASSERT_TRUE(zlSetAttributes(run.rowFolder, -1, -1, 0777));
+    for (const QString& name : QDir(folder).entryList(QDir::Files))
+        ASSERT_TRUE(zlSetAttributes(folder + '/' + name, zlTEST_OWNER, zlTEST_OWNER, 0666));
+    ASSERT_TRUE(zlSetAttributes(folder, zlTEST_OWNER, zlTEST_OWNER, 0755));
+    run.seen = QStringList{dataHome()};
+    if (saveNewState(run, 0, false) == zlNoOtherUser)
+        GTEST_SKIP() << "not run, since the test cannot take the ids of another user (run it as root)";
+    const int journalled = zlReadFileBytes(run.rowFolder + "/journalled").toInt();
+    const int steps = zlReadFileBytes(run.rowFolder + "/count").toInt();
+    ASSERT_GT(journalled, 0);
+    for (const QString& name : QDir(dir.filePath("older")).entryList(QDir::Files))
+        zlWriteFileBytes(folder + '/' + name, zlReadFileBytes(dir.filePath("older/") + name));
+    ASSERT_EQ(saveNewState(run, journalled + (steps - journalled) / 2, true), kKilled);
+
+    // Another user's save of the project, completed.
+    SaveRun later;
+    later.rowFolder = run.rowFolder + "/later";
+    QDir().mkpath(later.rowFolder);
+    later.project = run.project;
+    later.removed = 0;
+    later.markNeeded = true;
+    ASSERT_EQ(saveNewState(later, 0, false), 0);
+
+    openedState(run.project, run.rowFolder + "/state", QString(), true);
+    const QString boxes = openedBoxes(run.rowFolder + "/state");
+    EXPECT_TRUE(boxes.contains("was found and not applied")) << qPrintable(boxes);
+    QString setFolder;
+    QDirIterator sets(dataHome(), {"journal.not-applied"}, QDir::Files, QDirIterator::Subdirectories);
+    if (sets.hasNext())
+        setFolder = QFileInfo(sets.next()).absolutePath();
+    ASSERT_FALSE(setFolder.isEmpty()) << "no set was set aside in the state folder";
+    EXPECT_TRUE(
+        boxes.contains("stay in " + setFolder + " until a completed save of the project replaces them"))
+        << qPrintable(boxes);
+
+    SaveRun next = run;
+    next.rowFolder = run.rowFolder + "/next";
+    QDir().mkpath(next.rowFolder);
+    ASSERT_TRUE(zlSetAttributes(next.rowFolder, -1, -1, 0777));
+    ASSERT_EQ(saveNewState(next, 0, false), 0)
+        << qPrintable(QString::fromUtf8(zlReadFileBytes(next.rowFolder + "/reason")));
+    EXPECT_TRUE(writerFiles(dataHome(), true).isEmpty())
+        << qPrintable(writerFiles(dataHome(), true).join(' '));
+    EXPECT_EQ(openedState(run.project, run.rowFolder + "/next-state", QString(), true), newStateOf(*this));
 }
