@@ -215,9 +215,11 @@ QStringList zlNetScene::saveAsSideFileNames(const QString& path) const
 
 std::function<bool(const QString&)> zlNetScene::savedFileNames(const QString& path)
 {
-    // The names below are those saveProject gives its files, in place and as a save as.
-    const QString file = fileNameOf(path);
-    const QString base = file.left(qMax(0, file.size() - 4));
+    // The names below are those saveProject gives its files, in place and as a save as, after the
+    // file a link to the project file names.
+    QString within;
+    const QString file = zlProjectFileWithin(path, within) ? within : fileNameOf(path);
+    const QString base = fileNameOf(file).left(qMax(0, fileNameOf(file).size() - 4));
     QSet<QString> names{file, QStringLiteral("fixlib.dat")};
     for (const char* suffix :
          {"_fixinst.dat", "_fastmap.dat", "_fasthole.dat", "_fastHole.dat", "_stages.bin"})
