@@ -14,6 +14,13 @@
 namespace
 {
 
+// The mode asked for, for reading only.
+QIODevice::OpenMode readingMode(QIODevice::OpenMode mode)
+{
+    const QIODevice::OpenMode writing = QIODevice::WriteOnly | QIODevice::Append | QIODevice::Truncate;
+    return (mode | QIODevice::ReadOnly) & ~writing;
+}
+
 QString notAFile(const QString& name)
 {
     const QString why = zlNotAnInputFile(name);
@@ -27,7 +34,7 @@ bool zlOpenInputFile(QFile& file, const QString& name, QIODevice::OpenMode mode,
     // The program's built-in resources are no files of the system: Qt reads them.
     if (name.startsWith(QLatin1Char(':')) || name.startsWith(QLatin1String("qrc:"))) {
         file.setFileName(name);
-        const bool opened = file.open((mode & ~QIODevice::WriteOnly) | QIODevice::ReadOnly);
+        const bool opened = file.open(readingMode(mode));
         if (!opened && why)
             *why = QStringLiteral("no such resource");
         return opened;
@@ -46,8 +53,7 @@ bool zlOpenInputFile(QFile& file, const QString& name, QIODevice::OpenMode mode,
         errno = error;
         return false;
     }
-    file.setFileName(name);
-    if (!file.open(fd, (mode & ~QIODevice::WriteOnly) | QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (!file.open(fd, readingMode(mode), QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         if (why)
             *why = QStringLiteral("it cannot be read");

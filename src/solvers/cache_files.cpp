@@ -103,7 +103,6 @@ bool zlOpenCacheFile(QFile& file, const QString& name, qint64 minSize, qint64 ma
         zlDropCacheFile(name, sizeText(status.st_size, minSize, maxSize), status.st_dev, status.st_ino);
         return false;
     }
-    file.setFileName(name);
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return false;

@@ -10,10 +10,10 @@ class QFile;
 
 // Opens the cache file for reading when it is a regular file of minSize to maxSize bytes, reached
 // without following a link and without waiting on a pipe or device; the file is then open on its
-// own descriptor. Nothing of that name: false, and nothing is said. Anything else at the name (a
-// link, folder, pipe, device or socket, a file of another size, one this user may not read) is no
-// cache of the program's: the name is removed, never what a link leads to, with a line in the
-// program log that names it, and false.
+// own descriptor (and has no file name). Nothing of that name: false, and nothing is said. Anything
+// else at the name (a link, folder, pipe, device or socket, a file of another size, one this user
+// may not read) is no cache of the program's: the name is removed, never what a link leads to, with
+// a line in the program log that names it, and false.
 bool zlOpenCacheFile(QFile& file, const QString& name, qint64 minSize, qint64 maxSize);
 // The whole cache file, opened as zlOpenCacheFile does; false (bytes empty) otherwise.
 bool zlReadCacheFile(const QString& name, qint64 minSize, qint64 maxSize, QByteArray& bytes);
