@@ -6,6 +6,7 @@
 #include "calc/cache_writer.h"
 #include "foundation/v3d.h"
 
+#include <QMap>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -90,6 +91,12 @@ class zlCalculation
     // not load is built again (logged). True when the problem has its matrices (a primal problem
     // always); false when they can be neither loaded nor built.
     bool loadDerivedMatrices(zlQuadraticProblem& problem);
+    // After a solve of the net's form failed: when some of its caches were read from their files
+    // (not built by this object), every cache of the net and form is dropped and built again from
+    // the matrix files, the derived problems taking the new flexibility blocks. dropped gets the
+    // names of the caches that were read, sources those of the files they are built from. False
+    // when none was read (nothing to build again) or the matrix files do not load.
+    bool rebuildNetCaches(int netIndex, bool is3D, QStringList& dropped, QStringList& sources);
 
     // --- Constraints, loads, gaps and results of a net's problems (calc/calculation_contact.cpp) ---
     // The constraints of the net's 1D primal problem; nothing without the net or problem.
@@ -182,6 +189,9 @@ class zlCalculation
     int32_t currentButtstrapRecord = 0;
     // Writes the flexibility caches of loadFlexibilityMatrices while the computation goes on.
     zlCacheWriter cacheWriter;
+    // The caches of each net and form (net index, 3D) that this object read from their files
+    // rather than built.
+    QMap<QPair<int, bool>, QStringList> cachesRead;
     // Returns once every cache file handed to a thread of its own is written: the flexibility
     // caches and the block factors of every problem.
     void waitForCacheFiles();

@@ -247,16 +247,32 @@ void buildLoads(zlCalculation& calc, int netIndex)
                        "net (see the program log). The computation goes on without them."));
 }
 
-// The log line and warning of a failed solve; false.
-bool reportFailure(int net, int status)
+// The log line of a failed solve.
+void logFailure(int net, int status)
 {
     QString line = QStringLiteral("Net %1: the computation failed with status %2").arg(net).arg(status);
     if (status >= 100)
         line += QStringLiteral(": ") + zlCalcErrorText(status);
     zlProgramLog().writeLine(line);
-    showWarning(zlSolveStatusMessage(status));
+}
+
+// The warning of a failed solve; false. For a second try that failed too, rebuilt names the
+// caches that were built again for it and sources the files they were built from.
+bool warnFailure(int net, int status, const QStringList& rebuilt = QStringList(),
+                 const QStringList& sources = QStringList())
+{
+    QString text = zlSolveStatusMessage(status);
+    if (!rebuilt.isEmpty())
+        text += QStringLiteral(" The computation of net %1 failed on the cache files ").arg(net) +
+                rebuilt.join(QStringLiteral(", ")) +
+                QStringLiteral(", and again on those built afresh from the files ") +
+                sources.join(QStringLiteral(", ")) + QLatin1Char('.');
+    showWarning(text);
     return false;
 }
+
+// The solve of a computation stopped before it began: the chosen form's matrices could not be had.
+constexpr int kNotPrepared = -1;
 
 } // namespace
 
@@ -297,44 +313,67 @@ bool zlCalcNetSet::computeNet(zlCalcNet* net)
         return false;
     }
 
-    // A dual or relative problem is solved from its matrices in memory; the settings dialog
-    // prepares them when it closes, and a form chosen otherwise gets them here the same way.
-    if (job.followsChoice() && !zlPrepareSolverChoice(*calc, job.net, job.choice)) {
-        zlProgramLog().writeLine(
-            QStringLiteral(
-                "Net %1: nothing computed, the matrices of the chosen form cannot be loaded or built")
-                .arg(job.net));
-        showWarning(
-            QStringLiteral("The computation of net %1 was not done: the matrices of the chosen problem "
-                           "form cannot be loaded or built (see the program log).")
-                .arg(job.net));
-        return false;
-    }
-
-    calc->resetProblems();
-    spreadFixtures(*s, *net);
-    buildLoads(*calc, job.net);
-    calc->loadInitialGaps(job.net);
-
-    const int passes = s->stiffness > 0.0f ? 2 : 1;
-    for (int pass = 0; pass < passes; ++pass) {
-        zlQuadraticProblem* solved = job.primal;
-        if (s->freePart != -1)
-            static_cast<zlQuadraticProblemFreePart*>(job.primal)->solve(s);
-        else if (job.choice.use3D)
-            solved = job.solve3D();
-        else
-            solved = job.solve1D();
-        // A failed pass ends the computation: a second pass would start from its results.
-        if (solved->status != zlStatusOk)
-            return reportFailure(job.net, solved->status);
-        if (pass == 0 && passes == 2) {
-            calc->correctGapsByStiffness();
-            spreadFixtures(*s, *net);
-            buildLoads(*calc, job.net);
+    // The solve from its preparation on; the status of the pass that failed, kNotPrepared, or 0.
+    auto run = [&]() {
+        // A dual or relative problem is solved from its matrices in memory; the settings dialog
+        // prepares them when it closes, and a form chosen otherwise gets them here the same way.
+        if (job.followsChoice() && !zlPrepareSolverChoice(*calc, job.net, job.choice)) {
+            zlProgramLog().writeLine(
+                QStringLiteral(
+                    "Net %1: nothing computed, the matrices of the chosen form cannot be loaded or built")
+                    .arg(job.net));
+            showWarning(
+                QStringLiteral("The computation of net %1 was not done: the matrices of the chosen problem "
+                               "form cannot be loaded or built (see the program log).")
+                    .arg(job.net));
+            return kNotPrepared;
         }
-    }
-    return true;
+
+        calc->resetProblems();
+        spreadFixtures(*s, *net);
+        buildLoads(*calc, job.net);
+        calc->loadInitialGaps(job.net);
+
+        const int passes = s->stiffness > 0.0f ? 2 : 1;
+        for (int pass = 0; pass < passes; ++pass) {
+            zlQuadraticProblem* solved = job.primal;
+            if (s->freePart != -1)
+                static_cast<zlQuadraticProblemFreePart*>(job.primal)->solve(s);
+            else if (job.choice.use3D)
+                solved = job.solve3D();
+            else
+                solved = job.solve1D();
+            // A failed pass ends the computation: a second pass would start from its results.
+            if (solved->status != zlStatusOk)
+                return solved->status;
+            if (pass == 0 && passes == 2) {
+                calc->correctGapsByStiffness();
+                spreadFixtures(*s, *net);
+                buildLoads(*calc, job.net);
+            }
+        }
+        return int(zlStatusOk);
+    };
+
+    int status = run();
+    if (status == zlStatusOk)
+        return true;
+    if (status == kNotPrepared)
+        return false;
+    // A solve that fails on caches read from their files (a damaged block keeps its length, and
+    // its record of sources still holds) is tried once more on caches built afresh.
+    logFailure(job.net, status);
+    QStringList rebuilt;
+    QStringList sources;
+    if (!calc->rebuildNetCaches(job.net, job.choice.use3D, rebuilt, sources))
+        return warnFailure(job.net, status);
+    status = run();
+    if (status == zlStatusOk)
+        return true;
+    if (status == kNotPrepared)
+        return false;
+    logFailure(job.net, status);
+    return warnFailure(job.net, status, rebuilt, sources);
 }
 
 bool zlCalcNetSet::computeAndSave()

@@ -9,15 +9,18 @@
 #include "foundation/content_hash.h"
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
+#include "foundation/input_files.h"
 #include "foundation/log.h"
 #include "foundation/memory_info.h"
 #include "foundation/message_tables.h"
 #include "foundation/project_folder.h"
 #include "scene/net_scene.h"
 #include "solvers/block_cholesky.h"
+#include "solvers/cache_files.h"
 #include "solvers/dense_matrix.h"
 #include "solvers/free_part_problem.h"
 #include "solvers/quadratic_problem.h"
+#include "solvers/range_space_solve.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,6 +47,7 @@ QString flexCacheName(const QString& folder, int block, int netIndex, bool is3D)
     return folder + "flex" + QString::number(block) + "_" + QString::number(netIndex) + (is3D ? "_3D" : "");
 }
 
+// Removes the names (a link itself, never what it leads to).
 void removeFiles(const QStringList& names)
 {
     for (const QString& name : names)
@@ -50,17 +55,36 @@ void removeFiles(const QStringList& names)
 }
 
 // Every cache of the net and form: the block factors, the flexibility blocks and the dual and
-// relative matrices with their factors.
-void removeNetCaches(zlQuadraticProblem& primal, const QString& folder)
+// relative matrices with their factors; the record of the constraints the derived ones were built
+// for too, unless keepPairRecord.
+void removeNetCaches(zlQuadraticProblem& primal, const QString& folder, bool keepPairRecord = false)
 {
     // A factor file still being written would come back after its removal.
     primal.waitForFactorFiles();
     const int net = primal.netIndex;
-    QStringList names = zlDerivedCachesOf(primal).all();
+    const zlDerivedCacheNames derived = zlDerivedCachesOf(primal);
+    QStringList names = derived.all();
+    if (keepPairRecord)
+        names.removeAll(derived.pairRecord);
     names << primal.factors.files().chol() << primal.factors.files().invChol();
     for (int i = 0; i < primal.blockCount; ++i)
         names << flexCacheName(folder, i, net, primal.is3D);
     removeFiles(names);
+}
+
+// Every name the net's caches of the form take in the folder (tail as suffix gives it), the
+// current factors, active set and forces of the primal and the derived problems included.
+QStringList netCacheNames(const zlQuadraticProblem& primal, const QString& folder, const QString& tail)
+{
+    const zlDerivedCacheNames derived = zlDerivedCachesOf(primal);
+    QStringList names = derived.all();
+    names << folder + "_sources_" + tail << primal.factors.files().chol() << primal.factors.files().invChol();
+    for (const char* current : {"_curr_chol_", "_curr_ichol_", "_curr_act_", "_curr_resid_"})
+        for (const char* form : {"", "dual_", "rel_"})
+            names << folder + current + tail + form;
+    for (int i = 0; i < primal.blockCount; ++i)
+        names << flexCacheName(folder, i, primal.netIndex, primal.is3D);
+    return names;
 }
 
 // What identifies a source file: where it lies and when it last changed (read without opening
@@ -78,10 +102,39 @@ struct SourceEntry {
 
 // The record's form; a record of an earlier form (2: hashes by XXH64) drops the caches once.
 const QByteArray kRecordHeader = QByteArrayLiteral("sources 3\r\n");
+// Bytes a line of the record may take: six numbers and a file name.
+constexpr qint64 kRecordLineLimit = 6 * 21 + 8192;
+
+// The bytes a record of that many sources may hold.
+qint64 recordLimit(int sources)
+{
+    return kRecordHeader.size() + qint64(sources) * kRecordLineLimit;
+}
 
 qint64 nanoseconds(const struct timespec& t)
 {
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// The hash of a source's bytes, read in blocks of 1 MB as an input file (a pipe or device put in
+// its place is never opened); false when it cannot be read whole.
+bool hashSource(const QString& name, uint64_t* hash)
+{
+    QFile file;
+    if (name.isEmpty() || !zlOpenInputFile(file, name, QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return false;
+    zlContentHash content;
+    std::vector<char> block(std::size_t(1) << 20);
+    for (;;) {
+        const qint64 n = file.read(block.data(), static_cast<qint64>(block.size()));
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        content.add(block.data(), static_cast<std::size_t>(n));
+    }
+    *hash = content.result();
+    return true;
 }
 
 SourceEntry statOf(const QString& name)
@@ -157,15 +210,36 @@ bool sourcesUnchanged(const QString& recordName, const QStringList& files, std::
         current.push_back(statOf(name));
     std::vector<SourceEntry> recorded;
     rewrite = true;
-    if (!parseRecord(zlReadWholeFile(recordName), recorded) || recorded.size() != current.size())
+    // The record is read as found: a pipe, link or a file too large for its lines is removed.
+    const qint64 limit = recordLimit(files.size());
+    QFile record;
+    if (!zlOpenCacheFile(record, recordName, kRecordHeader.size(), limit))
         return false;
-    const qint64 recordTime = statOf(recordName).modified;
+    struct stat recordStatus = {};
+    if (::fstat(record.handle(), &recordStatus) != 0)
+        return false;
+    if (!parseRecord(record.read(std::min<qint64>(recordStatus.st_size, limit)), recorded) ||
+        recorded.size() != current.size()) {
+        record.close();
+        zlDropCacheFile(recordName,
+                        QStringLiteral("holds no record of the %1 source files").arg(files.size()),
+                        recordStatus.st_dev, recordStatus.st_ino);
+        return false;
+    }
+    const qint64 recordTime = nanoseconds(recordStatus.st_mtim);
     rewrite = false;
+    // The line of a source that no longer holds the recorded bytes.
+    auto changed = [&](int k) {
+        zlProgramLog().writeLine(QStringLiteral("The caches recorded in ") + recordName +
+                                 QStringLiteral(" were made from other bytes of ") + files[k] +
+                                 QStringLiteral(": they are built again"));
+        return false;
+    };
     for (std::size_t k = 0; k < current.size(); ++k) {
         SourceEntry& now = current[k];
         const SourceEntry& then = recorded[k];
         if (now.size != then.size)
-            return rewrite = true, false;
+            return rewrite = true, changed(int(k));
         if (now.size < 0)
             continue;
         if (sameStat(now, then) && then.changed < recordTime) {
@@ -174,9 +248,9 @@ bool sourcesUnchanged(const QString& recordName, const QStringList& files, std::
             continue;
         }
         rewrite = true;
-        now.hashed = zlHashFile(files[int(k)], &now.hash);
+        now.hashed = hashSource(files[int(k)], &now.hash);
         if (!now.hashed || now.hash != then.hash)
-            return false;
+            return changed(int(k));
     }
     return true;
 }
@@ -185,7 +259,7 @@ bool sourcesUnchanged(const QString& recordName, const QStringList& files, std::
 void hashSources(const QStringList& files, std::vector<SourceEntry>& entries)
 {
     for (std::size_t k = 0; k < entries.size(); ++k)
-        if (entries[k].size >= 0 && !entries[k].hashed && !zlHashFile(files[int(k)], &entries[k].hash))
+        if (entries[k].size >= 0 && !entries[k].hashed && !hashSource(files[int(k)], &entries[k].hash))
             entries[k].size = -1;
 }
 
@@ -267,10 +341,12 @@ QStringList namesIn(const QString& target, const QStringList& files)
 // its own, and a file of several names is written in place.
 bool shareGroup(const QStringList& files, const QStringList& records, const QString& target)
 {
-    struct stat status = {};
-    for (const QString& file : files + records)
+    // Only regular files are shared: a link or pipe at a cache's name is no cache.
+    for (const QString& file : files + records) {
+        struct stat status = {};
         if (!zlStatInFolder(file, status) || !S_ISREG(status.st_mode))
             return false;
+    }
     const QStringList linkNames = namesIn(target, files);
     const QStringList recordNames = namesIn(target, records);
     for (const QString& name : linkNames + recordNames)
@@ -284,7 +360,9 @@ bool shareGroup(const QStringList& files, const QStringList& records, const QStr
             made << linkNames[k];
     }
     for (int k = 0; shared && k < records.size(); ++k) {
-        shared = zlWriteWholeFile(recordNames[k], zlReadWholeFile(records[k]), nullptr, zlWRITE_UNSYNCED);
+        QByteArray bytes;
+        shared = zlReadCacheFile(records[k], 1, recordLimit(128), bytes) &&
+                 zlWriteWholeFile(recordNames[k], bytes, nullptr, zlWRITE_UNSYNCED);
         if (shared)
             made << recordNames[k];
     }
@@ -325,10 +403,13 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
     problem->blocks.clear();
     problem->size = 0;
     int64_t total = 0;
+    // No block is larger than what the net has room for: the rest of its degrees of freedom.
+    const int64_t netSize = net->computationSize(is3D);
     for (int i = 0; i < problem->blockCount; ++i) {
         std::unique_ptr<zlDenseMatrix> block;
         int kind = zlBLOCK_PLAIN;
-        const int code = zlReadRigidityBlock(list[first + i], is3D, block, kind);
+        const int code =
+            zlReadRigidityBlock(list[first + i], is3D, block, kind, std::max<int64_t>(netSize - total, 0));
         if (code != zlMatrixFileOk)
             return code;
         total += block->rows;
@@ -339,7 +420,7 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
             freePart->rigidBlock = i;
         problem->blocks.push_back(std::move(block));
     }
-    if (total != net->computationSize(is3D))
+    if (total != netSize)
         return zlMatrixFileCannotOpen;
     problem->size = static_cast<int>(total);
     // Checked before the factors are allocated, so that a project too large for the machine
@@ -365,6 +446,13 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
     const QString tail = suffix(netIndex, is3D);
     problem->matrixFile = folder + (is3D ? "3D_" : "") + QString::number(netIndex) + "_";
     problem->factors.nameInit(folder + "_init_chol_" + tail, folder + "_init_ichol_" + tail);
+    // Whatever stands at a cache's name but a regular file (a pipe, a link, a folder) goes before
+    // any cache is read or written: the caches written first (the active set, the record) would
+    // otherwise wait on a pipe or write through a link.
+    for (const QString& name : netCacheNames(*problem, folder, tail))
+        zlClearCacheName(name);
+    QStringList& read = cachesRead[qMakePair(netIndex, is3D)];
+    read.clear();
 
     // Caches of other files, or of a failed or half-written build, are dropped as a whole.
     const QString recordName = folder + "_sources_" + tail;
@@ -381,6 +469,8 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
     // iteration works on the factors in memory.
     const bool fits = bothExist && (freePart ? problem->setWorkMatrixFiles(chol, invChol)
                                              : problem->useFactorFiles(chol, invChol));
+    if (fits)
+        read << chol << invChol;
     if (!fits) {
         removeNetCaches(*problem, folder);
         zlUnlinkInFolder(recordName);
@@ -428,8 +518,10 @@ zlCalculation::loadFlexibilityMatrices(int netIndex, int first, const QStringLis
             continue;
         const QString cache = folder.isEmpty() ? QString() : flexCacheName(folder, i, netIndex, is3D);
         if (!cache.isEmpty() && QFileInfo::exists(cache)) {
-            if (zlReadFlexibilityCache(cache, n, *block))
+            if (zlReadFlexibilityCache(cache, n, *block)) {
+                cachesRead[qMakePair(netIndex, is3D)] << cache;
                 continue;
+            }
             // A cache that does not load: the dual and relative matrices built on it go too. It
             // is removed, not written over: another project's folder may share it (a link).
             removeFiles(zlDerivedCachesOf(*problem).all() << cache);
@@ -466,12 +558,21 @@ bool zlCalculation::loadDerivedMatrices(zlQuadraticProblem& problem)
     const bool relative = !dual && problem.relativeKind == 1;
     if ((!dual && !relative) || !problem.blocks.empty())
         return true;
-    if (problem.loadCachedMatrices())
+    // A cache that does not load is removed by the load: whether there was one is asked first.
+    struct stat found = {};
+    const bool cached = zlStatInFolder(problem.matrixFile, found);
+    if (problem.loadCachedMatrices()) {
+        QStringList& read = cachesRead[qMakePair(problem.netIndex, problem.is3D)];
+        read << problem.matrixFile;
+        if (relative)
+            read << problem.matrixFile + "1_";
+        read << problem.factors.files().chol() << problem.factors.files().invChol();
         return true;
+    }
     problem.freeMatrices();
     const QString form = dual ? QStringLiteral("dual") : QStringLiteral("relative");
     // The open builds no dual matrices: without any cache file they are built on first use.
-    if (QFileInfo::exists(problem.matrixFile))
+    if (cached)
         zlProgramLog().writeLine(
             QStringLiteral("The cached matrices of the %1 problem of net %2 (%3) do not load; "
                            "they are built again")
@@ -493,6 +594,47 @@ bool zlCalculation::loadDerivedMatrices(zlQuadraticProblem& problem)
                                  .arg(form)
                                  .arg(problem.netIndex));
     return false;
+}
+
+bool zlCalculation::rebuildNetCaches(int netIndex, bool is3D, QStringList& dropped, QStringList& sources)
+{
+    sources.clear();
+    waitForCacheFiles();
+    dropped = cachesRead.take(qMakePair(netIndex, is3D));
+    zlQuadraticProblem* primal = primalOf(netIndex, is3D);
+    if (dropped.isEmpty() || !primal || !scene)
+        return false;
+    dropped.removeDuplicates();
+    const zlProjectDescription& project = scene->project;
+    const QStringList& list = is3D ? project.rigidityMatrix3DFiles : project.rigidityMatrixFiles;
+    int first = 0;
+    for (int k = 0; k < netIndex; ++k)
+        first += scene->netMatrixCounts.value(k);
+    const int end = first + scene->netMatrixCounts.value(netIndex);
+    sources = netSources(scene, netIndex, first, end, list);
+    zlProgramLog().writeLine(
+        QStringLiteral("The cache files ") + dropped.join(QStringLiteral(", ")) +
+        QStringLiteral(" of net %1 are dropped and built again from the matrix files").arg(netIndex));
+    // The record of the constraints stays: they are the same, and so will be what is built on them.
+    removeNetCaches(*primal, cacheFolder(), true);
+    if (loadRigidityMatrices(netIndex, first, end, list) != zlMatrixFileOk)
+        return false;
+    primal->rangeSpace.reset();
+    if (dynamic_cast<zlQuadraticProblemFreePart*>(primal))
+        return true;
+    // The derived problems take the new flexibility blocks; their own matrices are built again
+    // when a solve asks for them.
+    const std::vector<std::shared_ptr<zlDenseMatrix>> flexibility =
+        loadFlexibilityMatrices(netIndex, first, project.netFlexFiles, is3D);
+    for (zlQuadraticProblem* derived : {dualOf(netIndex, is3D), relativeOf(netIndex, is3D)}) {
+        if (!derived)
+            continue;
+        derived->waitForFactorFiles();
+        derived->freeMatrices();
+        derived->flexBlocks = flexibility;
+        derived->rangeSpace.reset();
+    }
+    return true;
 }
 
 void zlCalculation::shareCachesWith(const QString& projectFolder)

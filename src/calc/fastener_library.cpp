@@ -4,6 +4,7 @@
 #include "calc/fixture_terms.h"
 #include "calc/term_text_records.h"
 #include "foundation/file_bytes.h"
+#include "foundation/input_files.h"
 #include "foundation/text_scan.h"
 
 #include <QFile>
@@ -68,8 +69,8 @@ void zlFastenerLibrary::clear()
 bool zlFastenerLibrary::load(const QString& fileName)
 {
     clearEntries();
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!zlOpenInputFile(file, fileName))
         return false;
     const qint64 size = file.size();
     std::vector<char> buffer;

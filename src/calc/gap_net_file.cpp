@@ -5,6 +5,7 @@
 #include "calc/net_text_tokens.h"
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
+#include "foundation/input_files.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
 #include "scene/net_scene.h"
@@ -87,8 +88,8 @@ int zlCalcNet::firstOwnComplexNode() const
 
 int zlCalcNet::readGapNetFile(const QString& path, bool reportProgress, zlSearchForm form)
 {
-    QFile file(path);
-    if (!scene || !file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!scene || !zlOpenInputFile(file, path))
         return zlLoadCannotOpenFile;
     const zlTextTokens text(file.readAll());
     file.close();

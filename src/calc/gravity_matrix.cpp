@@ -3,6 +3,7 @@
 
 #include "foundation/binary_stream.h"
 #include "foundation/host.h"
+#include "foundation/input_files.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
 
@@ -94,8 +95,8 @@ int zlReadGravityMatrixFiles(int first, int end, const QStringList& list,
         const QString& name = list[a];
         if (!name.contains(QLatin1String(".bnr")))
             return zlCalcErrorCannotOpenFile;
-        QFile file(name);
-        if (!file.open(QIODevice::ReadOnly))
+        QFile file;
+        if (!zlOpenInputFile(file, name))
             return zlCalcErrorCannotOpenFile;
         zlBinaryReader in(file);
         int32_t entryCount = 0;
@@ -125,8 +126,8 @@ int zlReadGravityMatrixFiles(int first, int end, const QStringList& list,
 zlV3d zlLoadGravityList(const QString& listName, const zlGravityTarget& target)
 {
     const zlV3d none(0.0f, 0.0f, 0.0f);
-    QFile file(listName);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!zlOpenInputFile(file, listName))
         return none;
     const QString text = QString::fromLatin1(file.readAll());
     file.close();

@@ -4,6 +4,8 @@
 #include "foundation/binary_stream.h"
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
+#include "foundation/input_files.h"
+#include "solvers/cache_files.h"
 #include "solvers/dense_matrix.h"
 
 #include <QFile>
@@ -55,10 +57,11 @@ int32_t decodeInt(const char* bytes)
     return qFromLittleEndian<qint32>(bytes);
 }
 
-int readBinaryBlock(const QString& name, bool net3D, std::unique_ptr<zlDenseMatrix>& block, int& kind)
+int readBinaryBlock(const QString& name, bool net3D, int64_t maxOrder, std::unique_ptr<zlDenseMatrix>& block,
+                    int& kind)
 {
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    QFile file;
+    if (!zlOpenInputFile(file, name, QIODevice::ReadOnly | QIODevice::Unbuffered))
         return zlMatrixFileCannotOpen;
     zlProgressScope progress;
     char header[8];
@@ -66,9 +69,9 @@ int readBinaryBlock(const QString& name, bool net3D, std::unique_ptr<zlDenseMatr
         return zlMatrixFileFormat;
     const int64_t n = zlRigidityOrder(decodeInt(header), decodeInt(header + 4), net3D);
     // The file must hold every value before anything is allocated (n ≤ held / n keeps n^2 from
-    // overflowing).
+    // overflowing), and the order fit the net.
     const int64_t held = (file.size() - 8) / 8;
-    if (n <= 0 || n > held / n)
+    if (n <= 0 || n > held / n || n > maxOrder)
         return zlMatrixFileFormat;
     block = std::make_unique<zlDenseMatrix>(static_cast<int>(n), static_cast<int>(n));
     double* values = block->values.data();
@@ -96,10 +99,10 @@ QStringList headerTokens(const QString& line)
     return line.split(separators, Qt::SkipEmptyParts);
 }
 
-int readTextBlock(const QString& name, std::unique_ptr<zlDenseMatrix>& block, int& kind)
+int readTextBlock(const QString& name, int64_t maxOrder, std::unique_ptr<zlDenseMatrix>& block, int& kind)
 {
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!zlOpenInputFile(file, name))
         return zlMatrixFileCannotOpen;
     zlProgressScope progress;
     QTextStream in(&file);
@@ -123,7 +126,7 @@ int readTextBlock(const QString& name, std::unique_ptr<zlDenseMatrix>& block, in
     // Every value takes a line of its own, so a file cannot hold more values than bytes; an
     // order beyond that is a broken header, not a block to allocate.
     const int64_t n = nodes * dofs;
-    if (n <= 0 || n > file.size() / n)
+    if (n <= 0 || n > file.size() / n || n > maxOrder)
         return zlMatrixFileFormat;
     block = std::make_unique<zlDenseMatrix>(static_cast<int>(n), static_cast<int>(n));
 
@@ -173,12 +176,13 @@ int64_t zlRigidityOrder(int32_t a, int32_t b, bool net3D)
     return b == 3 ? 3 * int64_t(a) : int64_t(b);
 }
 
-int zlReadRigidityBlock(const QString& name, bool net3D, std::unique_ptr<zlDenseMatrix>& block, int& kind)
+int zlReadRigidityBlock(const QString& name, bool net3D, std::unique_ptr<zlDenseMatrix>& block, int& kind,
+                        int64_t maxOrder)
 {
     block.reset();
     kind = zlBLOCK_PLAIN;
-    const int code = zlIsBinaryMatrixName(name) ? readBinaryBlock(name, net3D, block, kind)
-                                                : readTextBlock(name, block, kind);
+    const int code = zlIsBinaryMatrixName(name) ? readBinaryBlock(name, net3D, maxOrder, block, kind)
+                                                : readTextBlock(name, maxOrder, block, kind);
     if (code != zlMatrixFileOk)
         block.reset();
     return code;
@@ -188,17 +192,20 @@ namespace
 {
 
 // Reads an n x n flexibility block: the file of the open holds a header value before the
-// values, the cache the values alone. The block keeps its values unless the whole read succeeds.
+// values, the cache the values alone (read as a cache found in its folder: one of another length
+// is removed). The block keeps its values unless the whole read succeeds.
 bool readFlexibility(const QString& name, int n, zlDenseMatrix& block, bool withHeader)
 {
     if (name.isEmpty() || n <= 0)
         return false;
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return false;
     const int64_t count = int64_t(n) * n;
-    const bool sizeFits = withHeader ? file.size() / 8 == count + 1 : file.size() == 8 * count;
-    if (!sizeFits || block.values.size() != static_cast<std::size_t>(count))
+    if (block.values.size() != static_cast<std::size_t>(count))
+        return false;
+    QFile file;
+    if (withHeader ? !zlOpenInputFile(file, name, QIODevice::ReadOnly | QIODevice::Unbuffered)
+                   : !zlOpenCacheFile(file, name, 8 * count, 8 * count))
+        return false;
+    if (withHeader && file.size() / 8 != count + 1)
         return false;
     // Fresh storage, which the read fills whole.
     zlMatrixValues values(static_cast<std::size_t>(count));

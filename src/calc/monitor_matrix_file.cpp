@@ -3,6 +3,7 @@
 #include "calc/monitor_points.h"
 
 #include "foundation/binary_stream.h"
+#include "foundation/input_files.h"
 #include "foundation/text_scan.h"
 
 #include <QFile>
@@ -244,8 +245,8 @@ int zlMonitorPointSet::readMatrixFile(int index, const QStringList& list)
     if (index < 0 || index >= list.size())
         return kCannotOpen;
     const QString& name = list[index];
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!zlOpenInputFile(file, name))
         return kCannotOpen;
     PointsByName byName(*this);
     return name.contains(QLatin1String(".bnr")) ? readBinary(file, byName) : readText(file, byName);

@@ -5,6 +5,7 @@
 #include "calc/net_quad.h"
 #include "calc/net_text_tokens.h"
 #include "foundation/host.h"
+#include "foundation/input_files.h"
 #include "foundation/kd_forest.h"
 #include "foundation/message_tables.h"
 #include "scene/net_scene.h"
@@ -63,8 +64,8 @@ static int netNodeIndexByScan(const zlNetScene& scene, const QVector<int>& netNo
 
 int zlCalcNet::readStructureFile(const QString& path, int netCount, zlSearchForm form)
 {
-    QFile file(path);
-    if (!scene || !file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!scene || !zlOpenInputFile(file, path))
         return zlLoadCannotOpenFile;
     const zlTextTokens text(file.readAll());
     file.close();

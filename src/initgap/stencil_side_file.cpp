@@ -2,6 +2,7 @@
 // slave numbers and quadrangles, little-endian, no header.
 #include "foundation/binary_stream.h"
 #include "foundation/file_bytes.h"
+#include "foundation/input_files.h"
 #include "foundation/message_tables.h"
 #include "scene/net_scene.h"
 
@@ -106,8 +107,8 @@ bool zlStgPointSet::load(zlBinaryReader& reader)
 
 int zlNetScene::readStencilFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!zlOpenInputFile(file, path)) {
         zlSetErrorFileName(path);
         return zlLoadCannotOpenFile;
     }

@@ -6,6 +6,7 @@
 #include "fem/cfem_model.h"
 #include "foundation/app_settings.h"
 #include "foundation/host.h"
+#include "foundation/input_files.h"
 #include "foundation/message_tables.h"
 #include "foundation/project_folder.h"
 #include "foundation/random.h"
@@ -78,12 +79,17 @@ QString openFailureText(int code, const QString& projectFile)
     const QString name = zlErrorFileName().isEmpty() ? projectFile : zlErrorFileName();
     QString reason = zlErrorReason();
     const QFileInfo info(name);
+    // A pipe or device where a file of the project should be: no reader opened it.
+    const QString notAFile = reason.isEmpty() && !info.isDir() ? zlNotAnInputFile(name) : QString();
     if (reason.isEmpty() && !info.exists()) {
         code = 1;
         // A file where one of its folders should be is named as such.
         reason = zlFileInTheWayOfFolder(info.absolutePath());
         if (reason.isEmpty())
             reason = QStringLiteral("no such file");
+    } else if (!notAFile.isEmpty()) {
+        code = 1;
+        reason = notAFile;
     } else if (reason.isEmpty() && info.isFile() && !info.isReadable()) {
         code = 1;
         reason = QStringLiteral("it cannot be read");

@@ -1,5 +1,6 @@
 // The coordinate grid: named polylines read from a text file and drawn as thin tubes, and the
 // grid scale that sets their radius (and that of the part-line tubes).
+#include "foundation/input_files.h"
 #include "foundation/message_tables.h"
 #include "scene/net_scene.h"
 
@@ -39,8 +40,8 @@ int zlNetScene::readCoordinateGrid(const QString& fileName)
 {
     gridLabels.clear();
     gridLines.clear();
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!zlOpenInputFile(file, fileName))
         return zlLoadCannotOpenFile;
     const QString text = QString::fromLatin1(file.readAll());
     file.close();

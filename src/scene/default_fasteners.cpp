@@ -4,6 +4,7 @@
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
 #include "foundation/file_bytes.h"
+#include "foundation/input_files.h"
 #include "foundation/message_tables.h"
 #include "scene/net_scene.h"
 
@@ -184,8 +185,8 @@ int zlNetScene::readFastHoleLinks(const QString& fileName)
 {
     if (fileName.isEmpty())
         return zlLoadCannotOpenFile;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!zlOpenInputFile(file, fileName)) {
         zlSetErrorFileName(fileName);
         return zlLoadCannotOpenFile;
     }

@@ -3,6 +3,7 @@
 // position in the block of each of its parts; the reader joins them by that row number.
 #include "calc/fixture_terms.h"
 #include "foundation/file_bytes.h"
+#include "foundation/input_files.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
 #include "scene/net_scene.h"
@@ -262,8 +263,8 @@ int zlNetScene::writeFasteningMap(const QString& fileName)
 
 int zlNetScene::readFasteningMap(const QString& fileName, int partCount, int subAreaCount, zlSearchForm form)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!zlOpenInputFile(file, fileName))
         return zlLoadCannotOpenFile;
     const QByteArray text = file.readAll();
     file.close();

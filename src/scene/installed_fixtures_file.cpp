@@ -5,6 +5,7 @@
 #include "calc/term_text_records.h"
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
+#include "foundation/input_files.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
 #include "foundation/text_scan.h"
@@ -45,8 +46,8 @@ bool zlNetScene::writeFixtures(const QString& fileName) const
 
 bool zlNetScene::readFixtures(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!zlOpenInputFile(file, fileName)) {
         zlSetErrorFileName(fileName);
         return false;
     }

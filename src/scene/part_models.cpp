@@ -1,6 +1,7 @@
 // The part models of an open project (STL meshes, coloured and textured, and the model box)
 // and the line tubes read from the parts' ".lef" files.
 #include "foundation/host.h"
+#include "foundation/input_files.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
 #include "scene/net_scene.h"
@@ -106,8 +107,8 @@ int zlNetScene::loadPartLines(int slot)
     }
     QString path = modelPath;
     path.replace(QLatin1String(".stl"), QLatin1String(".lef"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!zlOpenInputFile(file, path))
         return 0;
     const QByteArray bytes = file.readAll();
     file.close();

@@ -6,6 +6,7 @@
 #include "calc/calc_net_set.h"
 #include "calc/calculation.h"
 #include "foundation/host.h"
+#include "foundation/input_files.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
 #include "foundation/write_failure_text.h"
@@ -36,12 +37,12 @@ QHash<int, int> subAreaSizes(const QList<zlPartGroup*>& groups)
     return sizes;
 }
 
-// The first entry of list[first, end) that does not exist, else list[first]; empty when the
-// slice is empty.
+// The first entry of list[first, end) that does not exist or is no regular file (a pipe, a
+// device), else list[first]; empty when the slice is empty.
 QString failingName(const QStringList& list, int first, int end)
 {
     for (int k = first; k < end && k < list.size(); ++k)
-        if (!QFileInfo::exists(list.at(k)))
+        if (!QFileInfo::exists(list.at(k)) || !zlNotAnInputFile(list.at(k)).isEmpty())
             return list.at(k);
     return first >= 0 && first < list.size() ? list.at(first) : QString();
 }

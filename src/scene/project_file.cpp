@@ -2,6 +2,7 @@
 // which writes every key the reader takes.
 #include "calc/stage.h"
 #include "foundation/file_bytes.h"
+#include "foundation/input_files.h"
 #include "foundation/message_tables.h"
 #include "foundation/text_scan.h"
 #include "foundation/writer_files.h"
@@ -170,9 +171,11 @@ QString number6(float value)
 
 int zlNetScene::readProjectFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    QString why;
+    if (!zlOpenInputFile(file, path, QIODevice::ReadOnly, &why)) {
         zlSetErrorFileName(path);
+        zlSetErrorReason(why);
         return zlLoadCannotOpenFile;
     }
     QByteArray bytes = file.readAll();

@@ -3,6 +3,7 @@
 #include "calc/stage.h"
 #include "foundation/binary_stream.h"
 #include "foundation/file_bytes.h"
+#include "foundation/input_files.h"
 #include "foundation/message_tables.h"
 #include "scene/net_scene.h"
 
@@ -39,8 +40,8 @@ int zlNetScene::readStages(const QString& fileName)
 {
     if (fileName.isEmpty())
         return zlLoadCannotOpenFile;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!zlOpenInputFile(file, fileName))
         return zlLoadCannotOpenFile;
     zlBinaryReader in(file);
     int32_t count = 0;

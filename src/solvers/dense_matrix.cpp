@@ -1,6 +1,8 @@
 // The matrix record and its files.
 #include "dense_matrix.h"
 
+#include "cache_files.h"
+
 #include "foundation/binary_stream.h"
 #include "foundation/memory_info.h"
 
@@ -12,6 +14,7 @@
 #include <cstring>
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -93,20 +96,34 @@ bool zlDenseMatrix::saveRuns(const QString& name,
 namespace
 {
 
-// Opens the file and checks its length and header for a record of rows x cols (cols < 0:
-// packed) of count values, leaving it just after the header.
+// Opens the file as a cache found in its folder and checks its length and header for a record of
+// rows x cols (cols < 0: packed) of count values, leaving it just after the header. A file of
+// another length or header is no cache of this record: its name goes.
 bool openFitting(QFile& file, int rows, int cols, std::size_t count)
 {
-    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
-        return false;
-    if (file.size() != 8 + static_cast<qint64>(count) * 8)
+    const QString name = file.fileName();
+    const qint64 length = 8 + static_cast<qint64>(count) * 8;
+    if (name.isEmpty() || !zlOpenCacheFile(file, name, length, length))
         return false;
     const QByteArray header = file.read(8);
     if (header.size() != 8)
         return false;
     int32_t dims[2];
     zlDecodeInt32s(header.constData(), dims, 2);
-    return dims[0] == rows && dims[1] == (cols < 0 ? -1 : cols);
+    const int32_t wanted[2] = {rows, cols < 0 ? -1 : cols};
+    if (dims[0] == wanted[0] && dims[1] == wanted[1])
+        return true;
+    struct stat status = {};
+    const bool known = ::fstat(file.handle(), &status) == 0;
+    file.close();
+    zlDropCacheFile(name,
+                    QStringLiteral("holds a matrix of %1 x %2 where %3 x %4 is expected")
+                        .arg(dims[0])
+                        .arg(dims[1])
+                        .arg(wanted[0])
+                        .arg(wanted[1]),
+                    known ? quint64(status.st_dev) : 0, known ? quint64(status.st_ino) : 0);
+    return false;
 }
 
 // Reads want bytes at offset into out; false on a short read.

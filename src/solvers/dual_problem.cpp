@@ -4,6 +4,7 @@
 
 #include "accurate_inverse.h"
 #include "block_cholesky.h"
+#include "cache_files.h"
 #include "dense_matrix.h"
 #include "solver_log.h"
 
@@ -52,6 +53,9 @@ QByteArray pairRecord(const zlQuadraticProblem& primal)
            QByteArray::number(static_cast<qulonglong>(primal.pairs.size())) + " " +
            QByteArray::number(static_cast<qulonglong>(hash.result()), 16) + "\r\n";
 }
+
+// Bytes a pair record may hold: its form and four numbers on a line.
+constexpr qint64 kPairRecordLimit = 256;
 
 void removeDerivedCaches(const zlQuadraticProblem& primal)
 {
@@ -281,7 +285,12 @@ zlQuadraticProblem::makeDual(std::vector<std::shared_ptr<zlDenseMatrix>> flexibi
     // the relative caches derived from them.
     const QByteArray record = pairRecord(*this);
     const QString& recordName = names.pairRecord;
-    if (zlReadWholeFile(recordName) != record) {
+    // The record is one short line: anything longer is no record of these caches.
+    QByteArray found;
+    // A record of other constraints goes with the caches built for them.
+    if (zlReadCacheFile(recordName, 1, kPairRecordLimit, found) && found != record)
+        zlDropCacheFile(recordName, QStringLiteral("was written for other constraints"));
+    if (found != record) {
         if (allExist(dual->matrixFile, dual->factors.files().chol(), dual->factors.files().invChol()))
             zlProgramLog().writeLine("\nThe cached dual matrix " + dual->matrixFile +
                                      " was built for other constraints; it is built again");

@@ -2,6 +2,8 @@
 // solve, and the cached matrices of the dual and relative forms.
 #include "quadratic_problem.h"
 
+#include "cache_files.h"
+
 #include "foundation/binary_stream.h"
 #include "foundation/file_bytes.h"
 #include "foundation/log.h"
@@ -9,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace
@@ -137,11 +140,10 @@ bool zlQuadraticProblem::loadMatrices(const QString& chol, const QString& invCho
     if (!factors.readCurrent(size, cholName, invName))
         return false;
 
-    QFile setFile(activeSetName.isEmpty() ? activeSetFile : activeSetName);
-    if (!setFile.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray setBytes = setFile.readAll();
-    if (setBytes.size() < 4)
+    // The set holds its count and at most one index per variable; the forces one value per index.
+    QByteArray setBytes;
+    if (!zlReadCacheFile(activeSetName.isEmpty() ? activeSetFile : activeSetName, 4,
+                         4 + 4 * static_cast<qint64>(std::max(size, 0)), setBytes))
         return false;
     int32_t count = 0;
     zlDecodeInt32s(setBytes.constData(), &count, 1);
@@ -155,11 +157,10 @@ bool zlQuadraticProblem::loadMatrices(const QString& chol, const QString& invCho
         if (index < 0 || index >= cnum)
             return false;
 
-    QFile forcesFile(activeForcesName.isEmpty() ? activeForcesFile : activeForcesName);
-    if (!forcesFile.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray forceBytes = forcesFile.readAll();
-    if (static_cast<qint64>(forceBytes.size()) != 8 * static_cast<qint64>(count))
+    QByteArray forceBytes;
+    const qint64 forcesLength = 8 * static_cast<qint64>(count);
+    if (!zlReadCacheFile(activeForcesName.isEmpty() ? activeForcesFile : activeForcesName, forcesLength,
+                         forcesLength, forceBytes))
         return false;
     activeSet.assign(indices.begin(), indices.end());
     if (static_cast<int>(activeForces.size()) < count)

@@ -2,6 +2,7 @@
 // two triangular sweeps.
 #include "preconditioner.h"
 
+#include "cache_files.h"
 #include "packed_kernels.h"
 #include "thread_handover.h"
 
@@ -120,8 +121,8 @@ bool zlCholFullPreconditioner::readFactor()
     m_factorHeld = false;
     const std::size_t count = m_n > 0 ? zlPackedSize(m_n) : 0;
     const qint64 bytes = 8 + static_cast<qint64>(count) * 8;
-    QFile file(m_name);
-    if (m_name.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() != bytes)
+    QFile file;
+    if (!zlOpenCacheFile(file, m_name, bytes, bytes))
         return false;
     const uchar* mapped = file.map(0, bytes);
     if (!mapped) {

@@ -3,6 +3,7 @@
 #include "view3d/stl_mesh.h"
 
 #include "foundation/binary_stream.h"
+#include "foundation/input_files.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -15,8 +16,8 @@ namespace
 // Reads a whole file; 0, or the reader code of the failure.
 int32_t readWholeFile(const QString& fileName, QByteArray& bytes)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!zlOpenInputFile(file, fileName))
         return zlStlCannotOpen;
     const qint64 size = file.size();
     if (size < 0 || size > 0x7fffffff - 8)

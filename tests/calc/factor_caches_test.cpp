@@ -653,11 +653,16 @@ TEST_F(FactorCaches, UnwritableFlexibilityCacheIsLeftOut)
     zlCalculation& c = f.calc();
     c.createProblem(0, false);
     ASSERT_EQ(c.loadRigidityMatrices(0, 0, 2, list), 0);
-    // A folder of the user's, not empty, where the first cache file would go: never removed.
-    ASSERT_TRUE(QDir().mkpath(cache("flex0_0")));
-    zlWriteFileBytes(cache("flex0_0") + "/kept.txt", "the user's");
+    // A folder of the user's, not empty, where the first cache file would go, made once the load
+    // has looked (a folder the load finds there is no cache, and goes): never removed.
+    const QString folder = cache("flex0_0");
+    zlCacheWriter::beforeWrites = [folder]() {
+        QDir().mkpath(folder);
+        zlWriteFileBytes(folder + "/kept.txt", "the user's");
+    };
     const auto blocks = c.loadFlexibilityMatrices(0, 0, {}, false);
     c.waitForCacheFiles();
+    zlCacheWriter::beforeWrites = nullptr;
     EXPECT_EQ(c.cacheWriter.writtenCount(), 1);
     EXPECT_LT(inverseError(3, 1.0, *blocks[0]), 1e-13);
     EXPECT_TRUE(QFileInfo(cache("flex0_0")).isDir());

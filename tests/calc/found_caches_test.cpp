@@ -1,0 +1,533 @@
+// The caches of a project's "calc_tmp" and the files a project names, read as outside input: a
+// pipe, a link to an endless device, a folder, an empty, short or huge file at a cache's name
+// leaves the open and its computation as good caches do (the cache made again, a log line naming
+// it); a cache damaged in place is built again once its solve fails; a pipe where a file of the
+// project should be ends the open at once, naming the file. Every open runs in a child process
+// that an alarm ends, so that a hang fails its row instead of the run.
+#include "child_process.h"
+#include "log_capture.h"
+#include "scripted_host.h"
+#include "test_files.h"
+
+#include "calc/calc_net_set.h"
+#include "calc/calculation.h"
+#include "calc/matrix_files.h"
+#include "examples/example_project.h"
+#include "foundation/message_tables.h"
+#include "scene/net_scene.h"
+#include "solvers/dense_matrix.h"
+#include "solvers/quadratic_problem.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+// A solver form of the computation and the caches its solve reads.
+struct Form {
+    const char* name;
+    int type;
+    int method;
+    bool relative;
+};
+
+const Form kPrimal = {"Primal", zlPRIMAL, zlASM, false};
+const Form kDual = {"Dual", zlDUAL, zlASM, false};
+const Form kRelative = {"Relative", zlPRIMAL, zlIPM, true};
+
+// Runs the body in a forked child that an alarm ends when it hangs (the row fails instead of the
+// run) and that never goes back into the tests when it throws; its exit status, kThrew for a throw.
+constexpr int kThrew = 99;
+int runBounded(const std::function<int()>& body)
+{
+    return zlRunInChild([&]() {
+        ::alarm(60);
+        try {
+            return body();
+        } catch (...) {
+            return kThrew;
+        }
+    });
+}
+
+// What an open and computation in a child gave: its exit status (128 + the signal that ended
+// it), the scene's state with the boxes it showed, and the program log.
+struct Outcome {
+    int status = -1;
+    QString state;
+    QString log;
+};
+
+// Opens the project in a forked child, with the library beside it, computes the net in the form
+// and writes down what came of it: the open's status (and the file at fault), the computed gaps,
+// whether a computation is still needed, and every box.
+Outcome openAndCompute(const QString& project, const Form& form, const QString& scratch)
+{
+    QDir().mkpath(scratch + "/log");
+    const QString stateFile = scratch + "/state";
+    const QString logFile = scratch + "/log.txt";
+    QFile::remove(stateFile);
+    QFile::remove(logFile);
+    Outcome outcome;
+    outcome.status = runBounded([&]() {
+        zlScriptedHost host;
+        host.folder = QFileInfo(project).absolutePath();
+        host.temp = scratch;
+        QStringList lines;
+        {
+            zlLogCapture log(scratch + "/log");
+            auto scene = std::make_unique<zlNetScene>();
+            const int opened = scene->openProject(project);
+            lines << QStringLiteral("open %1").arg(opened);
+            if (opened != 0) {
+                lines << "at fault " + zlErrorFileName() << "reason " + zlErrorReason();
+            } else {
+                scene->fastenerLibrary.load(host.folder + "/fixlib.dat");
+                scene->problemType = form.type;
+                scene->solverMethod = form.method;
+                scene->relativeProblem = form.relative;
+                scene->netSet->computeActive();
+                scene->calculation->waitForCacheFiles();
+                lines << QStringLiteral("needed %1").arg(scene->calculationNeeded);
+                for (const zlComplexNode& c : scene->complexNodes)
+                    for (const zlComplexNodePair& p : c.pairs)
+                        lines << QStringLiteral("gap %1 %2 %3")
+                                     .arg(scene->node(p.nodeA).id)
+                                     .arg(scene->node(p.nodeB).id)
+                                     .arg(double(p.computedGap), 0, 'g', 9);
+            }
+            zlWriteFileBytes(logFile, log.text().toLatin1());
+        }
+        for (const zlScriptedHost::Entry& e : host.messages)
+            lines << "box " + e.title + ": " + e.text;
+        zlWriteFileBytes(stateFile, lines.join('\n').toUtf8());
+        return 0;
+    });
+    outcome.state = QString::fromUtf8(zlReadFileBytes(stateFile));
+    outcome.log = QString::fromLatin1(zlReadFileBytes(logFile));
+    return outcome;
+}
+
+// The regular files of the folder, in its sub-folders too, copied into target.
+void copyFolder(const QString& from, const QString& target)
+{
+    QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString copy = target + file.mid(from.size());
+        QDir().mkpath(QFileInfo(copy).absolutePath());
+        QFile::copy(file, copy);
+    }
+}
+
+QString projectIn(const QString& folder)
+{
+    return zlExampleProjectPath(zlExampleOptions(), folder);
+}
+
+// A project of the form with every cache its computation reads in "calc_tmp" (one open built
+// them), and what a second open and computation on them gave: the reference of the rows.
+struct Prepared {
+    QTemporaryDir dir;
+    QString folder;
+    Outcome reference;
+};
+
+const Prepared& prepared(const Form& form)
+{
+    static std::map<QString, std::unique_ptr<Prepared>> made;
+    std::unique_ptr<Prepared>& p = made[form.name];
+    if (!p) {
+        p = std::make_unique<Prepared>();
+        p->folder = p->dir.filePath("project");
+        EXPECT_TRUE(zlWriteExampleProject(zlExampleOptions(), p->folder));
+        const Outcome built = openAndCompute(projectIn(p->folder), form, p->dir.filePath("first"));
+        EXPECT_EQ(built.status, 0);
+        p->reference = openAndCompute(projectIn(p->folder), form, p->dir.filePath("second"));
+        EXPECT_EQ(p->reference.status, 0);
+        EXPECT_TRUE(p->reference.state.startsWith("open 0\nneeded 0\ngap "))
+            << qPrintable(p->reference.state);
+        EXPECT_FALSE(p->reference.state.contains("\nbox ")) << qPrintable(p->reference.state);
+    }
+    return *p;
+}
+
+// What is put at a cache's name.
+enum Kind { Pipe, EndlessDevice, Folder, Empty, Short, Huge };
+const char* const kKindNames[] = {"Pipe", "EndlessDevice", "Folder", "Empty", "Short", "Huge"};
+constexpr qint64 kHuge = qint64(1) << 40;
+
+bool regular(Kind kind)
+{
+    return kind == Empty || kind == Short || kind == Huge;
+}
+
+// Puts the kind of thing at the name in place of what is there; the size of a regular file
+// planted.
+qint64 plant(const QString& path, Kind kind)
+{
+    const QByteArray raw = QFile::encodeName(path);
+    const QByteArray bytes = zlReadFileBytes(path);
+    ::unlink(raw.constData());
+    switch (kind) {
+    case Pipe:
+        EXPECT_EQ(::mkfifo(raw.constData(), 0644), 0);
+        return -1;
+    case EndlessDevice:
+        EXPECT_EQ(::symlink("/dev/zero", raw.constData()), 0);
+        return -1;
+    case Folder:
+        EXPECT_EQ(::mkdir(raw.constData(), 0755), 0);
+        return -1;
+    case Empty:
+        zlWriteFileBytes(path, QByteArray());
+        return 0;
+    case Short: {
+        const QByteArray cut = bytes.size() > 1 ? bytes.left(bytes.size() / 2) : QByteArray("\x01");
+        zlWriteFileBytes(path, cut);
+        return cut.size();
+    }
+    case Huge:
+        // Sparse: no disk is taken by the zeros.
+        zlWriteFileBytes(path, bytes.isEmpty() ? QByteArray("x") : bytes);
+        EXPECT_EQ(::truncate(raw.constData(), kHuge), 0);
+        return kHuge;
+    }
+    return -1;
+}
+
+// A cache name of a form's computation, and whether that computation reads it (the others are
+// written before they are read, or read only by other solves: only what is not a regular file is
+// planted there).
+struct CacheRow {
+    const Form* form;
+    const char* name;
+    bool read;
+    Kind kind;
+};
+
+std::vector<CacheRow> cacheRows()
+{
+    const struct {
+        const Form* form;
+        const char* name;
+        bool read;
+    } names[] = {
+        {&kPrimal, "_sources_0_", true},
+        {&kPrimal, "_init_chol_0_", true},
+        {&kPrimal, "_init_ichol_0_", true},
+        {&kPrimal, "flex0_0", true},
+        {&kPrimal, "flex1_0", true},
+        {&kPrimal, "0_dual_pairs_", true},
+        {&kPrimal, "_curr_act_0_", false},
+        {&kPrimal, "_curr_resid_0_", false},
+        {&kPrimal, "_curr_chol_0_", false},
+        {&kPrimal, "_curr_ichol_0_", false},
+        {&kDual, "0_dual_matr_", true},
+        {&kDual, "_init_chol_0_dual_", true},
+        {&kDual, "_init_ichol_0_dual_", true},
+        {&kRelative, "0_rel_matr_", true},
+        {&kRelative, "0_rel_matr_1_", true},
+        {&kRelative, "_init_chol_0_rel_", true},
+        {&kRelative, "_init_ichol_0_rel_", true},
+    };
+    std::vector<CacheRow> rows;
+    for (const auto& n : names)
+        for (const Kind kind : {Pipe, EndlessDevice, Folder, Empty, Short, Huge})
+            // A regular file at a name written before it is read is simply written over.
+            if (n.read || !regular(kind))
+                rows.push_back({n.form, n.name, n.read, kind});
+    return rows;
+}
+
+std::string rowName(const testing::TestParamInfo<CacheRow>& info)
+{
+    QString name = QString::fromLatin1(info.param.name);
+    name.remove(QLatin1Char('_'));
+    return std::string(info.param.form->name) + "_" + name.toStdString() + "_" + kKindNames[info.param.kind];
+}
+
+class FoundCache : public ::testing::TestWithParam<CacheRow>
+{
+};
+
+} // namespace
+
+TEST_P(FoundCache, OpensAndComputesAsWithGoodCaches)
+{
+    const CacheRow& row = GetParam();
+    const Prepared& ready = prepared(*row.form);
+    ASSERT_EQ(ready.reference.status, 0);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("project");
+    copyFolder(ready.folder, folder);
+    const QString cache = folder + "/calc_tmp/" + row.name;
+    const qint64 planted = plant(cache, row.kind);
+
+    const Outcome outcome = openAndCompute(projectIn(folder), *row.form, dir.filePath("row"));
+    ASSERT_EQ(outcome.status, 0) << "the open did not end by itself (" << outcome.status << ")";
+    EXPECT_EQ(outcome.state, ready.reference.state);
+    struct stat after = {};
+    const bool present = ::lstat(QFile::encodeName(cache).constData(), &after) == 0;
+    if (!regular(row.kind)) {
+        EXPECT_TRUE(!present || S_ISREG(after.st_mode)) << "what was planted is still there";
+    } else if (row.read) {
+        EXPECT_TRUE(!present || after.st_size != planted) << "the planted file is still there";
+    }
+    if (!regular(row.kind) || row.read) {
+        EXPECT_TRUE(outcome.log.contains("The cache file " + cache + " ")) << qPrintable(outcome.log);
+    }
+    struct stat zero = {};
+    EXPECT_TRUE(::stat("/dev/zero", &zero) == 0 && S_ISCHR(zero.st_mode));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FoundCache, ::testing::ValuesIn(cacheRows()), rowName);
+
+namespace
+{
+
+// A reader of a cache file of a 3 x 3 matrix, and whether it took the file.
+struct ReaderRow {
+    const char* name;
+    bool (*read)(const QString& path);
+};
+
+const ReaderRow kReaders[] = {
+    {"DenseLoad", [](const QString& path) { return zlDenseMatrix(3, 3).load(path); }},
+    {"DenseFits", [](const QString& path) { return zlDenseMatrix::fileFits(path, 3, 3); }},
+    {"PackedLoad", [](const QString& path) { return zlDenseMatrix::packed(3).load(path); }},
+    {"FlexibilityCache",
+     [](const QString& path) {
+         zlDenseMatrix block(3, 3);
+         return zlReadFlexibilityCache(path, 3, block);
+     }},
+};
+
+class CacheReader : public ::testing::TestWithParam<std::tuple<int, Kind>>
+{
+};
+
+std::string readerRowName(const testing::TestParamInfo<std::tuple<int, Kind>>& info)
+{
+    return std::string(kReaders[std::get<0>(info.param)].name) + "_" + kKindNames[std::get<1>(info.param)];
+}
+
+} // namespace
+
+// The readers themselves take nothing but a regular file of the length the record needs, never
+// wait on a pipe nor read a device, and remove the name of what they refuse, saying so.
+TEST_P(CacheReader, RefusesAndRemovesWhatIsNoCache)
+{
+    const ReaderRow& reader = kReaders[std::get<0>(GetParam())];
+    const Kind kind = std::get<1>(GetParam());
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cache");
+    // A cache of another record: a long one of 3 x 3 values.
+    zlWriteFileBytes(path, QByteArray(8 + 8 * 12, '\0'));
+    plant(path, kind);
+    const QString result = dir.filePath("result");
+    QDir().mkpath(dir.filePath("log"));
+    const int status = runBounded([&]() {
+        zlLogCapture log(dir.filePath("log"));
+        const bool taken = reader.read(path);
+        zlWriteFileBytes(result, (taken ? "taken\n" : "refused\n") + log.text().toLatin1());
+        return 0;
+    });
+    ASSERT_EQ(status, 0) << "the read did not end by itself (" << status << ")";
+    const QString text = QString::fromLatin1(zlReadFileBytes(result));
+    EXPECT_TRUE(text.startsWith("refused\n")) << qPrintable(text);
+    EXPECT_TRUE(text.contains("The cache file " + path + " ")) << qPrintable(text);
+    struct stat after = {};
+    EXPECT_NE(::lstat(QFile::encodeName(path).constData(), &after), 0) << "the name is still there";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CacheReader,
+                         ::testing::Combine(::testing::Range(0, int(std::size(kReaders))),
+                                            ::testing::Values(Pipe, EndlessDevice, Folder, Empty, Short,
+                                                              Huge)),
+                         readerRowName);
+
+namespace
+{
+
+// A file of the project replaced by a pipe: whether the open fails on it (the others are read as
+// when they are missing).
+struct InputRow {
+    const char* name;
+    bool fails;
+};
+
+class InputPipe : public ::testing::TestWithParam<InputRow>
+{
+};
+
+std::string inputRowName(const testing::TestParamInfo<InputRow>& info)
+{
+    QString name = QString::fromLatin1(info.param.name);
+    name.replace(QLatin1Char('.'), QLatin1Char('_'));
+    return name.toStdString();
+}
+
+} // namespace
+
+TEST_P(InputPipe, NeverWaitsAndNamesTheFile)
+{
+    const InputRow& row = GetParam();
+    const Prepared& ready = prepared(kPrimal);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("project");
+    copyFolder(ready.folder, folder);
+    const QString path = folder + "/" + row.name;
+    plant(path, Pipe);
+    const Outcome outcome = openAndCompute(projectIn(folder), kPrimal, dir.filePath("row"));
+    ASSERT_EQ(outcome.status, 0) << "the open did not end by itself (" << outcome.status << ")";
+    if (row.fails) {
+        EXPECT_FALSE(outcome.state.startsWith("open 0\n")) << qPrintable(outcome.state);
+        EXPECT_TRUE(outcome.state.contains("\nat fault " + path + "\n")) << qPrintable(outcome.state);
+    } else {
+        EXPECT_TRUE(outcome.state.startsWith("open 0\n")) << qPrintable(outcome.state);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, InputPipe,
+    ::testing::Values(InputRow{"example.zlt", true}, InputRow{"example_netstruct0.txt", true},
+                      InputRow{"example_initgap0.dat", true}, InputRow{"rigidity_part0.bnr", true},
+                      InputRow{"rigidity_part1.bnr", true}, InputRow{"plate0.stl", true},
+                      InputRow{"example_fastmap.dat", true}, InputRow{"example_fixinst.dat", false},
+                      InputRow{"example_fastHole.dat", false}, InputRow{"fixlib.dat", false}),
+    inputRowName);
+
+// The project file that is a pipe says so in the reason of the failed open.
+TEST(InputPipe, ProjectFileReasonSaysWhatItIs)
+{
+    const Prepared& ready = prepared(kPrimal);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("project");
+    copyFolder(ready.folder, folder);
+    plant(projectIn(folder), Pipe);
+    const Outcome outcome = openAndCompute(projectIn(folder), kPrimal, dir.filePath("row"));
+    ASSERT_EQ(outcome.status, 0);
+    EXPECT_TRUE(outcome.state.contains("\nreason it is a pipe, not a regular file"))
+        << qPrintable(outcome.state);
+}
+
+// A rigidity file whose header asks for more rows than the net has, and whose length (sparse)
+// would hold them all, fails the open naming it, before anything of that order is allocated.
+TEST(InputFile, RigidityOrderBeyondTheNetFailsTheOpen)
+{
+    const Prepared& ready = prepared(kPrimal);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("project");
+    copyFolder(ready.folder, folder);
+    const QString path = folder + "/rigidity_part0.bnr";
+    const qint32 header[2] = {1 << 18, 0};
+    zlWriteFileBytes(path, QByteArray(reinterpret_cast<const char*>(header), 8));
+    ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), kHuge), 0);
+    const Outcome outcome = openAndCompute(projectIn(folder), kPrimal, dir.filePath("row"));
+    ASSERT_EQ(outcome.status, 0) << "the open did not end by itself (" << outcome.status << ")";
+    EXPECT_TRUE(outcome.state.startsWith("open 10\nat fault " + path + "\n")) << qPrintable(outcome.state);
+}
+
+namespace
+{
+
+// A flexibility block of order n whose values are all NaN, in the form of a flexibility file.
+QByteArray flexibilityOfNans(int n)
+{
+    QByteArray bytes(8 + 8 * n * n, '\0');
+    const qint32 header[2] = {n, n};
+    std::memcpy(bytes.data(), header, 8);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (int k = 0; k < n * n; ++k)
+        std::memcpy(bytes.data() + 8 + 8 * k, &nan, 8);
+    return bytes;
+}
+
+} // namespace
+
+// A flexibility cache changed in place keeps its length and its record of sources: its solve fails,
+// and the computation then drops the caches it read, builds them again and gives the results of
+// good caches, with a log line naming the damaged file and no box.
+TEST(DamagedCache, FlexibilityBlockChangedInPlaceIsBuiltAgainOnce)
+{
+    const Prepared& ready = prepared(kPrimal);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("project");
+    copyFolder(ready.folder, folder);
+    const QString cache = folder + "/calc_tmp/flex0_0";
+    const QByteArray good = zlReadFileBytes(cache);
+    ASSERT_FALSE(good.isEmpty());
+    // The second half of the block's bytes lost, as by a partial copy.
+    QByteArray damaged = good;
+    damaged.replace(damaged.size() / 2, damaged.size() - damaged.size() / 2,
+                    QByteArray(damaged.size() - damaged.size() / 2, '\0'));
+    zlWriteFileBytes(cache, damaged);
+
+    const Outcome outcome = openAndCompute(projectIn(folder), kPrimal, dir.filePath("row"));
+    ASSERT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.state, ready.reference.state);
+    const QStringList rebuilt = outcome.log.split("\r\n").filter(" are dropped and built again");
+    ASSERT_EQ(rebuilt.size(), 1) << qPrintable(outcome.log);
+    EXPECT_TRUE(rebuilt.first().contains(cache + ",") || rebuilt.first().contains(cache + " "))
+        << qPrintable(rebuilt.first());
+    EXPECT_EQ(zlReadFileBytes(cache), good);
+
+    // The next open reads the good caches and builds nothing.
+    const Outcome next = openAndCompute(projectIn(folder), kPrimal, dir.filePath("next"));
+    EXPECT_EQ(next.state, ready.reference.state);
+    EXPECT_FALSE(next.log.contains(" are dropped and built again")) << qPrintable(next.log);
+}
+
+// A solve that fails on caches read from their files and again on those built afresh (here a
+// flexibility file of the project holds no numbers) shows its error once, naming the caches and
+// the files they were built from.
+TEST(DamagedCache, FailureAfterTheRebuildNamesTheFiles)
+{
+    const Prepared& ready = prepared(kPrimal);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("project");
+    copyFolder(ready.folder, folder);
+    const QString project = projectIn(folder);
+    const QString flexibility = folder + "/flex_part0.bnr";
+    zlWriteFileBytes(flexibility, flexibilityOfNans(25));
+    QByteArray text = zlReadFileBytes(project);
+    ASSERT_TRUE(text.contains("RigidityMatrix2 = rigidity_part1.bnr\r\n"));
+    text.replace("RigidityMatrix2 = rigidity_part1.bnr\r\n",
+                 "RigidityMatrix2 = rigidity_part1.bnr\r\nNetFlex1 = flex_part0.bnr\r\n");
+    zlWriteFileBytes(project, text);
+    // The first open builds the caches for the new list of sources; the second reads them.
+    const Outcome first = openAndCompute(project, kPrimal, dir.filePath("first"));
+    ASSERT_EQ(first.status, 0);
+    ASSERT_TRUE(first.state.startsWith("open 0\nneeded 1\n")) << qPrintable(first.state);
+
+    const Outcome outcome = openAndCompute(project, kPrimal, dir.filePath("second"));
+    ASSERT_EQ(outcome.status, 0);
+    const QStringList boxes = outcome.state.split('\n').filter(QRegularExpression("^box "));
+    ASSERT_EQ(boxes.size(), 1) << qPrintable(outcome.state);
+    EXPECT_TRUE(boxes.first().startsWith("box Warning: The computations were not done."))
+        << qPrintable(boxes.first());
+    for (const QString& name : {folder + "/calc_tmp/_init_chol_0_", folder + "/calc_tmp/flex1_0", flexibility,
+                                folder + "/rigidity_part0.bnr"})
+        EXPECT_TRUE(boxes.first().contains(name)) << qPrintable(name) << "\n" << qPrintable(boxes.first());
+    EXPECT_EQ(outcome.log.count(" are dropped and built again"), 1) << qPrintable(outcome.log);
+}
