@@ -342,11 +342,10 @@ QStringList namesIn(const QString& target, const QStringList& files)
 bool shareGroup(const QStringList& files, const QStringList& records, const QString& target)
 {
     // Only regular files are shared: a link or pipe at a cache's name is no cache.
-    for (const QString& file : files + records) {
-        struct stat status = {};
+    struct stat status = {};
+    for (const QString& file : files + records)
         if (!zlStatInFolder(file, status) || !S_ISREG(status.st_mode))
             return false;
-    }
     const QStringList linkNames = namesIn(target, files);
     const QStringList recordNames = namesIn(target, records);
     for (const QString& name : linkNames + recordNames)
