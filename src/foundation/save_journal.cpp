@@ -2,7 +2,7 @@
 // stopped save left: completed or undone when it fits the project's files exactly, else set aside.
 #include "foundation/save_journal.h"
 
-#include "foundation/file_bytes.h"
+#include "foundation/file_steps.h"
 #include "foundation/log.h"
 #include "foundation/project_file_link.h"
 #include "foundation/project_folder.h"
@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <vector>
 
 #include <fcntl.h>
@@ -43,11 +42,6 @@ constexpr qint64 kCompareLimit = qint64(256) << 20;
 QByteArray encoded(const QString& name)
 {
     return QFile::encodeName(name);
-}
-
-QString systemReason()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
 bool removeFile(const QString& name)
@@ -470,7 +464,7 @@ zlJournalOutcome settleEntries(const JournalFiles& files, const QVector<Entry>& 
             if (failedTarget)
                 *failedTarget = files.target(e);
             if (reason)
-                *reason = whole ? systemReason() : QStringLiteral("its new bytes are missing");
+                *reason = whole ? zlSystemReason() : QStringLiteral("its new bytes are missing");
             // A rewrite that failed part-way holds some of each; a rename whose folder could not be
             // synced holds the new bytes.
             if (e.inPlace && whole)
@@ -501,7 +495,7 @@ zlJournalOutcome settleEntries(const JournalFiles& files, const QVector<Entry>& 
             if (!back) {
                 if (reason)
                     *reason += QStringLiteral("; the older bytes of %1 cannot be put back: %2")
-                                   .arg(files.target(e), systemReason());
+                                   .arg(files.target(e), zlSystemReason());
                 return zlJOURNAL_STUCK;
             }
             states[i] = OLDER;
@@ -795,7 +789,7 @@ bool zlSaveJournal::claim(QString* reason)
             // Another save took the new journal between its making and its locking.
             ::close(fd);
         } else if (errno != EEXIST) {
-            return refuse(systemReason());
+            return refuse(zlSystemReason());
         } else {
             struct stat status = {};
             zlFoundFile found = zlFOUND_MISSING;
@@ -892,7 +886,7 @@ bool zlSaveJournal::write(const QVector<zlJournalEntry>& entries, QString* reaso
     if (!check.malformed.isEmpty())
         return refuse(QStringLiteral("the files of the save cannot be journalled: ") + check.malformed);
     if (!zlWriteDescriptor(m_fd, m_text))
-        return refuse(systemReason());
+        return refuse(zlSystemReason());
     // Whoever may write the project may finish its save: the whole journal takes the project
     // file's group and bits before it reaches the disk.
     struct stat project = {};
@@ -903,7 +897,7 @@ bool zlSaveJournal::write(const QVector<zlJournalEntry>& entries, QString* reaso
         ::fchmod(m_fd, project.st_mode & 0666);
     }
     if (!zlSyncDescriptor(m_fd) || !zlSyncFolderOf(encoded(m_fileName)))
-        return refuse(systemReason());
+        return refuse(zlSystemReason());
     return true;
 }
 
