@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
@@ -34,8 +33,6 @@ namespace
 const QByteArray kHeading = "zelt save journal 2\n";
 // A journal of any save fits in this; anything larger is none of ours.
 constexpr qint64 kJournalLimit = 1 << 20;
-// How long a save or an open waits for another save of the project to end.
-constexpr int kWaitMilliseconds = 5000;
 // Bytes compared to tell a file cut part-way through its rewrite from a foreign one.
 constexpr qint64 kCompareLimit = qint64(256) << 20;
 
@@ -550,30 +547,30 @@ QString setAside(const QString& journal)
 // with held set when a save still holds it.
 int takeJournal(const QString& name, zlFoundFile& found, bool& held, uid_t& owner)
 {
-    held = false;
-    for (int waited = 0;; waited += 50) {
+    int taken = -1;
+    held = !zlWaitForHeldFile([&] {
         struct stat status = {};
         const int fd = zlOpenFoundFileToLock(name, status, found);
         if (fd < 0)
-            return -1;
+            return zlHELD_DONE;
         owner = status.st_uid;
         // A lock that cannot be asked for at all (a network file system that wants a descriptor
         // open for writing, which this user may not have) is no save under way.
         if (zlLockFile(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) {
             // One that its save removed meanwhile is gone: look again.
             struct stat named = {};
-            if (zlStatInFolder(name, named) && named.st_ino == status.st_ino && named.st_dev == status.st_dev)
-                return fd;
+            if (zlStatInFolder(name, named) && named.st_ino == status.st_ino &&
+                named.st_dev == status.st_dev) {
+                taken = fd;
+                return zlHELD_DONE;
+            }
             ::close(fd);
-            continue;
+            return zlHELD_AGAIN;
         }
         ::close(fd);
-        if (waited >= kWaitMilliseconds) {
-            held = true;
-            return -1;
-        }
-        QThread::msleep(50);
-    }
+        return zlHELD_BUSY;
+    });
+    return taken;
 }
 
 // The staged and kept files that the journals in a folder name there: a leftover they name may
@@ -779,53 +776,59 @@ bool zlSaveJournal::claim(QString* reason)
         return refuse(
             QStringLiteral("no journal of the save of %1 can be kept: ").arg(m_folder + '/' + m_project) +
             zlNoStateFolderReason());
-    for (int waited = 0;; waited += 50) {
+    bool refused = false;
+    QString why;
+    auto stop = [&](const QString& text) {
+        refused = true;
+        why = text;
+        return zlHELD_DONE;
+    };
+    const bool free = zlWaitForHeldFile([&] {
         const int fd = zlOpenInFolder(m_fileName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
         if (fd >= 0) {
             if (zlLockFile(fd, LOCK_EX | LOCK_NB) == 0) {
                 m_fd = fd;
-                return true;
+                return zlHELD_DONE;
             }
             // Another save took the new journal between its making and its locking.
             ::close(fd);
-        } else if (errno != EEXIST) {
-            return refuse(zlSystemReason());
-        } else {
-            struct stat status = {};
-            zlFoundFile found = zlFOUND_MISSING;
-            const int other = zlOpenFoundFileToLock(m_fileName, status, found);
-            const bool held = other >= 0 && zlFileLockHeld(other);
-            if (other >= 0)
-                ::close(other);
-            const bool taken =
-                !held && (other >= 0 || found == zlFOUND_NOT_A_FILE || found == zlFOUND_UNREADABLE);
-            if (taken && m_fileName.startsWith(m_folder + '/')) {
-                // What stays at the name beside the project after the open or recovery before this
-                // save is not this user's to obey or to set aside (another user's file, a folder, a
-                // pipe, a link): the journal goes to this user's state folder instead.
-                const QString state = stateFolder(true);
-                if (state.isEmpty())
-                    return refuse(m_fileName + QStringLiteral(" stands where the save's journal goes, and ") +
-                                  zlNoStateFolderReason());
-                m_fileName = state + QStringLiteral("/journal");
-                waited = -50;
-                continue;
-            }
-            if (taken)
-                return refuse(
-                    m_single
-                        ? QStringLiteral("an interrupted write of %1 waits in %2; start the program again "
-                                         "to finish it")
-                              .arg(m_folder + '/' + m_project, m_fileName)
-                        : QStringLiteral("an interrupted save of %1 waits in %2; open the project again to "
-                                         "finish it")
-                              .arg(m_folder + '/' + m_project, m_fileName));
+            return zlHELD_BUSY;
         }
-        if (waited >= kWaitMilliseconds)
-            return refuse(QStringLiteral("Another save of ") + m_folder + '/' + m_project +
-                          QStringLiteral(" is under way"));
-        QThread::msleep(50);
-    }
+        if (errno != EEXIST)
+            return stop(zlSystemReason());
+        struct stat status = {};
+        zlFoundFile found = zlFOUND_MISSING;
+        const int other = zlOpenFoundFileToLock(m_fileName, status, found);
+        const bool held = other >= 0 && zlFileLockHeld(other);
+        if (other >= 0)
+            ::close(other);
+        const bool taken =
+            !held && (other >= 0 || found == zlFOUND_NOT_A_FILE || found == zlFOUND_UNREADABLE);
+        if (taken && m_fileName.startsWith(m_folder + '/')) {
+            // What stays at the name beside the project after the open or recovery before this
+            // save is not this user's to obey or to set aside (another user's file, a folder, a
+            // pipe, a link): the journal goes to this user's state folder instead.
+            const QString state = stateFolder(true);
+            if (state.isEmpty())
+                return stop(m_fileName + QStringLiteral(" stands where the save's journal goes, and ") +
+                            zlNoStateFolderReason());
+            m_fileName = state + QStringLiteral("/journal");
+            return zlHELD_ANEW;
+        }
+        if (taken)
+            return stop(
+                m_single ? QStringLiteral("an interrupted write of %1 waits in %2; start the program again "
+                                          "to finish it")
+                               .arg(m_folder + '/' + m_project, m_fileName)
+                         : QStringLiteral("an interrupted save of %1 waits in %2; open the project again to "
+                                          "finish it")
+                               .arg(m_folder + '/' + m_project, m_fileName));
+        return zlHELD_BUSY;
+    });
+    if (!free)
+        return refuse(QStringLiteral("Another save of ") + m_folder + '/' + m_project +
+                      QStringLiteral(" is under way"));
+    return refused ? refuse(why) : true;
 }
 
 bool zlSaveJournal::write(const QVector<zlJournalEntry>& entries, QString* reason)
