@@ -4,6 +4,7 @@
 
 #include "foundation/project_folder.h"
 #include "foundation/save_journal.h"
+#include "foundation/write_failures.h"
 #include "foundation/writer_files.h"
 
 #include <QDir>
@@ -23,17 +24,6 @@
 
 namespace
 {
-
-QString systemReason()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
-// The folder part of a name, with its closing slash; empty for a name in the current folder.
-QByteArray folderOf(const QByteArray& name)
-{
-    return name.left(name.lastIndexOf('/') + 1);
-}
 
 // The file a name reaches through its links, each resolved against the folder of the link; the
 // name itself when it is no link, or a link to nothing yet (the file is made where it points).
@@ -68,7 +58,7 @@ QByteArray resolvedTarget(const QByteArray& name, bool& leadsOut)
             }
             link = QByteArray(text.data(), static_cast<int>(n));
         }
-        path = link.startsWith('/') ? link : folderOf(path) + link;
+        path = link.startsWith('/') ? link : zlFolderOf(path) + link;
         if (inside) {
             QString within;
             QString rest;
@@ -144,7 +134,7 @@ bool renameRefused(const QByteArray& target, const struct stat& existing)
 {
     const uid_t self = ::geteuid();
     struct stat folder = {};
-    return self != 0 && existing.st_uid != self && statusOf(folderOf(target) + '.', folder) &&
+    return self != 0 && existing.st_uid != self && statusOf(zlFolderOf(target) + '.', folder) &&
            (folder.st_mode & S_ISVTX) && folder.st_uid != self;
 }
 
@@ -235,7 +225,7 @@ zlFileReplacement::~zlFileReplacement()
 
 bool zlFileReplacement::fail()
 {
-    m_reason = systemReason();
+    m_reason = zlSystemReason();
     discard();
     return false;
 }
@@ -292,7 +282,7 @@ bool zlFileReplacement::open(const QString& fileName)
         return fail();
     // A file of several names stays one file: a new one would take this name alone.
     if (!exists || (existing.st_nlink <= 1 && !renameRefused(m_target, existing))) {
-        m_fd = zlCreateWriterFile(folderOf(m_target), m_temporary);
+        m_fd = zlCreateWriterFile(zlFolderOf(m_target), m_temporary);
         if (m_fd < 0 && (!exists || (errno != EACCES && errno != EPERM)))
             return fail();
         if (m_fd >= 0 &&
@@ -306,7 +296,7 @@ bool zlFileReplacement::open(const QString& fileName)
     // new file cannot take, one of several names, or one that only its owner may rename: written
     // in place, as its bytes are complete. They wait beside it where its folder can be written.
     m_inPlace = true;
-    const QByteArray beside = folderOf(m_target);
+    const QByteArray beside = zlFolderOf(m_target);
     // A file of its own waits in this user's state folder, where the next start of the program
     // finds what a stopped write left; those of a project's save wait beside their files where
     // they can, for whoever may write the project to finish.
@@ -369,7 +359,7 @@ bool zlFileReplacement::close(zlWriteDurability durability)
     // pipe, written directly, may refuse the sync.
     const bool synced =
         durability != zlWRITE_SYNCED || m_inPlace || zlSyncDescriptor(fd, m_temporary.isEmpty());
-    const QString why = synced ? QString() : systemReason();
+    const QString why = synced ? QString() : zlSystemReason();
     if (!zlCloseDescriptor(fd) && synced)
         return fail();
     if (!synced) {
@@ -424,7 +414,7 @@ bool zlFileReplacement::installInPlace()
     if (spare.isEmpty())
         return refuse(journal.whyNowhere());
     if (!zlKeepOlderFile(target, true, spare, kept) || !zlSyncFolderOf(QFile::encodeName(kept)))
-        return refuse(systemReason());
+        return refuse(zlSystemReason());
     if (!journal.write({{target, temporary, kept, true}}, &why))
         return refuse(why);
     // The journal names both files from here on.

@@ -2,7 +2,7 @@
 // new file could not keep it as it was, new bytes written over the file's own.
 #pragma once
 
-#include "foundation/file_bytes.h"
+#include "foundation/file_steps.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,10 +2,11 @@
 // stopped save left: completed or undone when it fits the project's files exactly, else set aside.
 #include "foundation/save_journal.h"
 
-#include "foundation/file_bytes.h"
+#include "foundation/file_steps.h"
 #include "foundation/log.h"
 #include "foundation/project_file_link.h"
 #include "foundation/project_folder.h"
+#include "foundation/save_journal_format.h"
 #include "foundation/writer_files.h"
 
 #include <QCryptographicHash>
@@ -14,12 +15,10 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <vector>
 
 #include <fcntl.h>
@@ -32,22 +31,16 @@
 namespace
 {
 
-const QByteArray kHeading = "zelt save journal 2\n";
+using namespace zlJournalText;
+
 // A journal of any save fits in this; anything larger is none of ours.
 constexpr qint64 kJournalLimit = 1 << 20;
-// How long a save or an open waits for another save of the project to end.
-constexpr int kWaitMilliseconds = 5000;
 // Bytes compared to tell a file cut part-way through its rewrite from a foreign one.
 constexpr qint64 kCompareLimit = qint64(256) << 20;
 
 QByteArray encoded(const QString& name)
 {
     return QFile::encodeName(name);
-}
-
-QString systemReason()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
 bool removeFile(const QString& name)
@@ -71,19 +64,6 @@ QString userName(uid_t uid)
     const struct passwd* pw = ::getpwuid(uid);
     return pw ? QString::fromLocal8Bit(pw->pw_name) : QStringLiteral("user %1").arg(uid);
 }
-
-// What identifies the bytes of a file: where it lives, its length and their hash. No file has
-// size -1.
-struct Identity {
-    qint64 device = -1;
-    qint64 inode = -1;
-    qint64 size = -1;
-    QByteArray hash;
-
-    bool none() const { return size < 0; }
-    bool sameFile(const Identity& o) const { return device == o.device && inode == o.inode; }
-    bool sameBytes(const Identity& o) const { return size == o.size && hash == o.hash; }
-};
 
 // The identity of a file, read without following a link; false for anything but a regular file
 // (a missing one is none()).
@@ -131,69 +111,6 @@ bool folderIdentity(const QString& folder, qint64& device, qint64& inode)
     return true;
 }
 
-// Where an entry's staged or kept file lives.
-enum Place { IN_FOLDER, IN_STATE };
-
-// An entry as the journal holds it: every file by its name in a folder of the project.
-struct Entry {
-    bool inPlace = false;
-    QString target;
-    Place stagedPlace = IN_FOLDER;
-    QString staged;
-    Place keptPlace = IN_FOLDER;
-    QString kept; // empty for a new file
-    Identity older;
-    Identity newer;
-};
-
-QByteArray field(const QString& name)
-{
-    return encoded(name).toPercentEncoding();
-}
-
-QByteArray identityFields(const Identity& id)
-{
-    return QByteArray::number(id.device) + '\t' + QByteArray::number(id.inode) + '\t' +
-           QByteArray::number(id.size) + '\t' + (id.hash.isEmpty() ? QByteArray("-") : id.hash);
-}
-
-QByteArray journalText(const QString& project, qint64 device, qint64 inode, const QString& path,
-                       const QVector<Entry>& entries)
-{
-    QByteArray text = kHeading + "project\t" + field(project) + "\nfolder\t" + QByteArray::number(device) +
-                      '\t' + QByteArray::number(inode) + '\n';
-    // Only a journal in the private state folder says where its folder is: the start of the
-    // program looks for it there.
-    if (!path.isEmpty())
-        text += "path\t" + field(path) + '\n';
-    for (const Entry& e : entries)
-        text += QByteArray("entry\t") + (e.inPlace ? "in-place" : "rename") + '\t' + field(e.target) + '\t' +
-                (e.stagedPlace == IN_STATE ? "state" : "folder") + '\t' + field(e.staged) + '\t' +
-                (e.keptPlace == IN_STATE ? "state" : "folder") + '\t' +
-                (e.kept.isEmpty() ? QByteArray("-") : field(e.kept)) + '\t' + identityFields(e.older) + '\t' +
-                identityFields(e.newer) + '\n';
-    return text + "end\t" + QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex() + '\n';
-}
-
-// Whether the name is a plain name of a file in its folder: no path, no folder of its own.
-bool plainName(const QString& name)
-{
-    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QStringLiteral(".") &&
-           name != QStringLiteral("..") && !name.contains(QChar(0));
-}
-
-// Whether the name leads to a file inside its folder: plain names of sub-folders, then the file's.
-bool nameInside(const QString& name)
-{
-    const QStringList parts = name.split(QLatin1Char('/'));
-    return std::all_of(parts.cbegin(), parts.cend(), plainName);
-}
-
-QString lastPart(const QString& name)
-{
-    return name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
 // Whether every sub-folder the name passes through in the folder is a folder there, no link: what
 // is reached through it stays inside.
 bool realFolders(const QString& folder, const QString& name)
@@ -219,106 +136,6 @@ QString nameWithin(const QString& folder, const QString& file)
         return QString();
     const QString name = clean.mid(prefix.size());
     return nameInside(name) && realFolders(folder, name) ? name : QString();
-}
-
-bool readNumber(const QByteArray& text, qint64& value)
-{
-    bool ok = false;
-    value = text.toLongLong(&ok);
-    return ok;
-}
-
-bool readIdentity(const QList<QByteArray>& fields, int at, Identity& id)
-{
-    if (!readNumber(fields.at(at), id.device) || !readNumber(fields.at(at + 1), id.inode) ||
-        !readNumber(fields.at(at + 2), id.size))
-        return false;
-    id.hash = fields.at(at + 3) == "-" ? QByteArray() : fields.at(at + 3);
-    const bool hashed = id.hash.size() == 64 && std::all_of(id.hash.cbegin(), id.hash.cend(), [](char c) {
-                            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-                        });
-    return id.size < 0 ? id.hash.isEmpty() : hashed;
-}
-
-// A journal as read back and checked for its form: whole only when its closing line holds the
-// checksum of all before it, well-formed only when every name is one it may hold.
-struct ReadJournal {
-    bool whole = false;
-    bool torn = false;
-    QString malformed; // why a whole journal is not one of this program's
-    QString project;
-    QString path; // the folder, told by a journal in the state folder
-    qint64 device = -1;
-    qint64 inode = -1;
-    QVector<Entry> entries;
-};
-
-ReadJournal parseJournal(const QByteArray& text)
-{
-    ReadJournal journal;
-    // Made and claimed, but not yet written whole: any start of this version's text.
-    journal.torn = text.size() < kHeading.size() ? kHeading.startsWith(text) : text.startsWith(kHeading);
-    const int end = text.lastIndexOf("\nend\t");
-    journal.whole = text.startsWith(kHeading) && end > 0 && text.endsWith('\n') &&
-                    text.mid(end + 5, text.size() - end - 6) ==
-                        QCryptographicHash::hash(text.left(end + 1), QCryptographicHash::Sha256).toHex();
-    if (!journal.whole)
-        return journal;
-    journal.torn = false;
-    auto bad = [&journal](const QString& why) {
-        journal.malformed = why;
-        return journal;
-    };
-    QSet<QString> targets;
-    for (const QByteArray& line : text.left(end).split('\n').mid(1)) {
-        const QList<QByteArray> f = line.split('\t');
-        auto name = [&f](int i) { return QFile::decodeName(QByteArray::fromPercentEncoding(f.at(i))); };
-        if (f.at(0) == "project" && f.size() == 2) {
-            journal.project = name(1);
-        } else if (f.at(0) == "path" && f.size() == 2) {
-            journal.path = name(1);
-        } else if (f.at(0) == "folder" && f.size() == 3) {
-            if (!readNumber(f.at(1), journal.device) || !readNumber(f.at(2), journal.inode))
-                return bad(QStringLiteral("its folder is not told"));
-        } else if (f.at(0) == "entry" && f.size() == 15) {
-            Entry e;
-            e.inPlace = f.at(1) == "in-place";
-            e.target = name(2);
-            e.stagedPlace = f.at(3) == "state" ? IN_STATE : IN_FOLDER;
-            e.staged = name(4);
-            e.keptPlace = f.at(5) == "state" ? IN_STATE : IN_FOLDER;
-            e.kept = f.at(6) == "-" ? QString() : name(6);
-            if (!(f.at(1) == "in-place" || f.at(1) == "rename") ||
-                !(f.at(3) == "state" || f.at(3) == "folder") || !(f.at(5) == "state" || f.at(5) == "folder"))
-                return bad(QStringLiteral("an entry is not one this program writes"));
-            if (!nameInside(e.target))
-                return bad(QStringLiteral("it names a file outside the project's folder: ") + e.target);
-            // A journal, or one set aside, is never a file of the project.
-            if (zlIsWriterFileName(lastPart(e.target)) ||
-                lastPart(e.target).contains(QStringLiteral(".zljournal")))
-                return bad(QStringLiteral("it would replace a file of the program's own: ") + e.target);
-            auto writerFile = [](const QString& name, Place place) {
-                return (place == IN_STATE ? plainName(name) : nameInside(name)) &&
-                       zlIsWriterFileName(lastPart(name));
-            };
-            if (!writerFile(e.staged, e.stagedPlace) ||
-                !(e.kept.isEmpty() || writerFile(e.kept, e.keptPlace)))
-                return bad(QStringLiteral("it names files that are not the program's own for ") + e.target);
-            if (!readIdentity(f, 7, e.older) || !readIdentity(f, 11, e.newer) || e.newer.none() ||
-                (e.kept.isEmpty() != e.older.none()) || (e.inPlace && e.older.none()))
-                return bad(QStringLiteral("the bytes of ") + e.target + QStringLiteral(" are not told"));
-            if (targets.contains(e.target))
-                return bad(QStringLiteral("it names ") + e.target + QStringLiteral(" twice"));
-            targets.insert(e.target);
-            journal.entries.append(e);
-        } else {
-            return bad(QStringLiteral("a line is not one this program writes"));
-        }
-    }
-    if (journal.project.isEmpty() || journal.device < 0 || journal.entries.isEmpty() ||
-        journal.entries.last().target != journal.project)
-        return bad(QStringLiteral("it is not the journal of a whole project's save"));
-    return journal;
 }
 
 // What a target holds against the entry that names it.
@@ -470,7 +287,7 @@ zlJournalOutcome settleEntries(const JournalFiles& files, const QVector<Entry>& 
             if (failedTarget)
                 *failedTarget = files.target(e);
             if (reason)
-                *reason = whole ? systemReason() : QStringLiteral("its new bytes are missing");
+                *reason = whole ? zlSystemReason() : QStringLiteral("its new bytes are missing");
             // A rewrite that failed part-way holds some of each; a rename whose folder could not be
             // synced holds the new bytes.
             if (e.inPlace && whole)
@@ -501,7 +318,7 @@ zlJournalOutcome settleEntries(const JournalFiles& files, const QVector<Entry>& 
             if (!back) {
                 if (reason)
                     *reason += QStringLiteral("; the older bytes of %1 cannot be put back: %2")
-                                   .arg(files.target(e), systemReason());
+                                   .arg(files.target(e), zlSystemReason());
                 return zlJOURNAL_STUCK;
             }
             states[i] = OLDER;
@@ -556,30 +373,30 @@ QString setAside(const QString& journal)
 // with held set when a save still holds it.
 int takeJournal(const QString& name, zlFoundFile& found, bool& held, uid_t& owner)
 {
-    held = false;
-    for (int waited = 0;; waited += 50) {
+    int taken = -1;
+    held = !zlWaitForHeldFile([&] {
         struct stat status = {};
         const int fd = zlOpenFoundFileToLock(name, status, found);
         if (fd < 0)
-            return -1;
+            return zlHELD_DONE;
         owner = status.st_uid;
         // A lock that cannot be asked for at all (a network file system that wants a descriptor
         // open for writing, which this user may not have) is no save under way.
         if (zlLockFile(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) {
             // One that its save removed meanwhile is gone: look again.
             struct stat named = {};
-            if (zlStatInFolder(name, named) && named.st_ino == status.st_ino && named.st_dev == status.st_dev)
-                return fd;
+            if (zlStatInFolder(name, named) && named.st_ino == status.st_ino &&
+                named.st_dev == status.st_dev) {
+                taken = fd;
+                return zlHELD_DONE;
+            }
             ::close(fd);
-            continue;
+            return zlHELD_AGAIN;
         }
         ::close(fd);
-        if (waited >= kWaitMilliseconds) {
-            held = true;
-            return -1;
-        }
-        QThread::msleep(50);
-    }
+        return zlHELD_BUSY;
+    });
+    return taken;
 }
 
 // The staged and kept files that the journals in a folder name there: a leftover they name may
@@ -785,53 +602,59 @@ bool zlSaveJournal::claim(QString* reason)
         return refuse(
             QStringLiteral("no journal of the save of %1 can be kept: ").arg(m_folder + '/' + m_project) +
             zlNoStateFolderReason());
-    for (int waited = 0;; waited += 50) {
+    bool refused = false;
+    QString why;
+    auto stop = [&](const QString& text) {
+        refused = true;
+        why = text;
+        return zlHELD_DONE;
+    };
+    const bool free = zlWaitForHeldFile([&] {
         const int fd = zlOpenInFolder(m_fileName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
         if (fd >= 0) {
             if (zlLockFile(fd, LOCK_EX | LOCK_NB) == 0) {
                 m_fd = fd;
-                return true;
+                return zlHELD_DONE;
             }
             // Another save took the new journal between its making and its locking.
             ::close(fd);
-        } else if (errno != EEXIST) {
-            return refuse(systemReason());
-        } else {
-            struct stat status = {};
-            zlFoundFile found = zlFOUND_MISSING;
-            const int other = zlOpenFoundFileToLock(m_fileName, status, found);
-            const bool held = other >= 0 && zlFileLockHeld(other);
-            if (other >= 0)
-                ::close(other);
-            const bool taken =
-                !held && (other >= 0 || found == zlFOUND_NOT_A_FILE || found == zlFOUND_UNREADABLE);
-            if (taken && m_fileName.startsWith(m_folder + '/')) {
-                // What stays at the name beside the project after the open or recovery before this
-                // save is not this user's to obey or to set aside (another user's file, a folder, a
-                // pipe, a link): the journal goes to this user's state folder instead.
-                const QString state = stateFolder(true);
-                if (state.isEmpty())
-                    return refuse(m_fileName + QStringLiteral(" stands where the save's journal goes, and ") +
-                                  zlNoStateFolderReason());
-                m_fileName = state + QStringLiteral("/journal");
-                waited = -50;
-                continue;
-            }
-            if (taken)
-                return refuse(
-                    m_single
-                        ? QStringLiteral("an interrupted write of %1 waits in %2; start the program again "
-                                         "to finish it")
-                              .arg(m_folder + '/' + m_project, m_fileName)
-                        : QStringLiteral("an interrupted save of %1 waits in %2; open the project again to "
-                                         "finish it")
-                              .arg(m_folder + '/' + m_project, m_fileName));
+            return zlHELD_BUSY;
         }
-        if (waited >= kWaitMilliseconds)
-            return refuse(QStringLiteral("Another save of ") + m_folder + '/' + m_project +
-                          QStringLiteral(" is under way"));
-        QThread::msleep(50);
-    }
+        if (errno != EEXIST)
+            return stop(zlSystemReason());
+        struct stat status = {};
+        zlFoundFile found = zlFOUND_MISSING;
+        const int other = zlOpenFoundFileToLock(m_fileName, status, found);
+        const bool held = other >= 0 && zlFileLockHeld(other);
+        if (other >= 0)
+            ::close(other);
+        const bool taken =
+            !held && (other >= 0 || found == zlFOUND_NOT_A_FILE || found == zlFOUND_UNREADABLE);
+        if (taken && m_fileName.startsWith(m_folder + '/')) {
+            // What stays at the name beside the project after the open or recovery before this
+            // save is not this user's to obey or to set aside (another user's file, a folder, a
+            // pipe, a link): the journal goes to this user's state folder instead.
+            const QString state = stateFolder(true);
+            if (state.isEmpty())
+                return stop(m_fileName + QStringLiteral(" stands where the save's journal goes, and ") +
+                            zlNoStateFolderReason());
+            m_fileName = state + QStringLiteral("/journal");
+            return zlHELD_ANEW;
+        }
+        if (taken)
+            return stop(
+                m_single ? QStringLiteral("an interrupted write of %1 waits in %2; start the program again "
+                                          "to finish it")
+                               .arg(m_folder + '/' + m_project, m_fileName)
+                         : QStringLiteral("an interrupted save of %1 waits in %2; open the project again to "
+                                          "finish it")
+                               .arg(m_folder + '/' + m_project, m_fileName));
+        return zlHELD_BUSY;
+    });
+    if (!free)
+        return refuse(QStringLiteral("Another save of ") + m_folder + '/' + m_project +
+                      QStringLiteral(" is under way"));
+    return refused ? refuse(why) : true;
 }
 
 bool zlSaveJournal::write(const QVector<zlJournalEntry>& entries, QString* reason)
@@ -892,7 +715,7 @@ bool zlSaveJournal::write(const QVector<zlJournalEntry>& entries, QString* reaso
     if (!check.malformed.isEmpty())
         return refuse(QStringLiteral("the files of the save cannot be journalled: ") + check.malformed);
     if (!zlWriteDescriptor(m_fd, m_text))
-        return refuse(systemReason());
+        return refuse(zlSystemReason());
     // Whoever may write the project may finish its save: the whole journal takes the project
     // file's group and bits before it reaches the disk.
     struct stat project = {};
@@ -903,7 +726,7 @@ bool zlSaveJournal::write(const QVector<zlJournalEntry>& entries, QString* reaso
         ::fchmod(m_fd, project.st_mode & 0666);
     }
     if (!zlSyncDescriptor(m_fd) || !zlSyncFolderOf(encoded(m_fileName)))
-        return refuse(systemReason());
+        return refuse(zlSystemReason());
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "foundation/file_replacement.h"
 #include "foundation/project_folder.h"
 #include "foundation/save_journal.h"
+#include "foundation/write_failures.h"
 #include "foundation/writer_files.h"
 
 #include <QDir>
@@ -13,7 +14,6 @@
 #include <QVector>
 
 #include <cerrno>
-#include <cstring>
 
 #include <unistd.h>
 
@@ -134,8 +134,7 @@ bool zlStagedFiles::commitThroughJournal(const QList<int>& order)
                             ? beside
                             : journal.stateFolder(true);
                     if (folder.isEmpty() || !zlKeepOlderFile(e.target, e.inPlace, folder, e.kept)) {
-                        const QString reason = !folder.isEmpty()
-                                                   ? QString::fromLocal8Bit(std::strerror(errno))
+                        const QString reason = !folder.isEmpty() ? zlSystemReason()
                                                : journal.whyNowhere().isEmpty()
                                                    ? QStringLiteral("its folder cannot be written, and ") +
                                                          zlNoStateFolderReason()
@@ -155,7 +154,7 @@ bool zlStagedFiles::commitThroughJournal(const QList<int>& order)
                     if (!e.kept.isEmpty() && !keptFolders.contains(QFileInfo(e.kept).absolutePath())) {
                         keptFolders.insert(QFileInfo(e.kept).absolutePath());
                         if (!zlSyncFolderOf(QFile::encodeName(e.kept)))
-                            return failure(e.target, QString::fromLocal8Bit(std::strerror(errno)));
+                            return failure(e.target, zlSystemReason());
                     }
             }
             return true;

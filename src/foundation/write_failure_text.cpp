@@ -12,7 +12,6 @@
 #include <QStringList>
 
 #include <cerrno>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -36,8 +35,7 @@ bool zlCopyFile(const QString& source, const QString& target, QString* reason)
 {
     auto unread = [&](int error) {
         if (reason)
-            *reason =
-                source + QStringLiteral(" cannot be read: ") + QString::fromLocal8Bit(std::strerror(error));
+            *reason = source + QStringLiteral(" cannot be read: ") + zlSystemReason(error);
         return false;
     };
     // The source is read as a found file: a link the user made is followed, but only a regular

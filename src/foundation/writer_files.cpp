@@ -11,6 +11,7 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <atomic>
 #include <cerrno>
@@ -296,4 +297,27 @@ QString zlWriterStateFolder(bool make)
         ::chmod(QFile::encodeName(folder).constData(), 0700);
     }
     return zlPrivateFolder(folder) ? folder : QString();
+}
+
+bool zlWaitForHeldFile(const std::function<zlHeldTry()>& attempt)
+{
+    // How long a save or an open waits for another process that holds the file, in steps of 50 ms.
+    constexpr int kWaitMilliseconds = 5000;
+    for (int waited = 0;;) {
+        switch (attempt()) {
+        case zlHELD_DONE:
+            return true;
+        case zlHELD_AGAIN:
+            continue;
+        case zlHELD_ANEW:
+            waited = 0;
+            continue;
+        case zlHELD_BUSY:
+            break;
+        }
+        if (waited >= kWaitMilliseconds)
+            return false;
+        QThread::msleep(50);
+        waited += 50;
+    }
 }

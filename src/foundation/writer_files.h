@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 // A new private (0600) file of a short name of the writer's own, ".zl<process id>-<n>.tmp", in
@@ -50,6 +52,16 @@ zlFoundFile zlReadFoundFile(const QString& fileName, qint64 maxSize, QByteArray&
 // is free, or when the lock cannot be asked for at all (a network file system that wants a
 // descriptor open for writing). A probe that takes the lock lets it go again.
 bool zlFileLockHeld(int fd);
+// What one try at a file that another process may hold (locked) came to.
+enum zlHeldTry {
+    zlHELD_DONE,  // no more tries: the caller has its answer
+    zlHELD_AGAIN, // try again at once (the file changed under its name meanwhile)
+    zlHELD_ANEW,  // try again at once, with a whole wait of its own (another file is tried now)
+    zlHELD_BUSY,  // another process holds it: try again after a moment
+};
+// Tries until a try is done, waiting a moment after each one that finds the file held, for a few
+// seconds in all; false when it is still held then.
+bool zlWaitForHeldFile(const std::function<zlHeldTry()>& attempt);
 // zlOpenFoundFile, open for writing where this user may write the file, so that an exclusive lock
 // can be asked for where locks are byte-range locks; for reading only otherwise.
 int zlOpenFoundFileToLock(const QString& fileName, struct stat& status, zlFoundFile& found);

@@ -21,7 +21,6 @@
 #include <QSet>
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 
 #include <sys/stat.h>
@@ -155,7 +154,7 @@ class OwnFoldersOfCopy
                 continue;
             QString note;
             if (!zlEnsureOwnFolder(name, &note)) {
-                const QString why = QString::fromLocal8Bit(std::strerror(errno));
+                const QString why = zlSystemReason();
                 reason =
                     QStringLiteral("%1 is %2, not a folder, and it cannot be moved aside (%3); the copy "
                                    "could not open: remove it or choose another folder")
