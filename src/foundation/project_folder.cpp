@@ -11,9 +11,11 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <mutex>
 #include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -33,7 +35,13 @@ struct zlProjectFolder::Held {
 namespace
 {
 
-QMutex g_heldLock;
+// The registry's lock is taken around a fork, so that a child never starts with it held by a
+// thread it does not have (a writer of caches, say), which would block its every file step.
+std::mutex g_heldLock;
+const bool g_forkSafe = [] {
+    ::pthread_atfork([] { g_heldLock.lock(); }, [] { g_heldLock.unlock(); }, [] { g_heldLock.unlock(); });
+    return true;
+}();
 
 // The process's mount name space: a folder opened in another one does not see the mounts made
 // since (a child that made its own), and is opened again from its path there.
@@ -48,7 +56,7 @@ std::vector<std::weak_ptr<zlProjectFolder::Held>> g_held;
 std::shared_ptr<zlProjectFolder::Held> heldFolderOf(const QString& clean)
 {
     const ino_t space = mountSpace();
-    const QMutexLocker lock(&g_heldLock);
+    const std::lock_guard<std::mutex> lock(g_heldLock);
     std::shared_ptr<zlProjectFolder::Held> best;
     for (const auto& weak : g_held) {
         auto held = weak.lock();
@@ -147,7 +155,7 @@ zlProjectFolder::zlProjectFolder(const QString& folder)
         return;
     struct stat opened = {};
     ::fstat(fd, &opened);
-    const QMutexLocker lock(&g_heldLock);
+    const std::lock_guard<std::mutex> lock(g_heldLock);
     for (auto it = g_held.begin(); it != g_held.end();) {
         auto held = it->lock();
         if (!held) {
