@@ -116,27 +116,6 @@ qint64 nanoseconds(const struct timespec& t)
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-// The hash of a source's bytes, read in blocks of 1 MB as an input file (a pipe or device put in
-// its place is never opened); false when it cannot be read whole.
-bool hashSource(const QString& name, uint64_t* hash)
-{
-    QFile file;
-    if (name.isEmpty() || !zlOpenInputFile(file, name, QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return false;
-    zlContentHash content;
-    std::vector<char> block(std::size_t(1) << 20);
-    for (;;) {
-        const qint64 n = file.read(block.data(), static_cast<qint64>(block.size()));
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        content.add(block.data(), static_cast<std::size_t>(n));
-    }
-    *hash = content.result();
-    return true;
-}
-
 SourceEntry statOf(const QString& name)
 {
     SourceEntry e;
@@ -248,7 +227,7 @@ bool sourcesUnchanged(const QString& recordName, const QStringList& files, std::
             continue;
         }
         rewrite = true;
-        now.hashed = hashSource(files[int(k)], &now.hash);
+        now.hashed = zlHashFile(files[int(k)], &now.hash);
         if (!now.hashed || now.hash != then.hash)
             return changed(int(k));
     }
@@ -259,7 +238,7 @@ bool sourcesUnchanged(const QString& recordName, const QStringList& files, std::
 void hashSources(const QStringList& files, std::vector<SourceEntry>& entries)
 {
     for (std::size_t k = 0; k < entries.size(); ++k)
-        if (entries[k].size >= 0 && !entries[k].hashed && !hashSource(files[int(k)], &entries[k].hash))
+        if (entries[k].size >= 0 && !entries[k].hashed && !zlHashFile(files[int(k)], &entries[k].hash))
             entries[k].size = -1;
 }
 

@@ -1,6 +1,8 @@
 // The content hash on the xxHash library's streaming XXH3.
 #include "content_hash.h"
 
+#include "input_files.h"
+
 #include <QFile>
 
 #include <vector>
@@ -35,8 +37,9 @@ uint64_t zlContentHash::result() const
 
 bool zlHashFile(const QString& name, uint64_t* hash)
 {
-    QFile file(name);
-    if (name.isEmpty() || !file.open(QIODevice::ReadOnly))
+    // Read as an input file: a pipe or device put in its place is never opened.
+    QFile file;
+    if (name.isEmpty() || !zlOpenInputFile(file, name, QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
     zlContentHash content;
     std::vector<char> block(std::size_t(1) << 20);

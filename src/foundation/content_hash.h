@@ -26,5 +26,6 @@ class zlContentHash
     std::unique_ptr<State> m_state;
 };
 
-// The hash of the file's bytes, read in blocks of 1 MB; false when the file cannot be read whole.
+// The hash of the file's bytes, read in blocks of 1 MB as an input file (a link followed, a pipe or
+// device never opened); false when the file cannot be read whole.
 bool zlHashFile(const QString& name, uint64_t* hash);
