@@ -1,12 +1,12 @@
 // Input files opened through the reader of found files, following the user's links.
 #include "foundation/input_files.h"
 
+#include "foundation/file_steps.h"
 #include "foundation/writer_files.h"
 
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,8 +48,7 @@ bool zlOpenInputFile(QFile& file, const QString& name, QIODevice::OpenMode mode,
             *why = found == zlFOUND_MISSING ? QStringLiteral("no such file")
                    : found == zlFOUND_NOT_A_FILE
                        ? notAFile(name)
-                       : QStringLiteral("it cannot be read (") +
-                             QString::fromLocal8Bit(std::strerror(error)) + QLatin1Char(')');
+                       : QStringLiteral("it cannot be read (") + zlSystemReason(error) + QLatin1Char(')');
         errno = error;
         return false;
     }
@@ -68,10 +67,22 @@ QString zlNotAnInputFile(const QString& name)
     if (name.isEmpty() || ::stat(QFile::encodeName(name).constData(), &status) != 0 ||
         S_ISREG(status.st_mode))
         return QString();
-    const char* kind = S_ISDIR(status.st_mode)                              ? "a folder"
-                       : S_ISFIFO(status.st_mode)                           ? "a pipe"
-                       : S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) ? "a device"
-                       : S_ISSOCK(status.st_mode)                           ? "a socket"
-                                                                            : "something else";
-    return QStringLiteral("it is ") + QLatin1String(kind) + QStringLiteral(", not a regular file");
+    return QStringLiteral("it is ") + zlFileKind(status) + QStringLiteral(", not a regular file");
+}
+
+QString zlFileKind(const struct stat& status)
+{
+    if (S_ISLNK(status.st_mode))
+        return QStringLiteral("a link");
+    if (S_ISDIR(status.st_mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(status.st_mode))
+        return QStringLiteral("a pipe");
+    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+        return QStringLiteral("a device");
+    if (S_ISSOCK(status.st_mode))
+        return QStringLiteral("a socket");
+    if (S_ISREG(status.st_mode))
+        return QStringLiteral("a regular file");
+    return QStringLiteral("something else");
 }

@@ -7,6 +7,7 @@
 #include <QString>
 
 class QFile;
+struct stat;
 
 // Opens the input file for reading on a descriptor of its own (the QFile then has no file name)
 // when it is a regular file (through a link, too); false otherwise: missing, a pipe, device, socket
@@ -17,3 +18,6 @@ bool zlOpenInputFile(QFile& file, const QString& name, QIODevice::OpenMode mode 
 // Why no input reader opens the name when something other than a regular file is there, a link
 // followed ("it is a pipe, not a regular file"); empty for a regular file or nothing. Never opens it.
 QString zlNotAnInputFile(const QString& name);
+// What the status says stands at a name, in words: "a link", "a folder", "a pipe", "a device",
+// "a socket", "a regular file" or "something else".
+QString zlFileKind(const struct stat& status);

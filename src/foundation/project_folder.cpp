@@ -308,25 +308,6 @@ bool zlStatInFolder(const QString& name, struct stat& status)
     return done;
 }
 
-bool zlRenameInFolder(const QString& from, const QString& to)
-{
-    acting("rename", from);
-    QByteArray fromLeaf;
-    QByteArray toLeaf;
-    const int fromParent = zlOpenParentFolder(from, fromLeaf);
-    if (fromParent < 0)
-        return false;
-    const int toParent = zlOpenParentFolder(to, toLeaf);
-    if (toParent < 0) {
-        closeKeeping(fromParent);
-        return false;
-    }
-    const bool done = ::renameat(fromParent, fromLeaf.constData(), toParent, toLeaf.constData()) == 0;
-    closeKeeping(fromParent);
-    closeKeeping(toParent);
-    return done;
-}
-
 namespace
 {
 
@@ -339,6 +320,23 @@ bool atParent(const QString& name, const std::function<int(int, const char*)>& c
         return false;
     const bool done = call(parent, leaf.constData()) == 0;
     closeKeeping(parent);
+    return done;
+}
+
+// Runs the call on the folders that hold the last parts of the two names and those parts.
+bool atParents(const QString& first, const QString& second,
+               const std::function<int(int, const char*, int, const char*)>& call)
+{
+    QByteArray firstLeaf;
+    const int firstParent = zlOpenParentFolder(first, firstLeaf);
+    if (firstParent < 0)
+        return false;
+    QByteArray secondLeaf;
+    const int secondParent = zlOpenParentFolder(second, secondLeaf);
+    const bool done = secondParent >= 0 &&
+                      call(firstParent, firstLeaf.constData(), secondParent, secondLeaf.constData()) == 0;
+    closeKeeping(firstParent);
+    closeKeeping(secondParent);
     return done;
 }
 
@@ -363,24 +361,21 @@ bool zlMakeFolderIn(const QString& name, mode_t mode)
     return atParent(name, [mode](int parent, const char* leaf) { return ::mkdirat(parent, leaf, mode); });
 }
 
+bool zlRenameInFolder(const QString& from, const QString& to)
+{
+    acting("rename", from);
+    return atParents(from, to, [](int fromParent, const char* fromLeaf, int toParent, const char* toLeaf) {
+        return ::renameat(fromParent, fromLeaf, toParent, toLeaf);
+    });
+}
+
 bool zlLinkInFolder(const QString& existing, const QString& name)
 {
     acting("link", existing);
-    QByteArray existingLeaf;
-    QByteArray nameLeaf;
-    const int existingParent = zlOpenParentFolder(existing, existingLeaf);
-    if (existingParent < 0)
-        return false;
-    const int nameParent = zlOpenParentFolder(name, nameLeaf);
-    if (nameParent < 0) {
-        closeKeeping(existingParent);
-        return false;
-    }
-    const bool done =
-        ::linkat(existingParent, existingLeaf.constData(), nameParent, nameLeaf.constData(), 0) == 0;
-    closeKeeping(existingParent);
-    closeKeeping(nameParent);
-    return done;
+    return atParents(existing, name,
+                     [](int existingParent, const char* existingLeaf, int nameParent, const char* nameLeaf) {
+                         return ::linkat(existingParent, existingLeaf, nameParent, nameLeaf, 0);
+                     });
 }
 
 QByteArray zlReadLinkInFolder(const QString& name)

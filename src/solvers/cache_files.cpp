@@ -2,6 +2,8 @@
 // caches removed with a line in the program log.
 #include "cache_files.h"
 
+#include "foundation/file_steps.h"
+#include "foundation/input_files.h"
 #include "foundation/log.h"
 #include "foundation/project_folder.h"
 #include "foundation/writer_files.h"
@@ -10,29 +12,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
-
-// What stands at a name, in words, for the log.
-QString kindOf(const struct stat& status)
-{
-    if (S_ISLNK(status.st_mode))
-        return QStringLiteral("a link");
-    if (S_ISDIR(status.st_mode))
-        return QStringLiteral("a folder");
-    if (S_ISFIFO(status.st_mode))
-        return QStringLiteral("a pipe");
-    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
-        return QStringLiteral("a device");
-    if (S_ISSOCK(status.st_mode))
-        return QStringLiteral("a socket");
-    return QStringLiteral("no regular file");
-}
 
 // Removes the name: a folder only when empty, else it is moved aside beside it (it may hold what
 // is not the program's). False with errno when neither can be done.
@@ -59,9 +44,9 @@ bool removeName(const QString& name)
 void dropName(const QString& name, const QString& what)
 {
     const bool removed = removeName(name);
-    const QString how = removed ? QStringLiteral("it is removed and made again")
-                                : QStringLiteral("it cannot be removed (") +
-                                      QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char(')');
+    const QString how = removed
+                            ? QStringLiteral("it is removed and made again")
+                            : QStringLiteral("it cannot be removed (") + zlSystemReason() + QLatin1Char(')');
     zlProgramLog().writeLine(QStringLiteral("The cache file ") + name + QLatin1Char(' ') + what +
                              QStringLiteral(": ") + how);
 }
@@ -89,10 +74,9 @@ bool zlOpenCacheFile(QFile& file, const QString& name, qint64 minSize, qint64 ma
         struct stat at = {};
         QString what;
         if (found == zlFOUND_UNREADABLE)
-            what = QStringLiteral("cannot be read (") + QString::fromLocal8Bit(std::strerror(error)) +
-                   QLatin1Char(')');
+            what = QStringLiteral("cannot be read (") + zlSystemReason(error) + QLatin1Char(')');
         else if (zlStatInFolder(name, at))
-            what = QStringLiteral("is ") + kindOf(at) + QStringLiteral(", not a file of the program's");
+            what = QStringLiteral("is ") + zlFileKind(at) + QStringLiteral(", not a file of the program's");
         else
             what = QStringLiteral("is no regular file");
         dropName(name, what);
@@ -141,7 +125,8 @@ bool zlClearCacheName(const QString& name)
     struct stat status = {};
     if (name.isEmpty() || !zlStatInFolder(name, status) || S_ISREG(status.st_mode))
         return true;
-    dropName(name, QStringLiteral("is ") + kindOf(status) + QStringLiteral(", not a file of the program's"));
+    dropName(name,
+             QStringLiteral("is ") + zlFileKind(status) + QStringLiteral(", not a file of the program's"));
     struct stat after = {};
     return !zlStatInFolder(name, after);
 }
