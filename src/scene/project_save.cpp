@@ -200,6 +200,298 @@ class OwnFoldersOfCopy
     QStringList m_notes;
 };
 
+// The report of a failed save: its line in the log, then the failing file and why registered.
+void reportSaveFailure(const QString& name, const QString& text, const QString& reason)
+{
+    zlProgramLog().writeLine(text + QStringLiteral("\r\n"));
+    zlSetErrorFileName(name);
+    zlSetErrorReason(reason);
+}
+
+// A file where the folder should be is named as such, before anything is looked for there.
+bool folderCanHoldSave(const QString& path)
+{
+    const QString blocked = zlFileInTheWayOfFolder(folderOf(path));
+    if (blocked.isEmpty())
+        return true;
+    reportSaveFailure(path, QStringLiteral("The project cannot be saved: ") + blocked, blocked);
+    return false;
+}
+
+// What a save has changed on its way, and how a failed one takes it back.
+class SaveUndo
+{
+  public:
+    SaveUndo(zlNetScene& scene, zlStagedFiles& staged) : m_scene(scene), m_staged(staged) {}
+    SaveUndo(const SaveUndo&) = delete;
+    SaveUndo& operator=(const SaveUndo&) = delete;
+
+    // The staged files go, the copies and own folders of a save as are taken back, and the holes
+    // get their order again.
+    void run()
+    {
+        m_staged.discard();
+        // A failed save as takes back the copies it made; files that were there stay.
+        for (const QString& copy : qAsConst(copied))
+            QFile::remove(copy);
+        ownFolders.putBack();
+        // A failed save leaves the holes in their order, every index held with them.
+        mapSpace.reset();
+        if (!moved.isEmpty()) {
+            QVector<int> back(moved.size());
+            for (int j = 0; j < moved.size(); ++j)
+                back[moved.at(j)] = j;
+            m_scene.reorderHoles(back);
+        }
+    }
+
+    QStringList copied; // the copies of a save as: its targets not there before
+    OwnFoldersOfCopy ownFolders;
+    std::unique_ptr<MapSpaceIndices> mapSpace;
+    QVector<int> moved; // the order given to the holes for the map, empty when they stayed
+
+  private:
+    zlNetScene& m_scene;
+    zlStagedFiles& m_staged;
+};
+
+// One save of a project, stage by stage. A stage that fails takes back what the save did so far
+// and reports the failing file; it answers false.
+class ProjectSave
+{
+  public:
+    ProjectSave(zlNetScene& scene, const QString& path, int mode, const zlWriteFailures& failures,
+                zlStagedFiles& staged);
+    ProjectSave(const ProjectSave&) = delete;
+    ProjectSave& operator=(const ProjectSave&) = delete;
+
+    bool recoverStoppedSave();
+    void chooseNames();
+    bool copyForSaveAs();
+    bool writesOverNoInput();
+    bool journalHasPlace();
+    bool stageFiles();
+    bool commit();
+    void tellAndTakeNames();
+
+  private:
+    // The failing file is registered with the reason given, else the one noted for it.
+    bool fail(const QString& name, const QString& text, const QString& reason = QString());
+    // The gap files of a save as, one a net, as the gap writer names them.
+    QStringList gapFiles() const;
+
+    zlNetScene& m_scene;
+    const QString m_path;
+    const int m_mode;
+    const QString m_folder;
+    QString m_named; // the project file a save writes: the one a link at the path names
+    QString m_base;  // what the side files are named after
+    const zlWriteFailures& m_failures;
+    zlStagedFiles& m_staged;
+    SaveUndo m_undo;
+    QStringList m_names; // the base and the fixtures, map, links and stage file names
+    QString m_libraryFile;
+};
+
+ProjectSave::ProjectSave(zlNetScene& scene, const QString& path, int mode, const zlWriteFailures& failures,
+                         zlStagedFiles& staged)
+    : m_scene(scene), m_path(path), m_mode(mode), m_folder(folderOf(path)), m_failures(failures),
+      m_staged(staged), m_undo(scene, staged)
+{
+    // A project file reached through a link inside its folder is saved as the file the link names,
+    // and the files named after the project file are named after that one.
+    QString within;
+    m_named = m_folder + fileNameOf(zlProjectFileWithin(path, within) ? within : path);
+    m_base = fileNameOf(m_named).left(qMax(0, fileNameOf(m_named).size() - 4));
+}
+
+bool ProjectSave::fail(const QString& name, const QString& text, const QString& reason)
+{
+    m_undo.run();
+    reportSaveFailure(name, text, reason.isEmpty() ? m_failures.reason(name) : reason);
+    return false;
+}
+
+// A save of this project that was stopped is completed (or undone) before this one begins.
+bool ProjectSave::recoverStoppedSave()
+{
+    const QString& path = m_path;
+    QString interrupted;
+    QString notice;
+    const bool recovered =
+        zlRecoverInterruptedSave(path, &interrupted, &notice, zlNetScene::savedFileNames(path));
+    if (!notice.isEmpty())
+        zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Interrupted save"), notice);
+    if (!recovered)
+        return fail(path, QStringLiteral("The project cannot be saved: ") + interrupted, interrupted);
+    return true;
+}
+
+// The side files and library: a save as names them after the new project file, in place they stay.
+void ProjectSave::chooseNames()
+{
+    if (m_mode == zlNetScene::SAVE_AS) {
+        m_names = m_scene.saveAsSideFileNames(m_named);
+        m_libraryFile = m_folder + QStringLiteral("fixlib.dat");
+        return;
+    }
+    // Names the project has not got yet are the ones a save as would choose.
+    const QStringList defaults = m_scene.saveAsSideFileNames(m_named);
+    const QString& pathBase = m_named.left(qMax(0, m_named.size() - 4));
+    const zlProjectDescription& project = m_scene.project;
+    // A key without a value reads as the bare project folder: no file name, so missing.
+    // The project file names its side files by their names in its folder: they are written
+    // there, whatever folder an older project file named them in.
+    const QString fixtures = fileNameOf(project.fixtureInstalledFile).isEmpty()
+                                 ? defaults.at(1)
+                                 : m_folder + fileNameOf(project.fixtureInstalledFile);
+    const QString map = fileNameOf(project.fasteningMapFile).isEmpty()
+                            ? defaults.at(2)
+                            : m_folder + fileNameOf(project.fasteningMapFile);
+    const QString links = fileNameOf(project.fastenerHoleLinksFile).isEmpty()
+                              ? pathBase + QStringLiteral("_fastHole.dat")
+                              : m_folder + fileNameOf(project.fastenerHoleLinksFile);
+    const QString stageFile = fileNameOf(project.operationStagesFile).isEmpty()
+                                  ? pathBase + QStringLiteral("_stages.bin")
+                                  : m_folder + fileNameOf(project.operationStagesFile);
+    m_names = QStringList{m_base, fixtures, map, links, stageFile};
+    m_libraryFile = folderOf(fixtures) + QStringLiteral("fixlib.dat");
+}
+
+// A save as makes the copy's own folders and copies the inputs and part models into its folder.
+bool ProjectSave::copyForSaveAs()
+{
+    if (m_mode != zlNetScene::SAVE_AS)
+        return true;
+    for (const auto& item : copyPlan(m_scene.projectInputFiles() + m_scene.partModelFiles(), m_folder))
+        if (!QFileInfo::exists(item.second))
+            m_undo.copied.append(item.second);
+    QString why;
+    if (!m_undo.ownFolders.make(m_folder, why))
+        return fail(m_path,
+                    QStringLiteral("The project cannot be saved as ") + m_path + QStringLiteral(": ") + why,
+                    why);
+    if (!m_scene.copyProjectFiles(m_folder) || !m_scene.copyPartModels(m_folder))
+        return fail(zlErrorFileName(),
+                    QStringLiteral("An error occurred during copying the project files: ") +
+                        zlErrorFileName(),
+                    zlErrorReason());
+    return true;
+}
+
+QStringList ProjectSave::gapFiles() const
+{
+    QStringList files;
+    for (int i = 0; i < m_scene.netCount(); ++i)
+        files << m_folder + m_base + QStringLiteral("_initgap") + QString::number(i) + QStringLiteral(".dat");
+    return files;
+}
+
+// A save as writes none of its files over an input of the project.
+bool ProjectSave::writesOverNoInput()
+{
+    if (m_mode != zlNetScene::SAVE_AS)
+        return true;
+    const QStringList inputs = m_scene.projectInputFiles() + m_scene.partModelFiles();
+    QStringList targets = m_names.mid(1);
+    targets << m_libraryFile << m_path;
+    targets += gapFiles();
+    for (const QString& target : qAsConst(targets))
+        for (const QString& input : inputs)
+            if (!fileNameOf(input).isEmpty() && QFileInfo::exists(input) && zlSameFile(input, target))
+                return fail(target, QStringLiteral("Save as would write over the input file ") + target);
+    return true;
+}
+
+// A save whose journal has no place is refused before it writes a file of the project.
+bool ProjectSave::journalHasPlace()
+{
+    const QString& path = m_path;
+    const zlSaveJournal journal(path);
+    if (journal.fileName().isEmpty())
+        return fail(path, QStringLiteral("The project cannot be saved: ") + journal.whyNowhere(),
+                    journal.whyNowhere());
+    return true;
+}
+
+// Every file written under its temporary name: fixtures, map, links, library, gaps, stages, project.
+bool ProjectSave::stageFiles()
+{
+    // The side files name holes by their row in the fastener map written with them.
+    const QVector<int> mapIndex = m_scene.arrangeHolesForMap(&m_undo.moved);
+    m_undo.mapSpace = std::make_unique<MapSpaceIndices>(m_scene.stages, mapIndex);
+    // A target that cannot have a temporary name (its failure noted) fails its step, never
+    // reaching a writer that would choose a name of its own.
+    QString temporary;
+    auto stage = [&](const QString& target) {
+        temporary = m_staged.stage(target);
+        return !temporary.isEmpty();
+    };
+    if (!stage(m_names.at(1)) || !m_scene.writeFixtures(temporary))
+        return fail(m_names.at(1), QStringLiteral("An error occurred during writing installed fixtures"));
+    if (!stage(m_names.at(2)) || m_scene.writeFasteningMap(temporary) != 0)
+        return fail(m_names.at(2), QStringLiteral("An error occurred during writing fastener map"));
+    if (!stage(m_names.at(3)) || m_scene.writeFastHoleLinks(m_path, temporary) != 0)
+        return fail(m_names.at(3), QStringLiteral("An error occurred during writing fastener-hole links"));
+    if (!stage(m_libraryFile) || !m_scene.fastenerLibrary.save(temporary))
+        return fail(m_libraryFile, QStringLiteral("An error occurred during writing fixture library"));
+    // The gap copies register the file that failed them, a source or a target, and why.
+    zlSetErrorFileName(QString());
+    if (!m_scene.writeInitGapDat(m_folder, m_base, &m_staged)) {
+        const QString gapFile = zlErrorFileName().isEmpty() ? m_folder + m_base : zlErrorFileName();
+        return fail(gapFile, QStringLiteral("An error occurred during writing gap fields for all nets"),
+                    zlErrorReason());
+    }
+    if (!stage(m_names.at(4)) || !m_scene.writeStages(temporary))
+        return fail(m_names.at(4), QStringLiteral("An error occurred during writing stages"));
+    m_undo.mapSpace.reset();
+    if (!stage(m_path) || m_scene.writeProjectFile(temporary, m_names) != 0)
+        return fail(m_path, QStringLiteral("An error occurred during writing the project file"));
+    return true;
+}
+
+// The staged files put in place, the project file last.
+bool ProjectSave::commit()
+{
+    if (m_staged.commit(m_path))
+        return true;
+    // The user learns from the box too whether the older project is whole.
+    const QString failed = m_staged.failedTarget();
+    const QString state =
+        m_staged.olderWhole()
+            ? QStringLiteral("the older project is whole, the new one was not kept")
+            : QStringLiteral("the new files wait for the next open of the project, named in ") +
+                  m_staged.journalName();
+    const QString why = m_failures.reason(failed);
+    return fail(failed,
+                QStringLiteral("An error occurred during replacing the project files: ") + failed +
+                    QStringLiteral("; ") + state,
+                why.isEmpty() ? state : why + QStringLiteral("; ") + state);
+}
+
+// A copy shares the caches, the user hears what was moved aside, the project takes its new names.
+void ProjectSave::tellAndTakeNames()
+{
+    if (m_mode == zlNetScene::SAVE_AS && m_scene.calculation)
+        m_scene.calculation->shareCachesWith(m_folder);
+    // The user hears what stood where the copy's own folders are now.
+    for (const QString& note : m_undo.ownFolders.notes()) {
+        zlProgramLog().writeLine(note + QStringLiteral("\r\n"));
+        zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Save project as"), note);
+    }
+    zlProjectDescription& project = m_scene.project;
+    if (m_mode == zlNetScene::SAVE_AS) {
+        for (int i = 0; i < project.partCount; ++i)
+            if (!project.partPaths[i].isEmpty())
+                project.partPaths[i] = m_folder + fileNameOf(project.partPaths[i]);
+    } else {
+        project.fixtureInstalledFile = m_names.at(1);
+        project.fasteningMapFile = m_names.at(2);
+        project.fastenerHoleLinksFile = m_names.at(3);
+        project.operationStagesFile = m_names.at(4);
+    }
+}
+
 } // namespace
 
 QStringList zlNetScene::saveAsSideFileNames(const QString& path) const
@@ -279,183 +571,19 @@ bool zlNetScene::copyPartModels(const QString& folder) const
 
 int zlNetScene::saveProject(const QString& path, int mode)
 {
-    const QString folder = folderOf(path);
-    zlLog& log = zlProgramLog();
-    // A file where the folder should be is named as such, before anything is looked for there.
-    const QString blocked = zlFileInTheWayOfFolder(folder);
-    if (!blocked.isEmpty()) {
-        log.writeLine(QStringLiteral("The project cannot be saved: ") + blocked + QStringLiteral("\r\n"));
-        zlSetErrorFileName(path);
-        zlSetErrorReason(blocked);
+    if (!folderCanHoldSave(path))
         return zlLoadCannotCreateFile;
-    }
-    // A project file reached through a link inside its folder is saved as the file the link names,
-    // and the files named after the project file are named after that one.
-    QString within;
-    const QString named = folder + fileNameOf(zlProjectFileWithin(path, within) ? within : path);
-    const QString base = fileNameOf(named).left(qMax(0, fileNameOf(named).size() - 4));
     // The failures of the writers, noted by the names of the files they were to replace.
     zlWriteFailures failures;
     zlStagedFiles staged(path);
-    std::unique_ptr<MapSpaceIndices> mapSpace;
-    QVector<int> moved;
-    QStringList copied;
-    OwnFoldersOfCopy ownFolders;
-    // The failing file is registered with the reason given, else the one noted for it.
-    auto fail = [&](const QString& name, const QString& text, const QString& reason = QString()) {
-        staged.discard();
-        // A failed save as takes back the copies it made; files that were there stay.
-        for (const QString& copy : qAsConst(copied))
-            QFile::remove(copy);
-        ownFolders.putBack();
-        // A failed save leaves the holes in their order, every index held with them.
-        mapSpace.reset();
-        if (!moved.isEmpty()) {
-            QVector<int> back(moved.size());
-            for (int j = 0; j < moved.size(); ++j)
-                back[moved.at(j)] = j;
-            reorderHoles(back);
-        }
-        log.writeLine(text + QStringLiteral("\r\n"));
-        zlSetErrorFileName(name);
-        zlSetErrorReason(reason.isEmpty() ? failures.reason(name) : reason);
+    // A stage that fails has taken back what the save did and reported the failing file.
+    ProjectSave save(*this, path, mode, failures, staged);
+    if (!save.recoverStoppedSave())
         return zlLoadCannotCreateFile;
-    };
-
-    // A save of this project that was stopped is completed (or undone) before this one begins.
-    QString interrupted;
-    QString notice;
-    const bool recovered = zlRecoverInterruptedSave(path, &interrupted, &notice, savedFileNames(path));
-    if (!notice.isEmpty())
-        zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Interrupted save"), notice);
-    if (!recovered)
-        return fail(path, QStringLiteral("The project cannot be saved: ") + interrupted, interrupted);
-
-    QStringList names;
-    QString libraryFile;
-    if (mode == SAVE_AS) {
-        names = saveAsSideFileNames(named);
-        libraryFile = folder + QStringLiteral("fixlib.dat");
-        // The copies a failed save takes back: the targets not there before.
-        for (const auto& item : copyPlan(projectInputFiles() + partModelFiles(), folder))
-            if (!QFileInfo::exists(item.second))
-                copied.append(item.second);
-        QString why;
-        if (!ownFolders.make(folder, why))
-            return fail(path,
-                        QStringLiteral("The project cannot be saved as ") + path + QStringLiteral(": ") + why,
-                        why);
-        if (!copyProjectFiles(folder) || !copyPartModels(folder))
-            return fail(zlErrorFileName(),
-                        QStringLiteral("An error occurred during copying the project files: ") +
-                            zlErrorFileName(),
-                        zlErrorReason());
-    } else {
-        // Names the project has not got yet are the ones a save as would choose.
-        const QStringList defaults = saveAsSideFileNames(named);
-        const QString& pathBase = named.left(qMax(0, named.size() - 4));
-        // A key without a value reads as the bare project folder: no file name, so missing.
-        // The project file names its side files by their names in its folder: they are written
-        // there, whatever folder an older project file named them in.
-        const QString fixtures = fileNameOf(project.fixtureInstalledFile).isEmpty()
-                                     ? defaults.at(1)
-                                     : folder + fileNameOf(project.fixtureInstalledFile);
-        const QString map = fileNameOf(project.fasteningMapFile).isEmpty()
-                                ? defaults.at(2)
-                                : folder + fileNameOf(project.fasteningMapFile);
-        const QString links = fileNameOf(project.fastenerHoleLinksFile).isEmpty()
-                                  ? pathBase + QStringLiteral("_fastHole.dat")
-                                  : folder + fileNameOf(project.fastenerHoleLinksFile);
-        const QString stageFile = fileNameOf(project.operationStagesFile).isEmpty()
-                                      ? pathBase + QStringLiteral("_stages.bin")
-                                      : folder + fileNameOf(project.operationStagesFile);
-        names = QStringList{base, fixtures, map, links, stageFile};
-        libraryFile = folderOf(fixtures) + QStringLiteral("fixlib.dat");
-    }
-
-    // A save as writes none of its files over an input of the project.
-    if (mode == SAVE_AS) {
-        const QStringList inputs = projectInputFiles() + partModelFiles();
-        QStringList targets = names.mid(1);
-        targets << libraryFile << path;
-        for (int i = 0; i < netCount(); ++i)
-            targets << folder + base + QStringLiteral("_initgap") + QString::number(i) +
-                           QStringLiteral(".dat");
-        for (const QString& target : qAsConst(targets))
-            for (const QString& input : inputs)
-                if (!fileNameOf(input).isEmpty() && QFileInfo::exists(input) && zlSameFile(input, target))
-                    return fail(target, QStringLiteral("Save as would write over the input file ") + target);
-    }
-
-    // A save whose journal has no place is refused before it writes a file of the project.
-    {
-        const zlSaveJournal journal(path);
-        if (journal.fileName().isEmpty())
-            return fail(path, QStringLiteral("The project cannot be saved: ") + journal.whyNowhere(),
-                        journal.whyNowhere());
-    }
-
-    // The side files name holes by their row in the fastener map written with them.
-    const QVector<int> mapIndex = arrangeHolesForMap(&moved);
-    mapSpace = std::make_unique<MapSpaceIndices>(stages, mapIndex);
-    // Each file is written under its temporary name; a target that cannot have one (its failure
-    // noted) fails its step, never reaching a writer that would choose a name of its own.
-    QString temporary;
-    auto stage = [&](const QString& target) {
-        temporary = staged.stage(target);
-        return !temporary.isEmpty();
-    };
-    if (!stage(names.at(1)) || !writeFixtures(temporary))
-        return fail(names.at(1), QStringLiteral("An error occurred during writing installed fixtures"));
-    if (!stage(names.at(2)) || writeFasteningMap(temporary) != 0)
-        return fail(names.at(2), QStringLiteral("An error occurred during writing fastener map"));
-    if (!stage(names.at(3)) || writeFastHoleLinks(path, temporary) != 0)
-        return fail(names.at(3), QStringLiteral("An error occurred during writing fastener-hole links"));
-    if (!stage(libraryFile) || !fastenerLibrary.save(temporary))
-        return fail(libraryFile, QStringLiteral("An error occurred during writing fixture library"));
-    // The gap copies register the file that failed them, a source or a target, and why.
-    zlSetErrorFileName(QString());
-    if (!writeInitGapDat(folder, base, &staged)) {
-        const QString gapFile = zlErrorFileName().isEmpty() ? folder + base : zlErrorFileName();
-        return fail(gapFile, QStringLiteral("An error occurred during writing gap fields for all nets"),
-                    zlErrorReason());
-    }
-    if (!stage(names.at(4)) || !writeStages(temporary))
-        return fail(names.at(4), QStringLiteral("An error occurred during writing stages"));
-    mapSpace.reset();
-    if (!stage(path) || writeProjectFile(temporary, names) != 0)
-        return fail(path, QStringLiteral("An error occurred during writing the project file"));
-    if (!staged.commit(path)) {
-        // The user learns from the box too whether the older project is whole.
-        const QString failed = staged.failedTarget();
-        const QString state =
-            staged.olderWhole()
-                ? QStringLiteral("the older project is whole, the new one was not kept")
-                : QStringLiteral("the new files wait for the next open of the project, named in ") +
-                      staged.journalName();
-        const QString why = failures.reason(failed);
-        return fail(failed,
-                    QStringLiteral("An error occurred during replacing the project files: ") + failed +
-                        QStringLiteral("; ") + state,
-                    why.isEmpty() ? state : why + QStringLiteral("; ") + state);
-    }
-
-    if (mode == SAVE_AS && calculation)
-        calculation->shareCachesWith(folder);
-    // The user hears what stood where the copy's own folders are now.
-    for (const QString& note : ownFolders.notes()) {
-        log.writeLine(note + QStringLiteral("\r\n"));
-        zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Save project as"), note);
-    }
-    if (mode == SAVE_AS) {
-        for (int i = 0; i < project.partCount; ++i)
-            if (!project.partPaths[i].isEmpty())
-                project.partPaths[i] = folder + fileNameOf(project.partPaths[i]);
-    } else {
-        project.fixtureInstalledFile = names.at(1);
-        project.fasteningMapFile = names.at(2);
-        project.fastenerHoleLinksFile = names.at(3);
-        project.operationStagesFile = names.at(4);
-    }
+    save.chooseNames();
+    if (!save.copyForSaveAs() || !save.writesOverNoInput() || !save.journalHasPlace() || !save.stageFiles() ||
+        !save.commit())
+        return zlLoadCannotCreateFile;
+    save.tellAndTakeNames();
     return 0;
 }

@@ -61,6 +61,17 @@ QString systemText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// Puts a folder in place of the file the scene names; returns the file.
+std::function<QString(zlNetScene&)> folderInTheWay(const std::function<QString(zlNetScene&)>& file)
+{
+    return [file](zlNetScene& s) {
+        const QString name = file(s);
+        QFile::remove(name);
+        QDir().mkpath(name);
+        return name;
+    };
+}
+
 class SaveOutcomes : public ::testing::Test
 {
   protected:
@@ -181,6 +192,19 @@ TEST_F(SaveOutcomes, FailedSaveNamesTheFileAndWhy)
              return stages;
          },
          0, systemText(EISDIR), "An error occurred during writing stages"},
+        {"a folder in the way of the installed-fixtures file",
+         folderInTheWay([](zlNetScene& s) { return s.project.fixtureInstalledFile; }), 0, systemText(EISDIR),
+         "An error occurred during writing installed fixtures"},
+        {"a folder in the way of the fastener map",
+         folderInTheWay([](zlNetScene& s) { return s.project.fasteningMapFile; }), 0, systemText(EISDIR),
+         "An error occurred during writing fastener map"},
+        {"a folder in the way of the fastener-hole links",
+         folderInTheWay([](zlNetScene& s) { return s.project.fastenerHoleLinksFile; }), 0, systemText(EISDIR),
+         "An error occurred during writing fastener-hole links"},
+        {"a folder in the way of the fixture library", folderInTheWay([](zlNetScene& s) {
+             return QFileInfo(s.project.fixtureInstalledFile).path() + QStringLiteral("/fixlib.dat");
+         }),
+         0, systemText(EISDIR), "An error occurred during writing fixture library"},
     };
     int number = 0;
     for (const Row& row : rows) {
@@ -235,5 +259,43 @@ TEST_F(SaveOutcomes, FailedSaveAsLeavesTheTargetFolderAsItWas)
         EXPECT_EQ(contents(target), before);
         EXPECT_EQ(contents(dir.filePath(QStringLiteral("project"))), project);
         EXPECT_EQ(scene->project.partPaths[0], partModel);
+    }
+}
+
+// A save as whose target folder holds an input of the project at the name of a file the save
+// writes stops before writing anything, names that file, and takes back the copies it made.
+TEST_F(SaveOutcomes, SaveAsStopsBeforeWritingOverAnInput)
+{
+    const struct {
+        const char* what;
+        const char* name; // of the second net's structure file, moved into the target folder
+    } rows[] = {
+        {"the installed-fixtures file", "renamed_fixinst.dat"},
+        {"the fastener map", "renamed_fastmap.dat"},
+        {"the fastener-hole links", "renamed_fasthole.dat"},
+        {"the stage file", "renamed_stages.bin"},
+        {"the fixture library", "fixlib.dat"},
+        {"the project file", "renamed.zlt"},
+        {"the second net's gap file", "renamed_initgap1.dat"},
+    };
+    int number = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString path = openSavedProject(QStringLiteral("row%1").arg(number));
+        ASSERT_FALSE(path.isEmpty());
+        const QString target = dir.filePath(QStringLiteral("copy%1").arg(number++));
+        const QString input = target + QLatin1Char('/') + QLatin1String(row.name);
+        ASSERT_TRUE(QDir().mkpath(target));
+        ASSERT_TRUE(QFile::rename(scene->project.netStructureFiles[1], input));
+        scene->project.netStructureFiles[1] = input;
+        const QStringList before = contents(target);
+        programLog.clear();
+        EXPECT_EQ(scene->saveProject(target + QStringLiteral("/renamed.zlt"), 1), 12);
+        EXPECT_EQ(zlErrorFileName(), input);
+        EXPECT_EQ(zlErrorReason(), QString());
+        EXPECT_TRUE(programLog.text().contains(QStringLiteral("Save as would write over the input file ") +
+                                               input + QStringLiteral("\r\n")))
+            << qPrintable(programLog.text());
+        EXPECT_EQ(contents(target), before);
     }
 }
