@@ -6,6 +6,7 @@
 #include "calc/stage.h"
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
+#include "foundation/journal_recovery.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
 #include "foundation/project_file_link.h"
