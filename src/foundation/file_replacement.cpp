@@ -314,7 +314,7 @@ bool zlFileReplacement::open(const QString& fileName)
     if (m_fd < 0) {
         m_besideTarget = false;
         if (single)
-            m_spare = zlSaveJournal(QFile::decodeName(m_target), true).stateFolder();
+            m_spare = zlJournalPlaceOf(QFile::decodeName(m_target), true).stateFolder();
         const QString root = zlWriterStateFolder();
         for (const QString& spare : {root.isEmpty() ? root : m_spare, root})
             if (m_fd < 0 && !spare.isEmpty() &&

@@ -33,7 +33,7 @@ QByteArray encoded(const QString& name)
 
 } // namespace
 
-zlSaveJournal::zlSaveJournal(const QString& projectFile, bool inStateFolder)
+zlSaveJournal::zlSaveJournal(const QString& projectFile, bool inStateFolder) : m_projectFile(projectFile)
 {
     // Every file of the project's save is reached through the folder held from here on.
     if (!inStateFolder)

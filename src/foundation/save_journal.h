@@ -40,6 +40,8 @@ class zlSaveJournal
     zlSaveJournal(const zlSaveJournal&) = delete;
     zlSaveJournal& operator=(const zlSaveJournal&) = delete;
 
+    // The project file as it was named.
+    const QString& projectFile() const { return m_projectFile; }
     // The journal's place: the folder, the project file's name, where the journal goes.
     zlJournalPlace place() const { return {m_folder, m_project, m_fileName, m_whyNowhere, m_single}; }
     // The project's folder (absolute, as reached).
@@ -75,6 +77,7 @@ class zlSaveJournal
     void abandon();
 
   private:
+    QString m_projectFile;
     QString m_project;
     QString m_folder;
     std::unique_ptr<zlProjectFolder> m_held;

@@ -17,12 +17,9 @@
 
 #include <unistd.h>
 
-zlStagedFiles::zlStagedFiles(const QString& projectFile)
-    : m_project(projectFile),
-      m_held(projectFile.isEmpty()
-                 ? nullptr
-                 : std::make_unique<zlProjectFolder>(QFileInfo(projectFile).absolutePath())),
-      m_spare(projectFile.isEmpty() ? QString() : zlSaveJournal(projectFile).stateFolder())
+zlStagedFiles::zlStagedFiles() = default;
+
+zlStagedFiles::zlStagedFiles(zlSaveJournal& journal) : m_journal(&journal), m_spare(journal.stateFolder())
 {
 }
 
@@ -66,7 +63,7 @@ bool zlStagedFiles::contains(const QString& target) const
 bool zlStagedFiles::commit(const QString& last)
 {
     m_failed.clear();
-    m_journal.clear();
+    m_journalName.clear();
     m_olderWhole = true;
     QList<int> order;
     for (int i = 0; i < m_targets.size(); ++i)
@@ -75,7 +72,7 @@ bool zlStagedFiles::commit(const QString& last)
     for (int i = 0; i < m_targets.size(); ++i)
         if (m_targets.at(i) == last)
             order.append(i);
-    if (!m_project.isEmpty())
+    if (m_journal)
         return commitThroughJournal(order);
     for (int i : order) {
         // A rename replaces an existing target in one step, so a reader sees the old file or the
@@ -96,7 +93,7 @@ bool zlStagedFiles::commit(const QString& last)
 
 bool zlStagedFiles::commitThroughJournal(const QList<int>& order)
 {
-    zlSaveJournal journal(m_project);
+    zlSaveJournal& journal = *m_journal;
     QVector<zlJournalEntry> entries;
     QStringList names; // the targets as the caller named them, beside the entries
     QString failed;
@@ -115,7 +112,7 @@ bool zlStagedFiles::commitThroughJournal(const QList<int>& order)
         case CLAIM:
             // The journal is this save's alone from here on; another save of the project waits.
             return journal.claim(&why) ||
-                   failure(journal.fileName().isEmpty() ? m_project : journal.fileName(), why);
+                   failure(journal.fileName().isEmpty() ? journal.projectFile() : journal.fileName(), why);
         case KEEP:
             // Every new file is complete and synced (by the whole-file writer that wrote it); the
             // older bytes of each target are kept before the journal says the set goes in place.
@@ -189,7 +186,7 @@ bool zlStagedFiles::commitThroughJournal(const QList<int>& order)
         if (stage == INSTALL) {
             m_olderWhole = outcome == zlJOURNAL_UNDONE;
             if (!m_olderWhole)
-                m_journal = journal.fileName();
+                m_journalName = journal.fileName();
             m_targets.clear();
             m_files.clear();
             return false;

@@ -297,7 +297,9 @@ int zlNetScene::saveProject(const QString& path, int mode)
     const QString base = fileNameOf(named).left(qMax(0, fileNameOf(named).size() - 4));
     // The failures of the writers, noted by the names of the files they were to replace.
     zlWriteFailures failures;
-    zlStagedFiles staged(path);
+    // The save's one journal: its place, and the project's folder held, for every step below.
+    zlSaveJournal journal(path);
+    zlStagedFiles staged(journal);
     std::unique_ptr<MapSpaceIndices> mapSpace;
     QVector<int> moved;
     QStringList copied;
@@ -326,7 +328,8 @@ int zlNetScene::saveProject(const QString& path, int mode)
     // A save of this project that was stopped is completed (or undone) before this one begins.
     QString interrupted;
     QString notice;
-    const bool recovered = zlRecoverInterruptedSave(path, &interrupted, &notice, savedFileNames(path));
+    const bool recovered =
+        zlRecoverInterruptedSave(journal.place(), path, &interrupted, &notice, savedFileNames(path));
     if (!notice.isEmpty())
         zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Interrupted save"), notice);
     if (!recovered)
@@ -389,12 +392,9 @@ int zlNetScene::saveProject(const QString& path, int mode)
     }
 
     // A save whose journal has no place is refused before it writes a file of the project.
-    {
-        const zlSaveJournal journal(path);
-        if (journal.fileName().isEmpty())
-            return fail(path, QStringLiteral("The project cannot be saved: ") + journal.whyNowhere(),
-                        journal.whyNowhere());
-    }
+    if (journal.fileName().isEmpty())
+        return fail(path, QStringLiteral("The project cannot be saved: ") + journal.whyNowhere(),
+                    journal.whyNowhere());
 
     // The side files name holes by their row in the fastener map written with them.
     const QVector<int> mapIndex = arrangeHolesForMap(&moved);
