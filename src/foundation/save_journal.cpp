@@ -1,4 +1,5 @@
-// The journal of files replaced together: claimed, written, settled or abandoned.
+// The journal of files replaced together, and the commit of a set through it: claim, keep,
+// journal, install, clean.
 #include "foundation/save_journal.h"
 
 #include "foundation/file_steps.h"
@@ -29,6 +30,46 @@ using namespace zlJournalText;
 QByteArray encoded(const QString& name)
 {
     return QFile::encodeName(name);
+}
+
+// Makes the kept copy of a target before it is replaced: a second name of the older file beside
+// it when the staged file is renamed over it, else a copy (synced) in the folder with the target's
+// bits; the caller syncs the folder. False, with errno, when none can be made.
+bool keepOlderFile(const QString& target, bool inPlace, const QString& folder, QString& kept)
+{
+    QByteArray name;
+    const int fd = zlCreateWriterFile(encoded(folder) + '/', name);
+    if (fd < 0)
+        return false;
+    kept = QFile::decodeName(name);
+    // A second name of the older file costs no space and keeps it as it was, owner and all.
+    if (!inPlace) {
+        if (!zlWriteStepAllowed("link"))
+            return (::close(fd), false);
+        const QString decoded = QFile::decodeName(name);
+        if (zlUnlinkInFolder(decoded) && zlLinkInFolder(target, decoded)) {
+            ::close(fd);
+            return zlHoldWriterFile(name) || (zlUnlinkInFolder(decoded), false);
+        }
+        // Where no second name can be had (a file system or an owner that refuses it), a copy.
+        ::close(fd);
+        zlReleaseWriterFile(name);
+        kept.clear();
+        return keepOlderFile(target, true, folder, kept);
+    }
+    // A copy takes the target's group and bits once whole, so that whoever may write the target
+    // may put it back.
+    struct stat older = {};
+    const bool copied = zlWriteFileOver(encoded(target), name) && zlStatInFolder(target, older);
+    // One in the program's private folder stays private.
+    if (copied && QFileInfo(folder).absoluteFilePath() == QFileInfo(target).absolutePath()) {
+        if (::fchown(fd, static_cast<uid_t>(-1), older.st_gid) != 0) {
+            // Not a member of the target's group: the copy stays in the user's own.
+        }
+        ::fchmod(fd, older.st_mode & 0666);
+    }
+    ::close(fd);
+    return copied;
 }
 
 } // namespace
@@ -223,39 +264,77 @@ void zlSaveJournal::abandon()
     ::rmdir(encoded(stateFolder()).constData());
 }
 
-bool zlKeepOlderFile(const QString& target, bool inPlace, const QString& folder, QString& kept)
+bool zlSaveJournal::commit(QVector<zlJournalEntry> entries, const std::function<void()>& named,
+                           zlCommitFailure* failure)
 {
-    QByteArray name;
-    const int fd = zlCreateWriterFile(encoded(folder) + '/', name);
-    if (fd < 0)
+    auto fail = [&](zlCommitStep step, int entry, const QString& target, const QString& reason) {
+        // Nothing was put in place: the kept copies and the journal go.
+        if (step != zlCOMMIT_INSTALL) {
+            for (const zlJournalEntry& e : qAsConst(entries))
+                if (!e.kept.isEmpty()) {
+                    zlUnlinkInFolder(e.kept);
+                    zlReleaseWriterFile(encoded(e.kept));
+                }
+            abandon();
+        }
+        if (failure) {
+            failure->step = step;
+            failure->entry = entry;
+            failure->target = target;
+            failure->reason = reason;
+            failure->entries = entries;
+        }
         return false;
-    kept = QFile::decodeName(name);
-    // A second name of the older file costs no space and keeps it as it was, owner and all.
-    if (!inPlace) {
-        if (!zlWriteStepAllowed("link"))
-            return (::close(fd), false);
-        const QString decoded = QFile::decodeName(name);
-        if (zlUnlinkInFolder(decoded) && zlLinkInFolder(target, decoded)) {
-            ::close(fd);
-            return zlHoldWriterFile(name) || (zlUnlinkInFolder(decoded), false);
+    };
+    if (failure)
+        failure->outcome = zlJOURNAL_UNDONE;
+    // 1. Claim: the journal is this save's alone from here on; another save of the project waits.
+    QString why;
+    if (!claim(&why))
+        return fail(zlCOMMIT_CLAIM, -1, m_fileName, why);
+    // 2. Keep: every new file is complete and synced (by the writer that wrote it); the older
+    // bytes of each target are kept before the journal says the set goes in place.
+    for (int i = 0; i < entries.size(); ++i) {
+        zlJournalEntry& e = entries[i];
+        e.kept.clear();
+        if (!e.replacesFile)
+            continue;
+        const QString beside = QFileInfo(e.target).absolutePath();
+        const QString folder = !m_single && (!e.inPlace || ::access(encoded(beside).constData(), W_OK) == 0)
+                                   ? beside
+                                   : stateFolder(true);
+        if (folder.isEmpty() || !keepOlderFile(e.target, e.inPlace, folder, e.kept)) {
+            const QString reason =
+                !folder.isEmpty() ? zlSystemReason()
+                : m_whyNowhere.isEmpty()
+                    ? QStringLiteral("its folder cannot be written, and ") + zlNoStateFolderReason()
+                    : m_whyNowhere;
+            return fail(zlCOMMIT_KEEP, i, e.target, reason);
         }
-        // Where no second name can be had (a file system or an owner that refuses it), a copy.
-        ::close(fd);
-        zlReleaseWriterFile(name);
-        kept.clear();
-        return zlKeepOlderFile(target, true, folder, kept);
     }
-    // A copy takes the target's group and bits once whole, so that whoever may write the target
-    // may put it back.
-    struct stat older = {};
-    const bool copied = zlWriteFileOver(encoded(target), name) && zlStatInFolder(target, older);
-    // One in the program's private folder stays private.
-    if (copied && QFileInfo(folder).absoluteFilePath() == QFileInfo(target).absolutePath()) {
-        if (::fchown(fd, static_cast<uid_t>(-1), older.st_gid) != 0) {
-            // Not a member of the target's group: the copy stays in the user's own.
+    // The names of the kept files reach the disk with their folders, each folder once.
+    QSet<QString> keptFolders;
+    for (const zlJournalEntry& e : qAsConst(entries))
+        if (!e.kept.isEmpty() && !keptFolders.contains(QFileInfo(e.kept).absolutePath())) {
+            keptFolders.insert(QFileInfo(e.kept).absolutePath());
+            if (!zlSyncFolderOf(encoded(e.kept)))
+                return fail(zlCOMMIT_KEEP, -1, e.target, zlSystemReason());
         }
-        ::fchmod(fd, older.st_mode & 0666);
-    }
-    ::close(fd);
-    return copied;
+    // 3. Journal: from here on the set is completed or undone, whatever stops the process.
+    if (!write(entries, &why))
+        return fail(zlCOMMIT_JOURNAL, -1, m_fileName, why);
+    if (named)
+        named();
+    // 4. Install, and 5. clean: the journal goes, then the files it named.
+    QString failed;
+    const zlJournalOutcome outcome = settle(&failed, &why);
+    if (outcome == zlJOURNAL_COMPLETED)
+        return true;
+    if (failure)
+        failure->outcome = outcome;
+    int entry = -1;
+    for (int k = 0; k < entries.size() && entry < 0; ++k)
+        if (entries.at(k).target == failed)
+            entry = k;
+    return fail(zlCOMMIT_INSTALL, entry, failed, why);
 }

@@ -1,5 +1,6 @@
-// The journal of a set of files replaced together: written once every new file is complete, so that a save
-// stopped at any point is completed, or undone, by the next open or save of its project, and by nothing else.
+// The journal of a set of files replaced together, and the commit of such a set: written once
+// every new file is complete, so that a save stopped at any point is completed, or undone, by the
+// next open or save of its project, and by nothing else.
 #pragma once
 
 #include "foundation/journal_place.h"
@@ -20,7 +21,29 @@ struct zlJournalEntry {
     QString staged; // its new bytes, complete and synced: a writer file beside it or in the state folder
     QString
         kept; // the older bytes (a second name of the older file, or a private copy); empty for a new file
-    bool inPlace = false; // the new bytes are written over the target's own; else renamed over it
+    bool inPlace = false;      // the new bytes are written over the target's own; else renamed over it
+    bool replacesFile = false; // a file is there to be replaced: a commit keeps its older bytes first
+};
+
+// The steps of a commit, in their order.
+enum zlCommitStep {
+    zlCOMMIT_CLAIM,   // the journal made empty and locked
+    zlCOMMIT_KEEP,    // the older bytes of every target kept, their folders synced
+    zlCOMMIT_JOURNAL, // the entries written and synced
+    zlCOMMIT_INSTALL, // every new file in its target's place; then the journal and the files it named go
+};
+
+// Where and why a commit stopped.
+struct zlCommitFailure {
+    zlCommitStep step = zlCOMMIT_CLAIM;
+    // After the install step: every target has its older bytes again (undone), or the journal stays
+    // with the files it names (stuck). Before it nothing was replaced, and nothing of it stays.
+    zlJournalOutcome outcome = zlJOURNAL_UNDONE;
+    int entry = -1; // the entry that failed, by its place in the set; -1 when it was none of them
+    QString target; // else what failed: the journal (empty when it has no place), or a target as the
+                    // journal names it
+    QString reason;
+    QVector<zlJournalEntry> entries; // the set with the kept file of each
 };
 
 // The journal of one project's save: "<folder>/.<project file name>.zljournal" beside the project
@@ -57,6 +80,19 @@ class zlSaveJournal
     // user's file, a folder, a pipe, a link) sends the claimed journal to the state folder.
     const QString& fileName() const { return m_fileName; }
     const QString& whyNowhere() const { return m_whyNowhere; }
+    // Commits the set, in the one order of every commit: claims the journal, keeps the older bytes
+    // of each target that replacesFile (beside it, or in the state folder for bytes written in
+    // place where its folder cannot be written and for a single file), syncs their folders, writes
+    // the journal, runs named (the journal names the staged files from then on: their writers let
+    // them go), and settles the set. Every staged file is complete and synced, and held by this
+    // process. False, with where and why in failure, when a step fails: before the install nothing
+    // is replaced and the kept copies and the journal are gone again (the staged files stay the
+    // caller's); at the install the set is undone or stuck.
+    bool commit(QVector<zlJournalEntry> entries, const std::function<void()>& named,
+                zlCommitFailure* failure);
+
+  private:
+    // The steps of the commit.
     // Makes the journal, empty, and takes its lock; a journal that another save holds is waited
     // for a few seconds, then refused with "Another save of <project> is under way". Nothing of
     // the set is touched before, and an empty journal is a save that had not begun to replace.
@@ -76,7 +112,6 @@ class zlSaveJournal
     // Removes a claimed journal whose set was not put in place.
     void abandon();
 
-  private:
     QString m_projectFile;
     QString m_project;
     QString m_folder;
@@ -87,8 +122,3 @@ class zlSaveJournal
     int m_fd = -1;
     QByteArray m_text;
 };
-
-// Makes the kept copy of a target before it is replaced: a second name of the older file beside
-// it when the staged file is renamed over it, else a copy (synced) in the folder with the target's
-// bits; the caller syncs the folder. False, with errno, when none can be made.
-bool zlKeepOlderFile(const QString& target, bool inPlace, const QString& folder, QString& kept);
