@@ -19,8 +19,8 @@ class zlProjectFolder;
 struct zlJournalEntry {
     QString target; // the file replaced (its links followed), in the project's folder
     QString staged; // its new bytes, complete and synced: a writer file beside it or in the state folder
-    QString
-        kept; // the older bytes (a second name of the older file, or a private copy); empty for a new file
+    // The older bytes (a second name of the older file, or a private copy); empty for a new file.
+    QString kept;
     bool inPlace = false;      // the new bytes are written over the target's own; else renamed over it
     bool replacesFile = false; // a file is there to be replaced: a commit keeps its older bytes first
 };
