@@ -314,7 +314,7 @@ bool zlFileReplacement::open(const QString& fileName)
     if (m_fd < 0) {
         m_besideTarget = false;
         if (single)
-            m_spare = zlSaveJournal(QFile::decodeName(m_target), true).stateFolder();
+            m_spare = zlJournalPlaceOf(QFile::decodeName(m_target), true).stateFolder();
         const QString root = zlWriterStateFolder();
         for (const QString& spare : {root.isEmpty() ? root : m_spare, root})
             if (m_fd < 0 && !spare.isEmpty() &&
@@ -396,44 +396,27 @@ bool zlFileReplacement::installInPlace()
     const QString target = QFile::decodeName(m_target);
     const QString temporary = QFile::decodeName(m_temporary);
     zlSaveJournal journal(target, true);
-    QString kept;
-    QString why;
-    auto refuse = [&](const QString& reason) {
-        m_reason = reason;
-        if (!kept.isEmpty()) {
-            zlUnlinkInFolder(kept);
-            zlReleaseWriterFile(QFile::encodeName(kept));
-        }
-        journal.abandon();
+    zlCommitFailure failure;
+    // The journal names both files once it is written.
+    auto named = [&] {
+        zlForgetTemporary(temporary);
+        m_temporary.clear();
+    };
+    if (journal.commit({{target, temporary, QString(), true, m_existed}}, named, &failure))
+        return true;
+    m_reason = failure.reason;
+    if (failure.step != zlCOMMIT_INSTALL) {
         discard();
         return false;
-    };
-    if (!journal.claim(&why))
-        return refuse(why);
-    const QString spare = journal.stateFolder(true);
-    if (spare.isEmpty())
-        return refuse(journal.whyNowhere());
-    if (!zlKeepOlderFile(target, true, spare, kept) || !zlSyncFolderOf(QFile::encodeName(kept)))
-        return refuse(zlSystemReason());
-    if (!journal.write({{target, temporary, kept, true}}, &why))
-        return refuse(why);
-    // The journal names both files from here on.
-    zlForgetTemporary(temporary);
-    m_temporary.clear();
-    QString failed;
-    switch (journal.settle(&failed, &why)) {
-    case zlJOURNAL_COMPLETED:
-        return true;
-    case zlJOURNAL_UNDONE:
-        m_reason = why + QStringLiteral("; the file keeps its older bytes, the new ones were not kept");
-        return false;
-    case zlJOURNAL_STUCK:
-        break;
     }
-    m_reason =
-        why + QStringLiteral("; its new bytes wait in %1 and its older bytes in %2, until the next start of "
-                             "the program puts one or the other in place")
-                  .arg(temporary, kept);
+    if (failure.outcome == zlJOURNAL_UNDONE) {
+        m_reason += QStringLiteral("; the file keeps its older bytes, the new ones were not kept");
+        return false;
+    }
+    m_reason +=
+        QStringLiteral("; its new bytes wait in %1 and its older bytes in %2, until the next start of "
+                       "the program puts one or the other in place")
+            .arg(temporary, failure.entries.value(0).kept);
     return false;
 }
 

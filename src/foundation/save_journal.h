@@ -1,31 +1,49 @@
-// The journal of a set of files replaced together: written once every new file is complete, so
-// that a save stopped at any point is completed, or undone, by the next open or save of its
-// project, and by nothing else.
+// The journal of a set of files replaced together, and the commit of such a set: written once
+// every new file is complete, so that a save stopped at any point is completed, or undone, by the
+// next open or save of its project, and by nothing else.
 #pragma once
+
+#include "foundation/journal_place.h"
+#include "foundation/journal_settle.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 class zlProjectFolder;
-#include <functional>
 
 // One file of a set replaced through the journal.
 struct zlJournalEntry {
     QString target; // the file replaced (its links followed), in the project's folder
     QString staged; // its new bytes, complete and synced: a writer file beside it or in the state folder
-    QString
-        kept; // the older bytes (a second name of the older file, or a private copy); empty for a new file
-    bool inPlace = false; // the new bytes are written over the target's own; else renamed over it
+    // The older bytes (a second name of the older file, or a private copy); empty for a new file.
+    QString kept;
+    bool inPlace = false;      // the new bytes are written over the target's own; else renamed over it
+    bool replacesFile = false; // a file is there to be replaced: a commit keeps its older bytes first
 };
 
-// How a set of files replaced through a journal ended.
-enum zlJournalOutcome {
-    zlJOURNAL_COMPLETED, // every target has its new bytes
-    zlJOURNAL_UNDONE,    // every target has its older bytes (a new one is gone again)
-    zlJOURNAL_STUCK,     // neither: the journal stays, with the files it names, for the next try
+// The steps of a commit, in their order.
+enum zlCommitStep {
+    zlCOMMIT_CLAIM,   // the journal made empty and locked
+    zlCOMMIT_KEEP,    // the older bytes of every target kept, their folders synced
+    zlCOMMIT_JOURNAL, // the entries written and synced
+    zlCOMMIT_INSTALL, // every new file in its target's place; then the journal and the files it named go
+};
+
+// Where and why a commit stopped.
+struct zlCommitFailure {
+    zlCommitStep step = zlCOMMIT_CLAIM;
+    // After the install step: every target has its older bytes again (undone), or the journal stays
+    // with the files it names (stuck). Before it nothing was replaced, and nothing of it stays.
+    zlJournalOutcome outcome = zlJOURNAL_UNDONE;
+    int entry = -1; // the entry that failed, by its place in the set; -1 when it was none of them
+    QString target; // else what failed: the journal (empty when it has no place), or a target as the
+                    // journal names it
+    QString reason;
+    QVector<zlJournalEntry> entries; // the set with the kept file of each
 };
 
 // The journal of one project's save: "<folder>/.<project file name>.zljournal" beside the project
@@ -45,22 +63,36 @@ class zlSaveJournal
     zlSaveJournal(const zlSaveJournal&) = delete;
     zlSaveJournal& operator=(const zlSaveJournal&) = delete;
 
+    // The project file as it was named.
+    const QString& projectFile() const { return m_projectFile; }
+    // The journal's place: the folder, the project file's name, where the journal goes.
+    zlJournalPlace place() const { return {m_folder, m_project, m_fileName, m_whyNowhere, m_single}; }
     // The project's folder (absolute, as reached).
     const QString& folder() const { return m_folder; }
     // The project file's name in that folder: the file a link there names, when the project file
     // is reached through one that stays inside it.
     const QString& projectName() const { return m_project; }
-    // This user's private folder for the files of this project's saves that cannot wait beside
-    // it (a folder the user may not write): a sub-folder of zlWriterStateFolder() named after the
-    // identity of the project's folder and the project file's name, whatever path reached them;
-    // made, private, when asked for. Empty when it cannot be had.
-    QString stateFolder(bool make = false) const;
+    // This user's private state folder of the project (zlJournalPlace::stateFolder).
+    QString stateFolder(bool make = false) const { return place().stateFolder(make); }
     // Where the journal goes; empty when neither the project's folder nor a private state folder
     // can hold it (whyNowhere() says why): such a save is refused before it touches anything. A
     // name beside the project that a file this user may neither use nor set aside holds (another
     // user's file, a folder, a pipe, a link) sends the claimed journal to the state folder.
     const QString& fileName() const { return m_fileName; }
     const QString& whyNowhere() const { return m_whyNowhere; }
+    // Commits the set, in the one order of every commit: claims the journal, keeps the older bytes
+    // of each target that replacesFile (beside it, or in the state folder for bytes written in
+    // place where its folder cannot be written and for a single file), syncs their folders, writes
+    // the journal, runs named (the journal names the staged files from then on: their writers let
+    // them go), and settles the set. Every staged file is complete and synced, and held by this
+    // process. False, with where and why in failure, when a step fails: before the install nothing
+    // is replaced and the kept copies and the journal are gone again (the staged files stay the
+    // caller's); at the install the set is undone or stuck.
+    bool commit(QVector<zlJournalEntry> entries, const std::function<void()>& named,
+                zlCommitFailure* failure);
+
+  private:
+    // The steps of the commit.
     // Makes the journal, empty, and takes its lock; a journal that another save holds is waited
     // for a few seconds, then refused with "Another save of <project> is under way". Nothing of
     // the set is touched before, and an empty journal is a save that had not begun to replace.
@@ -80,7 +112,7 @@ class zlSaveJournal
     // Removes a claimed journal whose set was not put in place.
     void abandon();
 
-  private:
+    QString m_projectFile;
     QString m_project;
     QString m_folder;
     std::unique_ptr<zlProjectFolder> m_held;
@@ -90,35 +122,3 @@ class zlSaveJournal
     int m_fd = -1;
     QByteArray m_text;
 };
-
-// Why this user's private state folder cannot be had, naming it and how the user gives the
-// program one.
-QString zlNoStateFolderReason();
-
-// Makes the kept copy of a target before it is replaced: a second name of the older file beside
-// it when the staged file is renamed over it, else a copy (synced) in the folder with the target's
-// bits; the caller syncs the folder. False, with errno, when none can be made.
-bool zlKeepOlderFile(const QString& target, bool inPlace, const QString& folder, QString& kept);
-
-// Whether a name inside a project's folder, as a journal names its targets, is one of the files
-// that a save of the project writes: the only files a journal may replace.
-using zlOwnFiles = std::function<bool(const QString& name)>;
-
-// Completes (or undoes, when a step cannot be done) a save of the project that was stopped, if its
-// journal is this project's, was written by a user who may write the project, names only the
-// project's own files (ownFiles; the project file alone when not given) and every file it names
-// holds exactly the older or the new bytes it records. A journal copied or moved here with its
-// project is obeyed when the bytes fit and its staged and kept files came along whole. A journal
-// that fails that is set aside untouched, under a name that says so, or, where this user may not
-// set it aside, left where it lies and told of once. Then removes the writer's files that nobody
-// holds any more from the project's folder, the folders of it that only the program writes and
-// its state folder, except those a journal still names. What the user is to be told comes back
-// in notice. False, with the reason, when the project must not be opened or saved now: a save of
-// it is under way, or another member's interrupted save waits that only he may finish.
-bool zlRecoverInterruptedSave(const QString& projectFile, QString* reason = nullptr,
-                              QString* notice = nullptr, const zlOwnFiles& ownFiles = zlOwnFiles());
-// At the start of the program: finishes the writes in place of single files that a run of this
-// user left in its state folder (each as zlRecoverInterruptedSave does for its file), and removes
-// the writer's files of this user that nobody holds from the system's temporary folder, where an
-// earlier version kept some. What the user is to be told comes back.
-QString zlRecoverInterruptedWrites();

@@ -2,27 +2,14 @@
 #include "foundation/staged_files.h"
 
 #include "foundation/file_replacement.h"
-#include "foundation/project_folder.h"
 #include "foundation/save_journal.h"
 #include "foundation/write_failures.h"
-#include "foundation/writer_files.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSet>
 #include <QVector>
 
-#include <cerrno>
+zlStagedFiles::zlStagedFiles() = default;
 
-#include <unistd.h>
-
-zlStagedFiles::zlStagedFiles(const QString& projectFile)
-    : m_project(projectFile),
-      m_held(projectFile.isEmpty()
-                 ? nullptr
-                 : std::make_unique<zlProjectFolder>(QFileInfo(projectFile).absolutePath())),
-      m_spare(projectFile.isEmpty() ? QString() : zlSaveJournal(projectFile).stateFolder())
+zlStagedFiles::zlStagedFiles(zlSaveJournal& journal) : m_journal(&journal), m_spare(journal.stateFolder())
 {
 }
 
@@ -66,7 +53,7 @@ bool zlStagedFiles::contains(const QString& target) const
 bool zlStagedFiles::commit(const QString& last)
 {
     m_failed.clear();
-    m_journal.clear();
+    m_journalName.clear();
     m_olderWhole = true;
     QList<int> order;
     for (int i = 0; i < m_targets.size(); ++i)
@@ -75,7 +62,7 @@ bool zlStagedFiles::commit(const QString& last)
     for (int i = 0; i < m_targets.size(); ++i)
         if (m_targets.at(i) == last)
             order.append(i);
-    if (!m_project.isEmpty())
+    if (m_journal)
         return commitThroughJournal(order);
     for (int i : order) {
         // A rename replaces an existing target in one step, so a reader sees the old file or the
@@ -96,115 +83,37 @@ bool zlStagedFiles::commit(const QString& last)
 
 bool zlStagedFiles::commitThroughJournal(const QList<int>& order)
 {
-    zlSaveJournal journal(m_project);
     QVector<zlJournalEntry> entries;
     QStringList names; // the targets as the caller named them, beside the entries
-    QString failed;
-    QString why;
-    zlJournalOutcome outcome = zlJOURNAL_UNDONE;
-    auto failure = [&](const QString& target, const QString& reason) {
-        failed = target;
-        why = reason;
-        return false;
-    };
-    // The order of a commit, written once: each stage runs only when those before it succeeded.
-    enum Stage { CLAIM, KEEP, JOURNAL, INSTALL, CLEAN };
-    const Stage order_[] = {CLAIM, KEEP, JOURNAL, INSTALL, CLEAN};
-    auto run = [&](Stage stage) {
-        switch (stage) {
-        case CLAIM:
-            // The journal is this save's alone from here on; another save of the project waits.
-            return journal.claim(&why) ||
-                   failure(journal.fileName().isEmpty() ? m_project : journal.fileName(), why);
-        case KEEP:
-            // Every new file is complete and synced (by the whole-file writer that wrote it); the
-            // older bytes of each target are kept before the journal says the set goes in place.
-            for (int i : order) {
-                zlFileReplacement& file = *m_files.at(static_cast<size_t>(i));
-                if (file.temporaryName().isEmpty())
-                    continue; // a device or pipe, already written
-                zlJournalEntry e;
-                e.target = file.targetName();
-                e.staged = file.temporaryName();
-                e.inPlace = file.inPlace();
-                if (file.replacesFile()) {
-                    const QString beside = QFileInfo(e.target).absolutePath();
-                    const QString folder =
-                        !e.inPlace || ::access(QFile::encodeName(beside).constData(), W_OK) == 0
-                            ? beside
-                            : journal.stateFolder(true);
-                    if (folder.isEmpty() || !zlKeepOlderFile(e.target, e.inPlace, folder, e.kept)) {
-                        const QString reason = !folder.isEmpty() ? zlSystemReason()
-                                               : journal.whyNowhere().isEmpty()
-                                                   ? QStringLiteral("its folder cannot be written, and ") +
-                                                         zlNoStateFolderReason()
-                                                   : journal.whyNowhere();
-                        if (!e.kept.isEmpty())
-                            entries.append(e);
-                        return failure(m_targets.at(i), reason);
-                    }
-                }
-                entries.append(e);
-                names.append(m_targets.at(i));
-            }
-            // The names of the kept files reach the disk with their folders, each folder once.
-            {
-                QSet<QString> keptFolders;
-                for (const zlJournalEntry& e : qAsConst(entries))
-                    if (!e.kept.isEmpty() && !keptFolders.contains(QFileInfo(e.kept).absolutePath())) {
-                        keptFolders.insert(QFileInfo(e.kept).absolutePath());
-                        if (!zlSyncFolderOf(QFile::encodeName(e.kept)))
-                            return failure(e.target, zlSystemReason());
-                    }
-            }
-            return true;
-        case JOURNAL:
-            if (!journal.write(entries, &why))
-                return failure(journal.fileName(), why);
-            // The journal names the files from here on.
+    for (int i : order) {
+        const zlFileReplacement& file = *m_files.at(static_cast<size_t>(i));
+        if (file.temporaryName().isEmpty())
+            continue; // a device or pipe, already written
+        entries.append(
+            {file.targetName(), file.temporaryName(), QString(), file.inPlace(), file.replacesFile()});
+        names.append(m_targets.at(i));
+    }
+    zlCommitFailure failure;
+    // Once the journal names the files, it takes them over from their writers.
+    const bool done = m_journal->commit(
+        entries,
+        [this] {
             for (auto& file : m_files)
                 file->release();
-            return true;
-        case INSTALL:
-            outcome = journal.settle(&failed, &why);
-            if (outcome == zlJOURNAL_COMPLETED)
-                return true;
-            for (int k = 0; k < entries.size(); ++k)
-                if (entries.at(k).target == failed)
-                    failed = names.at(k);
-            return false;
-        case CLEAN:
-            m_targets.clear();
-            m_files.clear();
-            ::rmdir(QFile::encodeName(journal.stateFolder()).constData());
-            return true;
-        }
-        return false;
-    };
-    for (Stage stage : order_) {
-        if (run(stage))
-            continue;
-        m_failed = failed;
-        zlWriteFailures::note(failed, why);
-        if (stage == INSTALL) {
-            m_olderWhole = outcome == zlJOURNAL_UNDONE;
-            if (!m_olderWhole)
-                m_journal = journal.fileName();
-            m_targets.clear();
-            m_files.clear();
-            return false;
-        }
-        // Nothing was put in place: the kept copies and the journal go, with the new files.
-        for (const zlJournalEntry& e : qAsConst(entries))
-            if (!e.kept.isEmpty()) {
-                zlUnlinkInFolder(e.kept);
-                zlReleaseWriterFile(QFile::encodeName(e.kept));
-            }
-        journal.abandon();
-        discard();
-        return false;
+        },
+        &failure);
+    if (!done) {
+        m_failed = failure.entry >= 0         ? names.at(failure.entry)
+                   : failure.target.isEmpty() ? m_journal->projectFile()
+                                              : failure.target;
+        zlWriteFailures::note(m_failed, failure.reason);
+        m_olderWhole = failure.outcome == zlJOURNAL_UNDONE;
+        if (!m_olderWhole)
+            m_journalName = m_journal->fileName();
     }
-    return true;
+    // Put in place, undone or left to the journal: the set is done with its files either way.
+    discard();
+    return done;
 }
 
 void zlStagedFiles::discard()

@@ -9,16 +9,17 @@
 #include <vector>
 
 class zlFileReplacement;
-class zlProjectFolder;
+class zlSaveJournal;
 
 class zlStagedFiles
 {
   public:
-    // A set that belongs to the named project file is put in place through the project's journal
-    // (foundation/save_journal.h): whatever stops the commit, the next open or save of the project
-    // finds every target with its older bytes or every one with its new bytes. Without one, each
-    // file is put in place on its own.
-    explicit zlStagedFiles(const QString& projectFile = QString());
+    // A set of no project: each file is put in place on its own.
+    zlStagedFiles();
+    // A set of a project's save is put in place through the save's journal (which outlives the
+    // set): whatever stops the commit, the next open or save of the project finds every target with
+    // its older bytes or every one with its new bytes.
+    explicit zlStagedFiles(zlSaveJournal& journal);
     // Removes the temporary files of a set that was not committed.
     ~zlStagedFiles();
     zlStagedFiles(const zlStagedFiles&) = delete;
@@ -47,17 +48,17 @@ class zlStagedFiles
     // After a failed commit: whether every target has its older bytes.
     bool olderWhole() const { return m_olderWhole; }
     // The journal of a commit that could be neither done nor undone.
-    const QString& journalName() const { return m_journal; }
+    const QString& journalName() const { return m_journalName; }
 
   private:
     bool commitThroughJournal(const QList<int>& order);
 
-    QString m_project;
-    std::unique_ptr<zlProjectFolder> m_held; // the project's folder, through which every file is reached
+    zlSaveJournal* m_journal =
+        nullptr;     // the save's, which holds the project's folder; none without a project
     QString m_spare; // the project's state folder, where new bytes wait that cannot wait beside their file
     QStringList m_targets;
     std::vector<std::unique_ptr<zlFileReplacement>> m_files;
     QString m_failed;
-    QString m_journal;
+    QString m_journalName;
     bool m_olderWhole = true;
 };

@@ -3,7 +3,7 @@
 
 #include "foundation/app_settings.h"
 #include "foundation/host.h"
-#include "foundation/save_journal.h"
+#include "foundation/journal_recovery.h"
 #include "mainwindow/fastening_actions.h"
 #include "mainwindow/win_main.h"
 

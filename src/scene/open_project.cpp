@@ -3,11 +3,11 @@
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
 #include "foundation/host.h"
+#include "foundation/journal_recovery.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
 #include "foundation/project_file_link.h"
 #include "foundation/project_folder.h"
-#include "foundation/save_journal.h"
 #include "foundation/write_failure_text.h"
 #include "scene/net_scene.h"
 

@@ -6,6 +6,7 @@
 #include "calc/stage.h"
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
+#include "foundation/journal_recovery.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
 #include "foundation/project_file_link.h"
@@ -261,7 +262,7 @@ class ProjectSave
 {
   public:
     ProjectSave(zlNetScene& scene, const QString& path, int mode, const zlWriteFailures& failures,
-                zlStagedFiles& staged);
+                const zlSaveJournal& journal, zlStagedFiles& staged);
     ProjectSave(const ProjectSave&) = delete;
     ProjectSave& operator=(const ProjectSave&) = delete;
 
@@ -287,6 +288,7 @@ class ProjectSave
     QString m_named; // the project file a save writes: the one a link at the path names
     QString m_base;  // what the side files are named after
     const zlWriteFailures& m_failures;
+    const zlSaveJournal& m_journal; // the save's one journal: its place, and the project's folder held
     zlStagedFiles& m_staged;
     SaveUndo m_undo;
     QStringList m_names; // the base and the fixtures, map, links and stage file names
@@ -294,9 +296,9 @@ class ProjectSave
 };
 
 ProjectSave::ProjectSave(zlNetScene& scene, const QString& path, int mode, const zlWriteFailures& failures,
-                         zlStagedFiles& staged)
+                         const zlSaveJournal& journal, zlStagedFiles& staged)
     : m_scene(scene), m_path(path), m_mode(mode), m_folder(folderOf(path)), m_failures(failures),
-      m_staged(staged), m_undo(scene, staged)
+      m_journal(journal), m_staged(staged), m_undo(scene, staged)
 {
     // A project file reached through a link inside its folder is saved as the file the link names,
     // and the files named after the project file are named after that one.
@@ -318,8 +320,8 @@ bool ProjectSave::recoverStoppedSave()
     const QString& path = m_path;
     QString interrupted;
     QString notice;
-    const bool recovered =
-        zlRecoverInterruptedSave(path, &interrupted, &notice, zlNetScene::savedFileNames(path));
+    const bool recovered = zlRecoverInterruptedSave(m_journal.place(), path, &interrupted, &notice,
+                                                    zlNetScene::savedFileNames(path));
     if (!notice.isEmpty())
         zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Interrupted save"), notice);
     if (!recovered)
@@ -406,11 +408,9 @@ bool ProjectSave::writesOverNoInput()
 // A save whose journal has no place is refused before it writes a file of the project.
 bool ProjectSave::journalHasPlace()
 {
-    const QString& path = m_path;
-    const zlSaveJournal journal(path);
-    if (journal.fileName().isEmpty())
-        return fail(path, QStringLiteral("The project cannot be saved: ") + journal.whyNowhere(),
-                    journal.whyNowhere());
+    if (m_journal.fileName().isEmpty())
+        return fail(m_path, QStringLiteral("The project cannot be saved: ") + m_journal.whyNowhere(),
+                    m_journal.whyNowhere());
     return true;
 }
 
@@ -575,9 +575,11 @@ int zlNetScene::saveProject(const QString& path, int mode)
         return zlLoadCannotCreateFile;
     // The failures of the writers, noted by the names of the files they were to replace.
     zlWriteFailures failures;
-    zlStagedFiles staged(path);
+    // The save's one journal: its place, and the project's folder held, for every step below.
+    zlSaveJournal journal(path);
+    zlStagedFiles staged(journal);
     // A stage that fails has taken back what the save did and reported the failing file.
-    ProjectSave save(*this, path, mode, failures, staged);
+    ProjectSave save(*this, path, mode, failures, journal, staged);
     if (!save.recoverStoppedSave())
         return zlLoadCannotCreateFile;
     save.chooseNames();

@@ -5,7 +5,7 @@
 // leaves no file of the writer.
 #include "child_process.h"
 #include "foundation/file_bytes.h"
-#include "foundation/save_journal.h"
+#include "foundation/journal_recovery.h"
 #include "other_user.h"
 #include "test_files.h"
 

@@ -2,8 +2,8 @@
 // needs a descriptor open for writing. A stopped save is still found stopped and finished, its
 // leftovers still swept, and a save under way is still seen under way.
 #include "child_process.h"
+#include "foundation/journal_recovery.h"
 #include "foundation/project_folder.h"
-#include "foundation/save_journal.h"
 #include "foundation/writer_files.h"
 #include "test_files.h"
 

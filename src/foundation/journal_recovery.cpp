@@ -1,0 +1,383 @@
+// The recovery of stopped saves at an open or a save of a project, and at the start of the
+// program: each journal found, locked, read, judged, settled or set aside, and told of; then the
+// leftovers that nobody holds swept.
+#include "foundation/journal_recovery.h"
+
+#include "foundation/file_steps.h"
+#include "foundation/journal_place.h"
+#include "foundation/journal_settle.h"
+#include "foundation/log.h"
+#include "foundation/project_folder.h"
+#include "foundation/writer_files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+using namespace zlJournal;
+using namespace zlJournalText;
+
+QByteArray encoded(const QString& name)
+{
+    return QFile::encodeName(name);
+}
+
+// Sets a journal that is not obeyed aside, under a name that says so; its name, or empty.
+QString setAside(const QString& journal)
+{
+    for (int n = 1; n < 100; ++n) {
+        const QString name =
+            journal + QStringLiteral(".not-applied") + (n > 1 ? QString::number(n) : QString());
+        if (zlLinkInFolder(journal, name)) {
+            zlUnlinkInFolder(journal);
+            zlSyncFolderOf(encoded(journal));
+            return name;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    return QString();
+}
+
+// Opens a journal found at the name and takes its lock, waiting a few seconds for a save that
+// holds it. -1 with found set when there is none to take (missing, not a file, unreadable), or
+// with held set when a save still holds it.
+int takeJournal(const QString& name, zlFoundFile& found, bool& held, uid_t& owner)
+{
+    int taken = -1;
+    held = !zlWaitForHeldFile([&] {
+        struct stat status = {};
+        const int fd = zlOpenFoundFileToLock(name, status, found);
+        if (fd < 0)
+            return zlHELD_DONE;
+        owner = status.st_uid;
+        // A lock that cannot be asked for at all (a network file system that wants a descriptor
+        // open for writing, which this user may not have) is no save under way.
+        if (zlLockFile(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) {
+            // One that its save removed meanwhile is gone: look again.
+            struct stat named = {};
+            if (zlStatInFolder(name, named) && named.st_ino == status.st_ino &&
+                named.st_dev == status.st_dev) {
+                taken = fd;
+                return zlHELD_DONE;
+            }
+            ::close(fd);
+            return zlHELD_AGAIN;
+        }
+        ::close(fd);
+        return zlHELD_BUSY;
+    });
+    return taken;
+}
+
+// Whether this user was told already of the found file as it is now; notes it, in the project's
+// state folder, when not. A file that he may neither obey nor set aside is told of once, not at
+// every open and save.
+bool toldBefore(const zlJournalPlace& place, const struct stat& found)
+{
+    const QString state = place.stateFolder(true);
+    if (state.isEmpty())
+        return false;
+    const QByteArray line =
+        QByteArray::number(qint64(found.st_dev)) + ' ' + QByteArray::number(qint64(found.st_ino)) + ' ' +
+        QByteArray::number(qint64(found.st_size)) + ' ' + QByteArray::number(qint64(found.st_mtim.tv_sec)) +
+        '.' + QByteArray::number(qint64(found.st_mtim.tv_nsec)) + '\n';
+    const QString told = state + QStringLiteral("/told");
+    QByteArray text;
+    zlReadFoundFile(told, 1 << 16, text);
+    if (text.startsWith(line) || text.contains('\n' + line))
+        return true;
+    // A note that is lost only tells the user once more; a long list starts anew.
+    if (text.size() > 60000)
+        ::unlink(encoded(told).constData());
+    const int fd =
+        ::open(encoded(told).constData(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        if (::write(fd, line.constData(), static_cast<size_t>(line.size())) != line.size()) {
+            // Told again next time.
+        }
+        ::close(fd);
+    }
+    return false;
+}
+
+// Closes a taken journal's descriptor, and with it lets its lock go.
+struct TakenJournal {
+    int fd = -1;
+    ~TakenJournal()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// The recovery of one project: the journals at its place's names, each found, judged and acted on.
+class Recovery
+{
+  public:
+    Recovery(const zlJournalPlace& place, const QString& projectFile, QString* reason, QString* notice,
+             const zlOwnFiles& own)
+        : m_place(place), m_reason(reason), m_notice(notice)
+    {
+        m_project.file = QFileInfo(projectFile).absoluteFilePath();
+        m_project.folder = place.folder;
+        m_project.name = place.project;
+        // Only this user's own private state folder is read: what another put there is none of his.
+        m_project.state = zlPrivateFolder(place.stateFolder()) ? place.stateFolder() : QString();
+        m_project.own = own;
+    }
+
+    // The names a journal of the project is found at: beside it, and in its state folder.
+    QStringList journalNames() const
+    {
+        QStringList names{m_project.folder + '/' + zlJournalBesideName(m_place.project)};
+        if (!m_project.state.isEmpty())
+            names << m_project.state + QStringLiteral("/journal");
+        return names;
+    }
+
+    // Finds, locks, reads and judges the journal at the name, and does what the judgement says;
+    // false when the project must not be opened or saved now.
+    bool recover(const QString& name)
+    {
+        FoundJournal found;
+        found.name = name;
+        bool held = false;
+        uid_t owner = 0;
+        TakenJournal taken{takeJournal(name, found.read, held, owner)};
+        if (held)
+            return refuse(QStringLiteral("Another save of ") + m_project.file +
+                          QStringLiteral(" is under way"));
+        if (taken.fd < 0) {
+            tellUnreadable(name, found.read);
+            return true;
+        }
+        ::fstat(taken.fd, &found.status);
+        found.removable = mayRemove(QFileInfo(name).absolutePath(), owner);
+        found.read = zlReadFoundFile(name, kJournalLimit, found.text);
+        const Judgement judged = judgeJournal(found, m_project);
+        switch (judged.verdict) {
+        case UNBEGUN:
+            removeJournal(name);
+            tell(QStringLiteral("An interrupted save of ") + m_project.file +
+                 QStringLiteral(" had not yet replaced any file; the project is as it was before it"));
+            return true;
+        case SET_ASIDE:
+            notApplied(found, judged);
+            return true;
+        case OTHERS:
+            return refuse(
+                QStringLiteral("an interrupted save of %1 by %2 waits to be finished, and this user "
+                               "may not remove its journal %3; the next open or save of the "
+                               "project by %2 finishes it")
+                    .arg(m_project.file, userName(owner), name));
+        case OBEY:
+            break;
+        }
+        return settle(name, judged);
+    }
+
+    // Removes the writer's files that nobody holds, but those a journal still names: in the
+    // project's folder, the folders of it that only the program writes, and the state folder.
+    void sweep() const
+    {
+        const QString& folder = m_project.folder;
+        const QString& state = m_project.state;
+        QStringList folders{folder, state, zlWriterStateFolder(false)};
+        for (const QString& own : {QStringLiteral("calc_tmp"), QStringLiteral("calc_gap"),
+                                   QStringLiteral("BestFit"), QStringLiteral("cfem")})
+            folders << folder + '/' + own;
+        QSet<QString> named = namedByJournals(folder, folder, state);
+        if (!state.isEmpty())
+            named += namedByJournals(state, folder, state);
+        zlRemoveUnheldWriterFiles(folders, named);
+        if (!state.isEmpty())
+            ::rmdir(encoded(state).constData());
+    }
+
+  private:
+    // What the user is told of a journal: "An interrupted save (or write) of <project>".
+    QString what(const Judgement& j) const
+    {
+        return (j.single ? QStringLiteral("An interrupted write of ")
+                         : QStringLiteral("An interrupted save of ")) +
+               m_project.file;
+    }
+
+    void tell(const QString& text) const
+    {
+        zlProgramLog().writeLine(text);
+        if (m_notice)
+            *m_notice = m_notice->isEmpty() ? text : *m_notice + '\n' + text;
+    }
+
+    bool refuse(const QString& why) const
+    {
+        zlProgramLog().writeLine(why);
+        if (m_reason)
+            *m_reason = why;
+        return false;
+    }
+
+    static void removeJournal(const QString& name)
+    {
+        if (removeFile(name))
+            zlSyncFolderOf(encoded(name));
+    }
+
+    // A file this user may not read is none he may obey: he hears of it once, and it stays.
+    // Anything but a regular file of that name is none of a save's: it stays as it is.
+    void tellUnreadable(const QString& name, zlFoundFile found) const
+    {
+        struct stat status = {};
+        if (found == zlFOUND_UNREADABLE && ::lstat(encoded(name).constData(), &status) == 0 &&
+            !toldBefore(m_place, status))
+            tell(QStringLiteral("An interrupted save of %1 was found and not applied: this user may not "
+                                "read its journal. The journal %2, a file of %3, stays where it lies; "
+                                "nothing was changed, the project is as it is.")
+                     .arg(m_project.file, name, userName(status.st_uid)));
+    }
+
+    // Sets the journal aside where this user may, else leaves it where it lies (told of once).
+    void notApplied(const FoundJournal& found, const Judgement& j) const
+    {
+        const QString journalFolder = QFileInfo(found.name).absolutePath();
+        const QString aside = found.removable ? setAside(found.name) : QString();
+        QString where;
+        if (!aside.isEmpty()) {
+            // The set stays whole where it lies, and the box says where that is.
+            where = QStringLiteral("Its journal was set aside as %1; it and the files it names stay in %2")
+                        .arg(aside, journalFolder) +
+                    (journalFolder == m_project.state
+                         ? QStringLiteral(" until a completed save of the project replaces them")
+                         : QString());
+        } else {
+            if (toldBefore(m_place, found.status))
+                return;
+            where = QStringLiteral("The journal %1, a file of %2, stays where it lies")
+                        .arg(found.name, userName(found.status.st_uid));
+        }
+        tell(what(j) + QStringLiteral(" was found and not applied: %1. ").arg(j.why) + where +
+             QStringLiteral("; nothing was changed, %1 is as it is.")
+                 .arg(j.single ? QStringLiteral("the file") : QStringLiteral("the project")));
+    }
+
+    // Completes the journal's set, or undoes it, and says which; false when it could be neither.
+    bool settle(const QString& name, const Judgement& j) const
+    {
+        QString failed;
+        QString why;
+        const zlJournalOutcome outcome = settleEntries(j.files, j.journal.entries, j.states, &failed, &why);
+        const QString what = this->what(j);
+        if (outcome == zlJOURNAL_STUCK)
+            return refuse(what.at(0).toLower() + what.mid(1) +
+                          QStringLiteral(" could be neither completed nor undone (%1: %2); its journal "
+                                         "stays: %3; ")
+                              .arg(failed, why, name) +
+                          (j.single ? QStringLiteral("the next start of the program tries again")
+                                    : QStringLiteral("the next open or save of the project tries again")));
+        removeJournal(name);
+        removeNamed(j.files, j.journal.entries);
+        const QString there = j.copied ? QStringLiteral(" (") + copiedHere() +
+                                             QStringLiteral(", and was finished in this folder)")
+                                       : QString();
+        if (outcome == zlJOURNAL_COMPLETED)
+            tell(j.single ? QStringLiteral("Completed an interrupted write of ") + m_project.file +
+                                QStringLiteral(": the file is as that write left it")
+                          : QStringLiteral("Completed an interrupted save of ") + m_project.file + there +
+                                QStringLiteral(": the project is as that save left it"));
+        else
+            tell(what + there + QStringLiteral(" could not be completed (") + failed + QStringLiteral(": ") +
+                 why + QStringLiteral("); it was undone, ") +
+                 (j.single ? QStringLiteral("the file has its older bytes")
+                           : QStringLiteral("the older project is whole")));
+        return true;
+    }
+
+    zlJournalPlace m_place;
+    JudgedProject m_project;
+    QString* m_reason;
+    QString* m_notice;
+};
+
+} // namespace
+
+bool zlRecoverInterruptedSave(const zlJournalPlace& place, const QString& projectFile, QString* reason,
+                              QString* notice, const zlOwnFiles& ownFiles)
+{
+    Recovery recovery(place, projectFile, reason, notice, ownFiles);
+    for (const QString& name : recovery.journalNames())
+        if (!recovery.recover(name))
+            return false;
+    recovery.sweep();
+    return true;
+}
+
+bool zlRecoverInterruptedSave(const QString& projectFile, QString* reason, QString* notice,
+                              const zlOwnFiles& ownFiles)
+{
+    // Every file of the project is reached through its folder, held from here on.
+    const zlProjectFolder held(QDir::cleanPath(QFileInfo(projectFile).absolutePath()));
+    return zlRecoverInterruptedSave(zlJournalPlaceOf(projectFile), projectFile, reason, notice, ownFiles);
+}
+
+QString zlRecoverInterruptedWrites()
+{
+    QString notices;
+    const QString root = zlWriterStateFolder(false);
+    if (zlPrivateFolder(root))
+        for (const QString& sub : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+            // What a run stopped before its journal left, this user's alone, goes.
+            const QString state = root + '/' + sub;
+            zlRemoveUnheldWriterFiles({state}, namedByJournals(state, QString(), state));
+            ::rmdir(encoded(state).constData());
+            // A journal that a run still holds is that run's; one made but never written whole is
+            // a write that had not yet begun to replace its file.
+            const QString name = state + QStringLiteral("/journal");
+            struct stat status = {};
+            zlFoundFile found = zlFOUND_MISSING;
+            const int fd = zlOpenFoundFileToLock(name, status, found);
+            if (fd < 0)
+                continue;
+            const bool held = zlFileLockHeld(fd);
+            ::close(fd);
+            QByteArray text;
+            if (held || zlReadFoundFile(name, kJournalLimit, text) != zlFOUND_READ)
+                continue;
+            const ReadJournal journal = parseJournal(text);
+            if (journal.torn) {
+                ::unlink(encoded(name).constData());
+                ::rmdir(encoded(state).constData());
+                continue;
+            }
+            // A project's save waits for the next open or save of its project, which knows the
+            // project's files.
+            if (!journal.malformed.isEmpty() || journal.path.isEmpty() || !journal.path.startsWith('/') ||
+                journal.entries.size() != 1)
+                continue;
+            // The journal is found again, and checked, as the file's own: in the state folder its
+            // folder and name lead to.
+            const QString file = journal.path + '/' + journal.project;
+            if (zlJournalPlaceOf(file).stateFolder() != root + '/' + sub)
+                continue;
+            QString reason;
+            QString notice;
+            if (!zlRecoverInterruptedSave(file, &reason, &notice))
+                notice += (notice.isEmpty() ? QString() : QStringLiteral("\n")) + reason;
+            if (!notice.isEmpty())
+                notices += (notices.isEmpty() ? QString() : QStringLiteral("\n")) + notice;
+        }
+    zlRemoveUnheldWriterFiles({root}, {});
+    zlRemoveUnheldWriterFiles({QDir::tempPath()}, {}, true);
+    return notices;
+}
