@@ -2,6 +2,7 @@
 // stopped save left: completed or undone when it fits the project's files exactly, else set aside.
 #include "foundation/save_journal.h"
 
+#include "foundation/file_identity.h"
 #include "foundation/file_steps.h"
 #include "foundation/log.h"
 #include "foundation/project_file_link.h"
@@ -75,26 +76,9 @@ bool identify(const QString& name, Identity& id)
     const int fd = zlOpenFoundFile(name, status, found);
     if (fd < 0)
         return found == zlFOUND_MISSING;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    QByteArray block(1 << 16, Qt::Uninitialized);
-    bool read = true;
-    for (;;) {
-        const ssize_t n = ::read(fd, block.data(), static_cast<size_t>(block.size()));
-        if (n < 0 && errno == EINTR)
-            continue;
-        read = n >= 0;
-        if (n <= 0)
-            break;
-        hash.addData(block.constData(), static_cast<int>(n));
-    }
+    const bool read = zlIdentifyOpenFile(fd, zlHASH_JOURNAL, id);
     ::close(fd);
-    if (!read)
-        return false;
-    id.device = static_cast<qint64>(status.st_dev);
-    id.inode = static_cast<qint64>(status.st_ino);
-    id.size = static_cast<qint64>(status.st_size);
-    id.hash = hash.result().toHex();
-    return true;
+    return read;
 }
 
 // The identity of a folder, its links followed.
@@ -376,25 +360,26 @@ int takeJournal(const QString& name, zlFoundFile& found, bool& held, uid_t& owne
     int taken = -1;
     held = !zlWaitForHeldFile([&] {
         struct stat status = {};
-        const int fd = zlOpenFoundFileToLock(name, status, found);
-        if (fd < 0)
+        zlTaken take = zlTAKE_NONE;
+        const int fd = zlTakeFoundFile(name, LOCK_EX, status, found, take);
+        if (take != zlTAKE_NONE)
+            owner = status.st_uid;
+        switch (take) {
+        case zlTAKE_NONE:
             return zlHELD_DONE;
-        owner = status.st_uid;
+        case zlTAKE_HELD:
+            return zlHELD_BUSY;
+        // One that its save removed meanwhile is gone: look again.
+        case zlTAKE_CHANGED:
+            return zlHELD_AGAIN;
         // A lock that cannot be asked for at all (a network file system that wants a descriptor
         // open for writing, which this user may not have) is no save under way.
-        if (zlLockFile(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) {
-            // One that its save removed meanwhile is gone: look again.
-            struct stat named = {};
-            if (zlStatInFolder(name, named) && named.st_ino == status.st_ino &&
-                named.st_dev == status.st_dev) {
-                taken = fd;
-                return zlHELD_DONE;
-            }
-            ::close(fd);
-            return zlHELD_AGAIN;
+        case zlTAKEN:
+        case zlTAKEN_UNLOCKED:
+            break;
         }
-        ::close(fd);
-        return zlHELD_BUSY;
+        taken = fd;
+        return zlHELD_DONE;
     });
     return taken;
 }
@@ -610,16 +595,14 @@ bool zlSaveJournal::claim(QString* reason)
         return zlHELD_DONE;
     };
     const bool free = zlWaitForHeldFile([&] {
-        const int fd = zlOpenInFolder(m_fileName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+        const int fd = zlMakeLockedFile(m_fileName, LOCK_EX | LOCK_NB);
         if (fd >= 0) {
-            if (zlLockFile(fd, LOCK_EX | LOCK_NB) == 0) {
-                m_fd = fd;
-                return zlHELD_DONE;
-            }
-            // Another save took the new journal between its making and its locking.
-            ::close(fd);
-            return zlHELD_BUSY;
+            m_fd = fd;
+            return zlHELD_DONE;
         }
+        // Another save took the new journal between its making and its locking.
+        if (errno == EWOULDBLOCK)
+            return zlHELD_BUSY;
         if (errno != EEXIST)
             return stop(zlSystemReason());
         struct stat status = {};
