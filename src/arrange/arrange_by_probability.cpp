@@ -7,7 +7,7 @@
 #include "calc/calc_net_set.h"
 #include "calc/fixture_terms.h"
 #include "foundation/host.h"
-#include "foundation/log.h"
+#include "foundation/text_files.h"
 #include "scene/net_scene.h"
 #include "script/command_support.h"
 #include "verification/sample_cloud.h"

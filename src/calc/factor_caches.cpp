@@ -6,8 +6,8 @@
 
 #include "calc/calc_net_set.h"
 #include "calc/matrix_files.h"
-#include "foundation/content_hash.h"
 #include "foundation/file_bytes.h"
+#include "foundation/file_identity.h"
 #include "foundation/host.h"
 #include "foundation/input_files.h"
 #include "foundation/log.h"
@@ -87,18 +87,10 @@ QStringList netCacheNames(const zlQuadraticProblem& primal, const QString& folde
     return names;
 }
 
-// What identifies a source file: where it lies and when it last changed (read without opening
-// it), and a hash of its bytes. A file of the same bytes under another name, or copied, or
-// touched, is the same source; one changed in any way, however its times were set, is not.
-struct SourceEntry {
-    qint64 size = -1; // -1: missing
-    qint64 modified = 0;
-    qint64 changed = 0; // the status change time, which nobody sets back
-    quint64 device = 0;
-    quint64 inode = 0;
-    uint64_t hash = 0;
-    bool hashed = false; // hash holds the bytes' hash (read or recorded)
-};
+// A source file is identified (zlFileIdentity, its hash zlHASH_CACHE) by where it lies and when it
+// last changed (read without opening it), and a hash of its bytes. A file of the same bytes under
+// another name, or copied, or touched, is the same source; one changed in any way, however its
+// times were set, is not.
 
 // The record's form; a record of an earlier form (2: hashes by XXH64) drops the caches once.
 const QByteArray kRecordHeader = QByteArrayLiteral("sources 3\r\n");
@@ -111,33 +103,35 @@ qint64 recordLimit(int sources)
     return kRecordHeader.size() + qint64(sources) * kRecordLineLimit;
 }
 
-qint64 nanoseconds(const struct timespec& t)
+// The source's status, its bytes not hashed; none() for anything but a regular file (links
+// followed). The record has always written the place of a missing source as 0 0.
+zlFileIdentity statOf(const QString& name)
 {
-    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-SourceEntry statOf(const QString& name)
-{
-    SourceEntry e;
     struct stat s = {};
-    if (name.isEmpty() || ::stat(QFile::encodeName(name).constData(), &s) != 0 || !S_ISREG(s.st_mode))
-        return e;
-    e.size = s.st_size;
-    e.modified = nanoseconds(s.st_mtim);
-    e.changed = nanoseconds(s.st_ctim);
-    e.device = s.st_dev;
-    e.inode = s.st_ino;
-    return e;
+    if (name.isEmpty() || ::stat(QFile::encodeName(name).constData(), &s) != 0 || !S_ISREG(s.st_mode)) {
+        zlFileIdentity none;
+        none.device = 0;
+        none.inode = 0;
+        return none;
+    }
+    return zlFileIdentity::ofStatus(s);
 }
 
-bool sameStat(const SourceEntry& a, const SourceEntry& b)
+// The source's identity with the hash of its bytes, read as an input file; false when it cannot be
+// read whole (the identity is then as it was).
+bool hashSource(const QString& name, zlFileIdentity& id)
 {
-    return a.size == b.size && a.modified == b.modified && a.changed == b.changed && a.device == b.device &&
-           a.inode == b.inode;
+    QFile file;
+    zlFileIdentity read;
+    if (name.isEmpty() || !zlOpenInputFile(file, name, QIODevice::ReadOnly | QIODevice::Unbuffered) ||
+        !zlIdentifyOpenFile(file.handle(), zlHASH_CACHE, read))
+        return false;
+    id = read;
+    return true;
 }
 
 // The record's entries, one per line after the header; false for a record of another form.
-bool parseRecord(const QByteArray& bytes, std::vector<SourceEntry>& entries)
+bool parseRecord(const QByteArray& bytes, std::vector<zlFileIdentity>& entries)
 {
     if (!bytes.startsWith(kRecordHeader))
         return false;
@@ -147,13 +141,14 @@ bool parseRecord(const QByteArray& bytes, std::vector<SourceEntry>& entries)
         if (f.size() < 6)
             return false;
         bool ok[6];
-        SourceEntry e;
+        zlFileIdentity e;
         e.size = f[0].toLongLong(&ok[0]);
         e.modified = f[1].toLongLong(&ok[1]);
         e.changed = f[2].toLongLong(&ok[2]);
-        e.device = f[3].toULongLong(&ok[3]);
-        e.inode = f[4].toULongLong(&ok[4]);
-        e.hash = f[5].toULongLong(&ok[5], 16);
+        e.device = static_cast<qint64>(f[3].toULongLong(&ok[3]));
+        e.inode = static_cast<qint64>(f[4].toULongLong(&ok[4]));
+        // Read as a number, so that the hash compares as the identity call writes it.
+        e.hash = QByteArray::number(f[5].toULongLong(&ok[5], 16), 16);
         if (!std::all_of(ok, ok + 6, [](bool b) { return b; }))
             return false;
         entries.push_back(e);
@@ -162,15 +157,16 @@ bool parseRecord(const QByteArray& bytes, std::vector<SourceEntry>& entries)
 }
 
 // One line per source: its identity and, for the reader, its name (not compared).
-QByteArray recordBytes(const QStringList& files, const std::vector<SourceEntry>& entries)
+QByteArray recordBytes(const QStringList& files, const std::vector<zlFileIdentity>& entries)
 {
     QByteArray record = kRecordHeader;
     for (std::size_t k = 0; k < entries.size(); ++k) {
-        const SourceEntry& e = entries[k];
+        const zlFileIdentity& e = entries[k];
+        // The system's device and inode numbers are unsigned; a source never hashed has hash 0.
         record += QByteArray::number(e.size) + ' ' + QByteArray::number(e.modified) + ' ' +
-                  QByteArray::number(e.changed) + ' ' + QByteArray::number(e.device) + ' ' +
-                  QByteArray::number(e.inode) + ' ' + QByteArray::number(qulonglong(e.hash), 16) + ' ' +
-                  files[int(k)].toUtf8() + "\r\n";
+                  QByteArray::number(e.changed) + ' ' + QByteArray::number(quint64(e.device)) + ' ' +
+                  QByteArray::number(quint64(e.inode)) + ' ' + (e.hash.isEmpty() ? QByteArray("0") : e.hash) +
+                  ' ' + files[int(k)].toUtf8() + "\r\n";
     }
     return record;
 }
@@ -181,13 +177,13 @@ QByteArray recordBytes(const QStringList& files, const std::vector<SourceEntry>&
 // within the same tick of the clock would leave the same times): its bytes are hashed, as are
 // those of every source whose status differs. current gets the sources' entries, hashed where
 // known; rewrite is set when the record should be written again.
-bool sourcesUnchanged(const QString& recordName, const QStringList& files, std::vector<SourceEntry>& current,
-                      bool& rewrite)
+bool sourcesUnchanged(const QString& recordName, const QStringList& files,
+                      std::vector<zlFileIdentity>& current, bool& rewrite)
 {
     current.clear();
     for (const QString& name : files)
         current.push_back(statOf(name));
-    std::vector<SourceEntry> recorded;
+    std::vector<zlFileIdentity> recorded;
     rewrite = true;
     // The record is read as found: a pipe, link or a file too large for its lines is removed.
     const qint64 limit = recordLimit(files.size());
@@ -205,7 +201,7 @@ bool sourcesUnchanged(const QString& recordName, const QStringList& files, std::
                         recordStatus.st_dev, recordStatus.st_ino);
         return false;
     }
-    const qint64 recordTime = nanoseconds(recordStatus.st_mtim);
+    const qint64 recordTime = zlFileIdentity::ofStatus(recordStatus).modified;
     rewrite = false;
     // The line of a source that no longer holds the recorded bytes.
     auto changed = [&](int k) {
@@ -215,30 +211,28 @@ bool sourcesUnchanged(const QString& recordName, const QStringList& files, std::
         return false;
     };
     for (std::size_t k = 0; k < current.size(); ++k) {
-        SourceEntry& now = current[k];
-        const SourceEntry& then = recorded[k];
+        zlFileIdentity& now = current[k];
+        const zlFileIdentity& then = recorded[k];
         if (now.size != then.size)
             return rewrite = true, changed(int(k));
         if (now.size < 0)
             continue;
-        if (sameStat(now, then) && then.changed < recordTime) {
+        if (now.sameStatus(then) && then.changed < recordTime) {
             now.hash = then.hash;
-            now.hashed = true;
             continue;
         }
         rewrite = true;
-        now.hashed = zlHashFile(files[int(k)], &now.hash);
-        if (!now.hashed || now.hash != then.hash)
+        if (!hashSource(files[int(k)], now) || !now.sameBytes(then))
             return changed(int(k));
     }
     return true;
 }
 
 // Hashes of the sources not hashed yet, for the record of caches made afresh.
-void hashSources(const QStringList& files, std::vector<SourceEntry>& entries)
+void hashSources(const QStringList& files, std::vector<zlFileIdentity>& entries)
 {
     for (std::size_t k = 0; k < entries.size(); ++k)
-        if (entries[k].size >= 0 && !entries[k].hashed && !zlHashFile(files[int(k)], &entries[k].hash))
+        if (!entries[k].none() && entries[k].hash.isEmpty() && !hashSource(files[int(k)], entries[k]))
             entries[k].size = -1;
 }
 
@@ -435,7 +429,7 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
     // Caches of other files, or of a failed or half-written build, are dropped as a whole.
     const QString recordName = folder + "_sources_" + tail;
     const QStringList sourceFiles = netSources(scene, netIndex, first, end, list);
-    std::vector<SourceEntry> sources;
+    std::vector<zlFileIdentity> sources;
     bool rewriteRecord = true;
     if (!sourcesUnchanged(recordName, sourceFiles, sources, rewriteRecord))
         removeNetCaches(*problem, folder);

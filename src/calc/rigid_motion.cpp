@@ -4,6 +4,7 @@
 #include "calc/calculation.h"
 #include "calc/fixture_terms.h"
 #include "foundation/log.h"
+#include "foundation/text_files.h"
 #include "scene/net_scene.h"
 #include "solvers/dense_matrix.h"
 #include "solvers/quadratic_problem.h"

@@ -5,7 +5,7 @@
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
 #include "foundation/force_unit.h"
-#include "foundation/log.h"
+#include "foundation/text_files.h"
 #include "scene/net_scene.h"
 #include "solvers/quadratic_problem.h"
 

@@ -1,10 +1,10 @@
 // The checks a found journal must pass before it is obeyed, answered without changing anything.
 #include "foundation/journal_checks.h"
 
+#include "foundation/file_identity.h"
 #include "foundation/journal_place.h"
 #include "foundation/project_folder.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -169,26 +169,9 @@ bool identify(const QString& name, Identity& id)
     const int fd = zlOpenFoundFile(name, status, found);
     if (fd < 0)
         return found == zlFOUND_MISSING;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    QByteArray block(1 << 16, Qt::Uninitialized);
-    bool read = true;
-    for (;;) {
-        const ssize_t n = ::read(fd, block.data(), static_cast<size_t>(block.size()));
-        if (n < 0 && errno == EINTR)
-            continue;
-        read = n >= 0;
-        if (n <= 0)
-            break;
-        hash.addData(block.constData(), static_cast<int>(n));
-    }
+    const bool read = zlIdentifyOpenFile(fd, zlHASH_JOURNAL, id);
     ::close(fd);
-    if (!read)
-        return false;
-    id.device = static_cast<qint64>(status.st_dev);
-    id.inode = static_cast<qint64>(status.st_ino);
-    id.size = static_cast<qint64>(status.st_size);
-    id.hash = hash.result().toHex();
-    return true;
+    return read;
 }
 
 QString nameWithin(const QString& folder, const QString& file)

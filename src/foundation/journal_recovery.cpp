@@ -57,25 +57,26 @@ int takeJournal(const QString& name, zlFoundFile& found, bool& held, uid_t& owne
     int taken = -1;
     held = !zlWaitForHeldFile([&] {
         struct stat status = {};
-        const int fd = zlOpenFoundFileToLock(name, status, found);
-        if (fd < 0)
+        zlTaken take = zlTAKE_NONE;
+        const int fd = zlTakeFoundFile(name, LOCK_EX, status, found, take);
+        if (take != zlTAKE_NONE)
+            owner = status.st_uid;
+        switch (take) {
+        case zlTAKE_NONE:
             return zlHELD_DONE;
-        owner = status.st_uid;
+        case zlTAKE_HELD:
+            return zlHELD_BUSY;
+        // One that its save removed meanwhile is gone: look again.
+        case zlTAKE_CHANGED:
+            return zlHELD_AGAIN;
         // A lock that cannot be asked for at all (a network file system that wants a descriptor
         // open for writing, which this user may not have) is no save under way.
-        if (zlLockFile(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) {
-            // One that its save removed meanwhile is gone: look again.
-            struct stat named = {};
-            if (zlStatInFolder(name, named) && named.st_ino == status.st_ino &&
-                named.st_dev == status.st_dev) {
-                taken = fd;
-                return zlHELD_DONE;
-            }
-            ::close(fd);
-            return zlHELD_AGAIN;
+        case zlTAKEN:
+        case zlTAKEN_UNLOCKED:
+            break;
         }
-        ::close(fd);
-        return zlHELD_BUSY;
+        taken = fd;
+        return zlHELD_DONE;
     });
     return taken;
 }

@@ -1,7 +1,8 @@
-// The program log and the text-file writers.
+// The program log and the claim of its file name.
 #include "log.h"
 
-#include "file_bytes.h"
+#include "foundation/project_folder.h"
+#include "foundation/writer_files.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -12,7 +13,6 @@
 #include <cerrno>
 #include <ctime>
 
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,25 +44,15 @@ constexpr time_t kEmptyClaimGrace = 60;
 
 // Removes the claim file when no process holds it: its process ended (killed) without giving it
 // up. A process holds its claim locked (flock) while it runs; the lock, not a process id,
-// decides. The file lies in a folder that others write, so only a regular file of this user is
-// taken, never through a link, and a pipe found there is never waited on. True when removed.
-bool removeEndedClaim(const QByteArray& path)
+// decides. The file lies in a folder that others write, so only a regular file of this user with
+// no second name is taken, never through a link, and a pipe found there is never waited on. True
+// when removed.
+bool removeEndedClaim(const QString& path)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat found;
-    bool ended = ::fstat(fd, &found) == 0 && S_ISREG(found.st_mode) && found.st_uid == ::geteuid() &&
-                 found.st_nlink == 1 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    if (ended && found.st_size == 0)
-        ended = std::time(nullptr) - found.st_mtime > kEmptyClaimGrace;
-    // The name may meanwhile stand for a newer claim (the locked file removed and made again).
-    struct stat named;
-    ended = ended && ::lstat(path.constData(), &named) == 0 && named.st_dev == found.st_dev &&
-            named.st_ino == found.st_ino;
-    ended = ended && ::unlink(path.constData()) == 0;
-    ::close(fd);
-    return ended;
+    return zlRemoveLeftover(path, [](const struct stat& found) {
+        return found.st_uid == ::geteuid() && found.st_nlink == 1 &&
+               (found.st_size > 0 || std::time(nullptr) - found.st_mtime > kEmptyClaimGrace);
+    });
 }
 
 // Removes the claims that ended runs of any log left in the temporary folder; a claim's name
@@ -73,33 +63,36 @@ void removeEndedClaims()
     const QStringList names =
         temp.entryList({QStringLiteral("zelt_log_*.lock")}, QDir::AllEntries | QDir::Hidden | QDir::System);
     for (const QString& name : names)
-        removeEndedClaim(QFile::encodeName(temp.filePath(name)));
+        removeEndedClaim(temp.filePath(name));
 }
 
 // Claims the name for this process: the claim file is made new, private (no other user can lock
-// it and so stall a start), and locked. A claim left by a
-// process that ended is removed and the name claimed again. The descriptor that holds the
-// lock, or -1 with errno (EEXIST while another process holds the name).
-int makeClaim(const QByteArray& path)
+// it and so stall a start), and locked. A claim left by a process that ended is removed and the
+// name claimed again. The descriptor that holds the lock, or -1 with errno (EEXIST while another
+// process holds the name).
+int makeClaim(const QString& path)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        // The lock is waited for: only a look at whether an empty claim ended can hold it
+        // meanwhile, and only for a moment.
+        const int fd = zlMakeLockedFile(path, LOCK_EX);
         if (fd >= 0) {
             // The process id is for whoever looks; the lock alone tells a live claim. The file is
             // empty only until it is locked, which tells it from the claim of an ended process.
-            // Only a look at whether it ended can hold it meanwhile, and only for a moment.
             const QByteArray pid = QByteArray::number(static_cast<qint64>(::getpid())) + '\n';
             errno = 0;
-            if (::flock(fd, LOCK_EX) != 0 ||
-                ::write(fd, pid.constData(), static_cast<size_t>(pid.size())) != pid.size()) {
+            if (::write(fd, pid.constData(), static_cast<size_t>(pid.size())) != pid.size()) {
                 const int error = errno == 0 || errno == EEXIST ? EIO : errno;
-                ::unlink(path.constData());
+                zlUnlinkInFolder(path);
                 ::close(fd);
                 errno = error;
                 return -1;
             }
             return fd;
         }
+        // Taken away between its making and its locking: the name is tried again.
+        if (errno == EWOULDBLOCK)
+            continue;
         if (errno != EEXIST)
             return -1;
         if (!removeEndedClaim(path))
@@ -151,11 +144,11 @@ void zlLog::startFile(const QString& folder, const QDateTime& now)
     for (int k = 1; k <= kMostSuffixes; ++k) {
         const QString name = stem + (k == 1 ? QString() : "_" + QString::number(k)) + ".log";
         m_fileName = name;
-        const QByteArray claim = QFile::encodeName(claimName(name));
+        const QString claim = claimName(name);
         const int fd = makeClaim(claim);
         if (fd >= 0) {
             m_claim = fd;
-            m_claimName = claim;
+            m_claimName = QFile::encodeName(claim);
             return;
         }
         if (errno != EEXIST)
@@ -177,39 +170,4 @@ bool zlLog::writeLine(const QString& text)
     file.write(bytes);
     file.close();
     return true;
-}
-
-bool zlWriteTextFile(const QString& text, const QString& fileName, bool overwrite)
-{
-    const QByteArray bytes = text.toLatin1();
-    return overwrite ? zlWriteWholeFile(fileName, bytes) : zlAppendToFile(fileName, bytes);
-}
-
-void zlAppendHistogramLine(const QVector<int>& counts, const QString& title, const QString& fileName,
-                           const QString& maxText)
-{
-    int total = 0;
-    for (int c : counts)
-        total += c;
-
-    QString line = " " + title;
-    if (title.size() < 16)
-        line += QString(16 - title.size(), QLatin1Char(' '));
-    QString countPiece = " N = " + QString::number(total);
-    if (countPiece.size() < 12)
-        countPiece += QString(12 - countPiece.size(), QLatin1Char(' '));
-    line += countPiece;
-    if (maxText.size() > 3)
-        line += " \t gMax=" + maxText;
-    line += "\r\n";
-    line += QString(10, QLatin1Char(' '));
-
-    float running = 0.0f;
-    for (int c : counts) {
-        running += static_cast<float>(c);
-        const float percent = running * 100.0f / static_cast<float>(total);
-        line += "    " + QString::number(static_cast<double>(percent), 'f', 2);
-    }
-    line += "\r\n";
-    zlWriteTextFile(line, fileName, false);
 }

@@ -114,16 +114,14 @@ bool zlSaveJournal::claim(QString* reason)
         return zlHELD_DONE;
     };
     const bool free = zlWaitForHeldFile([&] {
-        const int fd = zlOpenInFolder(m_fileName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+        const int fd = zlMakeLockedFile(m_fileName, LOCK_EX | LOCK_NB);
         if (fd >= 0) {
-            if (zlLockFile(fd, LOCK_EX | LOCK_NB) == 0) {
-                m_fd = fd;
-                return zlHELD_DONE;
-            }
-            // Another save took the new journal between its making and its locking.
-            ::close(fd);
-            return zlHELD_BUSY;
+            m_fd = fd;
+            return zlHELD_DONE;
         }
+        // Another save took the new journal between its making and its locking.
+        if (errno == EWOULDBLOCK)
+            return zlHELD_BUSY;
         if (errno != EEXIST)
             return stop(zlSystemReason());
         struct stat status = {};

@@ -2,6 +2,8 @@
 // checks of its form.
 #pragma once
 
+#include "foundation/file_identity.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVector>
@@ -9,18 +11,9 @@
 namespace zlJournalText
 {
 
-// What identifies the bytes of a file: where it lives, its length and their hash. No file has
-// size -1.
-struct Identity {
-    qint64 device = -1;
-    qint64 inode = -1;
-    qint64 size = -1;
-    QByteArray hash;
-
-    bool none() const { return size < 0; }
-    bool sameFile(const Identity& o) const { return device == o.device && inode == o.inode; }
-    bool sameBytes(const Identity& o) const { return size == o.size && hash == o.hash; }
-};
+// What identifies an entry's older or newer file: where it lives, its length and the hash of its
+// bytes (zlHASH_JOURNAL), as the text holds them. No file has size -1.
+using Identity = zlFileIdentity;
 
 // Where an entry's staged or kept file lives.
 enum Place { IN_FOLDER, IN_STATE };

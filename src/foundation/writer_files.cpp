@@ -48,13 +48,19 @@ bool stillNamed(int fd, const QByteArray& name)
            named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
 
-// Locks the open file (how: LOCK_SH for a writer that holds it, LOCK_EX for a cleaner that
-// takes it); false when the lock cannot be had or the file is no longer named. Writers share:
-// two saves that keep a second name of one older file both hold it, and a cleaner's exclusive
-// probe sees it held by either.
-bool lockNamed(int fd, const QByteArray& name, int how)
+// Locks the open file without waiting (how: LOCK_SH for a writer that holds it, LOCK_EX for a
+// cleaner that takes it) and checks that it is still the file under its name. Writers share: two
+// saves that keep a second name of one older file both hold it, and a cleaner's exclusive probe
+// sees it held by either.
+zlTaken lockStillNamed(int fd, const QByteArray& name, int how)
 {
-    return zlLockFile(fd, how | LOCK_NB) == 0 && stillNamed(fd, name);
+    const bool locked = zlLockFile(fd, how | LOCK_NB) == 0;
+    // Only "would block" is a lock held; any other failure says the lock cannot be asked for here.
+    if (!locked && errno == EWOULDBLOCK)
+        return zlTAKE_HELD;
+    if (!stillNamed(fd, name))
+        return zlTAKE_CHANGED;
+    return locked ? zlTAKEN : zlTAKEN_UNLOCKED;
 }
 
 } // namespace
@@ -65,21 +71,20 @@ int zlCreateWriterFile(const QByteArray& folder, QByteArray& name)
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = folder + ".zl" + QByteArray::number(static_cast<qint64>(::getpid())) + '-' +
                QByteArray::number(counter++) + ".tmp";
-        const int fd = zlOpenInFolder(QFile::decodeName(name), O_RDWR | O_CREAT | O_EXCL, 0600);
+        const int fd = zlMakeLockedFile(QFile::decodeName(name), LOCK_SH | LOCK_NB);
         if (fd < 0) {
-            if (errno != EEXIST)
+            // Taken away between its making and its locking: another name.
+            if (errno != EEXIST && errno != EWOULDBLOCK)
                 break;
             continue;
         }
-        // The lock rides on a descriptor of its own, so that the caller may close the one it
+        // The lock rides on a descriptor of its own too, so that the caller may close the one it
         // writes through.
         const int hold = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-        if (hold >= 0 && lockNamed(hold, name, LOCK_SH)) {
+        if (hold >= 0) {
             keepHold(name, hold);
             return fd;
         }
-        if (hold >= 0)
-            ::close(hold);
         ::close(fd);
     }
     // A name not made here is none of this writer's to remove.
@@ -91,10 +96,13 @@ int zlCreateWriterFile(const QByteArray& folder, QByteArray& name)
 
 bool zlHoldWriterFile(const QByteArray& name)
 {
-    const int fd = zlOpenInFolder(QFile::decodeName(name), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    struct stat status = {};
+    zlFoundFile found = zlFOUND_MISSING;
+    zlTaken taken = zlTAKE_NONE;
+    const int fd = zlTakeFoundFile(QFile::decodeName(name), LOCK_SH, status, found, taken);
     if (fd < 0)
         return false;
-    if (!lockNamed(fd, name, LOCK_SH)) {
+    if (taken != zlTAKEN) {
         ::close(fd);
         return false;
     }
@@ -246,6 +254,58 @@ int zlOpenFoundFileToLock(const QString& fileName, struct stat& status, zlFoundF
     return fd;
 }
 
+int zlMakeLockedFile(const QString& name, int how)
+{
+    const int fd = zlOpenInFolder(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return -1;
+    const QByteArray encoded = QFile::encodeName(name);
+    if (zlLockFile(fd, how) != 0) {
+        // Only another process's lock stops it: a file that nobody can lock here is nobody's.
+        const int error = errno;
+        if (error != EWOULDBLOCK && stillNamed(fd, encoded))
+            zlUnlinkInFolder(name);
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    // A cleaner may have taken the file away between its making and its locking.
+    if (!stillNamed(fd, encoded)) {
+        ::close(fd);
+        errno = EWOULDBLOCK;
+        return -1;
+    }
+    return fd;
+}
+
+int zlTakeFoundFile(const QString& name, int how, struct stat& status, zlFoundFile& found, zlTaken& taken)
+{
+    taken = zlTAKE_NONE;
+    const int fd = zlOpenFoundFileToLock(name, status, found);
+    if (fd < 0)
+        return -1;
+    taken = lockStillNamed(fd, QFile::encodeName(name), how);
+    if (taken == zlTAKEN || taken == zlTAKEN_UNLOCKED)
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
+bool zlRemoveLeftover(const QString& name, const std::function<bool(const struct stat&)>& leftover)
+{
+    struct stat status = {};
+    zlFoundFile found = zlFOUND_MISSING;
+    const int fd = zlOpenFoundFileToLock(name, status, found);
+    if (fd < 0)
+        return false;
+    // What the caller may not take is never locked, not even for a moment.
+    const bool removed = leftover(status) &&
+                         lockStillNamed(fd, QFile::encodeName(name), LOCK_EX) == zlTAKEN &&
+                         zlUnlinkInFolder(name);
+    ::close(fd);
+    return removed;
+}
+
 void zlRemoveUnheldWriterFiles(const QStringList& folders, const QSet<QString>& spared, bool ownOnly)
 {
     const uid_t self = ::geteuid();
@@ -262,16 +322,8 @@ void zlRemoveUnheldWriterFiles(const QStringList& folders, const QSet<QString>& 
             const QString path = dir.absoluteFilePath(name);
             if (spared.contains(path))
                 continue;
-            struct stat status = {};
-            zlFoundFile found = zlFOUND_MISSING;
-            const int fd = zlOpenFoundFileToLock(path, status, found);
-            if (fd < 0)
-                continue;
-            const QByteArray encoded = QFile::encodeName(path);
-            // Held while removed: a writer that makes the name anew sees that it is gone.
-            if ((!ownOnly || status.st_uid == self) && lockNamed(fd, encoded, LOCK_EX))
-                zlUnlinkInFolder(path);
-            ::close(fd);
+            zlRemoveLeftover(path,
+                             [&](const struct stat& status) { return !ownOnly || status.st_uid == self; });
         }
     }
 }

@@ -66,6 +66,35 @@ bool zlWaitForHeldFile(const std::function<zlHeldTry()>& attempt);
 // can be asked for where locks are byte-range locks; for reading only otherwise.
 int zlOpenFoundFileToLock(const QString& fileName, struct stat& status, zlFoundFile& found);
 
+// The one way a locked file is made, taken and removed: the writer files, the journal and the
+// log's claim of its name are each a file made new (O_EXCL, never through a link, inside a held
+// project folder reached through it), locked for as long as their process runs, and a leftover
+// once nobody holds the lock; a file locked is checked to be still the one under its name.
+
+// Makes a new private (0600) file at the name, open for reading and writing, and locks it (how:
+// LOCK_SH or LOCK_EX, with LOCK_NB not to wait). The locked descriptor, still the file under its
+// name; -1 with errno otherwise: EEXIST when something stands at the name, EWOULDBLOCK when
+// another process took the new file between its making and its locking (or removed it). A file
+// made that can be locked by nobody is removed again.
+int zlMakeLockedFile(const QString& name, int how);
+// What a take of a found file came to.
+enum zlTaken {
+    zlTAKEN,          // locked, and still the file under its name
+    zlTAKEN_UNLOCKED, // still the file under its name, but no lock can be asked for here at all (a
+                      // network file system that wants a descriptor open for writing): no holder seen
+    zlTAKE_NONE,      // nothing to take: found tells what stands there
+    zlTAKE_HELD,      // another process holds it
+    zlTAKE_CHANGED,   // the name stood for another file meanwhile: try again
+};
+// Opens the found file at the name as zlOpenFoundFileToLock does, locks it without waiting (how:
+// LOCK_SH or LOCK_EX) and checks that it is still the file under its name. The descriptor when
+// taken (zlTAKEN or zlTAKEN_UNLOCKED), with its status; -1 otherwise.
+int zlTakeFoundFile(const QString& name, int how, struct stat& status, zlFoundFile& found, zlTaken& taken);
+// Removes the leftover at the name when nobody holds it and leftover(its status) agrees: taken
+// (locked exclusively), then unlinked while held, so that whoever makes the name anew finds it
+// gone. True when removed.
+bool zlRemoveLeftover(const QString& name, const std::function<bool(const struct stat&)>& leftover);
+
 // Removes the writer's files that nobody holds any more from the folders: regular files of a
 // writer's name, except those in spared (absolute names). A link, folder or pipe of such a name
 // is left alone; with ownOnly (a folder that every user may write, such as the system's temporary

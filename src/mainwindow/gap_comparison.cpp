@@ -2,7 +2,7 @@
 #include "mainwindow/gap_comparison.h"
 
 #include "foundation/host.h"
-#include "foundation/log.h"
+#include "foundation/text_files.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
 #include "verification/sample_cloud.h"

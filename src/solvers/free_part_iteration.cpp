@@ -9,6 +9,7 @@
 
 #include "foundation/log.h"
 #include "foundation/net_node.h"
+#include "foundation/text_files.h"
 
 #include <algorithm>
 #include <cmath>

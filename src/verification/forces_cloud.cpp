@@ -9,6 +9,7 @@
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "foundation/run_guard.h"
+#include "foundation/text_files.h"
 #include "scene/net_scene.h"
 #include "verification/sample_cloud.h"
 #include "view3d/gl_widget.h"

@@ -9,6 +9,7 @@
 #include "foundation/log.h"
 #include "foundation/random.h"
 #include "foundation/run_guard.h"
+#include "foundation/text_files.h"
 #include "scene/net_scene.h"
 #include "verification/random_gap_field.h"
 #include "verification/sample_cloud.h"

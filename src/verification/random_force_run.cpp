@@ -7,9 +7,9 @@
 #include "calc/calc_net_set.h"
 #include "calc/fixture_terms.h"
 #include "foundation/host.h"
-#include "foundation/log.h"
 #include "foundation/random.h"
 #include "foundation/run_guard.h"
+#include "foundation/text_files.h"
 #include "scene/net_scene.h"
 #include "verification/sample_cloud.h"
 

@@ -9,6 +9,7 @@
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
+#include "foundation/text_files.h"
 #include "foundation/text_lines.h"
 #include "scene/net_scene.h"
 

@@ -584,6 +584,33 @@ TEST_F(FactorCaches, RecordOfTheEarlierFormRenewsTheCachesOnce)
     EXPECT_EQ(open(), 0) << "and reused after";
 }
 
+// A record as the open has written it since its form "sources 3", bytes given here, still holds for
+// sources of those bytes: the status it tells is none of theirs (times and place 0), so both are
+// hashed, found the same and the caches reused; the record is written again with the same hashes.
+TEST_F(FactorCaches, RecordWrittenBeforeHoldsForTheSameBytes)
+{
+    const QStringList list = twoBlocks();
+    const auto open = [&] {
+        clearLog();
+        f.scene.calculation = std::make_unique<zlCalculation>(&f.scene);
+        f.calc().createProblem(0, false);
+        EXPECT_EQ(f.calc().loadRigidityMatrices(0, 0, 2, list), 0);
+        return factorLines();
+    };
+    ASSERT_EQ(open(), 2);
+    const QString record = cache("_sources_0_");
+    // The two rigidity files are 80 and 208 bytes; their XXH3 (64 bits) from the xxhsum tool.
+    zlWriteFileBytes(record, "sources 3\r\n"
+                             "80 0 0 0 0 f206249be3d48252 K0.bnr\r\n"
+                             "208 0 0 0 0 290821c9fc719d0e K1.bnr\r\n");
+    EXPECT_EQ(open(), 0) << "the caches of the record written before are reused";
+    const QList<QByteArray> lines = zlReadFileBytes(record).split('\n');
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], QByteArray("sources 3\r"));
+    EXPECT_EQ(lines[1].split(' ').value(5), QByteArray("f206249be3d48252"));
+    EXPECT_EQ(lines[2].split(' ').value(5), QByteArray("290821c9fc719d0e"));
+}
+
 TEST_F(FactorCaches, TwoNetsWriteDistinctDualCaches)
 {
     // Two nets of the same shape with different blocks: each dual matrix has its own file.

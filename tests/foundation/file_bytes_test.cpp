@@ -1,7 +1,7 @@
 // Whole files: names of one file, and the whole-file writer and appender on failing disks.
 #include "file_size_limit.h"
 #include "foundation/file_bytes.h"
-#include "foundation/log.h"
+#include "foundation/text_files.h"
 #include "other_user.h"
 #include "small_disk.h"
 #include "test_files.h"

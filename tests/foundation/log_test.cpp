@@ -1,6 +1,7 @@
 // The program log: file names, lazy creation, CR LF lines and same-second suffixes.
 #include "child_process.h"
 #include "foundation/log.h"
+#include "foundation/text_files.h"
 #include "other_user.h"
 #include "qt_print.h"
 #include "test_files.h"

@@ -1,0 +1,16 @@
+// Text files that reports and traces write or append to, on top of the whole-file writer.
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+// Writes the text (Latin-1, no line end added) to the file: overwrite replaces the file once
+// the whole text is written (zlWriteWholeFile), otherwise the text is appended, or taken back
+// when not all of it fits. False when the file is not written; the failure is noted with the
+// thread's write-failure collectors.
+bool zlWriteTextFile(const QString& text, const QString& fileName, bool overwrite);
+
+// Appends the two statistics lines of one histogram: a header with the title, the sample count
+// and the optional maximum, and a line of cumulative percentages.
+void zlAppendHistogramLine(const QVector<int>& counts, const QString& title, const QString& fileName,
+                           const QString& maxText);
