@@ -1,12 +1,6 @@
 // The content hash on the xxHash library's streaming XXH3.
 #include "content_hash.h"
 
-#include "input_files.h"
-
-#include <QFile>
-
-#include <vector>
-
 // The state's layout is read from the header, so that the state is allocated as any object of
 // ours; the header and the library come from one package.
 #define XXH_STATIC_LINKING_ONLY
@@ -33,24 +27,4 @@ void zlContentHash::add(const void* data, std::size_t size)
 uint64_t zlContentHash::result() const
 {
     return XXH3_64bits_digest(&m_state->xxh);
-}
-
-bool zlHashFile(const QString& name, uint64_t* hash)
-{
-    // Read as an input file: a pipe or device put in its place is never opened.
-    QFile file;
-    if (name.isEmpty() || !zlOpenInputFile(file, name, QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return false;
-    zlContentHash content;
-    std::vector<char> block(std::size_t(1) << 20);
-    for (;;) {
-        const qint64 n = file.read(block.data(), static_cast<qint64>(block.size()));
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        content.add(block.data(), static_cast<std::size_t>(n));
-    }
-    *hash = content.result();
-    return true;
 }

@@ -2,8 +2,6 @@
 // any size: what tells a cache whether the file it was made from still holds the same bytes.
 #pragma once
 
-#include <QString>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,7 +23,3 @@ class zlContentHash
     struct State;
     std::unique_ptr<State> m_state;
 };
-
-// The hash of the file's bytes, read in blocks of 1 MB as an input file (a link followed, a pipe or
-// device never opened); false when the file cannot be read whole.
-bool zlHashFile(const QString& name, uint64_t* hash);

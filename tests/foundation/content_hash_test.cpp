@@ -1,14 +1,19 @@
 // The content hash against XXH3 values of Debian's python3-xxhash and xxhsum tool
-// (content_hash_reference.py), whole and fed in pieces, and of a file.
+// (content_hash_reference.py), whole and fed in pieces, and of a file read for an identity.
 #include "foundation/content_hash.h"
+#include "foundation/file_identity.h"
 
 #include "test_files.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -64,15 +69,32 @@ TEST(ContentHash, EqualsTheReferenceWholeAndInPieces)
     }
 }
 
-TEST(ContentHash, OfAFile)
+TEST(ContentHash, OfAFileByPurpose)
 {
+    // One byte past the 1 MB block of the reader; the SHA-256 is that of Python's hashlib.
     QTemporaryDir dir;
     const std::vector<unsigned char> bytes = pattern(1048589);
     const QString name = dir.filePath("f.bin");
     zlWriteFileBytes(name, QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())));
-    uint64_t hash = 0;
-    ASSERT_TRUE(zlHashFile(name, &hash));
-    EXPECT_EQ(hash, 0x53c80c3e66e20d20ull);
-    EXPECT_FALSE(zlHashFile(dir.filePath("none.bin"), &hash));
-    EXPECT_FALSE(zlHashFile(dir.path(), &hash)) << "a folder is no file";
+    const struct {
+        zlIdentityHash purpose;
+        QByteArray hash;
+    } rows[] = {
+        {zlHASH_CACHE, QByteArrayLiteral("53c80c3e66e20d20")},
+        {zlHASH_JOURNAL,
+         QByteArrayLiteral("27f073e66e733e30e198a797d2035c5d7cdee4d4ffd21e3c39ea3d52b0859187")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.purpose);
+        const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        zlFileIdentity id;
+        EXPECT_TRUE(zlIdentifyOpenFile(fd, row.purpose, id));
+        ::close(fd);
+        EXPECT_EQ(id.hash, row.hash);
+        EXPECT_EQ(id.size, 1048589);
+    }
+    zlFileIdentity id;
+    EXPECT_FALSE(zlIdentifyOpenFile(-1, zlHASH_CACHE, id)) << "no descriptor, no identity";
+    EXPECT_TRUE(id.none());
 }
