@@ -2,6 +2,7 @@
 // (content_hash_reference.py), whole and fed in pieces, and of a file read for an identity.
 #include "foundation/content_hash.h"
 #include "foundation/file_identity.h"
+#include "foundation/input_files.h"
 
 #include "test_files.h"
 
@@ -97,4 +98,10 @@ TEST(ContentHash, OfAFileByPurpose)
     zlFileIdentity id;
     EXPECT_FALSE(zlIdentifyOpenFile(-1, zlHASH_CACHE, id)) << "no descriptor, no identity";
     EXPECT_TRUE(id.none());
+    // A source is hashed only once opened as an input file, which neither a missing name nor a
+    // folder is.
+    QFile missing;
+    EXPECT_FALSE(zlOpenInputFile(missing, dir.filePath("none.bin")));
+    QFile folder;
+    EXPECT_FALSE(zlOpenInputFile(folder, dir.path())) << "a folder is no file";
 }
