@@ -2,13 +2,11 @@
 #include "foundation/file_identity.h"
 
 #include "foundation/content_hash.h"
+#include "foundation/file_steps.h"
 
 #include <QCryptographicHash>
 
-#include <cerrno>
-
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -38,20 +36,16 @@ bool zlIdentifyOpenFile(int fd, zlIdentityHash purpose, zlFileIdentity& identity
         return false;
     QCryptographicHash journal(QCryptographicHash::Sha256);
     zlContentHash cache;
-    QByteArray block(purpose == zlHASH_CACHE ? 1 << 20 : 1 << 16, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t n = ::read(fd, block.data(), static_cast<size_t>(block.size()));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        if (purpose == zlHASH_JOURNAL)
-            journal.addData(block.constData(), static_cast<int>(n));
-        else
-            cache.add(block.constData(), static_cast<std::size_t>(n));
-    }
+    const bool read =
+        zlReadDescriptor(fd, purpose == zlHASH_CACHE ? 1 << 20 : 1 << 16, [&](const char* bytes, int size) {
+            if (purpose == zlHASH_JOURNAL)
+                journal.addData(bytes, size);
+            else
+                cache.add(bytes, static_cast<std::size_t>(size));
+            return true;
+        });
+    if (!read)
+        return false;
     identity = zlFileIdentity::ofStatus(status);
     identity.hash = purpose == zlHASH_JOURNAL ? journal.result().toHex()
                                               : QByteArray::number(qulonglong(cache.result()), 16);

@@ -27,21 +27,12 @@ std::atomic<long> g_syncs{0};
 // Writes the whole content of one file over the start of another, then cuts that to its length.
 bool copyOver(int from, int to)
 {
-    QByteArray block(1 << 20, Qt::Uninitialized);
     off_t length = 0;
-    for (;;) {
-        const ssize_t n = ::read(from, block.data(), static_cast<size_t>(block.size()));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        if (!zlWriteDescriptor(to, QByteArray::fromRawData(block.constData(), static_cast<int>(n))))
-            return false;
-        length += n;
-    }
-    return zlWriteStepAllowed("cut") && ::ftruncate(to, length) == 0;
+    const bool copied = zlReadDescriptor(from, 1 << 20, [&](const char* bytes, int size) {
+        length += size;
+        return zlWriteDescriptor(to, QByteArray::fromRawData(bytes, size));
+    });
+    return copied && zlWriteStepAllowed("cut") && ::ftruncate(to, length) == 0;
 }
 
 } // namespace
@@ -54,6 +45,22 @@ QString zlSystemReason(int error)
 QByteArray zlFolderOf(const QByteArray& name)
 {
     return name.left(name.lastIndexOf('/') + 1);
+}
+
+bool zlReadDescriptor(int fd, int blockSize, const std::function<bool(const char* bytes, int size)>& take)
+{
+    QByteArray block(blockSize, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::read(fd, block.data(), static_cast<size_t>(block.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        if (!take(block.constData(), static_cast<int>(n)))
+            return false;
+    }
 }
 
 bool zlWriteDescriptor(int fd, const QByteArray& bytes)

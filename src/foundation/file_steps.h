@@ -33,6 +33,10 @@ bool zlWriteStepAllowed(const char* step);
 // fails.
 // Writes every byte to the descriptor, retrying short writes and interrupted calls.
 bool zlWriteDescriptor(int fd, const QByteArray& bytes);
+// Reads the open file from where it stands to its end in blocks of at most blockSize bytes,
+// retrying interrupted calls, and hands each block to take; false when a read fails (errno
+// tells) or take answers false to stop.
+bool zlReadDescriptor(int fd, int blockSize, const std::function<bool(const char* bytes, int size)>& take);
 // Syncs the open file; a device or pipe that cannot be synced is no failure when deviceMayRefuse.
 bool zlSyncDescriptor(int fd, bool deviceMayRefuse = false);
 // Closes the descriptor; false when the close reports that data may not have arrived.

@@ -2,6 +2,7 @@
 // files: a leftover is judged by the lock it no longer holds, never by a process id.
 #include "foundation/writer_files.h"
 
+#include "foundation/file_steps.h"
 #include "foundation/project_folder.h"
 
 #include <QDir>
@@ -199,29 +200,20 @@ zlFoundFile zlReadFoundFile(const QString& fileName, qint64 maxSize, QByteArray&
         return zlFOUND_TOO_LARGE;
     }
     // The size is read again as the bytes come: a file that grows meanwhile is cut at the limit.
-    QByteArray block(static_cast<int>(qMin<qint64>(maxSize, 1 << 16)) + 1, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t n = ::read(fd, block.data(), static_cast<size_t>(block.size()));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            errno = error;
-            bytes.clear();
-            return zlFOUND_UNREADABLE;
-        }
-        if (n == 0)
-            break;
-        bytes.append(block.constData(), static_cast<int>(n));
-        if (bytes.size() > maxSize) {
-            ::close(fd);
-            bytes.clear();
-            return zlFOUND_TOO_LARGE;
-        }
-    }
+    bool tooLarge = false;
+    const bool read = zlReadDescriptor(fd, static_cast<int>(qMin<qint64>(maxSize, 1 << 16)) + 1,
+                                       [&](const char* block, int size) {
+                                           bytes.append(block, size);
+                                           tooLarge = bytes.size() > maxSize;
+                                           return !tooLarge;
+                                       });
+    const int error = errno;
     ::close(fd);
-    return zlFOUND_READ;
+    if (read)
+        return zlFOUND_READ;
+    bytes.clear();
+    errno = error;
+    return tooLarge ? zlFOUND_TOO_LARGE : zlFOUND_UNREADABLE;
 }
 
 bool zlFileLockHeld(int fd)
