@@ -79,12 +79,7 @@ zlSaveJournal::zlSaveJournal(const QString& projectFile, bool inStateFolder) : m
     // Every file of the project's save is reached through the folder held from here on.
     if (!inStateFolder)
         m_held = std::make_unique<zlProjectFolder>(QDir::cleanPath(QFileInfo(projectFile).absolutePath()));
-    const zlJournalPlace place = zlJournalPlaceOf(projectFile, inStateFolder);
-    m_project = place.project;
-    m_folder = place.folder;
-    m_fileName = place.fileName;
-    m_whyNowhere = place.whyNowhere;
-    m_single = place.single;
+    m_place = zlJournalPlaceOf(projectFile, inStateFolder);
 }
 
 zlSaveJournal::~zlSaveJournal()
@@ -100,12 +95,12 @@ bool zlSaveJournal::claim(QString* reason)
             *reason = why;
         return false;
     };
-    if (m_fileName.isEmpty())
-        return refuse(m_whyNowhere);
-    if (!m_fileName.startsWith(m_folder + '/') && stateFolder(true).isEmpty())
-        return refuse(
-            QStringLiteral("no journal of the save of %1 can be kept: ").arg(m_folder + '/' + m_project) +
-            zlNoStateFolderReason());
+    if (m_place.fileName.isEmpty())
+        return refuse(m_place.whyNowhere);
+    if (!m_place.fileName.startsWith(m_place.folder + '/') && stateFolder(true).isEmpty())
+        return refuse(QStringLiteral("no journal of the save of %1 can be kept: ")
+                          .arg(m_place.folder + '/' + m_place.project) +
+                      zlNoStateFolderReason());
     bool refused = false;
     QString why;
     auto stop = [&](const QString& text) {
@@ -114,7 +109,7 @@ bool zlSaveJournal::claim(QString* reason)
         return zlHELD_DONE;
     };
     const bool free = zlWaitForHeldFile([&] {
-        const int fd = zlMakeLockedFile(m_fileName, LOCK_EX | LOCK_NB);
+        const int fd = zlMakeLockedFile(m_place.fileName, LOCK_EX | LOCK_NB);
         if (fd >= 0) {
             m_fd = fd;
             return zlHELD_DONE;
@@ -126,35 +121,36 @@ bool zlSaveJournal::claim(QString* reason)
             return stop(zlSystemReason());
         struct stat status = {};
         zlFoundFile found = zlFOUND_MISSING;
-        const int other = zlOpenFoundFileToLock(m_fileName, status, found);
+        const int other = zlOpenFoundFileToLock(m_place.fileName, status, found);
         const bool held = other >= 0 && zlFileLockHeld(other);
         if (other >= 0)
             ::close(other);
         const bool taken =
             !held && (other >= 0 || found == zlFOUND_NOT_A_FILE || found == zlFOUND_UNREADABLE);
-        if (taken && m_fileName.startsWith(m_folder + '/')) {
+        if (taken && m_place.fileName.startsWith(m_place.folder + '/')) {
             // What stays at the name beside the project after the open or recovery before this
             // save is not this user's to obey or to set aside (another user's file, a folder, a
             // pipe, a link): the journal goes to this user's state folder instead.
             const QString state = stateFolder(true);
             if (state.isEmpty())
-                return stop(m_fileName + QStringLiteral(" stands where the save's journal goes, and ") +
+                return stop(m_place.fileName + QStringLiteral(" stands where the save's journal goes, and ") +
                             zlNoStateFolderReason());
-            m_fileName = state + QStringLiteral("/journal");
+            m_place.fileName = state + QStringLiteral("/journal");
             return zlHELD_ANEW;
         }
         if (taken)
             return stop(
-                m_single ? QStringLiteral("an interrupted write of %1 waits in %2; start the program again "
-                                          "to finish it")
-                               .arg(m_folder + '/' + m_project, m_fileName)
-                         : QStringLiteral("an interrupted save of %1 waits in %2; open the project again to "
-                                          "finish it")
-                               .arg(m_folder + '/' + m_project, m_fileName));
+                m_place.single
+                    ? QStringLiteral("an interrupted write of %1 waits in %2; start the program again "
+                                     "to finish it")
+                          .arg(m_place.folder + '/' + m_place.project, m_place.fileName)
+                    : QStringLiteral("an interrupted save of %1 waits in %2; open the project again to "
+                                     "finish it")
+                          .arg(m_place.folder + '/' + m_place.project, m_place.fileName));
         return zlHELD_BUSY;
     });
     if (!free)
-        return refuse(QStringLiteral("Another save of ") + m_folder + '/' + m_project +
+        return refuse(QStringLiteral("Another save of ") + m_place.folder + '/' + m_place.project +
                       QStringLiteral(" is under way"));
     return refused ? refuse(why) : true;
 }
@@ -169,19 +165,19 @@ bool zlSaveJournal::write(const QVector<zlJournalEntry>& entries, QString* reaso
     qint64 device = 0;
     qint64 inode = 0;
     const QString state = stateFolder();
-    if (m_fd < 0 || !zlFolderIdentity(m_folder, device, inode))
+    if (m_fd < 0 || !zlFolderIdentity(m_place.folder, device, inode))
         return refuse(QStringLiteral("the journal of the save is not claimed"));
     QVector<Entry> journal;
     for (const zlJournalEntry& given : entries) {
         Entry e;
         e.inPlace = given.inPlace;
-        e.target = nameWithin(m_folder, given.target);
+        e.target = nameWithin(m_place.folder, given.target);
         if (e.target.isEmpty())
             return refuse(given.target +
                           QStringLiteral(" is not inside the project's folder (a link leads out of it); a "
                                          "save writes the files of its project only inside its folder"));
         auto placeOf = [&](const QString& file, Place& place, QString& name) {
-            name = nameWithin(m_folder, file);
+            name = nameWithin(m_place.folder, file);
             place = IN_FOLDER;
             if (!name.isEmpty())
                 return true;
@@ -210,8 +206,9 @@ bool zlSaveJournal::write(const QVector<zlJournalEntry>& entries, QString* reaso
                           QStringLiteral(" are not kept"));
         journal.append(e);
     }
-    m_text = journalText(m_project, device, inode,
-                         m_fileName.startsWith(m_folder + '/') ? QString() : m_folder, journal);
+    m_text =
+        journalText(m_place.project, device, inode,
+                    m_place.fileName.startsWith(m_place.folder + '/') ? QString() : m_place.folder, journal);
     // What the next open would not obey is never written.
     const ReadJournal check = parseJournal(m_text);
     if (!check.malformed.isEmpty())
@@ -221,13 +218,14 @@ bool zlSaveJournal::write(const QVector<zlJournalEntry>& entries, QString* reaso
     // Whoever may write the project may finish its save: the whole journal takes the project
     // file's group and bits before it reaches the disk.
     struct stat project = {};
-    if (m_fileName.startsWith(m_folder + '/') && zlStatInFolder(m_folder + '/' + m_project, project)) {
+    if (m_place.fileName.startsWith(m_place.folder + '/') &&
+        zlStatInFolder(m_place.folder + '/' + m_place.project, project)) {
         if (::fchown(m_fd, static_cast<uid_t>(-1), project.st_gid) != 0) {
             // A group this user is no member of stays the folder's; the bits still follow.
         }
         ::fchmod(m_fd, project.st_mode & 0666);
     }
-    if (!zlSyncDescriptor(m_fd) || !zlSyncFolderOf(encoded(m_fileName)))
+    if (!zlSyncDescriptor(m_fd) || !zlSyncFolderOf(encoded(m_place.fileName)))
         return refuse(zlSystemReason());
     return true;
 }
@@ -235,19 +233,19 @@ bool zlSaveJournal::write(const QVector<zlJournalEntry>& entries, QString* reaso
 zlJournalOutcome zlSaveJournal::settle(QString* failedTarget, QString* reason)
 {
     const ReadJournal journal = parseJournal(m_text);
-    const JournalFiles files(m_folder, stateFolder());
+    const JournalFiles files(m_place.folder, stateFolder());
     QVector<TargetState> states(journal.entries.size(), OLDER);
     const zlJournalOutcome outcome = settleEntries(files, journal.entries, states, failedTarget, reason);
     if (outcome == zlJOURNAL_STUCK)
         return outcome;
     // One state or the other throughout: the journal goes, then the files it names.
-    if (removeFile(m_fileName))
-        zlSyncFolderOf(encoded(m_fileName));
+    if (removeFile(m_place.fileName))
+        zlSyncFolderOf(encoded(m_place.fileName));
     removeNamed(files, journal.entries);
     ::close(m_fd);
     m_fd = -1;
     if (outcome == zlJOURNAL_COMPLETED)
-        removeSupersededSets(stateFolder(), m_folder, journal.entries);
+        removeSupersededSets(stateFolder(), m_place.folder, journal.entries);
     ::rmdir(encoded(stateFolder()).constData());
     return outcome;
 }
@@ -256,7 +254,7 @@ void zlSaveJournal::abandon()
 {
     if (m_fd < 0)
         return;
-    zlUnlinkInFolder(m_fileName);
+    zlUnlinkInFolder(m_place.fileName);
     ::close(m_fd);
     m_fd = -1;
     ::rmdir(encoded(stateFolder()).constData());
@@ -289,7 +287,7 @@ bool zlSaveJournal::commit(QVector<zlJournalEntry> entries, const std::function<
     // 1. Claim: the journal is this save's alone from here on; another save of the project waits.
     QString why;
     if (!claim(&why))
-        return fail(zlCOMMIT_CLAIM, -1, m_fileName, why);
+        return fail(zlCOMMIT_CLAIM, -1, m_place.fileName, why);
     // 2. Keep: every new file is complete and synced (by the writer that wrote it); the older
     // bytes of each target are kept before the journal says the set goes in place.
     for (int i = 0; i < entries.size(); ++i) {
@@ -298,15 +296,16 @@ bool zlSaveJournal::commit(QVector<zlJournalEntry> entries, const std::function<
         if (!e.replacesFile)
             continue;
         const QString beside = QFileInfo(e.target).absolutePath();
-        const QString folder = !m_single && (!e.inPlace || ::access(encoded(beside).constData(), W_OK) == 0)
-                                   ? beside
-                                   : stateFolder(true);
+        const QString folder =
+            !m_place.single && (!e.inPlace || ::access(encoded(beside).constData(), W_OK) == 0)
+                ? beside
+                : stateFolder(true);
         if (folder.isEmpty() || !keepOlderFile(e.target, e.inPlace, folder, e.kept)) {
             const QString reason =
                 !folder.isEmpty() ? zlSystemReason()
-                : m_whyNowhere.isEmpty()
+                : m_place.whyNowhere.isEmpty()
                     ? QStringLiteral("its folder cannot be written, and ") + zlNoStateFolderReason()
-                    : m_whyNowhere;
+                    : m_place.whyNowhere;
             return fail(zlCOMMIT_KEEP, i, e.target, reason);
         }
     }
@@ -320,7 +319,7 @@ bool zlSaveJournal::commit(QVector<zlJournalEntry> entries, const std::function<
         }
     // 3. Journal: from here on the set is completed or undone, whatever stops the process.
     if (!write(entries, &why))
-        return fail(zlCOMMIT_JOURNAL, -1, m_fileName, why);
+        return fail(zlCOMMIT_JOURNAL, -1, m_place.fileName, why);
     if (named)
         named();
     // 4. Install, and 5. clean: the journal goes, then the files it named.

@@ -66,20 +66,20 @@ class zlSaveJournal
     // The project file as it was named.
     const QString& projectFile() const { return m_projectFile; }
     // The journal's place: the folder, the project file's name, where the journal goes.
-    zlJournalPlace place() const { return {m_folder, m_project, m_fileName, m_whyNowhere, m_single}; }
+    const zlJournalPlace& place() const { return m_place; }
     // The project's folder (absolute, as reached).
-    const QString& folder() const { return m_folder; }
+    const QString& folder() const { return m_place.folder; }
     // The project file's name in that folder: the file a link there names, when the project file
     // is reached through one that stays inside it.
-    const QString& projectName() const { return m_project; }
+    const QString& projectName() const { return m_place.project; }
     // This user's private state folder of the project (zlJournalPlace::stateFolder).
-    QString stateFolder(bool make = false) const { return place().stateFolder(make); }
+    QString stateFolder(bool make = false) const { return m_place.stateFolder(make); }
     // Where the journal goes; empty when neither the project's folder nor a private state folder
     // can hold it (whyNowhere() says why): such a save is refused before it touches anything. A
     // name beside the project that a file this user may neither use nor set aside holds (another
     // user's file, a folder, a pipe, a link) sends the claimed journal to the state folder.
-    const QString& fileName() const { return m_fileName; }
-    const QString& whyNowhere() const { return m_whyNowhere; }
+    const QString& fileName() const { return m_place.fileName; }
+    const QString& whyNowhere() const { return m_place.whyNowhere; }
     // Commits the set, in the one order of every commit: claims the journal, keeps the older bytes
     // of each target that replacesFile (beside it, or in the state folder for bytes written in
     // place where its folder cannot be written and for a single file), syncs their folders, writes
@@ -113,12 +113,10 @@ class zlSaveJournal
     void abandon();
 
     QString m_projectFile;
-    QString m_project;
-    QString m_folder;
     std::unique_ptr<zlProjectFolder> m_held;
-    QString m_fileName;
-    QString m_whyNowhere;
-    bool m_single = false; // the journal of a single file written in place
+    // Where the journal goes; a claim that finds the name beside the project taken moves it to the
+    // state folder.
+    zlJournalPlace m_place;
     int m_fd = -1;
     QByteArray m_text;
 };

@@ -53,8 +53,8 @@ class zlStagedFiles
   private:
     bool commitThroughJournal(const QList<int>& order);
 
-    zlSaveJournal* m_journal =
-        nullptr;     // the save's, which holds the project's folder; none without a project
+    // The save's journal, which holds the project's folder; none without a project.
+    zlSaveJournal* m_journal = nullptr;
     QString m_spare; // the project's state folder, where new bytes wait that cannot wait beside their file
     QStringList m_targets;
     std::vector<std::unique_ptr<zlFileReplacement>> m_files;
