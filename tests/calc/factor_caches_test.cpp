@@ -84,6 +84,15 @@ class FactorCaches : public ::testing::Test
     QString log() const { return programLog.text(); }
     void clearLog() { programLog.clear(); }
     int factorLines() const { return log().count("chol | size:"); }
+    // Opens net 0 of the rigidity files anew, as a new calculation does; the blocks it factorised.
+    int openCountingFactors(const QStringList& list)
+    {
+        clearLog();
+        f.scene.calculation = std::make_unique<zlCalculation>(&f.scene);
+        f.calc().createProblem(0, false);
+        EXPECT_EQ(f.calc().loadRigidityMatrices(0, 0, 2, list), 0);
+        return factorLines();
+    }
 
     // Net 0 with two blocks of orders 3 and 5 over parts 0 and 1.
     QStringList twoBlocks(double seed = 1.0) { return twoBlocksOf(3, 5, seed, seed); }
@@ -564,13 +573,7 @@ TEST_F(FactorCaches, ReusedWhileTheSourcesHoldTheirBytes)
 TEST_F(FactorCaches, RecordOfTheEarlierFormRenewsTheCachesOnce)
 {
     const QStringList list = twoBlocks();
-    const auto open = [&] {
-        clearLog();
-        f.scene.calculation = std::make_unique<zlCalculation>(&f.scene);
-        f.calc().createProblem(0, false);
-        EXPECT_EQ(f.calc().loadRigidityMatrices(0, 0, 2, list), 0);
-        return factorLines();
-    };
+    const auto open = [&] { return openCountingFactors(list); };
     ASSERT_EQ(open(), 2);
     ASSERT_EQ(open(), 0);
     const QString record = cache("_sources_0_");
@@ -590,13 +593,7 @@ TEST_F(FactorCaches, RecordOfTheEarlierFormRenewsTheCachesOnce)
 TEST_F(FactorCaches, RecordWrittenBeforeHoldsForTheSameBytes)
 {
     const QStringList list = twoBlocks();
-    const auto open = [&] {
-        clearLog();
-        f.scene.calculation = std::make_unique<zlCalculation>(&f.scene);
-        f.calc().createProblem(0, false);
-        EXPECT_EQ(f.calc().loadRigidityMatrices(0, 0, 2, list), 0);
-        return factorLines();
-    };
+    const auto open = [&] { return openCountingFactors(list); };
     ASSERT_EQ(open(), 2);
     const QString record = cache("_sources_0_");
     // The two rigidity files are 80 and 208 bytes; their XXH3 (64 bits) from the xxhsum tool.

@@ -142,6 +142,29 @@ QString onFreshCopy(InterruptedSave& t, SaveRun& run, const QString& name)
     return folder;
 }
 
+// Stops a save by the saver (another user) of the fresh copy in folder half-way after its journal
+// is whole: the copy's files are his, in a folder he may not write, so that the journal and the
+// older bytes wait in his state folder; the copy then holds the older files again. The test is
+// skipped when it cannot take another user's ids.
+void stopSaverAfterItsJournal(InterruptedSave& t, SaveRun& run, const QString& folder)
+{
+    run.bySaver = true;
+    ASSERT_TRUE(zlSetAttributes(run.rowFolder, -1, -1, 0777));
+    for (const QString& name : QDir(folder).entryList(QDir::Files))
+        ASSERT_TRUE(zlSetAttributes(folder + '/' + name, zlTEST_OWNER, zlTEST_OWNER, 0666));
+    ASSERT_TRUE(zlSetAttributes(folder, zlTEST_OWNER, zlTEST_OWNER, 0755));
+    run.seen = QStringList{t.dataHome()};
+    // The journal waits in the saver's state folder: find the step at which it is whole.
+    if (saveNewState(run, 0, false) == zlNoOtherUser)
+        GTEST_SKIP() << "not run, since the test cannot take the ids of another user (run it as root)";
+    const int journalled = zlReadFileBytes(run.rowFolder + "/journalled").toInt();
+    const int steps = zlReadFileBytes(run.rowFolder + "/count").toInt();
+    ASSERT_GT(journalled, 0);
+    for (const QString& name : QDir(t.dir.filePath("older")).entryList(QDir::Files))
+        zlWriteFileBytes(folder + '/' + name, zlReadFileBytes(t.dir.filePath("older/") + name));
+    ASSERT_EQ(saveNewState(run, journalled + (steps - journalled) / 2, true), kKilled);
+}
+
 } // namespace
 
 enum zlProjectFiles { PLAIN, LINKED, FOLDER_NOT_WRITABLE, STICKY_FOLDER };
@@ -461,21 +484,9 @@ TEST_F(InterruptedSave, ALaterSaveIsNeverReverted)
     for (const bool otherUser : {false, true}) {
         SaveRun run;
         const QString folder = onFreshCopy(*this, run, otherUser ? "other-user" : "same-user");
-        run.bySaver = true;
-        ASSERT_TRUE(zlSetAttributes(run.rowFolder, -1, -1, 0777));
-        for (const QString& name : QDir(folder).entryList(QDir::Files))
-            ASSERT_TRUE(zlSetAttributes(folder + '/' + name, zlTEST_OWNER, zlTEST_OWNER, 0666));
-        ASSERT_TRUE(zlSetAttributes(folder, zlTEST_OWNER, zlTEST_OWNER, 0755));
-        run.seen = QStringList{dataHome()};
-        // The journal waits in the saver's state folder: find the step at which it is whole.
-        if (saveNewState(run, 0, false) == zlNoOtherUser)
-            GTEST_SKIP() << "not run, since the test cannot take the ids of another user (run it as root)";
-        const int journalled = zlReadFileBytes(run.rowFolder + "/journalled").toInt();
-        const int steps = zlReadFileBytes(run.rowFolder + "/count").toInt();
-        ASSERT_GT(journalled, 0);
-        for (const QString& name : QDir(dir.filePath("older")).entryList(QDir::Files))
-            zlWriteFileBytes(folder + '/' + name, zlReadFileBytes(dir.filePath("older/") + name));
-        ASSERT_EQ(saveNewState(run, journalled + (steps - journalled) / 2, true), kKilled);
+        stopSaverAfterItsJournal(*this, run, folder);
+        if (IsSkipped() || HasFatalFailure())
+            return;
 
         SaveRun later;
         later.rowFolder = run.rowFolder + "/later";
@@ -707,20 +718,9 @@ TEST_F(InterruptedSave, ASetAsideSetGoesWithTheNextCompletedSave)
 {
     SaveRun run;
     const QString folder = onFreshCopy(*this, run, "set-aside");
-    run.bySaver = true;
-    ASSERT_TRUE(zlSetAttributes(run.rowFolder, -1, -1, 0777));
-    for (const QString& name : QDir(folder).entryList(QDir::Files))
-        ASSERT_TRUE(zlSetAttributes(folder + '/' + name, zlTEST_OWNER, zlTEST_OWNER, 0666));
-    ASSERT_TRUE(zlSetAttributes(folder, zlTEST_OWNER, zlTEST_OWNER, 0755));
-    run.seen = QStringList{dataHome()};
-    if (saveNewState(run, 0, false) == zlNoOtherUser)
-        GTEST_SKIP() << "not run, since the test cannot take the ids of another user (run it as root)";
-    const int journalled = zlReadFileBytes(run.rowFolder + "/journalled").toInt();
-    const int steps = zlReadFileBytes(run.rowFolder + "/count").toInt();
-    ASSERT_GT(journalled, 0);
-    for (const QString& name : QDir(dir.filePath("older")).entryList(QDir::Files))
-        zlWriteFileBytes(folder + '/' + name, zlReadFileBytes(dir.filePath("older/") + name));
-    ASSERT_EQ(saveNewState(run, journalled + (steps - journalled) / 2, true), kKilled);
+    stopSaverAfterItsJournal(*this, run, folder);
+    if (IsSkipped() || HasFatalFailure())
+        return;
 
     // Another user's save of the project, completed.
     SaveRun later;
