@@ -387,9 +387,15 @@ bool zlCalcNetSet::computeAndSave()
         return false;
     }
     const QString folder = projectFolder + QStringLiteral("/calc_gap");
-    // The gap files are reached through the project's folder, held open, in a real folder of the
-    // program's own.
-    zlHoldProjectFolder(projectFolder);
+    // The gap files are reached through the project's folder, held since the open, in a real folder
+    // of the program's own: where the project is now, never where its path leads meanwhile.
+    if (const auto held = s->heldFolder())
+        if (!held->stillAtPath())
+            zlProgramLog().writeLine(
+                QStringLiteral("Calculation: the folder %1 was moved or replaced since the "
+                               "project was opened; the caches and gaps are written "
+                               "into the project's own folder, held since the open")
+                    .arg(held->path()));
     QString movedAside;
     const bool made = zlEnsureOwnFolder(folder, &movedAside);
     if (!movedAside.isEmpty())

@@ -351,9 +351,8 @@ QString zlCalculation::cacheFolder()
     const QString project = zlCurrentHost()->projectFolder();
     if (project.isEmpty())
         return QString();
-    // The caches are reached through the project's folder, held open: no link in it leads a cache
-    // out of the project.
-    zlHoldProjectFolder(project);
+    // The caches are reached through the project's folder, held by the open project: no link in it
+    // leads a cache out of the project.
     return project + "/calc_tmp/";
 }
 
@@ -612,8 +611,7 @@ bool zlCalculation::rebuildNetCaches(int netIndex, bool is3D, QStringList& dropp
 void zlCalculation::shareCachesWith(const QString& projectFolder)
 {
     waitForCacheFiles();
-    // The copy's caches are reached through its folder, held while they are given.
-    const zlProjectFolder copy(projectFolder);
+    // The copy's caches are reached through its folder, held by the save that made the copy.
     const QString target = QDir(projectFolder).absolutePath() + "/calc_tmp/";
     for (const auto& p : problems) {
         if (p->isDual != 0 || p->relativeKind != 0 || p->matrixFile.isEmpty())

@@ -25,50 +25,49 @@
 namespace
 {
 
-// The file a name reaches through its links, each resolved against the folder of the link; the
-// name itself when it is no link, or a link to nothing yet (the file is made where it points).
-// Inside a held project folder a link is followed only while it leads to a name inside that folder
-// (one the user made beside his project file); leadsOut is set for one that leaves it, and a link in
-// a folder only the program writes is not followed at all (it is none of the program's files).
-// Empty, with errno set, for a loop of links or a name that cannot be reached.
+// The file a name reaches through its links. Inside a bound project folder the folder's resolver
+// answers: a link is followed only while it leads to a name inside that folder (one the user made
+// beside his project file), leadsOut is set for one that leaves it, and a link in a folder only the
+// program writes is not followed at all (it is none of the program's files). Outside, each link is
+// resolved against the folder of the link, and a link to nothing yet is the name it points to (the
+// file is made there). Empty, with errno set, for a loop of links or a name that cannot be reached.
 QByteArray resolvedTarget(const QByteArray& name, bool& leadsOut)
 {
     leadsOut = false;
+    const QString decoded = QFile::decodeName(name);
+    const auto folder = zlBoundFolderOf(decoded);
+    QString relative;
+    if (folder && folder->relativeOf(decoded, relative)) {
+        if (zlInOwnFolder(decoded))
+            return name;
+        const zlReach reach = folder->reach(relative);
+        switch (reach.kind) {
+        case zlREACH_WITHIN:
+            return QFile::encodeName(folder->path() + QLatin1Char('/') + reach.name);
+        case zlREACH_OUT:
+            leadsOut = true;
+            errno = EXDEV;
+            return QByteArray();
+        case zlREACH_LOOP:
+            errno = ELOOP;
+            return QByteArray();
+        case zlREACH_BLOCKED:
+            errno = reach.error;
+            return QByteArray();
+        }
+    }
     QByteArray path = name;
     for (int depth = 0; depth < 40; ++depth) {
-        const QString decoded = QFile::decodeName(path);
-        QString folder;
-        QString relative;
-        const bool inside = zlProjectFolderOf(decoded, folder, relative);
-        if (inside && zlInOwnFolder(decoded))
+        std::vector<char> text(PATH_MAX + 1);
+        const ssize_t n = ::readlink(path.constData(), text.data(), text.size());
+        if (n < 0)
             return path;
-        QByteArray link;
-        if (inside) {
-            link = zlReadLinkInFolder(decoded);
-            if (link.isEmpty())
-                return errno == EINVAL || errno == ENOENT ? path : QByteArray();
-        } else {
-            std::vector<char> text(PATH_MAX + 1);
-            const ssize_t n = ::readlink(path.constData(), text.data(), text.size());
-            if (n < 0)
-                return path;
-            if (static_cast<size_t>(n) >= text.size()) {
-                errno = ENAMETOOLONG;
-                return QByteArray();
-            }
-            link = QByteArray(text.data(), static_cast<int>(n));
+        if (static_cast<size_t>(n) >= text.size()) {
+            errno = ENAMETOOLONG;
+            return QByteArray();
         }
+        const QByteArray link(text.data(), static_cast<int>(n));
         path = link.startsWith('/') ? link : zlFolderOf(path) + link;
-        if (inside) {
-            QString within;
-            QString rest;
-            if (!zlProjectFolderOf(QFile::decodeName(path), within, rest) || within != folder) {
-                leadsOut = true;
-                errno = EXDEV;
-                return QByteArray();
-            }
-            path = QFile::encodeName(zlCleanPath(QFile::decodeName(path)));
-        }
     }
     errno = ELOOP;
     return QByteArray();
@@ -395,14 +394,15 @@ bool zlFileReplacement::installInPlace()
     // new ones, now or at the next start of the program.
     const QString target = QFile::decodeName(m_target);
     const QString temporary = QFile::decodeName(m_temporary);
-    zlSaveJournal journal(target, true);
+    zlSaveJournal journal(target, nullptr, true);
     zlCommitFailure failure;
-    // The journal names both files once it is written.
-    auto named = [&] {
+    const bool done = journal.commit({{target, temporary, QString(), true, m_existed}}, &failure);
+    // The journal named both files once it reached the install.
+    if (failure.step == zlCOMMIT_INSTALL) {
         zlForgetTemporary(temporary);
         m_temporary.clear();
-    };
-    if (journal.commit({{target, temporary, QString(), true, m_existed}}, named, &failure))
+    }
+    if (done)
         return true;
     m_reason = failure.reason;
     if (failure.step != zlCOMMIT_INSTALL) {

@@ -42,7 +42,7 @@ bool realFolders(const QString& folder, const QString& name)
     for (int i = 0; i + 1 < parts.size(); ++i) {
         path += QLatin1Char('/') + parts.at(i);
         struct stat status = {};
-        if (::lstat(encoded(path).constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+        if (!zlStatInFolder(path, status) || !S_ISDIR(status.st_mode))
             return false;
     }
     return true;
@@ -116,11 +116,16 @@ bool ownTarget(const QString& folder, const QString& target, const QString& proj
     auto isOwn = [&](const QString& name) { return name == project || (own && own(name)); };
     if (isOwn(target))
         return true;
-    const QString real = QFileInfo(folder).canonicalFilePath();
+    // The links are followed by the folder's resolver, as the save followed them.
+    const auto held = zlBoundFolderOf(folder);
+    if (!held || held->path() != zlCleanPath(folder))
+        return false;
     for (const QFileInfo& link : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
-        if (link.isSymLink() && isOwn(link.fileName()) && !real.isEmpty() &&
-            nameWithin(real, link.symLinkTarget()) == target)
-            return true;
+        if (link.isSymLink() && isOwn(link.fileName())) {
+            const zlReach reach = held->reach(link.fileName());
+            if (reach.kind == zlREACH_WITHIN && reach.name == target)
+                return true;
+        }
     return false;
 }
 

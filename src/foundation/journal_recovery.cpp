@@ -327,8 +327,11 @@ bool zlRecoverInterruptedSave(const zlJournalPlace& place, const QString& projec
 bool zlRecoverInterruptedSave(const QString& projectFile, QString* reason, QString* notice,
                               const zlOwnFiles& ownFiles)
 {
-    // Every file of the project is reached through its folder, held from here on.
-    const zlProjectFolder held(QDir::cleanPath(QFileInfo(projectFile).absolutePath()));
+    // Every file of the project is reached through its folder: the open project's, or, with no
+    // project of that folder open (a stopped write found at the start), opened for the recovery.
+    const QString folder = zlCleanPath(QFileInfo(projectFile).absolutePath());
+    const auto bound = zlBoundFolderOf(folder);
+    const zlFolderBinding held(bound && bound->path() == folder ? nullptr : zlProjectFolder::open(folder));
     return zlRecoverInterruptedSave(zlJournalPlaceOf(projectFile), projectFile, reason, notice, ownFiles);
 }
 

@@ -5,65 +5,130 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 
-#include <functional>
 #include <memory>
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
-// The folder is opened once, from the path the user chose (links in that path are his choice), and
-// while any holder of it lives, the calls below reach every name under that path through it: each
-// sub-folder opened O_DIRECTORY|O_NOFOLLOW from the one above, the last name acted on with the
-// *at() calls, never followed. Names outside every held folder are reached by name, as given.
-// Holders of one folder share its descriptor.
+// Where a name inside a folder leads, its links followed part by part.
+enum zlReachKind {
+    zlREACH_WITHIN,  // to a file of the folder (there or not yet), through real sub-folders only
+    zlREACH_OUT,     // out of the folder, or through a link to a folder (which may lead anywhere)
+    zlREACH_LOOP,    // through more links than the system follows in one name
+    zlREACH_BLOCKED, // through something that is no folder, or a folder that cannot be read
+};
+
+struct zlReach {
+    zlReachKind kind = zlREACH_WITHIN;
+    QString name;    // zlREACH_WITHIN: the file's name below the folder ("versions/example.zlt")
+    QString reached; // zlREACH_OUT: where the link leads, as its text says (the real file where it exists)
+    int error = 0;   // zlREACH_BLOCKED: errno of the step that failed
+};
+
+// A folder opened once, from the path chosen (links in that path are the chooser's choice), and
+// acted on by names relative to it from then on: each sub-folder opened O_DIRECTORY|O_NOFOLLOW from
+// the one above, the last part acted on with the *at() calls, never followed. The open project holds
+// its folder for its life, a Save As the folder of its copy for that save; both hand it down.
 class zlProjectFolder
 {
   public:
-    // An empty path holds nothing.
-    explicit zlProjectFolder(const QString& folder);
+    // Opens the folder; null, with errno, when it is none.
+    static std::shared_ptr<zlProjectFolder> open(const QString& folder);
     ~zlProjectFolder();
     zlProjectFolder(const zlProjectFolder&) = delete;
     zlProjectFolder& operator=(const zlProjectFolder&) = delete;
 
-    // Whether the folder could be opened (errno of the failure otherwise).
-    bool isOpen() const;
-    // The folder's absolute, cleaned path: the prefix of the names it reaches.
-    QString path() const;
-    // The folder's descriptor; -1 when not open.
-    int descriptor() const;
+    // The folder's absolute, cleaned path as it was opened.
+    const QString& path() const { return m_path; }
+    int descriptor() const { return m_fd; }
+    dev_t device() const { return m_device; }
+    ino_t inode() const { return m_inode; }
+    // Whether the path (its links followed) still names this folder: false once the folder was
+    // moved, or another folder or a link put at its name.
+    bool stillAtPath() const;
+    // The name's path below the folder ("a/b"), taken from its cleaned absolute form; false when it
+    // lies outside (the folder itself is not inside).
+    bool relativeOf(const QString& name, QString& relative) const;
 
-    struct Held;
+    // The acts, on names relative to the folder; -1 or false with errno.
+    // Opens the folder that holds the last part of the name, leaf getting that part; the caller
+    // closes it. The folder itself for a name without a folder part.
+    int openParent(const QString& relative, QByteArray& leaf) const;
+    // ::open of the name, its last part never followed (O_NOFOLLOW is added); "" is the folder.
+    int openFile(const QString& relative, int flags, mode_t mode = 0) const;
+    // lstat of the name ("" is the folder).
+    bool status(const QString& relative, struct stat& status) const;
+    // The text of the link at the name; empty with errno when it is none.
+    QByteArray readLink(const QString& relative) const;
+    bool rename(const QString& from, const QString& to) const;
+    bool remove(const QString& relative) const;
+    bool removeFolder(const QString& relative) const;
+    bool makeFolder(const QString& relative, mode_t mode) const;
+    bool link(const QString& existing, const QString& name) const;
+    // Moves what stands at the name aside, within its folder, under "<name>.moved-aside[-n]",
+    // never over anything; chosen gets the name below the folder it went to.
+    bool moveAside(const QString& relative, QString& chosen) const;
+    // A folder that only the program writes: something other than a real folder at its name (a link,
+    // a file, a pipe) is moved aside and a real folder made. aside gets where what stood there went
+    // (empty when nothing was moved), also when no folder could be made after the move. False with
+    // errno when no real folder can be had.
+    bool ensureOwnFolder(const QString& relative, QString& aside) const;
+    // Which file of the folder the name reaches, its links followed part by part against the
+    // folder of each link: ".." goes up a part, never above this folder, and every part that
+    // something follows must be a real folder here.
+    zlReach reach(const QString& relative) const;
 
   private:
-    std::shared_ptr<Held> m_held;
+    zlProjectFolder() = default;
+    QString m_path;
+    int m_fd = -1;
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
 };
 
-// Holds the folder of the project the program works on (the host's project folder) until another
-// is named: the caches and results written under it are reached through it.
-void zlHoldProjectFolder(const QString& folder);
+// While it lives, the absolute-name calls below reach the names under the folder's path through
+// the folder: the open project binds its folder for its life, a save the folder it writes for that
+// save. The newest binding of a path answers for it. Names under no bound folder are acted on by
+// name, as the call says (a file the user chose outside any project).
+class zlFolderBinding
+{
+  public:
+    explicit zlFolderBinding(std::shared_ptr<zlProjectFolder> folder);
+    ~zlFolderBinding();
+    zlFolderBinding(const zlFolderBinding&) = delete;
+    zlFolderBinding& operator=(const zlFolderBinding&) = delete;
+    const std::shared_ptr<zlProjectFolder>& folder() const { return m_folder; }
 
-// The absolute, cleaned form of a name that the held folders are matched against.
+  private:
+    std::shared_ptr<zlProjectFolder> m_folder;
+};
+
+// The bound folder that reaches the name (the folder itself or a name under it); null when none.
+std::shared_ptr<zlProjectFolder> zlBoundFolderOf(const QString& name);
+
+// The absolute, cleaned form of a name that the bound folders are matched against.
 QString zlCleanPath(const QString& name);
-// Whether the name lies inside a held project folder (the folder itself is not inside).
+// Whether the name lies inside a bound folder (the folder itself is not inside).
 bool zlInsideProjectFolder(const QString& name);
-// Whether the name is a held project folder or lies inside one: reached through its descriptor.
+// Whether the name is a bound folder or lies inside one: reached through its descriptor.
 bool zlReachedThroughFolder(const QString& name);
-// The held folder the name lies in, and the name's path below it; false outside every one.
+// The bound folder the name lies in, and the name's path below it; false outside every one.
 bool zlProjectFolderOf(const QString& name, QString& folder, QString& relative);
 
-// Opens the folder that holds the name's last part, reached through the held project folder when
-// the name lies inside one (no link followed on the way), else by name; leaf gets the last part.
-// The caller closes the descriptor. -1 with errno on failure (ELOOP or ENOTDIR for a link or a file
-// on the way).
+// The adapters of the acts for absolute names: through the bound folder that reaches the name,
+// else by name.
+// Opens the folder that holds the name's last part; leaf gets the last part. The caller closes the
+// descriptor. -1 with errno on failure (ELOOP or ENOTDIR for a link or a file on the way).
 int zlOpenParentFolder(const QString& name, QByteArray& leaf);
-// ::open of the name, reached as above; inside a held folder the last part is never followed
-// either (O_NOFOLLOW is added), outside it is, unless the flags say otherwise.
+// ::open of the name; inside a bound folder the last part is never followed either (O_NOFOLLOW is
+// added), outside it is, unless the flags say otherwise.
 int zlOpenInFolder(const QString& name, int flags, mode_t mode = 0);
-// Status of the name without following its last part (lstat), reached as above.
+// Status of the name without following its last part (lstat).
 bool zlStatInFolder(const QString& name, struct stat& status);
-// rename(), unlink(), rmdir(), mkdir() and link() (never following a link) of names reached as
-// above; false with errno.
+// rename(), unlink(), rmdir(), mkdir() and link() (never following a link); false with errno.
 bool zlRenameInFolder(const QString& from, const QString& to);
 bool zlUnlinkInFolder(const QString& name);
 bool zlRemoveFolderIn(const QString& name);
@@ -72,17 +137,25 @@ bool zlLinkInFolder(const QString& existing, const QString& name);
 // The text of a link at the name (readlinkat); empty with errno when it is none.
 QByteArray zlReadLinkInFolder(const QString& name);
 
-// A folder that only the program writes (a cache or result folder of the project): something
-// other than a real folder at its name (a link, a file, a pipe) is moved aside within its parent,
-// under the name "<name>.moved-aside[-n]", and a real folder made. note, when asked for, tells
-// what was moved. False with errno when no real folder can be had.
-bool zlEnsureOwnFolder(const QString& folder, QString* note = nullptr);
-// Whether the name lies in one of the project's folders that only the program writes ("calc_tmp"
-// and "calc_gap" directly under a held project folder): a link or anything but a regular file
-// found there is no file of the program's, and is removed, never written through.
-bool zlInOwnFolder(const QString& name);
-// The names of those folders.
+// The folders of a project that the program makes: those only it writes (its caches and gaps:
+// whatever else stands at their names is moved aside, and a link found in them is removed, never
+// followed), and those whose leftovers its sweep also covers.
+struct zlOwnFolderName {
+    const char* name;
+    bool programOnly;
+};
+const QVector<zlOwnFolderName>& zlOwnFolderNames();
+// The names of the folders only the program writes ("calc_tmp", "calc_gap").
+QStringList zlProgramOnlyFolders();
 bool zlIsOwnFolderName(const QString& name);
+
+// zlProjectFolder::ensureOwnFolder for an absolute name; note, when asked for, tells what was
+// moved, and aside where it went (also when the folder could not be made after the move).
+bool zlEnsureOwnFolder(const QString& folder, QString* note = nullptr, QString* aside = nullptr);
+// Whether the name lies directly in one of the bound folder's folders that only the program writes:
+// a link or anything but a regular file found there is no file of the program's, and is removed,
+// never written through.
+bool zlInOwnFolder(const QString& name);
 
 // The lock call of the writer's files and journals, with flock's arguments and result. Tests put
 // one in its place that behaves as flock does where it is carried by byte-range locks (a network
@@ -94,7 +167,7 @@ int zlLockFile(int fd, int operation);
 
 // A seam for tests that change the folder between a check and the act it allows (a name exchanged
 // for a link, as another user sharing the folder could): while set, the hook is called at the start
-// of every call above that acts on a name ("open" for reading, "write" for an open for writing,
+// of every adapter above that acts on a name ("open" for reading, "write" for an open for writing,
 // "rename", "unlink", "rmdir", "mkdir", "link", "stat", "readlink"), with the name. Null removes it.
 using zlFolderActHook = void (*)(const char* act, const QString& name);
 void zlSetFolderActHook(zlFolderActHook hook);

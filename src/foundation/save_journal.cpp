@@ -74,11 +74,13 @@ bool keepOlderFile(const QString& target, bool inPlace, const QString& folder, Q
 
 } // namespace
 
-zlSaveJournal::zlSaveJournal(const QString& projectFile, bool inStateFolder) : m_projectFile(projectFile)
+zlSaveJournal::zlSaveJournal(const QString& projectFile, std::shared_ptr<zlProjectFolder> folder,
+                             bool inStateFolder)
+    : m_projectFile(projectFile)
 {
-    // Every file of the project's save is reached through the folder held from here on.
-    if (!inStateFolder)
-        m_held = std::make_unique<zlProjectFolder>(QDir::cleanPath(QFileInfo(projectFile).absolutePath()));
+    // Every file of the project's save is reached through the folder handed down.
+    if (!inStateFolder && folder)
+        m_bound = std::make_unique<zlFolderBinding>(std::move(folder));
     m_place = zlJournalPlaceOf(projectFile, inStateFolder);
 }
 
@@ -260,8 +262,7 @@ void zlSaveJournal::abandon()
     ::rmdir(encoded(stateFolder()).constData());
 }
 
-bool zlSaveJournal::commit(QVector<zlJournalEntry> entries, const std::function<void()>& named,
-                           zlCommitFailure* failure)
+bool zlSaveJournal::commit(QVector<zlJournalEntry> entries, zlCommitFailure* failure)
 {
     auto fail = [&](zlCommitStep step, int entry, const QString& target, const QString& reason) {
         // Nothing was put in place: the kept copies and the journal go.
@@ -282,8 +283,10 @@ bool zlSaveJournal::commit(QVector<zlJournalEntry> entries, const std::function<
         }
         return false;
     };
-    if (failure)
+    if (failure) {
         failure->outcome = zlJOURNAL_UNDONE;
+        failure->step = zlCOMMIT_INSTALL;
+    }
     // 1. Claim: the journal is this save's alone from here on; another save of the project waits.
     QString why;
     if (!claim(&why))
@@ -320,8 +323,6 @@ bool zlSaveJournal::commit(QVector<zlJournalEntry> entries, const std::function<
     // 3. Journal: from here on the set is completed or undone, whatever stops the process.
     if (!write(entries, &why))
         return fail(zlCOMMIT_JOURNAL, -1, m_place.fileName, why);
-    if (named)
-        named();
     // 4. Install, and 5. clean: the journal goes, then the files it named.
     QString failed;
     const zlJournalOutcome outcome = settle(&failed, &why);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class zlFolderBinding;
 class zlProjectFolder;
 
 // One file of a set replaced through the journal.
@@ -55,9 +56,12 @@ struct zlCommitFailure {
 class zlSaveJournal
 {
   public:
+    // folder: the project's folder, held by whoever hands it (the open project for a save in place,
+    // the save for a Save As): every file of the save is reached through it while the journal lives.
     // inStateFolder: the journal of a single file written in place waits in the state folder
-    // whatever its folder, so that the next start of the program finds it.
-    explicit zlSaveJournal(const QString& projectFile, bool inStateFolder = false);
+    // whatever its folder, so that the next start of the program finds it; it needs no folder.
+    zlSaveJournal(const QString& projectFile, std::shared_ptr<zlProjectFolder> folder,
+                  bool inStateFolder = false);
     // Lets the journal's lock go.
     ~zlSaveJournal();
     zlSaveJournal(const zlSaveJournal&) = delete;
@@ -83,13 +87,13 @@ class zlSaveJournal
     // Commits the set, in the one order of every commit: claims the journal, keeps the older bytes
     // of each target that replacesFile (beside it, or in the state folder for bytes written in
     // place where its folder cannot be written and for a single file), syncs their folders, writes
-    // the journal, runs named (the journal names the staged files from then on: their writers let
-    // them go), and settles the set. Every staged file is complete and synced, and held by this
-    // process. False, with where and why in failure, when a step fails: before the install nothing
-    // is replaced and the kept copies and the journal are gone again (the staged files stay the
-    // caller's); at the install the set is undone or stuck.
-    bool commit(QVector<zlJournalEntry> entries, const std::function<void()>& named,
-                zlCommitFailure* failure);
+    // the journal, and settles the set. Every staged file is complete and synced, and held by this
+    // process. failure->step tells the step reached, also when the commit is done
+    // (zlCOMMIT_INSTALL): from the install on the journal named the staged files, and their writers
+    // let them go. False, with where and why in failure, when a step fails: before the install
+    // nothing is replaced and the kept copies and the journal are gone again (the staged files stay
+    // the caller's); at the install the set is undone or stuck.
+    bool commit(QVector<zlJournalEntry> entries, zlCommitFailure* failure);
 
   private:
     // The steps of the commit.
@@ -113,7 +117,7 @@ class zlSaveJournal
     void abandon();
 
     QString m_projectFile;
-    std::unique_ptr<zlProjectFolder> m_held;
+    std::unique_ptr<zlFolderBinding> m_bound;
     // Where the journal goes; a claim that finds the name beside the project taken moves it to the
     // state folder.
     zlJournalPlace m_place;

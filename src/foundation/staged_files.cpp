@@ -94,14 +94,11 @@ bool zlStagedFiles::commitThroughJournal(const QList<int>& order)
         names.append(m_targets.at(i));
     }
     zlCommitFailure failure;
-    // Once the journal names the files, it takes them over from their writers.
-    const bool done = m_journal->commit(
-        entries,
-        [this] {
-            for (auto& file : m_files)
-                file->release();
-        },
-        &failure);
+    const bool done = m_journal->commit(entries, &failure);
+    // Once the journal named the files, it took them over from their writers.
+    if (failure.step == zlCOMMIT_INSTALL)
+        for (auto& file : m_files)
+            file->release();
     if (!done) {
         m_failed = failure.entry >= 0         ? names.at(failure.entry)
                    : failure.target.isEmpty() ? m_journal->projectFile()

@@ -58,12 +58,11 @@ void forgetRecentFile(const QString& fileName)
 // nothing else remains in it.
 void removeCalculationOutput(const QString& projectFolder)
 {
-    // Reached through the project's folder: a "calc_gap" that is a link, or that a link took the
-    // place of meanwhile, is no folder of the program's and nothing is removed through it.
-    const zlProjectFolder held(projectFolder);
+    // Reached through the open project's folder: a "calc_gap" that is a link, or that a link took
+    // the place of meanwhile, is no folder of the program's and nothing is removed through it.
     const QString gaps = projectFolder + QStringLiteral("/calc_gap");
     struct stat status = {};
-    if (!held.isOpen() || !zlStatInFolder(gaps, status) || !S_ISDIR(status.st_mode))
+    if (!zlInsideProjectFolder(gaps) || !zlStatInFolder(gaps, status) || !S_ISDIR(status.st_mode))
         return;
     const QStringList files =
         QDir(gaps).entryList({QStringLiteral("*.txt"), QStringLiteral("*.dat")}, QDir::Files | QDir::Hidden);

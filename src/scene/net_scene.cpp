@@ -7,6 +7,7 @@
 #include "calc/fixture_terms.h"
 #include "fem/cfem_model.h"
 #include "foundation/host.h"
+#include "foundation/project_folder.h"
 #include "view3d/gl_shapes.h"
 
 zlNetScene::zlNetScene(zlGlWidget* view)
@@ -54,6 +55,8 @@ zlNetScene::~zlNetScene()
     for (zlGlSphere* b : markerBalls)
         delete b;
     markerBalls.clear();
+    // The folder goes last: the calculation above finished writing its caches through it.
+    projectFolder.reset();
 }
 
 void zlNetScene::setCalculationNeeded(bool needed, bool showRed)

@@ -37,9 +37,11 @@ class zlCalculation;
 class zlCfemModel;
 class zlComputeDriver;
 class zlComputeSeam;
+class zlFolderBinding;
 struct zlNetDistanceRecord;
 class zlHoleTerm;
 class zlNetQuad;
+class zlProjectFolder;
 class zlStagedFiles;
 struct zlArrangeOptions;
 class zlStgSampleWriter;
@@ -208,6 +210,12 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // reads the stage file or, failing that, makes "Initial stage" with the installed fixtures.
     // 0, else the first nonzero status of a step. Called once, on a new scene.
     int openProject(const QString& path);
+    // The project's folder, opened once by openProject from the path chosen and bound for the
+    // scene's life: the files of the project, its caches and gaps are reached through it, and a
+    // save in place hands it to its journal. Null for a scene not opened from a project file.
+    std::unique_ptr<zlFolderBinding> projectFolder;
+    // The folder held by projectFolder; null when there is none.
+    std::shared_ptr<zlProjectFolder> heldFolder() const;
     // Every part's STL model, coloured and textured, the model box, then the fastener map. 0, 1
     // (a model cannot be read or textured; its name registered) or 9 (the fastener map failed;
     // warning box shown).
@@ -296,7 +304,9 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // Whether a name in the folder of the project file at path (as a save journal names its
     // targets) is one of the files a save of that project writes: the project file, the side files
     // its file on disk names or a save would name, "fixlib.dat", the gap files and the stencil.
-    static std::function<bool(const QString& name)> savedFileNames(const QString& path);
+    // projectName: the project file's name in its folder, when the caller resolved it already.
+    static std::function<bool(const QString& name)> savedFileNames(const QString& path,
+                                                                   const QString& projectName = QString());
     // Grid, net structure and initial-gap files, rigidity, 3D rigidity, body (relative mode),
     // flexibility and monitor matrix files, in this order.
     QStringList projectInputFiles() const;

@@ -32,6 +32,11 @@ class zlOpeningScope
 
 } // namespace
 
+std::shared_ptr<zlProjectFolder> zlNetScene::heldFolder() const
+{
+    return projectFolder ? projectFolder->folder() : nullptr;
+}
+
 int zlNetScene::openProject(const QString& path)
 {
     const zlOpeningScope opening(projectOpening);
@@ -49,15 +54,19 @@ int zlNetScene::openProject(const QString& path)
     const QString blocked = zlFileInTheWayOfFolder(QFileInfo(path).absolutePath());
     if (!blocked.isEmpty())
         return refuse(blocked);
+    // The project's folder is opened once, here, from the path chosen: every file of the project is
+    // reached through it from now on, for as long as the project is open.
+    // A folder that cannot be opened holds no project file either: the reader says why.
+    if (auto folder = zlProjectFolder::open(QFileInfo(path).absolutePath()))
+        projectFolder = std::make_unique<zlFolderBinding>(std::move(folder));
     QString within;
     QString reached;
-    if (!zlProjectFileWithin(path, within, &reached))
+    if (!zlProjectFileWithin(path, within, &reached)) {
+        projectFolder.reset();
         return refuse(QStringLiteral("it is a link that leads out of its folder %1, to %2, and a project is "
                                      "saved only inside its folder: open %2 instead")
-                          .arg(QDir::cleanPath(QFileInfo(path).absolutePath()), reached));
-    // The project's folder is opened once, here, from the path chosen: every file of the project is
-    // reached through it from now on.
-    zlHoldProjectFolder(QFileInfo(path).absolutePath());
+                          .arg(zlCleanPath(QFileInfo(path).absolutePath()), reached));
+    }
     // A save of the project that was stopped is completed (or undone) first: what is read is
     // then one whole state.
     QString interrupted;

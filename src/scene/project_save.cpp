@@ -145,58 +145,57 @@ class OwnFoldersOfCopy
     OwnFoldersOfCopy(const OwnFoldersOfCopy&) = delete;
     OwnFoldersOfCopy& operator=(const OwnFoldersOfCopy&) = delete;
 
-    // False, with the reason, when one of them cannot be had.
+    // False, with the reason, when one of them cannot be had; what was moved aside for it is put
+    // back then.
     bool make(const QString& folder, QString& reason)
     {
-        for (const QString& own : {QStringLiteral("calc_tmp"), QStringLiteral("calc_gap")}) {
+        for (const QString& own : zlProgramOnlyFolders()) {
             const QString name = folder + own;
             struct stat standing = {};
-            if (::lstat(QFile::encodeName(name).constData(), &standing) != 0 || S_ISDIR(standing.st_mode))
+            if (!zlStatInFolder(name, standing) || S_ISDIR(standing.st_mode))
                 continue;
             QString note;
-            if (!zlEnsureOwnFolder(name, &note)) {
-                const QString why = zlSystemReason();
+            QString aside;
+            const bool made = zlEnsureOwnFolder(name, &note, &aside);
+            const QString why = zlSystemReason();
+            if (!aside.isEmpty())
+                m_moved.append(qMakePair(name, aside));
+            if (!made) {
+                const QString what =
+                    S_ISLNK(standing.st_mode) ? QStringLiteral("a link") : QStringLiteral("a file");
                 reason =
-                    QStringLiteral("%1 is %2, not a folder, and it cannot be moved aside (%3); the copy "
-                                   "could not open: remove it or choose another folder")
-                        .arg(name,
-                             S_ISLNK(standing.st_mode) ? QStringLiteral("a link") : QStringLiteral("a file"),
-                             why);
+                    aside.isEmpty()
+                        ? QStringLiteral("%1 is %2, not a folder, and it cannot be moved aside (%3); the "
+                                         "copy could not open: remove it or choose another folder")
+                              .arg(name, what, why)
+                        : QStringLiteral("%1 is %2, not a folder; it was moved aside, but no folder could "
+                                         "be made in its place (%3), so it was put back; the copy could "
+                                         "not open: choose another folder")
+                              .arg(name, what, why);
+                putBack();
                 return false;
             }
-            m_moved.append(qMakePair(name, asideOf(name, standing)));
             m_notes << note;
         }
         return true;
     }
     // What was moved aside, in words.
     const QStringList& notes() const { return m_notes; }
-    // The folders made go, when still empty, and what stood there comes back.
+    // The folders made go, when still empty, and what stood there comes back; all within the copy's
+    // folder, held by the save.
     void putBack()
     {
-        for (const auto& moved : qAsConst(m_moved))
-            if (!moved.second.isEmpty() && ::rmdir(QFile::encodeName(moved.first).constData()) == 0)
-                ::rename(QFile::encodeName(moved.second).constData(),
-                         QFile::encodeName(moved.first).constData());
+        for (const auto& moved : qAsConst(m_moved)) {
+            struct stat made = {};
+            if (zlStatInFolder(moved.first, made) && S_ISDIR(made.st_mode) && !zlRemoveFolderIn(moved.first))
+                continue;
+            zlRenameInFolder(moved.second, moved.first);
+        }
         m_moved.clear();
         m_notes.clear();
     }
 
   private:
-    // The name the thing that stood at the name was moved aside under: the same file there.
-    static QString asideOf(const QString& name, const struct stat& standing)
-    {
-        for (int n = 1; n < 100; ++n) {
-            const QString aside =
-                name + QStringLiteral(".moved-aside") + (n > 1 ? QStringLiteral("-%1").arg(n) : QString());
-            struct stat status = {};
-            if (::lstat(QFile::encodeName(aside).constData(), &status) == 0 &&
-                status.st_dev == standing.st_dev && status.st_ino == standing.st_ino)
-                return aside;
-        }
-        return QString();
-    }
-
     QList<QPair<QString, QString>> m_moved; // (name, where what stood there went)
     QStringList m_notes;
 };
@@ -234,7 +233,7 @@ class SaveUndo
         m_staged.discard();
         // A failed save as takes back the copies it made; files that were there stay.
         for (const QString& copy : qAsConst(copied))
-            QFile::remove(copy);
+            zlUnlinkInFolder(copy);
         ownFolders.putBack();
         // A failed save leaves the holes in their order, every index held with them.
         mapSpace.reset();
@@ -300,10 +299,10 @@ ProjectSave::ProjectSave(zlNetScene& scene, const QString& path, int mode, const
     : m_scene(scene), m_path(path), m_mode(mode), m_folder(folderOf(path)), m_failures(failures),
       m_journal(journal), m_staged(staged), m_undo(scene, staged)
 {
-    // A project file reached through a link inside its folder is saved as the file the link names,
-    // and the files named after the project file are named after that one.
-    QString within;
-    m_named = m_folder + fileNameOf(zlProjectFileWithin(path, within) ? within : path);
+    // A project file reached through a link inside its folder is saved as the file the link names
+    // (resolved once, by the journal), and the files named after the project file are named after
+    // that one.
+    m_named = m_folder + fileNameOf(journal.projectName());
     m_base = fileNameOf(m_named).left(qMax(0, fileNameOf(m_named).size() - 4));
 }
 
@@ -320,8 +319,9 @@ bool ProjectSave::recoverStoppedSave()
     const QString& path = m_path;
     QString interrupted;
     QString notice;
-    const bool recovered = zlRecoverInterruptedSave(m_journal.place(), path, &interrupted, &notice,
-                                                    zlNetScene::savedFileNames(path));
+    const bool recovered =
+        zlRecoverInterruptedSave(m_journal.place(), path, &interrupted, &notice,
+                                 zlNetScene::savedFileNames(path, m_journal.projectName()));
     if (!notice.isEmpty())
         zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Interrupted save"), notice);
     if (!recovered)
@@ -504,12 +504,15 @@ QStringList zlNetScene::saveAsSideFileNames(const QString& path) const
             folder + base + QStringLiteral("_stages.bin")};
 }
 
-std::function<bool(const QString&)> zlNetScene::savedFileNames(const QString& path)
+std::function<bool(const QString&)> zlNetScene::savedFileNames(const QString& path,
+                                                               const QString& projectName)
 {
     // The names below are those saveProject gives its files, in place and as a save as, after the
     // file a link to the project file names.
     QString within;
-    const QString file = zlProjectFileWithin(path, within) ? within : fileNameOf(path);
+    const QString file = !projectName.isEmpty()              ? projectName
+                         : zlProjectFileWithin(path, within) ? within
+                                                             : fileNameOf(path);
     const QString base = fileNameOf(file).left(qMax(0, fileNameOf(file).size() - 4));
     QSet<QString> names{file, QStringLiteral("fixlib.dat")};
     for (const char* suffix :
@@ -573,10 +576,26 @@ int zlNetScene::saveProject(const QString& path, int mode)
 {
     if (!folderCanHoldSave(path))
         return zlLoadCannotCreateFile;
+    // The folder the save writes: the open project's for a save in place, held since the open; the
+    // copy's, opened once here, for a Save As (and for a project never opened from its folder).
+    std::shared_ptr<zlProjectFolder> folder = heldFolder();
+    if (mode == SAVE_AS || !folder || folder->path() != zlCleanPath(folderOf(path)))
+        folder = zlProjectFolder::open(folderOf(path));
+    else if (!folder->stillAtPath()) {
+        // Never into the folder the path names now: another's, or another of the user's.
+        const QString why = QStringLiteral(
+            "the folder of this project was moved or replaced since it was opened: save it with "
+            "Save As");
+        reportSaveFailure(path,
+                          QStringLiteral("The project cannot be saved: ") + folder->path() +
+                              QStringLiteral(": ") + why,
+                          why);
+        return zlLoadCannotCreateFile;
+    }
     // The failures of the writers, noted by the names of the files they were to replace.
     zlWriteFailures failures;
     // The save's one journal: its place, and the project's folder held, for every step below.
-    zlSaveJournal journal(path);
+    zlSaveJournal journal(path, folder);
     zlStagedFiles staged(journal);
     // A stage that fails has taken back what the save did and reported the failing file.
     ProjectSave save(*this, path, mode, failures, journal, staged);

@@ -1,0 +1,140 @@
+// Which file a name inside a project's folder reaches: the open (the project file's name) and the
+// save (the file a replacement writes) ask one resolver and give the same answer for every layout
+// of links, also for a link through a link to a folder followed by "..".
+#include "foundation/file_replacement.h"
+#include "foundation/project_file_link.h"
+#include "foundation/project_folder.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <ostream>
+
+namespace
+{
+
+struct LayoutRow {
+    const char* what;
+    // Makes the layout in the project's folder p (and a folder o outside it); the project file is
+    // "example.zlt".
+    std::function<void(const QString& p, const QString& o)> make;
+    // The file both must reach, below the folder; "" when both must refuse it as leading out.
+    const char* within;
+};
+
+void PrintTo(const LayoutRow& row, std::ostream* out)
+{
+    *out << row.what;
+}
+
+void link(const QString& text, const QString& name)
+{
+    ASSERT_EQ(::symlink(QFile::encodeName(text).constData(), QFile::encodeName(name).constData()), 0);
+}
+
+const LayoutRow kLayouts[] = {
+    {"no link", [](const QString& p, const QString&) { zlWriteFileBytes(p + "/example.zlt", "x"); },
+     "example.zlt"},
+    {"a link beside the file",
+     [](const QString& p, const QString&) {
+         zlWriteFileBytes(p + "/v2.zlt", "x");
+         link("v2.zlt", p + "/example.zlt");
+     },
+     "v2.zlt"},
+    {"a link into a real sub-folder",
+     [](const QString& p, const QString&) {
+         QDir().mkpath(p + "/versions");
+         zlWriteFileBytes(p + "/versions/v3.zlt", "x");
+         link("versions/v3.zlt", p + "/example.zlt");
+     },
+     "versions/v3.zlt"},
+    {"a link out of the folder",
+     [](const QString& p, const QString& o) {
+         zlWriteFileBytes(o + "/theirs.zlt", "x");
+         link(o + "/theirs.zlt", p + "/example.zlt");
+     },
+     ""},
+    {"a link up and out of the folder",
+     [](const QString& p, const QString& o) {
+         zlWriteFileBytes(o + "/theirs.zlt", "x");
+         link("../outside/theirs.zlt", p + "/example.zlt");
+     },
+     ""},
+    // The kernel takes sub/.. as the folder above the one sub leads to: outside. A lexical ".."
+    // would take it as the project's folder.
+    {"a link through a link to a folder outside, then ..",
+     [](const QString& p, const QString& o) {
+         QDir().mkpath(o + "/deep");
+         link(o + "/deep", p + "/sub");
+         zlWriteFileBytes(p + "/real.zlt", "x");
+         zlWriteFileBytes(o + "/real.zlt", "theirs");
+         link("sub/../real.zlt", p + "/example.zlt");
+     },
+     ""},
+    {"a link through a link to a folder inside, then ..",
+     [](const QString& p, const QString&) {
+         QDir().mkpath(p + "/versions");
+         link("versions", p + "/sub");
+         zlWriteFileBytes(p + "/real.zlt", "x");
+         link("sub/../real.zlt", p + "/example.zlt");
+     },
+     ""},
+    {"an absolute link that names the folder by its path",
+     [](const QString& p, const QString&) {
+         zlWriteFileBytes(p + "/v4.zlt", "x");
+         link(p + "/v4.zlt", p + "/example.zlt");
+     },
+     "v4.zlt"},
+};
+
+class OneResolver : public ::testing::TestWithParam<LayoutRow>
+{
+};
+
+} // namespace
+
+TEST_P(OneResolver, OpenAndSaveReachTheSameFile)
+{
+    const LayoutRow& row = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString p = dir.filePath("project");
+    const QString o = dir.filePath("outside");
+    QDir().mkpath(p);
+    QDir().mkpath(o);
+    row.make(p, o);
+    const QString projectFile = p + "/example.zlt";
+    const QByteArray theirs = zlReadFileBytes(o + "/real.zlt");
+
+    // The open's answer: the project file's name in its folder.
+    const zlFolderBinding bound(zlProjectFolder::open(p));
+    ASSERT_TRUE(bound.folder());
+    QString within;
+    const bool opened = zlProjectFileWithin(projectFile, within);
+    // The save's answer: the file a replacement of the project file writes.
+    zlFileReplacement file;
+    const bool staged = file.open(projectFile);
+    const QString written = staged ? QDir(p).relativeFilePath(file.targetName()) : QString();
+    file.discard();
+
+    if (*row.within) {
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(within.toStdString(), row.within);
+        ASSERT_TRUE(staged) << qPrintable(file.reason());
+        EXPECT_EQ(written.toStdString(), row.within);
+    } else {
+        EXPECT_FALSE(opened) << "the open takes " << qPrintable(within);
+        EXPECT_FALSE(staged) << "the save writes " << qPrintable(written);
+    }
+    EXPECT_EQ(zlReadFileBytes(o + "/real.zlt"), theirs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, OneResolver, ::testing::ValuesIn(kLayouts),
+                         [](const ::testing::TestParamInfo<LayoutRow>& info) {
+                             return "Row" + std::to_string(info.index);
+                         });

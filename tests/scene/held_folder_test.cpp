@@ -1,0 +1,166 @@
+// The open project holds its folder: when its path is made to name another folder between the
+// open and a save, or between two computations (a colleague sharing the folder above renames it
+// and puts a link to another folder of the user's at its name), the save writes nothing and says
+// why, and the computation writes into the folder it holds; the other folder is never written.
+#include "calc/calc_net_set.h"
+#include "foundation/log.h"
+#include "saved_example.h"
+
+#include <QFileInfo>
+#include <QMap>
+
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include <unistd.h>
+
+namespace
+{
+
+// Every file under the folder, with its bytes (a link by its text).
+QMap<QString, QByteArray> treeOf(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::Dirs | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        files.insert(QDir(folder).relativeFilePath(path), info.isSymLink()
+                                                              ? "link " + info.symLinkTarget().toUtf8()
+                                                          : info.isDir() ? QByteArray("folder")
+                                                                         : zlReadFileBytes(path));
+    }
+    return files;
+}
+
+// The names whose bytes differ between two trees, or that only one has.
+std::string changed(const QMap<QString, QByteArray>& before, const QMap<QString, QByteArray>& after)
+{
+    QStringList names;
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        if (after.value(it.key()) != it.value() || !after.contains(it.key()))
+            names << it.key();
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        if (!before.contains(it.key()))
+            names << it.key();
+    return names.join(", ").toStdString();
+}
+
+struct SwapRow {
+    const char* what;
+    // Puts something at the project folder's name, once the folder was renamed to moved; other is
+    // the user's other folder.
+    std::function<bool(const QString& name, const QString& other)> put;
+};
+
+void PrintTo(const SwapRow& row, std::ostream* out)
+{
+    *out << row.what;
+}
+
+const SwapRow kSwaps[] = {
+    {"a link to the user's other copy of the project",
+     [](const QString& name, const QString& other) {
+         return ::symlink(QFile::encodeName(other).constData(), QFile::encodeName(name).constData()) == 0;
+     }},
+    {"a relative link to the user's other copy of the project",
+     [](const QString& name, const QString&) {
+         return ::symlink("private", QFile::encodeName(name).constData()) == 0;
+     }},
+};
+
+class HeldFolder : public InterruptedSave, public ::testing::WithParamInterface<SwapRow>
+{
+  public:
+    void SetUp() override
+    {
+        InterruptedSave::SetUp();
+        if (HasFatalFailure())
+            return;
+        shared = dir.filePath("shared");
+        moved = dir.filePath("shared.moved");
+        other = dir.filePath("private");
+        copyFolder(dir.filePath("older"), shared);
+        copyFolder(dir.filePath("older"), other);
+        // The user's own lines in his other copy, which a save into it would lose.
+        const QString map = other + '/' + QFileInfo(projectName).completeBaseName() + "_fastmap.dat";
+        zlWriteFileBytes(map, zlReadFileBytes(map) + "# the user's own line\r\n");
+    }
+
+    // Renames the project's folder away and puts the row's thing at its name.
+    bool swap() const
+    {
+        return ::rename(QFile::encodeName(shared), QFile::encodeName(moved)) == 0 &&
+               GetParam().put(shared, other);
+    }
+
+    QString shared;
+    QString moved;
+    QString other;
+};
+
+} // namespace
+
+TEST_P(HeldFolder, SaveInPlaceRefusesAFolderThatIsNoLongerItsOwn)
+{
+    const QMap<QString, QByteArray> before = treeOf(other);
+    const QString project = shared + '/' + projectName;
+    const QString result = dir.filePath("result");
+    ASSERT_EQ(zlRunInChild([&]() {
+                  ::alarm(120);
+                  std::unique_ptr<zlNetScene> scene;
+                  if (zlOpenWithLibrary(scene, project) != 0)
+                      return 2;
+                  const QMap<QString, QByteArray> movedBefore = treeOf(shared);
+                  if (!swap())
+                      return 3;
+                  const int status = scene->saveProject(project, 0);
+                  zlWriteFileBytes(result,
+                                   QByteArray::number(status) + '\n' + zlErrorReason().toUtf8() + '\n' +
+                                       QByteArray::fromStdString(changed(movedBefore, treeOf(moved))));
+                  return 0;
+              }),
+              0);
+    const QStringList lines = QString::fromUtf8(zlReadFileBytes(result)).split('\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_NE(lines.at(0), "0") << "the save said it succeeded";
+    EXPECT_EQ(lines.at(1),
+              "the folder of this project was moved or replaced since it was opened: save it with "
+              "Save As");
+    EXPECT_EQ(lines.value(2), "") << "the project's own folder changed";
+    EXPECT_EQ(changed(before, treeOf(other)), "") << "the save wrote into the user's other folder";
+}
+
+TEST_P(HeldFolder, ComputationWritesIntoTheFolderItHolds)
+{
+    const QMap<QString, QByteArray> before = treeOf(other);
+    const QString project = shared + '/' + projectName;
+    const QString result = dir.filePath("result");
+    ASSERT_EQ(zlRunInChild([&]() {
+                  ::alarm(120);
+                  zlScriptedHost boxes;
+                  boxes.folder = shared;
+                  std::unique_ptr<zlNetScene> scene;
+                  if (zlOpenWithLibrary(scene, project) != 0)
+                      return 2;
+                  const bool first = scene->netSet->computeAndSave();
+                  if (!swap())
+                      return 3;
+                  scene->setCalculationNeeded(true);
+                  const bool second = scene->netSet->computeAndSave();
+                  zlWriteFileBytes(result, QByteArray::number(first) + QByteArray::number(second));
+                  return 0;
+              }),
+              0);
+    EXPECT_EQ(zlReadFileBytes(result), "11");
+    EXPECT_EQ(changed(before, treeOf(other)), "") << "the computation wrote into the user's other folder";
+    // The second computation's gaps are in the project's own folder, where it is now.
+    EXPECT_TRUE(QFileInfo::exists(moved + "/calc_gap/calc1_net0.dat"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Swaps, HeldFolder, ::testing::ValuesIn(kSwaps),
+                         [](const ::testing::TestParamInfo<SwapRow>& info) {
+                             return "Row" + std::to_string(info.index);
+                         });
