@@ -419,15 +419,26 @@ bool zlCalcNetSet::computeAndSave()
         monitorNet = a;
     }
 
-    // A gap file that cannot be written is reported; the run then counts as failed.
+    // A gap file that cannot be written is reported; the run then counts as failed. In a project
+    // the user may only read they are not written, and the results stand: the log says so once.
     bool filesWritten = true;
+    bool readOnlyNoted = false;
     auto writeGaps = [&](const zlCalcNet& net) {
         // The folder is the computation's own, emptied with the project: not waited for on the disk.
         if (net.writeGapNetFile(prefix, false, false, zlWRITE_UNSYNCED))
             return;
-        filesWritten = false;
         const QString name = net.gapNetFileName(prefix, false, false);
         const QString reason = zlWriteFailureReason(name);
+        const QString readOnly = zlReadOnlyFolderText(name, reason);
+        if (!readOnly.isEmpty()) {
+            if (!readOnlyNoted)
+                zlProgramLog().writeLine(
+                    QStringLiteral("Calculation: the gap files of run %1 are not written: ").arg(run) +
+                    readOnly);
+            readOnlyNoted = true;
+            return;
+        }
+        filesWritten = false;
         const QString why = reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QLatin1Char(')');
         zlProgramLog().writeLine(
             QStringLiteral("Calculation: the gap file of net %1 of run %2 cannot be written: ")

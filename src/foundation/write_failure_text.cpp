@@ -3,6 +3,7 @@
 #include "write_failure_text.h"
 
 #include "file_bytes.h"
+#include "file_steps.h"
 #include "project_folder.h"
 #include "writer_files.h"
 
@@ -86,6 +87,23 @@ bool zlCopyFile(const QString& source, const QString& target, QString* reason)
         ::close(copy);
     }
     return true;
+}
+
+QString zlReadOnlyFolderText(const QString& fileName, const QString& reason)
+{
+    const int refusals[] = {EACCES, EPERM, EROFS};
+    bool refused = false;
+    for (const int error : refusals)
+        refused = refused || reason.startsWith(zlSystemReason(error));
+    const int cut = fileName.lastIndexOf(QLatin1Char('/'));
+    if (!refused || cut < 0)
+        return QString();
+    const QString folder = cut == 0 ? QStringLiteral("/") : fileName.left(cut);
+    errno = 0;
+    if (::access(QFile::encodeName(folder).constData(), W_OK) == 0 ||
+        (errno != EACCES && errno != EPERM && errno != EROFS))
+        return QString();
+    return QStringLiteral("the folder ") + folder + QStringLiteral(" is read-only");
 }
 
 QString zlFileInTheWayOfFolder(const QString& folder)

@@ -14,6 +14,10 @@ QString zlCannotWriteText(const QString& fileName, const QString& shown);
 // whole-file writer: the target is never left cut. False with the reason, in the system's
 // words, when the source cannot be read or the target not written.
 bool zlCopyFile(const QString& source, const QString& target, QString* reason = nullptr);
+// "the folder <folder> is read-only" when the reason is the system's refusal to write (no
+// permission, a read-only file system) and the file's folder is one this user may not write or
+// is on a read-only file system; empty otherwise.
+QString zlReadOnlyFolderText(const QString& fileName, const QString& reason);
 // "<part> is a file, not a folder" for the first part of the folder's path that is there as
 // something other than a folder (its links followed); empty when every part there is a folder.
 QString zlFileInTheWayOfFolder(const QString& folder);

@@ -101,18 +101,43 @@ void zlCommandSink::report(const QString& text)
 int zlRunCommandLine(const QStringList& arguments, zlCommandSink& sink)
 {
     Run run{sink, QString(), false};
+    // An argument that only names a file is used by the next "-open"; -1 when none waits.
+    int namingArgument = -1;
+    auto ignored = [&](int i) {
+        sink.report(QStringLiteral("Argument %1 (%2) ignored: the program runs command files, given as "
+                                   "-open=<command file>, whose lines are -load=<project>, "
+                                   "-install=<fastening file> or -save=<output file>")
+                        .arg(i + 1)
+                        .arg(arguments.at(i)));
+    };
     for (int i = 0; i < arguments.size(); ++i) {
         const QStringList parts = arguments.at(i).split(QLatin1Char('='));
-        if (parts.size() == 2)
-            run.currentName = parts.at(1);
         const QString& key = parts.at(0);
+        const bool names = parts.size() == 2;
+        if (names)
+            run.currentName = parts.at(1);
         if (key == QLatin1String(kOpenKey)) {
+            // An "-open" with a name of its own passes over the one an earlier argument gave.
+            if (names && namingArgument >= 0)
+                ignored(namingArgument);
+            namingArgument = -1;
             if (!runCommandFile(run))
                 return zlRUN_NO_COMMAND_FILE;
         } else if (key.startsWith(QLatin1Char('-'))) {
+            if (names && namingArgument >= 0)
+                ignored(namingArgument);
+            namingArgument = -1;
             sink.report(QStringLiteral("Unknown command %1 in argument %2").arg(shownKey(key)).arg(i + 1));
             run.failed = true;
+        } else if (names) {
+            if (namingArgument >= 0)
+                ignored(namingArgument);
+            namingArgument = i;
+        } else {
+            ignored(i);
         }
     }
+    if (namingArgument >= 0)
+        ignored(namingArgument);
     return run.failed ? zlRUN_COMMAND_FAILED : zlRUN_OK;
 }

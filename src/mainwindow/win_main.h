@@ -155,6 +155,9 @@ class zlWinMain : public QMainWindow, public zlHost
     bool openProjectFromScript(const QString& path) override;
     // The close prompt (save, close or cancel) while a project is open; true means go on.
     bool askCloseWithoutSaving();
+    // Whether the open project's fasteners, stages or gaps may differ from what its files hold:
+    // a change since the open or the last save, through the undo stack or not.
+    bool projectDiffersFromFiles() const;
     // Ends the process once the window's close was accepted; tests replace it.
     std::function<void(int)> endProcess;
 
@@ -554,6 +557,9 @@ class zlWinMain : public QMainWindow, public zlHost
     QProgressBar* m_progressBar = nullptr;
     // A save succeeded and nothing changed since: closing loses nothing.
     bool m_savedUnchanged = false;
+    // The scene changed outside the undo stack since it was read or saved (a fastening file, a
+    // hole list, gaps or stages loaded): its files no longer hold it.
+    bool m_changedOutsideStack = false;
     bool m_rangeFieldsBusy = false;
     QIcon* m_icon = nullptr;
     QVector<QCursor*> m_cursors;

@@ -44,8 +44,11 @@ bool zlWinMain::onActionCalculate()
     m_mainToolBar->setCalcButtonState(zlCALC_RUNNING);
     m_mainToolBar->repaint();
 
-    // The compute driver runs every solve with the window's thread setting.
+    // The compute driver runs every solve with the window's thread setting. A computation changes
+    // nothing its files hold, even one that fails and asks for Calculate again.
+    const bool changed = m_changedOutsideStack;
     const bool computed = m_sceneCalls->computeAndSave(*s);
+    m_changedOutsideStack = changed;
     if (!computed)
         m_calculationFailed = true;
     showResults(*s, computed);

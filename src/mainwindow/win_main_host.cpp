@@ -103,9 +103,12 @@ void zlWinMain::errorLog(const QString& text)
 
 void zlWinMain::setCalculateState(zlCalcButtonState state)
 {
-    // A change of the scene is not saved yet.
+    // A change of the scene is not saved yet. The scene asks for Calculate after every change of
+    // its fasteners, stages or gaps, in red (running) after a fastener placed by hand.
     if (state == zlCALC_NEEDED)
         m_savedUnchanged = false;
+    if (state == zlCALC_NEEDED || state == zlCALC_RUNNING)
+        m_changedOutsideStack = true;
     // Without a project there is nothing to calculate; the button keeps its idle look.
     if (state == zlCALC_NEEDED && !scene())
         return;

@@ -129,6 +129,7 @@ void zlWinMain::showNoProject()
 void zlWinMain::installScene(std::unique_ptr<zlNetScene> next)
 {
     m_savedUnchanged = false;
+    m_changedOutsideStack = false;
     m_scriptManager->setScene(nullptr);
     delete m_view->scene;
     zlNetScene* installed = next.release();
@@ -242,6 +243,8 @@ int zlWinMain::loadProject(const QString& path)
 
     s->checkNormals();
     m_view->update();
+    // What the open did to show the project (its stages made, its first computation) is no change.
+    m_changedOutsideStack = false;
     return 0;
 }
 
@@ -276,7 +279,7 @@ void zlWinMain::onActionOpenProject()
     const QString file = zlCurrentHost()->openFileName(tr("Open Project File..."), m_projectFolder,
                                                        tr("ZLT files (*.zlt);;All Files (*)"));
     if (!file.isEmpty()) {
-        if (!m_undoStack->isClean())
+        if (projectDiffersFromFiles())
             onActionSaveProject();
         const int code = loadProject(file);
         if (code != 0) {
@@ -331,11 +334,16 @@ void zlWinMain::onOpenRecentFile()
     auto* action = qobject_cast<QAction*>(sender());
     if (!action || zlRefuseDuringRun())
         return;
-    if (!m_undoStack->isClean())
+    if (projectDiffersFromFiles())
         onActionSaveProject();
     const QString path = action->data().toString();
     if (path.contains(QLatin1String(".zlt"), Qt::CaseInsensitive))
         onActionOpenProject(path);
+}
+
+bool zlWinMain::projectDiffersFromFiles() const
+{
+    return scene() && (m_changedOutsideStack || !m_undoStack->isClean());
 }
 
 bool zlWinMain::askCloseWithoutSaving()
@@ -426,6 +434,7 @@ bool zlWinMain::saveProjectTo(zlNetScene& s, const QString& path, int mode)
     if (saved) {
         m_undoStack->clear();
         m_savedUnchanged = true;
+        m_changedOutsideStack = false;
     }
     return saved;
 }

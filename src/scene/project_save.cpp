@@ -309,7 +309,13 @@ ProjectSave::ProjectSave(zlNetScene& scene, const QString& path, int mode, const
 bool ProjectSave::fail(const QString& name, const QString& text, const QString& reason)
 {
     m_undo.run();
-    reportSaveFailure(name, text, reason.isEmpty() ? m_failures.reason(name) : reason);
+    QString why = reason.isEmpty() ? m_failures.reason(name) : reason;
+    // A project in a folder the user may not write is said as such, with the way out.
+    const QString readOnly =
+        m_mode == zlNetScene::SAVE_IN_PLACE ? zlReadOnlyFolderText(name, why) : QString();
+    if (!readOnly.isEmpty())
+        why = readOnly + QStringLiteral(": use Save As to save the project elsewhere");
+    reportSaveFailure(name, text, why);
     return false;
 }
 

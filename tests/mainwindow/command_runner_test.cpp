@@ -55,6 +55,8 @@ struct Case {
 
 TEST(CommandRunner, ArgumentsLinesAndCurrentName)
 {
+    const QString kTakes = "the program runs command files, given as -open=<command file>, whose lines are "
+                           "-load=<project>, -install=<fastening file> or -save=<output file>";
     const QByteArray cmd = "-load=proj.zlt\r\n-install=fast.dat\r\n-save=out.txt\r\n";
     const std::vector<Case> cases = {
         {"no arguments", {}, {}, {}, 0, {}},
@@ -87,7 +89,8 @@ TEST(CommandRunner, ArgumentsLinesAndCurrentName)
          {{"cmd.txt", cmd}},
          {},
          1,
-         {"Unknown command -OPEN in argument 1", "Unknown command -open  in argument 2"}},
+         {"Unknown command -OPEN in argument 1", "Unknown command -open  in argument 2",
+          "Argument 3 (plain=cmd.txt) ignored: " + kTakes}},
         {"two files run one after the other",
          {"-open=a.txt", "-open=b.txt"},
          {{"a.txt", "-load=1.zlt\n-save=1.txt\n"}, {"b.txt", "-load=2.zlt\n"}},
@@ -137,6 +140,25 @@ TEST(CommandRunner, ArgumentsLinesAndCurrentName)
          1,
          {"Unknown command -lod at line 4 of cmd.txt"}},
         {"an empty command file does nothing", {"-open=cmd.txt"}, {{"cmd.txt", ""}}, {"open cmd.txt"}, 0, {}},
+        // Arguments that do nothing are named with what the program takes; they fail nothing.
+        {"a project file given as the argument is named, nothing is opened",
+         {"proj.zlt"},
+         {},
+         {},
+         0,
+         {"Argument 1 (proj.zlt) ignored: " + kTakes}},
+        {"a name no -open uses is named; so is one that an -open with its own name passes over",
+         {"x=a.txt", "-open=cmd.txt", "y=b.txt"},
+         {{"cmd.txt", "-save=r.txt"}},
+         {"open cmd.txt", "save r.txt"},
+         0,
+         {"Argument 1 (x=a.txt) ignored: " + kTakes, "Argument 3 (y=b.txt) ignored: " + kTakes}},
+        {"words after a command file are named where they stand",
+         {"-open=cmd.txt", "now", "x=cmd.txt", "-open"},
+         {{"cmd.txt", "-save=r.txt"}},
+         {"open cmd.txt", "save r.txt", "open cmd.txt", "save r.txt"},
+         0,
+         {"Argument 2 (now) ignored: " + kTakes}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

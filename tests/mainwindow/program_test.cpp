@@ -1,16 +1,24 @@
 // The zelt program run as a process: its exit codes and what it says on standard error.
 #include "examples/example_project.h"
 #include "mainwindow/application_main.h"
+#include "other_user.h"
 #include "program_run.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <vector>
 
 TEST(Program, ExitCodes)
 {
@@ -45,6 +53,14 @@ TEST(Program, ExitCodes)
             logged = true;
     }
     EXPECT_TRUE(logged);
+
+    // A project file given as the argument opens nothing: the run says so, and what it takes.
+    const zlProgramRun bare = zlRunProgram({"example.zlt"}, home.path());
+    EXPECT_EQ(bare.code, 0);
+    EXPECT_TRUE(
+        bare.errors.contains("Argument 1 (example.zlt) ignored: the program runs command files, given "
+                             "as -open=<command file>"))
+        << bare.errors.toStdString();
 
     const zlProgramRun failed = zlRunProgram({"-open=failing.txt"}, home.path());
     EXPECT_EQ(failed.code, 1);
@@ -97,4 +113,118 @@ TEST(Program, RuntimeFolderIsPrivate)
         qunsetenv("XDG_RUNTIME_DIR");
     else
         qputenv("XDG_RUNTIME_DIR", saved);
+}
+
+namespace
+{
+
+// Runs the program without a display as the saver, with the environment given and its standard
+// error into a file; its exit code, or zlNoOtherUser. Everything the child uses is made before
+// it is forked.
+int runAsSaver(const QStringList& arguments, const QStringList& environment, const QString& errors)
+{
+    std::vector<QByteArray> args{QByteArray(ZELT_PROGRAM)};
+    for (const QString& a : arguments)
+        args.push_back(QFile::encodeName(a));
+    std::vector<QByteArray> env;
+    for (const QString& e : environment)
+        env.push_back(QFile::encodeName(e));
+    std::vector<char*> argv;
+    for (QByteArray& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (QByteArray& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const QByteArray errorFile = QFile::encodeName(errors);
+    return zlAsSaver([&] {
+        const int fd = ::open(errorFile.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || ::dup2(fd, 2) < 0)
+            return 126;
+        ::execve(argv[0], argv.data(), envp.data());
+        return 127;
+    });
+}
+
+} // namespace
+
+// A project its user may only read (folder, files, caches and the computation's folder): a run
+// that opens and computes it ends with 0, the computation's gap files left unwritten with a line
+// in the log; a results table refused in its folder is a failed command (1).
+TEST(Program, ReadOnlyProjectComputesAndExitsZero)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(zlSetAttributes(dir.path(), -1, -1, 0755));
+    const QString projectDir = dir.path() + "/project";
+    const zlExampleOptions options;
+    ASSERT_TRUE(zlWriteExampleProject(options, projectDir));
+    const QString project = zlExampleProjectPath(options, projectDir);
+    auto writeCommands = [&](const QString& name, const QByteArray& lines) {
+        QFile cmd(dir.path() + "/" + name);
+        ASSERT_TRUE(cmd.open(QIODevice::WriteOnly));
+        cmd.write(lines);
+        cmd.close();
+        ASSERT_TRUE(zlSetAttributes(cmd.fileName(), -1, -1, 0644));
+    };
+    const QByteArray load = "-load=" + QFile::encodeName(project) + "\r\n";
+    writeCommands("load.txt", load);
+    writeCommands("tables.txt", load + "-save=" + QFile::encodeName(projectDir) + "/results.txt\r\n");
+    // Its owner opened it once: the caches and the computation's folder are there.
+    const QString ownerHome = dir.path() + "/owner";
+    ASSERT_TRUE(QDir().mkpath(ownerHome));
+    const zlProgramRun owner = zlRunProgram({"-open=" + dir.path() + "/load.txt"}, ownerHome);
+    ASSERT_EQ(owner.code, 0) << owner.errors.toStdString();
+    ASSERT_TRUE(QFileInfo(projectDir + "/calc_gap").isDir());
+    QDirIterator all(projectDir, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                     QDirIterator::Subdirectories);
+    while (all.hasNext()) {
+        const QString name = all.next();
+        ASSERT_TRUE(zlSetAttributes(name, zlTEST_OWNER, zlTEST_OWNER, all.fileInfo().isDir() ? 0555 : 0444));
+    }
+    ASSERT_TRUE(zlSetAttributes(projectDir, zlTEST_OWNER, zlTEST_OWNER, 0555));
+    const QString home = dir.path() + "/saver";
+    ASSERT_TRUE(QDir().mkpath(home));
+    ASSERT_TRUE(zlSetAttributes(home, zlTEST_SAVER, zlTEST_SAVER_GROUP, 0700));
+    const QStringList environment = {"QT_QPA_PLATFORM=offscreen", "HOME=" + home,
+                                     "XDG_CONFIG_HOME=" + home + "/config", "XDG_DATA_HOME=" + home + "/data",
+                                     "PATH=/usr/bin:/bin"};
+
+    const struct {
+        const char* commands;
+        int code;
+        QStringList said; // lines of standard error, in order
+    } rows[] = {
+        {"load.txt", 0, {}},
+        {"tables.txt",
+         1,
+         {"Save data: Cannot write results.txt: " + QString::fromLocal8Bit(std::strerror(EACCES)),
+          "Save data: Cannot write results_allGaps.dat: " + QString::fromLocal8Bit(std::strerror(EACCES)),
+          "Save data: Cannot write results_allNodes.dat: " + QString::fromLocal8Bit(std::strerror(EACCES))}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.commands);
+        const QString errors = home + "/errors.txt";
+        const int code = runAsSaver({"-open=" + dir.path() + "/" + row.commands}, environment, errors);
+        if (code == zlNoOtherUser)
+            GTEST_SKIP() << "the saver's ids cannot be taken here (not run as root)";
+        QFile said(errors);
+        ASSERT_TRUE(said.open(QIODevice::ReadOnly));
+        const QString text = QString::fromLocal8Bit(said.readAll());
+        EXPECT_EQ(code, row.code) << text.toStdString();
+        EXPECT_EQ(text.split('\n', Qt::SkipEmptyParts), row.said);
+    }
+    // The log names the folder the gap files could not go to.
+    bool logged = false;
+    for (const QFileInfo& log : QDir(home + "/zelt").entryInfoList({"zelt_simulator_*.log"})) {
+        QFile f(log.filePath());
+        if (f.open(QIODevice::ReadOnly) &&
+            f.readAll().contains("are not written: the folder " + QFile::encodeName(projectDir) +
+                                 "/calc_gap is read-only\r\n"))
+            logged = true;
+    }
+    EXPECT_TRUE(logged);
+    // The refused table is nowhere.
+    EXPECT_FALSE(QFileInfo::exists(projectDir + "/results.txt"));
 }

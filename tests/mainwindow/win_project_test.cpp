@@ -17,6 +17,7 @@
 #include "script/script_manager.h"
 #include "view3d/gl_widget.h"
 
+#include "other_user.h"
 #include "qt_print.h"
 #include "scripted_host.h"
 #include "test_files.h"
@@ -39,6 +40,8 @@
 #include <QUndoCommand>
 #include <QUndoStack>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -715,6 +718,52 @@ TEST_F(WinProjectTest, SaveInPlaceAsksAndClearsTheEditsOnlyWhenSaved)
     host->questions.clear();
     EXPECT_FALSE(window->onActionSaveProject());
     EXPECT_TRUE(host->questions.isEmpty());
+}
+
+// A save in place refused by a folder the saver may not write names the folder and the way out;
+// a file he may not write in a folder he may is told in the system's words.
+TEST_F(WinProjectTest, SaveRefusedByAReadOnlyFolderSaysWhatToDo)
+{
+    quiet();
+    const QString path = writeExample();
+    ASSERT_EQ(window->loadProject(path), 0);
+    ASSERT_TRUE(zlSetAttributes(temp.path(), -1, -1, 0755));
+    const QString saverData = temp.path() + "/saver-data";
+    ASSERT_TRUE(QDir().mkpath(saverData));
+    ASSERT_TRUE(zlSetAttributes(saverData, zlTEST_SAVER, zlTEST_SAVER_GROUP, 0700));
+    const QString fixtures = projectDir + "/example_fixinst.dat";
+    const struct {
+        const char* name;
+        uid_t folderOwner;
+        QString text;
+    } rows[] = {
+        {"a folder the saver may only read", zlTEST_OWNER,
+         "Cannot save project / Cannot write one of the project files " + fixtures + " (the folder " +
+             projectDir + " is read-only: use Save As to save the project elsewhere)"},
+        {"a file the saver may only read in his own folder", zlTEST_SAVER,
+         "Cannot save project / Cannot write one of the project files " + fixtures + " (" +
+             QString::fromLocal8Bit(std::strerror(EACCES)) + ")"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const QFileInfo& f : QDir(projectDir).entryInfoList(QDir::Files))
+            ASSERT_TRUE(zlSetAttributes(f.filePath(), zlTEST_OWNER, zlTEST_OWNER, 0444));
+        ASSERT_TRUE(zlSetAttributes(projectDir, row.folderOwner, row.folderOwner, 0755));
+        const QString shown = saverData + "/shown.txt";
+        const int status = zlAsSaver([&] {
+            qputenv("XDG_DATA_HOME", QFile::encodeName(saverData));
+            host->messages.clear();
+            window->undoStack()->push(new Touch);
+            host->answers.enqueue(true); // "Save project": Yes
+            const bool saved = window->onActionSaveProject();
+            zlWriteFileBytes(shown, messageLines().join('\n').toUtf8());
+            return saved ? 1 : 0;
+        });
+        if (status == zlNoOtherUser)
+            GTEST_SKIP() << "the saver's ids cannot be taken here (not run as root)";
+        EXPECT_EQ(status, 0) << "the save went through";
+        EXPECT_EQ(QString::fromUtf8(zlReadFileBytes(shown)).toStdString(), row.text.toStdString());
+    }
 }
 
 // The script function that opens a project reaches the window as the host; journaling is off

@@ -1,0 +1,212 @@
+// Replacing a changed project, driven as a user drives the window (keys and menus through the X
+// server): Ctrl+O and a recent entry ask to save a project whose fasteners, stages or gaps were
+// changed, through the undo stack or not, and ask nothing for one as its files hold it.
+#include "examples/example_project.h"
+#include "mainwindow/settings_keys.h"
+#include "mainwindow/tool_bar.h"
+#include "mainwindow/win_main.h"
+#include "scene/net_scene.h"
+
+#include "qt_print.h"
+#include "real_input.h"
+#include "window_fixture.h"
+#include "window_passing_host.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+namespace
+{
+
+class OpenPromptsRealInputGl : public ::testing::Test
+{
+  protected:
+    // A project of 5 x 5 nodes per plate with five empty holes, shown in a window, and beside it
+    // a second project whose five holes hold fasteners: its installed-fixtures file is a
+    // fastening file for the first.
+    void SetUp() override
+    {
+        ZL_SKIP_WITHOUT_REAL_INPUT();
+        ASSERT_TRUE(temp.isValid());
+        zlStartTestSettings(temp.path() + "/tmp");
+        projectDir = temp.path() + "/project";
+        zlExampleOptions empty;
+        empty.installFasteners = false;
+        ASSERT_TRUE(zlWriteExampleProject(empty, projectDir));
+        project = zlExampleProjectPath(empty, projectDir);
+        const QString fastened = temp.path() + "/fastened";
+        ASSERT_TRUE(zlWriteExampleProject(zlExampleOptions(), fastened));
+        other = zlExampleProjectPath(zlExampleOptions(), fastened);
+        fasteningFile = fastened + "/example_fixinst.dat";
+        holeList = temp.path() + "/holes.slv";
+        gapFile = temp.path() + "/gaps.dat";
+        ASSERT_TRUE(writeFile(holeList, "1 3 "));
+        ASSERT_TRUE(writeGapsOfOneValue(projectDir + "/example_initgap0.dat", gapFile));
+
+        window = zlBuildTestWindow();
+        host = std::make_unique<zlWindowPassingHost>(*window);
+        host->folder = projectDir;
+        host->temp = temp.path() + "/tmp";
+        zlShowForRealInput(*window);
+    }
+    void TearDown() override
+    {
+        host.reset();
+        window.reset();
+    }
+
+    static bool writeFile(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(name);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    }
+    // The gap file with every gap (the last token of a node row, not of a "key = value" line)
+    // 0.3 mm.
+    static bool writeGapsOfOneValue(const QString& from, const QString& to)
+    {
+        QFile in(from);
+        if (!in.open(QIODevice::ReadOnly))
+            return false;
+        QByteArray out;
+        for (const QByteArray& line : in.readAll().split('\n')) {
+            QList<QByteArray> tokens = line.simplified().split(' ');
+            if (tokens.size() == 3 && tokens.at(1) != "=")
+                tokens.last() = "0.3";
+            out += tokens.join(' ') + "\r\n";
+        }
+        return writeFile(to, out);
+    }
+
+    // The action chosen with the mouse: its menu's title in the menu bar, then its item.
+    void chooseFromMenu(QAction* action)
+    {
+        QMenu* menu = nullptr;
+        for (QWidget* w : action->associatedWidgets())
+            if (!menu)
+                menu = qobject_cast<QMenu*>(w);
+        ASSERT_NE(menu, nullptr) << action->text().toStdString();
+        QMenuBar* bar = window->menuBar();
+        const QRect title = bar->actionGeometry(menu->menuAction());
+        ASSERT_TRUE(title.isValid());
+        ASSERT_TRUE(zlRealClick(bar->mapToGlobal(title.center())));
+        zlSettleInput();
+        ASSERT_TRUE(menu->isVisible());
+        ASSERT_TRUE(zlRealClick(menu->mapToGlobal(menu->actionGeometry(action).center())));
+        zlSettleInput();
+    }
+
+    // A tool button of the main tool bar clicked with the mouse.
+    void clickToolButton(QAction* action)
+    {
+        QWidget* button = window->getHorToolBar()->widgetForAction(action);
+        ASSERT_NE(button, nullptr) << action->text().toStdString();
+        ASSERT_TRUE(button->isVisible()) << action->text().toStdString();
+        ASSERT_TRUE(zlRealClick(button->mapToGlobal(button->rect().center())));
+        zlSettleInput();
+    }
+
+    QTemporaryDir temp;
+    QString projectDir;
+    QString project;
+    QString other;
+    QString fasteningFile;
+    QString holeList;
+    QString gapFile;
+    std::unique_ptr<zlWinMain> window;
+    std::unique_ptr<zlWindowPassingHost> host;
+};
+
+} // namespace
+
+// Each change made through the window's own actions, then the other project opened by Ctrl+O and
+// by its recent entry: the save question comes before the open exactly when the project changed.
+TEST_F(OpenPromptsRealInputGl, OpenAndRecentEntryAskBeforeReplacingAChangedProject)
+{
+    zlToolBar* tb = window->getHorToolBar();
+    struct Change {
+        const char* name;
+        std::function<void()> make; // empty: nothing changed
+        bool asks;
+    };
+    const Change changes[] = {
+        {"nothing changed", {}, false},
+        {"a fastening file loaded",
+         [&] {
+             host->fileAnswers.enqueue(fasteningFile);
+             chooseFromMenu(tb->actLoadFastenings);
+             ASSERT_EQ(window->scene()->fixtureCount(), 5);
+         },
+         true},
+        {"a hole list loaded",
+         [&] {
+             host->fileAnswers.enqueue(holeList);
+             chooseFromMenu(tb->actLoadFastenings);
+             ASSERT_EQ(window->scene()->fixtureCount(), 2);
+         },
+         true},
+        {"a stage made",
+         [&] {
+             clickToolButton(tb->actCreateNewStage);
+             ASSERT_EQ(window->scene()->stages.size(), 2);
+         },
+         true},
+        {"initial gaps loaded",
+         [&] {
+             host->fileAnswers.enqueue(gapFile);
+             chooseFromMenu(tb->actLoadGapFromTxt);
+             ASSERT_FLOAT_EQ(window->scene()->complexNodes.at(0).pairs.at(0).initialGap, 0.3f);
+         },
+         true},
+    };
+    enum Road { KEYS, RECENT };
+    for (const Road road : {KEYS, RECENT}) {
+        for (const Change& change : changes) {
+            SCOPED_TRACE(std::string(road == KEYS ? "Ctrl+O, " : "recent entry, ") + change.name);
+            ASSERT_TRUE(window->onActionOpenProject(project));
+            zlSettleInput();
+            if (change.make)
+                change.make();
+            host->questions.clear();
+            host->messages.clear();
+            host->answers.enqueue(false); // "Save project": No, should it ask
+            if (road == KEYS) {
+                host->fileAnswers.enqueue(other);
+                ASSERT_TRUE(zlRealKey(*window, "ctrl+o"));
+                zlSettleInput();
+                ASSERT_TRUE(host->fileAnswers.isEmpty()) << "the open dialog was not asked";
+            } else {
+                zlSetSettingRecentFiles({other});
+                window->updateRecentFileActions();
+                chooseFromMenu(window->recentFileActions().at(0));
+            }
+            ASSERT_NE(window->scene(), nullptr);
+            EXPECT_EQ(window->scene()->projectFilePath, other);
+            QStringList asked;
+            for (const auto& q : host->questions)
+                asked << q.title + " / " + q.text;
+            EXPECT_EQ(asked.join('\n').toStdString(),
+                      change.asks ? "Save project / Save changes to example.zlt ?" : "");
+            host->answers.clear();
+        }
+    }
+    // Remove fastenings goes through the undo stack.
+    ASSERT_TRUE(window->onActionOpenProject(other));
+    zlSettleInput();
+    chooseFromMenu(tb->actRemoveFastenings);
+    ASSERT_EQ(window->scene()->fixtureCount(), 0);
+    host->questions.clear();
+    host->answers.enqueue(false);
+    host->fileAnswers.enqueue(project);
+    ASSERT_TRUE(zlRealKey(*window, "ctrl+o"));
+    zlSettleInput();
+    ASSERT_EQ(host->questions.size(), 1);
+    EXPECT_EQ(host->questions.at(0).title, "Save project");
+}
