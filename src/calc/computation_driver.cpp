@@ -8,6 +8,7 @@
 #include "calc/compute_seam.h"
 #include "calc/contact_constraints.h"
 #include "calc/solver_choice.h"
+#include "foundation/file_steps.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
@@ -22,6 +23,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <cerrno>
 
 const char* const zlNotCompatibleText =
     "The chosen problem type is not compatible with the chosen solver. Choose another configuration.";
@@ -398,9 +401,18 @@ bool zlCalcNetSet::computeAndSave()
                     .arg(held->path()));
     QString movedAside;
     const bool made = zlEnsureOwnFolder(folder, &movedAside);
+    const int madeError = errno;
     if (!movedAside.isEmpty())
         zlProgramLog().writeLine(movedAside);
-    if (!made) {
+    // In a project the user may only read, the gap folder cannot be made: the results stand
+    // without their gap files, as where the folder is there and read-only.
+    const bool gapsUnwritten = !made && (madeError == EACCES || madeError == EPERM || madeError == EROFS);
+    if (gapsUnwritten)
+        zlProgramLog().writeLine(QStringLiteral("Calculation: the gap files are not written: the folder ") +
+                                 folder +
+                                 QStringLiteral(" cannot be made, the project's folder is read-only (") +
+                                 zlSystemReason(madeError) + QLatin1Char(')'));
+    else if (!made) {
         zlProgramLog().writeLine(QStringLiteral("Calculation: the folder ") + folder +
                                  QStringLiteral(" cannot be created, nothing computed"));
         return false;
@@ -424,6 +436,8 @@ bool zlCalcNetSet::computeAndSave()
     bool filesWritten = true;
     bool readOnlyNoted = false;
     auto writeGaps = [&](const zlCalcNet& net) {
+        if (gapsUnwritten)
+            return;
         // The folder is the computation's own, emptied with the project: not waited for on the disk.
         if (net.writeGapNetFile(prefix, false, false, zlWRITE_UNSYNCED))
             return;

@@ -213,8 +213,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // The project's folder, opened once by openProject from the path chosen and bound for the
     // scene's life: the files of the project, its caches and gaps are reached through it, and a
     // save in place hands it to its journal. Null for a scene not opened from a project file.
-    std::unique_ptr<zlFolderBinding> projectFolder;
-    // The folder held by projectFolder; null when there is none.
+    std::unique_ptr<zlFolderBinding> folderBinding;
+    // The folder held by folderBinding; null when there is none.
     std::shared_ptr<zlProjectFolder> heldFolder() const;
     // Every part's STL model, coloured and textured, the model box, then the fastener map. 0, 1
     // (a model cannot be read or textured; its name registered) or 9 (the fastener map failed;

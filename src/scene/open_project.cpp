@@ -34,7 +34,7 @@ class zlOpeningScope
 
 std::shared_ptr<zlProjectFolder> zlNetScene::heldFolder() const
 {
-    return projectFolder ? projectFolder->folder() : nullptr;
+    return folderBinding ? folderBinding->folder() : nullptr;
 }
 
 int zlNetScene::openProject(const QString& path)
@@ -58,11 +58,11 @@ int zlNetScene::openProject(const QString& path)
     // reached through it from now on, for as long as the project is open.
     // A folder that cannot be opened holds no project file either: the reader says why.
     if (auto folder = zlProjectFolder::open(QFileInfo(path).absolutePath()))
-        projectFolder = std::make_unique<zlFolderBinding>(std::move(folder));
+        folderBinding = std::make_unique<zlFolderBinding>(std::move(folder));
     QString within;
     QString reached;
     if (!zlProjectFileWithin(path, within, &reached)) {
-        projectFolder.reset();
+        folderBinding.reset();
         return refuse(QStringLiteral("it is a link that leads out of its folder %1, to %2, and a project is "
                                      "saved only inside its folder: open %2 instead")
                           .arg(zlCleanPath(QFileInfo(path).absolutePath()), reached));

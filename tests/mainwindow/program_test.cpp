@@ -227,4 +227,16 @@ TEST(Program, ReadOnlyProjectComputesAndExitsZero)
     EXPECT_TRUE(logged);
     // The refused table is nowhere.
     EXPECT_FALSE(QFileInfo::exists(projectDir + "/results.txt"));
+
+    // Without the computation's folder, which the user cannot make there, the run computes all the
+    // same.
+    ASSERT_TRUE(zlSetAttributes(projectDir, -1, -1, 0755));
+    ASSERT_TRUE(QDir(projectDir + "/calc_gap").removeRecursively());
+    ASSERT_TRUE(zlSetAttributes(projectDir, -1, -1, 0555));
+    const QString errors = home + "/errors.txt";
+    const int code = runAsSaver({"-open=" + dir.path() + "/load.txt"}, environment, errors);
+    QFile said(errors);
+    ASSERT_TRUE(said.open(QIODevice::ReadOnly));
+    EXPECT_EQ(code, 0) << said.readAll().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(projectDir + "/calc_gap"));
 }
