@@ -22,8 +22,10 @@ void zlNetScene::tellUnreadInputs()
     QStringList lines;
     for (const QString& name : qAsConst(names)) {
         struct stat standing = {};
-        // A missing side file is no news: most projects lack some of them.
-        if (name.isEmpty() || ::lstat(QFile::encodeName(name).constData(), &standing) != 0)
+        // A missing side file is no news: most projects lack some of them. A name that is only the
+        // project's folder is none the project gave.
+        if (name.isEmpty() || name.endsWith(QLatin1Char('/')) ||
+            ::lstat(QFile::encodeName(name).constData(), &standing) != 0)
             continue;
         QString why;
         if (zlReadTextInput(name, nullptr, &why) || why.isEmpty())

@@ -14,10 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QMap>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -27,19 +27,27 @@ namespace
 
 const zlOddInput kOddKinds[] = {zlODD_PIPE, zlODD_DEVICE, zlODD_FOLDER, zlODD_SPARSE, zlODD_LONG_LINE};
 
-// Every regular file under the folder with its bytes, by its path relative to it; what is no
-// regular file is listed by its name alone.
-QMap<QString, QByteArray> snapshot(const QString& folder)
+// Every entry under the folder with a digest of its bytes (a regular file) or "odd", by its path
+// relative to it; the calculation caches, which the open writes on its own time, are left out.
+QStringList snapshot(const QString& folder)
 {
-    QMap<QString, QByteArray> files;
+    QStringList files;
     QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
+        const QString name = QDir(folder).relativeFilePath(path);
+        if (name.contains(QLatin1String("calc_tmp")))
+            continue;
         const QFileInfo info(path);
         const bool plain = info.isFile() && !info.isSymLink() && info.size() < 65536;
-        files.insert(QDir(folder).relativeFilePath(path), plain ? zlReadFileBytes(path) : QByteArray("odd"));
+        files << name + QStringLiteral(" ") +
+                     (plain ? QString::fromLatin1(
+                                  QCryptographicHash::hash(zlReadFileBytes(path), QCryptographicHash::Md5)
+                                      .toHex())
+                            : QStringLiteral("odd"));
     }
+    files.sort();
     return files;
 }
 
@@ -199,7 +207,7 @@ TEST_F(UnreadInputs, ASaveThatWouldReadAnOddInputRefusesNamingItBeforeAnythingIs
         if (!c.beforeOpen) {
             ASSERT_TRUE(zlMakeOddInput(c.kind, odd));
         }
-        const QMap<QString, QByteArray> before = snapshot(dir.path());
+        const QStringList before = snapshot(dir.path());
         zlSetErrorFileName(QString());
         zlSetErrorReason(QString());
         const QString target = c.mode == 1 ? dir.filePath("copy/example.zlt") : path;
