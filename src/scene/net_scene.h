@@ -203,7 +203,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     float quadTolerance[3] = {10.0f, 10.0f, 1.0f};
     float stiffness = 0.0f;
 
-    // --- Opening a project (scene/open_project.cpp, scene/part_models.cpp, scene/project_build.cpp) ---
+    // --- Opening a project (scene/open_project.cpp, scene/part_models.cpp, scene/project_build.cpp,
+    // scene/unread_inputs.cpp) ---
     // Reads the project file, the part models and lines, builds nets, holes and problems and
     // reads the stage file or, failing that, makes "Initial stage" with the installed fixtures.
     // 0, else the first nonzero status of a step. Called once, on a new scene.
