@@ -407,8 +407,11 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
     const QString folder = cacheFolder();
     QString movedAside;
     const bool made = !folder.isEmpty() && zlEnsureOwnFolder(folder.chopped(1), &movedAside);
-    if (!movedAside.isEmpty())
+    // The user hears what stood where the caches go, as a save as tells it of its copy.
+    if (!movedAside.isEmpty()) {
         zlProgramLog().writeLine(movedAside);
+        zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Open project"), movedAside);
+    }
     if (!made) {
         zlProgramLog().writeLine("Error: cannot create the cache folder " + folder +
                                  (folder.isEmpty() ? "calc_tmp (no project folder)" : ""));

@@ -7,11 +7,8 @@
 #include "foundation/input_files.h"
 #include "foundation/text_scan.h"
 
-#include <QFile>
-
 #include <cstring>
 #include <memory>
-#include <vector>
 
 namespace
 {
@@ -69,22 +66,15 @@ void zlFastenerLibrary::clear()
 bool zlFastenerLibrary::load(const QString& fileName)
 {
     clearEntries();
-    QFile file;
-    if (!zlOpenInputFile(file, fileName))
+    // Bounded as every text input: a huge file or an endless line stops the read at once.
+    QByteArray text;
+    if (!zlReadTextInput(fileName, &text))
         return false;
-    const qint64 size = file.size();
-    std::vector<char> buffer;
-    try {
-        buffer.assign(static_cast<size_t>(size) + 8, '\0');
-    } catch (...) {
-        return false;
-    }
-    if (file.read(buffer.data(), size) != size)
-        return false;
-    file.close();
+    // The term readers may look a few bytes past the last token: zeros there.
+    text.append(QByteArray(8, '\0'));
 
     char token[32];
-    const char* position = zlTextScan::nextToken(buffer.data(), token, sizeof token);
+    const char* position = zlTextScan::nextToken(text.constData(), token, sizeof token);
     if (std::strcmp(token, "numFixtures") != 0)
         return false;
     int count = 0;

@@ -88,11 +88,15 @@ int zlCalcNet::firstOwnComplexNode() const
 
 int zlCalcNet::readGapNetFile(const QString& path, bool reportProgress, zlSearchForm form)
 {
-    QFile file;
-    if (!scene || !zlOpenInputFile(file, path))
+    // Read bounded, as every text input; the reason of a failure is registered with the file.
+    QByteArray read;
+    QString unread;
+    if (!scene || !zlReadTextInput(path, &read, &unread)) {
+        zlSetErrorFileName(path);
+        zlSetErrorReason(scene ? unread : QString());
         return zlLoadCannotOpenFile;
-    const zlTextTokens text(file.readAll());
-    file.close();
+    }
+    const zlTextTokens text(read);
     std::vector<zlTokenSpan> lines;
     text.lines(lines);
     zlProgressScope progress(reportProgress);

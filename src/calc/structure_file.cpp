@@ -64,11 +64,15 @@ static int netNodeIndexByScan(const zlNetScene& scene, const QVector<int>& netNo
 
 int zlCalcNet::readStructureFile(const QString& path, int netCount, zlSearchForm form)
 {
-    QFile file;
-    if (!scene || !zlOpenInputFile(file, path))
+    // Read bounded, as every text input; the reason of a failure is registered with the file.
+    QByteArray bytes;
+    QString why;
+    if (!scene || !zlReadTextInput(path, &bytes, &why)) {
+        zlSetErrorFileName(path);
+        zlSetErrorReason(scene ? why : QString());
         return zlLoadCannotOpenFile;
-    const zlTextTokens text(file.readAll());
-    file.close();
+    }
+    const zlTextTokens text(bytes);
     std::vector<zlTokenSpan> tokens;
     text.split(0, text.text().size(), kStructureSeparators, tokens);
     const long long tokenCount = static_cast<long long>(tokens.size());

@@ -14,6 +14,55 @@
 namespace
 {
 
+constexpr qint64 kDefaultLineLimit = qint64(1) << 20;
+constexpr qint64 kDefaultSizeLimit = qint64(256) << 20;
+qint64 lineLimit = kDefaultLineLimit;
+qint64 sizeLimit = kDefaultSizeLimit;
+
+QString tooLarge()
+{
+    return QStringLiteral("it is larger than %1 bytes").arg(sizeLimit);
+}
+
+// Follows the line ends of a text as its blocks come: CR LF, LF and CR each end one line.
+class LineWatch
+{
+  public:
+    // False once a line has grown longer than the bound; the bytes up to the first zero byte count.
+    bool take(const char* bytes, qint64 size, qint64& used)
+    {
+        used = 0;
+        for (; used < size; ++used) {
+            const char c = bytes[used];
+            if (c == '\0') {
+                m_ended = true;
+                return true;
+            }
+            if (c == '\n' || c == '\r') {
+                if (!(c == '\n' && m_afterReturn))
+                    ++m_line;
+                m_afterReturn = c == '\r';
+                m_length = 0;
+                continue;
+            }
+            m_afterReturn = false;
+            if (++m_length > lineLimit)
+                return false;
+        }
+        return true;
+    }
+    // Whether the text ended at a zero byte: nothing after it counts.
+    bool ended() const { return m_ended; }
+    // The number of the line being read, from 1.
+    qint64 line() const { return m_line + 1; }
+
+  private:
+    qint64 m_line = 0;
+    qint64 m_length = 0;
+    bool m_afterReturn = false;
+    bool m_ended = false;
+};
+
 // The mode asked for, for reading only.
 QIODevice::OpenMode readingMode(QIODevice::OpenMode mode)
 {
@@ -85,4 +134,88 @@ QString zlFileKind(const struct stat& status)
     if (S_ISREG(status.st_mode))
         return QStringLiteral("a regular file");
     return QStringLiteral("something else");
+}
+
+qint64 zlInputLineLimit()
+{
+    return lineLimit;
+}
+
+qint64 zlInputSizeLimit()
+{
+    return sizeLimit;
+}
+
+void zlSetInputLimits(qint64 line, qint64 size)
+{
+    lineLimit = line > 0 ? line : kDefaultLineLimit;
+    sizeLimit = size > 0 ? size : kDefaultSizeLimit;
+}
+
+bool zlReadTextInput(const QString& name, QByteArray* text, QString* why)
+{
+    if (text)
+        text->clear();
+    QFile file;
+    if (!zlOpenInputFile(file, name, QIODevice::ReadOnly, why))
+        return false;
+    auto refuse = [&](const QString& reason) {
+        if (text)
+            text->clear();
+        if (why)
+            *why = reason;
+        return false;
+    };
+    if (file.size() > sizeLimit)
+        return refuse(tooLarge());
+    LineWatch lines;
+    QByteArray block(1 << 16, Qt::Uninitialized);
+    qint64 total = 0;
+    while (!lines.ended()) {
+        const qint64 n = file.read(block.data(), block.size());
+        if (n < 0)
+            return refuse(QStringLiteral("it cannot be read (") + file.errorString() + QLatin1Char(')'));
+        if (n == 0)
+            break;
+        // A file that grows while it is read is held to the same bound.
+        total += n;
+        if (total > sizeLimit)
+            return refuse(tooLarge());
+        qint64 used = 0;
+        if (!lines.take(block.constData(), n, used))
+            return refuse(QStringLiteral("line %1 of %2 is longer than %3 bytes")
+                              .arg(lines.line())
+                              .arg(name)
+                              .arg(lineLimit));
+        if (text)
+            text->append(block.constData(), static_cast<int>(used));
+    }
+    return true;
+}
+
+bool zlReadInputFile(const QString& name, QByteArray& bytes, QString* why)
+{
+    bytes.clear();
+    QFile file;
+    if (!zlOpenInputFile(file, name, QIODevice::ReadOnly, why))
+        return false;
+    if (file.size() > sizeLimit) {
+        if (why)
+            *why = tooLarge();
+        return false;
+    }
+    QByteArray block(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(block.data(), block.size());
+        if (n == 0)
+            return true;
+        if (n < 0 || bytes.size() + n > sizeLimit) {
+            if (why)
+                *why = n < 0 ? QStringLiteral("it cannot be read (") + file.errorString() + QLatin1Char(')')
+                             : tooLarge();
+            bytes.clear();
+            return false;
+        }
+        bytes.append(block.constData(), static_cast<int>(n));
+    }
 }

@@ -3,6 +3,7 @@
 // opened, and nothing waits on a pipe or device.
 #pragma once
 
+#include <QByteArray>
 #include <QIODevice>
 #include <QString>
 
@@ -21,3 +22,20 @@ QString zlNotAnInputFile(const QString& name);
 // What the status says stands at a name, in words: "a link", "a folder", "a pipe", "a device",
 // "a socket", "a regular file" or "something else".
 QString zlFileKind(const struct stat& status);
+
+// The bounds of the inputs read whole: no line of a text input longer than the line bound
+// (1 MiB), no input larger than the size bound (256 MiB), so that an open's memory stays bounded.
+qint64 zlInputLineLimit();
+qint64 zlInputSizeLimit();
+// Sets both bounds (tests lower them to keep their files small); 0 puts a bound back to its
+// default.
+void zlSetInputLimits(qint64 lineLimit, qint64 sizeLimit);
+
+// Reads a text input as the side-file readers take it: through zlOpenInputFile (a link followed,
+// only a regular file opened, nothing waited on), its bytes up to the first zero byte. False, with
+// why, when it cannot be opened, is larger than the size bound ("it is larger than 268435456
+// bytes"), or a line is longer than the line bound ("line 3 of F is longer than 1048576 bytes");
+// the read stops there. text may be null: the input is then only checked, nothing kept.
+bool zlReadTextInput(const QString& name, QByteArray* text, QString* why = nullptr);
+// Reads an input whole through zlOpenInputFile, at most the size bound; false with why otherwise.
+bool zlReadInputFile(const QString& name, QByteArray& bytes, QString* why = nullptr);

@@ -5,5 +5,6 @@
 #include <QStringList>
 
 // The non-empty lines of the file up to its first zero byte, cut at every carriage return and
-// line feed; false when the file cannot be opened.
-bool zlReadTextLines(const QString& path, QStringList& lines);
+// line feed, read as a text input (zlReadTextInput: a regular file, within its bounds); false,
+// with why when asked for, when it cannot be read so.
+bool zlReadTextLines(const QString& path, QStringList& lines, QString* why = nullptr);

@@ -7,6 +7,7 @@
 #include "calc/calc_net_set.h"
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
+#include "foundation/input_files.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
 #include "foundation/staged_files.h"
@@ -385,16 +386,29 @@ bool zlNetScene::writeInitGapDat(const QString& folder, const QString& name, zlS
 
     const QString& stencil = project.initGapStencilFile;
     if (stencil.indexOf(QLatin1Char('/'), 1) > 0) {
-        // The stencil goes along when it can be written; its failure is not the copies'.
+        // The stencil goes along when it can be written; its failure to be written is not the
+        // copies', but one that cannot be read stops the save.
         const QString target = folder + stencil.mid(stencil.lastIndexOf(QLatin1Char('/')) + 1);
         if (stencilFileUnread) {
             // A stencil file that did not read goes along as it is, and stays where it is.
             if (QFileInfo(target).absoluteFilePath() != QFileInfo(stencil).absoluteFilePath()) {
-                QFile in(stencil);
-                const QString temporary = files.stage(target);
-                if (temporary.isEmpty() || !in.open(QIODevice::ReadOnly) ||
-                    !zlWriteWholeFile(temporary, in.readAll()))
-                    files.unstage(target);
+                // Read as every input is, bounded: a pipe or device there refuses the save at once,
+                // before anything is written.
+                QByteArray bytes;
+                QString why;
+                const QFileInfo standing(stencil);
+                if (!standing.exists() && !standing.isSymLink()) {
+                    // Gone since the open: there is nothing to carry along.
+                } else if (!zlReadInputFile(stencil, bytes, &why)) {
+                    zlSetErrorFileName(stencil);
+                    zlSetErrorReason(QStringLiteral("the initial gap stencil file %1 could not be read: %2")
+                                         .arg(stencil, why));
+                    return false;
+                } else {
+                    const QString temporary = files.stage(target);
+                    if (temporary.isEmpty() || !zlWriteWholeFile(temporary, bytes))
+                        files.unstage(target);
+                }
             }
         } else {
             const QString temporary = files.stage(target);
@@ -410,28 +424,22 @@ bool zlNetScene::writeInitGapDat(const QString& folder, const QString& name, zlS
         const QString target = name.isEmpty() ? folder + source.mid(source.lastIndexOf(QLatin1Char('/')) + 1)
                                               : folder + name + QStringLiteral("_initgap") +
                                                     QString::number(i) + QStringLiteral(".dat");
-        QFile in(source);
         // A failure registers the file at fault, a source or a target, and why.
         if (source.isEmpty()) {
             zlSetErrorFileName(target);
             zlSetErrorReason(QStringLiteral("the project names no initial-gap file for this net"));
             return false;
         }
-        if (!in.open(QIODevice::ReadOnly)) {
+        // Read as every text input is, bounded: a pipe, device or huge file there refuses the save at
+        // once, before anything is written.
+        QByteArray bytes;
+        QString why;
+        if (!zlReadTextInput(source, &bytes, &why)) {
             zlSetErrorFileName(source);
-            zlSetErrorReason(QStringLiteral("it cannot be read: ") + in.errorString());
+            zlSetErrorReason(
+                QStringLiteral("the initial-gap file %1 could not be read: %2").arg(source, why));
             return false;
         }
-        QByteArray bytes = in.readAll();
-        if (in.error() != QFileDevice::NoError) {
-            zlSetErrorFileName(source);
-            zlSetErrorReason(QStringLiteral("it cannot be read: ") + in.errorString());
-            return false;
-        }
-        in.close();
-        const int zero = bytes.indexOf('\0');
-        if (zero >= 0)
-            bytes.truncate(zero);
         const QStringList lines = QString::fromLatin1(bytes).split(lineBreaks, Qt::SkipEmptyParts);
 
         const zlPairGapIndex index(*this, i);

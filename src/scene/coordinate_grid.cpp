@@ -4,7 +4,6 @@
 #include "foundation/message_tables.h"
 #include "scene/net_scene.h"
 
-#include <QFile>
 #include <QHash>
 #include <QRegularExpression>
 
@@ -40,11 +39,14 @@ int zlNetScene::readCoordinateGrid(const QString& fileName)
 {
     gridLabels.clear();
     gridLines.clear();
-    QFile file;
-    if (!zlOpenInputFile(file, fileName))
+    QByteArray bytes;
+    QString why;
+    if (!zlReadTextInput(fileName, &bytes, &why)) {
+        zlSetErrorFileName(fileName);
+        zlSetErrorReason(why);
         return zlLoadCannotOpenFile;
-    const QString text = QString::fromLatin1(file.readAll());
-    file.close();
+    }
+    const QString text = QString::fromLatin1(bytes);
 
     static const QRegularExpression lineEnds(QStringLiteral("[\r\n]"));
     static const QRegularExpression blanks(QStringLiteral("[ \t]"));

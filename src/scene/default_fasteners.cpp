@@ -185,13 +185,14 @@ int zlNetScene::readFastHoleLinks(const QString& fileName)
 {
     if (fileName.isEmpty())
         return zlLoadCannotOpenFile;
-    QFile file;
-    if (!zlOpenInputFile(file, fileName)) {
+    QByteArray bytes;
+    QString why;
+    if (!zlReadTextInput(fileName, &bytes, &why)) {
         zlSetErrorFileName(fileName);
+        zlSetErrorReason(why);
         return zlLoadCannotOpenFile;
     }
-    const QString text = QString::fromLatin1(file.readAll());
-    file.close();
+    const QString text = QString::fromLatin1(bytes);
     const QStringList lines = text.split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
     if (lines.isEmpty()) {
         zlSetErrorFileName(fileName);

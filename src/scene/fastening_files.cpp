@@ -3,22 +3,23 @@
 #include "calc/fastener_library.h"
 #include "calc/fixture_terms.h"
 #include "foundation/host.h"
+#include "foundation/input_files.h"
 #include "foundation/log.h"
+#include "foundation/message_tables.h"
 #include "scene/net_scene.h"
 
-#include <QFile>
 #include <QRegularExpression>
 
 bool zlNetScene::loadFastenings(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    // Read bounded, as every text input: the text up to its first zero byte.
+    QByteArray bytes;
+    QString why;
+    if (!zlReadTextInput(fileName, &bytes, &why)) {
+        zlSetErrorFileName(fileName);
+        zlSetErrorReason(why);
         return false;
-    QByteArray bytes = file.readAll();
-    file.close();
-    const int zero = bytes.indexOf('\0');
-    if (zero >= 0)
-        bytes.truncate(zero);
+    }
     QVector<int> indices;
     const QStringList parts = QString::fromLatin1(bytes).split(
         QRegularExpression(QStringLiteral("[; \t,\n\r]")), Qt::SkipEmptyParts);

@@ -11,8 +11,6 @@
 #include "foundation/text_scan.h"
 #include "scene/net_scene.h"
 
-#include <QFile>
-
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -46,28 +44,20 @@ bool zlNetScene::writeFixtures(const QString& fileName) const
 
 bool zlNetScene::readFixtures(const QString& fileName)
 {
-    QFile file;
-    if (!zlOpenInputFile(file, fileName)) {
+    // Read bounded, as every text input: a pipe, device, huge file or endless line stops it at once.
+    QByteArray text;
+    QString why;
+    if (!zlReadTextInput(fileName, &text, &why)) {
         zlSetErrorFileName(fileName);
+        zlSetErrorReason(why);
         return false;
     }
-    const qint64 size = file.size();
-    std::vector<char> buffer;
-    try {
-        buffer.assign(static_cast<size_t>(size) + 1, '\0');
-    } catch (...) {
-        return false;
-    }
-    if (file.read(buffer.data(), size) != size)
-        return false;
-    file.close();
-
     zlStage* stage = currentStageObject();
     if (!stage)
         return false;
 
     char token[31];
-    const char* position = zlTextScan::nextToken(buffer.data(), token, sizeof token);
+    const char* position = zlTextScan::nextToken(text.constData(), token, sizeof token);
     if (std::strcmp(token, "numFixtures") != 0)
         return false;
     int count = 0;

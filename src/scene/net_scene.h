@@ -205,7 +205,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     float quadTolerance[3] = {10.0f, 10.0f, 1.0f};
     float stiffness = 0.0f;
 
-    // --- Opening a project (scene/open_project.cpp, scene/part_models.cpp, scene/project_build.cpp) ---
+    // --- Opening a project (scene/open_project.cpp, scene/part_models.cpp, scene/project_build.cpp,
+    // scene/unread_inputs.cpp) ---
     // Reads the project file, the part models and lines, builds nets, holes and problems and
     // reads the stage file or, failing that, makes "Initial stage" with the installed fixtures.
     // 0, else the first nonzero status of a step. Called once, on a new scene.
@@ -249,6 +250,13 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     bool projectOpening = false;
     // The project's stencil file exists but did not read at open; saves leave it as it is.
     bool stencilFileUnread = false;
+    // The side inputs whose reader failed at this open, and the box that names those of them that
+    // cannot be read at all, each with its reason (scene/unread_inputs.cpp).
+    QStringList inputsNotRead;
+    // One "Inputs not read" box (and a log line each) for the inputs of inputsNotRead and the
+    // project folder's "fixlib.dat" that exist but cannot be read as text inputs (a pipe, device,
+    // folder, too large a file, too long a line, no permission); none when all could be read.
+    void tellUnreadInputs();
 
     // --- Holes on the calculation nets (scene/holes_on_nets.cpp) ---
     // Places every hole on a quadrangle of the base net, deletes those that fit none (logged)

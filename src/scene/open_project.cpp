@@ -121,12 +121,15 @@ int zlNetScene::openProject(const QString& path)
     if (!staged) {
         addStage(QStringLiteral("Initial stage"));
         setCurrentStage(0);
-        readFixtures(project.fixtureInstalledFile);
+        if (!readFixtures(project.fixtureInstalledFile))
+            inputsNotRead << project.fixtureInstalledFile;
         relinkHolesAndFixtures();
     }
     // Side files read from now on name holes by their current index.
     holeIndexMap.clear();
 
+    // The side inputs that could not be read are named, each with its reason, in one box.
+    tellUnreadInputs();
     zlHost* host = zlCurrentHost();
     host->rebuildTree(zlTREE_STAGE);
     host->rebuildTree(zlTREE_FASTENER);

@@ -9,6 +9,7 @@
 #include "view3d/gl_stl.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstring>
 #include <vector>
@@ -32,6 +33,20 @@ float readFloat(const char* bytes)
     float value;
     std::memcpy(&value, bytes, 4);
     return value;
+}
+
+// Why a part model did not load, when its file says it: it cannot be opened as an input, or it is
+// larger than a model may be; empty otherwise (its content is at fault).
+QString partModelFailure(const QString& path)
+{
+    QFile file;
+    QString why;
+    if (!zlOpenInputFile(file, path, QIODevice::ReadOnly, &why))
+        return why;
+    constexpr qint64 kLargestModel = 0x7fffffff - 8;
+    if (file.size() > kLargestModel)
+        return QStringLiteral("it is larger than %1 bytes").arg(kLargestModel);
+    return QString();
 }
 
 } // namespace
@@ -66,6 +81,7 @@ int zlNetScene::loadPartModels()
         }
         if (!loaded) {
             zlSetErrorFileName(project.partPaths[j]);
+            zlSetErrorReason(partModelFailure(project.partPaths[j]));
             return zlLoadCannotOpenFile;
         }
         model->buildPickData();
@@ -107,11 +123,15 @@ int zlNetScene::loadPartLines(int slot)
     }
     QString path = modelPath;
     path.replace(QLatin1String(".stl"), QLatin1String(".lef"));
-    QFile file;
-    if (!zlOpenInputFile(file, path))
+    // Read bounded, as every input: a missing file adds no tubes, one that cannot be read is logged.
+    QByteArray bytes;
+    QString why;
+    if (!zlReadInputFile(path, bytes, &why)) {
+        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+            zlProgramLog().writeLine(QStringLiteral("The line file ") + path +
+                                     QStringLiteral(" is not read: ") + why);
         return 0;
-    const QByteArray bytes = file.readAll();
-    file.close();
+    }
     // A short last record has no defined content and is dropped.
     const int records = bytes.size() / 24;
     for (int r = 0; r < records; ++r) {

@@ -71,8 +71,11 @@ int rigidityFailure(const QStringList& list, int first, int end)
 int zlNetScene::buildProject()
 {
     netSet = std::make_unique<zlCalcNetSet>(this);
-    if (!project.coordinateGridFile.isEmpty() && readCoordinateGrid(project.coordinateGridFile) != 0)
+    inputsNotRead.clear();
+    if (!project.coordinateGridFile.isEmpty() && readCoordinateGrid(project.coordinateGridFile) != 0) {
         zlSetErrorFileName(project.coordinateGridFile);
+        inputsNotRead << project.coordinateGridFile;
+    }
 
     for (int i = 0; i < project.netCount; ++i) {
         auto net = std::make_unique<zlCalcNet>();
@@ -89,7 +92,10 @@ int zlNetScene::buildProject()
         logLine(QStringLiteral("Calculation net is created"));
         const QString gaps = project.initialGapFiles.value(i);
         if (net->readGapNetFile(gaps, true) != 0) {
+            // The reader's reason (a pipe, too large a file, too long a line) goes with the name.
+            const QString why = zlErrorFileName() == gaps ? zlErrorReason() : QString();
             zlSetErrorFileName(gaps);
+            zlSetErrorReason(why);
             logLine(QStringLiteral("Read error: initial gap file ") + gaps);
             return zlLoadInitialGapRead;
         }
@@ -128,7 +134,8 @@ int zlNetScene::buildProject()
     if (problems != 0)
         return problems;
     logLine(QStringLiteral("Rigidity matrices are uploaded"));
-    readFastHoleLinks(project.fastenerHoleLinksFile);
+    if (!project.fastenerHoleLinksFile.isEmpty() && readFastHoleLinks(project.fastenerHoleLinksFile) != 0)
+        inputsNotRead << project.fastenerHoleLinksFile;
     loadMonitorMatrices(0);
     stencilFileUnread = false;
     if (!project.initGapStencilFile.isEmpty() && readStencilFile(project.initGapStencilFile) != 0 &&

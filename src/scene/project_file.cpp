@@ -171,15 +171,14 @@ QString number6(float value)
 
 int zlNetScene::readProjectFile(const QString& path)
 {
-    QFile file;
+    // Read bounded, as every text input: too large a file or too long a line says so.
+    QByteArray bytes;
     QString why;
-    if (!zlOpenInputFile(file, path, QIODevice::ReadOnly, &why)) {
+    if (!zlReadTextInput(path, &bytes, &why)) {
         zlSetErrorFileName(path);
         zlSetErrorReason(why);
         return zlLoadCannotOpenFile;
     }
-    QByteArray bytes = file.readAll();
-    file.close();
     const bool utf8 = bytes.startsWith(kUtf8Mark);
     if (utf8)
         bytes.remove(0, int(sizeof(kUtf8Mark)) - 1);

@@ -6,6 +6,7 @@
 #include "calc/stage.h"
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
+#include "foundation/input_files.h"
 #include "foundation/journal_recovery.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
@@ -22,6 +23,7 @@
 #include <QSet>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include <sys/stat.h>
@@ -40,18 +42,33 @@ QString fileNameOf(const QString& path)
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-bool sameBytes(const QString& a, const QString& b)
+// Whether the two files hold the same bytes. Each is read as an input is (a regular file only,
+// nothing waited on); false, with the one that cannot be read and why, when one cannot.
+bool sameBytes(const QString& a, const QString& b, QString* unread = nullptr, QString* why = nullptr)
 {
-    QFile fa(a);
-    QFile fb(b);
-    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+    QFile fa;
+    QFile fb;
+    QString reason;
+    const bool openA = zlOpenInputFile(fa, a, QIODevice::ReadOnly, &reason);
+    if (!openA || !zlOpenInputFile(fb, b, QIODevice::ReadOnly, &reason)) {
+        if (unread)
+            *unread = openA ? b : a;
+        if (why)
+            *why = reason;
         return false;
-    while (!fa.atEnd()) {
-        const QByteArray x = fa.read(1 << 20);
-        if (x != fb.read(x.size()))
+    }
+    if (fa.size() != fb.size())
+        return false;
+    QByteArray x(1 << 20, Qt::Uninitialized);
+    QByteArray y(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = fa.read(x.data(), x.size());
+        if (n <= 0)
+            return n == 0;
+        if (fb.read(y.data(), n) != n ||
+            std::memcmp(x.constData(), y.constData(), static_cast<size_t>(n)) != 0)
             return false;
     }
-    return true;
 }
 
 // The (source, target) pairs of copying the sources into the folder under their own names.
@@ -75,10 +92,14 @@ bool copyFiles(const QList<QPair<QString, QString>>& plan)
             zlSetErrorReason(QStringLiteral("no such file"));
             return false;
         }
+        QString unread;
+        QString why;
         if (QFileInfo::exists(item.second) && !zlSameFile(item.first, item.second) &&
-            !sameBytes(item.first, item.second)) {
-            zlSetErrorFileName(item.second);
-            zlSetErrorReason(QStringLiteral("another file of this name is in the way"));
+            !sameBytes(item.first, item.second, &unread, &why)) {
+            // A target that is no file to compare (a pipe, a device, a folder) is named as such.
+            zlSetErrorFileName(unread.isEmpty() ? item.second : unread);
+            zlSetErrorReason(unread.isEmpty() ? QStringLiteral("another file of this name is in the way")
+                                              : why);
             return false;
         }
     }

@@ -159,7 +159,10 @@ TEST_F(OpenProject, ExampleOpensWithLogLinesStagesHolesAndProblems)
                            "The project " + path + " is successfully imported"}));
     EXPECT_EQ(scene->projectFilePath, path);
     EXPECT_FALSE(scene->projectOpening);
-    EXPECT_TRUE(host.messages.isEmpty());
+    EXPECT_TRUE(host.messages.isEmpty())
+        << (host.messages.isEmpty()
+                ? ""
+                : qPrintable(host.messages.first().title + ": " + host.messages.first().text));
     EXPECT_EQ(host.treeRebuilds, QList<int>({zlTREE_STAGE, zlTREE_FASTENER}));
 
     // One stage with the three fasteners of the installed-fixtures file, linked to their holes.

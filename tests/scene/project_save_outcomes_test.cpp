@@ -174,7 +174,7 @@ TEST_F(SaveOutcomes, FailedSaveNamesTheFileAndWhy)
              QFile::rename(gap, gap + QStringLiteral(".away"));
              return gap;
          },
-         0, QStringLiteral("it cannot be read: No such file or directory"),
+         0, QStringLiteral("the initial-gap file %1 could not be read: no such file"),
          "An error occurred during writing gap fields for all nets"},
         {"an initial-gap file with a broken row",
          [](zlNetScene& s) {
@@ -221,7 +221,9 @@ TEST_F(SaveOutcomes, FailedSaveNamesTheFileAndWhy)
         }
         EXPECT_EQ(status, 12);
         EXPECT_EQ(zlErrorFileName(), file);
-        EXPECT_EQ(zlErrorReason(), row.reason);
+        // A reason that names the file has it at "%1".
+        EXPECT_EQ(zlErrorReason(),
+                  row.reason.contains(QLatin1String("%1")) ? row.reason.arg(file) : row.reason);
         for (const QString& line : failures.lines())
             EXPECT_FALSE(line.contains(QStringLiteral("/.zl"))) << qPrintable(line);
         if (row.logLine) {

@@ -1,0 +1,43 @@
+// The open's one box on the side inputs of a project that exist but cannot be read: each is named
+// with its reason, and the open goes on without it.
+#include "foundation/host.h"
+#include "foundation/input_files.h"
+#include "foundation/log.h"
+#include "scene/net_scene.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+void zlNetScene::tellUnreadInputs()
+{
+    QStringList names = inputsNotRead;
+    // The window loads the fastening library after the open, and falls back to the built-in one
+    // without a word: the project's own is checked here, so that the one box names it too.
+    const QString library = projectFilePath.left(projectFilePath.lastIndexOf(QLatin1Char('/')) + 1) +
+                            QStringLiteral("fixlib.dat");
+    if (!names.contains(library))
+        names << library;
+    inputsNotRead.clear();
+    QStringList lines;
+    for (const QString& name : qAsConst(names)) {
+        struct stat standing = {};
+        // A missing side file is no news: most projects lack some of them. A name that is only the
+        // project's folder is none the project gave.
+        if (name.isEmpty() || name.endsWith(QLatin1Char('/')) ||
+            ::lstat(QFile::encodeName(name).constData(), &standing) != 0)
+            continue;
+        QString why;
+        if (zlReadTextInput(name, nullptr, &why) || why.isEmpty())
+            continue;
+        lines << name + QStringLiteral(": ") + why;
+        zlProgramLog().writeLine(QStringLiteral("The input ") + name + QStringLiteral(" is not read: ") +
+                                 why);
+    }
+    if (lines.isEmpty())
+        return;
+    zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Inputs not read"),
+                             QStringLiteral("These files of the project cannot be read; the project is "
+                                            "opened without them:\n") +
+                                 lines.join(QLatin1Char('\n')));
+}

@@ -1,0 +1,233 @@
+// Inputs of a project that cannot be read (a pipe, a device link, a folder, a file past the size
+// bound, a line past the line bound): the open names each side input in one box with its reason,
+// an open that cannot go on says the true reason, and a save that would read one refuses at once,
+// naming it, before anything is written.
+#include "examples/example_project.h"
+#include "foundation/message_tables.h"
+#include "log_capture.h"
+#include "odd_inputs.h"
+#include "open_with_library.h"
+#include "qt_print.h"
+#include "scene/net_scene.h"
+#include "scripted_host.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace
+{
+
+const zlOddInput kOddKinds[] = {zlODD_PIPE, zlODD_DEVICE, zlODD_FOLDER, zlODD_SPARSE, zlODD_LONG_LINE};
+
+// Every entry under the folder with a digest of its bytes (a regular file) or "odd", by its path
+// relative to it; the calculation caches, which the open writes on its own time, are left out.
+QStringList snapshot(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = QDir(folder).relativeFilePath(path);
+        if (name.contains(QLatin1String("calc_tmp")))
+            continue;
+        const QFileInfo info(path);
+        const bool plain = info.isFile() && !info.isSymLink() && info.size() < 65536;
+        files << name + QStringLiteral(" ") +
+                     (plain ? QString::fromLatin1(
+                                  QCryptographicHash::hash(zlReadFileBytes(path), QCryptographicHash::Md5)
+                                      .toHex())
+                            : QStringLiteral("odd"));
+    }
+    files.sort();
+    return files;
+}
+
+class UnreadInputs : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        host.folder = dir.filePath("project");
+        zlSetErrorFileName(QString());
+        zlSetErrorReason(QString());
+        options.gridSize = 3;
+        QDir().mkpath(dir.filePath("project"));
+        ASSERT_TRUE(zlWriteExampleProject(options, dir.filePath("project")));
+        path = zlExampleProjectPath(options, dir.filePath("project"));
+        // A coordinate grid of one line, named by the project too.
+        zlWriteFileBytes(file("example_grid.txt"), "NumLines 1\r\nA 0 0 0\r\nA 10 0 0\r\n");
+        zlWriteFileBytes(path, zlReadFileBytes(path) + "CoordinateGrid = example_grid.txt\r\n");
+    }
+    QString file(const QString& name) const { return dir.filePath("project/" + name); }
+    int open() { return zlOpenWithLibrary(scene, path); }
+    // The messages of the open with the given title.
+    QStringList texts(const QString& title) const
+    {
+        QStringList out;
+        for (const auto& m : host.messages)
+            if (m.title == title)
+                out << m.text;
+        return out;
+    }
+
+    // Small bounds: the odd files stay small, the example's own files are far inside them.
+    const zlInputLimitsScope limits{4096, 1 << 20};
+    zlScriptedHost host;
+    QTemporaryDir dir;
+    zlLogCapture programLog;
+    zlExampleOptions options;
+    QString path;
+    std::unique_ptr<zlNetScene> scene;
+};
+
+} // namespace
+
+TEST_F(UnreadInputs, AnOpenOfReadableInputsShowsNoBox)
+{
+    ASSERT_EQ(open(), 0);
+    EXPECT_TRUE(host.messages.isEmpty());
+    EXPECT_EQ(scene->fixtureCount(), 3);
+    EXPECT_EQ(scene->gridLabels, QStringList({"A"}));
+}
+
+TEST_F(UnreadInputs, EachSideInputThatCannotBeReadIsNamedWithItsReasonInOneBox)
+{
+    const QString inputs[] = {"example_fixinst.dat", "example_fastHole.dat", "fixlib.dat",
+                              "example_grid.txt"};
+    const QByteArray project = zlReadFileBytes(path);
+    for (const QString& input : inputs) {
+        for (const zlOddInput kind : kOddKinds) {
+            SCOPED_TRACE(input.toStdString() + " " + std::to_string(kind));
+            ASSERT_TRUE(zlWriteExampleProject(options, dir.filePath("project")));
+            zlWriteFileBytes(path, project);
+            ASSERT_TRUE(zlMakeOddInput(kind, file(input)));
+            host.messages.clear();
+            ASSERT_EQ(open(), 0);
+            EXPECT_EQ(texts("Inputs not read"),
+                      QStringList({"These files of the project cannot be read; the project is opened "
+                                   "without them:\n" +
+                                   file(input) + ": " + zlOddInputReason(kind, file(input))}));
+            EXPECT_EQ(host.messages.size(), 1);
+            EXPECT_EQ(scene->fixtureCount(), input == "example_fixinst.dat" ? 0 : 3);
+            EXPECT_EQ(scene->gridLabels.size(), input == "example_grid.txt" ? 0 : 1);
+            zlRemoveOddInput(file(input));
+        }
+    }
+}
+
+TEST_F(UnreadInputs, AnOpenThatCannotGoOnSaysTheTrueReason)
+{
+    const QByteArray project = zlReadFileBytes(path);
+    const struct {
+        const char* input;
+        zlOddInput kind;
+        int status;
+    } cases[] = {
+        {"example.zlt", zlODD_SPARSE, zlLoadCannotOpenFile},
+        {"example.zlt", zlODD_LONG_LINE, zlLoadCannotOpenFile},
+        {"example_initgap0.dat", zlODD_SPARSE, zlLoadInitialGapRead},
+        {"example_initgap0.dat", zlODD_LONG_LINE, zlLoadInitialGapRead},
+        {"example_initgap0.dat", zlODD_PIPE, zlLoadInitialGapRead},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.input) + " " + std::to_string(c.kind));
+        ASSERT_TRUE(zlWriteExampleProject(options, dir.filePath("project")));
+        zlWriteFileBytes(path, project);
+        ASSERT_TRUE(zlMakeOddInput(c.kind, file(c.input)));
+        zlSetErrorFileName(QString());
+        zlSetErrorReason(QString());
+        EXPECT_EQ(open(), c.status);
+        EXPECT_EQ(zlErrorFileName(), file(c.input));
+        EXPECT_EQ(zlErrorReason(), zlOddInputReason(c.kind, file(c.input)));
+        zlRemoveOddInput(file(c.input));
+    }
+}
+
+TEST_F(UnreadInputs, APartModelTooLargeForAModelSaysSo)
+{
+    // A sparse file one byte past what a model may hold: nothing of it is read.
+    QFile model(file("plate1.stl"));
+    ASSERT_TRUE(model.open(QIODevice::WriteOnly) && model.resize(qint64(0x7fffffff) - 7));
+    model.close();
+    EXPECT_EQ(open(), zlLoadCannotOpenFile);
+    EXPECT_EQ(zlErrorFileName(), file("plate1.stl"));
+    EXPECT_EQ(zlErrorReason(), QStringLiteral("it is larger than 2147483639 bytes"));
+}
+
+TEST_F(UnreadInputs, ASaveThatWouldReadAnOddInputRefusesNamingItBeforeAnythingIsWritten)
+{
+    // The project names a stencil file; made odd before the open, the open does not use it.
+    zlWriteFileBytes(path, zlReadFileBytes(path) + "InitGapStencil = initGapStencil.bin\r\n");
+    const struct {
+        const char* odd;    // made odd, in the project's folder or the copy's
+        bool beforeOpen;    // made before the open (else between the open and the save)
+        int mode;           // 0 save in place, 1 save as into "copy"
+        const char* named;  // the file the refusal names
+        const char* prefix; // what the reason says before the reader's words
+        zlOddInput kind;
+    } cases[] = {
+        {"copy/rigidity_part0.bnr", true, 1, "copy/rigidity_part0.bnr", "", zlODD_PIPE},
+        {"copy/example_initgap0.dat", true, 1, "copy/example_initgap0.dat", "", zlODD_PIPE},
+        {"copy/plate0.stl", true, 1, "copy/plate0.stl", "", zlODD_PIPE},
+        {"copy/example_netstruct0.txt", true, 1, "copy/example_netstruct0.txt", "", zlODD_DEVICE},
+        {"project/initGapStencil.bin", true, 1, "project/initGapStencil.bin",
+         "the initial gap stencil file %1 could not be read: ", zlODD_PIPE},
+        {"project/initGapStencil.bin", true, 1, "project/initGapStencil.bin",
+         "the initial gap stencil file %1 could not be read: ", zlODD_DEVICE},
+        {"project/example_initgap0.dat", false, 0, "project/example_initgap0.dat",
+         "the initial-gap file %1 could not be read: ", zlODD_PIPE},
+        {"project/example_initgap0.dat", false, 0, "project/example_initgap0.dat",
+         "the initial-gap file %1 could not be read: ", zlODD_DEVICE},
+        {"project/example_initgap0.dat", false, 0, "project/example_initgap0.dat",
+         "the initial-gap file %1 could not be read: ", zlODD_SPARSE},
+    };
+    const QByteArray project = zlReadFileBytes(path);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.odd + std::string(" ") + std::to_string(c.kind));
+        QDir(dir.filePath("copy")).removeRecursively();
+        QDir().mkpath(dir.filePath("copy"));
+        ASSERT_TRUE(zlWriteExampleProject(options, dir.filePath("project")));
+        zlWriteFileBytes(path, project);
+        QFile::remove(file("initGapStencil.bin"));
+        const QString odd = dir.filePath(c.odd);
+        if (c.beforeOpen) {
+            ASSERT_TRUE(zlMakeOddInput(c.kind, odd));
+        }
+        ASSERT_EQ(open(), 0);
+        if (!c.beforeOpen) {
+            ASSERT_TRUE(zlMakeOddInput(c.kind, odd));
+        }
+        const QStringList before = snapshot(dir.path());
+        zlSetErrorFileName(QString());
+        zlSetErrorReason(QString());
+        const QString target = c.mode == 1 ? dir.filePath("copy/example.zlt") : path;
+        EXPECT_NE(scene->saveProject(target, c.mode), 0);
+        const QString named = dir.filePath(c.named);
+        EXPECT_EQ(zlErrorFileName(), named);
+        const QString prefix = *c.prefix ? QString::fromLatin1(c.prefix).arg(named) : QString();
+        EXPECT_EQ(zlErrorReason(), prefix + zlOddInputReason(c.kind, named));
+        EXPECT_EQ(snapshot(dir.path()), before);
+        zlRemoveOddInput(odd);
+    }
+}
+
+TEST_F(UnreadInputs, CachesFolderMovedAsideAtAnOpenIsSaidInTheWindow)
+{
+    const QString own = file("calc_tmp");
+    zlWriteFileBytes(own, "a file of the user\r\n");
+    ASSERT_EQ(open(), 0);
+    EXPECT_EQ(texts("Open project"),
+              QStringList({own + " was a file, not a folder of the program's own; it was moved aside as "
+                                 "calc_tmp.moved-aside"}));
+    EXPECT_EQ(zlReadFileBytes(own + ".moved-aside"), QByteArray("a file of the user\r\n"));
+}
