@@ -402,8 +402,11 @@ bool zlCalcNetSet::computeAndSave()
     QString movedAside;
     const bool made = zlEnsureOwnFolder(folder, &movedAside);
     const int madeError = errno;
-    if (!movedAside.isEmpty())
+    // The user hears what stood where the gaps go, as a save as tells it of its copy.
+    if (!movedAside.isEmpty()) {
         zlProgramLog().writeLine(movedAside);
+        zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Calculation"), movedAside);
+    }
     // In a project the user may only read, the gap folder cannot be made: the results stand
     // without their gap files, as where the folder is there and read-only.
     const bool gapsUnwritten = !made && (madeError == EACCES || madeError == EPERM || madeError == EROFS);

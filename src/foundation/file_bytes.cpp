@@ -159,22 +159,6 @@ bool zlAppendToFile(const QString& fileName, const QByteArray& bytes, QString* r
     return written || zlFailedWrite(fileName, reason, why);
 }
 
-QByteArray zlReadWholeFile(const QString& fileName)
-{
-    // Never waits on a pipe or device; inside a held project folder no link is followed.
-    const int fd = zlOpenInFolder(fileName, O_RDONLY | O_NONBLOCK);
-    struct stat status = {};
-    if (fd < 0)
-        return QByteArray();
-    QFile file;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
-        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return QByteArray();
-    }
-    return file.readAll();
-}
-
 bool zlSameFile(const QString& a, const QString& b)
 {
     const QFileInfo fa(a);

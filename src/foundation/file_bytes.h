@@ -75,8 +75,6 @@ class zlWholeFileWriter
 // Appends the bytes to the file (created when missing); false when any of them does not
 // reach it, with the file cut back to its length before and the reason when asked for.
 bool zlAppendToFile(const QString& fileName, const QByteArray& bytes, QString* reason = nullptr);
-// The whole content of the file; empty when it cannot be read or is no regular file.
-QByteArray zlReadWholeFile(const QString& fileName);
 // Whether two names reach the same file (both existing) or are the same absolute path; an
 // output named so must not be written over its input.
 bool zlSameFile(const QString& a, const QString& b);

@@ -594,6 +594,28 @@ QByteArray zlReadLinkInFolder(const QString& name)
     return text;
 }
 
+bool zlMoveAsideInFolder(const QString& name, QString* chosen)
+{
+    acting("rename", name);
+    QString relative;
+    auto folder = reached(name, relative);
+    QString within = relative;
+    if (!folder || relative.isEmpty()) {
+        // Outside any bound folder: within the folder that holds the name, reached by name.
+        const QString clean = zlCleanPath(name);
+        folder = zlProjectFolder::open(QFileInfo(clean).absolutePath());
+        within = QFileInfo(clean).fileName();
+        if (!folder)
+            return false;
+    }
+    QString aside;
+    if (!folder->moveAside(within, aside))
+        return false;
+    if (chosen)
+        *chosen = folder->path() + QLatin1Char('/') + aside;
+    return true;
+}
+
 const QVector<zlOwnFolderName>& zlOwnFolderNames()
 {
     static const QVector<zlOwnFolderName> names = {

@@ -136,6 +136,9 @@ bool zlMakeFolderIn(const QString& name, mode_t mode);
 bool zlLinkInFolder(const QString& existing, const QString& name);
 // The text of a link at the name (readlinkat); empty with errno when it is none.
 QByteArray zlReadLinkInFolder(const QString& name);
+// zlProjectFolder::moveAside for an absolute name; chosen, when asked for, gets the absolute name
+// it went to.
+bool zlMoveAsideInFolder(const QString& name, QString* chosen = nullptr);
 
 // The folders of a project that the program makes: those only it writes (its caches and gaps:
 // whatever else stands at their names is moved aside, and a link found in them is removed, never

@@ -2,6 +2,7 @@
 // bound, a line past the line bound): the open names each side input in one box with its reason,
 // an open that cannot go on says the true reason, and a save that would read one refuses at once,
 // naming it, before anything is written.
+#include "calc/calc_net_set.h"
 #include "examples/example_project.h"
 #include "foundation/message_tables.h"
 #include "log_capture.h"
@@ -229,5 +230,17 @@ TEST_F(UnreadInputs, CachesFolderMovedAsideAtAnOpenIsSaidInTheWindow)
     EXPECT_EQ(texts("Open project"),
               QStringList({own + " was a file, not a folder of the program's own; it was moved aside as "
                                  "calc_tmp.moved-aside"}));
+    EXPECT_EQ(zlReadFileBytes(own + ".moved-aside"), QByteArray("a file of the user\r\n"));
+}
+
+TEST_F(UnreadInputs, GapFolderMovedAsideAtAComputationIsSaidInTheWindow)
+{
+    const QString own = file("calc_gap");
+    zlWriteFileBytes(own, "a file of the user\r\n");
+    ASSERT_EQ(open(), 0);
+    EXPECT_TRUE(scene->netSet->computeAndSave());
+    EXPECT_EQ(texts("Calculation"),
+              QStringList({own + " was a file, not a folder of the program's own; it was moved aside as "
+                                 "calc_gap.moved-aside"}));
     EXPECT_EQ(zlReadFileBytes(own + ".moved-aside"), QByteArray("a file of the user\r\n"));
 }
