@@ -227,9 +227,11 @@ class Recovery
 
     // The journals beside other project files of the folder whose project file is not there: a
     // save as into this folder stopped before its project file took its place. One claimed but
-    // never written replaced nothing and goes; one of this user's that only makes new files, each
-    // holding exactly what it records, is completed, so that the copy asked for is whole. Any
-    // other waits for the open of its own project. One that a save holds is left to it, unwaited.
+    // never written replaced nothing and goes; one of this user's, written in this very folder,
+    // that replaces only the copy's own files (its project file, the files named after it and the
+    // fastening library), each holding exactly the bytes it records, is completed, so that the
+    // copy asked for is whole. Any other waits for the open of its own project. One that a save
+    // holds is left to it, unwaited.
     void recoverStoppedCopies() const
     {
         const QString& folder = m_project.folder;
@@ -256,14 +258,16 @@ class Recovery
             struct stat standing = {};
             if (!journal.whole || !journal.malformed.isEmpty() ||
                 zlJournalBesideName(journal.project) != name ||
-                zlStatInFolder(folder + '/' + journal.project, standing) || errno != ENOENT ||
-                !std::all_of(journal.entries.cbegin(), journal.entries.cend(),
-                             [](const Entry& e) { return e.older.none(); }))
+                zlStatInFolder(folder + '/' + journal.project, standing) || errno != ENOENT)
                 continue;
+            const QString base = journal.project.left(journal.project.lastIndexOf('.')) + '_';
             const JudgedProject copy{folder + '/' + journal.project, folder, journal.project, QString(),
-                                     [](const QString&) { return true; }};
+                                     [base](const QString& file) {
+                                         return file == QStringLiteral("fixlib.dat") ||
+                                                (file.startsWith(base) && !file.contains('/'));
+                                     }};
             const Judgement judged = judgeJournal(found, copy);
-            if (judged.verdict != OBEY)
+            if (judged.verdict != OBEY || judged.copied)
                 continue;
             QString failed;
             QString why;

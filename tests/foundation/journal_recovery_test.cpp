@@ -356,6 +356,23 @@ class StoppedSaveAs : public RecoveryFolder, public ::testing::WithParamInterfac
                        newFile("copy.zlt", ".zl99999-2.tmp", identity(folder + "/.zl99999-2.tmp"))});
         zlWriteFileBytes(folder + "/.copy.zlt.zljournal", text);
     }
+    // The same, the copy's fastening library then to replace the one of the folder's project.
+    void stoppedBeforeTheLibrary()
+    {
+        stoppedAmongItsRenames();
+        zlWriteFileBytes(folder + "/fixlib.dat", "the project's library");
+        ::link(QFile::encodeName(folder + "/fixlib.dat").constData(),
+               QFile::encodeName(folder + "/.zl99999-3.tmp").constData());
+        zlWriteFileBytes(folder + "/.zl99999-4.tmp", "the copy's library");
+        Entry library = newFile("fixlib.dat", ".zl99999-4.tmp", identity(folder + "/.zl99999-4.tmp"));
+        library.kept = ".zl99999-3.tmp";
+        library.older = identity(folder + "/fixlib.dat");
+        const QByteArray text =
+            journalOf("copy.zlt",
+                      {newFile("copy_fixinst.dat", ".zl99999-1.tmp", identity(folder + "/copy_fixinst.dat")),
+                       library, newFile("copy.zlt", ".zl99999-2.tmp", identity(folder + "/.zl99999-2.tmp"))});
+        zlWriteFileBytes(folder + "/.copy.zlt.zljournal", text);
+    }
 };
 
 const zlStoppedCopyRow kStoppedCopyRows[] = {
@@ -367,6 +384,8 @@ const zlStoppedCopyRow kStoppedCopyRows[] = {
      false},
     {"stopped among its renames", "AmongItsRenames",
      [](RecoveryFolder& t) { static_cast<StoppedSaveAs&>(t).stoppedAmongItsRenames(); }, true},
+    {"stopped before it replaced the folder's fastening library", "BeforeTheLibrary",
+     [](RecoveryFolder& t) { static_cast<StoppedSaveAs&>(t).stoppedBeforeTheLibrary(); }, true},
 };
 
 } // namespace
@@ -384,6 +403,9 @@ TEST_P(StoppedSaveAs, LeavesNothingHiddenAfterTheNextOpenThere)
     if (row.made) {
         EXPECT_EQ(zlReadFileBytes(folder + "/copy.zlt"), QByteArray("the copy"));
         EXPECT_EQ(zlReadFileBytes(folder + "/copy_fixinst.dat"), QByteArray("the copy's fixtures"));
+        if (QFileInfo::exists(folder + "/fixlib.dat")) {
+            EXPECT_EQ(zlReadFileBytes(folder + "/fixlib.dat"), QByteArray("the copy's library"));
+        }
         EXPECT_TRUE(notice.contains("Completed an interrupted save of " + folder + "/copy.zlt"))
             << qPrintable(notice);
     } else {
