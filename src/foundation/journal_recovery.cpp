@@ -225,14 +225,14 @@ class Recovery
         return settle(name, judged);
     }
 
-    // The journals beside other project files of the folder whose project file is not there: a
-    // save as into this folder stopped before its project file took its place. One claimed but
-    // never written replaced nothing and goes; one of this user's, written in this very folder,
-    // that replaces only the copy's own files (its project file, the files named after it and the
-    // fastening library), each holding exactly the bytes it records, is completed, so that the
+    // The journals beside other project files of the folder: a save as into this folder under
+    // another name, stopped part-way. One claimed but never written replaced nothing and goes; one
+    // of this user's, written in this very folder, that replaces only that project's own files
+    // (its project file, the files named after it and the fastening library), each holding
+    // exactly the bytes it records, is settled as that project's own open would, so that the
     // copy asked for is whole. Any other waits for the open of its own project. One that a save
     // holds is left to it, unwaited.
-    void recoverStoppedCopies() const
+    void recoverOtherProjects() const
     {
         const QString& folder = m_project.folder;
         const QString own = zlJournalBesideName(m_place.project);
@@ -255,10 +255,8 @@ class Recovery
                     removeJournal(found.name);
                 continue;
             }
-            struct stat standing = {};
             if (!journal.whole || !journal.malformed.isEmpty() ||
-                zlJournalBesideName(journal.project) != name ||
-                zlStatInFolder(folder + '/' + journal.project, standing) || errno != ENOENT)
+                zlJournalBesideName(journal.project) != name)
                 continue;
             const QString base = journal.project.left(journal.project.lastIndexOf('.')) + '_';
             const JudgedProject copy{folder + '/' + journal.project, folder, journal.project, QString(),
@@ -445,7 +443,7 @@ bool zlRecoverInterruptedSave(const zlJournalPlace& place, const QString& projec
     for (const QString& name : recovery.journalNames())
         if (!recovery.recover(name))
             return false;
-    recovery.recoverStoppedCopies();
+    recovery.recoverOtherProjects();
     recovery.sweep();
     return true;
 }
