@@ -5,6 +5,7 @@
 #include "foundation/journal_checks.h"
 #include "foundation/journal_place.h"
 #include "foundation/journal_recovery.h"
+#include "foundation/project_folder.h"
 #include "foundation/save_journal.h"
 #include "foundation/save_journal_format.h"
 #include "foundation/staged_files.h"
@@ -92,7 +93,7 @@ class RecoveryFolder : public ::testing::Test
     // A save of p.zlt with new bytes, as a scene's save commits it: 0, or the reason it failed.
     QString save(const QByteArray& bytes) const
     {
-        zlSaveJournal saving(project);
+        zlSaveJournal saving(project, zlProjectFolder::open(folder));
         zlStagedFiles staged(saving);
         const QString temporary = staged.stage(project);
         if (temporary.isEmpty())
@@ -197,7 +198,7 @@ void PrintTo(const zlTurnsRow& row, std::ostream* out)
 // The first save of the project, complete: it makes notes.dat, which the second found missing.
 void firstSaveMakesNotes(const QString& folder)
 {
-    zlSaveJournal saving(folder + "/p.zlt");
+    zlSaveJournal saving(folder + "/p.zlt", zlProjectFolder::open(folder));
     zlStagedFiles staged(saving);
     zlWriteFileBytes(staged.stage(folder + "/notes.dat"), "the first save's notes");
     zlWriteFileBytes(staged.stage(folder + "/p.zlt"), "the first save");
@@ -223,7 +224,7 @@ class TwoSavesAtOnce : public RecoveryFolder, public ::testing::WithParamInterfa
 TEST_P(TwoSavesAtOnce, TakeTurns)
 {
     const zlTurnsRow& row = GetParam();
-    zlSaveJournal second(project);
+    zlSaveJournal second(project, zlProjectFolder::open(folder));
     zlStagedFiles staged(second);
     zlWriteFileBytes(staged.stage(folder + "/notes.dat"), "the second save's notes");
     zlWriteFileBytes(staged.stage(project), "the second save");
