@@ -305,9 +305,12 @@ Judgement judgeJournal(const FoundJournal& found, const JudgedProject& project)
     if (found.text.startsWith("zelt save journal 1\n"))
         return setAside(QStringLiteral("its journal was written by an earlier version of the program, which "
                                        "named files by their paths"));
-    if (!journal.whole)
+    if (!journal.whole) {
+        // Neither this version's text nor an earlier one's: a file that only bears the name.
+        j.stranger = !journal.torn && !found.text.startsWith("zelt save journal ");
         return setAside(journal.torn ? QStringLiteral("its journal was never written whole")
                                      : QStringLiteral("its journal is not one of this program's"));
+    }
     if (!journal.malformed.isEmpty())
         return setAside(QStringLiteral("its journal is not one of this project's saves (") +
                         journal.malformed + QStringLiteral(")"));

@@ -124,6 +124,7 @@ struct Judgement {
     zlJournalText::ReadJournal journal; // the journal as read back
     bool single = false;                // the journal of a single file written in place
     bool copied = false;                // found in a folder other than the one it was written in
+    bool stranger = false;              // no journal of this program at all stands at the name
     JournalFiles files;                 // its files, by their places
     QVector<TargetState> states;        // what each target holds, for a journal to obey
 };

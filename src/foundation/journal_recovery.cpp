@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -32,10 +33,45 @@ QByteArray encoded(const QString& name)
     return QFile::encodeName(name);
 }
 
-// Sets a journal that is not obeyed aside, under a name that says so; its name, or empty.
+// How many sets set aside at one journal's name are kept: the newest. Older ones go when another
+// is set aside, so that a user's saves never wait on names used up.
+constexpr int kSetsKept = 5;
+
+// The sets set aside at the journal's name ("<journal>.not-applied", then "...not-applied<n>"),
+// by their number, oldest first.
+QVector<QPair<int, QString>> setsAside(const QString& journal)
+{
+    const QFileInfo info(journal);
+    const QString prefix = info.fileName() + QStringLiteral(".not-applied");
+    QVector<QPair<int, QString>> sets;
+    for (const QString& name :
+         QDir(info.absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+        if (!name.startsWith(prefix))
+            continue;
+        const QString number = name.mid(prefix.size());
+        bool plain = number.isEmpty();
+        const int n = plain ? 1 : number.toInt(&plain);
+        if (plain && n >= 1 && (number.isEmpty() || !number.startsWith('0')))
+            sets.append(qMakePair(n, info.absolutePath() + '/' + name));
+    }
+    std::sort(sets.begin(), sets.end());
+    return sets;
+}
+
+// Sets a journal that is not obeyed aside, under a name that says so, after the oldest sets set
+// aside before at its name, beyond the newest few, went (the files they named go with the sweep
+// that follows); its name, or empty.
 QString setAside(const QString& journal)
 {
-    for (int n = 1; n < 100; ++n) {
+    const QVector<QPair<int, QString>> sets = setsAside(journal);
+    for (int i = 0; i + kSetsKept - 1 < sets.size(); ++i) {
+        struct stat status = {};
+        if (zlStatInFolder(sets.at(i).second, status) && S_ISREG(status.st_mode))
+            zlUnlinkInFolder(sets.at(i).second);
+    }
+    // Numbers go on from the newest, so that the order of the sets is that of their setting aside.
+    const int first = sets.isEmpty() ? 1 : sets.last().first + 1;
+    for (int n = first; n < first + 100 && n > 0; ++n) {
         const QString name =
             journal + QStringLiteral(".not-applied") + (n > 1 ? QString::number(n) : QString());
         if (zlLinkInFolder(journal, name)) {
@@ -171,7 +207,8 @@ class Recovery
         case UNBEGUN:
             removeJournal(name);
             tell(QStringLiteral("An interrupted save of ") + m_project.file +
-                 QStringLiteral(" had not yet replaced any file; the project is as it was before it"));
+                 QStringLiteral(" had not yet replaced any file: the project is in the older state, "
+                                "from before that save"));
             return true;
         case SET_ASIDE:
             notApplied(found, judged);
@@ -188,20 +225,89 @@ class Recovery
         return settle(name, judged);
     }
 
+    // The journals beside other project files of the folder: a save as into this folder under
+    // another name, stopped part-way. One claimed but never written replaced nothing and goes; one
+    // of this user's, written in this very folder, that replaces only that project's own files
+    // (its project file, the files named after it and the fastening library), each holding
+    // exactly the bytes it records, is settled as that project's own open would, so that the
+    // copy asked for is whole. Any other waits for the open of its own project. One that a save
+    // holds is left to it, unwaited.
+    void recoverOtherProjects() const
+    {
+        const QString& folder = m_project.folder;
+        const QString own = zlJournalBesideName(m_place.project);
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            if (name == own || !name.startsWith('.') || !name.endsWith(QStringLiteral(".zljournal")))
+                continue;
+            FoundJournal found;
+            found.name = folder + '/' + name;
+            zlTaken take = zlTAKE_NONE;
+            const TakenJournal taken{zlTakeFoundFile(found.name, LOCK_EX, found.status, found.read, take)};
+            if (taken.fd < 0 || !mayRemove(folder, found.status.st_uid))
+                continue;
+            found.removable = true;
+            found.read = zlReadFoundFile(found.name, kJournalLimit, found.text);
+            if (found.read != zlFOUND_READ)
+                continue;
+            const ReadJournal journal = parseJournal(found.text);
+            if (journal.torn) {
+                if (found.text.isEmpty() || found.status.st_uid == ::geteuid())
+                    removeJournal(found.name);
+                continue;
+            }
+            if (!journal.whole || !journal.malformed.isEmpty() ||
+                zlJournalBesideName(journal.project) != name)
+                continue;
+            const QString base = journal.project.left(journal.project.lastIndexOf('.')) + '_';
+            const JudgedProject copy{folder + '/' + journal.project, folder, journal.project, QString(),
+                                     [base](const QString& file) {
+                                         return file == QStringLiteral("fixlib.dat") ||
+                                                (file.startsWith(base) && !file.contains('/'));
+                                     }};
+            const Judgement judged = judgeJournal(found, copy);
+            if (judged.verdict != OBEY || judged.copied)
+                continue;
+            QString failed;
+            QString why;
+            const zlJournalOutcome outcome =
+                settleEntries(judged.files, judged.journal.entries, judged.states, &failed, &why);
+            if (outcome == zlJOURNAL_STUCK)
+                continue;
+            removeJournal(found.name);
+            removeNamed(judged.files, judged.journal.entries);
+            tell(
+                outcome == zlJOURNAL_COMPLETED
+                    ? QStringLiteral("Completed an interrupted save of %1, found in its folder: that project "
+                                     "is in the newer state, as that save wrote it")
+                          .arg(copy.file)
+                    : QStringLiteral("An interrupted save of %1, found in its folder, could not be completed "
+                                     "(%2: %3); it was undone, the files it had made were removed")
+                          .arg(copy.file, failed, why));
+        }
+    }
+
     // Removes the writer's files that nobody holds, but those a journal still names: in the
     // project's folder, the folders of it that only the program writes, and the state folder.
+    // Files of a save stopped before its journal was written are told of: the project is in the
+    // older state.
     void sweep() const
     {
         const QString& folder = m_project.folder;
         const QString& state = m_project.state;
-        QStringList folders{folder, state, zlWriterStateFolder(false)};
+        QStringList folders{zlWriterStateFolder(false)};
         for (const QString& own : {QStringLiteral("calc_tmp"), QStringLiteral("calc_gap"),
                                    QStringLiteral("BestFit"), QStringLiteral("cfem")})
             folders << folder + '/' + own;
         QSet<QString> named = namedByJournals(folder, folder, state);
         if (!state.isEmpty())
             named += namedByJournals(state, folder, state);
+        const int begun = zlRemoveUnheldWriterFiles({folder, state}, named);
         zlRemoveUnheldWriterFiles(folders, named);
+        if (begun > 0 && !m_told)
+            tell(QStringLiteral("An interrupted save or other write in %1 had not yet replaced any file; the "
+                                "files it had begun were removed: the project is in the older state, as its "
+                                "last completed save left it")
+                     .arg(folder));
         if (!state.isEmpty())
             ::rmdir(encoded(state).constData());
     }
@@ -217,6 +323,7 @@ class Recovery
 
     void tell(const QString& text) const
     {
+        m_told = true;
         zlProgramLog().writeLine(text);
         if (m_notice)
             *m_notice = m_notice->isEmpty() ? text : *m_notice + '\n' + text;
@@ -254,6 +361,19 @@ class Recovery
     {
         const QString journalFolder = QFileInfo(found.name).absolutePath();
         const QString aside = found.removable ? setAside(found.name) : QString();
+        if (aside.isEmpty() && toldBefore(m_place, found.status))
+            return;
+        if (j.stranger) {
+            // No save was interrupted: the user hears of the file as what it is, once.
+            tell(QStringLiteral("The file %1 stands where the journal of %2 goes, but it is no journal of "
+                                "this program: no save of the project was interrupted. ")
+                     .arg(found.name, m_project.file) +
+                 (aside.isEmpty() ? QStringLiteral("It is a file of %1 and stays where it lies")
+                                        .arg(userName(found.status.st_uid))
+                                  : QStringLiteral("It was moved aside as %1").arg(aside)) +
+                 QStringLiteral("; nothing was changed, the project is as it is."));
+            return;
+        }
         QString where;
         if (!aside.isEmpty()) {
             // The set stays whole where it lies, and the box says where that is.
@@ -261,10 +381,10 @@ class Recovery
                         .arg(aside, journalFolder) +
                     (journalFolder == m_project.state
                          ? QStringLiteral(" until a completed save of the project replaces them")
-                         : QString());
+                         : QString()) +
+                    QStringLiteral(" (the newest %1 sets set aside there are kept, older ones removed)")
+                        .arg(kSetsKept);
         } else {
-            if (toldBefore(m_place, found.status))
-                return;
             where = QStringLiteral("The journal %1, a file of %2, stays where it lies")
                         .arg(found.name, userName(found.status.st_uid));
         }
@@ -292,16 +412,18 @@ class Recovery
         const QString there = j.copied ? QStringLiteral(" (") + copiedHere() +
                                              QStringLiteral(", and was finished in this folder)")
                                        : QString();
+        // Either way the user hears which state the project is in now.
         if (outcome == zlJOURNAL_COMPLETED)
             tell(j.single ? QStringLiteral("Completed an interrupted write of ") + m_project.file +
                                 QStringLiteral(": the file is as that write left it")
                           : QStringLiteral("Completed an interrupted save of ") + m_project.file + there +
-                                QStringLiteral(": the project is as that save left it"));
+                                QStringLiteral(": the project is in the newer state, as that save wrote it"));
         else
             tell(what + there + QStringLiteral(" could not be completed (") + failed + QStringLiteral(": ") +
                  why + QStringLiteral("); it was undone, ") +
                  (j.single ? QStringLiteral("the file has its older bytes")
-                           : QStringLiteral("the older project is whole")));
+                           : QStringLiteral("the older project is whole: the project is in the older "
+                                            "state, from before that save")));
         return true;
     }
 
@@ -309,6 +431,7 @@ class Recovery
     JudgedProject m_project;
     QString* m_reason;
     QString* m_notice;
+    mutable bool m_told = false; // the user was told of a stopped save already
 };
 
 } // namespace
@@ -320,6 +443,7 @@ bool zlRecoverInterruptedSave(const zlJournalPlace& place, const QString& projec
     for (const QString& name : recovery.journalNames())
         if (!recovery.recover(name))
             return false;
+    recovery.recoverOtherProjects();
     recovery.sweep();
     return true;
 }

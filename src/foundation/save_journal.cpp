@@ -127,6 +127,12 @@ bool zlSaveJournal::claim(QString* reason)
         const bool held = other >= 0 && zlFileLockHeld(other);
         if (other >= 0)
             ::close(other);
+        // An empty journal nobody holds is another save's between its making and its locking, or
+        // one stopped there: it replaced nothing. Taken away (locked, then removed), it leaves that
+        // save to make its journal anew, and wait for this one's.
+        if (!held && other >= 0 && status.st_size == 0 &&
+            zlRemoveLeftover(m_place.fileName, [](const struct stat& now) { return now.st_size == 0; }))
+            return zlHELD_AGAIN;
         const bool taken =
             !held && (other >= 0 || found == zlFOUND_NOT_A_FILE || found == zlFOUND_UNREADABLE);
         if (taken && m_place.fileName.startsWith(m_place.folder + '/')) {
@@ -296,6 +302,11 @@ bool zlSaveJournal::commit(QVector<zlJournalEntry> entries, zlCommitFailure* fai
     for (int i = 0; i < entries.size(); ++i) {
         zlJournalEntry& e = entries[i];
         e.kept.clear();
+        // What stands at the target now, the claim made: a save that came first may have made a
+        // file this one's writers found missing, or removed one they found.
+        struct stat standing = {};
+        if (!e.inPlace)
+            e.replacesFile = zlStatInFolder(e.target, standing) || errno != ENOENT;
         if (!e.replacesFile)
             continue;
         const QString beside = QFileInfo(e.target).absolutePath();

@@ -298,9 +298,10 @@ bool zlRemoveLeftover(const QString& name, const std::function<bool(const struct
     return removed;
 }
 
-void zlRemoveUnheldWriterFiles(const QStringList& folders, const QSet<QString>& spared, bool ownOnly)
+int zlRemoveUnheldWriterFiles(const QStringList& folders, const QSet<QString>& spared, bool ownOnly)
 {
     const uid_t self = ::geteuid();
+    int removed = 0;
     for (const QString& folder : folders) {
         if (folder.isEmpty())
             continue;
@@ -314,10 +315,12 @@ void zlRemoveUnheldWriterFiles(const QStringList& folders, const QSet<QString>& 
             const QString path = dir.absoluteFilePath(name);
             if (spared.contains(path))
                 continue;
-            zlRemoveLeftover(path,
-                             [&](const struct stat& status) { return !ownOnly || status.st_uid == self; });
+            if (zlRemoveLeftover(
+                    path, [&](const struct stat& status) { return !ownOnly || status.st_uid == self; }))
+                ++removed;
         }
     }
+    return removed;
 }
 
 bool zlPrivateFolder(const QString& folder)

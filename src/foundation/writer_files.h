@@ -98,8 +98,8 @@ bool zlRemoveLeftover(const QString& name, const std::function<bool(const struct
 // Removes the writer's files that nobody holds any more from the folders: regular files of a
 // writer's name, except those in spared (absolute names). A link, folder or pipe of such a name
 // is left alone; with ownOnly (a folder that every user may write, such as the system's temporary
-// folder), only this user's own files are removed.
-void zlRemoveUnheldWriterFiles(const QStringList& folders, const QSet<QString>& spared, bool ownOnly = false);
+// folder), only this user's own files are removed. How many were removed.
+int zlRemoveUnheldWriterFiles(const QStringList& folders, const QSet<QString>& spared, bool ownOnly = false);
 
 // The program's own folder for what a writer keeps outside a folder it may not write (under the
 // application's data folder), made private when missing and asked for; empty when it cannot be

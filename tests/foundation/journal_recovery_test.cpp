@@ -1,0 +1,420 @@
+// What the recovery of stopped saves leaves and says: sets set aside stay few and never block a
+// save, two saves take turns, a file that is no journal is told as such, the words name the state
+// the project is in, and a save as stopped in a folder is cleared up by the next open there.
+#include "foundation/file_bytes.h"
+#include "foundation/journal_checks.h"
+#include "foundation/journal_place.h"
+#include "foundation/journal_recovery.h"
+#include "foundation/project_folder.h"
+#include "foundation/save_journal.h"
+#include "foundation/save_journal_format.h"
+#include "foundation/staged_files.h"
+#include "foundation/writer_files.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include <unistd.h>
+
+namespace
+{
+
+using zlJournalText::Entry;
+
+// A project "p.zlt" in a folder of its own, with this user's state folder under the test's data
+// folder.
+class RecoveryFolder : public ::testing::Test
+{
+  public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        previousData = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data")));
+        folder = dir.filePath("project");
+        QDir().mkpath(folder);
+        project = folder + "/p.zlt";
+        zlWriteFileBytes(project, "the project as saved");
+    }
+    void TearDown() override { qputenv("XDG_DATA_HOME", previousData); }
+
+    QString journal() const { return folder + "/.p.zlt.zljournal"; }
+    // The identity of a file as a journal records it.
+    static zlJournalText::Identity identity(const QString& name)
+    {
+        zlJournalText::Identity id;
+        zlJournal::identify(name, id);
+        return id;
+    }
+    // A whole journal of the project named, over this folder, with the entries.
+    QByteArray journalOf(const QString& name, const QVector<Entry>& entries) const
+    {
+        qint64 device = 0;
+        qint64 inode = 0;
+        zlFolderIdentity(folder, device, inode);
+        return zlJournalText::journalText(name, device, inode, QString(), entries);
+    }
+    // The entry of a file made new by a save, staged as the writer file named.
+    static Entry newFile(const QString& target, const QString& staged, const zlJournalText::Identity& newer)
+    {
+        Entry e;
+        e.target = target;
+        e.staged = staged;
+        e.newer = newer;
+        return e;
+    }
+    // The recovery of p.zlt, as an open runs it: its notice, or "refused: " and why.
+    QString recover() const
+    {
+        QString reason;
+        QString notice;
+        if (!zlRecoverInterruptedSave(project, &reason, &notice))
+            return QStringLiteral("refused: ") + reason;
+        return notice;
+    }
+    // The writer files and journals left in a folder.
+    static QStringList leftIn(const QString& folder)
+    {
+        QStringList left;
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            if (zlIsWriterFileName(name) || name.endsWith(QStringLiteral(".zljournal")))
+                left << name;
+        return left;
+    }
+    // A save of p.zlt with new bytes, as a scene's save commits it: 0, or the reason it failed.
+    QString save(const QByteArray& bytes) const
+    {
+        zlSaveJournal saving(project, zlProjectFolder::open(folder));
+        zlStagedFiles staged(saving);
+        const QString temporary = staged.stage(project);
+        if (temporary.isEmpty())
+            return QStringLiteral("not staged");
+        zlWriteFileBytes(temporary, bytes);
+        return staged.commit(project) ? QString() : QStringLiteral("failed at ") + staged.failedTarget();
+    }
+
+    QTemporaryDir dir;
+    QByteArray previousData;
+    QString folder;
+    QString project;
+};
+
+// --- Sets set aside -------------------------------------------------------------------------
+
+struct zlSetAsideRow {
+    const char* what;
+    const char* name;
+    bool inState; // the journal waits in the state folder, not beside the project
+    int before;   // sets already set aside at its name
+    int after;    // sets there once the new one is set aside
+};
+
+void PrintTo(const zlSetAsideRow& row, std::ostream* out)
+{
+    *out << row.what;
+}
+
+const zlSetAsideRow kSetAsideRows[] = {
+    {"the first set beside the project", "FirstBeside", false, 0, 1},
+    {"a sixth set beside the project", "SixthBeside", false, 5, 5},
+    {"beside the project, after 99 sets", "AfterNinetyNineBeside", false, 99, 5},
+    {"in the state folder, after 99 sets", "AfterNinetyNineInState", true, 99, 5},
+};
+
+class SetAsideSets : public RecoveryFolder, public ::testing::WithParamInterface<zlSetAsideRow>
+{
+};
+
+} // namespace
+
+// A journal of another project at the project's journal name is set aside; only the newest few
+// sets stay there, the oldest going, the box says where they are kept, and the save that follows
+// is never refused for want of a name.
+TEST_P(SetAsideSets, StayFewAndNeverBlockASave)
+{
+    const zlSetAsideRow& row = GetParam();
+    const QString place = row.inState ? zlJournalPlaceOf(project).stateFolder(true) : folder;
+    ASSERT_FALSE(place.isEmpty());
+    const QString name = row.inState ? place + "/journal" : journal();
+    for (int n = 1; n <= row.before; ++n)
+        zlWriteFileBytes(name + ".not-applied" + (n > 1 ? QString::number(n) : QString()),
+                         "set aside " + QByteArray::number(n));
+    zlWriteFileBytes(folder + "/.zl99999-1.tmp", "the other project");
+    const QByteArray found = journalOf(
+        "other.zlt", {newFile("other.zlt", ".zl99999-1.tmp", identity(folder + "/.zl99999-1.tmp"))});
+    zlWriteFileBytes(name, found);
+
+    const QString notice = recover();
+    EXPECT_TRUE(notice.contains("was found and not applied")) << qPrintable(notice);
+    EXPECT_TRUE(notice.contains("stay in " + place)) << qPrintable(notice);
+    EXPECT_TRUE(notice.contains("the newest 5 sets set aside there are kept")) << qPrintable(notice);
+    EXPECT_FALSE(QFileInfo::exists(name)) << "the journal's name is still taken";
+    const QStringList sets =
+        QDir(place).entryList({QFileInfo(name).fileName() + ".not-applied*"}, QDir::Files | QDir::Hidden);
+    EXPECT_EQ(sets.size(), row.after) << qPrintable(sets.join(' '));
+    // The one set aside now is among those kept, and the first one set aside is not, once too many.
+    bool kept = false;
+    for (const QString& set : sets)
+        kept = kept || zlReadFileBytes(place + '/' + set) == found;
+    EXPECT_TRUE(kept) << "the journal set aside now is gone";
+    if (row.before >= 5) {
+        EXPECT_FALSE(QFileInfo::exists(name + ".not-applied")) << "the oldest set stays";
+    }
+    EXPECT_EQ(save("the project saved again"), QString());
+    EXPECT_EQ(zlReadFileBytes(project), QByteArray("the project saved again"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SetAsideSets, ::testing::ValuesIn(kSetAsideRows),
+                         [](const ::testing::TestParamInfo<zlSetAsideRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+namespace
+{
+
+// --- Two saves at once ----------------------------------------------------------------------
+
+struct zlTurnsRow {
+    const char* what;
+    const char* name;
+    // What the first save does while the second has staged its files but not yet committed them.
+    std::function<void(const QString& folder)> first;
+};
+
+void PrintTo(const zlTurnsRow& row, std::ostream* out)
+{
+    *out << row.what;
+}
+
+// The first save of the project, complete: it makes notes.dat, which the second found missing.
+void firstSaveMakesNotes(const QString& folder)
+{
+    zlSaveJournal saving(folder + "/p.zlt", zlProjectFolder::open(folder));
+    zlStagedFiles staged(saving);
+    zlWriteFileBytes(staged.stage(folder + "/notes.dat"), "the first save's notes");
+    zlWriteFileBytes(staged.stage(folder + "/p.zlt"), "the first save");
+    staged.commit(folder + "/p.zlt");
+}
+
+const zlTurnsRow kTurnsRows[] = {
+    {"the first save made a file the second found missing", "FirstMadeAFile",
+     [](const QString& folder) { firstSaveMakesNotes(folder); }},
+    {"the first save is between the making and the locking of its journal", "FirstMakingItsJournal",
+     [](const QString& folder) { zlWriteFileBytes(folder + "/.p.zlt.zljournal", QByteArray()); }},
+};
+
+class TwoSavesAtOnce : public RecoveryFolder, public ::testing::WithParamInterface<zlTurnsRow>
+{
+};
+
+} // namespace
+
+// Two saves started together: the second, staged before the first commits, commits after it, with
+// the first's files as its older ones; never a failure in the journal's words, never a journal
+// elsewhere or left behind.
+TEST_P(TwoSavesAtOnce, TakeTurns)
+{
+    const zlTurnsRow& row = GetParam();
+    zlSaveJournal second(project, zlProjectFolder::open(folder));
+    zlStagedFiles staged(second);
+    zlWriteFileBytes(staged.stage(folder + "/notes.dat"), "the second save's notes");
+    zlWriteFileBytes(staged.stage(project), "the second save");
+
+    row.first(folder);
+
+    EXPECT_TRUE(staged.commit(project)) << qPrintable(staged.failedTarget());
+    EXPECT_EQ(zlReadFileBytes(project), QByteArray("the second save"));
+    EXPECT_EQ(zlReadFileBytes(folder + "/notes.dat"), QByteArray("the second save's notes"));
+    EXPECT_EQ(leftIn(folder), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(second.stateFolder())) << "the journal went to the state folder";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TwoSavesAtOnce, ::testing::ValuesIn(kTurnsRows),
+                         [](const ::testing::TestParamInfo<zlTurnsRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+namespace
+{
+
+// --- The words of a recovery ----------------------------------------------------------------
+
+struct zlWordsRow {
+    const char* what;
+    const char* name;
+    std::function<void(RecoveryFolder&)> plant;
+    const char* said;    // what the notice says
+    const char* notSaid; // what it never says
+};
+
+void PrintTo(const zlWordsRow& row, std::ostream* out)
+{
+    *out << row.what;
+}
+
+class RecoveryWords : public RecoveryFolder, public ::testing::WithParamInterface<zlWordsRow>
+{
+  public:
+    // A save of p.zlt stopped once its one file was in place, its older bytes kept: completed.
+    void stoppedAfterItsFile()
+    {
+        zlWriteFileBytes(folder + "/.zl99999-2.tmp", "the older project");
+        Entry e = newFile("p.zlt", ".zl99999-1.tmp", identity(project));
+        e.kept = ".zl99999-2.tmp";
+        e.older = identity(folder + "/.zl99999-2.tmp");
+        zlWriteFileBytes(journal(), journalOf("p.zlt", {e}));
+    }
+    // A save of p.zlt stopped before its one file was in place, its new bytes since lost: undone.
+    void stoppedBeforeItsFileAndLost()
+    {
+        ::link(QFile::encodeName(project).constData(),
+               QFile::encodeName(folder + "/.zl99999-2.tmp").constData());
+        zlWriteFileBytes(folder + "/.zl99999-1.tmp", "the new project");
+        Entry e = newFile("p.zlt", ".zl99999-1.tmp", identity(folder + "/.zl99999-1.tmp"));
+        e.kept = ".zl99999-2.tmp";
+        e.older = identity(project);
+        zlWriteFileBytes(journal(), journalOf("p.zlt", {e}));
+        QFile::remove(folder + "/.zl99999-1.tmp");
+    }
+};
+
+const zlWordsRow kWordsRows[] = {
+    {"a stranger's file at the journal's name", "StrangersFile",
+     [](RecoveryFolder& t) { zlWriteFileBytes(t.dir.filePath("project/.p.zlt.zljournal"), "my notes\n"); },
+     "is no journal of this program: no save of the project was interrupted", "An interrupted save"},
+    {"a save stopped once its file was in place", "Completed",
+     [](RecoveryFolder& t) { static_cast<RecoveryWords&>(t).stoppedAfterItsFile(); },
+     "the project is in the newer state", "older state"},
+    {"a save stopped before its file was in place, its new bytes lost", "Undone",
+     [](RecoveryFolder& t) { static_cast<RecoveryWords&>(t).stoppedBeforeItsFileAndLost(); },
+     "the project is in the older state", "newer state"},
+    {"a save claimed its journal and was stopped", "Unbegun",
+     [](RecoveryFolder& t) { zlWriteFileBytes(t.dir.filePath("project/.p.zlt.zljournal"), QByteArray()); },
+     "the project is in the older state", "newer state"},
+    {"a save stopped before its journal, its staged file left", "BeforeItsJournal",
+     [](RecoveryFolder& t) { zlWriteFileBytes(t.dir.filePath("project/.zl99999-1.tmp"), "half a project"); },
+     "the project is in the older state", "newer state"},
+};
+
+} // namespace
+
+// What the user is told at the open after a stopped save names the state the project is in; a
+// file that is no journal is told as what it is, and once.
+TEST_P(RecoveryWords, NameTheStateOrTheFileOnce)
+{
+    const zlWordsRow& row = GetParam();
+    row.plant(*this);
+    const QString notice = recover();
+    EXPECT_TRUE(notice.contains(row.said)) << qPrintable(notice);
+    EXPECT_FALSE(notice.contains(row.notSaid)) << qPrintable(notice);
+    EXPECT_EQ(recover(), QString()) << "told a second time";
+    EXPECT_EQ(leftIn(folder), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RecoveryWords, ::testing::ValuesIn(kWordsRows),
+                         [](const ::testing::TestParamInfo<zlWordsRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+namespace
+{
+
+// --- A save as stopped in a folder ----------------------------------------------------------
+
+struct zlStoppedCopyRow {
+    const char* what;
+    const char* name;
+    std::function<void(RecoveryFolder&)> plant;
+    bool made; // the copy "copy.zlt" is there, whole, afterwards
+};
+
+void PrintTo(const zlStoppedCopyRow& row, std::ostream* out)
+{
+    *out << row.what;
+}
+
+class StoppedSaveAs : public RecoveryFolder, public ::testing::WithParamInterface<zlStoppedCopyRow>
+{
+  public:
+    // A save as of copy.zlt into the folder stopped once its side file was in place, before its
+    // project file was.
+    void stoppedAmongItsRenames()
+    {
+        zlWriteFileBytes(folder + "/copy_fixinst.dat", "the copy's fixtures");
+        zlWriteFileBytes(folder + "/.zl99999-2.tmp", "the copy");
+        const QByteArray text =
+            journalOf("copy.zlt",
+                      {newFile("copy_fixinst.dat", ".zl99999-1.tmp", identity(folder + "/copy_fixinst.dat")),
+                       newFile("copy.zlt", ".zl99999-2.tmp", identity(folder + "/.zl99999-2.tmp"))});
+        zlWriteFileBytes(folder + "/.copy.zlt.zljournal", text);
+    }
+    // The same, the copy's fastening library then to replace the one of the folder's project.
+    void stoppedBeforeTheLibrary()
+    {
+        stoppedAmongItsRenames();
+        zlWriteFileBytes(folder + "/fixlib.dat", "the project's library");
+        ::link(QFile::encodeName(folder + "/fixlib.dat").constData(),
+               QFile::encodeName(folder + "/.zl99999-3.tmp").constData());
+        zlWriteFileBytes(folder + "/.zl99999-4.tmp", "the copy's library");
+        Entry library = newFile("fixlib.dat", ".zl99999-4.tmp", identity(folder + "/.zl99999-4.tmp"));
+        library.kept = ".zl99999-3.tmp";
+        library.older = identity(folder + "/fixlib.dat");
+        const QByteArray text =
+            journalOf("copy.zlt",
+                      {newFile("copy_fixinst.dat", ".zl99999-1.tmp", identity(folder + "/copy_fixinst.dat")),
+                       library, newFile("copy.zlt", ".zl99999-2.tmp", identity(folder + "/.zl99999-2.tmp"))});
+        zlWriteFileBytes(folder + "/.copy.zlt.zljournal", text);
+    }
+};
+
+const zlStoppedCopyRow kStoppedCopyRows[] = {
+    {"stopped once it had claimed its journal", "AfterItsClaim",
+     [](RecoveryFolder& t) {
+         zlWriteFileBytes(t.dir.filePath("project/.copy.zlt.zljournal"), QByteArray());
+         zlWriteFileBytes(t.dir.filePath("project/.zl99999-1.tmp"), "the copy's fixtures");
+     },
+     false},
+    {"stopped among its renames", "AmongItsRenames",
+     [](RecoveryFolder& t) { static_cast<StoppedSaveAs&>(t).stoppedAmongItsRenames(); }, true},
+    {"stopped before it replaced the folder's fastening library", "BeforeTheLibrary",
+     [](RecoveryFolder& t) { static_cast<StoppedSaveAs&>(t).stoppedBeforeTheLibrary(); }, true},
+};
+
+} // namespace
+
+// A save as into the project's folder, under another name, stopped part-way: the next open of the
+// project there leaves nothing hidden of it, and the copy is whole or not there at all.
+TEST_P(StoppedSaveAs, LeavesNothingHiddenAfterTheNextOpenThere)
+{
+    const zlStoppedCopyRow& row = GetParam();
+    row.plant(*this);
+    const QString notice = recover();
+    EXPECT_FALSE(notice.startsWith("refused")) << qPrintable(notice);
+    EXPECT_EQ(leftIn(folder), QStringList());
+    EXPECT_EQ(zlReadFileBytes(project), QByteArray("the project as saved"));
+    if (row.made) {
+        EXPECT_EQ(zlReadFileBytes(folder + "/copy.zlt"), QByteArray("the copy"));
+        EXPECT_EQ(zlReadFileBytes(folder + "/copy_fixinst.dat"), QByteArray("the copy's fixtures"));
+        if (QFileInfo::exists(folder + "/fixlib.dat")) {
+            EXPECT_EQ(zlReadFileBytes(folder + "/fixlib.dat"), QByteArray("the copy's library"));
+        }
+        EXPECT_TRUE(notice.contains("Completed an interrupted save of " + folder + "/copy.zlt"))
+            << qPrintable(notice);
+    } else {
+        EXPECT_FALSE(QFileInfo::exists(folder + "/copy.zlt"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, StoppedSaveAs, ::testing::ValuesIn(kStoppedCopyRows),
+                         [](const ::testing::TestParamInfo<zlStoppedCopyRow>& info) {
+                             return std::string(info.param.name);
+                         });
