@@ -107,6 +107,46 @@ bool zlProjectFolder::stillAtPath() const
            now.st_ino == m_inode;
 }
 
+zlFolderLockTry zlProjectFolder::tryLock(bool exclusive)
+{
+    const std::lock_guard<std::mutex> guard(m_lockMutex);
+    int& holds = exclusive ? m_exclusiveHolds : m_sharedHolds;
+    // Held already as strongly as asked: one more hold.
+    if (m_exclusiveHolds > 0 || (!exclusive && m_sharedHolds > 0)) {
+        ++holds;
+        return zlFOLDER_LOCKED;
+    }
+    if (zlLockFile(m_fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) {
+        ++holds;
+        return zlFOLDER_LOCKED;
+    }
+    const int error = errno;
+    // A conversion that failed may have let the shared lock go: it is taken again.
+    if (exclusive && m_sharedHolds > 0)
+        zlLockFile(m_fd, LOCK_SH | LOCK_NB);
+    errno = error;
+    if (error == EWOULDBLOCK)
+        return zlFOLDER_BUSY;
+    return zlFOLDER_UNCARRIED;
+}
+
+void zlProjectFolder::unlock(bool exclusive)
+{
+    const std::lock_guard<std::mutex> guard(m_lockMutex);
+    int& holds = exclusive ? m_exclusiveHolds : m_sharedHolds;
+    if (holds <= 0)
+        return;
+    --holds;
+    if (m_exclusiveHolds > 0)
+        return;
+    if (m_sharedHolds > 0) {
+        if (exclusive)
+            zlLockFile(m_fd, LOCK_SH | LOCK_NB);
+        return;
+    }
+    zlLockFile(m_fd, LOCK_UN);
+}
+
 bool zlProjectFolder::relativeOf(const QString& name, QString& relative) const
 {
     if (name.isEmpty())

@@ -9,6 +9,7 @@
 #include <QVector>
 
 #include <memory>
+#include <mutex>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -26,6 +27,13 @@ struct zlReach {
     QString name;    // zlREACH_WITHIN: the file's name below the folder ("versions/example.zlt")
     QString reached; // zlREACH_OUT: where the link leads, as its text says (the real file where it exists)
     int error = 0;   // zlREACH_BLOCKED: errno of the step that failed
+};
+
+// How a try at a held folder's lock came out.
+enum zlFolderLockTry {
+    zlFOLDER_LOCKED,    // held: let it go with unlock()
+    zlFOLDER_BUSY,      // another process holds it in the way
+    zlFOLDER_UNCARRIED, // the file system carries no such lock here: nothing is held
 };
 
 // A folder opened once, from the path chosen (links in that path are the chooser's choice), and
@@ -81,12 +89,23 @@ class zlProjectFolder
     // something follows must be a real folder here.
     zlReach reach(const QString& relative) const;
 
+    // The lock that keeps the readers of the project's files as one state and a save's commit
+    // apart (flock through zlLockFile on the folder's descriptor): shared for a reader, exclusive
+    // for a commit. Tried without waiting. Holds through this folder are counted: an exclusive one
+    // taken while shared ones are held converts the lock, and it goes back to shared when let go.
+    zlFolderLockTry tryLock(bool exclusive);
+    // Lets one hold that tryLock gave (zlFOLDER_LOCKED) go.
+    void unlock(bool exclusive);
+
   private:
     zlProjectFolder() = default;
     QString m_path;
     int m_fd = -1;
     dev_t m_device = 0;
     ino_t m_inode = 0;
+    std::mutex m_lockMutex;
+    int m_sharedHolds = 0;
+    int m_exclusiveHolds = 0;
 };
 
 // While it lives, the absolute-name calls below reach the names under the folder's path through

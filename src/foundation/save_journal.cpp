@@ -293,6 +293,15 @@ bool zlSaveJournal::commit(QVector<zlJournalEntry> entries, zlCommitFailure* fai
         failure->outcome = zlJOURNAL_UNDONE;
         failure->step = zlCOMMIT_INSTALL;
     }
+    // The readers of the project's files (an open, a Save As's copy) and this commit exclude each
+    // other, from before the journal is claimed to the end of the install: a reader sees the files
+    // of one save, never some of the next. Taken before the claim, so that every save and reader
+    // waits for the folder first and none holds a journal while it waits.
+    const zlFolderLockHold renames(m_bound ? m_bound->folder() : nullptr, true);
+    if (!renames.taken())
+        return fail(zlCOMMIT_CLAIM, -1, m_place.fileName,
+                    QStringLiteral("Another save of ") + m_place.folder + '/' + m_place.project +
+                        QStringLiteral(" is under way"));
     // 1. Claim: the journal is this save's alone from here on; another save of the project waits.
     QString why;
     if (!claim(&why))

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -367,4 +368,31 @@ bool zlWaitForHeldFile(const std::function<zlHeldTry()>& attempt)
         QThread::msleep(50);
         waited += 50;
     }
+}
+
+zlFolderLockHold::zlFolderLockHold(std::shared_ptr<zlProjectFolder> folder, bool exclusive)
+    : m_folder(std::move(folder)), m_exclusive(exclusive)
+{
+    if (!m_folder) {
+        m_taken = true;
+        return;
+    }
+    m_taken = zlWaitForHeldFile([this] {
+        switch (m_folder->tryLock(m_exclusive)) {
+        case zlFOLDER_LOCKED:
+            m_held = true;
+            return zlHELD_DONE;
+        case zlFOLDER_UNCARRIED:
+            return zlHELD_DONE;
+        case zlFOLDER_BUSY:
+            break;
+        }
+        return zlHELD_BUSY;
+    });
+}
+
+zlFolderLockHold::~zlFolderLockHold()
+{
+    if (m_held)
+        m_folder->unlock(m_exclusive);
 }

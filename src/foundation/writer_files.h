@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -62,6 +63,29 @@ enum zlHeldTry {
 // Tries until a try is done, waiting a moment after each one that finds the file held, for a few
 // seconds in all; false when it is still held then.
 bool zlWaitForHeldFile(const std::function<zlHeldTry()>& attempt);
+class zlProjectFolder;
+
+// A hold of a project folder's lock for as long as it lives: shared for a reader of the project's
+// files as one state (an open, a copy of its inputs), exclusive for a save's commit. Waited for as
+// a held file is; where the file system carries no such lock, nothing is held and the holder goes
+// on without.
+class zlFolderLockHold
+{
+  public:
+    zlFolderLockHold(std::shared_ptr<zlProjectFolder> folder, bool exclusive);
+    ~zlFolderLockHold();
+    zlFolderLockHold(const zlFolderLockHold&) = delete;
+    zlFolderLockHold& operator=(const zlFolderLockHold&) = delete;
+    // False when another process held the lock throughout the wait.
+    bool taken() const { return m_taken; }
+
+  private:
+    std::shared_ptr<zlProjectFolder> m_folder;
+    bool m_exclusive;
+    bool m_taken = false;
+    bool m_held = false;
+};
+
 // zlOpenFoundFile, open for writing where this user may write the file, so that an exclusive lock
 // can be asked for where locks are byte-range locks; for reading only otherwise.
 int zlOpenFoundFileToLock(const QString& fileName, struct stat& status, zlFoundFile& found);

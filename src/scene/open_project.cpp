@@ -1,5 +1,6 @@
 // Opening a project: the fixed order of the project file, the part models and lines, the build,
 // and the stages (from the stage file, else "Initial stage" with the installed fixtures).
+#include "scene/open_project.h"
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
 #include "foundation/host.h"
@@ -9,10 +10,13 @@
 #include "foundation/project_file_link.h"
 #include "foundation/project_folder.h"
 #include "foundation/write_failure_text.h"
+#include "foundation/writer_files.h"
 #include "scene/net_scene.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <memory>
 
 namespace
 {
@@ -30,7 +34,14 @@ class zlOpeningScope
     bool& m_flag;
 };
 
+zlOpenReadHook g_openReadHook = nullptr;
+
 } // namespace
+
+void zlSetOpenReadHook(zlOpenReadHook hook)
+{
+    g_openReadHook = hook;
+}
 
 std::shared_ptr<zlProjectFolder> zlNetScene::heldFolder() const
 {
@@ -67,6 +78,15 @@ int zlNetScene::openProject(const QString& path)
                                      "saved only inside its folder: open %2 instead")
                           .arg(zlCleanPath(QFileInfo(path).absolutePath()), reached));
     }
+    // The project's files are read as one state: no save's commit runs in the folder while they are
+    // read (the commit holds the folder's lock exclusively while it replaces them), so that the
+    // project file and the side files come from the same save.
+    auto reading = std::make_unique<zlFolderLockHold>(heldFolder(), false);
+    if (!reading->taken()) {
+        projectFolder.reset();
+        return refuse(QStringLiteral("a save of %1 is under way; open the project again in a moment")
+                          .arg(zlCleanPath(path)));
+    }
     // A save of the project that was stopped is completed (or undone) first: what is read is
     // then one whole state.
     QString interrupted;
@@ -88,6 +108,8 @@ int zlNetScene::openProject(const QString& path)
     int status = readProjectFile(path);
     if (status != 0)
         return status;
+    if (g_openReadHook)
+        g_openReadHook();
     status = loadPartModels();
     if (status != 0)
         return status;
@@ -127,6 +149,8 @@ int zlNetScene::openProject(const QString& path)
     }
     // Side files read from now on name holes by their current index.
     holeIndexMap.clear();
+    // Every file of the project is read: a save may replace them now.
+    reading.reset();
 
     // The side inputs that could not be read are named, each with its reason, in one box.
     tellUnreadInputs();

@@ -15,6 +15,7 @@
 #include "foundation/save_journal.h"
 #include "foundation/staged_files.h"
 #include "foundation/write_failure_text.h"
+#include "foundation/writer_files.h"
 #include "scene/net_scene.h"
 
 #include <QFile>
@@ -400,6 +401,15 @@ bool ProjectSave::copyForSaveAs()
         return fail(m_path,
                     QStringLiteral("The project cannot be saved as ") + m_path + QStringLiteral(": ") + why,
                     why);
+    // The inputs are copied as one state of the project: no save of it commits while they are read.
+    const zlFolderLockHold reading(m_scene.heldFolder(), false);
+    if (!reading.taken()) {
+        const QString busy =
+            QStringLiteral("Another save of ") + m_scene.projectFilePath + QStringLiteral(" is under way");
+        return fail(m_path,
+                    QStringLiteral("The project cannot be saved as ") + m_path + QStringLiteral(": ") + busy,
+                    busy);
+    }
     if (!m_scene.copyProjectFiles(m_folder) || !m_scene.copyPartModels(m_folder))
         return fail(zlErrorFileName(),
                     QStringLiteral("An error occurred during copying the project files: ") +

@@ -1,0 +1,251 @@
+// An open of a project while another process saves it: a commit that comes between the reading of
+// the project file and that of its other files never lets the open see some files of each save.
+#include "calc/calc_net_set.h"
+#include "foundation/project_folder.h"
+#include "saved_example.h"
+#include "scene/open_project.h"
+
+#include <cerrno>
+#include <ostream>
+#include <string>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+
+// The pipes between the opener, the saver and the test: "go" tells the saver to save, "waiting"
+// tells the opener that the saver waits for the folder (or, closed, that it is done), "done" tells
+// the saver that the open returned.
+struct OpenSavePipes {
+    int go[2] = {-1, -1};
+    int waiting[2] = {-1, -1};
+    int done[2] = {-1, -1};
+};
+OpenSavePipes g_pipes;
+bool g_told = false;
+
+void closeFd(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+char readByte(int fd)
+{
+    char c = 0;
+    while (::read(fd, &c, 1) < 0 && errno == EINTR) {
+    }
+    return c;
+}
+
+void writeByte(int fd, char c)
+{
+    while (::write(fd, &c, 1) < 0 && errno == EINTR) {
+    }
+}
+
+// The saver's lock call: the first time an exclusive lock of a folder is refused (a reader holds
+// it), the opener hears that the saver waits, and the saver goes on waiting only once the open
+// returned; the refusal then stands, and the save's own wait tries again.
+int lockTellingTheOpener(int fd, int operation)
+{
+    const int locked = ::flock(fd, operation);
+    struct stat status = {};
+    if (locked != 0 && errno == EWOULDBLOCK && (operation & LOCK_EX) && !g_told &&
+        ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        g_told = true;
+        writeByte(g_pipes.waiting[1], 'w');
+        readByte(g_pipes.done[0]);
+        errno = EWOULDBLOCK;
+    }
+    return locked;
+}
+
+// The opener's hook between its reads: the saver saves now, and the open goes on once the saver
+// waits for the folder or has saved.
+void saveBetweenTheReads()
+{
+    writeByte(g_pipes.go[1], 'g');
+    readByte(g_pipes.waiting[0]);
+}
+
+struct zlOpenSaveRow {
+    const char* what;
+    const char* name; // of the test
+    bool saveAs;      // the saver saves a copy of its own as the project; else it saves the project in place
+};
+
+const zlOpenSaveRow kOpenSaveRows[] = {
+    {"a save in place by another process", "SaveInPlace", false},
+    {"a Save As onto the project by another process", "SaveAsOntoIt", true},
+};
+
+void PrintTo(const zlOpenSaveRow& row, std::ostream* out)
+{
+    *out << row.what;
+}
+
+class OpenDuringSave : public InterruptedSave, public ::testing::WithParamInterface<zlOpenSaveRow>
+{
+  public:
+    // The newer state, saved from a copy of the older project in the source folder: every
+    // fastener removed and the gaps computed. Saved in place into target when it is the
+    // source's project, else as target. The save's status; 90 when the source does not open,
+    // 91 when it does not compute.
+    static int saveNewer(const QString& source, const QString& target, bool saveAs)
+    {
+        std::unique_ptr<zlNetScene> scene;
+        if (zlOpenWithLibrary(scene, source) != 0)
+            return 90;
+        while (scene->removeFixtureAt(0, false)) {
+        }
+        scene->netSet->computeActive();
+        if (scene->calculationNeeded)
+            return 91;
+        if (g_pipes.go[0] >= 0 && readByte(g_pipes.go[0]) != 'g')
+            return 92;
+        return scene->saveProject(target, saveAs ? zlNetScene::SAVE_AS : zlNetScene::SAVE_IN_PLACE);
+    }
+    // A copy of the older project in the folder name below the test's folder; its project file.
+    QString copyOfOlder(const QString& name)
+    {
+        copyFolder(dir.filePath("older"), dir.filePath(name));
+        return dir.filePath(name) + '/' + projectName;
+    }
+};
+
+} // namespace
+
+TEST_P(OpenDuringSave, TheOpenGetsOneWholeState)
+{
+    const zlOpenSaveRow& row = GetParam();
+    // What the open must show: the older state, as a fresh open shows it; and the newer one, as
+    // the same save made with nothing else running leaves it.
+    const QString older = openedState(olderProject(), dir.filePath("older.state"));
+    const QString reference = copyOfOlder("reference");
+    const QString referenceSource = row.saveAs ? copyOfOlder("reference-source") : reference;
+    ASSERT_EQ(zlRunInChild([&]() { return saveNewer(referenceSource, reference, row.saveAs); }), 0);
+    const QString newer = openedState(reference, dir.filePath("newer.state"));
+    ASSERT_NE(older, newer);
+    ASSERT_TRUE(older.startsWith("calculation needed 1")) << older.toStdString();
+    ASSERT_TRUE(newer.startsWith("calculation needed 0")) << newer.toStdString();
+
+    const QString project = copyOfOlder("project");
+    const QString source = row.saveAs ? copyOfOlder("source") : project;
+    ASSERT_EQ(::pipe(g_pipes.go), 0);
+    ASSERT_EQ(::pipe(g_pipes.waiting), 0);
+    ASSERT_EQ(::pipe(g_pipes.done), 0);
+    const pid_t saver = ::fork();
+    ASSERT_GE(saver, 0);
+    if (saver == 0) {
+        closeFd(g_pipes.go[1]);
+        closeFd(g_pipes.waiting[0]);
+        closeFd(g_pipes.done[1]);
+        zlSetLockCall(lockTellingTheOpener);
+        const int status = saveNewer(source, project, row.saveAs);
+        zlWriteFileBytes(dir.filePath("saver.reason"), zlErrorReason().toUtf8());
+        ::_exit(status);
+    }
+    closeFd(g_pipes.go[0]);
+    closeFd(g_pipes.waiting[1]);
+    closeFd(g_pipes.done[0]);
+    const QString stateFile = dir.filePath("during.state");
+    const int opener = zlRunInChild([&]() {
+        ::signal(SIGPIPE, SIG_IGN);
+        zlSetOpenReadHook(saveBetweenTheReads);
+        std::unique_ptr<zlNetScene> scene;
+        const int opened = zlOpenWithLibrary(scene, project);
+        zlSetOpenReadHook(nullptr);
+        zlWriteFileBytes(stateFile, opened == 0 ? projectState(*scene).toUtf8()
+                                                : QByteArray("open failed ") + QByteArray::number(opened));
+        writeByte(g_pipes.done[1], 'd');
+        return 0;
+    });
+    closeFd(g_pipes.go[1]);
+    closeFd(g_pipes.waiting[0]);
+    closeFd(g_pipes.done[1]);
+    int status = 0;
+    while (::waitpid(saver, &status, 0) < 0 && errno == EINTR) {
+    }
+    ASSERT_EQ(opener, 0);
+    EXPECT_EQ(QString::fromUtf8(zlReadFileBytes(stateFile)), older);
+    // The save waited for the open and then went in whole.
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << status << ": " << zlReadFileBytes(dir.filePath("saver.reason")).constData();
+    EXPECT_EQ(openedState(project, dir.filePath("after.state")), newer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OpenDuringSave, ::testing::ValuesIn(kOpenSaveRows),
+                         [](const ::testing::TestParamInfo<zlOpenSaveRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+namespace
+{
+
+// Another process's hold of the project's folder that lasts: a commit (exclusive) or a reader
+// (shared); what the row's child then does, and what it is told.
+struct zlHeldFolderRow {
+    const char* what;
+    const char* name; // of the test
+    int held;         // LOCK_EX or LOCK_SH
+    bool save;        // the child opens the project and saves it in place; else it only opens it
+    const char* told; // the reason the child is given ("%1": the project file), "" when it succeeds
+};
+
+const zlHeldFolderRow kHeldFolderRows[] = {
+    {"an open while a commit holds the folder", "OpenDuringCommit", LOCK_EX, false,
+     "a save of %1 is under way; open the project again in a moment"},
+    {"a save while a reader holds the folder", "SaveDuringRead", LOCK_SH, true,
+     "Another save of %1 is under way; the older project is whole, the new one was not kept"},
+    {"an open while another reader holds the folder", "OpenDuringRead", LOCK_SH, false, ""},
+};
+
+void PrintTo(const zlHeldFolderRow& row, std::ostream* out)
+{
+    *out << row.what;
+}
+
+class HeldProjectFolder : public InterruptedSave, public ::testing::WithParamInterface<zlHeldFolderRow>
+{
+};
+
+} // namespace
+
+TEST_P(HeldProjectFolder, WaitsThenTellsWhy)
+{
+    const zlHeldFolderRow& row = GetParam();
+    const QString project = olderProject();
+    const QString older = openedState(project, dir.filePath("older.state"));
+    // The folder's lock is taken through a description of this process's own, not the child's.
+    const int folder = ::open(QFile::encodeName(dir.filePath("older")).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(::flock(folder, row.held | LOCK_NB), 0);
+    const QString reasonFile = dir.filePath("reason");
+    const int status = zlRunInChild([&]() {
+        std::unique_ptr<zlNetScene> scene;
+        int done = zlOpenWithLibrary(scene, project);
+        if (done == 0 && row.save)
+            done = scene->saveProject(project, zlNetScene::SAVE_IN_PLACE);
+        zlWriteFileBytes(reasonFile, done == 0 ? QByteArray() : zlErrorReason().toUtf8());
+        return done == 0 ? 0 : 1;
+    });
+    ::close(folder);
+    const QString told = *row.told ? QString::fromUtf8(row.told).arg(project) : QString();
+    EXPECT_EQ(status, told.isEmpty() ? 0 : 1);
+    EXPECT_EQ(QString::fromUtf8(zlReadFileBytes(reasonFile)), told);
+    // The project is as it was: nothing of a refused save went in.
+    EXPECT_EQ(openedState(project, dir.filePath("after.state")), older);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HeldProjectFolder, ::testing::ValuesIn(kHeldFolderRows),
+                         [](const ::testing::TestParamInfo<zlHeldFolderRow>& info) {
+                             return std::string(info.param.name);
+                         });
