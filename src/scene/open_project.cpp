@@ -83,7 +83,7 @@ int zlNetScene::openProject(const QString& path)
     // project file and the side files come from the same save.
     auto reading = std::make_unique<zlFolderLockHold>(heldFolder(), false);
     if (!reading->taken()) {
-        projectFolder.reset();
+        folderBinding.reset();
         return refuse(QStringLiteral("a save of %1 is under way; open the project again in a moment")
                           .arg(zlCleanPath(path)));
     }
