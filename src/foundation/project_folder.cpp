@@ -475,6 +475,21 @@ zlFolderBinding::~zlFolderBinding()
         g_bound.erase(std::next(it).base());
 }
 
+void zlReopenBoundFoldersInMountSpace()
+{
+    const std::lock_guard<std::mutex> lock(g_boundLock);
+    for (const auto& folder : g_bound) {
+        const int again =
+            ::open(QFile::encodeName(folder->path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat reopened = {};
+        if (again >= 0 && ::fstat(again, &reopened) == 0 && reopened.st_dev == folder->device() &&
+            reopened.st_ino == folder->inode())
+            ::dup3(again, folder->descriptor(), O_CLOEXEC);
+        if (again >= 0)
+            ::close(again);
+    }
+}
+
 std::shared_ptr<zlProjectFolder> zlBoundFolderOf(const QString& name)
 {
     return name.isEmpty() ? nullptr : boundFolderOfClean(zlCleanPath(name));

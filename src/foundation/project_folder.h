@@ -125,6 +125,11 @@ class zlFolderBinding
     std::shared_ptr<zlProjectFolder> m_folder;
 };
 
+// For a process that made mounts of its own in a name space of its own (a test's small disk in a
+// forked child): a folder opened before reaches none of them, so each bound folder is opened again
+// from its path, where the path still names the same folder. Nothing else in the program does so.
+void zlReopenBoundFoldersInMountSpace();
+
 // The bound folder that reaches the name (the folder itself or a name under it); null when none.
 std::shared_ptr<zlProjectFolder> zlBoundFolderOf(const QString& name);
 

@@ -436,7 +436,12 @@ TEST_F(ComputationDriver, OutputFolderFailures)
         << p.log().toStdString();
     EXPECT_EQ(zlReadFileBytes(p.path("calc_gap.moved-aside")), QByteArray("a file in the way"));
     EXPECT_TRUE(QFileInfo::exists(gapFile(0, 0)));
-    EXPECT_TRUE(p.host.messages.isEmpty());
+    // The window says it too, once.
+    ASSERT_EQ(p.host.messages.size(), 1);
+    EXPECT_EQ(p.host.messages.at(0).title, "Calculation");
+    EXPECT_EQ(p.host.messages.at(0).text, p.path("calc_gap") +
+                                              " was a file, not a folder of the program's own; it "
+                                              "was moved aside as calc_gap.moved-aside");
 }
 
 TEST_F(ComputationDriver, ComputeActive)

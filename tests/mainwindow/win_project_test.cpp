@@ -367,7 +367,7 @@ TEST_F(WinProjectTest, FailureMessageNamesTheFileAtFault)
         {"net structure", "example_netstruct0.txt", nullptr, nullptr,
          "Cannot open file %1/example_netstruct0.txt (no such file)"},
         {"initial gaps", "example_initgap0.dat", nullptr, nullptr,
-         "Cannot open file %1/example_initgap0.dat (no such file)"},
+         "Read error: initial gap file %1/example_initgap0.dat (no such file)"},
         {"rigidity", "rigidity_part0.bnr", nullptr, nullptr,
          "Cannot open file %1/rigidity_part0.bnr (no such file)"},
         {"project format", nullptr, nullptr,

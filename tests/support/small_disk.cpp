@@ -2,6 +2,7 @@
 #include "small_disk.h"
 
 #include "child_process.h"
+#include "foundation/project_folder.h"
 
 #include <QFile>
 
@@ -24,7 +25,12 @@ bool mountSmallDisk(const QByteArray& folder, int kilobytes)
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         return false;
     const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k";
-    return ::mount("zl-small", folder.constData(), "tmpfs", 0, options.constData()) == 0;
+    if (::mount("zl-small", folder.constData(), "tmpfs", 0, options.constData()) != 0)
+        return false;
+    // The project folders the test holds were opened before the mount: opened again here, they
+    // reach the small disk.
+    zlReopenBoundFoldersInMountSpace();
+    return true;
 }
 
 } // namespace
