@@ -153,7 +153,7 @@ struct zlNetSolve {
         if (t != &p)
             t->prepareLinearTerms(p.linearTerm, p.gaps);
         if (planned.workMatrices)
-            t->loadWorkMatrices();
+            t->loadOrMakeWorkMatrices();
         zlSolveWithMethod(planned.method, *t, p, dualOrNone(), false);
         // Kept in memory; written only when something changes them before a refinement reads them.
         if (choice.form == zlPRIMAL)
@@ -196,7 +196,7 @@ struct zlNetSolve {
                     pairs = &reverseMap;
                 }
                 if (planned.workMatrices)
-                    t->loadWorkMatrices();
+                    t->loadOrMakeWorkMatrices();
                 zlQuadraticProblem::solveAsmExtended(*t, p, dualOrNone(), p.tangentialCount, *pairs, p.pairs,
                                                      *gaps, p.gaps, planned.method, true);
             }

@@ -47,11 +47,11 @@ QString flexCacheName(const QString& folder, int block, int netIndex, bool is3D)
     return folder + "flex" + QString::number(block) + "_" + QString::number(netIndex) + (is3D ? "_3D" : "");
 }
 
-// Removes the names (a link itself, never what it leads to).
+// Removes the names with the records of their writes (a link itself, never what it leads to).
 void removeFiles(const QStringList& names)
 {
     for (const QString& name : names)
-        zlUnlinkInFolder(name);
+        zlRemoveCacheFile(name);
 }
 
 // Every cache of the net and form: the block factors, the flexibility blocks and the dual and
@@ -84,6 +84,9 @@ QStringList netCacheNames(const zlQuadraticProblem& primal, const QString& folde
             names << folder + current + tail + form;
     for (int i = 0; i < primal.blockCount; ++i)
         names << flexCacheName(folder, i, primal.netIndex, primal.is3D);
+    // The records of what was written to each, which are written after their caches.
+    for (int k = 0, count = names.size(); k < count; ++k)
+        names << zlCacheRecordName(names[k]);
     return names;
 }
 
@@ -312,13 +315,18 @@ QStringList namesIn(const QString& target, const QStringList& files)
 // Links the files into the folder target and copies the records there: all or none of them, and
 // only when none of their names is taken there. Records are copied since each project rewrites
 // its own, and a file of several names is written in place.
-bool shareGroup(const QStringList& files, const QStringList& records, const QString& target)
+bool shareGroup(QStringList files, const QStringList& records, const QString& target)
 {
     // Only regular files are shared: a link or pipe at a cache's name is no cache.
     struct stat status = {};
     for (const QString& file : files + records)
         if (!zlStatInFolder(file, status) || !S_ISREG(status.st_mode))
             return false;
+    // The record of what was written to a cache goes with it; a cache without one is made again
+    // by the copy's first read, as by the project's own.
+    for (int k = 0, count = files.size(); k < count; ++k)
+        if (zlStatInFolder(zlCacheRecordName(files[k]), status) && S_ISREG(status.st_mode))
+            files << zlCacheRecordName(files[k]);
     const QStringList linkNames = namesIn(target, files);
     const QStringList recordNames = namesIn(target, records);
     for (const QString& name : linkNames + recordNames)

@@ -67,7 +67,7 @@ zlQuadraticProblem* solveExtended(zlNetScene& scene, zlQuadraticProblem& p, zlQu
         if (solve) {
             p.status = zlStatusOk;
             if (plan.workMatrices)
-                p.loadWorkMatrices();
+                p.loadOrMakeWorkMatrices();
             zlQuadraticProblem::solveAsmExtended(p, p, d, added, pairs, pairs, values, values, method,
                                                  label3D);
         }
@@ -84,7 +84,7 @@ zlQuadraticProblem* solveExtended(zlNetScene& scene, zlQuadraticProblem& p, zlQu
                 return rel;
             }
             if (plan.workMatrices)
-                rel->loadWorkMatrices();
+                rel->loadOrMakeWorkMatrices();
             const std::vector<zlIndexPair> map = zlReversePairMap(p.cnum, added + tangentialAdded, pairs);
             zlQuadraticProblem::solveAsmExtended(*rel, p, d, added, map, pairs, values, values, method,
                                                  label3D);

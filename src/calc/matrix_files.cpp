@@ -14,6 +14,8 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include <unistd.h>
 
@@ -22,10 +24,11 @@ namespace
 
 // Reads count doubles from byte pos of the file fd into out, shared out between the threads in
 // pieces of about a megabyte, so that the pages of a large block are first written by the threads
-// that read it; false on a short read.
-bool readDoublesAt(int fd, int64_t pos, double* out, int64_t count)
+// that read it; false on a short read. With a digest (of a file read from its start), each piece
+// is hashed by its thread as soon as it is read.
+bool readDoublesAt(int fd, int64_t pos, double* out, int64_t count, zlCacheDigest* digest = nullptr)
 {
-    constexpr int64_t piece = (int64_t(1) << 20) / 8;
+    constexpr int64_t piece = zlCachePieceBytes / 8;
     const int64_t pieces = (count + piece - 1) / piece;
     bool ok = true;
 #pragma omp parallel for schedule(dynamic, 1) if (pieces > 1)
@@ -43,6 +46,11 @@ bool readDoublesAt(int fd, int64_t pos, double* out, int64_t count)
             bytes += got;
             at += got;
             want -= got;
+        }
+        if (digest && want == 0) {
+            const auto* start = reinterpret_cast<const char*>(out + k * piece);
+            digest->hashPiece(k,
+                              {{digest->pieceBegin(k), digest->pieceEnd(k) - digest->pieceBegin(k), start}});
         }
     }
 #if Q_BYTE_ORDER == Q_BIG_ENDIAN
@@ -207,9 +215,19 @@ bool readFlexibility(const QString& name, int n, zlDenseMatrix& block, bool with
         return false;
     if (withHeader && file.size() / 8 != count + 1)
         return false;
+    // A cache is checked against the record of its write, each piece hashed as it is read.
+    std::unique_ptr<zlCacheCheck> check;
+    zlCacheDigest found(8 * count);
+    if (!withHeader) {
+        check = std::make_unique<zlCacheCheck>(name, file.handle());
+        if (!check->valid())
+            return false;
+    }
     // Fresh storage, which the read fills whole.
     zlMatrixValues values(static_cast<std::size_t>(count));
-    if (!readDoublesAt(file.handle(), withHeader ? 8 : 0, values.data(), count))
+    if (!readDoublesAt(file.handle(), withHeader ? 8 : 0, values.data(), count, check ? &found : nullptr))
+        return false;
+    if (check && !check->confirm(found))
         return false;
     block.values.swap(values);
     return true;
@@ -229,8 +247,26 @@ bool zlReadFlexibilityCache(const QString& name, int n, zlDenseMatrix& block)
 
 bool zlWriteFlexibilityCache(const QString& name, const zlDenseMatrix& block)
 {
-    // A cache, made again whenever it is found cut: not waited for on the disk.
+    // A cache, made again whenever it is found cut: not waited for on the disk. Each piece is
+    // hashed for the record as it is written.
     zlWholeFileWriter file(name, zlWRITE_UNSYNCED);
     QFileDevice* device = file.device();
-    return device && zlWriteDoubles(*device, block.values.data(), block.values.size()) && file.commit();
+    if (!device)
+        return false;
+    const double* values = block.values.data();
+    const std::size_t count = block.values.size();
+    zlCacheDigest digest(static_cast<qint64>(count) * 8);
+    constexpr std::size_t piece = zlCachePieceBytes / 8;
+    for (qint64 k = 0; k < digest.pieceCount(); ++k) {
+        const std::size_t first = static_cast<std::size_t>(k) * piece;
+        const std::size_t n = std::min(piece, count - first);
+        if (!zlWriteDoubles(*device, values + first, n))
+            return false;
+        digest.hashPiece(k, {{digest.pieceBegin(k), static_cast<qint64>(n) * 8,
+                              reinterpret_cast<const char*>(values + first)}});
+    }
+    if (!file.commit())
+        return false;
+    zlWriteCacheRecord(name, digest);
+    return true;
 }

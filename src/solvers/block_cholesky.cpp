@@ -6,6 +6,7 @@
 
 #include "thread_handover.h"
 
+#include "cache_files.h"
 #include "dense_matrix.h"
 #include "product_kernel.h"
 #include "quadratic_problem.h"
@@ -910,26 +911,47 @@ bool zlRestoreInitFactors(zlQuadraticProblem& problem)
     // The prefix the solves rotated is read back over them, and J formed anew.
     const QString chol = problem.factors.files().chol();
     const std::vector<int>& sizes = problem.blockSizes;
-    return problem.factors.restoreInit(
-        [&chol, &sizes, n](zlDenseMatrix& l, zlDenseMatrix& j, std::size_t prefix) {
-            if (prefix > 0) {
-                QFile file(chol);
-                bool ok = l.openMatching(file);
-                char* bytes = reinterpret_cast<char*>(l.values.data());
-                const qint64 want = static_cast<qint64>(prefix) * 8;
+    return problem.factors.restoreInit([&chol, &sizes, n](zlDenseMatrix& l, zlDenseMatrix& j,
+                                                          std::size_t prefix) {
+        if (prefix > 0) {
+            QFile file(chol);
+            if (!l.openMatching(file))
+                return false;
+            // The pieces of the file that hold the prefix are read whole, the rest of the last
+            // one aside, and checked against the record of the write.
+            zlCacheCheck check(chol, file.handle());
+            if (!check.valid())
+                return false;
+            const zlCacheDigest& recorded = check.recorded();
+            char* bytes = reinterpret_cast<char*>(l.values.data());
+            const qint64 want = static_cast<qint64>(prefix) * 8;
+            const qint64 pieces = (8 + want + zlCachePieceBytes - 1) / zlCachePieceBytes;
+            const qint64 tailLength = std::max<qint64>(0, recorded.pieceEnd(pieces - 1) - 8 - want);
+            std::vector<char> tail(static_cast<std::size_t>(tailLength));
+            bool ok = true;
+            for (const auto& part : {std::make_pair(bytes, want), std::make_pair(tail.data(), tailLength)}) {
                 qint64 done = 0;
-                while (ok && done < want) {
-                    const qint64 got = file.read(bytes + done, want - done);
+                while (ok && done < part.second) {
+                    const qint64 got = file.read(part.first + done, part.second - done);
                     ok = got > 0;
                     done += std::max<qint64>(got, 0);
                 }
-                if (!ok)
-                    return false;
-                if (QSysInfo::ByteOrder != QSysInfo::LittleEndian)
-                    zlDecodeDoubles(bytes, l.values.data(), prefix);
             }
-            clearInverseOutsideBlocks(firstBlockColumns(sizes, n), n, j);
-            zlInvertFactor(sizes, l, j);
-            return true;
-        });
+            char head[8];
+            const int32_t header[2] = {n, -1};
+            zlEncodeInt32s(header, 2, head);
+            const std::vector<zlCacheStretch> read = {
+                {0, 8, head}, {8, want, bytes}, {8 + want, tailLength, tail.data()}};
+            zlCacheDigest found(recorded.size());
+            for (qint64 k = 0; ok && k < pieces; ++k)
+                found.hashPiece(k, read);
+            if (!ok || !check.confirmPieces(found, 0, pieces))
+                return false;
+            if (QSysInfo::ByteOrder != QSysInfo::LittleEndian)
+                zlDecodeDoubles(bytes, l.values.data(), prefix);
+        }
+        clearInverseOutsideBlocks(firstBlockColumns(sizes, n), n, j);
+        zlInvertFactor(sizes, l, j);
+        return true;
+    });
 }

@@ -1,10 +1,15 @@
 // The files the solvers and the calculation keep in a project's cache folder, read back as
 // outside input: only a regular file of the size its content must have is opened, and whatever
-// else stands at a cache's name is removed, so that the cache is made again.
+// else stands at a cache's name is removed, so that the cache is made again. A cache's writer
+// records beside it what it wrote (its length and content hashes); its reader takes it only when
+// it still holds those bytes.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
+
+#include <cstdint>
+#include <vector>
 
 class QFile;
 
@@ -25,3 +30,76 @@ void zlDropCacheFile(const QString& name, const QString& why, quint64 device = 0
 // written before it is read, so that its writer never opens a pipe or writes through a link.
 // True when the name was free of such a thing or is now.
 bool zlClearCacheName(const QString& name);
+
+// Removes the cache file and its record (names only, never what a link leads to).
+void zlRemoveCacheFile(const QString& name);
+
+// A cache file is hashed in pieces of this many bytes (the last one shorter), each on its own,
+// so that a reader checks the pieces it reads as it reads them, on any thread.
+constexpr qint64 zlCachePieceBytes = qint64(1) << 20;
+
+// Bytes of a cache file held in memory from the file's offset on; what no stretch covers is zeros.
+struct zlCacheStretch {
+    qint64 offset;
+    qint64 length;
+    const char* bytes;
+};
+
+// What a cache file holds: its length and the XXH3 hash of each piece; the hash of those hashes
+// is the file's content hash.
+class zlCacheDigest
+{
+  public:
+    zlCacheDigest() = default;
+    explicit zlCacheDigest(qint64 size);
+
+    qint64 size() const { return m_size; }
+    qint64 pieceCount() const { return static_cast<qint64>(m_pieces.size()); }
+    uint64_t piece(qint64 k) const { return m_pieces[static_cast<std::size_t>(k)]; }
+    void setPiece(qint64 k, uint64_t hash) { m_pieces[static_cast<std::size_t>(k)] = hash; }
+    // Bytes [begin, end) of the file that piece k covers.
+    qint64 pieceBegin(qint64 k) const { return k * zlCachePieceBytes; }
+    qint64 pieceEnd(qint64 k) const;
+    // Hashes piece k of the stretches, which are ordered by offset and do not overlap. A piece
+    // of zeros only is hashed without reading any memory.
+    void hashPiece(qint64 k, const std::vector<zlCacheStretch>& stretches);
+    // Every piece, on the threads in force when parallel.
+    void hashAll(const std::vector<zlCacheStretch>& stretches, bool parallel);
+    uint64_t contentHash() const;
+    bool operator==(const zlCacheDigest& o) const { return m_size == o.m_size && m_pieces == o.m_pieces; }
+
+  private:
+    qint64 m_size = -1;
+    std::vector<uint64_t> m_pieces;
+};
+
+// The name of the record of what the cache file holds.
+QString zlCacheRecordName(const QString& cache);
+// Records beside the cache file, just written, what it holds. A cache whose record cannot be
+// written is dropped at its next read: false, with a line in the program log.
+bool zlWriteCacheRecord(const QString& cache, const zlCacheDigest& digest);
+
+// The check of a cache file open for reading against the record its writer left: the record is
+// read on construction; a cache without a record of its length is dropped then (valid() false).
+// The bytes read are then confirmed, all or the pieces read; a cache that holds other bytes than
+// its writer wrote is dropped with a line in the program log that names it.
+class zlCacheCheck
+{
+  public:
+    zlCacheCheck(const QString& name, int fd);
+    bool valid() const { return m_valid; }
+    const zlCacheDigest& recorded() const { return m_recorded; }
+    // True when every piece found is the one recorded; the cache is dropped otherwise.
+    bool confirm(const zlCacheDigest& found);
+    // The same for the pieces [first, end) of found only.
+    bool confirmPieces(const zlCacheDigest& found, qint64 first, qint64 end);
+
+  private:
+    bool differs(qint64 piece);
+
+    QString m_name;
+    quint64 m_device = 0;
+    quint64 m_inode = 0;
+    zlCacheDigest m_recorded;
+    bool m_valid = false;
+};

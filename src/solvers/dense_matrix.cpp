@@ -52,7 +52,8 @@ namespace
 
 // The header and the values of the runs; the zeros between the runs and the pages of zeros in
 // them (the factors are zero outside their diagonal blocks, the dense ones above the diagonal)
-// are left to the file system instead of being copied.
+// are left to the file system instead of being copied. A cache (unsynced) gets its record of the
+// bytes written, hashed from the header and the runs, the rest being zeros.
 bool saveWithHeader(const zlDenseMatrix& m, const QString& name, int32_t colsField,
                     const std::vector<std::pair<std::size_t, std::size_t>>& runs,
                     zlWriteDurability durability)
@@ -71,7 +72,22 @@ bool saveWithHeader(const zlDenseMatrix& m, const QString& name, int32_t colsFie
             !zlWriteDoublesSkippingZeroPages(*file, m.values.data() + run.first, run.second - run.first))
             return false;
     const qint64 total = 8 + static_cast<qint64>(m.values.size()) * 8;
-    return (file->size() >= total || (file->flush() && file->resize(total))) && writer.commit();
+    if (!(file->size() >= total || (file->flush() && file->resize(total))) || !writer.commit())
+        return false;
+    if (durability == zlWRITE_SYNCED)
+        return true;
+    char head[8];
+    zlEncodeInt32s(header, 2, head);
+    std::vector<zlCacheStretch> stretches = {{0, 8, head}};
+    for (const auto& run : runs)
+        if (run.second > run.first)
+            stretches.push_back({8 + static_cast<qint64>(run.first) * 8,
+                                 static_cast<qint64>(run.second - run.first) * 8,
+                                 reinterpret_cast<const char*>(m.values.data() + run.first)});
+    zlCacheDigest digest(total);
+    digest.hashAll(stretches, false);
+    zlWriteCacheRecord(name, digest);
+    return true;
 }
 
 } // namespace
@@ -144,8 +160,8 @@ bool readAt(int fd, char* out, qint64 want, off_t offset)
 
 // The values of the file after its header into bytes, the file's data extents read and its holes
 // cleared, unless the storage is fresh and holds zeros there already. A file system that reports
-// no extents gives the whole file as data.
-bool readExtents(int fd, char* bytes, qint64 want, bool fresh)
+// no extents gives the whole file as data. The extents read are added to read.
+bool readExtents(int fd, char* bytes, qint64 want, bool fresh, std::vector<zlCacheStretch>& read)
 {
     const off_t end = 8 + static_cast<off_t>(want);
     off_t pos = 8;
@@ -164,6 +180,7 @@ bool readExtents(int fd, char* bytes, qint64 want, bool fresh)
             hole = end;
         if (!readAt(fd, bytes + (data - 8), hole - data, data))
             return false;
+        read.push_back({static_cast<qint64>(data), static_cast<qint64>(hole - data), bytes + (data - 8)});
         pos = hole;
     }
     return true;
@@ -191,14 +208,21 @@ bool zlDenseMatrix::load(const QString& name, Storage storage)
     QFile file(name);
     if (!openMatching(file))
         return false;
+    zlCacheCheck check(name, file.handle());
+    if (!check.valid())
+        return false;
     // The values straight into the record's own storage, decoded there (nothing to do on a
     // little-endian host): no second copy of a large matrix. The file's length was checked
     // above; a read that still fails part way leaves the values in between.
     char* bytes = reinterpret_cast<char*>(values.data());
     const qint64 want = static_cast<qint64>(values.size()) * 8;
     const int fd = file.handle();
+    char head[8];
+    const int32_t header[2] = {rows, isPacked() ? -1 : cols};
+    zlEncodeInt32s(header, 2, head);
+    std::vector<zlCacheStretch> read = {{0, 8, head}};
     if (fd >= 0) {
-        if (!readExtents(fd, bytes, want, storage == Storage::Fresh))
+        if (!readExtents(fd, bytes, want, storage == Storage::Fresh, read))
             return false;
     } else {
         qint64 done = 0;
@@ -208,7 +232,13 @@ bool zlDenseMatrix::load(const QString& name, Storage storage)
                 return false;
             done += got;
         }
+        read.push_back({8, want, bytes});
     }
+    // The holes are zeros as the record has them; only the bytes read are hashed.
+    zlCacheDigest found(8 + want);
+    found.hashAll(read, true);
+    if (!check.confirm(found))
+        return false;
     if (QSysInfo::ByteOrder != QSysInfo::LittleEndian)
         zlDecodeDoubles(bytes, values.data(), values.size());
     return true;

@@ -113,7 +113,8 @@ class zlDenseMatrix
 
     // File: int32 rows, int32 cols (-1 when packed), then the values, replacing an older file
     // only when written completely; false otherwise. The solvers' files are caches, not waited
-    // for on the disk; a file the user keeps asks for zlWRITE_SYNCED.
+    // for on the disk, each with the record of what was written to it (cache_files.h); a file
+    // the user keeps asks for zlWRITE_SYNCED and gets no record.
     bool save(const QString& name, zlWriteDurability durability = zlWRITE_UNSYNCED) const;
     bool savePacked(const QString& name, zlWriteDurability durability = zlWRITE_UNSYNCED) const;
     // The file save or savePacked writes, for a matrix whose values outside the runs [begin, end)
@@ -121,11 +122,12 @@ class zlDenseMatrix
     // wrote are never touched.
     bool saveRuns(const QString& name, const std::vector<std::pair<std::size_t, std::size_t>>& runs,
                   zlWriteDurability durability = zlWRITE_UNSYNCED) const;
-    // Reads a file written by save or savePacked for a record of these dimensions. A file whose
+    // Reads a cache written by save or savePacked for a record of these dimensions. A file whose
     // header differs from the record or whose length is not that of the header is rejected
-    // and the record keeps its values. Only the file's data is read: where the file system keeps
-    // a hole (the zeros saveRuns left to it) the values are cleared without a read, and not even
-    // written when the storage is fresh (zeros that nothing has written): its pages there stay
+    // and the record keeps its values; one that does not hold the bytes its record of the write
+    // says is rejected too, and removed with a line in the program log. Only the file's data is read: where
+    // the file system keeps a hole (the zeros saveRuns left to it) the values are cleared without a read, and
+    // not even written when the storage is fresh (zeros that nothing has written): its pages there stay
     // untouched.
     enum class Storage { Used, Fresh };
     bool load(const QString& name, Storage storage = Storage::Used);

@@ -14,7 +14,6 @@
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
-#include "foundation/project_folder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -60,7 +59,7 @@ constexpr qint64 kPairRecordLimit = 256;
 void removeDerivedCaches(const zlQuadraticProblem& primal)
 {
     for (const QString& name : zlDerivedCachesOf(primal).all())
-        zlUnlinkInFolder(name);
+        zlRemoveCacheFile(name);
 }
 
 bool allExist(const QString& a, const QString& b, const QString& c)
@@ -356,7 +355,7 @@ int zlQuadraticProblem::rebuildDualCache()
         return zlCalcErrorCannotOpenFile;
     waitForFactorFiles();
     for (const QString& name : {matrixFile, factors.files().chol(), factors.files().invChol()})
-        zlUnlinkInFolder(name);
+        zlRemoveCacheFile(name);
     const int code = buildDualCache(*this);
     if (code != zlStatusOk)
         zlProgramLog().writeLine("\n" + failureText(code, matrixFile));
@@ -370,7 +369,7 @@ bool zlQuadraticProblem::rebuildRelativeRigidity(zlQuadraticProblem& rel, zlQuad
     rel.freeMatrices();
     for (const QString& name :
          {rel.matrixFile, rel.matrixFile + "1_", rel.factors.files().chol(), rel.factors.files().invChol()})
-        zlUnlinkInFolder(name);
+        zlRemoveCacheFile(name);
     return createRelativeRigidity(rel, dual);
 }
 

@@ -145,6 +145,14 @@ bool zlCholFullPreconditioner::readFactor()
         m_l = m_held->values.data();
         m_factorHeld = true;
     } else if (ok) {
+        // The file's own bytes are used: only those its record of the write says.
+        zlCacheCheck check(m_name, file.handle());
+        zlCacheDigest found(bytes);
+        if (check.valid())
+            found.hashAll({{0, bytes, reinterpret_cast<const char*>(mapped)}}, true);
+        ok = check.valid() && check.confirm(found);
+    }
+    if (ok && !m_factorHeld) {
         m_factor.values.resize(count);
         zlDecodeDoubles(stored, m_factor.values.data(), count);
         m_l = m_factor.values.data();

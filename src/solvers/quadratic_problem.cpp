@@ -301,6 +301,27 @@ bool zlQuadraticProblem::loadWorkMatrices()
     return factors.readBack(size);
 }
 
+bool zlQuadraticProblem::loadOrMakeWorkMatrices()
+{
+    // Init files that do not load (removed as not holding what was written, or gone) are made
+    // again from the blocks they factorise, when the problem holds them.
+    return loadWorkMatrices() || factorsFromBlocks();
+}
+
+bool zlQuadraticProblem::factorsFromBlocks()
+{
+    if (factors.files().chol().isEmpty() || blockSizes.empty() || blocks.size() < blockSizes.size())
+        return false;
+    int64_t total = 0;
+    for (std::size_t k = 0; k < blockSizes.size(); ++k) {
+        const zlDenseMatrix* b = blocks[k].get();
+        if (!b || b->isPacked() || b->rows < blockSizes[k] || b->cols < blockSizes[k])
+            return false;
+        total += blockSizes[k];
+    }
+    return total == size && zlFactorBlocks(*this, zlFactorFiles::WrittenBeside) == zlStatusOk;
+}
+
 bool zlQuadraticProblem::setWorkMatrixFiles(const QString& chol, const QString& invChol)
 {
     waitForFactorFiles();

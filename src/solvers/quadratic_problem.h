@@ -53,6 +53,12 @@ class zlQuadraticProblem
     void prepareLinearTerms(const std::vector<double>& loads, const std::vector<double>& primalGaps);
     // New work matrices read from the init factor files; false when either does not load.
     bool loadWorkMatrices();
+    // The same, and when the files do not load, the factors made again from the blocks held
+    // (factorsFromBlocks); false when neither can be.
+    bool loadOrMakeWorkMatrices();
+    // The blocks held factorised afresh into the init factors, their files written beside; false
+    // when the problem holds no blocks of its sizes or has no factor file names.
+    bool factorsFromBlocks();
     bool setWorkMatrixFiles(const QString& chol, const QString& invChol);
     // The given files become the init factor files without being read: the factors held are
     // given up, and loadWorkMatrices reads the files when a solve needs them. False when either

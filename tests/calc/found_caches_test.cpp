@@ -1,7 +1,8 @@
 // The caches of a project's "calc_tmp" and the files a project names, read as outside input: a
 // pipe, a link to an endless device, a folder, an empty, short or huge file at a cache's name
 // leaves the open and its computation as good caches do (the cache made again, a log line naming
-// it); a cache damaged in place is built again once its solve fails; a pipe where a file of the
+// it); a cache damaged in place is never used: one byte changed is found by its read and the cache
+// made again, a block of another content whose solve fails is built again then; a pipe where a file of the
 // project should be ends the open at once, naming the file. Every open runs in a child process
 // that an alarm ends, so that a hang fails its row instead of the run.
 #include "child_process.h"
@@ -15,6 +16,7 @@
 #include "examples/example_project.h"
 #include "foundation/message_tables.h"
 #include "scene/net_scene.h"
+#include "solvers/cache_files.h"
 #include "solvers/dense_matrix.h"
 #include "solvers/quadratic_problem.h"
 
@@ -48,6 +50,7 @@ struct Form {
     int type;
     int method;
     bool relative;
+    bool threeD = false; // the 3D problems of a project that has them
 };
 
 const Form kPrimal = {"Primal", zlPRIMAL, zlASM, false};
@@ -105,6 +108,7 @@ Outcome openAndCompute(const QString& project, const Form& form, const QString& 
                 scene->problemType = form.type;
                 scene->solverMethod = form.method;
                 scene->relativeProblem = form.relative;
+                scene->problem3D = form.threeD;
                 scene->netSet->computeActive();
                 scene->calculation->waitForCacheFiles();
                 lines << QStringLiteral("needed %1").arg(scene->calculationNeeded);
@@ -465,9 +469,10 @@ QByteArray flexibilityOfNans(int n)
 
 } // namespace
 
-// A flexibility cache changed in place keeps its length and its record of sources: its solve fails,
-// and the computation then drops the caches it read, builds them again and gives the results of
-// good caches, with a log line naming the damaged file and no box.
+// A flexibility cache changed in place with the record of its write (as by a writer that wrote
+// other values) keeps its length and its record of sources: its solve fails, and the computation
+// then drops the caches it read, builds them again and gives the results of good caches, with a
+// log line naming the damaged file and no box.
 TEST(DamagedCache, FlexibilityBlockChangedInPlaceIsBuiltAgainOnce)
 {
     const Prepared& ready = prepared(kPrimal);
@@ -482,6 +487,9 @@ TEST(DamagedCache, FlexibilityBlockChangedInPlaceIsBuiltAgainOnce)
     damaged.replace(damaged.size() / 2, damaged.size() - damaged.size() / 2,
                     QByteArray(damaged.size() - damaged.size() / 2, '\0'));
     zlWriteFileBytes(cache, damaged);
+    zlCacheDigest digest(damaged.size());
+    digest.hashAll({{0, damaged.size(), damaged.constData()}}, false);
+    ASSERT_TRUE(zlWriteCacheRecord(cache, digest));
 
     const Outcome outcome = openAndCompute(projectIn(folder), kPrimal, dir.filePath("row"));
     ASSERT_EQ(outcome.status, 0);
@@ -531,3 +539,118 @@ TEST(DamagedCache, FailureAfterTheRebuildNamesTheFiles)
         EXPECT_TRUE(boxes.first().contains(name)) << qPrintable(name) << "\n" << qPrintable(boxes.first());
     EXPECT_EQ(outcome.log.count(" are dropped and built again"), 1) << qPrintable(outcome.log);
 }
+
+namespace
+{
+
+// The 3D example, its caches of the form built by a computation without caches (whose outcome is
+// the reference of the rows) and read again by a second one.
+struct Prepared3D {
+    QTemporaryDir dir;
+    QString folder;
+    Outcome fresh;
+    Outcome warm;
+};
+
+const Prepared3D& prepared3D(const Form& form)
+{
+    static std::map<QString, std::unique_ptr<Prepared3D>> made;
+    std::unique_ptr<Prepared3D>& p = made[form.name];
+    if (!p) {
+        p = std::make_unique<Prepared3D>();
+        p->folder = p->dir.filePath("project");
+        zlExampleOptions options;
+        options.threeD = true;
+        EXPECT_TRUE(zlWriteExampleProject(options, p->folder));
+        p->fresh = openAndCompute(projectIn(p->folder), form, p->dir.filePath("fresh"));
+        EXPECT_EQ(p->fresh.status, 0);
+        EXPECT_TRUE(p->fresh.state.startsWith("open 0\nneeded 0\ngap ")) << qPrintable(p->fresh.state);
+        p->warm = openAndCompute(projectIn(p->folder), form, p->dir.filePath("warm"));
+    }
+    return *p;
+}
+
+const Form kPrimal3D = {"Primal3D", zlPRIMAL, zlASM, false, true};
+const Form kPrimalGradient3D = {"PrimalGradient3D", zlPRIMAL, zlGPM, false, true};
+const Form kDual3D = {"Dual3D", zlDUAL, zlGPM, false, true};
+
+// A cache that the computation of the form reads.
+struct DamageRow {
+    const Form* form;
+    const char* name;
+};
+
+class DamagedInPlace : public ::testing::TestWithParam<DamageRow>
+{
+};
+
+std::string damageRowName(const testing::TestParamInfo<DamageRow>& info)
+{
+    QString name = QString::fromLatin1(info.param.name);
+    name.remove(QLatin1Char('_'));
+    return std::string(info.param.form->name) + "_" + name.toStdString();
+}
+
+// The lines of the log that name the file.
+QStringList linesNaming(const QString& log, const QString& file)
+{
+    QStringList lines;
+    for (const QString& line : log.split("\r\n"))
+        if (line.contains(file + " ") || line.contains(file + ",") || line.contains(file + ")") ||
+            line.endsWith(file))
+            lines << line;
+    return lines;
+}
+
+} // namespace
+
+// One byte in the middle of a cache the computation reads changed in place, its length, name and
+// record of sources kept: the computation gives the results of one without caches, the damage is
+// found when the cache is read (one line naming the file, no solve failing on it), the cache is
+// made again with the bytes it held, and the next open reads it without a word.
+TEST_P(DamagedInPlace, IsFoundAndMadeAgainOnce)
+{
+    const DamageRow& row = GetParam();
+    const Prepared3D& ready = prepared3D(*row.form);
+    ASSERT_EQ(ready.fresh.status, 0);
+    ASSERT_EQ(ready.warm.state, ready.fresh.state) << "the caches alone give the fresh results";
+    ASSERT_TRUE(linesNaming(ready.warm.log, ready.folder + "/calc_tmp/" + row.name).isEmpty())
+        << qPrintable(ready.warm.log);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("project");
+    copyFolder(ready.folder, folder);
+    const QString cache = folder + "/calc_tmp/" + row.name;
+    const QByteArray good = zlReadFileBytes(cache);
+    ASSERT_GT(good.size(), 16);
+    {
+        QFile file(cache);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const qint64 middle = good.size() / 2;
+        ASSERT_TRUE(file.seek(middle));
+        const char flipped = char(good[int(middle)] ^ 0xff);
+        ASSERT_EQ(file.write(&flipped, 1), 1);
+    }
+
+    const Outcome outcome = openAndCompute(projectIn(folder), *row.form, dir.filePath("row"));
+    ASSERT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.state, ready.fresh.state);
+    const QStringList found = outcome.log.split("\r\n").filter("The cache file " + cache +
+                                                               " holds other bytes than were written to it");
+    EXPECT_EQ(found.size(), 1) << qPrintable(outcome.log);
+    EXPECT_FALSE(outcome.log.contains(" are dropped and built again")) << qPrintable(outcome.log);
+    EXPECT_EQ(zlReadFileBytes(cache), good);
+
+    const Outcome next = openAndCompute(projectIn(folder), *row.form, dir.filePath("next"));
+    EXPECT_EQ(next.state, ready.fresh.state);
+    EXPECT_TRUE(linesNaming(next.log, cache).isEmpty()) << qPrintable(next.log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DamagedInPlace,
+                         ::testing::Values(DamageRow{&kPrimal3D, "flex0_0_3D"},
+                                           DamageRow{&kPrimal3D, "flex1_0_3D"},
+                                           DamageRow{&kDual3D, "3D_0_dual_matr_"},
+                                           DamageRow{&kDual3D, "_init_chol_0_3D_dual_"},
+                                           DamageRow{&kDual3D, "_init_ichol_0_3D_dual_"},
+                                           DamageRow{&kPrimalGradient3D, "_init_chol_0_3D_"},
+                                           DamageRow{&kPrimalGradient3D, "_init_ichol_0_3D_"}),
+                         damageRowName);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -695,4 +696,57 @@ TEST(FactorBlocks, FilesWrittenBesideHoldTheFactorisation)
         << log.toStdString();
     EXPECT_FALSE(t.loadWorkMatrices());
     zlProgramLog().reset();
+}
+
+// The prefix of the init factor that solves rotated is read back from its file only while the
+// pieces read hold what the factorisation wrote: a byte changed there (in the prefix, or after it
+// in the same piece) fails the restore, which removes the file with a line naming it; the file as
+// written restores the factors the factorisation formed.
+TEST(FactorBlocks, RestoredPrefixIsCheckedAgainstTheRecord)
+{
+    const struct {
+        const char* what;
+        int changedValue; // index in the packed factor's values; -1: none
+    } rows[] = {{"as written", -1}, {"in the prefix", 1}, {"after the prefix", 5}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        QTemporaryDir dir;
+        zlProgramLog().startFile(dir.path());
+        zlContactSet set = zlThreePartContactSet();
+        zlQuadraticProblem& t = *set.primal;
+        const QString chol = dir.filePath("chol");
+        t.factors.nameInit(chol, dir.filePath("ichol"));
+        ASSERT_EQ(zlFactorBlocks(t), 0);
+        const std::vector<double> l = t.factors.packed()->values;
+        {
+            zlFactorRotation rotation = t.factors.rotate();
+            rotation.packed()->values[0] = 7.0;
+            rotation.packed()->values[1] = 9.0;
+            rotation.close(2);
+        }
+        if (row.changedValue >= 0) {
+            QFile file(chol);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            const qint64 at = 8 + 8 * qint64(row.changedValue) + 3;
+            ASSERT_TRUE(file.seek(at));
+            char byte = 0;
+            ASSERT_EQ(file.read(&byte, 1), 1);
+            byte = char(byte ^ 0x01);
+            ASSERT_TRUE(file.seek(at));
+            ASSERT_EQ(file.write(&byte, 1), 1);
+        }
+        const bool changed = row.changedValue >= 0;
+        EXPECT_EQ(zlRestoreInitFactors(t), !changed);
+        EXPECT_EQ(QFileInfo::exists(chol), !changed);
+        const QString log = QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName()));
+        EXPECT_EQ(log.contains("The cache file " + chol +
+                               " holds other bytes than were written to it (from "
+                               "byte 0 on): it is removed and made again"),
+                  changed)
+            << log.toStdString();
+        if (!changed) {
+            EXPECT_TRUE(t.factors.packed()->values == l);
+        }
+        zlProgramLog().reset();
+    }
 }

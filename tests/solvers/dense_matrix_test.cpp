@@ -1,5 +1,8 @@
-// Matrix files, the current-matrix files of a solve and the dual and relative caches.
+// Matrix files, the current-matrix files of a solve and the dual and relative caches, and the
+// record of its bytes that a matrix cache is read against.
 #include "contact_generator.h"
+#include "log_capture.h"
+#include "qt_print.h"
 #include "test_files.h"
 
 #include "solvers/dense_matrix.h"
@@ -7,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -306,4 +310,85 @@ TEST(DenseMatrixFile, LoadLeavesTheFileHolesUntouched)
     std::fill(older.values.begin(), older.values.end(), 5.0);
     ASSERT_TRUE(older.load(name));
     EXPECT_TRUE(older.values == m.values);
+}
+
+namespace
+{
+
+// A matrix cache written by its writer, whose reader is asked for it again.
+struct RecordRow {
+    const char* name;
+    int rows;
+    int cols; // -1: packed of order rows
+    // Values only in the lower triangle's first rows (saveRuns), so that the file has holes.
+    bool runs;
+};
+
+zlDenseMatrix recordMatrix(const RecordRow& row)
+{
+    zlDenseMatrix m = row.cols < 0 ? zlDenseMatrix::packed(row.rows) : zlDenseMatrix(row.rows, row.cols);
+    for (std::size_t k = 0; k < m.values.size(); ++k)
+        m.values[k] = 1.0 + 0.5 * double(k % 97);
+    return m;
+}
+
+} // namespace
+
+// A byte changed in the middle of a matrix cache, in a piece of values or among the zeros its
+// writer left as holes, keeps its length and header: the reader refuses it and removes it with
+// one line naming it and where it differs; the file as written loads whole. Matrices
+// of several megabytes, so that the changed byte lies in a piece of its own.
+TEST(DenseMatrixFile, CacheChangedInPlaceIsRefused)
+{
+    const RecordRow rows[] = {
+        {"dense", 700, 700, false},
+        {"packed", 1100, -1, false},
+        {"dense with holes", 1000, 1000, true},
+    };
+    for (const RecordRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        zlLogCapture log;
+        const QString name = dir.filePath("cache");
+        zlDenseMatrix m = recordMatrix(row);
+        if (row.runs) {
+            // Rows 0 … 99 hold values up to the diagonal; the rest of the file is zeros.
+            std::vector<std::pair<std::size_t, std::size_t>> runs;
+            std::fill(m.values.begin(), m.values.end(), 0.0);
+            for (int r = 0; r < 100; ++r) {
+                const std::size_t first = std::size_t(r) * std::size_t(row.cols);
+                for (int c = 0; c <= r; ++c)
+                    m.values[first + std::size_t(c)] = 2.0 + r - 0.25 * c;
+                runs.emplace_back(first, first + std::size_t(r) + 1);
+            }
+            ASSERT_TRUE(m.saveRuns(name, runs));
+        } else {
+            ASSERT_TRUE(row.cols < 0 ? m.savePacked(name) : m.save(name));
+        }
+        zlDenseMatrix back =
+            row.cols < 0 ? zlDenseMatrix::packed(row.rows) : zlDenseMatrix(row.rows, row.cols);
+        ASSERT_TRUE(back.load(name));
+        EXPECT_TRUE(back.values == m.values);
+        EXPECT_EQ(log.text(), "");
+
+        const QByteArray good = zlReadFileBytes(name);
+        QByteArray bad = good;
+        const int middle = good.size() / 2;
+        bad[middle] = char(bad[middle] ^ 0x10);
+        {
+            QFile file(name);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.seek(middle));
+            ASSERT_EQ(file.write(bad.constData() + middle, 1), 1);
+        }
+        const bool packed = row.cols < 0;
+        zlDenseMatrix fresh = packed ? zlDenseMatrix::packed(row.rows) : zlDenseMatrix(row.rows, row.cols);
+        EXPECT_FALSE(fresh.load(name));
+        EXPECT_FALSE(QFileInfo::exists(name)) << "the changed cache is removed";
+        EXPECT_EQ(log.lines(), QStringList{"The cache file " + name +
+                                           " holds other bytes than were written "
+                                           "to it (from byte " +
+                                           QString::number(middle / (1 << 20) * (1 << 20)) +
+                                           " on): it is removed and made again"});
+    }
 }
