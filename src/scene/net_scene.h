@@ -189,9 +189,13 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // cannot be read.
     static QStringList namedSideFiles(const QString& path);
     // Writes the project file; sideFiles: 0 base of the initial-gap names, 1 installed
-    // fixtures, 2 fastener map, 3 links file (optional), 4 stage file (optional). 0, or 1 when
-    // the file cannot be opened.
-    int writeProjectFile(const QString& path, const QStringList& sideFiles) const;
+    // fixtures, 2 fastener map, 3 links file (optional), 4 stage file (optional). folder is that
+    // of the project file the names are for (empty: the folder of path): written into the folder
+    // the project was read from, the inputs keep the names the project file gave them; elsewhere
+    // they are named by their file names, as a save as copies them. 0, or 1 when the file cannot
+    // be opened.
+    int writeProjectFile(const QString& path, const QStringList& sideFiles,
+                         const QString& folder = QString()) const;
     // Appends a part, assembly or sub-area record; the scene owns it.
     void adoptGroup(std::unique_ptr<zlPartGroup> group) { groups.append(group.release()); }
 

@@ -10,6 +10,7 @@
 #include "foundation/project_folder.h"
 #include "foundation/write_failure_text.h"
 #include "scene/net_scene.h"
+#include "scene/outside_inputs.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -118,6 +119,8 @@ int zlNetScene::openProject(const QString& path)
     // Side files read from now on name holes by their current index.
     holeIndexMap.clear();
 
+    // A received project may read files of the user's from outside its folder: he hears which.
+    zlTellInputsOutsideFolder(*this, path);
     zlHost* host = zlCurrentHost();
     host->rebuildTree(zlTREE_STAGE);
     host->rebuildTree(zlTREE_FASTENER);
