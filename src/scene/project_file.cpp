@@ -154,15 +154,6 @@ QString fileNameOf(const QString& path)
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-// The folder of a project file's path: up to and including its last "/", else its last "\".
-QString projectFolderOf(const QString& path)
-{
-    int slash = path.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0)
-        slash = path.lastIndexOf(QLatin1Char('\\'));
-    return path.left(slash + 1);
-}
-
 // Whether two folder names name one folder: the same text, or the same folder on the disk.
 bool sameFolder(const QString& a, const QString& b)
 {
@@ -536,12 +527,11 @@ int zlNetScene::writeProjectFile(const QString& path, const QStringList& sideFil
                                  const QString& folder) const
 {
     const zlProjectDescription& d = project;
-    // Written beside the file it was read from, an input keeps the name the project file gave it
-    // (a sub-folder, "../", a name of its own); elsewhere it is named by its file name, as a save
-    // as copies it there. The side files the save writes are named by their file names: it writes
+    // Written into the folder it was read from, an input keeps the name the project file gave it
+    // (a sub-folder, "../", a name of its own); otherwise it is named by its file name, as a save
+    // as copies it. The side files the save writes are named by their file names: it writes
     // them into the project's folder.
-    const bool asRead = !d.namesFolder.isEmpty() &&
-                        sameFolder(d.namesFolder, folder.isEmpty() ? projectFolderOf(path) : folder);
+    const bool asRead = !folder.isEmpty() && !d.namesFolder.isEmpty() && sameFolder(d.namesFolder, folder);
     auto inputName = [&](const QString& file) {
         return asRead && file.startsWith(d.namesFolder) ? file.mid(d.namesFolder.size()) : fileNameOf(file);
     };

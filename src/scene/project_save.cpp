@@ -470,7 +470,8 @@ bool ProjectSave::stageFiles()
     if (!stage(m_names.at(4)) || !m_scene.writeStages(temporary))
         return fail(m_names.at(4), QStringLiteral("An error occurred during writing stages"));
     m_undo.mapSpace.reset();
-    if (!stage(m_path) || m_scene.writeProjectFile(temporary, m_names, m_folder) != 0)
+    if (!stage(m_path) || m_scene.writeProjectFile(temporary, m_names,
+                                                   m_mode == zlNetScene::SAVE_AS ? QString() : m_folder) != 0)
         return fail(m_path, QStringLiteral("An error occurred during writing the project file"));
     return true;
 }
