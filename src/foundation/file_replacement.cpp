@@ -2,6 +2,7 @@
 // written over the file's own where a new file could not keep it as it was.
 #include "foundation/file_replacement.h"
 
+#include "foundation/log.h"
 #include "foundation/project_folder.h"
 #include "foundation/save_journal.h"
 #include "foundation/write_failures.h"
@@ -135,6 +136,14 @@ bool renameRefused(const QByteArray& target, const struct stat& existing)
     struct stat folder = {};
     return self != 0 && existing.st_uid != self && statusOf(zlFolderOf(target) + '.', folder) &&
            (folder.st_mode & S_ISVTX) && folder.st_uid != self;
+}
+
+// Whether users other than the owner may put names into the file's folder: it is group- or
+// other-writable, or shared with the sticky bit.
+bool othersMayWriteFolder(const QByteArray& target)
+{
+    struct stat folder = {};
+    return statusOf(zlFolderOf(target) + '.', folder) && (folder.st_mode & (S_IWGRP | S_IWOTH | S_ISVTX));
 }
 
 std::atomic<zlSetAttributeCall> g_setAttribute{nullptr};
@@ -279,17 +288,33 @@ bool zlFileReplacement::open(const QString& fileName)
     // A file the user may not write is not replaced behind his back.
     if (exists && !mayWrite(m_target))
         return fail();
-    // A file of several names stays one file: a new one would take this name alone.
-    if (!exists || (existing.st_nlink <= 1 && !renameRefused(m_target, existing))) {
+    // A file of several names stays one file: a new one would take this name alone. Not in a
+    // folder others may write, where a second name may be another user's hard link to a file of
+    // this user's elsewhere: written in place, that file would take the new bytes. There the name
+    // gets a new file, and the other names keep the older bytes.
+    const bool strangerLink = exists && existing.st_nlink > 1 && othersMayWriteFolder(m_target);
+    if (!exists || ((existing.st_nlink <= 1 || strangerLink) && !renameRefused(m_target, existing))) {
         m_fd = zlCreateWriterFile(zlFolderOf(m_target), m_temporary);
         if (m_fd < 0 && (!exists || (errno != EACCES && errno != EPERM)))
             return fail();
         if (m_fd >= 0 &&
             (!exists || (adoptAttributes(m_fd, existing) && adoptExtendedAttributes(m_target, m_fd)))) {
             zlNoteTemporaryOf(QFile::decodeName(m_temporary), fileName);
+            if (strangerLink)
+                zlProgramLog().writeLine(
+                    QStringLiteral("%1 has %2 names in a folder other users may write: it is replaced by a "
+                                   "new file, not written in place, and its other names keep the older bytes")
+                        .arg(target)
+                        .arg(existing.st_nlink));
             return true;
         }
         discard();
+    }
+    if (strangerLink) {
+        m_reason = QStringLiteral("it has several names (hard links) in a folder other users may write, and "
+                                  "no new file can take its place; written in place, its other names would "
+                                  "change too");
+        return false;
     }
     // A writable file in a folder the user may not write, one whose group or extended attributes a
     // new file cannot take, one of several names, or one that only its owner may rename: written

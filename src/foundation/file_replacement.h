@@ -18,12 +18,14 @@
 // control list among them) of the file it replaces and its owner where the process may give it;
 // it is renamed over the file, which thus stays whole until then. Where the replacement could not
 // keep the file as it was (a folder the user may not write, a group or an extended attribute the
-// process may not give, a file of several names, another user's file in a folder that lets only
-// the owner rename it), the bytes wait beside the file, or in the spare folder when its folder
-// cannot be written (never in a folder other users may write), and are then written over the file's own
-// bytes, as the file is cut to their length. The temporary file is private (0600, widened only by an access
-// control list the older file has) until its bytes are complete: close() gives it the permissions of the file
-// it replaces. A device or pipe is written directly.
+// process may not give, a file of several names in a folder only its owner may write, another
+// user's file in a folder that lets only the owner rename it), the bytes wait beside the file, or in the
+// spare folder when its folder cannot be written (never in a folder other users may write), and are then
+// written over the file's own bytes, as the file is cut to their length. A file of several names in a folder
+// others may write (one of them may be a stranger's hard link) is replaced, never written in place, or
+// refused. The temporary file is private (0600, widened only by an access control list the older file has)
+// until its bytes are complete: close() gives it the permissions of the file it replaces. A device or pipe is
+// written directly.
 class zlFileReplacement
 {
   public:

@@ -191,9 +191,13 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // cannot be read.
     static QStringList namedSideFiles(const QString& path);
     // Writes the project file; sideFiles: 0 base of the initial-gap names, 1 installed
-    // fixtures, 2 fastener map, 3 links file (optional), 4 stage file (optional). 0, or 1 when
-    // the file cannot be opened.
-    int writeProjectFile(const QString& path, const QStringList& sideFiles) const;
+    // fixtures, 2 fastener map, 3 links file (optional), 4 stage file (optional). folder is that
+    // of a project file that keeps the names its inputs were read by (a save in place; path may be
+    // a temporary name elsewhere): when it is the folder the project was read from, every input is
+    // named as the project file named it. Otherwise, or empty, every input is named by its file
+    // name, as a save as copies it. 0, or 1 when the file cannot be opened.
+    int writeProjectFile(const QString& path, const QStringList& sideFiles,
+                         const QString& folder = QString()) const;
     // Appends a part, assembly or sub-area record; the scene owns it.
     void adoptGroup(std::unique_ptr<zlPartGroup> group) { groups.append(group.release()); }
 

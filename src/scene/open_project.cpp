@@ -12,6 +12,7 @@
 #include "foundation/write_failure_text.h"
 #include "foundation/writer_files.h"
 #include "scene/net_scene.h"
+#include "scene/outside_inputs.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -154,6 +155,8 @@ int zlNetScene::openProject(const QString& path)
 
     // The side inputs that could not be read are named, each with its reason, in one box.
     tellUnreadInputs();
+    // A received project may read files of the user's from outside its folder: he hears which.
+    zlTellInputsOutsideFolder(*this, path);
     zlHost* host = zlCurrentHost();
     host->rebuildTree(zlTREE_STAGE);
     host->rebuildTree(zlTREE_FASTENER);

@@ -9,7 +9,9 @@
 #include "scene/net_scene.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 
 #include <algorithm>
@@ -152,6 +154,15 @@ QString fileNameOf(const QString& path)
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+// Whether two folder names name one folder: the same text, or the same folder on the disk.
+bool sameFolder(const QString& a, const QString& b)
+{
+    if (a == b || QDir::cleanPath(a) == QDir::cleanPath(b))
+        return true;
+    const QString real = QFileInfo(a).canonicalFilePath();
+    return !real.isEmpty() && real == QFileInfo(b).canonicalFilePath();
+}
+
 // A fixed-part value "FixedPart<name>[_<suffix>]" reduced to the name.
 QString fixedPartName(const QString& value)
 {
@@ -246,6 +257,7 @@ int zlNetScene::readProjectFile(const QString& path)
         }
         d.partNames[k] = record->name;
         d.partPaths[k] = model;
+        d.partFiles[k] = model;
         adoptGroup(std::move(record));
         d.partCount = k + 1;
     }
@@ -445,6 +457,7 @@ int zlNetScene::readProjectFile(const QString& path)
     if (slash < 0)
         slash = path.lastIndexOf(QLatin1Char('\\'));
     const QString folder = path.left(slash + 1);
+    d.namesFolder = folder;
     auto prefixAll = [&](QStringList& list) {
         for (QString& s : list)
             s.prepend(folder);
@@ -509,9 +522,18 @@ QStringList zlNetScene::namedSideFiles(const QString& path)
     return names;
 }
 
-int zlNetScene::writeProjectFile(const QString& path, const QStringList& sideFiles) const
+int zlNetScene::writeProjectFile(const QString& path, const QStringList& sideFiles,
+                                 const QString& folder) const
 {
     const zlProjectDescription& d = project;
+    // Written into the folder it was read from, an input keeps the name the project file gave it
+    // (a sub-folder, "../", a name of its own); otherwise it is named by its file name, as a save
+    // as copies it. The side files the save writes are named by their file names: it writes
+    // them into the project's folder.
+    const bool asRead = !folder.isEmpty() && !d.namesFolder.isEmpty() && sameFolder(d.namesFolder, folder);
+    auto inputName = [&](const QString& file) {
+        return asRead && file.startsWith(d.namesFolder) ? file.mid(d.namesFolder.size()) : fileNameOf(file);
+    };
     QString t;
     auto line = [&t](const QString& text) {
         t += text;
@@ -528,7 +550,8 @@ int zlNetScene::writeProjectFile(const QString& path, const QStringList& sideFil
     for (int k = 0; k < n; ++k) {
         const zlPartGroup* record =
             k < groups.size() && groups.at(k)->kind == zlGROUP_PART ? groups.at(k) : nullptr;
-        const QString model = fileNameOf(d.partPaths[k]);
+        const QString model =
+            asRead && !d.partFiles[k].isEmpty() ? d.partFiles[k] : fileNameOf(d.partPaths[k]);
         QString text = projectWord(d.partNames[k]) + QLatin1Char(' ') + projectWord(model);
         if (record && record->hasLines) {
             // The reader knows the line file only by ".lef" in its name.
@@ -575,8 +598,8 @@ int zlNetScene::writeProjectFile(const QString& path, const QStringList& sideFil
     const int fixedCount = fixedParts.size();
     const bool with3D = !d.rigidityMatrix3DFiles.isEmpty();
     const QString base = sideFiles.value(0);
-    auto entry = [](const QStringList& list, int k) {
-        return k >= 0 && k < list.size() ? fileNameOf(list.at(k)) : QString();
+    auto entry = [&inputName](const QStringList& list, int k) {
+        return k >= 0 && k < list.size() ? inputName(list.at(k)) : QString();
     };
     const int monitorSlice = d.netCount > 0 ? d.monitorMatrixFiles.size() / d.netCount : 0;
     int first = 0;
@@ -631,11 +654,11 @@ int zlNetScene::writeProjectFile(const QString& path, const QStringList& sideFil
     if (sideFiles.size() > 4)
         nameLine(QStringLiteral("OperationStages"), fileNameOf(sideFiles.at(4)));
     if (!d.fictitiousFixationsFile.isEmpty())
-        nameLine(QStringLiteral("FictitiousFixations"), fileNameOf(d.fictitiousFixationsFile));
+        nameLine(QStringLiteral("FictitiousFixations"), inputName(d.fictitiousFixationsFile));
     if (stiffness != 0.0f)
         keyLine(QStringLiteral("Stiffness"), number6(stiffness));
     if (fileNameOf(d.coordinateGridFile).size() > 1)
-        nameLine(QStringLiteral("CoordinateGrid"), fileNameOf(d.coordinateGridFile));
+        nameLine(QStringLiteral("CoordinateGrid"), inputName(d.coordinateGridFile));
     keyLine(QStringLiteral("QuadTolerance"), number6(quadTolerance[0]) + QLatin1Char(' ') +
                                                  number6(quadTolerance[1]) + QLatin1Char(' ') +
                                                  number6(quadTolerance[2]));

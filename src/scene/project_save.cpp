@@ -17,9 +17,12 @@
 #include "foundation/write_failure_text.h"
 #include "foundation/writer_files.h"
 #include "scene/net_scene.h"
+#include "scene/outside_inputs.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -87,6 +90,20 @@ QList<QPair<QString, QString>> copyPlan(const QStringList& sources, const QStrin
 // file. False with the failing name and why registered.
 bool copyFiles(const QList<QPair<QString, QString>>& plan)
 {
+    // Inputs of one file name from two folders (sub-folders of the project among them) would be
+    // one copy: the second would read the first's bytes.
+    QHash<QString, QString> sourceOf;
+    for (const auto& item : plan) {
+        const QString other = sourceOf.value(item.second);
+        if (!other.isEmpty() && other != item.first && !zlSameFile(other, item.first)) {
+            zlSetErrorFileName(item.second);
+            zlSetErrorReason(QStringLiteral("two inputs of the project have this name, %1 and %2, and the "
+                                            "copy can hold only one")
+                                 .arg(other, item.first));
+            return false;
+        }
+        sourceOf.insert(item.second, item.first);
+    }
     for (const auto& item : plan) {
         if (!QFileInfo::exists(item.first)) {
             zlSetErrorFileName(item.first);
@@ -297,6 +314,8 @@ class ProjectSave
     void tellAndTakeNames();
 
   private:
+    // The user hears which files of his a save as copied from outside the project's folder.
+    void tellOutsideCopies() const;
     // The failing file is registered with the reason given, else the one noted for it.
     bool fail(const QString& name, const QString& text, const QString& reason = QString());
     // The gap files of a save as, one a net, as the gap writer names them.
@@ -314,6 +333,7 @@ class ProjectSave
     SaveUndo m_undo;
     QStringList m_names; // the base and the fixtures, map, links and stage file names
     QString m_libraryFile;
+    QList<QPair<QString, QString>> m_outsideCopies; // (source, copy) of inputs from outside the folder
 };
 
 ProjectSave::ProjectSave(zlNetScene& scene, const QString& path, int mode, const zlWriteFailures& failures,
@@ -393,9 +413,14 @@ bool ProjectSave::copyForSaveAs()
 {
     if (m_mode != zlNetScene::SAVE_AS)
         return true;
+    // The copies made from outside the project's folder are named to the user once the save is done.
+    const QString& home = m_scene.project.namesFolder;
     for (const auto& item : copyPlan(m_scene.projectInputFiles() + m_scene.partModelFiles(), m_folder))
-        if (!QFileInfo::exists(item.second))
+        if (!QFileInfo::exists(item.second)) {
             m_undo.copied.append(item.second);
+            if (!home.isEmpty() && !zlFilesOutsideFolder({item.first}, home).isEmpty())
+                m_outsideCopies.append(item);
+        }
     QString why;
     if (!m_undo.ownFolders.make(m_folder, why))
         return fail(m_path,
@@ -482,7 +507,8 @@ bool ProjectSave::stageFiles()
     if (!stage(m_names.at(4)) || !m_scene.writeStages(temporary))
         return fail(m_names.at(4), QStringLiteral("An error occurred during writing stages"));
     m_undo.mapSpace.reset();
-    if (!stage(m_path) || m_scene.writeProjectFile(temporary, m_names) != 0)
+    if (!stage(m_path) || m_scene.writeProjectFile(temporary, m_names,
+                                                   m_mode == zlNetScene::SAVE_AS ? QString() : m_folder) != 0)
         return fail(m_path, QStringLiteral("An error occurred during writing the project file"));
     return true;
 }
@@ -516,6 +542,7 @@ void ProjectSave::tellAndTakeNames()
         zlProgramLog().writeLine(note + QStringLiteral("\r\n"));
         zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Save project as"), note);
     }
+    tellOutsideCopies();
     zlProjectDescription& project = m_scene.project;
     if (m_mode == zlNetScene::SAVE_AS) {
         for (int i = 0; i < project.partCount; ++i)
@@ -527,6 +554,21 @@ void ProjectSave::tellAndTakeNames()
         project.fastenerHoleLinksFile = m_names.at(3);
         project.operationStagesFile = m_names.at(4);
     }
+}
+
+void ProjectSave::tellOutsideCopies() const
+{
+    if (m_outsideCopies.isEmpty())
+        return;
+    QStringList lines;
+    for (const auto& item : m_outsideCopies)
+        lines << zlInputInWords(m_scene, item.first) + QStringLiteral(" as ") + item.second;
+    const QString text =
+        QStringLiteral("These files from outside the folder %1 of the project were copied into the copy:\n")
+            .arg(QDir::cleanPath(m_scene.project.namesFolder)) +
+        lines.join(QLatin1Char('\n'));
+    zlProgramLog().writeLine(text + QStringLiteral("\r\n"));
+    zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Save project as"), text);
 }
 
 } // namespace

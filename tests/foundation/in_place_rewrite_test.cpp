@@ -103,10 +103,12 @@ TEST_P(InPlaceRewrite, KeepsTheOlderOrTheNewBytesWhereverItStops)
         QDir().mkpath(folder);
         zlWriteFileBytes(table, older);
         if (row.road == SEVERAL_NAMES) {
+            // In a folder only the writer may write: in one others may write, a file of several
+            // names is replaced, never written in place.
             ::link(QFile::encodeName(table).constData(),
                    QFile::encodeName(folder + "/other.dat").constData());
-            zlSetAttributes(folder, -1, -1, 0777);
-            zlSetAttributes(table, -1, -1, 0666);
+            zlSetAttributes(folder, zlTEST_SAVER, zlTEST_SAVER_GROUP, 0755);
+            zlSetAttributes(table, zlTEST_SAVER, zlTEST_SAVER_GROUP, 0644);
         } else if (row.road == FOLDER_NOT_WRITABLE) {
             zlSetAttributes(table, zlTEST_OWNER, zlTEST_OWNER, 0666);
             zlSetAttributes(folder, zlTEST_OWNER, zlTEST_OWNER, 0755);

@@ -1,0 +1,322 @@
+// A project whose inputs lie in sub-folders, above its folder or behind links: a save in place keeps
+// the names its file gave them, the open and a save as name the files from outside the folder, and
+// a save never writes through a second name a colleague gave one of its files in a shared folder.
+#include "examples/example_project.h"
+#include "foundation/message_tables.h"
+#include "log_capture.h"
+#include "open_with_library.h"
+#include "other_user.h"
+#include "scene/net_scene.h"
+#include "scripted_host.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+const QString kOutsideTitle = QStringLiteral("Files outside the project folder");
+
+// The real name of a file or folder, links followed.
+QString real(const QString& name)
+{
+    return QFileInfo(name).canonicalFilePath();
+}
+
+class ProjectNames : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QDir().mkpath(dir.filePath("data")));
+        previousData = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data")));
+        zlSetErrorFileName(QString());
+        options.gridSize = 3;
+        options.monitor = true;
+    }
+    void TearDown() override { qputenv("XDG_DATA_HOME", previousData); }
+
+    // A fresh example project in <row>/project; its path.
+    QString project(const QString& row)
+    {
+        const QString folder = dir.filePath(row + QStringLiteral("/project"));
+        EXPECT_TRUE(QDir().mkpath(folder));
+        EXPECT_TRUE(zlWriteExampleProject(options, folder));
+        return zlExampleProjectPath(options, folder);
+    }
+    // Moves an input of the project to its new name (relative to the project's folder, folders
+    // made for it) and gives the project file that name wherever it named the input.
+    static void moveInput(const QString& projectPath, const QString& file, const QString& name)
+    {
+        const QString folder = QFileInfo(projectPath).absolutePath() + QLatin1Char('/');
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(folder + name).absolutePath()));
+        ASSERT_TRUE(QFile::rename(folder + file, folder + name)) << qPrintable(name);
+        renameInProject(projectPath, file, name);
+    }
+    // The project file names the input by the new name.
+    static void renameInProject(const QString& projectPath, const QString& file, const QString& name)
+    {
+        QByteArray bytes = zlReadFileBytes(projectPath);
+        const QByteArray before = bytes;
+        bytes.replace(' ' + file.toLatin1() + "\r\n", ' ' + name.toLatin1() + "\r\n");
+        ASSERT_NE(bytes, before) << qPrintable(file);
+        zlWriteFileBytes(projectPath, bytes);
+    }
+    // Opens the project as the window does, with the folder of its path as the project folder.
+    int open(const QString& path)
+    {
+        host.folder = QFileInfo(path).absolutePath();
+        host.messages.clear();
+        return zlOpenWithLibrary(scene, path);
+    }
+    // The texts of the boxes of that title shown since the last open.
+    QStringList boxes(const QString& title) const
+    {
+        QStringList texts;
+        for (const zlScriptedHost::Entry& e : host.messages)
+            if (e.title == title)
+                texts << e.text;
+        return texts;
+    }
+
+    zlScriptedHost host;
+    QTemporaryDir dir;
+    zlLogCapture programLog;
+    QByteArray previousData;
+    zlExampleOptions options;
+    std::unique_ptr<zlNetScene> scene;
+};
+
+} // namespace
+
+// Each input named in a sub-folder or above the folder is written back under that name by a save in
+// place, and the saved project opens again from the same files.
+TEST_F(ProjectNames, ASaveInPlaceKeepsTheNamesTheProjectFileGaveItsInputs)
+{
+    const struct {
+        const char* what;
+        const char* file; // as the example names it
+        const char* name; // as the project file names it in the row
+    } rows[] = {
+        {"a part model in a sub-folder", "plate0.stl", "parts/plate0.stl"},
+        {"a part model in a shared folder above", "plate1.stl", "../models/plate1.stl"},
+        {"a net structure in a sub-folder", "example_netstruct0.txt", "nets/example_netstruct0.txt"},
+        {"rigidity matrices above the folder", "rigidity_part1.bnr", "../shared/rigidity_part1.bnr"},
+        {"a monitor matrix two folders down", "example_monitor0.txt", "results/monitor/example_monitor0.txt"},
+    };
+    int number = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString path = project(QStringLiteral("row%1").arg(number++));
+        moveInput(path, row.file, row.name);
+        const QString folder = QFileInfo(path).absolutePath() + QLatin1Char('/');
+        ASSERT_EQ(open(path), 0) << qPrintable(zlErrorText(zlLoadCannotOpenFile));
+        ASSERT_EQ(scene->saveProject(path, zlNetScene::SAVE_IN_PLACE), 0);
+        const QByteArray written = zlReadFileBytes(path);
+        EXPECT_TRUE(written.contains(' ' + QByteArray(row.name) + "\r\n")) << written.constData();
+        EXPECT_FALSE(written.contains(' ' + QByteArray(row.file) + "\r\n")) << written.constData();
+        // Opened again: the input is read from where the project file names it.
+        scene.reset();
+        const int reopened = open(path);
+        EXPECT_EQ(reopened, 0) << qPrintable(zlErrorText(reopened));
+        if (reopened == 0) {
+            const QStringList read = scene->partModelFiles() + scene->projectInputFiles();
+            EXPECT_TRUE(read.contains(folder + row.name)) << qPrintable(read.join('\n'));
+        }
+        scene.reset();
+    }
+}
+
+// The open names, in one box and the log, every input it read from outside the project's folder:
+// through "../" or a link that leads out; a project of inputs inside its folder shows no box.
+TEST_F(ProjectNames, TheOpenNamesTheInputsItReadFromOutsideTheFolder)
+{
+    const struct {
+        const char* what;
+        std::function<void(const QString& path)> lay; // lays the project's inputs out
+        QStringList lines; // the box's lines after its first, "<row>" for the row's folder
+    } rows[] = {
+        {"every input inside, one in a sub-folder",
+         [](const QString& path) { moveInput(path, "plate0.stl", "parts/plate0.stl"); },
+         {}},
+        {"a part model above the folder",
+         [](const QString& path) { moveInput(path, "plate0.stl", "../models/plate0.stl"); },
+         {"../models/plate0.stl (<row>/models/plate0.stl)"}},
+        {"a monitor matrix named as a link to a file of the user",
+         [](const QString& path) {
+             const QString folder = QFileInfo(path).absolutePath();
+             moveInput(path, "example_monitor0.txt", "../../secret.txt");
+             ASSERT_TRUE(QFile::link("../../secret.txt", folder + "/secret.lnk"));
+             renameInProject(path, "../../secret.txt", "secret.lnk");
+         },
+         {"secret.lnk (<dir>/secret.txt)"}},
+        {"a link to the fastening library of another project and an input through a link inside",
+         [](const QString& path) {
+             const QString folder = QFileInfo(path).absolutePath();
+             ASSERT_TRUE(QFile::rename(folder + "/fixlib.dat", folder + "/../fixlib.dat"));
+             ASSERT_TRUE(QFile::link("../fixlib.dat", folder + "/fixlib.dat"));
+             moveInput(path, "plate1.stl", "parts/plate1.stl");
+             ASSERT_TRUE(QFile::link("parts/plate1.stl", folder + "/plate1.lnk"));
+             renameInProject(path, "parts/plate1.stl", "plate1.lnk");
+         },
+         {"fixlib.dat (<row>/fixlib.dat)"}},
+    };
+    int number = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString rowName = QStringLiteral("open%1").arg(number++);
+        const QString path = project(rowName);
+        const QString rowFolder = real(dir.filePath(rowName));
+        row.lay(path);
+        programLog.clear();
+        ASSERT_EQ(open(path), 0) << qPrintable(zlErrorText(zlLoadCannotOpenFile));
+        if (row.lines.isEmpty()) {
+            EXPECT_EQ(boxes(kOutsideTitle), QStringList());
+            EXPECT_FALSE(programLog.text().contains("from outside its folder"));
+            continue;
+        }
+        QString text = QStringLiteral("The project %1 reads these files from outside its folder %2:")
+                           .arg(path, QFileInfo(path).absolutePath());
+        for (QString line : row.lines)
+            text += '\n' + line.replace("<row>", rowFolder).replace("<dir>", real(dir.path()));
+        EXPECT_EQ(boxes(kOutsideTitle), QStringList(text));
+        EXPECT_TRUE(programLog.text().contains(text)) << qPrintable(programLog.text());
+    }
+}
+
+// A save as copies the inputs into its copy as before, with names that open there, and lists in
+// its box the files it copied from outside the project's folder; none when all were inside.
+TEST_F(ProjectNames, ASaveAsListsTheFilesItCopiedFromOutsideTheFolder)
+{
+    const struct {
+        const char* what;
+        bool outside; // a part model above the folder and a monitor matrix behind a link out
+    } rows[] = {
+        {"inputs from outside", true},
+        {"every input inside, one in a sub-folder", false},
+    };
+    int number = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString rowName = QStringLiteral("copy%1").arg(number++);
+        const QString path = project(rowName);
+        const QString rowFolder = real(dir.filePath(rowName));
+        const QString folder = QFileInfo(path).absolutePath();
+        if (row.outside) {
+            moveInput(path, "plate0.stl", "../models/plate0.stl");
+            moveInput(path, "example_monitor0.txt", "../secret.txt");
+            ASSERT_TRUE(QFile::link("../secret.txt", folder + "/secret.lnk"));
+            renameInProject(path, "../secret.txt", "secret.lnk");
+        } else {
+            moveInput(path, "plate0.stl", "parts/plate0.stl");
+        }
+        ASSERT_EQ(open(path), 0);
+        const QString copyFolder = dir.filePath(rowName + "/copy");
+        ASSERT_TRUE(QDir().mkpath(copyFolder));
+        const QString copy = copyFolder + "/renamed.zlt";
+        host.messages.clear();
+        ASSERT_EQ(scene->saveProject(copy, zlNetScene::SAVE_AS), 0);
+        const QStringList shown = boxes(QStringLiteral("Save project as"));
+        if (row.outside) {
+            const QString text =
+                QStringLiteral("These files from outside the folder %1 of the project were copied into the "
+                               "copy:\n"
+                               "secret.lnk (%2/secret.txt) as %3/secret.lnk\n"
+                               "../models/plate0.stl (%2/models/plate0.stl) as %3/plate0.stl")
+                    .arg(folder, rowFolder, copyFolder);
+            EXPECT_EQ(shown, QStringList(text));
+            EXPECT_TRUE(programLog.text().contains(text));
+        } else {
+            EXPECT_EQ(shown, QStringList());
+        }
+        // The copy holds its inputs, named so that it opens, and reads nothing from outside.
+        scene.reset();
+        ASSERT_EQ(open(copy), 0) << qPrintable(zlErrorText(zlLoadCannotOpenFile));
+        EXPECT_EQ(boxes(kOutsideTitle), QStringList());
+        EXPECT_EQ(scene->project.partPaths[0], copyFolder + "/plate0.stl");
+        scene.reset();
+    }
+}
+
+// A colleague made a side file of a shared project a second name of a file of the user's outside
+// it: the save replaces the name with a new file, and the user's file keeps its bytes. In a folder
+// only the user may write, the file of several names is written in place as before.
+TEST_F(ProjectNames, ASaveInASharedFolderDoesNotWriteThroughAHardLink)
+{
+    const struct {
+        const char* what;
+        mode_t folderBits;
+        bool writtenThrough; // the outside file gets the new bytes
+    } rows[] = {
+        {"a folder only the user may write", 0755, true},
+        {"a folder its group may write", 0775, false},
+        {"a shared folder with the sticky bit", 01777, false},
+    };
+    int number = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString rowName = QStringLiteral("linked%1").arg(number++);
+        const QString path = project(rowName);
+        const QString folder = QFileInfo(path).absolutePath();
+        const QString fixtures = folder + "/example_fixinst.dat";
+        // A first save names every side file; the installed fixtures are then those of one fastener less.
+        ASSERT_EQ(open(path), 0);
+        ASSERT_EQ(scene->saveProject(path, zlNetScene::SAVE_IN_PLACE), 0);
+        const QByteArray mine = "the user's own notes\r\n";
+        const QString outside = dir.filePath(rowName + "/notes.txt");
+        zlWriteFileBytes(outside, mine);
+        ASSERT_TRUE(QFile::remove(fixtures));
+        ASSERT_EQ(::link(QFile::encodeName(outside).constData(), QFile::encodeName(fixtures).constData()), 0);
+        ASSERT_TRUE(zlSetAttributes(folder, -1, -1, row.folderBits));
+        ASSERT_TRUE(scene->removeFixtureAt(0, false));
+        programLog.clear();
+        ASSERT_EQ(scene->saveProject(path, zlNetScene::SAVE_IN_PLACE), 0);
+        const QByteArray written = zlReadFileBytes(fixtures);
+        EXPECT_NE(written, mine);
+        EXPECT_TRUE(written.startsWith("numFixtures=")) << written.left(40).constData();
+        EXPECT_EQ(zlReadFileBytes(outside), row.writtenThrough ? written : mine);
+        struct stat status = {};
+        ASSERT_EQ(::stat(QFile::encodeName(fixtures).constData(), &status), 0);
+        EXPECT_EQ(status.st_nlink, row.writtenThrough ? 2u : 1u);
+        EXPECT_EQ(
+            programLog.text().contains(
+                fixtures + " has 2 names in a folder other users may write: it is replaced by a new file"),
+            !row.writtenThrough)
+            << qPrintable(programLog.text());
+        ASSERT_TRUE(zlSetAttributes(folder, -1, -1, 0755));
+        scene.reset();
+    }
+}
+
+// Two inputs of one file name in two sub-folders cannot both be copied under that name: the save as
+// refuses, naming both, and makes no copy, where it used to copy one and name it for both.
+TEST_F(ProjectNames, ASaveAsRefusesTwoInputsOfOneFileName)
+{
+    const QString path = project(QStringLiteral("twins"));
+    const QString folder = QFileInfo(path).absolutePath();
+    moveInput(path, "plate0.stl", "left/plate.stl");
+    moveInput(path, "plate1.stl", "right/plate.stl");
+    ASSERT_EQ(open(path), 0);
+    const QString copyFolder = dir.filePath("twins/copy");
+    ASSERT_TRUE(QDir().mkpath(copyFolder));
+    EXPECT_EQ(scene->saveProject(copyFolder + "/renamed.zlt", zlNetScene::SAVE_AS), zlLoadCannotCreateFile);
+    EXPECT_EQ(zlErrorFileName(), copyFolder + "/plate.stl");
+    EXPECT_EQ(zlErrorReason(),
+              QStringLiteral("two inputs of the project have this name, %1/left/plate.stl and "
+                             "%1/right/plate.stl, and the copy can hold only one")
+                  .arg(folder));
+    EXPECT_EQ(QDir(copyFolder).entryList(QDir::Files), QStringList());
+}
