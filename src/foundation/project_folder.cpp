@@ -52,16 +52,17 @@ template <typename Call> bool atParent(const zlProjectFolder& folder, const QStr
     return done;
 }
 
-// Runs the call on the folders that hold the last parts of the two names and those parts.
-template <typename Call>
-bool atParents(const zlProjectFolder& folder, const QString& first, const QString& second, Call call)
+// Runs the call on the folders that hold the last parts of the two names and those parts, each
+// opened by openParent (a folder's own, or the adapters' for absolute names).
+template <typename Open, typename Call>
+bool atParents(Open openParent, const QString& first, const QString& second, Call call)
 {
     QByteArray firstLeaf;
-    const int firstParent = folder.openParent(first, firstLeaf);
+    const int firstParent = openParent(first, firstLeaf);
     if (firstParent < 0)
         return false;
     QByteArray secondLeaf;
-    const int secondParent = folder.openParent(second, secondLeaf);
+    const int secondParent = openParent(second, secondLeaf);
     const bool done = secondParent >= 0 &&
                       call(firstParent, firstLeaf.constData(), secondParent, secondLeaf.constData()) == 0;
     closeKeeping(firstParent);
@@ -227,7 +228,7 @@ QByteArray zlProjectFolder::readLink(const QString& relative) const
 
 bool zlProjectFolder::rename(const QString& from, const QString& to) const
 {
-    return atParents(*this, from, to,
+    return atParents([this](const QString& n, QByteArray& leaf) { return openParent(n, leaf); }, from, to,
                      [](int fromParent, const char* fromLeaf, int toParent, const char* toLeaf) {
                          return ::renameat(fromParent, fromLeaf, toParent, toLeaf);
                      });
@@ -253,7 +254,8 @@ bool zlProjectFolder::makeFolder(const QString& relative, mode_t mode) const
 
 bool zlProjectFolder::link(const QString& existing, const QString& name) const
 {
-    return atParents(*this, existing, name,
+    return atParents([this](const QString& n, QByteArray& leaf) { return openParent(n, leaf); }, existing,
+                     name,
                      [](int existingParent, const char* existingLeaf, int nameParent, const char* nameLeaf) {
                          return ::linkat(existingParent, existingLeaf, nameParent, nameLeaf, 0);
                      });
@@ -584,44 +586,22 @@ bool zlMakeFolderIn(const QString& name, mode_t mode)
         [mode](const QByteArray& raw) { return ::mkdir(raw.constData(), mode) == 0; });
 }
 
-namespace
-{
-
-// Runs the call on the folders that hold the last parts of the two absolute names, each reached as
-// the adapters reach a name.
-template <typename Call> bool atParentsOf(const QString& first, const QString& second, Call call)
-{
-    QByteArray firstLeaf;
-    const int firstParent = zlOpenParentFolder(first, firstLeaf);
-    if (firstParent < 0)
-        return false;
-    QByteArray secondLeaf;
-    const int secondParent = zlOpenParentFolder(second, secondLeaf);
-    const bool done = secondParent >= 0 &&
-                      call(firstParent, firstLeaf.constData(), secondParent, secondLeaf.constData()) == 0;
-    closeKeeping(firstParent);
-    closeKeeping(secondParent);
-    return done;
-}
-
-} // namespace
-
 bool zlRenameInFolder(const QString& from, const QString& to)
 {
     acting("rename", from);
-    return atParentsOf(from, to, [](int fromParent, const char* fromLeaf, int toParent, const char* toLeaf) {
-        return ::renameat(fromParent, fromLeaf, toParent, toLeaf);
-    });
+    return atParents(zlOpenParentFolder, from, to,
+                     [](int fromParent, const char* fromLeaf, int toParent, const char* toLeaf) {
+                         return ::renameat(fromParent, fromLeaf, toParent, toLeaf);
+                     });
 }
 
 bool zlLinkInFolder(const QString& existing, const QString& name)
 {
     acting("link", existing);
-    return atParentsOf(
-        existing, name,
-        [](int existingParent, const char* existingLeaf, int nameParent, const char* nameLeaf) {
-            return ::linkat(existingParent, existingLeaf, nameParent, nameLeaf, 0);
-        });
+    return atParents(zlOpenParentFolder, existing, name,
+                     [](int existingParent, const char* existingLeaf, int nameParent, const char* nameLeaf) {
+                         return ::linkat(existingParent, existingLeaf, nameParent, nameLeaf, 0);
+                     });
 }
 
 QByteArray zlReadLinkInFolder(const QString& name)

@@ -33,16 +33,7 @@ bool removeName(const QString& name)
         return false;
     if (zlRemoveFolderIn(name))
         return true;
-    for (int n = 1; n < 100; ++n) {
-        const QString aside =
-            name + QStringLiteral(".moved-aside") + (n > 1 ? QStringLiteral("-%1").arg(n) : QString());
-        struct stat taken = {};
-        if (zlStatInFolder(aside, taken))
-            continue;
-        return zlRenameInFolder(name, aside);
-    }
-    errno = EEXIST;
-    return false;
+    return zlMoveAsideInFolder(name);
 }
 
 void dropName(const QString& name, const QString& what)
