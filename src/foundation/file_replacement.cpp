@@ -32,7 +32,7 @@ namespace
 // program writes is not followed at all (it is none of the program's files). Outside, each link is
 // resolved against the folder of the link, and a link to nothing yet is the name it points to (the
 // file is made there). Empty, with errno set, for a loop of links or a name that cannot be reached.
-QByteArray resolvedTarget(const QByteArray& name, bool& leadsOut)
+QByteArray resolvedTarget(const QByteArray& name, bool& leadsOut, QString& leadsTo)
 {
     leadsOut = false;
     const QString decoded = QFile::decodeName(name);
@@ -47,6 +47,7 @@ QByteArray resolvedTarget(const QByteArray& name, bool& leadsOut)
             return QFile::encodeName(folder->path() + QLatin1Char('/') + reach.name);
         case zlREACH_OUT:
             leadsOut = true;
+            leadsTo = reach.reached;
             errno = EXDEV;
             return QByteArray();
         case zlREACH_LOOP:
@@ -248,10 +249,12 @@ bool zlFileReplacement::open(const QString& fileName)
         return false;
     }
     bool leadsOut = false;
-    m_target = resolvedTarget(QFile::encodeName(fileName), leadsOut);
+    QString leadsTo;
+    m_target = resolvedTarget(QFile::encodeName(fileName), leadsOut, leadsTo);
     if (leadsOut) {
-        m_reason = QStringLiteral("it is a link that leads out of the project's folder; the program writes "
-                                  "the files of a project only inside its folder");
+        m_reason = QStringLiteral("it is a link that leads out of the project's folder, to %1; the program "
+                                  "writes the files of a project only inside its folder")
+                       .arg(leadsTo);
         return false;
     }
     if (m_target.isEmpty())

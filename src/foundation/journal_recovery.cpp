@@ -295,9 +295,8 @@ class Recovery
         const QString& folder = m_project.folder;
         const QString& state = m_project.state;
         QStringList folders{zlWriterStateFolder(false)};
-        for (const QString& own : {QStringLiteral("calc_tmp"), QStringLiteral("calc_gap"),
-                                   QStringLiteral("BestFit"), QStringLiteral("cfem")})
-            folders << folder + '/' + own;
+        for (const zlOwnFolderName& own : zlOwnFolderNames())
+            folders << folder + '/' + QLatin1String(own.name);
         QSet<QString> named = namedByJournals(folder, folder, state);
         if (!state.isEmpty())
             named += namedByJournals(state, folder, state);

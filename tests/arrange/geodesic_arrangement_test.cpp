@@ -296,8 +296,9 @@ TEST(ArrangeGeodesicTwoPatterns, APatternFileNotOnDiskFailsTheRun)
         // A link that leads out of the project's folder is never written through.
         const QString why =
             disk == FullDevice
-                ? QStringLiteral("it is a link that leads out of the project's folder; the program "
-                                 "writes the files of a project only inside its folder")
+                ? QStringLiteral(
+                      "it is a link that leads out of the project's folder, to /dev/full; the program "
+                      "writes the files of a project only inside its folder")
                 : QString::fromLocal8Bit(std::strerror(disk == SizeLimit ? EFBIG : ENOSPC));
         auto run = [&] {
             const int code = p.scene->arrangeGeodesicTwoPatterns(o);

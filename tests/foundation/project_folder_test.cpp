@@ -25,6 +25,8 @@ struct LayoutRow {
     std::function<void(const QString& p, const QString& o)> make;
     // The file both must reach, below the folder; "" when both must refuse it as leading out.
     const char* within;
+    // Where the save's refusal says the link leads, below the test's folder; "" when not asked.
+    const char* leads = "";
 };
 
 void PrintTo(const LayoutRow& row, std::ostream* out)
@@ -58,13 +60,13 @@ const LayoutRow kLayouts[] = {
          zlWriteFileBytes(o + "/theirs.zlt", "x");
          link(o + "/theirs.zlt", p + "/example.zlt");
      },
-     ""},
+     "", "outside/theirs.zlt"},
     {"a link up and out of the folder",
      [](const QString& p, const QString& o) {
          zlWriteFileBytes(o + "/theirs.zlt", "x");
          link("../outside/theirs.zlt", p + "/example.zlt");
      },
-     ""},
+     "", "outside/theirs.zlt"},
     // The kernel takes sub/.. as the folder above the one sub leads to: outside. A lexical ".."
     // would take it as the project's folder.
     {"a link through a link to a folder outside, then ..",
@@ -75,7 +77,15 @@ const LayoutRow kLayouts[] = {
          zlWriteFileBytes(o + "/real.zlt", "theirs");
          link("sub/../real.zlt", p + "/example.zlt");
      },
-     ""},
+     "", "outside/real.zlt"},
+    {"a link into a sub-folder that is itself a link out",
+     [](const QString& p, const QString& o) {
+         QDir().mkpath(o + "/deep");
+         zlWriteFileBytes(o + "/deep/x.zlt", "theirs");
+         link(o + "/deep", p + "/sub");
+         link("sub/x.zlt", p + "/example.zlt");
+     },
+     "", "outside/deep/x.zlt"},
     {"a link through a link to a folder inside, then ..",
      [](const QString& p, const QString&) {
          QDir().mkpath(p + "/versions");
@@ -130,6 +140,11 @@ TEST_P(OneResolver, OpenAndSaveReachTheSameFile)
     } else {
         EXPECT_FALSE(opened) << "the open takes " << qPrintable(within);
         EXPECT_FALSE(staged) << "the save writes " << qPrintable(written);
+        // The refusal names where the link leads.
+        if (*row.leads) {
+            const QString said = ", to " + dir.filePath(row.leads) + ";";
+            EXPECT_TRUE(file.reason().contains(said)) << qPrintable(file.reason());
+        }
     }
     EXPECT_EQ(zlReadFileBytes(o + "/real.zlt"), theirs);
 }
