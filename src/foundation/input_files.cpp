@@ -152,6 +152,47 @@ void zlSetInputLimits(qint64 line, qint64 size)
     sizeLimit = size > 0 ? size : kDefaultSizeLimit;
 }
 
+namespace
+{
+
+// Reads the opened input block by block, held to the size bound also while it grows; take gets
+// each block and answers the bytes of it to keep (fewer ends the read), or -1 with the reason to
+// refuse. bytes gets what was kept; emptied, with the reason in why, on a refusal.
+template <typename Take> bool readBounded(QFile& file, QByteArray* bytes, QString* why, Take take)
+{
+    auto refuse = [&](const QString& reason) {
+        if (bytes)
+            bytes->clear();
+        if (why)
+            *why = reason;
+        return false;
+    };
+    if (file.size() > sizeLimit)
+        return refuse(tooLarge());
+    QByteArray block(1 << 16, Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        const qint64 n = file.read(block.data(), block.size());
+        if (n < 0)
+            return refuse(QStringLiteral("it cannot be read (") + file.errorString() + QLatin1Char(')'));
+        if (n == 0)
+            return true;
+        total += n;
+        if (total > sizeLimit)
+            return refuse(tooLarge());
+        QString reason;
+        const qint64 used = take(block.constData(), n, reason);
+        if (used < 0)
+            return refuse(reason);
+        if (bytes)
+            bytes->append(block.constData(), static_cast<int>(used));
+        if (used < n)
+            return true;
+    }
+}
+
+} // namespace
+
 bool zlReadTextInput(const QString& name, QByteArray* text, QString* why)
 {
     if (text)
@@ -159,38 +200,18 @@ bool zlReadTextInput(const QString& name, QByteArray* text, QString* why)
     QFile file;
     if (!zlOpenInputFile(file, name, QIODevice::ReadOnly, why))
         return false;
-    auto refuse = [&](const QString& reason) {
-        if (text)
-            text->clear();
-        if (why)
-            *why = reason;
-        return false;
-    };
-    if (file.size() > sizeLimit)
-        return refuse(tooLarge());
     LineWatch lines;
-    QByteArray block(1 << 16, Qt::Uninitialized);
-    qint64 total = 0;
-    while (!lines.ended()) {
-        const qint64 n = file.read(block.data(), block.size());
-        if (n < 0)
-            return refuse(QStringLiteral("it cannot be read (") + file.errorString() + QLatin1Char(')'));
-        if (n == 0)
-            break;
-        // A file that grows while it is read is held to the same bound.
-        total += n;
-        if (total > sizeLimit)
-            return refuse(tooLarge());
+    return readBounded(file, text, why, [&](const char* block, qint64 size, QString& reason) -> qint64 {
         qint64 used = 0;
-        if (!lines.take(block.constData(), n, used))
-            return refuse(QStringLiteral("line %1 of %2 is longer than %3 bytes")
-                              .arg(lines.line())
-                              .arg(name)
-                              .arg(lineLimit));
-        if (text)
-            text->append(block.constData(), static_cast<int>(used));
-    }
-    return true;
+        if (!lines.take(block, size, used)) {
+            reason = QStringLiteral("line %1 of %2 is longer than %3 bytes")
+                         .arg(lines.line())
+                         .arg(name)
+                         .arg(lineLimit);
+            return -1;
+        }
+        return used;
+    });
 }
 
 bool zlReadInputFile(const QString& name, QByteArray& bytes, QString* why)
@@ -199,23 +220,5 @@ bool zlReadInputFile(const QString& name, QByteArray& bytes, QString* why)
     QFile file;
     if (!zlOpenInputFile(file, name, QIODevice::ReadOnly, why))
         return false;
-    if (file.size() > sizeLimit) {
-        if (why)
-            *why = tooLarge();
-        return false;
-    }
-    QByteArray block(1 << 16, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = file.read(block.data(), block.size());
-        if (n == 0)
-            return true;
-        if (n < 0 || bytes.size() + n > sizeLimit) {
-            if (why)
-                *why = n < 0 ? QStringLiteral("it cannot be read (") + file.errorString() + QLatin1Char(')')
-                             : tooLarge();
-            bytes.clear();
-            return false;
-        }
-        bytes.append(block.constData(), static_cast<int>(n));
-    }
+    return readBounded(file, &bytes, why, [](const char*, qint64 size, QString&) { return size; });
 }
