@@ -84,6 +84,11 @@ zlSaveJournal::zlSaveJournal(const QString& projectFile, std::shared_ptr<zlProje
     m_place = zlJournalPlaceOf(projectFile, inStateFolder);
 }
 
+const zlProjectFolder* zlSaveJournal::heldFolder() const
+{
+    return m_bound ? m_bound->folder().get() : nullptr;
+}
+
 zlSaveJournal::~zlSaveJournal()
 {
     if (m_fd >= 0)

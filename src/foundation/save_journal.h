@@ -73,6 +73,8 @@ class zlSaveJournal
     const zlJournalPlace& place() const { return m_place; }
     // The project's folder (absolute, as reached).
     const QString& folder() const { return m_place.folder; }
+    // The folder handed down, held while the journal lives; null for a journal of the state folder.
+    const zlProjectFolder* heldFolder() const;
     // The project file's name in that folder: the file a link there names, when the project file
     // is reached through one that stays inside it.
     const QString& projectName() const { return m_place.project; }

@@ -186,9 +186,9 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // trailer values; 0, 1 (cannot be read, empty), 3 (fewer matrix files than counted) or 4
     // (malformed). Expects a new scene.
     int readProjectFile(const QString& path);
-    // The names, without their folders, of the side files (installed fixtures, fastener map,
-    // links, stages, stencil) that the project file at path names as it is on disk; none when it
-    // cannot be read.
+    // The names below the project's folder of the side files (installed fixtures, fastener map,
+    // links, stages, stencil) that the project file at path names as it is on disk, a name outside
+    // the folder by its file name; none when it cannot be read.
     static QStringList namedSideFiles(const QString& path);
     // Writes the project file; sideFiles: 0 base of the initial-gap names, 1 installed
     // fixtures, 2 fastener map, 3 links file (optional), 4 stage file (optional). folder is that

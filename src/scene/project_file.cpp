@@ -516,8 +516,12 @@ QStringList zlNetScene::namedSideFiles(const QString& path)
         if ((key.contains("FasteningMap") || key.contains("FixtureInstalled") ||
              key.contains("FastenerHoleLinks") || key.contains("OperationStages") ||
              key.contains("InitGapStencil")) &&
-            in.take(value) && !fileNameOf(value).isEmpty())
-            names << fileNameOf(value);
+            in.take(value) && !fileNameOf(value).isEmpty()) {
+            // A side file in a sub-folder is written there; one named outside goes into the folder.
+            const QString clean = QDir::cleanPath(value);
+            names << (QDir::isAbsolutePath(clean) || clean.startsWith(QLatin1String("../")) ? fileNameOf(value)
+                                                                                          : clean);
+        }
     }
     return names;
 }
@@ -528,11 +532,13 @@ int zlNetScene::writeProjectFile(const QString& path, const QStringList& sideFil
     const zlProjectDescription& d = project;
     // Written into the folder it was read from, an input keeps the name the project file gave it
     // (a sub-folder, "../", a name of its own); otherwise it is named by its file name, as a save
-    // as copies it. The side files the save writes are named by their file names: it writes
-    // them into the project's folder.
+    // as copies it. The side files the save writes are named below the folder it writes them in.
     const bool asRead = !folder.isEmpty() && !d.namesFolder.isEmpty() && sameFolder(d.namesFolder, folder);
     auto inputName = [&](const QString& file) {
         return asRead && file.startsWith(d.namesFolder) ? file.mid(d.namesFolder.size()) : fileNameOf(file);
+    };
+    auto sideName = [&folder](const QString& file) {
+        return !folder.isEmpty() && file.startsWith(folder) ? file.mid(folder.size()) : fileNameOf(file);
     };
     QString t;
     auto line = [&t](const QString& text) {
@@ -645,14 +651,14 @@ int zlNetScene::writeProjectFile(const QString& path, const QStringList& sideFil
         first += count;
     }
 
-    nameLine(QStringLiteral("FasteningMap"), fileNameOf(sideFiles.value(2)));
-    nameLine(QStringLiteral("FixtureInstalled"), fileNameOf(sideFiles.value(1)));
+    nameLine(QStringLiteral("FasteningMap"), sideName(sideFiles.value(2)));
+    nameLine(QStringLiteral("FixtureInstalled"), sideName(sideFiles.value(1)));
     if (sideFiles.size() > 3)
-        nameLine(QStringLiteral("FastenerHoleLinks"), fileNameOf(sideFiles.at(3)));
+        nameLine(QStringLiteral("FastenerHoleLinks"), sideName(sideFiles.at(3)));
     if (!d.initGapStencilFile.isEmpty())
-        nameLine(QStringLiteral("InitGapStencil"), fileNameOf(d.initGapStencilFile));
+        nameLine(QStringLiteral("InitGapStencil"), inputName(d.initGapStencilFile));
     if (sideFiles.size() > 4)
-        nameLine(QStringLiteral("OperationStages"), fileNameOf(sideFiles.at(4)));
+        nameLine(QStringLiteral("OperationStages"), sideName(sideFiles.at(4)));
     if (!d.fictitiousFixationsFile.isEmpty())
         nameLine(QStringLiteral("FictitiousFixations"), inputName(d.fictitiousFixationsFile));
     if (stiffness != 0.0f)

@@ -389,23 +389,36 @@ void ProjectSave::chooseNames()
     const QStringList defaults = m_scene.saveAsSideFileNames(m_named);
     const QString& pathBase = m_named.left(qMax(0, m_named.size() - 4));
     const zlProjectDescription& project = m_scene.project;
-    // A key without a value reads as the bare project folder: no file name, so missing.
-    // The project file names its side files by their names in its folder: they are written
-    // there, whatever folder an older project file named them in.
-    const QString fixtures = fileNameOf(project.fixtureInstalledFile).isEmpty()
-                                 ? defaults.at(1)
-                                 : m_folder + fileNameOf(project.fixtureInstalledFile);
-    const QString map = fileNameOf(project.fasteningMapFile).isEmpty()
-                            ? defaults.at(2)
-                            : m_folder + fileNameOf(project.fasteningMapFile);
-    const QString links = fileNameOf(project.fastenerHoleLinksFile).isEmpty()
-                              ? pathBase + QStringLiteral("_fastHole.dat")
-                              : m_folder + fileNameOf(project.fastenerHoleLinksFile);
-    const QString stageFile = fileNameOf(project.operationStagesFile).isEmpty()
-                                  ? pathBase + QStringLiteral("_stages.bin")
-                                  : m_folder + fileNameOf(project.operationStagesFile);
+    // A key without a value reads as the bare project folder: no file name, so missing. A side file
+    // keeps the name the project file gave it where that name stays inside the folder and its
+    // sub-folder is there ("sides/fixtures.dat"); one named outside the folder, or in a sub-folder
+    // that is gone, is written into the folder under its file name: the save writes only there.
+    const zlProjectFolder* held = m_journal.heldFolder();
+    auto sideName = [&](const QString& given, const QString& fallback) {
+        const QString file = fileNameOf(given);
+        if (file.isEmpty())
+            return fallback;
+        const QString& home = project.namesFolder;
+        const QString relative =
+            !home.isEmpty() && given.startsWith(home) ? QDir::cleanPath(given.mid(home.size())) : file;
+        if (relative != file && held && !QDir::isAbsolutePath(relative) &&
+            !relative.startsWith(QLatin1String("../"))) {
+            const zlReach reached = held->reach(relative);
+            const QString parent = reached.name.left(qMax(0, reached.name.lastIndexOf(QLatin1Char('/'))));
+            struct stat standing = {};
+            if (reached.kind == zlREACH_WITHIN && held->status(parent, standing) && S_ISDIR(standing.st_mode))
+                return m_folder + relative;
+        }
+        return m_folder + file;
+    };
+    const QString fixtures = sideName(project.fixtureInstalledFile, defaults.at(1));
+    const QString map = sideName(project.fasteningMapFile, defaults.at(2));
+    const QString links =
+        sideName(project.fastenerHoleLinksFile, pathBase + QStringLiteral("_fastHole.dat"));
+    const QString stageFile =
+        sideName(project.operationStagesFile, pathBase + QStringLiteral("_stages.bin"));
     m_names = QStringList{m_base, fixtures, map, links, stageFile};
-    m_libraryFile = folderOf(fixtures) + QStringLiteral("fixlib.dat");
+    m_libraryFile = m_folder + QStringLiteral("fixlib.dat");
 }
 
 // A save as makes the copy's own folders and copies the inputs and part models into its folder.

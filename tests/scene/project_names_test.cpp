@@ -140,6 +140,63 @@ TEST_F(ProjectNames, ASaveInPlaceKeepsTheNamesTheProjectFileGaveItsInputs)
     }
 }
 
+// The side files a save writes keep the names the project file gave them where those stay inside
+// the folder; one named outside it, or in a sub-folder that is gone, is written into the folder
+// under its file name, and the file outside is left as it was.
+TEST_F(ProjectNames, ASaveInPlaceWritesItsSideFilesUnderTheirNames)
+{
+    const struct {
+        const char* what;
+        const char* file;    // as the example names it
+        const char* name;    // as the project file names it in the row
+        const char* written; // as the saved project file names it
+        bool folderGone;     // the sub-folder is removed after the open
+    } rows[] = {
+        {"installed fixtures in a sub-folder", "example_fixinst.dat", "sides/example_fixinst.dat",
+         "sides/example_fixinst.dat", false},
+        {"the fastener map two folders down", "example_fastmap.dat", "sides/map/example_fastmap.dat",
+         "sides/map/example_fastmap.dat", false},
+        {"fastener-hole links above the folder", "example_fastHole.dat", "../shared/example_fastHole.dat",
+         "example_fastHole.dat", false},
+        {"installed fixtures in a sub-folder removed since the open", "example_fixinst.dat",
+         "gone/example_fixinst.dat", "example_fixinst.dat", true},
+    };
+    int number = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString path = project(QStringLiteral("side%1").arg(number++));
+        moveInput(path, row.file, row.name);
+        const QString folder = QFileInfo(path).absolutePath() + QLatin1Char('/');
+        const QByteArray given = zlReadFileBytes(folder + row.name);
+        ASSERT_EQ(open(path), 0) << qPrintable(zlErrorText(zlLoadCannotOpenFile));
+        const int fixtures = scene->fixtureCount();
+        if (row.folderGone) {
+            ASSERT_TRUE(QDir(folder + QFileInfo(row.name).path()).removeRecursively());
+        }
+        ASSERT_EQ(scene->saveProject(path, zlNetScene::SAVE_IN_PLACE), 0);
+        const QByteArray saved = zlReadFileBytes(path);
+        EXPECT_TRUE(saved.contains(" = " + QByteArray(row.written) + "\r\n")) << saved.constData();
+        EXPECT_TRUE(QFileInfo(folder + row.written).isFile());
+        if (QByteArray(row.name) != row.written) {
+            if (row.folderGone) {
+                EXPECT_FALSE(QFileInfo::exists(folder + row.name)) << "the sub-folder was made again";
+            } else {
+                EXPECT_EQ(zlReadFileBytes(folder + row.name), given) << "the file outside was written";
+            }
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(folder + row.file)) << "written beside the project instead";
+        }
+        // Opened again, from the names the save wrote.
+        scene.reset();
+        const int reopened = open(path);
+        EXPECT_EQ(reopened, 0) << qPrintable(zlErrorText(reopened));
+        if (reopened == 0) {
+            EXPECT_EQ(scene->fixtureCount(), fixtures);
+        }
+        scene.reset();
+    }
+}
+
 // The open names, in one box and the log, every input it read from outside the project's folder:
 // through "../" or a link that leads out; a project of inputs inside its folder shows no box.
 TEST_F(ProjectNames, TheOpenNamesTheInputsItReadFromOutsideTheFolder)
