@@ -163,8 +163,8 @@ class Recovery
 {
   public:
     Recovery(const zlJournalPlace& place, const QString& projectFile, QString* reason, QString* notice,
-             const zlOwnFiles& own)
-        : m_place(place), m_reason(reason), m_notice(notice)
+             const zlOwnFiles& own, QString* title)
+        : m_place(place), m_reason(reason), m_notice(notice), m_title(title)
     {
         m_project.file = QFileInfo(projectFile).absoluteFilePath();
         m_project.folder = place.folder;
@@ -320,9 +320,15 @@ class Recovery
                m_project.file;
     }
 
-    void tell(const QString& text) const
+    // aboutASave: the words tell of a save that was stopped (every notice but that of a file that
+    // is no journal).
+    void tell(const QString& text, bool aboutASave = true) const
     {
         m_told = true;
+        if (aboutASave && m_title)
+            *m_title = zlInterruptedSaveTitle();
+        else if (m_title && m_title->isEmpty())
+            *m_title = zlNotAJournalTitle();
         zlProgramLog().writeLine(text);
         if (m_notice)
             *m_notice = m_notice->isEmpty() ? text : *m_notice + '\n' + text;
@@ -366,11 +372,12 @@ class Recovery
             // No save was interrupted: the user hears of the file as what it is, once.
             tell(QStringLiteral("The file %1 stands where the journal of %2 goes, but it is no journal of "
                                 "this program: no save of the project was interrupted. ")
-                     .arg(found.name, m_project.file) +
-                 (aside.isEmpty() ? QStringLiteral("It is a file of %1 and stays where it lies")
-                                        .arg(userName(found.status.st_uid))
-                                  : QStringLiteral("It was moved aside as %1").arg(aside)) +
-                 QStringLiteral("; nothing was changed, the project is as it is."));
+                         .arg(found.name, m_project.file) +
+                     (aside.isEmpty() ? QStringLiteral("It is a file of %1 and stays where it lies")
+                                            .arg(userName(found.status.st_uid))
+                                      : QStringLiteral("It was moved aside as %1").arg(aside)) +
+                     QStringLiteral("; nothing was changed, the project is as it is."),
+                 false);
             return;
         }
         QString where;
@@ -430,15 +437,28 @@ class Recovery
     JudgedProject m_project;
     QString* m_reason;
     QString* m_notice;
+    QString* m_title;
     mutable bool m_told = false; // the user was told of a stopped save already
 };
 
 } // namespace
 
-bool zlRecoverInterruptedSave(const zlJournalPlace& place, const QString& projectFile, QString* reason,
-                              QString* notice, const zlOwnFiles& ownFiles)
+QString zlInterruptedSaveTitle()
 {
-    Recovery recovery(place, projectFile, reason, notice, ownFiles);
+    return QStringLiteral("Interrupted save");
+}
+
+QString zlNotAJournalTitle()
+{
+    return QStringLiteral("Not a journal");
+}
+
+bool zlRecoverInterruptedSave(const zlJournalPlace& place, const QString& projectFile, QString* reason,
+                              QString* notice, const zlOwnFiles& ownFiles, QString* title)
+{
+    if (title)
+        title->clear();
+    Recovery recovery(place, projectFile, reason, notice, ownFiles, title);
     for (const QString& name : recovery.journalNames())
         if (!recovery.recover(name))
             return false;
@@ -448,14 +468,15 @@ bool zlRecoverInterruptedSave(const zlJournalPlace& place, const QString& projec
 }
 
 bool zlRecoverInterruptedSave(const QString& projectFile, QString* reason, QString* notice,
-                              const zlOwnFiles& ownFiles)
+                              const zlOwnFiles& ownFiles, QString* title)
 {
     // Every file of the project is reached through its folder: the open project's, or, with no
     // project of that folder open (a stopped write found at the start), opened for the recovery.
     const QString folder = zlCleanPath(QFileInfo(projectFile).absolutePath());
     const auto bound = zlBoundFolderOf(folder);
     const zlFolderBinding held(bound && bound->path() == folder ? nullptr : zlProjectFolder::open(folder));
-    return zlRecoverInterruptedSave(zlJournalPlaceOf(projectFile), projectFile, reason, notice, ownFiles);
+    return zlRecoverInterruptedSave(zlJournalPlaceOf(projectFile), projectFile, reason, notice, ownFiles,
+                                    title);
 }
 
 QString zlRecoverInterruptedWrites()

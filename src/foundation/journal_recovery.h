@@ -17,14 +17,20 @@ struct zlJournalPlace;
 // set it aside, left where it lies and told of once. Then removes the writer's files that nobody
 // holds any more from the project's folder, the folders of it that only the program writes and
 // its state folder, except those a journal still names. What the user is to be told comes back
-// in notice. False, with the reason, when the project must not be opened or saved now: a save of
-// it is under way, or another member's interrupted save waits that only he may finish.
+// in notice, and the title of its box in title: zlInterruptedSaveTitle(), or zlNotAJournalTitle()
+// when the notice tells only of a file at a journal's name that is no journal. False, with the
+// reason, when the project must not be opened or saved now: a save of it is under way, or another
+// member's interrupted save waits that only he may finish.
 bool zlRecoverInterruptedSave(const QString& projectFile, QString* reason = nullptr,
-                              QString* notice = nullptr, const zlOwnFiles& ownFiles = zlOwnFiles());
+                              QString* notice = nullptr, const zlOwnFiles& ownFiles = zlOwnFiles(),
+                              QString* title = nullptr);
 // The same, for a save that has its journal's place already (its project's folder held by the
 // caller): the journals found are those at that place's names.
 bool zlRecoverInterruptedSave(const zlJournalPlace& place, const QString& projectFile, QString* reason,
-                              QString* notice, const zlOwnFiles& ownFiles);
+                              QString* notice, const zlOwnFiles& ownFiles, QString* title = nullptr);
+// The titles of the box that shows what a recovery found.
+QString zlInterruptedSaveTitle();
+QString zlNotAJournalTitle();
 // At the start of the program: finishes the writes in place of single files that a run of this
 // user left in its state folder (each as zlRecoverInterruptedSave does for its file), and removes
 // the writer's files of this user that nobody holds from the system's temporary folder, where an

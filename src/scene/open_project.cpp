@@ -92,10 +92,12 @@ int zlNetScene::openProject(const QString& path)
     // then one whole state.
     QString interrupted;
     QString notice;
-    const bool recovered = zlRecoverInterruptedSave(path, &interrupted, &notice, savedFileNames(path));
+    QString title;
+    const bool recovered =
+        zlRecoverInterruptedSave(path, &interrupted, &notice, savedFileNames(path), &title);
     // The user hears once what became of a stopped save (the log of a batch run keeps it too).
     if (!notice.isEmpty())
-        zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Interrupted save"), notice);
+        zlCurrentHost()->message(zlMESSAGE_WARNING, title, notice);
     if (!recovered) {
         // The failed open names the cause, not only the file.
         zlSetErrorFileName(path);

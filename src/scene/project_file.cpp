@@ -519,8 +519,9 @@ QStringList zlNetScene::namedSideFiles(const QString& path)
             in.take(value) && !fileNameOf(value).isEmpty()) {
             // A side file in a sub-folder is written there; one named outside goes into the folder.
             const QString clean = QDir::cleanPath(value);
-            names << (QDir::isAbsolutePath(clean) || clean.startsWith(QLatin1String("../")) ? fileNameOf(value)
-                                                                                          : clean);
+            names << (QDir::isAbsolutePath(clean) || clean.startsWith(QLatin1String("../"))
+                          ? fileNameOf(value)
+                          : clean);
         }
     }
     return names;

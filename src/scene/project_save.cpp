@@ -367,11 +367,12 @@ bool ProjectSave::recoverStoppedSave()
     const QString& path = m_path;
     QString interrupted;
     QString notice;
+    QString title;
     const bool recovered =
         zlRecoverInterruptedSave(m_journal.place(), path, &interrupted, &notice,
-                                 zlNetScene::savedFileNames(path, m_journal.projectName()));
+                                 zlNetScene::savedFileNames(path, m_journal.projectName()), &title);
     if (!notice.isEmpty())
-        zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Interrupted save"), notice);
+        zlCurrentHost()->message(zlMESSAGE_WARNING, title, notice);
     if (!recovered)
         return fail(path, QStringLiteral("The project cannot be saved: ") + interrupted, interrupted);
     return true;
@@ -413,10 +414,8 @@ void ProjectSave::chooseNames()
     };
     const QString fixtures = sideName(project.fixtureInstalledFile, defaults.at(1));
     const QString map = sideName(project.fasteningMapFile, defaults.at(2));
-    const QString links =
-        sideName(project.fastenerHoleLinksFile, pathBase + QStringLiteral("_fastHole.dat"));
-    const QString stageFile =
-        sideName(project.operationStagesFile, pathBase + QStringLiteral("_stages.bin"));
+    const QString links = sideName(project.fastenerHoleLinksFile, pathBase + QStringLiteral("_fastHole.dat"));
+    const QString stageFile = sideName(project.operationStagesFile, pathBase + QStringLiteral("_stages.bin"));
     m_names = QStringList{m_base, fixtures, map, links, stageFile};
     m_libraryFile = m_folder + QStringLiteral("fixlib.dat");
 }

@@ -73,11 +73,11 @@ class RecoveryFolder : public ::testing::Test
         return e;
     }
     // The recovery of p.zlt, as an open runs it: its notice, or "refused: " and why.
-    QString recover() const
+    QString recover(QString* title = nullptr) const
     {
         QString reason;
         QString notice;
-        if (!zlRecoverInterruptedSave(project, &reason, &notice))
+        if (!zlRecoverInterruptedSave(project, &reason, &notice, zlOwnFiles(), title))
             return QStringLiteral("refused: ") + reason;
         return notice;
     }
@@ -254,6 +254,7 @@ struct zlWordsRow {
     std::function<void(RecoveryFolder&)> plant;
     const char* said;    // what the notice says
     const char* notSaid; // what it never says
+    const char* title;   // the title of its box
 };
 
 void PrintTo(const zlWordsRow& row, std::ostream* out)
@@ -290,19 +291,20 @@ class RecoveryWords : public RecoveryFolder, public ::testing::WithParamInterfac
 const zlWordsRow kWordsRows[] = {
     {"a stranger's file at the journal's name", "StrangersFile",
      [](RecoveryFolder& t) { zlWriteFileBytes(t.dir.filePath("project/.p.zlt.zljournal"), "my notes\n"); },
-     "is no journal of this program: no save of the project was interrupted", "An interrupted save"},
+     "is no journal of this program: no save of the project was interrupted", "An interrupted save",
+     "Not a journal"},
     {"a save stopped once its file was in place", "Completed",
      [](RecoveryFolder& t) { static_cast<RecoveryWords&>(t).stoppedAfterItsFile(); },
-     "the project is in the newer state", "older state"},
+     "the project is in the newer state", "older state", "Interrupted save"},
     {"a save stopped before its file was in place, its new bytes lost", "Undone",
      [](RecoveryFolder& t) { static_cast<RecoveryWords&>(t).stoppedBeforeItsFileAndLost(); },
-     "the project is in the older state", "newer state"},
+     "the project is in the older state", "newer state", "Interrupted save"},
     {"a save claimed its journal and was stopped", "Unbegun",
      [](RecoveryFolder& t) { zlWriteFileBytes(t.dir.filePath("project/.p.zlt.zljournal"), QByteArray()); },
-     "the project is in the older state", "newer state"},
+     "the project is in the older state", "newer state", "Interrupted save"},
     {"a save stopped before its journal, its staged file left", "BeforeItsJournal",
      [](RecoveryFolder& t) { zlWriteFileBytes(t.dir.filePath("project/.zl99999-1.tmp"), "half a project"); },
-     "the project is in the older state", "newer state"},
+     "the project is in the older state", "newer state", "Interrupted save"},
 };
 
 } // namespace
@@ -313,8 +315,10 @@ TEST_P(RecoveryWords, NameTheStateOrTheFileOnce)
 {
     const zlWordsRow& row = GetParam();
     row.plant(*this);
-    const QString notice = recover();
+    QString title;
+    const QString notice = recover(&title);
     EXPECT_TRUE(notice.contains(row.said)) << qPrintable(notice);
+    EXPECT_EQ(title, QString::fromUtf8(row.title));
     EXPECT_FALSE(notice.contains(row.notSaid)) << qPrintable(notice);
     EXPECT_EQ(recover(), QString()) << "told a second time";
     EXPECT_EQ(leftIn(folder), QStringList());

@@ -215,6 +215,23 @@ TEST_F(OpenProject, ExampleOpensWithLogLinesStagesHolesAndProblems)
     EXPECT_TRUE(QDir(file("calc_tmp")).exists());
 }
 
+// A file of someone else's at the journal's name is no stopped save: the open tells of it once, as
+// what it is, in a box not titled as an interrupted save.
+TEST_F(OpenProject, AFileAtTheJournalsNameIsToldAsNoJournal)
+{
+    const QString path = generate(small());
+    writeAll(file(".example.zlt.zljournal"), "my notes\n");
+    ASSERT_EQ(open(path), 0);
+    ASSERT_EQ(host.messages.size(), 1);
+    EXPECT_EQ(host.messages.at(0).title, QStringLiteral("Not a journal"));
+    EXPECT_TRUE(host.messages.at(0).text.contains("no save of the project was interrupted"))
+        << qPrintable(host.messages.at(0).text);
+    host.messages.clear();
+    scene.reset();
+    ASSERT_EQ(open(path), 0);
+    EXPECT_TRUE(host.messages.isEmpty()) << "told a second time";
+}
+
 TEST_F(OpenProject, ThreeDTwoNetsAndMonitorsBuildEveryProblem)
 {
     zlExampleOptions o = small();
