@@ -283,6 +283,11 @@ bool zlProjectFolder::moveAside(const QString& relative, QString& chosen) const
     return moved;
 }
 
+namespace
+{
+void acting(const char* act, const QString& name);
+} // namespace
+
 bool zlProjectFolder::ensureOwnFolder(const QString& relative, QString& aside) const
 {
     aside.clear();
@@ -296,6 +301,7 @@ bool zlProjectFolder::ensureOwnFolder(const QString& relative, QString& aside) c
     } else if (errno != ENOENT) {
         return false;
     }
+    acting("mkdir", m_path + QLatin1Char('/') + relative);
     if (makeFolder(relative, 0777))
         return true;
     const int error = errno;

@@ -5,6 +5,7 @@
 #include "examples/example_project.h"
 #include "foundation/file_bytes.h"
 #include "foundation/message_tables.h"
+#include "foundation/project_folder.h"
 #include "open_with_library.h"
 #include "other_user.h"
 #include "scene/net_scene.h"
@@ -319,21 +320,37 @@ TEST_F(ProjectPaths, AFileWhereTheProjectsFolderShouldBeIsNamedAsSuch)
     }
 }
 
+namespace
+{
+
+// Between moving the user's file aside and making the folder in its place, something else takes
+// the name: no folder can be made there.
+void takeTheNameBeforeTheFolderIsMade(const char* act, const QString& name)
+{
+    if (qstrcmp(act, "mkdir") == 0 && name.endsWith(QStringLiteral("/calc_tmp")))
+        zlWriteFileBytes(name, "taken meanwhile");
+}
+
+} // namespace
+
 // A save as into a folder where a file stands at the name of the copy's caches or results moves
 // it aside, says so, and gives the copy a real folder: the copy opens and computes. A save as that
-// fails later leaves the folder as it was, the file in its place.
+// fails later, or cannot make the folder once the file is aside, leaves the folder as it was, the
+// file in its place, and says so.
 TEST_F(ProjectPaths, ASaveAsGivesTheCopyRealFoldersOfItsOwn)
 {
     const QString folder = dir.filePath("project");
     ASSERT_TRUE(savedProject(folder));
+    enum Failing { NONE, LATER, NO_FOLDER };
     const struct {
         const char* what;
         const char* own;
-        bool failLater; // a folder in the way of the copy's stage file
+        Failing failing; // LATER: a folder in the way of the copy's stage file
     } rows[] = {
-        {"a file at calc_tmp", "calc_tmp", false},
-        {"a file at calc_gap", "calc_gap", false},
-        {"a file at calc_tmp, the save as failing later", "calc_tmp", true},
+        {"a file at calc_tmp", "calc_tmp", NONE},
+        {"a file at calc_gap", "calc_gap", NONE},
+        {"a file at calc_tmp, the save as failing later", "calc_tmp", LATER},
+        {"a file at calc_tmp, no folder made once it is aside", "calc_tmp", NO_FOLDER},
     };
     int number = 0;
     for (const auto& row : rows) {
@@ -343,17 +360,30 @@ TEST_F(ProjectPaths, ASaveAsGivesTheCopyRealFoldersOfItsOwn)
         const QString own = copy + '/' + QLatin1String(row.own);
         ASSERT_TRUE(QDir().mkpath(copy));
         zlWriteFileBytes(own, "a file of the user\r\n");
-        if (row.failLater) {
+        if (row.failing == LATER) {
             ASSERT_TRUE(QDir().mkpath(copy + QStringLiteral("/renamed_stages.bin")));
         }
         const QStringList before = contents(copy);
         host.messages.clear();
+        if (row.failing == NO_FOLDER) {
+            zlSetFolderActHook(takeTheNameBeforeTheFolderIsMade);
+        }
         const int status = scene->saveProject(copy + QStringLiteral("/renamed.zlt"), 1);
-        if (row.failLater) {
+        zlSetFolderActHook(nullptr);
+        if (row.failing != NONE) {
             EXPECT_EQ(status, zlLoadCannotCreateFile);
             EXPECT_EQ(contents(copy), before);
-            continue;
+            EXPECT_EQ(zlReadFileBytes(own), QByteArray("a file of the user\r\n"));
         }
+        if (row.failing == NO_FOLDER) {
+            EXPECT_EQ(zlErrorReason(),
+                      own +
+                          QStringLiteral(" is a file, not a folder; it was moved aside, but no folder could "
+                                         "be made in its place (File exists), so it was put back; the copy "
+                                         "could not open: choose another folder"));
+        }
+        if (row.failing != NONE)
+            continue;
         EXPECT_EQ(status, 0) << qPrintable(zlErrorFileName()) << ": " << qPrintable(zlErrorReason());
         EXPECT_TRUE(QFileInfo(own).isDir());
         EXPECT_FALSE(QFileInfo(own).isSymLink());
