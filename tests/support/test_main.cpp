@@ -9,6 +9,9 @@
 #include <clocale>
 #include <string>
 
+#include <omp.h>
+#include <pthread.h>
+
 namespace
 {
 
@@ -31,11 +34,21 @@ void enterTestFolder()
         QDir::setCurrent(folder.absolutePath());
 }
 
+// Tests fork children that open and compute projects. The OpenMP runtime keeps its worker
+// threads for the thread that started them, and a child has only the thread that forked: its next
+// parallel region would wait for workers that are not there. The workers are let go before every
+// fork (they start again at the parent's next parallel region).
+void releaseParallelWorkers()
+{
+    omp_pause_resource_all(omp_pause_hard);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    pthread_atfork(releaseParallelWorkers, nullptr, nullptr);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("ZELT_BATCH", "1");
