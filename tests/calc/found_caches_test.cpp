@@ -698,3 +698,38 @@ INSTANTIATE_TEST_SUITE_P(
                       DamageRow{&kDual3D, "3D_0_dual_pairs_"}, DamageRow{&kPrimal1D, "_curr_act_0_", true},
                       DamageRow{&kPrimal1D, "_curr_resid_0_", true}),
     damageRowName);
+
+// The caches a Save As shares with the copy of the project carry the records of what was written
+// to them, those of the records of the sources and of the constraints too: the copy's first open
+// and computation read every shared cache, as the project's own would, without a line about one.
+TEST(SharedCaches, CopyReadsThemWithTheirRecords)
+{
+    const Prepared& ready = prepared(kDual);
+    ASSERT_EQ(ready.reference.status, 0);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("project");
+    const QString copy = dir.filePath("copy");
+    copyFolder(ready.folder, folder);
+    copyFolder(ready.folder, copy);
+    ASSERT_TRUE(QDir(copy + "/calc_tmp").removeRecursively());
+    const int status = runBounded([&]() {
+        zlScriptedHost host;
+        host.folder = folder;
+        host.temp = dir.filePath("share");
+        zlNetScene scene;
+        if (scene.openProject(projectIn(folder)) != 0)
+            return 1;
+        scene.calculation->shareCachesWith(copy);
+        return 0;
+    });
+    ASSERT_EQ(status, 0);
+    for (const char* name : {"_sources_0_", "0_dual_pairs_", "0_dual_matr_", "flex0_0"})
+        EXPECT_TRUE(QFileInfo::exists(copy + "/calc_tmp/" + name)) << name;
+
+    const Outcome outcome = openAndCompute(projectIn(copy), kDual, dir.filePath("row"));
+    ASSERT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.state, ready.reference.state);
+    EXPECT_FALSE(outcome.log.contains("The cache file ")) << qPrintable(outcome.log);
+    EXPECT_FALSE(outcome.log.contains("rigidity matrix is inversed")) << qPrintable(outcome.log);
+    EXPECT_FALSE(outcome.log.contains("built again")) << qPrintable(outcome.log);
+}
