@@ -128,9 +128,15 @@ struct zlNetSolve {
             // lists a range-space solve left; otherwise from the current factors.
             if (planned.road == zlSolveRoad::rangeSpace && p.rangeSpace && p.rangeSpace->listsCurrent(p)) {
                 zlSolveAsmRangeSpace(p, p, *dual, true);
-            } else {
-                p.loadMatrices(QString(), QString(), QString(), QString());
+            } else if (p.loadMatrices(QString(), QString(), QString(), QString())) {
                 zlQuadraticProblem::solveAsm(p, p, dualOrNone(), true);
+            } else {
+                // Without the current factors, active set and forces (gone, or dropped as not
+                // holding what was written) there is nothing to continue from: the solve starts
+                // from the init factors, and its matrices become the current ones.
+                p.loadOrMakeWorkMatrices();
+                zlQuadraticProblem::solveAsm(p, p, dualOrNone(), false);
+                p.keepMatrices(QString(), QString(), QString(), QString());
             }
             calc->storeResults(net);
             return &p;

@@ -6,7 +6,6 @@
 
 #include "calc/calc_net_set.h"
 #include "calc/matrix_files.h"
-#include "foundation/file_bytes.h"
 #include "foundation/file_identity.h"
 #include "foundation/host.h"
 #include "foundation/input_files.h"
@@ -196,8 +195,16 @@ bool sourcesUnchanged(const QString& recordName, const QStringList& files,
     struct stat recordStatus = {};
     if (::fstat(record.handle(), &recordStatus) != 0)
         return false;
-    if (!parseRecord(record.read(std::min<qint64>(recordStatus.st_size, limit)), recorded) ||
-        recorded.size() != current.size()) {
+    // Only a record that holds what was written to it vouches for the caches.
+    zlCacheCheck check(recordName, record.handle());
+    if (!check.valid())
+        return false;
+    const QByteArray bytes = record.read(std::min<qint64>(recordStatus.st_size, limit));
+    zlCacheDigest found(bytes.size());
+    found.hashAll({{0, bytes.size(), bytes.constData()}}, false);
+    if (!check.confirm(found))
+        return false;
+    if (!parseRecord(bytes, recorded) || recorded.size() != current.size()) {
         record.close();
         zlDropCacheFile(recordName,
                         QStringLiteral("holds no record of the %1 source files").arg(files.size()),
@@ -314,7 +321,8 @@ QStringList namesIn(const QString& target, const QStringList& files)
 
 // Links the files into the folder target and copies the records there: all or none of them, and
 // only when none of their names is taken there. Records are copied since each project rewrites
-// its own, and a file of several names is written in place.
+// its own, and a file of several names is written in place; a record that does not hold what was
+// written to it is not copied, and the copy's first read makes the group again.
 bool shareGroup(QStringList files, const QStringList& records, const QString& target)
 {
     // Only regular files are shared: a link or pipe at a cache's name is no cache.
@@ -341,14 +349,14 @@ bool shareGroup(QStringList files, const QStringList& records, const QString& ta
     }
     for (int k = 0; shared && k < records.size(); ++k) {
         QByteArray bytes;
-        shared = zlReadCacheFile(records[k], 1, recordLimit(128), bytes) &&
-                 zlWriteWholeFile(recordNames[k], bytes, nullptr, zlWRITE_UNSYNCED);
+        shared = zlReadCheckedCacheFile(records[k], 1, recordLimit(128), bytes) &&
+                 zlWriteCacheBytes(recordNames[k], bytes);
         if (shared)
             made << recordNames[k];
     }
     if (!shared)
         for (const QString& name : qAsConst(made))
-            zlUnlinkInFolder(name);
+            zlRemoveCacheFile(name);
     return shared;
 }
 
@@ -455,7 +463,7 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
         read << chol << invChol;
     if (!fits) {
         removeNetCaches(*problem, folder);
-        zlUnlinkInFolder(recordName);
+        zlRemoveCacheFile(recordName);
         rewriteRecord = true;
         // The files are written while the computation goes on: it reads the factors only in
         // memory, and without a free part only the inverse factor, to form the flexibility
@@ -467,7 +475,7 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
     }
     if (rewriteRecord) {
         hashSources(sourceFiles, sources);
-        zlWriteWholeFile(recordName, recordBytes(sourceFiles, sources), nullptr, zlWRITE_UNSYNCED);
+        zlWriteCacheBytes(recordName, recordBytes(sourceFiles, sources));
     }
 
     // The current factors start as the init factors: no copy is made of them.

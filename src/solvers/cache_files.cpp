@@ -322,3 +322,32 @@ bool zlCacheCheck::confirmPieces(const zlCacheDigest& found, qint64 first, qint6
             return differs(k);
     return true;
 }
+
+bool zlWriteCacheBytes(const QString& name, const QByteArray& bytes, QString* reason)
+{
+    if (!zlWriteWholeFile(name, bytes, reason, zlWRITE_UNSYNCED))
+        return false;
+    zlCacheDigest digest(bytes.size());
+    digest.hashAll({{0, bytes.size(), bytes.constData()}}, false);
+    zlWriteCacheRecord(name, digest);
+    return true;
+}
+
+bool zlReadCheckedCacheFile(const QString& name, qint64 minSize, qint64 maxSize, QByteArray& bytes)
+{
+    bytes.clear();
+    QFile file;
+    if (!zlOpenCacheFile(file, name, minSize, maxSize))
+        return false;
+    zlCacheCheck check(name, file.handle());
+    if (!check.valid())
+        return false;
+    // The size was checked on the descriptor; a file that grows meanwhile is read no further.
+    QByteArray read = file.read(std::min(maxSize, file.size()));
+    zlCacheDigest found(read.size());
+    found.hashAll({{0, read.size(), read.constData()}}, false);
+    if (read.size() < minSize || !check.confirm(found))
+        return false;
+    bytes = read;
+    return true;
+}

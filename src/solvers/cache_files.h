@@ -79,6 +79,14 @@ QString zlCacheRecordName(const QString& cache);
 // written is dropped at its next read: false, with a line in the program log.
 bool zlWriteCacheRecord(const QString& cache, const zlCacheDigest& digest);
 
+// Writes the bytes as the whole cache file and records beside it what they are: a cache that is
+// read whole. False, with the reason, when the file itself cannot be written.
+bool zlWriteCacheBytes(const QString& name, const QByteArray& bytes, QString* reason = nullptr);
+// The whole cache file, read as zlReadCacheFile reads it, only when it holds what its record says
+// was written to it; one that holds other bytes, or has no record, is dropped with a line in the
+// program log that names it: false (bytes empty).
+bool zlReadCheckedCacheFile(const QString& name, qint64 minSize, qint64 maxSize, QByteArray& bytes);
+
 // The check of a cache file open for reading against the record its writer left: the record is
 // read on construction; a cache without a record of its length is dropped then (valid() false).
 // The bytes read are then confirmed, all or the pieces read; a cache that holds other bytes than

@@ -10,7 +10,6 @@
 
 #include "foundation/binary_stream.h"
 #include "foundation/content_hash.h"
-#include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
@@ -287,7 +286,7 @@ zlQuadraticProblem::makeDual(std::vector<std::shared_ptr<zlDenseMatrix>> flexibi
     // The record is one short line: anything longer is no record of these caches.
     QByteArray found;
     // A record of other constraints goes with the caches built for them.
-    if (zlReadCacheFile(recordName, 1, kPairRecordLimit, found) && found != record)
+    if (zlReadCheckedCacheFile(recordName, 1, kPairRecordLimit, found) && found != record)
         zlDropCacheFile(recordName, QStringLiteral("was written for other constraints"));
     if (found != record) {
         if (allExist(dual->matrixFile, dual->factors.files().chol(), dual->factors.files().invChol()))
@@ -295,7 +294,7 @@ zlQuadraticProblem::makeDual(std::vector<std::shared_ptr<zlDenseMatrix>> flexibi
                                      " was built for other constraints; it is built again");
         removeDerivedCaches(*this);
         // Without a build the caches are made on first use (rebuildDualCache) for these pairs.
-        if (!buildCaches && !zlWriteWholeFile(recordName, record, nullptr, zlWRITE_UNSYNCED))
+        if (!buildCaches && !zlWriteCacheBytes(recordName, record))
             zlProgramLog().writeLine("\n" + failureText(zlCalcErrorCannotOpenFile, recordName));
     }
     if (buildCaches &&
@@ -303,7 +302,7 @@ zlQuadraticProblem::makeDual(std::vector<std::shared_ptr<zlDenseMatrix>> flexibi
         const int code = buildDualCache(*dual);
         if (code != zlStatusOk)
             zlProgramLog().writeLine("\n" + failureText(code, dual->matrixFile));
-        else if (!zlWriteWholeFile(recordName, record, nullptr, zlWRITE_UNSYNCED))
+        else if (!zlWriteCacheBytes(recordName, record))
             zlProgramLog().writeLine("\n" + failureText(zlCalcErrorCannotOpenFile, recordName));
     }
     return dual;

@@ -5,7 +5,6 @@
 #include "cache_files.h"
 
 #include "foundation/binary_stream.h"
-#include "foundation/file_bytes.h"
 #include "foundation/log.h"
 
 #include <QFile>
@@ -85,7 +84,7 @@ void zlQuadraticProblem::saveActiveLists(const QString& activeSetName, const QSt
     zlEncodeInt32s(&count, 1, bytes.data());
     zlEncodeInt32s(activeSet.data(), activeSet.size(), bytes.data() + 4);
     QString reason;
-    if (!zlWriteWholeFile(setName, bytes, &reason, zlWRITE_UNSYNCED)) {
+    if (!zlWriteCacheBytes(setName, bytes, &reason)) {
         reportUnwritten("active set", setName, reason);
         return;
     }
@@ -95,7 +94,7 @@ void zlQuadraticProblem::saveActiveLists(const QString& activeSetName, const QSt
     const std::size_t written = std::min(activeSet.size(), activeForces.size());
     bytes.resize(static_cast<int>(8 * written));
     zlEncodeDoubles(activeForces.data(), written, bytes.data());
-    if (!zlWriteWholeFile(forcesName, bytes, &reason, zlWRITE_UNSYNCED)) {
+    if (!zlWriteCacheBytes(forcesName, bytes, &reason)) {
         reportUnwritten("active forces", forcesName, reason);
         return;
     }
@@ -142,8 +141,8 @@ bool zlQuadraticProblem::loadMatrices(const QString& chol, const QString& invCho
 
     // The set holds its count and at most one index per variable; the forces one value per index.
     QByteArray setBytes;
-    if (!zlReadCacheFile(activeSetName.isEmpty() ? activeSetFile : activeSetName, 4,
-                         4 + 4 * static_cast<qint64>(std::max(size, 0)), setBytes))
+    if (!zlReadCheckedCacheFile(activeSetName.isEmpty() ? activeSetFile : activeSetName, 4,
+                                4 + 4 * static_cast<qint64>(std::max(size, 0)), setBytes))
         return false;
     int32_t count = 0;
     zlDecodeInt32s(setBytes.constData(), &count, 1);
@@ -159,8 +158,8 @@ bool zlQuadraticProblem::loadMatrices(const QString& chol, const QString& invCho
 
     QByteArray forceBytes;
     const qint64 forcesLength = 8 * static_cast<qint64>(count);
-    if (!zlReadCacheFile(activeForcesName.isEmpty() ? activeForcesFile : activeForcesName, forcesLength,
-                         forcesLength, forceBytes))
+    if (!zlReadCheckedCacheFile(activeForcesName.isEmpty() ? activeForcesFile : activeForcesName,
+                                forcesLength, forcesLength, forceBytes))
         return false;
     activeSet.assign(indices.begin(), indices.end());
     if (static_cast<int>(activeForces.size()) < count)

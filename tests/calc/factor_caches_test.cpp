@@ -8,6 +8,7 @@
 #include "foundation/memory_info.h"
 #include "foundation/message_tables.h"
 #include "solvers/block_cholesky.h"
+#include "solvers/cache_files.h"
 #include "solvers/dense_matrix.h"
 #include "solvers/free_part_problem.h"
 #include "solvers/quadratic_problem.h"
@@ -590,6 +591,7 @@ TEST_F(FactorCaches, RecordOfTheEarlierFormRenewsTheCachesOnce)
 // A record as the open has written it since its form "sources 3", bytes given here, still holds for
 // sources of those bytes: the status it tells is none of theirs (times and place 0), so both are
 // hashed, found the same and the caches reused; the record is written again with the same hashes.
+// Like every cache it holds only with the record of its own bytes that its writer leaves beside it.
 TEST_F(FactorCaches, RecordWrittenBeforeHoldsForTheSameBytes)
 {
     const QStringList list = twoBlocks();
@@ -597,9 +599,16 @@ TEST_F(FactorCaches, RecordWrittenBeforeHoldsForTheSameBytes)
     ASSERT_EQ(open(), 2);
     const QString record = cache("_sources_0_");
     // The two rigidity files are 80 and 208 bytes; their XXH3 (64 bits) from the xxhsum tool.
-    zlWriteFileBytes(record, "sources 3\r\n"
+    const QByteArray bytes = "sources 3\r\n"
                              "80 0 0 0 0 f206249be3d48252 K0.bnr\r\n"
-                             "208 0 0 0 0 290821c9fc719d0e K1.bnr\r\n");
+                             "208 0 0 0 0 290821c9fc719d0e K1.bnr\r\n";
+    zlWriteFileBytes(record, bytes);
+    ASSERT_TRUE(QFile::remove(zlCacheRecordName(record)));
+    EXPECT_EQ(open(), 2) << "a record without the record of its bytes vouches for nothing";
+    zlWriteFileBytes(record, bytes);
+    zlCacheDigest digest(bytes.size());
+    digest.hashAll({{0, bytes.size(), bytes.constData()}}, false);
+    ASSERT_TRUE(zlWriteCacheRecord(record, digest));
     EXPECT_EQ(open(), 0) << "the caches of the record written before are reused";
     const QList<QByteArray> lines = zlReadFileBytes(record).split('\n');
     ASSERT_EQ(lines.size(), 4);

@@ -19,6 +19,7 @@
 #include "solvers/cache_files.h"
 #include "solvers/dense_matrix.h"
 #include "solvers/quadratic_problem.h"
+#include "solvers/range_space_solve.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,8 @@ struct Form {
     int type;
     int method;
     bool relative;
-    bool threeD = false; // the 3D problems of a project that has them
+    bool threeD = false;      // the 3D problems of a project that has them
+    bool rotatedOnly = false; // every solve in the rotated form, which keeps its current matrices in files
 };
 
 const Form kPrimal = {"Primal", zlPRIMAL, zlASM, false};
@@ -82,8 +84,13 @@ struct Outcome {
 
 // Opens the project in a forked child, with the library beside it, computes the net in the form
 // and writes down what came of it: the open's status (and the file at fault), the computed gaps,
-// whether a computation is still needed, and every box.
-Outcome openAndCompute(const QString& project, const Form& form, const QString& scratch)
+// whether a computation is still needed, and every box. With damageAfterSolve, the computation's
+// current matrices of net 0 go to their files, the middle byte of that file (in calc_tmp) is
+// changed (its bytes before kept as the file "written" in scratch) and the last primal solve
+// refined: the gaps written down are the refinement's, and the current matrices go to their files
+// again after it.
+Outcome openAndCompute(const QString& project, const Form& form, const QString& scratch,
+                       const QString& damageAfterSolve = QString())
 {
     QDir().mkpath(scratch + "/log");
     const QString stateFile = scratch + "/state";
@@ -98,6 +105,8 @@ Outcome openAndCompute(const QString& project, const Form& form, const QString& 
         QStringList lines;
         {
             zlLogCapture log(scratch + "/log");
+            if (form.rotatedOnly)
+                zlAllowRangeSpace(false);
             auto scene = std::make_unique<zlNetScene>();
             const int opened = scene->openProject(project);
             lines << QStringLiteral("open %1").arg(opened);
@@ -111,6 +120,23 @@ Outcome openAndCompute(const QString& project, const Form& form, const QString& 
                 scene->problem3D = form.threeD;
                 scene->netSet->computeActive();
                 scene->calculation->waitForCacheFiles();
+                zlQuadraticProblem* primal = scene->calculation->primalOf(0, form.threeD);
+                if (!damageAfterSolve.isEmpty() && primal) {
+                    primal->writeKeptCurrent();
+                    const QString damaged = host.folder + "/calc_tmp/" + damageAfterSolve;
+                    zlWriteFileBytes(scratch + "/written", zlReadFileBytes(damaged));
+                    QFile file(damaged);
+                    char byte = 0;
+                    if (!file.open(QIODevice::ReadWrite) || !file.seek(file.size() / 2) ||
+                        !file.getChar(&byte) || !file.seek(file.size() / 2) ||
+                        !file.putChar(char(byte ^ 0xff)))
+                        lines << "not damaged";
+                    file.close();
+                    scene->refineLast = true;
+                    scene->calculationNeeded = true;
+                    scene->netSet->computeActive();
+                    primal->writeKeptCurrent();
+                }
                 lines << QStringLiteral("needed %1").arg(scene->calculationNeeded);
                 for (const zlComplexNode& c : scene->complexNodes)
                     for (const zlComplexNodePair& p : c.pairs)
@@ -574,10 +600,16 @@ const Form kPrimal3D = {"Primal3D", zlPRIMAL, zlASM, false, true};
 const Form kPrimalGradient3D = {"PrimalGradient3D", zlPRIMAL, zlGPM, false, true};
 const Form kDual3D = {"Dual3D", zlDUAL, zlGPM, false, true};
 
-// A cache that the computation of the form reads.
+const Form kPrimal1D = {"Primal1D", zlPRIMAL, zlASM, false, false, true};
+
+// A cache that the computation of the form reads; one the open writes afresh is damaged after the
+// computation wrote it, and read by the refinement of its solve. A record of the sources names
+// where they lie: made again in the copy of a project, it holds the copy's places.
 struct DamageRow {
     const Form* form;
     const char* name;
+    bool afterSolve = false;
+    bool sameBytes = true;
 };
 
 class DamagedInPlace : public ::testing::TestWithParam<DamageRow>
@@ -607,7 +639,9 @@ QStringList linesNaming(const QString& log, const QString& file)
 // One byte in the middle of a cache the computation reads changed in place, its length, name and
 // record of sources kept: the computation gives the results of one without caches, the damage is
 // found when the cache is read (one line naming the file, no solve failing on it), the cache is
-// made again with the bytes it held, and the next open reads it without a word.
+// made again with the bytes it held, and the next open reads it without a word. The records of the
+// sources and of the constraints are such caches too, and so are the current active set and forces,
+// damaged between the solve that wrote them and the refinement that reads them.
 TEST_P(DamagedInPlace, IsFoundAndMadeAgainOnce)
 {
     const DamageRow& row = GetParam();
@@ -620,9 +654,9 @@ TEST_P(DamagedInPlace, IsFoundAndMadeAgainOnce)
     const QString folder = dir.filePath("project");
     copyFolder(ready.folder, folder);
     const QString cache = folder + "/calc_tmp/" + row.name;
-    const QByteArray good = zlReadFileBytes(cache);
-    ASSERT_GT(good.size(), 16);
-    {
+    QByteArray good = zlReadFileBytes(cache);
+    if (!row.afterSolve) {
+        ASSERT_GT(good.size(), 16);
         QFile file(cache);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         const qint64 middle = good.size() / 2;
@@ -631,26 +665,71 @@ TEST_P(DamagedInPlace, IsFoundAndMadeAgainOnce)
         ASSERT_EQ(file.write(&flipped, 1), 1);
     }
 
-    const Outcome outcome = openAndCompute(projectIn(folder), *row.form, dir.filePath("row"));
+    const Outcome outcome = openAndCompute(projectIn(folder), *row.form, dir.filePath("row"),
+                                           row.afterSolve ? QString::fromLatin1(row.name) : QString());
     ASSERT_EQ(outcome.status, 0);
+    if (row.afterSolve) {
+        good = zlReadFileBytes(dir.filePath("row/written"));
+        ASSERT_GT(good.size(), 16);
+    }
     EXPECT_EQ(outcome.state, ready.fresh.state);
     const QStringList found = outcome.log.split("\r\n").filter("The cache file " + cache +
                                                                " holds other bytes than were written to it");
     EXPECT_EQ(found.size(), 1) << qPrintable(outcome.log);
     EXPECT_FALSE(outcome.log.contains(" are dropped and built again")) << qPrintable(outcome.log);
-    EXPECT_EQ(zlReadFileBytes(cache), good);
+    if (row.sameBytes)
+        EXPECT_EQ(zlReadFileBytes(cache), good);
+    else
+        EXPECT_TRUE(QFileInfo::exists(cache));
 
     const Outcome next = openAndCompute(projectIn(folder), *row.form, dir.filePath("next"));
     EXPECT_EQ(next.state, ready.fresh.state);
     EXPECT_TRUE(linesNaming(next.log, cache).isEmpty()) << qPrintable(next.log);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, DamagedInPlace,
-                         ::testing::Values(DamageRow{&kPrimal3D, "flex0_0_3D"},
-                                           DamageRow{&kPrimal3D, "flex1_0_3D"},
-                                           DamageRow{&kDual3D, "3D_0_dual_matr_"},
-                                           DamageRow{&kDual3D, "_init_chol_0_3D_dual_"},
-                                           DamageRow{&kDual3D, "_init_ichol_0_3D_dual_"},
-                                           DamageRow{&kPrimalGradient3D, "_init_chol_0_3D_"},
-                                           DamageRow{&kPrimalGradient3D, "_init_ichol_0_3D_"}),
-                         damageRowName);
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DamagedInPlace,
+    ::testing::Values(DamageRow{&kPrimal3D, "flex0_0_3D"}, DamageRow{&kPrimal3D, "flex1_0_3D"},
+                      DamageRow{&kDual3D, "3D_0_dual_matr_"}, DamageRow{&kDual3D, "_init_chol_0_3D_dual_"},
+                      DamageRow{&kDual3D, "_init_ichol_0_3D_dual_"},
+                      DamageRow{&kPrimalGradient3D, "_init_chol_0_3D_"},
+                      DamageRow{&kPrimalGradient3D, "_init_ichol_0_3D_"},
+                      DamageRow{&kPrimal3D, "_sources_0_3D_", false, false},
+                      DamageRow{&kDual3D, "3D_0_dual_pairs_"}, DamageRow{&kPrimal1D, "_curr_act_0_", true},
+                      DamageRow{&kPrimal1D, "_curr_resid_0_", true}),
+    damageRowName);
+
+// The caches a Save As shares with the copy of the project carry the records of what was written
+// to them, those of the records of the sources and of the constraints too: the copy's first open
+// and computation read every shared cache, as the project's own would, without a line about one.
+TEST(SharedCaches, CopyReadsThemWithTheirRecords)
+{
+    const Prepared& ready = prepared(kDual);
+    ASSERT_EQ(ready.reference.status, 0);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("project");
+    const QString copy = dir.filePath("copy");
+    copyFolder(ready.folder, folder);
+    copyFolder(ready.folder, copy);
+    ASSERT_TRUE(QDir(copy + "/calc_tmp").removeRecursively());
+    const int status = runBounded([&]() {
+        zlScriptedHost host;
+        host.folder = folder;
+        host.temp = dir.filePath("share");
+        zlNetScene scene;
+        if (scene.openProject(projectIn(folder)) != 0)
+            return 1;
+        scene.calculation->shareCachesWith(copy);
+        return 0;
+    });
+    ASSERT_EQ(status, 0);
+    for (const char* name : {"_sources_0_", "0_dual_pairs_", "0_dual_matr_", "flex0_0"})
+        EXPECT_TRUE(QFileInfo::exists(copy + "/calc_tmp/" + name)) << name;
+
+    const Outcome outcome = openAndCompute(projectIn(copy), kDual, dir.filePath("row"));
+    ASSERT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.state, ready.reference.state);
+    EXPECT_FALSE(outcome.log.contains("The cache file ")) << qPrintable(outcome.log);
+    EXPECT_FALSE(outcome.log.contains("rigidity matrix is inversed")) << qPrintable(outcome.log);
+    EXPECT_FALSE(outcome.log.contains("built again")) << qPrintable(outcome.log);
+}

@@ -226,6 +226,51 @@ TEST(MatrixCache, BadActiveSetFilesAreRejected)
     }
 }
 
+// A byte of the saved active set or of its forces changed in place, the length kept and the value
+// still one the load would take (index 0 made 1, within the three constraints; a force of 1.5 made
+// 1.5 * 2^16 by the top byte of its exponent): the load refuses it, leaves the active set as it was
+// and drops the file with one line naming it.
+TEST(MatrixCache, ActiveListsChangedInPlaceAreDropped)
+{
+    struct Case {
+        const char* name;
+        bool forces;
+        int offset;
+        char value;
+    };
+    // The set file: count 2, then 2 and 0; the forces file: 0.5 and 1.5.
+    const Case cases[] = {
+        {"active set", false, 8, '\x01'},
+        {"forces", true, 15, '\x40'},
+    };
+    for (const Case& k : cases) {
+        QTemporaryDir dir;
+        auto p = solvedProblem();
+        const QString c = dir.filePath("c"), i = dir.filePath("i"), s = dir.filePath("s"),
+                      f = dir.filePath("f");
+        p->saveMatrices(c, i, s, f);
+        const QString damaged = k.forces ? f : s;
+        {
+            QFile file(damaged);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite)) << k.name;
+            ASSERT_TRUE(file.seek(k.offset)) << k.name;
+            ASSERT_TRUE(file.putChar(k.value)) << k.name;
+        }
+        zlLogCapture log;
+        auto q = solvedProblem();
+        q->activeSet = {1};
+        EXPECT_FALSE(q->loadMatrices(c, i, s, f)) << k.name;
+        EXPECT_EQ(q->activeSet, std::vector<int>{1}) << k.name;
+        EXPECT_EQ(log.lines()
+                      .filter("The cache file " + damaged + " holds other bytes than were written to it")
+                      .size(),
+                  1)
+            << k.name << "\n"
+            << log.text().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(damaged)) << k.name;
+    }
+}
+
 TEST(MatrixCache, CachedDualAndRelativeMatrices)
 {
     QTemporaryDir dir;
