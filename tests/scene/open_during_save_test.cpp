@@ -473,3 +473,25 @@ TEST_F(OpenAndSave, AnOpenReadsTheLibraryOnce)
                             library + QStringLiteral(": ") + zlOddInputReason(zlODD_SPARSE, library));
     }
 }
+
+TEST_F(OpenAndSave, TheWindowsLoadAfterTheOpenTakesTheLibraryTheOpenRead)
+{
+    const QString project = olderProject();
+    const QString library = dir.filePath("older/fixlib.dat");
+    const QString olderLibrary = libraryStateOfFile(library);
+    ASSERT_NE(olderLibrary, QStringLiteral("library "));
+    const QString stateFile = dir.filePath("loaded.state");
+    ASSERT_EQ(zlRunInChild([&]() {
+                  zlNetScene scene;
+                  if (scene.openProject(project) != 0)
+                      return 1;
+                  // Another library in the file once the open let the folder go, as a save leaves it.
+                  zlWriteFileBytes(library, "numFixtures=0\r\n");
+                  if (!scene.loadLibrary(project))
+                      return 2;
+                  zlWriteFileBytes(stateFile, libraryState(scene.fastenerLibrary).toUtf8());
+                  return 0;
+              }),
+              0);
+    EXPECT_EQ(QString::fromUtf8(zlReadFileBytes(stateFile)), olderLibrary);
+}
