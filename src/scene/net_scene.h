@@ -14,6 +14,7 @@
 #include "scene/scene_drawing.h"
 #include "solvers/free_part_scene.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QHash>
 #include <QList>
@@ -261,6 +262,18 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // project folder's "fixlib.dat" that exist but cannot be read as text inputs (a pipe, device,
     // folder, too large a file, too long a line, no permission); none when all could be read.
     void tellUnreadInputs();
+    // The project folder's "fixlib.dat" as the open read it, once and inside the open's lock with
+    // the project's other files (scene/open_project.cpp): the library loaded after the open is the
+    // one of the same save as the project file.
+    struct zlOpenedLibrary {
+        QString file; // the name read; empty before an open read one
+        bool read = false;
+        QByteArray text;
+        QString unread; // why it exists but cannot be read; empty when read or missing
+    };
+    zlOpenedLibrary openedLibrary;
+    // Reads the "fixlib.dat" beside the project file into openedLibrary.
+    void readProjectLibrary(const QString& projectPath);
 
     // --- Holes on the calculation nets (scene/holes_on_nets.cpp) ---
     // Places every hole on a quadrangle of the base net, deletes those that fit none (logged)
@@ -468,6 +481,10 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // and loads the fastening library from the project's folder, else the built-in copy. False
     // when the glyph models or both libraries cannot be read.
     bool loadLibrary(const QString& projectPath);
+    // Loads the fastening library of the project: its folder's "fixlib.dat" as the open of that
+    // project read it (read now when this scene opened no such project), else the built-in copy.
+    // False when neither can be loaded.
+    bool loadFastenerLibrary(const QString& projectPath);
     // Makes scale the fastener scale; once the glyph models are loaded, they are loaded again at
     // it, so that the fixtures are drawn at the new size. False when a model cannot be read.
     bool setFastenerScale(float scale);

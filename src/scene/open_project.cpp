@@ -1,9 +1,11 @@
 // Opening a project: the fixed order of the project file, the part models and lines, the build,
-// and the stages (from the stage file, else "Initial stage" with the installed fixtures).
+// the stages (from the stage file, else "Initial stage" with the installed fixtures) and the text
+// of the fastening library beside the project file.
 #include "scene/open_project.h"
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
 #include "foundation/host.h"
+#include "foundation/input_files.h"
 #include "foundation/journal_recovery.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
@@ -15,9 +17,12 @@
 #include "scene/outside_inputs.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -47,6 +52,21 @@ void zlSetOpenReadHook(zlOpenReadHook hook)
 std::shared_ptr<zlProjectFolder> zlNetScene::heldFolder() const
 {
     return folderBinding ? folderBinding->folder() : nullptr;
+}
+
+void zlNetScene::readProjectLibrary(const QString& projectPath)
+{
+    openedLibrary = zlOpenedLibrary();
+    openedLibrary.file =
+        projectPath.left(projectPath.lastIndexOf(QLatin1Char('/')) + 1) + QStringLiteral("fixlib.dat");
+    QString why;
+    openedLibrary.read = zlReadTextInput(openedLibrary.file, &openedLibrary.text, &why);
+    // A missing library is no news (the built-in one stands in for it); one that is there but
+    // cannot be read is named in the open's box.
+    struct stat standing = {};
+    if (!openedLibrary.read && !why.isEmpty() &&
+        ::lstat(QFile::encodeName(openedLibrary.file).constData(), &standing) == 0)
+        openedLibrary.unread = why;
 }
 
 int zlNetScene::openProject(const QString& path)
@@ -152,6 +172,7 @@ int zlNetScene::openProject(const QString& path)
     }
     // Side files read from now on name holes by their current index.
     holeIndexMap.clear();
+    readProjectLibrary(path);
     // Every file of the project is read: a save may replace them now.
     reading.reset();
 

@@ -12,24 +12,29 @@
 void zlNetScene::tellUnreadInputs()
 {
     QStringList names = inputsNotRead;
-    // The window loads the fastening library after the open, and falls back to the built-in one
-    // without a word: the project's own is checked here, so that the one box names it too.
-    const QString library = projectFilePath.left(projectFilePath.lastIndexOf(QLatin1Char('/')) + 1) +
-                            QStringLiteral("fixlib.dat");
-    if (!names.contains(library))
+    // The library falls back to the built-in one without a word when the project's own cannot be
+    // read: the one box names it too, with the reason the open's own read of it found.
+    const QString& library = openedLibrary.file;
+    if (!library.isEmpty() && !names.contains(library))
         names << library;
     inputsNotRead.clear();
     QStringList lines;
     for (const QString& name : qAsConst(names)) {
-        struct stat standing = {};
-        // A missing side file is no news: most projects lack some of them. A name that is only the
-        // project's folder is none the project gave.
-        if (name.isEmpty() || name.endsWith(QLatin1Char('/')) ||
-            ::lstat(QFile::encodeName(name).constData(), &standing) != 0)
-            continue;
         QString why;
-        if (zlReadTextInput(name, nullptr, &why) || why.isEmpty())
-            continue;
+        if (name == library) {
+            why = openedLibrary.unread;
+            if (why.isEmpty())
+                continue;
+        } else {
+            struct stat standing = {};
+            // A missing side file is no news: most projects lack some of them. A name that is only
+            // the project's folder is none the project gave.
+            if (name.isEmpty() || name.endsWith(QLatin1Char('/')) ||
+                ::lstat(QFile::encodeName(name).constData(), &standing) != 0)
+                continue;
+            if (zlReadTextInput(name, nullptr, &why) || why.isEmpty())
+                continue;
+        }
         lines << name + QStringLiteral(": ") + why;
         zlProgramLog().writeLine(QStringLiteral("The input ") + name + QStringLiteral(" is not read: ") +
                                  why);

@@ -1,17 +1,25 @@
 // An open of a project while another process saves it: a commit that comes between the reading of
-// the project file and that of its other files never lets the open see some files of each save.
+// the project file and that of its other files (the fastening library too) never lets the open see
+// some files of each save; and an open reads the library once.
 #include "calc/calc_net_set.h"
+#include "calc/fastener_library.h"
+#include "calc/fixture_terms.h"
 #include "foundation/project_folder.h"
+#include "odd_inputs.h"
 #include "saved_example.h"
 #include "scene/open_project.h"
 
+#include <QRegularExpression>
+
 #include <cerrno>
+#include <cstring>
 #include <ostream>
 #include <string>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,18 +100,22 @@ void PrintTo(const zlOpenSaveRow& row, std::ostream* out)
     *out << row.what;
 }
 
-class OpenDuringSave : public InterruptedSave, public ::testing::WithParamInterface<zlOpenSaveRow>
+// The older project saved over by a newer state.
+class OpenAndSave : public InterruptedSave
 {
   public:
     // The newer state, saved from a copy of the older project in the source folder: every
     // fastener removed and the gaps computed. Saved in place into target when it is the
     // source's project, else as target. The save's status; 90 when the source does not open,
     // 91 when it does not compute.
-    static int saveNewer(const QString& source, const QString& target, bool saveAs)
+    static int saveNewer(const QString& source, const QString& target, bool saveAs, bool newerLibrary = false)
     {
         std::unique_ptr<zlNetScene> scene;
         if (zlOpenWithLibrary(scene, source) != 0)
             return 90;
+        // A rivet added to the library, when asked for, so that the saved library differs too.
+        if (newerLibrary)
+            scene->fastenerLibrary.addNew(zlTermRivet)->name = QStringLiteral("NewerRivet");
         while (scene->removeFixtureAt(0, false)) {
         }
         scene->netSet->computeActive();
@@ -119,6 +131,10 @@ class OpenDuringSave : public InterruptedSave, public ::testing::WithParamInterf
         copyFolder(dir.filePath("older"), dir.filePath(name));
         return dir.filePath(name) + '/' + projectName;
     }
+};
+
+class OpenDuringSave : public OpenAndSave, public ::testing::WithParamInterface<zlOpenSaveRow>
+{
 };
 
 } // namespace
@@ -249,3 +265,233 @@ INSTANTIATE_TEST_SUITE_P(Rows, HeldProjectFolder, ::testing::ValuesIn(kHeldFolde
                          [](const ::testing::TestParamInfo<zlHeldFolderRow>& info) {
                              return std::string(info.param.name);
                          });
+
+namespace
+{
+
+// The saver's lock call when its commit must go in the moment the open lets the folder go: the
+// first time an exclusive lock of a folder is refused (the open reads it), the opener hears that
+// the saver waits, and the saver waits for the lock itself.
+int lockWhenTheOpenLetsGo(int fd, int operation)
+{
+    int locked = ::flock(fd, operation);
+    struct stat status = {};
+    if (locked != 0 && errno == EWOULDBLOCK && (operation & LOCK_EX) && !g_told &&
+        ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        g_told = true;
+        writeByte(g_pipes.waiting[1], 'w');
+        while ((locked = ::flock(fd, operation & ~LOCK_NB)) != 0 && errno == EINTR) {
+        }
+    }
+    return locked;
+}
+
+bool g_readHookRan = false;
+
+void saveBetweenTheReadsOnce()
+{
+    g_readHookRan = true;
+    saveBetweenTheReads();
+}
+
+// The opener's host: its first tree rebuild after the read hook (the open has let the folder go
+// then) waits until the saver's commit is in, so that whatever the caller reads after the open
+// is of the newer save.
+class WaitingForTheCommit : public zlScriptedHost
+{
+  public:
+    void rebuildTree(zlTreeKind kind) override
+    {
+        if (g_readHookRan && !m_waited) {
+            m_waited = true;
+            readByte(g_pipes.done[0]);
+        }
+        zlScriptedHost::rebuildTree(kind);
+    }
+
+  private:
+    bool m_waited = false;
+};
+
+// The names of the library's entries, in order.
+QString libraryState(const zlFastenerLibrary& library)
+{
+    QStringList names;
+    for (const zlFixtureTerm* entry : library.entries)
+        names << entry->name;
+    return QStringLiteral("library ") + names.join(',');
+}
+
+// The names of a "fixlib.dat", taken from its "name=" lines.
+QString libraryStateOfFile(const QString& file)
+{
+    QStringList names;
+    const QString text = QString::fromLatin1(zlReadFileBytes(file));
+    QRegularExpressionMatchIterator it =
+        QRegularExpression(QStringLiteral("(?m)^name=([^\r\n]*)")).globalMatch(text);
+    while (it.hasNext())
+        names << it.next().captured(1);
+    return QStringLiteral("library ") + names.join(',');
+}
+
+} // namespace
+
+TEST_F(OpenAndSave, TheLibraryIsOfTheSameSaveAsTheProjectFile)
+{
+    const QString project = copyOfOlder("project");
+    const QString library = dir.filePath("project/fixlib.dat");
+    const QString olderLibrary = libraryStateOfFile(library);
+    ASSERT_NE(olderLibrary, QStringLiteral("library ")) << "the first save wrote no library";
+    const QString older = openedState(project, dir.filePath("older.state"));
+    ASSERT_TRUE(older.startsWith("calculation needed 1")) << older.toStdString();
+
+    ASSERT_EQ(::pipe(g_pipes.go), 0);
+    ASSERT_EQ(::pipe(g_pipes.waiting), 0);
+    ASSERT_EQ(::pipe(g_pipes.done), 0);
+    const pid_t saver = ::fork();
+    ASSERT_GE(saver, 0);
+    if (saver == 0) {
+        // Here "done" goes the other way: the saver tells the opener that its commit is in.
+        closeFd(g_pipes.go[1]);
+        closeFd(g_pipes.waiting[0]);
+        closeFd(g_pipes.done[0]);
+        zlSetLockCall(lockWhenTheOpenLetsGo);
+        const int status = saveNewer(project, project, false, true);
+        zlWriteFileBytes(dir.filePath("saver.reason"), zlErrorReason().toUtf8());
+        writeByte(g_pipes.done[1], 's');
+        ::_exit(status);
+    }
+    closeFd(g_pipes.go[0]);
+    closeFd(g_pipes.waiting[1]);
+    closeFd(g_pipes.done[1]);
+    const QString stateFile = dir.filePath("during.state");
+    const int opener = zlRunInChild([&]() {
+        ::signal(SIGPIPE, SIG_IGN);
+        WaitingForTheCommit waiting;
+        waiting.folder = host.folder;
+        zlSetOpenReadHook(saveBetweenTheReadsOnce);
+        std::unique_ptr<zlNetScene> scene;
+        const int opened = zlOpenWithLibrary(scene, project);
+        zlSetOpenReadHook(nullptr);
+        zlWriteFileBytes(stateFile,
+                         opened == 0
+                             ? (projectState(*scene) + '\n' + libraryState(scene->fastenerLibrary)).toUtf8()
+                             : QByteArray("open failed ") + QByteArray::number(opened));
+        return 0;
+    });
+    closeFd(g_pipes.go[1]);
+    closeFd(g_pipes.waiting[0]);
+    closeFd(g_pipes.done[0]);
+    int status = 0;
+    while (::waitpid(saver, &status, 0) < 0 && errno == EINTR) {
+    }
+    ASSERT_EQ(opener, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << status << ": " << zlReadFileBytes(dir.filePath("saver.reason")).constData();
+    // The newer save went in, its library too; the open shows the older project and library.
+    ASSERT_EQ(libraryStateOfFile(library), olderLibrary + QStringLiteral(",NewerRivet"));
+    EXPECT_EQ(QString::fromUtf8(zlReadFileBytes(stateFile)), older + '\n' + olderLibrary);
+}
+
+namespace
+{
+
+// The opens of files named "fixlib.dat" in a folder, counted by the system as they happen.
+class LibraryOpens
+{
+  public:
+    explicit LibraryOpens(const QString& folder)
+        : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
+          // The closes keep two opens in a row apart: the system folds equal events that follow
+          // each other into one.
+          m_watch(m_fd < 0 ? -1
+                           : ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(),
+                                                 IN_OPEN | IN_CLOSE_NOWRITE))
+    {
+    }
+    ~LibraryOpens()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    LibraryOpens(const LibraryOpens&) = delete;
+    LibraryOpens& operator=(const LibraryOpens&) = delete;
+
+    bool watching() const { return m_watch >= 0; }
+    // The opens since the last count; -1 when the events were lost.
+    int count()
+    {
+        int opens = 0;
+        alignas(inotify_event) char buffer[65536];
+        for (;;) {
+            const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
+            if (got <= 0)
+                return got < 0 && errno == EAGAIN ? opens : -1;
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->mask & IN_Q_OVERFLOW)
+                    return -1;
+                if ((event->mask & IN_OPEN) && event->len > 0 && std::strcmp(event->name, "fixlib.dat") == 0)
+                    ++opens;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+  private:
+    int m_fd;
+    int m_watch;
+};
+
+} // namespace
+
+TEST_F(OpenAndSave, AnOpenReadsTheLibraryOnce)
+{
+    const QString project = olderProject();
+    const QString library = dir.filePath("older/fixlib.dat");
+    const zlInputLimitsScope limits(0, 1 << 24);
+    const struct {
+        const char* what;
+        bool readable;
+    } rows[] = {{"a library that reads", true}, {"a library past the size bound", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (!row.readable) {
+            ASSERT_TRUE(zlMakeOddInput(zlODD_SPARSE, library));
+        }
+        LibraryOpens opens(dir.filePath("older"));
+        ASSERT_TRUE(opens.watching());
+        const QString stateFile = dir.filePath("opened.state");
+        ASSERT_FALSE(openedState(project, stateFile).startsWith("open failed"));
+        EXPECT_EQ(opens.count(), 1);
+        // The box of an unreadable library names the reason of that one read.
+        EXPECT_EQ(openedBoxes(stateFile),
+                  row.readable
+                      ? QString()
+                      : QStringLiteral("Inputs not read: These files of the project cannot be read; "
+                                       "the project is opened without them:\n") +
+                            library + QStringLiteral(": ") + zlOddInputReason(zlODD_SPARSE, library));
+    }
+}
+
+TEST_F(OpenAndSave, TheWindowsLoadAfterTheOpenTakesTheLibraryTheOpenRead)
+{
+    const QString project = olderProject();
+    const QString library = dir.filePath("older/fixlib.dat");
+    const QString olderLibrary = libraryStateOfFile(library);
+    ASSERT_NE(olderLibrary, QStringLiteral("library "));
+    const QString stateFile = dir.filePath("loaded.state");
+    ASSERT_EQ(zlRunInChild([&]() {
+                  zlNetScene scene;
+                  if (scene.openProject(project) != 0)
+                      return 1;
+                  // Another library in the file once the open let the folder go, as a save leaves it.
+                  zlWriteFileBytes(library, "numFixtures=0\r\n");
+                  if (!scene.loadLibrary(project))
+                      return 2;
+                  zlWriteFileBytes(stateFile, libraryState(scene.fastenerLibrary).toUtf8());
+                  return 0;
+              }),
+              0);
+    EXPECT_EQ(QString::fromUtf8(zlReadFileBytes(stateFile)), olderLibrary);
+}

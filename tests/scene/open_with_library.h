@@ -1,8 +1,7 @@
 // Opens a project as the main window does: a new scene, the project, then the fastening library
-// beside the project file.
+// the open read beside the project file (else the built-in copy).
 #pragma once
 
-#include "calc/fastener_library.h"
 #include "scene/net_scene.h"
 
 #include <QString>
@@ -13,6 +12,7 @@ inline int zlOpenWithLibrary(std::unique_ptr<zlNetScene>& scene, const QString& 
 {
     scene = std::make_unique<zlNetScene>();
     const int status = scene->openProject(path);
-    scene->fastenerLibrary.load(path.left(path.lastIndexOf('/') + 1) + "fixlib.dat");
+    if (status == 0)
+        scene->loadFastenerLibrary(path);
     return status;
 }
