@@ -65,11 +65,18 @@ void zlFastenerLibrary::clear()
 
 bool zlFastenerLibrary::load(const QString& fileName)
 {
-    clearEntries();
     // Bounded as every text input: a huge file or an endless line stops the read at once.
     QByteArray text;
-    if (!zlReadTextInput(fileName, &text))
+    if (!zlReadTextInput(fileName, &text)) {
+        clearEntries();
         return false;
+    }
+    return loadText(std::move(text));
+}
+
+bool zlFastenerLibrary::loadText(QByteArray text)
+{
+    clearEntries();
     // The term readers may look a few bytes past the last token: zeros there.
     text.append(QByteArray(8, '\0'));
 

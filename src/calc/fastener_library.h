@@ -20,6 +20,8 @@ class zlFastenerLibrary
     // Replaces the entries by those of the file; false when it cannot be read or a block is
     // missing, unknown, not a rivet, fastener or drill, or malformed (entries read before stay).
     bool load(const QString& fileName);
+    // The same, from the text of such a file read before.
+    bool loadText(QByteArray text);
     // Writes "numFixtures=" and every entry's text record; an empty name writes nothing and
     // succeeds. False when the file cannot be written.
     bool save(const QString& fileName);

@@ -3,51 +3,16 @@
 // net nodes.
 #include "calc/fastener_library.h"
 #include "calc/fixture_terms.h"
-#include "calc/term_text_records.h"
 #include "foundation/input_files.h"
-#include "foundation/text_scan.h"
 #include "scene/net_scene.h"
 
 #include <array>
 #include <cmath>
-#include <cstring>
-#include <memory>
 #include <unordered_map>
 #include <vector>
 
 namespace
 {
-
-// Replaces the library's entries by those of the text of a "fixlib.dat", read as the library's
-// own load reads its file: false when a block is missing, unknown, not a rivet, fastener or drill,
-// or malformed (entries read before stay).
-bool takeLibraryText(zlFastenerLibrary& library, QByteArray text)
-{
-    const bool modified = library.modified;
-    library.clear();
-    library.modified = modified;
-    // The term readers may look a few bytes past the last token: zeros there.
-    text.append(QByteArray(8, '\0'));
-    char token[32];
-    const char* position = zlTextScan::nextToken(text.constData(), token, sizeof token);
-    if (std::strcmp(token, "numFixtures") != 0)
-        return false;
-    int count = 0;
-    position = zlTextScan::nextInt(position, count);
-    for (int k = 0; k < count; ++k) {
-        const int code = zlReadTermTypeCode(position);
-        if (code != zlTermRivet && code != zlTermFastener && code != zlTermDrill)
-            return false;
-        std::unique_ptr<zlFixtureTerm> term(static_cast<zlFixtureTerm*>(zlCreateTerm(code)));
-        if (!term || !term->readText(position, &position))
-            return false;
-        zlFixtureTerm* added = library.adoptEntry(std::move(term));
-        if (!library.selectedEntry[added->type])
-            library.selectedEntry[added->type] = added;
-    }
-    library.modified = false;
-    return true;
-}
 
 zlV3d display(const zlV3d& p)
 {
@@ -196,7 +161,7 @@ bool zlNetScene::loadFastenerLibrary(const QString& projectPath)
     const bool opened = local == openedLibrary.file;
     QByteArray text = opened ? openedLibrary.text : QByteArray();
     const bool read = opened ? openedLibrary.read : zlReadTextInput(local, &text);
-    if (read && takeLibraryText(fastenerLibrary, text))
+    if (read && fastenerLibrary.loadText(text))
         return true;
     return fastenerLibrary.load(QStringLiteral(":/fixlib.dat"));
 }
