@@ -5,6 +5,7 @@
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "foundation/input_files.h"
+#include "foundation/message_tables.h"
 #include "solvers/cache_files.h"
 #include "solvers/dense_matrix.h"
 
@@ -60,6 +61,38 @@ bool readDoublesAt(int fd, int64_t pos, double* out, int64_t count, zlCacheDiges
     return ok;
 }
 
+// Registers the file that failed with the reason in words, for the message that names it.
+int failure(const QString& name, int code, const QString& why)
+{
+    zlSetErrorFileName(name);
+    zlSetErrorReason(why);
+    return code;
+}
+
+// Format 3, registered with its reason, when the order n is not positive, needs more values than
+// the file holds (n ≤ held / n keeps n^2 from overflowing), or does not fit the net's maxOrder.
+// held counts the values of a binary file, the bytes of a text file (a value at least a byte).
+int orderFailure(const QString& name, int64_t n, int64_t held, bool text, int64_t maxOrder)
+{
+    if (n <= 0)
+        return failure(name, zlMatrixFileFormat, QStringLiteral("its order %1 is not positive").arg(n));
+    if (n > held / n) {
+        // The largest order whose square an int64_t holds.
+        constexpr int64_t kSquareMax = 3037000499;
+        const QString count = n <= kSquareMax ? QString::number(n * n) : QStringLiteral("more than 2^63");
+        const QString form =
+            text ? QStringLiteral("its %1 bytes cannot hold the %2 values of a block of order %3")
+                 : QStringLiteral("it holds %1 values, fewer than the %2 of a block of order %3");
+        return failure(name, zlMatrixFileFormat, form.arg(std::max<int64_t>(held, 0)).arg(count).arg(n));
+    }
+    if (n > maxOrder)
+        return failure(name, zlMatrixFileFormat,
+                       QStringLiteral("its order %1 does not fit the net: %2 unknowns are left for it")
+                           .arg(n)
+                           .arg(maxOrder));
+    return zlMatrixFileOk;
+}
+
 int32_t decodeInt(const char* bytes)
 {
     return qFromLittleEndian<qint32>(bytes);
@@ -69,18 +102,20 @@ int readBinaryBlock(const QString& name, bool net3D, int64_t maxOrder, std::uniq
                     int& kind)
 {
     QFile file;
-    if (!zlOpenInputFile(file, name, QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return zlMatrixFileCannotOpen;
+    QString why;
+    if (!zlOpenInputFile(file, name, QIODevice::ReadOnly | QIODevice::Unbuffered, &why))
+        return failure(name, zlMatrixFileCannotOpen, why);
     zlProgressScope progress;
     char header[8];
     if (file.read(header, 8) != 8)
-        return zlMatrixFileFormat;
+        return failure(name, zlMatrixFileFormat, QStringLiteral("it is shorter than its header of 8 bytes"));
     const int64_t n = zlRigidityOrder(decodeInt(header), decodeInt(header + 4), net3D);
     // The file must hold every value before anything is allocated (n ≤ held / n keeps n^2 from
     // overflowing), and the order fit the net.
     const int64_t held = (file.size() - 8) / 8;
-    if (n <= 0 || n > held / n || n > maxOrder)
-        return zlMatrixFileFormat;
+    const int order = orderFailure(name, n, held, false, maxOrder);
+    if (order != zlMatrixFileOk)
+        return order;
     block = std::make_unique<zlDenseMatrix>(static_cast<int>(n), static_cast<int>(n));
     double* values = block->values.data();
     // Groups of rows of about 16 MB, each read by all threads, with one progress report per row.
@@ -89,7 +124,7 @@ int readBinaryBlock(const QString& name, bool net3D, int64_t maxOrder, std::uniq
         const int64_t rows = std::min(rowsPerRead, n - r);
         if (!readDoublesAt(file.handle(), 8 + r * n * 8, values + r * n, rows * n)) {
             block.reset();
-            return zlMatrixFileFormat;
+            return failure(name, zlMatrixFileFormat, QStringLiteral("its values cannot be read"));
         }
         for (int64_t k = r; k < r + rows; ++k)
             progress.set(static_cast<int>(k * 255 / n));
@@ -110,19 +145,20 @@ QStringList headerTokens(const QString& line)
 int readTextBlock(const QString& name, int64_t maxOrder, std::unique_ptr<zlDenseMatrix>& block, int& kind)
 {
     QFile file;
-    if (!zlOpenInputFile(file, name))
-        return zlMatrixFileCannotOpen;
+    QString why;
+    if (!zlOpenInputFile(file, name, QIODevice::ReadOnly, &why))
+        return failure(name, zlMatrixFileCannotOpen, why);
     zlProgressScope progress;
     QTextStream in(&file);
     in.setCodec("ISO-8859-1");
     constexpr qint64 lineLimit = 512;
 
     const QString first = in.readLine(lineLimit);
-    if (!first.contains(QLatin1String("NumNodes")) && !first.contains(QLatin1String("numNodes")))
-        return zlMatrixFileFormat;
     const QStringList nodeTokens = headerTokens(first);
-    if (nodeTokens.size() != 2)
-        return zlMatrixFileFormat;
+    if ((!first.contains(QLatin1String("NumNodes")) && !first.contains(QLatin1String("numNodes"))) ||
+        nodeTokens.size() != 2)
+        return failure(name, zlMatrixFileFormat,
+                       QStringLiteral("its first line is no node count (\"NumNodes = N\")"));
     const int64_t nodes = nodeTokens[1].toInt();
     int64_t dofs = 1;
     const QString second = in.readLine(lineLimit);
@@ -134,8 +170,9 @@ int readTextBlock(const QString& name, int64_t maxOrder, std::unique_ptr<zlDense
     // Every value takes a line of its own, so a file cannot hold more values than bytes; an
     // order beyond that is a broken header, not a block to allocate.
     const int64_t n = nodes * dofs;
-    if (n <= 0 || n > file.size() / n || n > maxOrder)
-        return zlMatrixFileFormat;
+    const int order = orderFailure(name, n, file.size(), true, maxOrder);
+    if (order != zlMatrixFileOk)
+        return order;
     block = std::make_unique<zlDenseMatrix>(static_cast<int>(n), static_cast<int>(n));
 
     int64_t r = 0;

@@ -4,6 +4,7 @@
 
 #include "foundation/binary_stream.h"
 #include "foundation/input_files.h"
+#include "foundation/message_tables.h"
 #include "foundation/text_scan.h"
 
 #include <QFile>
@@ -193,11 +194,9 @@ class TextTokens
     const char* m_end;
 };
 
-int readText(QFile& file, PointsByName& set)
+// The text form, read whole through the bounded input reader: its text ends at the first zero byte.
+int readText(const QByteArray& data, PointsByName& set)
 {
-    const QByteArray data = file.readAll();
-    if (data.size() < file.size())
-        return kFormat;
     TextTokens in(data.constData(), data.constData() + data.size());
     int nodeCount = 0;
     int dofs = 0;
@@ -245,9 +244,24 @@ int zlMonitorPointSet::readMatrixFile(int index, const QStringList& list)
     if (index < 0 || index >= list.size())
         return kCannotOpen;
     const QString& name = list[index];
-    QFile file;
-    if (!zlOpenInputFile(file, name))
+    // A file that cannot be read is registered with the reader's reason (a pipe, a folder, too
+    // large a file, too long a line), for whoever tells the user.
+    auto unread = [&name](const QString& why) {
+        zlSetErrorFileName(name);
+        zlSetErrorReason(why);
         return kCannotOpen;
+    };
+    QString why;
+    if (name.contains(QLatin1String(".bnr"))) {
+        QFile file;
+        if (!zlOpenInputFile(file, name, QIODevice::ReadOnly, &why))
+            return unread(why);
+        PointsByName byName(*this);
+        return readBinary(file, byName);
+    }
+    QByteArray text;
+    if (!zlReadTextInput(name, &text, &why))
+        return unread(why);
     PointsByName byName(*this);
-    return name.contains(QLatin1String(".bnr")) ? readBinary(file, byName) : readText(file, byName);
+    return readText(text, byName);
 }

@@ -5,6 +5,7 @@
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
 #include "calc/calculation.h"
+#include "calc/matrix_files.h"
 #include "foundation/host.h"
 #include "foundation/input_files.h"
 #include "foundation/log.h"
@@ -14,6 +15,7 @@
 #include "view3d/gl_stl.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
@@ -47,10 +49,16 @@ QString failingName(const QStringList& list, int first, int end)
     return first >= 0 && first < list.size() ? list.at(first) : QString();
 }
 
-// Registers why the rigidity matrices of list[first, end) could not be loaded: a missing file,
-// else a calculation cache folder that cannot be made (12), else the matrix file (10).
+// Registers why the rigidity matrices of list[first, end) could not be loaded: the file the
+// reader named, with its reason; else a missing file, else a calculation cache folder that cannot
+// be made (12), else the matrix file (10), with a reason registered without a file (the memory).
 int rigidityFailure(const QStringList& list, int first, int end)
 {
+    const QString named = zlErrorFileName();
+    const int at = named.isEmpty() ? -1 : list.indexOf(named, first);
+    if (at >= first && at < end)
+        return zlLoadFileInvalid;
+    const QString reason = named.isEmpty() ? zlErrorReason() : QString();
     const QString name = failingName(list, first, end);
     const QString cache = zlCalculation::cacheFolder();
     if (QFileInfo::exists(name) && !cache.isEmpty() && !QDir().mkpath(cache)) {
@@ -63,7 +71,30 @@ int rigidityFailure(const QStringList& list, int first, int end)
         return zlLoadCannotCreateFile;
     }
     zlSetErrorFileName(name);
+    zlSetErrorReason(reason);
     return zlLoadFileInvalid;
+}
+
+// Whether the monitor matrix can be read, with why not: a binary one is opened, a text one read
+// through the bounded reader, as the monitor matrix reader takes them.
+bool monitorMatrixReadable(const QString& name, QString& why)
+{
+    if (!zlIsBinaryMatrixName(name))
+        return zlReadTextInput(name, nullptr, &why);
+    QFile file;
+    return zlOpenInputFile(file, name, QIODevice::ReadOnly, &why);
+}
+
+// Net 0's monitor matrices are read at the open, the others' by the computation that needs them:
+// each one that cannot be read goes to the inputs not read all the same, to be named at the open.
+void noteUnreadMonitorMatrices(const QStringList& list, int netCount, bool firstNetRead, QStringList& unread)
+{
+    const int firstNetEnd = firstNetRead && netCount > 0 ? list.size() / netCount : 0;
+    for (int e = firstNetEnd; e < list.size(); ++e) {
+        QString why;
+        if (!monitorMatrixReadable(list.at(e), why) && !unread.contains(list.at(e)))
+            unread << list.at(e);
+    }
 }
 
 } // namespace
@@ -84,7 +115,10 @@ int zlNetScene::buildProject()
         net->active = i == 0;
         const QString structure = project.netStructureFiles.value(i);
         if (net->readStructureFile(structure, project.netCount) != 0) {
+            // The reader's reason (a pipe, too large a file, too long a line) goes with the name.
+            const QString why = zlErrorFileName() == structure ? zlErrorReason() : QString();
             zlSetErrorFileName(structure);
+            zlSetErrorReason(why);
             return zlLoadFileInvalid;
         }
         if (i > 0)
@@ -136,7 +170,8 @@ int zlNetScene::buildProject()
     logLine(QStringLiteral("Rigidity matrices are uploaded"));
     if (!project.fastenerHoleLinksFile.isEmpty() && readFastHoleLinks(project.fastenerHoleLinksFile) != 0)
         inputsNotRead << project.fastenerHoleLinksFile;
-    loadMonitorMatrices(0);
+    noteUnreadMonitorMatrices(project.monitorMatrixFiles, project.netCount, loadMonitorMatrices(0) == 0,
+                              inputsNotRead);
     stencilFileUnread = false;
     if (!project.initGapStencilFile.isEmpty() && readStencilFile(project.initGapStencilFile) != 0 &&
         QFileInfo::exists(project.initGapStencilFile)) {
@@ -233,10 +268,13 @@ int zlNetScene::buildProblems()
             calculation->createProblem(i, false);
         else
             calculation->createFreePartProblem(i);
+        // A failing matrix file registers itself with its reason; nothing else may stand there.
+        zlSetErrorFileName(QString());
         if (calculation->loadRigidityMatrices(i, first, end, project.rigidityMatrixFiles) != 0)
             return rigidityFailure(project.rigidityMatrixFiles, first, end);
         if (with3D) {
             calculation->createProblem(i, true);
+            zlSetErrorFileName(QString());
             if (calculation->loadRigidityMatrices(i, first, end, project.rigidityMatrix3DFiles) != 0)
                 return rigidityFailure(project.rigidityMatrix3DFiles, first, end);
         }
