@@ -4,9 +4,9 @@
 
 #include "fem/bdf_list_cards.h"
 #include "fem/bdf_load_sink.h"
+#include "foundation/input_files.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
@@ -29,28 +29,29 @@ bool isCompressedName(const QString& fileName)
     return QFileInfo(fileName).fileName().contains(QLatin1String(".qz"), Qt::CaseInsensitive);
 }
 
-bool readCompressed(QFile& file, QByteArray& text)
+// The text of a compressed file's bytes; false when they are corrupt. A text longer than the
+// input size bound is refused with the reason in why, so that no file unpacks past it.
+bool readCompressed(const QByteArray& bytes, QByteArray& text, QString& why)
 {
-    const qint64 size = file.size();
+    const qint64 size = bytes.size();
     if (size < kQzHeaderSize)
         return false;
-    const QByteArray header = file.read(kQzHeaderSize);
-    if (header.size() != kQzHeaderSize)
-        return false;
-    const auto* h = reinterpret_cast<const unsigned char*>(header.constData()) + kQzLengthOffset;
+    const auto* h = reinterpret_cast<const unsigned char*>(bytes.constData()) + kQzLengthOffset;
     const int32_t length =
         static_cast<int32_t>(static_cast<uint32_t>(h[0]) | (static_cast<uint32_t>(h[1]) << 8) |
                              (static_cast<uint32_t>(h[2]) << 16) | (static_cast<uint32_t>(h[3]) << 24));
-    if (length < 0 || length > size - kQzHeaderSize)
+    if (length < 0 || length > size - kQzHeaderSize || length <= 4)
         return false;
-    const QByteArray block = file.read(length);
-    if (block.size() != length || length <= 4)
-        return false;
+    const QByteArray block = bytes.mid(kQzHeaderSize, length);
     const auto* b = reinterpret_cast<const unsigned char*>(block.constData());
     const quint64 claimed = (static_cast<quint64>(b[0]) << 24) | (static_cast<quint64>(b[1]) << 16) |
                             (static_cast<quint64>(b[2]) << 8) | static_cast<quint64>(b[3]);
     if (claimed > static_cast<quint64>(length - 4) * kMaxDeflateRatio)
         return false;
+    if (claimed > static_cast<quint64>(zlInputSizeLimit())) {
+        why = QStringLiteral("its text is larger than %1 bytes").arg(zlInputSizeLimit());
+        return false;
+    }
     text = qUncompress(block);
     return !text.isEmpty();
 }
@@ -114,24 +115,31 @@ bool zlBdfModel::load(const QString& fileName)
 
 bool zlBdfModel::readFiles(const QString& fileName)
 {
+    unreadFile.clear();
+    unreadReason.clear();
     reader->addFile(fileName);
     for (QString name = reader->fileName(reader->currentFile()); !name.isEmpty(); name = reader->nextFile()) {
-        // Only regular files: a device never ends and a FIFO blocks the open.
-        QFile file(name);
-        if (!QFileInfo(name).isFile() || !file.open(QIODevice::ReadOnly)) {
+        // Read bounded, and only regular files: a device never ends and a FIFO blocks the open.
+        QByteArray text;
+        QString why;
+        const bool compressed = isCompressedName(name);
+        bool read = compressed ? zlReadInputFile(name, text, &why) : zlReadTextInput(name, &text, &why);
+        bool corrupt = false;
+        if (read && compressed) {
+            const QByteArray bytes = text;
+            read = readCompressed(bytes, text, why);
+            corrupt = !read && why.isEmpty();
+        }
+        if (corrupt) {
+            reader->setErrorMessage(QStringLiteral("Corrupt compressed file: ") + name);
+            return false;
+        }
+        if (!read) {
+            unreadFile = name;
+            unreadReason = why;
             reader->setErrorMessage(QStringLiteral("Cannot open file: ") + name);
             return false;
         }
-        QByteArray text;
-        if (isCompressedName(name)) {
-            if (!readCompressed(file, text)) {
-                reader->setErrorMessage(QStringLiteral("Corrupt compressed file: ") + name);
-                return false;
-            }
-        } else {
-            text = file.readAll();
-        }
-        file.close();
         if (!reader->read(text))
             return false;
     }

@@ -64,6 +64,10 @@ class zlBdfModel : public QObject
     std::unique_ptr<zlBdfConstraints> constraints; // null until a record needs it
     std::vector<std::unique_ptr<zlFemConnectorMPC>> mpcConnectors;
     int32_t nodeCount = 0; // set by a successful load
+    // The file of the last load that could not be read and why ("it is a pipe, not a regular
+    // file"); both empty when every file was read.
+    QString unreadFile;
+    QString unreadReason;
     // The reader of the last load: its GRID id table gives the card id of a node
     // (entry internal id - 1), and its file list the files read.
     std::unique_ptr<zlBdfReader> reader;

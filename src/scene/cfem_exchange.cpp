@@ -6,6 +6,7 @@
 #include "foundation/app_settings.h"
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
+#include "foundation/input_files.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
 #include "foundation/write_failure_text.h"
@@ -55,6 +56,25 @@ bool inside(const QString& path, const QString& folder)
     return p.startsWith(f + QLatin1Char('/'));
 }
 
+// The box of the exchange folder naming an input that cannot be read and why.
+void tellUnreadExchangeInput(const QString& name, const QString& why)
+{
+    zlProgramLog().writeLine(QStringLiteral("The exchange input ") + name + QStringLiteral(" is not read: ") +
+                             why);
+    zlCurrentHost()->message(zlMESSAGE_INFO, QStringLiteral("Read CFEM"),
+                             QStringLiteral("The file ") + name + QStringLiteral(" cannot be read: ") + why);
+}
+
+// Reads a text input of the exchange folder bounded; one that cannot be read is told.
+bool readExchangeInput(const QString& name, QByteArray& text)
+{
+    QString why;
+    if (zlReadTextInput(name, &text, &why))
+        return true;
+    tellUnreadExchangeInput(name, why);
+    return false;
+}
+
 QByteArray fixed3(float x)
 {
     return QByteArray::number(double(x), 'f', 3);
@@ -70,15 +90,18 @@ QByteArray g6(float x)
 int zlNetScene::readCfem(const QString& projectFolder)
 {
     const QString folder = projectFolder + QLatin1String("/cfem/");
-    QFile definition(folder + QLatin1String("cfem.dat"));
-    if (!definition.exists() || !definition.open(QIODevice::ReadOnly))
+    const QString definitionPath = folder + QLatin1String("cfem.dat");
+    // A folder without its definition file is no exchange folder: nothing is said.
+    if (!QFileInfo::exists(definitionPath) && !QFileInfo(definitionPath).isSymLink())
+        return -1;
+    QByteArray definition;
+    if (!readExchangeInput(definitionPath, definition))
         return -1;
     cfemModel = std::make_unique<zlCfemModel>();
     cfemFolder = projectFolder;
     masterBdfPath.clear();
     cfemOutputPath.clear();
-    const QStringList parts = splitEntries(definition.readAll());
-    definition.close();
+    const QStringList parts = splitEntries(definition);
     for (int k = 0; parts.size() > 2 && k + 1 < parts.size(); k += 2) {
         const QString& key = parts.at(k);
         const QString value = parts.at(k + 1).trimmed();
@@ -98,14 +121,16 @@ int zlNetScene::readCfem(const QString& projectFolder)
             auto model = std::make_unique<zlBdfModel>(zlViewLoadSink(glWidget));
             if (model->load(path))
                 cfemModel->setModel(std::move(model));
+            else if (!model->unreadFile.isEmpty())
+                tellUnreadExchangeInput(model->unreadFile, model->unreadReason);
             else
                 zlCurrentHost()->message(zlMESSAGE_INFO, QStringLiteral("Read CFEM"),
                                          QStringLiteral("Bad data"));
         } else if (key.contains(QLatin1String("POINTS"))) {
-            QFile points(path);
-            if (!points.open(QIODevice::ReadOnly))
+            QByteArray points;
+            if (!readExchangeInput(path, points))
                 continue;
-            for (const QString& entry : splitEntries(points.readAll())) {
+            for (const QString& entry : splitEntries(points)) {
                 const QStringList f = splitFields(entry);
                 if (f.size() != 3 && f.size() != 4)
                     break;

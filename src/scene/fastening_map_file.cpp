@@ -8,8 +8,6 @@
 #include "foundation/message_tables.h"
 #include "scene/net_scene.h"
 
-#include <QFile>
-
 #include <algorithm>
 #include <unordered_map>
 
@@ -263,11 +261,14 @@ int zlNetScene::writeFasteningMap(const QString& fileName)
 
 int zlNetScene::readFasteningMap(const QString& fileName, int partCount, int subAreaCount, zlSearchForm form)
 {
-    QFile file;
-    if (!zlOpenInputFile(file, fileName))
+    // Read bounded; a map that cannot be read is named with its reason.
+    QByteArray text;
+    QString why;
+    if (!zlReadTextInput(fileName, &text, &why)) {
+        zlSetErrorFileName(fileName);
+        zlSetErrorReason(why);
         return zlLoadCannotOpenFile;
-    const QByteArray text = file.readAll();
-    file.close();
+    }
 
     HoleRowIndex rowIndex(form == zlSEARCH_INDEXED ? holes : QVector<zlHoleTerm*>());
     // The hole glyphs are built once, at the last scale read, when the reading ends (however it

@@ -223,8 +223,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // The folder held by folderBinding; null when there is none.
     std::shared_ptr<zlProjectFolder> heldFolder() const;
     // Every part's STL model, coloured and textured, the model box, then the fastener map. 0, 1
-    // (a model cannot be read or textured; its name registered) or 9 (the fastener map failed;
-    // warning box shown).
+    // (a model cannot be read or textured, or the map cannot be read; its name registered) or 9
+    // (the fastener map has a wrong format; warning box shown).
     int loadPartModels();
     // The tubes of the part slot's ".lef" file (the model path with ".stl" replaced); a missing
     // file adds none. Always 0.
@@ -445,7 +445,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // then those of the deleted holes, then the rest.
     QVector<int> mapBlockOrder() const;
     // Reads scales and holes, joining the rows of one sub-area into multi-part holes by their
-    // row number. 0, 1 (cannot be opened) or 3 (format error; what was read before stays).
+    // row number. 0, 1 (cannot be read; its name and reason registered) or 3 (format error;
+    // what was read before stays).
     int readFasteningMap(const QString& fileName, int partCount, int subAreaCount,
                          zlSearchForm form = zlSEARCH_INDEXED);
     // The first hole with that sub-area id and row number (index); null when none. A scan.

@@ -102,6 +102,9 @@ int zlNetScene::loadPartModels()
     }
 
     const int status = readFasteningMap(project.fasteningMapFile, project.partCount, project.subAreaCount);
+    // A map that cannot be read fails the open with its name and reason, told once by the caller.
+    if (status == zlLoadCannotOpenFile)
+        return status;
     if (status != 0) {
         zlSetErrorFileName(project.fasteningMapFile);
         host->message(zlMESSAGE_WARNING, zlReaderStatusText(status), zlErrorText(zlLoadJunctionMapFormat));

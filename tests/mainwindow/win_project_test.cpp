@@ -370,6 +370,8 @@ TEST_F(WinProjectTest, FailureMessageNamesTheFileAtFault)
          "Read error: initial gap file %1/example_initgap0.dat (no such file)"},
         {"rigidity", "rigidity_part0.bnr", nullptr, nullptr,
          "Cannot open file %1/rigidity_part0.bnr (no such file)"},
+        {"fastener map", "example_fastmap.dat", nullptr, nullptr,
+         "Cannot open file %1/example_fastmap.dat (no such file)"},
         {"project format", nullptr, nullptr,
          "NumParts 2 Plate0 plate0.stl Plate1 plate1.stl\r\nNetNumber 1\r\n",
          "Invalid file format %1/example.zlt (wrong or unexpected \"NetNumber\" at word 7)"},

@@ -122,12 +122,24 @@ TEST(CfemExchange, KeysAndPointsEdgeCases)
 
 TEST(CfemExchange, BadMeshIsReported)
 {
-    CfemScene s("INTERPOLATE = missing.bdf\r\nOUT = out.txt\r\n");
-    EXPECT_EQ(s.scene.readCfem(s.project), -1);
-    ASSERT_EQ(s.host.messages.size(), 1);
-    EXPECT_EQ(s.host.messages.at(0).title, QStringLiteral("Read CFEM"));
-    EXPECT_EQ(s.host.messages.at(0).text, QStringLiteral("Bad data"));
-    EXPECT_EQ(s.scene.cfemModel->model(), nullptr);
+    // A mesh that is not there is named with the reason; one that reads but holds no model is
+    // bad data.
+    const struct {
+        const char* mesh;
+        QString text; // %1 the exchange folder
+    } cases[] = {
+        {"missing.bdf", "The file %1/missing.bdf cannot be read: no such file"},
+        {"points.txt", "Bad data"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mesh);
+        CfemScene s("INTERPOLATE = " + QByteArray(c.mesh) + "\r\nOUT = out.txt\r\n");
+        EXPECT_EQ(s.scene.readCfem(s.project), -1);
+        ASSERT_EQ(s.host.messages.size(), 1);
+        EXPECT_EQ(s.host.messages.at(0).title, QStringLiteral("Read CFEM"));
+        EXPECT_EQ(s.host.messages.at(0).text, c.text.arg(s.cfem));
+        EXPECT_EQ(s.scene.cfemModel->model(), nullptr);
+    }
 }
 
 TEST(CfemExchange, RunWritesCopiesRunsTheSolverAndWritesTheResults)

@@ -300,7 +300,9 @@ TEST_F(OpenProject, MissingAndCorruptFilesGiveTheirStatusAndName)
         {"project", "example.zlt", nullptr, 1, "example.zlt"},
         {"part model", "plate1.stl", nullptr, 1, "plate1.stl"},
         {"corrupt part model", "plate0.stl", "solid", 1, "plate0.stl"},
-        {"fastener map", "example_fastmap.dat", nullptr, 9, "example_fastmap.dat"},
+        {"fastener map", "example_fastmap.dat", nullptr, 1, "example_fastmap.dat"},
+        {"corrupt fastener map", "example_fastmap.dat", "  PivotSubAreaId = 99\r\n", 9,
+         "example_fastmap.dat"},
         {"structure", "example_netstruct0.txt", nullptr, 10, "example_netstruct0.txt"},
         {"initial gap", "example_initgap0.dat", nullptr, 15, "example_initgap0.dat"},
         {"corrupt initial gap", "example_initgap0.dat", "1 10\r\n", 15, "example_initgap0.dat"},
@@ -330,10 +332,10 @@ TEST_F(OpenProject, MissingAndCorruptFilesGiveTheirStatusAndName)
 TEST_F(OpenProject, FastenerMapFailureShowsItsTitleAfterAllModels)
 {
     const QString path = generate(small());
-    QFile::remove(file("example_fastmap.dat"));
+    writeAll(file("example_fastmap.dat"), "  PivotSubAreaId = 99\r\n");
     ASSERT_EQ(open(path), 9);
     ASSERT_EQ(host.messages.size(), 1);
-    EXPECT_EQ(host.messages.at(0).title, QStringLiteral("Cannot open file"));
+    EXPECT_EQ(host.messages.at(0).title, QStringLiteral("Format error"));
     EXPECT_EQ(host.messages.at(0).text,
               "Junction map file has a wrong format " + file("example_fastmap.dat"));
     EXPECT_NE(scene->partModels[0], nullptr);

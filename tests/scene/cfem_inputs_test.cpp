@@ -1,0 +1,191 @@
+// The exchange folder's inputs (its definition, points, mesh and the mesh's includes) and the
+// fastener map read bounded: a pipe, device, folder, too large a file or too long a line never
+// holds up the read, and the user is told the file and the true reason, once.
+#include "child_process.h"
+#include "examples/example_project.h"
+#include "export_scene.h"
+#include "fem/bdf_model.h"
+#include "fem/cfem_model.h"
+#include "foundation/message_tables.h"
+#include "odd_inputs.h"
+#include "open_with_library.h"
+#include "qt_print.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+#include <unistd.h>
+
+namespace
+{
+
+const zlOddInput kOddKinds[] = {zlODD_PIPE, zlODD_DEVICE, zlODD_FOLDER, zlODD_SPARSE, zlODD_LONG_LINE};
+
+const char* const kMesh = "GRID    101             0.0     0.0     1.0\n"
+                          "GRID    102             10.0    0.0     1.0\n"
+                          "GRID    103             10.0    10.0    1.0\n"
+                          "GRID    104             0.0     10.0    1.0\n"
+                          "MAT1    1       2.1+5           .3\n"
+                          "PSHELL  1       1       .1\n"
+                          "CQUAD4  1       1       101     102     103     104\n"
+                          "INCLUDE 'MPC_set.bdf'\n";
+
+// Runs the body in a child that an alarm ends should it wait for ever; the child writes what the
+// body answers to the file. The status of the child: 0, or 128 plus the signal that ended it.
+int runGuarded(const QString& result, const std::function<QString()>& body)
+{
+    return zlRunInChild([&]() {
+        ::alarm(30);
+        zlWriteFileBytes(result, body().toUtf8());
+        return 0;
+    });
+}
+
+QString shown(const zlScriptedHost& host)
+{
+    QStringList lines;
+    for (const zlScriptedHost::Entry& e : host.messages)
+        lines << e.title + " / " + e.text;
+    return lines.join('\n');
+}
+
+} // namespace
+
+TEST(CfemInputs, AnInputOfTheExchangeFolderThatCannotBeReadIsNamedWithItsReason)
+{
+    const zlInputLimitsScope limits(4096, 1 << 20);
+    const struct {
+        const char* input;
+        int returned;   // what the read answers: -1 nothing to report, 0 the first point is off the mesh
+        bool modelKept; // the exchange model is made
+        int pointsKept; // the points read
+    } cases[] = {
+        {"cfem.dat", -1, false, 0},
+        {"points.txt", -1, true, 0},
+        {"mesh.bdf", 0, true, 2},
+        {"MPC_set.bdf", 0, true, 2},
+    };
+    for (const auto& c : cases) {
+        for (const zlOddInput kind : kOddKinds) {
+            SCOPED_TRACE(std::string(c.input) + " " + std::to_string(kind));
+            zlExportScene s;
+            const QString cfem = s.dir.path() + "/cfem";
+            ASSERT_TRUE(QDir().mkpath(cfem));
+            zlWriteFileBytes(cfem + "/cfem.dat", "BDF = master.bdf\r\nINTERPOLATE = mesh.bdf\r\n"
+                                                 "POINTS = points.txt\r\nOUT = out.txt\r\n");
+            zlWriteFileBytes(cfem + "/mesh.bdf", kMesh);
+            zlWriteFileBytes(cfem + "/MPC_set.bdf",
+                             "MPC     7       101     1       1.0     102     1       -1.0\n");
+            zlWriteFileBytes(cfem + "/master.bdf",
+                             "SOL 101\nCEND\nBEGIN BULK\nINCLUDE 'mesh.bdf'\nENDDATA\n");
+            zlWriteFileBytes(cfem + "/points.txt", "P1 0 0 1\r\nP2 5 0 1\r\n");
+            const QString odd = cfem + "/" + c.input;
+            ASSERT_TRUE(zlMakeOddInput(kind, odd));
+            const QString result = s.dir.path() + "/result.txt";
+            const int status = runGuarded(result, [&]() {
+                const int returned = s.scene.readCfem(s.dir.path());
+                const zlCfemModel* model = s.scene.cfemModel.get();
+                return QString::number(returned) + ' ' + QString::number(model != nullptr) + ' ' +
+                       QString::number(model && model->model() != nullptr) + ' ' +
+                       QString::number(model ? int(model->inputPoints.size()) : 0) + '\n' + shown(s.host);
+            });
+            EXPECT_EQ(status, 0) << "the read did not end by itself (" << status << ")";
+            if (status != 0) {
+                zlRemoveOddInput(odd);
+                continue;
+            }
+            const bool meshRead = QString(c.input) == "points.txt";
+            EXPECT_EQ(QString::fromUtf8(zlReadFileBytes(result)),
+                      QString::number(c.returned) + ' ' + QString::number(c.modelKept) + ' ' +
+                          QString::number(meshRead) + ' ' + QString::number(c.pointsKept) + '\n' +
+                          "Read CFEM / The file " + odd + " cannot be read: " + zlOddInputReason(kind, odd));
+            zlRemoveOddInput(odd);
+        }
+    }
+}
+
+TEST(CfemInputs, AFasteningMapThatCannotBeReadFailsTheOpenWithItsReasonAndNoOtherBox)
+{
+    const zlInputLimitsScope limits(4096, 1 << 20);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    zlExampleOptions options;
+    options.gridSize = 3;
+    const QString folder = dir.filePath("project");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(zlWriteExampleProject(options, folder));
+    const QString path = zlExampleProjectPath(options, folder);
+    const QString map = folder + "/example_fastmap.dat";
+    ASSERT_TRUE(QFileInfo(map).isFile());
+    // A missing map, then every odd kind.
+    const int missing = -1;
+    const int rows[] = {missing, zlODD_PIPE, zlODD_DEVICE, zlODD_FOLDER, zlODD_SPARSE, zlODD_LONG_LINE};
+    for (const int row : rows) {
+        SCOPED_TRACE(row);
+        ASSERT_TRUE(zlWriteExampleProject(options, folder));
+        QString reason = QStringLiteral("no such file");
+        if (row == missing) {
+            ASSERT_TRUE(QFile::remove(map));
+        } else {
+            ASSERT_TRUE(zlMakeOddInput(zlOddInput(row), map));
+            reason = zlOddInputReason(zlOddInput(row), map);
+        }
+        const QString result = dir.filePath("result.txt");
+        const int status = runGuarded(result, [&]() {
+            zlScriptedHost host;
+            zlSetErrorFileName(QString());
+            zlSetErrorReason(QString());
+            std::unique_ptr<zlNetScene> scene;
+            const int opened = zlOpenWithLibrary(scene, path);
+            return QString::number(opened) + '\n' + zlErrorFileName() + '\n' + zlErrorReason() + '\n' +
+                   shown(host);
+        });
+        EXPECT_EQ(status, 0) << "the open did not end by itself (" << status << ")";
+        EXPECT_EQ(QString::fromUtf8(zlReadFileBytes(result)),
+                  QString::number(zlLoadCannotOpenFile) + '\n' + map + '\n' + reason + '\n');
+        zlRemoveOddInput(map);
+    }
+}
+
+TEST(CfemInputs, ACompressedMeshUnpacksNoFurtherThanTheSizeBound)
+{
+    const zlInputLimitsScope limits(4096, 1 << 20);
+    // The padding lines make a text past the bound from a file far inside it.
+    QByteArray padded = kMesh;
+    while (padded.size() <= (1 << 20))
+        padded += "$ a comment line that only makes the deck longer\n";
+    const struct {
+        QByteArray text;
+        bool read;
+    } cases[] = {{kMesh, true}, {padded, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        zlExportScene s;
+        const QString cfem = s.dir.path() + "/cfem";
+        ASSERT_TRUE(QDir().mkpath(cfem));
+        zlWriteFileBytes(cfem + "/cfem.dat", "INTERPOLATE = mesh.qz\r\nOUT = out.txt\r\n");
+        zlWriteFileBytes(cfem + "/MPC_set.bdf",
+                         "MPC     7       101     1       1.0     102     1       -1.0\n");
+        // 64 unused bytes, the block's length (32-bit little-endian), the block.
+        const QByteArray block = qCompress(c.text);
+        QByteArray file(64, '\0');
+        for (int k = 0; k < 4; ++k)
+            file += char((block.size() >> (8 * k)) & 0xff);
+        file += block;
+        ASSERT_LT(file.size(), 1 << 16);
+        const QString mesh = cfem + "/mesh.qz";
+        zlWriteFileBytes(mesh, file);
+        EXPECT_EQ(s.scene.readCfem(s.dir.path()), -1);
+        ASSERT_NE(s.scene.cfemModel, nullptr);
+        EXPECT_EQ(s.scene.cfemModel->model() != nullptr, c.read);
+        EXPECT_EQ(shown(s.host), c.read ? QString()
+                                        : "Read CFEM / The file " + mesh +
+                                              " cannot be read: its text is larger than 1048576 bytes");
+    }
+}
