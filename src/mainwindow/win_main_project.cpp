@@ -78,20 +78,27 @@ QString openFailureText(int code, const QString& projectFile)
     const QString name = zlErrorFileName().isEmpty() ? projectFile : zlErrorFileName();
     QString reason = zlErrorReason();
     const QFileInfo info(name);
-    // A pipe or device where a file of the project should be: no reader opened it.
-    const QString notAFile = reason.isEmpty() && !info.isDir() ? zlNotAnInputFile(name) : QString();
-    if (reason.isEmpty() && !info.exists()) {
+    // A file that is not there, a pipe or device where a file of the project should be, or one
+    // that cannot be read could not be opened: said so where the status would call it invalid or
+    // gives no reason; the reason its reader gave stands, else one is worked out here.
+    const QString notAFile = !info.isDir() ? zlNotAnInputFile(name) : QString();
+    const QString missing = QStringLiteral("no such file");
+    auto said = [&](const QString& words) {
+        return reason.isEmpty() || (code == zlLoadFileInvalid && reason.startsWith(words));
+    };
+    if (!info.exists() && said(missing)) {
         code = 1;
         // A file where one of its folders should be is named as such.
         reason = zlFileInTheWayOfFolder(info.absolutePath());
         if (reason.isEmpty())
-            reason = QStringLiteral("no such file");
-    } else if (!notAFile.isEmpty()) {
+            reason = missing;
+    } else if (!notAFile.isEmpty() && said(notAFile)) {
         code = 1;
         reason = notAFile;
-    } else if (reason.isEmpty() && info.isFile() && !info.isReadable()) {
+    } else if (info.isFile() && !info.isReadable() && said(QStringLiteral("it cannot be read"))) {
         code = 1;
-        reason = QStringLiteral("it cannot be read");
+        if (reason.isEmpty())
+            reason = QStringLiteral("it cannot be read");
     }
     // The status text alone, then the name, so that the codes whose text names no file name it too.
     zlSetErrorFileName(QString());
