@@ -133,6 +133,7 @@ int zlNetScene::openProject(const QString& path)
         return status;
     if (g_openReadHook)
         g_openReadHook();
+    inputsNotRead.clear();
     status = loadPartModels();
     if (status != 0)
         return status;
@@ -146,6 +147,8 @@ int zlNetScene::openProject(const QString& path)
     bool staged = false;
     if (!project.operationStagesFile.isEmpty()) {
         const int before = stages.size();
+        zlSetErrorFileName(QString());
+        zlSetErrorReason(QString());
         staged = readStages(project.operationStagesFile) == 0 && stages.size() > before;
         if (!staged) {
             // A stage file that gives no stage or fails part-way counts as absent: its stages
@@ -158,9 +161,14 @@ int zlNetScene::openProject(const QString& path)
             const QString text = QStringLiteral("The stage file ") + project.operationStagesFile +
                                  QStringLiteral(" is not used");
             zlProgramLog().writeLine(text);
+            // A file that could not be opened is told with the reason; a malformed one has none.
+            const QString why =
+                zlErrorFileName() == project.operationStagesFile ? zlErrorReason() : QString();
             if (QFileInfo::exists(project.operationStagesFile))
-                zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Warning"),
-                                         text + QStringLiteral("; the installed fixtures are read instead."));
+                zlCurrentHost()->message(
+                    zlMESSAGE_WARNING, QStringLiteral("Warning"),
+                    text + (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QStringLiteral(")")) +
+                        QStringLiteral("; the installed fixtures are read instead."));
         }
     }
     if (!staged) {
