@@ -147,8 +147,6 @@ int zlNetScene::openProject(const QString& path)
     bool staged = false;
     if (!project.operationStagesFile.isEmpty()) {
         const int before = stages.size();
-        zlSetErrorFileName(QString());
-        zlSetErrorReason(QString());
         staged = readStages(project.operationStagesFile) == 0 && stages.size() > before;
         if (!staged) {
             // A stage file that gives no stage or fails part-way counts as absent: its stages
@@ -161,9 +159,10 @@ int zlNetScene::openProject(const QString& path)
             const QString text = QStringLiteral("The stage file ") + project.operationStagesFile +
                                  QStringLiteral(" is not used");
             zlProgramLog().writeLine(text);
-            // A file that could not be opened is told with the reason; a malformed one has none.
-            const QString why =
-                zlErrorFileName() == project.operationStagesFile ? zlErrorReason() : QString();
+            // A file that cannot be opened is told with the reason; a malformed one has none.
+            QFile unopened;
+            QString why;
+            zlOpenInputFile(unopened, project.operationStagesFile, QIODevice::ReadOnly, &why);
             if (QFileInfo::exists(project.operationStagesFile))
                 zlCurrentHost()->message(
                     zlMESSAGE_WARNING, QStringLiteral("Warning"),

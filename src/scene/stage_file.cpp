@@ -41,13 +41,8 @@ int zlNetScene::readStages(const QString& fileName)
     if (fileName.isEmpty())
         return zlLoadCannotOpenFile;
     QFile file;
-    QString why;
-    if (!zlOpenInputFile(file, fileName, QIODevice::ReadOnly, &why)) {
-        // The caller tells the user why the file was not used.
-        zlSetErrorFileName(fileName);
-        zlSetErrorReason(why);
+    if (!zlOpenInputFile(file, fileName))
         return zlLoadCannotOpenFile;
-    }
     zlBinaryReader in(file);
     int32_t count = 0;
     // A file too short for the count holds no stage.
