@@ -108,8 +108,10 @@ bool zlStgPointSet::load(zlBinaryReader& reader)
 int zlNetScene::readStencilFile(const QString& path)
 {
     QFile file;
-    if (!zlOpenInputFile(file, path)) {
+    QString why;
+    if (!zlOpenInputFile(file, path, QIODevice::ReadOnly, &why)) {
         zlSetErrorFileName(path);
+        zlSetErrorReason(why);
         return zlLoadCannotOpenFile;
     }
     zlBinaryReader reader(file);
@@ -124,6 +126,7 @@ int zlNetScene::readStencilFile(const QString& path)
     file.close();
     if (!good) {
         zlSetErrorFileName(path);
+        zlSetErrorReason(QString());
         return zlLoadReadError;
     }
     for (auto& set : read) {

@@ -133,6 +133,7 @@ int zlNetScene::openProject(const QString& path)
         return status;
     if (g_openReadHook)
         g_openReadHook();
+    inputsNotRead.clear();
     status = loadPartModels();
     if (status != 0)
         return status;
@@ -158,9 +159,15 @@ int zlNetScene::openProject(const QString& path)
             const QString text = QStringLiteral("The stage file ") + project.operationStagesFile +
                                  QStringLiteral(" is not used");
             zlProgramLog().writeLine(text);
+            // A file that cannot be opened is told with the reason; a malformed one has none.
+            QFile unopened;
+            QString why;
+            zlOpenInputFile(unopened, project.operationStagesFile, QIODevice::ReadOnly, &why);
             if (QFileInfo::exists(project.operationStagesFile))
-                zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Warning"),
-                                         text + QStringLiteral("; the installed fixtures are read instead."));
+                zlCurrentHost()->message(
+                    zlMESSAGE_WARNING, QStringLiteral("Warning"),
+                    text + (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QStringLiteral(")")) +
+                        QStringLiteral("; the installed fixtures are read instead."));
         }
     }
     if (!staged) {

@@ -130,9 +130,13 @@ int zlNetScene::loadPartLines(int slot)
     QByteArray bytes;
     QString why;
     if (!zlReadInputFile(path, bytes, &why)) {
-        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
             zlProgramLog().writeLine(QStringLiteral("The line file ") + path +
                                      QStringLiteral(" is not read: ") + why);
+            // Named with its reason in the open's box of the inputs not read.
+            if (!inputsNotRead.contains(path))
+                inputsNotRead << path;
+        }
         return 0;
     }
     // A short last record has no defined content and is dropped.

@@ -21,6 +21,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 namespace
 {
 
@@ -97,12 +99,28 @@ void noteUnreadMonitorMatrices(const QStringList& list, int netCount, bool first
     }
 }
 
+// The flexibility files of list[first, end) that are there but cannot be opened (a pipe, a folder,
+// an unreadable file) go to the inputs not read: the blocks are found by inversion all the same. One
+// whose content does not fit its block is only logged by the loader.
+void noteUnreadFlexibilityFiles(const QStringList& list, int first, int end, QStringList& unread)
+{
+    for (int e = first; e < end && e < list.size(); ++e) {
+        const QString& name = list.at(e);
+        struct stat standing = {};
+        if (name.isEmpty() || ::lstat(QFile::encodeName(name).constData(), &standing) != 0)
+            continue;
+        QFile file;
+        QString why;
+        if (!zlOpenInputFile(file, name, QIODevice::ReadOnly, &why) && !unread.contains(name))
+            unread << name;
+    }
+}
+
 } // namespace
 
 int zlNetScene::buildProject()
 {
     netSet = std::make_unique<zlCalcNetSet>(this);
-    inputsNotRead.clear();
     if (!project.coordinateGridFile.isEmpty() && readCoordinateGrid(project.coordinateGridFile) != 0) {
         zlSetErrorFileName(project.coordinateGridFile);
         inputsNotRead << project.coordinateGridFile;
@@ -173,12 +191,17 @@ int zlNetScene::buildProject()
     noteUnreadMonitorMatrices(project.monitorMatrixFiles, project.netCount, loadMonitorMatrices(0) == 0,
                               inputsNotRead);
     stencilFileUnread = false;
+    zlSetErrorReason(QString());
     if (!project.initGapStencilFile.isEmpty() && readStencilFile(project.initGapStencilFile) != 0 &&
         QFileInfo::exists(project.initGapStencilFile)) {
-        // Kept as it is: a save must not replace it with the empty stencil of this scene.
+        // Kept as it is: a save must not replace it with the empty stencil of this scene. A file
+        // that could not be opened is told with the reason; a malformed one has none.
         stencilFileUnread = true;
+        const QString why = zlErrorFileName() == project.initGapStencilFile ? zlErrorReason() : QString();
         const QString text = QStringLiteral("The initial gap stencil file ") + project.initGapStencilFile +
-                             QStringLiteral(" cannot be read; it is not used and not written over.");
+                             QStringLiteral(" cannot be read") +
+                             (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QStringLiteral(")")) +
+                             QStringLiteral("; it is not used and not written over.");
         logLine(text);
         zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Read init gap stencil"), text);
     } else {
@@ -282,6 +305,7 @@ int zlNetScene::buildProblems()
         if (with3D)
             calculation->buildTangentialConstraints(i);
         if (freePart == -1) {
+            noteUnreadFlexibilityFiles(project.netFlexFiles, first, end, inputsNotRead);
             auto flexibility = calculation->loadFlexibilityMatrices(i, first, project.netFlexFiles, false);
             logLine(QStringLiteral("Start creating dual problem data"));
             calculation->createDualProblem(i, std::move(flexibility), false);

@@ -163,3 +163,69 @@ TEST_F(OpenWords, AnOpenThatStopsNamesTheFileThatFailedWithItsReason)
         zlRemoveOddInput(name);
     }
 }
+
+TEST_F(OpenWords, AFlexibilityOrPartLineFileThatCannotBeReadIsNamedWithItsReasonAndTheOpenGoesOn)
+{
+    const struct {
+        const char* input;
+        const char* line; // the line of the project file after which the input is named
+        const char* named;
+        zlOddInput kind;
+    } cases[] = {
+        {"example_flex0.bnr", "RigidityMatrix2 = rigidity_part1.bnr", "\r\nNetFlex1 = example_flex0.bnr",
+         zlODD_PIPE},
+        {"example_flex0.bnr", "RigidityMatrix2 = rigidity_part1.bnr", "\r\nNetFlex1 = example_flex0.bnr",
+         zlODD_FOLDER},
+        {"example_flex0.bnr", "RigidityMatrix2 = rigidity_part1.bnr", "\r\nNetFlex1 = example_flex0.bnr",
+         zlODD_DEVICE},
+        {"plate1.lef", "Plate1 plate1.stl", " plate1.lef", zlODD_PIPE},
+        {"plate1.lef", "Plate1 plate1.stl", " plate1.lef", zlODD_FOLDER},
+        {"plate1.lef", "Plate1 plate1.stl", " plate1.lef", zlODD_SPARSE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.input) + " " + std::to_string(c.kind));
+        QByteArray text = project;
+        const int at = text.indexOf(c.line);
+        ASSERT_GE(at, 0);
+        text.insert(at + static_cast<int>(qstrlen(c.line)), c.named);
+        rewrite(text);
+        ASSERT_TRUE(zlMakeOddInput(c.kind, file(c.input)));
+        ASSERT_EQ(open(), 0);
+        EXPECT_EQ(texts("Inputs not read"),
+                  QStringList({boxOf(file(c.input), zlOddInputReason(c.kind, file(c.input)))}));
+        EXPECT_EQ(host.messages.size(), 1);
+        zlRemoveOddInput(file(c.input));
+    }
+}
+
+TEST_F(OpenWords, AStageOrStencilFileThatCannotBeOpenedIsToldWithItsReason)
+{
+    const struct {
+        const char* key;
+        const char* input;
+        zlOddInput kind;
+        const char* title;
+        const char* before; // the box: before + name + " (" + reason + ")" + after
+        const char* after;
+    } cases[] = {
+        {"OperationStages", "example_stages.bin", zlODD_PIPE, "Warning", "The stage file ",
+         " is not used (%1); the installed fixtures are read instead."},
+        {"OperationStages", "example_stages.bin", zlODD_FOLDER, "Warning", "The stage file ",
+         " is not used (%1); the installed fixtures are read instead."},
+        {"InitGapStencil", "example_stencil.bin", zlODD_PIPE, "Read init gap stencil",
+         "The initial gap stencil file ", " cannot be read (%1); it is not used and not written over."},
+        {"InitGapStencil", "example_stencil.bin", zlODD_FOLDER, "Read init gap stencil",
+         "The initial gap stencil file ", " cannot be read (%1); it is not used and not written over."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.input) + " " + std::to_string(c.kind));
+        rewrite(project + c.key + " = " + c.input + "\r\n");
+        const QString name = file(c.input);
+        ASSERT_TRUE(zlMakeOddInput(c.kind, name));
+        ASSERT_EQ(open(), 0);
+        const QString words = QString::fromLatin1(c.after).arg(zlOddInputReason(c.kind, name));
+        EXPECT_EQ(texts(c.title), QStringList({c.before + name + words}));
+        EXPECT_EQ(host.messages.size(), 1);
+        zlRemoveOddInput(name);
+    }
+}
