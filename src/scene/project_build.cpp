@@ -99,10 +99,11 @@ void noteUnreadMonitorMatrices(const QStringList& list, int netCount, bool first
     }
 }
 
-// The flexibility files of list[first, end) that are there but cannot be opened (a pipe, a folder,
-// an unreadable file) go to the inputs not read: the blocks are found by inversion all the same. One
-// whose content does not fit its block is only logged by the loader.
-void noteUnreadFlexibilityFiles(const QStringList& list, int first, int end, QStringList& unread)
+// The files of list[first, end) (a net's flexibilities or gravity matrices) that are there but
+// cannot be opened (a pipe, a folder, an unreadable file) go to the inputs not read: the open goes
+// on without them (flexibility blocks are found by inversion). One whose content does not fit is
+// only logged by its loader.
+void noteUnreadFiles(const QStringList& list, int first, int end, QStringList& unread)
 {
     for (int e = first; e < end && e < list.size(); ++e) {
         const QString& name = list.at(e);
@@ -283,10 +284,12 @@ int zlNetScene::buildProblems()
         }
         zlCalcNet* net = netByIndex(i);
         if (!project.gravityMatrixFiles.isEmpty() && net &&
-            net->readGravityMatrices(first, end, project.gravityMatrixFiles) != 0)
+            net->readGravityMatrices(first, end, project.gravityMatrixFiles) != 0) {
             logLine(QStringLiteral("Error while reading gravity matrices    netInd = ") +
                     QString::number(net->index) + QStringLiteral(", i = ") + QString::number(i) +
                     QStringLiteral("\r\n"));
+            noteUnreadFiles(project.gravityMatrixFiles, first, end, inputsNotRead);
+        }
         if (freePart == -1)
             calculation->createProblem(i, false);
         else
@@ -305,7 +308,7 @@ int zlNetScene::buildProblems()
         if (with3D)
             calculation->buildTangentialConstraints(i);
         if (freePart == -1) {
-            noteUnreadFlexibilityFiles(project.netFlexFiles, first, end, inputsNotRead);
+            noteUnreadFiles(project.netFlexFiles, first, end, inputsNotRead);
             auto flexibility = calculation->loadFlexibilityMatrices(i, first, project.netFlexFiles, false);
             logLine(QStringLiteral("Start creating dual problem data"));
             calculation->createDualProblem(i, std::move(flexibility), false);

@@ -164,6 +164,26 @@ TEST_F(OpenWords, AnOpenThatStopsNamesTheFileThatFailedWithItsReason)
     }
 }
 
+// A gravity matrix named at the end of the first net's block that cannot be opened is named in the
+// box, the open going on without gravity loads.
+TEST_F(OpenWords, AGravityMatrixThatCannotBeReadIsNamedWithItsReasonAndTheOpenGoesOn)
+{
+    const QString name = file("GravMatrPlate0_1.bnr");
+    for (const zlOddInput kind : {zlODD_PIPE, zlODD_FOLDER, zlODD_DEVICE}) {
+        SCOPED_TRACE(kind);
+        QByteArray text = project;
+        const int second = text.indexOf("CalcNetStructure", text.indexOf("CalcNetStructure") + 1);
+        ASSERT_GT(second, 0);
+        text.insert(second, "GravityMatrix = GravMatrPlate0_1.bnr\r\n");
+        rewrite(text);
+        ASSERT_TRUE(zlMakeOddInput(kind, name));
+        ASSERT_EQ(open(), 0);
+        EXPECT_EQ(texts("Inputs not read"), QStringList({boxOf(name, zlOddInputReason(kind, name))}));
+        EXPECT_EQ(host.messages.size(), 1);
+        zlRemoveOddInput(name);
+    }
+}
+
 TEST_F(OpenWords, AFlexibilityOrPartLineFileThatCannotBeReadIsNamedWithItsReasonAndTheOpenGoesOn)
 {
     const struct {
