@@ -59,14 +59,6 @@ class OpenWords : public ::testing::Test
         zlSetErrorReason(QString());
         return zlOpenWithLibrary(scene, path);
     }
-    QStringList texts(const QString& title) const
-    {
-        QStringList out;
-        for (const auto& m : host.messages)
-            if (m.title == title)
-                out << m.text;
-        return out;
-    }
 
     // Small bounds: the odd files stay small, the example's own files are far inside them.
     const zlInputLimitsScope limits{4096, 1 << 20};
@@ -111,7 +103,7 @@ TEST_F(OpenWords, AMonitorMatrixThatCannotBeReadIsNamedWithItsReasonAndTheOpenGo
         rewrite(text);
         ASSERT_TRUE(zlMakeOddInput(c.kind, file(c.input)));
         ASSERT_EQ(open(), 0);
-        EXPECT_EQ(texts("Inputs not read"),
+        EXPECT_EQ(host.messageTexts("Inputs not read"),
                   QStringList({boxOf(file(c.input), zlOddInputReason(c.kind, file(c.input)))}));
         EXPECT_EQ(host.messages.size(), 1);
         EXPECT_EQ(scene->monitorPoints.size(), c.points);
@@ -178,7 +170,8 @@ TEST_F(OpenWords, AGravityMatrixThatCannotBeReadIsNamedWithItsReasonAndTheOpenGo
         rewrite(text);
         ASSERT_TRUE(zlMakeOddInput(kind, name));
         ASSERT_EQ(open(), 0);
-        EXPECT_EQ(texts("Inputs not read"), QStringList({boxOf(name, zlOddInputReason(kind, name))}));
+        EXPECT_EQ(host.messageTexts("Inputs not read"),
+                  QStringList({boxOf(name, zlOddInputReason(kind, name))}));
         EXPECT_EQ(host.messages.size(), 1);
         zlRemoveOddInput(name);
     }
@@ -211,7 +204,7 @@ TEST_F(OpenWords, AFlexibilityOrPartLineFileThatCannotBeReadIsNamedWithItsReason
         rewrite(text);
         ASSERT_TRUE(zlMakeOddInput(c.kind, file(c.input)));
         ASSERT_EQ(open(), 0);
-        EXPECT_EQ(texts("Inputs not read"),
+        EXPECT_EQ(host.messageTexts("Inputs not read"),
                   QStringList({boxOf(file(c.input), zlOddInputReason(c.kind, file(c.input)))}));
         EXPECT_EQ(host.messages.size(), 1);
         zlRemoveOddInput(file(c.input));
@@ -244,7 +237,7 @@ TEST_F(OpenWords, AStageOrStencilFileThatCannotBeOpenedIsToldWithItsReason)
         ASSERT_TRUE(zlMakeOddInput(c.kind, name));
         ASSERT_EQ(open(), 0);
         const QString words = QString::fromLatin1(c.after).arg(zlOddInputReason(c.kind, name));
-        EXPECT_EQ(texts(c.title), QStringList({c.before + name + words}));
+        EXPECT_EQ(host.messageTexts(c.title), QStringList({c.before + name + words}));
         EXPECT_EQ(host.messages.size(), 1);
         zlRemoveOddInput(name);
     }

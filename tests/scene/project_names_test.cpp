@@ -82,15 +82,6 @@ class ProjectNames : public ::testing::Test
         host.messages.clear();
         return zlOpenWithLibrary(scene, path);
     }
-    // The texts of the boxes of that title shown since the last open.
-    QStringList boxes(const QString& title) const
-    {
-        QStringList texts;
-        for (const zlScriptedHost::Entry& e : host.messages)
-            if (e.title == title)
-                texts << e.text;
-        return texts;
-    }
 
     zlScriptedHost host;
     QTemporaryDir dir;
@@ -241,7 +232,7 @@ TEST_F(ProjectNames, TheOpenNamesTheInputsItReadFromOutsideTheFolder)
         programLog.clear();
         ASSERT_EQ(open(path), 0) << qPrintable(zlErrorText(zlLoadCannotOpenFile));
         if (row.lines.isEmpty()) {
-            EXPECT_EQ(boxes(kOutsideTitle), QStringList());
+            EXPECT_EQ(host.messageTexts(kOutsideTitle), QStringList());
             EXPECT_FALSE(programLog.text().contains("from outside its folder"));
             continue;
         }
@@ -249,7 +240,7 @@ TEST_F(ProjectNames, TheOpenNamesTheInputsItReadFromOutsideTheFolder)
                            .arg(path, QFileInfo(path).absolutePath());
         for (QString line : row.lines)
             text += '\n' + line.replace("<row>", rowFolder).replace("<dir>", real(dir.path()));
-        EXPECT_EQ(boxes(kOutsideTitle), QStringList(text));
+        EXPECT_EQ(host.messageTexts(kOutsideTitle), QStringList(text));
         EXPECT_TRUE(programLog.text().contains(text)) << qPrintable(programLog.text());
     }
 }
@@ -286,7 +277,7 @@ TEST_F(ProjectNames, ASaveAsListsTheFilesItCopiedFromOutsideTheFolder)
         const QString copy = copyFolder + "/renamed.zlt";
         host.messages.clear();
         ASSERT_EQ(scene->saveProject(copy, zlNetScene::SAVE_AS), 0);
-        const QStringList shown = boxes(QStringLiteral("Save project as"));
+        const QStringList shown = host.messageTexts(QStringLiteral("Save project as"));
         if (row.outside) {
             const QString text =
                 QStringLiteral("These files from outside the folder %1 of the project were copied into the "
@@ -302,7 +293,7 @@ TEST_F(ProjectNames, ASaveAsListsTheFilesItCopiedFromOutsideTheFolder)
         // The copy holds its inputs, named so that it opens, and reads nothing from outside.
         scene.reset();
         ASSERT_EQ(open(copy), 0) << qPrintable(zlErrorText(zlLoadCannotOpenFile));
-        EXPECT_EQ(boxes(kOutsideTitle), QStringList());
+        EXPECT_EQ(host.messageTexts(kOutsideTitle), QStringList());
         EXPECT_EQ(scene->project.partPaths[0], copyFolder + "/plate0.stl");
         scene.reset();
     }

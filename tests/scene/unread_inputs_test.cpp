@@ -71,15 +71,6 @@ class UnreadInputs : public ::testing::Test
     }
     QString file(const QString& name) const { return dir.filePath("project/" + name); }
     int open() { return zlOpenWithLibrary(scene, path); }
-    // The messages of the open with the given title.
-    QStringList texts(const QString& title) const
-    {
-        QStringList out;
-        for (const auto& m : host.messages)
-            if (m.title == title)
-                out << m.text;
-        return out;
-    }
 
     // Small bounds: the odd files stay small, the example's own files are far inside them.
     const zlInputLimitsScope limits{4096, 1 << 20};
@@ -114,7 +105,7 @@ TEST_F(UnreadInputs, EachSideInputThatCannotBeReadIsNamedWithItsReasonInOneBox)
             ASSERT_TRUE(zlMakeOddInput(kind, file(input)));
             host.messages.clear();
             ASSERT_EQ(open(), 0);
-            EXPECT_EQ(texts("Inputs not read"),
+            EXPECT_EQ(host.messageTexts("Inputs not read"),
                       QStringList({"These files of the project cannot be read; the project is opened "
                                    "without them:\n" +
                                    file(input) + ": " + zlOddInputReason(kind, file(input))}));
@@ -227,7 +218,7 @@ TEST_F(UnreadInputs, CachesFolderMovedAsideAtAnOpenIsSaidInTheWindow)
     const QString own = file("calc_tmp");
     zlWriteFileBytes(own, "a file of the user\r\n");
     ASSERT_EQ(open(), 0);
-    EXPECT_EQ(texts("Open project"),
+    EXPECT_EQ(host.messageTexts("Open project"),
               QStringList({own + " was a file, not a folder of the program's own; it was moved aside as "
                                  "calc_tmp.moved-aside"}));
     EXPECT_EQ(zlReadFileBytes(own + ".moved-aside"), QByteArray("a file of the user\r\n"));
@@ -239,7 +230,7 @@ TEST_F(UnreadInputs, GapFolderMovedAsideAtAComputationIsSaidInTheWindow)
     zlWriteFileBytes(own, "a file of the user\r\n");
     ASSERT_EQ(open(), 0);
     EXPECT_TRUE(scene->netSet->computeAndSave());
-    EXPECT_EQ(texts("Calculation"),
+    EXPECT_EQ(host.messageTexts("Calculation"),
               QStringList({own + " was a file, not a folder of the program's own; it was moved aside as "
                                  "calc_gap.moved-aside"}));
     EXPECT_EQ(zlReadFileBytes(own + ".moved-aside"), QByteArray("a file of the user\r\n"));

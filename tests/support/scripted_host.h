@@ -7,6 +7,7 @@
 #include <QList>
 #include <QQueue>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 class zlScriptedHost : public zlHost
@@ -58,6 +59,15 @@ class zlScriptedHost : public zlHost
     QString tempFolder() const override { return temp.isEmpty() ? zlHost::tempFolder() : temp; }
     void runStateChanged(bool running, bool stopDisplay) override;
     int solverThreads() const override { return solverThreadSetting; }
+    // The texts of the messages of that title, in order.
+    QStringList messageTexts(const QString& title) const
+    {
+        QStringList out;
+        for (const Entry& m : messages)
+            if (m.title == title)
+                out << m.text;
+        return out;
+    }
 
     QList<Entry> messages;
     QList<int> messageKinds; // zlMessageKind of each message, in step with messages
