@@ -159,15 +159,16 @@ int zlNetScene::openProject(const QString& path)
             const QString text = QStringLiteral("The stage file ") + project.operationStagesFile +
                                  QStringLiteral(" is not used");
             zlProgramLog().writeLine(text);
-            // A file that cannot be opened is told with the reason; a malformed one has none.
-            QFile unopened;
-            QString why;
-            zlOpenInputFile(unopened, project.operationStagesFile, QIODevice::ReadOnly, &why);
-            if (QFileInfo::exists(project.operationStagesFile))
+            if (QFileInfo::exists(project.operationStagesFile)) {
+                // A file that cannot be opened is told with the reason; a malformed one has none.
+                QFile unopened;
+                QString why;
+                zlOpenInputFile(unopened, project.operationStagesFile, QIODevice::ReadOnly, &why);
                 zlCurrentHost()->message(
                     zlMESSAGE_WARNING, QStringLiteral("Warning"),
                     text + (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QStringLiteral(")")) +
                         QStringLiteral("; the installed fixtures are read instead."));
+            }
         }
     }
     if (!staged) {
