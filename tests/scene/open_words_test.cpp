@@ -25,6 +25,12 @@ namespace
 // values do not hold, or that they hold but the net has no room for.
 enum OrderFault { kNoOrderFault, kOrderPastValues, kOrderPastNet };
 
+QString boxOf(const QString& name, const QString& why)
+{
+    return "These files of the project cannot be read; the project is opened without them:\n" + name + ": " +
+           why;
+}
+
 class OpenWords : public ::testing::Test
 {
   protected:
@@ -52,6 +58,16 @@ class OpenWords : public ::testing::Test
         ASSERT_TRUE(zlWriteExampleProject(options, dir.filePath("project")));
         zlWriteFileBytes(path, text);
     }
+    // The input made odd, the project opened: it opens all the same, and the one message is the
+    // box of the inputs not read naming it with its reason.
+    void expectNamedAlone(const QString& name, zlOddInput kind)
+    {
+        ASSERT_TRUE(zlMakeOddInput(kind, name));
+        ASSERT_EQ(open(), 0);
+        EXPECT_EQ(host.messageTexts("Inputs not read"),
+                  QStringList({boxOf(name, zlOddInputReason(kind, name))}));
+        EXPECT_EQ(host.messages.size(), 1);
+    }
     int open()
     {
         host.messages.clear();
@@ -70,12 +86,6 @@ class OpenWords : public ::testing::Test
     QByteArray project;
     std::unique_ptr<zlNetScene> scene;
 };
-
-QString boxOf(const QString& name, const QString& why)
-{
-    return "These files of the project cannot be read; the project is opened without them:\n" + name + ": " +
-           why;
-}
 
 } // namespace
 
@@ -101,11 +111,7 @@ TEST_F(OpenWords, AMonitorMatrixThatCannotBeReadIsNamedWithItsReasonAndTheOpenGo
             text.replace("= " + text0, "= " + QByteArray(c.input));
         }
         rewrite(text);
-        ASSERT_TRUE(zlMakeOddInput(c.kind, file(c.input)));
-        ASSERT_EQ(open(), 0);
-        EXPECT_EQ(host.messageTexts("Inputs not read"),
-                  QStringList({boxOf(file(c.input), zlOddInputReason(c.kind, file(c.input)))}));
-        EXPECT_EQ(host.messages.size(), 1);
+        expectNamedAlone(file(c.input), c.kind);
         EXPECT_EQ(scene->monitorPoints.size(), c.points);
         zlRemoveOddInput(file(c.input));
     }
@@ -168,11 +174,7 @@ TEST_F(OpenWords, AGravityMatrixThatCannotBeReadIsNamedWithItsReasonAndTheOpenGo
         ASSERT_GT(second, 0);
         text.insert(second, "GravityMatrix = GravMatrPlate0_1.bnr\r\n");
         rewrite(text);
-        ASSERT_TRUE(zlMakeOddInput(kind, name));
-        ASSERT_EQ(open(), 0);
-        EXPECT_EQ(host.messageTexts("Inputs not read"),
-                  QStringList({boxOf(name, zlOddInputReason(kind, name))}));
-        EXPECT_EQ(host.messages.size(), 1);
+        expectNamedAlone(name, kind);
         zlRemoveOddInput(name);
     }
 }
@@ -202,11 +204,7 @@ TEST_F(OpenWords, AFlexibilityOrPartLineFileThatCannotBeReadIsNamedWithItsReason
         ASSERT_GE(at, 0);
         text.insert(at + static_cast<int>(qstrlen(c.line)), c.named);
         rewrite(text);
-        ASSERT_TRUE(zlMakeOddInput(c.kind, file(c.input)));
-        ASSERT_EQ(open(), 0);
-        EXPECT_EQ(host.messageTexts("Inputs not read"),
-                  QStringList({boxOf(file(c.input), zlOddInputReason(c.kind, file(c.input)))}));
-        EXPECT_EQ(host.messages.size(), 1);
+        expectNamedAlone(file(c.input), c.kind);
         zlRemoveOddInput(file(c.input));
     }
 }
