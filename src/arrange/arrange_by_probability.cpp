@@ -85,7 +85,7 @@ void appendProbabilityLog(const zlArrangeByProbability& run, const QString& text
     if (path.isEmpty())
         return;
     QDir().mkpath(QFileInfo(path).path());
-    zlWriteTextFile(text + QStringLiteral("\r\n"), path, false);
+    zlWriteTextFile(text + QStringLiteral("\r\n"), path, false, zlCurrentHost()->projectFolderHeld());
 }
 
 zlArrangeByProbability::zlArrangeByProbability(zlNetScene* s, int count, const QString& folder, int part,
@@ -118,7 +118,8 @@ zlArrangeByProbability::zlArrangeByProbability(zlNetScene* s, int count, const Q
     QString header = QStringLiteral("\r\nNEW TEST\r\nBoundGaps:  ");
     for (float b : qAsConst(scene->gapClassBounds))
         header += g6(static_cast<double>(b)) + QStringLiteral("      ");
-    zlWriteTextFile(header + QStringLiteral("\r\n"), verificationFileName, false);
+    zlWriteTextFile(header + QStringLiteral("\r\n"), verificationFileName, false,
+                    zlCurrentHost()->projectFolderHeld());
 }
 
 QString zlArrangeByProbability::logPath() const
@@ -208,7 +209,8 @@ int zlArrangeByProbability::estimateProbability(float& probability)
         const float share = 100.0f * static_cast<float>(running) / static_cast<float>(total);
         line += QString::number(static_cast<double>(share), 'f', 2) + QStringLiteral("   ");
     }
-    zlWriteTextFile(line + QStringLiteral("\r\n"), verificationFileName, false);
+    zlWriteTextFile(line + QStringLiteral("\r\n"), verificationFileName, false,
+                    zlCurrentHost()->projectFolderHeld());
 
     if (criticalPositions.isEmpty()) {
         appendProbabilityLog(

@@ -12,6 +12,7 @@
 #include "calc/net_distance.h"
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
+#include "foundation/project_folder.h"
 #include "foundation/write_failure_text.h"
 #include "scene/net_scene.h"
 
@@ -21,7 +22,12 @@
 bool writeGeodesicPattern(const QVector<int>& holes, int k, double delta, double a, int p)
 {
     const QString folder = zlCurrentHost()->projectFolder() + QStringLiteral("/two_patterns_geodesic/");
-    QDir().mkpath(folder);
+    // The folder and the patterns are reached through the project's folder, held since the open.
+    const std::shared_ptr<zlProjectFolder> held = zlCurrentHost()->projectFolderHeld();
+    if (held)
+        zlMakeFolderIn(held.get(), folder, 0777);
+    else
+        QDir().mkpath(folder);
     const QString path = folder + QStringLiteral("pattern") + QString::number(k) +
                          QStringLiteral("_lp-norm") + QString::number(p) + QStringLiteral("_delta") +
                          zlGeodesicNumber(delta) + QStringLiteral("_a_pow") + zlGeodesicNumber(a) +
@@ -30,7 +36,7 @@ bool writeGeodesicPattern(const QVector<int>& holes, int k, double delta, double
     for (int h : holes)
         text += QByteArray::number(h) + ' ';
     // Every byte is seen on the disk before the arrangement counts as done.
-    if (!zlWriteWholeFile(path, text)) {
+    if (!zlWriteWholeFile(path, text, nullptr, zlWRITE_SYNCED, held)) {
         zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Error"), zlCannotWriteText(path, path));
         return false;
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 class zlDenseMatrix;
+class zlProjectFolder;
 
 // The matrices are shared with the writer, which only reads them: whoever else holds them must
 // not change them until wait() returns. A file that cannot be written is left out, as if written
@@ -24,8 +25,9 @@ class zlCacheWriter
 
     // Each matrix's values (its whole value array, no header) to the file of that name.
     using Job = std::pair<QString, std::shared_ptr<const zlDenseMatrix>>;
-    // Waits for the files handed over before, then starts writing these.
-    void start(std::vector<Job> jobs);
+    // Waits for the files handed over before, then starts writing these, through the project's
+    // folder they lie in (held by the writer until they are written).
+    void start(std::shared_ptr<zlProjectFolder> folder, std::vector<Job> jobs);
     // Returns once every file handed over is written (or failed).
     void wait();
     // Files written since the writer was made (failures not counted).

@@ -176,7 +176,10 @@ class zlCalculation
     // relative matrices) as further names of the same files, where the file system allows it:
     // nothing is copied but the small records of what the caches were made from, and nothing
     // there is replaced. The copy's open still checks the caches against its own files.
-    void shareCachesWith(const QString& projectFolder);
+    void shareCachesWith(const QString& projectFolder, const std::shared_ptr<zlProjectFolder>& copyFolder);
+    // The open project's folder, held since the open, through which every cache is reached; null
+    // without a project.
+    std::shared_ptr<zlProjectFolder> heldFolder() const;
 
     std::vector<std::unique_ptr<zlQuadraticProblem>> problems;
     zlNetScene* scene = nullptr;

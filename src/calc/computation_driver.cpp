@@ -398,7 +398,8 @@ bool zlCalcNetSet::computeAndSave()
     const QString folder = projectFolder + QStringLiteral("/calc_gap");
     // The gap files are reached through the project's folder, held since the open, in a real folder
     // of the program's own: where the project is now, never where its path leads meanwhile.
-    if (const auto held = s->heldFolder())
+    const std::shared_ptr<zlProjectFolder> held = s->heldFolder();
+    if (held)
         if (!held->stillAtPath())
             zlProgramLog().writeLine(
                 QStringLiteral("Calculation: the folder %1 was moved or replaced since the "
@@ -406,7 +407,7 @@ bool zlCalcNetSet::computeAndSave()
                                "into the project's own folder, held since the open")
                     .arg(held->path()));
     QString movedAside;
-    const bool made = zlEnsureOwnFolder(folder, &movedAside);
+    const bool made = zlEnsureOwnFolder(held.get(), folder, &movedAside);
     const int madeError = errno;
     // The user hears what stood where the gaps go, as a save as tells it of its copy.
     if (!movedAside.isEmpty()) {
@@ -448,7 +449,7 @@ bool zlCalcNetSet::computeAndSave()
         if (gapsUnwritten)
             return;
         // The folder is the computation's own, emptied with the project: not waited for on the disk.
-        if (net.writeGapNetFile(prefix, false, false, zlWRITE_UNSYNCED))
+        if (net.writeGapNetFile(prefix, false, false, zlWRITE_UNSYNCED, held))
             return;
         const QString name = net.gapNetFileName(prefix, false, false);
         const QString reason = zlWriteFailureReason(name);

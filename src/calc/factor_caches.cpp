@@ -47,10 +47,10 @@ QString flexCacheName(const QString& folder, int block, int netIndex, bool is3D)
 }
 
 // Removes the names with the records of their writes (a link itself, never what it leads to).
-void removeFiles(const QStringList& names)
+void removeFiles(const std::shared_ptr<zlProjectFolder>& folder, const QStringList& names)
 {
     for (const QString& name : names)
-        zlRemoveCacheFile(name);
+        zlRemoveCacheFile(folder, name);
 }
 
 // Every cache of the net and form: the block factors, the flexibility blocks and the dual and
@@ -68,7 +68,7 @@ void removeNetCaches(zlQuadraticProblem& primal, const QString& folder, bool kee
     names << primal.factors.files().chol() << primal.factors.files().invChol();
     for (int i = 0; i < primal.blockCount; ++i)
         names << flexCacheName(folder, i, net, primal.is3D);
-    removeFiles(names);
+    removeFiles(primal.cacheFolder, names);
 }
 
 // Every name the net's caches of the form take in the folder (tail as suffix gives it), the
@@ -179,8 +179,8 @@ QByteArray recordBytes(const QStringList& files, const std::vector<zlFileIdentit
 // within the same tick of the clock would leave the same times): its bytes are hashed, as are
 // those of every source whose status differs. current gets the sources' entries, hashed where
 // known; rewrite is set when the record should be written again.
-bool sourcesUnchanged(const QString& recordName, const QStringList& files,
-                      std::vector<zlFileIdentity>& current, bool& rewrite)
+bool sourcesUnchanged(const std::shared_ptr<zlProjectFolder>& folder, const QString& recordName,
+                      const QStringList& files, std::vector<zlFileIdentity>& current, bool& rewrite)
 {
     current.clear();
     for (const QString& name : files)
@@ -190,13 +190,13 @@ bool sourcesUnchanged(const QString& recordName, const QStringList& files,
     // The record is read as found: a pipe, link or a file too large for its lines is removed.
     const qint64 limit = recordLimit(files.size());
     QFile record;
-    if (!zlOpenCacheFile(record, recordName, kRecordHeader.size(), limit))
+    if (!zlOpenCacheFile(folder, record, recordName, kRecordHeader.size(), limit))
         return false;
     struct stat recordStatus = {};
     if (::fstat(record.handle(), &recordStatus) != 0)
         return false;
     // Only a record that holds what was written to it vouches for the caches.
-    zlCacheCheck check(recordName, record.handle());
+    zlCacheCheck check(folder, recordName, record.handle());
     if (!check.valid())
         return false;
     const QByteArray bytes = record.read(std::min<qint64>(recordStatus.st_size, limit));
@@ -206,7 +206,7 @@ bool sourcesUnchanged(const QString& recordName, const QStringList& files,
         return false;
     if (!parseRecord(bytes, recorded) || recorded.size() != current.size()) {
         record.close();
-        zlDropCacheFile(recordName,
+        zlDropCacheFile(folder, recordName,
                         QStringLiteral("holds no record of the %1 source files").arg(files.size()),
                         recordStatus.st_dev, recordStatus.st_ino);
         return false;
@@ -323,40 +323,41 @@ QStringList namesIn(const QString& target, const QStringList& files)
 // only when none of their names is taken there. Records are copied since each project rewrites
 // its own, and a file of several names is written in place; a record that does not hold what was
 // written to it is not copied, and the copy's first read makes the group again.
-bool shareGroup(QStringList files, const QStringList& records, const QString& target)
+bool shareGroup(const std::shared_ptr<zlProjectFolder>& source, QStringList files, const QStringList& records,
+                const std::shared_ptr<zlProjectFolder>& copy, const QString& target)
 {
     // Only regular files are shared: a link or pipe at a cache's name is no cache.
     struct stat status = {};
     for (const QString& file : files + records)
-        if (!zlStatInFolder(file, status) || !S_ISREG(status.st_mode))
+        if (!zlStatInFolder(source.get(), file, status) || !S_ISREG(status.st_mode))
             return false;
     // The record of what was written to a cache goes with it; a cache without one is made again
     // by the copy's first read, as by the project's own.
     for (int k = 0, count = files.size(); k < count; ++k)
-        if (zlStatInFolder(zlCacheRecordName(files[k]), status) && S_ISREG(status.st_mode))
+        if (zlStatInFolder(source.get(), zlCacheRecordName(files[k]), status) && S_ISREG(status.st_mode))
             files << zlCacheRecordName(files[k]);
     const QStringList linkNames = namesIn(target, files);
     const QStringList recordNames = namesIn(target, records);
     for (const QString& name : linkNames + recordNames)
-        if (zlStatInFolder(name, status) || errno != ENOENT)
+        if (zlStatInFolder(copy.get(), name, status) || errno != ENOENT)
             return false;
     QStringList made;
-    bool shared = zlEnsureOwnFolder(target.chopped(1));
+    bool shared = zlEnsureOwnFolder(copy.get(), target.chopped(1));
     for (int k = 0; shared && k < files.size(); ++k) {
-        shared = zlLinkInFolder(files[k], linkNames[k]);
+        shared = zlLinkInFolder(source.get(), files[k], copy.get(), linkNames[k]);
         if (shared)
             made << linkNames[k];
     }
     for (int k = 0; shared && k < records.size(); ++k) {
         QByteArray bytes;
-        shared = zlReadCheckedCacheFile(records[k], 1, recordLimit(128), bytes) &&
-                 zlWriteCacheBytes(recordNames[k], bytes);
+        shared = zlReadCheckedCacheFile(source, records[k], 1, recordLimit(128), bytes) &&
+                 zlWriteCacheBytes(copy, recordNames[k], bytes);
         if (shared)
             made << recordNames[k];
     }
     if (!shared)
         for (const QString& name : qAsConst(made))
-            zlRemoveCacheFile(name);
+            zlRemoveCacheFile(copy, name);
     return shared;
 }
 
@@ -370,6 +371,11 @@ QString zlCalculation::cacheFolder()
     // The caches are reached through the project's folder, held by the open project: no link in it
     // leads a cache out of the project.
     return project + "/calc_tmp/";
+}
+
+std::shared_ptr<zlProjectFolder> zlCalculation::heldFolder() const
+{
+    return scene ? scene->heldFolder() : nullptr;
 }
 
 int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStringList list)
@@ -421,8 +427,9 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
     }
 
     const QString folder = cacheFolder();
+    const std::shared_ptr<zlProjectFolder> held = heldFolder();
     QString movedAside;
-    const bool made = !folder.isEmpty() && zlEnsureOwnFolder(folder.chopped(1), &movedAside);
+    const bool made = !folder.isEmpty() && zlEnsureOwnFolder(held.get(), folder.chopped(1), &movedAside);
     // The user hears what stood where the caches go, as a save as tells it of its copy.
     if (!movedAside.isEmpty()) {
         zlProgramLog().writeLine(movedAside);
@@ -434,13 +441,14 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
         return zlMatrixFileCannotOpen;
     }
     const QString tail = suffix(netIndex, is3D);
+    problem->setCacheFolder(held);
     problem->matrixFile = folder + (is3D ? "3D_" : "") + QString::number(netIndex) + "_";
     problem->factors.nameInit(folder + "_init_chol_" + tail, folder + "_init_ichol_" + tail);
     // Whatever stands at a cache's name but a regular file (a pipe, a link, a folder) goes before
     // any cache is read or written: the caches written first (the active set, the record) would
     // otherwise wait on a pipe or write through a link.
     for (const QString& name : netCacheNames(*problem, folder, tail))
-        zlClearCacheName(name);
+        zlClearCacheName(held, name);
     QStringList& read = cachesRead[qMakePair(netIndex, is3D)];
     read.clear();
 
@@ -449,7 +457,7 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
     const QStringList sourceFiles = netSources(scene, netIndex, first, end, list);
     std::vector<zlFileIdentity> sources;
     bool rewriteRecord = true;
-    if (!sourcesUnchanged(recordName, sourceFiles, sources, rewriteRecord))
+    if (!sourcesUnchanged(held, recordName, sourceFiles, sources, rewriteRecord))
         removeNetCaches(*problem, folder);
     const QString chol = problem->factors.files().chol();
     const QString invChol = problem->factors.files().invChol();
@@ -463,7 +471,7 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
         read << chol << invChol;
     if (!fits) {
         removeNetCaches(*problem, folder);
-        zlRemoveCacheFile(recordName);
+        zlRemoveCacheFile(held, recordName);
         rewriteRecord = true;
         // The files are written while the computation goes on: it reads the factors only in
         // memory, and without a free part only the inverse factor, to form the flexibility
@@ -475,7 +483,7 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
     }
     if (rewriteRecord) {
         hashSources(sourceFiles, sources);
-        zlWriteCacheBytes(recordName, recordBytes(sourceFiles, sources));
+        zlWriteCacheBytes(held, recordName, recordBytes(sourceFiles, sources));
     }
 
     // The current factors start as the init factors: no copy is made of them.
@@ -508,13 +516,13 @@ zlCalculation::loadFlexibilityMatrices(int netIndex, int first, const QStringLis
             continue;
         const QString cache = folder.isEmpty() ? QString() : flexCacheName(folder, i, netIndex, is3D);
         if (!cache.isEmpty() && QFileInfo::exists(cache)) {
-            if (zlReadFlexibilityCache(cache, n, *block)) {
+            if (zlReadFlexibilityCache(problem->cacheFolder, cache, n, *block)) {
                 cachesRead[qMakePair(netIndex, is3D)] << cache;
                 continue;
             }
             // A cache that does not load: the dual and relative matrices built on it go too. It
             // is removed, not written over: another project's folder may share it (a link).
-            removeFiles(zlDerivedCachesOf(*problem).all() << cache);
+            removeFiles(problem->cacheFolder, zlDerivedCachesOf(*problem).all() << cache);
         }
         if (listed) {
             zlProgramLog().writeLine(
@@ -534,7 +542,7 @@ zlCalculation::loadFlexibilityMatrices(int netIndex, int first, const QStringLis
         if (invertBlock(*problem, i, *block) && !cache.isEmpty())
             writes.emplace_back(cache, block);
     }
-    cacheWriter.start(std::move(writes));
+    cacheWriter.start(problem->cacheFolder, std::move(writes));
     // The range-space solves work on the rigidity and flexibility blocks; the factors, once
     // their files are written, are read back only by a solve that rotates them.
     if (!dynamic_cast<zlQuadraticProblemFreePart*>(problem))
@@ -550,7 +558,7 @@ bool zlCalculation::loadDerivedMatrices(zlQuadraticProblem& problem)
         return true;
     // A cache that does not load is removed by the load: whether there was one is asked first.
     struct stat found = {};
-    const bool cached = zlStatInFolder(problem.matrixFile, found);
+    const bool cached = zlStatInFolder(problem.cacheFolder.get(), problem.matrixFile, found);
     if (problem.loadCachedMatrices()) {
         QStringList& read = cachesRead[qMakePair(problem.netIndex, problem.is3D)];
         read << problem.matrixFile;
@@ -627,7 +635,8 @@ bool zlCalculation::rebuildNetCaches(int netIndex, bool is3D, QStringList& dropp
     return true;
 }
 
-void zlCalculation::shareCachesWith(const QString& projectFolder)
+void zlCalculation::shareCachesWith(const QString& projectFolder,
+                                    const std::shared_ptr<zlProjectFolder>& copyFolder)
 {
     waitForCacheFiles();
     // The copy's caches are reached through its folder, held by the save that made the copy.
@@ -649,8 +658,9 @@ void zlCalculation::shareCachesWith(const QString& projectFolder)
                 blocks << flexCacheName(source, i, p->netIndex, p->is3D);
         // The dual matrices are made from the flexibility blocks, the relative ones from the dual.
         const zlDerivedCacheNames derived = zlDerivedCachesOf(*p);
-        if (shareGroup(blocks, {source + "_sources_" + tail}, target) &&
-            shareGroup(derived.dual(), {derived.pairRecord}, target))
-            shareGroup(derived.relative(), {}, target);
+        const std::shared_ptr<zlProjectFolder>& from = p->cacheFolder;
+        if (shareGroup(from, blocks, {source + "_sources_" + tail}, copyFolder, target) &&
+            shareGroup(from, derived.dual(), {derived.pairRecord}, copyFolder, target))
+            shareGroup(from, derived.relative(), {}, copyFolder, target);
     }
 }

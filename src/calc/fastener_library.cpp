@@ -98,16 +98,19 @@ bool zlFastenerLibrary::loadText(QByteArray text)
     return true;
 }
 
-bool zlFastenerLibrary::save(const QString& fileName)
+bool zlFastenerLibrary::save(const QString& fileName, std::shared_ptr<zlProjectFolder> folder)
 {
     if (fileName.isEmpty())
         return true;
-    const bool ok = zlWriteWholeFileThrough(fileName, [this](QIODevice& file) {
-        file.write("numFixtures=" + QByteArray::number(entries.size()) + "\r\n");
-        for (const zlFixtureTerm* term : qAsConst(entries))
-            term->writeText(&file);
-        return true;
-    });
+    const bool ok = zlWriteWholeFileThrough(
+        fileName,
+        [this](QIODevice& file) {
+            file.write("numFixtures=" + QByteArray::number(entries.size()) + "\r\n");
+            for (const zlFixtureTerm* term : qAsConst(entries))
+                term->writeText(&file);
+            return true;
+        },
+        nullptr, std::move(folder));
     if (ok)
         modified = false;
     return ok;

@@ -270,7 +270,7 @@ QString zlCalcNet::gapNetFileName(const QString& basePath, bool initial, bool as
 }
 
 bool zlCalcNet::writeGapNetFile(const QString& basePath, bool initial, bool asText,
-                                zlWriteDurability durability) const
+                                zlWriteDurability durability, std::shared_ptr<zlProjectFolder> folder) const
 {
     const QString name = gapNetFileName(basePath, initial, asText);
     const zlNetScene* s = scene;
@@ -340,7 +340,7 @@ bool zlCalcNet::writeGapNetFile(const QString& basePath, bool initial, bool asTe
         }
     }
     QString reason;
-    if (!zlWriteWholeFile(name, out, &reason, durability)) {
+    if (!zlWriteWholeFile(name, out, &reason, durability, std::move(folder))) {
         zlProgramLog().writeLine("Error: the gap file " + name + " was not written completely: " + reason);
         return false;
     }

@@ -239,7 +239,8 @@ namespace
 // Reads an n x n flexibility block: the file of the open holds a header value before the
 // values, the cache the values alone (read as a cache found in its folder: one of another length
 // is removed). The block keeps its values unless the whole read succeeds.
-bool readFlexibility(const QString& name, int n, zlDenseMatrix& block, bool withHeader)
+bool readFlexibility(const std::shared_ptr<zlProjectFolder>& folder, const QString& name, int n,
+                     zlDenseMatrix& block, bool withHeader)
 {
     if (name.isEmpty() || n <= 0)
         return false;
@@ -248,7 +249,7 @@ bool readFlexibility(const QString& name, int n, zlDenseMatrix& block, bool with
         return false;
     QFile file;
     if (withHeader ? !zlOpenInputFile(file, name, QIODevice::ReadOnly | QIODevice::Unbuffered)
-                   : !zlOpenCacheFile(file, name, 8 * count, 8 * count))
+                   : !zlOpenCacheFile(folder, file, name, 8 * count, 8 * count))
         return false;
     if (withHeader && file.size() / 8 != count + 1)
         return false;
@@ -256,7 +257,7 @@ bool readFlexibility(const QString& name, int n, zlDenseMatrix& block, bool with
     std::unique_ptr<zlCacheCheck> check;
     zlCacheDigest found(8 * count);
     if (!withHeader) {
-        check = std::make_unique<zlCacheCheck>(name, file.handle());
+        check = std::make_unique<zlCacheCheck>(folder, name, file.handle());
         if (!check->valid())
             return false;
     }
@@ -274,19 +275,21 @@ bool readFlexibility(const QString& name, int n, zlDenseMatrix& block, bool with
 
 bool zlReadFlexibilityFile(const QString& name, int n, zlDenseMatrix& block)
 {
-    return readFlexibility(name, n, block, true);
+    return readFlexibility(nullptr, name, n, block, true);
 }
 
-bool zlReadFlexibilityCache(const QString& name, int n, zlDenseMatrix& block)
+bool zlReadFlexibilityCache(const std::shared_ptr<zlProjectFolder>& folder, const QString& name, int n,
+                            zlDenseMatrix& block)
 {
-    return readFlexibility(name, n, block, false);
+    return readFlexibility(folder, name, n, block, false);
 }
 
-bool zlWriteFlexibilityCache(const QString& name, const zlDenseMatrix& block)
+bool zlWriteFlexibilityCache(const std::shared_ptr<zlProjectFolder>& folder, const QString& name,
+                             const zlDenseMatrix& block)
 {
     // A cache, made again whenever it is found cut: not waited for on the disk. Each piece is
     // hashed for the record as it is written.
-    zlWholeFileWriter file(name, zlWRITE_UNSYNCED);
+    zlWholeFileWriter file(name, zlWRITE_UNSYNCED, folder);
     QFileDevice* device = file.device();
     if (!device)
         return false;
@@ -304,6 +307,6 @@ bool zlWriteFlexibilityCache(const QString& name, const zlDenseMatrix& block)
     }
     if (!file.commit())
         return false;
-    zlWriteCacheRecord(name, digest);
+    zlWriteCacheRecord(folder, name, digest);
     return true;
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 class zlDenseMatrix;
+class zlProjectFolder;
 
 // Status codes of the matrix readers.
 constexpr int zlMatrixFileOk = 0;
@@ -41,6 +42,8 @@ int zlReadRigidityBlock(const QString& name, bool net3D, std::unique_ptr<zlDense
 bool zlReadFlexibilityFile(const QString& name, int n, zlDenseMatrix& block);
 // A flexibility cache: exactly n^2 doubles, no header. Anything else at its name is removed (the
 // name) with a line in the program log.
-bool zlReadFlexibilityCache(const QString& name, int n, zlDenseMatrix& block);
+bool zlReadFlexibilityCache(const std::shared_ptr<zlProjectFolder>& folder, const QString& name, int n,
+                            zlDenseMatrix& block);
 // False when the file cannot be written completely.
-bool zlWriteFlexibilityCache(const QString& name, const zlDenseMatrix& block);
+bool zlWriteFlexibilityCache(const std::shared_ptr<zlProjectFolder>& folder, const QString& name,
+                             const zlDenseMatrix& block);

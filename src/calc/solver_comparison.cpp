@@ -47,8 +47,11 @@ void zlCalculation::testSolvers(int netIndex, bool gapMode)
     const QString table = folder + "TestSolvers.csv";
     // The table of an earlier run is replaced once the new one's header is on disk; without it the
     // rows would be appended to the earlier run's table.
-    if (!zlWriteWholeFile(table, "Problem dimension; Number of fasteners; Time, s; Accuracy; Problem type; "
-                                 "Method; Number of active constraints;\r\n")) {
+    const std::shared_ptr<zlProjectFolder> held = scene->heldFolder();
+    if (!zlWriteWholeFile(table,
+                          "Problem dimension; Number of fasteners; Time, s; Accuracy; Problem type; "
+                          "Method; Number of active constraints;\r\n",
+                          nullptr, zlWRITE_SYNCED, held)) {
         zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Test solvers"),
                                  zlCannotWriteText(table, table));
         return;
@@ -84,8 +87,10 @@ void zlCalculation::testSolvers(int netIndex, bool gapMode)
                 if (hole)
                     hole->perforationStructure = nullptr;
             if (!scene->readFixtures(sets[s])) {
-                zlAppendToFile(table, "\n Cannot  load fastenings. Error while reading:" +
-                                          sets[s].toLocal8Bit() + "\n\n ");
+                zlAppendToFile(table,
+                               "\n Cannot  load fastenings. Error while reading:" + sets[s].toLocal8Bit() +
+                                   "\n\n ",
+                               nullptr, held.get());
                 continue;
             }
             scene->relinkHolesAndFixtures();
@@ -229,7 +234,7 @@ void zlCalculation::testSolvers(int netIndex, bool gapMode)
                     : QString::number(T->size) + ";" + QString::number(fasteners) + ";" +
                           QString::number(seconds, 'g', 6) + ";" + QString::number(accuracy, 'e', 4) + ";" +
                           form + ";" + QString::number(k == zlDUAL ? T->cnum - active : active) + ";\r\n";
-            zlAppendToFile(table, row.toLocal8Bit());
+            zlAppendToFile(table, row.toLocal8Bit(), nullptr, held.get());
         }
     }
 }

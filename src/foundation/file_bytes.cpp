@@ -24,9 +24,11 @@ bool zlWriteAll(QIODevice& device, const QByteArray& bytes)
     return !file || (file->flush() && file->error() == QFileDevice::NoError);
 }
 
-zlWholeFileWriter::zlWholeFileWriter(const QString& fileName, zlWriteDurability durability)
+zlWholeFileWriter::zlWholeFileWriter(const QString& fileName, zlWriteDurability durability,
+                                     std::shared_ptr<zlProjectFolder> folder)
     : m_fileName(fileName), m_file(std::make_unique<zlFileReplacement>()), m_durability(durability)
 {
+    m_file->setProjectFolder(std::move(folder));
     if (!m_file->open(fileName))
         fail(m_file->reason());
 }
@@ -119,9 +121,9 @@ void zlWholeFileWriter::fail(const QString& reason)
 }
 
 bool zlWriteWholeFile(const QString& fileName, const QByteArray& bytes, QString* reason,
-                      zlWriteDurability durability)
+                      zlWriteDurability durability, std::shared_ptr<zlProjectFolder> folder)
 {
-    zlWholeFileWriter file(fileName, durability);
+    zlWholeFileWriter file(fileName, durability, std::move(folder));
     const bool written = file.write(bytes) && file.commit();
     if (!written && reason)
         *reason = file.reason();
@@ -129,7 +131,7 @@ bool zlWriteWholeFile(const QString& fileName, const QByteArray& bytes, QString*
 }
 
 bool zlWriteWholeFileThrough(const QString& fileName, const std::function<bool(QIODevice&)>& writer,
-                             QString* reason)
+                             QString* reason, std::shared_ptr<zlProjectFolder> folder)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -137,14 +139,15 @@ bool zlWriteWholeFileThrough(const QString& fileName, const std::function<bool(Q
     if (!writer(buffer))
         return zlFailedWrite(fileName, reason, QStringLiteral("the content could not be made"));
     buffer.close();
-    return zlWriteWholeFile(fileName, bytes, reason);
+    return zlWriteWholeFile(fileName, bytes, reason, zlWRITE_SYNCED, std::move(folder));
 }
 
-bool zlAppendToFile(const QString& fileName, const QByteArray& bytes, QString* reason)
+bool zlAppendToFile(const QString& fileName, const QByteArray& bytes, QString* reason,
+                    const zlProjectFolder* folder)
 {
     if (fileName.isEmpty())
         return zlFailedWrite(fileName, reason, QStringLiteral("no file name given"));
-    const int fd = zlOpenInFolder(fileName, O_WRONLY | O_CREAT | O_APPEND, 0666);
+    const int fd = zlOpenInFolder(folder, fileName, O_WRONLY | O_CREAT | O_APPEND, 0666);
     if (fd < 0)
         return zlFailedWrite(fileName, reason, zlSystemReason());
     struct stat before = {};

@@ -26,20 +26,20 @@
 namespace
 {
 
-// The file a name reaches through its links. Inside a bound project folder the folder's resolver
+// The file a name reaches through its links. Inside the project's folder the folder's resolver
 // answers: a link is followed only while it leads to a name inside that folder (one the user made
 // beside his project file), leadsOut is set for one that leaves it, and a link in a folder only the
 // program writes is not followed at all (it is none of the program's files). Outside, each link is
 // resolved against the folder of the link, and a link to nothing yet is the name it points to (the
 // file is made there). Empty, with errno set, for a loop of links or a name that cannot be reached.
-QByteArray resolvedTarget(const QByteArray& name, bool& leadsOut, QString& leadsTo)
+QByteArray resolvedTarget(const zlProjectFolder* folder, const QByteArray& name, bool& leadsOut,
+                          QString& leadsTo)
 {
     leadsOut = false;
     const QString decoded = QFile::decodeName(name);
-    const auto folder = zlBoundFolderOf(decoded);
     QString relative;
-    if (folder && folder->relativeOf(decoded, relative)) {
-        if (zlInOwnFolder(decoded))
+    if (folder && folder->relativeOf(zlCleanPath(decoded), relative)) {
+        if (zlInOwnFolder(folder, decoded))
             return name;
         const zlReach reach = folder->reach(relative);
         switch (reach.kind) {
@@ -76,10 +76,10 @@ QByteArray resolvedTarget(const QByteArray& name, bool& leadsOut, QString& leads
 }
 
 // Whether this user may write the file, asked of its folder reached as the file is.
-bool mayWrite(const QByteArray& name)
+bool mayWrite(const zlProjectFolder* project, const QByteArray& name)
 {
     QByteArray leaf;
-    const int parent = zlOpenParentFolder(QFile::decodeName(name), leaf);
+    const int parent = zlOpenParentFolder(project, QFile::decodeName(name), leaf);
     if (parent < 0)
         return false;
     const bool may = ::faccessat(parent, leaf.constData(), W_OK, 0) == 0;
@@ -89,13 +89,13 @@ bool mayWrite(const QByteArray& name)
     return may;
 }
 
-// Status of the file: its links followed outside a held project folder, none inside (the name
-// is resolved already).
-bool statusOf(const QByteArray& name, struct stat& status)
+// Status of the file: its links followed outside the project's folder, none inside (the name is
+// resolved already).
+bool statusOf(const zlProjectFolder* project, const QByteArray& name, struct stat& status)
 {
     const QString decoded = QFile::decodeName(name);
-    if (zlReachedThroughFolder(decoded))
-        return zlStatInFolder(decoded, status);
+    if (zlReachedThroughFolder(project, decoded))
+        return zlStatInFolder(project, decoded, status);
     return ::stat(name.constData(), &status) == 0;
 }
 
@@ -131,20 +131,21 @@ mode_t newFileBits()
 
 // Whether a rename over the file would be refused: another user's file in a folder of another
 // owner that has the sticky bit, which lets only a file's owner take its name away.
-bool renameRefused(const QByteArray& target, const struct stat& existing)
+bool renameRefused(const zlProjectFolder* project, const QByteArray& target, const struct stat& existing)
 {
     const uid_t self = ::geteuid();
     struct stat folder = {};
-    return self != 0 && existing.st_uid != self && statusOf(zlFolderOf(target) + '.', folder) &&
+    return self != 0 && existing.st_uid != self && statusOf(project, zlFolderOf(target) + '.', folder) &&
            (folder.st_mode & S_ISVTX) && folder.st_uid != self;
 }
 
 // Whether users other than the owner may put names into the file's folder: it is group- or
 // other-writable, or shared with the sticky bit.
-bool othersMayWriteFolder(const QByteArray& target)
+bool othersMayWriteFolder(const zlProjectFolder* project, const QByteArray& target)
 {
     struct stat folder = {};
-    return statusOf(zlFolderOf(target) + '.', folder) && (folder.st_mode & (S_IWGRP | S_IWOTH | S_ISVTX));
+    return statusOf(project, zlFolderOf(target) + '.', folder) &&
+           (folder.st_mode & (S_IWGRP | S_IWOTH | S_ISVTX));
 }
 
 std::atomic<zlSetAttributeCall> g_setAttribute{nullptr};
@@ -173,11 +174,11 @@ bool readAttributeBytes(const std::function<ssize_t(char*, size_t)>& call, QByte
 // Gives the new file the extended attributes of the one it replaces (its access control list is
 // one of them); an attribute the new file already holds with that value (a label its folder
 // gives) needs no setting. False when one cannot be given. A file without any costs one call.
-bool adoptExtendedAttributes(const QByteArray& existing, int fd)
+bool adoptExtendedAttributes(const zlProjectFolder* project, const QByteArray& existing, int fd)
 {
     // Read from the older file's own descriptor where it may be opened, so that no name is followed
     // between the checks and the reading; else by its name, without following a link.
-    const int source = zlOpenInFolder(QFile::decodeName(existing), O_RDONLY | O_NONBLOCK);
+    const int source = zlOpenInFolder(project, QFile::decodeName(existing), O_RDONLY | O_NONBLOCK);
     const char* file = existing.constData();
     auto list = [source, file](char* names, size_t size) {
         return source >= 0 ? ::flistxattr(source, names, size) : ::llistxattr(file, names, size);
@@ -250,7 +251,7 @@ bool zlFileReplacement::open(const QString& fileName)
     }
     bool leadsOut = false;
     QString leadsTo;
-    m_target = resolvedTarget(QFile::encodeName(fileName), leadsOut, leadsTo);
+    m_target = resolvedTarget(m_project.get(), QFile::encodeName(fileName), leadsOut, leadsTo);
     if (leadsOut) {
         m_reason = QStringLiteral("it is a link that leads out of the project's folder, to %1; the program "
                                   "writes the files of a project only inside its folder")
@@ -260,14 +261,16 @@ bool zlFileReplacement::open(const QString& fileName)
     if (m_target.isEmpty())
         return fail();
     const QString target = QFile::decodeName(m_target);
-    const bool inside = zlInsideProjectFolder(target);
+    const bool inside = zlInsideProjectFolder(m_project.get(), target);
     struct stat existing = {};
-    bool exists = statusOf(m_target, existing);
-    if (exists && zlInOwnFolder(target) && (!S_ISREG(existing.st_mode) || existing.st_nlink > 1)) {
+    bool exists = statusOf(m_project.get(), m_target, existing);
+    if (exists && zlInOwnFolder(m_project.get(), target) &&
+        (!S_ISREG(existing.st_mode) || existing.st_nlink > 1)) {
         // In a folder only the program writes, a link, pipe, device or folder at a file's name is
         // none of its files, and a file of several names may be another project's: the name goes
         // (never what it leads to) and the file is made new.
-        const bool gone = S_ISDIR(existing.st_mode) ? zlRemoveFolderIn(target) : zlUnlinkInFolder(target);
+        const bool gone = S_ISDIR(existing.st_mode) ? zlRemoveFolderIn(m_project.get(), target)
+                                                    : zlUnlinkInFolder(m_project.get(), target);
         if (!gone)
             return fail();
         exists = false;
@@ -289,19 +292,21 @@ bool zlFileReplacement::open(const QString& fileName)
         return m_fd >= 0 || fail();
     }
     // A file the user may not write is not replaced behind his back.
-    if (exists && !mayWrite(m_target))
+    if (exists && !mayWrite(m_project.get(), m_target))
         return fail();
     // A file of several names stays one file: a new one would take this name alone. Not in a
     // folder others may write, where a second name may be another user's hard link to a file of
     // this user's elsewhere: written in place, that file would take the new bytes. There the name
     // gets a new file, and the other names keep the older bytes.
-    const bool strangerLink = exists && existing.st_nlink > 1 && othersMayWriteFolder(m_target);
-    if (!exists || ((existing.st_nlink <= 1 || strangerLink) && !renameRefused(m_target, existing))) {
-        m_fd = zlCreateWriterFile(zlFolderOf(m_target), m_temporary);
+    const bool strangerLink =
+        exists && existing.st_nlink > 1 && othersMayWriteFolder(m_project.get(), m_target);
+    if (!exists ||
+        ((existing.st_nlink <= 1 || strangerLink) && !renameRefused(m_project.get(), m_target, existing))) {
+        m_fd = zlCreateWriterFile(m_project.get(), zlFolderOf(m_target), m_temporary);
         if (m_fd < 0 && (!exists || (errno != EACCES && errno != EPERM)))
             return fail();
-        if (m_fd >= 0 &&
-            (!exists || (adoptAttributes(m_fd, existing) && adoptExtendedAttributes(m_target, m_fd)))) {
+        if (m_fd >= 0 && (!exists || (adoptAttributes(m_fd, existing) &&
+                                      adoptExtendedAttributes(m_project.get(), m_target, m_fd)))) {
             zlNoteTemporaryOf(QFile::decodeName(m_temporary), fileName);
             if (strangerLink)
                 zlProgramLog().writeLine(
@@ -328,9 +333,9 @@ bool zlFileReplacement::open(const QString& fileName)
     // finds what a stopped write left; those of a project's save wait beside their files where
     // they can, for whoever may write the project to finish.
     const bool single = m_spare.isEmpty();
-    m_besideTarget = !single && mayWrite(beside + '.');
+    m_besideTarget = !single && mayWrite(m_project.get(), beside + '.');
     if (m_besideTarget) {
-        m_fd = zlCreateWriterFile(beside, m_temporary);
+        m_fd = zlCreateWriterFile(m_project.get(), beside, m_temporary);
         // Complete, they take the file's group and bits: whoever may write the file may put them
         // in place after a stopped run.
         if (m_fd >= 0)
@@ -341,13 +346,13 @@ bool zlFileReplacement::open(const QString& fileName)
     if (m_fd < 0) {
         m_besideTarget = false;
         if (single)
-            m_spare = zlJournalPlaceOf(QFile::decodeName(m_target), true).stateFolder();
+            m_spare = zlJournalPlaceOf(m_project.get(), QFile::decodeName(m_target), true).stateFolder();
         const QString root = zlWriterStateFolder();
         for (const QString& spare : {root.isEmpty() ? root : m_spare, root})
             if (m_fd < 0 && !spare.isEmpty() &&
                 (::mkdir(QFile::encodeName(spare).constData(), 0700) == 0 || errno == EEXIST) &&
                 zlPrivateFolder(spare))
-                m_fd = zlCreateWriterFile(QFile::encodeName(spare) + '/', m_temporary);
+                m_fd = zlCreateWriterFile(nullptr, QFile::encodeName(spare) + '/', m_temporary);
     }
     if (m_fd < 0) {
         if (zlWriterStateFolder().isEmpty()) {
@@ -404,14 +409,14 @@ bool zlFileReplacement::install(zlWriteDurability durability)
     if (m_inPlace)
         return installInPlace();
     if (!zlWriteStepAllowed("rename") ||
-        !zlRenameInFolder(QFile::decodeName(m_temporary), QFile::decodeName(m_target)))
+        !zlRenameInFolder(m_project.get(), QFile::decodeName(m_temporary), QFile::decodeName(m_target)))
         return fail();
     zlForgetTemporary(QFile::decodeName(m_temporary));
     zlHandOverWriterFile(m_temporary, m_target);
     m_temporary.clear();
     // The new name itself reaches the disk with its folder.
     if (durability == zlWRITE_SYNCED)
-        zlSyncFolderOf(m_target);
+        zlSyncFolderOf(m_project.get(), m_target);
     return true;
 }
 
@@ -422,7 +427,7 @@ bool zlFileReplacement::installInPlace()
     // new ones, now or at the next start of the program.
     const QString target = QFile::decodeName(m_target);
     const QString temporary = QFile::decodeName(m_temporary);
-    zlSaveJournal journal(target, nullptr, true);
+    zlSaveJournal journal(target, m_project, true);
     zlCommitFailure failure;
     const bool done = journal.commit({{target, temporary, QString(), true, m_existed}}, &failure);
     // The journal named both files once it reached the install.
@@ -464,7 +469,7 @@ void zlFileReplacement::discard()
         ::close(m_fd);
     m_fd = -1;
     if (!m_temporary.isEmpty()) {
-        zlUnlinkInFolder(QFile::decodeName(m_temporary));
+        zlUnlinkInFolder(m_project.get(), QFile::decodeName(m_temporary));
         zlForgetTemporary(QFile::decodeName(m_temporary));
         zlReleaseWriterFile(m_temporary);
     }

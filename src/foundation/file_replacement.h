@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <memory>
 
 #include <sys/types.h>
 
@@ -35,6 +36,11 @@ class zlFileReplacement
     zlFileReplacement(const zlFileReplacement&) = delete;
     zlFileReplacement& operator=(const zlFileReplacement&) = delete;
 
+    // The folder of the project whose file this is: the file is reached through it (its links
+    // followed only while they stay inside it), and nothing of the project is reached by its path
+    // again. None for a file of no project (a file the user chose): acted on by name. Set before
+    // open().
+    void setProjectFolder(std::shared_ptr<zlProjectFolder> folder) { m_project = std::move(folder); }
     // Where the bytes of a file written in place wait when its own folder cannot be written; set
     // before open(). The writer's state folder when none is set.
     void setSpareFolder(const QString& folder) { m_spare = folder; }
@@ -68,6 +74,7 @@ class zlFileReplacement
     bool fail();
     bool installInPlace();
 
+    std::shared_ptr<zlProjectFolder> m_project;
     QByteArray m_target;
     QByteArray m_temporary;
     QString m_spare;

@@ -98,15 +98,15 @@ bool zlCloseDescriptor(int fd)
     return ::close(fd) == 0 || errno == EINTR;
 }
 
-bool zlCopyFileOver(const QByteArray& fromName, const QByteArray& toName, zlWriteDurability durability,
-                    const zlExpectedFile& expected)
+bool zlCopyFileOver(const zlProjectFolder* project, const QByteArray& fromName, const QByteArray& toName,
+                    zlWriteDurability durability, const zlExpectedFile& expected)
 {
-    // Both are reached as the held project folder reaches them, neither followed when inside it,
+    // Both are reached as the project's folder reaches them, neither followed when inside it,
     // and only regular files are read or written: what is written over is the file that was checked.
-    const int from = zlOpenInFolder(QFile::decodeName(fromName), O_RDONLY | O_NONBLOCK);
+    const int from = zlOpenInFolder(project, QFile::decodeName(fromName), O_RDONLY | O_NONBLOCK);
     if (from < 0)
         return false;
-    const int to = zlOpenInFolder(QFile::decodeName(toName), O_WRONLY | O_NONBLOCK);
+    const int to = zlOpenInFolder(project, QFile::decodeName(toName), O_WRONLY | O_NONBLOCK);
     struct stat source = {};
     struct stat target = {};
     bool done = to >= 0 && ::fstat(from, &source) == 0 && ::fstat(to, &target) == 0;
@@ -144,14 +144,15 @@ bool zlWriteStepAllowed(const char* step)
     return !hook || hook(step);
 }
 
-bool zlWriteFileOver(const QByteArray& from, const QByteArray& to, const zlExpectedFile& expected)
+bool zlWriteFileOver(const zlProjectFolder* project, const QByteArray& from, const QByteArray& to,
+                     const zlExpectedFile& expected)
 {
-    return zlCopyFileOver(from, to, zlWRITE_SYNCED, expected);
+    return zlCopyFileOver(project, from, to, zlWRITE_SYNCED, expected);
 }
 
-bool zlSyncFileNamed(const QByteArray& name)
+bool zlSyncFileNamed(const zlProjectFolder* project, const QByteArray& name)
 {
-    const int fd = zlOpenInFolder(QFile::decodeName(name), O_RDONLY | O_NONBLOCK);
+    const int fd = zlOpenInFolder(project, QFile::decodeName(name), O_RDONLY | O_NONBLOCK);
     if (fd < 0)
         return false;
     const bool synced = zlSyncDescriptor(fd);
@@ -161,7 +162,7 @@ bool zlSyncFileNamed(const QByteArray& name)
     return synced;
 }
 
-bool zlSyncFolderOf(const QByteArray& name)
+bool zlSyncFolderOf(const zlProjectFolder* project, const QByteArray& name)
 {
-    return zlSyncFileNamed(zlFolderOf(name) + '.');
+    return zlSyncFileNamed(project, zlFolderOf(name) + '.');
 }

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <functional>
 
+class zlProjectFolder;
+
 // How a whole file reaches the disk: a file the user keeps is synced before it replaces the old
 // one; a cache or trace that is made again whenever it is missing or cut is only renamed into
 // place, without waiting for the disk.
@@ -50,13 +52,14 @@ struct zlExpectedFile {
 // Writes the bytes of the file "from" over the start of the file "to", cuts it to their length
 // and, unless zlWRITE_UNSYNCED, syncs it. Both must be regular files, reached without following a
 // link inside a held project folder; "to" must be the expected file (ESTALE otherwise), checked on
-// the descriptor that is then written.
-bool zlCopyFileOver(const QByteArray& from, const QByteArray& to, zlWriteDurability durability,
-                    const zlExpectedFile& expected = zlExpectedFile());
+// the descriptor that is then written. Names in the project's folder (null: none) are reached
+// through it.
+bool zlCopyFileOver(const zlProjectFolder* project, const QByteArray& from, const QByteArray& to,
+                    zlWriteDurability durability, const zlExpectedFile& expected = zlExpectedFile());
 // zlCopyFileOver, synced.
-bool zlWriteFileOver(const QByteArray& from, const QByteArray& to,
+bool zlWriteFileOver(const zlProjectFolder* project, const QByteArray& from, const QByteArray& to,
                      const zlExpectedFile& expected = zlExpectedFile());
 // Syncs the named file.
-bool zlSyncFileNamed(const QByteArray& name);
+bool zlSyncFileNamed(const zlProjectFolder* project, const QByteArray& name);
 // Syncs the folder that holds the named file.
-bool zlSyncFolderOf(const QByteArray& name);
+bool zlSyncFolderOf(const zlProjectFolder* project, const QByteArray& name);

@@ -90,7 +90,7 @@ bool zlOpenInputFile(QFile& file, const QString& name, QIODevice::OpenMode mode,
     }
     struct stat status = {};
     zlFoundFile found = zlFOUND_MISSING;
-    const int fd = name.isEmpty() ? -1 : zlOpenFoundFile(name, status, found, true);
+    const int fd = name.isEmpty() ? -1 : zlOpenFoundFile(nullptr, name, status, found, true);
     if (fd < 0) {
         const int error = errno;
         if (why)

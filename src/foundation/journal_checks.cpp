@@ -35,23 +35,23 @@ QByteArray encoded(const QString& name)
 
 // Whether every sub-folder the name passes through in the folder is a folder there, no link: what
 // is reached through it stays inside.
-bool realFolders(const QString& folder, const QString& name)
+bool realFolders(const zlProjectFolder* held, const QString& folder, const QString& name)
 {
     const QStringList parts = name.split(QLatin1Char('/'));
     QString path = folder;
     for (int i = 0; i + 1 < parts.size(); ++i) {
         path += QLatin1Char('/') + parts.at(i);
         struct stat status = {};
-        if (!zlStatInFolder(path, status) || !S_ISDIR(status.st_mode))
+        if (!zlStatInFolder(held, path, status) || !S_ISDIR(status.st_mode))
             return false;
     }
     return true;
 }
 
 // Reads a found file whole, when it is a regular file of at most limit bytes.
-bool readAll(const QString& name, qint64 limit, QByteArray& bytes)
+bool readAll(const zlProjectFolder* held, const QString& name, qint64 limit, QByteArray& bytes)
 {
-    return zlReadFoundFile(name, limit, bytes) == zlFOUND_READ;
+    return zlReadFoundFile(held, name, limit, bytes) == zlFOUND_READ;
 }
 
 // Whether the bytes are those of a rewrite in place of "from" by "to" stopped part-way: the first
@@ -111,13 +111,13 @@ bool writerOfProject(const struct stat& journal, const QString& folder, const QS
 // Whether a target of a journal is one of the project's own files: by its name, or as the file
 // that a link of such a name beside the project leads to inside the folder (a save writes through
 // such links and records the file reached).
-bool ownTarget(const QString& folder, const QString& target, const QString& project, const zlOwnFiles& own)
+bool ownTarget(const zlProjectFolder* held, const QString& folder, const QString& target,
+               const QString& project, const zlOwnFiles& own)
 {
     auto isOwn = [&](const QString& name) { return name == project || (own && own(name)); };
     if (isOwn(target))
         return true;
     // The links are followed by the folder's resolver, as the save followed them.
-    const auto held = zlBoundFolderOf(folder);
     if (!held || held->path() != zlCleanPath(folder))
         return false;
     for (const QFileInfo& link : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
@@ -133,7 +133,7 @@ bool ownTarget(const QString& folder, const QString& target, const QString& proj
 QString foreignTarget(const ReadJournal& journal, const JudgedProject& project)
 {
     for (const Entry& e : journal.entries)
-        if (!ownTarget(project.folder, e.target, journal.project, project.own))
+        if (!ownTarget(project.held, project.folder, e.target, journal.project, project.own))
             return e.target;
     return QString();
 }
@@ -166,12 +166,12 @@ QString filesRefuse(Judgement& j)
 
 // The identity of a file, read without following a link; false for anything but a regular file
 // (a missing one is none()).
-bool identify(const QString& name, Identity& id)
+bool identify(const zlProjectFolder* held, const QString& name, Identity& id)
 {
     id = Identity();
     struct stat status = {};
     zlFoundFile found = zlFOUND_MISSING;
-    const int fd = zlOpenFoundFile(name, status, found);
+    const int fd = zlOpenFoundFile(held, name, status, found);
     if (fd < 0)
         return found == zlFOUND_MISSING;
     const bool read = zlIdentifyOpenFile(fd, zlHASH_JOURNAL, id);
@@ -179,14 +179,14 @@ bool identify(const QString& name, Identity& id)
     return read;
 }
 
-QString nameWithin(const QString& folder, const QString& file)
+QString nameWithin(const zlProjectFolder* held, const QString& folder, const QString& file)
 {
     const QString clean = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
     const QString prefix = QDir::cleanPath(folder) + QLatin1Char('/');
     if (!clean.startsWith(prefix))
         return QString();
     const QString name = clean.mid(prefix.size());
-    return nameInside(name) && realFolders(folder, name) ? name : QString();
+    return nameInside(name) && realFolders(held, folder, name) ? name : QString();
 }
 
 QString copiedHere()
@@ -218,7 +218,7 @@ bool JournalFiles::statePrivate() const
 TargetState JournalFiles::stateOf(const Entry& e, QString& why) const
 {
     Identity now;
-    if (!realFolders(m_folder, e.target) || !identify(target(e), now)) {
+    if (!realFolders(m_held, m_folder, e.target) || !identify(m_held, target(e), now)) {
         why = e.target + QStringLiteral(" is not a regular file of the project's folder");
         return FOREIGN;
     }
@@ -235,8 +235,9 @@ TargetState JournalFiles::stateOf(const Entry& e, QString& why) const
         QByteArray bytes;
         QByteArray older;
         QByteArray newer;
-        if (keptWhole(e) && stagedWhole(e) && readAll(target(e), kCompareLimit, bytes) &&
-            readAll(kept(e), kCompareLimit, older) && readAll(staged(e), kCompareLimit, newer) &&
+        if (keptWhole(e) && stagedWhole(e) && readAll(m_held, target(e), kCompareLimit, bytes) &&
+            readAll(m_held, kept(e), kCompareLimit, older) &&
+            readAll(m_held, staged(e), kCompareLimit, newer) &&
             (rewriteOf(bytes, newer, older) || rewriteOf(bytes, older, newer)))
             return MIXED;
     }
@@ -248,8 +249,9 @@ TargetState JournalFiles::stateOf(const Entry& e, QString& why) const
 bool JournalFiles::stagedWhole(const Entry& e) const
 {
     Identity id;
-    return (e.stagedPlace == IN_FOLDER ? realFolders(m_folder, e.staged) : !m_copied && statePrivate()) &&
-           identify(staged(e), id) && !id.none() && id.sameBytes(e.newer) &&
+    return (e.stagedPlace == IN_FOLDER ? realFolders(m_held, m_folder, e.staged)
+                                       : !m_copied && statePrivate()) &&
+           identify(m_held, staged(e), id) && !id.none() && id.sameBytes(e.newer) &&
            (e.inPlace || m_copied || id.sameFile(e.newer));
 }
 
@@ -257,8 +259,8 @@ bool JournalFiles::keptWhole(const Entry& e) const
 {
     Identity id;
     return !e.kept.isEmpty() &&
-           (e.keptPlace == IN_FOLDER ? realFolders(m_folder, e.kept) : !m_copied && statePrivate()) &&
-           identify(kept(e), id) && !id.none() && id.sameBytes(e.older);
+           (e.keptPlace == IN_FOLDER ? realFolders(m_held, m_folder, e.kept) : !m_copied && statePrivate()) &&
+           identify(m_held, kept(e), id) && !id.none() && id.sameBytes(e.older);
 }
 
 zlExpectedFile JournalFiles::expectedTarget(const Entry& e) const
@@ -281,9 +283,9 @@ Judgement judgeJournal(const FoundJournal& found, const JudgedProject& project)
     j.single = wellFormed && journal.entries.size() == 1 && !journal.path.isEmpty();
     qint64 device = -1;
     qint64 inode = -1;
-    zlFolderIdentity(project.folder, device, inode);
+    zlFolderIdentity(project.held, project.folder, device, inode);
     j.copied = journal.device != device || journal.inode != inode;
-    j.files = JournalFiles(project.folder, project.state, j.copied);
+    j.files = JournalFiles(project.held, project.folder, project.state, j.copied);
     const uid_t owner = found.status.st_uid;
     const QString foreign =
         found.read == zlFOUND_READ && wellFormed ? foreignTarget(journal, project) : QString();
@@ -328,7 +330,8 @@ Judgement judgeJournal(const FoundJournal& found, const JudgedProject& project)
     return j;
 }
 
-QSet<QString> namedByJournals(const QString& scanned, const QString& folder, const QString& state)
+QSet<QString> namedByJournals(const zlProjectFolder* held, const QString& scanned, const QString& folder,
+                              const QString& state)
 {
     QSet<QString> named;
     const QDir dir(scanned);
@@ -336,9 +339,9 @@ QSet<QString> namedByJournals(const QString& scanned, const QString& folder, con
         if (!name.contains(QStringLiteral(".zljournal")) && !name.startsWith(QStringLiteral("journal")))
             continue;
         QByteArray text;
-        if (zlReadFoundFile(dir.filePath(name), kJournalLimit, text) != zlFOUND_READ)
+        if (zlReadFoundFile(held, dir.filePath(name), kJournalLimit, text) != zlFOUND_READ)
             continue;
-        const JournalFiles files(folder, state);
+        const JournalFiles files(held, folder, state);
         for (const Entry& e : parseJournal(text).entries)
             named << files.staged(e) << files.kept(e);
         // Those of an earlier version name their files by whole paths.

@@ -32,10 +32,10 @@ constexpr qint64 kJournalLimit = 1 << 20;
 
 // The identity of a file, read without following a link; false for anything but a regular file
 // (a missing one is none()).
-bool identify(const QString& name, Identity& id);
+bool identify(const zlProjectFolder* held, const QString& name, Identity& id);
 // The name of the file inside the folder (through real sub-folders only); empty when it is not
 // inside.
-QString nameWithin(const QString& folder, const QString& file);
+QString nameWithin(const zlProjectFolder* held, const QString& folder, const QString& file);
 // What is said of a journal found in a copy of its project's folder.
 QString copiedHere();
 // The name of the user with the id, or the id.
@@ -52,8 +52,11 @@ enum TargetState { OLDER, NEWER, MIXED, FOREIGN };
 class JournalFiles
 {
   public:
-    JournalFiles(const QString& folder = QString(), const QString& state = QString(), bool copied = false)
-        : m_folder(folder), m_state(state), m_copied(copied)
+    JournalFiles() = default;
+    // held: the project's folder, through which every name in it is reached (null: by name).
+    JournalFiles(const zlProjectFolder* held, const QString& folder, const QString& state,
+                 bool copied = false)
+        : m_held(held), m_folder(folder), m_state(state), m_copied(copied)
     {
     }
 
@@ -63,6 +66,7 @@ class JournalFiles
     {
         return e.kept.isEmpty() ? QString() : place(e.keptPlace) + '/' + e.kept;
     }
+    const zlProjectFolder* held() const { return m_held; }
     const QString& folder() const { return m_folder; }
     const QString& state() const { return m_state; }
 
@@ -83,6 +87,7 @@ class JournalFiles
     QString place(zlJournalText::Place p) const { return p == zlJournalText::IN_STATE ? m_state : m_folder; }
     bool statePrivate() const;
 
+    const zlProjectFolder* m_held = nullptr;
     QString m_folder;
     QString m_state;
     bool m_copied = false;
@@ -102,8 +107,9 @@ struct FoundJournal {
 
 // The project a found journal is judged against.
 struct JudgedProject {
-    QString file;   // the project file, absolute, as the user named it
-    QString folder; // its folder
+    const zlProjectFolder* held = nullptr; // its folder, held by the open or the save
+    QString file;                          // the project file, absolute, as the user named it
+    QString folder;                        // its folder
     QString name;   // the project file's name in that folder (a link's file, when reached through one)
     QString state;  // this user's private state folder of the project; empty when there is none
     zlOwnFiles own; // the project's own files besides the project file
@@ -137,6 +143,8 @@ Judgement judgeJournal(const FoundJournal& found, const JudgedProject& project);
 
 // The staged and kept files that the journals in a folder name there: a leftover they name may
 // hold the only whole bytes of a file, and waits for its journal (or for the user).
-QSet<QString> namedByJournals(const QString& scanned, const QString& folder, const QString& state);
+// held: the project's folder (null: none held).
+QSet<QString> namedByJournals(const zlProjectFolder* held, const QString& scanned, const QString& folder,
+                              const QString& state);
 
 } // namespace zlJournal

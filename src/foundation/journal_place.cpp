@@ -40,12 +40,13 @@ bool stateFolderCanBeHad()
 
 } // namespace
 
-bool zlFolderIdentity(const QString& folder, qint64& device, qint64& inode)
+bool zlFolderIdentity(const zlProjectFolder* held, const QString& folder, qint64& device, qint64& inode)
 {
     struct stat status = {};
-    // A held project folder answers for its own descriptor: the folder the acts reach.
-    const bool found = zlReachedThroughFolder(folder) ? zlStatInFolder(folder, status)
-                                                      : ::stat(encoded(folder).constData(), &status) == 0;
+    // The project's folder answers for its own descriptor: the folder the acts reach.
+    const bool found = zlReachedThroughFolder(held, folder)
+                           ? zlStatInFolder(held, folder, status)
+                           : ::stat(encoded(folder).constData(), &status) == 0;
     if (!found || !S_ISDIR(status.st_mode))
         return false;
     device = static_cast<qint64>(status.st_dev);
@@ -77,8 +78,14 @@ QString zlJournalPlace::stateFolder(bool make) const
     qint64 device = 0;
     qint64 inode = 0;
     const QString root = zlWriterStateFolder(make);
-    if (root.isEmpty() || !zlFolderIdentity(folder, device, inode))
+    if (root.isEmpty())
         return QString();
+    if (folderDevice >= 0) {
+        device = folderDevice;
+        inode = folderInode;
+    } else if (!zlFolderIdentity(nullptr, folder, device, inode)) {
+        return QString();
+    }
     const QByteArray key =
         QByteArray::number(device) + ':' + QByteArray::number(inode) + '/' + encoded(project);
     const QString named =
@@ -90,16 +97,20 @@ QString zlJournalPlace::stateFolder(bool make) const
     return !make || zlPrivateFolder(named) ? named : QString();
 }
 
-zlJournalPlace zlJournalPlaceOf(const QString& projectFile, bool inStateFolder)
+zlJournalPlace zlJournalPlaceOf(const zlProjectFolder* held, const QString& projectFile, bool inStateFolder)
 {
     zlJournalPlace place;
     const QFileInfo project(projectFile);
     place.project = project.fileName();
     place.folder = QDir::cleanPath(project.absolutePath());
     place.single = inStateFolder;
+    if (held && held->path() == place.folder) {
+        place.folderDevice = static_cast<qint64>(held->device());
+        place.folderInode = static_cast<qint64>(held->inode());
+    }
     // A project file reached through a link inside its folder is saved as the file the link names.
     QString within;
-    if (!inStateFolder && zlProjectFileWithin(projectFile, within))
+    if (!inStateFolder && zlProjectFileWithin(held, projectFile, within))
         place.project = within;
     if (!inStateFolder && ::access(encoded(place.folder).constData(), W_OK | X_OK) == 0) {
         place.fileName = place.folder + '/' + zlJournalBesideName(place.project);

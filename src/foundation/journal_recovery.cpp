@@ -61,22 +61,22 @@ QVector<QPair<int, QString>> setsAside(const QString& journal)
 // Sets a journal that is not obeyed aside, under a name that says so, after the oldest sets set
 // aside before at its name, beyond the newest few, went (the files they named go with the sweep
 // that follows); its name, or empty.
-QString setAside(const QString& journal)
+QString setAside(const zlProjectFolder* held, const QString& journal)
 {
     const QVector<QPair<int, QString>> sets = setsAside(journal);
     for (int i = 0; i + kSetsKept - 1 < sets.size(); ++i) {
         struct stat status = {};
-        if (zlStatInFolder(sets.at(i).second, status) && S_ISREG(status.st_mode))
-            zlUnlinkInFolder(sets.at(i).second);
+        if (zlStatInFolder(held, sets.at(i).second, status) && S_ISREG(status.st_mode))
+            zlUnlinkInFolder(held, sets.at(i).second);
     }
     // Numbers go on from the newest, so that the order of the sets is that of their setting aside.
     const int first = sets.isEmpty() ? 1 : sets.last().first + 1;
     for (int n = first; n < first + 100 && n > 0; ++n) {
         const QString name =
             journal + QStringLiteral(".not-applied") + (n > 1 ? QString::number(n) : QString());
-        if (zlLinkInFolder(journal, name)) {
-            zlUnlinkInFolder(journal);
-            zlSyncFolderOf(encoded(journal));
+        if (zlLinkInFolder(held, journal, held, name)) {
+            zlUnlinkInFolder(held, journal);
+            zlSyncFolderOf(held, encoded(journal));
             return name;
         }
         if (errno != EEXIST)
@@ -88,13 +88,14 @@ QString setAside(const QString& journal)
 // Opens a journal found at the name and takes its lock, waiting a few seconds for a save that
 // holds it. -1 with found set when there is none to take (missing, not a file, unreadable), or
 // with held set when a save still holds it.
-int takeJournal(const QString& name, zlFoundFile& found, bool& held, uid_t& owner)
+int takeJournal(const zlProjectFolder* folder, const QString& name, zlFoundFile& found, bool& held,
+                uid_t& owner)
 {
     int taken = -1;
     held = !zlWaitForHeldFile([&] {
         struct stat status = {};
         zlTaken take = zlTAKE_NONE;
-        const int fd = zlTakeFoundFile(name, LOCK_EX, status, found, take);
+        const int fd = zlTakeFoundFile(folder, name, LOCK_EX, status, found, take);
         if (take != zlTAKE_NONE)
             owner = status.st_uid;
         switch (take) {
@@ -131,7 +132,7 @@ bool toldBefore(const zlJournalPlace& place, const struct stat& found)
         '.' + QByteArray::number(qint64(found.st_mtim.tv_nsec)) + '\n';
     const QString told = state + QStringLiteral("/told");
     QByteArray text;
-    zlReadFoundFile(told, 1 << 16, text);
+    zlReadFoundFile(nullptr, told, 1 << 16, text);
     if (text.startsWith(line) || text.contains('\n' + line))
         return true;
     // A note that is lost only tells the user once more; a long list starts anew.
@@ -162,10 +163,11 @@ struct TakenJournal {
 class Recovery
 {
   public:
-    Recovery(const zlJournalPlace& place, const QString& projectFile, QString* reason, QString* notice,
-             const zlOwnFiles& own, QString* title)
+    Recovery(const zlProjectFolder* held, const zlJournalPlace& place, const QString& projectFile,
+             QString* reason, QString* notice, const zlOwnFiles& own, QString* title)
         : m_place(place), m_reason(reason), m_notice(notice), m_title(title)
     {
+        m_project.held = held;
         m_project.file = QFileInfo(projectFile).absoluteFilePath();
         m_project.folder = place.folder;
         m_project.name = place.project;
@@ -191,7 +193,7 @@ class Recovery
         found.name = name;
         bool held = false;
         uid_t owner = 0;
-        TakenJournal taken{takeJournal(name, found.read, held, owner)};
+        TakenJournal taken{takeJournal(m_project.held, name, found.read, held, owner)};
         if (held)
             return refuse(QStringLiteral("Another save of ") + m_project.file +
                           QStringLiteral(" is under way"));
@@ -201,7 +203,7 @@ class Recovery
         }
         ::fstat(taken.fd, &found.status);
         found.removable = mayRemove(QFileInfo(name).absolutePath(), owner);
-        found.read = zlReadFoundFile(name, kJournalLimit, found.text);
+        found.read = zlReadFoundFile(m_project.held, name, kJournalLimit, found.text);
         const Judgement judged = judgeJournal(found, m_project);
         switch (judged.verdict) {
         case UNBEGUN:
@@ -242,11 +244,12 @@ class Recovery
             FoundJournal found;
             found.name = folder + '/' + name;
             zlTaken take = zlTAKE_NONE;
-            const TakenJournal taken{zlTakeFoundFile(found.name, LOCK_EX, found.status, found.read, take)};
+            const TakenJournal taken{
+                zlTakeFoundFile(m_project.held, found.name, LOCK_EX, found.status, found.read, take)};
             if (taken.fd < 0 || !mayRemove(folder, found.status.st_uid))
                 continue;
             found.removable = true;
-            found.read = zlReadFoundFile(found.name, kJournalLimit, found.text);
+            found.read = zlReadFoundFile(m_project.held, found.name, kJournalLimit, found.text);
             if (found.read != zlFOUND_READ)
                 continue;
             const ReadJournal journal = parseJournal(found.text);
@@ -259,7 +262,11 @@ class Recovery
                 zlJournalBesideName(journal.project) != name)
                 continue;
             const QString base = journal.project.left(journal.project.lastIndexOf('.')) + '_';
-            const JudgedProject copy{folder + '/' + journal.project, folder, journal.project, QString(),
+            const JudgedProject copy{m_project.held,
+                                     folder + '/' + journal.project,
+                                     folder,
+                                     journal.project,
+                                     QString(),
                                      [base](const QString& file) {
                                          return file == QStringLiteral("fixlib.dat") ||
                                                 (file.startsWith(base) && !file.contains('/'));
@@ -297,11 +304,11 @@ class Recovery
         QStringList folders{zlWriterStateFolder(false)};
         for (const zlOwnFolderName& own : zlOwnFolderNames())
             folders << folder + '/' + QLatin1String(own.name);
-        QSet<QString> named = namedByJournals(folder, folder, state);
+        QSet<QString> named = namedByJournals(m_project.held, folder, folder, state);
         if (!state.isEmpty())
-            named += namedByJournals(state, folder, state);
-        const int begun = zlRemoveUnheldWriterFiles({folder, state}, named);
-        zlRemoveUnheldWriterFiles(folders, named);
+            named += namedByJournals(m_project.held, state, folder, state);
+        const int begun = zlRemoveUnheldWriterFiles(m_project.held, {folder, state}, named);
+        zlRemoveUnheldWriterFiles(m_project.held, folders, named);
         if (begun > 0 && !m_told)
             tell(QStringLiteral("An interrupted save or other write in %1 had not yet replaced any file; the "
                                 "files it had begun were removed: the project is in the older state, as its "
@@ -342,10 +349,10 @@ class Recovery
         return false;
     }
 
-    static void removeJournal(const QString& name)
+    void removeJournal(const QString& name) const
     {
-        if (removeFile(name))
-            zlSyncFolderOf(encoded(name));
+        if (removeFile(m_project.held, name))
+            zlSyncFolderOf(m_project.held, encoded(name));
     }
 
     // A file this user may not read is none he may obey: he hears of it once, and it stays.
@@ -365,7 +372,7 @@ class Recovery
     void notApplied(const FoundJournal& found, const Judgement& j) const
     {
         const QString journalFolder = QFileInfo(found.name).absolutePath();
-        const QString aside = found.removable ? setAside(found.name) : QString();
+        const QString aside = found.removable ? setAside(m_project.held, found.name) : QString();
         if (aside.isEmpty() && toldBefore(m_place, found.status))
             return;
         if (j.stranger) {
@@ -453,12 +460,13 @@ QString zlNotAJournalTitle()
     return QStringLiteral("Not a journal");
 }
 
-bool zlRecoverInterruptedSave(const zlJournalPlace& place, const QString& projectFile, QString* reason,
-                              QString* notice, const zlOwnFiles& ownFiles, QString* title)
+bool zlRecoverInterruptedSave(const zlProjectFolder* held, const zlJournalPlace& place,
+                              const QString& projectFile, QString* reason, QString* notice,
+                              const zlOwnFiles& ownFiles, QString* title)
 {
     if (title)
         title->clear();
-    Recovery recovery(place, projectFile, reason, notice, ownFiles, title);
+    Recovery recovery(held, place, projectFile, reason, notice, ownFiles, title);
     for (const QString& name : recovery.journalNames())
         if (!recovery.recover(name))
             return false;
@@ -467,16 +475,20 @@ bool zlRecoverInterruptedSave(const zlJournalPlace& place, const QString& projec
     return true;
 }
 
-bool zlRecoverInterruptedSave(const QString& projectFile, QString* reason, QString* notice,
-                              const zlOwnFiles& ownFiles, QString* title)
+bool zlRecoverInterruptedSave(const zlProjectFolder* held, const QString& projectFile, QString* reason,
+                              QString* notice, const zlOwnFiles& ownFiles, QString* title)
 {
-    // Every file of the project is reached through its folder: the open project's, or, with no
-    // project of that folder open (a stopped write found at the start), opened for the recovery.
+    // Every file of the project is reached through its folder: the one handed (the open project's),
+    // or, with none of that folder handed (a stopped write found at the start), one opened for the
+    // recovery.
     const QString folder = zlCleanPath(QFileInfo(projectFile).absolutePath());
-    const auto bound = zlBoundFolderOf(folder);
-    const zlFolderBinding held(bound && bound->path() == folder ? nullptr : zlProjectFolder::open(folder));
-    return zlRecoverInterruptedSave(zlJournalPlaceOf(projectFile), projectFile, reason, notice, ownFiles,
-                                    title);
+    std::shared_ptr<zlProjectFolder> opened;
+    if (!held || held->path() != folder) {
+        opened = zlProjectFolder::open(folder);
+        held = opened.get();
+    }
+    return zlRecoverInterruptedSave(held, zlJournalPlaceOf(held, projectFile), projectFile, reason, notice,
+                                    ownFiles, title);
 }
 
 QString zlRecoverInterruptedWrites()
@@ -487,20 +499,20 @@ QString zlRecoverInterruptedWrites()
         for (const QString& sub : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
             // What a run stopped before its journal left, this user's alone, goes.
             const QString state = root + '/' + sub;
-            zlRemoveUnheldWriterFiles({state}, namedByJournals(state, QString(), state));
+            zlRemoveUnheldWriterFiles(nullptr, {state}, namedByJournals(nullptr, state, QString(), state));
             ::rmdir(encoded(state).constData());
             // A journal that a run still holds is that run's; one made but never written whole is
             // a write that had not yet begun to replace its file.
             const QString name = state + QStringLiteral("/journal");
             struct stat status = {};
             zlFoundFile found = zlFOUND_MISSING;
-            const int fd = zlOpenFoundFileToLock(name, status, found);
+            const int fd = zlOpenFoundFileToLock(nullptr, name, status, found);
             if (fd < 0)
                 continue;
             const bool held = zlFileLockHeld(fd);
             ::close(fd);
             QByteArray text;
-            if (held || zlReadFoundFile(name, kJournalLimit, text) != zlFOUND_READ)
+            if (held || zlReadFoundFile(nullptr, name, kJournalLimit, text) != zlFOUND_READ)
                 continue;
             const ReadJournal journal = parseJournal(text);
             if (journal.torn) {
@@ -516,16 +528,16 @@ QString zlRecoverInterruptedWrites()
             // The journal is found again, and checked, as the file's own: in the state folder its
             // folder and name lead to.
             const QString file = journal.path + '/' + journal.project;
-            if (zlJournalPlaceOf(file).stateFolder() != root + '/' + sub)
+            if (zlJournalPlaceOf(nullptr, file).stateFolder() != root + '/' + sub)
                 continue;
             QString reason;
             QString notice;
-            if (!zlRecoverInterruptedSave(file, &reason, &notice))
+            if (!zlRecoverInterruptedSave(nullptr, file, &reason, &notice))
                 notice += (notice.isEmpty() ? QString() : QStringLiteral("\n")) + reason;
             if (!notice.isEmpty())
                 notices += (notices.isEmpty() ? QString() : QStringLiteral("\n")) + notice;
         }
-    zlRemoveUnheldWriterFiles({root}, {});
-    zlRemoveUnheldWriterFiles({QDir::tempPath()}, {}, true);
+    zlRemoveUnheldWriterFiles(nullptr, {root}, {});
+    zlRemoveUnheldWriterFiles(nullptr, {QDir::tempPath()}, {}, true);
     return notices;
 }

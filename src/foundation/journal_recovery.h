@@ -7,6 +7,7 @@
 #include <QString>
 
 struct zlJournalPlace;
+class zlProjectFolder;
 
 // Completes (or undoes, when a step cannot be done) a save of the project that was stopped, if its
 // journal is this project's, was written by a user who may write the project, names only the
@@ -20,14 +21,16 @@ struct zlJournalPlace;
 // in notice, and the title of its box in title: zlInterruptedSaveTitle(), or zlNotAJournalTitle()
 // when the notice tells only of a file at a journal's name that is no journal. False, with the
 // reason, when the project must not be opened or saved now: a save of it is under way, or another
-// member's interrupted save waits that only he may finish.
-bool zlRecoverInterruptedSave(const QString& projectFile, QString* reason = nullptr,
-                              QString* notice = nullptr, const zlOwnFiles& ownFiles = zlOwnFiles(),
-                              QString* title = nullptr);
+// member's interrupted save waits that only he may finish. held: the project's folder as the open
+// or the save holds it; null (or another folder) has the project's folder opened for the recovery.
+bool zlRecoverInterruptedSave(const zlProjectFolder* held, const QString& projectFile,
+                              QString* reason = nullptr, QString* notice = nullptr,
+                              const zlOwnFiles& ownFiles = zlOwnFiles(), QString* title = nullptr);
 // The same, for a save that has its journal's place already (its project's folder held by the
-// caller): the journals found are those at that place's names.
-bool zlRecoverInterruptedSave(const zlJournalPlace& place, const QString& projectFile, QString* reason,
-                              QString* notice, const zlOwnFiles& ownFiles, QString* title = nullptr);
+// caller, and handed): the journals found are those at that place's names.
+bool zlRecoverInterruptedSave(const zlProjectFolder* held, const zlJournalPlace& place,
+                              const QString& projectFile, QString* reason, QString* notice,
+                              const zlOwnFiles& ownFiles, QString* title = nullptr);
 // The titles of the box that shows what a recovery found.
 QString zlInterruptedSaveTitle();
 QString zlNotAJournalTitle();

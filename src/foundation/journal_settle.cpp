@@ -29,19 +29,19 @@ QByteArray encoded(const QString& name)
 
 // Renames, then syncs the folder of the new name; moved tells whether the rename itself was done
 // (a sync that fails after it leaves the file under its new name).
-bool renameFile(const QString& from, const QString& to, bool* moved = nullptr)
+bool renameFile(const zlProjectFolder* held, const QString& from, const QString& to, bool* moved = nullptr)
 {
-    const bool done = zlWriteStepAllowed("rename") && zlRenameInFolder(from, to);
+    const bool done = zlWriteStepAllowed("rename") && zlRenameInFolder(held, from, to);
     if (moved)
         *moved = done;
-    return done && zlSyncFolderOf(encoded(to));
+    return done && zlSyncFolderOf(held, encoded(to));
 }
 
 } // namespace
 
-bool removeFile(const QString& name)
+bool removeFile(const zlProjectFolder* held, const QString& name)
 {
-    return zlWriteStepAllowed("remove") && (zlUnlinkInFolder(name) || errno == ENOENT);
+    return zlWriteStepAllowed("remove") && (zlUnlinkInFolder(held, name) || errno == ENOENT);
 }
 
 zlJournalOutcome settleEntries(const JournalFiles& files, const QVector<Entry>& entries,
@@ -56,9 +56,9 @@ zlJournalOutcome settleEntries(const JournalFiles& files, const QVector<Entry>& 
         const bool whole = files.stagedWhole(e);
         bool moved = false;
         const bool installed =
-            whole && (e.inPlace ? zlWriteFileOver(encoded(files.staged(e)), encoded(files.target(e)),
-                                                  files.expectedTarget(e))
-                                : renameFile(files.staged(e), files.target(e), &moved));
+            whole && (e.inPlace ? zlWriteFileOver(files.held(), encoded(files.staged(e)),
+                                                  encoded(files.target(e)), files.expectedTarget(e))
+                                : renameFile(files.held(), files.staged(e), files.target(e), &moved));
         if (!installed) {
             forward = false;
             if (failedTarget)
@@ -84,12 +84,12 @@ zlJournalOutcome settleEntries(const JournalFiles& files, const QVector<Entry>& 
             bool back;
             bool moved = false;
             if (e.older.none())
-                back = removeFile(files.target(e));
+                back = removeFile(files.held(), files.target(e));
             else
                 back = files.keptWhole(e) &&
-                       (e.inPlace ? zlWriteFileOver(encoded(files.kept(e)), encoded(files.target(e)),
-                                                    files.expectedTarget(e))
-                                  : renameFile(files.kept(e), files.target(e), &moved));
+                       (e.inPlace ? zlWriteFileOver(files.held(), encoded(files.kept(e)),
+                                                    encoded(files.target(e)), files.expectedTarget(e))
+                                  : renameFile(files.held(), files.kept(e), files.target(e), &moved));
             // The older file is back under its name even where its folder could not be synced.
             back = back || moved;
             if (!back) {
@@ -109,12 +109,13 @@ void removeNamed(const JournalFiles& files, const QVector<Entry>& entries)
     for (const Entry& e : entries)
         for (const QString& name : {files.staged(e), files.kept(e)})
             if (!name.isEmpty()) {
-                removeFile(name);
+                removeFile(files.held(), name);
                 zlReleaseWriterFile(encoded(name));
             }
 }
 
-void removeSupersededSets(const QString& state, const QString& folder, const QVector<Entry>& written)
+void removeSupersededSets(const zlProjectFolder* held, const QString& state, const QString& folder,
+                          const QVector<Entry>& written)
 {
     if (state.isEmpty() || !zlPrivateFolder(state))
         return;
@@ -125,7 +126,7 @@ void removeSupersededSets(const QString& state, const QString& folder, const QVe
     for (const QString& name :
          QDir(state).entryList({QStringLiteral("journal.not-applied*")}, QDir::Files | QDir::Hidden)) {
         QByteArray text;
-        if (zlReadFoundFile(state + '/' + name, kJournalLimit, text) != zlFOUND_READ)
+        if (zlReadFoundFile(nullptr, state + '/' + name, kJournalLimit, text) != zlFOUND_READ)
             continue;
         const ReadJournal set = parseJournal(text);
         if (!set.whole || !set.malformed.isEmpty() ||
@@ -135,7 +136,7 @@ void removeSupersededSets(const QString& state, const QString& folder, const QVe
         removed = ::unlink(encoded(state + '/' + name).constData()) == 0 || removed;
     }
     if (removed)
-        zlRemoveUnheldWriterFiles({state}, namedByJournals(state, folder, state));
+        zlRemoveUnheldWriterFiles(nullptr, {state}, namedByJournals(held, state, folder, state));
 }
 
 } // namespace zlJournal

@@ -14,8 +14,9 @@ enum zlJournalOutcome {
 namespace zlJournal
 {
 
-// Removes the file of that name (reached through a held project folder); true when it is gone.
-bool removeFile(const QString& name);
+// Removes the file of that name (reached through the project's folder held, when in it); true when
+// it is gone.
+bool removeFile(const zlProjectFolder* held, const QString& name);
 // Puts the entries' new bytes in place, or, when a step fails or a staged file is missing, their
 // older bytes back. The states are those the targets hold now.
 zlJournalOutcome settleEntries(const JournalFiles& files, const QVector<Entry>& entries,
@@ -25,6 +26,7 @@ void removeNamed(const JournalFiles& files, const QVector<Entry>& entries);
 // Removes the sets set aside in the state folder whose every target the completed set wrote: a
 // later save of those very files supersedes them. A set that names another file, or that cannot
 // be read, stays; the files a removed set named go where no other journal names them.
-void removeSupersededSets(const QString& state, const QString& folder, const QVector<Entry>& written);
+void removeSupersededSets(const zlProjectFolder* held, const QString& state, const QString& folder,
+                          const QVector<Entry>& written);
 
 } // namespace zlJournal

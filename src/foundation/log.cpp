@@ -49,7 +49,7 @@ constexpr time_t kEmptyClaimGrace = 60;
 // when removed.
 bool removeEndedClaim(const QString& path)
 {
-    return zlRemoveLeftover(path, [](const struct stat& found) {
+    return zlRemoveLeftover(nullptr, path, [](const struct stat& found) {
         return found.st_uid == ::geteuid() && found.st_nlink == 1 &&
                (found.st_size > 0 || std::time(nullptr) - found.st_mtime > kEmptyClaimGrace);
     });
@@ -75,7 +75,7 @@ int makeClaim(const QString& path)
     for (int attempt = 0; attempt < 2; ++attempt) {
         // The lock is waited for: only a look at whether an empty claim ended can hold it
         // meanwhile, and only for a moment.
-        const int fd = zlMakeLockedFile(path, LOCK_EX);
+        const int fd = zlMakeLockedFile(nullptr, path, LOCK_EX);
         if (fd >= 0) {
             // The process id is for whoever looks; the lock alone tells a live claim. The file is
             // empty only until it is locked, which tells it from the claim of an ended process.
@@ -83,7 +83,7 @@ int makeClaim(const QString& path)
             errno = 0;
             if (::write(fd, pid.constData(), static_cast<size_t>(pid.size())) != pid.size()) {
                 const int error = errno == 0 || errno == EEXIST ? EIO : errno;
-                zlUnlinkInFolder(path);
+                zlUnlinkInFolder(nullptr, path);
                 ::close(fd);
                 errno = error;
                 return -1;

@@ -6,18 +6,22 @@
 
 #include <QFileInfo>
 
-bool zlProjectFileWithin(const QString& projectFile, QString& within, QString* reached)
+bool zlProjectFileWithin(const zlProjectFolder* held, const QString& projectFile, QString& within,
+                         QString* reached)
 {
     const QString path = zlCleanPath(projectFile);
     within = QFileInfo(path).fileName();
     if (reached)
         reached->clear();
-    // The project's bound folder answers; a project whose folder is bound by nobody is asked of its
+    // The project's folder held answers; a project whose folder nobody holds is asked of its
     // folder, opened for the question.
     const QString projectFolder = QFileInfo(path).absolutePath();
-    auto folder = zlBoundFolderOf(projectFolder);
-    if (!folder || folder->path() != projectFolder)
-        folder = zlProjectFolder::open(projectFolder);
+    std::shared_ptr<zlProjectFolder> opened;
+    const zlProjectFolder* folder = held && held->path() == projectFolder ? held : nullptr;
+    if (!folder) {
+        opened = zlProjectFolder::open(projectFolder);
+        folder = opened.get();
+    }
     QString relative;
     if (!folder || !folder->relativeOf(path, relative))
         return true;

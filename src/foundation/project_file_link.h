@@ -4,10 +4,14 @@
 
 #include <QString>
 
+class zlProjectFolder;
+
 // The name below the project's folder (the folder of the path) of the file that the path reaches
 // through its links (zlProjectFolder::reach): "example.zlt" for a link beside it,
 // "versions/example.zlt" for one into a real sub-folder; the path's own file name when it is no
 // link, or a link that cannot be followed (a loop, something that is no folder on its way), which
 // an open reports on its own. False when a link leads out of the folder, or through a link to a
-// folder, with where it leads in reached (the real file where it exists).
-bool zlProjectFileWithin(const QString& projectFile, QString& within, QString* reached = nullptr);
+// folder, with where it leads in reached (the real file where it exists). held: the project's
+// folder as its holder holds it, or null (the folder is then opened for the question).
+bool zlProjectFileWithin(const zlProjectFolder* held, const QString& projectFile, QString& within,
+                         QString* reached = nullptr);

@@ -1,5 +1,5 @@
 // A folder held open and the acts on names relative to it, one real sub-folder after another, never
-// following a link; the folders bound for the absolute-name adapters.
+// following a link; the adapters that act on absolute names through the folder handed to them.
 #include "foundation/project_folder.h"
 
 #include <QDir>
@@ -401,9 +401,6 @@ zlReach zlProjectFolder::reach(const QString& relative) const
 namespace
 {
 
-std::mutex g_boundLock;
-// The bound folders, oldest first.
-std::vector<std::shared_ptr<zlProjectFolder>> g_bound;
 std::atomic<zlLockCall> g_lockCall{nullptr};
 std::atomic<zlFolderActHook> g_actHook{nullptr};
 
@@ -413,34 +410,17 @@ void acting(const char* act, const QString& name)
         hook(act, name);
 }
 
-// The bound folder whose path is the longest prefix of the clean name (or the name itself); of
-// two of one path, the newer.
-std::shared_ptr<zlProjectFolder> boundFolderOfClean(const QString& clean)
+// The folder handed when it reaches the name (the folder itself, "" below it, or a name in it),
+// with the name below it; null for none, or a name outside it.
+const zlProjectFolder* reached(const zlProjectFolder* folder, const QString& name, QString& relative)
 {
-    const std::lock_guard<std::mutex> lock(g_boundLock);
-    std::shared_ptr<zlProjectFolder> best;
-    for (auto it = g_bound.rbegin(); it != g_bound.rend(); ++it) {
-        const QString& path = (*it)->path();
-        if (best && path.size() <= best->path().size())
-            continue;
-        if (clean == path || clean.startsWith(path + QLatin1Char('/')) ||
-            (path == QStringLiteral("/") && clean.startsWith(path)))
-            best = *it;
-    }
-    return best;
-}
-
-// The bound folder that reaches the name and the name below it ("" for the folder itself).
-std::shared_ptr<zlProjectFolder> reached(const QString& name, QString& relative)
-{
-    if (name.isEmpty())
+    relative.clear();
+    if (!folder || name.isEmpty())
         return nullptr;
     const QString clean = zlCleanPath(name);
-    auto folder = boundFolderOfClean(clean);
-    relative.clear();
-    if (folder && clean != folder->path())
-        folder->relativeOf(clean, relative);
-    return folder;
+    if (clean == folder->path())
+        return folder;
+    return folder->relativeOf(clean, relative) ? folder : nullptr;
 }
 
 QByteArray folderPartOf(const QByteArray& name)
@@ -451,94 +431,57 @@ QByteArray folderPartOf(const QByteArray& name)
     return slash == 0 ? QByteArray("/") : name.left(slash);
 }
 
-// Runs the act through the bound folder that reaches the name, else on the name as given.
-template <typename Held, typename Named> bool actOn(const QString& name, Held held, Named named)
+// Runs the act through the folder handed where it reaches the name, else on the name as given.
+template <typename Held, typename Named>
+bool actOn(const zlProjectFolder* folder, const QString& name, Held held, Named named)
 {
     if (name.isEmpty()) {
         errno = ENOENT;
         return false;
     }
     QString relative;
-    const auto folder = reached(name, relative);
-    return folder ? held(*folder, relative) : named(QFile::encodeName(name));
+    const zlProjectFolder* through = reached(folder, name, relative);
+    return through ? held(*through, relative) : named(QFile::encodeName(name));
+}
+
+// Where a name that is no project's lies: the folder that holds it, opened for the one act, and
+// its last part.
+std::shared_ptr<zlProjectFolder> holderOf(const QString& name, QString& leaf)
+{
+    const QString clean = zlCleanPath(name);
+    leaf = QFileInfo(clean).fileName();
+    return zlProjectFolder::open(QFileInfo(clean).absolutePath());
 }
 
 } // namespace
-
-zlFolderBinding::zlFolderBinding(std::shared_ptr<zlProjectFolder> folder) : m_folder(std::move(folder))
-{
-    if (!m_folder)
-        return;
-    const std::lock_guard<std::mutex> lock(g_boundLock);
-    g_bound.push_back(m_folder);
-}
-
-zlFolderBinding::~zlFolderBinding()
-{
-    if (!m_folder)
-        return;
-    const std::lock_guard<std::mutex> lock(g_boundLock);
-    const auto it = std::find(g_bound.rbegin(), g_bound.rend(), m_folder);
-    if (it != g_bound.rend())
-        g_bound.erase(std::next(it).base());
-}
-
-void zlReopenBoundFoldersInMountSpace()
-{
-    const std::lock_guard<std::mutex> lock(g_boundLock);
-    for (const auto& folder : g_bound) {
-        const int again =
-            ::open(QFile::encodeName(folder->path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        struct stat reopened = {};
-        if (again >= 0 && ::fstat(again, &reopened) == 0 && reopened.st_dev == folder->device() &&
-            reopened.st_ino == folder->inode())
-            ::dup3(again, folder->descriptor(), O_CLOEXEC);
-        if (again >= 0)
-            ::close(again);
-    }
-}
-
-std::shared_ptr<zlProjectFolder> zlBoundFolderOf(const QString& name)
-{
-    return name.isEmpty() ? nullptr : boundFolderOfClean(zlCleanPath(name));
-}
 
 QString zlCleanPath(const QString& name)
 {
     return QDir::cleanPath(QFileInfo(name).absoluteFilePath());
 }
 
-bool zlProjectFolderOf(const QString& name, QString& folder, QString& relative)
+bool zlInsideProjectFolder(const zlProjectFolder* folder, const QString& name)
 {
-    const auto held = reached(name, relative);
-    if (!held || relative.isEmpty())
-        return false;
-    folder = held->path();
-    return true;
-}
-
-bool zlInsideProjectFolder(const QString& name)
-{
-    QString folder;
     QString relative;
-    return zlProjectFolderOf(name, folder, relative);
+    return reached(folder, name, relative) && !relative.isEmpty();
 }
 
-bool zlReachedThroughFolder(const QString& name)
+bool zlReachedThroughFolder(const zlProjectFolder* folder, const QString& name)
 {
-    return zlBoundFolderOf(name) != nullptr;
+    QString relative;
+    return reached(folder, name, relative) != nullptr;
 }
 
-int zlOpenParentFolder(const QString& name, QByteArray& leaf)
+int zlOpenParentFolder(const zlProjectFolder* folder, const QString& name, QByteArray& leaf)
 {
     if (name.isEmpty()) {
         errno = ENOENT;
         return -1;
     }
     QString relative;
-    const auto folder = reached(name, relative);
-    if (folder && !relative.isEmpty())
-        return folder->openParent(relative, leaf);
+    const zlProjectFolder* through = reached(folder, name, relative);
+    if (through && !relative.isEmpty())
+        return through->openParent(relative, leaf);
     const QByteArray raw = QFile::encodeName(name);
     leaf = raw.mid(raw.lastIndexOf('/') + 1);
     if (leaf.isEmpty())
@@ -546,12 +489,12 @@ int zlOpenParentFolder(const QString& name, QByteArray& leaf)
     return ::open(folderPartOf(raw).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-int zlOpenInFolder(const QString& name, int flags, mode_t mode)
+int zlOpenInFolder(const zlProjectFolder* folder, const QString& name, int flags, mode_t mode)
 {
     acting((flags & O_ACCMODE) == O_RDONLY ? "open" : "write", name);
     int fd = -1;
     actOn(
-        name,
+        folder, name,
         [&](const zlProjectFolder& f, const QString& relative) {
             return (fd = f.openFile(relative, flags, mode)) >= 0;
         },
@@ -559,63 +502,75 @@ int zlOpenInFolder(const QString& name, int flags, mode_t mode)
     return fd;
 }
 
-bool zlStatInFolder(const QString& name, struct stat& status)
+bool zlStatInFolder(const zlProjectFolder* folder, const QString& name, struct stat& status)
 {
     acting("stat", name);
     return actOn(
-        name, [&](const zlProjectFolder& f, const QString& relative) { return f.status(relative, status); },
+        folder, name,
+        [&](const zlProjectFolder& f, const QString& relative) { return f.status(relative, status); },
         [&](const QByteArray& raw) { return ::lstat(raw.constData(), &status) == 0; });
 }
 
-bool zlUnlinkInFolder(const QString& name)
+bool zlUnlinkInFolder(const zlProjectFolder* folder, const QString& name)
 {
     acting("unlink", name);
     return actOn(
-        name, [](const zlProjectFolder& f, const QString& relative) { return f.remove(relative); },
+        folder, name, [](const zlProjectFolder& f, const QString& relative) { return f.remove(relative); },
         [](const QByteArray& raw) { return ::unlink(raw.constData()) == 0; });
 }
 
-bool zlRemoveFolderIn(const QString& name)
+bool zlRemoveFolderIn(const zlProjectFolder* folder, const QString& name)
 {
     acting("rmdir", name);
     return actOn(
-        name, [](const zlProjectFolder& f, const QString& relative) { return f.removeFolder(relative); },
+        folder, name,
+        [](const zlProjectFolder& f, const QString& relative) { return f.removeFolder(relative); },
         [](const QByteArray& raw) { return ::rmdir(raw.constData()) == 0; });
 }
 
-bool zlMakeFolderIn(const QString& name, mode_t mode)
+bool zlMakeFolderIn(const zlProjectFolder* folder, const QString& name, mode_t mode)
 {
     acting("mkdir", name);
     return actOn(
-        name,
+        folder, name,
         [mode](const zlProjectFolder& f, const QString& relative) { return f.makeFolder(relative, mode); },
         [mode](const QByteArray& raw) { return ::mkdir(raw.constData(), mode) == 0; });
 }
 
-bool zlRenameInFolder(const QString& from, const QString& to)
+bool zlRenameInFolder(const zlProjectFolder* folder, const QString& from, const QString& to)
 {
     acting("rename", from);
-    return atParents(zlOpenParentFolder, from, to,
-                     [](int fromParent, const char* fromLeaf, int toParent, const char* toLeaf) {
-                         return ::renameat(fromParent, fromLeaf, toParent, toLeaf);
-                     });
+    return atParents(
+        [folder](const QString& n, QByteArray& leaf) { return zlOpenParentFolder(folder, n, leaf); }, from,
+        to,
+        [](int fromParent, const char* fromLeaf, int toParent, const char* toLeaf) {
+            return ::renameat(fromParent, fromLeaf, toParent, toLeaf);
+        });
 }
 
-bool zlLinkInFolder(const QString& existing, const QString& name)
+bool zlLinkInFolder(const zlProjectFolder* existingFolder, const QString& existing,
+                    const zlProjectFolder* folder, const QString& name)
 {
     acting("link", existing);
-    return atParents(zlOpenParentFolder, existing, name,
-                     [](int existingParent, const char* existingLeaf, int nameParent, const char* nameLeaf) {
-                         return ::linkat(existingParent, existingLeaf, nameParent, nameLeaf, 0);
-                     });
+    QByteArray existingLeaf;
+    const int existingParent = zlOpenParentFolder(existingFolder, existing, existingLeaf);
+    if (existingParent < 0)
+        return false;
+    QByteArray leaf;
+    const int parent = zlOpenParentFolder(folder, name, leaf);
+    const bool done =
+        parent >= 0 && ::linkat(existingParent, existingLeaf.constData(), parent, leaf.constData(), 0) == 0;
+    closeKeeping(existingParent);
+    closeKeeping(parent);
+    return done;
 }
 
-QByteArray zlReadLinkInFolder(const QString& name)
+QByteArray zlReadLinkInFolder(const zlProjectFolder* folder, const QString& name)
 {
     acting("readlink", name);
     QByteArray text;
     actOn(
-        name,
+        folder, name,
         [&](const zlProjectFolder& f, const QString& relative) {
             text = f.readLink(relative);
             return !text.isEmpty();
@@ -635,25 +590,24 @@ QByteArray zlReadLinkInFolder(const QString& name)
     return text;
 }
 
-bool zlMoveAsideInFolder(const QString& name, QString* chosen)
+bool zlMoveAsideInFolder(const zlProjectFolder* folder, const QString& name, QString* chosen)
 {
     acting("rename", name);
-    QString relative;
-    auto folder = reached(name, relative);
-    QString within = relative;
-    if (!folder || relative.isEmpty()) {
-        // Outside any bound folder: within the folder that holds the name, reached by name.
-        const QString clean = zlCleanPath(name);
-        folder = zlProjectFolder::open(QFileInfo(clean).absolutePath());
-        within = QFileInfo(clean).fileName();
-        if (!folder)
+    QString within;
+    const zlProjectFolder* through = reached(folder, name, within);
+    std::shared_ptr<zlProjectFolder> holder;
+    if (!through || within.isEmpty()) {
+        // No name of the project: within the folder that holds the name, reached by name.
+        holder = holderOf(name, within);
+        through = holder.get();
+        if (!through)
             return false;
     }
     QString aside;
-    if (!folder->moveAside(within, aside))
+    if (!through->moveAside(within, aside))
         return false;
     if (chosen)
-        *chosen = folder->path() + QLatin1Char('/') + aside;
+        *chosen = through->path() + QLatin1Char('/') + aside;
     return true;
 }
 
@@ -678,29 +632,25 @@ bool zlIsOwnFolderName(const QString& name)
     return zlProgramOnlyFolders().contains(name);
 }
 
-bool zlEnsureOwnFolder(const QString& folder, QString* note, QString* aside)
+bool zlEnsureOwnFolder(const zlProjectFolder* project, const QString& folder, QString* note, QString* aside)
 {
     QString relative;
-    const auto held = reached(folder, relative);
-    QString moved;
-    bool ready = false;
-    if (held && !relative.isEmpty()) {
-        ready = held->ensureOwnFolder(relative, moved);
-        if (!moved.isEmpty())
-            moved = held->path() + QLatin1Char('/') + moved;
-    } else {
-        // Outside any bound folder: reached by name, as the caller gave it.
-        const QString clean = zlCleanPath(folder);
-        const auto parent = zlProjectFolder::open(QFileInfo(clean).absolutePath());
-        ready = parent && parent->ensureOwnFolder(QFileInfo(clean).fileName(), moved);
-        if (!moved.isEmpty())
-            moved = QFileInfo(clean).absolutePath() + QLatin1Char('/') + moved;
+    const zlProjectFolder* through = reached(project, folder, relative);
+    std::shared_ptr<zlProjectFolder> holder;
+    if (!through || relative.isEmpty()) {
+        // No folder of the project: reached by name, as the caller gave it.
+        holder = holderOf(folder, relative);
+        through = holder.get();
     }
+    QString moved;
+    const bool ready = through && through->ensureOwnFolder(relative, moved);
+    if (!moved.isEmpty())
+        moved = through->path() + QLatin1Char('/') + moved;
     if (aside)
         *aside = moved;
     if (note && !moved.isEmpty()) {
         struct stat standing = {};
-        zlStatInFolder(moved, standing);
+        zlStatInFolder(through, moved, standing);
         const char* what = S_ISLNK(standing.st_mode)   ? "a link"
                            : S_ISREG(standing.st_mode) ? "a file"
                                                        : "no folder";
@@ -710,11 +660,10 @@ bool zlEnsureOwnFolder(const QString& folder, QString* note, QString* aside)
     return ready;
 }
 
-bool zlInOwnFolder(const QString& name)
+bool zlInOwnFolder(const zlProjectFolder* folder, const QString& name)
 {
-    QString folder;
     QString relative;
-    if (!zlProjectFolderOf(name, folder, relative))
+    if (!reached(folder, name, relative) || relative.isEmpty())
         return false;
     const QStringList parts = relative.split(QLatin1Char('/'));
     return parts.size() == 2 && zlIsOwnFolderName(parts.first());

@@ -108,61 +108,39 @@ class zlProjectFolder
     int m_exclusiveHolds = 0;
 };
 
-// While it lives, the absolute-name calls below reach the names under the folder's path through
-// the folder: the open project binds its folder for its life, a save the folder it writes for that
-// save. The newest binding of a path answers for it. Names under no bound folder are acted on by
-// name, as the call says (a file the user chose outside any project).
-class zlFolderBinding
-{
-  public:
-    explicit zlFolderBinding(std::shared_ptr<zlProjectFolder> folder);
-    ~zlFolderBinding();
-    zlFolderBinding(const zlFolderBinding&) = delete;
-    zlFolderBinding& operator=(const zlFolderBinding&) = delete;
-    const std::shared_ptr<zlProjectFolder>& folder() const { return m_folder; }
-
-  private:
-    std::shared_ptr<zlProjectFolder> m_folder;
-};
-
-// For a process that made mounts of its own in a name space of its own (a test's small disk in a
-// forked child): a folder opened before reaches none of them, so each bound folder is opened again
-// from its path, where the path still names the same folder. Nothing else in the program does so.
-void zlReopenBoundFoldersInMountSpace();
-
-// The bound folder that reaches the name (the folder itself or a name under it); null when none.
-std::shared_ptr<zlProjectFolder> zlBoundFolderOf(const QString& name);
-
-// The absolute, cleaned form of a name that the bound folders are matched against.
+// The absolute, cleaned form of a name, as a folder's path is kept.
 QString zlCleanPath(const QString& name);
-// Whether the name lies inside a bound folder (the folder itself is not inside).
-bool zlInsideProjectFolder(const QString& name);
-// Whether the name is a bound folder or lies inside one: reached through its descriptor.
-bool zlReachedThroughFolder(const QString& name);
-// The bound folder the name lies in, and the name's path below it; false outside every one.
-bool zlProjectFolderOf(const QString& name, QString& folder, QString& relative);
+// Whether the name lies inside the folder (the folder itself is not inside); false for none.
+bool zlInsideProjectFolder(const zlProjectFolder* folder, const QString& name);
+// Whether the name is the folder or lies inside it: reached through its descriptor.
+bool zlReachedThroughFolder(const zlProjectFolder* folder, const QString& name);
 
-// The adapters of the acts for absolute names: through the bound folder that reaches the name,
-// else by name.
+// The adapters of the acts for absolute names. Each is handed the folder of the project it acts
+// in (null outside any project): a name that is that folder or lies in it is acted on through its
+// descriptor, relative to it; any other name (a file the user chose outside the project, the
+// program's own state) is acted on by name, as the call says.
 // Opens the folder that holds the name's last part; leaf gets the last part. The caller closes the
 // descriptor. -1 with errno on failure (ELOOP or ENOTDIR for a link or a file on the way).
-int zlOpenParentFolder(const QString& name, QByteArray& leaf);
-// ::open of the name; inside a bound folder the last part is never followed either (O_NOFOLLOW is
+int zlOpenParentFolder(const zlProjectFolder* folder, const QString& name, QByteArray& leaf);
+// ::open of the name; inside the folder the last part is never followed either (O_NOFOLLOW is
 // added), outside it is, unless the flags say otherwise.
-int zlOpenInFolder(const QString& name, int flags, mode_t mode = 0);
+int zlOpenInFolder(const zlProjectFolder* folder, const QString& name, int flags, mode_t mode = 0);
 // Status of the name without following its last part (lstat).
-bool zlStatInFolder(const QString& name, struct stat& status);
-// rename(), unlink(), rmdir(), mkdir() and link() (never following a link); false with errno.
-bool zlRenameInFolder(const QString& from, const QString& to);
-bool zlUnlinkInFolder(const QString& name);
-bool zlRemoveFolderIn(const QString& name);
-bool zlMakeFolderIn(const QString& name, mode_t mode);
-bool zlLinkInFolder(const QString& existing, const QString& name);
+bool zlStatInFolder(const zlProjectFolder* folder, const QString& name, struct stat& status);
+// rename(), unlink(), rmdir() and mkdir() (never following a link); false with errno.
+bool zlRenameInFolder(const zlProjectFolder* folder, const QString& from, const QString& to);
+bool zlUnlinkInFolder(const zlProjectFolder* folder, const QString& name);
+bool zlRemoveFolderIn(const zlProjectFolder* folder, const QString& name);
+bool zlMakeFolderIn(const zlProjectFolder* folder, const QString& name, mode_t mode);
+// link() of the existing file, reached through its folder, at the name, reached through its own
+// (a cache shared from one project with its copy); never following a link.
+bool zlLinkInFolder(const zlProjectFolder* existingFolder, const QString& existing,
+                    const zlProjectFolder* folder, const QString& name);
 // The text of a link at the name (readlinkat); empty with errno when it is none.
-QByteArray zlReadLinkInFolder(const QString& name);
-// zlProjectFolder::moveAside for an absolute name; chosen, when asked for, gets the absolute name
-// it went to.
-bool zlMoveAsideInFolder(const QString& name, QString* chosen = nullptr);
+QByteArray zlReadLinkInFolder(const zlProjectFolder* folder, const QString& name);
+// zlProjectFolder::moveAside for an absolute name (outside the folder: within the folder that
+// holds the name, opened for it); chosen, when asked for, gets the absolute name it went to.
+bool zlMoveAsideInFolder(const zlProjectFolder* folder, const QString& name, QString* chosen = nullptr);
 
 // The folders of a project that the program makes: those only it writes (its caches and gaps:
 // whatever else stands at their names is moved aside, and a link found in them is removed, never
@@ -176,13 +154,16 @@ const QVector<zlOwnFolderName>& zlOwnFolderNames();
 QStringList zlProgramOnlyFolders();
 bool zlIsOwnFolderName(const QString& name);
 
-// zlProjectFolder::ensureOwnFolder for an absolute name; note, when asked for, tells what was
-// moved, and aside where it went (also when the folder could not be made after the move).
-bool zlEnsureOwnFolder(const QString& folder, QString* note = nullptr, QString* aside = nullptr);
-// Whether the name lies directly in one of the bound folder's folders that only the program writes:
-// a link or anything but a regular file found there is no file of the program's, and is removed,
+// zlProjectFolder::ensureOwnFolder for the absolute name of a folder directly in the project's
+// folder (outside it: in the folder that holds the name, opened for it); note, when asked for,
+// tells what was moved, and aside where it went (also when the folder could not be made after the
+// move).
+bool zlEnsureOwnFolder(const zlProjectFolder* project, const QString& folder, QString* note = nullptr,
+                       QString* aside = nullptr);
+// Whether the name lies directly in one of the folder's folders that only the program writes: a
+// link or anything but a regular file found there is no file of the program's, and is removed,
 // never written through.
-bool zlInOwnFolder(const QString& name);
+bool zlInOwnFolder(const zlProjectFolder* folder, const QString& name);
 
 // The lock call of the writer's files and journals, with flock's arguments and result. Tests put
 // one in its place that behaves as flock does where it is carried by byte-range locks (a network

@@ -35,10 +35,11 @@ QByteArray encoded(const QString& name)
 // Makes the kept copy of a target before it is replaced: a second name of the older file beside
 // it when the staged file is renamed over it, else a copy (synced) in the folder with the target's
 // bits; the caller syncs the folder. False, with errno, when none can be made.
-bool keepOlderFile(const QString& target, bool inPlace, const QString& folder, QString& kept)
+bool keepOlderFile(const zlProjectFolder* held, const QString& target, bool inPlace, const QString& folder,
+                   QString& kept)
 {
     QByteArray name;
-    const int fd = zlCreateWriterFile(encoded(folder) + '/', name);
+    const int fd = zlCreateWriterFile(held, encoded(folder) + '/', name);
     if (fd < 0)
         return false;
     kept = QFile::decodeName(name);
@@ -47,20 +48,20 @@ bool keepOlderFile(const QString& target, bool inPlace, const QString& folder, Q
         if (!zlWriteStepAllowed("link"))
             return (::close(fd), false);
         const QString decoded = QFile::decodeName(name);
-        if (zlUnlinkInFolder(decoded) && zlLinkInFolder(target, decoded)) {
+        if (zlUnlinkInFolder(held, decoded) && zlLinkInFolder(held, target, held, decoded)) {
             ::close(fd);
-            return zlHoldWriterFile(name) || (zlUnlinkInFolder(decoded), false);
+            return zlHoldWriterFile(held, name) || (zlUnlinkInFolder(held, decoded), false);
         }
         // Where no second name can be had (a file system or an owner that refuses it), a copy.
         ::close(fd);
         zlReleaseWriterFile(name);
         kept.clear();
-        return keepOlderFile(target, true, folder, kept);
+        return keepOlderFile(held, target, true, folder, kept);
     }
     // A copy takes the target's group and bits once whole, so that whoever may write the target
     // may put it back.
     struct stat older = {};
-    const bool copied = zlWriteFileOver(encoded(target), name) && zlStatInFolder(target, older);
+    const bool copied = zlWriteFileOver(held, encoded(target), name) && zlStatInFolder(held, target, older);
     // One in the program's private folder stays private.
     if (copied && QFileInfo(folder).absoluteFilePath() == QFileInfo(target).absolutePath()) {
         if (::fchown(fd, static_cast<uid_t>(-1), older.st_gid) != 0) {
@@ -76,17 +77,10 @@ bool keepOlderFile(const QString& target, bool inPlace, const QString& folder, Q
 
 zlSaveJournal::zlSaveJournal(const QString& projectFile, std::shared_ptr<zlProjectFolder> folder,
                              bool inStateFolder)
-    : m_projectFile(projectFile)
+    : m_projectFile(projectFile), m_folder(std::move(folder))
 {
     // Every file of the project's save is reached through the folder handed down.
-    if (!inStateFolder && folder)
-        m_bound = std::make_unique<zlFolderBinding>(std::move(folder));
-    m_place = zlJournalPlaceOf(projectFile, inStateFolder);
-}
-
-const zlProjectFolder* zlSaveJournal::heldFolder() const
-{
-    return m_bound ? m_bound->folder().get() : nullptr;
+    m_place = zlJournalPlaceOf(m_folder.get(), projectFile, inStateFolder);
 }
 
 zlSaveJournal::~zlSaveJournal()
@@ -116,7 +110,7 @@ bool zlSaveJournal::claim(QString* reason)
         return zlHELD_DONE;
     };
     const bool free = zlWaitForHeldFile([&] {
-        const int fd = zlMakeLockedFile(m_place.fileName, LOCK_EX | LOCK_NB);
+        const int fd = zlMakeLockedFile(m_folder.get(), m_place.fileName, LOCK_EX | LOCK_NB);
         if (fd >= 0) {
             m_fd = fd;
             return zlHELD_DONE;
@@ -128,7 +122,7 @@ bool zlSaveJournal::claim(QString* reason)
             return stop(zlSystemReason());
         struct stat status = {};
         zlFoundFile found = zlFOUND_MISSING;
-        const int other = zlOpenFoundFileToLock(m_place.fileName, status, found);
+        const int other = zlOpenFoundFileToLock(m_folder.get(), m_place.fileName, status, found);
         const bool held = other >= 0 && zlFileLockHeld(other);
         if (other >= 0)
             ::close(other);
@@ -136,7 +130,8 @@ bool zlSaveJournal::claim(QString* reason)
         // one stopped there: it replaced nothing. Taken away (locked, then removed), it leaves that
         // save to make its journal anew, and wait for this one's.
         if (!held && other >= 0 && status.st_size == 0 &&
-            zlRemoveLeftover(m_place.fileName, [](const struct stat& now) { return now.st_size == 0; }))
+            zlRemoveLeftover(m_folder.get(), m_place.fileName,
+                             [](const struct stat& now) { return now.st_size == 0; }))
             return zlHELD_AGAIN;
         const bool taken =
             !held && (other >= 0 || found == zlFOUND_NOT_A_FILE || found == zlFOUND_UNREADABLE);
@@ -178,19 +173,19 @@ bool zlSaveJournal::write(const QVector<zlJournalEntry>& entries, QString* reaso
     qint64 device = 0;
     qint64 inode = 0;
     const QString state = stateFolder();
-    if (m_fd < 0 || !zlFolderIdentity(m_place.folder, device, inode))
+    if (m_fd < 0 || !zlFolderIdentity(m_folder.get(), m_place.folder, device, inode))
         return refuse(QStringLiteral("the journal of the save is not claimed"));
     QVector<Entry> journal;
     for (const zlJournalEntry& given : entries) {
         Entry e;
         e.inPlace = given.inPlace;
-        e.target = nameWithin(m_place.folder, given.target);
+        e.target = nameWithin(m_folder.get(), m_place.folder, given.target);
         if (e.target.isEmpty())
             return refuse(given.target +
                           QStringLiteral(" is not inside the project's folder (a link leads out of it); a "
                                          "save writes the files of its project only inside its folder"));
         auto placeOf = [&](const QString& file, Place& place, QString& name) {
-            name = nameWithin(m_place.folder, file);
+            name = nameWithin(m_folder.get(), m_place.folder, file);
             place = IN_FOLDER;
             if (!name.isEmpty())
                 return true;
@@ -201,15 +196,16 @@ bool zlSaveJournal::write(const QVector<zlJournalEntry>& entries, QString* reaso
             qint64 si = 0;
             name = info.fileName();
             place = IN_STATE;
-            return !state.isEmpty() && zlFolderIdentity(info.absolutePath(), fd, fi) &&
-                   zlFolderIdentity(state, sd, si) && sd == fd && si == fi;
+            return !state.isEmpty() && zlFolderIdentity(m_folder.get(), info.absolutePath(), fd, fi) &&
+                   zlFolderIdentity(nullptr, state, sd, si) && sd == fd && si == fi;
         };
         // Every new file is there, whole, and this process's own before the journal names it.
-        if (!placeOf(given.staged, e.stagedPlace, e.staged) || !zlWriterFileHeld(encoded(given.staged)) ||
-            !identify(given.staged, e.newer) || e.newer.none())
+        if (!placeOf(given.staged, e.stagedPlace, e.staged) ||
+            !zlWriterFileHeld(m_folder.get(), encoded(given.staged)) ||
+            !identify(m_folder.get(), given.staged, e.newer) || e.newer.none())
             return refuse(QStringLiteral("the new bytes of ") + given.target +
                           QStringLiteral(" are not there whole"));
-        if (!identify(given.target, e.older))
+        if (!identify(m_folder.get(), given.target, e.older))
             return refuse(given.target + QStringLiteral(" is not a regular file"));
         if (!given.kept.isEmpty() && (!placeOf(given.kept, e.keptPlace, e.kept) || e.older.none()))
             return refuse(QStringLiteral("the older bytes of ") + given.target +
@@ -232,13 +228,13 @@ bool zlSaveJournal::write(const QVector<zlJournalEntry>& entries, QString* reaso
     // file's group and bits before it reaches the disk.
     struct stat project = {};
     if (m_place.fileName.startsWith(m_place.folder + '/') &&
-        zlStatInFolder(m_place.folder + '/' + m_place.project, project)) {
+        zlStatInFolder(m_folder.get(), m_place.folder + '/' + m_place.project, project)) {
         if (::fchown(m_fd, static_cast<uid_t>(-1), project.st_gid) != 0) {
             // A group this user is no member of stays the folder's; the bits still follow.
         }
         ::fchmod(m_fd, project.st_mode & 0666);
     }
-    if (!zlSyncDescriptor(m_fd) || !zlSyncFolderOf(encoded(m_place.fileName)))
+    if (!zlSyncDescriptor(m_fd) || !zlSyncFolderOf(m_folder.get(), encoded(m_place.fileName)))
         return refuse(zlSystemReason());
     return true;
 }
@@ -246,19 +242,19 @@ bool zlSaveJournal::write(const QVector<zlJournalEntry>& entries, QString* reaso
 zlJournalOutcome zlSaveJournal::settle(QString* failedTarget, QString* reason)
 {
     const ReadJournal journal = parseJournal(m_text);
-    const JournalFiles files(m_place.folder, stateFolder());
+    const JournalFiles files(m_folder.get(), m_place.folder, stateFolder());
     QVector<TargetState> states(journal.entries.size(), OLDER);
     const zlJournalOutcome outcome = settleEntries(files, journal.entries, states, failedTarget, reason);
     if (outcome == zlJOURNAL_STUCK)
         return outcome;
     // One state or the other throughout: the journal goes, then the files it names.
-    if (removeFile(m_place.fileName))
-        zlSyncFolderOf(encoded(m_place.fileName));
+    if (removeFile(m_folder.get(), m_place.fileName))
+        zlSyncFolderOf(m_folder.get(), encoded(m_place.fileName));
     removeNamed(files, journal.entries);
     ::close(m_fd);
     m_fd = -1;
     if (outcome == zlJOURNAL_COMPLETED)
-        removeSupersededSets(stateFolder(), m_place.folder, journal.entries);
+        removeSupersededSets(m_folder.get(), stateFolder(), m_place.folder, journal.entries);
     ::rmdir(encoded(stateFolder()).constData());
     return outcome;
 }
@@ -267,7 +263,7 @@ void zlSaveJournal::abandon()
 {
     if (m_fd < 0)
         return;
-    zlUnlinkInFolder(m_place.fileName);
+    zlUnlinkInFolder(m_folder.get(), m_place.fileName);
     ::close(m_fd);
     m_fd = -1;
     ::rmdir(encoded(stateFolder()).constData());
@@ -280,7 +276,7 @@ bool zlSaveJournal::commit(QVector<zlJournalEntry> entries, zlCommitFailure* fai
         if (step != zlCOMMIT_INSTALL) {
             for (const zlJournalEntry& e : qAsConst(entries))
                 if (!e.kept.isEmpty()) {
-                    zlUnlinkInFolder(e.kept);
+                    zlUnlinkInFolder(m_folder.get(), e.kept);
                     zlReleaseWriterFile(encoded(e.kept));
                 }
             abandon();
@@ -302,7 +298,7 @@ bool zlSaveJournal::commit(QVector<zlJournalEntry> entries, zlCommitFailure* fai
     // other, from before the journal is claimed to the end of the install: a reader sees the files
     // of one save, never some of the next. Taken before the claim, so that every save and reader
     // waits for the folder first and none holds a journal while it waits.
-    const zlFolderLockHold renames(m_bound ? m_bound->folder() : nullptr, true);
+    const zlFolderLockHold renames(m_place.single ? nullptr : m_folder, true);
     if (!renames.taken())
         return fail(zlCOMMIT_CLAIM, -1, m_place.fileName,
                     QStringLiteral("Another save of ") + m_place.folder + '/' + m_place.project +
@@ -320,7 +316,7 @@ bool zlSaveJournal::commit(QVector<zlJournalEntry> entries, zlCommitFailure* fai
         // file this one's writers found missing, or removed one they found.
         struct stat standing = {};
         if (!e.inPlace)
-            e.replacesFile = zlStatInFolder(e.target, standing) || errno != ENOENT;
+            e.replacesFile = zlStatInFolder(m_folder.get(), e.target, standing) || errno != ENOENT;
         if (!e.replacesFile)
             continue;
         const QString beside = QFileInfo(e.target).absolutePath();
@@ -328,7 +324,7 @@ bool zlSaveJournal::commit(QVector<zlJournalEntry> entries, zlCommitFailure* fai
             !m_place.single && (!e.inPlace || ::access(encoded(beside).constData(), W_OK) == 0)
                 ? beside
                 : stateFolder(true);
-        if (folder.isEmpty() || !keepOlderFile(e.target, e.inPlace, folder, e.kept)) {
+        if (folder.isEmpty() || !keepOlderFile(m_folder.get(), e.target, e.inPlace, folder, e.kept)) {
             const QString reason =
                 !folder.isEmpty() ? zlSystemReason()
                 : m_place.whyNowhere.isEmpty()
@@ -342,7 +338,7 @@ bool zlSaveJournal::commit(QVector<zlJournalEntry> entries, zlCommitFailure* fai
     for (const zlJournalEntry& e : qAsConst(entries))
         if (!e.kept.isEmpty() && !keptFolders.contains(QFileInfo(e.kept).absolutePath())) {
             keptFolders.insert(QFileInfo(e.kept).absolutePath());
-            if (!zlSyncFolderOf(encoded(e.kept)))
+            if (!zlSyncFolderOf(m_folder.get(), encoded(e.kept)))
                 return fail(zlCOMMIT_KEEP, -1, e.target, zlSystemReason());
         }
     // 3. Journal: from here on the set is completed or undone, whatever stops the process.

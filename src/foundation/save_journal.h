@@ -13,7 +13,6 @@
 #include <functional>
 #include <memory>
 
-class zlFolderBinding;
 class zlProjectFolder;
 
 // One file of a set replaced through the journal.
@@ -59,7 +58,8 @@ class zlSaveJournal
     // folder: the project's folder, held by whoever hands it (the open project for a save in place,
     // the save for a Save As): every file of the save is reached through it while the journal lives.
     // inStateFolder: the journal of a single file written in place waits in the state folder
-    // whatever its folder, so that the next start of the program finds it; it needs no folder.
+    // whatever its folder, so that the next start of the program finds it; the folder of a file of
+    // a project still reaches it (null for a file of no project).
     zlSaveJournal(const QString& projectFile, std::shared_ptr<zlProjectFolder> folder,
                   bool inStateFolder = false);
     // Lets the journal's lock go.
@@ -73,8 +73,8 @@ class zlSaveJournal
     const zlJournalPlace& place() const { return m_place; }
     // The project's folder (absolute, as reached).
     const QString& folder() const { return m_place.folder; }
-    // The folder handed down, held while the journal lives; null for a journal of the state folder.
-    const zlProjectFolder* heldFolder() const;
+    // The folder handed down, held while the journal lives; null for a file of no project.
+    const std::shared_ptr<zlProjectFolder>& heldFolder() const { return m_folder; }
     // The project file's name in that folder: the file a link there names, when the project file
     // is reached through one that stays inside it.
     const QString& projectName() const { return m_place.project; }
@@ -119,7 +119,7 @@ class zlSaveJournal
     void abandon();
 
     QString m_projectFile;
-    std::unique_ptr<zlFolderBinding> m_bound;
+    std::shared_ptr<zlProjectFolder> m_folder;
     // Where the journal goes; a claim that finds the name beside the project taken moves it to the
     // state folder.
     zlJournalPlace m_place;

@@ -7,10 +7,17 @@
 
 #include <QVector>
 
-zlStagedFiles::zlStagedFiles() = default;
+zlStagedFiles::zlStagedFiles(std::shared_ptr<zlProjectFolder> folder) : m_folder(std::move(folder))
+{
+}
 
 zlStagedFiles::zlStagedFiles(zlSaveJournal& journal) : m_journal(&journal), m_spare(journal.stateFolder())
 {
+}
+
+std::shared_ptr<zlProjectFolder> zlStagedFiles::projectFolder() const
+{
+    return m_journal ? m_journal->heldFolder() : m_folder;
 }
 
 zlStagedFiles::~zlStagedFiles()
@@ -24,6 +31,7 @@ QString zlStagedFiles::stage(const QString& target)
     if (i >= 0)
         return m_files.at(static_cast<size_t>(i))->temporaryName();
     auto file = std::make_unique<zlFileReplacement>();
+    file->setProjectFolder(projectFolder());
     file->setSpareFolder(m_spare);
     // The writers write the temporary file by its name.
     if (!file->open(target) || !file->close(zlWRITE_UNSYNCED)) {

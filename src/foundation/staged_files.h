@@ -10,12 +10,14 @@
 
 class zlFileReplacement;
 class zlSaveJournal;
+class zlProjectFolder;
 
 class zlStagedFiles
 {
   public:
-    // A set of no project: each file is put in place on its own.
-    zlStagedFiles();
+    // A set without a journal: each file is put in place on its own; those of a project's folder
+    // (folder, held by the open project) are reached through it.
+    explicit zlStagedFiles(std::shared_ptr<zlProjectFolder> folder = nullptr);
     // A set of a project's save is put in place through the save's journal (which outlives the
     // set): whatever stops the commit, the next open or save of the project finds every target with
     // its older bytes or every one with its new bytes.
@@ -45,6 +47,9 @@ class zlStagedFiles
     void discard();
     const QString& failedTarget() const { return m_failed; }
     const QStringList& targets() const { return m_targets; }
+    // The project's folder the set is written in (its journal's), through which whoever writes a
+    // temporary name of the set reaches it; null for a set of no project.
+    std::shared_ptr<zlProjectFolder> projectFolder() const;
     // After a failed commit: whether every target has its older bytes.
     bool olderWhole() const { return m_olderWhole; }
     // The journal of a commit that could be neither done nor undone.
@@ -55,6 +60,7 @@ class zlStagedFiles
 
     // The save's journal, which holds the project's folder; none without a project.
     zlSaveJournal* m_journal = nullptr;
+    std::shared_ptr<zlProjectFolder> m_folder; // the project's folder of a set without a journal
     QString m_spare; // the project's state folder, where new bytes wait that cannot wait beside their file
     QStringList m_targets;
     std::vector<std::unique_ptr<zlFileReplacement>> m_files;

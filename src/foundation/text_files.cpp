@@ -3,14 +3,16 @@
 
 #include "foundation/file_bytes.h"
 
-bool zlWriteTextFile(const QString& text, const QString& fileName, bool overwrite)
+bool zlWriteTextFile(const QString& text, const QString& fileName, bool overwrite,
+                     std::shared_ptr<zlProjectFolder> folder)
 {
     const QByteArray bytes = text.toLatin1();
-    return overwrite ? zlWriteWholeFile(fileName, bytes) : zlAppendToFile(fileName, bytes);
+    return overwrite ? zlWriteWholeFile(fileName, bytes, nullptr, zlWRITE_SYNCED, std::move(folder))
+                     : zlAppendToFile(fileName, bytes, nullptr, folder.get());
 }
 
 void zlAppendHistogramLine(const QVector<int>& counts, const QString& title, const QString& fileName,
-                           const QString& maxText)
+                           const QString& maxText, std::shared_ptr<zlProjectFolder> folder)
 {
     int total = 0;
     for (int c : counts)
@@ -35,5 +37,5 @@ void zlAppendHistogramLine(const QVector<int>& counts, const QString& title, con
         line += "    " + QString::number(static_cast<double>(percent), 'f', 2);
     }
     line += "\r\n";
-    zlWriteTextFile(line, fileName, false);
+    zlWriteTextFile(line, fileName, false, std::move(folder));
 }

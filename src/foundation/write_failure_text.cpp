@@ -32,7 +32,8 @@ QString zlCannotWriteText(const QString& fileName, const QString& shown)
            (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
 }
 
-bool zlCopyFile(const QString& source, const QString& target, QString* reason)
+bool zlCopyFile(const QString& source, const QString& target, QString* reason,
+                std::shared_ptr<zlProjectFolder> folder)
 {
     auto unread = [&](int error) {
         if (reason)
@@ -44,7 +45,7 @@ bool zlCopyFile(const QString& source, const QString& target, QString* reason)
     struct stat bits = {};
     zlFoundFile found = zlFOUND_MISSING;
     errno = 0;
-    const int fd = zlOpenFoundFile(source, bits, found, true);
+    const int fd = zlOpenFoundFile(nullptr, source, bits, found, true);
     if (fd < 0) {
         if (found == zlFOUND_NOT_A_FILE) {
             if (reason)
@@ -58,7 +59,7 @@ bool zlCopyFile(const QString& source, const QString& target, QString* reason)
         ::close(fd);
         return unread(EIO);
     }
-    zlWholeFileWriter to(target);
+    zlWholeFileWriter to(target, zlWRITE_SYNCED, folder);
     // Pieces keep a large model out of memory.
     constexpr qint64 piece = 1 << 20;
     bool read = true;
@@ -79,7 +80,7 @@ bool zlCopyFile(const QString& source, const QString& target, QString* reason)
         return false;
     }
     // The copy takes the source's bits, given through its own descriptor.
-    const int copy = zlOpenInFolder(target, O_RDONLY | O_NONBLOCK);
+    const int copy = zlOpenInFolder(folder.get(), target, O_RDONLY | O_NONBLOCK);
     if (copy >= 0) {
         struct stat made = {};
         if (::fstat(copy, &made) == 0 && S_ISREG(made.st_mode))

@@ -42,38 +42,39 @@ void keepHold(const QByteArray& name, int fd)
 
 // Whether the open file is still the one at its name: a cleaner may have taken it away between
 // its making and its locking.
-bool stillNamed(int fd, const QByteArray& name)
+bool stillNamed(const zlProjectFolder* project, int fd, const QByteArray& name)
 {
     struct stat held = {};
     struct stat named = {};
-    return ::fstat(fd, &held) == 0 && held.st_nlink > 0 && zlStatInFolder(QFile::decodeName(name), named) &&
-           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+    return ::fstat(fd, &held) == 0 && held.st_nlink > 0 &&
+           zlStatInFolder(project, QFile::decodeName(name), named) && named.st_dev == held.st_dev &&
+           named.st_ino == held.st_ino;
 }
 
 // Locks the open file without waiting (how: LOCK_SH for a writer that holds it, LOCK_EX for a
 // cleaner that takes it) and checks that it is still the file under its name. Writers share: two
 // saves that keep a second name of one older file both hold it, and a cleaner's exclusive probe
 // sees it held by either.
-zlTaken lockStillNamed(int fd, const QByteArray& name, int how)
+zlTaken lockStillNamed(const zlProjectFolder* project, int fd, const QByteArray& name, int how)
 {
     const bool locked = zlLockFile(fd, how | LOCK_NB) == 0;
     // Only "would block" is a lock held; any other failure says the lock cannot be asked for here.
     if (!locked && errno == EWOULDBLOCK)
         return zlTAKE_HELD;
-    if (!stillNamed(fd, name))
+    if (!stillNamed(project, fd, name))
         return zlTAKE_CHANGED;
     return locked ? zlTAKEN : zlTAKEN_UNLOCKED;
 }
 
 } // namespace
 
-int zlCreateWriterFile(const QByteArray& folder, QByteArray& name)
+int zlCreateWriterFile(const zlProjectFolder* project, const QByteArray& folder, QByteArray& name)
 {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = folder + ".zl" + QByteArray::number(static_cast<qint64>(::getpid())) + '-' +
                QByteArray::number(counter++) + ".tmp";
-        const int fd = zlMakeLockedFile(QFile::decodeName(name), LOCK_SH | LOCK_NB);
+        const int fd = zlMakeLockedFile(project, QFile::decodeName(name), LOCK_SH | LOCK_NB);
         if (fd < 0) {
             // Taken away between its making and its locking: another name.
             if (errno != EEXIST && errno != EWOULDBLOCK)
@@ -96,12 +97,12 @@ int zlCreateWriterFile(const QByteArray& folder, QByteArray& name)
     return -1;
 }
 
-bool zlHoldWriterFile(const QByteArray& name)
+bool zlHoldWriterFile(const zlProjectFolder* project, const QByteArray& name)
 {
     struct stat status = {};
     zlFoundFile found = zlFOUND_MISSING;
     zlTaken taken = zlTAKE_NONE;
-    const int fd = zlTakeFoundFile(QFile::decodeName(name), LOCK_SH, status, found, taken);
+    const int fd = zlTakeFoundFile(project, QFile::decodeName(name), LOCK_SH, status, found, taken);
     if (fd < 0)
         return false;
     if (taken != zlTAKEN) {
@@ -139,11 +140,11 @@ void zlHandOverWriterFile(const QByteArray& from, const QByteArray& to)
     held.value() = fd;
 }
 
-bool zlWriterFileHeld(const QByteArray& name)
+bool zlWriterFileHeld(const zlProjectFolder* project, const QByteArray& name)
 {
     const QMutexLocker lock(&g_holdsLock);
     const auto it = g_holds.constFind(name);
-    return it != g_holds.constEnd() && stillNamed(it.value(), name);
+    return it != g_holds.constEnd() && stillNamed(project, it.value(), name);
 }
 
 bool zlIsWriterFileName(const QString& name)
@@ -152,11 +153,12 @@ bool zlIsWriterFileName(const QString& name)
     return pattern.match(name).hasMatch();
 }
 
-int zlOpenFoundFile(const QString& fileName, struct stat& status, zlFoundFile& found, bool followLinks)
+int zlOpenFoundFile(const zlProjectFolder* project, const QString& fileName, struct stat& status,
+                    zlFoundFile& found, bool followLinks)
 {
     struct stat link = {};
     if (!followLinks) {
-        if (!zlStatInFolder(fileName, link)) {
+        if (!zlStatInFolder(project, fileName, link)) {
             found = errno == ENOENT || errno == ENOTDIR ? zlFOUND_MISSING
                     : errno == ELOOP                    ? zlFOUND_NOT_A_FILE
                                                         : zlFOUND_UNREADABLE;
@@ -170,7 +172,7 @@ int zlOpenFoundFile(const QString& fileName, struct stat& status, zlFoundFile& f
     // Neither a link put there since, nor a pipe, stops the open.
     const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
     const int fd = followLinks ? ::open(QFile::encodeName(fileName).constData(), flags)
-                               : zlOpenInFolder(fileName, flags | O_NOFOLLOW);
+                               : zlOpenInFolder(project, fileName, flags | O_NOFOLLOW);
     if (fd < 0) {
         found = errno == ELOOP                        ? zlFOUND_NOT_A_FILE
                 : errno == ENOENT || errno == ENOTDIR ? zlFOUND_MISSING
@@ -188,12 +190,13 @@ int zlOpenFoundFile(const QString& fileName, struct stat& status, zlFoundFile& f
     return fd;
 }
 
-zlFoundFile zlReadFoundFile(const QString& fileName, qint64 maxSize, QByteArray& bytes, bool followLinks)
+zlFoundFile zlReadFoundFile(const zlProjectFolder* project, const QString& fileName, qint64 maxSize,
+                            QByteArray& bytes, bool followLinks)
 {
     bytes.clear();
     struct stat status = {};
     zlFoundFile found = zlFOUND_MISSING;
-    const int fd = zlOpenFoundFile(fileName, status, found, followLinks);
+    const int fd = zlOpenFoundFile(project, fileName, status, found, followLinks);
     if (fd < 0)
         return found;
     if (status.st_size > maxSize) {
@@ -228,14 +231,15 @@ bool zlFileLockHeld(int fd)
     return false;
 }
 
-int zlOpenFoundFileToLock(const QString& fileName, struct stat& status, zlFoundFile& found)
+int zlOpenFoundFileToLock(const zlProjectFolder* project, const QString& fileName, struct stat& status,
+                          zlFoundFile& found)
 {
-    const int fd = zlOpenFoundFile(fileName, status, found);
+    const int fd = zlOpenFoundFile(project, fileName, status, found);
     if (fd < 0)
         return fd;
     // The same file again, open for writing where this user may: the descriptor an exclusive
     // lock needs on a network file system.
-    const int writable = zlOpenInFolder(fileName, O_RDWR | O_NOFOLLOW | O_NONBLOCK);
+    const int writable = zlOpenInFolder(project, fileName, O_RDWR | O_NOFOLLOW | O_NONBLOCK);
     struct stat again = {};
     if (writable >= 0 && ::fstat(writable, &again) == 0 && again.st_dev == status.st_dev &&
         again.st_ino == status.st_ino) {
@@ -247,23 +251,23 @@ int zlOpenFoundFileToLock(const QString& fileName, struct stat& status, zlFoundF
     return fd;
 }
 
-int zlMakeLockedFile(const QString& name, int how)
+int zlMakeLockedFile(const zlProjectFolder* project, const QString& name, int how)
 {
-    const int fd = zlOpenInFolder(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    const int fd = zlOpenInFolder(project, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
     if (fd < 0)
         return -1;
     const QByteArray encoded = QFile::encodeName(name);
     if (zlLockFile(fd, how) != 0) {
         // Only another process's lock stops it: a file that nobody can lock here is nobody's.
         const int error = errno;
-        if (error != EWOULDBLOCK && stillNamed(fd, encoded))
-            zlUnlinkInFolder(name);
+        if (error != EWOULDBLOCK && stillNamed(project, fd, encoded))
+            zlUnlinkInFolder(project, name);
         ::close(fd);
         errno = error;
         return -1;
     }
     // A cleaner may have taken the file away between its making and its locking.
-    if (!stillNamed(fd, encoded)) {
+    if (!stillNamed(project, fd, encoded)) {
         ::close(fd);
         errno = EWOULDBLOCK;
         return -1;
@@ -271,35 +275,38 @@ int zlMakeLockedFile(const QString& name, int how)
     return fd;
 }
 
-int zlTakeFoundFile(const QString& name, int how, struct stat& status, zlFoundFile& found, zlTaken& taken)
+int zlTakeFoundFile(const zlProjectFolder* project, const QString& name, int how, struct stat& status,
+                    zlFoundFile& found, zlTaken& taken)
 {
     taken = zlTAKE_NONE;
-    const int fd = zlOpenFoundFileToLock(name, status, found);
+    const int fd = zlOpenFoundFileToLock(project, name, status, found);
     if (fd < 0)
         return -1;
-    taken = lockStillNamed(fd, QFile::encodeName(name), how);
+    taken = lockStillNamed(project, fd, QFile::encodeName(name), how);
     if (taken == zlTAKEN || taken == zlTAKEN_UNLOCKED)
         return fd;
     ::close(fd);
     return -1;
 }
 
-bool zlRemoveLeftover(const QString& name, const std::function<bool(const struct stat&)>& leftover)
+bool zlRemoveLeftover(const zlProjectFolder* project, const QString& name,
+                      const std::function<bool(const struct stat&)>& leftover)
 {
     struct stat status = {};
     zlFoundFile found = zlFOUND_MISSING;
-    const int fd = zlOpenFoundFileToLock(name, status, found);
+    const int fd = zlOpenFoundFileToLock(project, name, status, found);
     if (fd < 0)
         return false;
     // What the caller may not take is never locked, not even for a moment.
     const bool removed = leftover(status) &&
-                         lockStillNamed(fd, QFile::encodeName(name), LOCK_EX) == zlTAKEN &&
-                         zlUnlinkInFolder(name);
+                         lockStillNamed(project, fd, QFile::encodeName(name), LOCK_EX) == zlTAKEN &&
+                         zlUnlinkInFolder(project, name);
     ::close(fd);
     return removed;
 }
 
-int zlRemoveUnheldWriterFiles(const QStringList& folders, const QSet<QString>& spared, bool ownOnly)
+int zlRemoveUnheldWriterFiles(const zlProjectFolder* project, const QStringList& folders,
+                              const QSet<QString>& spared, bool ownOnly)
 {
     const uid_t self = ::geteuid();
     int removed = 0;
@@ -316,8 +323,9 @@ int zlRemoveUnheldWriterFiles(const QStringList& folders, const QSet<QString>& s
             const QString path = dir.absoluteFilePath(name);
             if (spared.contains(path))
                 continue;
-            if (zlRemoveLeftover(
-                    path, [&](const struct stat& status) { return !ownOnly || status.st_uid == self; }))
+            if (zlRemoveLeftover(project, path, [&](const struct stat& status) {
+                    return !ownOnly || status.st_uid == self;
+                }))
                 ++removed;
         }
     }

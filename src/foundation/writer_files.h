@@ -13,15 +13,17 @@
 
 #include <sys/stat.h>
 
+class zlProjectFolder;
+
 // A new private (0600) file of a short name of the writer's own, ".zl<process id>-<n>.tmp", in
 // the folder (a name ending in a slash, or empty for the current folder), open for writing and
 // locked for as long as this process holds it (zlReleaseWriterFile): another process, here or on
 // another machine sharing the folder, takes it for a leftover only once nobody holds it. -1, with
 // errno, when none is made.
-int zlCreateWriterFile(const QByteArray& folder, QByteArray& name);
+int zlCreateWriterFile(const zlProjectFolder* project, const QByteArray& folder, QByteArray& name);
 // Takes the lock of a writer file made under this name by other means (a second name of an older
 // file); false when it cannot be held.
-bool zlHoldWriterFile(const QByteArray& name);
+bool zlHoldWriterFile(const zlProjectFolder* project, const QByteArray& name);
 // Lets the lock of the writer file go: it has taken its target's place, is removed, or is left
 // to a journal that names it.
 void zlReleaseWriterFile(const QByteArray& name);
@@ -44,11 +46,11 @@ enum zlFoundFile {
 // the way either) and without waiting on a pipe or device: the descriptor of a regular file, with
 // its status; -1 otherwise, with what it is. followLinks: a link the user made to an input file is
 // followed (by name), and still only a regular file is opened.
-int zlOpenFoundFile(const QString& fileName, struct stat& status, zlFoundFile& found,
-                    bool followLinks = false);
+int zlOpenFoundFile(const zlProjectFolder* project, const QString& fileName, struct stat& status,
+                    zlFoundFile& found, bool followLinks = false);
 // Reads a found file of at most maxSize bytes whole.
-zlFoundFile zlReadFoundFile(const QString& fileName, qint64 maxSize, QByteArray& bytes,
-                            bool followLinks = false);
+zlFoundFile zlReadFoundFile(const zlProjectFolder* project, const QString& fileName, qint64 maxSize,
+                            QByteArray& bytes, bool followLinks = false);
 // Whether a process holds the lock of the open file (a writer file or a journal); false when it
 // is free, or when the lock cannot be asked for at all (a network file system that wants a
 // descriptor open for writing). A probe that takes the lock lets it go again.
@@ -63,8 +65,6 @@ enum zlHeldTry {
 // Tries until a try is done, waiting a moment after each one that finds the file held, for a few
 // seconds in all; false when it is still held then.
 bool zlWaitForHeldFile(const std::function<zlHeldTry()>& attempt);
-class zlProjectFolder;
-
 // A hold of a project folder's lock for as long as it lives: shared for a reader of the project's
 // files as one state (an open, a copy of its inputs), exclusive for a save's commit. Waited for as
 // a held file is; where the file system carries no such lock, nothing is held and the holder goes
@@ -88,7 +88,8 @@ class zlFolderLockHold
 
 // zlOpenFoundFile, open for writing where this user may write the file, so that an exclusive lock
 // can be asked for where locks are byte-range locks; for reading only otherwise.
-int zlOpenFoundFileToLock(const QString& fileName, struct stat& status, zlFoundFile& found);
+int zlOpenFoundFileToLock(const zlProjectFolder* project, const QString& fileName, struct stat& status,
+                          zlFoundFile& found);
 
 // The one way a locked file is made, taken and removed: the writer files, the journal and the
 // log's claim of its name are each a file made new (O_EXCL, never through a link, inside a held
@@ -100,7 +101,7 @@ int zlOpenFoundFileToLock(const QString& fileName, struct stat& status, zlFoundF
 // name; -1 with errno otherwise: EEXIST when something stands at the name, EWOULDBLOCK when
 // another process took the new file between its making and its locking (or removed it). A file
 // made that can be locked by nobody is removed again.
-int zlMakeLockedFile(const QString& name, int how);
+int zlMakeLockedFile(const zlProjectFolder* project, const QString& name, int how);
 // What a take of a found file came to.
 enum zlTaken {
     zlTAKEN,          // locked, and still the file under its name
@@ -113,17 +114,20 @@ enum zlTaken {
 // Opens the found file at the name as zlOpenFoundFileToLock does, locks it without waiting (how:
 // LOCK_SH or LOCK_EX) and checks that it is still the file under its name. The descriptor when
 // taken (zlTAKEN or zlTAKEN_UNLOCKED), with its status; -1 otherwise.
-int zlTakeFoundFile(const QString& name, int how, struct stat& status, zlFoundFile& found, zlTaken& taken);
+int zlTakeFoundFile(const zlProjectFolder* project, const QString& name, int how, struct stat& status,
+                    zlFoundFile& found, zlTaken& taken);
 // Removes the leftover at the name when nobody holds it and leftover(its status) agrees: taken
 // (locked exclusively), then unlinked while held, so that whoever makes the name anew finds it
 // gone. True when removed.
-bool zlRemoveLeftover(const QString& name, const std::function<bool(const struct stat&)>& leftover);
+bool zlRemoveLeftover(const zlProjectFolder* project, const QString& name,
+                      const std::function<bool(const struct stat&)>& leftover);
 
 // Removes the writer's files that nobody holds any more from the folders: regular files of a
 // writer's name, except those in spared (absolute names). A link, folder or pipe of such a name
 // is left alone; with ownOnly (a folder that every user may write, such as the system's temporary
 // folder), only this user's own files are removed. How many were removed.
-int zlRemoveUnheldWriterFiles(const QStringList& folders, const QSet<QString>& spared, bool ownOnly = false);
+int zlRemoveUnheldWriterFiles(const zlProjectFolder* project, const QStringList& folders,
+                              const QSet<QString>& spared, bool ownOnly = false);
 
 // The program's own folder for what a writer keeps outside a folder it may not write (under the
 // application's data folder), made private when missing and asked for; empty when it cannot be
@@ -133,4 +137,4 @@ QString zlWriterStateFolder(bool make = true);
 bool zlPrivateFolder(const QString& folder);
 // Whether this process still holds the writer file of that name: it is there, and is the very
 // file this process made and locked under it.
-bool zlWriterFileHeld(const QByteArray& name);
+bool zlWriterFileHeld(const zlProjectFolder* project, const QByteArray& name);

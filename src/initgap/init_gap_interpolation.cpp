@@ -381,8 +381,11 @@ bool zlNetScene::writeInitGapDat(const QString& folder, const QString& name, zlS
 {
     // Without a caller's set the copies still land together: every target is written under a
     // temporary name and renamed only when all nets are done.
-    zlStagedFiles own;
+    // (a set of the project's own, such as its best fit, reached through its folder).
+    zlStagedFiles own(heldFolder());
     zlStagedFiles& files = staged ? *staged : own;
+    // The temporary names of a project's set lie in the project's folder, reached through it.
+    const std::shared_ptr<zlProjectFolder> held = files.projectFolder();
 
     const QString& stencil = project.initGapStencilFile;
     if (stencil.indexOf(QLatin1Char('/'), 1) > 0) {
@@ -406,13 +409,14 @@ bool zlNetScene::writeInitGapDat(const QString& folder, const QString& name, zlS
                     return false;
                 } else {
                     const QString temporary = files.stage(target);
-                    if (temporary.isEmpty() || !zlWriteWholeFile(temporary, bytes))
+                    if (temporary.isEmpty() ||
+                        !zlWriteWholeFile(temporary, bytes, nullptr, zlWRITE_SYNCED, held))
                         files.unstage(target);
                 }
             }
         } else {
             const QString temporary = files.stage(target);
-            if (temporary.isEmpty() || !writeStencilFile(temporary))
+            if (temporary.isEmpty() || !writeStencilFile(temporary, held))
                 files.unstage(target);
         }
     }
@@ -505,7 +509,7 @@ bool zlNetScene::writeInitGapDat(const QString& folder, const QString& name, zlS
         }
         const QString temporary = files.stage(target);
         QString reason;
-        if (temporary.isEmpty() || !zlWriteWholeFile(temporary, text, &reason)) {
+        if (temporary.isEmpty() || !zlWriteWholeFile(temporary, text, &reason, zlWRITE_SYNCED, held)) {
             zlSetErrorFileName(target);
             zlSetErrorReason(reason);
             return false;

@@ -137,7 +137,7 @@ int zlNetScene::readStencilFile(const QString& path)
     return 0;
 }
 
-bool zlNetScene::writeStencilFile(const QString& path) const
+bool zlNetScene::writeStencilFile(const QString& path, std::shared_ptr<zlProjectFolder> folder) const
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -148,5 +148,5 @@ bool zlNetScene::writeStencilFile(const QString& path) const
         set->save(buffer);
     buffer.close();
     // The old file is replaced only by a whole new one.
-    return zlWriteWholeFile(path, bytes);
+    return zlWriteWholeFile(path, bytes, nullptr, zlWRITE_SYNCED, std::move(folder));
 }

@@ -198,8 +198,9 @@ class BinModelExport
     {
         if (!matrix)
             return true;
-        const bool ok = packed ? matrix->savePacked(path(name), zlWRITE_SYNCED)
-                               : matrix->save(path(name), zlWRITE_SYNCED);
+        // A folder the user chose: written by name.
+        const bool ok = packed ? matrix->savePacked(nullptr, path(name), zlWRITE_SYNCED)
+                               : matrix->save(nullptr, path(name), zlWRITE_SYNCED);
         return ok || cannotWrite(name);
     }
     // A dual or relative problem without blocks in memory takes them from its cache; true when

@@ -76,10 +76,13 @@ void zlWinMain::onActionLoadPoints()
         host->message(zlMESSAGE_INFO, QStringLiteral("Read CFEM"),
                       QStringLiteral("Point ") + shown + QStringLiteral(" cannot be projected"));
     }
-    const bool written = zlWriteWholeFileThrough(projections, [&model](QIODevice& out) {
-        model.writeProjectedPoints(out);
-        return true;
-    });
+    const bool written = zlWriteWholeFileThrough(
+        projections,
+        [&model](QIODevice& out) {
+            model.writeProjectedPoints(out);
+            return true;
+        },
+        nullptr, host->projectFolderHeld());
     if (!written)
         zlReportCannotWrite(QStringLiteral("Read CFEM"), projections);
 }

@@ -3,6 +3,7 @@
 // default host does, so nothing waits for input.
 #include "mainwindow/tool_bar.h"
 #include "mainwindow/win_main.h"
+#include "scene/net_scene.h"
 #include "view3d/gl_widget.h"
 
 #include <QColorDialog>
@@ -10,6 +11,12 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+
+std::shared_ptr<zlProjectFolder> zlWinMain::projectFolderHeld() const
+{
+    const zlNetScene* s = scene();
+    return s ? s->heldFolder() : nullptr;
+}
 
 bool zlWinMain::interactive() const
 {

@@ -56,19 +56,19 @@ void forgetRecentFile(const QString& fileName)
 
 // Deletes the text and data files that the computation left in "calc_gap" and the folder when
 // nothing else remains in it.
-void removeCalculationOutput(const QString& projectFolder)
+void removeCalculationOutput(const zlProjectFolder* held, const QString& projectFolder)
 {
     // Reached through the open project's folder: a "calc_gap" that is a link, or that a link took
     // the place of meanwhile, is no folder of the program's and nothing is removed through it.
     const QString gaps = projectFolder + QStringLiteral("/calc_gap");
     struct stat status = {};
-    if (!zlInsideProjectFolder(gaps) || !zlStatInFolder(gaps, status) || !S_ISDIR(status.st_mode))
+    if (!zlInsideProjectFolder(held, gaps) || !zlStatInFolder(held, gaps, status) || !S_ISDIR(status.st_mode))
         return;
     const QStringList files =
         QDir(gaps).entryList({QStringLiteral("*.txt"), QStringLiteral("*.dat")}, QDir::Files | QDir::Hidden);
     for (const QString& name : files)
-        zlUnlinkInFolder(gaps + QLatin1Char('/') + name);
-    zlRemoveFolderIn(gaps);
+        zlUnlinkInFolder(held, gaps + QLatin1Char('/') + name);
+    zlRemoveFolderIn(held, gaps);
 }
 
 // The failed open in words: the status text, the file at fault (the one the reader registered,
@@ -240,7 +240,7 @@ int zlWinMain::loadProject(const QString& path)
     } else if (m_work) {
         m_work->hideCFEMPoints();
     }
-    removeCalculationOutput(m_projectFolder);
+    removeCalculationOutput(s->heldFolder().get(), m_projectFolder);
 
     {
         const QSignalBlocker quiet(m_mainToolBar->resultTypeBox());

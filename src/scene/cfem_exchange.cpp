@@ -155,11 +155,13 @@ int zlNetScene::readCfem(const QString& projectFolder)
                 cfemModel->resultNodeIds.push_back(id);
             }
     const zlCfemModel& model = *cfemModel;
-    const bool written =
-        zlWriteWholeFileThrough(projectFolder + QLatin1String("/projections.dat"), [&model](QIODevice& file) {
+    const bool written = zlWriteWholeFileThrough(
+        projectFolder + QLatin1String("/projections.dat"),
+        [&model](QIODevice& file) {
             model.writeProjectedPoints(file);
             return true;
-        });
+        },
+        nullptr, heldFolder());
     return written ? missed : -1;
 }
 
@@ -213,13 +215,13 @@ bool zlNetScene::runCfem()
             line = replaceBdf(line, contactSuffix);
         out += line.toLatin1() + kEol;
     }
-    if (!zlWriteWholeFile(masterCopy, out))
+    if (!zlWriteWholeFile(masterCopy, out, nullptr, zlWRITE_SYNCED, heldFolder()))
         return notWritten(masterCopy);
     if (mpcCopy.isEmpty())
         return refuse(QStringLiteral("a run without MPC include"));
 
     const bool included = zlWriteWholeFileThrough(
-        mpcCopy, [this](QIODevice& include) { return writeContactBdf(include) >= 0; });
+        mpcCopy, [this](QIODevice& include) { return writeContactBdf(include) >= 0; }, nullptr, heldFolder());
     if (!included)
         return notWritten(mpcCopy);
 
@@ -370,7 +372,7 @@ bool zlNetScene::writeCfemResults(const QVector<zlV3d>& translations, const QVec
         {folder + QLatin1String("/outGAP.dat"), &textGap},
         {cfemOutputPath, &textPoints}};
     for (const auto& [name, text] : outputs)
-        if (!zlWriteWholeFile(name, *text)) {
+        if (!zlWriteWholeFile(name, *text, nullptr, zlWRITE_SYNCED, heldFolder())) {
             zlSetErrorFileName(name);
             return false;
         }

@@ -155,7 +155,8 @@ QList<int> zlNetScene::fastenersWithName(const QString& name) const
     return result;
 }
 
-int zlNetScene::writeFastHoleLinks(const QString& projectPath, const QString& fileName)
+int zlNetScene::writeFastHoleLinks(const QString& projectPath, const QString& fileName,
+                                   std::shared_ptr<zlProjectFolder> folder)
 {
     QString name = fileName;
     if (name.isEmpty()) {
@@ -174,7 +175,7 @@ int zlNetScene::writeFastHoleLinks(const QString& projectPath, const QString& fi
     QByteArray bytes = "numLinks=" + QByteArray::number(n) + "\r\n";
     if (n > 0)
         bytes += "Hole diameter  / Fastener name\r\n" + lines;
-    if (!zlWriteWholeFile(name, bytes)) {
+    if (!zlWriteWholeFile(name, bytes, nullptr, zlWRITE_SYNCED, std::move(folder))) {
         zlSetErrorFileName(name);
         return zlLoadCannotCreateFile;
     }

@@ -218,7 +218,7 @@ QVector<int> zlNetScene::mapBlockOrder() const
     return order;
 }
 
-int zlNetScene::writeFasteningMap(const QString& fileName)
+int zlNetScene::writeFasteningMap(const QString& fileName, std::shared_ptr<zlProjectFolder> folder)
 {
     arrangeHolesForMap(nullptr, true);
     QByteArray text;
@@ -256,7 +256,9 @@ int zlNetScene::writeFasteningMap(const QString& fileName)
         }
         first += rows.size();
     }
-    return zlWriteWholeFile(fileName, text) ? 0 : zlLoadCannotOpenFile;
+    return zlWriteWholeFile(fileName, text, nullptr, zlWRITE_SYNCED, std::move(folder))
+               ? 0
+               : zlLoadCannotOpenFile;
 }
 
 int zlNetScene::readFasteningMap(const QString& fileName, int partCount, int subAreaCount, zlSearchForm form)

@@ -27,16 +27,19 @@ bool isInstalledKind(int code)
 
 } // namespace
 
-bool zlNetScene::writeFixtures(const QString& fileName) const
+bool zlNetScene::writeFixtures(const QString& fileName, std::shared_ptr<zlProjectFolder> folder) const
 {
     const zlStage* stage = currentStageObject();
     const int count = stage ? stage->termCount() : 0;
-    const bool written = zlWriteWholeFileThrough(fileName, [stage, count](QIODevice& file) {
-        file.write("numFixtures=" + QByteArray::number(count) + "\r\n");
-        for (int i = 0; i < count; ++i)
-            stage->termAt(i)->writeText(&file);
-        return true;
-    });
+    const bool written = zlWriteWholeFileThrough(
+        fileName,
+        [stage, count](QIODevice& file) {
+            file.write("numFixtures=" + QByteArray::number(count) + "\r\n");
+            for (int i = 0; i < count; ++i)
+                stage->termAt(i)->writeText(&file);
+            return true;
+        },
+        nullptr, std::move(folder));
     if (!written)
         zlSetErrorFileName(fileName);
     return written;

@@ -38,7 +38,6 @@ class zlCalculation;
 class zlCfemModel;
 class zlComputeDriver;
 class zlComputeSeam;
-class zlFolderBinding;
 struct zlNetDistanceRecord;
 class zlHoleTerm;
 class zlNetQuad;
@@ -197,8 +196,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // a temporary name elsewhere): when it is the folder the project was read from, every input is
     // named as the project file named it. Otherwise, or empty, every input is named by its file
     // name, as a save as copies it. 0, or 1 when the file cannot be opened.
-    int writeProjectFile(const QString& path, const QStringList& sideFiles,
-                         const QString& folder = QString()) const;
+    int writeProjectFile(const QString& path, const QStringList& sideFiles, const QString& folder = QString(),
+                         std::shared_ptr<zlProjectFolder> held = nullptr) const;
     // Appends a part, assembly or sub-area record; the scene owns it.
     void adoptGroup(std::unique_ptr<zlPartGroup> group) { groups.append(group.release()); }
 
@@ -219,9 +218,9 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // The project's folder, opened once by openProject from the path chosen and bound for the
     // scene's life: the files of the project, its caches and gaps are reached through it, and a
     // save in place hands it to its journal. Null for a scene not opened from a project file.
-    std::unique_ptr<zlFolderBinding> folderBinding;
-    // The folder held by folderBinding; null when there is none.
-    std::shared_ptr<zlProjectFolder> heldFolder() const;
+    std::shared_ptr<zlProjectFolder> projectFolderHeld;
+    // That folder; null when there is none.
+    std::shared_ptr<zlProjectFolder> heldFolder() const { return projectFolderHeld; }
     // Every part's STL model, coloured and textured, the model box, then the fastener map. 0, 1
     // (a model cannot be read or textured, or the map cannot be read; its name registered) or 9
     // (the fastener map has a wrong format; warning box shown).
@@ -340,8 +339,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // Copies into the folder under their own names; a target that already holds the same
     // bytes is kept. False, with the name registered, for a missing source, a target holding
     // another file, or a failed copy; then nothing is copied when the target check failed.
-    bool copyProjectFiles(const QString& folder) const;
-    bool copyPartModels(const QString& folder) const;
+    bool copyProjectFiles(const QString& folder, const std::shared_ptr<zlProjectFolder>& held) const;
+    bool copyPartModels(const QString& folder, const std::shared_ptr<zlProjectFolder>& held) const;
 
     // --- Fixtures of the current stage and holes (scene/fixtures_and_holes.cpp) ---
     // The current stage; null when the index names none.
@@ -415,7 +414,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     QList<int> fastenersWithName(const QString& name) const;
     // 0, or 12 when the file cannot be created. An empty name writes the project's default
     // name and stores it.
-    int writeFastHoleLinks(const QString& projectPath, const QString& fileName);
+    int writeFastHoleLinks(const QString& projectPath, const QString& fileName,
+                           std::shared_ptr<zlProjectFolder> folder = nullptr);
     // 0, 1 (no name, cannot be read) or 4 (empty, fewer link lines than announced).
     int readFastHoleLinks(const QString& fileName);
 
@@ -423,7 +423,7 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // scene/fastening_map_file.cpp, scene/stage_file.cpp) ---
     // "numFixtures=" and the text record of every term of the current stage (none without
     // one). False when the file cannot be opened for writing.
-    bool writeFixtures(const QString& fileName) const;
+    bool writeFixtures(const QString& fileName, std::shared_ptr<zlProjectFolder> folder = nullptr) const;
     // Appends the terms of the file to the current stage and links rivets, fasteners and
     // drills into their holes; a fixture of a missing hole is dropped, one in a filled hole
     // replaces the fixture there. False on any failure (terms read before stay); false without
@@ -432,7 +432,7 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // The scales and one block of rows per part of every sub-area, each hole written once, in
     // hole order (arrangeHolesForMap first), with the holes deleted at open after the holes of
     // their sub-area. 0, or 1 when the file cannot be written.
-    int writeFasteningMap(const QString& fileName);
+    int writeFasteningMap(const QString& fileName, std::shared_ptr<zlProjectFolder> folder = nullptr);
     // Gives each hole the sub-area it is written under and puts the holes in the order the
     // fastener map reads back, remapping every hole index when that order differs. Returns each
     // hole's row position in the written map (the deleted holes' rows counted in). applied
@@ -453,7 +453,7 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     zlHoleTerm* findHoleOfBlockRow(int subAreaId, int row) const;
     // The stage count and every stage record. An empty name writes the default name beside
     // the project file and stores it. False when the file cannot be written.
-    bool writeStages(const QString& fileName);
+    bool writeStages(const QString& fileName, std::shared_ptr<zlProjectFolder> folder = nullptr);
     // Appends the stages of the file; the stage flagged current becomes current, is linked to
     // the holes and gets its gravity loads. 0, or 1 (no name, cannot be opened, a count or a
     // record the file cannot hold).
@@ -798,7 +798,7 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // implausible (no set of it is appended then).
     int readStencilFile(const QString& path);
     // Writes every set through a temporary file; false when the file cannot be written.
-    bool writeStencilFile(const QString& path) const;
+    bool writeStencilFile(const QString& path, std::shared_ptr<zlProjectFolder> folder = nullptr) const;
 
     // --- Gap stencil files (initgap/gap_stencil_file.cpp) ---
     // A gap stencil text file: 0 read (also after Cancel at the rewrite question), the 1-based

@@ -49,11 +49,6 @@ void zlSetOpenReadHook(zlOpenReadHook hook)
     g_openReadHook = hook;
 }
 
-std::shared_ptr<zlProjectFolder> zlNetScene::heldFolder() const
-{
-    return folderBinding ? folderBinding->folder() : nullptr;
-}
-
 void zlNetScene::readProjectLibrary(const QString& projectPath)
 {
     openedLibrary = zlOpenedLibrary();
@@ -89,12 +84,11 @@ int zlNetScene::openProject(const QString& path)
     // The project's folder is opened once, here, from the path chosen: every file of the project is
     // reached through it from now on, for as long as the project is open.
     // A folder that cannot be opened holds no project file either: the reader says why.
-    if (auto folder = zlProjectFolder::open(QFileInfo(path).absolutePath()))
-        folderBinding = std::make_unique<zlFolderBinding>(std::move(folder));
+    projectFolderHeld = zlProjectFolder::open(QFileInfo(path).absolutePath());
     QString within;
     QString reached;
-    if (!zlProjectFileWithin(path, within, &reached)) {
-        folderBinding.reset();
+    if (!zlProjectFileWithin(projectFolderHeld.get(), path, within, &reached)) {
+        projectFolderHeld.reset();
         return refuse(QStringLiteral("it is a link that leads out of its folder %1, to %2, and a project is "
                                      "saved only inside its folder: open %2 instead")
                           .arg(zlCleanPath(QFileInfo(path).absolutePath()), reached));
@@ -104,7 +98,7 @@ int zlNetScene::openProject(const QString& path)
     // project file and the side files come from the same save.
     auto reading = std::make_unique<zlFolderLockHold>(heldFolder(), false);
     if (!reading->taken()) {
-        folderBinding.reset();
+        projectFolderHeld.reset();
         return refuse(QStringLiteral("a save of %1 is under way; open the project again in a moment")
                           .arg(zlCleanPath(path)));
     }
@@ -113,8 +107,8 @@ int zlNetScene::openProject(const QString& path)
     QString interrupted;
     QString notice;
     QString title;
-    const bool recovered =
-        zlRecoverInterruptedSave(path, &interrupted, &notice, savedFileNames(path), &title);
+    const bool recovered = zlRecoverInterruptedSave(projectFolderHeld.get(), path, &interrupted, &notice,
+                                                    savedFileNames(path), &title);
     // The user hears once what became of a stopped save (the log of a batch run keeps it too).
     if (!notice.isEmpty())
         zlCurrentHost()->message(zlMESSAGE_WARNING, title, notice);

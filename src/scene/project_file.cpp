@@ -500,7 +500,7 @@ QStringList zlNetScene::namedSideFiles(const QString& path)
 {
     // Read as a found file: a project file is small, and a pipe or device of its name stops nothing.
     QByteArray bytes;
-    if (zlReadFoundFile(path, 64 << 20, bytes, true) != zlFOUND_READ)
+    if (zlReadFoundFile(nullptr, path, 64 << 20, bytes, true) != zlFOUND_READ)
         return QStringList();
     const bool utf8 = bytes.startsWith(kUtf8Mark);
     if (utf8)
@@ -527,8 +527,8 @@ QStringList zlNetScene::namedSideFiles(const QString& path)
     return names;
 }
 
-int zlNetScene::writeProjectFile(const QString& path, const QStringList& sideFiles,
-                                 const QString& folder) const
+int zlNetScene::writeProjectFile(const QString& path, const QStringList& sideFiles, const QString& folder,
+                                 std::shared_ptr<zlProjectFolder> held) const
 {
     const zlProjectDescription& d = project;
     // Written into the folder it was read from, an input keeps the name the project file gave it
@@ -673,5 +673,8 @@ int zlNetScene::writeProjectFile(const QString& path, const QStringList& sideFil
     // Latin-1 as always when it holds every name; otherwise UTF-8 behind its mark, so that a
     // Cyrillic or CJK name reads back as written.
     const bool latin1 = std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c.unicode() < 256; });
-    return zlWriteWholeFile(path, latin1 ? t.toLatin1() : kUtf8Mark + t.toUtf8()) ? 0 : zlLoadCannotOpenFile;
+    return zlWriteWholeFile(path, latin1 ? t.toLatin1() : kUtf8Mark + t.toUtf8(), nullptr, zlWRITE_SYNCED,
+                            std::move(held))
+               ? 0
+               : zlLoadCannotOpenFile;
 }

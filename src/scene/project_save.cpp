@@ -88,7 +88,7 @@ QList<QPair<QString, QString>> copyPlan(const QStringList& sources, const QStrin
 // A target that is the source, or already holds the same bytes, needs no copy; one holding
 // another file stops the save before anything is written. Then the copies, none replacing a
 // file. False with the failing name and why registered.
-bool copyFiles(const QList<QPair<QString, QString>>& plan)
+bool copyFiles(const QList<QPair<QString, QString>>& plan, const std::shared_ptr<zlProjectFolder>& held)
 {
     // Inputs of one file name from two folders (sub-folders of the project among them) would be
     // one copy: the second would read the first's bytes.
@@ -125,7 +125,7 @@ bool copyFiles(const QList<QPair<QString, QString>>& plan)
         if (QFileInfo::exists(item.second))
             continue;
         QString why;
-        const bool made = zlCopyFile(item.first, item.second, &why);
+        const bool made = zlCopyFile(item.first, item.second, &why, held);
         if (!made || !sameBytes(item.first, item.second)) {
             const QString blocked = zlFileInTheWayOfFolder(folderOf(item.second));
             const QString reason = made                 ? QStringLiteral("the copy differs from its source")
@@ -186,16 +186,17 @@ class OwnFoldersOfCopy
 
     // False, with the reason, when one of them cannot be had; what was moved aside for it is put
     // back then.
-    bool make(const QString& folder, QString& reason)
+    bool make(const zlProjectFolder* held, const QString& folder, QString& reason)
     {
+        m_held = held;
         for (const QString& own : zlProgramOnlyFolders()) {
             const QString name = folder + own;
             struct stat standing = {};
-            if (!zlStatInFolder(name, standing) || S_ISDIR(standing.st_mode))
+            if (!zlStatInFolder(held, name, standing) || S_ISDIR(standing.st_mode))
                 continue;
             QString note;
             QString aside;
-            const bool made = zlEnsureOwnFolder(name, &note, &aside);
+            const bool made = zlEnsureOwnFolder(held, name, &note, &aside);
             const QString why = zlSystemReason();
             if (!aside.isEmpty())
                 m_moved.append(qMakePair(name, aside));
@@ -226,16 +227,18 @@ class OwnFoldersOfCopy
     {
         for (const auto& moved : qAsConst(m_moved)) {
             struct stat made = {};
-            if (zlStatInFolder(moved.first, made) && S_ISDIR(made.st_mode) && !zlRemoveFolderIn(moved.first))
+            if (zlStatInFolder(m_held, moved.first, made) && S_ISDIR(made.st_mode) &&
+                !zlRemoveFolderIn(m_held, moved.first))
                 continue;
-            zlRenameInFolder(moved.second, moved.first);
+            zlRenameInFolder(m_held, moved.second, moved.first);
         }
         m_moved.clear();
         m_notes.clear();
     }
 
   private:
-    QList<QPair<QString, QString>> m_moved; // (name, where what stood there went)
+    const zlProjectFolder* m_held = nullptr; // the copy's folder, held by the save
+    QList<QPair<QString, QString>> m_moved;  // (name, where what stood there went)
     QStringList m_notes;
 };
 
@@ -261,7 +264,11 @@ bool folderCanHoldSave(const QString& path)
 class SaveUndo
 {
   public:
-    SaveUndo(zlNetScene& scene, zlStagedFiles& staged) : m_scene(scene), m_staged(staged) {}
+    // held: the folder the save writes, held by it.
+    SaveUndo(zlNetScene& scene, zlStagedFiles& staged, const zlProjectFolder* held)
+        : m_scene(scene), m_staged(staged), m_held(held)
+    {
+    }
     SaveUndo(const SaveUndo&) = delete;
     SaveUndo& operator=(const SaveUndo&) = delete;
 
@@ -272,7 +279,7 @@ class SaveUndo
         m_staged.discard();
         // A failed save as takes back the copies it made; files that were there stay.
         for (const QString& copy : qAsConst(copied))
-            zlUnlinkInFolder(copy);
+            zlUnlinkInFolder(m_held, copy);
         ownFolders.putBack();
         // A failed save leaves the holes in their order, every index held with them.
         mapSpace.reset();
@@ -292,6 +299,7 @@ class SaveUndo
   private:
     zlNetScene& m_scene;
     zlStagedFiles& m_staged;
+    const zlProjectFolder* m_held;
 };
 
 // One save of a project, stage by stage. A stage that fails takes back what the save did so far
@@ -339,7 +347,7 @@ class ProjectSave
 ProjectSave::ProjectSave(zlNetScene& scene, const QString& path, int mode, const zlWriteFailures& failures,
                          const zlSaveJournal& journal, zlStagedFiles& staged)
     : m_scene(scene), m_path(path), m_mode(mode), m_folder(folderOf(path)), m_failures(failures),
-      m_journal(journal), m_staged(staged), m_undo(scene, staged)
+      m_journal(journal), m_staged(staged), m_undo(scene, staged, journal.heldFolder().get())
 {
     // A project file reached through a link inside its folder is saved as the file the link names
     // (resolved once, by the journal), and the files named after the project file are named after
@@ -369,7 +377,7 @@ bool ProjectSave::recoverStoppedSave()
     QString notice;
     QString title;
     const bool recovered =
-        zlRecoverInterruptedSave(m_journal.place(), path, &interrupted, &notice,
+        zlRecoverInterruptedSave(m_journal.heldFolder().get(), m_journal.place(), path, &interrupted, &notice,
                                  zlNetScene::savedFileNames(path, m_journal.projectName()), &title);
     if (!notice.isEmpty())
         zlCurrentHost()->message(zlMESSAGE_WARNING, title, notice);
@@ -394,7 +402,7 @@ void ProjectSave::chooseNames()
     // keeps the name the project file gave it where that name stays inside the folder and its
     // sub-folder is there ("sides/fixtures.dat"); one named outside the folder, or in a sub-folder
     // that is gone, is written into the folder under its file name: the save writes only there.
-    const zlProjectFolder* held = m_journal.heldFolder();
+    const zlProjectFolder* held = m_journal.heldFolder().get();
     auto sideName = [&](const QString& given, const QString& fallback) {
         const QString file = fileNameOf(given);
         if (file.isEmpty())
@@ -434,7 +442,7 @@ bool ProjectSave::copyForSaveAs()
                 m_outsideCopies.append(item);
         }
     QString why;
-    if (!m_undo.ownFolders.make(m_folder, why))
+    if (!m_undo.ownFolders.make(m_journal.heldFolder().get(), m_folder, why))
         return fail(m_path,
                     QStringLiteral("The project cannot be saved as ") + m_path + QStringLiteral(": ") + why,
                     why);
@@ -447,7 +455,8 @@ bool ProjectSave::copyForSaveAs()
                     QStringLiteral("The project cannot be saved as ") + m_path + QStringLiteral(": ") + busy,
                     busy);
     }
-    if (!m_scene.copyProjectFiles(m_folder) || !m_scene.copyPartModels(m_folder))
+    if (!m_scene.copyProjectFiles(m_folder, m_journal.heldFolder()) ||
+        !m_scene.copyPartModels(m_folder, m_journal.heldFolder()))
         return fail(zlErrorFileName(),
                     QStringLiteral("An error occurred during copying the project files: ") +
                         zlErrorFileName(),
@@ -496,18 +505,20 @@ bool ProjectSave::stageFiles()
     m_undo.mapSpace = std::make_unique<MapSpaceIndices>(m_scene.stages, mapIndex);
     // A target that cannot have a temporary name (its failure noted) fails its step, never
     // reaching a writer that would choose a name of its own.
+    // The temporary names lie in the project's folder, and each writer reaches its own through it.
+    const std::shared_ptr<zlProjectFolder>& held = m_journal.heldFolder();
     QString temporary;
     auto stage = [&](const QString& target) {
         temporary = m_staged.stage(target);
         return !temporary.isEmpty();
     };
-    if (!stage(m_names.at(1)) || !m_scene.writeFixtures(temporary))
+    if (!stage(m_names.at(1)) || !m_scene.writeFixtures(temporary, held))
         return fail(m_names.at(1), QStringLiteral("An error occurred during writing installed fixtures"));
-    if (!stage(m_names.at(2)) || m_scene.writeFasteningMap(temporary) != 0)
+    if (!stage(m_names.at(2)) || m_scene.writeFasteningMap(temporary, held) != 0)
         return fail(m_names.at(2), QStringLiteral("An error occurred during writing fastener map"));
-    if (!stage(m_names.at(3)) || m_scene.writeFastHoleLinks(m_path, temporary) != 0)
+    if (!stage(m_names.at(3)) || m_scene.writeFastHoleLinks(m_path, temporary, held) != 0)
         return fail(m_names.at(3), QStringLiteral("An error occurred during writing fastener-hole links"));
-    if (!stage(m_libraryFile) || !m_scene.fastenerLibrary.save(temporary))
+    if (!stage(m_libraryFile) || !m_scene.fastenerLibrary.save(temporary, held))
         return fail(m_libraryFile, QStringLiteral("An error occurred during writing fixture library"));
     // The gap copies register the file that failed them, a source or a target, and why.
     zlSetErrorFileName(QString());
@@ -516,11 +527,12 @@ bool ProjectSave::stageFiles()
         return fail(gapFile, QStringLiteral("An error occurred during writing gap fields for all nets"),
                     zlErrorReason());
     }
-    if (!stage(m_names.at(4)) || !m_scene.writeStages(temporary))
+    if (!stage(m_names.at(4)) || !m_scene.writeStages(temporary, held))
         return fail(m_names.at(4), QStringLiteral("An error occurred during writing stages"));
     m_undo.mapSpace.reset();
-    if (!stage(m_path) || m_scene.writeProjectFile(temporary, m_names,
-                                                   m_mode == zlNetScene::SAVE_AS ? QString() : m_folder) != 0)
+    if (!stage(m_path) ||
+        m_scene.writeProjectFile(temporary, m_names, m_mode == zlNetScene::SAVE_AS ? QString() : m_folder,
+                                 held) != 0)
         return fail(m_path, QStringLiteral("An error occurred during writing the project file"));
     return true;
 }
@@ -548,7 +560,7 @@ bool ProjectSave::commit()
 void ProjectSave::tellAndTakeNames()
 {
     if (m_mode == zlNetScene::SAVE_AS && m_scene.calculation)
-        m_scene.calculation->shareCachesWith(m_folder);
+        m_scene.calculation->shareCachesWith(m_folder, m_journal.heldFolder());
     // The user hears what stood where the copy's own folders are now.
     for (const QString& note : m_undo.ownFolders.notes()) {
         zlProgramLog().writeLine(note + QStringLiteral("\r\n"));
@@ -601,9 +613,9 @@ std::function<bool(const QString&)> zlNetScene::savedFileNames(const QString& pa
     // The names below are those saveProject gives its files, in place and as a save as, after the
     // file a link to the project file names.
     QString within;
-    const QString file = !projectName.isEmpty()              ? projectName
-                         : zlProjectFileWithin(path, within) ? within
-                                                             : fileNameOf(path);
+    const QString file = !projectName.isEmpty()                       ? projectName
+                         : zlProjectFileWithin(nullptr, path, within) ? within
+                                                                      : fileNameOf(path);
     const QString base = fileNameOf(file).left(qMax(0, fileNameOf(file).size() - 4));
     QSet<QString> names{file, QStringLiteral("fixlib.dat")};
     for (const char* suffix :
@@ -653,14 +665,14 @@ QStringList zlNetScene::partModelFiles() const
     return files;
 }
 
-bool zlNetScene::copyProjectFiles(const QString& folder) const
+bool zlNetScene::copyProjectFiles(const QString& folder, const std::shared_ptr<zlProjectFolder>& held) const
 {
-    return copyFiles(copyPlan(projectInputFiles(), folder));
+    return copyFiles(copyPlan(projectInputFiles(), folder), held);
 }
 
-bool zlNetScene::copyPartModels(const QString& folder) const
+bool zlNetScene::copyPartModels(const QString& folder, const std::shared_ptr<zlProjectFolder>& held) const
 {
-    return copyFiles(copyPlan(partModelFiles(), folder));
+    return copyFiles(copyPlan(partModelFiles(), folder), held);
 }
 
 int zlNetScene::saveProject(const QString& path, int mode)

@@ -20,20 +20,23 @@ const int kMinStageBytes = 1 + 5 + 4 + 4 + 5 + 12;
 
 } // namespace
 
-bool zlNetScene::writeStages(const QString& fileName)
+bool zlNetScene::writeStages(const QString& fileName, std::shared_ptr<zlProjectFolder> folder)
 {
     QString name = fileName;
     if (name.isEmpty()) {
         name = projectFilePath.left(qMax(0, projectFilePath.size() - 4)) + QStringLiteral("_stages.bin");
         project.operationStagesFile = name;
     }
-    return zlWriteWholeFileThrough(name, [this](QIODevice& file) {
-        zlBinaryWriter out(file);
-        out.putInt(stages.size());
-        for (const zlStage* stage : qAsConst(stages))
-            stage->write(&file);
-        return true;
-    });
+    return zlWriteWholeFileThrough(
+        name,
+        [this](QIODevice& file) {
+            zlBinaryWriter out(file);
+            out.putInt(stages.size());
+            for (const zlStage* stage : qAsConst(stages))
+                stage->write(&file);
+            return true;
+        },
+        nullptr, std::move(folder));
 }
 
 int zlNetScene::readStages(const QString& fileName)

@@ -871,9 +871,10 @@ int zlFactorBlocks(zlQuadraticProblem& problem, zlFactorFiles files)
         QString::asprintf("\nichol | size: %5i | block: %2i | time: %lf s", n, blockCount, clock.seconds()));
     const QString cholName = problem.factors.files().chol();
     const QString invCholName = problem.factors.files().invChol();
-    auto write = [n, first = std::move(first), cholName,
-                  invCholName](zlFactorWrite& w) -> std::optional<QString> {
-        if (!w.packed().saveRuns(cholName, blockRuns(first, n, true))) {
+    // The writer thread holds the folder the files are reached through for as long as it writes.
+    auto write = [n, first = std::move(first), cholName, invCholName,
+                  folder = problem.cacheFolder](zlFactorWrite& w) -> std::optional<QString> {
+        if (!w.packed().saveRuns(folder, cholName, blockRuns(first, n, true))) {
             releaseFactorZeros(first, n, w.packed());
             return cholName;
         }
@@ -881,7 +882,7 @@ int zlFactorBlocks(zlQuadraticProblem& problem, zlFactorFiles files)
             w.packedWritten();
         else
             releaseFactorZeros(first, n, w.packed());
-        if (!w.inverse().saveRuns(invCholName, blockRuns(first, n, false)))
+        if (!w.inverse().saveRuns(folder, invCholName, blockRuns(first, n, false)))
             return invCholName;
         w.inverseWritten();
         return std::nullopt;
@@ -911,15 +912,16 @@ bool zlRestoreInitFactors(zlQuadraticProblem& problem)
     // The prefix the solves rotated is read back over them, and J formed anew.
     const QString chol = problem.factors.files().chol();
     const std::vector<int>& sizes = problem.blockSizes;
-    return problem.factors.restoreInit([&chol, &sizes, n](zlDenseMatrix& l, zlDenseMatrix& j,
-                                                          std::size_t prefix) {
+    const std::shared_ptr<zlProjectFolder>& folder = problem.cacheFolder;
+    return problem.factors.restoreInit([&chol, &folder, &sizes, n](zlDenseMatrix& l, zlDenseMatrix& j,
+                                                                   std::size_t prefix) {
         if (prefix > 0) {
             QFile file(chol);
-            if (!l.openMatching(file))
+            if (!l.openMatching(folder, file))
                 return false;
             // The pieces of the file that hold the prefix are read whole, the rest of the last
             // one aside, and checked against the record of the write.
-            zlCacheCheck check(chol, file.handle());
+            zlCacheCheck check(folder, chol, file.handle());
             if (!check.valid())
                 return false;
             const zlCacheDigest& recorded = check.recorded();

@@ -25,22 +25,22 @@ namespace
 
 // Removes the name: a folder only when empty, else it is moved aside beside it (it may hold what
 // is not the program's). False with errno when neither can be done.
-bool removeName(const QString& name)
+bool removeName(const zlProjectFolder* folder, const QString& name)
 {
-    if (zlUnlinkInFolder(name))
+    if (zlUnlinkInFolder(folder, name))
         return true;
     if (errno != EISDIR && errno != EPERM)
         return false;
-    if (zlRemoveFolderIn(name))
+    if (zlRemoveFolderIn(folder, name))
         return true;
-    return zlMoveAsideInFolder(name);
+    return zlMoveAsideInFolder(folder, name);
 }
 
-void dropName(const QString& name, const QString& what)
+void dropName(const zlProjectFolder* folder, const QString& name, const QString& what)
 {
     // A record goes with its cache; a record whose cache is gone describes nothing.
-    zlUnlinkInFolder(zlCacheRecordName(name));
-    const bool removed = removeName(name);
+    zlUnlinkInFolder(folder, zlCacheRecordName(name));
+    const bool removed = removeName(folder, name);
     const QString how = removed
                             ? QStringLiteral("it is removed and made again")
                             : QStringLiteral("it cannot be removed (") + zlSystemReason() + QLatin1Char(')');
@@ -57,13 +57,14 @@ QString sizeText(qint64 size, qint64 minSize, qint64 maxSize)
 
 } // namespace
 
-bool zlOpenCacheFile(QFile& file, const QString& name, qint64 minSize, qint64 maxSize)
+bool zlOpenCacheFile(const std::shared_ptr<zlProjectFolder>& folder, QFile& file, const QString& name,
+                     qint64 minSize, qint64 maxSize)
 {
     if (name.isEmpty())
         return false;
     struct stat status = {};
     zlFoundFile found = zlFOUND_MISSING;
-    const int fd = zlOpenFoundFile(name, status, found);
+    const int fd = zlOpenFoundFile(folder.get(), name, status, found);
     if (fd < 0) {
         if (found == zlFOUND_MISSING)
             return false;
@@ -72,16 +73,17 @@ bool zlOpenCacheFile(QFile& file, const QString& name, qint64 minSize, qint64 ma
         QString what;
         if (found == zlFOUND_UNREADABLE)
             what = QStringLiteral("cannot be read (") + zlSystemReason(error) + QLatin1Char(')');
-        else if (zlStatInFolder(name, at))
+        else if (zlStatInFolder(folder.get(), name, at))
             what = QStringLiteral("is ") + zlFileKind(at) + QStringLiteral(", not a file of the program's");
         else
             what = QStringLiteral("is no regular file");
-        dropName(name, what);
+        dropName(folder.get(), name, what);
         return false;
     }
     if (status.st_size < minSize || status.st_size > maxSize) {
         ::close(fd);
-        zlDropCacheFile(name, sizeText(status.st_size, minSize, maxSize), status.st_dev, status.st_ino);
+        zlDropCacheFile(folder, name, sizeText(status.st_size, minSize, maxSize), status.st_dev,
+                        status.st_ino);
         return false;
     }
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
@@ -91,11 +93,12 @@ bool zlOpenCacheFile(QFile& file, const QString& name, qint64 minSize, qint64 ma
     return true;
 }
 
-bool zlReadCacheFile(const QString& name, qint64 minSize, qint64 maxSize, QByteArray& bytes)
+bool zlReadCacheFile(const std::shared_ptr<zlProjectFolder>& folder, const QString& name, qint64 minSize,
+                     qint64 maxSize, QByteArray& bytes)
 {
     bytes.clear();
     QFile file;
-    if (!zlOpenCacheFile(file, name, minSize, maxSize))
+    if (!zlOpenCacheFile(folder, file, name, minSize, maxSize))
         return false;
     // The size was checked on the descriptor; a file that grows meanwhile is read no further.
     bytes = file.read(std::min(maxSize, file.size()));
@@ -106,34 +109,36 @@ bool zlReadCacheFile(const QString& name, qint64 minSize, qint64 maxSize, QByteA
     return true;
 }
 
-void zlDropCacheFile(const QString& name, const QString& why, quint64 device, quint64 inode)
+void zlDropCacheFile(const std::shared_ptr<zlProjectFolder>& folder, const QString& name, const QString& why,
+                     quint64 device, quint64 inode)
 {
     if (device != 0 || inode != 0) {
         struct stat now = {};
         // Another file took the name meanwhile: it is not the one found wanting.
-        if (!zlStatInFolder(name, now) || quint64(now.st_dev) != device || quint64(now.st_ino) != inode)
+        if (!zlStatInFolder(folder.get(), name, now) || quint64(now.st_dev) != device ||
+            quint64(now.st_ino) != inode)
             return;
     }
-    dropName(name, why);
+    dropName(folder.get(), name, why);
 }
 
-bool zlClearCacheName(const QString& name)
+bool zlClearCacheName(const std::shared_ptr<zlProjectFolder>& folder, const QString& name)
 {
     struct stat status = {};
-    if (name.isEmpty() || !zlStatInFolder(name, status) || S_ISREG(status.st_mode))
+    if (name.isEmpty() || !zlStatInFolder(folder.get(), name, status) || S_ISREG(status.st_mode))
         return true;
-    dropName(name,
+    dropName(folder.get(), name,
              QStringLiteral("is ") + zlFileKind(status) + QStringLiteral(", not a file of the program's"));
     struct stat after = {};
-    return !zlStatInFolder(name, after);
+    return !zlStatInFolder(folder.get(), name, after);
 }
 
-void zlRemoveCacheFile(const QString& name)
+void zlRemoveCacheFile(const std::shared_ptr<zlProjectFolder>& folder, const QString& name)
 {
     if (name.isEmpty())
         return;
-    zlUnlinkInFolder(name);
-    zlUnlinkInFolder(zlCacheRecordName(name));
+    zlUnlinkInFolder(folder.get(), name);
+    zlUnlinkInFolder(folder.get(), zlCacheRecordName(name));
 }
 
 namespace
@@ -249,7 +254,8 @@ QString zlCacheRecordName(const QString& cache)
     return cache + QStringLiteral(".sum");
 }
 
-bool zlWriteCacheRecord(const QString& cache, const zlCacheDigest& digest)
+bool zlWriteCacheRecord(const std::shared_ptr<zlProjectFolder>& folder, const QString& cache,
+                        const zlCacheDigest& digest)
 {
     std::vector<char> bytes(static_cast<std::size_t>(kRecordHead + 8 * digest.pieceCount()));
     std::memcpy(bytes.data(), kRecordForm, 8);
@@ -261,7 +267,7 @@ bool zlWriteCacheRecord(const QString& cache, const zlCacheDigest& digest)
     QString reason;
     const QString name = zlCacheRecordName(cache);
     if (zlWriteWholeFile(name, QByteArray(bytes.data(), static_cast<int>(bytes.size())), &reason,
-                         zlWRITE_UNSYNCED))
+                         zlWRITE_UNSYNCED, folder))
         return true;
     zlProgramLog().writeLine(QStringLiteral("The record ") + name + QStringLiteral(" of the cache file ") +
                              cache + QStringLiteral(" cannot be written (") + reason +
@@ -269,7 +275,8 @@ bool zlWriteCacheRecord(const QString& cache, const zlCacheDigest& digest)
     return false;
 }
 
-zlCacheCheck::zlCacheCheck(const QString& name, int fd) : m_name(name)
+zlCacheCheck::zlCacheCheck(const std::shared_ptr<zlProjectFolder>& folder, const QString& name, int fd)
+    : m_folder(folder), m_name(name)
 {
     struct stat status = {};
     if (fd < 0 || ::fstat(fd, &status) != 0)
@@ -279,8 +286,9 @@ zlCacheCheck::zlCacheCheck(const QString& name, int fd) : m_name(name)
     const zlCacheDigest expected(status.st_size);
     const qint64 length = kRecordHead + 8 * expected.pieceCount();
     QByteArray bytes;
-    if (!zlReadCacheFile(zlCacheRecordName(name), length, length, bytes)) {
-        zlDropCacheFile(name, QStringLiteral("has no record of the bytes written to it"), m_device, m_inode);
+    if (!zlReadCacheFile(folder, zlCacheRecordName(name), length, length, bytes)) {
+        zlDropCacheFile(folder, name, QStringLiteral("has no record of the bytes written to it"), m_device,
+                        m_inode);
         return;
     }
     m_recorded = expected;
@@ -290,7 +298,7 @@ zlCacheCheck::zlCacheCheck(const QString& name, int fd) : m_name(name)
         wordAt(bytes.constData() + 8) != uint64_t(expected.size()) ||
         wordAt(bytes.constData() + 16) != uint64_t(zlCachePieceBytes) ||
         wordAt(bytes.constData() + 24) != m_recorded.contentHash()) {
-        zlDropCacheFile(name, QStringLiteral("has a record that does not fit it"), m_device, m_inode);
+        zlDropCacheFile(folder, name, QStringLiteral("has a record that does not fit it"), m_device, m_inode);
         return;
     }
     m_valid = true;
@@ -298,7 +306,7 @@ zlCacheCheck::zlCacheCheck(const QString& name, int fd) : m_name(name)
 
 bool zlCacheCheck::differs(qint64 piece)
 {
-    zlDropCacheFile(m_name,
+    zlDropCacheFile(m_folder, m_name,
                     QStringLiteral("holds other bytes than were written to it (from byte %1 on)")
                         .arg(m_recorded.pieceBegin(piece)),
                     m_device, m_inode);
@@ -323,23 +331,25 @@ bool zlCacheCheck::confirmPieces(const zlCacheDigest& found, qint64 first, qint6
     return true;
 }
 
-bool zlWriteCacheBytes(const QString& name, const QByteArray& bytes, QString* reason)
+bool zlWriteCacheBytes(const std::shared_ptr<zlProjectFolder>& folder, const QString& name,
+                       const QByteArray& bytes, QString* reason)
 {
-    if (!zlWriteWholeFile(name, bytes, reason, zlWRITE_UNSYNCED))
+    if (!zlWriteWholeFile(name, bytes, reason, zlWRITE_UNSYNCED, folder))
         return false;
     zlCacheDigest digest(bytes.size());
     digest.hashAll({{0, bytes.size(), bytes.constData()}}, false);
-    zlWriteCacheRecord(name, digest);
+    zlWriteCacheRecord(folder, name, digest);
     return true;
 }
 
-bool zlReadCheckedCacheFile(const QString& name, qint64 minSize, qint64 maxSize, QByteArray& bytes)
+bool zlReadCheckedCacheFile(const std::shared_ptr<zlProjectFolder>& folder, const QString& name,
+                            qint64 minSize, qint64 maxSize, QByteArray& bytes)
 {
     bytes.clear();
     QFile file;
-    if (!zlOpenCacheFile(file, name, minSize, maxSize))
+    if (!zlOpenCacheFile(folder, file, name, minSize, maxSize))
         return false;
-    zlCacheCheck check(name, file.handle());
+    zlCacheCheck check(folder, name, file.handle());
     if (!check.valid())
         return false;
     // The size was checked on the descriptor; a file that grows meanwhile is read no further.

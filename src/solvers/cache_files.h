@@ -9,9 +9,14 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class QFile;
+class zlProjectFolder;
+
+// Every cache is a file of a project's folder only the program writes: each call is handed the
+// project's folder, held by the open project, and reaches the cache through it (null: by name).
 
 // Opens the cache file for reading when it is a regular file of minSize to maxSize bytes, reached
 // without following a link and without waiting on a pipe or device; the file is then open on its
@@ -19,20 +24,23 @@ class QFile;
 // else at the name (a link, folder, pipe, device or socket, a file of another size, one this user
 // may not read) is no cache of the program's: the name is removed, never what a link leads to, with
 // a line in the program log that names it, and false.
-bool zlOpenCacheFile(QFile& file, const QString& name, qint64 minSize, qint64 maxSize);
+bool zlOpenCacheFile(const std::shared_ptr<zlProjectFolder>& folder, QFile& file, const QString& name,
+                     qint64 minSize, qint64 maxSize);
 // The whole cache file, opened as zlOpenCacheFile does; false (bytes empty) otherwise.
-bool zlReadCacheFile(const QString& name, qint64 minSize, qint64 maxSize, QByteArray& bytes);
+bool zlReadCacheFile(const std::shared_ptr<zlProjectFolder>& folder, const QString& name, qint64 minSize,
+                     qint64 maxSize, QByteArray& bytes);
 // Removes the name of a cache that opened but whose content does not fit (a header of another
 // record, a solve that failed on it), with the reason in the program log. The name is removed only
 // while it is still the file that was read (device and inode), when those are given.
-void zlDropCacheFile(const QString& name, const QString& why, quint64 device = 0, quint64 inode = 0);
+void zlDropCacheFile(const std::shared_ptr<zlProjectFolder>& folder, const QString& name, const QString& why,
+                     quint64 device = 0, quint64 inode = 0);
 // Removes whatever is at the name but a regular file, as zlOpenCacheFile does: for a cache that is
 // written before it is read, so that its writer never opens a pipe or writes through a link.
 // True when the name was free of such a thing or is now.
-bool zlClearCacheName(const QString& name);
+bool zlClearCacheName(const std::shared_ptr<zlProjectFolder>& folder, const QString& name);
 
 // Removes the cache file and its record (names only, never what a link leads to).
-void zlRemoveCacheFile(const QString& name);
+void zlRemoveCacheFile(const std::shared_ptr<zlProjectFolder>& folder, const QString& name);
 
 // A cache file is hashed in pieces of this many bytes (the last one shorter), each on its own,
 // so that a reader checks the pieces it reads as it reads them, on any thread.
@@ -77,15 +85,18 @@ class zlCacheDigest
 QString zlCacheRecordName(const QString& cache);
 // Records beside the cache file, just written, what it holds. A cache whose record cannot be
 // written is dropped at its next read: false, with a line in the program log.
-bool zlWriteCacheRecord(const QString& cache, const zlCacheDigest& digest);
+bool zlWriteCacheRecord(const std::shared_ptr<zlProjectFolder>& folder, const QString& cache,
+                        const zlCacheDigest& digest);
 
 // Writes the bytes as the whole cache file and records beside it what they are: a cache that is
 // read whole. False, with the reason, when the file itself cannot be written.
-bool zlWriteCacheBytes(const QString& name, const QByteArray& bytes, QString* reason = nullptr);
+bool zlWriteCacheBytes(const std::shared_ptr<zlProjectFolder>& folder, const QString& name,
+                       const QByteArray& bytes, QString* reason = nullptr);
 // The whole cache file, read as zlReadCacheFile reads it, only when it holds what its record says
 // was written to it; one that holds other bytes, or has no record, is dropped with a line in the
 // program log that names it: false (bytes empty).
-bool zlReadCheckedCacheFile(const QString& name, qint64 minSize, qint64 maxSize, QByteArray& bytes);
+bool zlReadCheckedCacheFile(const std::shared_ptr<zlProjectFolder>& folder, const QString& name,
+                            qint64 minSize, qint64 maxSize, QByteArray& bytes);
 
 // The check of a cache file open for reading against the record its writer left: the record is
 // read on construction; a cache without a record of its length is dropped then (valid() false).
@@ -94,7 +105,7 @@ bool zlReadCheckedCacheFile(const QString& name, qint64 minSize, qint64 maxSize,
 class zlCacheCheck
 {
   public:
-    zlCacheCheck(const QString& name, int fd);
+    zlCacheCheck(const std::shared_ptr<zlProjectFolder>& folder, const QString& name, int fd);
     bool valid() const { return m_valid; }
     const zlCacheDigest& recorded() const { return m_recorded; }
     // True when every piece found is the one recorded; the cache is dropped otherwise.
@@ -105,6 +116,7 @@ class zlCacheCheck
   private:
     bool differs(qint64 piece);
 
+    std::shared_ptr<zlProjectFolder> m_folder;
     QString m_name;
     quint64 m_device = 0;
     quint64 m_inode = 0;

@@ -450,7 +450,8 @@ bool zlFactorStore::read(int n, const QString& chol, const QString& invChol, zlF
         cholStorage = zlDenseMatrix::Storage::Fresh;
     }
     m_initWrites = noInitFactors;
-    const bool ok = m_inverse->load(invChol, invStorage) && m_packed->load(chol, cholStorage);
+    const bool ok = m_inverse->load(m_files.folder(), invChol, invStorage) &&
+                    m_packed->load(m_files.folder(), chol, cholStorage);
     if (ok) {
         go(call);
         return true;

@@ -97,10 +97,13 @@ class zlFactorFileNames
     const QString& currentInvCholHeld() const { return m_currentIsInit ? m_invChol : m_currentInvChol; }
     // The current factors are kept in memory and not yet written to the current files.
     bool currentKept() const { return m_currentKept; }
+    // The project's folder the files lie in, held by the open project: they are reached through it.
+    const std::shared_ptr<zlProjectFolder>& folder() const { return m_folder; }
 
   private:
     // Only the store names the files: a name changes with what the store's place says of them.
     friend class zlFactorStore;
+    std::shared_ptr<zlProjectFolder> m_folder;
     QString m_chol;
     QString m_invChol;
     QString m_currentChol;
@@ -222,6 +225,8 @@ class zlFactorStore
 
     // The names of the factor files.
     const zlFactorFileNames& files() const { return m_files; }
+    // The project's folder the files are reached through (null: by name).
+    void setFolder(std::shared_ptr<zlProjectFolder> folder) { m_files.m_folder = std::move(folder); }
     // The init factor files. Other names than the ones the factors in memory or in files are
     // held for disown those: the factors are read from the new files when next needed.
     void nameInit(const QString& chol, const QString& invChol);

@@ -74,8 +74,9 @@ double zlNorm2(const double* values, int count)
 zlIpmEngine::zlIpmEngine(int n, int m, const std::vector<zlIndexPair>& pairs, const std::vector<double>& gaps,
                          const std::vector<double>& linearTerm,
                          const std::vector<std::unique_ptr<zlDenseMatrix>>& blocks,
-                         const std::vector<int>& blockSizes, const QString& cholFile, int relativeKind,
-                         int isDual, const zlDenseMatrix* heldFactor)
+                         const std::vector<int>& blockSizes, const QString& cholFile,
+                         const std::shared_ptr<zlProjectFolder>& cacheFolder, int relativeKind, int isDual,
+                         const zlDenseMatrix* heldFactor)
     : m_dual(isDual != 0), m_n(std::max(0, n)), m_m(std::max(0, m))
 {
     const std::size_t nn = static_cast<std::size_t>(m_n);
@@ -155,8 +156,8 @@ zlIpmEngine::zlIpmEngine(int n, int m, const std::vector<zlIndexPair>& pairs, co
         m_hNewton = m_h;
     }
 
-    m_preconditioner =
-        std::make_unique<zlCholFullPreconditioner>(m_n, m_m, m_pairs.data(), cholFile, heldFactor);
+    m_preconditioner = std::make_unique<zlCholFullPreconditioner>(m_n, m_m, m_pairs.data(), cholFile,
+                                                                  cacheFolder, heldFactor);
     if (!m_preconditioner->setUp(zlPreconditionCholFull)) {
         fail("the factor file \"" + cholFile + "\" is missing or does not fit the problem");
         return;
@@ -692,7 +693,7 @@ void zlQuadraticProblem::solveIpm(zlQuadraticProblem& primal, const zlQuadraticP
     waitForFactorFiles();
     writeKeptCurrent();
     zlIpmEngine engine(n, m, pairs, gaps, linearTerm, blocks, blockSizes, factors.files().chol(),
-                       relativeKind, isDual, factors.packed());
+                       factors.files().folder(), relativeKind, isDual, factors.packed());
     if (!engine.ready()) {
         status = zlStatusIpmNotDone;
         zlProgramLog().writeLine("\n IPM type:" + zlProblemTypeLetter(*this) +

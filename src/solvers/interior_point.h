@@ -40,8 +40,8 @@ class zlIpmEngine
     zlIpmEngine(int n, int m, const std::vector<zlIndexPair>& pairs, const std::vector<double>& gaps,
                 const std::vector<double>& linearTerm,
                 const std::vector<std::unique_ptr<zlDenseMatrix>>& blocks, const std::vector<int>& blockSizes,
-                const QString& cholFile, int relativeKind, int isDual,
-                const zlDenseMatrix* heldFactor = nullptr);
+                const QString& cholFile, const std::shared_ptr<zlProjectFolder>& cacheFolder,
+                int relativeKind, int isDual, const zlDenseMatrix* heldFactor = nullptr);
 
     // heldFactor: the packed factor the caller keeps (or null), taken in place of the file's when
     // its bytes are the file's; it must then outlive the engine unchanged.

@@ -18,10 +18,11 @@ namespace
 
 // Whether load would take the file into the record: it opens, holds the record's values and its
 // header gives the record's dimensions.
-bool loadable(const QString& name, const zlDenseMatrix& record)
+bool loadable(const std::shared_ptr<zlProjectFolder>& folder, const QString& name,
+              const zlDenseMatrix& record)
 {
     QFile file(name);
-    return record.openMatching(file);
+    return record.openMatching(folder, file);
 }
 
 } // namespace
@@ -43,9 +44,9 @@ void zlQuadraticProblem::saveMatrices(const QString& chol, const QString& invCho
     // A factor without a file name is an error of the caller, reported, never a write.
     const zlDenseMatrix* j = factors.inverse();
     const zlDenseMatrix* r = factors.packed();
-    if (j && (files.currentInvChol().isEmpty() || !j->save(files.currentInvChol())))
+    if (j && (files.currentInvChol().isEmpty() || !j->save(cacheFolder, files.currentInvChol())))
         reportUnwritten("current inverse factor", files.currentInvChol());
-    if (r && (files.currentChol().isEmpty() || !r->savePacked(files.currentChol())))
+    if (r && (files.currentChol().isEmpty() || !r->savePacked(cacheFolder, files.currentChol())))
         reportUnwritten("current factor", files.currentChol());
     factors.currentWritten();
     saveActiveLists(activeSetName, activeForcesName);
@@ -84,7 +85,7 @@ void zlQuadraticProblem::saveActiveLists(const QString& activeSetName, const QSt
     zlEncodeInt32s(&count, 1, bytes.data());
     zlEncodeInt32s(activeSet.data(), activeSet.size(), bytes.data() + 4);
     QString reason;
-    if (!zlWriteCacheBytes(setName, bytes, &reason)) {
+    if (!zlWriteCacheBytes(cacheFolder, setName, bytes, &reason)) {
         reportUnwritten("active set", setName, reason);
         return;
     }
@@ -94,7 +95,7 @@ void zlQuadraticProblem::saveActiveLists(const QString& activeSetName, const QSt
     const std::size_t written = std::min(activeSet.size(), activeForces.size());
     bytes.resize(static_cast<int>(8 * written));
     zlEncodeDoubles(activeForces.data(), written, bytes.data());
-    if (!zlWriteCacheBytes(forcesName, bytes, &reason)) {
+    if (!zlWriteCacheBytes(cacheFolder, forcesName, bytes, &reason)) {
         reportUnwritten("active forces", forcesName, reason);
         return;
     }
@@ -131,7 +132,8 @@ bool zlQuadraticProblem::loadMatrices(const QString& chol, const QString& invCho
     // A file that would not load leaves a factor as it was: R and J are formed first, so that
     // what stays of them is what the solve left.
     if (factorsPending()) {
-        if (loadable(invName, *factors.inverse()) && loadable(cholName, *factors.packed()))
+        if (loadable(cacheFolder, invName, *factors.inverse()) &&
+            loadable(cacheFolder, cholName, *factors.packed()))
             dropPendingFactors();
         else
             settleFactors();
@@ -141,7 +143,7 @@ bool zlQuadraticProblem::loadMatrices(const QString& chol, const QString& invCho
 
     // The set holds its count and at most one index per variable; the forces one value per index.
     QByteArray setBytes;
-    if (!zlReadCheckedCacheFile(activeSetName.isEmpty() ? activeSetFile : activeSetName, 4,
+    if (!zlReadCheckedCacheFile(cacheFolder, activeSetName.isEmpty() ? activeSetFile : activeSetName, 4,
                                 4 + 4 * static_cast<qint64>(std::max(size, 0)), setBytes))
         return false;
     int32_t count = 0;
@@ -158,7 +160,7 @@ bool zlQuadraticProblem::loadMatrices(const QString& chol, const QString& invCho
 
     QByteArray forceBytes;
     const qint64 forcesLength = 8 * static_cast<qint64>(count);
-    if (!zlReadCheckedCacheFile(activeForcesName.isEmpty() ? activeForcesFile : activeForcesName,
+    if (!zlReadCheckedCacheFile(cacheFolder, activeForcesName.isEmpty() ? activeForcesFile : activeForcesName,
                                 forcesLength, forcesLength, forceBytes))
         return false;
     activeSet.assign(indices.begin(), indices.end());
@@ -182,9 +184,9 @@ bool zlQuadraticProblem::loadCachedMatrices()
         if (relative)
             blocks.emplace_back(new zlDenseMatrix(cnum, size));
     }
-    if (!blocks[0]->load(matrixFile))
+    if (!blocks[0]->load(cacheFolder, matrixFile))
         return false;
-    if (blocks.size() > 1 && !blocks[1]->load(secondName))
+    if (blocks.size() > 1 && !blocks[1]->load(cacheFolder, secondName))
         return false;
     // The cache is asked for: its factor files are read, whatever is in memory.
     writeKeptCurrent();

@@ -66,7 +66,7 @@ class zlCholFullPreconditioner final : public zlAbstractPreconditioner
     // those of the factor file it is used in place of a copy, and must then outlive this object
     // unchanged.
     zlCholFullPreconditioner(int n, int m, const zlIndexPair pairs[], const QString& factorFile,
-                             const zlDenseMatrix* held = nullptr);
+                             std::shared_ptr<zlProjectFolder> folder, const zlDenseMatrix* held = nullptr);
     ~zlCholFullPreconditioner() = default;
 
     // Mode 0: identity. Mode 4: reads the packed factor of order n from the file and places the
@@ -115,6 +115,7 @@ class zlCholFullPreconditioner final : public zlAbstractPreconditioner
     double m_shift = 1.0;
     zlDenseMatrix m_factor;
     QString m_name;
+    std::shared_ptr<zlProjectFolder> m_folder; // the project's folder the factor file lies in
     std::vector<double> m_y;
     std::vector<zlIndexPair> m_pairs;
     std::vector<double> m_scales;

@@ -337,7 +337,8 @@ bool zlQuadraticProblem::useFactorFiles(const QString& chol, const QString& invC
 {
     freeFactors();
     factors.nameInit(chol, invChol);
-    const bool fit = zlDenseMatrix::fileFits(chol, size, -1) && zlDenseMatrix::fileFits(invChol, size, size);
+    const bool fit = zlDenseMatrix::fileFits(cacheFolder, chol, size, -1) &&
+                     zlDenseMatrix::fileFits(cacheFolder, invChol, size, size);
     factors.namedInFiles(fit);
     return fit;
 }
@@ -373,4 +374,10 @@ void zlQuadraticProblem::freeMatrices()
 {
     freeFactors();
     blocks.clear();
+}
+
+void zlQuadraticProblem::setCacheFolder(std::shared_ptr<zlProjectFolder> folder)
+{
+    factors.setFolder(folder);
+    cacheFolder = std::move(folder);
 }

@@ -199,6 +199,10 @@ class zlQuadraticProblem
     int tangentialCount = 0;
     int dofCount = 0;
     int relativeKind = 0;
+    // The project's folder the cache files below lie in, held by the open project: every cache is
+    // reached through it (null: by name). Set with setCacheFolder, which hands it to the factors.
+    std::shared_ptr<zlProjectFolder> cacheFolder;
+    void setCacheFolder(std::shared_ptr<zlProjectFolder> folder);
     QString matrixFile;
     QString activeSetFile;
     QString activeForcesFile;

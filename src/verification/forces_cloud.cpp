@@ -149,13 +149,13 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
                       QStringLiteral("d ");
             for (const QPair<float, float>& group : forces)
                 header += g6(group.first) + QStringLiteral("  ");
-            zlWriteTextFile(header + kEol, info, false);
+            zlWriteTextFile(header + kEol, info, false, zlCurrentHost()->projectFolderHeld());
         }
         QString line = samples.at(i);
         for (const QPair<float, float>& group : forces)
             line +=
                 QStringLiteral("  ") + QString::number(std::round(static_cast<double>(group.second)), 'f', 3);
-        zlWriteTextFile(line + kEol, info, false);
+        zlWriteTextFile(line + kEol, info, false, zlCurrentHost()->projectFolderHeld());
         for (int k = 0; k < holeCount; ++k)
             holeFiles.append(k, net->holeForceMaxima.value(k));
         stepDone();
@@ -184,7 +184,7 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
     if (!name.contains(QLatin1String(".txt")))
         name += QStringLiteral(".txt");
     holeFiles.write(true);
-    const bool written = zlWriteTextFile(table, name, true);
+    const bool written = zlWriteTextFile(table, name, true, zlCurrentHost()->projectFolderHeld());
     if (!written) {
         host->message(zlMESSAGE_WARNING, QStringLiteral("Calculate forces for cloud of gaps"),
                       failures.appendedTo(QStringLiteral("Cannot write ") + name));

@@ -79,7 +79,7 @@ class TraceFile
         if (m_buffer.isEmpty() || m_failed)
             return;
         // A trace that cannot be written is given up; the failure is noted like any other.
-        m_failed = !zlAppendToFile(m_name, m_buffer);
+        m_failed = !zlAppendToFile(m_name, m_buffer, nullptr, zlCurrentHost()->projectFolderHeld().get());
         m_buffer.clear();
     }
 

@@ -214,7 +214,7 @@ QString zlMakeNewCloudFolder(const QString& base, int seed)
     QDir().mkpath(folder);
     if (seed >= 0)
         zlWriteTextFile(QStringLiteral("seed = ") + QString::number(seed) + QStringLiteral("\r\n"),
-                        folder + QStringLiteral("/seed.txt"), true);
+                        folder + QStringLiteral("/seed.txt"), true, zlCurrentHost()->projectFolderHeld());
     return folder;
 }
 

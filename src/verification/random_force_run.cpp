@@ -173,7 +173,8 @@ bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float 
         excluded = zlChooseExcludedPart(*this);
         if (!verifyForcesOverCloud(gapFolder, resultsFile, excluded))
             return false;
-        zlWriteTextFile(QStringLiteral("For test forces:"), resultsFile, false);
+        zlWriteTextFile(QStringLiteral("For test forces:"), resultsFile, false,
+                        zlCurrentHost()->projectFolderHeld());
     }
     zlProgressScope bar(!cloud);
 
@@ -195,7 +196,8 @@ bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float 
         if (trialFailed)
             ++count;
         writeFixtures(folder + QStringLiteral("/random_fixinst_") + QString::number(i) +
-                      (trialFailed ? QStringLiteral("_failed") : QString()) + QStringLiteral(".dat"));
+                          (trialFailed ? QStringLiteral("_failed") : QString()) + QStringLiteral(".dat"),
+                      host->projectFolderHeld());
         if (cloud && !verifyForcesOverCloud(gapFolder, resultsFile, excluded))
             return false;
     }
@@ -216,7 +218,8 @@ bool zlNetScene::verifyForcesOverCloud(const QString& folder, const QString& res
     QVector<qint64> totals(classes + 1, 0);
     const QFileInfo results(resultsFile);
     if (!results.exists() || results.size() == 0)
-        zlWriteTextFile(resultsHeader(gapClassBounds, fixtureCount()), resultsFile, false);
+        zlWriteTextFile(resultsHeader(gapClassBounds, fixtureCount()), resultsFile, false,
+                        zlCurrentHost()->projectFolderHeld());
 
     const zlRunGuard inProgress(true);
     zlProgressScope bar;
@@ -247,6 +250,6 @@ bool zlNetScene::verifyForcesOverCloud(const QString& folder, const QString& res
         running += 100.0f * static_cast<float>(totals.at(k));
         row += QString::number(static_cast<double>(running / total), 'f', 2) + QStringLiteral("   ");
     }
-    zlWriteTextFile(row + kEol, resultsFile, false);
+    zlWriteTextFile(row + kEol, resultsFile, false, zlCurrentHost()->projectFolderHeld());
     return true;
 }

@@ -121,8 +121,8 @@ struct RunReports {
                 QStringLiteral("Number of fasteners sets to install is ") + QString::number(runs - 1) + kEol;
         }
         header += boundsLine(scene.gapClassBounds);
-        zlWriteTextFile(header, table, false);
-        zlWriteTextFile(header, info, false);
+        zlWriteTextFile(header, table, false, zlCurrentHost()->projectFolderHeld());
+        zlWriteTextFile(header, info, false, zlCurrentHost()->projectFolderHeld());
         return true;
     }
 };
@@ -199,7 +199,8 @@ bool zlNetScene::verifyArrangementFolder(const QString& folder, int, bool withHo
             bar->set(256 * (j + 1) / n);
         }
         bar->stop();
-        zlWriteTextFile(numFastLine(fixtureCount()), reports.table, false);
+        zlWriteTextFile(numFastLine(fixtureCount()), reports.table, false,
+                        zlCurrentHost()->projectFolderHeld());
         records.all.writeTableLines(reports.table);
         for (const zlSlotStatistics& group : records.groups)
             group.writeTableLines(reports.table);
@@ -305,11 +306,12 @@ bool zlNetScene::verifyGapArrange(const QString& folder)
             for (int k = 0; k < slipCounts.size() && k <= classes; ++k)
                 slipCounters[k] += slipCounts.at(k);
         }
-        zlAppendHistogramLine(counts, samples.at(i), reports.info, QStringLiteral("0"));
+        zlAppendHistogramLine(counts, samples.at(i), reports.info, QStringLiteral("0"),
+                              zlCurrentHost()->projectFolderHeld());
         bar.set(256 * (i + 1) / n);
     }
     bar.stop();
-    zlWriteTextFile(numFastLine(fixtureCount()), reports.table, false);
+    zlWriteTextFile(numFastLine(fixtureCount()), reports.table, false, zlCurrentHost()->projectFolderHeld());
 
     // Cumulative shares over the classes up to each bound, each followed by three blanks.
     auto shares = [classes](const QVector<int>& counters) {
@@ -325,9 +327,10 @@ bool zlNetScene::verifyGapArrange(const QString& folder)
         }
         return line + kEol;
     };
-    zlWriteTextFile(shares(gapCounters), reports.table, false);
+    zlWriteTextFile(shares(gapCounters), reports.table, false, zlCurrentHost()->projectFolderHeld());
     if (problem3D)
-        zlWriteTextFile(QStringLiteral("TangGaps  ") + shares(slipCounters), reports.table, false);
+        zlWriteTextFile(QStringLiteral("TangGaps  ") + shares(slipCounters), reports.table, false,
+                        zlCurrentHost()->projectFolderHeld());
     results.write();
     return true;
 }

@@ -181,7 +181,7 @@ void zlSlotStatistics::writeSampleLine(const QString& infoFile, const QString& s
     const QString block = QStringLiteral(" ") + sampleName + QStringLiteral(" ") + label() +
                           QStringLiteral(" N = ") + QString::number(n) + kEol +
                           percentages(sampleCounts, k, n) + kEol;
-    zlWriteTextFile(block, infoFile, false);
+    zlWriteTextFile(block, infoFile, false, zlCurrentHost()->projectFolderHeld());
 }
 
 void zlSlotStatistics::writeTableLines(const QString& tableFile) const
@@ -195,7 +195,7 @@ void zlSlotStatistics::writeTableLines(const QString& tableFile) const
     if (withHoles)
         text += QStringLiteral("Holes_") + name +
                 percentages(holeTotalCounts, k, valueCount(holeTotalCounts)) + kEol;
-    zlWriteTextFile(text, tableFile, false);
+    zlWriteTextFile(text, tableFile, false, zlCurrentHost()->projectFolderHeld());
 }
 
 // --- zlNodeVerification ---
@@ -344,7 +344,7 @@ bool zlVerifyResults::write() const
     }
     const QString text = g6(sum) + QStringLiteral(" ") + g6(sumSquares) + QStringLiteral(" ") + g6(count) +
                          kEol + centres + kEol + counts;
-    return zlWriteTextFile(text, resultsFile, true);
+    return zlWriteTextFile(text, resultsFile, true, zlCurrentHost()->projectFolderHeld());
 }
 
 bool zlVerifyResults::read()

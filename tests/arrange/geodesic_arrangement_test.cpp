@@ -7,6 +7,7 @@
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
 #include "file_size_limit.h"
+#include "foundation/project_folder.h"
 #include "scripted_host.h"
 #include "small_disk.h"
 
@@ -313,8 +314,13 @@ TEST(ArrangeGeodesicTwoPatterns, APatternFileNotOnDiskFailsTheRun)
             zlFileSizeLimit limit(1);
             EXPECT_EQ(run(), 0);
         } else {
-            const int status =
-                zlOnSmallDisk(folder, 16, [&] { return zlFillDisk(folder + "/filler") ? run() : 2; });
+            const int status = zlOnSmallDisk(folder, 16, [&] {
+                // The project's folder, opened before the small disk was mounted here, reaches
+                // none of it: opened again in this mount name space, as a project opened here is.
+                p.scene->projectFolderHeld = zlProjectFolder::open(p.host.folder);
+                p.host.held = p.scene->heldFolder();
+                return zlFillDisk(folder + "/filler") ? run() : 2;
+            });
             if (status == zlNoSmallDisk) {
                 std::cout << "no tmpfs can be mounted here: the full file system is not tried\n";
                 continue;

@@ -935,8 +935,8 @@ TEST_F(ComputationDriver, FirstResultBeforeTheFactorFilesAreWritten)
     ASSERT_EQ(zlBlockCholesky(primal.blockSizes, blocks, l), 0);
     zlInvertFactor(primal.blockSizes, l, j);
     zlDenseMatrix fileL = zlDenseMatrix::packed(n), fileJ(n, n);
-    ASSERT_TRUE(fileL.load(primal.factors.files().chol()));
-    ASSERT_TRUE(fileJ.load(primal.factors.files().invChol()));
+    ASSERT_TRUE(fileL.load(nullptr, primal.factors.files().chol()));
+    ASSERT_TRUE(fileJ.load(nullptr, primal.factors.files().invChol()));
     EXPECT_TRUE(std::equal(l.values.begin(), l.values.begin() + zlDenseMatrix::packedIndex(n, 0),
                            fileL.values.begin()));
     EXPECT_TRUE(fileJ.values == j.values);

@@ -608,7 +608,7 @@ TEST_F(FactorCaches, RecordWrittenBeforeHoldsForTheSameBytes)
     zlWriteFileBytes(record, bytes);
     zlCacheDigest digest(bytes.size());
     digest.hashAll({{0, bytes.size(), bytes.constData()}}, false);
-    ASSERT_TRUE(zlWriteCacheRecord(record, digest));
+    ASSERT_TRUE(zlWriteCacheRecord(nullptr, record, digest));
     EXPECT_EQ(open(), 0) << "the caches of the record written before are reused";
     const QList<QByteArray> lines = zlReadFileBytes(record).split('\n');
     ASSERT_EQ(lines.size(), 4);

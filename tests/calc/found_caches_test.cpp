@@ -15,6 +15,7 @@
 #include "calc/matrix_files.h"
 #include "examples/example_project.h"
 #include "foundation/message_tables.h"
+#include "foundation/project_folder.h"
 #include "scene/net_scene.h"
 #include "solvers/cache_files.h"
 #include "solvers/dense_matrix.h"
@@ -342,13 +343,13 @@ struct ReaderRow {
 };
 
 const ReaderRow kReaders[] = {
-    {"DenseLoad", [](const QString& path) { return zlDenseMatrix(3, 3).load(path); }},
-    {"DenseFits", [](const QString& path) { return zlDenseMatrix::fileFits(path, 3, 3); }},
-    {"PackedLoad", [](const QString& path) { return zlDenseMatrix::packed(3).load(path); }},
+    {"DenseLoad", [](const QString& path) { return zlDenseMatrix(3, 3).load(nullptr, path); }},
+    {"DenseFits", [](const QString& path) { return zlDenseMatrix::fileFits(nullptr, path, 3, 3); }},
+    {"PackedLoad", [](const QString& path) { return zlDenseMatrix::packed(3).load(nullptr, path); }},
     {"FlexibilityCache",
      [](const QString& path) {
          zlDenseMatrix block(3, 3);
-         return zlReadFlexibilityCache(path, 3, block);
+         return zlReadFlexibilityCache(nullptr, path, 3, block);
      }},
 };
 
@@ -515,7 +516,7 @@ TEST(DamagedCache, FlexibilityBlockChangedInPlaceIsBuiltAgainOnce)
     zlWriteFileBytes(cache, damaged);
     zlCacheDigest digest(damaged.size());
     digest.hashAll({{0, damaged.size(), damaged.constData()}}, false);
-    ASSERT_TRUE(zlWriteCacheRecord(cache, digest));
+    ASSERT_TRUE(zlWriteCacheRecord(nullptr, cache, digest));
 
     const Outcome outcome = openAndCompute(projectIn(folder), kPrimal, dir.filePath("row"));
     ASSERT_EQ(outcome.status, 0);
@@ -719,7 +720,7 @@ TEST(SharedCaches, CopyReadsThemWithTheirRecords)
         zlNetScene scene;
         if (scene.openProject(projectIn(folder)) != 0)
             return 1;
-        scene.calculation->shareCachesWith(copy);
+        scene.calculation->shareCachesWith(copy, zlProjectFolder::open(copy));
         return 0;
     });
     ASSERT_EQ(status, 0);

@@ -306,20 +306,20 @@ TEST_F(MatrixFiles, FlexibilityCacheExactlyItsValues)
         for (int c = 0; c < n; ++c)
             written.at(r, c) = entry(r, c);
     const QString path = m_dir.filePath("flex0_0");
-    ASSERT_TRUE(zlWriteFlexibilityCache(path, written));
+    ASSERT_TRUE(zlWriteFlexibilityCache(nullptr, path, written));
     const QByteArray full = zlReadFileBytes(path);
     EXPECT_EQ(full, flexibility(n, 0, false));
     zlDenseMatrix block(n, n);
-    ASSERT_TRUE(zlReadFlexibilityCache(path, n, block));
+    ASSERT_TRUE(zlReadFlexibilityCache(nullptr, path, n, block));
     expectBlock(block, n);
 
     for (int length = 0; length < full.size(); ++length) {
         zlDenseMatrix cut(n, n);
-        EXPECT_FALSE(zlReadFlexibilityCache(write("cut", full.left(length)), n, cut)) << length;
+        EXPECT_FALSE(zlReadFlexibilityCache(nullptr, write("cut", full.left(length)), n, cut)) << length;
         EXPECT_EQ(cut.values, std::vector<double>(9, 0.0));
     }
     zlDenseMatrix longer(n, n);
-    EXPECT_FALSE(zlReadFlexibilityCache(write("long", full + "x"), n, longer));
+    EXPECT_FALSE(zlReadFlexibilityCache(nullptr, write("long", full + "x"), n, longer));
 }
 
 TEST_F(MatrixFiles, FlexibilityFileCutAtEveryLengthIsRefused)

@@ -2,6 +2,7 @@
 #include "example_test_scene.h"
 
 #include "foundation/log.h"
+#include "scene/net_scene.h"
 #include "test_files.h"
 #include "test_scene.h"
 
@@ -16,7 +17,10 @@ int zlExampleTestScene::openExample(const zlExampleOptions& o, bool withLibrary)
     options = o;
     zlProgramLog().startFile(dir.path());
     scene = std::make_unique<zlNetScene>();
-    return zlOpenTestExample(*scene, options, dir.path(), withLibrary);
+    const int status = zlOpenTestExample(*scene, options, dir.path(), withLibrary);
+    // As the window does, the host hands the program the open project's folder.
+    host.held = scene->heldFolder();
+    return status;
 }
 
 QString zlExampleTestScene::path(const QString& name) const

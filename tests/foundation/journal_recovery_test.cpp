@@ -52,7 +52,7 @@ class RecoveryFolder : public ::testing::Test
     static zlJournalText::Identity identity(const QString& name)
     {
         zlJournalText::Identity id;
-        zlJournal::identify(name, id);
+        zlJournal::identify(nullptr, name, id);
         return id;
     }
     // A whole journal of the project named, over this folder, with the entries.
@@ -60,7 +60,7 @@ class RecoveryFolder : public ::testing::Test
     {
         qint64 device = 0;
         qint64 inode = 0;
-        zlFolderIdentity(folder, device, inode);
+        zlFolderIdentity(nullptr, folder, device, inode);
         return zlJournalText::journalText(name, device, inode, QString(), entries);
     }
     // The entry of a file made new by a save, staged as the writer file named.
@@ -77,7 +77,7 @@ class RecoveryFolder : public ::testing::Test
     {
         QString reason;
         QString notice;
-        if (!zlRecoverInterruptedSave(project, &reason, &notice, zlOwnFiles(), title))
+        if (!zlRecoverInterruptedSave(nullptr, project, &reason, &notice, zlOwnFiles(), title))
             return QStringLiteral("refused: ") + reason;
         return notice;
     }
@@ -142,7 +142,7 @@ class SetAsideSets : public RecoveryFolder, public ::testing::WithParamInterface
 TEST_P(SetAsideSets, StayFewAndNeverBlockASave)
 {
     const zlSetAsideRow& row = GetParam();
-    const QString place = row.inState ? zlJournalPlaceOf(project).stateFolder(true) : folder;
+    const QString place = row.inState ? zlJournalPlaceOf(nullptr, project).stateFolder(true) : folder;
     ASSERT_FALSE(place.isEmpty());
     const QString name = row.inState ? place + "/journal" : journal();
     for (int n = 1; n <= row.before; ++n)

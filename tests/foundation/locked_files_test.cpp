@@ -84,7 +84,7 @@ TEST(LockedFiles, MadeNewPrivateAndLocked)
         const QString name = dir.filePath("made" + QString::number(n++));
         c.prepare(name);
         errno = 0;
-        const int fd = zlMakeLockedFile(name, LOCK_SH | LOCK_NB);
+        const int fd = zlMakeLockedFile(nullptr, name, LOCK_SH | LOCK_NB);
         if (c.error != 0) {
             EXPECT_EQ(fd, -1);
             EXPECT_EQ(errno, c.error);
@@ -162,7 +162,7 @@ TEST(LockedFiles, FoundFileTakenWhenFreeAndStillNamed)
         struct stat status = {};
         zlFoundFile found = zlFOUND_MISSING;
         zlTaken taken = zlTAKE_NONE;
-        const int fd = zlTakeFoundFile(name, c.how, status, found, taken);
+        const int fd = zlTakeFoundFile(nullptr, name, c.how, status, found, taken);
         zlSetFolderActHook(nullptr);
         EXPECT_EQ(taken, c.taken);
         EXPECT_EQ(found, c.found);
@@ -219,7 +219,7 @@ TEST(LockedFiles, LeftoverRemovedOnlyWhenNobodyHoldsItAndTheCallerAgrees)
         SCOPED_TRACE(c.what);
         const QString name = dir.filePath("leftover" + QString::number(n++));
         const Prepared prepared = c.prepare(name);
-        const bool removed = zlRemoveLeftover(name, [&](const struct stat& status) {
+        const bool removed = zlRemoveLeftover(nullptr, name, [&](const struct stat& status) {
             EXPECT_TRUE(S_ISREG(status.st_mode));
             // Asked before any lock is taken: what the caller may not take is never locked.
             if (prepared.holder < 0) {

@@ -101,7 +101,7 @@ TEST_F(NetworkLocks, AStoppedSaveIsFinishedAndItsLeftoversSwept)
     zlWriteFileBytes(folder + "/.zl99999-5.tmp", "a leftover nobody holds");
     QString reason;
     QString notice;
-    EXPECT_TRUE(zlRecoverInterruptedSave(project, &reason, &notice)) << qPrintable(reason);
+    EXPECT_TRUE(zlRecoverInterruptedSave(nullptr, project, &reason, &notice)) << qPrintable(reason);
     EXPECT_TRUE(notice.contains("Completed")) << qPrintable(notice);
     EXPECT_EQ(zlReadFileBytes(project), QByteArray("the new project"));
     EXPECT_FALSE(QFile::exists(journal()));
@@ -129,7 +129,7 @@ TEST_F(NetworkLocks, ASaveThatHoldsItsJournalIsUnderWay)
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
     ASSERT_EQ(c, '1');
     QString reason;
-    const bool recovered = zlRecoverInterruptedSave(project, &reason);
+    const bool recovered = zlRecoverInterruptedSave(nullptr, project, &reason);
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
     EXPECT_FALSE(recovered);

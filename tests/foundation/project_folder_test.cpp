@@ -122,12 +122,13 @@ TEST_P(OneResolver, OpenAndSaveReachTheSameFile)
     const QByteArray theirs = zlReadFileBytes(o + "/real.zlt");
 
     // The open's answer: the project file's name in its folder.
-    const zlFolderBinding bound(zlProjectFolder::open(p));
-    ASSERT_TRUE(bound.folder());
+    const std::shared_ptr<zlProjectFolder> held = zlProjectFolder::open(p);
+    ASSERT_TRUE(held);
     QString within;
-    const bool opened = zlProjectFileWithin(projectFile, within);
-    // The save's answer: the file a replacement of the project file writes.
+    const bool opened = zlProjectFileWithin(held.get(), projectFile, within);
+    // The save's answer: the file a replacement of the project file writes, through that folder.
     zlFileReplacement file;
+    file.setProjectFolder(held);
     const bool staged = file.open(projectFile);
     const QString written = staged ? QDir(p).relativeFilePath(file.targetName()) : QString();
     file.discard();

@@ -75,8 +75,8 @@ TEST_P(StateFolder, IsNotMadeByAnOpenThatFindsNoStoppedSave)
         qputenv("XDG_DATA_HOME", QFile::encodeName(data));
         QString reason;
         QString notice;
-        const bool opened = zlRecoverInterruptedSave(project, &reason, &notice);
-        const zlJournalPlace place = zlJournalPlaceOf(project);
+        const bool opened = zlRecoverInterruptedSave(nullptr, project, &reason, &notice);
+        const zlJournalPlace place = zlJournalPlaceOf(nullptr, project);
         const QString root = zlWriterStateFolder(false);
         zlWriteFileBytes(resultFile, QStringLiteral("%1\n%2\n%3\n%4")
                                          .arg(opened)

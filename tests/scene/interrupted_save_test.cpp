@@ -323,7 +323,7 @@ TEST_F(InterruptedSave, TheNextOpenCompletesAJournalledSaveAndSaysSo)
     const QString folder = onFreshCopy(*this, run, "stopped");
     // A file of a writer that still runs: this process holds it.
     QByteArray running;
-    const int fd = zlCreateWriterFile(QFile::encodeName(folder) + '/', running);
+    const int fd = zlCreateWriterFile(nullptr, QFile::encodeName(folder) + '/', running);
     ASSERT_GE(fd, 0);
     ::close(fd);
     ASSERT_EQ(saveNewState(run, journalled, true), kKilled);

@@ -113,8 +113,8 @@ void expectSavedFactors(const QString& chol, const QString& invChol, int n, cons
 {
     zlDenseMatrix savedR = zlDenseMatrix::packed(n);
     zlDenseMatrix savedJ(n, n);
-    ASSERT_TRUE(savedR.load(chol));
-    ASSERT_TRUE(savedJ.load(invChol));
+    ASSERT_TRUE(savedR.load(nullptr, chol));
+    ASSERT_TRUE(savedJ.load(nullptr, invChol));
     EXPECT_TRUE(savedR.values == r);
     EXPECT_TRUE(savedJ.values == j);
 }
@@ -332,8 +332,8 @@ TEST(ActiveSetFinish, WorkMatricesInMemoryServeUntilASolveWritesThem)
     ASSERT_EQ(zlFactorBlocks(t), 0);
     zlDenseMatrix fileR = zlDenseMatrix::packed(n);
     zlDenseMatrix fileJ(n, n);
-    ASSERT_TRUE(fileR.load(dir.filePath("wc")));
-    ASSERT_TRUE(fileJ.load(dir.filePath("wi")));
+    ASSERT_TRUE(fileR.load(nullptr, dir.filePath("wc")));
+    ASSERT_TRUE(fileJ.load(nullptr, dir.filePath("wi")));
 
     const double* kept = t.factors.inverse()->values.data();
     EXPECT_TRUE(t.loadWorkMatrices());

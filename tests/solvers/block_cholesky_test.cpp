@@ -284,7 +284,7 @@ TEST(FactorBlocks, SavesBothFactorsAndLogsTheSteps)
     EXPECT_EQ(QFileInfo(chol).size(), 8 + 8 * 20);
     EXPECT_EQ(QFileInfo(ichol).size(), 8 + 8 * 25);
     zlDenseMatrix back = zlDenseMatrix::packed(5);
-    ASSERT_TRUE(back.load(chol));
+    ASSERT_TRUE(back.load(nullptr, chol));
     EXPECT_EQ(back.values, problem.factors.packed()->values);
 
     const QString log = QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName()));
@@ -591,7 +591,7 @@ TEST(FactorBlocks, ZerosOutsideTheBlocksOnFreshAndReusedStorage)
             }
         }
     zlDenseMatrix back = zlDenseMatrix::packed(n);
-    ASSERT_TRUE(back.load(chol));
+    ASSERT_TRUE(back.load(nullptr, chol));
     EXPECT_TRUE(back.values == l);
 
     zlDenseMatrix& spoiledL = *problem.factors.packedToForm();
@@ -620,8 +620,8 @@ TEST(FactorBlocks, WorkMatricesAfterASolveAreTheInitFactors)
         t.factors.nameInit(chol, ichol);
         ASSERT_EQ(zlFactorBlocks(t), 0);
         zlDenseMatrix fileL = zlDenseMatrix::packed(t.size), fileJ(t.size, t.size);
-        ASSERT_TRUE(fileL.load(chol));
-        ASSERT_TRUE(fileJ.load(ichol));
+        ASSERT_TRUE(fileL.load(nullptr, chol));
+        ASSERT_TRUE(fileJ.load(nullptr, ichol));
 
         zlQuadraticProblem::solveAsm(t, *set.primal, *set.dual, false);
         ASSERT_EQ(t.status, zlStatusOk);
@@ -680,8 +680,8 @@ TEST(FactorBlocks, FilesWrittenBesideHoldTheFactorisation)
     t.settleFactors();
     EXPECT_FALSE(t.factors.inverse()->values == j); // the solve did rotate J
     zlDenseMatrix fileL = zlDenseMatrix::packed(t.size), fileJ(t.size, t.size);
-    ASSERT_TRUE(fileL.load(chol));
-    ASSERT_TRUE(fileJ.load(ichol));
+    ASSERT_TRUE(fileL.load(nullptr, chol));
+    ASSERT_TRUE(fileJ.load(nullptr, ichol));
     EXPECT_TRUE(fileL.values == l);
     EXPECT_TRUE(fileJ.values == j);
 

@@ -46,7 +46,7 @@ TEST(DenseMatrixFile, BytesOfDenseAndPackedMatrices)
     QTemporaryDir dir;
     zlDenseMatrix m(2, 3);
     m.values = {1.0, 2.0, -0.5, 0.25, 3.0, 0.0};
-    ASSERT_TRUE(m.save(dir.filePath("m")));
+    ASSERT_TRUE(m.save(nullptr, dir.filePath("m")));
     const QByteArray expected = int32Bytes(2) + int32Bytes(3) + doubleBits(0x3FF0000000000000ULL) +
                                 doubleBits(0x4000000000000000ULL) + doubleBits(0xBFE0000000000000ULL) +
                                 doubleBits(0x3FD0000000000000ULL) + doubleBits(0x4008000000000000ULL) +
@@ -58,7 +58,7 @@ TEST(DenseMatrixFile, BytesOfDenseAndPackedMatrices)
     ASSERT_EQ(p.values.size(), 9u);
     p.values[0] = 1.0;
     p.values[8] = -0.5;
-    ASSERT_TRUE(p.savePacked(dir.filePath("p")));
+    ASSERT_TRUE(p.savePacked(nullptr, dir.filePath("p")));
     const QByteArray bytes = zlReadFileBytes(dir.filePath("p"));
     ASSERT_EQ(bytes.size(), 8 + 72);
     EXPECT_EQ(bytes.left(8), int32Bytes(3) + int32Bytes(0xFFFFFFFFu));
@@ -71,16 +71,16 @@ TEST(DenseMatrixFile, RoundTripsAndRejections)
     QTemporaryDir dir;
     zlDenseMatrix m(2, 3);
     m.values = {1.5, -2.0, 1e-300, 7.0, 1e300, -0.0};
-    ASSERT_TRUE(m.save(dir.filePath("m")));
+    ASSERT_TRUE(m.save(nullptr, dir.filePath("m")));
     zlDenseMatrix back(2, 3);
-    ASSERT_TRUE(back.load(dir.filePath("m")));
+    ASSERT_TRUE(back.load(nullptr, dir.filePath("m")));
     EXPECT_EQ(back.values, m.values);
 
     zlDenseMatrix p = zlDenseMatrix::packed(2);
     p.values = {1, 2, 3, 4, 5};
-    ASSERT_TRUE(p.savePacked(dir.filePath("p")));
+    ASSERT_TRUE(p.savePacked(nullptr, dir.filePath("p")));
     zlDenseMatrix pBack = zlDenseMatrix::packed(2);
-    ASSERT_TRUE(pBack.load(dir.filePath("p")));
+    ASSERT_TRUE(pBack.load(nullptr, dir.filePath("p")));
     EXPECT_EQ(pBack.values, p.values);
 
     const QByteArray good = zlReadFileBytes(dir.filePath("m"));
@@ -101,14 +101,14 @@ TEST(DenseMatrixFile, RoundTripsAndRejections)
         zlWriteFileBytes(dir.filePath("bad"), c.bytes);
         zlDenseMatrix target(c.rows, c.cols);
         std::fill(target.values.begin(), target.values.end(), 42.0);
-        EXPECT_FALSE(target.load(dir.filePath("bad"))) << c.name;
+        EXPECT_FALSE(target.load(nullptr, dir.filePath("bad"))) << c.name;
         EXPECT_TRUE(std::all_of(target.values.begin(), target.values.end(), [](double v) {
             return v == 42.0;
         })) << c.name;
     }
     zlDenseMatrix dense(2, 2);
-    EXPECT_FALSE(dense.load(dir.filePath("missing")));
-    EXPECT_FALSE(m.save(dir.filePath("no/such/folder/m")));
+    EXPECT_FALSE(dense.load(nullptr, dir.filePath("missing")));
+    EXPECT_FALSE(m.save(nullptr, dir.filePath("no/such/folder/m")));
 }
 
 // Factors of two diagonal blocks are mostly zero pages (left out of the files): written over files
@@ -131,12 +131,12 @@ TEST(DenseMatrixFile, BlockFactorsOverOlderFilesRoundTrip)
                 dense.values[static_cast<std::size_t>(r) * n + c] = 1.0 + r - 0.5 * c;
                 packed.values[zlDenseMatrix::packedIndex(r, c)] = 2.0 + c;
             }
-    ASSERT_TRUE(olderDense.save(dir.filePath("j")));
-    ASSERT_TRUE(olderPacked.savePacked(dir.filePath("l")));
-    ASSERT_TRUE(dense.save(dir.filePath("j")));
-    ASSERT_TRUE(packed.savePacked(dir.filePath("l")));
-    ASSERT_TRUE(olderDense.load(dir.filePath("j")));
-    ASSERT_TRUE(olderPacked.load(dir.filePath("l")));
+    ASSERT_TRUE(olderDense.save(nullptr, dir.filePath("j")));
+    ASSERT_TRUE(olderPacked.savePacked(nullptr, dir.filePath("l")));
+    ASSERT_TRUE(dense.save(nullptr, dir.filePath("j")));
+    ASSERT_TRUE(packed.savePacked(nullptr, dir.filePath("l")));
+    ASSERT_TRUE(olderDense.load(nullptr, dir.filePath("j")));
+    ASSERT_TRUE(olderPacked.load(nullptr, dir.filePath("l")));
     EXPECT_TRUE(olderDense.values == dense.values);
     EXPECT_TRUE(olderPacked.values == packed.values);
 }
@@ -289,11 +289,11 @@ TEST(MatrixCache, CachedDualAndRelativeMatrices)
     dual.matrixFile = dir.filePath("dual_matr_");
     dual.factors.nameInit(dir.filePath("chol_dual_"), dir.filePath("ichol_dual_"));
     const std::vector<double> d = dual.blocks[0]->values;
-    ASSERT_TRUE(dual.blocks[0]->save(dual.matrixFile));
+    ASSERT_TRUE(dual.blocks[0]->save(nullptr, dual.matrixFile));
     zlDenseMatrix chol = zlDenseMatrix::packed(3);
     chol.values[0] = 5.0;
-    chol.savePacked(dual.factors.files().chol());
-    zlDenseMatrix(3, 3).save(dual.factors.files().invChol());
+    chol.savePacked(nullptr, dual.factors.files().chol());
+    zlDenseMatrix(3, 3).save(nullptr, dual.factors.files().invChol());
     dual.freeMatrices();
     EXPECT_TRUE(dual.blocks.empty());
     ASSERT_TRUE(dual.loadCachedMatrices());
@@ -307,7 +307,7 @@ TEST(MatrixCache, CachedDualAndRelativeMatrices)
 
     zlQuadraticProblem& rel = *set.relative;
     rel.matrixFile = dir.filePath("rel_matr_");
-    rel.blocks[0]->save(rel.matrixFile);
+    rel.blocks[0]->save(nullptr, rel.matrixFile);
     rel.freeMatrices();
     EXPECT_FALSE(rel.loadCachedMatrices()); // no "1_" file
 }
@@ -326,7 +326,7 @@ TEST(DenseMatrixFile, LoadLeavesTheFileHolesUntouched)
             m.values[static_cast<std::size_t>(r) * n + c] = 1.0 + r + 0.25 * c;
     m.values.back() = 7.0;
     const QString name = dir.filePath("j");
-    ASSERT_TRUE(m.save(name));
+    ASSERT_TRUE(m.save(nullptr, name));
     {
         QFile file(name);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -335,7 +335,7 @@ TEST(DenseMatrixFile, LoadLeavesTheFileHolesUntouched)
     }
 
     zlDenseMatrix fresh(n, n);
-    ASSERT_TRUE(fresh.load(name, zlDenseMatrix::Storage::Fresh));
+    ASSERT_TRUE(fresh.load(nullptr, name, zlDenseMatrix::Storage::Fresh));
     // Counted before anything reads the values: a page only read maps the system's zero page,
     // which counts as resident too.
     const std::uintptr_t page = 4096;
@@ -353,7 +353,7 @@ TEST(DenseMatrixFile, LoadLeavesTheFileHolesUntouched)
 
     zlDenseMatrix older(n, n);
     std::fill(older.values.begin(), older.values.end(), 5.0);
-    ASSERT_TRUE(older.load(name));
+    ASSERT_TRUE(older.load(nullptr, name));
     EXPECT_TRUE(older.values == m.values);
 }
 
@@ -406,13 +406,13 @@ TEST(DenseMatrixFile, CacheChangedInPlaceIsRefused)
                     m.values[first + std::size_t(c)] = 2.0 + r - 0.25 * c;
                 runs.emplace_back(first, first + std::size_t(r) + 1);
             }
-            ASSERT_TRUE(m.saveRuns(name, runs));
+            ASSERT_TRUE(m.saveRuns(nullptr, name, runs));
         } else {
-            ASSERT_TRUE(row.cols < 0 ? m.savePacked(name) : m.save(name));
+            ASSERT_TRUE(row.cols < 0 ? m.savePacked(nullptr, name) : m.save(nullptr, name));
         }
         zlDenseMatrix back =
             row.cols < 0 ? zlDenseMatrix::packed(row.rows) : zlDenseMatrix(row.rows, row.cols);
-        ASSERT_TRUE(back.load(name));
+        ASSERT_TRUE(back.load(nullptr, name));
         EXPECT_TRUE(back.values == m.values);
         EXPECT_EQ(log.text(), "");
 
@@ -428,7 +428,7 @@ TEST(DenseMatrixFile, CacheChangedInPlaceIsRefused)
         }
         const bool packed = row.cols < 0;
         zlDenseMatrix fresh = packed ? zlDenseMatrix::packed(row.rows) : zlDenseMatrix(row.rows, row.cols);
-        EXPECT_FALSE(fresh.load(name));
+        EXPECT_FALSE(fresh.load(nullptr, name));
         EXPECT_FALSE(QFileInfo::exists(name)) << "the changed cache is removed";
         EXPECT_EQ(log.lines(), QStringList{"The cache file " + name +
                                            " holds other bytes than were written "

@@ -136,7 +136,7 @@ TEST_F(DualProblemTest, DualMatrixIsTheDenseProductFromTheLowerTriangles)
                     QFileInfo::exists(dual->factors.files().invChol()));
 
         zlDenseMatrix D(cnum, cnum);
-        ASSERT_TRUE(D.load(dual->matrixFile));
+        ASSERT_TRUE(D.load(nullptr, dual->matrixFile));
         EXPECT_LT(relativeDifference(D.values, m_set.dualMatrix), 1e-14)
             << cnum << " rows, poisoned upper triangle: " << poisonUpper;
     }
@@ -347,8 +347,8 @@ TEST_F(DualProblemTest, CachedRelativeMatrixIsLoadedAndOnlyFactorised)
     zlDenseMatrix twice(cnum, cnum), zero(cnum, cnum);
     for (int i = 0; i < cnum; ++i)
         twice.at(i, i) = 2.0;
-    ASSERT_TRUE(twice.save(rel->matrixFile));
-    ASSERT_TRUE(zero.save(rel->matrixFile + "1_"));
+    ASSERT_TRUE(twice.save(nullptr, rel->matrixFile));
+    ASSERT_TRUE(zero.save(nullptr, rel->matrixFile + "1_"));
 
     ASSERT_TRUE(primal().createRelativeRigidity(*rel, *dual));
     EXPECT_EQ(m_host.questions.size(), 1);

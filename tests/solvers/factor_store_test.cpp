@@ -190,7 +190,7 @@ TEST_F(FactorStore, PlacesAndTransitions)
     // Init files that hold the problem's own factors named, and the factors loaded.
     const Step renameAndLoad = [](zlContactSet& s, const QString& c, const QString& i) {
         const Reference own = referenceFactors(*s.primal);
-        ASSERT_TRUE(own.l.savePacked(c) && own.j.save(i));
+        ASSERT_TRUE(own.l.savePacked(nullptr, c) && own.j.save(nullptr, i));
         s.primal->factors.nameInit(c, i);
         EXPECT_TRUE(s.primal->loadWorkMatrices());
     };
@@ -523,8 +523,8 @@ TEST_F(FactorStore, MovesOfTheTable)
     using P = zlFactorPlace;
     const P places[] = {P::None, P::Computed, P::Written, P::PackedGivenBack, P::GivenBack,
                         P::Room, P::Formed,   P::Rotated, P::Current,         P::Unwritten};
-    zlDenseMatrix::packed(kOrder).savePacked(chol);
-    zlDenseMatrix(kOrder, kOrder).save(ichol);
+    zlDenseMatrix::packed(kOrder).savePacked(nullptr, chol);
+    zlDenseMatrix(kOrder, kOrder).save(nullptr, ichol);
     std::set<const zlFactorMove*> used;
     for (int c = 0; c <= static_cast<int>(zlFactorCall::clear); ++c) {
         const auto call = static_cast<zlFactorCall>(c);
@@ -572,8 +572,8 @@ TEST_F(FactorStore, RotationLeftUnclosedIsNotTakenForWritten)
         t.factors.nameInit(c, i);
         ASSERT_EQ(zlFactorBlocks(t), 0);
         zlDenseMatrix fileL = zlDenseMatrix::packed(t.size), fileJ(t.size, t.size);
-        ASSERT_TRUE(fileL.load(c));
-        ASSERT_TRUE(fileJ.load(i));
+        ASSERT_TRUE(fileL.load(nullptr, c));
+        ASSERT_TRUE(fileJ.load(nullptr, i));
         ASSERT_EQ(t.factors.initWrites(), 0u);
 
         if (oracle) {

@@ -53,7 +53,7 @@ void writeFactorFile(zlQuadraticProblem& problem, const QString& name)
         blocks.push_back(problem.blocks[b].get());
     zlDenseMatrix l = zlDenseMatrix::packed(problem.size);
     ASSERT_EQ(zlBlockCholesky(problem.blockSizes, blocks, l), 0);
-    ASSERT_TRUE(l.savePacked(name));
+    ASSERT_TRUE(l.savePacked(nullptr, name));
     problem.factors.nameInit(name, problem.factors.files().invChol());
 }
 
@@ -270,7 +270,7 @@ TEST_F(InteriorPoint, RefusedAndUnsolvedProblems)
     writeFactorFile(dual, path("good"));
     const QByteArray good = zlReadFileBytes(path("good"));
     zlDenseMatrix other = zlDenseMatrix::packed(dual.size + 1);
-    ASSERT_TRUE(other.savePacked(path("order")));
+    ASSERT_TRUE(other.savePacked(nullptr, path("order")));
     zlWriteFileBytes(path("short"), good.left(good.size() - 8));
     for (const char* name : {"none", "order", "short"}) {
         dual.factors.nameInit(path(name), dual.factors.files().invChol());
@@ -469,7 +469,7 @@ TEST_F(InteriorPoint, AllGapsStartEqualsTheRowByRowSweep)
         zlDenseMatrix l = zlDenseMatrix::packed(n);
         ASSERT_EQ(zlBlockCholesky({n}, {blocks[0].get()}, l), 0);
         const QString name = dir.filePath(QString("chol%1_%2").arg(n).arg(c.seed));
-        ASSERT_TRUE(l.savePacked(name));
+        ASSERT_TRUE(l.savePacked(nullptr, name));
         std::vector<zlIndexPair> pairs;
         std::vector<double> gaps(n), load(n);
         for (int k = 0; k < n; ++k) {
@@ -477,7 +477,7 @@ TEST_F(InteriorPoint, AllGapsStartEqualsTheRowByRowSweep)
             gaps[k] = random.uniform(-1.0, 1.0);
             load[k] = random.uniform(-0.1, 0.1);
         }
-        zlIpmEngine engine(n, n, pairs, gaps, load, blocks, {n}, name, 0, 1);
+        zlIpmEngine engine(n, n, pairs, gaps, load, blocks, {n}, name, nullptr, 0, 1);
         ASSERT_TRUE(engine.ready());
         engine.startStrategy = zlIpmAllGaps;
         std::vector<double> x(n), lambda(n);

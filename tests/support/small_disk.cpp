@@ -2,7 +2,6 @@
 #include "small_disk.h"
 
 #include "child_process.h"
-#include "foundation/project_folder.h"
 
 #include <QFile>
 
@@ -27,9 +26,6 @@ bool mountSmallDisk(const QByteArray& folder, int kilobytes)
     const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k";
     if (::mount("zl-small", folder.constData(), "tmpfs", 0, options.constData()) != 0)
         return false;
-    // The project folders the test holds were opened before the mount: opened again here, they
-    // reach the small disk.
-    zlReopenBoundFoldersInMountSpace();
     return true;
 }
 
