@@ -3,6 +3,7 @@
 // and puts a link to another folder of the user's at its name), the save writes nothing and says
 // why, and the computation writes into the folder it holds; the other folder is never written.
 #include "calc/calc_net_set.h"
+#include "calc/calculation.h"
 #include "foundation/log.h"
 #include "saved_example.h"
 
@@ -158,6 +159,49 @@ TEST_P(HeldFolder, ComputationWritesIntoTheFolderItHolds)
     EXPECT_EQ(changed(before, treeOf(other)), "") << "the computation wrote into the user's other folder";
     // The second computation's gaps are in the project's own folder, where it is now.
     EXPECT_TRUE(QFileInfo::exists(moved + "/calc_gap/calc1_net0.dat"));
+}
+
+// A second open of the project by its path, once the path names the other folder, holds that
+// folder for its own scene; the first scene's computation still writes through the folder it
+// holds, whoever else opened what since.
+TEST_P(HeldFolder, ComputationKeepsItsFolderWhenAnotherOpenHoldsThePath)
+{
+    const QString project = shared + '/' + projectName;
+    // The other copy opens as the project does: without the line a reader of the map refuses.
+    const QString map = '/' + QFileInfo(projectName).completeBaseName() + "_fastmap.dat";
+    zlWriteFileBytes(other + map, zlReadFileBytes(shared + map));
+    const QString result = dir.filePath("result");
+    ASSERT_EQ(zlRunInChild([&]() {
+                  ::alarm(120);
+                  zlScriptedHost boxes;
+                  boxes.folder = shared;
+                  std::unique_ptr<zlNetScene> scene;
+                  if (zlOpenWithLibrary(scene, project) != 0)
+                      return 2;
+                  if (!swap())
+                      return 3;
+                  std::unique_ptr<zlNetScene> second;
+                  if (zlOpenWithLibrary(second, project) != 0) {
+                      std::fprintf(stderr, "second open: %s: %s\n", qPrintable(zlErrorFileName()),
+                                   qPrintable(zlErrorReason()));
+                      return 4;
+                  }
+                  // What the second open writes of its own caches is its folder's.
+                  second->calculation->waitForCacheFiles();
+                  const QMap<QString, QByteArray> otherBefore = treeOf(other);
+                  scene->setCalculationNeeded(true);
+                  const bool computed = scene->netSet->computeAndSave();
+                  zlWriteFileBytes(result,
+                                   QByteArray::number(computed) + '\n' +
+                                       QByteArray::fromStdString(changed(otherBefore, treeOf(other))));
+                  return 0;
+              }),
+              0);
+    const QStringList lines = QString::fromUtf8(zlReadFileBytes(result)).split('\n');
+    EXPECT_EQ(lines.value(0), "1");
+    EXPECT_EQ(lines.value(1), "") << "the computation wrote into the folder the second open holds";
+    const QStringList gaps{QStringLiteral("calc*_net0.dat")};
+    EXPECT_FALSE(QDir(moved + "/calc_gap").entryList(gaps).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Swaps, HeldFolder, ::testing::ValuesIn(kSwaps),
