@@ -68,7 +68,7 @@ void removeNetCaches(zlQuadraticProblem& primal, const QString& folder, bool kee
     names << primal.factors.files().chol() << primal.factors.files().invChol();
     for (int i = 0; i < primal.blockCount; ++i)
         names << flexCacheName(folder, i, net, primal.is3D);
-    removeFiles(primal.cacheFolder, names);
+    removeFiles(primal.heldFolder(), names);
 }
 
 // Every name the net's caches of the form take in the folder (tail as suffix gives it), the
@@ -441,7 +441,7 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
         return zlMatrixFileCannotOpen;
     }
     const QString tail = suffix(netIndex, is3D);
-    problem->setCacheFolder(held);
+    problem->setHeldFolder(held);
     problem->matrixFile = folder + (is3D ? "3D_" : "") + QString::number(netIndex) + "_";
     problem->factors.nameInit(folder + "_init_chol_" + tail, folder + "_init_ichol_" + tail);
     // Whatever stands at a cache's name but a regular file (a pipe, a link, a folder) goes before
@@ -516,13 +516,13 @@ zlCalculation::loadFlexibilityMatrices(int netIndex, int first, const QStringLis
             continue;
         const QString cache = folder.isEmpty() ? QString() : flexCacheName(folder, i, netIndex, is3D);
         if (!cache.isEmpty() && QFileInfo::exists(cache)) {
-            if (zlReadFlexibilityCache(problem->cacheFolder, cache, n, *block)) {
+            if (zlReadFlexibilityCache(problem->heldFolder(), cache, n, *block)) {
                 cachesRead[qMakePair(netIndex, is3D)] << cache;
                 continue;
             }
             // A cache that does not load: the dual and relative matrices built on it go too. It
             // is removed, not written over: another project's folder may share it (a link).
-            removeFiles(problem->cacheFolder, zlDerivedCachesOf(*problem).all() << cache);
+            removeFiles(problem->heldFolder(), zlDerivedCachesOf(*problem).all() << cache);
         }
         if (listed) {
             zlProgramLog().writeLine(
@@ -542,7 +542,7 @@ zlCalculation::loadFlexibilityMatrices(int netIndex, int first, const QStringLis
         if (invertBlock(*problem, i, *block) && !cache.isEmpty())
             writes.emplace_back(cache, block);
     }
-    cacheWriter.start(problem->cacheFolder, std::move(writes));
+    cacheWriter.start(problem->heldFolder(), std::move(writes));
     // The range-space solves work on the rigidity and flexibility blocks; the factors, once
     // their files are written, are read back only by a solve that rotates them.
     if (!dynamic_cast<zlQuadraticProblemFreePart*>(problem))
@@ -558,7 +558,7 @@ bool zlCalculation::loadDerivedMatrices(zlQuadraticProblem& problem)
         return true;
     // A cache that does not load is removed by the load: whether there was one is asked first.
     struct stat found = {};
-    const bool cached = zlStatInFolder(problem.cacheFolder.get(), problem.matrixFile, found);
+    const bool cached = zlStatInFolder(problem.heldFolder().get(), problem.matrixFile, found);
     if (problem.loadCachedMatrices()) {
         QStringList& read = cachesRead[qMakePair(problem.netIndex, problem.is3D)];
         read << problem.matrixFile;
@@ -658,7 +658,7 @@ void zlCalculation::shareCachesWith(const QString& projectFolder,
                 blocks << flexCacheName(source, i, p->netIndex, p->is3D);
         // The dual matrices are made from the flexibility blocks, the relative ones from the dual.
         const zlDerivedCacheNames derived = zlDerivedCachesOf(*p);
-        const std::shared_ptr<zlProjectFolder>& from = p->cacheFolder;
+        const std::shared_ptr<zlProjectFolder>& from = p->heldFolder();
         if (shareGroup(from, blocks, {source + "_sources_" + tail}, copyFolder, target) &&
             shareGroup(from, derived.dual(), {derived.pairRecord}, copyFolder, target))
             shareGroup(from, derived.relative(), {}, copyFolder, target);

@@ -2,6 +2,7 @@
 // the scene's set of monitor points.
 #include "calc/monitor_points.h"
 
+#include "calc/matrix_files.h"
 #include "foundation/binary_stream.h"
 #include "foundation/input_files.h"
 #include "foundation/message_tables.h"
@@ -252,7 +253,7 @@ int zlMonitorPointSet::readMatrixFile(int index, const QStringList& list)
         return kCannotOpen;
     };
     QString why;
-    if (name.contains(QLatin1String(".bnr"))) {
+    if (zlIsBinaryMatrixName(name)) {
         QFile file;
         if (!zlOpenInputFile(file, name, QIODevice::ReadOnly, &why))
             return unread(why);

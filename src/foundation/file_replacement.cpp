@@ -38,7 +38,7 @@ QByteArray resolvedTarget(const zlProjectFolder* folder, const QByteArray& name,
     leadsOut = false;
     const QString decoded = QFile::decodeName(name);
     QString relative;
-    if (folder && folder->relativeOf(zlCleanPath(decoded), relative)) {
+    if (folder && folder->relativeOf(decoded, relative)) {
         if (zlInOwnFolder(folder, decoded))
             return name;
         const zlReach reach = folder->reach(relative);

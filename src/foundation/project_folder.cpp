@@ -444,13 +444,20 @@ bool actOn(const zlProjectFolder* folder, const QString& name, Held held, Named 
     return through ? held(*through, relative) : named(QFile::encodeName(name));
 }
 
-// Where a name that is no project's lies: the folder that holds it, opened for the one act, and
-// its last part.
-std::shared_ptr<zlProjectFolder> holderOf(const QString& name, QString& leaf)
+// The folder an act on a name inside a folder is made in: the folder handed where the name lies
+// in it, with the name below it; else the folder that holds the name (a name of no project),
+// opened for the one act and kept in holder, with the name's last part. Null when that cannot be
+// opened.
+const zlProjectFolder* folderFor(const zlProjectFolder* folder, const QString& name, QString& relative,
+                                 std::shared_ptr<zlProjectFolder>& holder)
 {
+    const zlProjectFolder* through = reached(folder, name, relative);
+    if (through && !relative.isEmpty())
+        return through;
     const QString clean = zlCleanPath(name);
-    leaf = QFileInfo(clean).fileName();
-    return zlProjectFolder::open(QFileInfo(clean).absolutePath());
+    relative = QFileInfo(clean).fileName();
+    holder = zlProjectFolder::open(QFileInfo(clean).absolutePath());
+    return holder.get();
 }
 
 } // namespace
@@ -594,15 +601,10 @@ bool zlMoveAsideInFolder(const zlProjectFolder* folder, const QString& name, QSt
 {
     acting("rename", name);
     QString within;
-    const zlProjectFolder* through = reached(folder, name, within);
     std::shared_ptr<zlProjectFolder> holder;
-    if (!through || within.isEmpty()) {
-        // No name of the project: within the folder that holds the name, reached by name.
-        holder = holderOf(name, within);
-        through = holder.get();
-        if (!through)
-            return false;
-    }
+    const zlProjectFolder* through = folderFor(folder, name, within, holder);
+    if (!through)
+        return false;
     QString aside;
     if (!through->moveAside(within, aside))
         return false;
@@ -635,13 +637,8 @@ bool zlIsOwnFolderName(const QString& name)
 bool zlEnsureOwnFolder(const zlProjectFolder* project, const QString& folder, QString* note, QString* aside)
 {
     QString relative;
-    const zlProjectFolder* through = reached(project, folder, relative);
     std::shared_ptr<zlProjectFolder> holder;
-    if (!through || relative.isEmpty()) {
-        // No folder of the project: reached by name, as the caller gave it.
-        holder = holderOf(folder, relative);
-        through = holder.get();
-    }
+    const zlProjectFolder* through = folderFor(project, folder, relative, holder);
     QString moved;
     const bool ready = through && through->ensureOwnFolder(relative, moved);
     if (!moved.isEmpty())

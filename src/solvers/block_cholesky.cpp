@@ -873,7 +873,7 @@ int zlFactorBlocks(zlQuadraticProblem& problem, zlFactorFiles files)
     const QString invCholName = problem.factors.files().invChol();
     // The writer thread holds the folder the files are reached through for as long as it writes.
     auto write = [n, first = std::move(first), cholName, invCholName,
-                  folder = problem.cacheFolder](zlFactorWrite& w) -> std::optional<QString> {
+                  folder = problem.heldFolder()](zlFactorWrite& w) -> std::optional<QString> {
         if (!w.packed().saveRuns(folder, cholName, blockRuns(first, n, true))) {
             releaseFactorZeros(first, n, w.packed());
             return cholName;
@@ -912,7 +912,7 @@ bool zlRestoreInitFactors(zlQuadraticProblem& problem)
     // The prefix the solves rotated is read back over them, and J formed anew.
     const QString chol = problem.factors.files().chol();
     const std::vector<int>& sizes = problem.blockSizes;
-    const std::shared_ptr<zlProjectFolder>& folder = problem.cacheFolder;
+    const std::shared_ptr<zlProjectFolder>& folder = problem.heldFolder();
     return problem.factors.restoreInit([&chol, &folder, &sizes, n](zlDenseMatrix& l, zlDenseMatrix& j,
                                                                    std::size_t prefix) {
         if (prefix > 0) {

@@ -58,7 +58,7 @@ constexpr qint64 kPairRecordLimit = 256;
 void removeDerivedCaches(const zlQuadraticProblem& primal)
 {
     for (const QString& name : zlDerivedCachesOf(primal).all())
-        zlRemoveCacheFile(primal.cacheFolder, name);
+        zlRemoveCacheFile(primal.heldFolder(), name);
 }
 
 bool allExist(const QString& a, const QString& b, const QString& c)
@@ -160,7 +160,7 @@ int buildDualCache(zlQuadraticProblem& dual)
     dual.freeMatrices();
     dual.blocks.push_back(buildDualMatrix(dual));
     int code =
-        dual.blocks[0]->save(dual.cacheFolder, dual.matrixFile) ? zlStatusOk : zlCalcErrorCannotOpenFile;
+        dual.blocks[0]->save(dual.heldFolder(), dual.matrixFile) ? zlStatusOk : zlCalcErrorCannotOpenFile;
     if (code == zlStatusOk)
         code = zlFactorBlocks(dual);
     dual.freeMatrices();
@@ -199,7 +199,7 @@ int computeRelativeRigidity(zlQuadraticProblem& rel, zlQuadraticProblem& dual, z
     zlProgramLog().writeLine("\nrelative rigidity matrix: " + QString::number(clock.seconds(), 'g', 6) + "s");
     for (std::size_t i = 0; i < rel.blocks.size(); ++i) {
         const QString name = i == 0 ? rel.matrixFile : rel.matrixFile + QString::number(i) + "_";
-        if (!rel.blocks[i]->save(rel.cacheFolder, name)) {
+        if (!rel.blocks[i]->save(rel.heldFolder(), name)) {
             failureFile = name;
             return zlCalcErrorCannotOpenFile;
         }
@@ -211,8 +211,8 @@ int computeRelativeRigidity(zlQuadraticProblem& rel, zlQuadraticProblem& dual, z
 bool loadRelativeBlocks(zlQuadraticProblem& rel)
 {
     rel.blocks.emplace_back(new zlDenseMatrix(rel.cnum, rel.size));
-    return rel.blocks[0]->load(rel.cacheFolder, rel.matrixFile) &&
-           rel.blocks[1]->load(rel.cacheFolder, rel.matrixFile + "1_");
+    return rel.blocks[0]->load(rel.heldFolder(), rel.matrixFile) &&
+           rel.blocks[1]->load(rel.heldFolder(), rel.matrixFile + "1_");
 }
 
 // The fields that the dual and the relative problem take alike from the primal: one block of
@@ -235,7 +235,7 @@ std::unique_ptr<zlQuadraticProblem> derivedProblem(const zlQuadraticProblem& pri
     p->forces.assign(std::size_t(count), 0.0);
     p->solution.assign(std::size_t(count), 0.0);
     p->activeForces.assign(std::size_t(count), 0.0);
-    p->setCacheFolder(primal.cacheFolder);
+    p->setHeldFolder(primal.heldFolder());
     p->matrixFile = matrixFile;
     p->factors.nameInit(chol, invChol);
     // The current factors, active set and forces of the form's own solves sit beside the
@@ -289,15 +289,15 @@ zlQuadraticProblem::makeDual(std::vector<std::shared_ptr<zlDenseMatrix>> flexibi
     // The record is one short line: anything longer is no record of these caches.
     QByteArray found;
     // A record of other constraints goes with the caches built for them.
-    if (zlReadCheckedCacheFile(cacheFolder, recordName, 1, kPairRecordLimit, found) && found != record)
-        zlDropCacheFile(cacheFolder, recordName, QStringLiteral("was written for other constraints"));
+    if (zlReadCheckedCacheFile(heldFolder(), recordName, 1, kPairRecordLimit, found) && found != record)
+        zlDropCacheFile(heldFolder(), recordName, QStringLiteral("was written for other constraints"));
     if (found != record) {
         if (allExist(dual->matrixFile, dual->factors.files().chol(), dual->factors.files().invChol()))
             zlProgramLog().writeLine("\nThe cached dual matrix " + dual->matrixFile +
                                      " was built for other constraints; it is built again");
         removeDerivedCaches(*this);
         // Without a build the caches are made on first use (rebuildDualCache) for these pairs.
-        if (!buildCaches && !zlWriteCacheBytes(cacheFolder, recordName, record))
+        if (!buildCaches && !zlWriteCacheBytes(heldFolder(), recordName, record))
             zlProgramLog().writeLine("\n" + failureText(zlCalcErrorCannotOpenFile, recordName));
     }
     if (buildCaches &&
@@ -305,7 +305,7 @@ zlQuadraticProblem::makeDual(std::vector<std::shared_ptr<zlDenseMatrix>> flexibi
         const int code = buildDualCache(*dual);
         if (code != zlStatusOk)
             zlProgramLog().writeLine("\n" + failureText(code, dual->matrixFile));
-        else if (!zlWriteCacheBytes(cacheFolder, recordName, record))
+        else if (!zlWriteCacheBytes(heldFolder(), recordName, record))
             zlProgramLog().writeLine("\n" + failureText(zlCalcErrorCannotOpenFile, recordName));
     }
     return dual;
@@ -357,7 +357,7 @@ int zlQuadraticProblem::rebuildDualCache()
         return zlCalcErrorCannotOpenFile;
     waitForFactorFiles();
     for (const QString& name : {matrixFile, factors.files().chol(), factors.files().invChol()})
-        zlRemoveCacheFile(cacheFolder, name);
+        zlRemoveCacheFile(heldFolder(), name);
     const int code = buildDualCache(*this);
     if (code != zlStatusOk)
         zlProgramLog().writeLine("\n" + failureText(code, matrixFile));
@@ -371,7 +371,7 @@ bool zlQuadraticProblem::rebuildRelativeRigidity(zlQuadraticProblem& rel, zlQuad
     rel.freeMatrices();
     for (const QString& name :
          {rel.matrixFile, rel.matrixFile + "1_", rel.factors.files().chol(), rel.factors.files().invChol()})
-        zlRemoveCacheFile(rel.cacheFolder, name);
+        zlRemoveCacheFile(rel.heldFolder(), name);
     return createRelativeRigidity(rel, dual);
 }
 

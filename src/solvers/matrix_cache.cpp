@@ -44,9 +44,9 @@ void zlQuadraticProblem::saveMatrices(const QString& chol, const QString& invCho
     // A factor without a file name is an error of the caller, reported, never a write.
     const zlDenseMatrix* j = factors.inverse();
     const zlDenseMatrix* r = factors.packed();
-    if (j && (files.currentInvChol().isEmpty() || !j->save(cacheFolder, files.currentInvChol())))
+    if (j && (files.currentInvChol().isEmpty() || !j->save(heldFolder(), files.currentInvChol())))
         reportUnwritten("current inverse factor", files.currentInvChol());
-    if (r && (files.currentChol().isEmpty() || !r->savePacked(cacheFolder, files.currentChol())))
+    if (r && (files.currentChol().isEmpty() || !r->savePacked(heldFolder(), files.currentChol())))
         reportUnwritten("current factor", files.currentChol());
     factors.currentWritten();
     saveActiveLists(activeSetName, activeForcesName);
@@ -85,7 +85,7 @@ void zlQuadraticProblem::saveActiveLists(const QString& activeSetName, const QSt
     zlEncodeInt32s(&count, 1, bytes.data());
     zlEncodeInt32s(activeSet.data(), activeSet.size(), bytes.data() + 4);
     QString reason;
-    if (!zlWriteCacheBytes(cacheFolder, setName, bytes, &reason)) {
+    if (!zlWriteCacheBytes(heldFolder(), setName, bytes, &reason)) {
         reportUnwritten("active set", setName, reason);
         return;
     }
@@ -95,7 +95,7 @@ void zlQuadraticProblem::saveActiveLists(const QString& activeSetName, const QSt
     const std::size_t written = std::min(activeSet.size(), activeForces.size());
     bytes.resize(static_cast<int>(8 * written));
     zlEncodeDoubles(activeForces.data(), written, bytes.data());
-    if (!zlWriteCacheBytes(cacheFolder, forcesName, bytes, &reason)) {
+    if (!zlWriteCacheBytes(heldFolder(), forcesName, bytes, &reason)) {
         reportUnwritten("active forces", forcesName, reason);
         return;
     }
@@ -132,8 +132,8 @@ bool zlQuadraticProblem::loadMatrices(const QString& chol, const QString& invCho
     // A file that would not load leaves a factor as it was: R and J are formed first, so that
     // what stays of them is what the solve left.
     if (factorsPending()) {
-        if (loadable(cacheFolder, invName, *factors.inverse()) &&
-            loadable(cacheFolder, cholName, *factors.packed()))
+        if (loadable(heldFolder(), invName, *factors.inverse()) &&
+            loadable(heldFolder(), cholName, *factors.packed()))
             dropPendingFactors();
         else
             settleFactors();
@@ -143,7 +143,7 @@ bool zlQuadraticProblem::loadMatrices(const QString& chol, const QString& invCho
 
     // The set holds its count and at most one index per variable; the forces one value per index.
     QByteArray setBytes;
-    if (!zlReadCheckedCacheFile(cacheFolder, activeSetName.isEmpty() ? activeSetFile : activeSetName, 4,
+    if (!zlReadCheckedCacheFile(heldFolder(), activeSetName.isEmpty() ? activeSetFile : activeSetName, 4,
                                 4 + 4 * static_cast<qint64>(std::max(size, 0)), setBytes))
         return false;
     int32_t count = 0;
@@ -160,7 +160,8 @@ bool zlQuadraticProblem::loadMatrices(const QString& chol, const QString& invCho
 
     QByteArray forceBytes;
     const qint64 forcesLength = 8 * static_cast<qint64>(count);
-    if (!zlReadCheckedCacheFile(cacheFolder, activeForcesName.isEmpty() ? activeForcesFile : activeForcesName,
+    if (!zlReadCheckedCacheFile(heldFolder(),
+                                activeForcesName.isEmpty() ? activeForcesFile : activeForcesName,
                                 forcesLength, forcesLength, forceBytes))
         return false;
     activeSet.assign(indices.begin(), indices.end());
@@ -184,9 +185,9 @@ bool zlQuadraticProblem::loadCachedMatrices()
         if (relative)
             blocks.emplace_back(new zlDenseMatrix(cnum, size));
     }
-    if (!blocks[0]->load(cacheFolder, matrixFile))
+    if (!blocks[0]->load(heldFolder(), matrixFile))
         return false;
-    if (blocks.size() > 1 && !blocks[1]->load(cacheFolder, secondName))
+    if (blocks.size() > 1 && !blocks[1]->load(heldFolder(), secondName))
         return false;
     // The cache is asked for: its factor files are read, whatever is in memory.
     writeKeptCurrent();

@@ -337,8 +337,8 @@ bool zlQuadraticProblem::useFactorFiles(const QString& chol, const QString& invC
 {
     freeFactors();
     factors.nameInit(chol, invChol);
-    const bool fit = zlDenseMatrix::fileFits(cacheFolder, chol, size, -1) &&
-                     zlDenseMatrix::fileFits(cacheFolder, invChol, size, size);
+    const bool fit = zlDenseMatrix::fileFits(heldFolder(), chol, size, -1) &&
+                     zlDenseMatrix::fileFits(heldFolder(), invChol, size, size);
     factors.namedInFiles(fit);
     return fit;
 }
@@ -374,10 +374,4 @@ void zlQuadraticProblem::freeMatrices()
 {
     freeFactors();
     blocks.clear();
-}
-
-void zlQuadraticProblem::setCacheFolder(std::shared_ptr<zlProjectFolder> folder)
-{
-    factors.setFolder(folder);
-    cacheFolder = std::move(folder);
 }

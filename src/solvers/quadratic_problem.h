@@ -200,9 +200,9 @@ class zlQuadraticProblem
     int dofCount = 0;
     int relativeKind = 0;
     // The project's folder the cache files below lie in, held by the open project: every cache is
-    // reached through it (null: by name). Set with setCacheFolder, which hands it to the factors.
-    std::shared_ptr<zlProjectFolder> cacheFolder;
-    void setCacheFolder(std::shared_ptr<zlProjectFolder> folder);
+    // reached through it (null: by name). The factor store holds it, for its own files too.
+    const std::shared_ptr<zlProjectFolder>& heldFolder() const { return factors.files().folder(); }
+    void setHeldFolder(std::shared_ptr<zlProjectFolder> folder) { factors.setFolder(std::move(folder)); }
     QString matrixFile;
     QString activeSetFile;
     QString activeForcesFile;
