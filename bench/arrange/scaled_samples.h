@@ -3,6 +3,7 @@
 #pragma once
 
 #include "scene/net_scene.h"
+#include "foundation/outside_path.h"
 
 #include <QDir>
 #include <QLatin1Char>
@@ -20,8 +21,8 @@ inline void zlWriteScaledSamples(zlNetScene& scene, const QString& folder, int c
             for (float& g : pairs)
                 g *= first + step * static_cast<float>(k);
         scene.setInitialGaps(sample);
-        scene.saveRandomGapToBinFile(
-            folder + QStringLiteral("/sample%1.bin").arg(k, digits, 10, QLatin1Char('0')), true);
+        scene.saveRandomGapToBinFile(zlOutsidePath(
+            folder + QStringLiteral("/sample%1.bin").arg(k, digits, 10, QLatin1Char('0'))), true);
     }
     scene.setInitialGaps(base);
 }

@@ -11,6 +11,7 @@
 #include "calc/matrix_files.h"
 #include "examples/example_project.h"
 #include "foundation/host.h"
+#include "foundation/outside_path.h"
 #include "quiet_host.h"
 #include "scene/net_scene.h"
 #include "size_runs.h"
@@ -166,7 +167,8 @@ void runSize(int n, int threads)
     }
     writeDualProblem(*dual, n);
     line("results to the nodes", store);
-    line("gap file", seconds([&] { base->writeGapNetFile(host.dir.path() + "/calc0", false, false); }));
+    line("gap file",
+         seconds([&] { base->writeGapNetFile(zlOutsidePath(host.dir.path() + "/calc0"), false, false); }));
 
     // Bytes of the dense matrices the problems hold now (shared flexibility blocks once).
     double denseBytes = 0.0;

@@ -13,6 +13,7 @@
 #include "size_runs.h"
 #include "solve_share.h"
 #include "solvers/thread_count_scope.h"
+#include "foundation/outside_path.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -56,7 +57,7 @@ void runProject(int n, int holeCount, int threads)
             for (float& g : record)
                 g *= 0.5f + 0.1f * s;
         scene.setInitialGaps(sample);
-        scene.saveRandomGapToBinFile(cloud + QString("/s%1.bin").arg(s, 2, 10, QChar('0')), true);
+        scene.saveRandomGapToBinFile(zlOutsidePath(cloud + QString("/s%1.bin").arg(s, 2, 10, QChar('0'))), true);
     }
     scene.setInitialGaps(base);
     scene.netSet->computeActive(); // the first computation builds the factors

@@ -13,6 +13,7 @@
 #include "scene/net_scene.h"
 #include "size_runs.h"
 #include "solvers/thread_count_scope.h"
+#include "foundation/outside_path.h"
 
 #include <QTemporaryDir>
 
@@ -74,7 +75,7 @@ void runSize(int n, int threads)
                 scene.complexNodes.size());
 
     const QString file = host.dir.filePath(QStringLiteral("sample.bin"));
-    scene.saveRandomGapToBinFile(file, true);
+    scene.saveRandomGapToBinFile(zlOutsidePath(file), true);
     line("read and apply one sample", seconds(50, [&] { scene.readGapFile(file, false); }), compute);
 
     scene.subAreaSelectionOn = true;

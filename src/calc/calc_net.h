@@ -13,6 +13,8 @@
 #include "foundation/kd_forest.h"
 #include "foundation/net_node.h"
 
+class zlFileTarget;
+
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -117,12 +119,11 @@ class zlCalcNet : public zlNetComplexNodes
     int readGapNetFile(const QString& path, bool reportProgress, zlSearchForm form = zlSEARCH_INDEXED);
     // The file writeGapNetFile writes: basePath + "_initgap_net" or "_net" + index + ".txt" or ".dat".
     QString gapNetFileName(const QString& basePath, bool initial, bool asText) const;
-    // Writes the file gapNetFileName names, whole; false (with a log line) when not every byte
-    // reaches it. The computation's own files ask for zlWRITE_UNSYNCED. A file of the project's
-    // folder is reached through the folder held (folder); one the user chose elsewhere by name.
-    bool writeGapNetFile(const QString& basePath, bool initial, bool asText,
-                         zlWriteDurability durability = zlWRITE_SYNCED,
-                         std::shared_ptr<zlProjectFolder> folder = nullptr) const;
+    // Writes the file gapNetFileName names for the base's name, whole; false (with a log line) when
+    // not every byte reaches it. The computation's own files ask for zlWRITE_UNSYNCED. A base in the
+    // project's folder is reached through the folder held; one the user chose elsewhere by name.
+    bool writeGapNetFile(const zlFileTarget& base, bool initial, bool asText,
+                         zlWriteDurability durability = zlWRITE_SYNCED) const;
     // Position in complexNodeIndices() of the first record of the sub-area that holds the net
     // node (part, id); -1 when none.
     int complexNodeOf(int subAreaId, int part, int id) const;

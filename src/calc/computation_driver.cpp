@@ -12,6 +12,7 @@
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
+#include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
 #include "foundation/write_failure_text.h"
 #include "scene/net_scene.h"
@@ -449,7 +450,10 @@ bool zlCalcNetSet::computeAndSave()
         if (gapsUnwritten)
             return;
         // The folder is the computation's own, emptied with the project: not waited for on the disk.
-        if (net.writeGapNetFile(prefix, false, false, zlWRITE_UNSYNCED, held))
+        if (net.writeGapNetFile(
+                held ? zlFileTarget(held->file(QStringLiteral("calc_gap/calc") + QString::number(run)))
+                     : zlFileTarget(zlOutsidePath(prefix)),
+                false, false, zlWRITE_UNSYNCED))
             return;
         const QString name = net.gapNetFileName(prefix, false, false);
         const QString reason = zlWriteFailureReason(name);

@@ -8,6 +8,7 @@
 #include "foundation/input_files.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
+#include "foundation/outside_path.h"
 #include "scene/net_scene.h"
 
 #include <QFile>
@@ -269,10 +270,10 @@ QString zlCalcNet::gapNetFileName(const QString& basePath, bool initial, bool as
            QString::number(index) + (asText ? QStringLiteral(".txt") : QStringLiteral(".dat"));
 }
 
-bool zlCalcNet::writeGapNetFile(const QString& basePath, bool initial, bool asText,
-                                zlWriteDurability durability, std::shared_ptr<zlProjectFolder> folder) const
+bool zlCalcNet::writeGapNetFile(const zlFileTarget& base, bool initial, bool asText,
+                                zlWriteDurability durability) const
 {
-    const QString name = gapNetFileName(basePath, initial, asText);
+    const QString name = gapNetFileName(base.path(), initial, asText);
     const zlNetScene* s = scene;
 
     QSet<int> computationIds;
@@ -340,7 +341,7 @@ bool zlCalcNet::writeGapNetFile(const QString& basePath, bool initial, bool asTe
         }
     }
     QString reason;
-    if (!zlWriteWholeFile(name, out, &reason, durability, std::move(folder))) {
+    if (!zlWriteWholeFile(name, out, &reason, durability, base.folder())) {
         zlProgramLog().writeLine("Error: the gap file " + name + " was not written completely: " + reason);
         return false;
     }

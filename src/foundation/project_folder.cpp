@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -93,6 +94,22 @@ std::shared_ptr<zlProjectFolder> zlProjectFolder::open(const QString& folder)
     held->m_device = opened.st_dev;
     held->m_inode = opened.st_ino;
     return held;
+}
+
+zlProjectFile zlProjectFolder::file(const QString& relative) const
+{
+    return zlProjectFile(shared_from_this(), partsOf(relative).join(QLatin1Char('/')));
+}
+
+zlProjectFile::zlProjectFile(std::shared_ptr<const zlProjectFolder> folder, const QString& name)
+    : m_folder(std::const_pointer_cast<zlProjectFolder>(std::move(folder))), m_name(name)
+{
+}
+
+zlProjectFile zlProjectFile::sibling(const QString& name) const
+{
+    const int slash = m_name.lastIndexOf(QLatin1Char('/'));
+    return m_folder->file(slash < 0 ? name : m_name.left(slash + 1) + name);
 }
 
 zlProjectFolder::~zlProjectFolder()
@@ -310,6 +327,65 @@ bool zlProjectFolder::ensureOwnFolder(const QString& relative, QString& aside) c
         return true;
     errno = error;
     return false;
+}
+
+bool zlProjectFolder::ownFolder(const QString& relative, QStringList* notes) const
+{
+    const QStringList parts = partsOf(relative);
+    if (parts.isEmpty() || parts.contains(QStringLiteral(".."))) {
+        errno = EINVAL;
+        return false;
+    }
+    QString name;
+    for (const QString& part : parts) {
+        name += (name.isEmpty() ? QString() : QStringLiteral("/")) + part;
+        struct stat standing = {};
+        const bool stood = status(name, standing);
+        QString aside;
+        const bool made = ensureOwnFolder(name, aside);
+        if (!aside.isEmpty() && stood && notes)
+            *notes << zlMovedAsideNote(m_path + QLatin1Char('/') + name, standing, aside);
+        if (!made)
+            return false;
+    }
+    return true;
+}
+
+bool zlProjectFolder::clearFiles(const QString& relative,
+                                 const std::function<bool(const QString&)>& drop) const
+{
+    const int fd = openFile(relative, O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        closeKeeping(fd);
+        return false;
+    }
+    // The names first: removing while reading may skip entries.
+    std::vector<QByteArray> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != ".." && drop(QFile::decodeName(name)))
+            names.push_back(name);
+    }
+    bool all = true;
+    int error = 0;
+    for (const QByteArray& name : names) {
+        struct stat standing = {};
+        if (::fstatat(fd, name.constData(), &standing, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (!S_ISREG(standing.st_mode) && !S_ISLNK(standing.st_mode))
+            continue;
+        acting("unlink", m_path + QLatin1Char('/') + relative + QLatin1Char('/') + QFile::decodeName(name));
+        if (::unlinkat(fd, name.constData(), 0) != 0 && errno != ENOENT) {
+            all = false;
+            error = errno;
+        }
+    }
+    ::closedir(dir);
+    errno = error;
+    return all;
 }
 
 zlReach zlProjectFolder::reach(const QString& relative) const
@@ -648,13 +724,18 @@ bool zlEnsureOwnFolder(const zlProjectFolder* project, const QString& folder, QS
     if (note && !moved.isEmpty()) {
         struct stat standing = {};
         zlStatInFolder(through, moved, standing);
-        const char* what = S_ISLNK(standing.st_mode)   ? "a link"
-                           : S_ISREG(standing.st_mode) ? "a file"
-                                                       : "no folder";
-        *note = QStringLiteral("%1 was %2, not a folder of the program's own; it was moved aside as %3")
-                    .arg(folder, QLatin1String(what), QFileInfo(moved).fileName());
+        *note = zlMovedAsideNote(folder, standing, moved);
     }
     return ready;
+}
+
+QString zlMovedAsideNote(const QString& name, const struct stat& standing, const QString& aside)
+{
+    const char* what = S_ISLNK(standing.st_mode)   ? "a link"
+                       : S_ISREG(standing.st_mode) ? "a file"
+                                                   : "no folder";
+    return QStringLiteral("%1 was %2, not a folder of the program's own; it was moved aside as %3")
+        .arg(name, QLatin1String(what), QFileInfo(aside).fileName());
 }
 
 bool zlInOwnFolder(const zlProjectFolder* folder, const QString& name)

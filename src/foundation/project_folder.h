@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -40,7 +41,9 @@ enum zlFolderLockTry {
 // acted on by names relative to it from then on: each sub-folder opened O_DIRECTORY|O_NOFOLLOW from
 // the one above, the last part acted on with the *at() calls, never followed. The open project holds
 // its folder for its life, a Save As the folder of its copy for that save; both hand it down.
-class zlProjectFolder
+class zlProjectFile;
+
+class zlProjectFolder : public std::enable_shared_from_this<zlProjectFolder>
 {
   public:
     // Opens the folder; null, with errno, when it is none.
@@ -51,6 +54,8 @@ class zlProjectFolder
 
     // The folder's absolute, cleaned path as it was opened.
     const QString& path() const { return m_path; }
+    // The file at the name below the folder ("gaps_TEST/x.txt"), reached through the folder.
+    zlProjectFile file(const QString& relative) const;
     int descriptor() const { return m_fd; }
     dev_t device() const { return m_device; }
     ino_t inode() const { return m_inode; }
@@ -84,6 +89,16 @@ class zlProjectFolder
     // (empty when nothing was moved), also when no folder could be made after the move. False with
     // errno when no real folder can be had.
     bool ensureOwnFolder(const QString& relative, QString& aside) const;
+    // A folder of the program's own at any depth ("gaps_TEST/Forces_histograms"): each part made a
+    // real folder in turn, through the one above, as ensureOwnFolder makes one; notes gets the line
+    // zlMovedAsideNote says for each thing moved aside. False with errno when no real folder can be
+    // had.
+    bool ownFolder(const QString& relative, QStringList* notes = nullptr) const;
+    // Removes, directly in the real folder at the name (never through a link), the regular files
+    // and links whose names drop accepts; a link is removed itself, what it leads to is never
+    // touched, and nothing else is. False with errno when the folder cannot be opened as a real
+    // folder, or an entry could not be removed.
+    bool clearFiles(const QString& relative, const std::function<bool(const QString&)>& drop) const;
     // Which file of the folder the name reaches, its links followed part by part against the
     // folder of each link: ".." goes up a part, never above this folder, and every part that
     // something follows must be a real folder here.
@@ -106,6 +121,27 @@ class zlProjectFolder
     std::mutex m_lockMutex;
     int m_sharedHolds = 0;
     int m_exclusiveHolds = 0;
+};
+
+// A file of a project: the folder held and the file's name below it. Only the folder makes one
+// (zlProjectFolder::file), so a file of the project is always acted on through its folder.
+class zlProjectFile
+{
+  public:
+    const std::shared_ptr<zlProjectFolder>& folder() const { return m_folder; }
+    // The name below the folder.
+    const QString& name() const { return m_name; }
+    // The absolute name: the folder's path as it was opened and the name below it.
+    QString path() const { return m_folder->path() + QLatin1Char('/') + m_name; }
+    // A file beside this one, or in a folder below it: the name is taken relative to this file's
+    // folder part.
+    zlProjectFile sibling(const QString& name) const;
+
+  private:
+    friend class zlProjectFolder;
+    zlProjectFile(std::shared_ptr<const zlProjectFolder> folder, const QString& name);
+    std::shared_ptr<zlProjectFolder> m_folder;
+    QString m_name;
 };
 
 // The absolute, cleaned form of a name, as a folder's path is kept.
@@ -153,6 +189,10 @@ const QVector<zlOwnFolderName>& zlOwnFolderNames();
 // The names of the folders only the program writes ("calc_tmp", "calc_gap").
 QStringList zlProgramOnlyFolders();
 bool zlIsOwnFolderName(const QString& name);
+
+// The line that tells what stood at a folder's name (as named) and where it was moved aside (its
+// name below the same folder as the folder's).
+QString zlMovedAsideNote(const QString& name, const struct stat& standing, const QString& aside);
 
 // zlProjectFolder::ensureOwnFolder for the absolute name of a folder directly in the project's
 // folder (outside it: in the folder that holds the name, opened for it); note, when asked for,

@@ -2,6 +2,8 @@
 #include "foundation/text_files.h"
 
 #include "foundation/file_bytes.h"
+#include "foundation/log.h"
+#include "foundation/project_folder.h"
 
 bool zlWriteTextFile(const QString& text, const QString& fileName, bool overwrite,
                      std::shared_ptr<zlProjectFolder> folder)
@@ -38,4 +40,19 @@ void zlAppendHistogramLine(const QVector<int>& counts, const QString& title, con
     }
     line += "\r\n";
     zlWriteTextFile(line, fileName, false, std::move(folder));
+}
+
+bool zlMakeOwnFolder(const zlProjectFolder& folder, const QString& relative, QStringList& moved)
+{
+    QStringList notes;
+    const bool made = folder.ownFolder(relative, &notes);
+    const int error = errno;
+    for (const QString& note : qAsConst(notes))
+        zlProgramLog().writeLine(note);
+    moved << notes;
+    if (!made)
+        zlWriteFailures::note(folder.path() + QLatin1Char('/') + relative,
+                              QStringLiteral("the folder cannot be made (") + zlSystemReason(error) +
+                                  QLatin1Char(')'));
+    return made;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <memory>
@@ -20,3 +21,9 @@ bool zlWriteTextFile(const QString& text, const QString& fileName, bool overwrit
 // and the optional maximum, and a line of cumulative percentages.
 void zlAppendHistogramLine(const QVector<int>& counts, const QString& title, const QString& fileName,
                            const QString& maxText, std::shared_ptr<zlProjectFolder> folder = nullptr);
+
+// The program's own folder at the name below the project's folder (zlProjectFolder::ownFolder):
+// each thing that stood in its way is moved aside, its line written to the program log and added
+// to moved; a folder that cannot be had is noted with the thread's write-failure collectors. False
+// then.
+bool zlMakeOwnFolder(const zlProjectFolder& folder, const QString& relative, QStringList& moved);

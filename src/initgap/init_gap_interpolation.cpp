@@ -10,6 +10,7 @@
 #include "foundation/input_files.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
+#include "foundation/outside_path.h"
 #include "foundation/staged_files.h"
 #include "scene/net_scene.h"
 
@@ -197,9 +198,9 @@ void zlSceneStgSampleWriter::interpolateInitialGap(zlNetScene& scene)
     scene.interpolateInitialGap();
 }
 
-void zlSceneStgSampleWriter::saveGapSample(zlNetScene& scene, const QString& binPath)
+void zlSceneStgSampleWriter::saveGapSample(zlNetScene& scene, const zlFileTarget& bin)
 {
-    scene.saveRandomGapToBinFile(binPath, true);
+    scene.saveRandomGapToBinFile(bin, true);
 }
 
 void zlNetScene::warnLinearInterpolation()

@@ -74,5 +74,5 @@ class zlSceneStgSampleWriter : public zlStgSampleWriter
 {
   public:
     void interpolateInitialGap(zlNetScene& scene) override;
-    void saveGapSample(zlNetScene& scene, const QString& binPath) override;
+    void saveGapSample(zlNetScene& scene, const zlFileTarget& bin) override;
 };

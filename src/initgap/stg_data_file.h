@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class zlFileTarget;
 class zlNetScene;
 
 // Loading modes of the stg data files.
@@ -22,7 +23,7 @@ class zlStgSampleWriter
   public:
     virtual ~zlStgSampleWriter() = default;
     virtual void interpolateInitialGap(zlNetScene& scene) = 0;
-    virtual void saveGapSample(zlNetScene& scene, const QString& binPath) = 0;
+    virtual void saveGapSample(zlNetScene& scene, const zlFileTarget& bin) = 0;
 };
 
 // One value of a data line; a value above 10 in magnitude asks whether it is meant.

@@ -9,6 +9,7 @@
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
+#include "foundation/outside_path.h"
 #include "mainwindow/nastran_exports.h"
 #include "mainwindow/scene_calls.h"
 #include "mainwindow/tool_bar.h"
@@ -162,7 +163,7 @@ void saveGapNetsByDialog(const zlNetScene& scene, const QString& projectFolder, 
     const QString base = zlGapFileBaseName(name);
     zlWriteFailures failures;
     for (const zlCalcNet* net : allNets(scene)) {
-        if (!net->writeGapNetFile(base, initial, true)) {
+        if (!net->writeGapNetFile(zlOutsidePath(base), initial, true)) {
             showSaveError(failures);
             return;
         }
@@ -221,7 +222,7 @@ void zlWinMain::onActionSaveGapToBin()
     if (name.isEmpty())
         return;
     zlWriteFailures failures;
-    const bool saved = s->saveRandomGapToBinFile(name, true);
+    const bool saved = s->saveRandomGapToBinFile(zlOutsidePath(name), true);
     gapFolder = zlFolderOfFile(name);
     if (!saved)
         showSaveError(failures);
@@ -273,8 +274,8 @@ void zlWinMain::onActionSaveCloudOfGaps()
         // A sample whose results cannot be written ends the run with a box, rather than
         // leaving the folder short without a word.
         const zlCalcNet* net = activeNet(*s);
-        if (!s->saveRandomGapToBinFile(base + QStringLiteral(".bin"), false) ||
-            (net && !net->writeGapNetFile(base, false, false))) {
+        if (!s->saveRandomGapToBinFile(zlOutsidePath(base + QStringLiteral(".bin")), false) ||
+            (net && !net->writeGapNetFile(zlOutsidePath(base), false, false))) {
             showSaveError(failures);
             break;
         }

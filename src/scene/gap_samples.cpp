@@ -8,6 +8,7 @@
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
+#include "foundation/outside_path.h"
 #include "scene/net_scene.h"
 
 #include <QDir>
@@ -49,8 +50,10 @@ QString candidateOfNet(const QStringList& candidates, int net)
 
 } // namespace
 
-bool zlNetScene::saveRandomGapToBinFile(const QString& path, bool initial)
+bool zlNetScene::saveRandomGapToBinFile(const zlFileTarget& file, bool initial)
 {
+    const QString& path = file.path();
+    const zlProjectFolder* folder = file.folder().get();
     QByteArray bytes;
     bool nan = false;
     auto putInt = [&bytes](int32_t v) {
@@ -79,12 +82,12 @@ bool zlNetScene::saveRandomGapToBinFile(const QString& path, bool initial)
         const QString bad = path.endsWith(QLatin1String(".bin"))
                                 ? path.left(path.size() - 4) + QStringLiteral(".bad")
                                 : path + QStringLiteral(".bad");
-        QFile::remove(path);
-        QFile::remove(bad);
-        zlWriteWholeFile(bad, bytes);
+        zlUnlinkInFolder(folder, path);
+        zlUnlinkInFolder(folder, bad);
+        zlWriteWholeFile(bad, bytes, nullptr, zlWRITE_SYNCED, file.folder());
         return false;
     }
-    return zlWriteWholeFile(path, bytes);
+    return zlWriteWholeFile(path, bytes, nullptr, zlWRITE_SYNCED, file.folder());
 }
 
 void zlNetScene::initialGaps(zlGapSample& sample) const

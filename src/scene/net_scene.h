@@ -41,6 +41,7 @@ class zlComputeSeam;
 struct zlNetDistanceRecord;
 class zlHoleTerm;
 class zlNetQuad;
+class zlFileTarget;
 class zlProjectFolder;
 class zlStagedFiles;
 struct zlArrangeOptions;
@@ -219,8 +220,14 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // scene's life: the files of the project, its caches and gaps are reached through it, and a
     // save in place hands it to its journal. Null for a scene not opened from a project file.
     std::shared_ptr<zlProjectFolder> projectFolderHeld;
+    // The host's folder ownFilesFolder opened for a scene opened from no project file.
+    std::shared_ptr<zlProjectFolder> hostFolderOpened;
     // That folder; null when there is none.
     std::shared_ptr<zlProjectFolder> heldFolder() const { return projectFolderHeld; }
+    // The folder the program's own files of the scene (test results, reports, samples) are written
+    // in, through it: the folder held since the open; for a scene opened from no project file, the
+    // host's project folder, opened once and kept. Null when there is none.
+    std::shared_ptr<zlProjectFolder> ownFilesFolder();
     // Every part's STL model, coloured and textured, the model box, then the fastener map. 0, 1
     // (a model cannot be read or textured, or the map cannot be read; its name registered) or 9
     // (the fastener map has a wrong format; warning box shown).
@@ -931,7 +938,7 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // --- Gap sample files and initial-gap folders (scene/gap_samples.cpp) ---
     // The sample file of the initial (or computed) gaps of every pair; false, the file renamed
     // to ".bad" and logged, when a value is not a number or the file cannot be written.
-    bool saveRandomGapToBinFile(const QString& path, bool initial);
+    bool saveRandomGapToBinFile(const zlFileTarget& file, bool initial);
     // The gaps of every complex node and pair in scene order.
     void setInitialGaps(const QVector<QVector<float>>& sample);
     // A run puts back the initial gaps it found: the results it computed belong to gaps the

@@ -189,3 +189,12 @@ int zlNetScene::openProject(const QString& path)
                              QStringLiteral(" is successfully imported"));
     return 0;
 }
+
+std::shared_ptr<zlProjectFolder> zlNetScene::ownFilesFolder()
+{
+    if (projectFolderHeld)
+        return projectFolderHeld;
+    if (!hostFolderOpened)
+        hostFolderOpened = zlProjectFolder::open(zlCurrentHost()->projectFolder());
+    return hostFolderOpened;
+}

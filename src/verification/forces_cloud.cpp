@@ -8,6 +8,7 @@
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
+#include "foundation/project_folder.h"
 #include "foundation/run_guard.h"
 #include "foundation/text_files.h"
 #include "scene/net_scene.h"
@@ -38,14 +39,21 @@ QString outputFolder()
     return zlCurrentHost()->projectFolder() + QStringLiteral("/gaps_TEST");
 }
 
+const char* const kHistograms = "gaps_TEST/Forces_histograms";
+
 // The hole force files of one run, written once when the run ends, however it ends: each holds
 // one value per computed sample, each followed by a blank. They take the place of the folder's
 // files as one set, once every one of them is whole on disk; until then, and when one of them
-// cannot be written, the files of the run before stay as they were.
+// cannot be written, the files of the run before stay as they were. The folder is the program's
+// own, below the project's folder, reached through it: what a link at its name leads to is never
+// written or emptied.
 class HoleForceFiles
 {
   public:
-    HoleForceFiles(const QString& folder, int holes) : m_folder(folder), m_texts(holes) {}
+    HoleForceFiles(std::shared_ptr<zlProjectFolder> project, const QString& relative, int holes)
+        : m_project(std::move(project)), m_relative(relative), m_texts(holes)
+    {
+    }
     ~HoleForceFiles() { write(false); }
     HoleForceFiles(const HoleForceFiles&) = delete;
     HoleForceFiles& operator=(const HoleForceFiles&) = delete;
@@ -64,27 +72,29 @@ class HoleForceFiles
         // Each file is closed whole under a temporary name before any of them is renamed.
         std::vector<std::unique_ptr<zlWholeFileWriter>> files;
         QSet<QString> names;
+        const QString folder = m_project->path() + QLatin1Char('/') + m_relative + QLatin1Char('/');
         for (int k = 0; k < m_texts.size(); ++k) {
             if (m_texts.at(k).isEmpty())
                 continue;
             const QString name =
                 QStringLiteral("forces_in_hole_") + QString::number(k) + QStringLiteral(".txt");
             names.insert(name);
-            files.push_back(std::make_unique<zlWholeFileWriter>(m_folder + QLatin1Char('/') + name));
+            files.push_back(std::make_unique<zlWholeFileWriter>(folder + name, zlWRITE_SYNCED, m_project));
             if (!files.back()->write(m_texts.at(k).toLatin1()) || !files.back()->close())
                 return;
         }
         for (const auto& file : files)
             if (!file->commit())
                 return;
-        QDir dir(m_folder);
-        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-            if (!names.contains(name))
-                dir.remove(name);
+        if (!m_project->clearFiles(m_relative,
+                                   [&names](const QString& name) { return !names.contains(name); }))
+            zlWriteFailures::note(folder, QStringLiteral("the files of an earlier run cannot be removed (") +
+                                              zlSystemReason() + QLatin1Char(')'));
     }
 
   private:
-    QString m_folder;
+    std::shared_ptr<zlProjectFolder> m_project;
+    QString m_relative;
     QVector<QString> m_texts;
     bool m_written = false;
 };
@@ -104,12 +114,19 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
     zlCalcNet* net = netSet ? netSet->activeNet() : nullptr;
     if (!net || !calculation)
         return false;
-    const QString out = outputFolder();
+    // The run writes into the project's folder, through it, into folders of the program's own.
+    const std::shared_ptr<zlProjectFolder> project = ownFilesFolder();
+    if (!project) {
+        host->message(zlMESSAGE_WARNING, QStringLiteral("Calculate forces for cloud of gaps"),
+                      QStringLiteral("There is no project folder to write the forces in"));
+        return false;
+    }
+    const QString out = project->path() + QStringLiteral("/gaps_TEST");
     // Every file of the run that is not written is named in its last message.
     zlWriteFailures failures;
-    const QString histograms = out + QStringLiteral("/Forces_histograms");
-    if (!QDir(histograms).exists())
-        zlWriteFailures::makeFolder(histograms);
+    const QString histograms = project->path() + QLatin1Char('/') + QLatin1String(kHistograms);
+    QStringList movedAside;
+    zlMakeOwnFolder(*project, QLatin1String(kHistograms), movedAside);
     const int holeCount = holes.size();
     net->holeForceSums.fill(0.0f, holeCount);
     net->holeForceMaxima.fill(0.0f, holeCount);
@@ -123,7 +140,7 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
     const QString info = out + QStringLiteral("/_forces_INFO.txt");
     bool complete = true;
     int computed = 0;
-    HoleForceFiles holeFiles(histograms, holeCount);
+    HoleForceFiles holeFiles(project, QLatin1String(kHistograms), holeCount);
     for (int i = 0; i < n && complete; ++i) {
         complete = zlRunNextSample(QStringLiteral("Calculate forces for cloud of gaps"), i, n) &&
                    readGapFile(folder + QStringLiteral("/") + samples.at(i), true);
@@ -149,13 +166,13 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
                       QStringLiteral("d ");
             for (const QPair<float, float>& group : forces)
                 header += g6(group.first) + QStringLiteral("  ");
-            zlWriteTextFile(header + kEol, info, false, zlCurrentHost()->projectFolderHeld());
+            zlWriteTextFile(header + kEol, info, false, project);
         }
         QString line = samples.at(i);
         for (const QPair<float, float>& group : forces)
             line +=
                 QStringLiteral("  ") + QString::number(std::round(static_cast<double>(group.second)), 'f', 3);
-        zlWriteTextFile(line + kEol, info, false, zlCurrentHost()->projectFolderHeld());
+        zlWriteTextFile(line + kEol, info, false, project);
         for (int k = 0; k < holeCount; ++k)
             holeFiles.append(k, net->holeForceMaxima.value(k));
         stepDone();
@@ -184,7 +201,7 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
     if (!name.contains(QLatin1String(".txt")))
         name += QStringLiteral(".txt");
     holeFiles.write(true);
-    const bool written = zlWriteTextFile(table, name, true, zlCurrentHost()->projectFolderHeld());
+    const bool written = zlWriteTextFile(table, name, true, project);
     if (!written) {
         host->message(zlMESSAGE_WARNING, QStringLiteral("Calculate forces for cloud of gaps"),
                       failures.appendedTo(QStringLiteral("Cannot write ") + name));
@@ -198,7 +215,10 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
     text += QStringLiteral("\r\nMean and maximum forces per hole: ") + QDir::toNativeSeparators(name) +
             QStringLiteral("\r\nForces per sample: ") + QDir::toNativeSeparators(info) +
             QStringLiteral("\r\nForces per hole and sample: ") + QDir::toNativeSeparators(histograms);
-    host->message(computed == n && failures.isEmpty() ? zlMESSAGE_INFO : zlMESSAGE_WARNING,
+    if (!movedAside.isEmpty())
+        text += QStringLiteral("\r\n") + movedAside.join(QStringLiteral("\r\n"));
+    host->message(computed == n && failures.isEmpty() && movedAside.isEmpty() ? zlMESSAGE_INFO
+                                                                              : zlMESSAGE_WARNING,
                   QStringLiteral("Calculate forces for cloud of gaps"), failures.appendedTo(text));
     return true;
 }

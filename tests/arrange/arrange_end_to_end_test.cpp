@@ -11,6 +11,7 @@
 #include "calc/calc_net_set.h"
 #include "calc/calculation.h"
 #include "calc/net_distance.h"
+#include "foundation/outside_path.h"
 
 #include <gtest/gtest.h>
 
@@ -107,7 +108,7 @@ TEST(ArrangeEndToEnd, RunByProbabilityStopsAtTheRecountedShare)
                 g *= 0.6f + 0.1f * static_cast<float>(k);
         samples.append(sample);
         s.setInitialGaps(sample);
-        ASSERT_TRUE(s.saveRandomGapToBinFile(folder + QString("/s%1.bin").arg(k), true));
+        ASSERT_TRUE(s.saveRandomGapToBinFile(zlOutsidePath(folder + QString("/s%1.bin").arg(k)), true));
     }
     s.setInitialGaps(base);
 

@@ -9,6 +9,7 @@
 
 #include "arrange/arrange_options.h"
 #include "calc/fixture_terms.h"
+#include "foundation/outside_path.h"
 #include "script/script_manager.h"
 
 #include <QDir>
@@ -76,7 +77,7 @@ struct zlArrangeProject : zlDriverProject {
         zlGapSample before;
         scene->initialGaps(before);
         scene->setInitialGaps(gapsFrom(f));
-        const bool ok = scene->saveRandomGapToBinFile(folder + "/" + name, true);
+        const bool ok = scene->saveRandomGapToBinFile(zlOutsidePath(folder + "/" + name), true);
         scene->setInitialGaps(before);
         return ok;
     }

@@ -6,6 +6,7 @@
 #include "net_text_builder.h"
 
 #include "foundation/log.h"
+#include "foundation/outside_path.h"
 
 #include <QFile>
 
@@ -192,7 +193,7 @@ TEST(GapNetFile, ShortWriteFails)
     ASSERT_EQ(t.read(kHeader01 + "12 57 0.25\r\n"), 0);
     const QString base = t.dir.filePath("calc0");
     ASSERT_TRUE(QFile::link("/dev/full", t.net->gapNetFileName(base, true, false)));
-    EXPECT_FALSE(t.net->writeGapNetFile(base, true, false));
+    EXPECT_FALSE(t.net->writeGapNetFile(zlOutsidePath(base), true, false));
     const QString log = QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName()));
     zlProgramLog().reset();
     EXPECT_TRUE(log.contains("Error: the gap file " + base + "_initgap_net0.dat was not written completely"))
@@ -238,27 +239,27 @@ TEST(GapNetFile, WrittenFileByteForByte)
                   t.write("g.txt", kHeader01 + "12 57 0.25\r\n" + kHeader12 + "57 90 0.4\r\n"), false),
               0);
     const QString base = t.dir.filePath("calc3");
-    ASSERT_TRUE(third->writeGapNetFile(base, true, false));
+    ASSERT_TRUE(third->writeGapNetFile(zlOutsidePath(base), true, false));
     EXPECT_EQ(zlReadFileBytes(t.dir.filePath("calc3_initgap_net2.dat")),
               QByteArray("SubAreaId = 1\r\nPartId1 = 0\r\nPartId2 = 1\r\n"
                          "12  57 1  2  3  1.5  2  3.25  0.25\r\n\r\n"
                          "SubAreaId = 1\r\nPartId1 = 1\r\nPartId2 = 2\r\n"
                          "57  90 1.5  2  3.25  0.1  1e-05  1.23457e+08  0.4\r\n\r\n"));
-    ASSERT_TRUE(third->writeGapNetFile(base, false, true));
+    ASSERT_TRUE(third->writeGapNetFile(zlOutsidePath(base), false, true));
     const QByteArray computed = zlReadFileBytes(t.dir.filePath("calc3_net2.txt"));
     EXPECT_TRUE(computed.contains("12  57 1  2  3  1.5  2  3.25  -1\r\n")) << computed.constData();
 
     // Relative mode: only nodes of part 0 take part, so the pair that starts at part 1 is left
     // out, unless part 1 is fixed.
     t.scene.project.absoluteDisplacements = false;
-    ASSERT_TRUE(third->writeGapNetFile(base, true, false));
+    ASSERT_TRUE(third->writeGapNetFile(zlOutsidePath(base), true, false));
     EXPECT_EQ(zlReadFileBytes(t.dir.filePath("calc3_initgap_net2.dat")),
               QByteArray("SubAreaId = 1\r\nPartId1 = 0\r\nPartId2 = 1\r\n"
                          "12  57 1  2  3  1.5  2  3.25  0.25\r\n\r\n"));
     t.scene.fixedParts = {1};
-    ASSERT_TRUE(third->writeGapNetFile(base, true, false));
+    ASSERT_TRUE(third->writeGapNetFile(zlOutsidePath(base), true, false));
     EXPECT_TRUE(zlReadFileBytes(t.dir.filePath("calc3_initgap_net2.dat")).contains("57  90 "));
-    EXPECT_FALSE(third->writeGapNetFile(t.dir.filePath("no/such/folder/calc"), true, false));
+    EXPECT_FALSE(third->writeGapNetFile(zlOutsidePath(t.dir.filePath("no/such/folder/calc")), true, false));
 }
 
 TEST(GapNetFile, FurtherNetWithoutOwnContactPointsWritesNoBlock)
@@ -273,9 +274,9 @@ TEST(GapNetFile, FurtherNetWithoutOwnContactPointsWritesNoBlock)
     ASSERT_EQ(second->complexNodeCount(), 1);
     ASSERT_EQ(second->readGapNetFile(t.write("empty.txt", ""), false), 0);
     const QString base = t.dir.filePath("run");
-    ASSERT_TRUE(second->writeGapNetFile(base, true, false));
+    ASSERT_TRUE(second->writeGapNetFile(zlOutsidePath(base), true, false));
     EXPECT_EQ(zlReadFileBytes(t.dir.filePath("run_initgap_net1.dat")), QByteArray());
-    ASSERT_TRUE(t.net->writeGapNetFile(base, true, false));
+    ASSERT_TRUE(t.net->writeGapNetFile(zlOutsidePath(base), true, false));
     EXPECT_FALSE(zlReadFileBytes(t.dir.filePath("run_initgap_net0.dat")).isEmpty());
 }
 
@@ -294,13 +295,13 @@ TEST(GapNetFile, FurtherNetWritesTheCopiesItsFileNamed)
     ASSERT_EQ(second->readGapNetFile(t.write("own.txt", kHeader01 + "12 57 0.75\r\n"), false), 0);
     ASSERT_EQ(second->complexNodeCount(), 1);
     const QString base = t.dir.filePath("run");
-    ASSERT_TRUE(second->writeGapNetFile(base, true, false));
+    ASSERT_TRUE(second->writeGapNetFile(zlOutsidePath(base), true, false));
     EXPECT_EQ(zlReadFileBytes(t.dir.filePath("run_initgap_net1.dat")),
               QByteArray("SubAreaId = 1\r\nPartId1 = 0\r\nPartId2 = 1\r\n"
                          "12  57 1  2  3  1.5  2  3.25  0.75\r\n\r\n"
                          "SubAreaId = 1\r\nPartId1 = 1\r\nPartId2 = 2\r\n"
                          "57  90 1.5  2  3.25  0.1  1e-05  1.23457e+08  0.4\r\n\r\n"));
-    ASSERT_TRUE(t.net->writeGapNetFile(base, true, false));
+    ASSERT_TRUE(t.net->writeGapNetFile(zlOutsidePath(base), true, false));
     EXPECT_TRUE(zlReadFileBytes(t.dir.filePath("run_initgap_net0.dat")).contains("3.25  0.25\r\n"));
 }
 
@@ -310,7 +311,7 @@ TEST(GapNetFile, ReadingAWrittenFileBack)
     t.scene.project.absoluteDisplacements = true;
     ASSERT_EQ(t.read(kHeader01 + "12 57 0.25\r\n"), 0);
     const QString base = t.dir.filePath("calc");
-    ASSERT_TRUE(t.net->writeGapNetFile(base, true, true));
+    ASSERT_TRUE(t.net->writeGapNetFile(zlOutsidePath(base), true, true));
     ChainNet back;
     ASSERT_EQ(back.net->readGapNetFile(t.dir.filePath("calc_initgap_net0.txt"), false), 0);
     const zlComplexNode& c = back.scene.complexNodes.at(0);

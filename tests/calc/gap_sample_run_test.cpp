@@ -2,6 +2,7 @@
 // driver: a sample read back bit for bit, and after Calculate the share of points at a gap, the
 // largest-gap test and the class histogram against the run's own gap file.
 #include "driver_project.h"
+#include "foundation/outside_path.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ TEST(GapSampleRun, TinyProjectSampleAndStatistics)
     scene.initialGaps(sample);
     ASSERT_EQ(sample.size(), 4);
     const QString file = p.path("sample.bin");
-    ASSERT_TRUE(scene.saveRandomGapToBinFile(file, true));
+    ASSERT_TRUE(scene.saveRandomGapToBinFile(zlOutsidePath(file), true));
     scene.setInitialGaps({{9.0f}, {9.0f}, {9.0f}, {9.0f}});
     ASSERT_TRUE(scene.readGapFile(file, false));
     zlGapSample back;

@@ -2,6 +2,7 @@
 // of every sample and the masters restored afterwards.
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
+#include "foundation/outside_path.h"
 #include "initgap/stg_data_file.h"
 #include "initgap_test_scene.h"
 
@@ -25,10 +26,10 @@ struct RecordingWriter : zlStgSampleWriter {
                 values.append(set->masterPoint(j).value);
         interpolated.append(values);
     }
-    void saveGapSample(zlNetScene&, const QString& binPath) override
+    void saveGapSample(zlNetScene&, const zlFileTarget& bin) override
     {
-        samples.append(binPath);
-        zlWriteFileBytes(binPath, QByteArray("sample"));
+        samples.append(bin.path());
+        zlWriteFileBytes(bin.path(), QByteArray("sample"));
     }
 };
 

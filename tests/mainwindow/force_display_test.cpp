@@ -12,6 +12,7 @@
 
 #include "examples/example_project.h"
 #include "fake_compute_seam.h"
+#include "foundation/outside_path.h"
 #include "qt_print.h"
 #include "test_files.h"
 #include "window_fixture.h"
@@ -83,7 +84,7 @@ class ForceDisplay : public zlWindowTest
         const QString cloud = projectDir + "/cloud";
         QDir().mkpath(cloud);
         for (const char* name : {"s1.bin", "s2.bin", "s3.bin"})
-            EXPECT_TRUE(s->saveRandomGapToBinFile(cloud + "/" + name, true));
+            EXPECT_TRUE(s->saveRandomGapToBinFile(zlOutsidePath(cloud + "/" + name), true));
         const QString results = projectDir + "/gaps_TEST/Forces_results/cloud.txt";
         host->doubleAnswers.enqueue(0.5);
         host->folderAnswers.enqueue(cloud);

@@ -5,6 +5,7 @@
 #include "qt_print.h"
 #include "test_files.h"
 
+#include "foundation/outside_path.h"
 #include "mainwindow/gap_comparison.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +59,7 @@ class GapComparison : public ::testing::Test
         for (auto& node : s)
             node.fill(value);
         p.scene->setInitialGaps(s);
-        ASSERT_TRUE(p.scene->saveRandomGapToBinFile(p.path(folder) + "/" + name, true));
+        ASSERT_TRUE(p.scene->saveRandomGapToBinFile(zlOutsidePath(p.path(folder) + "/" + name), true));
     }
     QString logText() const
     {

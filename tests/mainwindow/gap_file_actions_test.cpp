@@ -11,6 +11,7 @@
 #include "verification/hole_shift_dialog.h"
 
 #include "file_size_limit.h"
+#include "foundation/outside_path.h"
 #include "modal_driver.h"
 #include "qt_print.h"
 #include "scripted_host.h"
@@ -127,7 +128,7 @@ class GapFileActions : public zlWindowTest
             node.fill(value);
         scene().setInitialGaps(s);
         const QString path = at(folder + "/" + name);
-        EXPECT_TRUE(scene().saveRandomGapToBinFile(path, true));
+        EXPECT_TRUE(scene().saveRandomGapToBinFile(zlOutsidePath(path), true));
         scene().setInitialGaps(kept);
         return path;
     }

@@ -17,6 +17,7 @@
 #include "view3d/gl_widget.h"
 
 #include "colour_hue.h"
+#include "foundation/outside_path.h"
 #include "qt_print.h"
 #include "real_input.h"
 #include "scripted_host.h"
@@ -335,7 +336,8 @@ TEST_F(PictureAfterRunsRealInputGl, StoppedVerificationShowsTheInitialGapsAndAsk
             for (float& g : pairs)
                 g = low + high - g + 0.001f * k;
         scene->setInitialGaps(flipped);
-        ASSERT_TRUE(scene->saveRandomGapToBinFile(cloud + QString("/testGap_%1.bin").arg(k), true));
+        ASSERT_TRUE(
+            scene->saveRandomGapToBinFile(zlOutsidePath(cloud + QString("/testGap_%1.bin").arg(k)), true));
     }
     scene->setInitialGaps(initial);
     host->folderAnswers.enqueue(cloud);

@@ -13,6 +13,7 @@
 #include "scene/net_scene.h"
 
 #include "fake_compute_seam.h"
+#include "foundation/outside_path.h"
 #include "modal_count.h"
 #include "modal_driver.h"
 #include "qt_print.h"
@@ -125,7 +126,7 @@ class RunLockGl : public zlWindowTest
                 for (float& g : pairs)
                     g *= static_cast<float>(k);
             s->setInitialGaps(scaled);
-            ASSERT_TRUE(s->saveRandomGapToBinFile(folder + QString("/s%1.bin").arg(k), true));
+            ASSERT_TRUE(s->saveRandomGapToBinFile(zlOutsidePath(folder + QString("/s%1.bin").arg(k)), true));
         }
         s->setInitialGaps(before);
     }

@@ -13,6 +13,7 @@
 #include "view3d/gl_widget.h"
 
 #include "fake_compute_seam.h"
+#include "foundation/outside_path.h"
 #include "qt_print.h"
 #include "test_files.h"
 #include "tool_choice.h"
@@ -179,7 +180,7 @@ TEST_F(RunsAndUndo, VerificationOfAFasteningOrderLeavesStageAndStack)
     const QString cloud = projectDir + "/cloud";
     QDir().mkpath(cloud);
     for (const char* name : {"s1.bin", "s2.bin"})
-        ASSERT_TRUE(s->saveRandomGapToBinFile(cloud + "/" + name, true));
+        ASSERT_TRUE(s->saveRandomGapToBinFile(zlOutsidePath(cloud + "/" + name), true));
     const QString order = projectDir + "/order.slv";
     zlWriteFileBytes(order, "3 4 0");
     s->ffeOrderMode = true;

@@ -7,6 +7,7 @@
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
 #include "examples/example_project.h"
+#include "foundation/outside_path.h"
 #include "mainwindow/icon_table.h"
 #include "mainwindow/left_tool_bar.h"
 #include "mainwindow/tool_bar.h"
@@ -572,7 +573,7 @@ TEST_F(WinToolBars, VerifyArrangementOffersThePlot)
     ASSERT_NE(s, nullptr);
     const QString cloud = projectDir + "/cloud";
     ASSERT_TRUE(QDir().mkpath(cloud));
-    ASSERT_TRUE(s->saveRandomGapToBinFile(cloud + "/sample1.bin", true));
+    ASSERT_TRUE(s->saveRandomGapToBinFile(zlOutsidePath(cloud + "/sample1.bin"), true));
 
     for (bool plot : {false, true}) {
         // The picture of the last run is repainted once the event loop runs again, before this one.

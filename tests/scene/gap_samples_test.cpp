@@ -3,6 +3,7 @@
 #include "byte_builder.h"
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
+#include "foundation/outside_path.h"
 #include "initgap/init_gap_interpolation.h"
 #include "log_capture.h"
 #include "net_text_builder.h"
@@ -170,8 +171,8 @@ TEST(SaveRandomGapToBinFile, WritesWhatTheReaderTakesAndRefusesNaN)
     s.addThree();
     const QString initial = s.dir.filePath(QStringLiteral("i.bin"));
     const QString computed = s.dir.filePath(QStringLiteral("c.bin"));
-    ASSERT_TRUE(s.scene.saveRandomGapToBinFile(initial, true));
-    ASSERT_TRUE(s.scene.saveRandomGapToBinFile(computed, false));
+    ASSERT_TRUE(s.scene.saveRandomGapToBinFile(zlOutsidePath(initial), true));
+    ASSERT_TRUE(s.scene.saveRandomGapToBinFile(zlOutsidePath(computed), false));
     EXPECT_EQ(zlReadFileBytes(initial), sampleBytes({{0.75f}, {1.75f, 2.0f}, {2.75f}}));
     EXPECT_EQ(zlReadFileBytes(computed), sampleBytes({{-1.0f}, {-2.0f, -3.0f}, {-3.0f}}));
     const QVector<float> before = s.initialGaps();
@@ -181,7 +182,7 @@ TEST(SaveRandomGapToBinFile, WritesWhatTheReaderTakesAndRefusesNaN)
 
     s.scene.complexNodes.update(
         1, [](zlComplexNode& r) { r.pairs[1].initialGap = std::numeric_limits<float>::quiet_NaN(); });
-    EXPECT_FALSE(s.scene.saveRandomGapToBinFile(initial, true));
+    EXPECT_FALSE(s.scene.saveRandomGapToBinFile(zlOutsidePath(initial), true));
     EXPECT_FALSE(QFile::exists(initial));
     EXPECT_TRUE(QFile::exists(s.dir.filePath(QStringLiteral("i.bad"))));
     EXPECT_TRUE(s.programLog.text().contains(QStringLiteral("Error ocurred while saving gap to bin file ") +
@@ -190,7 +191,7 @@ TEST(SaveRandomGapToBinFile, WritesWhatTheReaderTakesAndRefusesNaN)
     // The sample writer of stg data files: interpolation and the initial-gap sample.
     s.scene.complexNodes.update(1, [](zlComplexNode& r) { r.pairs[1].initialGap = 6.0f; });
     zlSceneStgSampleWriter writer;
-    writer.saveGapSample(s.scene, s.dir.filePath(QStringLiteral("w.bin")));
+    writer.saveGapSample(s.scene, zlOutsidePath(s.dir.filePath(QStringLiteral("w.bin"))));
     EXPECT_EQ(s.scene.gapSampleList(s.dir.filePath(QStringLiteral("w.bin"))),
               (QVector<QVector<float>>{{0.75f}, {1.75f, 6.0f}, {2.75f}}));
 }
@@ -206,7 +207,7 @@ TEST(SaveRandomGapToBinFile, EveryNaNLoggedAndAnOlderBadFileReplaced)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     s.scene.complexNodes.update(0, [&](zlComplexNode& r) { r.pairs[0].initialGap = nan; });
     s.scene.complexNodes.update(1, [&](zlComplexNode& r) { r.pairs[1].initialGap = nan; });
-    EXPECT_FALSE(s.scene.saveRandomGapToBinFile(path, true));
+    EXPECT_FALSE(s.scene.saveRandomGapToBinFile(zlOutsidePath(path), true));
     EXPECT_FALSE(QFile::exists(path));
     // Every value is written, the NaNs included.
     const QByteArray bytes = zlReadFileBytes(bad);

@@ -8,6 +8,7 @@
 #include "contact_scene.h"
 #include "fake_compute_seam.h"
 #include "file_size_limit.h"
+#include "foundation/outside_path.h"
 #include "scene/gl_scene.h"
 #include "script/script_manager.h"
 #include "test_files.h"
@@ -127,7 +128,7 @@ struct CloudScene : zlContactScene {
         zlGapSample before;
         scene.initialGaps(before);
         setGaps(gaps);
-        ASSERT_TRUE(scene.saveRandomGapToBinFile(cloud + "/" + name, true));
+        ASSERT_TRUE(scene.saveRandomGapToBinFile(zlOutsidePath(cloud + "/" + name), true));
         scene.setInitialGaps(before);
     }
     zlGapSample gaps() const

@@ -3,6 +3,7 @@
 #include "../calc/driver_project.h"
 #include "factor_files_away.h"
 
+#include "foundation/outside_path.h"
 #include "solvers/range_space_solve.h"
 
 #include <QDir>
@@ -51,7 +52,8 @@ TEST(ForcesForCloudEndToEnd, ReadsNoFactorFileAndMatchesTheRotatedKernel)
             for (float& g : point)
                 g *= scale;
         scene.setInitialGaps(sample);
-        ASSERT_TRUE(scene.saveRandomGapToBinFile(cloud + QStringLiteral("/s%1.bin").arg(scale), true));
+        ASSERT_TRUE(
+            scene.saveRandomGapToBinFile(zlOutsidePath(cloud + QStringLiteral("/s%1.bin").arg(scale)), true));
     }
     scene.setInitialGaps(own);
 

@@ -4,6 +4,7 @@
 #include "calc/fixture_terms.h"
 #include "contact_scene.h"
 #include "fake_compute_seam.h"
+#include "foundation/outside_path.h"
 #include "foundation/random.h"
 #include "test_files.h"
 #include "verification/force_generator_dialog.h"
@@ -148,7 +149,7 @@ TEST(ForceGeneratorDialog, CloudRunShowsNoBox)
     FastenedScene t;
     const QString cloud = t.dir.filePath("cloud");
     QDir().mkpath(cloud);
-    ASSERT_TRUE(t.scene.saveRandomGapToBinFile(cloud + "/a.bin", true));
+    ASSERT_TRUE(t.scene.saveRandomGapToBinFile(zlOutsidePath(cloud + "/a.bin"), true));
     t.host.folderAnswers.enqueue(cloud);
     t.host.fileAnswers.enqueue(t.dir.filePath("results.txt"));
     zlWinDialogTestFastenersForce dialog(&t.scene);

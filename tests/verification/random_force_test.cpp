@@ -7,6 +7,7 @@
 #include "calc/stage.h"
 #include "contact_scene.h"
 #include "fake_compute_seam.h"
+#include "foundation/outside_path.h"
 #include "foundation/random.h"
 #include "qt_print.h"
 #include "test_files.h"
@@ -88,7 +89,7 @@ struct ForceScene : zlContactScene {
         QDir().mkpath(cloud);
         const zlGapSample before = this->gaps();
         setGaps(gaps);
-        ASSERT_TRUE(scene.saveRandomGapToBinFile(cloud + "/" + name, true));
+        ASSERT_TRUE(scene.saveRandomGapToBinFile(zlOutsidePath(cloud + "/" + name), true));
         scene.setInitialGaps(before);
     }
 };

@@ -4,6 +4,7 @@
 #include "calc/calc_net_set.h"
 #include "computing_host.h"
 #include "examples/example_project.h"
+#include "foundation/outside_path.h"
 #include "scene/net_scene.h"
 #include "test_files.h"
 #include "view3d/gl_widget.h"
@@ -44,7 +45,7 @@ TEST(ScreenshotsForCloudGl, OnePicturePerSampleAndPass)
         QDir().mkpath(cloud);
         QDir().mkpath(dir.filePath("gaps_TEST"));
         for (const char* name : {"a.bin", "b.bin", "c.bin"})
-            ASSERT_TRUE(scene.saveRandomGapToBinFile(cloud + "/" + name, true));
+            ASSERT_TRUE(scene.saveRandomGapToBinFile(zlOutsidePath(cloud + "/" + name), true));
         zlWriteFileBytes(dir.filePath("gaps_TEST/__slavesList.txt"), "0 1\r\n");
 
         scene.saveScreenshotsForCloud(cloud);

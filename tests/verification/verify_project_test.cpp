@@ -4,6 +4,7 @@
 #include "calc/calc_net_set.h"
 #include "examples/example_project.h"
 #include "foundation/log.h"
+#include "foundation/outside_path.h"
 #include "scene/net_scene.h"
 #include "scripted_host.h"
 #include "test_files.h"
@@ -47,7 +48,7 @@ TEST(VerifyProject, TableLinesEqualSharesRecountedPerSample)
                 g *= 0.2f + 0.4f * s;
         scene.setInitialGaps(sample);
         names << QString("s%1.bin").arg(s);
-        ASSERT_TRUE(scene.saveRandomGapToBinFile(cloud + "/" + names.last(), true));
+        ASSERT_TRUE(scene.saveRandomGapToBinFile(zlOutsidePath(cloud + "/" + names.last()), true));
     }
     scene.setInitialGaps(base);
 

@@ -6,6 +6,7 @@
 #include "calc/fixture_terms.h"
 #include "contact_scene.h"
 #include "fake_compute_seam.h"
+#include "foundation/outside_path.h"
 #include "modal_driver.h"
 #include "qt_print.h"
 #include "script/script_manager.h"
@@ -419,8 +420,8 @@ TEST(PlotDialog, ForceInfoOfAFileTheForcesRunWrote)
         for (int k = 0; k < 3; ++k)
             sample.append(QVector<float>{g});
         s.scene.setInitialGaps(sample);
-        ASSERT_TRUE(
-            s.scene.saveRandomGapToBinFile(cloud + QStringLiteral("/g") + QString::number(g) + ".bin", true));
+        ASSERT_TRUE(s.scene.saveRandomGapToBinFile(
+            zlOutsidePath(cloud + QStringLiteral("/g") + QString::number(g) + ".bin"), true));
     }
     ASSERT_TRUE(s.scene.calculateForcesForCloud({}, cloud, s.gapsTest(QStringLiteral("forces")), 0.5f));
 

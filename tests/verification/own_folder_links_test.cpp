@@ -1,0 +1,134 @@
+// The program's own folders in a project (test results, trial files, clouds of gap samples) are
+// written and emptied through the project's folder: a link at such a folder, put there by a
+// colleague after the open or shipped as a relative link in a received project, is moved aside
+// and said in the run's box, and the folder it leads to keeps every byte.
+#include "contact_scene.h"
+#include "fake_compute_seam.h"
+#include "foundation/outside_path.h"
+#include "foundation/random.h"
+#include "test_files.h"
+#include "verification/gap_generation.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QMap>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+
+#include <unistd.h>
+
+namespace
+{
+
+// Every entry under the folder with its bytes (a link by its text, a folder as such).
+QMap<QString, QByteArray> treeOf(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::Dirs | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        files.insert(QDir(folder).relativeFilePath(path), info.isSymLink()
+                                                              ? "link " + info.symLinkTarget().toUtf8()
+                                                          : info.isDir() ? QByteArray("folder")
+                                                                         : zlReadFileBytes(path));
+    }
+    return files;
+}
+
+// Points k = 0 .. 3 between parts 0 and 1, a hole at each with the library fastener in holes 0 and
+// 2; the project's folder is "project" in the temporary folder, the user's other folder "other".
+struct LinkedScene : zlContactScene {
+    zlFakeComputeSeam seam;
+    QString project;
+    QString other;
+    QString cloud;
+
+    LinkedScene() : zlContactScene(2)
+    {
+        project = dir.filePath("project");
+        other = dir.filePath("other");
+        cloud = dir.filePath("cloud");
+        for (const QString& f : {project, other, cloud})
+            QDir().mkpath(f);
+        host.folder = project;
+        scene.project.partNames[0] = QStringLiteral("P0");
+        scene.project.partNames[1] = QStringLiteral("P1");
+        holeRow(4, 1.0f, 0.0f);
+        EXPECT_TRUE(scene.fillHoleWithDefault(scene.fixtureCount(), 0));
+        EXPECT_TRUE(scene.fillHoleWithDefault(scene.fixtureCount(), 2));
+        scene.setComputeSeam(&seam);
+        // The user's own files, of every kind a run writes or removes, dot-files too.
+        zlWriteFileBytes(other + "/forces_in_hole_0.txt", "the user's");
+        zlWriteFileBytes(other + "/notes.dat", "the user's");
+        zlWriteFileBytes(other + "/.hidden", "the user's");
+        zlWriteFileBytes(other + "/testGap_0.bin", "the user's");
+        for (const char* name : {"s1.bin", "s2.bin"}) {
+            const QString path = cloud + "/" + name;
+            EXPECT_TRUE(scene.saveRandomGapToBinFile(zlOutsidePath(path), true));
+        }
+    }
+};
+
+struct FolderRun {
+    const char* what;
+    // The folder below the project's that the run writes in, where the link is put.
+    const char* folder;
+    std::function<void(LinkedScene&)> run;
+};
+
+void PrintTo(const FolderRun& run, std::ostream* out)
+{
+    *out << run.what;
+}
+
+const FolderRun kRuns[] = {
+    {"forces over a cloud", "gaps_TEST/Forces_histograms",
+     [](LinkedScene& t) { t.scene.calculateForcesForCloud(nullptr, t.cloud, t.dir.filePath("res"), 0.1f); }},
+    {"forces over a cloud where no sample gives forces", "gaps_TEST/Forces_histograms",
+     [](LinkedScene& t) {
+         t.seam.failAt = 1;
+         t.scene.calculateForcesForCloud(nullptr, t.cloud, t.dir.filePath("res"), 0.1f);
+     }},
+};
+
+// Whether the link is absolute (a colleague's, put after the open) or relative (shipped in the
+// project).
+class OwnFolderLinks : public ::testing::TestWithParam<std::tuple<FolderRun, bool>>
+{
+};
+
+TEST_P(OwnFolderLinks, TheOtherFolderKeepsEveryByteAndTheRunSaysWhatItMovedAside)
+{
+    const FolderRun& run = std::get<0>(GetParam());
+    const bool relative = std::get<1>(GetParam());
+    LinkedScene t;
+    const QString at = t.project + "/" + run.folder;
+    const QString above = QFileInfo(at).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(above));
+    const QByteArray target = QFile::encodeName(relative ? QDir(above).relativeFilePath(t.other) : t.other);
+    ASSERT_EQ(::symlink(target.constData(), QFile::encodeName(at).constData()), 0);
+    const QMap<QString, QByteArray> before = treeOf(t.other);
+
+    run.run(t);
+
+    EXPECT_EQ(treeOf(t.other), before) << "the run acted on the folder the link leads to";
+    EXPECT_TRUE(QFileInfo(at + ".moved-aside").isSymLink());
+    EXPECT_TRUE(QFileInfo(at).isDir() && !QFileInfo(at).isSymLink());
+    QString said;
+    for (const zlScriptedHost::Entry& e : t.host.messages)
+        said += e.title + ": " + e.text + "\n";
+    EXPECT_TRUE(said.contains(at + " was a link, not a folder of the program's own; it was moved aside as " +
+                              QFileInfo(at).fileName() + ".moved-aside"))
+        << said.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, OwnFolderLinks,
+                         ::testing::Combine(::testing::ValuesIn(kRuns), ::testing::Bool()));
+
+} // namespace
