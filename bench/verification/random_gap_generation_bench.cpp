@@ -14,6 +14,7 @@
 #include "verification/random_gap_field.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QProcess>
 #include <QStringList>
 
@@ -74,9 +75,13 @@ int main(int argc, char** argv)
         return 0;
     }
     int k = 0;
+    zlCloudFolder cloud;
+    cloud.in = scene.ownFilesFolder();
+    cloud.name = QStringLiteral("cloud");
+    QDir(host.dir.path()).mkpath(cloud.name);
     const double write = zlMeanSeconds(samples, [&] {
-        zlWriteGeneratedSample(scene, host.dir.filePath(QStringLiteral("testGap_%1.bin").arg(k)),
-                               host.dir.filePath(QStringLiteral("txtgap%1").arg(k)));
+        zlWriteGeneratedSample(scene, cloud, QStringLiteral("testGap_%1.bin").arg(k),
+                               QStringLiteral("txtgap%1").arg(k));
         ++k;
     });
     std::printf("  %-40s %10.6f s per sample   (%d complex nodes)\n", "writing sample and text copy", write,

@@ -51,9 +51,14 @@ bool zlGenerateFourPartGaps(zlNetScene& scene, const zlGapGeneratorParams& param
 {
     const int seed = zlSeedRandom();
     const int n = params.numTests;
-    QString folder;
-    if (params.cloud)
-        folder = zlMakeNewCloudFolder(zlGapTestFolder() + zlFourPartCloudName(params), seed);
+    zlCloudFolder folder;
+    if (params.cloud) {
+        folder = zlMakeNewCloudFolder(scene.ownFilesFolder(),
+                                      QStringLiteral("gaps_TEST/") + zlFourPartCloudName(params), seed,
+                                      QStringLiteral("Generate"));
+        if (!folder.made())
+            return false;
+    }
     zlGapSample saved;
     scene.initialGaps(saved);
     if (saved.isEmpty())
@@ -122,9 +127,9 @@ bool zlGenerateFourPartGaps(zlNetScene& scene, const zlGapGeneratorParams& param
             scene.setSubAreaRecord(list.at(c), record);
         }
         if (params.cloud &&
-            !zlWriteGeneratedSample(
-                scene, folder + QStringLiteral("/testGap_") + QString::number(k) + QStringLiteral(".bin"),
-                folder + QStringLiteral("/txt_testGap") + QString::number(k)))
+            !zlWriteGeneratedSample(scene, folder,
+                                    QStringLiteral("testGap_") + QString::number(k) + QStringLiteral(".bin"),
+                                    QStringLiteral("txt_testGap") + QString::number(k)))
             ++unwritten;
     }
     if (params.cloud)

@@ -7,6 +7,8 @@
 #include "foundation/file_safe_name.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
+#include "foundation/outside_path.h"
+#include "foundation/project_folder.h"
 #include "foundation/random.h"
 #include "foundation/run_guard.h"
 #include "foundation/text_files.h"
@@ -106,14 +108,18 @@ QString zlGapTestFolder()
     return zlCurrentHost()->projectFolder() + QStringLiteral("/gaps_TEST/");
 }
 
-bool zlWriteGeneratedSample(zlNetScene& scene, const QString& samplePath, const QString& textBase)
+bool zlWriteGeneratedSample(zlNetScene& scene, const zlCloudFolder& cloud, const QString& sample,
+                            const QString& textBase)
 {
-    const bool written = scene.saveRandomGapToBinFile(samplePath, true);
+    if (!cloud.made())
+        return false;
+    const zlProjectFile file = cloud.file(sample);
+    const bool written = scene.saveRandomGapToBinFile(file, true);
     if (!written)
-        zlProgramLog().writeLine(QStringLiteral("Generate: gap sample ") + samplePath +
+        zlProgramLog().writeLine(QStringLiteral("Generate: gap sample ") + file.path() +
                                  QStringLiteral(" could not be written"));
     if (const zlCalcNet* net = activeNetOf(scene))
-        net->writeGapNetFile(textBase, true, false);
+        net->writeGapNetFile(cloud.file(textBase), true, false);
     return written;
 }
 
@@ -206,16 +212,52 @@ QString zlRandomGapCloudName(const QString& upName, const QString& lowName,
     return name;
 }
 
-QString zlMakeNewCloudFolder(const QString& base, int seed)
+zlCloudFolder zlMakeNewCloudFolder(const std::shared_ptr<zlProjectFolder>& in, const QString& base, int seed,
+                                   const QString& title)
 {
-    QString folder = base;
-    for (int k = 2; QFileInfo::exists(folder); ++k)
-        folder = base + QLatin1Char('_') + QString::number(k);
-    QDir().mkpath(folder);
+    zlCloudFolder cloud;
+    cloud.in = in;
+    if (!in) {
+        zlCurrentHost()->message(zlMESSAGE_WARNING, title,
+                                 QStringLiteral("There is no folder to write the gap samples in"));
+        return cloud;
+    }
+    // The folders above the cloud are the program's own ("gaps_TEST"): real folders, never a link.
+    QStringList moved;
+    const int slash = base.lastIndexOf(QLatin1Char('/'));
+    zlWriteFailures failures;
+    if (slash > 0 && !zlMakeOwnFolder(*in, base.left(slash), moved)) {
+        zlCurrentHost()->message(zlMESSAGE_WARNING, title,
+                                 failures.appendedTo(QStringLiteral("The gap samples are not written")));
+        return cloud;
+    }
+    if (!moved.isEmpty())
+        zlCurrentHost()->message(zlMESSAGE_WARNING, title, moved.join(QLatin1Char('\n')));
+    // The first free name, made through the folder: an older cloud, or anything standing at a name,
+    // is never written into.
+    QString name = base;
+    int error = 0;
+    for (int k = 2; k < 10000; ++k) {
+        if (in->makeFolder(name, 0777)) {
+            cloud.name = name;
+            break;
+        }
+        error = errno;
+        if (error != EEXIST)
+            break;
+        name = base + QLatin1Char('_') + QString::number(k);
+    }
+    if (cloud.name.isEmpty()) {
+        zlCurrentHost()->message(
+            zlMESSAGE_WARNING, title,
+            QStringLiteral("The folder %1 cannot be made: %2")
+                .arg(QDir::toNativeSeparators(in->path() + QLatin1Char('/') + name), zlSystemReason(error)));
+        return cloud;
+    }
     if (seed >= 0)
         zlWriteTextFile(QStringLiteral("seed = ") + QString::number(seed) + QStringLiteral("\r\n"),
-                        folder + QStringLiteral("/seed.txt"), true, zlCurrentHost()->projectFolderHeld());
-    return folder;
+                        cloud.file(QStringLiteral("seed.txt")).path(), true, in);
+    return cloud;
 }
 
 QString zlVerifySeriesFolderName(float g, float a, int numTests)
@@ -302,14 +344,19 @@ bool zlGenerateGaps(zlNetScene& scene, const zlGapGeneratorParams& params, QStri
     const int seed = zlSeedRandom();
     const int n = params.numTests;
     const int termCount = static_cast<int>(scene.randomTermCount);
-    QString folder;
-    if (params.cloud)
-        folder = zlMakeNewCloudFolder(zlGapTestFolder() + zlRandomGapCloudName(scene.partName(params.upPart),
-                                                                               scene.partName(params.lowPart),
-                                                                               params, termCount),
-                                      seed);
+    zlCloudFolder folder;
+    if (params.cloud) {
+        folder =
+            zlMakeNewCloudFolder(scene.ownFilesFolder(),
+                                 QStringLiteral("gaps_TEST/") +
+                                     zlRandomGapCloudName(scene.partName(params.upPart),
+                                                          scene.partName(params.lowPart), params, termCount),
+                                 seed, QStringLiteral("Generate"));
+        if (!folder.made())
+            return false;
+    }
     if (cloudFolder)
-        *cloudFolder = folder;
+        *cloudFolder = folder.path();
     zlGapFieldPoints field;
     if (!zlCollectGapPoints(scene, params, field))
         return false;
@@ -328,10 +375,10 @@ bool zlGenerateGaps(zlNetScene& scene, const zlGapGeneratorParams& params, QStri
         progress.set(zlGapProgressValue(i, n));
         zlRandomGapField(field.points, params.alpha, params.beta, params.amplitude, f);
         applyField(scene, field.nodes, f, params.addToInitial ? &field.gaps : nullptr);
-        if (params.cloud && !zlWriteGeneratedSample(scene,
-                                                    folder + QStringLiteral("/testGap_") +
-                                                        QString::number(i) + QStringLiteral(".bin"),
-                                                    folder + QStringLiteral("/txtgap") + QString::number(i)))
+        if (params.cloud &&
+            !zlWriteGeneratedSample(scene, folder,
+                                    QStringLiteral("testGap_") + QString::number(i) + QStringLiteral(".bin"),
+                                    QStringLiteral("txtgap") + QString::number(i)))
             ++unwritten;
     }
     if (params.cloud)
@@ -407,10 +454,15 @@ bool zlModulateExistingGaps(zlNetScene& scene, const zlGapGeneratorParams& param
         part = QStringLiteral("G=") + zlShortNumber(amplitude) + QStringLiteral("(Tol=") +
                zlShortNumber(tolerance) + QStringLiteral("),a=") + zlShortNumber(0.02f);
     }
-    const QString out = zlMakeNewCloudFolder(
-        source + QStringLiteral("/Mod ") + zlFileSafeName(scene.partName(params.upPart)) + QLatin1Char('_') +
+    // The modulated cloud goes into the cloud chosen, opened once: its sample files are written
+    // through that folder.
+    const zlCloudFolder out = zlMakeNewCloudFolder(
+        zlProjectFolder::open(source),
+        QStringLiteral("Mod ") + zlFileSafeName(scene.partName(params.upPart)) + QLatin1Char('_') +
             zlFileSafeName(scene.partName(params.lowPart)) + QStringLiteral(", ") + part,
-        -1);
+        -1, QStringLiteral("Modulate gaps"));
+    if (!out.made())
+        return false;
     const QStringList samples = zlGapSampleFiles(source, true);
     const int n = samples.size();
     const zlRunGuard inProgress(true);
@@ -436,8 +488,7 @@ bool zlModulateExistingGaps(zlNetScene& scene, const zlGapGeneratorParams& param
         applyField(scene, field.nodes, f, &read);
         QString stem = samples.at(i);
         stem.remove(QStringLiteral(".bin"));
-        if (!zlWriteGeneratedSample(scene, out + QLatin1Char('/') + samples.at(i),
-                                    out + QStringLiteral("/txt") + stem))
+        if (!zlWriteGeneratedSample(scene, out, samples.at(i), QStringLiteral("txt") + stem))
             ++unwritten;
     }
     progress.stop();
@@ -494,11 +545,16 @@ bool zlModulateWithDiffAlpha(zlNetScene& scene, const zlGapGeneratorParams& para
     zlWriteFailures failures;
     int unwritten = 0;
     QVector<float> f;
+    // The cloud chosen, opened once: every pass's folder is made and written through it.
+    const std::shared_ptr<zlProjectFolder> sourceFolder = zlProjectFolder::open(source);
     for (int r = 0; r < alphas.size(); ++r) {
-        const QString out = zlMakeNewCloudFolder(
-            source + QStringLiteral("/Mod G=") + zlShortNumber(amplitude) + QStringLiteral(",a from ") +
+        const zlCloudFolder out = zlMakeNewCloudFolder(
+            sourceFolder,
+            QStringLiteral("Mod G=") + zlShortNumber(amplitude) + QStringLiteral(",a from ") +
                 zlShortNumber(alphas.at(0)) + QStringLiteral(" to ") + zlShortNumber(alphas.at(r)),
-            -1);
+            -1, QStringLiteral("Modulate gaps"));
+        if (!out.made())
+            return false;
         zlProgressScope progress;
         int alphaIndex = 0;
         for (int i = 0; i < n; ++i) {
@@ -513,8 +569,7 @@ bool zlModulateWithDiffAlpha(zlNetScene& scene, const zlGapGeneratorParams& para
             for (int j = 0; j < nodes.size(); ++j)
                 first[j] = scene.subAreaRecord(nodes.at(j).complexNode).pairs.at(0).initialGap;
             applyField(scene, nodes, f, &first);
-            if (!zlWriteGeneratedSample(scene, out + QLatin1Char('/') + samples.at(i),
-                                        out + QStringLiteral("/tmp_") + samples.at(i)))
+            if (!zlWriteGeneratedSample(scene, out, samples.at(i), QStringLiteral("tmp_") + samples.at(i)))
                 ++unwritten;
         }
     }

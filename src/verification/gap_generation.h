@@ -4,12 +4,15 @@
 #pragma once
 
 #include "foundation/file_bytes.h"
+#include "foundation/project_folder.h"
 #include "foundation/v3d.h"
 
 #include <QByteArray>
 #include <QPair>
 #include <QString>
 #include <QVector>
+
+#include <memory>
 
 class zlNetScene;
 
@@ -57,11 +60,24 @@ QString zlShortNumber(float x);
 // numbers shortened, "_mod" when the fields are added to the slot's current gaps.
 QString zlRandomGapCloudName(const QString& upName, const QString& lowName,
                              const zlGapGeneratorParams& params, int termCount);
-// Makes the folder of a new cloud, with its parents, and returns it: base when nothing of that
-// name exists, else base + "_2", "_3" … the first free name, so that no older cloud is written
-// over. With a seed of 0 or more, the folder's "seed.txt" records it ("seed = " and the seed),
-// so that the cloud can be drawn again.
-QString zlMakeNewCloudFolder(const QString& base, int seed);
+// A folder of gap samples that a generator made: the folder it was made in, held, and its name
+// below that folder; no name when none could be made.
+struct zlCloudFolder {
+    std::shared_ptr<zlProjectFolder> in;
+    QString name;
+    bool made() const { return in && !name.isEmpty(); }
+    QString path() const { return made() ? in->path() + QLatin1Char('/') + name : QString(); }
+    // A file of the cloud, reached through the folder it was made in.
+    zlProjectFile file(const QString& leaf) const { return in->file(name + QLatin1Char('/') + leaf); }
+};
+// Makes the folder of a new cloud below the folder in (base its name below it) and returns it:
+// base when nothing of that name exists, else base + "_2", "_3" … the first free name, so that no
+// older cloud is written over. The folders above it are the program's own, made through in (what
+// else stands at their names is moved aside and said in a warning box titled title). With a seed of
+// 0 or more, the folder's "seed.txt" records it ("seed = " and the seed), so that the cloud can be
+// drawn again. Not made (a warning box says why) when in is null or no folder can be made.
+zlCloudFolder zlMakeNewCloudFolder(const std::shared_ptr<zlProjectFolder>& in, const QString& base, int seed,
+                                   const QString& title);
 // The folder name that the verification series looks for: amplitude g, alpha a, numTests k.
 QString zlVerifySeriesFolderName(float g, float a, int numTests);
 
@@ -109,9 +125,10 @@ bool zlModulateWithDiffAlpha(zlNetScene& scene, const zlGapGeneratorParams& para
 
 // Shared by the generators: the project's "gaps_TEST" folder with a trailing "/".
 QString zlGapTestFolder();
-// Saves the scene's initial gaps as a sample file and the active net's text copy; false (logged)
-// when the sample could not be written.
-bool zlWriteGeneratedSample(zlNetScene& scene, const QString& samplePath, const QString& textBase);
+// Saves the scene's initial gaps as a sample file of the cloud and the active net's text copy;
+// false (logged) when the sample could not be written.
+bool zlWriteGeneratedSample(zlNetScene& scene, const zlCloudFolder& cloud, const QString& sample,
+                            const QString& textBase);
 // Marks the scene's gaps changed and runs Calculate through the host.
 void zlCalculateChangedGaps(zlNetScene& scene);
 // The progress value of step i of n: 256 * i / n in unsigned arithmetic.

@@ -3,6 +3,7 @@
 // and the samples that cannot be written.
 #include "calc/calc_net.h"
 #include "file_size_limit.h"
+#include "foundation/outside_path.h"
 #include "foundation/random.h"
 #include "scene/net_scene.h"
 #include "slot_scene.h"
@@ -283,24 +284,25 @@ TEST_F(GapGeneration, SamplesThatCannotBeWrittenAreCountedInOneMessage)
 {
     SlotScene s;
     const zlGapSample before = s.gaps();
-    // A plain file where the test folder should be: no sample can be written.
+    // A plain file where the test folder should be is the user's: it is moved aside, the box says
+    // so, and the samples are written into a real folder.
     ASSERT_TRUE(QDir(s.path("gaps_TEST")).removeRecursively());
     s.write("gaps_TEST", "x");
     ASSERT_TRUE(zlGenerateGaps(s.scene, slotParams(3, true)));
     ASSERT_EQ(s.host.messages.size(), 1);
     EXPECT_EQ(s.host.messages[0].title, QString("Generate"));
-    // Each sample and its text copy named, with the reason.
+    EXPECT_EQ(s.host.messages[0].text,
+              s.path("gaps_TEST") + " was a file, not a folder of the program's own; it was moved aside "
+                                    "as gaps_TEST.moved-aside");
+    EXPECT_EQ(zlReadFileBytes(s.path("gaps_TEST.moved-aside")), QByteArray("x"));
     const QString folder = s.path("gaps_TEST/randGap_P1_P2_g=5._a=0.0025_n = 3/");
-    const QString reason = ": " + QString::fromLocal8Bit(std::strerror(ENOTDIR));
-    QString text = "3 gap samples could not be written\n\nThese files could not be written:";
     for (int i = 0; i < 3; ++i)
-        text += QString("\n%1testGap_%2.bin%3\n%1txtgap%2_initgap_net0.dat%3").arg(folder).arg(i).arg(reason);
-    EXPECT_EQ(s.host.messages[0].text, text);
+        EXPECT_TRUE(QFileInfo(folder + QString("testGap_%1.bin").arg(i)).isFile()) << i;
     EXPECT_EQ(s.gaps(), before);
 
     // A disk that fills while a cloud is written: each sample is named, and none is left cut
     // short or under a temporary name.
-    ASSERT_TRUE(QFile::remove(s.path("gaps_TEST")));
+    ASSERT_TRUE(QDir(s.path("gaps_TEST")).removeRecursively());
     ASSERT_TRUE(QDir().mkpath(s.path("gaps_TEST")));
     {
         zlFileSizeLimit full(20);
@@ -327,7 +329,7 @@ QStringList writeSourceCloud(SlotScene& s, const QString& folder)
         for (int j = 0; j < 4; ++j)
             sample[j][0] = 1.0f + k + j;
         s.scene.setInitialGaps(sample);
-        EXPECT_TRUE(s.scene.saveRandomGapToBinFile(folder + "/" + names[k], true));
+        EXPECT_TRUE(s.scene.saveRandomGapToBinFile(zlOutsidePath(folder + "/" + names[k]), true));
     }
     s.scene.setInitialGaps(base);
     return names;

@@ -95,6 +95,14 @@ const FolderRun kRuns[] = {
          t.seam.failAt = 1;
          t.scene.calculateForcesForCloud(nullptr, t.cloud, t.dir.filePath("res"), 0.1f);
      }},
+    {"a cloud of gap samples", "gaps_TEST",
+     [](LinkedScene& t) {
+         zlGapGeneratorParams p;
+         p.upPart = 0;
+         p.lowPart = 1;
+         p.numTests = 2;
+         zlGenerateGaps(t.scene, p);
+     }},
 };
 
 // Whether the link is absolute (a colleague's, put after the open) or relative (shipped in the
