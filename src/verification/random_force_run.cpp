@@ -6,7 +6,10 @@
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
 #include "calc/fixture_terms.h"
+#include "foundation/file_bytes.h"
 #include "foundation/host.h"
+#include "foundation/log.h"
+#include "foundation/project_folder.h"
 #include "foundation/random.h"
 #include "foundation/run_guard.h"
 #include "foundation/text_files.h"
@@ -41,13 +44,14 @@ class ForcesKeeper
     const QVector<zlFixtureForceRecord>& m_records;
 };
 
-// Removes the files of the folder matching "*.dat"; every other entry stays.
-void removeTrialFiles(const QString& folder)
+// Removes the trial files ("*.dat") of the program's own folder below the project's, through it:
+// regular files and links of that real folder only, never what a link leads to; every other entry
+// stays.
+bool removeTrialFiles(const zlProjectFolder& project, const QString& relative)
 {
-    QDir dir(folder);
-    for (const QString& name :
-         dir.entryList(QStringList{QStringLiteral("*.dat")}, QDir::Files | QDir::Hidden))
-        dir.remove(name);
+    return project.clearFiles(relative, [](const QString& name) {
+        return name.endsWith(QLatin1String(".dat"), Qt::CaseInsensitive) && name.size() > 4;
+    });
 }
 
 // The header of an empty results file: the class bounds, the number of fixtures and the title of
@@ -141,8 +145,28 @@ bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float 
                                  bool cloud)
 {
     zlHost* host = zlCurrentHost();
-    const QString folder = host->projectFolder() + QStringLiteral("/gaps_TEST/random_forces_tests");
-    QDir().mkpath(folder);
+    // The trials go into a folder of the program's own, made, emptied and written through the
+    // project's folder.
+    const std::shared_ptr<zlProjectFolder> project = ownFilesFolder();
+    if (!project) {
+        host->message(zlMESSAGE_WARNING, QStringLiteral("Random force test"),
+                      QStringLiteral("There is no project folder to write the trials in"));
+        return false;
+    }
+    const QString relative = QStringLiteral("gaps_TEST/random_forces_tests");
+    const QString folder = project->path() + QLatin1Char('/') + relative;
+    QStringList movedAside;
+    {
+        zlWriteFailures failures;
+        if (!zlMakeOwnFolder(*project, relative, movedAside)) {
+            host->message(zlMESSAGE_WARNING, QStringLiteral("Random force test"),
+                          failures.appendedTo(QStringLiteral("The trials cannot be written")));
+            return false;
+        }
+    }
+    if (!movedAside.isEmpty())
+        host->message(zlMESSAGE_WARNING, QStringLiteral("Random force test"),
+                      movedAside.join(QLatin1Char('\n')));
     QString gapFolder;
     QString resultsFile;
     if (cloud) {
@@ -157,7 +181,9 @@ bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float 
         if (!resultsFile.contains(QLatin1String(".txt")))
             resultsFile += QStringLiteral(".txt");
     }
-    removeTrialFiles(folder);
+    if (!removeTrialFiles(*project, relative))
+        zlProgramLog().writeLine(QStringLiteral("Random force test: the trial files of an earlier test in ") +
+                                 folder + QStringLiteral(" cannot all be removed: ") + zlSystemReason());
 
     const zlRunGuard inProgress(true);
     QVector<zlFixtureForceRecord> saved;
@@ -197,7 +223,7 @@ bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float 
             ++count;
         writeFixtures(folder + QStringLiteral("/random_fixinst_") + QString::number(i) +
                           (trialFailed ? QStringLiteral("_failed") : QString()) + QStringLiteral(".dat"),
-                      host->projectFolderHeld());
+                      project);
         if (cloud && !verifyForcesOverCloud(gapFolder, resultsFile, excluded))
             return false;
     }

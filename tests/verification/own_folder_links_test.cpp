@@ -103,6 +103,12 @@ const FolderRun kRuns[] = {
          p.numTests = 2;
          zlGenerateGaps(t.scene, p);
      }},
+    {"the random force test", "gaps_TEST/random_forces_tests",
+     [](LinkedScene& t) {
+         zlSetRandomState(7);
+         int failed = 0;
+         t.scene.randomForceTest(failed, 0.5f, 2, 25.0f, true, false);
+     }},
 };
 
 // Whether the link is absolute (a colleague's, put after the open) or relative (shipped in the
