@@ -6,6 +6,8 @@
 #include "calc/calc_net_set.h"
 #include "foundation/host.h"
 #include "foundation/message_tables.h"
+#include "foundation/outside_path.h"
+#include "foundation/text_files.h"
 #include "foundation/text_lines.h"
 #include "scene/net_scene.h"
 
@@ -166,9 +168,18 @@ int zlNetScene::readStgData(const QString& path, const std::function<void(int, i
     const QString fileName = QFileInfo(path).fileName();
     const QString base = fileName.left(
         fileName.indexOf(QLatin1Char('.')) < 0 ? fileName.size() : fileName.indexOf(QLatin1Char('.')));
-    const QString folder = zlCurrentHost()->projectFolder() + QStringLiteral("/gaps_TEST/") + base + suffix +
-                           QStringLiteral("/");
-    QDir().mkpath(folder);
+    // The samples go into a folder of the program's own in the project's folder, made and written
+    // through it: never where a link at its name leads.
+    const std::shared_ptr<zlProjectFolder> project = ownFilesFolder();
+    const QString relative = QStringLiteral("gaps_TEST/") + base + suffix;
+    QStringList movedAside;
+    if (!project || !zlMakeOwnFolder(*project, relative, movedAside)) {
+        zlSetErrorFileName(project ? project->path() + QLatin1Char('/') + relative : relative);
+        return zlLoadCannotCreateFile;
+    }
+    if (!movedAside.isEmpty())
+        zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Read STG data"),
+                                 movedAside.join(QLatin1Char('\n')));
 
     if (stgPointSets.empty())
         return zlLoadCompressionUnsupported;
@@ -192,10 +203,11 @@ int zlNetScene::readStgData(const QString& path, const std::function<void(int, i
     int k = 0;
     auto writeSample = [&]() {
         writer.interpolateInitialGap(*this);
-        writer.saveGapSample(*this, folder + QStringLiteral("initGap") + QString::number(k) +
-                                        QStringLiteral(".bin"));
+        writer.saveGapSample(*this, project->file(relative + QStringLiteral("/initGap") + QString::number(k) +
+                                                  QStringLiteral(".bin")));
         if (net)
-            net->writeGapNetFile(folder + QStringLiteral("txt_initGap") + QString::number(k), true, false);
+            net->writeGapNetFile(
+                project->file(relative + QStringLiteral("/txt_initGap") + QString::number(k)), true, false);
         ++k;
     };
     // A row that is not applied ends the run: the masters go back to their values before it.

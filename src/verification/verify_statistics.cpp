@@ -9,6 +9,8 @@
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
+#include "foundation/outside_path.h"
+#include "foundation/project_folder.h"
 #include "foundation/text_files.h"
 #include "foundation/text_lines.h"
 #include "scene/net_scene.h"
@@ -200,12 +202,20 @@ void zlSlotStatistics::writeTableLines(const QString& tableFile) const
 
 // --- zlNodeVerification ---
 
-zlNodeVerification::zlNodeVerification(zlNetScene* scene, const QString& sampleFolder)
-    : folder(sampleFolder + QStringLiteral("/Verify in nodes/")), m_scene(scene)
+namespace
 {
+const char* const kNodesFolder = "Verify in nodes";
+} // namespace
+
+zlNodeVerification::zlNodeVerification(zlNetScene* scene, const QString& sampleFolder)
+    : folder(sampleFolder + QStringLiteral("/Verify in nodes/")), m_scene(scene),
+      m_cloud(zlProjectFolder::open(sampleFolder))
+{
+    // The record's folder is the program's own in the sample folder, made and written through it.
+    QStringList moved;
+    if (m_cloud)
+        zlMakeOwnFolder(*m_cloud, QLatin1String(kNodesFolder), moved);
     QDir dir(folder);
-    if (!dir.exists())
-        dir.mkpath(QStringLiteral("."));
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted))
         if (name.contains(QLatin1String("Mean")))
             ++runNumber;
@@ -288,10 +298,13 @@ void zlNodeVerification::writeFiles()
                 });
             }
         }
-        m_scene->saveRandomGapToBinFile(folder + QStringLiteral("/Ver") + QString::number(runNumber) +
-                                            output.second + QStringLiteral(" numFE=") +
-                                            QString::number(fixtures) + QStringLiteral(".bin"),
-                                        true);
+        const QString name = QStringLiteral("Ver") + QString::number(runNumber) + output.second +
+                             QStringLiteral(" numFE=") + QString::number(fixtures) + QStringLiteral(".bin");
+        if (m_cloud)
+            m_scene->saveRandomGapToBinFile(
+                m_cloud->file(QLatin1String(kNodesFolder) + QLatin1Char('/') + name), true);
+        else
+            zlWriteFailures::note(folder + name, QStringLiteral("the sample folder cannot be opened"));
     }
 }
 

@@ -8,7 +8,10 @@
 #include <QString>
 #include <QVector>
 
+#include <memory>
+
 class zlNetScene;
+class zlProjectFolder;
 
 // Fills counts with K + 1 cumulative class counts over the K bounds (counts[k]: values at or
 // below bound k; counts[K]: values above the last bound; NaN nowhere) and adds them to totals,
@@ -92,6 +95,8 @@ class zlNodeVerification
 
   private:
     zlNetScene* m_scene;
+    // The sample folder, opened once; its "Verify in nodes" is reached through it.
+    std::shared_ptr<zlProjectFolder> m_cloud;
 };
 
 // The 202-class histogram from -0.01 to 2 of the non-negative gaps of all samples with their

@@ -197,6 +197,7 @@ TEST(NodeVerification, SharesMeansAndMaximaWrittenAsSampleFiles)
 
     const QString folder = t.file("cloud");
     const QString nodes = folder + "/Verify in nodes/";
+    ASSERT_TRUE(QDir().mkpath(folder)); // the folder of the samples, which the user chose
     for (int run = 0; run < 3; ++run) {
         zlNodeVerification record(&t.scene, folder);
         EXPECT_TRUE(QDir(nodes).exists());
