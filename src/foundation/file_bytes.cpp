@@ -2,6 +2,7 @@
 #include "foundation/file_bytes.h"
 
 #include "foundation/file_replacement.h"
+#include "foundation/input_files.h"
 #include "foundation/project_folder.h"
 
 #include <QBuffer>
@@ -147,15 +148,24 @@ bool zlAppendToFile(const QString& fileName, const QByteArray& bytes, QString* r
 {
     if (fileName.isEmpty())
         return zlFailedWrite(fileName, reason, QStringLiteral("no file name given"));
-    const int fd = zlOpenInFolder(folder, fileName, O_WRONLY | O_CREAT | O_APPEND, 0666);
+    // Never waits at the open: a pipe no one reads fails at once, and anything but a regular file
+    // (a pipe, a device) is refused before a byte is written.
+    const int fd = zlOpenInFolder(folder, fileName, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK, 0666);
     if (fd < 0)
-        return zlFailedWrite(fileName, reason, zlSystemReason());
+        return zlFailedWrite(fileName, reason,
+                             errno == ENXIO ? QStringLiteral("it is a pipe, not a regular file")
+                                            : zlSystemReason());
     struct stat before = {};
-    const bool regular = ::fstat(fd, &before) == 0 && S_ISREG(before.st_mode);
+    if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) {
+        const QString why =
+            QStringLiteral("it is ") + zlFileKind(before) + QStringLiteral(", not a regular file");
+        ::close(fd);
+        return zlFailedWrite(fileName, reason, why);
+    }
     const bool written = zlWriteDescriptor(fd, bytes);
     const QString why = written ? QString() : zlSystemReason();
     // What did arrive of a failed append is taken off again.
-    const bool cutBack = !written && regular && ::ftruncate(fd, before.st_size) == 0;
+    const bool cutBack = !written && ::ftruncate(fd, before.st_size) == 0;
     Q_UNUSED(cutBack)
     if (!zlCloseDescriptor(fd) && written)
         return zlFailedWrite(fileName, reason, zlSystemReason());

@@ -77,7 +77,8 @@ class zlWholeFileWriter
 };
 
 // Appends the bytes to the file (created when missing); false when any of them does not
-// reach it, with the file cut back to its length before and the reason when asked for.
+// reach it, with the file cut back to its length before and the reason when asked for. Only a
+// regular file is appended to, and the open never waits: a pipe or a device is refused.
 // A file in the project's folder (folder) is reached through it.
 bool zlAppendToFile(const QString& fileName, const QByteArray& bytes, QString* reason = nullptr,
                     const zlProjectFolder* folder = nullptr);

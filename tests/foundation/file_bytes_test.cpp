@@ -18,6 +18,7 @@
 #include <cstring>
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -216,8 +217,28 @@ TEST(FileBytes, FailedAppendLeavesTheFileAsItWas)
     EXPECT_EQ(zlReadFileBytes(file), old);
     EXPECT_TRUE(zlAppendToFile(file, "line\r\n", &reason));
     EXPECT_EQ(zlReadFileBytes(file), old + "line\r\n");
+}
+
+// An append opens a regular file only and never waits: a pipe with no reader (a colleague's, at
+// the name of a report) or with one, and a device, are refused at once with what they are.
+TEST(FileBytes, AppendRefusesWhatIsNoRegularFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pipe = dir.filePath(QStringLiteral("report.txt"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0666), 0);
+    QString reason;
+    EXPECT_FALSE(zlAppendToFile(pipe, "x", &reason));
+    EXPECT_EQ(reason, QStringLiteral("it is a pipe, not a regular file"));
+    const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_FALSE(zlAppendToFile(pipe, "x", &reason));
+    EXPECT_EQ(reason, QStringLiteral("it is a pipe, not a regular file"));
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "a byte reached the pipe";
+    ::close(reader);
     EXPECT_FALSE(zlAppendToFile(QStringLiteral("/dev/full"), "x", &reason));
-    EXPECT_EQ(reason, systemText(ENOSPC));
+    EXPECT_EQ(reason, QStringLiteral("it is a device, not a regular file"));
 }
 
 // On a file system that is full, or that fills during the write, the old file stays whole.
@@ -270,13 +291,13 @@ TEST(FileBytes, FailedWritesAreCollectedPerFile)
         zlWriteFailures inner;
         EXPECT_FALSE(zlWriteTextFile(QStringLiteral("c"), missing, false));
         EXPECT_FALSE(zlAppendToFile(QStringLiteral("/dev/full"), "d"));
-        EXPECT_EQ(inner.lines(),
-                  QStringList({missing + ": " + systemText(ENOENT), "/dev/full: " + systemText(ENOSPC)}));
+        EXPECT_EQ(inner.lines(), QStringList({missing + ": " + systemText(ENOENT),
+                                              "/dev/full: it is a device, not a regular file"}));
     }
-    EXPECT_EQ(zlLastWriteFailure(), "/dev/full: " + systemText(ENOSPC));
+    EXPECT_EQ(zlLastWriteFailure(), "/dev/full: it is a device, not a regular file");
     EXPECT_EQ(run.appendedTo(QStringLiteral("Done")), "Done\n\nThese files could not be written:\n" +
                                                           missing + ": " + systemText(ENOENT) +
-                                                          "\n/dev/full: " + systemText(ENOSPC));
+                                                          "\n/dev/full: it is a device, not a regular file");
 }
 
 namespace
