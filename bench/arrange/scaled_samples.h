@@ -2,8 +2,8 @@
 // first + step * k for sample k, written to folder; the initial gaps are put back.
 #pragma once
 
-#include "scene/net_scene.h"
 #include "foundation/outside_path.h"
+#include "scene/net_scene.h"
 
 #include <QDir>
 #include <QLatin1Char>
@@ -21,8 +21,9 @@ inline void zlWriteScaledSamples(zlNetScene& scene, const QString& folder, int c
             for (float& g : pairs)
                 g *= first + step * static_cast<float>(k);
         scene.setInitialGaps(sample);
-        scene.saveRandomGapToBinFile(zlOutsidePath(
-            folder + QStringLiteral("/sample%1.bin").arg(k, digits, 10, QLatin1Char('0'))), true);
+        scene.saveRandomGapToBinFile(
+            zlOutsidePath(folder + QStringLiteral("/sample%1.bin").arg(k, digits, 10, QLatin1Char('0'))),
+            true);
     }
     scene.setInitialGaps(base);
 }

@@ -8,12 +8,12 @@
 #include "calc/compute_seam.h"
 #include "examples/example_project.h"
 #include "foundation/host.h"
+#include "foundation/outside_path.h"
 #include "quiet_host.h"
 #include "scene/net_scene.h"
 #include "size_runs.h"
 #include "solve_share.h"
 #include "solvers/thread_count_scope.h"
-#include "foundation/outside_path.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -57,7 +57,8 @@ void runProject(int n, int holeCount, int threads)
             for (float& g : record)
                 g *= 0.5f + 0.1f * s;
         scene.setInitialGaps(sample);
-        scene.saveRandomGapToBinFile(zlOutsidePath(cloud + QString("/s%1.bin").arg(s, 2, 10, QChar('0'))), true);
+        scene.saveRandomGapToBinFile(zlOutsidePath(cloud + QString("/s%1.bin").arg(s, 2, 10, QChar('0'))),
+                                     true);
     }
     scene.setInitialGaps(base);
     scene.netSet->computeActive(); // the first computation builds the factors

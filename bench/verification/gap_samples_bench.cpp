@@ -9,11 +9,11 @@
 #include "calc/selection_filter.h"
 #include "examples/example_project.h"
 #include "foundation/host.h"
+#include "foundation/outside_path.h"
 #include "quiet_host.h"
 #include "scene/net_scene.h"
 #include "size_runs.h"
 #include "solvers/thread_count_scope.h"
-#include "foundation/outside_path.h"
 
 #include <QTemporaryDir>
 

@@ -84,8 +84,11 @@ void appendProbabilityLog(const zlArrangeByProbability& run, const QString& text
     const QString path = run.logPath();
     if (path.isEmpty())
         return;
-    QDir().mkpath(QFileInfo(path).path());
-    zlWriteTextFile(text + QStringLiteral("\r\n"), path, false, zlCurrentHost()->projectFolderHeld());
+    // The log lies in the program's own folder, made and appended to through the project's folder.
+    if (!run.scene)
+        return;
+    run.scene->makeOwnFolder(QStringLiteral("gaps_TEST"), QStringLiteral("Arrange by probability"));
+    zlWriteTextFile(text + QStringLiteral("\r\n"), path, false, run.scene->ownFilesFolder());
 }
 
 zlArrangeByProbability::zlArrangeByProbability(zlNetScene* s, int count, const QString& folder, int part,
@@ -118,8 +121,7 @@ zlArrangeByProbability::zlArrangeByProbability(zlNetScene* s, int count, const Q
     QString header = QStringLiteral("\r\nNEW TEST\r\nBoundGaps:  ");
     for (float b : qAsConst(scene->gapClassBounds))
         header += g6(static_cast<double>(b)) + QStringLiteral("      ");
-    zlWriteTextFile(header + QStringLiteral("\r\n"), verificationFileName, false,
-                    zlCurrentHost()->projectFolderHeld());
+    zlWriteTextFile(header + QStringLiteral("\r\n"), verificationFileName, false, scene->ownFilesFolder());
 }
 
 QString zlArrangeByProbability::logPath() const
@@ -209,8 +211,7 @@ int zlArrangeByProbability::estimateProbability(float& probability)
         const float share = 100.0f * static_cast<float>(running) / static_cast<float>(total);
         line += QString::number(static_cast<double>(share), 'f', 2) + QStringLiteral("   ");
     }
-    zlWriteTextFile(line + QStringLiteral("\r\n"), verificationFileName, false,
-                    zlCurrentHost()->projectFolderHeld());
+    zlWriteTextFile(line + QStringLiteral("\r\n"), verificationFileName, false, scene->ownFilesFolder());
 
     if (criticalPositions.isEmpty()) {
         appendProbabilityLog(

@@ -100,7 +100,7 @@ void zlWinDialogArrangeProb::onPressedArrange()
     if (!m_scene)
         return;
     zlHost* host = zlCurrentHost();
-    QDir().mkpath(host->projectFolder() + QStringLiteral("/gaps_TEST/"));
+    m_scene->makeOwnFolder(QStringLiteral("gaps_TEST"), QStringLiteral("Arrange by probability"));
 
     int mainPart = 0;
     const int parts = m_scene->project.partCount;

@@ -31,6 +31,7 @@ int zlGeodesicForceField(zlNetScene& scene, const zlArrangeOptions& options, dou
 int zlSelectGeodesicForces(const QVector<QPair<float, float>>& forces, std::vector<int>& selected);
 
 // Writes the holes, each as a decimal index and one blank, to "pattern<k>_lp-norm<p>_delta<delta>
-// _a_pow<a>.slv" in the folder "two_patterns_geodesic" of the project folder (created); false,
-// with a message, when the file cannot be written.
-bool writeGeodesicPattern(const QVector<int>& holes, int k, double delta, double a, int p);
+// _a_pow<a>.slv" in the folder "two_patterns_geodesic" of the scene's folder (a real folder of the
+// program's own, made and written through the scene's folder); false, with a message, when the
+// file cannot be written.
+bool writeGeodesicPattern(zlNetScene& scene, const QVector<int>& holes, int k, double delta, double a, int p);

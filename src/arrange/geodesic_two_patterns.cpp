@@ -19,15 +19,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 
-bool writeGeodesicPattern(const QVector<int>& holes, int k, double delta, double a, int p)
+bool writeGeodesicPattern(zlNetScene& scene, const QVector<int>& holes, int k, double delta, double a, int p)
 {
-    const QString folder = zlCurrentHost()->projectFolder() + QStringLiteral("/two_patterns_geodesic/");
     // The folder and the patterns are reached through the project's folder, held since the open.
-    const std::shared_ptr<zlProjectFolder> held = zlCurrentHost()->projectFolderHeld();
-    if (held)
-        zlMakeFolderIn(held.get(), folder, 0777);
-    else
-        QDir().mkpath(folder);
+    const std::shared_ptr<zlProjectFolder> held = scene.ownFilesFolder();
+    const QString made =
+        scene.makeOwnFolder(QStringLiteral("two_patterns_geodesic"), QStringLiteral("Error"));
+    const QString folder =
+        made.isEmpty() ? zlCurrentHost()->projectFolder() + QStringLiteral("/two_patterns_geodesic/") : made;
     const QString path = folder + QStringLiteral("pattern") + QString::number(k) +
                          QStringLiteral("_lp-norm") + QString::number(p) + QStringLiteral("_delta") +
                          zlGeodesicNumber(delta) + QStringLiteral("_a_pow") + zlGeodesicNumber(a) +
@@ -220,11 +219,11 @@ int zlNetScene::arrangeGeodesicTwoPatterns(zlArrangeOptions& options)
     t3.start();
     advance();
     // The patterns are the run's result: one that cannot be written fails the run.
-    if (!writeGeodesicPattern(patterns[0].holes, 1, options.criterion, a, p))
+    if (!writeGeodesicPattern(*this, patterns[0].holes, 1, options.criterion, a, p))
         return zlARRANGE_WRITE_FAILED;
     arrangeSetNumberProgress(95);
     arrangeLog(QStringLiteral("\r\n\r\n---- Geodesic Arrange fasteners by number 2 ==> \r\n"));
-    if (!writeGeodesicPattern(patterns[1].holes, 2, options.criterion, a, p))
+    if (!writeGeodesicPattern(*this, patterns[1].holes, 2, options.criterion, a, p))
         return zlARRANGE_WRITE_FAILED;
     setCalculationNeeded(true, true);
     arrangeLog(QStringLiteral("\r\n Patterns saving and memory clearance finished = \r\n ") +

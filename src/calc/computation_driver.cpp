@@ -396,10 +396,10 @@ bool zlCalcNetSet::computeAndSave()
         zlProgramLog().writeLine(QStringLiteral("Calculation: there is no project folder, nothing computed"));
         return false;
     }
-    const QString folder = projectFolder + QStringLiteral("/calc_gap");
     // The gap files are reached through the project's folder, held since the open, in a real folder
     // of the program's own: where the project is now, never where its path leads meanwhile.
     const std::shared_ptr<zlProjectFolder> held = s->heldFolder();
+    const QString folder = (held ? held->path() : projectFolder) + QStringLiteral("/calc_gap");
     if (held)
         if (!held->stillAtPath())
             zlProgramLog().writeLine(

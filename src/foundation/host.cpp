@@ -65,11 +65,6 @@ QString zlHost::projectFolder() const
     return QString();
 }
 
-std::shared_ptr<zlProjectFolder> zlHost::projectFolderHeld() const
-{
-    return nullptr;
-}
-
 bool zlHost::monitorComponentChecked(int, int) const
 {
     return false;

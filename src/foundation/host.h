@@ -59,10 +59,6 @@ class zlHost
     // The Calculate button: 0 grey (results current), 1 green (scene changed), 2 red (computing).
     virtual void setCalculateState(zlCalcButtonState state);
     virtual QString projectFolder() const;
-    // The open project's folder, held since its open; null without one. What the program writes
-    // into the project's folder of its own accord (its test results, patterns, projections) is
-    // handed this folder and reached through it.
-    virtual std::shared_ptr<zlProjectFolder> projectFolderHeld() const;
 
     // Whether the monitor report shows a component (kind, component); none by default.
     virtual bool monitorComponentChecked(int kind, int component) const;

@@ -170,11 +170,11 @@ int zlNetScene::readStgData(const QString& path, const std::function<void(int, i
         fileName.indexOf(QLatin1Char('.')) < 0 ? fileName.size() : fileName.indexOf(QLatin1Char('.')));
     // The samples go into a folder of the program's own in the project's folder, made and written
     // through it: never where a link at its name leads.
-    const std::shared_ptr<zlProjectFolder> project = ownFilesFolder();
+    const std::shared_ptr<zlProjectFolder> held = ownFilesFolder();
     const QString relative = QStringLiteral("gaps_TEST/") + base + suffix;
     QStringList movedAside;
-    if (!project || !zlMakeOwnFolder(*project, relative, movedAside)) {
-        zlSetErrorFileName(project ? project->path() + QLatin1Char('/') + relative : relative);
+    if (!held || !zlMakeOwnFolder(*held, relative, movedAside)) {
+        zlSetErrorFileName(held ? held->path() + QLatin1Char('/') + relative : relative);
         return zlLoadCannotCreateFile;
     }
     if (!movedAside.isEmpty())
@@ -203,11 +203,11 @@ int zlNetScene::readStgData(const QString& path, const std::function<void(int, i
     int k = 0;
     auto writeSample = [&]() {
         writer.interpolateInitialGap(*this);
-        writer.saveGapSample(*this, project->file(relative + QStringLiteral("/initGap") + QString::number(k) +
-                                                  QStringLiteral(".bin")));
+        writer.saveGapSample(*this, held->file(relative + QStringLiteral("/initGap") + QString::number(k) +
+                                               QStringLiteral(".bin")));
         if (net)
-            net->writeGapNetFile(
-                project->file(relative + QStringLiteral("/txt_initGap") + QString::number(k)), true, false);
+            net->writeGapNetFile(held->file(relative + QStringLiteral("/txt_initGap") + QString::number(k)),
+                                 true, false);
         ++k;
     };
     // A row that is not applied ends the run: the masters go back to their values before it.

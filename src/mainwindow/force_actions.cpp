@@ -8,6 +8,7 @@
 #include "calc/fixture_terms.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
+#include "foundation/project_folder.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
 #include "scene/result_kinds.h"
@@ -152,12 +153,15 @@ bool zlParseForceLines(const QStringList& lines, int column, QVector<int>& indic
     return true;
 }
 
-QString zlForceFolder(const QString& projectFolder, bool byDiameter)
+QString zlForceFolder(zlNetScene& scene, bool byDiameter)
 {
-    const QString folder =
-        byDiameter ? projectFolder : projectFolder + QStringLiteral("/gaps_TEST/Forces_results/");
-    QDir().mkpath(folder);
-    return folder;
+    const std::shared_ptr<zlProjectFolder> folder = scene.ownFilesFolder();
+    if (byDiameter)
+        return folder ? folder->path() : zlCurrentHost()->projectFolder();
+    const QString made =
+        scene.makeOwnFolder(QStringLiteral("gaps_TEST/Forces_results"), QStringLiteral("Load forces"));
+    return made.isEmpty() ? zlCurrentHost()->projectFolder() + QStringLiteral("/gaps_TEST/Forces_results/")
+                          : made;
 }
 
 QString zlChooseForceFile(const QString& folder)
@@ -405,12 +409,12 @@ bool zlWinMain::parseForceLine(const QStringList& lines, int column, QVector<int
 namespace
 {
 
-// The common start of the loaders: the folder is made also with no project open; an empty name
-// when no project is open or the dialog was cancelled.
+// The common start of the loaders: an empty name when no project is open or the dialog was
+// cancelled.
 QString chooseForceFile(const zlWinMain& window, bool byDiameter)
 {
-    const QString folder = zlForceFolder(window.projectFolder(), byDiameter);
-    return window.scene() ? zlChooseForceFile(folder) : QString();
+    zlNetScene* s = window.scene();
+    return s ? zlChooseForceFile(zlForceFolder(*s, byDiameter)) : QString();
 }
 
 } // namespace

@@ -26,9 +26,10 @@ float zlRoundForce(float value);
 // and false; only one reads: the line is skipped.
 bool zlParseForceLines(const QStringList& lines, int column, QVector<int>& indices, QVector<float>& values);
 
-// The folder of the loaders, created with its parents: "<project>/gaps_TEST/Forces_results/", or
-// the project folder itself for the loader by diameters.
-QString zlForceFolder(const QString& projectFolder, bool byDiameter);
+// The folder of the loaders: "<project>/gaps_TEST/Forces_results/", made a real folder of the
+// program's own through the scene's folder, or the project's folder itself for the loader by
+// diameters.
+QString zlForceFolder(zlNetScene& scene, bool byDiameter);
 // The open-file dialog of the loaders; empty when cancelled.
 QString zlChooseForceFile(const QString& folder);
 

@@ -72,7 +72,7 @@ int zlCompareGapFolders(const zlNetScene& scene, const QString& first, const QSt
     zlWriteTextFile(
         QStringLiteral("New comparison:") + crlf + first + crlf + second + crlf +
             QStringLiteral("FileName  L2_norm  Linf_norm  DeltaMax  DeltaMin  Max1  Max2  Min1  Min2") + crlf,
-        logFile, false, zlCurrentHost()->projectFolderHeld());
+        logFile, false, scene.ownFilesFolder());
     zlProgressScope progress;
     zlGapComparisonStats summary;
     summary.max1 = summary.max2 = -3.4e38f;
@@ -86,7 +86,7 @@ int zlCompareGapFolders(const zlNetScene& scene, const QString& first, const QSt
             return zlGAP_COMPARISON_UNREADABLE;
         const zlGapComparisonStats s = zlCompareGapSamples(a, b);
         zlWriteTextFile(files1.at(i) + QStringLiteral("  ") + zlGapComparisonNumbers(s) + crlf, logFile,
-                        false, zlCurrentHost()->projectFolderHeld());
+                        false, scene.ownFilesFolder());
         summary.l2 = std::max(summary.l2, s.l2);
         summary.linf = std::max(summary.linf, s.linf);
         summary.deltaMax = std::max(summary.deltaMax, s.deltaMax);
@@ -97,7 +97,7 @@ int zlCompareGapFolders(const zlNetScene& scene, const QString& first, const QSt
         summary.min2 = std::min(summary.min2, s.min2);
     }
     zlWriteTextFile(QStringLiteral("Summary:") + crlf + zlGapComparisonNumbers(summary) + crlf + crlf,
-                    logFile, false, zlCurrentHost()->projectFolderHeld());
+                    logFile, false, scene.ownFilesFolder());
     return zlGAP_COMPARISON_DONE;
 }
 
@@ -106,8 +106,8 @@ void zlWinMain::onActionCompareGaps()
     zlNetScene* s = scene();
     if (!s)
         return;
-    const QString folder = projectFolder() + QStringLiteral("/gaps_TEST/");
-    QDir().mkpath(folder);
+    const QString made = s->makeOwnFolder(QStringLiteral("gaps_TEST"), QStringLiteral("Compare gaps"));
+    const QString folder = made.isEmpty() ? projectFolder() + QStringLiteral("/gaps_TEST/") : made;
     const QString title = QStringLiteral("Open Directory with bin gaps...");
     const QString first = zlCurrentHost()->openFolderName(title, folder);
     if (first.isEmpty())

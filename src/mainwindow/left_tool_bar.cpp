@@ -173,12 +173,12 @@ void zlLeftToolBar::onNewScene()
 namespace
 {
 
-// The folder of the gap-cloud runs in the project folder, made when missing.
-QString gapsTestFolder(const zlWinMain& window)
+// The folder of the gap-cloud runs in the project folder, a real folder of the program's own made
+// through the scene's folder; its name with a trailing "/" (also when it cannot be made).
+QString gapsTestFolder(const zlWinMain& window, zlNetScene& scene, const QString& title)
 {
-    const QString folder = window.projectFolder() + QStringLiteral("/gaps_TEST/");
-    QDir().mkpath(folder);
-    return folder;
+    const QString made = scene.makeOwnFolder(QStringLiteral("gaps_TEST"), title);
+    return made.isEmpty() ? window.projectFolder() + QStringLiteral("/gaps_TEST/") : made;
 }
 
 } // namespace
@@ -243,7 +243,7 @@ void zlLeftToolBar::onActionVerifyGapArrange()
     zlNetScene* s = m_window ? m_window->scene() : nullptr;
     if (!s || zlRefuseDuringRun())
         return;
-    gapsTestFolder(*m_window);
+    gapsTestFolder(*m_window, *s, QStringLiteral("Verification"));
     s->verifyGapBounds();
     const QString chosen = zlChooseInitialGapFolder();
     if (chosen.isEmpty())
@@ -293,7 +293,8 @@ void zlLeftToolBar::onActionCalcForces()
     zlNetScene* s = m_window ? m_window->scene() : nullptr;
     if (!s || zlRefuseDuringRun())
         return;
-    const QString testFolder = gapsTestFolder(*m_window);
+    const QString kForcesTitle = QStringLiteral("Forces calculation");
+    const QString testFolder = gapsTestFolder(*m_window, *s, kForcesTitle);
     zlHost* host = zlCurrentHost();
     bool ok = false;
     const double gap =
@@ -304,8 +305,8 @@ void zlLeftToolBar::onActionCalcForces()
     const QString chosen = zlChooseInitialGapFolder();
     if (chosen.isEmpty())
         return;
-    const QString resultsFolder = testFolder + QStringLiteral("Forces_results/");
-    QDir().mkpath(resultsFolder);
+    const QString made = s->makeOwnFolder(QStringLiteral("gaps_TEST/Forces_results"), kForcesTitle);
+    const QString resultsFolder = made.isEmpty() ? testFolder + QStringLiteral("Forces_results/") : made;
     const QString resultsFile = host->saveFileName(QStringLiteral("Save Forces Results As..."), resultsFolder,
                                                    QStringLiteral("Txt Files (*.txt);;All Files (*)"));
     if (resultsFile.isEmpty())

@@ -82,7 +82,7 @@ void zlWinMain::onActionLoadPoints()
             model.writeProjectedPoints(out);
             return true;
         },
-        nullptr, host->projectFolderHeld());
+        nullptr, s->ownFilesFolder());
     if (!written)
         zlReportCannotWrite(QStringLiteral("Read CFEM"), projections);
 }

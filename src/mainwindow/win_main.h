@@ -182,7 +182,6 @@ class zlWinMain : public QMainWindow, public zlHost
     // The main tool bar's selection mode slot.
     void setSelectionMode(int mode) override;
     QString projectFolder() const override { return m_projectFolder; }
-    std::shared_ptr<zlProjectFolder> projectFolderHeld() const override;
     bool calculate() override;
     QString openFileName(const QString& title, const QString& folder, const QString& filter) override;
     QStringList openFileNames(const QString& title, const QString& folder, const QString& filter) override;

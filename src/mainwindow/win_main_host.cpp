@@ -12,12 +12,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-std::shared_ptr<zlProjectFolder> zlWinMain::projectFolderHeld() const
-{
-    const zlNetScene* s = scene();
-    return s ? s->heldFolder() : nullptr;
-}
-
 bool zlWinMain::interactive() const
 {
     return !zlIsBatchRun();

@@ -221,13 +221,18 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // save in place hands it to its journal. Null for a scene not opened from a project file.
     std::shared_ptr<zlProjectFolder> projectFolderHeld;
     // The host's folder ownFilesFolder opened for a scene opened from no project file.
-    std::shared_ptr<zlProjectFolder> hostFolderOpened;
+    mutable std::shared_ptr<zlProjectFolder> hostFolderOpened;
     // That folder; null when there is none.
     std::shared_ptr<zlProjectFolder> heldFolder() const { return projectFolderHeld; }
     // The folder the program's own files of the scene (test results, reports, samples) are written
     // in, through it: the folder held since the open; for a scene opened from no project file, the
     // host's project folder, opened once and kept. Null when there is none.
-    std::shared_ptr<zlProjectFolder> ownFilesFolder();
+    std::shared_ptr<zlProjectFolder> ownFilesFolder() const;
+    // The program's own folder at the name below that folder ("gaps_TEST/Forces_results"), made one
+    // real folder after another through it; whatever stood in the way is moved aside, logged and
+    // told in a warning box titled title. Its absolute name, with a trailing "/", or empty (the
+    // failure noted with the thread's write-failure collectors) when it cannot be had.
+    QString makeOwnFolder(const QString& relative, const QString& title);
     // Every part's STL model, coloured and textured, the model box, then the fastener map. 0, 1
     // (a model cannot be read or textured, or the map cannot be read; its name registered) or 9
     // (the fastener map has a wrong format; warning box shown).

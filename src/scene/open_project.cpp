@@ -11,7 +11,9 @@
 #include "foundation/message_tables.h"
 #include "foundation/project_file_link.h"
 #include "foundation/project_folder.h"
+#include "foundation/text_files.h"
 #include "foundation/write_failure_text.h"
+#include "foundation/write_failures.h"
 #include "foundation/writer_files.h"
 #include "scene/net_scene.h"
 #include "scene/outside_inputs.h"
@@ -190,11 +192,25 @@ int zlNetScene::openProject(const QString& path)
     return 0;
 }
 
-std::shared_ptr<zlProjectFolder> zlNetScene::ownFilesFolder()
+std::shared_ptr<zlProjectFolder> zlNetScene::ownFilesFolder() const
 {
     if (projectFolderHeld)
         return projectFolderHeld;
     if (!hostFolderOpened)
         hostFolderOpened = zlProjectFolder::open(zlCurrentHost()->projectFolder());
     return hostFolderOpened;
+}
+
+QString zlNetScene::makeOwnFolder(const QString& relative, const QString& title)
+{
+    const std::shared_ptr<zlProjectFolder> folder = ownFilesFolder();
+    if (!folder) {
+        zlWriteFailures::note(relative, QStringLiteral("there is no project folder"));
+        return QString();
+    }
+    QStringList moved;
+    const bool made = zlMakeOwnFolder(*folder, relative, moved);
+    if (!moved.isEmpty())
+        zlCurrentHost()->message(zlMESSAGE_WARNING, title, moved.join(QLatin1Char('\n')));
+    return made ? folder->path() + QLatin1Char('/') + relative + QLatin1Char('/') : QString();
 }

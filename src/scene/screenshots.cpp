@@ -2,6 +2,8 @@
 // in, saved into the "screenshots" folder of a project or sample folder.
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
+#include "foundation/project_folder.h"
+#include "foundation/text_files.h"
 #include "foundation/write_failure_text.h"
 #include "scene/net_scene.h"
 #include "view3d/gl_widget.h"
@@ -14,6 +16,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QRegularExpression>
+
+#include <memory>
 
 namespace
 {
@@ -36,12 +40,24 @@ QString freeNumber(const QDir& dir, const std::function<QString(const QString&)>
     return text(n);
 }
 
+// The folder of the samples, opened once, with its "screenshots" made a real folder of the
+// program's own through it (what stood at that name moved aside and logged); null when the folder
+// cannot be opened.
+std::shared_ptr<zlProjectFolder> screenshotsIn(const QString& folder)
+{
+    std::shared_ptr<zlProjectFolder> in = zlProjectFolder::open(folder);
+    QStringList moved;
+    if (in)
+        zlMakeOwnFolder(*in, QStringLiteral("screenshots"), moved);
+    return in;
+}
+
 } // namespace
 
 QString zlNetScene::screenshotFileName(const QString& folder, const QString& baseName)
 {
     const QString path = screenshotFolder(folder);
-    QDir().mkpath(path);
+    screenshotsIn(folder);
     QString base = baseName;
     base.remove(QRegularExpression(QStringLiteral("\\.bin"), QRegularExpression::CaseInsensitiveOption));
     const QDir dir(path);
@@ -91,6 +107,9 @@ bool zlNetScene::saveScreenshot(const QString& folder, const QString& baseName)
 {
     zlHost* host = zlCurrentHost();
     QString fileName;
+    // The folder the picture is written through: the samples' folder for one of its screenshots,
+    // none for a file the user chose elsewhere (written by its name).
+    std::shared_ptr<zlProjectFolder> in;
     if (baseName.isEmpty()) {
         // The folder is made only for a picture that goes into it: a cancelled dialog leaves none.
         const QString path = screenshotFolder(folder);
@@ -106,8 +125,9 @@ bool zlNetScene::saveScreenshot(const QString& folder, const QString& baseName)
         if (QFileInfo(fileName).suffix().isEmpty())
             fileName += QStringLiteral(".png");
         if (QFileInfo(fileName).absoluteDir() == QDir(path))
-            QDir().mkpath(path);
+            in = screenshotsIn(folder);
     } else {
+        in = screenshotsIn(folder);
         fileName = screenshotFileName(folder, baseName);
     }
     zlWaitCursorScope wait;
@@ -121,9 +141,10 @@ bool zlNetScene::saveScreenshot(const QString& folder, const QString& baseName)
             format = "BMP";
         else if (fileName.contains(QStringLiteral(".png"), Qt::CaseInsensitive))
             format = "PNG";
-        saved = zlWriteWholeFileThrough(fileName, [&image, &format](QIODevice& file) {
-            return image.save(&file, format.constData(), 100);
-        });
+        saved = zlWriteWholeFileThrough(
+            fileName,
+            [&image, &format](QIODevice& file) { return image.save(&file, format.constData(), 100); },
+            nullptr, in);
     }
     if (!saved) {
         const QString reason = zlWriteFailureReason(fileName);

@@ -50,8 +50,8 @@ const char* const kHistograms = "gaps_TEST/Forces_histograms";
 class HoleForceFiles
 {
   public:
-    HoleForceFiles(std::shared_ptr<zlProjectFolder> project, const QString& relative, int holes)
-        : m_project(std::move(project)), m_relative(relative), m_texts(holes)
+    HoleForceFiles(std::shared_ptr<zlProjectFolder> held, const QString& relative, int holes)
+        : m_project(std::move(held)), m_relative(relative), m_texts(holes)
     {
     }
     ~HoleForceFiles() { write(false); }
@@ -115,18 +115,18 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
     if (!net || !calculation)
         return false;
     // The run writes into the project's folder, through it, into folders of the program's own.
-    const std::shared_ptr<zlProjectFolder> project = ownFilesFolder();
-    if (!project) {
+    const std::shared_ptr<zlProjectFolder> held = ownFilesFolder();
+    if (!held) {
         host->message(zlMESSAGE_WARNING, QStringLiteral("Calculate forces for cloud of gaps"),
                       QStringLiteral("There is no project folder to write the forces in"));
         return false;
     }
-    const QString out = project->path() + QStringLiteral("/gaps_TEST");
+    const QString out = held->path() + QStringLiteral("/gaps_TEST");
     // Every file of the run that is not written is named in its last message.
     zlWriteFailures failures;
-    const QString histograms = project->path() + QLatin1Char('/') + QLatin1String(kHistograms);
+    const QString histograms = held->path() + QLatin1Char('/') + QLatin1String(kHistograms);
     QStringList movedAside;
-    zlMakeOwnFolder(*project, QLatin1String(kHistograms), movedAside);
+    zlMakeOwnFolder(*held, QLatin1String(kHistograms), movedAside);
     const int holeCount = holes.size();
     net->holeForceSums.fill(0.0f, holeCount);
     net->holeForceMaxima.fill(0.0f, holeCount);
@@ -140,7 +140,7 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
     const QString info = out + QStringLiteral("/_forces_INFO.txt");
     bool complete = true;
     int computed = 0;
-    HoleForceFiles holeFiles(project, QLatin1String(kHistograms), holeCount);
+    HoleForceFiles holeFiles(held, QLatin1String(kHistograms), holeCount);
     for (int i = 0; i < n && complete; ++i) {
         complete = zlRunNextSample(QStringLiteral("Calculate forces for cloud of gaps"), i, n) &&
                    readGapFile(folder + QStringLiteral("/") + samples.at(i), true);
@@ -166,13 +166,13 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
                       QStringLiteral("d ");
             for (const QPair<float, float>& group : forces)
                 header += g6(group.first) + QStringLiteral("  ");
-            zlWriteTextFile(header + kEol, info, false, project);
+            zlWriteTextFile(header + kEol, info, false, held);
         }
         QString line = samples.at(i);
         for (const QPair<float, float>& group : forces)
             line +=
                 QStringLiteral("  ") + QString::number(std::round(static_cast<double>(group.second)), 'f', 3);
-        zlWriteTextFile(line + kEol, info, false, project);
+        zlWriteTextFile(line + kEol, info, false, held);
         for (int k = 0; k < holeCount; ++k)
             holeFiles.append(k, net->holeForceMaxima.value(k));
         stepDone();
@@ -201,7 +201,7 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
     if (!name.contains(QLatin1String(".txt")))
         name += QStringLiteral(".txt");
     holeFiles.write(true);
-    const bool written = zlWriteTextFile(table, name, true, project);
+    const bool written = zlWriteTextFile(table, name, true, held);
     if (!written) {
         host->message(zlMESSAGE_WARNING, QStringLiteral("Calculate forces for cloud of gaps"),
                       failures.appendedTo(QStringLiteral("Cannot write ") + name));

@@ -78,8 +78,9 @@ class TraceFile
     {
         if (m_buffer.isEmpty() || m_failed)
             return;
-        // A trace that cannot be written is given up; the failure is noted like any other.
-        m_failed = !zlAppendToFile(m_name, m_buffer, nullptr, zlCurrentHost()->projectFolderHeld().get());
+        // A trace that cannot be written is given up; the failure is noted like any other. It lies
+        // in the current folder, which is no project's: it is written by its name.
+        m_failed = !zlAppendToFile(m_name, m_buffer, nullptr, nullptr);
         m_buffer.clear();
     }
 

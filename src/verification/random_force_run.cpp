@@ -47,9 +47,9 @@ class ForcesKeeper
 // Removes the trial files ("*.dat") of the program's own folder below the project's, through it:
 // regular files and links of that real folder only, never what a link leads to; every other entry
 // stays.
-bool removeTrialFiles(const zlProjectFolder& project, const QString& relative)
+bool removeTrialFiles(const zlProjectFolder& held, const QString& relative)
 {
-    return project.clearFiles(relative, [](const QString& name) {
+    return held.clearFiles(relative, [](const QString& name) {
         return name.endsWith(QLatin1String(".dat"), Qt::CaseInsensitive) && name.size() > 4;
     });
 }
@@ -147,18 +147,18 @@ bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float 
     zlHost* host = zlCurrentHost();
     // The trials go into a folder of the program's own, made, emptied and written through the
     // project's folder.
-    const std::shared_ptr<zlProjectFolder> project = ownFilesFolder();
-    if (!project) {
+    const std::shared_ptr<zlProjectFolder> held = ownFilesFolder();
+    if (!held) {
         host->message(zlMESSAGE_WARNING, QStringLiteral("Random force test"),
                       QStringLiteral("There is no project folder to write the trials in"));
         return false;
     }
     const QString relative = QStringLiteral("gaps_TEST/random_forces_tests");
-    const QString folder = project->path() + QLatin1Char('/') + relative;
+    const QString folder = held->path() + QLatin1Char('/') + relative;
     QStringList movedAside;
     {
         zlWriteFailures failures;
-        if (!zlMakeOwnFolder(*project, relative, movedAside)) {
+        if (!zlMakeOwnFolder(*held, relative, movedAside)) {
             host->message(zlMESSAGE_WARNING, QStringLiteral("Random force test"),
                           failures.appendedTo(QStringLiteral("The trials cannot be written")));
             return false;
@@ -181,7 +181,7 @@ bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float 
         if (!resultsFile.contains(QLatin1String(".txt")))
             resultsFile += QStringLiteral(".txt");
     }
-    if (!removeTrialFiles(*project, relative))
+    if (!removeTrialFiles(*held, relative))
         zlProgramLog().writeLine(QStringLiteral("Random force test: the trial files of an earlier test in ") +
                                  folder + QStringLiteral(" cannot all be removed: ") + zlSystemReason());
 
@@ -199,8 +199,7 @@ bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float 
         excluded = zlChooseExcludedPart(*this);
         if (!verifyForcesOverCloud(gapFolder, resultsFile, excluded))
             return false;
-        zlWriteTextFile(QStringLiteral("For test forces:"), resultsFile, false,
-                        zlCurrentHost()->projectFolderHeld());
+        zlWriteTextFile(QStringLiteral("For test forces:"), resultsFile, false, ownFilesFolder());
     }
     zlProgressScope bar(!cloud);
 
@@ -223,7 +222,7 @@ bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float 
             ++count;
         writeFixtures(folder + QStringLiteral("/random_fixinst_") + QString::number(i) +
                           (trialFailed ? QStringLiteral("_failed") : QString()) + QStringLiteral(".dat"),
-                      project);
+                      held);
         if (cloud && !verifyForcesOverCloud(gapFolder, resultsFile, excluded))
             return false;
     }
@@ -244,8 +243,7 @@ bool zlNetScene::verifyForcesOverCloud(const QString& folder, const QString& res
     QVector<qint64> totals(classes + 1, 0);
     const QFileInfo results(resultsFile);
     if (!results.exists() || results.size() == 0)
-        zlWriteTextFile(resultsHeader(gapClassBounds, fixtureCount()), resultsFile, false,
-                        zlCurrentHost()->projectFolderHeld());
+        zlWriteTextFile(resultsHeader(gapClassBounds, fixtureCount()), resultsFile, false, ownFilesFolder());
 
     const zlRunGuard inProgress(true);
     zlProgressScope bar;
@@ -276,6 +274,6 @@ bool zlNetScene::verifyForcesOverCloud(const QString& folder, const QString& res
         running += 100.0f * static_cast<float>(totals.at(k));
         row += QString::number(static_cast<double>(running / total), 'f', 2) + QStringLiteral("   ");
     }
-    zlWriteTextFile(row + kEol, resultsFile, false, zlCurrentHost()->projectFolderHeld());
+    zlWriteTextFile(row + kEol, resultsFile, false, ownFilesFolder());
     return true;
 }

@@ -29,6 +29,15 @@ const char* const kEol = "\r\n";
 const QString kVerificationTitle = QStringLiteral("Verification");
 const QString kVerificationEnded = QStringLiteral("The verification has ended: ");
 
+// The project's "gaps_TEST", a real folder of the program's own made through the project's folder
+// (the tables go there even when the run is the first of the project); its name without a
+// trailing "/", also when it cannot be made (the writes into it then fail and are named).
+QString testFolderOf(zlNetScene& scene)
+{
+    const QString made = scene.makeOwnFolder(QStringLiteral("gaps_TEST"), kVerificationTitle);
+    return made.isEmpty() ? zlCurrentHost()->projectFolder() + QStringLiteral("/gaps_TEST") : made.chopped(1);
+}
+
 QString g6(float v)
 {
     return QString::number(static_cast<double>(v), 'g', 6);
@@ -98,6 +107,7 @@ struct RunReports {
     QStringList sets;
     int runs = 1;
 
+    // The folder is the project's test folder, made by testFolderOf.
     explicit RunReports(const QString& folder)
         : out(folder), info(folder + QStringLiteral("/__verify_INFO.txt")),
           table(folder + QStringLiteral("/__verify_TABLE.txt"))
@@ -111,8 +121,6 @@ struct RunReports {
     bool start(zlNetScene& scene, const QString& sampleFolder, bool undoable = true)
     {
         QString header = kEol + sampleFolder + kEol;
-        // The tables go to the folder even when the run is the first of the project.
-        zlWriteFailures::makeFolder(out);
         zlReadSlavesList(out, sets, runs, scene, undoable);
         if (runs > 1) {
             if (!zlEnsureDefaultFasteners(scene))
@@ -121,8 +129,8 @@ struct RunReports {
                 QStringLiteral("Number of fasteners sets to install is ") + QString::number(runs - 1) + kEol;
         }
         header += boundsLine(scene.gapClassBounds);
-        zlWriteTextFile(header, table, false, zlCurrentHost()->projectFolderHeld());
-        zlWriteTextFile(header, info, false, zlCurrentHost()->projectFolderHeld());
+        zlWriteTextFile(header, table, false, scene.ownFilesFolder());
+        zlWriteTextFile(header, info, false, scene.ownFilesFolder());
         return true;
     }
 };
@@ -163,7 +171,7 @@ bool zlNetScene::verifyArrangementFolder(const QString& folder, int, bool withHo
     auto bar = std::make_unique<zlProgressScope>();
     zlInitialGapsKeeper keeper(*this);
 
-    const QString out = host->projectFolder() + QStringLiteral("/gaps_TEST");
+    const QString out = testFolderOf(*this);
     RunReports reports(out);
     if (!reports.start(*this, folder))
         return false;
@@ -195,17 +203,16 @@ bool zlNetScene::verifyArrangementFolder(const QString& folder, int, bool withHo
                 group.addSample();
             records.results.addSample(records.all.gaps);
             records.nodes.addSample();
-            records.all.writeSampleLine(reports.info, samples.at(j));
+            records.all.writeSampleLine(ownFilesFolder(), reports.info, samples.at(j));
             bar->set(256 * (j + 1) / n);
         }
         bar->stop();
-        zlWriteTextFile(numFastLine(fixtureCount()), reports.table, false,
-                        zlCurrentHost()->projectFolderHeld());
-        records.all.writeTableLines(reports.table);
+        zlWriteTextFile(numFastLine(fixtureCount()), reports.table, false, ownFilesFolder());
+        records.all.writeTableLines(ownFilesFolder(), reports.table);
         for (const zlSlotStatistics& group : records.groups)
-            group.writeTableLines(reports.table);
+            group.writeTableLines(ownFilesFolder(), reports.table);
         records.nodes.writeFiles();
-        records.results.write();
+        records.results.write(*this);
     }
     return true;
 }
@@ -228,7 +235,7 @@ bool zlNetScene::verifyGapArrange(const QString& folder)
     QVector<int> slipCounters(classes + 1, 0);
     zlCalcNet* net = netSet ? netSet->activeNet() : nullptr;
 
-    const QString out = host->projectFolder() + QStringLiteral("/gaps_TEST");
+    const QString out = testFolderOf(*this);
     const QString fastenings = host->openFileName(QStringLiteral("Load fastenings"), out,
                                                   QStringLiteral("fixture format(*.slv);;All Files (*)"));
     if (fastenings.isEmpty())
@@ -306,12 +313,11 @@ bool zlNetScene::verifyGapArrange(const QString& folder)
             for (int k = 0; k < slipCounts.size() && k <= classes; ++k)
                 slipCounters[k] += slipCounts.at(k);
         }
-        zlAppendHistogramLine(counts, samples.at(i), reports.info, QStringLiteral("0"),
-                              zlCurrentHost()->projectFolderHeld());
+        zlAppendHistogramLine(counts, samples.at(i), reports.info, QStringLiteral("0"), ownFilesFolder());
         bar.set(256 * (i + 1) / n);
     }
     bar.stop();
-    zlWriteTextFile(numFastLine(fixtureCount()), reports.table, false, zlCurrentHost()->projectFolderHeld());
+    zlWriteTextFile(numFastLine(fixtureCount()), reports.table, false, ownFilesFolder());
 
     // Cumulative shares over the classes up to each bound, each followed by three blanks.
     auto shares = [classes](const QVector<int>& counters) {
@@ -327,10 +333,10 @@ bool zlNetScene::verifyGapArrange(const QString& folder)
         }
         return line + kEol;
     };
-    zlWriteTextFile(shares(gapCounters), reports.table, false, zlCurrentHost()->projectFolderHeld());
+    zlWriteTextFile(shares(gapCounters), reports.table, false, ownFilesFolder());
     if (problem3D)
         zlWriteTextFile(QStringLiteral("TangGaps  ") + shares(slipCounters), reports.table, false,
-                        zlCurrentHost()->projectFolderHeld());
-    results.write();
+                        ownFilesFolder());
+    results.write(*this);
     return true;
 }

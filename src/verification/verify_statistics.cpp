@@ -174,7 +174,8 @@ void zlSlotStatistics::addSample()
     }
 }
 
-void zlSlotStatistics::writeSampleLine(const QString& infoFile, const QString& sampleName) const
+void zlSlotStatistics::writeSampleLine(const std::shared_ptr<zlProjectFolder>& folder,
+                                       const QString& infoFile, const QString& sampleName) const
 {
     if (isEmpty())
         return;
@@ -183,10 +184,11 @@ void zlSlotStatistics::writeSampleLine(const QString& infoFile, const QString& s
     const QString block = QStringLiteral(" ") + sampleName + QStringLiteral(" ") + label() +
                           QStringLiteral(" N = ") + QString::number(n) + kEol +
                           percentages(sampleCounts, k, n) + kEol;
-    zlWriteTextFile(block, infoFile, false, zlCurrentHost()->projectFolderHeld());
+    zlWriteTextFile(block, infoFile, false, folder);
 }
 
-void zlSlotStatistics::writeTableLines(const QString& tableFile) const
+void zlSlotStatistics::writeTableLines(const std::shared_ptr<zlProjectFolder>& folder,
+                                       const QString& tableFile) const
 {
     if (isEmpty())
         return;
@@ -197,7 +199,7 @@ void zlSlotStatistics::writeTableLines(const QString& tableFile) const
     if (withHoles)
         text += QStringLiteral("Holes_") + name +
                 percentages(holeTotalCounts, k, valueCount(holeTotalCounts)) + kEol;
-    zlWriteTextFile(text, tableFile, false, zlCurrentHost()->projectFolderHeld());
+    zlWriteTextFile(text, tableFile, false, folder);
 }
 
 // --- zlNodeVerification ---
@@ -345,9 +347,11 @@ void zlVerifyResults::addSample(const QVector<float>& values)
     }
 }
 
-bool zlVerifyResults::write() const
+bool zlVerifyResults::write(zlNetScene& scene) const
 {
-    if (!zlWriteFailures::makeFolder(folder))
+    const QString made =
+        scene.makeOwnFolder(QStringLiteral("gaps_TEST/Verify_results"), QStringLiteral("Verification"));
+    if (made.isEmpty())
         return false;
     QString centres;
     QString counts;
@@ -357,7 +361,7 @@ bool zlVerifyResults::write() const
     }
     const QString text = g6(sum) + QStringLiteral(" ") + g6(sumSquares) + QStringLiteral(" ") + g6(count) +
                          kEol + centres + kEol + counts;
-    return zlWriteTextFile(text, resultsFile, true, zlCurrentHost()->projectFolderHeld());
+    return zlWriteTextFile(text, made + QStringLiteral("results_data.txt"), true, scene.ownFilesFolder());
 }
 
 bool zlVerifyResults::read()

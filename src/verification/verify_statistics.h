@@ -35,10 +35,11 @@ class zlSlotStatistics
     // Collects the current computed gaps of the scene's active net (and at its empty holes) and
     // adds their cumulative counts to the totals.
     void addSample();
-    // Appends the current sample's block to the info file.
-    void writeSampleLine(const QString& infoFile, const QString& sampleName) const;
-    // Appends the total line (and the hole line) to the table file.
-    void writeTableLines(const QString& tableFile) const;
+    // Appends the current sample's block to the info file, a file of the folder handed.
+    void writeSampleLine(const std::shared_ptr<zlProjectFolder>& folder, const QString& infoFile,
+                         const QString& sampleName) const;
+    // Appends the total line (and the hole line) to the table file, a file of the folder handed.
+    void writeTableLines(const std::shared_ptr<zlProjectFolder>& folder, const QString& tableFile) const;
 
     bool isEmpty() const { return totalCounts.isEmpty(); }
     // "All_slots", or first + "/" + second.
@@ -108,9 +109,10 @@ class zlVerifyResults
     explicit zlVerifyResults(const QString& sampleFolder = QString());
 
     void addSample(const QVector<float>& values);
-    // Replaces the results file once it is written whole (its folder made when missing); false,
-    // noted with the thread's write-failure collectors, when it is not.
-    bool write() const;
+    // Replaces the results file once it is written whole, its folder a real one of the program's
+    // own in the scene's folder (made when missing), written through it; false, noted with the
+    // thread's write-failure collectors, when it is not.
+    bool write(zlNetScene& scene) const;
     // Reads the results file into this record; false when it is missing or malformed, or holds
     // another number of classes than classCount (count, sum and sum of squares may then be
     // changed already).

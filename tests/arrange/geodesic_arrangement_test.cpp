@@ -318,7 +318,6 @@ TEST(ArrangeGeodesicTwoPatterns, APatternFileNotOnDiskFailsTheRun)
                 // The project's folder, opened before the small disk was mounted here, reaches
                 // none of it: opened again in this mount name space, as a project opened here is.
                 p.scene->projectFolderHeld = zlProjectFolder::open(p.host.folder);
-                p.host.held = p.scene->heldFolder();
                 return zlFillDisk(folder + "/filler") ? run() : 2;
             });
             if (status == zlNoSmallDisk) {
@@ -335,11 +334,12 @@ TEST(ArrangeGeodesicTwoPatterns, PatternFileNameAndUnwritableFile)
     zlScriptedHost host;
     QTemporaryDir dir;
     host.folder = dir.path();
-    EXPECT_TRUE(writeGeodesicPattern({7, 0, 12}, 1, 0.1f, 1.0, 3));
+    zlNetScene scene;
+    EXPECT_TRUE(writeGeodesicPattern(scene, {7, 0, 12}, 1, 0.1f, 1.0, 3));
     // The criterion is a float: 0.1f prints as 0.1 with six digits.
     EXPECT_EQ(readAll(dir.path() + "/two_patterns_geodesic/pattern1_lp-norm3_delta0.1_a_pow1.slv"),
               QByteArray("7 0 12 "));
-    EXPECT_TRUE(writeGeodesicPattern({5}, 1, 0.1f, 1.0, 3)); // replaced
+    EXPECT_TRUE(writeGeodesicPattern(scene, {5}, 1, 0.1f, 1.0, 3)); // replaced
     EXPECT_EQ(readAll(dir.path() + "/two_patterns_geodesic/pattern1_lp-norm3_delta0.1_a_pow1.slv"),
               QByteArray("5 "));
     EXPECT_TRUE(host.messages.isEmpty());
@@ -347,7 +347,7 @@ TEST(ArrangeGeodesicTwoPatterns, PatternFileNameAndUnwritableFile)
     // A folder in place of the file: reported, not skipped silently.
     const QString blocked = dir.path() + "/two_patterns_geodesic/pattern2_lp-norm10_delta0.25_a_pow2.5.slv";
     ASSERT_TRUE(QDir().mkpath(blocked));
-    EXPECT_FALSE(writeGeodesicPattern({1, 2}, 2, 0.25, 2.5, 10));
+    EXPECT_FALSE(writeGeodesicPattern(scene, {1, 2}, 2, 0.25, 2.5, 10));
     ASSERT_EQ(host.messages.size(), 1);
     EXPECT_EQ(host.messages[0].text,
               "Cannot write " + blocked + ": " + QString::fromLocal8Bit(std::strerror(EISDIR)));

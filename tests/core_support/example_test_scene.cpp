@@ -18,8 +18,6 @@ int zlExampleTestScene::openExample(const zlExampleOptions& o, bool withLibrary)
     zlProgramLog().startFile(dir.path());
     scene = std::make_unique<zlNetScene>();
     const int status = zlOpenTestExample(*scene, options, dir.path(), withLibrary);
-    // As the window does, the host hands the program the open project's folder.
-    host.held = scene->heldFolder();
     return status;
 }
 

@@ -10,6 +10,7 @@
 #include "calc/calc_net_set.h"
 #include "calc/compute_seam.h"
 #include "calc/fixture_terms.h"
+#include "foundation/project_folder.h"
 #include "mainwindow/force_actions.h"
 #include "script/script_journal.h"
 
@@ -427,11 +428,11 @@ TEST_F(ForceActions, PressureLeavesFlagAndButton)
 
 TEST_F(ForceActions, LoaderFolders)
 {
-    QTemporaryDir dir;
-    const QString project = dir.path() + QStringLiteral("/project");
-    EXPECT_EQ(zlForceFolder(project, false), project + "/gaps_TEST/Forces_results/");
+    open(3);
+    const QString project = scene().ownFilesFolder()->path();
+    EXPECT_EQ(zlForceFolder(scene(), false), project + "/gaps_TEST/Forces_results/");
     EXPECT_TRUE(QDir(project + "/gaps_TEST/Forces_results").exists());
-    EXPECT_EQ(zlForceFolder(project, true), project);
+    EXPECT_EQ(zlForceFolder(scene(), true), project);
     zlScriptedHost host;
     host.fileAnswers.enqueue(QStringLiteral("chosen.txt"));
     EXPECT_EQ(zlChooseForceFile(project), "chosen.txt");

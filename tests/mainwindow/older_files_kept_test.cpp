@@ -89,8 +89,8 @@ TEST_F(OlderFilesKept, ADiskThatFillsLeavesTheOlderFileWhole)
         {"contact constraints into a deck", temp.filePath("decks/model_contact.bdf"),
          [&](const QString&) { return answered(deck), window->onActionContactBDF(), quiet(); }},
         {"geodesic pattern", pattern,
-         [](const QString&) {
-             return writeGeodesicPattern({2, 0, 1}, 1, 0.5, 1.0, 3);
+         [&](const QString&) {
+             return writeGeodesicPattern(scene(), {2, 0, 1}, 1, 0.5, 1.0, 3);
          }},
         {"fastener library", out + "/fixlib.dat",
          [&](const QString& t) { return scene().fastenerLibrary.save(t); }},

@@ -31,7 +31,6 @@ class zlScriptedHost : public zlHost
     void errorLog(const QString& text) override;
     void setCalculateState(zlCalcButtonState state) override;
     QString projectFolder() const override { return folder; }
-    std::shared_ptr<zlProjectFolder> projectFolderHeld() const override { return held; }
     bool monitorComponentChecked(int kind, int component) const override
     {
         return checkedComponents.contains(qMakePair(kind, component));
@@ -82,8 +81,6 @@ class zlScriptedHost : public zlHost
     QList<int> choiceKinds;           // zlChoiceKind of every choice
     QList<Entry> choiceTexts;         // (informative, detailed) texts of every choice
     QString folder;
-    // The open project's folder the test hands the program (a scene's heldFolder()), or null.
-    std::shared_ptr<zlProjectFolder> held;
     QString temp;                // the temporary folder; the default host's when empty
     int solverThreadSetting = 0; // the thread count of the solver settings
 

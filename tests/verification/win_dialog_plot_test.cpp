@@ -787,7 +787,7 @@ TEST(PlotDialog, RenderedVerificationPlotIsKeptAsPng)
     for (int k = 0; k <= 300; ++k)
         gaps.append(0.002f * static_cast<float>(k));
     written.addSample(gaps);
-    written.write();
+    written.write(s.scene);
     zlWinDialogPlot dialog;
     dialog.plotTypeBox()->setCurrentIndex(3);
     dialog.boundBox()->setValue(0.3);
