@@ -2,12 +2,15 @@
 // written and emptied through the project's folder: a link at such a folder, put there by a
 // colleague after the open or shipped as a relative link in a received project, is moved aside
 // and said in the run's box, and the folder it leads to keeps every byte.
+#include "arrange/geodesic_arrangement.h"
+#include "calc/calc_net_set.h"
 #include "contact_scene.h"
 #include "fake_compute_seam.h"
 #include "foundation/outside_path.h"
 #include "foundation/random.h"
 #include "test_files.h"
 #include "verification/gap_generation.h"
+#include "verification/verify_statistics.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -19,6 +22,7 @@
 #include <functional>
 #include <ostream>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -109,6 +113,19 @@ const FolderRun kRuns[] = {
          int failed = 0;
          t.scene.randomForceTest(failed, 0.5f, 2, 25.0f, true, false);
      }},
+    {"the verification tables", "gaps_TEST",
+     [](LinkedScene& t) { t.scene.verifyArrangementFolder(t.cloud, 0, false); }},
+    {"the verification results", "gaps_TEST/Verify_results",
+     [](LinkedScene& t) {
+         zlVerifyResults results;
+         results.addSample({0.1f, 0.2f});
+         results.write(t.scene);
+     }},
+    {"a geodesic pattern", "two_patterns_geodesic",
+     [](LinkedScene& t) {
+         writeGeodesicPattern(t.scene, {1, 0}, 1, 0.1, 1.0, 3);
+     }},
+    {"a computation", "calc_gap", [](LinkedScene& t) { t.scene.netSet->computeAndSave(); }},
 };
 
 // Whether the link is absolute (a colleague's, put after the open) or relative (shipped in the
@@ -140,6 +157,22 @@ TEST_P(OwnFolderLinks, TheOtherFolderKeepsEveryByteAndTheRunSaysWhatItMovedAside
     EXPECT_TRUE(said.contains(at + " was a link, not a folder of the program's own; it was moved aside as " +
                               QFileInfo(at).fileName() + ".moved-aside"))
         << said.toStdString();
+}
+
+// A colleague's pipe at the name of an appended report: the run ends, without waiting for a reader,
+// and names it.
+TEST(OwnFolderLinks, APipeAtAnAppendedReportIsNamedAndNotWaitedFor)
+{
+    LinkedScene t;
+    ASSERT_TRUE(QDir().mkpath(t.project + "/gaps_TEST"));
+    const QString pipe = t.project + "/gaps_TEST/_forces_INFO.txt";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0666), 0);
+    ::alarm(60); // a run that waits for a reader is ended here, and the test with it
+    t.scene.calculateForcesForCloud(nullptr, t.cloud, t.dir.filePath("res"), 0.1f);
+    ::alarm(0);
+    ASSERT_FALSE(t.host.messages.isEmpty());
+    EXPECT_TRUE(t.host.messages.last().text.contains(pipe + ": it is a pipe, not a regular file"))
+        << t.host.messages.last().text.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, OwnFolderLinks,
