@@ -7,6 +7,7 @@
 #include "calc/calc_net_set.h"
 #include "calc/fixture_terms.h"
 #include "foundation/host.h"
+#include "foundation/outside_path.h"
 #include "foundation/text_files.h"
 #include "scene/net_scene.h"
 #include "script/command_support.h"
@@ -88,7 +89,7 @@ void appendProbabilityLog(const zlArrangeByProbability& run, const QString& text
     if (!run.scene)
         return;
     run.scene->makeOwnFolder(QStringLiteral("gaps_TEST"), QStringLiteral("Arrange by probability"));
-    zlWriteTextFile(text + QStringLiteral("\r\n"), path, false, run.scene->ownFilesFolder());
+    zlWriteTextFile(text + QStringLiteral("\r\n"), zlFileTargetIn(run.scene->ownFilesFolder(), path), false);
 }
 
 zlArrangeByProbability::zlArrangeByProbability(zlNetScene* s, int count, const QString& folder, int part,
@@ -121,7 +122,8 @@ zlArrangeByProbability::zlArrangeByProbability(zlNetScene* s, int count, const Q
     QString header = QStringLiteral("\r\nNEW TEST\r\nBoundGaps:  ");
     for (float b : qAsConst(scene->gapClassBounds))
         header += g6(static_cast<double>(b)) + QStringLiteral("      ");
-    zlWriteTextFile(header + QStringLiteral("\r\n"), verificationFileName, false, scene->ownFilesFolder());
+    zlWriteTextFile(header + QStringLiteral("\r\n"),
+                    zlFileTargetIn(scene->ownFilesFolder(), verificationFileName), false);
 }
 
 QString zlArrangeByProbability::logPath() const
@@ -211,7 +213,8 @@ int zlArrangeByProbability::estimateProbability(float& probability)
         const float share = 100.0f * static_cast<float>(running) / static_cast<float>(total);
         line += QString::number(static_cast<double>(share), 'f', 2) + QStringLiteral("   ");
     }
-    zlWriteTextFile(line + QStringLiteral("\r\n"), verificationFileName, false, scene->ownFilesFolder());
+    zlWriteTextFile(line + QStringLiteral("\r\n"),
+                    zlFileTargetIn(scene->ownFilesFolder(), verificationFileName), false);
 
     if (criticalPositions.isEmpty()) {
         appendProbabilityLog(

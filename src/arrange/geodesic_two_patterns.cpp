@@ -12,6 +12,7 @@
 #include "calc/net_distance.h"
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
+#include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
 #include "foundation/write_failure_text.h"
 #include "scene/net_scene.h"
@@ -35,7 +36,7 @@ bool writeGeodesicPattern(zlNetScene& scene, const QVector<int>& holes, int k, d
     for (int h : holes)
         text += QByteArray::number(h) + ' ';
     // Every byte is seen on the disk before the arrangement counts as done.
-    if (!zlWriteWholeFile(path, text, nullptr, zlWRITE_SYNCED, held)) {
+    if (!zlWriteWholeFile(zlFileTargetIn(held, path), text, nullptr, zlWRITE_SYNCED)) {
         zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Error"), zlCannotWriteText(path, path));
         return false;
     }

@@ -5,6 +5,7 @@
 #include "calc/term_text_records.h"
 #include "foundation/file_bytes.h"
 #include "foundation/input_files.h"
+#include "foundation/outside_path.h"
 #include "foundation/text_scan.h"
 
 #include <cstring>
@@ -98,19 +99,19 @@ bool zlFastenerLibrary::loadText(QByteArray text)
     return true;
 }
 
-bool zlFastenerLibrary::save(const QString& fileName, std::shared_ptr<zlProjectFolder> folder)
+bool zlFastenerLibrary::save(const zlFileTarget& fileTarget)
 {
-    if (fileName.isEmpty())
+    if (fileTarget.path().isEmpty())
         return true;
     const bool ok = zlWriteWholeFileThrough(
-        fileName,
+        fileTarget,
         [this](QIODevice& file) {
             file.write("numFixtures=" + QByteArray::number(entries.size()) + "\r\n");
             for (const zlFixtureTerm* term : qAsConst(entries))
                 term->writeText(&file);
             return true;
         },
-        nullptr, std::move(folder));
+        nullptr);
     if (ok)
         modified = false;
     return ok;

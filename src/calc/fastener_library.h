@@ -8,6 +8,7 @@
 #include <memory>
 
 class zlFixtureTerm;
+class zlFileTarget;
 class zlProjectFolder;
 
 class zlFastenerLibrary
@@ -25,7 +26,7 @@ class zlFastenerLibrary
     bool loadText(QByteArray text);
     // Writes "numFixtures=" and every entry's text record; an empty name writes nothing and
     // succeeds. False when the file cannot be written.
-    bool save(const QString& fileName, std::shared_ptr<zlProjectFolder> folder = nullptr);
+    bool save(const zlFileTarget& fileTarget);
     // Deletes every entry and backup copy; no selection, not modified.
     void clear();
     // The first entry of exactly that name; null when none.

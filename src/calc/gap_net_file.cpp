@@ -92,7 +92,7 @@ int zlCalcNet::readGapNetFile(const QString& path, bool reportProgress, zlSearch
     // Read bounded, as every text input; the reason of a failure is registered with the file.
     QByteArray read;
     QString unread;
-    if (!scene || !zlReadTextInput(path, &read, &unread)) {
+    if (!scene || !zlReadTextInputIn(scene->heldFolder().get(), path, &read, &unread)) {
         zlSetErrorFileName(path);
         zlSetErrorReason(scene ? unread : QString());
         return zlLoadCannotOpenFile;
@@ -341,7 +341,7 @@ bool zlCalcNet::writeGapNetFile(const zlFileTarget& base, bool initial, bool asT
         }
     }
     QString reason;
-    if (!zlWriteWholeFile(name, out, &reason, durability, base.folder())) {
+    if (!zlWriteWholeFile(zlFileTargetIn(base.folder(), name), out, &reason, durability)) {
         zlProgramLog().writeLine("Error: the gap file " + name + " was not written completely: " + reason);
         return false;
     }

@@ -6,6 +6,7 @@
 #include "foundation/host.h"
 #include "foundation/input_files.h"
 #include "foundation/message_tables.h"
+#include "foundation/outside_path.h"
 #include "solvers/cache_files.h"
 #include "solvers/dense_matrix.h"
 
@@ -289,7 +290,7 @@ bool zlWriteFlexibilityCache(const std::shared_ptr<zlProjectFolder>& folder, con
 {
     // A cache, made again whenever it is found cut: not waited for on the disk. Each piece is
     // hashed for the record as it is written.
-    zlWholeFileWriter file(name, zlWRITE_UNSYNCED, folder);
+    zlWholeFileWriter file(zlFileTargetIn(folder, name), zlWRITE_UNSYNCED);
     QFileDevice* device = file.device();
     if (!device)
         return false;

@@ -4,6 +4,7 @@
 #include "foundation/file_bytes.h"
 #include "foundation/force_unit.h"
 #include "foundation/host.h"
+#include "foundation/outside_path.h"
 #include "scene/net_scene.h"
 
 void zlNetScene::updateMonitorValues(const zlCalcNet* net)
@@ -51,5 +52,5 @@ bool zlNetScene::reportMonitor(const QString& fileName) const
         line += "\r\n";
         text += line.toLatin1();
     }
-    return zlWriteWholeFile(fileName, text);
+    return zlWriteWholeFile(zlOutsidePath(fileName), text);
 }

@@ -4,6 +4,7 @@
 #include "calc/calculation.h"
 #include "calc/fixture_terms.h"
 #include "foundation/log.h"
+#include "foundation/outside_path.h"
 #include "foundation/text_files.h"
 #include "scene/net_scene.h"
 #include "solvers/dense_matrix.h"
@@ -146,7 +147,7 @@ QVector<zlV3d> zlCalculation::applyRigidMotion(int partIndex, int netIndex)
         const zlNetNode& node = scene->node(g);
         const zlV3d r = node.position - centre;
         const zlV3d w = r.cross(node.displacement) / r.dot(r);
-        zlWriteTextFile(rotationLine(w), QStringLiteral("rotAxis.txt"), false);
+        zlWriteTextFile(rotationLine(w), zlOutsidePath(QStringLiteral("rotAxis.txt")), false);
         omegaSum.z += w.z;
         if (!removeRotationZ) {
             omegaSum.x += w.x;
@@ -155,7 +156,7 @@ QVector<zlV3d> zlCalculation::applyRigidMotion(int partIndex, int netIndex)
         ++count;
     }
     const zlV3d omega = omegaSum / static_cast<float>(count);
-    zlWriteTextFile(rotationLine(omega), QStringLiteral("finRotAxis.txt"), false);
+    zlWriteTextFile(rotationLine(omega), zlOutsidePath(QStringLiteral("finRotAxis.txt")), false);
 
     // Removal; w is the rigid motion attributed to each node.
     QVector<zlV3d> motion;

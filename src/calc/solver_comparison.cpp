@@ -10,6 +10,7 @@
 #include "calc/stage_snapshot.h"
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
+#include "foundation/outside_path.h"
 #include "foundation/write_failure_text.h"
 #include "scene/fastener_hole_link.h"
 #include "scene/net_scene.h"
@@ -48,10 +49,10 @@ void zlCalculation::testSolvers(int netIndex, bool gapMode)
     // The table of an earlier run is replaced once the new one's header is on disk; without it the
     // rows would be appended to the earlier run's table.
     const std::shared_ptr<zlProjectFolder> held = scene->heldFolder();
-    if (!zlWriteWholeFile(table,
+    if (!zlWriteWholeFile(zlFileTargetIn(held, table),
                           "Problem dimension; Number of fasteners; Time, s; Accuracy; Problem type; "
                           "Method; Number of active constraints;\r\n",
-                          nullptr, zlWRITE_SYNCED, held)) {
+                          nullptr, zlWRITE_SYNCED)) {
         zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Test solvers"),
                                  zlCannotWriteText(table, table));
         return;
@@ -87,10 +88,10 @@ void zlCalculation::testSolvers(int netIndex, bool gapMode)
                 if (hole)
                     hole->perforationStructure = nullptr;
             if (!scene->readFixtures(sets[s])) {
-                zlAppendToFile(table,
+                zlAppendToFile(zlFileTargetIn(held.get(), table),
                                "\n Cannot  load fastenings. Error while reading:" + sets[s].toLocal8Bit() +
                                    "\n\n ",
-                               nullptr, held.get());
+                               nullptr);
                 continue;
             }
             scene->relinkHolesAndFixtures();
@@ -234,7 +235,7 @@ void zlCalculation::testSolvers(int netIndex, bool gapMode)
                     : QString::number(T->size) + ";" + QString::number(fasteners) + ";" +
                           QString::number(seconds, 'g', 6) + ";" + QString::number(accuracy, 'e', 4) + ";" +
                           form + ";" + QString::number(k == zlDUAL ? T->cnum - active : active) + ";\r\n";
-            zlAppendToFile(table, row.toLocal8Bit(), nullptr, held.get());
+            zlAppendToFile(zlFileTargetIn(held.get(), table), row.toLocal8Bit(), nullptr);
         }
     }
 }

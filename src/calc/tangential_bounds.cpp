@@ -5,6 +5,7 @@
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
 #include "foundation/force_unit.h"
+#include "foundation/outside_path.h"
 #include "foundation/text_files.h"
 #include "scene/net_scene.h"
 #include "solvers/quadratic_problem.h"
@@ -109,7 +110,7 @@ QString zlSetTangentialBounds(const zlNetScene& scene, const zlCalcNet& net, con
         }
     }
     if (!report.isEmpty())
-        zlWriteTextFile(report, QStringLiteral("holeShifts.txt"), true);
+        zlWriteTextFile(report, zlOutsidePath(QStringLiteral("holeShifts.txt")), true);
     return report;
 }
 

@@ -25,12 +25,11 @@ bool zlWriteAll(QIODevice& device, const QByteArray& bytes)
     return !file || (file->flush() && file->error() == QFileDevice::NoError);
 }
 
-zlWholeFileWriter::zlWholeFileWriter(const QString& fileName, zlWriteDurability durability,
-                                     std::shared_ptr<zlProjectFolder> folder)
-    : m_fileName(fileName), m_file(std::make_unique<zlFileReplacement>()), m_durability(durability)
+zlWholeFileWriter::zlWholeFileWriter(const zlFileTarget& file, zlWriteDurability durability)
+    : m_fileName(file.path()), m_file(std::make_unique<zlFileReplacement>()), m_durability(durability)
 {
-    m_file->setProjectFolder(std::move(folder));
-    if (!m_file->open(fileName))
+    m_file->setProjectFolder(file.folder());
+    if (!m_file->open(m_fileName))
         fail(m_file->reason());
 }
 
@@ -121,31 +120,33 @@ void zlWholeFileWriter::fail(const QString& reason)
     }
 }
 
-bool zlWriteWholeFile(const QString& fileName, const QByteArray& bytes, QString* reason,
-                      zlWriteDurability durability, std::shared_ptr<zlProjectFolder> folder)
+bool zlWriteWholeFile(const zlFileTarget& target, const QByteArray& bytes, QString* reason,
+                      zlWriteDurability durability)
 {
-    zlWholeFileWriter file(fileName, durability, std::move(folder));
+    zlWholeFileWriter file(target, durability);
     const bool written = file.write(bytes) && file.commit();
     if (!written && reason)
         *reason = file.reason();
     return written;
 }
 
-bool zlWriteWholeFileThrough(const QString& fileName, const std::function<bool(QIODevice&)>& writer,
-                             QString* reason, std::shared_ptr<zlProjectFolder> folder)
+bool zlWriteWholeFileThrough(const zlFileTarget& file, const std::function<bool(QIODevice&)>& writer,
+                             QString* reason)
 {
+    const QString& fileName = file.path();
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (!writer(buffer))
         return zlFailedWrite(fileName, reason, QStringLiteral("the content could not be made"));
     buffer.close();
-    return zlWriteWholeFile(fileName, bytes, reason, zlWRITE_SYNCED, std::move(folder));
+    return zlWriteWholeFile(file, bytes, reason, zlWRITE_SYNCED);
 }
 
-bool zlAppendToFile(const QString& fileName, const QByteArray& bytes, QString* reason,
-                    const zlProjectFolder* folder)
+bool zlAppendToFile(const zlFileTarget& file, const QByteArray& bytes, QString* reason)
 {
+    const QString& fileName = file.path();
+    const zlProjectFolder* folder = file.folder().get();
     if (fileName.isEmpty())
         return zlFailedWrite(fileName, reason, QStringLiteral("no file name given"));
     // Never waits at the open: a pipe no one reads fails at once, and anything but a regular file

@@ -4,6 +4,7 @@
 
 // The disk steps the writers are made of, for the callers that use them beside the writers.
 #include "foundation/file_steps.h"
+#include "foundation/outside_path.h"
 #include "foundation/write_failures.h"
 
 #include <QByteArray>
@@ -27,23 +28,21 @@ bool zlWriteAll(QIODevice& device, const QByteArray& bytes);
 // its permissions, group, owner and extended attributes, a device or pipe is written directly. False when any
 // step fails: the file is then as it was (short of a failure while written in place), no temporary file is
 // left, and the reason (when asked for) says why. An empty name is such a failure, never attempted. A file
-// the user may not write is refused. folder: the project's folder when the file is one of the
-// project's (reached through it, as zlFileReplacement says), null for a file the user chose.
-bool zlWriteWholeFile(const QString& fileName, const QByteArray& bytes, QString* reason = nullptr,
-                      zlWriteDurability durability = zlWRITE_SYNCED,
-                      std::shared_ptr<zlProjectFolder> folder = nullptr);
+// the user may not write is refused. A file of a project is reached through its folder, as
+// zlFileReplacement says; an outside path (a file the user chose) by its name.
+bool zlWriteWholeFile(const zlFileTarget& file, const QByteArray& bytes, QString* reason = nullptr,
+                      zlWriteDurability durability = zlWRITE_SYNCED);
 // zlWriteWholeFile of what the writer puts on a device, gathered in memory first; the writer's
 // false is a failure too (the file stays as it was).
-bool zlWriteWholeFileThrough(const QString& fileName, const std::function<bool(QIODevice&)>& writer,
-                             QString* reason = nullptr, std::shared_ptr<zlProjectFolder> folder = nullptr);
+bool zlWriteWholeFileThrough(const zlFileTarget& file, const std::function<bool(QIODevice&)>& writer,
+                             QString* reason = nullptr);
 // The writer under zlWriteWholeFile, for a file written in pieces: the pieces go to the
 // temporary file, and commit() puts it in place once all are written. Destroyed without a commit,
 // or after a failure, it leaves the file as it was and no temporary file.
 class zlWholeFileWriter
 {
   public:
-    explicit zlWholeFileWriter(const QString& fileName, zlWriteDurability durability = zlWRITE_SYNCED,
-                               std::shared_ptr<zlProjectFolder> folder = nullptr);
+    explicit zlWholeFileWriter(const zlFileTarget& file, zlWriteDurability durability = zlWRITE_SYNCED);
     ~zlWholeFileWriter();
     zlWholeFileWriter(const zlWholeFileWriter&) = delete;
     zlWholeFileWriter& operator=(const zlWholeFileWriter&) = delete;
@@ -79,9 +78,8 @@ class zlWholeFileWriter
 // Appends the bytes to the file (created when missing); false when any of them does not
 // reach it, with the file cut back to its length before and the reason when asked for. Only a
 // regular file is appended to, and the open never waits: a pipe or a device is refused.
-// A file in the project's folder (folder) is reached through it.
-bool zlAppendToFile(const QString& fileName, const QByteArray& bytes, QString* reason = nullptr,
-                    const zlProjectFolder* folder = nullptr);
+// A file of a project is reached through its folder.
+bool zlAppendToFile(const zlFileTarget& file, const QByteArray& bytes, QString* reason = nullptr);
 // Whether two names reach the same file (both existing) or are the same absolute path; an
 // output named so must not be written over its input.
 bool zlSameFile(const QString& a, const QString& b);

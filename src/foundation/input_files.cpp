@@ -80,6 +80,12 @@ QString notAFile(const QString& name)
 
 bool zlOpenInputFile(QFile& file, const QString& name, QIODevice::OpenMode mode, QString* why)
 {
+    return zlOpenInputFileIn(nullptr, file, name, mode, why);
+}
+
+bool zlOpenInputFileIn(const zlProjectFolder* folder, QFile& file, const QString& name,
+                       QIODevice::OpenMode mode, QString* why)
+{
     // The program's built-in resources are no files of the system: Qt reads them.
     if (name.startsWith(QLatin1Char(':')) || name.startsWith(QLatin1String("qrc:"))) {
         file.setFileName(name);
@@ -90,7 +96,7 @@ bool zlOpenInputFile(QFile& file, const QString& name, QIODevice::OpenMode mode,
     }
     struct stat status = {};
     zlFoundFile found = zlFOUND_MISSING;
-    const int fd = name.isEmpty() ? -1 : zlOpenFoundFile(nullptr, name, status, found, true);
+    const int fd = name.isEmpty() ? -1 : zlOpenFoundFile(folder, name, status, found, true);
     if (fd < 0) {
         const int error = errno;
         if (why)
@@ -195,10 +201,15 @@ template <typename Take> bool readBounded(QFile& file, QByteArray* bytes, QStrin
 
 bool zlReadTextInput(const QString& name, QByteArray* text, QString* why)
 {
+    return zlReadTextInputIn(nullptr, name, text, why);
+}
+
+bool zlReadTextInputIn(const zlProjectFolder* folder, const QString& name, QByteArray* text, QString* why)
+{
     if (text)
         text->clear();
     QFile file;
-    if (!zlOpenInputFile(file, name, QIODevice::ReadOnly, why))
+    if (!zlOpenInputFileIn(folder, file, name, QIODevice::ReadOnly, why))
         return false;
     LineWatch lines;
     return readBounded(file, text, why, [&](const char* block, qint64 size, QString& reason) -> qint64 {
@@ -216,9 +227,14 @@ bool zlReadTextInput(const QString& name, QByteArray* text, QString* why)
 
 bool zlReadInputFile(const QString& name, QByteArray& bytes, QString* why)
 {
+    return zlReadInputFileIn(nullptr, name, bytes, why);
+}
+
+bool zlReadInputFileIn(const zlProjectFolder* folder, const QString& name, QByteArray& bytes, QString* why)
+{
     bytes.clear();
     QFile file;
-    if (!zlOpenInputFile(file, name, QIODevice::ReadOnly, why))
+    if (!zlOpenInputFileIn(folder, file, name, QIODevice::ReadOnly, why))
         return false;
     return readBounded(file, &bytes, why, [](const char*, qint64 size, QString&) { return size; });
 }

@@ -8,6 +8,7 @@
 #include <QString>
 
 class QFile;
+class zlProjectFolder;
 struct stat;
 
 // Opens the input file for reading on a descriptor of its own (the QFile then has no file name)
@@ -16,6 +17,11 @@ struct stat;
 // regular file"). A name of the built-in resources (":/...") is opened as Qt opens it.
 bool zlOpenInputFile(QFile& file, const QString& name, QIODevice::OpenMode mode = QIODevice::ReadOnly,
                      QString* why = nullptr);
+// The same for a file of a project's folder: a name that lies in the folder is reached through it
+// (its links followed as the folder's resolver says), so that what is read is the folder held,
+// whatever its path names now.
+bool zlOpenInputFileIn(const zlProjectFolder* folder, QFile& file, const QString& name,
+                       QIODevice::OpenMode mode, QString* why);
 // Why no input reader opens the name when something other than a regular file is there, a link
 // followed ("it is a pipe, not a regular file"); empty for a regular file or nothing. Never opens it.
 QString zlNotAnInputFile(const QString& name);
@@ -37,5 +43,9 @@ void zlSetInputLimits(qint64 lineLimit, qint64 sizeLimit);
 // bytes"), or a line is longer than the line bound ("line 3 of F is longer than 1048576 bytes");
 // the read stops there. text may be null: the input is then only checked, nothing kept.
 bool zlReadTextInput(const QString& name, QByteArray* text, QString* why = nullptr);
+// The same for a file of a project's folder, reached through it as zlOpenInputFileIn says.
+bool zlReadTextInputIn(const zlProjectFolder* folder, const QString& name, QByteArray* text, QString* why);
 // Reads an input whole through zlOpenInputFile, at most the size bound; false with why otherwise.
 bool zlReadInputFile(const QString& name, QByteArray& bytes, QString* why = nullptr);
+// The same for a file of a project's folder, reached through it as zlOpenInputFileIn says.
+bool zlReadInputFileIn(const zlProjectFolder* folder, const QString& name, QByteArray& bytes, QString* why);

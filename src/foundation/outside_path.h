@@ -37,3 +37,29 @@ class zlFileTarget
     QString m_path;
     std::shared_ptr<zlProjectFolder> m_folder;
 };
+
+// The file at an absolute name for a writer handed the project's folder it writes in: a file of
+// that folder, reached through it, where the name lies in it; else (and with no folder) an outside
+// path, reached by its name.
+inline zlFileTarget zlFileTargetIn(const std::shared_ptr<zlProjectFolder>& folder, const QString& name)
+{
+    QString relative;
+    if (folder && folder->relativeOf(name, relative))
+        return folder->file(relative);
+    return zlOutsidePath(name);
+}
+inline zlFileTarget zlFileTargetIn(const zlProjectFolder* folder, const QString& name)
+{
+    QString relative;
+    if (folder && folder->relativeOf(name, relative))
+        return folder->file(relative);
+    return zlOutsidePath(name);
+}
+
+// The acts by name on outside paths (never on a project's file, which its folder acts on): the
+// program's state and temporary folders, the folders and files the user chose, the traces the
+// program leaves in the working folder.
+// Makes the folder with its parents; false when it is not there afterwards.
+bool zlMakeOutsideFolder(const zlOutsidePath& folder);
+// Removes the file (a link itself, never what it leads to); false when it is there afterwards.
+bool zlRemoveOutsideFile(const zlOutsidePath& file);

@@ -5,16 +5,15 @@
 #include "foundation/log.h"
 #include "foundation/project_folder.h"
 
-bool zlWriteTextFile(const QString& text, const QString& fileName, bool overwrite,
-                     std::shared_ptr<zlProjectFolder> folder)
+bool zlWriteTextFile(const QString& text, const zlFileTarget& file, bool overwrite)
 {
     const QByteArray bytes = text.toLatin1();
-    return overwrite ? zlWriteWholeFile(fileName, bytes, nullptr, zlWRITE_SYNCED, std::move(folder))
-                     : zlAppendToFile(fileName, bytes, nullptr, folder.get());
+    return overwrite ? zlWriteWholeFile(file, bytes, nullptr, zlWRITE_SYNCED)
+                     : zlAppendToFile(file, bytes, nullptr);
 }
 
-void zlAppendHistogramLine(const QVector<int>& counts, const QString& title, const QString& fileName,
-                           const QString& maxText, std::shared_ptr<zlProjectFolder> folder)
+void zlAppendHistogramLine(const QVector<int>& counts, const QString& title, const zlFileTarget& file,
+                           const QString& maxText)
 {
     int total = 0;
     for (int c : counts)
@@ -39,7 +38,7 @@ void zlAppendHistogramLine(const QVector<int>& counts, const QString& title, con
         line += "    " + QString::number(static_cast<double>(percent), 'f', 2);
     }
     line += "\r\n";
-    zlWriteTextFile(line, fileName, false, std::move(folder));
+    zlWriteTextFile(line, file, false);
 }
 
 bool zlMakeOwnFolder(const zlProjectFolder& folder, const QString& relative, QStringList& moved)

@@ -7,20 +7,19 @@
 
 #include <memory>
 
+class zlFileTarget;
 class zlProjectFolder;
 
 // Writes the text (Latin-1, no line end added) to the file: overwrite replaces the file once
 // the whole text is written (zlWriteWholeFile), otherwise the text is appended, or taken back
 // when not all of it fits. False when the file is not written; the failure is noted with the
-// thread's write-failure collectors. A file of the project's folder is reached through the folder
-// held (folder); null for a file of no project.
-bool zlWriteTextFile(const QString& text, const QString& fileName, bool overwrite,
-                     std::shared_ptr<zlProjectFolder> folder = nullptr);
+// thread's write-failure collectors. A file of a project is reached through its folder.
+bool zlWriteTextFile(const QString& text, const zlFileTarget& file, bool overwrite);
 
 // Appends the two statistics lines of one histogram: a header with the title, the sample count
 // and the optional maximum, and a line of cumulative percentages.
-void zlAppendHistogramLine(const QVector<int>& counts, const QString& title, const QString& fileName,
-                           const QString& maxText, std::shared_ptr<zlProjectFolder> folder = nullptr);
+void zlAppendHistogramLine(const QVector<int>& counts, const QString& title, const zlFileTarget& file,
+                           const QString& maxText);
 
 // The program's own folder at the name below the project's folder (zlProjectFolder::ownFolder):
 // each thing that stood in its way is moved aside, its line written to the program log and added

@@ -4,6 +4,7 @@
 
 #include "file_bytes.h"
 #include "file_steps.h"
+#include "foundation/outside_path.h"
 #include "project_folder.h"
 #include "writer_files.h"
 
@@ -32,9 +33,9 @@ QString zlCannotWriteText(const QString& fileName, const QString& shown)
            (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
 }
 
-bool zlCopyFile(const QString& source, const QString& target, QString* reason,
-                std::shared_ptr<zlProjectFolder> folder)
+bool zlCopyFile(const zlFileTarget& sourceFile, const zlFileTarget& target, QString* reason)
 {
+    const QString& source = sourceFile.path();
     auto unread = [&](int error) {
         if (reason)
             *reason = source + QStringLiteral(" cannot be read: ") + zlSystemReason(error);
@@ -45,7 +46,7 @@ bool zlCopyFile(const QString& source, const QString& target, QString* reason,
     struct stat bits = {};
     zlFoundFile found = zlFOUND_MISSING;
     errno = 0;
-    const int fd = zlOpenFoundFile(nullptr, source, bits, found, true);
+    const int fd = zlOpenFoundFile(sourceFile.folder().get(), source, bits, found, true);
     if (fd < 0) {
         if (found == zlFOUND_NOT_A_FILE) {
             if (reason)
@@ -59,7 +60,7 @@ bool zlCopyFile(const QString& source, const QString& target, QString* reason,
         ::close(fd);
         return unread(EIO);
     }
-    zlWholeFileWriter to(target, zlWRITE_SYNCED, folder);
+    zlWholeFileWriter to(target, zlWRITE_SYNCED);
     // Pieces keep a large model out of memory.
     constexpr qint64 piece = 1 << 20;
     bool read = true;
@@ -80,7 +81,7 @@ bool zlCopyFile(const QString& source, const QString& target, QString* reason,
         return false;
     }
     // The copy takes the source's bits, given through its own descriptor.
-    const int copy = zlOpenInFolder(folder.get(), target, O_RDONLY | O_NONBLOCK);
+    const int copy = zlOpenInFolder(target.folder().get(), target.path(), O_RDONLY | O_NONBLOCK);
     if (copy >= 0) {
         struct stat made = {};
         if (::fstat(copy, &made) == 0 && S_ISREG(made.st_mode))

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class zlFileTarget;
 class zlProjectFolder;
 
 // The reason of the last failed write of this thread when it was a write of that file (named
@@ -16,10 +17,10 @@ QString zlWriteFailureReason(const QString& fileName);
 QString zlCannotWriteText(const QString& fileName, const QString& shown);
 // Copies the file into a new one of the target name, with its permissions, through the
 // whole-file writer: the target is never left cut. False with the reason, in the system's
-// words, when the source cannot be read or the target not written. folder: the project's folder
-// when the target is one of its files (reached through it), null otherwise.
-bool zlCopyFile(const QString& source, const QString& target, QString* reason = nullptr,
-                std::shared_ptr<zlProjectFolder> folder = nullptr);
+// words, when the source cannot be read or the target not written. A file of a project, the source
+// as the target, is reached through its folder: the source's links followed as the folder's
+// resolver says.
+bool zlCopyFile(const zlFileTarget& source, const zlFileTarget& target, QString* reason = nullptr);
 // "the folder <folder> is read-only" when the reason is the system's refusal to write (no
 // permission, a read-only file system) and the file's folder is one this user may not write or
 // is on a read-only file system; empty otherwise.

@@ -79,14 +79,6 @@ QString zlWriteFailures::reason(const QString& fileName) const
     return QString();
 }
 
-bool zlWriteFailures::makeFolder(const QString& folder)
-{
-    if (QDir().mkpath(folder))
-        return true;
-    note(folder, QStringLiteral("the folder cannot be made"));
-    return false;
-}
-
 QString zlWriteFailures::appendedTo(const QString& message) const
 {
     if (m_lines.isEmpty())

@@ -29,8 +29,6 @@ class zlWriteFailures
 
     // Notes a failure with every collector of the thread; the writers call it.
     static void note(const QString& fileName, const QString& reason);
-    // Makes the folder with its parents; a folder that cannot be made is noted as a failure.
-    static bool makeFolder(const QString& folder);
     bool isEmpty() const { return m_lines.isEmpty(); }
     // One "file: reason" line per file, in the order they first failed. A temporary file of a
     // replacement under way is noted by the name of the file it replaces.

@@ -3,6 +3,7 @@
 #include "foundation/writer_files.h"
 
 #include "foundation/file_steps.h"
+#include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
 
 #include <QDir>
@@ -153,6 +154,36 @@ bool zlIsWriterFileName(const QString& name)
     return pattern.match(name).hasMatch();
 }
 
+namespace
+{
+
+// Opens the name with its links followed. Inside the project's folder the folder's resolver decides
+// where they lead: a file inside is opened through the folder, however the path names it now; a
+// name that leads out (the user's link) is opened where it leads, as his choice. A name of no
+// project's folder is opened by its name.
+int openFollowing(const zlProjectFolder* project, const QString& fileName, int flags)
+{
+    QString relative;
+    if (!project || !project->relativeOf(fileName, relative))
+        return ::open(QFile::encodeName(fileName).constData(), flags);
+    const zlReach reach = project->reach(relative);
+    switch (reach.kind) {
+    case zlREACH_WITHIN:
+        return project->openFile(reach.name, flags & ~O_NOFOLLOW);
+    case zlREACH_OUT:
+        return ::open(QFile::encodeName(reach.reached).constData(), flags);
+    case zlREACH_LOOP:
+        errno = ELOOP;
+        return -1;
+    case zlREACH_BLOCKED:
+        break;
+    }
+    errno = reach.error != 0 ? reach.error : EIO;
+    return -1;
+}
+
+} // namespace
+
 int zlOpenFoundFile(const zlProjectFolder* project, const QString& fileName, struct stat& status,
                     zlFoundFile& found, bool followLinks)
 {
@@ -171,7 +202,7 @@ int zlOpenFoundFile(const zlProjectFolder* project, const QString& fileName, str
     }
     // Neither a link put there since, nor a pipe, stops the open.
     const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
-    const int fd = followLinks ? ::open(QFile::encodeName(fileName).constData(), flags)
+    const int fd = followLinks ? openFollowing(project, fileName, flags)
                                : zlOpenInFolder(project, fileName, flags | O_NOFOLLOW);
     if (fd < 0) {
         found = errno == ELOOP                        ? zlFOUND_NOT_A_FILE
@@ -348,7 +379,7 @@ QString zlWriterStateFolder(bool make)
     if (!make)
         return folder;
     if (!QFileInfo::exists(folder)) {
-        if (!QDir().mkpath(folder))
+        if (!zlMakeOutsideFolder(zlOutsidePath(folder)))
             return QString();
         ::chmod(QFile::encodeName(folder).constData(), 0700);
     }

@@ -45,7 +45,9 @@ enum zlFoundFile {
 // Opens a found file for reading without following a link (inside a held project folder, none on
 // the way either) and without waiting on a pipe or device: the descriptor of a regular file, with
 // its status; -1 otherwise, with what it is. followLinks: a link the user made to an input file is
-// followed (by name), and still only a regular file is opened.
+// followed, and still only a regular file is opened; inside the project's folder the folder's
+// resolver decides where it leads (a file inside is reached through the folder, one outside by
+// where the link leads).
 int zlOpenFoundFile(const zlProjectFolder* project, const QString& fileName, struct stat& status,
                     zlFoundFile& found, bool followLinks = false);
 // Reads a found file of at most maxSize bytes whole.

@@ -3,6 +3,7 @@
 #include "initgap/best_fit_files.h"
 
 #include "foundation/file_bytes.h"
+#include "foundation/outside_path.h"
 #include "initgap/best_fit_text.h"
 #include "scene/net_scene.h"
 
@@ -204,7 +205,7 @@ int zlNetScene::convertBestFitMeasurements(const QString& sourcePath, const QStr
         return -1;
     // The output replaces an older one only whole on disk; a conversion that stops at a bad line
     // leaves what was written before its block.
-    zlWholeFileWriter output(outputPath);
+    zlWholeFileWriter output(zlFileTargetIn(ownFilesFolder(), outputPath));
     if (!output.reason().isEmpty())
         return -1;
     const auto stopAt = [&output](int lineNumber) {

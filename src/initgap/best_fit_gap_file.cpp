@@ -3,6 +3,7 @@
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
 #include "foundation/file_bytes.h"
+#include "foundation/outside_path.h"
 #include "foundation/quad_coords.h"
 #include "initgap/best_fit_text.h"
 #include "scene/net_scene.h"
@@ -171,7 +172,7 @@ bool zlNetScene::writeBestFitGapFile(const QString& fileName) const
     for (size_t q = quads; q < quads + addQuads; ++q)
         text += quadRow(q);
 
-    return zlWriteWholeFile(fileName, text.toLatin1());
+    return zlWriteWholeFile(zlFileTargetIn(ownFilesFolder(), fileName), text.toLatin1());
 }
 
 int zlNetScene::readBestFitGapFile(const QString& fileName)

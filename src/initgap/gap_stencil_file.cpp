@@ -3,6 +3,7 @@
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
+#include "foundation/outside_path.h"
 #include "foundation/point_location.h"
 #include "foundation/quad_coords.h"
 #include "scene/net_scene.h"
@@ -383,7 +384,7 @@ int zlNetScene::writeGapStencilFiles(const QString& fileName) const
                         .arg(q.corners[2])
                         .arg(q.corners[3]) +
                     eol;
-        if (!zlWriteWholeFile(name, text.toLatin1()))
+        if (!zlWriteWholeFile(zlFileTargetIn(ownFilesFolder(), name), text.toLatin1()))
             break;
         ++written;
     }

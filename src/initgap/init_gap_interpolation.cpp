@@ -411,13 +411,13 @@ bool zlNetScene::writeInitGapDat(const QString& folder, const QString& name, zlS
                 } else {
                     const QString temporary = files.stage(target);
                     if (temporary.isEmpty() ||
-                        !zlWriteWholeFile(temporary, bytes, nullptr, zlWRITE_SYNCED, held))
+                        !zlWriteWholeFile(zlFileTargetIn(held, temporary), bytes, nullptr, zlWRITE_SYNCED))
                         files.unstage(target);
                 }
             }
         } else {
             const QString temporary = files.stage(target);
-            if (temporary.isEmpty() || !writeStencilFile(temporary, held))
+            if (temporary.isEmpty() || !writeStencilFile(zlFileTargetIn(held, temporary)))
                 files.unstage(target);
         }
     }
@@ -510,7 +510,8 @@ bool zlNetScene::writeInitGapDat(const QString& folder, const QString& name, zlS
         }
         const QString temporary = files.stage(target);
         QString reason;
-        if (temporary.isEmpty() || !zlWriteWholeFile(temporary, text, &reason, zlWRITE_SYNCED, held)) {
+        if (temporary.isEmpty() ||
+            !zlWriteWholeFile(zlFileTargetIn(held, temporary), text, &reason, zlWRITE_SYNCED)) {
             zlSetErrorFileName(target);
             zlSetErrorReason(reason);
             return false;

@@ -4,6 +4,7 @@
 #include "foundation/file_bytes.h"
 #include "foundation/input_files.h"
 #include "foundation/message_tables.h"
+#include "foundation/outside_path.h"
 #include "scene/net_scene.h"
 
 #include <QBuffer>
@@ -109,7 +110,7 @@ int zlNetScene::readStencilFile(const QString& path)
 {
     QFile file;
     QString why;
-    if (!zlOpenInputFile(file, path, QIODevice::ReadOnly, &why)) {
+    if (!zlOpenInputFileIn(heldFolder().get(), file, path, QIODevice::ReadOnly, &why)) {
         zlSetErrorFileName(path);
         zlSetErrorReason(why);
         return zlLoadCannotOpenFile;
@@ -137,7 +138,7 @@ int zlNetScene::readStencilFile(const QString& path)
     return 0;
 }
 
-bool zlNetScene::writeStencilFile(const QString& path, std::shared_ptr<zlProjectFolder> folder) const
+bool zlNetScene::writeStencilFile(const zlFileTarget& file) const
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -148,5 +149,5 @@ bool zlNetScene::writeStencilFile(const QString& path, std::shared_ptr<zlProject
         set->save(buffer);
     buffer.close();
     // The old file is replaced only by a whole new one.
-    return zlWriteWholeFile(path, bytes, nullptr, zlWRITE_SYNCED, std::move(folder));
+    return zlWriteWholeFile(file, bytes, nullptr, zlWRITE_SYNCED);
 }

@@ -4,6 +4,7 @@
 #include "foundation/app_settings.h"
 #include "foundation/host.h"
 #include "foundation/journal_recovery.h"
+#include "foundation/outside_path.h"
 #include "mainwindow/fastening_actions.h"
 #include "mainwindow/win_main.h"
 
@@ -51,7 +52,7 @@ bool zlSetRuntimeFolder()
     if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
         return true;
     const QString folder = QDir::tempPath() + QStringLiteral("/zelt-runtime-") + QString::number(::geteuid());
-    if (!QFileInfo::exists(folder) && !QDir().mkdir(folder))
+    if (!QFileInfo::exists(folder) && !zlMakeOutsideFolder(zlOutsidePath(folder)))
         return false;
     // Only a real folder of this user, closed to everybody else, is taken.
     const QFileInfo info(folder);

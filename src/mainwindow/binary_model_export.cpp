@@ -13,6 +13,7 @@
 #include "foundation/force_unit.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
+#include "foundation/outside_path.h"
 #include "foundation/write_failure_text.h"
 #include "mainwindow/win_main.h"
 #include "scene/fastener_hole_link.h"
@@ -192,7 +193,7 @@ class BinModelExport
     }
     bool writeFile(const QString& name, const QByteArray& bytes)
     {
-        return zlWriteWholeFile(path(name), bytes) || cannotWrite(name);
+        return zlWriteWholeFile(zlOutsidePath(path(name)), bytes) || cannotWrite(name);
     }
     bool writeMatrix(const QString& name, const zlDenseMatrix* matrix, bool packed)
     {
@@ -617,7 +618,7 @@ void BinModelExport::run()
                                                             "exported from the fastening library."),
                                              {QStringLiteral("Yes"), QStringLiteral("No")}, -1) == 0;
     // Made before the work, so that a folder that takes no file ends the export at once.
-    zlWholeFileWriter holeForce(path(QStringLiteral("holeForce.bin")));
+    zlWholeFileWriter holeForce{zlOutsidePath(path(QStringLiteral("holeForce.bin")))};
     if (!holeForce.reason().isEmpty()) {
         cannotWrite(QStringLiteral("holeForce.bin"));
         return;

@@ -7,6 +7,7 @@
 #include "calc/stage.h"
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
+#include "foundation/outside_path.h"
 #include "foundation/write_failure_text.h"
 #include "mainwindow/result_tables.h"
 #include "scene/net_scene.h"
@@ -28,7 +29,7 @@ QString shownName(const QString& path)
 // "Cannot write <file>: <reason>".
 bool writeOrSay(const QString& fileName, const QByteArray& bytes, const QString& title)
 {
-    const bool written = zlWriteWholeFile(fileName, bytes);
+    const bool written = zlWriteWholeFile(zlOutsidePath(fileName), bytes);
     if (!written)
         zlCurrentHost()->message(zlMESSAGE_CRITICAL, title, zlCannotWriteText(fileName, shownName(fileName)));
     return written;
@@ -178,7 +179,7 @@ bool zlSaveCurrentFixtures(const zlNetScene& scene)
         return true;
     if (!name.contains(QLatin1String(".dat")))
         name += QStringLiteral(".dat");
-    if (scene.writeFixtures(name))
+    if (scene.writeFixtures(zlOutsidePath(name)))
         return true;
     host->message(zlMESSAGE_CRITICAL, title, zlCannotWriteText(name, shownName(name)));
     return false;

@@ -257,7 +257,7 @@ void zlWinMain::onActionSaveCloudOfGaps()
     const QString output = host->openFolderName(QStringLiteral("Choose output folder"), start);
     if (output.isEmpty())
         return;
-    QDir().mkpath(output);
+    zlMakeOutsideFolder(zlOutsidePath(output));
     const QStringList files = zlGapSampleFiles(input, true);
     const int n = files.size();
     zlProgressScope progress;
@@ -293,7 +293,7 @@ void zlWinMain::onActionTranslateGaps()
     if (folder.isEmpty())
         return;
     const QString target = folder + QStringLiteral("/translate");
-    QDir().mkpath(target);
+    zlMakeOutsideFolder(zlOutsidePath(target));
     const QStringList files = zlGapSampleFiles(folder, true);
     const int n = files.size();
     if (n == 0) {
@@ -313,7 +313,7 @@ void zlWinMain::onActionTranslateGaps()
         return;
     }
     zlWriteFailures failures;
-    zlWholeFileWriter file(fileName);
+    zlWholeFileWriter file{zlOutsidePath(fileName)};
     // Each piece is encoded into memory and then handed to the file.
     auto put = [&file](const std::function<void(QIODevice&)>& encode) {
         QByteArray bytes;

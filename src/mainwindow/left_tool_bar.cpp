@@ -2,6 +2,7 @@
 #include "mainwindow/left_tool_bar.h"
 
 #include "foundation/file_bytes.h"
+#include "foundation/outside_path.h"
 #include "foundation/run_guard.h"
 #include "mainwindow/icon_table.h"
 #include "mainwindow/win_main.h"
@@ -222,7 +223,8 @@ void zlLeftToolBar::onActionInterpInitGap()
         stencil = m_window->projectFolder() + QStringLiteral("/") + name.left(name.size() - 4) +
                   QStringLiteral("_initGapStencil.bin");
     }
-    if (!s->writeStencilFile(stencil))
+    // The project's stencil is reached through its folder; one it names outside, by its name.
+    if (!s->writeStencilFile(zlFileTargetIn(s->ownFilesFolder(), stencil)))
         host->message(zlMESSAGE_CRITICAL, QStringLiteral("Interpolate initial gap"),
                       QStringLiteral("Cannot write ") + zlLastWriteFailure());
     actInterpInitGap->setChecked(false);

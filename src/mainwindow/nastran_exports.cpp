@@ -11,6 +11,7 @@
 #include "fem/cfem_model.h"
 #include "foundation/file_bytes.h"
 #include "foundation/message_tables.h"
+#include "foundation/outside_path.h"
 #include "mainwindow/file_messages.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
@@ -138,7 +139,7 @@ void zlWinMain::onActionExportHoleInd()
             }
         }
     }
-    if (!zlWriteWholeFile(name, text))
+    if (!zlWriteWholeFile(zlOutsidePath(name), text))
         zlReportCannotWrite(QStringLiteral("Export hole ids"), name);
 }
 
@@ -171,7 +172,7 @@ bool zlWinMain::mergeDeck(const QString& suffix, const QStringList& stopWords,
     const QByteArray deck = input.readAll();
     input.close();
     const QString merged = zlMergedDeckName(name, suffix);
-    const bool written = zlWriteWholeFileThrough(merged, [&](QIODevice& output) {
+    const bool written = zlWriteWholeFileThrough(zlOutsidePath(merged), [&](QIODevice& output) {
         return zlWriteAll(output, zlDeckHead(deck, stopWords)) && append(output, loaded);
     });
     if (!written) {

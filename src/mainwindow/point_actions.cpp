@@ -4,6 +4,7 @@
 
 #include "fem/cfem_model.h"
 #include "foundation/file_bytes.h"
+#include "foundation/outside_path.h"
 #include "mainwindow/file_messages.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
@@ -77,12 +78,12 @@ void zlWinMain::onActionLoadPoints()
                       QStringLiteral("Point ") + shown + QStringLiteral(" cannot be projected"));
     }
     const bool written = zlWriteWholeFileThrough(
-        projections,
+        zlFileTargetIn(s->ownFilesFolder(), projections),
         [&model](QIODevice& out) {
             model.writeProjectedPoints(out);
             return true;
         },
-        nullptr, s->ownFilesFolder());
+        nullptr);
     if (!written)
         zlReportCannotWrite(QStringLiteral("Read CFEM"), projections);
 }

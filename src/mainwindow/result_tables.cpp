@@ -6,6 +6,7 @@
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
+#include "foundation/outside_path.h"
 #include "foundation/write_failure_text.h"
 #include "scene/net_scene.h"
 
@@ -171,7 +172,7 @@ bool zlSaveResultTables(const zlNetScene& scene, const QString& fileName)
     const QByteArray tables[3] = {zlHoleResultTable(scene), zlAllGapsTable(scene), zlAllNodesTable(scene)};
     bool all = true;
     for (int t = 0; t < 3; ++t) {
-        if (zlAppendToFile(names[t], tables[t]))
+        if (zlAppendToFile(zlOutsidePath(names[t]), tables[t]))
             continue;
         all = false;
         zlCurrentHost()->message(zlMESSAGE_CRITICAL, QStringLiteral("Save data"),

@@ -5,6 +5,7 @@
 #include "dialogs/win_work.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
+#include "foundation/outside_path.h"
 #include "mainwindow/action_table.h"
 #include "mainwindow/left_tool_bar.h"
 #include "mainwindow/scene_calls.h"
@@ -136,7 +137,7 @@ void zlWinMain::initUi()
 
     m_tempPath = zlSettingTempPath();
     if (!QDir(m_tempPath).exists())
-        QDir().mkpath(m_tempPath);
+        zlMakeOutsideFolder(zlOutsidePath(m_tempPath));
     zlProgramLog().startFile(m_tempPath);
 
     m_view = new zlGlWidget(nullptr);

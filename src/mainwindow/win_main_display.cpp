@@ -4,6 +4,7 @@
 #include "calc/fixture_terms.h"
 #include "dialogs/number_field.h"
 #include "foundation/file_bytes.h"
+#include "foundation/outside_path.h"
 #include "mainwindow/file_messages.h"
 #include "mainwindow/left_tool_bar.h"
 #include "mainwindow/legend_labels.h"
@@ -428,7 +429,8 @@ void zlWinMain::onTriggeredCameraSave(bool)
         return;
     const QString name = cameraFileName(chosen);
     const zlCamera& camera = m_view->camera;
-    if (!zlWriteWholeFileThrough(name, [&camera](QIODevice& file) { return camera.write(file); }))
+    if (!zlWriteWholeFileThrough(zlOutsidePath(name),
+                                 [&camera](QIODevice& file) { return camera.write(file); }))
         zlReportCannotWrite(QStringLiteral("Save camera"), name);
 }
 

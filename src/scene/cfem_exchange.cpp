@@ -9,6 +9,8 @@
 #include "foundation/input_files.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
+#include "foundation/outside_path.h"
+#include "foundation/project_folder.h"
 #include "foundation/write_failure_text.h"
 #include "initgap/stg_point_set.h"
 #include "scene/net_scene.h"
@@ -156,12 +158,12 @@ int zlNetScene::readCfem(const QString& projectFolder)
             }
     const zlCfemModel& model = *cfemModel;
     const bool written = zlWriteWholeFileThrough(
-        projectFolder + QLatin1String("/projections.dat"),
+        zlFileTargetIn(heldFolder(), projectFolder + QLatin1String("/projections.dat")),
         [&model](QIODevice& file) {
             model.writeProjectedPoints(file);
             return true;
         },
-        nullptr, heldFolder());
+        nullptr);
     return written ? missed : -1;
 }
 
@@ -215,13 +217,14 @@ bool zlNetScene::runCfem()
             line = replaceBdf(line, contactSuffix);
         out += line.toLatin1() + kEol;
     }
-    if (!zlWriteWholeFile(masterCopy, out, nullptr, zlWRITE_SYNCED, heldFolder()))
+    if (!zlWriteWholeFile(zlFileTargetIn(heldFolder(), masterCopy), out, nullptr, zlWRITE_SYNCED))
         return notWritten(masterCopy);
     if (mpcCopy.isEmpty())
         return refuse(QStringLiteral("a run without MPC include"));
 
     const bool included = zlWriteWholeFileThrough(
-        mpcCopy, [this](QIODevice& include) { return writeContactBdf(include) >= 0; }, nullptr, heldFolder());
+        zlFileTargetIn(heldFolder(), mpcCopy),
+        [this](QIODevice& include) { return writeContactBdf(include) >= 0; }, nullptr);
     if (!included)
         return notWritten(mpcCopy);
 
@@ -257,7 +260,9 @@ int zlNetScene::runOutsideSolver(const QString& deckPath)
     process.waitForFinished(-1);
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return fail(103);
-    QFile::remove(deckFolder + QLatin1String("/_ZELT.log"));
+    // The outside program's own log in the exchange folder, removed through the project's folder
+    // where the folder lies in it.
+    zlUnlinkInFolder(heldFolder().get(), deckFolder + QLatin1String("/_ZELT.log"));
     const QString listing = deckPath.left(deckPath.lastIndexOf(QLatin1Char('.'))) + QLatin1String(".f06");
     QVector<zlV3d> translations;
     QVector<zlV3d> rotations;
@@ -372,7 +377,7 @@ bool zlNetScene::writeCfemResults(const QVector<zlV3d>& translations, const QVec
         {folder + QLatin1String("/outGAP.dat"), &textGap},
         {cfemOutputPath, &textPoints}};
     for (const auto& [name, text] : outputs)
-        if (!zlWriteWholeFile(name, *text, nullptr, zlWRITE_SYNCED, heldFolder())) {
+        if (!zlWriteWholeFile(zlFileTargetIn(heldFolder(), name), *text, nullptr, zlWRITE_SYNCED)) {
             zlSetErrorFileName(name);
             return false;
         }

@@ -4,6 +4,7 @@
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
 #include "foundation/file_bytes.h"
+#include "foundation/outside_path.h"
 #include "scene/closed_pairs.h"
 #include "scene/net_scene.h"
 
@@ -45,7 +46,7 @@ bool nodeOnNet(const zlNetNode& node, const zlCalcNet& net, zlSearchForm form)
 
 bool zlNetScene::exportContact(const QString& fileName, zlSearchForm form) const
 {
-    zlWholeFileWriter file(fileName);
+    zlWholeFileWriter file{zlOutsidePath(fileName)};
     QByteArray out;
     out += "index_Complex_Node , full_Calculated_Gap";
     out += kEol;
@@ -146,5 +147,5 @@ bool zlNetScene::exportContactNtc(const QString& fileName) const
     out += QByteArray("deflection = 55.55") + kEol;
     out += "lastIndexMPC = " + QByteArray::number(k) + kEol;
     out += "firstIndMPC = " + QByteArray::number(3 - 3 * k) + kEol;
-    return zlWriteWholeFile(name, out + blocks);
+    return zlWriteWholeFile(zlOutsidePath(name), out + blocks);
 }

@@ -6,6 +6,7 @@
 #include "foundation/file_bytes.h"
 #include "foundation/input_files.h"
 #include "foundation/message_tables.h"
+#include "foundation/outside_path.h"
 #include "scene/net_scene.h"
 
 #include <QFile>
@@ -155,10 +156,9 @@ QList<int> zlNetScene::fastenersWithName(const QString& name) const
     return result;
 }
 
-int zlNetScene::writeFastHoleLinks(const QString& projectPath, const QString& fileName,
-                                   std::shared_ptr<zlProjectFolder> folder)
+int zlNetScene::writeFastHoleLinks(const QString& projectPath, const zlFileTarget& file)
 {
-    QString name = fileName;
+    QString name = file.path();
     if (name.isEmpty()) {
         name = projectPath.left(qMax(0, projectPath.size() - 4)) + QStringLiteral("_fastHole.dat");
         project.fastenerHoleLinksFile = name;
@@ -175,7 +175,8 @@ int zlNetScene::writeFastHoleLinks(const QString& projectPath, const QString& fi
     QByteArray bytes = "numLinks=" + QByteArray::number(n) + "\r\n";
     if (n > 0)
         bytes += "Hole diameter  / Fastener name\r\n" + lines;
-    if (!zlWriteWholeFile(name, bytes, nullptr, zlWRITE_SYNCED, std::move(folder))) {
+    if (!zlWriteWholeFile(file.path().isEmpty() ? zlFileTargetIn(ownFilesFolder(), name) : file, bytes,
+                          nullptr, zlWRITE_SYNCED)) {
         zlSetErrorFileName(name);
         return zlLoadCannotCreateFile;
     }
@@ -188,7 +189,7 @@ int zlNetScene::readFastHoleLinks(const QString& fileName)
         return zlLoadCannotOpenFile;
     QByteArray bytes;
     QString why;
-    if (!zlReadTextInput(fileName, &bytes, &why)) {
+    if (!zlReadTextInputIn(heldFolder().get(), fileName, &bytes, &why)) {
         zlSetErrorFileName(fileName);
         zlSetErrorReason(why);
         return zlLoadCannotOpenFile;

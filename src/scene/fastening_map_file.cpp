@@ -6,6 +6,7 @@
 #include "foundation/input_files.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
+#include "foundation/outside_path.h"
 #include "scene/net_scene.h"
 
 #include <algorithm>
@@ -218,7 +219,7 @@ QVector<int> zlNetScene::mapBlockOrder() const
     return order;
 }
 
-int zlNetScene::writeFasteningMap(const QString& fileName, std::shared_ptr<zlProjectFolder> folder)
+int zlNetScene::writeFasteningMap(const zlFileTarget& file)
 {
     arrangeHolesForMap(nullptr, true);
     QByteArray text;
@@ -256,9 +257,7 @@ int zlNetScene::writeFasteningMap(const QString& fileName, std::shared_ptr<zlPro
         }
         first += rows.size();
     }
-    return zlWriteWholeFile(fileName, text, nullptr, zlWRITE_SYNCED, std::move(folder))
-               ? 0
-               : zlLoadCannotOpenFile;
+    return zlWriteWholeFile(file, text, nullptr, zlWRITE_SYNCED) ? 0 : zlLoadCannotOpenFile;
 }
 
 int zlNetScene::readFasteningMap(const QString& fileName, int partCount, int subAreaCount, zlSearchForm form)
@@ -266,7 +265,7 @@ int zlNetScene::readFasteningMap(const QString& fileName, int partCount, int sub
     // Read bounded; a map that cannot be read is named with its reason.
     QByteArray text;
     QString why;
-    if (!zlReadTextInput(fileName, &text, &why)) {
+    if (!zlReadTextInputIn(heldFolder().get(), fileName, &text, &why)) {
         zlSetErrorFileName(fileName);
         zlSetErrorReason(why);
         return zlLoadCannotOpenFile;

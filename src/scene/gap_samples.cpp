@@ -9,6 +9,8 @@
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
+#include "foundation/project_folder.h"
+#include "foundation/write_failure_text.h"
 #include "scene/net_scene.h"
 
 #include <QDir>
@@ -16,7 +18,10 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -84,10 +89,10 @@ bool zlNetScene::saveRandomGapToBinFile(const zlFileTarget& file, bool initial)
                                 : path + QStringLiteral(".bad");
         zlUnlinkInFolder(folder, path);
         zlUnlinkInFolder(folder, bad);
-        zlWriteWholeFile(bad, bytes, nullptr, zlWRITE_SYNCED, file.folder());
+        zlWriteWholeFile(zlFileTargetIn(file.folder(), bad), bytes, nullptr, zlWRITE_SYNCED);
         return false;
     }
-    return zlWriteWholeFile(path, bytes, nullptr, zlWRITE_SYNCED, file.folder());
+    return zlWriteWholeFile(zlFileTargetIn(file.folder(), path), bytes, nullptr, zlWRITE_SYNCED);
 }
 
 void zlNetScene::initialGaps(zlGapSample& sample) const
@@ -255,7 +260,11 @@ int zlNetScene::loadGapFromTxt(const QString& folder)
             return status;
         source.replace(QLatin1Char('\\'), QLatin1Char('/'));
         const QString copy = target + QStringLiteral("/") + name;
-        QFile::copy(source, copy);
+        // The copy goes into the project's folder through it, and never over a file (or a link)
+        // that stands at its name.
+        struct stat standing = {};
+        if (!zlStatInFolder(heldFolder().get(), copy, standing) && errno == ENOENT)
+            zlCopyFile(zlOutsidePath(source), zlFileTargetIn(heldFolder(), copy));
         // A different file of that name already in the project folder is not taken for the
         // one just read: the net then keeps naming the file its gaps came from.
         QFile a(source);

@@ -8,6 +8,7 @@
 #include "foundation/input_files.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
+#include "foundation/outside_path.h"
 #include "foundation/text_scan.h"
 #include "scene/net_scene.h"
 
@@ -27,19 +28,20 @@ bool isInstalledKind(int code)
 
 } // namespace
 
-bool zlNetScene::writeFixtures(const QString& fileName, std::shared_ptr<zlProjectFolder> folder) const
+bool zlNetScene::writeFixtures(const zlFileTarget& target) const
 {
+    const QString& fileName = target.path();
     const zlStage* stage = currentStageObject();
     const int count = stage ? stage->termCount() : 0;
     const bool written = zlWriteWholeFileThrough(
-        fileName,
+        target,
         [stage, count](QIODevice& file) {
             file.write("numFixtures=" + QByteArray::number(count) + "\r\n");
             for (int i = 0; i < count; ++i)
                 stage->termAt(i)->writeText(&file);
             return true;
         },
-        nullptr, std::move(folder));
+        nullptr);
     if (!written)
         zlSetErrorFileName(fileName);
     return written;
@@ -50,7 +52,7 @@ bool zlNetScene::readFixtures(const QString& fileName)
     // Read bounded, as every text input: a pipe, device, huge file or endless line stops it at once.
     QByteArray text;
     QString why;
-    if (!zlReadTextInput(fileName, &text, &why)) {
+    if (!zlReadTextInputIn(heldFolder().get(), fileName, &text, &why)) {
         zlSetErrorFileName(fileName);
         zlSetErrorReason(why);
         return false;

@@ -7,6 +7,7 @@
 #include "foundation/file_safe_name.h"
 #include "foundation/force_unit.h"
 #include "foundation/message_tables.h"
+#include "foundation/outside_path.h"
 #include "scene/net_scene.h"
 
 #include <QFile>
@@ -76,7 +77,7 @@ bool zlNetScene::exportNet(const QString& fileName, zlSearchForm form) const
         taken.insert(name.toLower());
         const QByteArray header =
             QByteArray("offset = 0.0   0.0   0.0") + kEol + "scale = 1" + kEol + "NumNets = 1" + kEol;
-        if (!zlWriteWholeFile(name, header)) {
+        if (!zlWriteWholeFile(zlOutsidePath(name), header)) {
             zlSetErrorFileName(name);
             return false;
         }
@@ -88,11 +89,6 @@ bool zlNetScene::exportNet(const QString& fileName, zlSearchForm form) const
 
 bool zlNetScene::writeNetPart(const QString& fileName, int part, zlSearchForm form) const
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        zlSetErrorFileName(fileName);
-        return false;
-    }
     const QVector<int> list = partNodes(part, form);
     QHash<int, int> local;
     if (form == zlSEARCH_INDEXED) {
@@ -146,7 +142,8 @@ bool zlNetScene::writeNetPart(const QString& fileName, int part, zlSearchForm fo
                 out += QByteArray::number(localNumber(q.nodes.value(k, -1))) + kEol;
         }
     }
-    if (!zlWriteAll(file, out)) {
+    // Appended to the export the user chose, after its header: a regular file only, by its name.
+    if (!zlAppendToFile(zlOutsidePath(fileName), out)) {
         zlSetErrorFileName(fileName);
         return false;
     }

@@ -197,8 +197,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // a temporary name elsewhere): when it is the folder the project was read from, every input is
     // named as the project file named it. Otherwise, or empty, every input is named by its file
     // name, as a save as copies it. 0, or 1 when the file cannot be opened.
-    int writeProjectFile(const QString& path, const QStringList& sideFiles, const QString& folder = QString(),
-                         std::shared_ptr<zlProjectFolder> held = nullptr) const;
+    int writeProjectFile(const zlFileTarget& target, const QStringList& sideFiles,
+                         const QString& folder = QString()) const;
     // Appends a part, assembly or sub-area record; the scene owns it.
     void adoptGroup(std::unique_ptr<zlPartGroup> group) { groups.append(group.release()); }
 
@@ -426,8 +426,7 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     QList<int> fastenersWithName(const QString& name) const;
     // 0, or 12 when the file cannot be created. An empty name writes the project's default
     // name and stores it.
-    int writeFastHoleLinks(const QString& projectPath, const QString& fileName,
-                           std::shared_ptr<zlProjectFolder> folder = nullptr);
+    int writeFastHoleLinks(const QString& projectPath, const zlFileTarget& file);
     // 0, 1 (no name, cannot be read) or 4 (empty, fewer link lines than announced).
     int readFastHoleLinks(const QString& fileName);
 
@@ -435,7 +434,7 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // scene/fastening_map_file.cpp, scene/stage_file.cpp) ---
     // "numFixtures=" and the text record of every term of the current stage (none without
     // one). False when the file cannot be opened for writing.
-    bool writeFixtures(const QString& fileName, std::shared_ptr<zlProjectFolder> folder = nullptr) const;
+    bool writeFixtures(const zlFileTarget& target) const;
     // Appends the terms of the file to the current stage and links rivets, fasteners and
     // drills into their holes; a fixture of a missing hole is dropped, one in a filled hole
     // replaces the fixture there. False on any failure (terms read before stay); false without
@@ -444,7 +443,7 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // The scales and one block of rows per part of every sub-area, each hole written once, in
     // hole order (arrangeHolesForMap first), with the holes deleted at open after the holes of
     // their sub-area. 0, or 1 when the file cannot be written.
-    int writeFasteningMap(const QString& fileName, std::shared_ptr<zlProjectFolder> folder = nullptr);
+    int writeFasteningMap(const zlFileTarget& file);
     // Gives each hole the sub-area it is written under and puts the holes in the order the
     // fastener map reads back, remapping every hole index when that order differs. Returns each
     // hole's row position in the written map (the deleted holes' rows counted in). applied
@@ -465,7 +464,7 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     zlHoleTerm* findHoleOfBlockRow(int subAreaId, int row) const;
     // The stage count and every stage record. An empty name writes the default name beside
     // the project file and stores it. False when the file cannot be written.
-    bool writeStages(const QString& fileName, std::shared_ptr<zlProjectFolder> folder = nullptr);
+    bool writeStages(const zlFileTarget& target);
     // Appends the stages of the file; the stage flagged current becomes current, is linked to
     // the holes and gets its gravity loads. 0, or 1 (no name, cannot be opened, a count or a
     // record the file cannot hold).
@@ -810,7 +809,7 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // implausible (no set of it is appended then).
     int readStencilFile(const QString& path);
     // Writes every set through a temporary file; false when the file cannot be written.
-    bool writeStencilFile(const QString& path, std::shared_ptr<zlProjectFolder> folder = nullptr) const;
+    bool writeStencilFile(const zlFileTarget& file) const;
 
     // --- Gap stencil files (initgap/gap_stencil_file.cpp) ---
     // A gap stencil text file: 0 read (also after Cancel at the rewrite question), the 1-based

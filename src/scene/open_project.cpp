@@ -57,7 +57,7 @@ void zlNetScene::readProjectLibrary(const QString& projectPath)
     openedLibrary.file =
         projectPath.left(projectPath.lastIndexOf(QLatin1Char('/')) + 1) + QStringLiteral("fixlib.dat");
     QString why;
-    openedLibrary.read = zlReadTextInput(openedLibrary.file, &openedLibrary.text, &why);
+    openedLibrary.read = zlReadTextInputIn(heldFolder().get(), openedLibrary.file, &openedLibrary.text, &why);
     // A missing library is no news (the built-in one stands in for it); one that is there but
     // cannot be read is named in the open's box.
     struct stat standing = {};

@@ -129,7 +129,7 @@ int zlNetScene::loadPartLines(int slot)
     // Read bounded, as every input: a missing file adds no tubes, one that cannot be read is logged.
     QByteArray bytes;
     QString why;
-    if (!zlReadInputFile(path, bytes, &why)) {
+    if (!zlReadInputFileIn(heldFolder().get(), path, bytes, &why)) {
         if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
             zlProgramLog().writeLine(QStringLiteral("The line file ") + path +
                                      QStringLiteral(" is not read: ") + why);

@@ -10,6 +10,7 @@
 #include "foundation/input_files.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
+#include "foundation/project_folder.h"
 #include "foundation/write_failure_text.h"
 #include "scene/net_scene.h"
 #include "view3d/gl_stl.h"
@@ -54,7 +55,7 @@ QString failingName(const QStringList& list, int first, int end)
 // Registers why the rigidity matrices of list[first, end) could not be loaded: the file the
 // reader named, with its reason; else a missing file, else a calculation cache folder that cannot
 // be made (12), else the matrix file (10), with a reason registered without a file (the memory).
-int rigidityFailure(const QStringList& list, int first, int end)
+int rigidityFailure(const zlProjectFolder* held, const QStringList& list, int first, int end)
 {
     const QString named = zlErrorFileName();
     const int at = named.isEmpty() ? -1 : list.indexOf(named, first);
@@ -63,7 +64,8 @@ int rigidityFailure(const QStringList& list, int first, int end)
     const QString reason = named.isEmpty() ? zlErrorReason() : QString();
     const QString name = failingName(list, first, end);
     const QString cache = zlCalculation::cacheFolder();
-    if (QFileInfo::exists(name) && !cache.isEmpty() && !QDir().mkpath(cache)) {
+    // The cache folder is the program's own, made through the project's folder, never through a link.
+    if (QFileInfo::exists(name) && !cache.isEmpty() && !zlEnsureOwnFolder(held, cache.chopped(1))) {
         const QString blocked = zlFileInTheWayOfFolder(cache);
         zlSetErrorFileName(cache);
         zlSetErrorReason(!blocked.isEmpty()
@@ -297,12 +299,12 @@ int zlNetScene::buildProblems()
         // A failing matrix file registers itself with its reason; nothing else may stand there.
         zlSetErrorFileName(QString());
         if (calculation->loadRigidityMatrices(i, first, end, project.rigidityMatrixFiles) != 0)
-            return rigidityFailure(project.rigidityMatrixFiles, first, end);
+            return rigidityFailure(heldFolder().get(), project.rigidityMatrixFiles, first, end);
         if (with3D) {
             calculation->createProblem(i, true);
             zlSetErrorFileName(QString());
             if (calculation->loadRigidityMatrices(i, first, end, project.rigidityMatrix3DFiles) != 0)
-                return rigidityFailure(project.rigidityMatrix3DFiles, first, end);
+                return rigidityFailure(heldFolder().get(), project.rigidityMatrix3DFiles, first, end);
         }
         calculation->buildConstraints(i);
         if (with3D)

@@ -4,6 +4,7 @@
 #include "foundation/file_bytes.h"
 #include "foundation/input_files.h"
 #include "foundation/message_tables.h"
+#include "foundation/outside_path.h"
 #include "foundation/text_scan.h"
 #include "foundation/writer_files.h"
 #include "scene/net_scene.h"
@@ -185,7 +186,7 @@ int zlNetScene::readProjectFile(const QString& path)
     // Read bounded, as every text input: too large a file or too long a line says so.
     QByteArray bytes;
     QString why;
-    if (!zlReadTextInput(path, &bytes, &why)) {
+    if (!zlReadTextInputIn(heldFolder().get(), path, &bytes, &why)) {
         zlSetErrorFileName(path);
         zlSetErrorReason(why);
         return zlLoadCannotOpenFile;
@@ -527,8 +528,8 @@ QStringList zlNetScene::namedSideFiles(const QString& path)
     return names;
 }
 
-int zlNetScene::writeProjectFile(const QString& path, const QStringList& sideFiles, const QString& folder,
-                                 std::shared_ptr<zlProjectFolder> held) const
+int zlNetScene::writeProjectFile(const zlFileTarget& target, const QStringList& sideFiles,
+                                 const QString& folder) const
 {
     const zlProjectDescription& d = project;
     // Written into the folder it was read from, an input keeps the name the project file gave it
@@ -673,8 +674,7 @@ int zlNetScene::writeProjectFile(const QString& path, const QStringList& sideFil
     // Latin-1 as always when it holds every name; otherwise UTF-8 behind its mark, so that a
     // Cyrillic or CJK name reads back as written.
     const bool latin1 = std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c.unicode() < 256; });
-    return zlWriteWholeFile(path, latin1 ? t.toLatin1() : kUtf8Mark + t.toUtf8(), nullptr, zlWRITE_SYNCED,
-                            std::move(held))
+    return zlWriteWholeFile(target, latin1 ? t.toLatin1() : kUtf8Mark + t.toUtf8(), nullptr, zlWRITE_SYNCED)
                ? 0
                : zlLoadCannotOpenFile;
 }

@@ -10,6 +10,7 @@
 #include "foundation/journal_recovery.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
+#include "foundation/outside_path.h"
 #include "foundation/project_file_link.h"
 #include "foundation/project_folder.h"
 #include "foundation/save_journal.h"
@@ -47,14 +48,18 @@ QString fileNameOf(const QString& path)
 }
 
 // Whether the two files hold the same bytes. Each is read as an input is (a regular file only,
-// nothing waited on); false, with the one that cannot be read and why, when one cannot.
-bool sameBytes(const QString& a, const QString& b, QString* unread = nullptr, QString* why = nullptr)
+// nothing waited on), a file of a project through its folder; false, with the one that cannot be
+// read and why, when one cannot.
+bool sameBytes(const zlFileTarget& fileA, const zlFileTarget& fileB, QString* unread = nullptr,
+               QString* why = nullptr)
 {
+    const QString& a = fileA.path();
+    const QString& b = fileB.path();
     QFile fa;
     QFile fb;
     QString reason;
-    const bool openA = zlOpenInputFile(fa, a, QIODevice::ReadOnly, &reason);
-    if (!openA || !zlOpenInputFile(fb, b, QIODevice::ReadOnly, &reason)) {
+    const bool openA = zlOpenInputFileIn(fileA.folder().get(), fa, a, QIODevice::ReadOnly, &reason);
+    if (!openA || !zlOpenInputFileIn(fileB.folder().get(), fb, b, QIODevice::ReadOnly, &reason)) {
         if (unread)
             *unread = openA ? b : a;
         if (why)
@@ -88,7 +93,8 @@ QList<QPair<QString, QString>> copyPlan(const QStringList& sources, const QStrin
 // A target that is the source, or already holds the same bytes, needs no copy; one holding
 // another file stops the save before anything is written. Then the copies, none replacing a
 // file. False with the failing name and why registered.
-bool copyFiles(const QList<QPair<QString, QString>>& plan, const std::shared_ptr<zlProjectFolder>& held)
+bool copyFiles(const QList<QPair<QString, QString>>& plan, const std::shared_ptr<zlProjectFolder>& source,
+               const std::shared_ptr<zlProjectFolder>& held)
 {
     // Inputs of one file name from two folders (sub-folders of the project among them) would be
     // one copy: the second would read the first's bytes.
@@ -113,7 +119,8 @@ bool copyFiles(const QList<QPair<QString, QString>>& plan, const std::shared_ptr
         QString unread;
         QString why;
         if (QFileInfo::exists(item.second) && !zlSameFile(item.first, item.second) &&
-            !sameBytes(item.first, item.second, &unread, &why)) {
+            !sameBytes(zlFileTargetIn(source, item.first), zlFileTargetIn(held, item.second), &unread,
+                       &why)) {
             // A target that is no file to compare (a pipe, a device, a folder) is named as such.
             zlSetErrorFileName(unread.isEmpty() ? item.second : unread);
             zlSetErrorReason(unread.isEmpty() ? QStringLiteral("another file of this name is in the way")
@@ -125,8 +132,9 @@ bool copyFiles(const QList<QPair<QString, QString>>& plan, const std::shared_ptr
         if (QFileInfo::exists(item.second))
             continue;
         QString why;
-        const bool made = zlCopyFile(item.first, item.second, &why, held);
-        if (!made || !sameBytes(item.first, item.second)) {
+        const bool made =
+            zlCopyFile(zlFileTargetIn(source, item.first), zlFileTargetIn(held, item.second), &why);
+        if (!made || !sameBytes(zlFileTargetIn(source, item.first), zlFileTargetIn(held, item.second))) {
             const QString blocked = zlFileInTheWayOfFolder(folderOf(item.second));
             const QString reason = made                 ? QStringLiteral("the copy differs from its source")
                                    : !blocked.isEmpty() ? blocked
@@ -512,13 +520,13 @@ bool ProjectSave::stageFiles()
         temporary = m_staged.stage(target);
         return !temporary.isEmpty();
     };
-    if (!stage(m_names.at(1)) || !m_scene.writeFixtures(temporary, held))
+    if (!stage(m_names.at(1)) || !m_scene.writeFixtures(zlFileTargetIn(held, temporary)))
         return fail(m_names.at(1), QStringLiteral("An error occurred during writing installed fixtures"));
-    if (!stage(m_names.at(2)) || m_scene.writeFasteningMap(temporary, held) != 0)
+    if (!stage(m_names.at(2)) || m_scene.writeFasteningMap(zlFileTargetIn(held, temporary)) != 0)
         return fail(m_names.at(2), QStringLiteral("An error occurred during writing fastener map"));
-    if (!stage(m_names.at(3)) || m_scene.writeFastHoleLinks(m_path, temporary, held) != 0)
+    if (!stage(m_names.at(3)) || m_scene.writeFastHoleLinks(m_path, zlFileTargetIn(held, temporary)) != 0)
         return fail(m_names.at(3), QStringLiteral("An error occurred during writing fastener-hole links"));
-    if (!stage(m_libraryFile) || !m_scene.fastenerLibrary.save(temporary, held))
+    if (!stage(m_libraryFile) || !m_scene.fastenerLibrary.save(zlFileTargetIn(held, temporary)))
         return fail(m_libraryFile, QStringLiteral("An error occurred during writing fixture library"));
     // The gap copies register the file that failed them, a source or a target, and why.
     zlSetErrorFileName(QString());
@@ -527,12 +535,11 @@ bool ProjectSave::stageFiles()
         return fail(gapFile, QStringLiteral("An error occurred during writing gap fields for all nets"),
                     zlErrorReason());
     }
-    if (!stage(m_names.at(4)) || !m_scene.writeStages(temporary, held))
+    if (!stage(m_names.at(4)) || !m_scene.writeStages(zlFileTargetIn(held, temporary)))
         return fail(m_names.at(4), QStringLiteral("An error occurred during writing stages"));
     m_undo.mapSpace.reset();
-    if (!stage(m_path) ||
-        m_scene.writeProjectFile(temporary, m_names, m_mode == zlNetScene::SAVE_AS ? QString() : m_folder,
-                                 held) != 0)
+    if (!stage(m_path) || m_scene.writeProjectFile(zlFileTargetIn(held, temporary), m_names,
+                                                   m_mode == zlNetScene::SAVE_AS ? QString() : m_folder) != 0)
         return fail(m_path, QStringLiteral("An error occurred during writing the project file"));
     return true;
 }
@@ -667,12 +674,12 @@ QStringList zlNetScene::partModelFiles() const
 
 bool zlNetScene::copyProjectFiles(const QString& folder, const std::shared_ptr<zlProjectFolder>& held) const
 {
-    return copyFiles(copyPlan(projectInputFiles(), folder), held);
+    return copyFiles(copyPlan(projectInputFiles(), folder), heldFolder(), held);
 }
 
 bool zlNetScene::copyPartModels(const QString& folder, const std::shared_ptr<zlProjectFolder>& held) const
 {
-    return copyFiles(copyPlan(partModelFiles(), folder), held);
+    return copyFiles(copyPlan(partModelFiles(), folder), heldFolder(), held);
 }
 
 int zlNetScene::saveProject(const QString& path, int mode)
@@ -682,13 +689,18 @@ int zlNetScene::saveProject(const QString& path, int mode)
     // The folder the save writes: the open project's for a save in place, held since the open; the
     // copy's, opened once here, for a Save As (and for a project never opened from its folder).
     std::shared_ptr<zlProjectFolder> folder = heldFolder();
-    if (mode == SAVE_AS || !folder || folder->path() != zlCleanPath(folderOf(path)))
+    // A save beside the project (in place, or a Save As into its folder) writes into the folder
+    // held, only while its path still names it.
+    const bool beside = folder && folder->path() == zlCleanPath(folderOf(path));
+    if (!beside || (mode == SAVE_AS && folder->stillAtPath()))
         folder = zlProjectFolder::open(folderOf(path));
     else if (!folder->stillAtPath()) {
         // Never into the folder the path names now: another's, or another of the user's.
-        const QString why = QStringLiteral(
-            "the folder of this project was moved or replaced since it was opened: save it with "
-            "Save As");
+        const QString why =
+            QStringLiteral(
+                "the folder of this project was moved or replaced since it was opened: save it with "
+                "Save As") +
+            (mode == SAVE_AS ? QStringLiteral(" into another folder") : QString());
         reportSaveFailure(path,
                           QStringLiteral("The project cannot be saved: ") + folder->path() +
                               QStringLiteral(": ") + why,

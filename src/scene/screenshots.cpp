@@ -2,6 +2,7 @@
 // in, saved into the "screenshots" folder of a project or sample folder.
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
+#include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
 #include "foundation/text_files.h"
 #include "foundation/write_failure_text.h"
@@ -142,9 +143,9 @@ bool zlNetScene::saveScreenshot(const QString& folder, const QString& baseName)
         else if (fileName.contains(QStringLiteral(".png"), Qt::CaseInsensitive))
             format = "PNG";
         saved = zlWriteWholeFileThrough(
-            fileName,
+            zlFileTargetIn(in, fileName),
             [&image, &format](QIODevice& file) { return image.save(&file, format.constData(), 100); },
-            nullptr, in);
+            nullptr);
     }
     if (!saved) {
         const QString reason = zlWriteFailureReason(fileName);

@@ -5,6 +5,7 @@
 #include "foundation/file_bytes.h"
 #include "foundation/input_files.h"
 #include "foundation/message_tables.h"
+#include "foundation/outside_path.h"
 #include "scene/net_scene.h"
 
 #include <QFile>
@@ -20,15 +21,17 @@ const int kMinStageBytes = 1 + 5 + 4 + 4 + 5 + 12;
 
 } // namespace
 
-bool zlNetScene::writeStages(const QString& fileName, std::shared_ptr<zlProjectFolder> folder)
+bool zlNetScene::writeStages(const zlFileTarget& target)
 {
-    QString name = fileName;
+    QString name = target.path();
+    // An empty name: the default name beside the project file, reached through the project's folder.
+    std::shared_ptr<zlProjectFolder> folder = target.folder() ? target.folder() : ownFilesFolder();
     if (name.isEmpty()) {
         name = projectFilePath.left(qMax(0, projectFilePath.size() - 4)) + QStringLiteral("_stages.bin");
         project.operationStagesFile = name;
     }
     return zlWriteWholeFileThrough(
-        name,
+        target.path().isEmpty() ? zlFileTargetIn(folder, name) : target,
         [this](QIODevice& file) {
             zlBinaryWriter out(file);
             out.putInt(stages.size());
@@ -36,7 +39,7 @@ bool zlNetScene::writeStages(const QString& fileName, std::shared_ptr<zlProjectF
                 stage->write(&file);
             return true;
         },
-        nullptr, std::move(folder));
+        nullptr);
 }
 
 int zlNetScene::readStages(const QString& fileName)
@@ -44,7 +47,7 @@ int zlNetScene::readStages(const QString& fileName)
     if (fileName.isEmpty())
         return zlLoadCannotOpenFile;
     QFile file;
-    if (!zlOpenInputFile(file, fileName))
+    if (!zlOpenInputFileIn(heldFolder().get(), file, fileName, QIODevice::ReadOnly, nullptr))
         return zlLoadCannotOpenFile;
     zlBinaryReader in(file);
     int32_t count = 0;

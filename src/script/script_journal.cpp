@@ -4,6 +4,7 @@
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
+#include "foundation/outside_path.h"
 #include "script/script_text.h"
 
 #include <QDateTime>
@@ -16,15 +17,13 @@ int zlScriptJournal::open(const QString& projectPath, const QString& tempFolder)
     const int dot = fileName.lastIndexOf(QLatin1Char('.'));
     const QString baseName = dot < 0 ? fileName : fileName.left(dot);
 
-    QDir dir;
-    if (!dir.exists(tempFolder))
-        dir.mkdir(tempFolder);
+    // The journal lies in the program's temporary folder: no project's file.
     m_fileName = tempFolder + QStringLiteral("/Simulator_scripts/");
-    if (!dir.exists(m_fileName))
-        dir.mkpath(m_fileName);
+    zlMakeOutsideFolder(zlOutsidePath(m_fileName));
     if (QDir(m_fileName).exists() && QDir(m_fileName).isReadable()) {
         m_fileName += baseName + QStringLiteral(".js");
-        if (zlWriteWholeFile(m_fileName, QByteArray("// Log was created at ") + stamp.toLatin1() + "\r\n"))
+        if (zlWriteWholeFile(zlOutsidePath(m_fileName),
+                             QByteArray("// Log was created at ") + stamp.toLatin1() + "\r\n"))
             return OK;
     }
     zlProgramLog().writeLine(QStringLiteral("Can't create new log file for \r\n") + projectPath);
@@ -38,7 +37,7 @@ int zlScriptJournal::appendLine(const QString& statement)
     QByteArray line = statement.toLatin1();
     line += "\r\n";
     // A line that does not fit is taken back off the file whole.
-    if (!zlAppendToFile(m_fileName, line)) {
+    if (!zlAppendToFile(zlOutsidePath(m_fileName), line)) {
         // A journal with a hole in it would replay to another state: it ends here.
         stop();
         return CANNOT_WRITE;

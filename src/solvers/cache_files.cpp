@@ -7,6 +7,7 @@
 #include "foundation/file_steps.h"
 #include "foundation/input_files.h"
 #include "foundation/log.h"
+#include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
 #include "foundation/writer_files.h"
 
@@ -266,8 +267,8 @@ bool zlWriteCacheRecord(const std::shared_ptr<zlProjectFolder>& folder, const QS
         putWord(bytes.data() + kRecordHead + 8 * k, digest.piece(k));
     QString reason;
     const QString name = zlCacheRecordName(cache);
-    if (zlWriteWholeFile(name, QByteArray(bytes.data(), static_cast<int>(bytes.size())), &reason,
-                         zlWRITE_UNSYNCED, folder))
+    if (zlWriteWholeFile(zlFileTargetIn(folder, name),
+                         QByteArray(bytes.data(), static_cast<int>(bytes.size())), &reason, zlWRITE_UNSYNCED))
         return true;
     zlProgramLog().writeLine(QStringLiteral("The record ") + name + QStringLiteral(" of the cache file ") +
                              cache + QStringLiteral(" cannot be written (") + reason +
@@ -334,7 +335,7 @@ bool zlCacheCheck::confirmPieces(const zlCacheDigest& found, qint64 first, qint6
 bool zlWriteCacheBytes(const std::shared_ptr<zlProjectFolder>& folder, const QString& name,
                        const QByteArray& bytes, QString* reason)
 {
-    if (!zlWriteWholeFile(name, bytes, reason, zlWRITE_UNSYNCED, folder))
+    if (!zlWriteWholeFile(zlFileTargetIn(folder, name), bytes, reason, zlWRITE_UNSYNCED))
         return false;
     zlCacheDigest digest(bytes.size());
     digest.hashAll({{0, bytes.size(), bytes.constData()}}, false);

@@ -5,6 +5,7 @@
 
 #include "foundation/binary_stream.h"
 #include "foundation/memory_info.h"
+#include "foundation/outside_path.h"
 
 #include <QFile>
 #include <QSysInfo>
@@ -61,7 +62,7 @@ bool saveWithHeader(const std::shared_ptr<zlProjectFolder>& folder, const zlDens
 {
     if (name.isEmpty())
         return false;
-    zlWholeFileWriter writer(name, durability, folder);
+    zlWholeFileWriter writer(zlFileTargetIn(folder, name), durability);
     QFileDevice* file = writer.device();
     if (!file)
         return false;

@@ -9,6 +9,7 @@
 
 #include "foundation/log.h"
 #include "foundation/net_node.h"
+#include "foundation/outside_path.h"
 #include "foundation/text_files.h"
 
 #include <algorithm>
@@ -246,7 +247,7 @@ void zlQuadraticProblemFreePart::moveAsRigidBody(const zlFreePartScene& scene,
         }
         }
     }
-    zlWriteTextFile(text, QString::fromLatin1(kDebugFile), false);
+    zlWriteTextFile(text, zlOutsidePath(QString::fromLatin1(kDebugFile)), false);
 }
 
 int zlQuadraticProblemFreePart::checkSupports(const zlFreePartScene& scene,

@@ -8,6 +8,7 @@
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
+#include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
 #include "foundation/run_guard.h"
 #include "foundation/text_files.h"
@@ -40,6 +41,7 @@ QString outputFolder()
 }
 
 const char* const kHistograms = "gaps_TEST/Forces_histograms";
+const QString kInfo = QStringLiteral("gaps_TEST/_forces_INFO.txt");
 
 // The hole force files of one run, written once when the run ends, however it ends: each holds
 // one value per computed sample, each followed by a blank. They take the place of the folder's
@@ -79,7 +81,8 @@ class HoleForceFiles
             const QString name =
                 QStringLiteral("forces_in_hole_") + QString::number(k) + QStringLiteral(".txt");
             names.insert(name);
-            files.push_back(std::make_unique<zlWholeFileWriter>(folder + name, zlWRITE_SYNCED, m_project));
+            files.push_back(std::make_unique<zlWholeFileWriter>(
+                m_project->file(m_relative + QLatin1Char('/') + name), zlWRITE_SYNCED));
             if (!files.back()->write(m_texts.at(k).toLatin1()) || !files.back()->close())
                 return;
         }
@@ -166,13 +169,13 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
                       QStringLiteral("d ");
             for (const QPair<float, float>& group : forces)
                 header += g6(group.first) + QStringLiteral("  ");
-            zlWriteTextFile(header + kEol, info, false, held);
+            zlWriteTextFile(header + kEol, held->file(kInfo), false);
         }
         QString line = samples.at(i);
         for (const QPair<float, float>& group : forces)
             line +=
                 QStringLiteral("  ") + QString::number(std::round(static_cast<double>(group.second)), 'f', 3);
-        zlWriteTextFile(line + kEol, info, false, held);
+        zlWriteTextFile(line + kEol, held->file(kInfo), false);
         for (int k = 0; k < holeCount; ++k)
             holeFiles.append(k, net->holeForceMaxima.value(k));
         stepDone();
@@ -201,7 +204,7 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
     if (!name.contains(QLatin1String(".txt")))
         name += QStringLiteral(".txt");
     holeFiles.write(true);
-    const bool written = zlWriteTextFile(table, name, true, held);
+    const bool written = zlWriteTextFile(table, zlFileTargetIn(held, name), true);
     if (!written) {
         host->message(zlMESSAGE_WARNING, QStringLiteral("Calculate forces for cloud of gaps"),
                       failures.appendedTo(QStringLiteral("Cannot write ") + name));

@@ -5,6 +5,7 @@
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
+#include "foundation/outside_path.h"
 #include "foundation/point_location.h"
 #include "foundation/text_lines.h"
 #include "scene/net_scene.h"
@@ -80,7 +81,7 @@ class TraceFile
             return;
         // A trace that cannot be written is given up; the failure is noted like any other. It lies
         // in the current folder, which is no project's: it is written by its name.
-        m_failed = !zlAppendToFile(m_name, m_buffer, nullptr, nullptr);
+        m_failed = !zlAppendToFile(zlOutsidePath(m_name), m_buffer, nullptr);
         m_buffer.clear();
     }
 

@@ -256,7 +256,7 @@ zlCloudFolder zlMakeNewCloudFolder(const std::shared_ptr<zlProjectFolder>& in, c
     }
     if (seed >= 0)
         zlWriteTextFile(QStringLiteral("seed = ") + QString::number(seed) + QStringLiteral("\r\n"),
-                        cloud.file(QStringLiteral("seed.txt")).path(), true, in);
+                        cloud.file(QStringLiteral("seed.txt")), true);
     return cloud;
 }
 

@@ -9,6 +9,7 @@
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
+#include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
 #include "foundation/random.h"
 #include "foundation/run_guard.h"
@@ -199,7 +200,8 @@ bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float 
         excluded = zlChooseExcludedPart(*this);
         if (!verifyForcesOverCloud(gapFolder, resultsFile, excluded))
             return false;
-        zlWriteTextFile(QStringLiteral("For test forces:"), resultsFile, false, ownFilesFolder());
+        zlWriteTextFile(QStringLiteral("For test forces:"), zlFileTargetIn(ownFilesFolder(), resultsFile),
+                        false);
     }
     zlProgressScope bar(!cloud);
 
@@ -220,9 +222,9 @@ bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float 
         const bool trialFailed = !maxGapNotAbove(gapLimit);
         if (trialFailed)
             ++count;
-        writeFixtures(folder + QStringLiteral("/random_fixinst_") + QString::number(i) +
-                          (trialFailed ? QStringLiteral("_failed") : QString()) + QStringLiteral(".dat"),
-                      held);
+        writeFixtures(held->file(relative + QStringLiteral("/random_fixinst_") + QString::number(i) +
+                                 (trialFailed ? QStringLiteral("_failed") : QString()) +
+                                 QStringLiteral(".dat")));
         if (cloud && !verifyForcesOverCloud(gapFolder, resultsFile, excluded))
             return false;
     }
@@ -243,7 +245,8 @@ bool zlNetScene::verifyForcesOverCloud(const QString& folder, const QString& res
     QVector<qint64> totals(classes + 1, 0);
     const QFileInfo results(resultsFile);
     if (!results.exists() || results.size() == 0)
-        zlWriteTextFile(resultsHeader(gapClassBounds, fixtureCount()), resultsFile, false, ownFilesFolder());
+        zlWriteTextFile(resultsHeader(gapClassBounds, fixtureCount()),
+                        zlFileTargetIn(ownFilesFolder(), resultsFile), false);
 
     const zlRunGuard inProgress(true);
     zlProgressScope bar;
@@ -274,6 +277,6 @@ bool zlNetScene::verifyForcesOverCloud(const QString& folder, const QString& res
         running += 100.0f * static_cast<float>(totals.at(k));
         row += QString::number(static_cast<double>(running / total), 'f', 2) + QStringLiteral("   ");
     }
-    zlWriteTextFile(row + kEol, resultsFile, false, ownFilesFolder());
+    zlWriteTextFile(row + kEol, zlFileTargetIn(ownFilesFolder(), resultsFile), false);
     return true;
 }

@@ -8,6 +8,7 @@
 #include "calc/stage_snapshot.h"
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
+#include "foundation/outside_path.h"
 #include "foundation/run_guard.h"
 #include "foundation/text_files.h"
 #include "scene/net_scene.h"
@@ -129,8 +130,8 @@ struct RunReports {
                 QStringLiteral("Number of fasteners sets to install is ") + QString::number(runs - 1) + kEol;
         }
         header += boundsLine(scene.gapClassBounds);
-        zlWriteTextFile(header, table, false, scene.ownFilesFolder());
-        zlWriteTextFile(header, info, false, scene.ownFilesFolder());
+        zlWriteTextFile(header, zlFileTargetIn(scene.ownFilesFolder(), table), false);
+        zlWriteTextFile(header, zlFileTargetIn(scene.ownFilesFolder(), info), false);
         return true;
     }
 };
@@ -207,7 +208,7 @@ bool zlNetScene::verifyArrangementFolder(const QString& folder, int, bool withHo
             bar->set(256 * (j + 1) / n);
         }
         bar->stop();
-        zlWriteTextFile(numFastLine(fixtureCount()), reports.table, false, ownFilesFolder());
+        zlWriteTextFile(numFastLine(fixtureCount()), zlFileTargetIn(ownFilesFolder(), reports.table), false);
         records.all.writeTableLines(ownFilesFolder(), reports.table);
         for (const zlSlotStatistics& group : records.groups)
             group.writeTableLines(ownFilesFolder(), reports.table);
@@ -313,11 +314,12 @@ bool zlNetScene::verifyGapArrange(const QString& folder)
             for (int k = 0; k < slipCounts.size() && k <= classes; ++k)
                 slipCounters[k] += slipCounts.at(k);
         }
-        zlAppendHistogramLine(counts, samples.at(i), reports.info, QStringLiteral("0"), ownFilesFolder());
+        zlAppendHistogramLine(counts, samples.at(i), zlFileTargetIn(ownFilesFolder(), reports.info),
+                              QStringLiteral("0"));
         bar.set(256 * (i + 1) / n);
     }
     bar.stop();
-    zlWriteTextFile(numFastLine(fixtureCount()), reports.table, false, ownFilesFolder());
+    zlWriteTextFile(numFastLine(fixtureCount()), zlFileTargetIn(ownFilesFolder(), reports.table), false);
 
     // Cumulative shares over the classes up to each bound, each followed by three blanks.
     auto shares = [classes](const QVector<int>& counters) {
@@ -333,10 +335,10 @@ bool zlNetScene::verifyGapArrange(const QString& folder)
         }
         return line + kEol;
     };
-    zlWriteTextFile(shares(gapCounters), reports.table, false, ownFilesFolder());
+    zlWriteTextFile(shares(gapCounters), zlFileTargetIn(ownFilesFolder(), reports.table), false);
     if (problem3D)
-        zlWriteTextFile(QStringLiteral("TangGaps  ") + shares(slipCounters), reports.table, false,
-                        ownFilesFolder());
+        zlWriteTextFile(QStringLiteral("TangGaps  ") + shares(slipCounters),
+                        zlFileTargetIn(ownFilesFolder(), reports.table), false);
     results.write(*this);
     return true;
 }

@@ -184,7 +184,7 @@ void zlSlotStatistics::writeSampleLine(const std::shared_ptr<zlProjectFolder>& f
     const QString block = QStringLiteral(" ") + sampleName + QStringLiteral(" ") + label() +
                           QStringLiteral(" N = ") + QString::number(n) + kEol +
                           percentages(sampleCounts, k, n) + kEol;
-    zlWriteTextFile(block, infoFile, false, folder);
+    zlWriteTextFile(block, zlFileTargetIn(folder, infoFile), false);
 }
 
 void zlSlotStatistics::writeTableLines(const std::shared_ptr<zlProjectFolder>& folder,
@@ -199,7 +199,7 @@ void zlSlotStatistics::writeTableLines(const std::shared_ptr<zlProjectFolder>& f
     if (withHoles)
         text += QStringLiteral("Holes_") + name +
                 percentages(holeTotalCounts, k, valueCount(holeTotalCounts)) + kEol;
-    zlWriteTextFile(text, tableFile, false, folder);
+    zlWriteTextFile(text, zlFileTargetIn(folder, tableFile), false);
 }
 
 // --- zlNodeVerification ---
@@ -361,7 +361,8 @@ bool zlVerifyResults::write(zlNetScene& scene) const
     }
     const QString text = g6(sum) + QStringLiteral(" ") + g6(sumSquares) + QStringLiteral(" ") + g6(count) +
                          kEol + centres + kEol + counts;
-    return zlWriteTextFile(text, made + QStringLiteral("results_data.txt"), true, scene.ownFilesFolder());
+    return zlWriteTextFile(
+        text, zlFileTargetIn(scene.ownFilesFolder(), made + QStringLiteral("results_data.txt")), true);
 }
 
 bool zlVerifyResults::read()

@@ -2,6 +2,7 @@
 #include "view3d/gl_widget.h"
 
 #include "foundation/file_bytes.h"
+#include "foundation/outside_path.h"
 #include "view3d/gl_geo.h"
 #include "view3d/gl_overlays.h"
 #include "view3d/view_scene.h"
@@ -371,9 +372,9 @@ void zlGlWidget::clearChildTrails()
 bool zlGlWidget::saveShot()
 {
     const QImage image = grabImage();
-    return !image.isNull() && zlWriteWholeFileThrough(QStringLiteral("shot.png"), [&image](QIODevice& file) {
-        return image.save(&file, "PNG");
-    });
+    return !image.isNull() &&
+           zlWriteWholeFileThrough(zlOutsidePath(QStringLiteral("shot.png")),
+                                   [&image](QIODevice& file) { return image.save(&file, "PNG"); });
 }
 
 void zlGlWidget::onActionSolidWire(bool withEdges)

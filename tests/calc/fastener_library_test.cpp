@@ -2,6 +2,7 @@
 #include "calc/fastener_library.h"
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
+#include "foundation/outside_path.h"
 
 #include <gtest/gtest.h>
 
@@ -142,7 +143,7 @@ TEST(FastenerLibrary, SaveThenLoadGivesTheSameEntries)
     library.entry(0)->diameter = 1.0f / 3.0f; // rounded to six digits on the way
     library.modified = true;
     const QString path = dir.filePath("fixlib.dat");
-    ASSERT_TRUE(library.save(path));
+    ASSERT_TRUE(library.save(zlOutsidePath(path)));
     EXPECT_FALSE(library.modified);
 
     zlFastenerLibrary again;
@@ -153,7 +154,7 @@ TEST(FastenerLibrary, SaveThenLoadGivesTheSameEntries)
     // The built-in file is byte for byte what the writer makes of it.
     zlFastenerLibrary builtIn;
     ASSERT_TRUE(builtIn.load(":/fixlib.dat"));
-    ASSERT_TRUE(builtIn.save(dir.filePath("copy.dat")));
+    ASSERT_TRUE(builtIn.save(zlOutsidePath(dir.filePath("copy.dat"))));
     QFile original(":/fixlib.dat"), copy(dir.filePath("copy.dat"));
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
@@ -165,16 +166,16 @@ TEST(FastenerLibrary, SaveFailuresAndEmptyName)
     zlFastenerLibrary library;
     library.addNew(1);
     EXPECT_TRUE(library.modified);
-    EXPECT_TRUE(library.save(QString()));
+    EXPECT_TRUE(library.save(zlOutsidePath(QString())));
     EXPECT_TRUE(library.modified);
 
     QTemporaryDir dir;
-    EXPECT_FALSE(library.save(dir.filePath("missing/fixlib.dat")));
-    EXPECT_FALSE(library.save(dir.path())); // a folder
+    EXPECT_FALSE(library.save(zlOutsidePath(dir.filePath("missing/fixlib.dat"))));
+    EXPECT_FALSE(library.save(zlOutsidePath(dir.path()))); // a folder
     EXPECT_TRUE(library.modified);
 #ifdef Q_OS_LINUX
     if (QFile::exists("/dev/full")) {
-        EXPECT_FALSE(library.save("/dev/full"));
+        EXPECT_FALSE(library.save(zlOutsidePath("/dev/full")));
         EXPECT_TRUE(library.modified);
     }
 #endif

@@ -2,6 +2,7 @@
 // list among them), and a file whose attributes a new file cannot take is rewritten in place.
 #include "extended_attributes.h"
 #include "foundation/file_bytes.h"
+#include "foundation/outside_path.h"
 #include "other_user.h"
 #include "test_files.h"
 
@@ -81,7 +82,7 @@ TEST(FileAttributes, ReplacementKeepsTheExtendedAttributes)
         bool written = false;
         {
             const zlRefusedAttributes refused(row.refused);
-            written = zlWriteWholeFile(file, text, &reason);
+            written = zlWriteWholeFile(zlOutsidePath(file), text, &reason);
         }
         ASSERT_TRUE(written) << qPrintable(reason);
         EXPECT_EQ(zlReadFileBytes(file), text);

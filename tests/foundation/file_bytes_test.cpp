@@ -1,6 +1,7 @@
 // Whole files: names of one file, and the whole-file writer and appender on failing disks.
 #include "file_size_limit.h"
 #include "foundation/file_bytes.h"
+#include "foundation/outside_path.h"
 #include "foundation/text_files.h"
 #include "other_user.h"
 #include "small_disk.h"
@@ -31,8 +32,8 @@ TEST(FileBytes, SameFileByNameLinkOrAbsolutePath)
     const QString a = dir.filePath(QStringLiteral("a.txt"));
     const QString b = dir.filePath(QStringLiteral("b.txt"));
     const QString link = dir.filePath(QStringLiteral("link.txt"));
-    ASSERT_TRUE(zlWriteWholeFile(a, "a"));
-    ASSERT_TRUE(zlWriteWholeFile(b, "b"));
+    ASSERT_TRUE(zlWriteWholeFile(zlOutsidePath(a), "a"));
+    ASSERT_TRUE(zlWriteWholeFile(zlOutsidePath(b), "b"));
     ASSERT_TRUE(QFile::link(a, link));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
 
@@ -119,7 +120,7 @@ TEST(FileBytes, WholeFileIsReplacedOnlyWhenAllOfItIsWritten)
             std::unique_ptr<zlFileSizeLimit> limit;
             if (c.limit >= 0)
                 limit = std::make_unique<zlFileSizeLimit>(static_cast<rlim_t>(c.limit));
-            written = zlWriteWholeFile(c.name, text, &reason);
+            written = zlWriteWholeFile(zlOutsidePath(c.name), text, &reason);
         }
         EXPECT_EQ(written, c.error == 0);
         EXPECT_EQ(zlReadFileBytes(target), c.error == 0 ? text : old);
@@ -131,7 +132,7 @@ TEST(FileBytes, WholeFileIsReplacedOnlyWhenAllOfItIsWritten)
                   QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ReadGroup);
     }
     QString reason;
-    EXPECT_FALSE(zlWriteWholeFile(QString(), text, &reason));
+    EXPECT_FALSE(zlWriteWholeFile(zlOutsidePath(QString()), text, &reason));
     EXPECT_EQ(reason, QStringLiteral("no file name given"));
 }
 
@@ -150,7 +151,7 @@ TEST(FileBytes, DeviceWritesAndDurability)
     expected.replace(0, 8, "headerAB");
     expected.replace(8192, 8, "valuesCD");
     const auto write = [&target](zlWriteDurability durability) {
-        zlWholeFileWriter writer(target, durability);
+        zlWholeFileWriter writer(zlOutsidePath(target), durability);
         QFileDevice* file = writer.device();
         return file && file->write("headerAB") == 8 && file->seek(8192) && file->write("valuesCD") == 8 &&
                file->resize(12288) && writer.commit();
@@ -187,8 +188,8 @@ TEST(FileBytes, DeviceWritesAndDurability)
     const QString b = dir.filePath(QStringLiteral("b.txt"));
     zlWriteFileBytes(a, "old a");
     {
-        zlWholeFileWriter first(a);
-        zlWholeFileWriter second(b);
+        zlWholeFileWriter first{zlOutsidePath(a)};
+        zlWholeFileWriter second{zlOutsidePath(b)};
         ASSERT_TRUE(first.write("new a") && first.close());
         ASSERT_TRUE(second.write("new b") && second.close());
         EXPECT_EQ(zlReadFileBytes(a), "old a");
@@ -211,11 +212,11 @@ TEST(FileBytes, FailedAppendLeavesTheFileAsItWas)
     QString reason;
     {
         zlFileSizeLimit limit(4096);
-        EXPECT_FALSE(zlAppendToFile(file, QByteArray(5000, 'a'), &reason));
+        EXPECT_FALSE(zlAppendToFile(zlOutsidePath(file), QByteArray(5000, 'a'), &reason));
     }
     EXPECT_EQ(reason, systemText(EFBIG));
     EXPECT_EQ(zlReadFileBytes(file), old);
-    EXPECT_TRUE(zlAppendToFile(file, "line\r\n", &reason));
+    EXPECT_TRUE(zlAppendToFile(zlOutsidePath(file), "line\r\n", &reason));
     EXPECT_EQ(zlReadFileBytes(file), old + "line\r\n");
 }
 
@@ -228,16 +229,16 @@ TEST(FileBytes, AppendRefusesWhatIsNoRegularFile)
     const QString pipe = dir.filePath(QStringLiteral("report.txt"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0666), 0);
     QString reason;
-    EXPECT_FALSE(zlAppendToFile(pipe, "x", &reason));
+    EXPECT_FALSE(zlAppendToFile(zlOutsidePath(pipe), "x", &reason));
     EXPECT_EQ(reason, QStringLiteral("it is a pipe, not a regular file"));
     const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    EXPECT_FALSE(zlAppendToFile(pipe, "x", &reason));
+    EXPECT_FALSE(zlAppendToFile(zlOutsidePath(pipe), "x", &reason));
     EXPECT_EQ(reason, QStringLiteral("it is a pipe, not a regular file"));
     char byte = 0;
     EXPECT_LE(::read(reader, &byte, 1), 0) << "a byte reached the pipe";
     ::close(reader);
-    EXPECT_FALSE(zlAppendToFile(QStringLiteral("/dev/full"), "x", &reason));
+    EXPECT_FALSE(zlAppendToFile(zlOutsidePath(QStringLiteral("/dev/full")), "x", &reason));
     EXPECT_EQ(reason, QStringLiteral("it is a device, not a regular file"));
 }
 
@@ -252,13 +253,14 @@ TEST(FileBytes, FullDiskLeavesTheOldFile)
         const QByteArray old = "old content\r\n";
         for (int round = 0; round < 2; ++round) {
             // Round 0: no byte fits; round 1: 8 KB fit of the 40 KB written.
-            if (!zlWriteWholeFile(target, old) || !zlFillDisk(folder + QStringLiteral("/filler")))
+            if (!zlWriteWholeFile(zlOutsidePath(target), old) ||
+                !zlFillDisk(folder + QStringLiteral("/filler")))
                 return 10;
             QFile filler(folder + QStringLiteral("/filler"));
             if (round == 1 && !filler.resize(filler.size() - 8192))
                 return 11;
             QString reason;
-            if (zlWriteWholeFile(target, QByteArray(40000, 'n'), &reason))
+            if (zlWriteWholeFile(zlOutsidePath(target), QByteArray(40000, 'n'), &reason))
                 return 20 + round;
             if (reason != systemText(ENOSPC))
                 return 30 + round;
@@ -285,12 +287,12 @@ TEST(FileBytes, FailedWritesAreCollectedPerFile)
     const QString good = dir.filePath(QStringLiteral("good.txt"));
     zlWriteFailures run;
     EXPECT_EQ(run.appendedTo(QStringLiteral("Done")), QStringLiteral("Done"));
-    EXPECT_FALSE(zlWriteTextFile(QStringLiteral("a"), missing, true));
-    EXPECT_TRUE(zlWriteTextFile(QStringLiteral("b"), good, false));
+    EXPECT_FALSE(zlWriteTextFile(QStringLiteral("a"), zlOutsidePath(missing), true));
+    EXPECT_TRUE(zlWriteTextFile(QStringLiteral("b"), zlOutsidePath(good), false));
     {
         zlWriteFailures inner;
-        EXPECT_FALSE(zlWriteTextFile(QStringLiteral("c"), missing, false));
-        EXPECT_FALSE(zlAppendToFile(QStringLiteral("/dev/full"), "d"));
+        EXPECT_FALSE(zlWriteTextFile(QStringLiteral("c"), zlOutsidePath(missing), false));
+        EXPECT_FALSE(zlAppendToFile(zlOutsidePath(QStringLiteral("/dev/full")), "d"));
         EXPECT_EQ(inner.lines(), QStringList({missing + ": " + systemText(ENOENT),
                                               "/dev/full: it is a device, not a regular file"}));
     }
@@ -418,7 +420,7 @@ TEST(FileBytes, RewrittenFileKeepsItsNameOwnersAndLinks)
 
         auto write = [&name, &text]() {
             QString reason;
-            const bool written = zlWriteWholeFile(name, text, &reason);
+            const bool written = zlWriteWholeFile(zlOutsidePath(name), text, &reason);
             if (!written)
                 fprintf(stderr, "%s\n", qPrintable(reason));
             return written ? 0 : 1;
@@ -476,7 +478,7 @@ TEST(FileBytes, FailedRewriteInPlaceIsReported)
             return 11;
         return zlAsSaver([&target]() {
             QString reason;
-            if (zlWriteWholeFile(target, QByteArray(40000, 'n'), &reason))
+            if (zlWriteWholeFile(zlOutsidePath(target), QByteArray(40000, 'n'), &reason))
                 return 20;
             fprintf(stderr, "%s\n", qPrintable(reason));
             // The older bytes are put back, and the reason says so.

@@ -6,6 +6,7 @@
 #include "child_process.h"
 #include "foundation/file_bytes.h"
 #include "foundation/journal_recovery.h"
+#include "foundation/outside_path.h"
 #include "other_user.h"
 #include "test_files.h"
 
@@ -130,7 +131,7 @@ TEST_P(InPlaceRewrite, KeepsTheOlderOrTheNewBytesWhereverItStops)
                 return false;
             });
             QString reason;
-            const bool written = zlWriteWholeFile(table, newer, &reason);
+            const bool written = zlWriteWholeFile(zlOutsidePath(table), newer, &reason);
             zlSetWriteStepHook(nullptr);
             zlWriteFileBytes(dir.filePath("rows/count"), QByteArray::number(steps));
             zlWriteFileBytes(dir.filePath("rows/reason"), reason.toUtf8());
@@ -234,7 +235,7 @@ TEST(InPlaceRewriteWords, AFileIsCalledAFile)
                         ::_exit(kKilled);
                 return true;
             });
-            zlWriteWholeFile(table, "the new bytes");
+            zlWriteWholeFile(zlOutsidePath(table), "the new bytes");
             return 0;
         });
         if (killed == zlNoOtherUser) {
@@ -246,7 +247,7 @@ TEST(InPlaceRewriteWords, AFileIsCalledAFile)
         zlAsSaver([&]() {
             QString text;
             if (row.writeAgain)
-                zlWriteWholeFile(table, "other new bytes", &text);
+                zlWriteWholeFile(zlOutsidePath(table), "other new bytes", &text);
             else
                 text = zlRecoverInterruptedWrites();
             zlWriteFileBytes(said, text.toUtf8());

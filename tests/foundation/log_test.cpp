@@ -1,6 +1,7 @@
 // The program log: file names, lazy creation, CR LF lines and same-second suffixes.
 #include "child_process.h"
 #include "foundation/log.h"
+#include "foundation/outside_path.h"
 #include "foundation/text_files.h"
 #include "other_user.h"
 #include "qt_print.h"
@@ -332,12 +333,12 @@ TEST(WriteTextFile, OverwriteAndAppend)
 {
     QTemporaryDir dir;
     const QString name = dir.filePath("report.txt");
-    zlWriteTextFile("one\r\n", name, false); // creates
-    zlWriteTextFile("two\r\n", name, false); // appends
+    zlWriteTextFile("one\r\n", zlOutsidePath(name), false); // creates
+    zlWriteTextFile("two\r\n", zlOutsidePath(name), false); // appends
     EXPECT_EQ(zlReadFileBytes(name), QByteArray("one\r\ntwo\r\n"));
-    zlWriteTextFile("new", name, true);
+    zlWriteTextFile("new", zlOutsidePath(name), true);
     EXPECT_EQ(zlReadFileBytes(name), QByteArray("new"));
-    zlWriteTextFile("x", dir.filePath("missing/report.txt"), true); // silently skipped
+    zlWriteTextFile("x", zlOutsidePath(dir.filePath("missing/report.txt")), true); // silently skipped
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing/report.txt")));
 }
 
@@ -345,9 +346,9 @@ TEST(HistogramLine, Bytes)
 {
     QTemporaryDir dir;
     const QString name = dir.filePath("hist.txt");
-    zlAppendHistogramLine({1, 3}, "gaps", name, "0.25");
-    zlAppendHistogramLine({}, "a title of 16 ch", name, "abc");
-    zlAppendHistogramLine({0, 0}, "z", name, "");
+    zlAppendHistogramLine({1, 3}, "gaps", zlOutsidePath(name), "0.25");
+    zlAppendHistogramLine({}, "a title of 16 ch", zlOutsidePath(name), "abc");
+    zlAppendHistogramLine({0, 0}, "z", zlOutsidePath(name), "");
     const QByteArray expected = QByteArray(" gaps            ") + " N = 4      " + " \t gMax=0.25" + "\r\n" +
                                 "          " + "    25.00" + "    100.00" + "\r\n" + " a title of 16 ch" +
                                 " N = 0      " + "\r\n" + "          " + "\r\n" + " z               " +
@@ -359,6 +360,6 @@ TEST(HistogramLine, LongCountPieceGetsNoPadding)
 {
     QTemporaryDir dir;
     const QString name = dir.filePath("hist.txt");
-    zlAppendHistogramLine({1234567, 1}, "t", name, "");
+    zlAppendHistogramLine({1234567, 1}, "t", zlOutsidePath(name), "");
     EXPECT_TRUE(zlReadFileBytes(name).startsWith(" t                N = 1234568\r\n"));
 }

@@ -1,6 +1,7 @@
 // The words of a failed write: the file's name and the reason in the system's words, for a
 // folder the user may not write and a full disk, and the copy that gives them.
 #include "foundation/file_bytes.h"
+#include "foundation/outside_path.h"
 #include "foundation/write_failure_text.h"
 #include "other_user.h"
 #include "qt_print.h"
@@ -30,7 +31,7 @@ QString systemText(int error)
 int failedCopy(const QString& source, const QString& target, const QString& reason)
 {
     QString why;
-    if (zlCopyFile(source, target, &why))
+    if (zlCopyFile(zlOutsidePath(source), zlOutsidePath(target), &why))
         return 1;
     if (why != reason) {
         std::fprintf(stderr, "reason: %s\n", qPrintable(why));
@@ -55,14 +56,15 @@ TEST(WriteFailureText, CopyKeepsBytesAndPermissions)
         bytes += static_cast<char>(k * 7 % 251);
     zlWriteFileBytes(source, bytes);
     ASSERT_TRUE(QFile::setPermissions(source, QFile::ReadOwner | QFile::ReadGroup));
-    ASSERT_TRUE(zlCopyFile(source, dir.filePath("copy.bdf")));
+    ASSERT_TRUE(zlCopyFile(zlOutsidePath(source), zlOutsidePath(dir.filePath("copy.bdf"))));
     EXPECT_EQ(zlReadFileBytes(dir.filePath("copy.bdf")), bytes);
     const QFile::Permissions bits = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                     QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
     EXPECT_EQ(QFile::permissions(dir.filePath("copy.bdf")) & bits, QFile::ReadOwner | QFile::ReadGroup);
 
     QString why;
-    EXPECT_FALSE(zlCopyFile(dir.filePath("missing.bdf"), dir.filePath("other.bdf"), &why));
+    EXPECT_FALSE(zlCopyFile(zlOutsidePath(dir.filePath("missing.bdf")),
+                            zlOutsidePath(dir.filePath("other.bdf")), &why));
     EXPECT_EQ(why, dir.filePath("missing.bdf") + " cannot be read: " + systemText(ENOENT));
     EXPECT_FALSE(QFile::exists(dir.filePath("other.bdf")));
 }
@@ -116,9 +118,9 @@ TEST(WriteFailureText, ReasonOfTheFileNamedOnly)
     QTemporaryDir dir;
     const QString blocked = dir.filePath("blocked");
     ASSERT_TRUE(QDir().mkpath(blocked));
-    EXPECT_FALSE(zlWriteWholeFile(blocked, "x"));
+    EXPECT_FALSE(zlWriteWholeFile(zlOutsidePath(blocked), "x"));
     EXPECT_EQ(zlCannotWriteText(blocked, "blocked"), "Cannot write blocked: " + systemText(EISDIR));
-    EXPECT_FALSE(zlWriteWholeFile(dir.filePath("no/such/file"), "x"));
+    EXPECT_FALSE(zlWriteWholeFile(zlOutsidePath(dir.filePath("no/such/file")), "x"));
     EXPECT_EQ(zlCannotWriteText(blocked, "blocked"), "Cannot write blocked");
     EXPECT_EQ(zlWriteFailureReason(QString()), QString());
 }

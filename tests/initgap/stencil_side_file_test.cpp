@@ -2,6 +2,7 @@
 #include "byte_builder.h"
 #include "file_size_limit.h"
 #include "foundation/message_tables.h"
+#include "foundation/outside_path.h"
 #include "initgap_test_scene.h"
 
 #include <gtest/gtest.h>
@@ -85,12 +86,12 @@ TEST(StencilSideFile, GoldenBytes)
 {
     zlInitGapTestScene t;
     const QString empty = t.path(QStringLiteral("empty.bin"));
-    ASSERT_TRUE(t.scene.writeStencilFile(empty));
+    ASSERT_TRUE(t.scene.writeStencilFile(zlOutsidePath(empty)));
     EXPECT_EQ(zlReadFileBytes(empty), zlByteBuilder().i32(0).bytes());
 
     addSet(t.scene, smallSet());
     const QString one = t.path(QStringLiteral("one.bin"));
-    ASSERT_TRUE(t.scene.writeStencilFile(one));
+    ASSERT_TRUE(t.scene.writeStencilFile(zlOutsidePath(one)));
     const QByteArray record = smallSetRecord();
     EXPECT_EQ(record.size(), 86);
     EXPECT_EQ(zlReadFileBytes(one), zlByteBuilder().i32(1).raw(record).bytes());
@@ -103,7 +104,7 @@ TEST(StencilSideFile, RoundTripRecomputesSlavesAndKeepsTheStoredMasterLists)
     addSet(t.scene, smallSet());
     t.scene.stgPointSetVisible[0] = 1;
     const QString path = t.path(QStringLiteral("initGapStencil.bin"));
-    ASSERT_TRUE(t.scene.writeStencilFile(path));
+    ASSERT_TRUE(t.scene.writeStencilFile(zlOutsidePath(path)));
 
     zlInitGapTestScene u;
     ASSERT_EQ(u.scene.readStencilFile(path), 0);
@@ -183,16 +184,16 @@ TEST(StencilSideFile, AFileThatCannotBeWrittenIsReportedAndNothingIsLeft)
 {
     zlInitGapTestScene t;
     addSet(t.scene, smallSet());
-    EXPECT_FALSE(t.scene.writeStencilFile(t.path(QStringLiteral("no/such/folder/x.bin"))));
+    EXPECT_FALSE(t.scene.writeStencilFile(zlOutsidePath(t.path(QStringLiteral("no/such/folder/x.bin")))));
     // A disk that fills during the write, at its start or part-way, leaves the old file whole.
     const QString path = t.path(QStringLiteral("stencil.bin"));
-    ASSERT_TRUE(t.scene.writeStencilFile(path));
+    ASSERT_TRUE(t.scene.writeStencilFile(zlOutsidePath(path)));
     const QByteArray old = zlReadFileBytes(path);
     addSet(t.scene, smallSet());
     for (const int limit : {0, 4, 90}) {
         {
             zlFileSizeLimit full(static_cast<rlim_t>(limit));
-            EXPECT_FALSE(t.scene.writeStencilFile(path)) << limit;
+            EXPECT_FALSE(t.scene.writeStencilFile(zlOutsidePath(path))) << limit;
         }
         EXPECT_EQ(zlReadFileBytes(path), old) << limit;
         EXPECT_EQ(QDir(t.path(QString())).entryList(QDir::Files | QDir::Hidden),

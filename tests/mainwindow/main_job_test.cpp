@@ -6,6 +6,7 @@
 #include "qt_print.h"
 
 #include "calc/calc_net_set.h"
+#include "foundation/outside_path.h"
 #include "mainwindow/fastening_actions.h"
 #include "mainwindow/result_tables.h"
 
@@ -116,7 +117,7 @@ TEST(MainJob, FixtureFileInstallIsComputedBeforeTheSave)
         p.host.calculateResults << true << true;
         zlWriteFileBytes(p.path("holes.slv"), "0 2");
         ASSERT_EQ(zlLoadFasteningFile(*p.scene, p.path("holes.slv")), zlFASTENING_LOADED);
-        ASSERT_TRUE(p.scene->writeFixtures(dir.filePath("fasteners.dat")));
+        ASSERT_TRUE(p.scene->writeFixtures(zlOutsidePath(dir.filePath("fasteners.dat"))));
     }
     zlWriteFileBytes(
         dir.filePath("cmd.txt"),

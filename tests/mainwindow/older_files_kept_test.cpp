@@ -13,6 +13,7 @@
 #include "scene/net_scene.h"
 
 #include "file_size_limit.h"
+#include "foundation/outside_path.h"
 #include "scripted_host.h"
 #include "test_files.h"
 #include "window_fixture.h"
@@ -93,15 +94,16 @@ TEST_F(OlderFilesKept, ADiskThatFillsLeavesTheOlderFileWhole)
              return writeGeodesicPattern(scene(), {2, 0, 1}, 1, 0.5, 1.0, 3);
          }},
         {"fastener library", out + "/fixlib.dat",
-         [&](const QString& t) { return scene().fastenerLibrary.save(t); }},
+         [&](const QString& t) { return scene().fastenerLibrary.save(zlOutsidePath(t)); }},
         {"installed fixtures", out + "/fixinst.dat",
-         [&](const QString& t) { return scene().writeFixtures(t); }},
+         [&](const QString& t) { return scene().writeFixtures(zlOutsidePath(t)); }},
         {"fastener map", out + "/fastmap.dat",
-         [&](const QString& t) { return scene().writeFasteningMap(t) == 0; }},
-        {"stages", out + "/stages.bin", [&](const QString& t) { return scene().writeStages(t); }},
+         [&](const QString& t) { return scene().writeFasteningMap(zlOutsidePath(t)) == 0; }},
+        {"stages", out + "/stages.bin",
+         [&](const QString& t) { return scene().writeStages(zlOutsidePath(t)); }},
         {"project file", out + "/p.zlt",
          [&](const QString& t) {
-             return scene().writeProjectFile(t, {"p", "p_fixinst.dat", "p_fastmap.dat"}) == 0;
+             return scene().writeProjectFile(zlOutsidePath(t), {"p", "p_fixinst.dat", "p_fastmap.dat"}) == 0;
          }},
     };
     const QByteArray older = QByteArray("the older file, kept whole\r\n").repeated(8);

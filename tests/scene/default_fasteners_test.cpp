@@ -5,6 +5,7 @@
 #include "default_fastener_table_literal.h"
 #include "examples/example_project.h"
 #include "foundation/message_tables.h"
+#include "foundation/outside_path.h"
 #include "foundation/random.h"
 #include "scene/default_fasteners.h"
 #include "scene/net_scene.h"
@@ -130,7 +131,7 @@ TEST_F(DefaultFasteners, LinksFileBytes)
     // Entries by size: 0.1, 3.14159, 4, 5.5.
     scene.defaultFasteners[1].fastenerName = QStringLiteral("Pi");
     scene.defaultFasteners[3].fastenerName = QStringLiteral("Big");
-    ASSERT_EQ(scene.writeFastHoleLinks(path("p.zlt"), path("links.dat")), 0);
+    ASSERT_EQ(scene.writeFastHoleLinks(path("p.zlt"), zlOutsidePath(path("links.dat"))), 0);
     EXPECT_EQ(zlReadFileBytes(path("links.dat")), QByteArray("numLinks=2\r\n"
                                                              "Hole diameter  / Fastener name\r\n"
                                                              "3.14159   Pi\r\n"
@@ -138,11 +139,11 @@ TEST_F(DefaultFasteners, LinksFileBytes)
     // An empty name takes the project's default and keeps it.
     scene.defaultFasteners[1].fastenerName.clear();
     scene.defaultFasteners[3].fastenerName.clear();
-    ASSERT_EQ(scene.writeFastHoleLinks(path("p.zlt"), QString()), 0);
+    ASSERT_EQ(scene.writeFastHoleLinks(path("p.zlt"), zlOutsidePath(QString())), 0);
     EXPECT_EQ(scene.project.fastenerHoleLinksFile, path("p_fastHole.dat"));
     EXPECT_EQ(zlReadFileBytes(path("p_fastHole.dat")), QByteArray("numLinks=0\r\n"));
 
-    EXPECT_EQ(scene.writeFastHoleLinks(path("p.zlt"), path("no/links.dat")), 12);
+    EXPECT_EQ(scene.writeFastHoleLinks(path("p.zlt"), zlOutsidePath(path("no/links.dat"))), 12);
     EXPECT_EQ(zlErrorText(12), "Cannot create file " + path("no/links.dat"));
 }
 
@@ -191,7 +192,7 @@ TEST_F(DefaultFasteners, WrittenLinksReadBack)
     scene.buildDefaultFastenerTable();
     scene.defaultFasteners[0].fastenerName = QStringLiteral("Small");
     scene.defaultFasteners[1].fastenerName = QStringLiteral("Large");
-    ASSERT_EQ(scene.writeFastHoleLinks(path("p.zlt"), path("l.dat")), 0);
+    ASSERT_EQ(scene.writeFastHoleLinks(path("p.zlt"), zlOutsidePath(path("l.dat"))), 0);
     zlNetScene other;
     for (float s : {3.2f, 2.5f}) {
         auto* h = new zlHoleTerm;

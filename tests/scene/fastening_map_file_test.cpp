@@ -4,6 +4,7 @@
 #include "calc/fixture_terms.h"
 #include "examples/example_project.h"
 #include "fastening_map_maker.h"
+#include "foundation/outside_path.h"
 #include "log_capture.h"
 #include "scene/net_scene.h"
 #include "scripted_host.h"
@@ -97,7 +98,7 @@ TEST_F(FasteningMap, WritesTheBlocksOfTwoSubAreas)
         fitting.holes.append(new zlHoleTerm);
         fitting.holes.last()->copyFrom(*scene.holes.at(i));
     }
-    ASSERT_EQ(fitting.writeFasteningMap(path), 0);
+    ASSERT_EQ(fitting.writeFasteningMap(zlOutsidePath(path)), 0);
     EXPECT_EQ(zlReadFileBytes(path), kGolden);
     EXPECT_EQ(fitting.holes.at(0)->subAreaIndex, 0);
     EXPECT_EQ(fitting.holes.at(1)->subAreaIndex, 0);
@@ -110,7 +111,7 @@ TEST_F(FasteningMap, WritesTheBlocksOfTwoSubAreas)
     zlHoleTerm* lone = scene.holes.at(4);
     zlHoleTerm* hole03 = scene.holes.at(3);
     hole03->pivotPosition = zlV3d(8, 8, 8);
-    ASSERT_EQ(scene.writeFasteningMap(path), 0);
+    ASSERT_EQ(scene.writeFasteningMap(zlOutsidePath(path)), 0);
     QByteArray expected = kGolden;
     expected.replace("0  4.5  0  100000  2.5 Hole07\r\n",
                      "0  4.5  0  100000  2.5 Hole07\r\n1  0  0  0  1 Lone\r\n");
@@ -129,7 +130,7 @@ TEST_F(FasteningMap, WritesTheBlocksOfTwoSubAreas)
               QStringList({"Hole #3 (Hole03) fits no sub-area; it is written under sub-area 1",
                            "Hole #4 (Lone) fits no sub-area; it is written under sub-area 0",
                            "The holes are put in the order of the fastener map's sub-areas"}));
-    EXPECT_EQ(scene.writeFasteningMap(dir.filePath(QStringLiteral("no/folder/out.dat"))), 1);
+    EXPECT_EQ(scene.writeFasteningMap(zlOutsidePath(dir.filePath(QStringLiteral("no/folder/out.dat")))), 1);
 }
 
 TEST_F(FasteningMap, PartBlocksRejoinIntoMultiPartHoles)
@@ -188,7 +189,7 @@ TEST_F(FasteningMap, DefaultNamesBothWays)
     EXPECT_EQ(scene.holes.at(8)->name, QStringLiteral("Hole07"));
 
     const QString path = dir.filePath(QStringLiteral("out.dat"));
-    ASSERT_EQ(scene.writeFasteningMap(path), 0);
+    ASSERT_EQ(scene.writeFasteningMap(zlOutsidePath(path)), 0);
     const QList<QByteArray> lines = zlReadFileBytes(path).split('\n');
     ASSERT_GE(lines.size(), 14);
     EXPECT_EQ(lines.at(12), QByteArray("1  7  0  0  1\r"));

@@ -5,6 +5,7 @@
 #include "calc/calc_net_set.h"
 #include "calc/calculation.h"
 #include "foundation/log.h"
+#include "foundation/project_folder.h"
 #include "saved_example.h"
 
 #include <QFileInfo>
@@ -202,6 +203,94 @@ TEST_P(HeldFolder, ComputationKeepsItsFolderWhenAnotherOpenHoldsThePath)
     EXPECT_EQ(lines.value(1), "") << "the computation wrote into the folder the second open holds";
     const QStringList gaps{QStringLiteral("calc*_net0.dat")};
     EXPECT_FALSE(QDir(moved + "/calc_gap").entryList(gaps).isEmpty());
+}
+
+// A Save As beside the project (a new name in its folder) once the folder was replaced writes
+// nothing, as the save in place: the folder its path names now is another.
+TEST_P(HeldFolder, SaveAsBesideTheProjectRefusesAFolderThatIsNoLongerItsOwn)
+{
+    const QMap<QString, QByteArray> before = treeOf(other);
+    const QString project = shared + '/' + projectName;
+    const QString result = dir.filePath("result");
+    ASSERT_EQ(zlRunInChild([&]() {
+                  ::alarm(120);
+                  std::unique_ptr<zlNetScene> scene;
+                  if (zlOpenWithLibrary(scene, project) != 0)
+                      return 2;
+                  if (!swap())
+                      return 3;
+                  const int status = scene->saveProject(shared + "/example2.zlt", zlNetScene::SAVE_AS);
+                  zlWriteFileBytes(result, QByteArray::number(status) + '\n' + zlErrorReason().toUtf8());
+                  return 0;
+              }),
+              0);
+    const QStringList lines = QString::fromUtf8(zlReadFileBytes(result)).split('\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_NE(lines.at(0), "0") << "the Save As said it succeeded";
+    EXPECT_EQ(lines.at(1),
+              "the folder of this project was moved or replaced since it was opened: save it with "
+              "Save As into another folder");
+    EXPECT_EQ(changed(before, treeOf(other)), "") << "the Save As wrote into the user's other folder";
+}
+
+// A Save As elsewhere once the folder was replaced copies the project's inputs from the folder the
+// project holds, never from the one its path names now.
+TEST_P(HeldFolder, SaveAsElsewhereCopiesFromTheFolderItHolds)
+{
+    const QString project = shared + '/' + projectName;
+    const QString copy = dir.filePath("copy");
+    ASSERT_TRUE(QDir().mkpath(copy));
+    const QStringList models = QDir(other).entryList({"*.stl"}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(models.isEmpty());
+    const QString model = models.first();
+    zlWriteFileBytes(other + '/' + model, "the user's private model");
+    const QString result = dir.filePath("result");
+    ASSERT_EQ(zlRunInChild([&]() {
+                  ::alarm(120);
+                  std::unique_ptr<zlNetScene> scene;
+                  if (zlOpenWithLibrary(scene, project) != 0)
+                      return 2;
+                  if (!swap())
+                      return 3;
+                  const int status = scene->saveProject(copy + '/' + projectName, zlNetScene::SAVE_AS);
+                  zlWriteFileBytes(result, QByteArray::number(status) + '\n' + zlErrorReason().toUtf8());
+                  return 0;
+              }),
+              0);
+    EXPECT_EQ(zlReadFileBytes(result), "0\n");
+    EXPECT_EQ(zlReadFileBytes(copy + '/' + model), zlReadFileBytes(moved + '/' + model))
+        << "the copy took the model of the folder the path names now";
+}
+
+// The open holds the folder it opened and reads the project from it: a folder swapped for a link
+// to the user's other copy at the open's first act on a name is not what the open reads.
+TEST_P(HeldFolder, TheOpenReadsTheFolderItHolds)
+{
+    const QString project = shared + '/' + projectName;
+    // The other copy has no fastener installed: an open that read it would have none.
+    const QString fixtures = '/' + QFileInfo(projectName).completeBaseName() + "_fixinst.dat";
+    ASSERT_TRUE(QFileInfo::exists(other + fixtures));
+    zlWriteFileBytes(other + fixtures, "numFixtures=0\r\n");
+    static HeldFolder* self = nullptr;
+    static bool swapped = false;
+    self = this;
+    swapped = false;
+    const QString result = dir.filePath("result");
+    ASSERT_EQ(zlRunInChild([&]() {
+                  ::alarm(120);
+                  zlSetFolderActHook([](const char*, const QString&) {
+                      if (!swapped)
+                          swapped = self->swap();
+                  });
+                  std::unique_ptr<zlNetScene> scene;
+                  const int status = zlOpenWithLibrary(scene, project);
+                  zlSetFolderActHook(nullptr);
+                  zlWriteFileBytes(result, QByteArray::number(status) + ' ' + QByteArray::number(swapped) +
+                                               ' ' + QByteArray::number(scene ? scene->fixtureCount() : -1));
+                  return 0;
+              }),
+              0);
+    EXPECT_EQ(zlReadFileBytes(result), "0 1 10") << "the open read the folder its path named after the swap";
 }
 
 INSTANTIATE_TEST_SUITE_P(Swaps, HeldFolder, ::testing::ValuesIn(kSwaps),

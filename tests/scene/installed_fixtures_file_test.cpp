@@ -3,6 +3,7 @@
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
 #include "foundation/message_tables.h"
+#include "foundation/outside_path.h"
 #include "log_capture.h"
 #include "scene/net_scene.h"
 #include "scripted_host.h"
@@ -93,7 +94,7 @@ TEST_F(InstalledFixtures, WrittenAndReadBackInOrderWithHoleLinks)
         stage->addTerm(t);
     }
     const QString path = dir.filePath(QStringLiteral("out.dat"));
-    ASSERT_TRUE(scene.writeFixtures(path));
+    ASSERT_TRUE(scene.writeFixtures(zlOutsidePath(path)));
     EXPECT_TRUE(zlReadFileBytes(path).startsWith("numFixtures=6\r\ntype=FASTENER\r\nname=T0\r\n"));
 
     zlNetScene other;
@@ -198,13 +199,13 @@ TEST_F(InstalledFixtures, UnreadableFiles)
     EXPECT_FALSE(scene.readFixtures(write("numFixture=0\r\n")));
     EXPECT_FALSE(scene.readFixtures(write("")));
     EXPECT_EQ(zlErrorFileName(), QString());
-    EXPECT_FALSE(scene.writeFixtures(dir.filePath(QStringLiteral("no/such/folder/out.dat"))));
+    EXPECT_FALSE(scene.writeFixtures(zlOutsidePath(dir.filePath(QStringLiteral("no/such/folder/out.dat")))));
     EXPECT_EQ(zlErrorFileName(), dir.filePath(QStringLiteral("no/such/folder/out.dat")));
 
     zlNetScene noStage;
     noStage.holes.append(new zlHoleTerm);
     EXPECT_FALSE(noStage.readFixtures(write(fileOf(1, baseRecord("PROBE", "P")))));
     const QString empty = dir.filePath(QStringLiteral("empty.dat"));
-    ASSERT_TRUE(noStage.writeFixtures(empty));
+    ASSERT_TRUE(noStage.writeFixtures(zlOutsidePath(empty)));
     EXPECT_EQ(zlReadFileBytes(empty), QByteArray("numFixtures=0\r\n"));
 }

@@ -8,6 +8,7 @@
 #include "calc/stage.h"
 #include "examples/example_project.h"
 #include "foundation/message_tables.h"
+#include "foundation/outside_path.h"
 #include "log_capture.h"
 #include "scene/net_scene.h"
 #include "scripted_host.h"
@@ -388,7 +389,7 @@ TEST_F(OpenProject, StageFileGivesItsStagesAndBrokenOneCountsAsAbsent)
     scene->copyStage(0);
     scene->stages[1]->name = QStringLiteral("Second");
     scene->setCurrentStage(1);
-    ASSERT_TRUE(scene->writeStages(file("example_stages.bin")));
+    ASSERT_TRUE(scene->writeStages(zlOutsidePath(file("example_stages.bin"))));
     setProjectLine(path, "OperationStages", "OperationStages = example_stages.bin");
 
     ASSERT_EQ(open(path), 0);
@@ -415,7 +416,7 @@ TEST_F(OpenProject, StageFileBrokenAfterItsCurrentStageIsReportedAndRelinked)
     ASSERT_EQ(open(path), 0);
     scene->copyStage(0);
     scene->setCurrentStage(0);
-    ASSERT_TRUE(scene->writeStages(file("example_stages.bin")));
+    ASSERT_TRUE(scene->writeStages(zlOutsidePath(file("example_stages.bin"))));
     setProjectLine(path, "OperationStages", "OperationStages = example_stages.bin");
     QByteArray bytes = readAll(file("example_stages.bin"));
     writeAll(file("example_stages.bin"), bytes.left(bytes.size() - 20));
@@ -711,7 +712,7 @@ TEST_F(OpenProject, StageFileFixturesFollowTheHolesAfterADeletion)
 {
     const QString path = generate(small());
     ASSERT_EQ(open(path), 0);
-    ASSERT_TRUE(scene->writeStages(file("example_stages.bin")));
+    ASSERT_TRUE(scene->writeStages(zlOutsidePath(file("example_stages.bin"))));
     setProjectLine(path, "OperationStages", "OperationStages = example_stages.bin");
     QByteArray map = readAll(file("example_fastmap.dat"));
     map.replace("1  20  20  0  3.2", "1  500  500  0  3.2");

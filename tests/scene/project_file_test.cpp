@@ -2,6 +2,7 @@
 // written and read back.
 #include "examples/example_project.h"
 #include "foundation/message_tables.h"
+#include "foundation/outside_path.h"
 #include "scene/net_scene.h"
 #include "scripted_host.h"
 #include "test_files.h"
@@ -222,7 +223,8 @@ TEST_F(ProjectFile, PartFlagsAreReadAndWrittenBack)
     EXPECT_EQ(scene->groups.at(1)->mode, "Rigid");
     EXPECT_EQ(scene->project.partPaths[1], path("b.stl"));
 
-    ASSERT_EQ(scene->writeProjectFile(path("w.zlt"), {"w", "w_fixinst.dat", "w_fastmap.dat"}), 0);
+    ASSERT_EQ(scene->writeProjectFile(zlOutsidePath(path("w.zlt")), {"w", "w_fixinst.dat", "w_fastmap.dat"}),
+              0);
     const QByteArray written = zlReadFileBytes(path("w.zlt"));
     EXPECT_TRUE(written.contains("\r\nA a.stl a.lef Free\r\nB b.stl Rigid\r\n\r\n")) << written.constData();
     zlNetScene back;
@@ -299,7 +301,8 @@ TEST_F(ProjectFile, TrailerValues)
     EXPECT_EQ(scene->quadTolerance[2], 1.0f);
     // No grid named: the grid file is the project folder itself, and is not written back.
     EXPECT_EQ(d.coordinateGridFile, dir.path() + QLatin1Char('/'));
-    ASSERT_EQ(scene->writeProjectFile(path("w.zlt"), {"w", "w_fixinst.dat", "w_fastmap.dat"}), 0);
+    ASSERT_EQ(scene->writeProjectFile(zlOutsidePath(path("w.zlt")), {"w", "w_fixinst.dat", "w_fastmap.dat"}),
+              0);
     EXPECT_FALSE(zlReadFileBytes(path("w.zlt")).contains("CoordinateGrid"));
 }
 
@@ -349,9 +352,10 @@ TEST_F(ProjectFile, WrittenBytes)
     s.quadTolerance[0] = 2.5f;
     s.quadTolerance[1] = 0.125f;
     s.quadTolerance[2] = 1e-7f;
-    ASSERT_EQ(s.writeProjectFile(path("two.zlt"), {"two", "/y/two_fixinst.dat", "/y/two_fastmap.dat",
-                                                   "/y/two_fasthole.dat", "/y/two_stages.bin"}),
-              0);
+    ASSERT_EQ(
+        s.writeProjectFile(zlOutsidePath(path("two.zlt")), {"two", "/y/two_fixinst.dat", "/y/two_fastmap.dat",
+                                                            "/y/two_fasthole.dat", "/y/two_stages.bin"}),
+        0);
     const QByteArray expected = "NumParts = 2, 6000000\r\n"
                                 "Skin skin.stl\r\n"
                                 "Frame frame.stl frame.lef\r\n"
@@ -375,7 +379,7 @@ TEST_F(ProjectFile, WrittenBytes)
                                 "CoordinateGrid = grid.txt\r\n"
                                 "QuadTolerance = 2.5 0.125 1e-07\r\n";
     EXPECT_EQ(zlReadFileBytes(path("two.zlt")), expected);
-    EXPECT_EQ(s.writeProjectFile(dir.path() + "/missing/two.zlt", {"two", "a", "b"}), 1);
+    EXPECT_EQ(s.writeProjectFile(zlOutsidePath(dir.path() + "/missing/two.zlt"), {"two", "a", "b"}), 1);
 }
 
 // Side-file names are written so that they read back: Latin-1 bytes as before when every name
@@ -402,8 +406,8 @@ TEST_F(ProjectFile, SideFileNamesOutsideLatin1ReadBack)
         const QString base = QString::fromUtf8(c.base);
         SCOPED_TRACE(base.toStdString());
         const QString out = path(base + ".zlt");
-        ASSERT_EQ(scene->writeProjectFile(
-                      out, {base, "/y/" + base + "_fixinst.dat", "/y/" + base + "_fastmap.dat"}),
+        ASSERT_EQ(scene->writeProjectFile(zlOutsidePath(out), {base, "/y/" + base + "_fixinst.dat",
+                                                               "/y/" + base + "_fastmap.dat"}),
                   0);
         const QByteArray bytes = zlReadFileBytes(out);
         EXPECT_EQ(bytes.startsWith("\xEF\xBB\xBFNumParts = 2"), c.marked);
@@ -465,8 +469,8 @@ void expectSameProject(const zlNetScene& a, const zlNetScene& b)
 void roundTrip(const zlNetScene& scene, const QString& folder, const QString& base)
 {
     const QString out = folder + QLatin1Char('/') + base + ".zlt";
-    ASSERT_EQ(scene.writeProjectFile(
-                  out, {base, folder + "/" + base + "_fixinst.dat", folder + "/" + base + "_fastmap.dat"}),
+    ASSERT_EQ(scene.writeProjectFile(zlOutsidePath(out), {base, folder + "/" + base + "_fixinst.dat",
+                                                          folder + "/" + base + "_fastmap.dat"}),
               0);
     zlNetScene back;
     ASSERT_EQ(back.readProjectFile(out), 0);
@@ -496,7 +500,9 @@ TEST_F(ProjectFile, TwoBodiesAndAFixedPartReadBack)
         EXPECT_EQ(scene->partCount(), 2);
         ASSERT_EQ(scene->fixedParts.size(), 1);
         EXPECT_EQ(scene->groups.at(scene->fixedParts.at(0))->name, QString::fromLatin1(fixedName));
-        ASSERT_EQ(scene->writeProjectFile(path("w.zlt"), {"w", "w_fixinst.dat", "w_fastmap.dat"}), 0);
+        ASSERT_EQ(
+            scene->writeProjectFile(zlOutsidePath(path("w.zlt")), {"w", "w_fixinst.dat", "w_fastmap.dat"}),
+            0);
         const QByteArray written = zlReadFileBytes(path("w.zlt"));
         EXPECT_TRUE(
             written.contains("NumMatrices = 3\r\nRigidityMatrix1 = ra.bnr\r\nRigidityMatrix2 = rb.bnr\r\n"
@@ -550,9 +556,10 @@ TEST_F(ProjectFile, NamesWithSeparatorsReadBack)
     EXPECT_EQ(d.fixtureInstalledFile, path("my project_fixinst.dat"));
 
     // Written back under the same names, the file is the one read.
-    ASSERT_EQ(scene->writeProjectFile(path("my project.zlt"), {"my project", "/y/my project_fixinst.dat",
-                                                               "/y/my project_fastmap.dat"}),
-              0);
+    ASSERT_EQ(
+        scene->writeProjectFile(zlOutsidePath(path("my project.zlt")),
+                                {"my project", "/y/my project_fixinst.dat", "/y/my project_fastmap.dat"}),
+        0);
     EXPECT_EQ(zlReadFileBytes(path("my project.zlt")), bytes);
     for (const char* base : {"two words", "Bob's copy", "tab\there", "a=b,c", "line\r\nend", "\"quoted\"",
                              "\"", "FasteningMap QuadTolerance"}) {

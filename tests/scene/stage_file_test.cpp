@@ -4,6 +4,7 @@
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
 #include "foundation/message_tables.h"
+#include "foundation/outside_path.h"
 #include "scene/net_scene.h"
 #include "scripted_host.h"
 #include "test_files.h"
@@ -51,7 +52,7 @@ class StageFile : public ::testing::Test
         }
         scene.setCurrentStage(1);
         const QString path = dir.filePath(QStringLiteral("stages.bin"));
-        EXPECT_TRUE(scene.writeStages(path));
+        EXPECT_TRUE(scene.writeStages(zlOutsidePath(path)));
         return path;
     }
 
@@ -127,7 +128,7 @@ TEST_F(StageFile, NamesAndUnopenableFiles)
     zlNetScene scene;
     scene.projectFilePath = dir.filePath(QStringLiteral("wing.zlt"));
     scene.addStage(QStringLiteral("Initial stage"));
-    ASSERT_TRUE(scene.writeStages(QString()));
+    ASSERT_TRUE(scene.writeStages(zlOutsidePath(QString())));
     const QString expected = dir.filePath(QStringLiteral("wing_stages.bin"));
     EXPECT_EQ(scene.project.operationStagesFile, expected);
     EXPECT_TRUE(QFile::exists(expected));
@@ -138,7 +139,7 @@ TEST_F(StageFile, NamesAndUnopenableFiles)
     EXPECT_EQ(back.stages.at(0)->name, QStringLiteral("Initial stage"));
     EXPECT_EQ(back.currentStage, 0);
 
-    EXPECT_FALSE(scene.writeStages(dir.filePath(QStringLiteral("no/folder/s.bin"))));
+    EXPECT_FALSE(scene.writeStages(zlOutsidePath(dir.filePath(QStringLiteral("no/folder/s.bin")))));
     zlSetErrorFileName(QStringLiteral("before"));
     EXPECT_EQ(back.readStages(QString()), 1);
     EXPECT_EQ(back.readStages(dir.filePath(QStringLiteral("missing.bin"))), 1);

@@ -5,6 +5,7 @@
 #include "calc/fastener_library.h"
 #include "calc/fixture_terms.h"
 #include "examples/example_project.h"
+#include "foundation/outside_path.h"
 #include "qt_print.h"
 #include "scene/net_scene.h"
 #include "script/add_commands.h"
@@ -78,7 +79,7 @@ class JournalReplay
         zlFixtureTerm* drill = library.addNew(zlTermDrill);
         drill->name = QStringLiteral("ExampleDrill");
         drill->diameter = 3.0f;
-        EXPECT_TRUE(library.save(libraryFile));
+        EXPECT_TRUE(library.save(zlOutsidePath(libraryFile)));
 
         scene = std::make_unique<zlNetScene>();
         EXPECT_EQ(scene->openProject(path), 0);
@@ -110,7 +111,7 @@ class JournalReplay
         clamp.endPositions = clamp.startPositions;
         clamp.forces = {zlV3d(0.0f, 0.0f, 50.0f), zlV3d(0.0f, 0.0f, -50.0f)};
         EXPECT_TRUE(scene->addFixture(clamp));
-        EXPECT_TRUE(scene->writeFixtures(scene->project.fixtureInstalledFile));
+        EXPECT_TRUE(scene->writeFixtures(zlOutsidePath(scene->project.fixtureInstalledFile)));
         scene = std::make_unique<zlNetScene>();
         EXPECT_EQ(scene->openProject(path), 0);
         EXPECT_TRUE(scene->loadLibrary(path));

@@ -222,7 +222,7 @@ TEST(RandomForceTest, TrialFilesVerdictsAndForcesBack)
         // Trial 1 holds draws 5 and 7: set by hand, the same fixtures file.
         t.scene.setFastenerForce(0, kUniform7[5]);
         t.scene.setFastenerForce(2, kUniform7[7]);
-        ASSERT_TRUE(t.scene.writeFixtures(t.dir.filePath("expected.dat")));
+        ASSERT_TRUE(t.scene.writeFixtures(zlOutsidePath(t.dir.filePath("expected.dat"))));
         EXPECT_EQ(zlReadFileBytes(t.folder() + "/" + c.files.at(2)),
                   zlReadFileBytes(t.dir.filePath("expected.dat")));
     }

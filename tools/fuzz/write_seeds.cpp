@@ -2,6 +2,7 @@
 // per harness under the folder given: write_seeds <folder>.
 #include "fake_compute_seam.h"
 #include "foundation/log.h"
+#include "foundation/outside_path.h"
 #include "fuzz_scene.h"
 #include "mainwindow/fastening_actions.h"
 #include "verification/verify_statistics.h"
@@ -32,7 +33,8 @@ bool textSeed(const QString& harness, const QString& name, const QStringList& li
 {
     zlFuzzScene s(1);
     const QString path = s.path(name);
-    return zlWriteTextFile(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), path, true) &&
+    return zlWriteTextFile(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), zlOutsidePath(path),
+                           true) &&
            copySeed(harness, name, path);
 }
 
