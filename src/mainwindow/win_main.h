@@ -177,6 +177,8 @@ class zlWinMain : public QMainWindow, public zlHost
     bool question(const QString& title, const QString& text, bool defaultAnswer) override;
     int choice(const QString& title, const QString& text, const QStringList& answers, int defaultAnswer,
                zlChoiceKind kind, const QString& informative, const QString& detailed) override;
+    // The box with Save, Don't save and Cancel (the default Save, Escape Cancel).
+    zlSaveAnswer askToSave(const QString& title, const QString& text) override;
     void errorLog(const QString& text) override;
     void setCalculateState(zlCalcButtonState state) override;
     // The main tool bar's selection mode slot.
