@@ -128,9 +128,7 @@ void zlWinMain::errorLog(const QString& text)
 void zlWinMain::setCalculateState(zlCalcButtonState state)
 {
     // A change of the scene is not saved yet. The scene asks for Calculate after every change of
-    // its fasteners, stages or gaps, in red (running) after a fastener placed by hand.
-    if (state == zlCALC_NEEDED)
-        m_savedUnchanged = false;
+    // its fasteners, stages, gaps or settings, in red (running) after a fastener placed by hand.
     if (state == zlCALC_NEEDED || state == zlCALC_RUNNING)
         m_changedOutsideStack = true;
     // Without a project there is nothing to calculate; the button keeps its idle look.
