@@ -37,10 +37,6 @@ class OrderedHost : public zlWindowPassingHost
   public:
     explicit OrderedHost(zlWinMain& window) : zlWindowPassingHost(window), m_window(window) {}
     QString projectFolder() const override { return m_window.projectFolder(); }
-    std::shared_ptr<zlProjectFolder> projectFolderHeld() const override
-    {
-        return m_window.projectFolderHeld();
-    }
     zlSaveAnswer askToSave(const QString& title, const QString& text) override
     {
         events << "ask " + title + " / " + text;
