@@ -51,6 +51,12 @@ int zlHost::choice(const QString& title, const QString& text, const QStringList&
     return defaultAnswer;
 }
 
+zlSaveAnswer zlHost::askToSave(const QString& title, const QString& text)
+{
+    report(title, text);
+    return zlSAVE_ANSWER_SAVE;
+}
+
 void zlHost::errorLog(const QString& text)
 {
     report("Error log", text);

@@ -17,6 +17,10 @@ enum zlMessageKind { zlMESSAGE_INFO = 0, zlMESSAGE_WARNING = 1, zlMESSAGE_CRITIC
 // The icon of a box with named answers.
 enum zlChoiceKind { zlCHOICE_QUESTION = 0, zlCHOICE_WARNING = 1 };
 
+// The answers to the question whether to save a changed project before an action that would
+// lose its changes.
+enum zlSaveAnswer { zlSAVE_ANSWER_SAVE = 0, zlSAVE_ANSWER_DONT_SAVE = 1, zlSAVE_ANSWER_CANCEL = 2 };
+
 // Progress kinds: start a bar (0..255), stop it, set its value (and repaint).
 enum zlProgressKind { zlPROGRESS_START = 0, zlPROGRESS_STOP = 1, zlPROGRESS_SET = 2 };
 
@@ -54,6 +58,12 @@ class zlHost
     virtual int choice(const QString& title, const QString& text, const QStringList& answers,
                        int defaultAnswer, zlChoiceKind kind = zlCHOICE_QUESTION,
                        const QString& informative = QString(), const QString& detailed = QString());
+    // Whether to save the open project's changes before an action that would lose them: Save,
+    // Don't save or Cancel (also Escape or the box closed). The default host logs it and answers
+    // Save, the one answer that keeps the changes where there is no window to keep them in: they
+    // go into the project's files, and a save that cannot be made (refused, or of a project never
+    // saved, whose file dialog a batch run cancels) stops the action with the project as it was.
+    virtual zlSaveAnswer askToSave(const QString& title, const QString& text);
     // The main window's "Error log" box.
     virtual void errorLog(const QString& text);
     // The Calculate button: 0 grey (results current), 1 green (scene changed), 2 red (computing).

@@ -13,6 +13,8 @@ namespace
 {
 
 const char* const kOpenKey = "-open";
+// What the lines of a command file are, as the reports that name a wrong one say.
+const char* const kCommandLines = "-load=<project>, -install=<fastening file> or -save=<output file>";
 
 // A key as it is shown in a report: line ends and tabs made visible, since a key that differs
 // from a known one only by them looks the same otherwise.
@@ -45,7 +47,17 @@ struct Run {
     bool failed = false;
 };
 
-// Works through one command file; false when it cannot be opened.
+// A line that a command file may hold besides its commands: blank, or a comment starting with
+// '#' or ';'.
+bool blankOrComment(const QByteArray& line)
+{
+    const QByteArray text = line.trimmed();
+    return text.isEmpty() || text.startsWith('#') || text.startsWith(';');
+}
+
+// Works through one command file; false when it cannot be opened or is none: a file with words
+// but no command line (a project file, a fastening file, any other text or bytes), whose lines
+// would otherwise pass by silently.
 bool runCommandFile(Run& run)
 {
     const QString fileName = run.currentName;
@@ -55,9 +67,13 @@ bool runCommandFile(Run& run)
         return false;
     }
     int lineNumber = 0;
+    bool commandSeen = false;
+    bool otherSeen = false;
     while (!file->atEnd()) {
         QByteArray bytes = file->readLine();
         ++lineNumber;
+        // Judged with the bytes after a NUL: a line of binary bytes is no blank line.
+        const bool blank = blankOrComment(bytes);
         const int nul = bytes.indexOf('\0');
         if (nul >= 0)
             bytes.truncate(nul);
@@ -65,6 +81,10 @@ bool runCommandFile(Run& run)
         if (parts.size() == 2)
             run.currentName = parts.at(1).trimmed();
         const QString& key = parts.at(0);
+        if (key.startsWith(QLatin1Char('-')))
+            commandSeen = true;
+        else if (!blank)
+            otherSeen = true;
         zlCommandKey command;
         if (commandOfKey(key, command)) {
             if (!run.sink.runCommand(command, run.currentName))
@@ -76,6 +96,11 @@ bool runCommandFile(Run& run)
                                 .arg(fileName));
             run.failed = true;
         }
+    }
+    if (otherSeen && !commandSeen) {
+        run.sink.report(QStringLiteral("Not a command file: %1 (a command file holds lines %2)")
+                            .arg(fileName, QLatin1String(kCommandLines)));
+        return false;
     }
     return true;
 }
@@ -105,10 +130,9 @@ int zlRunCommandLine(const QStringList& arguments, zlCommandSink& sink)
     int namingArgument = -1;
     auto ignored = [&](int i) {
         sink.report(QStringLiteral("Argument %1 (%2) ignored: the program runs command files, given as "
-                                   "-open=<command file>, whose lines are -load=<project>, "
-                                   "-install=<fastening file> or -save=<output file>")
+                                   "-open=<command file>, whose lines are %3")
                         .arg(i + 1)
-                        .arg(arguments.at(i)));
+                        .arg(arguments.at(i), QLatin1String(kCommandLines)));
     };
     for (int i = 0; i < arguments.size(); ++i) {
         const QStringList parts = arguments.at(i).split(QLatin1Char('='));

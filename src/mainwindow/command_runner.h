@@ -16,7 +16,7 @@ enum zlCommandKey { zlCOMMAND_LOAD = 0, zlCOMMAND_INSTALL = 1, zlCOMMAND_SAVE = 
 enum zlRunResult {
     zlRUN_OK = 0,             // every command succeeded
     zlRUN_COMMAND_FAILED = 1, // at least one command failed or was unknown; the run went on
-    zlRUN_NO_COMMAND_FILE = 2 // a command file could not be opened; the run ended there
+    zlRUN_NO_COMMAND_FILE = 2 // a command file could not be opened or was none; the run ended there
 };
 
 // What the runner acts on: the window in the program, a recorder in tests.

@@ -151,7 +151,6 @@ void zlWinMain::initUi()
 
     m_undoStack = new QUndoStack();
     m_scriptManager->setUndoStack(m_undoStack);
-    connect(m_undoStack, &QUndoStack::indexChanged, this, [this] { m_savedUnchanged = false; });
 
     m_mainToolBar = new zlToolBar(this);
     addToolBar(m_mainToolBar);

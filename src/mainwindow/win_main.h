@@ -153,10 +153,15 @@ class zlWinMain : public QMainWindow, public zlHost
     int loadProject(const QString& path);
     // The open of a running script; true when a project is open afterwards.
     bool openProjectFromScript(const QString& path) override;
-    // The close prompt (save, close or cancel) while a project is open; true means go on.
-    bool askCloseWithoutSaving();
-    // Whether the open project's fasteners, stages or gaps may differ from what its files hold:
-    // a change since the open or the last save, through the undo stack or not.
+    // The one question of Open, a recent entry, Close and Exit before they replace or close the
+    // project, asked only while it differs from its files: "Save changes to <file> in <folder>?".
+    // Save saves it in place (under a name chosen in the file dialog when it was never saved),
+    // Don't save goes on, Cancel stops. True when the action goes on; false after Cancel, after a
+    // save that failed or was cancelled and while a run works on the project, which then stays
+    // open as it was, changes and all.
+    bool askToSaveChanges();
+    // Whether the open project's fasteners, stages, gaps or settings may differ from what its
+    // files hold: a change since the open or the last save, through the undo stack or not.
     bool projectDiffersFromFiles() const;
     // Ends the process once the window's close was accepted; tests replace it.
     std::function<void(int)> endProcess;
@@ -177,6 +182,8 @@ class zlWinMain : public QMainWindow, public zlHost
     bool question(const QString& title, const QString& text, bool defaultAnswer) override;
     int choice(const QString& title, const QString& text, const QStringList& answers, int defaultAnswer,
                zlChoiceKind kind, const QString& informative, const QString& detailed) override;
+    // The box with Save, Don't save and Cancel (the default Save, Escape Cancel).
+    zlSaveAnswer askToSave(const QString& title, const QString& text) override;
     void errorLog(const QString& text) override;
     void setCalculateState(zlCalcButtonState state) override;
     // The main tool bar's selection mode slot.
@@ -476,7 +483,7 @@ class zlWinMain : public QMainWindow, public zlHost
     void keyReleaseEvent(QKeyEvent* event) override;
 
     // --- Opening, closing and saving a project (win_main_project.cpp) ---
-    // Asks the close prompt; stores the window geometry and layout and ends the process when
+    // Asks to save a changed project; stores the window geometry and layout and ends the process when
     // it goes on, else the window stays open.
     void closeEvent(QCloseEvent* event) override;
 
@@ -555,8 +562,6 @@ class zlWinMain : public QMainWindow, public zlHost
     QLabel* m_scalePicture = nullptr;
     QLabel* m_boundCaption = nullptr;
     QProgressBar* m_progressBar = nullptr;
-    // A save succeeded and nothing changed since: closing loses nothing.
-    bool m_savedUnchanged = false;
     // The scene changed outside the undo stack since it was read or saved (a fastening file, a
     // hole list, gaps or stages loaded): its files no longer hold it.
     bool m_changedOutsideStack = false;

@@ -93,6 +93,29 @@ int zlWinMain::choice(const QString& title, const QString& text, const QStringLi
     return chosen >= 0 ? chosen : defaultAnswer;
 }
 
+zlSaveAnswer zlWinMain::askToSave(const QString& title, const QString& text)
+{
+    if (!interactive())
+        return zlHost::askToSave(title, text);
+    QMessageBox box(QMessageBox::Question, title, text,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    // The platform's own words for these buttons differ ("Discard", "Close without Saving"): the
+    // question names its answers itself.
+    box.button(QMessageBox::Save)->setText(tr("Save"));
+    box.button(QMessageBox::Discard)->setText(tr("Don't save"));
+    box.button(QMessageBox::Cancel)->setText(tr("Cancel"));
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return zlSAVE_ANSWER_SAVE;
+    case QMessageBox::Discard:
+        return zlSAVE_ANSWER_DONT_SAVE;
+    default:
+        return zlSAVE_ANSWER_CANCEL;
+    }
+}
+
 void zlWinMain::errorLog(const QString& text)
 {
     if (!interactive()) {
@@ -105,9 +128,7 @@ void zlWinMain::errorLog(const QString& text)
 void zlWinMain::setCalculateState(zlCalcButtonState state)
 {
     // A change of the scene is not saved yet. The scene asks for Calculate after every change of
-    // its fasteners, stages or gaps, in red (running) after a fastener placed by hand.
-    if (state == zlCALC_NEEDED)
-        m_savedUnchanged = false;
+    // its fasteners, stages, gaps or settings, in red (running) after a fastener placed by hand.
     if (state == zlCALC_NEEDED || state == zlCALC_RUNNING)
         m_changedOutsideStack = true;
     // Without a project there is nothing to calculate; the button keeps its idle look.

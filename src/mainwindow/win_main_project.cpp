@@ -135,7 +135,6 @@ void zlWinMain::showNoProject()
 
 void zlWinMain::installScene(std::unique_ptr<zlNetScene> next)
 {
-    m_savedUnchanged = false;
     m_changedOutsideStack = false;
     m_scriptManager->setScene(nullptr);
     delete m_view->scene;
@@ -283,11 +282,12 @@ void zlWinMain::onActionOpenProject()
 {
     if (zlRefuseDuringRun())
         return;
+    // The open project's changes are settled before another file is even chosen.
+    if (!askToSaveChanges())
+        return;
     const QString file = zlCurrentHost()->openFileName(tr("Open Project File..."), m_projectFolder,
                                                        tr("ZLT files (*.zlt);;All Files (*)"));
     if (!file.isEmpty()) {
-        if (projectDiffersFromFiles())
-            onActionSaveProject();
         const int code = loadProject(file);
         if (code != 0) {
             if (code == zlLoadLibraryFailed) {
@@ -341,10 +341,11 @@ void zlWinMain::onOpenRecentFile()
     auto* action = qobject_cast<QAction*>(sender());
     if (!action || zlRefuseDuringRun())
         return;
-    if (projectDiffersFromFiles())
-        onActionSaveProject();
+    // Only a project file is opened; an entry that names none does nothing and asks nothing.
     const QString path = action->data().toString();
-    if (path.contains(QLatin1String(".zlt"), Qt::CaseInsensitive))
+    if (!path.contains(QLatin1String(".zlt"), Qt::CaseInsensitive))
+        return;
+    if (askToSaveChanges())
         onActionOpenProject(path);
 }
 
@@ -353,31 +354,37 @@ bool zlWinMain::projectDiffersFromFiles() const
     return scene() && (m_changedOutsideStack || !m_undoStack->isClean());
 }
 
-bool zlWinMain::askCloseWithoutSaving()
+bool zlWinMain::askToSaveChanges()
 {
     // The scene stays while a run works on it: no close, no exit, no other project.
     if (zlRefuseDuringRun())
         return false;
-    if (!scene())
+    zlNetScene* s = scene();
+    if (!s || !projectDiffersFromFiles())
         return true;
-    // Nothing to lose right after a save.
-    if (m_savedUnchanged && m_undoStack->isClean())
-        return true;
-    enum { SAVE, CLOSE, CANCEL };
-    const int answer = zlCurrentHost()->choice(
-        tr("SIMULATOR"), QStringLiteral("\n Do you want to close without saving the project?\n"),
-        {QStringLiteral("Save"), QStringLiteral("Close"), QStringLiteral("Cancel")}, CANCEL);
-    if (answer == CLOSE) {
+    const QString path = s->projectFilePath;
+    const QFileInfo file(path);
+    const QString text =
+        path.isEmpty()
+            ? QStringLiteral("Save changes to the new project?")
+            : QStringLiteral("Save changes to %1 in %2?").arg(file.fileName(), file.absolutePath());
+    switch (zlCurrentHost()->askToSave(QStringLiteral("Save project"), text)) {
+    case zlSAVE_ANSWER_DONT_SAVE:
         forceRepaint(this);
         return true;
+    case zlSAVE_ANSWER_SAVE:
+        // The action goes on only after a save: one that failed or was cancelled keeps the project
+        // open with its changes.
+        return path.isEmpty() ? onActionSaveProjectAs() : saveProjectTo(*s, path, zlNetScene::SAVE_IN_PLACE);
+    case zlSAVE_ANSWER_CANCEL:
+        break;
     }
-    // Only a project that was saved may be closed after Save: a cancelled or failed save keeps it.
-    return answer == SAVE && onActionSaveProjectAs();
+    return false;
 }
 
 void zlWinMain::onActionCloseProject()
 {
-    if (!askCloseWithoutSaving())
+    if (!askToSaveChanges())
         return;
     replaceScene(nullptr);
     if (m_work)
@@ -387,7 +394,7 @@ void zlWinMain::onActionCloseProject()
 
 void zlWinMain::closeEvent(QCloseEvent* event)
 {
-    if (!askCloseWithoutSaving()) {
+    if (!askToSaveChanges()) {
         event->ignore();
         return;
     }
@@ -440,7 +447,6 @@ bool zlWinMain::saveProjectTo(zlNetScene& s, const QString& path, int mode)
     // The edits stay offered for saving until a save succeeded.
     if (saved) {
         m_undoStack->clear();
-        m_savedUnchanged = true;
         m_changedOutsideStack = false;
     }
     return saved;

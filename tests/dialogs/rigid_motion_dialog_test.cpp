@@ -226,7 +226,7 @@ TEST_F(RigidMotionDialog, WithoutARecordApplyAndRestoreAreDisabled)
               QDialog::Rejected);
 
     // Without a project the form keeps its defaults and its controls change nothing.
-    host->choices.enqueue(1); // close without saving
+    host->saveAnswers.enqueue(zlSAVE_ANSWER_DONT_SAVE); // should it ask to save: Don't save
     window->onActionCloseProject();
     ASSERT_EQ(window->scene(), nullptr);
     zlRigidMotion d(window.get());

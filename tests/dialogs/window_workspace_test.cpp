@@ -174,7 +174,7 @@ TEST_F(WindowWorkspace, OpenCloseAndOpenAnotherWithTheDockShown)
     o.monitor = true;
     open(o);
     showTree(work->m_treeMonitor);
-    host->choices.enqueue(1); // "Close" without saving
+    host->saveAnswers.enqueue(zlSAVE_ANSWER_DONT_SAVE); // should it ask to save: Don't save
     window->onActionCloseProject();
     EXPECT_FALSE(window->scene());
     for (QTreeWidget* tree :
@@ -301,7 +301,7 @@ TEST_F(WindowWorkspace, FastenerGroupComesBackExpanded)
     ASSERT_NE(group(), nullptr);
     EXPECT_TRUE(group()->isExpanded());
     // A closed project takes its trees' expansion with it: the next one starts as built.
-    host->choices.enqueue(1); // Close
+    host->saveAnswers.enqueue(zlSAVE_ANSWER_DONT_SAVE); // should it ask to save: Don't save
     window->onActionCloseProject();
     ASSERT_EQ(window->scene(), nullptr);
     ASSERT_EQ(window->loadProject(projectPath), 0);

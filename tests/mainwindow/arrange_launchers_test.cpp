@@ -113,7 +113,7 @@ TEST_F(ArrangeLaunchers, ProbabilityDialogAfterTheDefaultFastenerCheck)
             EXPECT_EQ(host->messages.first().text, "Not all holes have default fasteners.");
         }
     }
-    host->choices.enqueue(1); // close without saving
+    host->saveAnswers.enqueue(zlSAVE_ANSWER_DONT_SAVE); // should it ask to save: Don't save
     window->onActionCloseProject();
     ASSERT_EQ(window->scene(), nullptr);
     host->messages.clear();

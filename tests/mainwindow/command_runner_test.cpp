@@ -1,5 +1,6 @@
 // The command-line runner against a recording sink: which commands run with which file names,
-// the name carried between arguments and lines, and the exit codes.
+// the name carried between arguments and lines, files that are no command files, and the exit
+// codes.
 #include "mainwindow/command_runner.h"
 
 #include "qt_print.h"
@@ -55,8 +56,9 @@ struct Case {
 
 TEST(CommandRunner, ArgumentsLinesAndCurrentName)
 {
-    const QString kTakes = "the program runs command files, given as -open=<command file>, whose lines are "
-                           "-load=<project>, -install=<fastening file> or -save=<output file>";
+    const QString kLines = "-load=<project>, -install=<fastening file> or -save=<output file>";
+    const QString kTakes =
+        "the program runs command files, given as -open=<command file>, whose lines are " + kLines;
     const QByteArray cmd = "-load=proj.zlt\r\n-install=fast.dat\r\n-save=out.txt\r\n";
     const std::vector<Case> cases = {
         {"no arguments", {}, {}, {}, 0, {}},
@@ -140,6 +142,38 @@ TEST(CommandRunner, ArgumentsLinesAndCurrentName)
          1,
          {"Unknown command -lod at line 4 of cmd.txt"}},
         {"an empty command file does nothing", {"-open=cmd.txt"}, {{"cmd.txt", ""}}, {"open cmd.txt"}, 0, {}},
+        {"comments and blank lines alone: a command file that does nothing",
+         {"-open=cmd.txt"},
+         {{"cmd.txt", "# nothing to do\r\n\r\n  ; nor here\n \t\n"}},
+         {"open cmd.txt"},
+         0,
+         {}},
+        // A file with words but no command is named with what a command file holds; the run ends.
+        {"a project file is no command file",
+         {"-open=example.zlt", "-open=cmd.txt"},
+         {{"example.zlt", "NumParts 2 Plate0 plate0.stl Plate1 plate1.stl\r\nDispCalc = Absolute\r\n"},
+          {"cmd.txt", cmd}},
+         {"open example.zlt"},
+         2,
+         {"Not a command file: example.zlt (a command file holds lines " + kLines + ")"}},
+        {"a fastening file after a command file",
+         {"-open=cmd.txt", "-open=holes.slv"},
+         {{"cmd.txt", "-save=r.txt\n"}, {"holes.slv", "1 3 \r\n"}},
+         {"open cmd.txt", "save r.txt", "open holes.slv"},
+         2,
+         {"Not a command file: holes.slv (a command file holds lines " + kLines + ")"}},
+        {"bytes of a binary file, a NUL first on each line",
+         {"-open=rigidity.bnr"},
+         {{"rigidity.bnr", QByteArray("\0\0\0\x02\n\0-load=x\n", 14)}},
+         {"open rigidity.bnr"},
+         2,
+         {"Not a command file: rigidity.bnr (a command file holds lines " + kLines + ")"}},
+        {"unknown commands alone are reported as such",
+         {"-open=cmd.txt"},
+         {{"cmd.txt", "NumParts 2\n-lod=p.zlt\n"}},
+         {"open cmd.txt"},
+         1,
+         {"Unknown command -lod at line 2 of cmd.txt"}},
         // Arguments that do nothing are named with what the program takes; they fail nothing.
         {"a project file given as the argument is named, nothing is opened",
          {"proj.zlt"},

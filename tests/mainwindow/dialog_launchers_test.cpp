@@ -158,7 +158,7 @@ TEST_F(DialogLaunchers, ReportMonitorWritesOnlyANamedFileOfAnOpenProject)
         SCOPED_TRACE(c.name);
         QFile::remove(report);
         if (c.closeFirst) {
-            host->choices.enqueue(1); // close without saving
+            host->saveAnswers.enqueue(zlSAVE_ANSWER_DONT_SAVE); // should it ask to save: Don't save
             window->onActionCloseProject();
             ASSERT_EQ(window->scene(), nullptr);
         }
@@ -191,7 +191,7 @@ TEST_F(DialogLaunchers, ListOfScreenshotsStartsInTheTestFolderWhenItExists)
         EXPECT_EQ(host->folderDialogs[0].title, "Choose Directory with initial gaps");
         EXPECT_EQ(host->folderDialogs[0].text, testFolder ? projectDir + "/gaps_TEST/" : projectDir);
     }
-    host->choices.enqueue(1);
+    host->saveAnswers.enqueue(zlSAVE_ANSWER_DONT_SAVE); // should it ask to save: Don't save
     window->onActionCloseProject();
     host->folderDialogs.clear();
     window->onActionSaveListOfScreenshots();

@@ -109,7 +109,7 @@ TEST_F(NoProjectGl, BeforeAProjectAndAfterCloseTheWindowShowsNone)
     window->setCalculateState(zlCALC_NEEDED);
     EXPECT_NE(tb()->calcButton()->styleSheet(), kIdle);
 
-    host->choices.enqueue(1); // the close prompt: Close
+    host->saveAnswers.enqueue(zlSAVE_ANSWER_DONT_SAVE); // should it ask to save: Don't save
     QWidget* closeButton = tb()->widgetForAction(tb()->actCloseProject);
     ASSERT_TRUE(clickThroughWindowSystem(closeButton, closeButton->rect()));
     ASSERT_TRUE(QTest::qWaitFor([this] { return window->scene() == nullptr; }));

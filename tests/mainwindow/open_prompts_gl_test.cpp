@@ -1,6 +1,7 @@
 // Replacing a changed project, driven as a user drives the window (keys and menus through the X
 // server): Ctrl+O and a recent entry ask to save a project whose fasteners, stages or gaps were
-// changed, through the undo stack or not, and ask nothing for one as its files hold it.
+// changed, through the undo stack or not, before anything else, and ask nothing for one as its
+// files hold it.
 #include "examples/example_project.h"
 #include "mainwindow/settings_keys.h"
 #include "mainwindow/tool_bar.h"
@@ -176,7 +177,8 @@ TEST_F(OpenPromptsRealInputGl, OpenAndRecentEntryAskBeforeReplacingAChangedProje
                 change.make();
             host->questions.clear();
             host->messages.clear();
-            host->answers.enqueue(false); // "Save project": No, should it ask
+            host->saveAnswers.clear();
+            host->saveAnswers.enqueue(zlSAVE_ANSWER_DONT_SAVE); // should it ask
             if (road == KEYS) {
                 host->fileAnswers.enqueue(other);
                 ASSERT_TRUE(zlRealKey(*window, "ctrl+o"));
@@ -193,8 +195,9 @@ TEST_F(OpenPromptsRealInputGl, OpenAndRecentEntryAskBeforeReplacingAChangedProje
             for (const auto& q : host->questions)
                 asked << q.title + " / " + q.text;
             EXPECT_EQ(asked.join('\n').toStdString(),
-                      change.asks ? "Save project / Save changes to example.zlt ?" : "");
-            host->answers.clear();
+                      change.asks
+                          ? "Save project / Save changes to example.zlt in " + projectDir.toStdString() + "?"
+                          : "");
         }
     }
     // Remove fastenings goes through the undo stack.
@@ -203,7 +206,8 @@ TEST_F(OpenPromptsRealInputGl, OpenAndRecentEntryAskBeforeReplacingAChangedProje
     chooseFromMenu(tb->actRemoveFastenings);
     ASSERT_EQ(window->scene()->fixtureCount(), 0);
     host->questions.clear();
-    host->answers.enqueue(false);
+    host->saveAnswers.clear();
+    host->saveAnswers.enqueue(zlSAVE_ANSWER_DONT_SAVE);
     host->fileAnswers.enqueue(project);
     ASSERT_TRUE(zlRealKey(*window, "ctrl+o"));
     zlSettleInput();

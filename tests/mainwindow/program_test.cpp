@@ -68,6 +68,32 @@ TEST(Program, ExitCodes)
     EXPECT_TRUE(failed.errors.contains("Unknown command -frobnicate at line 2 of failing.txt"));
 }
 
+// A file given as the command file that holds no command (a project file, a fastening file, a
+// binary matrix) ends the run with 2 and one line that names it and says what a command file
+// holds; what follows it is not run.
+TEST(Program, AFileThatIsNoCommandFileFailsTheRun)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString project = home.path() + "/project";
+    ASSERT_TRUE(zlWriteExampleProject(zlExampleOptions(), project));
+    QFile cmd(home.path() + "/cmd.txt");
+    ASSERT_TRUE(cmd.open(QIODevice::WriteOnly));
+    cmd.write("-load=" + QFile::encodeName(project) + "/example.zlt\r\n-save=out.dat\r\n");
+    cmd.close();
+    for (const char* name : {"example.zlt", "example_fixinst.dat", "rigidity_part0.bnr"}) {
+        SCOPED_TRACE(name);
+        const QString file = project + "/" + name;
+        const zlProgramRun run =
+            zlRunProgram({"-open=" + file, "-open=cmd.txt"}, home.path(), {"XDG_RUNTIME_DIR"});
+        EXPECT_EQ(run.code, 2);
+        EXPECT_EQ(run.errors.toStdString(), "Not a command file: " + file.toStdString() +
+                                                " (a command file holds lines -load=<project>, "
+                                                "-install=<fastening file> or -save=<output file>)\n");
+        EXPECT_FALSE(QFile::exists(home.path() + "/out.dat"));
+    }
+}
+
 // A batch run says nothing but its own messages: no toolkit warning about a missing runtime
 // folder, and no window shown by the intro timer (whose view cannot draw offscreen) while a
 // project that takes longer than the timer's 1.5 s is opened and computed.

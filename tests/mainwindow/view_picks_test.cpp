@@ -660,7 +660,7 @@ TEST_F(ViewPicks, MouseActsOnlyWhileAProjectIsOpen)
     QObject::connect(view, &zlGlWidget::highlightNode, count);
     QObject::connect(view, &zlGlWidget::clickGeo, [&picks](zlV3d&, zlV3d&) { ++picks; });
 
-    host->choices.enqueue(1); // "Close"
+    host->saveAnswers.enqueue(zlSAVE_ANSWER_DONT_SAVE); // should it ask to save: Don't save
     window->onActionCloseProject();
     ASSERT_EQ(window->scene(), nullptr);
     EXPECT_EQ(view->mouseClicksActive, 0);

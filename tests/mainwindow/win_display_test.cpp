@@ -879,8 +879,8 @@ TEST_F(WinDisplay, SaveScreenshotAsksInTheProjectFolder)
     EXPECT_TRUE(QDir(temp.path() + "/screenshots").entryList(QDir::Files).isEmpty());
 }
 
-// Escape closes the window through its close event: without a project the run ends; with one
-// the close prompt comes first, and its default answer Cancel keeps the window.
+// Escape closes the window through its close event: without a project the run ends; with a
+// changed one the question to save it comes first, and Cancel keeps the window.
 TEST_F(WinDisplay, EscapeKeyClosesThroughTheCloseEvent)
 {
     QList<int> ends;
@@ -892,11 +892,13 @@ TEST_F(WinDisplay, EscapeKeyClosesThroughTheCloseEvent)
     EXPECT_TRUE(host->questions.isEmpty());
 
     bareScene();
+    static_cast<zlHost*>(window.get())->setCalculateState(zlCALC_NEEDED); // a change
+    host->saveAnswers.enqueue(zlSAVE_ANSWER_CANCEL);
     sendKey(window.get(), Qt::Key_Escape);
     EXPECT_EQ(ends, QList<int>{0});
     ASSERT_EQ(host->questions.size(), 1);
-    EXPECT_EQ(host->questions.at(0).title, "SIMULATOR");
-    host->choices.enqueue(1); // Close
+    EXPECT_EQ(host->questions.at(0).title, "Save project");
+    host->saveAnswers.enqueue(zlSAVE_ANSWER_DONT_SAVE);
     sendKey(window.get(), Qt::Key_Escape);
     EXPECT_EQ(ends, QList<int>({0, 0}));
 }
@@ -1106,7 +1108,7 @@ TEST_F(WinDisplay, TriggeredTableActionsRunTheirSlots)
         {"save as", mainBar()->actSaveProjectAs, dialog, "Save Project File As..."},
         {"save", mainBar()->actSaveProject, question, "Save project"},
         {"close", mainBar()->actCloseProject,
-         [this]() { return QString::number(host->choiceAnswers.size()); }, "1"},
+         [this]() { return QString::number(host->saveQuestions.size()); }, "1"},
         {"redo", mainBar()->actRedo, [&done]() { return QString::number(done); }, "1"},
         {"lighting", mainBar()->actLighting, [view]() { return QString::number(view->lighting); },
          number(view->lighting ? 0 : 1)},
@@ -1127,13 +1129,20 @@ TEST_F(WinDisplay, TriggeredTableActionsRunTheirSlots)
         {"user scale", viewBar()->actUserScale, [s]() { return QString::number(s->rangeMode); },
          number(zlRANGE_USER)},
     };
+    // A change outside the undo stack: Open and Close ask to save it first.
+    static_cast<zlHost*>(window.get())->setCalculateState(zlCALC_NEEDED);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         host->fileDialogs.clear();
         host->questions.clear();
-        host->answers.enqueue(false); // the save question: not saved
-        s->textureMode = 7;           // none of the modes
-        s->rangeMode = -1;            // none of the modes
+        host->saveQuestions.clear();
+        host->answers.enqueue(false); // the save action's question: not saved
+        // Open goes on without saving, to its file dialog; Close is cancelled.
+        host->saveAnswers.clear();
+        host->saveAnswers.enqueue(c.action == mainBar()->actCloseProject ? zlSAVE_ANSWER_CANCEL
+                                                                         : zlSAVE_ANSWER_DONT_SAVE);
+        s->textureMode = 7; // none of the modes
+        s->rangeMode = -1;  // none of the modes
         ASSERT_TRUE(c.action->isEnabled());
         EXPECT_NE(c.state(), c.after);
         c.action->trigger();

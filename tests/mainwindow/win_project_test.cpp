@@ -494,21 +494,8 @@ TEST_F(WinProjectTest, OpenActionCancelledRecomputesTheOpenProject)
     EXPECT_TRUE(host->questions.isEmpty());
 }
 
-TEST_F(WinProjectTest, OpenWithUnsavedEditsOffersToSaveFirst)
-{
-    quiet();
-    const QString file = writeExample();
-    ASSERT_EQ(window->loadProject(file), 0);
-    window->undoStack()->push(new Touch);
-    host->answers.enqueue(false); // "Save project": No
-    host->fileAnswers.enqueue(file);
-    window->onActionOpenProject();
-    ASSERT_EQ(host->questions.size(), 1);
-    EXPECT_EQ(host->questions.at(0).title, "Save project");
-    EXPECT_EQ(host->questions.at(0).text, "Save changes to example.zlt ?");
-    EXPECT_TRUE(window->undoStack()->isClean()); // cleared by the open
-}
-
+// A recent entry opens only a project file, and asks to save a changed project only when it opens
+// one.
 TEST_F(WinProjectTest, RecentEntryOpensOnlyProjectFiles)
 {
     const QString file = writeExample();
@@ -522,92 +509,44 @@ TEST_F(WinProjectTest, RecentEntryOpensOnlyProjectFiles)
     quiet();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry.toStdString());
-        host->choices.enqueue(1); // Close
-        window->onActionCloseProject();
-        ASSERT_EQ(window->scene(), nullptr);
+        ASSERT_EQ(window->loadProject(file), 0);
+        window->undoStack()->push(new Touch);
         zlSetSettingRecentFiles({c.entry});
         window->updateRecentFileActions();
         host->messages.clear();
+        host->questions.clear();
+        host->saveAnswers.clear();
+        host->saveAnswers.enqueue(zlSAVE_ANSWER_DONT_SAVE);
         window->recentFileActions().at(0)->trigger();
-        EXPECT_EQ(window->scene() != nullptr, c.opens);
-        if (c.opens) {
-            EXPECT_EQ(window->scene()->projectFilePath, c.entry);
-        }
+        EXPECT_EQ(host->questions.size(), c.opens ? 1 : 0);
+        ASSERT_NE(window->scene(), nullptr);
+        // An entry that opens nothing leaves the project with its changes.
+        EXPECT_EQ(window->scene()->projectFilePath, c.opens ? c.entry : file);
+        EXPECT_EQ(window->projectDiffersFromFiles(), !c.opens);
         EXPECT_TRUE(host->messages.isEmpty()) << messageLines().join("\n").toStdString();
         // An open by name does not put the file into the list.
         EXPECT_EQ(zlSettingRecentFiles(), QStringList{c.entry});
     }
 }
 
-// The close prompt's answers, with a save as that succeeds, is cancelled or fails.
-TEST_F(WinProjectTest, ClosePromptAnswers)
+// Close takes the project and its commands away and leaves the window as it started; without a
+// project nothing is asked.
+TEST_F(WinProjectTest, CloseLeavesNoProject)
 {
-    enum { SAVE, CLOSE, CANCEL };
-    const QString copyDir = temp.path() + "/copy";
-    ASSERT_TRUE(QDir().mkpath(copyDir));
-    const struct {
-        const char* name;
-        int answer;
-        QString saveAs; // the save dialog's answer; empty: cancelled
-        bool goesOn;
-        QStringList messages;
-    } cases[] = {
-        {"close", CLOSE, "", true, {}},
-        {"cancel", CANCEL, "", false, {}},
-        {"save, confirmed", SAVE, copyDir + "/copy.zlt", true, {}},
-        {"save, cancelled", SAVE, "", false, {}},
-        {"save, failed",
-         SAVE,
-         temp.path() + "/missing/copy.zlt",
-         false,
-         {"Cannot save project / Cannot write one of the project files " + temp.path() +
-          "/missing/example_netstruct0.txt (the folder does not exist)"}},
-    };
-    const QString path = writeExample();
     quiet();
-    ASSERT_EQ(window->loadProject(path), 0);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        window->undoStack()->push(new Touch);
-        host->questions.clear();
-        host->choiceAnswers.clear();
-        host->messages.clear();
-        host->fileDialogs.clear();
-        host->choices.enqueue(c.answer);
-        if (!c.saveAs.isEmpty())
-            host->fileAnswers.enqueue(c.saveAs);
-        EXPECT_EQ(window->askCloseWithoutSaving(), c.goesOn);
-        ASSERT_EQ(host->questions.size(), 1);
-        EXPECT_EQ(host->questions.at(0).title, "SIMULATOR");
-        EXPECT_EQ(host->questions.at(0).text, "\n Do you want to close without saving the project?\n");
-        EXPECT_EQ(host->choiceAnswers.at(0), QStringList({"Save", "Close", "Cancel"}));
-        EXPECT_EQ(messageLines(), c.messages);
-        EXPECT_EQ(host->fileDialogs.size(), c.answer == SAVE ? 1 : 0);
-        if (c.answer == SAVE) {
-            EXPECT_EQ(host->fileDialogs.at(0).title, "Save Project File As...");
-        }
-        const bool saved = c.answer == SAVE && c.goesOn;
-        EXPECT_EQ(QFile::exists(c.saveAs), saved && !c.saveAs.isEmpty());
-        // Only a save clears the edits; the window still names the project it opened.
-        EXPECT_EQ(window->undoStack()->isClean(), saved);
-        EXPECT_EQ(window->windowTitle(), "ZELT Simulator: example.zlt");
-        EXPECT_EQ(window->projectFolder(), projectDir);
-    }
-    // Without a project nothing is asked.
-    window->onActionCloseProject(); // the default answer Cancel keeps it
-    ASSERT_NE(window->scene(), nullptr);
-    ASSERT_GT(window->undoStack()->count(), 0);
-    host->choices.enqueue(CLOSE);
+    ASSERT_EQ(window->loadProject(writeExample()), 0);
+    window->undoStack()->push(new Touch);
+    host->saveAnswers.enqueue(zlSAVE_ANSWER_DONT_SAVE);
     window->onActionCloseProject();
+    EXPECT_EQ(host->questions.size(), 1);
     EXPECT_EQ(window->scene(), nullptr);
     EXPECT_EQ(window->scriptManager()->scene(), nullptr);
-    // The commands of the closed project go with it.
     EXPECT_EQ(window->undoStack()->count(), 0);
     EXPECT_FALSE(tb()->actCloseProject->isEnabled());
     EXPECT_FALSE(tb()->actLibrary->isEnabled());
     EXPECT_EQ(window->windowTitle(), "ZELT Simulator");
     host->questions.clear();
-    EXPECT_TRUE(window->askCloseWithoutSaving());
+    EXPECT_TRUE(window->askToSaveChanges());
     EXPECT_TRUE(host->questions.isEmpty());
 }
 
@@ -627,15 +566,17 @@ TEST_F(WinProjectTest, CloseEventEndsTheRunOnlyWhenThePromptGoesOn)
 
     quiet();
     ASSERT_EQ(window->loadProject(writeExample()), 0);
+    window->undoStack()->push(new Touch);
     zlAppSettings()->remove("qmz_geo_winMain5");
-    QCloseEvent second; // the prompt's default answer: Cancel
+    host->saveAnswers.enqueue(zlSAVE_ANSWER_CANCEL);
+    QCloseEvent second;
     QCoreApplication::sendEvent(window.get(), &second);
     EXPECT_FALSE(second.isAccepted());
     EXPECT_EQ(ends.size(), 1);
     EXPECT_TRUE(zlSettingGeometry().isEmpty());
     EXPECT_EQ(host->questions.size(), 1);
 
-    host->choices.enqueue(1); // Close
+    host->saveAnswers.enqueue(zlSAVE_ANSWER_DONT_SAVE);
     QCloseEvent third;
     QCoreApplication::sendEvent(window.get(), &third);
     EXPECT_TRUE(third.isAccepted());
@@ -648,6 +589,7 @@ TEST_F(WinProjectTest, WindowLoopRunsUntilACloseGoesOn)
 {
     quiet();
     ASSERT_EQ(window->loadProject(writeExample()), 0);
+    window->undoStack()->push(new Touch);
     QList<int> ends;
     window->endProcess = [&ends](int code) {
         ends << code;
@@ -656,11 +598,12 @@ TEST_F(WinProjectTest, WindowLoopRunsUntilACloseGoesOn)
     QStringList seen;
     QTimer::singleShot(0, window.get(), [&] {
         seen << (window->isVisible() ? "shown" : "hidden");
-        window->close(); // the prompt's default answer: Cancel
+        host->saveAnswers.enqueue(zlSAVE_ANSWER_CANCEL);
+        window->close();
         seen << (window->isVisible() ? "shown" : "hidden");
         QTimer::singleShot(0, window.get(), [&] {
             seen << "events";
-            host->choices.enqueue(1); // Close
+            host->saveAnswers.enqueue(zlSAVE_ANSWER_DONT_SAVE);
             window->close();
         });
     });
@@ -669,7 +612,7 @@ TEST_F(WinProjectTest, WindowLoopRunsUntilACloseGoesOn)
     EXPECT_EQ(zlRunWindowLoop(*window), 0);
     EXPECT_EQ(seen, QStringList({"shown", "shown", "events"}));
     EXPECT_EQ(ends, QList<int>{0});
-    EXPECT_EQ(host->choices.size(), 0);
+    EXPECT_EQ(host->saveAnswers.size(), 0);
     EXPECT_EQ(zlSettingGeometry(), window->saveGeometry());
 }
 
@@ -715,7 +658,6 @@ TEST_F(WinProjectTest, SaveInPlaceAsksAndClearsTheEditsOnlyWhenSaved)
     EXPECT_TRUE(window->undoStack()->isClean());
 
     // Without a project nothing happens.
-    host->choices.enqueue(1);
     window->onActionCloseProject();
     host->questions.clear();
     EXPECT_FALSE(window->onActionSaveProject());
@@ -871,24 +813,24 @@ TEST_F(WinProjectTest, OpenFitsTheCameraToTheVisibleParts)
     EXPECT_NEAR(view->camera.up.y / view->camera.up.length(), 0.951057, 1e-6); // y, tilted by 18 deg
 }
 
-// Right after a save closing loses nothing and asks nothing; an edit or a change that needs a
-// new Calculate asks again.
-TEST_F(WinProjectTest, NoClosePromptRightAfterASave)
+// Right after an open or a save closing loses nothing and asks nothing; an edit or a change
+// that needs a new Calculate asks again.
+TEST_F(WinProjectTest, NoClosePromptRightAfterAnOpenOrASave)
 {
     const QString path = writeExample();
     quiet();
     ASSERT_EQ(window->loadProject(path), 0);
     auto prompts = [this] {
         host->questions.clear();
-        host->choices.enqueue(2); // Cancel, should it ask
-        const bool goesOn = window->askCloseWithoutSaving();
+        host->saveAnswers.clear();
+        host->saveAnswers.enqueue(zlSAVE_ANSWER_CANCEL); // should it ask
+        const bool goesOn = window->askToSaveChanges();
         EXPECT_EQ(goesOn, host->questions.isEmpty());
-        if (host->questions.isEmpty())
-            host->choices.clear();
         return !host->questions.isEmpty();
     };
-    EXPECT_TRUE(prompts()); // opened, never saved
+    EXPECT_FALSE(prompts()); // opened, nothing changed
     window->undoStack()->push(new Touch);
+    EXPECT_TRUE(prompts());
     host->answers.enqueue(true);
     ASSERT_TRUE(window->onActionSaveProject());
     EXPECT_FALSE(prompts());
@@ -899,13 +841,14 @@ TEST_F(WinProjectTest, NoClosePromptRightAfterASave)
     EXPECT_FALSE(prompts());
     static_cast<zlHost*>(window.get())->setCalculateState(zlCALC_NEEDED); // a change outside the undo stack
     EXPECT_TRUE(prompts());
-    // Save as counts as well; another project opened starts unsaved.
+    // Save as counts as well; another project opened starts unchanged.
     ASSERT_TRUE(QDir().mkpath(temp.path() + "/copy"));
     host->fileAnswers.enqueue(temp.path() + "/copy/copy.zlt");
     ASSERT_TRUE(window->onActionSaveProjectAs());
     EXPECT_FALSE(prompts());
-    ASSERT_EQ(window->loadProject(path), 0);
-    EXPECT_TRUE(prompts());
+    static_cast<zlHost*>(window.get())->setCalculateState(zlCALC_NEEDED);
+    ASSERT_TRUE(window->onActionOpenProject(path));
+    EXPECT_FALSE(prompts());
 }
 
 // Save As through the window under names with blanks, then Open of the saved file: it opens
@@ -929,24 +872,6 @@ TEST_F(WinProjectTest, SaveAsUnderANameWithBlanksOpensAgain)
         EXPECT_EQ(window->scene()->project.fasteningMapFile, saved + "_fastmap.dat");
         EXPECT_EQ(window->scene()->holes.size(), 1);
     }
-}
-
-// A recent entry chosen with unsaved edits offers to save them before the open.
-TEST_F(WinProjectTest, RecentEntryWithUnsavedEditsOffersToSaveFirst)
-{
-    quiet();
-    const QString file = writeExample();
-    ASSERT_EQ(window->loadProject(file), 0);
-    window->undoStack()->push(new Touch);
-    zlSetSettingRecentFiles({file});
-    window->updateRecentFileActions();
-    host->answers.enqueue(false); // "Save project": No
-    window->recentFileActions().at(0)->trigger();
-    ASSERT_EQ(host->questions.size(), 1);
-    EXPECT_EQ(host->questions.at(0).title, "Save project");
-    EXPECT_EQ(host->questions.at(0).text, "Save changes to example.zlt ?");
-    ASSERT_NE(window->scene(), nullptr);
-    EXPECT_TRUE(window->undoStack()->isClean()); // cleared by the open
 }
 
 // Every visible action of the main tool bar is usable as its rule says before a project, once
@@ -985,7 +910,6 @@ TEST_F(WinProjectTest, ToolBarActionsFollowTheirRulesThroughOpenAndClose)
     check(BEFORE);
     ASSERT_EQ(window->loadProject(path), 0);
     check(OPEN);
-    host->choices.enqueue(1); // Close
     window->onActionCloseProject();
     ASSERT_EQ(window->scene(), nullptr);
     check(CLOSED);

@@ -80,6 +80,13 @@ int zlScriptedHost::choice(const QString& title, const QString& text, const QStr
     return choices.isEmpty() ? defaultAnswer : choices.dequeue();
 }
 
+zlSaveAnswer zlScriptedHost::askToSave(const QString& title, const QString& text)
+{
+    questions.append({title, text});
+    saveQuestions.append({title, text});
+    return saveAnswers.isEmpty() ? zlSAVE_ANSWER_SAVE : saveAnswers.dequeue();
+}
+
 void zlScriptedHost::errorLog(const QString& text)
 {
     errorLogs.append(text);

@@ -28,6 +28,7 @@ class zlScriptedHost : public zlHost
     bool question(const QString& title, const QString& text, bool defaultAnswer) override;
     int choice(const QString& title, const QString& text, const QStringList& answers, int defaultAnswer,
                zlChoiceKind kind, const QString& informative, const QString& detailed) override;
+    zlSaveAnswer askToSave(const QString& title, const QString& text) override;
     void errorLog(const QString& text) override;
     void setCalculateState(zlCalcButtonState state) override;
     QString projectFolder() const override { return folder; }
@@ -80,6 +81,8 @@ class zlScriptedHost : public zlHost
     QList<QStringList> choiceAnswers; // the answers offered by every choice
     QList<int> choiceKinds;           // zlChoiceKind of every choice
     QList<Entry> choiceTexts;         // (informative, detailed) texts of every choice
+    QQueue<zlSaveAnswer> saveAnswers; // answers of askToSave, recorded in questions; Save when empty
+    QList<Entry> saveQuestions;       // (title, text) of every askToSave
     QString folder;
     QString temp;                // the temporary folder; the default host's when empty
     int solverThreadSetting = 0; // the thread count of the solver settings
