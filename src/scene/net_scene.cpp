@@ -56,7 +56,7 @@ zlNetScene::~zlNetScene()
         delete b;
     markerBalls.clear();
     // The folder goes last: the calculation above finished writing its caches through it.
-    projectFolderHeld.reset();
+    m_folderHeld.reset();
 }
 
 void zlNetScene::setCalculationNeeded(bool needed, bool showRed)

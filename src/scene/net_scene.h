@@ -216,14 +216,14 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // reads the stage file or, failing that, makes "Initial stage" with the installed fixtures.
     // 0, else the first nonzero status of a step. Called once, on a new scene.
     int openProject(const QString& path);
-    // The project's folder, opened once by openProject from the path chosen and bound for the
-    // scene's life: the files of the project, its caches and gaps are reached through it, and a
-    // save in place hands it to its journal. Null for a scene not opened from a project file.
-    std::shared_ptr<zlProjectFolder> projectFolderHeld;
-    // The host's folder ownFilesFolder opened for a scene opened from no project file.
-    mutable std::shared_ptr<zlProjectFolder> hostFolderOpened;
-    // That folder; null when there is none.
-    std::shared_ptr<zlProjectFolder> heldFolder() const { return projectFolderHeld; }
+    // The project's folder, opened once by openProject from the path chosen and held for the
+    // scene's life (m_folderHeld): the files of the project, its caches and gaps are reached
+    // through it, and a save in place hands it to its journal. Null for a scene not opened from a
+    // project file.
+    const std::shared_ptr<zlProjectFolder>& heldFolder() const { return m_folderHeld; }
+    // Opens the held folder again by its path: a process that moved to another mount name space
+    // (a test's small disk) reaches it anew. False when it cannot be opened; nothing held then.
+    bool holdFolderAgain();
     // The folder the program's own files of the scene (test results, reports, samples) are written
     // in, through it: the folder held since the open; for a scene opened from no project file, the
     // host's project folder, opened once and kept. Null when there is none.
@@ -1144,6 +1144,10 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     bool verifyForcesOverCloud(const QString& folder, const QString& resultsFile, int excludedPart);
 
   private:
+    // The folder the open holds (heldFolder), and the host's folder ownFilesFolder opened for a
+    // scene opened from no project file.
+    std::shared_ptr<zlProjectFolder> m_folderHeld;
+    mutable std::shared_ptr<zlProjectFolder> m_hostFolder;
     std::unique_ptr<zlComputeDriver> m_computeDriver;
     // A placement of the labels is queued and not yet run (scene/scene_drawing.cpp).
     bool m_labelsPending = false;

@@ -86,11 +86,11 @@ int zlNetScene::openProject(const QString& path)
     // The project's folder is opened once, here, from the path chosen: every file of the project is
     // reached through it from now on, for as long as the project is open.
     // A folder that cannot be opened holds no project file either: the reader says why.
-    projectFolderHeld = zlProjectFolder::open(QFileInfo(path).absolutePath());
+    m_folderHeld = zlProjectFolder::open(QFileInfo(path).absolutePath());
     QString within;
     QString reached;
-    if (!zlProjectFileWithin(projectFolderHeld.get(), path, within, &reached)) {
-        projectFolderHeld.reset();
+    if (!zlProjectFileWithin(m_folderHeld.get(), path, within, &reached)) {
+        m_folderHeld.reset();
         return refuse(QStringLiteral("it is a link that leads out of its folder %1, to %2, and a project is "
                                      "saved only inside its folder: open %2 instead")
                           .arg(zlCleanPath(QFileInfo(path).absolutePath()), reached));
@@ -100,7 +100,7 @@ int zlNetScene::openProject(const QString& path)
     // project file and the side files come from the same save.
     auto reading = std::make_unique<zlFolderLockHold>(heldFolder(), false);
     if (!reading->taken()) {
-        projectFolderHeld.reset();
+        m_folderHeld.reset();
         return refuse(QStringLiteral("a save of %1 is under way; open the project again in a moment")
                           .arg(zlCleanPath(path)));
     }
@@ -109,7 +109,7 @@ int zlNetScene::openProject(const QString& path)
     QString interrupted;
     QString notice;
     QString title;
-    const bool recovered = zlRecoverInterruptedSave(projectFolderHeld.get(), path, &interrupted, &notice,
+    const bool recovered = zlRecoverInterruptedSave(m_folderHeld.get(), path, &interrupted, &notice,
                                                     savedFileNames(path), &title);
     // The user hears once what became of a stopped save (the log of a batch run keeps it too).
     if (!notice.isEmpty())
@@ -194,11 +194,11 @@ int zlNetScene::openProject(const QString& path)
 
 std::shared_ptr<zlProjectFolder> zlNetScene::ownFilesFolder() const
 {
-    if (projectFolderHeld)
-        return projectFolderHeld;
-    if (!hostFolderOpened)
-        hostFolderOpened = zlProjectFolder::open(zlCurrentHost()->projectFolder());
-    return hostFolderOpened;
+    if (m_folderHeld)
+        return m_folderHeld;
+    if (!m_hostFolder)
+        m_hostFolder = zlProjectFolder::open(zlCurrentHost()->projectFolder());
+    return m_hostFolder;
 }
 
 QString zlNetScene::makeOwnFolder(const QString& relative, const QString& title)
@@ -213,4 +213,11 @@ QString zlNetScene::makeOwnFolder(const QString& relative, const QString& title)
     if (!moved.isEmpty())
         zlCurrentHost()->message(zlMESSAGE_WARNING, title, moved.join(QLatin1Char('\n')));
     return made ? folder->path() + QLatin1Char('/') + relative + QLatin1Char('/') : QString();
+}
+
+bool zlNetScene::holdFolderAgain()
+{
+    const QString path = m_folderHeld ? m_folderHeld->path() : QString();
+    m_folderHeld = zlProjectFolder::open(path);
+    return m_folderHeld != nullptr;
 }

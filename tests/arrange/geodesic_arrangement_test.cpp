@@ -317,7 +317,7 @@ TEST(ArrangeGeodesicTwoPatterns, APatternFileNotOnDiskFailsTheRun)
             const int status = zlOnSmallDisk(folder, 16, [&] {
                 // The project's folder, opened before the small disk was mounted here, reaches
                 // none of it: opened again in this mount name space, as a project opened here is.
-                p.scene->projectFolderHeld = zlProjectFolder::open(p.host.folder);
+                p.scene->holdFolderAgain();
                 return zlFillDisk(folder + "/filler") ? run() : 2;
             });
             if (status == zlNoSmallDisk) {

@@ -20,23 +20,6 @@
 namespace
 {
 
-// Every file under the folder, with its bytes (a link by its text).
-QMap<QString, QByteArray> treeOf(const QString& folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::Dirs | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info(path);
-        files.insert(QDir(folder).relativeFilePath(path), info.isSymLink()
-                                                              ? "link " + info.symLinkTarget().toUtf8()
-                                                          : info.isDir() ? QByteArray("folder")
-                                                                         : zlReadFileBytes(path));
-    }
-    return files;
-}
-
 // The names whose bytes differ between two trees, or that only one has.
 std::string changed(const QMap<QString, QByteArray>& before, const QMap<QString, QByteArray>& after)
 {
@@ -98,6 +81,29 @@ class HeldFolder : public InterruptedSave, public ::testing::WithParamInterface<
                GetParam().put(shared, other);
     }
 
+    // Opens the project in a child, swaps its folder, saves it to path (mode) and returns the
+    // status, the reason registered and the names the save changed in the project's own folder,
+    // a line each; none when the child could not open or swap.
+    QStringList saveAfterSwap(const QString& path, int mode) const
+    {
+        const QString project = shared + '/' + projectName;
+        const QString result = dir.filePath("result");
+        const int ran = zlRunInChild([&]() {
+            ::alarm(120);
+            std::unique_ptr<zlNetScene> scene;
+            if (zlOpenWithLibrary(scene, project) != 0)
+                return 2;
+            const QMap<QString, QByteArray> movedBefore = zlTreeOf(shared);
+            if (!swap())
+                return 3;
+            const int status = scene->saveProject(path, mode);
+            zlWriteFileBytes(result, QByteArray::number(status) + '\n' + zlErrorReason().toUtf8() + '\n' +
+                                         QByteArray::fromStdString(changed(movedBefore, zlTreeOf(moved))));
+            return 0;
+        });
+        return ran == 0 ? QString::fromUtf8(zlReadFileBytes(result)).split('\n') : QStringList();
+    }
+
     QString shared;
     QString moved;
     QString other;
@@ -107,37 +113,20 @@ class HeldFolder : public InterruptedSave, public ::testing::WithParamInterface<
 
 TEST_P(HeldFolder, SaveInPlaceRefusesAFolderThatIsNoLongerItsOwn)
 {
-    const QMap<QString, QByteArray> before = treeOf(other);
-    const QString project = shared + '/' + projectName;
-    const QString result = dir.filePath("result");
-    ASSERT_EQ(zlRunInChild([&]() {
-                  ::alarm(120);
-                  std::unique_ptr<zlNetScene> scene;
-                  if (zlOpenWithLibrary(scene, project) != 0)
-                      return 2;
-                  const QMap<QString, QByteArray> movedBefore = treeOf(shared);
-                  if (!swap())
-                      return 3;
-                  const int status = scene->saveProject(project, 0);
-                  zlWriteFileBytes(result,
-                                   QByteArray::number(status) + '\n' + zlErrorReason().toUtf8() + '\n' +
-                                       QByteArray::fromStdString(changed(movedBefore, treeOf(moved))));
-                  return 0;
-              }),
-              0);
-    const QStringList lines = QString::fromUtf8(zlReadFileBytes(result)).split('\n');
+    const QMap<QString, QByteArray> before = zlTreeOf(other);
+    const QStringList lines = saveAfterSwap(shared + '/' + projectName, 0);
     ASSERT_GE(lines.size(), 2);
     EXPECT_NE(lines.at(0), "0") << "the save said it succeeded";
     EXPECT_EQ(lines.at(1),
               "the folder of this project was moved or replaced since it was opened: save it with "
               "Save As");
     EXPECT_EQ(lines.value(2), "") << "the project's own folder changed";
-    EXPECT_EQ(changed(before, treeOf(other)), "") << "the save wrote into the user's other folder";
+    EXPECT_EQ(changed(before, zlTreeOf(other)), "") << "the save wrote into the user's other folder";
 }
 
 TEST_P(HeldFolder, ComputationWritesIntoTheFolderItHolds)
 {
-    const QMap<QString, QByteArray> before = treeOf(other);
+    const QMap<QString, QByteArray> before = zlTreeOf(other);
     const QString project = shared + '/' + projectName;
     const QString result = dir.filePath("result");
     ASSERT_EQ(zlRunInChild([&]() {
@@ -157,7 +146,7 @@ TEST_P(HeldFolder, ComputationWritesIntoTheFolderItHolds)
               }),
               0);
     EXPECT_EQ(zlReadFileBytes(result), "11");
-    EXPECT_EQ(changed(before, treeOf(other)), "") << "the computation wrote into the user's other folder";
+    EXPECT_EQ(changed(before, zlTreeOf(other)), "") << "the computation wrote into the user's other folder";
     // The second computation's gaps are in the project's own folder, where it is now.
     EXPECT_TRUE(QFileInfo::exists(moved + "/calc_gap/calc1_net0.dat"));
 }
@@ -189,12 +178,12 @@ TEST_P(HeldFolder, ComputationKeepsItsFolderWhenAnotherOpenHoldsThePath)
                   }
                   // What the second open writes of its own caches is its folder's.
                   second->calculation->waitForCacheFiles();
-                  const QMap<QString, QByteArray> otherBefore = treeOf(other);
+                  const QMap<QString, QByteArray> otherBefore = zlTreeOf(other);
                   scene->setCalculationNeeded(true);
                   const bool computed = scene->netSet->computeAndSave();
                   zlWriteFileBytes(result,
                                    QByteArray::number(computed) + '\n' +
-                                       QByteArray::fromStdString(changed(otherBefore, treeOf(other))));
+                                       QByteArray::fromStdString(changed(otherBefore, zlTreeOf(other))));
                   return 0;
               }),
               0);
@@ -209,55 +198,29 @@ TEST_P(HeldFolder, ComputationKeepsItsFolderWhenAnotherOpenHoldsThePath)
 // nothing, as the save in place: the folder its path names now is another.
 TEST_P(HeldFolder, SaveAsBesideTheProjectRefusesAFolderThatIsNoLongerItsOwn)
 {
-    const QMap<QString, QByteArray> before = treeOf(other);
-    const QString project = shared + '/' + projectName;
-    const QString result = dir.filePath("result");
-    ASSERT_EQ(zlRunInChild([&]() {
-                  ::alarm(120);
-                  std::unique_ptr<zlNetScene> scene;
-                  if (zlOpenWithLibrary(scene, project) != 0)
-                      return 2;
-                  if (!swap())
-                      return 3;
-                  const int status = scene->saveProject(shared + "/example2.zlt", zlNetScene::SAVE_AS);
-                  zlWriteFileBytes(result, QByteArray::number(status) + '\n' + zlErrorReason().toUtf8());
-                  return 0;
-              }),
-              0);
-    const QStringList lines = QString::fromUtf8(zlReadFileBytes(result)).split('\n');
+    const QMap<QString, QByteArray> before = zlTreeOf(other);
+    const QStringList lines = saveAfterSwap(shared + "/example2.zlt", zlNetScene::SAVE_AS);
     ASSERT_GE(lines.size(), 2);
     EXPECT_NE(lines.at(0), "0") << "the Save As said it succeeded";
     EXPECT_EQ(lines.at(1),
               "the folder of this project was moved or replaced since it was opened: save it with "
               "Save As into another folder");
-    EXPECT_EQ(changed(before, treeOf(other)), "") << "the Save As wrote into the user's other folder";
+    EXPECT_EQ(lines.value(2), "") << "the project's own folder changed";
+    EXPECT_EQ(changed(before, zlTreeOf(other)), "") << "the Save As wrote into the user's other folder";
 }
 
 // A Save As elsewhere once the folder was replaced copies the project's inputs from the folder the
 // project holds, never from the one its path names now.
 TEST_P(HeldFolder, SaveAsElsewhereCopiesFromTheFolderItHolds)
 {
-    const QString project = shared + '/' + projectName;
     const QString copy = dir.filePath("copy");
     ASSERT_TRUE(QDir().mkpath(copy));
     const QStringList models = QDir(other).entryList({"*.stl"}, QDir::Files, QDir::Name);
     ASSERT_FALSE(models.isEmpty());
     const QString model = models.first();
     zlWriteFileBytes(other + '/' + model, "the user's private model");
-    const QString result = dir.filePath("result");
-    ASSERT_EQ(zlRunInChild([&]() {
-                  ::alarm(120);
-                  std::unique_ptr<zlNetScene> scene;
-                  if (zlOpenWithLibrary(scene, project) != 0)
-                      return 2;
-                  if (!swap())
-                      return 3;
-                  const int status = scene->saveProject(copy + '/' + projectName, zlNetScene::SAVE_AS);
-                  zlWriteFileBytes(result, QByteArray::number(status) + '\n' + zlErrorReason().toUtf8());
-                  return 0;
-              }),
-              0);
-    EXPECT_EQ(zlReadFileBytes(result), "0\n");
+    const QStringList lines = saveAfterSwap(copy + '/' + projectName, zlNetScene::SAVE_AS);
+    EXPECT_EQ(lines.value(0), "0") << lines.value(1).toStdString();
     EXPECT_EQ(zlReadFileBytes(copy + '/' + model), zlReadFileBytes(moved + '/' + model))
         << "the copy took the model of the folder the path names now";
 }

@@ -1,7 +1,10 @@
 // Small file helpers for tests.
 #include "test_files.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 
 QByteArray zlReadFileBytes(const QString& fileName)
 {
@@ -16,4 +19,20 @@ void zlWriteFileBytes(const QString& fileName, const QByteArray& bytes)
     QFile file(fileName);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(bytes);
+}
+
+QMap<QString, QByteArray> zlTreeOf(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::Dirs | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        files.insert(QDir(folder).relativeFilePath(path), info.isSymLink()
+                                                              ? "link " + info.symLinkTarget().toUtf8()
+                                                          : info.isDir() ? QByteArray("folder")
+                                                                         : zlReadFileBytes(path));
+    }
+    return files;
 }

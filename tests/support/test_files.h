@@ -2,7 +2,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 
 QByteArray zlReadFileBytes(const QString& fileName);
 void zlWriteFileBytes(const QString& fileName, const QByteArray& bytes);
+// Every entry under the folder by its name below it, with its bytes (a link by its text, a folder
+// as such): two trees compare equal when nothing in them changed.
+QMap<QString, QByteArray> zlTreeOf(const QString& folder);

@@ -28,23 +28,6 @@
 namespace
 {
 
-// Every entry under the folder with its bytes (a link by its text, a folder as such).
-QMap<QString, QByteArray> treeOf(const QString& folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::Dirs | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info(path);
-        files.insert(QDir(folder).relativeFilePath(path), info.isSymLink()
-                                                              ? "link " + info.symLinkTarget().toUtf8()
-                                                          : info.isDir() ? QByteArray("folder")
-                                                                         : zlReadFileBytes(path));
-    }
-    return files;
-}
-
 // Points k = 0 .. 3 between parts 0 and 1, a hole at each with the library fastener in holes 0 and
 // 2; the project's folder is "project" in the temporary folder, the user's other folder "other".
 struct LinkedScene : zlContactScene {
@@ -144,11 +127,11 @@ TEST_P(OwnFolderLinks, TheOtherFolderKeepsEveryByteAndTheRunSaysWhatItMovedAside
     ASSERT_TRUE(QDir().mkpath(above));
     const QByteArray target = QFile::encodeName(relative ? QDir(above).relativeFilePath(t.other) : t.other);
     ASSERT_EQ(::symlink(target.constData(), QFile::encodeName(at).constData()), 0);
-    const QMap<QString, QByteArray> before = treeOf(t.other);
+    const QMap<QString, QByteArray> before = zlTreeOf(t.other);
 
     run.run(t);
 
-    EXPECT_EQ(treeOf(t.other), before) << "the run acted on the folder the link leads to";
+    EXPECT_EQ(zlTreeOf(t.other), before) << "the run acted on the folder the link leads to";
     EXPECT_TRUE(QFileInfo(at + ".moved-aside").isSymLink());
     EXPECT_TRUE(QFileInfo(at).isDir() && !QFileInfo(at).isSymLink());
     QString said;
