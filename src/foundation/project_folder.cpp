@@ -403,16 +403,14 @@ zlReach zlProjectFolder::reach(const QString& relative) const
     };
     // As many links as the system follows in one name.
     int links = 0;
-    QString lastLinkFolder;
-    QString lastLinkText;
     while (!todo.isEmpty()) {
         const QString step = todo.takeFirst();
         if (step.isEmpty() || step == QStringLiteral("."))
             continue;
         if (step == QStringLiteral("..")) {
+            // Above the folder: what is left of the name leads out from there.
             if (done.isEmpty())
-                return lastLinkText.isEmpty() ? outTo(QString(), QStringLiteral(".."))
-                                              : outTo(lastLinkFolder, lastLinkText);
+                return outTo(QString(), (QStringList{QStringLiteral("..")} + todo).join(QLatin1Char('/')));
             done.removeLast();
             continue;
         }
@@ -432,27 +430,26 @@ zlReach zlProjectFolder::reach(const QString& relative) const
         const QString linkFolder =
             done.isEmpty() ? QString() : done.join(QLatin1Char('/')) + QLatin1Char('/');
         if (S_ISLNK(standing.st_mode)) {
+            // A link, to a file or to a folder the rest of the name goes through, is followed part by
+            // part against the folder it stands in: inside while every part it reaches is a real
+            // folder or file of this folder.
             const QString text = QFile::decodeName(readLink(name));
-            // A link to a folder may lead anywhere: a part that something follows is a real folder.
-            if (!todo.isEmpty())
-                return outTo(linkFolder, text + QLatin1Char('/') + todo.join(QLatin1Char('/')));
+            const QString rest = todo.isEmpty() ? QString() : QLatin1Char('/') + todo.join(QLatin1Char('/'));
             if (++links > 40) {
                 reach.kind = zlREACH_LOOP;
                 reach.error = ELOOP;
                 reach.name = name;
                 return reach;
             }
-            lastLinkFolder = linkFolder;
-            lastLinkText = text;
             if (text.startsWith(QLatin1Char('/'))) {
                 // An absolute link stays inside when it names the folder by the path that reached it.
                 const QString prefix = m_path.endsWith(QLatin1Char('/')) ? m_path : m_path + QLatin1Char('/');
                 if (!text.startsWith(prefix))
-                    return outTo(linkFolder, text);
+                    return outTo(linkFolder, text + rest);
                 done.clear();
-                todo = partsOf(text.mid(prefix.size()));
+                todo = partsOf(text.mid(prefix.size())) + todo;
             } else {
-                todo = partsOf(text);
+                todo = partsOf(text) + todo;
             }
             continue;
         }

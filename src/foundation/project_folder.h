@@ -18,7 +18,7 @@
 // Where a name inside a folder leads, its links followed part by part.
 enum zlReachKind {
     zlREACH_WITHIN,  // to a file of the folder (there or not yet), through real sub-folders only
-    zlREACH_OUT,     // out of the folder, or through a link to a folder (which may lead anywhere)
+    zlREACH_OUT,     // out of the folder
     zlREACH_LOOP,    // through more links than the system follows in one name
     zlREACH_BLOCKED, // through something that is no folder, or a folder that cannot be read
 };
@@ -100,8 +100,9 @@ class zlProjectFolder : public std::enable_shared_from_this<zlProjectFolder>
     // folder, or an entry could not be removed.
     bool clearFiles(const QString& relative, const std::function<bool(const QString&)>& drop) const;
     // Which file of the folder the name reaches, its links followed part by part against the
-    // folder of each link: ".." goes up a part, never above this folder, and every part that
-    // something follows must be a real folder here.
+    // folder of each link (a link to a real sub-folder inside stays inside): ".." goes up a part,
+    // never above this folder, and every part that something follows must be a real folder here.
+    // The one rule of what lies inside a project.
     zlReach reach(const QString& relative) const;
 
     // The lock that keeps the readers of the project's files as one state and a save's commit

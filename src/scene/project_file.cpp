@@ -5,6 +5,7 @@
 #include "foundation/input_files.h"
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
+#include "foundation/project_folder.h"
 #include "foundation/text_scan.h"
 #include "foundation/writer_files.h"
 #include "scene/net_scene.h"
@@ -501,7 +502,8 @@ QStringList zlNetScene::namedSideFiles(const QString& path)
 {
     // Read as a found file: a project file is small, and a pipe or device of its name stops nothing.
     QByteArray bytes;
-    if (zlReadFoundFile(nullptr, path, 64 << 20, bytes, true) != zlFOUND_READ)
+    const std::shared_ptr<zlProjectFolder> folder = zlProjectFolder::open(QFileInfo(path).absolutePath());
+    if (zlReadFoundFile(folder.get(), path, 64 << 20, bytes, true) != zlFOUND_READ)
         return QStringList();
     const bool utf8 = bytes.startsWith(kUtf8Mark);
     if (utf8)
@@ -518,11 +520,12 @@ QStringList zlNetScene::namedSideFiles(const QString& path)
              key.contains("FastenerHoleLinks") || key.contains("OperationStages") ||
              key.contains("InitGapStencil")) &&
             in.take(value) && !fileNameOf(value).isEmpty()) {
-            // A side file in a sub-folder is written there; one named outside goes into the folder.
-            const QString clean = QDir::cleanPath(value);
-            names << (QDir::isAbsolutePath(clean) || clean.startsWith(QLatin1String("../"))
-                          ? fileNameOf(value)
-                          : clean);
+            // A side file in a sub-folder is written there, as the folder's resolver reaches it; one
+            // named outside goes into the folder.
+            const zlReach reached = folder && !QDir::isAbsolutePath(value) ? folder->reach(value) : zlReach();
+            names << (folder && !QDir::isAbsolutePath(value) && reached.kind == zlREACH_WITHIN
+                          ? reached.name
+                          : fileNameOf(value));
         }
     }
     return names;

@@ -416,15 +416,15 @@ void ProjectSave::chooseNames()
         if (file.isEmpty())
             return fallback;
         const QString& home = project.namesFolder;
-        const QString relative =
-            !home.isEmpty() && given.startsWith(home) ? QDir::cleanPath(given.mid(home.size())) : file;
-        if (relative != file && held && !QDir::isAbsolutePath(relative) &&
-            !relative.startsWith(QLatin1String("../"))) {
+        // Where the name leads is the folder's resolver's to say, links and ".." taken part by part
+        // as the open took them: the file the open read is the file the save writes.
+        const QString relative = !home.isEmpty() && given.startsWith(home) ? given.mid(home.size()) : file;
+        if (relative != file && held && !QDir::isAbsolutePath(relative)) {
             const zlReach reached = held->reach(relative);
             const QString parent = reached.name.left(qMax(0, reached.name.lastIndexOf(QLatin1Char('/'))));
             struct stat standing = {};
             if (reached.kind == zlREACH_WITHIN && held->status(parent, standing) && S_ISDIR(standing.st_mode))
-                return m_folder + relative;
+                return m_folder + reached.name;
         }
         return m_folder + file;
     };

@@ -93,7 +93,7 @@ const LayoutRow kLayouts[] = {
          zlWriteFileBytes(p + "/real.zlt", "x");
          link("sub/../real.zlt", p + "/example.zlt");
      },
-     ""},
+     "real.zlt"},
     {"an absolute link that names the folder by its path",
      [](const QString& p, const QString&) {
          zlWriteFileBytes(p + "/v4.zlt", "x");

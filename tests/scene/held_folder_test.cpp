@@ -10,6 +10,7 @@
 
 #include <QFileInfo>
 #include <QMap>
+#include <QRegularExpression>
 
 #include <functional>
 #include <ostream>
@@ -260,3 +261,50 @@ INSTANTIATE_TEST_SUITE_P(Swaps, HeldFolder, ::testing::ValuesIn(kSwaps),
                          [](const ::testing::TestParamInfo<SwapRow>& info) {
                              return "Row" + std::to_string(info.index);
                          });
+
+namespace
+{
+
+class SideFileLinks : public InterruptedSave
+{
+};
+
+} // namespace
+
+// A side file named through a link to a real sub-folder and "..": the open reads it where the
+// links lead, and a save in place writes that same file, never one of its name elsewhere.
+TEST_F(SideFileLinks, TheSaveWritesTheFileTheOpenRead)
+{
+    const QString folder = dir.filePath("older");
+    const QString project = olderProject();
+    const QString fixtures = QFileInfo(project).completeBaseName() + "_fixinst.dat";
+    ASSERT_TRUE(QDir().mkpath(folder + "/a/b"));
+    ASSERT_TRUE(QDir().mkpath(folder + "/a/sides"));
+    ASSERT_TRUE(QFile::rename(folder + '/' + fixtures, folder + "/a/sides/fix.dat"));
+    ASSERT_EQ(::symlink("a/b", QFile::encodeName(folder + "/lnk").constData()), 0);
+    QString text = QString::fromLatin1(zlReadFileBytes(project));
+    const QRegularExpression key(QStringLiteral("FixtureInstalled = [^\r\n]*"));
+    ASSERT_TRUE(text.contains(key));
+    text.replace(key, QStringLiteral("FixtureInstalled = lnk/../sides/fix.dat"));
+    zlWriteFileBytes(project, text.toLatin1());
+    const QString result = dir.filePath("result");
+    ASSERT_EQ(zlRunInChild([&]() {
+                  ::alarm(120);
+                  std::unique_ptr<zlNetScene> scene;
+                  if (zlOpenWithLibrary(scene, project) != 0)
+                      return 2;
+                  const int read = scene->fixtureCount();
+                  const int saved = scene->saveProject(project, 0);
+                  std::unique_ptr<zlNetScene> again;
+                  const int reopened = zlOpenWithLibrary(again, project) != 0 ? -1 : again->fixtureCount();
+                  zlWriteFileBytes(result, QByteArray::number(read) + ' ' + QByteArray::number(saved) + ' ' +
+                                               QByteArray::number(reopened) + '\n' +
+                                               zlErrorReason().toUtf8());
+                  return 0;
+              }),
+              0);
+    EXPECT_EQ(zlReadFileBytes(result), "10 0 10\n");
+    EXPECT_FALSE(QFileInfo::exists(folder + "/fix.dat")) << "the save wrote the side file elsewhere";
+    EXPECT_FALSE(QFileInfo::exists(folder + "/sides")) << "the save made a folder of the side file's name";
+    EXPECT_TRUE(QFileInfo(folder + "/a/sides/fix.dat").isFile());
+}
