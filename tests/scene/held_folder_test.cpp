@@ -112,17 +112,33 @@ class HeldFolder : public InterruptedSave, public ::testing::WithParamInterface<
 
 } // namespace
 
-TEST_P(HeldFolder, SaveInPlaceRefusesAFolderThatIsNoLongerItsOwn)
+// A save beside the project, in place or a Save As under a new name in its folder, once the
+// folder was replaced writes nothing and says why.
+TEST_P(HeldFolder, SavesBesideTheProjectRefuseAFolderThatIsNoLongerItsOwn)
 {
-    const QMap<QString, QByteArray> before = zlTreeOf(other);
-    const QStringList lines = saveAfterSwap(shared + '/' + projectName, 0);
-    ASSERT_GE(lines.size(), 2);
-    EXPECT_NE(lines.at(0), "0") << "the save said it succeeded";
-    EXPECT_EQ(lines.at(1),
-              "the folder of this project was moved or replaced since it was opened: save it with "
-              "Save As");
-    EXPECT_EQ(lines.value(2), "") << "the project's own folder changed";
-    EXPECT_EQ(changed(before, zlTreeOf(other)), "") << "the save wrote into the user's other folder";
+    const struct {
+        const char* name;
+        int mode;
+        const char* words;
+    } saves[] = {
+        {"", 0, "the folder of this project was moved or replaced since it was opened: save it with Save As"},
+        {"example2.zlt", zlNetScene::SAVE_AS,
+         "the folder of this project was moved or replaced since it was opened: save it with Save As into "
+         "another folder"},
+    };
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.mode);
+        const QMap<QString, QByteArray> before = zlTreeOf(other);
+        const QStringList lines =
+            saveAfterSwap(shared + '/' + (*save.name ? QString(save.name) : projectName), save.mode);
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_NE(lines.at(0), "0") << "the save said it succeeded";
+        EXPECT_EQ(lines.at(1), save.words);
+        EXPECT_EQ(lines.value(2), "") << "the project's own folder changed";
+        EXPECT_EQ(changed(before, zlTreeOf(other)), "") << "the save wrote into the user's other folder";
+        // The folder back at its name for the next save.
+        ASSERT_TRUE(QFile::remove(shared) && QFile::rename(moved, shared));
+    }
 }
 
 TEST_P(HeldFolder, ComputationWritesIntoTheFolderItHolds)
@@ -193,21 +209,6 @@ TEST_P(HeldFolder, ComputationKeepsItsFolderWhenAnotherOpenHoldsThePath)
     EXPECT_EQ(lines.value(1), "") << "the computation wrote into the folder the second open holds";
     const QStringList gaps{QStringLiteral("calc*_net0.dat")};
     EXPECT_FALSE(QDir(moved + "/calc_gap").entryList(gaps).isEmpty());
-}
-
-// A Save As beside the project (a new name in its folder) once the folder was replaced writes
-// nothing, as the save in place: the folder its path names now is another.
-TEST_P(HeldFolder, SaveAsBesideTheProjectRefusesAFolderThatIsNoLongerItsOwn)
-{
-    const QMap<QString, QByteArray> before = zlTreeOf(other);
-    const QStringList lines = saveAfterSwap(shared + "/example2.zlt", zlNetScene::SAVE_AS);
-    ASSERT_GE(lines.size(), 2);
-    EXPECT_NE(lines.at(0), "0") << "the Save As said it succeeded";
-    EXPECT_EQ(lines.at(1),
-              "the folder of this project was moved or replaced since it was opened: save it with "
-              "Save As into another folder");
-    EXPECT_EQ(lines.value(2), "") << "the project's own folder changed";
-    EXPECT_EQ(changed(before, zlTreeOf(other)), "") << "the Save As wrote into the user's other folder";
 }
 
 // A Save As elsewhere once the folder was replaced copies the project's inputs from the folder the
