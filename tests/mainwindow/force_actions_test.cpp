@@ -18,6 +18,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QUndoStack>
 
 namespace
@@ -438,6 +440,26 @@ TEST_F(ForceActions, LoaderFolders)
     EXPECT_EQ(zlChooseForceFile(project), "chosen.txt");
     EXPECT_EQ(host.fileDialogs.last().title, "Load forces from file...");
     EXPECT_EQ(host.fileDialogs.last().text, project);
+}
+
+// A link a colleague put at the loaders' folder is moved aside and said; the folder it leads to
+// stays as it was, and the loaders look into a real folder of the project.
+TEST_F(ForceActions, LoaderFolderThroughALinkIsMovedAside)
+{
+    open(3);
+    const QString project = scene().ownFilesFolder()->path();
+    QTemporaryDir elsewhere;
+    zlWriteFileBytes(elsewhere.filePath("forces.txt"), "the user's");
+    ASSERT_TRUE(QDir().mkpath(project + "/gaps_TEST"));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), project + "/gaps_TEST/Forces_results"));
+    EXPECT_EQ(zlForceFolder(scene(), false), project + "/gaps_TEST/Forces_results/");
+    EXPECT_TRUE(QFileInfo(project + "/gaps_TEST/Forces_results").isDir());
+    EXPECT_FALSE(QFileInfo(project + "/gaps_TEST/Forces_results").isSymLink());
+    EXPECT_TRUE(QFileInfo(project + "/gaps_TEST/Forces_results.moved-aside").isSymLink());
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{"forces.txt"});
+    EXPECT_EQ(messages(), QStringList{"Load forces / " + project +
+                                      "/gaps_TEST/Forces_results was a link, not a folder of the program's "
+                                      "own; it was moved aside as Forces_results.moved-aside"});
 }
 
 } // namespace
