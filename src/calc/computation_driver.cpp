@@ -424,8 +424,19 @@ bool zlCalcNetSet::computeAndSave()
                                  QStringLiteral(" cannot be made, the project's folder is read-only (") +
                                  zlSystemReason(madeError) + QLatin1Char(')'));
     else if (!made) {
-        zlProgramLog().writeLine(QStringLiteral("Calculation: the folder ") + folder +
-                                 QStringLiteral(" cannot be created, nothing computed"));
+        // The words say why and what to do: the window hears it, not only the log.
+        const QString name = QFileInfo(folder).fileName();
+        const QString why =
+            madeError == EEXIST
+                ? QStringLiteral(
+                      "something stands at its name and every name to move it aside (%1.moved-aside to "
+                      "%1.moved-aside-99) is taken; move those away and calculate again")
+                      .arg(name)
+                : zlSystemReason(madeError);
+        const QString text = QStringLiteral("The folder ") + folder + QStringLiteral(" cannot be created: ") +
+                             why + QStringLiteral(". Nothing is computed.");
+        zlProgramLog().writeLine(QStringLiteral("Calculation: ") + text);
+        zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Calculation"), text);
         return false;
     }
     const int run = runCounter++;

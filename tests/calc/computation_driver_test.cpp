@@ -442,6 +442,21 @@ TEST_F(ComputationDriver, OutputFolderFailures)
     EXPECT_EQ(p.host.messages.at(0).text, p.path("calc_gap") +
                                               " was a file, not a folder of the program's own; it "
                                               "was moved aside as calc_gap.moved-aside");
+
+    // Every name to move it aside taken: the window says why and what to do.
+    ASSERT_TRUE(QDir(p.path("calc_gap")).removeRecursively());
+    zlWriteFileBytes(p.path("calc_gap"), "a file in the way");
+    for (int n = 2; n < 100; ++n)
+        zlWriteFileBytes(p.path("calc_gap.moved-aside-") + QString::number(n), "taken");
+    p.host.messages.clear();
+    scene().setCalculationNeeded(true);
+    EXPECT_FALSE(nets().computeAndSave());
+    ASSERT_EQ(p.host.messages.size(), 1);
+    EXPECT_EQ(p.host.messages.at(0).text,
+              "The folder " + p.path("calc_gap") +
+                  " cannot be created: something stands at its name and every name to move it aside "
+                  "(calc_gap.moved-aside to calc_gap.moved-aside-99) is taken; move those away and calculate "
+                  "again. Nothing is computed.");
 }
 
 TEST_F(ComputationDriver, ComputeActive)
