@@ -85,10 +85,10 @@ void appendProbabilityLog(const zlArrangeByProbability& run, const QString& text
     const QString path = run.logPath();
     if (path.isEmpty())
         return;
-    // The log lies in the program's own folder, made and appended to through the project's folder.
+    // The log lies in the program's own folder (made once by the run), appended to through the
+    // project's folder.
     if (!run.scene)
         return;
-    run.scene->makeOwnFolder(QStringLiteral("gaps_TEST"), QStringLiteral("Arrange by probability"));
     zlWriteTextFile(text + QStringLiteral("\r\n"), zlFileTargetIn(run.scene->ownFilesFolder(), path), false);
 }
 
@@ -109,6 +109,8 @@ zlArrangeByProbability::zlArrangeByProbability(zlNetScene* s, int count, const Q
                            QStringLiteral("/gaps_TEST/Arrange_by_probability_Verification.txt");
     for (int h = 0; h < scene->holes.size(); ++h)
         (scene->holes.at(h)->perforationStructure ? preinstalledHoles : candidateHoles).append(h);
+    // The log and the verification table go into the program's own folder, made once for the run.
+    scene->makeOwnFolder(QStringLiteral("gaps_TEST"), QStringLiteral("Arrange by probability"));
 
     appendProbabilityLog(*this,
                          QStringLiteral("\r\n") + QString(38, QLatin1Char('=')) + QStringLiteral("\r\n"));

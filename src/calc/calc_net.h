@@ -13,8 +13,6 @@
 #include "foundation/kd_forest.h"
 #include "foundation/net_node.h"
 
-class zlFileTarget;
-
 #include <QHash>
 #include <QSet>
 #include <QString>

@@ -441,6 +441,8 @@ bool zlCalcNetSet::computeAndSave()
     }
     const int run = runCounter++;
     const QString prefix = folder + QStringLiteral("/calc") + QString::number(run);
+    // The run's gap files: in the held folder, reached through it.
+    const zlFileTarget gapBase = zlFileTargetIn(held, prefix);
 
     const zlCalcNet* active = activeNet();
     const int a = active ? active->index : 0;
@@ -461,10 +463,7 @@ bool zlCalcNetSet::computeAndSave()
         if (gapsUnwritten)
             return;
         // The folder is the computation's own, emptied with the project: not waited for on the disk.
-        if (net.writeGapNetFile(
-                held ? zlFileTarget(held->file(QStringLiteral("calc_gap/calc") + QString::number(run)))
-                     : zlFileTarget(zlOutsidePath(prefix)),
-                false, false, zlWRITE_UNSYNCED))
+        if (net.writeGapNetFile(gapBase, false, false, zlWRITE_UNSYNCED))
             return;
         const QString name = net.gapNetFileName(prefix, false, false);
         const QString reason = zlWriteFailureReason(name);

@@ -41,19 +41,16 @@ class zlFileTarget
 // The file at an absolute name for a writer handed the project's folder it writes in: a file of
 // that folder, reached through it, where the name lies in it; else (and with no folder) an outside
 // path, reached by its name.
-inline zlFileTarget zlFileTargetIn(const std::shared_ptr<zlProjectFolder>& folder, const QString& name)
-{
-    QString relative;
-    if (folder && folder->relativeOf(name, relative))
-        return folder->file(relative);
-    return zlOutsidePath(name);
-}
 inline zlFileTarget zlFileTargetIn(const zlProjectFolder* folder, const QString& name)
 {
     QString relative;
     if (folder && folder->relativeOf(name, relative))
         return folder->file(relative);
     return zlOutsidePath(name);
+}
+inline zlFileTarget zlFileTargetIn(const std::shared_ptr<zlProjectFolder>& folder, const QString& name)
+{
+    return zlFileTargetIn(folder.get(), name);
 }
 
 // The acts by name on outside paths (never on a project's file, which its folder acts on): the

@@ -106,12 +106,6 @@ zlProjectFile::zlProjectFile(std::shared_ptr<const zlProjectFolder> folder, cons
 {
 }
 
-zlProjectFile zlProjectFile::sibling(const QString& name) const
-{
-    const int slash = m_name.lastIndexOf(QLatin1Char('/'));
-    return m_folder->file(slash < 0 ? name : m_name.left(slash + 1) + name);
-}
-
 zlProjectFolder::~zlProjectFolder()
 {
     if (m_fd >= 0)
@@ -339,11 +333,11 @@ bool zlProjectFolder::ownFolder(const QString& relative, QStringList* notes) con
     QString name;
     for (const QString& part : parts) {
         name += (name.isEmpty() ? QString() : QStringLiteral("/")) + part;
-        struct stat standing = {};
-        const bool stood = status(name, standing);
         QString aside;
         const bool made = ensureOwnFolder(name, aside);
-        if (!aside.isEmpty() && stood && notes)
+        // What was moved aside is looked at only then, where it went.
+        struct stat standing = {};
+        if (!aside.isEmpty() && notes && status(aside, standing))
             *notes << zlMovedAsideNote(m_path + QLatin1Char('/') + name, standing, aside);
         if (!made)
             return false;

@@ -134,9 +134,6 @@ class zlProjectFile
     const QString& name() const { return m_name; }
     // The absolute name: the folder's path as it was opened and the name below it.
     QString path() const { return m_folder->path() + QLatin1Char('/') + m_name; }
-    // A file beside this one, or in a folder below it: the name is taken relative to this file's
-    // folder part.
-    zlProjectFile sibling(const QString& name) const;
 
   private:
     friend class zlProjectFolder;

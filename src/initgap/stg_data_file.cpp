@@ -7,7 +7,6 @@
 #include "foundation/host.h"
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
-#include "foundation/text_files.h"
 #include "foundation/text_lines.h"
 #include "scene/net_scene.h"
 
@@ -170,16 +169,12 @@ int zlNetScene::readStgData(const QString& path, const std::function<void(int, i
         fileName.indexOf(QLatin1Char('.')) < 0 ? fileName.size() : fileName.indexOf(QLatin1Char('.')));
     // The samples go into a folder of the program's own in the project's folder, made and written
     // through it: never where a link at its name leads.
-    const std::shared_ptr<zlProjectFolder> held = ownFilesFolder();
     const QString relative = QStringLiteral("gaps_TEST/") + base + suffix;
-    QStringList movedAside;
-    if (!held || !zlMakeOwnFolder(*held, relative, movedAside)) {
-        zlSetErrorFileName(held ? held->path() + QLatin1Char('/') + relative : relative);
+    if (makeOwnFolder(relative, QStringLiteral("Read STG data")).isEmpty()) {
+        zlSetErrorFileName(relative);
         return zlLoadCannotCreateFile;
     }
-    if (!movedAside.isEmpty())
-        zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Read STG data"),
-                                 movedAside.join(QLatin1Char('\n')));
+    const std::shared_ptr<zlProjectFolder> held = ownFilesFolder();
 
     if (stgPointSets.empty())
         return zlLoadCompressionUnsupported;

@@ -92,7 +92,7 @@ bool zlNetScene::saveRandomGapToBinFile(const zlFileTarget& file, bool initial)
         zlWriteWholeFile(zlFileTargetIn(file.folder(), bad), bytes, nullptr, zlWRITE_SYNCED);
         return false;
     }
-    return zlWriteWholeFile(zlFileTargetIn(file.folder(), path), bytes, nullptr, zlWRITE_SYNCED);
+    return zlWriteWholeFile(file, bytes);
 }
 
 void zlNetScene::initialGaps(zlGapSample& sample) const

@@ -522,10 +522,9 @@ QStringList zlNetScene::namedSideFiles(const QString& path)
             in.take(value) && !fileNameOf(value).isEmpty()) {
             // A side file in a sub-folder is written there, as the folder's resolver reaches it; one
             // named outside goes into the folder.
-            const zlReach reached = folder && !QDir::isAbsolutePath(value) ? folder->reach(value) : zlReach();
-            names << (folder && !QDir::isAbsolutePath(value) && reached.kind == zlREACH_WITHIN
-                          ? reached.name
-                          : fileNameOf(value));
+            const bool inFolder = folder && !QDir::isAbsolutePath(value);
+            const zlReach reached = inFolder ? folder->reach(value) : zlReach();
+            names << (inFolder && reached.kind == zlREACH_WITHIN ? reached.name : fileNameOf(value));
         }
     }
     return names;

@@ -132,9 +132,10 @@ bool copyFiles(const QList<QPair<QString, QString>>& plan, const std::shared_ptr
         if (QFileInfo::exists(item.second))
             continue;
         QString why;
-        const bool made =
-            zlCopyFile(zlFileTargetIn(source, item.first), zlFileTargetIn(held, item.second), &why);
-        if (!made || !sameBytes(zlFileTargetIn(source, item.first), zlFileTargetIn(held, item.second))) {
+        const zlFileTarget from = zlFileTargetIn(source, item.first);
+        const zlFileTarget to = zlFileTargetIn(held, item.second);
+        const bool made = zlCopyFile(from, to, &why);
+        if (!made || !sameBytes(from, to)) {
             const QString blocked = zlFileInTheWayOfFolder(folderOf(item.second));
             const QString reason = made                 ? QStringLiteral("the copy differs from its source")
                                    : !blocked.isEmpty() ? blocked
@@ -692,9 +693,10 @@ int zlNetScene::saveProject(const QString& path, int mode)
     // A save beside the project (in place, or a Save As into its folder) writes into the folder
     // held, only while its path still names it.
     const bool beside = folder && folder->path() == zlCleanPath(folderOf(path));
-    if (!beside || (mode == SAVE_AS && folder->stillAtPath()))
+    const bool stillHeld = beside && folder->stillAtPath();
+    if (!beside || (mode == SAVE_AS && stillHeld))
         folder = zlProjectFolder::open(folderOf(path));
-    else if (!folder->stillAtPath()) {
+    else if (!stillHeld) {
         // Never into the folder the path names now: another's, or another of the user's.
         const QString why =
             QStringLiteral(

@@ -128,8 +128,9 @@ bool zlNetScene::saveScreenshot(const QString& folder, const QString& baseName)
         if (QFileInfo(fileName).absoluteDir() == QDir(path))
             in = screenshotsIn(folder);
     } else {
-        in = screenshotsIn(folder);
+        // The name makes the folder; the picture is written through the samples' folder.
         fileName = screenshotFileName(folder, baseName);
+        in = zlProjectFolder::open(folder);
     }
     zlWaitCursorScope wait;
     const QImage frame = glWidget ? glWidget->grabImage() : QImage();

@@ -24,14 +24,14 @@ const int kMinStageBytes = 1 + 5 + 4 + 4 + 5 + 12;
 bool zlNetScene::writeStages(const zlFileTarget& target)
 {
     QString name = target.path();
-    // An empty name: the default name beside the project file, reached through the project's folder.
-    std::shared_ptr<zlProjectFolder> folder = target.folder() ? target.folder() : ownFilesFolder();
     if (name.isEmpty()) {
         name = projectFilePath.left(qMax(0, projectFilePath.size() - 4)) + QStringLiteral("_stages.bin");
         project.operationStagesFile = name;
     }
     return zlWriteWholeFileThrough(
-        target.path().isEmpty() ? zlFileTargetIn(folder, name) : target,
+        // An empty name: the default name beside the project file, reached through the project's
+        // folder.
+        target.path().isEmpty() ? zlFileTargetIn(ownFilesFolder(), name) : target,
         [this](QIODevice& file) {
             zlBinaryWriter out(file);
             out.putInt(stages.size());

@@ -156,18 +156,14 @@ bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float 
     }
     const QString relative = QStringLiteral("gaps_TEST/random_forces_tests");
     const QString folder = held->path() + QLatin1Char('/') + relative;
-    QStringList movedAside;
     {
         zlWriteFailures failures;
-        if (!zlMakeOwnFolder(*held, relative, movedAside)) {
+        if (makeOwnFolder(relative, QStringLiteral("Random force test")).isEmpty()) {
             host->message(zlMESSAGE_WARNING, QStringLiteral("Random force test"),
                           failures.appendedTo(QStringLiteral("The trials cannot be written")));
             return false;
         }
     }
-    if (!movedAside.isEmpty())
-        host->message(zlMESSAGE_WARNING, QStringLiteral("Random force test"),
-                      movedAside.join(QLatin1Char('\n')));
     QString gapFolder;
     QString resultsFile;
     if (cloud) {

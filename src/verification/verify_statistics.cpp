@@ -362,7 +362,8 @@ bool zlVerifyResults::write(zlNetScene& scene) const
     const QString text = g6(sum) + QStringLiteral(" ") + g6(sumSquares) + QStringLiteral(" ") + g6(count) +
                          kEol + centres + kEol + counts;
     return zlWriteTextFile(
-        text, zlFileTargetIn(scene.ownFilesFolder(), made + QStringLiteral("results_data.txt")), true);
+        text, scene.ownFilesFolder()->file(QStringLiteral("gaps_TEST/Verify_results/results_data.txt")),
+        true);
 }
 
 bool zlVerifyResults::read()
