@@ -10,8 +10,10 @@
 
 #include "qt_print.h"
 #include "real_input.h"
+
 #include "window_fixture.h"
 #include "window_passing_host.h"
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -213,4 +215,28 @@ TEST_F(OpenPromptsRealInputGl, OpenAndRecentEntryAskBeforeReplacingAChangedProje
     zlSettleInput();
     ASSERT_EQ(host->questions.size(), 1);
     EXPECT_EQ(host->questions.at(0).title, "Save project");
+}
+
+// Ctrl+O on a changed project whose save is refused (a folder stands where its stages go): Save
+// stops the open before its file dialog, and the project stays open with its changes.
+TEST_F(OpenPromptsRealInputGl, ARefusedSaveKeepsTheProjectAndItsChanges)
+{
+    ASSERT_TRUE(window->onActionOpenProject(project));
+    zlSettleInput();
+    host->fileAnswers.enqueue(fasteningFile);
+    chooseFromMenu(window->getHorToolBar()->actLoadFastenings);
+    ASSERT_EQ(window->scene()->fixtureCount(), 5);
+    ASSERT_TRUE(QDir().mkpath(projectDir + "/example_stages.bin"));
+    host->fileDialogs.clear();
+    host->messages.clear();
+    host->saveAnswers.clear();
+    host->saveAnswers.enqueue(zlSAVE_ANSWER_SAVE);
+    host->fileAnswers.enqueue(other);
+    ASSERT_TRUE(zlRealKey(*window, "ctrl+o"));
+    zlSettleInput();
+    EXPECT_TRUE(host->fileDialogs.isEmpty()) << "the open went on to its file dialog";
+    ASSERT_NE(window->scene(), nullptr);
+    EXPECT_EQ(window->scene()->projectFilePath, project);
+    EXPECT_EQ(window->scene()->fixtureCount(), 5) << "the changes were lost";
+    EXPECT_FALSE(host->messages.isEmpty()) << "the refusal was not told";
 }
