@@ -53,4 +53,7 @@ class zlCalcNetSet
     zlNetScene* scene = nullptr;
     int32_t monitorNet = 0;
     int32_t runCounter = 0;
+    // Whether the user was told that the project's folder was moved or replaced since the open
+    // (once: every computation after it writes where the first did).
+    bool movedFolderTold = false;
 };

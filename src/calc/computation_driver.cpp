@@ -400,13 +400,20 @@ bool zlCalcNetSet::computeAndSave()
     // of the program's own: where the project is now, never where its path leads meanwhile.
     const std::shared_ptr<zlProjectFolder> held = s->heldFolder();
     const QString folder = (held ? held->path() : projectFolder) + QStringLiteral("/calc_gap");
-    if (held)
-        if (!held->stillAtPath())
-            zlProgramLog().writeLine(
-                QStringLiteral("Calculation: the folder %1 was moved or replaced since the "
-                               "project was opened; the caches and gaps are written "
-                               "into the project's own folder, held since the open")
-                    .arg(held->path()));
+    if (held && !held->stillAtPath()) {
+        const QString text =
+            QStringLiteral("The folder %1 was moved or replaced since the project was opened. "
+                           "The caches and gaps are written into the project's own folder, "
+                           "held since the open, wherever it is now; the project cannot be "
+                           "saved in place: save it with Save As into another folder.")
+                .arg(held->path());
+        zlProgramLog().writeLine(QStringLiteral("Calculation: ") + text);
+        // The window hears it once, at the first computation that finds it.
+        if (!movedFolderTold) {
+            movedFolderTold = true;
+            zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Calculation"), text);
+        }
+    }
     QString movedAside;
     const bool made = zlEnsureOwnFolder(held.get(), folder, &movedAside);
     const int madeError = errno;

@@ -9,6 +9,7 @@
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
+#include "foundation/write_failure_text.h"
 #include "scene/net_scene.h"
 
 #include <QFile>
@@ -342,7 +343,10 @@ bool zlCalcNet::writeGapNetFile(const zlFileTarget& base, bool initial, bool asT
     }
     QString reason;
     if (!zlWriteWholeFile(zlFileTargetIn(base.folder(), name), out, &reason, durability)) {
-        zlProgramLog().writeLine("Error: the gap file " + name + " was not written completely: " + reason);
+        // A folder the user may only read is no error of the write: its caller says what stands.
+        if (zlReadOnlyFolderText(name, reason).isEmpty())
+            zlProgramLog().writeLine("Error: the gap file " + name +
+                                     " was not written completely: " + reason);
         return false;
     }
     return true;

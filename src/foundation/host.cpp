@@ -16,6 +16,15 @@ namespace
 
 zlHost* g_installed = nullptr;
 
+// The boxes that wait for the outermost zlHeldMessages scope.
+struct HeldMessage {
+    zlMessageKind kind;
+    QString title;
+    QString text;
+};
+int g_messageHolds = 0;
+QList<HeldMessage> g_heldMessages;
+
 void report(const QString& title, const QString& text)
 {
     const QString line = title + ": " + text;
@@ -33,9 +42,61 @@ void zlHost::repaint()
 {
 }
 
-void zlHost::message(zlMessageKind, const QString& title, const QString& text)
+void zlHost::message(zlMessageKind kind, const QString& title, const QString& text)
+{
+    if (g_messageHolds > 0) {
+        g_heldMessages.append({kind, title, text});
+        return;
+    }
+    showMessage(kind, title, text);
+}
+
+void zlHost::showMessage(zlMessageKind, const QString& title, const QString& text)
 {
     report(title, text);
+}
+
+bool zlHost::waitForHolder(const QString& holder, int waitedMs)
+{
+    if (waitedMs == 0)
+        zlProgramLog().writeLine(
+            QStringLiteral("Waiting up to %1 s: %2").arg(zlBusyWaitSeconds()).arg(holder));
+    return waitedMs < zlBusyWaitSeconds() * 1000;
+}
+
+void zlHost::waitForHolderOver()
+{
+}
+
+int zlBusyWaitSeconds()
+{
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("ZELT_WAIT_SECONDS", &ok);
+    return ok && seconds >= 0 ? seconds : 60;
+}
+
+zlHeldMessages::zlHeldMessages()
+{
+    ++g_messageHolds;
+}
+
+zlHeldMessages::~zlHeldMessages()
+{
+    release();
+}
+
+void zlHeldMessages::release()
+{
+    if (!m_holding)
+        return;
+    m_holding = false;
+    if (--g_messageHolds > 0)
+        return;
+    // A box shown may start another read that holds boxes: what waited is taken first.
+    const QList<HeldMessage> waiting = std::move(g_heldMessages);
+    g_heldMessages.clear();
+    for (const HeldMessage& m : waiting)
+        zlCurrentHost()->message(m.kind, m.title, m.text);
 }
 
 bool zlHost::question(const QString& title, const QString& text, bool defaultAnswer)

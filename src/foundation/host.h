@@ -47,8 +47,12 @@ class zlHost
 
     virtual void progress(zlProgressKind kind, int value);
     virtual void repaint();
-    // A message box; the default host writes "title: text" to the log and standard error.
-    virtual void message(zlMessageKind kind, const QString& title, const QString& text);
+    // A message box, shown at once, or once the outermost zlHeldMessages scope ends where one is
+    // alive (a box waits while the project's folder is locked for a read).
+    void message(zlMessageKind kind, const QString& title, const QString& text);
+    // How a host shows a message box; the default host writes "title: text" to the log and
+    // standard error.
+    virtual void showMessage(zlMessageKind kind, const QString& title, const QString& text);
     // A yes/no question; the default host logs it and takes the default answer.
     virtual bool question(const QString& title, const QString& text, bool defaultAnswer);
     // A question with named answers, the toolkit's standard buttons ("Save", "Close", "Cancel",
@@ -64,6 +68,13 @@ class zlHost
     // go into the project's files, and a save that cannot be made (refused, or of a project never
     // saved, whose file dialog a batch run cancels) stops the action with the project as it was.
     virtual zlSaveAnswer askToSave(const QString& title, const QString& text);
+    // While another process holds what a save or an open needs (the project's folder, a save's
+    // journal), called every 50 ms of the wait with the words saying who holds it ("Another save
+    // of <project> is under way") and how long the wait has lasted: true to wait on. The window
+    // shows a progress box with Cancel; the default host waits up to zlBusyWaitSeconds().
+    virtual bool waitForHolder(const QString& holder, int waitedMs);
+    // The wait is over (the holder let go, or the wait was given up): its box goes.
+    virtual void waitForHolderOver();
     // The main window's "Error log" box.
     virtual void errorLog(const QString& text);
     // The Calculate button: 0 grey (results current), 1 green (scene changed), 2 red (computing).
@@ -115,6 +126,27 @@ class zlHost
     // The thread count of the solver settings, which every solve runs with; 0 (the count in
     // force is kept) without a window.
     virtual int solverThreads() const;
+};
+
+// How long a run without a window waits for another process that holds the project before it
+// gives up: the environment's ZELT_WAIT_SECONDS when set to a whole number of seconds, else 60.
+int zlBusyWaitSeconds();
+
+// The message boxes of the current host wait for the life of the scope (while the project's folder
+// is locked for a read, so that no box left unanswered keeps another process's save waiting), and
+// are shown in order when the outermost scope ends or is released.
+class zlHeldMessages
+{
+  public:
+    zlHeldMessages();
+    ~zlHeldMessages();
+    zlHeldMessages(const zlHeldMessages&) = delete;
+    zlHeldMessages& operator=(const zlHeldMessages&) = delete;
+    // Shows what waited now; the scope then holds nothing more.
+    void release();
+
+  private:
+    bool m_holding = true;
 };
 
 // The current host: the installed one, else the process-wide default host.

@@ -85,36 +85,40 @@ QString setAside(const zlProjectFolder* held, const QString& journal)
     return QString();
 }
 
-// Opens a journal found at the name and takes its lock, waiting a few seconds for a save that
-// holds it. -1 with found set when there is none to take (missing, not a file, unreadable), or
-// with held set when a save still holds it.
-int takeJournal(const zlProjectFolder* folder, const QString& name, zlFoundFile& found, bool& held,
-                uid_t& owner)
+// Opens a journal found at the name and takes its lock, waiting for a save of the project that
+// holds it for as long as the host waits on. -1 with found set when there is none to take
+// (missing, not a file, unreadable), or with held set when a save still holds it (gaveUp then says
+// so, and how long the wait lasted).
+int takeJournal(const zlProjectFolder* folder, const QString& name, const QString& project,
+                zlFoundFile& found, bool& held, uid_t& owner, QString& gaveUp)
 {
     int taken = -1;
-    held = !zlWaitForHeldFile([&] {
-        struct stat status = {};
-        zlTaken take = zlTAKE_NONE;
-        const int fd = zlTakeFoundFile(folder, name, LOCK_EX, status, found, take);
-        if (take != zlTAKE_NONE)
-            owner = status.st_uid;
-        switch (take) {
-        case zlTAKE_NONE:
+    const QString underWay = QStringLiteral("Another save of ") + project + QStringLiteral(" is under way");
+    held = !zlWaitForHeldFile(
+        [&] {
+            struct stat status = {};
+            zlTaken take = zlTAKE_NONE;
+            const int fd = zlTakeFoundFile(folder, name, LOCK_EX, status, found, take);
+            if (take != zlTAKE_NONE)
+                owner = status.st_uid;
+            switch (take) {
+            case zlTAKE_NONE:
+                return zlHELD_DONE;
+            case zlTAKE_HELD:
+                return zlHELD_BUSY;
+            // One that its save removed meanwhile is gone: look again.
+            case zlTAKE_CHANGED:
+                return zlHELD_AGAIN;
+            // A lock that cannot be asked for at all (a network file system that wants a descriptor
+            // open for writing, which this user may not have) is no save under way.
+            case zlTAKEN:
+            case zlTAKEN_UNLOCKED:
+                break;
+            }
+            taken = fd;
             return zlHELD_DONE;
-        case zlTAKE_HELD:
-            return zlHELD_BUSY;
-        // One that its save removed meanwhile is gone: look again.
-        case zlTAKE_CHANGED:
-            return zlHELD_AGAIN;
-        // A lock that cannot be asked for at all (a network file system that wants a descriptor
-        // open for writing, which this user may not have) is no save under way.
-        case zlTAKEN:
-        case zlTAKEN_UNLOCKED:
-            break;
-        }
-        taken = fd;
-        return zlHELD_DONE;
-    });
+        },
+        [&] { return underWay; }, &gaveUp);
     return taken;
 }
 
@@ -193,10 +197,11 @@ class Recovery
         found.name = name;
         bool held = false;
         uid_t owner = 0;
-        TakenJournal taken{takeJournal(m_project.held, name, found.read, held, owner)};
+        QString gaveUp;
+        TakenJournal taken{
+            takeJournal(m_project.held, name, m_project.file, found.read, held, owner, gaveUp)};
         if (held)
-            return refuse(QStringLiteral("Another save of ") + m_project.file +
-                          QStringLiteral(" is under way"));
+            return refuse(gaveUp + QStringLiteral("; try again when it is done"));
         if (taken.fd < 0) {
             tellUnreadable(name, found.read);
             return true;
@@ -377,13 +382,18 @@ class Recovery
             return;
         if (j.stranger) {
             // No save was interrupted: the user hears of the file as what it is, once.
-            tell(QStringLiteral("The file %1 stands where the journal of %2 goes, but it is no journal of "
-                                "this program: no save of the project was interrupted. ")
+            tell(QStringLiteral("The file %1 has the name the program gives the record of a save of %2, "
+                                "but it is no journal of this program, and no save of the project was "
+                                "interrupted; the project was not changed. ")
                          .arg(found.name, m_project.file) +
-                     (aside.isEmpty() ? QStringLiteral("It is a file of %1 and stays where it lies")
-                                            .arg(userName(found.status.st_uid))
-                                      : QStringLiteral("It was moved aside as %1").arg(aside)) +
-                     QStringLiteral("; nothing was changed, the project is as it is."),
+                     (aside.isEmpty()
+                          ? QStringLiteral("It is a file of %1 and was left alone; the saves of the project "
+                                           "keep their record in this user's own folder instead. Rename or "
+                                           "remove the file if it is not needed.")
+                                .arg(userName(found.status.st_uid))
+                          : QStringLiteral("It was renamed %1, so that the saves of the project may use its "
+                                           "name; look into it, and remove it if it is not needed.")
+                                .arg(aside)),
                  false);
             return;
         }

@@ -109,57 +109,62 @@ bool zlSaveJournal::claim(QString* reason)
         why = text;
         return zlHELD_DONE;
     };
-    const bool free = zlWaitForHeldFile([&] {
-        const int fd = zlMakeLockedFile(m_folder.get(), m_place.fileName, LOCK_EX | LOCK_NB);
-        if (fd >= 0) {
-            m_fd = fd;
-            return zlHELD_DONE;
-        }
-        // Another save took the new journal between its making and its locking.
-        if (errno == EWOULDBLOCK)
+    const QString underWay = QStringLiteral("Another save of ") + m_place.folder + '/' + m_place.project +
+                             QStringLiteral(" is under way");
+    QString gaveUp;
+    const bool free = zlWaitForHeldFile(
+        [&] {
+            const int fd = zlMakeLockedFile(m_folder.get(), m_place.fileName, LOCK_EX | LOCK_NB);
+            if (fd >= 0) {
+                m_fd = fd;
+                return zlHELD_DONE;
+            }
+            // Another save took the new journal between its making and its locking.
+            if (errno == EWOULDBLOCK)
+                return zlHELD_BUSY;
+            if (errno != EEXIST)
+                return stop(zlSystemReason());
+            struct stat status = {};
+            zlFoundFile found = zlFOUND_MISSING;
+            const int other = zlOpenFoundFileToLock(m_folder.get(), m_place.fileName, status, found);
+            const bool held = other >= 0 && zlFileLockHeld(other);
+            if (other >= 0)
+                ::close(other);
+            // An empty journal nobody holds is another save's between its making and its locking, or
+            // one stopped there: it replaced nothing. Taken away (locked, then removed), it leaves that
+            // save to make its journal anew, and wait for this one's.
+            if (!held && other >= 0 && status.st_size == 0 &&
+                zlRemoveLeftover(m_folder.get(), m_place.fileName,
+                                 [](const struct stat& now) { return now.st_size == 0; }))
+                return zlHELD_AGAIN;
+            const bool taken =
+                !held && (other >= 0 || found == zlFOUND_NOT_A_FILE || found == zlFOUND_UNREADABLE);
+            if (taken && m_place.fileName.startsWith(m_place.folder + '/')) {
+                // What stays at the name beside the project after the open or recovery before this
+                // save is not this user's to obey or to set aside (another user's file, a folder, a
+                // pipe, a link): the journal goes to this user's state folder instead.
+                const QString state = stateFolder(true);
+                if (state.isEmpty())
+                    return stop(m_place.fileName +
+                                QStringLiteral(" stands where the save's journal goes, and ") +
+                                zlNoStateFolderReason());
+                m_place.fileName = state + QStringLiteral("/journal");
+                return zlHELD_ANEW;
+            }
+            if (taken)
+                return stop(
+                    m_place.single
+                        ? QStringLiteral("an interrupted write of %1 waits in %2; start the program again "
+                                         "to finish it")
+                              .arg(m_place.folder + '/' + m_place.project, m_place.fileName)
+                        : QStringLiteral("an interrupted save of %1 waits in %2; open the project again to "
+                                         "finish it")
+                              .arg(m_place.folder + '/' + m_place.project, m_place.fileName));
             return zlHELD_BUSY;
-        if (errno != EEXIST)
-            return stop(zlSystemReason());
-        struct stat status = {};
-        zlFoundFile found = zlFOUND_MISSING;
-        const int other = zlOpenFoundFileToLock(m_folder.get(), m_place.fileName, status, found);
-        const bool held = other >= 0 && zlFileLockHeld(other);
-        if (other >= 0)
-            ::close(other);
-        // An empty journal nobody holds is another save's between its making and its locking, or
-        // one stopped there: it replaced nothing. Taken away (locked, then removed), it leaves that
-        // save to make its journal anew, and wait for this one's.
-        if (!held && other >= 0 && status.st_size == 0 &&
-            zlRemoveLeftover(m_folder.get(), m_place.fileName,
-                             [](const struct stat& now) { return now.st_size == 0; }))
-            return zlHELD_AGAIN;
-        const bool taken =
-            !held && (other >= 0 || found == zlFOUND_NOT_A_FILE || found == zlFOUND_UNREADABLE);
-        if (taken && m_place.fileName.startsWith(m_place.folder + '/')) {
-            // What stays at the name beside the project after the open or recovery before this
-            // save is not this user's to obey or to set aside (another user's file, a folder, a
-            // pipe, a link): the journal goes to this user's state folder instead.
-            const QString state = stateFolder(true);
-            if (state.isEmpty())
-                return stop(m_place.fileName + QStringLiteral(" stands where the save's journal goes, and ") +
-                            zlNoStateFolderReason());
-            m_place.fileName = state + QStringLiteral("/journal");
-            return zlHELD_ANEW;
-        }
-        if (taken)
-            return stop(
-                m_place.single
-                    ? QStringLiteral("an interrupted write of %1 waits in %2; start the program again "
-                                     "to finish it")
-                          .arg(m_place.folder + '/' + m_place.project, m_place.fileName)
-                    : QStringLiteral("an interrupted save of %1 waits in %2; open the project again to "
-                                     "finish it")
-                          .arg(m_place.folder + '/' + m_place.project, m_place.fileName));
-        return zlHELD_BUSY;
-    });
+        },
+        [&] { return underWay; }, &gaveUp);
     if (!free)
-        return refuse(QStringLiteral("Another save of ") + m_place.folder + '/' + m_place.project +
-                      QStringLiteral(" is under way"));
+        return refuse(gaveUp);
     return refused ? refuse(why) : true;
 }
 
@@ -298,11 +303,10 @@ bool zlSaveJournal::commit(QVector<zlJournalEntry> entries, zlCommitFailure* fai
     // other, from before the journal is claimed to the end of the install: a reader sees the files
     // of one save, never some of the next. Taken before the claim, so that every save and reader
     // waits for the folder first and none holds a journal while it waits.
-    const zlFolderLockHold renames(m_place.single ? nullptr : m_folder, true);
+    const zlFolderLockHold renames(m_place.single ? nullptr : m_folder, true,
+                                   m_place.folder + '/' + m_place.project);
     if (!renames.taken())
-        return fail(zlCOMMIT_CLAIM, -1, m_place.fileName,
-                    QStringLiteral("Another save of ") + m_place.folder + '/' + m_place.project +
-                        QStringLiteral(" is under way"));
+        return fail(zlCOMMIT_CLAIM, -1, m_place.fileName, renames.whyNot());
     // 1. Claim: the journal is this save's alone from here on; another save of the project waits.
     QString why;
     if (!claim(&why))

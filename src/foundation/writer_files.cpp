@@ -3,6 +3,7 @@
 #include "foundation/writer_files.h"
 
 #include "foundation/file_steps.h"
+#include "foundation/host.h"
 #include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
 
@@ -17,6 +18,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <utility>
 
 #include <fcntl.h>
@@ -282,8 +284,61 @@ int zlOpenFoundFileToLock(const zlProjectFolder* project, const QString& fileNam
     return fd;
 }
 
+namespace
+{
+
+constexpr int kNoNamelessFile = -2;
+
+// Makes the new file without a name (O_TMPFILE), locks it, then gives it the name (failing with
+// EEXIST where something stands there), so that it appears already locked: a reader of the
+// folder never finds it unlocked between its making and its locking and takes it for what a
+// stopped save left. kNoNamelessFile where the file system makes no such file or it cannot be
+// named so (no /proc): the caller makes it by name.
+int makeLockedNameless(const zlProjectFolder* project, const QString& name, int how)
+{
+    QByteArray leaf;
+    const int parent = zlOpenParentFolder(project, name, leaf);
+    if (parent < 0)
+        return kNoNamelessFile;
+    const int fd = ::openat(parent, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        ::close(parent);
+        return kNoNamelessFile;
+    }
+    // Nobody else can hold a file without a name: a refusal means no lock is carried here.
+    if (zlLockFile(fd, how) != 0) {
+        ::close(fd);
+        ::close(parent);
+        return kNoNamelessFile;
+    }
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    if (::linkat(AT_FDCWD, self, parent, leaf.constData(), AT_SYMLINK_FOLLOW) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ::close(parent);
+        errno = error;
+        return error == EEXIST ? -1 : kNoNamelessFile;
+    }
+    ::close(parent);
+    return fd;
+}
+
+} // namespace
+
 int zlMakeLockedFile(const zlProjectFolder* project, const QString& name, int how)
 {
+    const int nameless = makeLockedNameless(project, name, how);
+    if (nameless >= 0) {
+        // A cleaner may have taken the file away the moment it was named.
+        if (stillNamed(project, nameless, QFile::encodeName(name)))
+            return nameless;
+        ::close(nameless);
+        errno = EWOULDBLOCK;
+        return -1;
+    }
+    if (nameless == -1)
+        return -1;
     const int fd = zlOpenInFolder(project, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
     if (fd < 0)
         return -1;
@@ -386,10 +441,22 @@ QString zlWriterStateFolder(bool make)
     return zlPrivateFolder(folder) ? folder : QString();
 }
 
-bool zlWaitForHeldFile(const std::function<zlHeldTry()>& attempt)
+bool zlWaitForHeldFile(const std::function<zlHeldTry()>& attempt, const zlHolderWords& holder,
+                       QString* gaveUp)
 {
-    // How long a save or an open waits for another process that holds the file, in steps of 50 ms.
-    constexpr int kWaitMilliseconds = 5000;
+    constexpr int kStepMilliseconds = 50;
+    zlHost* host = zlCurrentHost();
+    bool asked = false;
+    // The host's wait box goes on every way out.
+    struct Over {
+        zlHost* host;
+        const bool& asked;
+        ~Over()
+        {
+            if (asked)
+                host->waitForHolderOver();
+        }
+    } over{host, asked};
     for (int waited = 0;;) {
         switch (attempt()) {
         case zlHELD_DONE:
@@ -402,32 +469,49 @@ bool zlWaitForHeldFile(const std::function<zlHeldTry()>& attempt)
         case zlHELD_BUSY:
             break;
         }
-        if (waited >= kWaitMilliseconds)
+        const QString words = holder();
+        asked = true;
+        if (!host->waitForHolder(words, waited)) {
+            if (gaveUp)
+                *gaveUp = words + QStringLiteral(" (waited %1 s)").arg(waited / 1000.0, 0, 'f', 1);
             return false;
-        QThread::msleep(50);
-        waited += 50;
+        }
+        QThread::msleep(kStepMilliseconds);
+        waited += kStepMilliseconds;
     }
 }
 
-zlFolderLockHold::zlFolderLockHold(std::shared_ptr<zlProjectFolder> folder, bool exclusive)
+zlFolderLockHold::zlFolderLockHold(std::shared_ptr<zlProjectFolder> folder, bool exclusive,
+                                   const QString& project)
     : m_folder(std::move(folder)), m_exclusive(exclusive)
 {
     if (!m_folder) {
         m_taken = true;
         return;
     }
-    m_taken = zlWaitForHeldFile([this] {
-        switch (m_folder->tryLock(m_exclusive)) {
-        case zlFOLDER_LOCKED:
-            m_held = true;
-            return zlHELD_DONE;
-        case zlFOLDER_UNCARRIED:
-            return zlHELD_DONE;
-        case zlFOLDER_BUSY:
-            break;
-        }
-        return zlHELD_BUSY;
-    });
+    // A shared hold waits only for a save's commit; an exclusive one for readers too, told apart
+    // by whether a reader could take the folder now.
+    const QString name = zlCleanPath(project);
+    const zlHolderWords holder = [this, name] {
+        return m_exclusive && m_folder->heldOnlyByReaders()
+                   ? QStringLiteral("An open of %1 (or a copy of it by Save As) is reading its files")
+                         .arg(name)
+                   : QStringLiteral("Another save of %1 is under way").arg(name);
+    };
+    m_taken = zlWaitForHeldFile(
+        [this] {
+            switch (m_folder->tryLock(m_exclusive)) {
+            case zlFOLDER_LOCKED:
+                m_held = true;
+                return zlHELD_DONE;
+            case zlFOLDER_UNCARRIED:
+                return zlHELD_DONE;
+            case zlFOLDER_BUSY:
+                break;
+            }
+            return zlHELD_BUSY;
+        },
+        holder, &m_whyNot);
 }
 
 zlFolderLockHold::~zlFolderLockHold()

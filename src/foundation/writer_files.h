@@ -64,9 +64,15 @@ enum zlHeldTry {
     zlHELD_ANEW,  // try again at once, with a whole wait of its own (another file is tried now)
     zlHELD_BUSY,  // another process holds it: try again after a moment
 };
-// Tries until a try is done, waiting a moment after each one that finds the file held, for a few
-// seconds in all; false when it is still held then.
-bool zlWaitForHeldFile(const std::function<zlHeldTry()>& attempt);
+// Who holds what a wait is for, in words that name the holder ("Another save of <project> is under
+// way"); asked again at each try that finds it held, since one holder may follow another.
+using zlHolderWords = std::function<QString()>;
+// Tries until a try is done, waiting 50 ms after each one that finds the file held, for as long as
+// the current host waits on (the window until its user cancels, a run without one up to
+// zlBusyWaitSeconds()). False when the wait was given up: *gaveUp then says who held it and how
+// long the wait lasted.
+bool zlWaitForHeldFile(const std::function<zlHeldTry()>& attempt, const zlHolderWords& holder,
+                       QString* gaveUp);
 // A hold of a project folder's lock for as long as it lives: shared for a reader of the project's
 // files as one state (an open, a copy of its inputs), exclusive for a save's commit. Waited for as
 // a held file is; where the file system carries no such lock, nothing is held and the holder goes
@@ -74,18 +80,23 @@ bool zlWaitForHeldFile(const std::function<zlHeldTry()>& attempt);
 class zlFolderLockHold
 {
   public:
-    zlFolderLockHold(std::shared_ptr<zlProjectFolder> folder, bool exclusive);
+    // project: the project file whose reader or save takes the hold, named in the words said when
+    // the wait for another holder is given up.
+    zlFolderLockHold(std::shared_ptr<zlProjectFolder> folder, bool exclusive, const QString& project);
     ~zlFolderLockHold();
     zlFolderLockHold(const zlFolderLockHold&) = delete;
     zlFolderLockHold& operator=(const zlFolderLockHold&) = delete;
     // False when another process held the lock throughout the wait.
     bool taken() const { return m_taken; }
+    // When not taken: who held the folder throughout the wait, and how long it lasted.
+    const QString& whyNot() const { return m_whyNot; }
 
   private:
     std::shared_ptr<zlProjectFolder> m_folder;
     bool m_exclusive;
     bool m_taken = false;
     bool m_held = false;
+    QString m_whyNot;
 };
 
 // zlOpenFoundFile, open for writing where this user may write the file, so that an exclusive lock

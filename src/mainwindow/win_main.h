@@ -22,6 +22,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
+class QProgressDialog;
 class QSplashScreen;
 class QUndoStack;
 class zlGlWidget;
@@ -178,7 +179,11 @@ class zlWinMain : public QMainWindow, public zlHost
     // The forced repaint (events are processed); it hides QWidget::repaint for calls through a
     // zlWinMain, so a plain repaint of the window is written QWidget::repaint().
     void repaint() override;
-    void message(zlMessageKind kind, const QString& title, const QString& text) override;
+    void showMessage(zlMessageKind kind, const QString& title, const QString& text) override;
+    // The box of a wait for another process that holds the project: shown after half a second,
+    // its label the holder's words, its Cancel gives the wait up.
+    bool waitForHolder(const QString& holder, int waitedMs) override;
+    void waitForHolderOver() override;
     bool question(const QString& title, const QString& text, bool defaultAnswer) override;
     int choice(const QString& title, const QString& text, const QStringList& answers, int defaultAnswer,
                zlChoiceKind kind, const QString& informative, const QString& detailed) override;
@@ -225,6 +230,8 @@ class zlWinMain : public QMainWindow, public zlHost
     void applyRunLock();
     // The Stop display of the run in progress; null when none is shown.
     QDialog* runStopDisplay() const { return m_runStopDisplay; }
+    // The box of the wait for another process that holds the project, while one is shown.
+    QProgressDialog* holderWaitBox() const { return m_holderWait; }
 
     // --- Fixture editing from the window (fixture_editing.cpp) ---
     // Edits the hole or fixture of a pick id (below the scene's fixturePickBase() a hole index,
@@ -545,7 +552,8 @@ class zlWinMain : public QMainWindow, public zlHost
 
     zlGlWidget* m_view = nullptr;
     zlWinWork* m_work = nullptr;
-    QDialog* m_runStopDisplay = nullptr; // a child of the window
+    QDialog* m_runStopDisplay = nullptr;     // a child of the window
+    QProgressDialog* m_holderWait = nullptr; // the box of a wait for another process; a child too
     zlToolBar* m_mainToolBar = nullptr;
     zlLeftToolBar* m_viewToolBar = nullptr;
     QAction* m_actWorkspace = nullptr;

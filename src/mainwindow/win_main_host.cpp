@@ -1,6 +1,7 @@
 // The main window as the host of the lower layers: progress, repaint, message boxes and
 // questions, the Calculate button, file and number dialogs. A batch run (no user) answers as the
 // default host does, so nothing waits for input.
+#include "foundation/log.h"
 #include "mainwindow/tool_bar.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
@@ -10,6 +11,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 
 bool zlWinMain::interactive() const
@@ -32,10 +34,10 @@ void zlWinMain::repaint()
     forceRepaint(this);
 }
 
-void zlWinMain::message(zlMessageKind kind, const QString& title, const QString& text)
+void zlWinMain::showMessage(zlMessageKind kind, const QString& title, const QString& text)
 {
     if (!interactive()) {
-        zlHost::message(kind, title, text);
+        zlHost::showMessage(kind, title, text);
         return;
     }
     switch (kind) {
@@ -49,6 +51,38 @@ void zlWinMain::message(zlMessageKind kind, const QString& title, const QString&
         QMessageBox::critical(this, title, text);
         break;
     }
+}
+
+bool zlWinMain::waitForHolder(const QString& holder, int waitedMs)
+{
+    if (!interactive())
+        return zlHost::waitForHolder(holder, waitedMs);
+    // A wait that ends at once shows nothing.
+    if (waitedMs < 500)
+        return true;
+    if (!m_holderWait) {
+        zlProgramLog().writeLine(QStringLiteral("Waiting: ") + holder);
+        m_holderWait = new QProgressDialog(this);
+        m_holderWait->setWindowTitle(QStringLiteral("Waiting for the project"));
+        m_holderWait->setCancelButtonText(QStringLiteral("Cancel"));
+        m_holderWait->setRange(0, 0);
+        m_holderWait->setMinimumDuration(0);
+        m_holderWait->setAutoClose(false);
+        m_holderWait->setAutoReset(false);
+        m_holderWait->setWindowModality(Qt::WindowModal);
+    }
+    m_holderWait->setLabelText(holder +
+                               QStringLiteral(".\nThe program waits until it is done; Cancel gives up."));
+    if (!m_holderWait->isVisible())
+        m_holderWait->show();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return !m_holderWait->wasCanceled();
+}
+
+void zlWinMain::waitForHolderOver()
+{
+    delete m_holderWait;
+    m_holderWait = nullptr;
 }
 
 bool zlWinMain::question(const QString& title, const QString& text, bool defaultAnswer)

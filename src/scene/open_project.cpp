@@ -98,11 +98,13 @@ int zlNetScene::openProject(const QString& path)
     // The project's files are read as one state: no save's commit runs in the folder while they are
     // read (the commit holds the folder's lock exclusively while it replaces them), so that the
     // project file and the side files come from the same save.
-    auto reading = std::make_unique<zlFolderLockHold>(heldFolder(), false);
+    // No box waits for the user while the folder is locked: one left unanswered would keep every
+    // save of the project waiting. What the read has to tell is shown once the lock is let go.
+    zlHeldMessages boxes;
+    auto reading = std::make_unique<zlFolderLockHold>(heldFolder(), false, path);
     if (!reading->taken()) {
         m_folderHeld.reset();
-        return refuse(QStringLiteral("a save of %1 is under way; open the project again in a moment")
-                          .arg(zlCleanPath(path)));
+        return refuse(reading->whyNot() + QStringLiteral("; open the project again when it is done"));
     }
     // A save of the project that was stopped is completed (or undone) first: what is read is
     // then one whole state.
@@ -177,8 +179,9 @@ int zlNetScene::openProject(const QString& path)
     // Side files read from now on name holes by their current index.
     holeIndexMap.clear();
     readProjectLibrary(path);
-    // Every file of the project is read: a save may replace them now.
+    // Every file of the project is read: a save may replace them now, and the boxes are shown.
     reading.reset();
+    boxes.release();
 
     // The side inputs that could not be read are named, each with its reason, in one box.
     tellUnreadInputs();

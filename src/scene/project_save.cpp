@@ -137,7 +137,15 @@ bool copyFiles(const QList<QPair<QString, QString>>& plan, const std::shared_ptr
         const bool made = zlCopyFile(from, to, &why);
         if (!made || !sameBytes(from, to)) {
             const QString blocked = zlFileInTheWayOfFolder(folderOf(item.second));
-            const QString reason = made                 ? QStringLiteral("the copy differs from its source")
+            // What stands at the copy's name once it was made: another process may have put a
+            // link (or another file) there meanwhile.
+            struct stat standing = {};
+            const bool linked =
+                made && zlStatInFolder(held.get(), item.second, standing) && S_ISLNK(standing.st_mode);
+            const QString reason = linked ? QStringLiteral("it was replaced by a link while the project was "
+                                                           "copied; the link is left as it is: remove it and "
+                                                           "save again")
+                                   : made ? QStringLiteral("the copy differs from its source")
                                    : !blocked.isEmpty() ? blocked
                                    : !QFileInfo(folderOf(item.second)).isDir()
                                        ? QStringLiteral("the folder does not exist")
@@ -456,10 +464,9 @@ bool ProjectSave::copyForSaveAs()
                     QStringLiteral("The project cannot be saved as ") + m_path + QStringLiteral(": ") + why,
                     why);
     // The inputs are copied as one state of the project: no save of it commits while they are read.
-    const zlFolderLockHold reading(m_scene.heldFolder(), false);
+    const zlFolderLockHold reading(m_scene.heldFolder(), false, m_scene.projectFilePath);
     if (!reading.taken()) {
-        const QString busy =
-            QStringLiteral("Another save of ") + m_scene.projectFilePath + QStringLiteral(" is under way");
+        const QString& busy = reading.whyNot();
         return fail(m_path,
                     QStringLiteral("The project cannot be saved as ") + m_path + QStringLiteral(": ") + busy,
                     busy);

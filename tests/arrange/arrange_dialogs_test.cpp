@@ -319,11 +319,11 @@ struct ButtonsAtBox : zlScriptedHost {
     QPushButton* arrange = nullptr;
     QPushButton* stop = nullptr;
     QStringList seen;
-    void message(zlMessageKind kind, const QString& title, const QString& text) override
+    void showMessage(zlMessageKind kind, const QString& title, const QString& text) override
     {
         seen.append(title + QString(": Arrange %1, Stop %2")
                                 .arg(arrange->isEnabled() ? "on" : "off", stop->isEnabled() ? "on" : "off"));
-        zlScriptedHost::message(kind, title, text);
+        zlScriptedHost::showMessage(kind, title, text);
     }
 };
 

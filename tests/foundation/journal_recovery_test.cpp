@@ -291,8 +291,9 @@ class RecoveryWords : public RecoveryFolder, public ::testing::WithParamInterfac
 const zlWordsRow kWordsRows[] = {
     {"a stranger's file at the journal's name", "StrangersFile",
      [](RecoveryFolder& t) { zlWriteFileBytes(t.dir.filePath("project/.p.zlt.zljournal"), "my notes\n"); },
-     "is no journal of this program: no save of the project was interrupted", "An interrupted save",
-     "Not a journal"},
+     "is no journal of this program, and no save of the project was interrupted; the project was not "
+     "changed. It was renamed ",
+     "is as it is", "Not a journal"},
     {"a save stopped once its file was in place", "Completed",
      [](RecoveryFolder& t) { static_cast<RecoveryWords&>(t).stoppedAfterItsFile(); },
      "the project is in the newer state", "older state", "Interrupted save"},

@@ -245,10 +245,12 @@ TEST(Program, ReadOnlyProjectComputesAndExitsZero)
     bool logged = false;
     for (const QFileInfo& log : QDir(home + "/zelt").entryInfoList({"zelt_simulator_*.log"})) {
         QFile f(log.filePath());
-        if (f.open(QIODevice::ReadOnly) &&
-            f.readAll().contains("are not written: the folder " + QFile::encodeName(projectDir) +
-                                 "/calc_gap is read-only\r\n"))
+        const QByteArray text = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        if (text.contains("are not written: the folder " + QFile::encodeName(projectDir) +
+                          "/calc_gap is read-only\r\n"))
             logged = true;
+        // What a read-only folder keeps out is no error of a write.
+        EXPECT_FALSE(text.contains("was not written completely")) << text.constData();
     }
     EXPECT_TRUE(logged);
     // The refused table is nowhere.

@@ -63,10 +63,10 @@ class OrderedHost : public zlWindowPassingHost
         events << "save dialog " + title;
         return zlScriptedHost::saveFileName(title, folder, filter);
     }
-    void message(zlMessageKind kind, const QString& title, const QString& text) override
+    void showMessage(zlMessageKind kind, const QString& title, const QString& text) override
     {
         events << "box " + title + " / " + text;
-        zlScriptedHost::message(kind, title, text);
+        zlScriptedHost::showMessage(kind, title, text);
     }
 
     QStringList events;

@@ -158,11 +158,27 @@ TEST_P(HeldFolder, ComputationWritesIntoTheFolderItHolds)
                       return 3;
                   scene->setCalculationNeeded(true);
                   const bool second = scene->netSet->computeAndSave();
-                  zlWriteFileBytes(result, QByteArray::number(first) + QByteArray::number(second));
+                  scene->setCalculationNeeded(true);
+                  const bool third = scene->netSet->computeAndSave();
+                  // The window heard once what became of the folder, with what the computation did.
+                  const QStringList told = boxes.messageTexts(QStringLiteral("Calculation"));
+                  zlWriteFileBytes(result, QByteArray::number(first) + QByteArray::number(second) +
+                                               QByteArray::number(third) + '\n' +
+                                               QByteArray::number(told.size()) + '\n' +
+                                               told.value(0).toUtf8());
                   return 0;
               }),
               0);
-    EXPECT_EQ(zlReadFileBytes(result), "11");
+    const QStringList lines = QString::fromUtf8(zlReadFileBytes(result)).split('\n');
+    EXPECT_EQ(lines.value(0), "111");
+    EXPECT_EQ(lines.value(1), "1") << "the moved folder was not told once in the window";
+    EXPECT_EQ(
+        lines.value(2),
+        QStringLiteral("The folder %1 was moved or replaced since the project was opened. The caches and "
+                       "gaps are written into the project's own folder, held since the open, wherever it is "
+                       "now; the project cannot be saved in place: save it with Save As into another "
+                       "folder.")
+            .arg(shared));
     EXPECT_EQ(changed(before, zlTreeOf(other)), "") << "the computation wrote into the user's other folder";
     // The second computation's gaps are in the project's own folder, where it is now.
     EXPECT_TRUE(QFileInfo::exists(moved + "/calc_gap/calc1_net0.dat"));

@@ -386,6 +386,71 @@ QString newStateOf(InterruptedSave& t)
 
 } // namespace
 
+namespace
+{
+
+// The opener's host: the first box the open shows stays unanswered while another process opens
+// the project and saves it in place; that save's status and reason are noted.
+class SaveWhileTheBoxWaits : public zlScriptedHost
+{
+  public:
+    SaveWhileTheBoxWaits(const QString& project, const QString& noted) : m_project(project), m_noted(noted) {}
+    void showMessage(zlMessageKind kind, const QString& title, const QString& text) override
+    {
+        zlScriptedHost::showMessage(kind, title, text);
+        if (saved >= 0)
+            return;
+        const QString project = m_project;
+        const QString noted = m_noted;
+        saved = zlRunInChild([project, noted]() {
+            std::unique_ptr<zlNetScene> scene;
+            int done = zlOpenWithLibrary(scene, project);
+            if (done == 0) {
+                scene->setCalculationNeeded(true);
+                done = scene->saveProject(project, zlNetScene::SAVE_IN_PLACE);
+            }
+            zlWriteFileBytes(noted, done == 0 ? QByteArray("saved") : zlErrorReason().toUtf8());
+            return done == 0 ? 0 : 1;
+        });
+    }
+    int saved = -1;
+
+  private:
+    QString m_project;
+    QString m_noted;
+};
+
+} // namespace
+
+// The box of an open that completed a stopped save waits for the user with the project's folder
+// let go: a save of the project by another process meanwhile goes in at once.
+TEST_F(InterruptedSave, ASaveWhileTheOpensBoxWaitsGoesIn)
+{
+    SaveRun run;
+    run.rowFolder = dir.filePath("counted");
+    run.project = run.rowFolder + "/project/" + projectName;
+    copyFolder(dir.filePath("older"), run.rowFolder + "/project");
+    ASSERT_EQ(saveNewState(run, 0, false), 0);
+    const int journalled = zlReadFileBytes(run.rowFolder + "/journalled").toInt();
+    ASSERT_GT(journalled, 0);
+    onFreshCopy(*this, run, "boxed");
+    ASSERT_EQ(saveNewState(run, journalled, true), kKilled);
+
+    const QString noted = run.rowFolder + "/other-save";
+    const QString project = run.project;
+    const int status = zlRunInChild([project, noted]() {
+        SaveWhileTheBoxWaits host(project, noted);
+        std::unique_ptr<zlNetScene> scene;
+        const int opened = zlOpenWithLibrary(scene, project);
+        if (host.messages.isEmpty() ||
+            !host.messages.first().text.startsWith("Completed an interrupted save"))
+            return 2;
+        return opened == 0 ? host.saved : 3;
+    });
+    EXPECT_EQ(status, 0) << zlReadFileBytes(noted).constData();
+    EXPECT_EQ(zlReadFileBytes(noted), QByteArray("saved"));
+}
+
 // A save stopped once its journal is whole, whose process id then lives on in an unrelated
 // program: nobody holds the journal, so the next open completes it.
 TEST_F(InterruptedSave, AJournalNobodyHoldsIsRecoveredWhateverItsProcessIdDoes)

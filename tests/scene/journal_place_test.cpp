@@ -425,5 +425,6 @@ TEST_F(RefusedOpen, NamesItsCause)
     const QString result = QString::fromUtf8(zlReadFileBytes(resultFile));
     EXPECT_FALSE(result.startsWith(QStringLiteral("0\n"))) << qPrintable(result);
     EXPECT_EQ(result.section('\n', 1),
-              QStringLiteral("Another save of ") + project + QStringLiteral(" is under way"));
+              QStringLiteral("Another save of ") + project +
+                  QStringLiteral(" is under way (waited 5.0 s); try again when it is done"));
 }

@@ -213,15 +213,21 @@ struct zlHeldFolderRow {
     const char* name; // of the test
     int held;         // LOCK_EX or LOCK_SH
     bool save;        // the child opens the project and saves it in place; else it only opens it
+    int cancelMs;     // the child's user cancels the wait after that long; -1: a run without a window
     const char* told; // the reason the child is given ("%1": the project file), "" when it succeeds
 };
 
 const zlHeldFolderRow kHeldFolderRows[] = {
-    {"an open while a commit holds the folder", "OpenDuringCommit", LOCK_EX, false,
-     "a save of %1 is under way; open the project again in a moment"},
-    {"a save while a reader holds the folder", "SaveDuringRead", LOCK_SH, true,
-     "Another save of %1 is under way; the older project is whole, the new one was not kept"},
-    {"an open while another reader holds the folder", "OpenDuringRead", LOCK_SH, false, ""},
+    {"an open while a commit holds the folder", "OpenDuringCommit", LOCK_EX, false, -1,
+     "Another save of %1 is under way (waited 5.0 s); open the project again when it is done"},
+    {"a save while a reader holds the folder", "SaveDuringRead", LOCK_SH, true, -1,
+     "An open of %1 (or a copy of it by Save As) is reading its files (waited 5.0 s); the older project is "
+     "whole, the new one was not kept"},
+    {"a save while a reader holds the folder, cancelled by its user", "SaveDuringReadCancelled", LOCK_SH,
+     true, 300,
+     "An open of %1 (or a copy of it by Save As) is reading its files (waited 0.3 s); the older project is "
+     "whole, the new one was not kept"},
+    {"an open while another reader holds the folder", "OpenDuringRead", LOCK_SH, false, -1, ""},
 };
 
 void PrintTo(const zlHeldFolderRow& row, std::ostream* out)
@@ -246,11 +252,18 @@ TEST_P(HeldProjectFolder, WaitsThenTellsWhy)
     ASSERT_EQ(::flock(folder, row.held | LOCK_NB), 0);
     const QString reasonFile = dir.filePath("reason");
     const int status = zlRunInChild([&]() {
+        const QString hostFolder = zlCurrentHost()->projectFolder();
+        zlScriptedHost user;
+        user.folder = hostFolder;
+        user.cancelWaitAfterMs = row.cancelMs;
         std::unique_ptr<zlNetScene> scene;
         int done = zlOpenWithLibrary(scene, project);
         if (done == 0 && row.save)
             done = scene->saveProject(project, zlNetScene::SAVE_IN_PLACE);
         zlWriteFileBytes(reasonFile, done == 0 ? QByteArray() : zlErrorReason().toUtf8());
+        // The wait's box named the holder it waited for.
+        if (done != 0 && (user.waitedFor.isEmpty() || !zlErrorReason().startsWith(user.waitedFor.first())))
+            return 2;
         return done == 0 ? 0 : 1;
     });
     ::close(folder);

@@ -5,6 +5,7 @@
 #include "extended_attributes.h"
 #include "file_size_limit.h"
 #include "foundation/file_bytes.h"
+#include "foundation/file_steps.h"
 #include "foundation/message_tables.h"
 #include "log_capture.h"
 #include "open_with_library.h"
@@ -300,4 +301,38 @@ TEST_F(SaveOutcomes, SaveAsStopsBeforeWritingOverAnInput)
             << qPrintable(programLog.text());
         EXPECT_EQ(contents(target), before);
     }
+}
+
+// A save as whose copy of a part model is swapped for a link by another process while it copies
+// is refused with words that say so; the link is left as it is and nothing is said to differ.
+TEST_F(SaveOutcomes, SaveAsWhoseCopyIsSwappedForALinkSaysSo)
+{
+    const QString path = openSavedProject(QStringLiteral("project"));
+    ASSERT_FALSE(path.isEmpty());
+    const QString target = dir.filePath(QStringLiteral("copy"));
+    ASSERT_TRUE(QDir().mkpath(target));
+    const QString copied = target + '/' + QFileInfo(scene->project.partPaths[0]).fileName();
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere.txt"));
+    zlWriteFileBytes(elsewhere, "the user's own file\n");
+    bool swapped = false;
+    zlSetWriteStepHook([&](const char*) {
+        struct stat standing = {};
+        if (!swapped && ::lstat(QFile::encodeName(copied).constData(), &standing) == 0 &&
+            S_ISREG(standing.st_mode)) {
+            swapped = true;
+            QFile::remove(copied);
+            QFile::link(elsewhere, copied);
+        }
+        return true;
+    });
+    const int status = scene->saveProject(target + QStringLiteral("/renamed.zlt"), 1);
+    zlSetWriteStepHook(nullptr);
+    ASSERT_TRUE(swapped);
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(zlErrorFileName(), copied);
+    EXPECT_EQ(zlErrorReason(),
+              QStringLiteral("it was replaced by a link while the project was copied; the link "
+                             "is left as it is: remove it and save again"));
+    EXPECT_EQ(QFileInfo(copied).symLinkTarget(), elsewhere);
+    EXPECT_EQ(zlReadFileBytes(elsewhere), QByteArray("the user's own file\n"));
 }

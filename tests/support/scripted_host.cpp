@@ -57,7 +57,16 @@ void zlScriptedHost::setSelectionMode(int mode)
         replaced->setSelectionMode(mode);
 }
 
-void zlScriptedHost::message(zlMessageKind kind, const QString& title, const QString& text)
+bool zlScriptedHost::waitForHolder(const QString& holder, int waitedMs)
+{
+    if (waitedMs == 0)
+        waitedFor.append(holder);
+    if (cancelWaitAfterMs >= 0)
+        return waitedMs < cancelWaitAfterMs;
+    return zlHost::waitForHolder(holder, waitedMs);
+}
+
+void zlScriptedHost::showMessage(zlMessageKind kind, const QString& title, const QString& text)
 {
     messages.append({title, text});
     messageKinds.append(kind);

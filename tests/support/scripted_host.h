@@ -24,7 +24,7 @@ class zlScriptedHost : public zlHost
 
     void progress(zlProgressKind kind, int value) override;
     void repaint() override;
-    void message(zlMessageKind kind, const QString& title, const QString& text) override;
+    void showMessage(zlMessageKind kind, const QString& title, const QString& text) override;
     bool question(const QString& title, const QString& text, bool defaultAnswer) override;
     int choice(const QString& title, const QString& text, const QStringList& answers, int defaultAnswer,
                zlChoiceKind kind, const QString& informative, const QString& detailed) override;
@@ -59,6 +59,9 @@ class zlScriptedHost : public zlHost
     QColor getColor(const QColor& initial, const QString& title, bool* ok) override;
     QString tempFolder() const override { return temp.isEmpty() ? zlHost::tempFolder() : temp; }
     void runStateChanged(bool running, bool stopDisplay) override;
+    // Notes whom each wait is for (at its first call); waits as the default host does, or gives
+    // up after cancelWaitAfterMs when that is set (the user's Cancel).
+    bool waitForHolder(const QString& holder, int waitedMs) override;
     int solverThreads() const override { return solverThreadSetting; }
     // The texts of the messages of that title, in order.
     QStringList messageTexts(const QString& title) const
@@ -71,6 +74,8 @@ class zlScriptedHost : public zlHost
     }
 
     QList<Entry> messages;
+    QStringList waitedFor;
+    int cancelWaitAfterMs = -1;
     QList<int> messageKinds; // zlMessageKind of each message, in step with messages
     QList<Entry> questions;
     QList<QString> errorLogs;

@@ -52,6 +52,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("ZELT_BATCH", "1");
+    // A run without a window waits this long for another process that holds a project; the tests
+    // that hold one wait out the bound.
+    if (qEnvironmentVariableIsEmpty("ZELT_WAIT_SECONDS"))
+        qputenv("ZELT_WAIT_SECONDS", "5");
     QTemporaryDir configHome;
     qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
     // The program's own state (what a save keeps outside a folder it may not write) too.
