@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -507,4 +508,69 @@ TEST_F(OpenAndSave, TheWindowsLoadAfterTheOpenTakesTheLibraryTheOpenRead)
               }),
               0);
     EXPECT_EQ(QString::fromUtf8(zlReadFileBytes(stateFile)), olderLibrary);
+}
+
+namespace
+{
+
+std::thread::id g_saverThread;
+
+// The saver's lock call: the first new file of the save's writer that is locked (shared, without
+// waiting, by the saving thread) is locked only once the opener's open returned.
+int lockOnceTheOpenReturned(int fd, int operation)
+{
+    struct stat status = {};
+    if (!g_told && std::this_thread::get_id() == g_saverThread && operation == (LOCK_SH | LOCK_NB) &&
+        ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        g_told = true;
+        writeByte(g_pipes.waiting[1], 'w');
+        readByte(g_pipes.done[0]);
+    }
+    return ::flock(fd, operation);
+}
+
+} // namespace
+
+// An open that runs the moment a save makes a file of its writer, before the save locks it, finds
+// no file of a stopped save: the file has its name only once it is locked. The open tells of no
+// interrupted save and the save goes in.
+TEST_F(InterruptedSave, AnOpenWhileASaveMakesItsFilesTellsOfNoInterruptedSave)
+{
+    const QString project = olderProject();
+    ASSERT_EQ(::pipe(g_pipes.waiting), 0);
+    ASSERT_EQ(::pipe(g_pipes.done), 0);
+    const QString reasonFile = dir.filePath("saver.reason");
+    const pid_t saver = ::fork();
+    ASSERT_GE(saver, 0);
+    if (saver == 0) {
+        closeFd(g_pipes.waiting[0]);
+        closeFd(g_pipes.done[1]);
+        g_told = false;
+        std::unique_ptr<zlNetScene> scene;
+        int status = zlOpenWithLibrary(scene, project);
+        if (status == 0) {
+            scene->setCalculationNeeded(true);
+            g_saverThread = std::this_thread::get_id();
+            zlSetLockCall(lockOnceTheOpenReturned);
+            status = scene->saveProject(project, zlNetScene::SAVE_IN_PLACE);
+        }
+        zlWriteFileBytes(reasonFile, zlErrorReason().toUtf8());
+        // The test goes on whether the saver reached its writer or not.
+        if (!g_told)
+            writeByte(g_pipes.waiting[1], 'w');
+        ::_exit(status == 0 ? 0 : 1);
+    }
+    closeFd(g_pipes.waiting[1]);
+    closeFd(g_pipes.done[0]);
+    readByte(g_pipes.waiting[0]);
+    const QString state = openedState(project, dir.filePath("during.state"));
+    writeByte(g_pipes.done[1], 'd');
+    closeFd(g_pipes.waiting[0]);
+    closeFd(g_pipes.done[1]);
+    int status = 0;
+    while (::waitpid(saver, &status, 0) < 0 && errno == EINTR) {
+    }
+    EXPECT_FALSE(state.startsWith("open failed")) << qPrintable(state);
+    EXPECT_EQ(openedBoxes(dir.filePath("during.state")), QString());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << zlReadFileBytes(reasonFile).constData();
 }
