@@ -8,6 +8,8 @@
 #include "view3d/gl_widget.h"
 
 #include <QColorDialog>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>

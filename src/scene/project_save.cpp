@@ -142,14 +142,14 @@ bool copyFiles(const QList<QPair<QString, QString>>& plan, const std::shared_ptr
             struct stat standing = {};
             const bool linked =
                 made && zlStatInFolder(held.get(), item.second, standing) && S_ISLNK(standing.st_mode);
-            const QString reason = linked ? QStringLiteral("it was replaced by a link while the project was "
-                                                           "copied; the link is left as it is: remove it and "
-                                                           "save again")
-                                   : made ? QStringLiteral("the copy differs from its source")
-                                   : !blocked.isEmpty() ? blocked
-                                   : !QFileInfo(folderOf(item.second)).isDir()
-                                       ? QStringLiteral("the folder does not exist")
-                                       : why;
+            const QString reason =
+                linked ? QStringLiteral(
+                             "it was replaced by a link while the project was copied; nothing was written "
+                             "through the link: save again")
+                : made               ? QStringLiteral("the copy differs from its source")
+                : !blocked.isEmpty() ? blocked
+                : !QFileInfo(folderOf(item.second)).isDir() ? QStringLiteral("the folder does not exist")
+                                                            : why;
             zlSetErrorFileName(item.second);
             zlSetErrorReason(reason);
             return false;

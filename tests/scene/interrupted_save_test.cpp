@@ -439,9 +439,14 @@ TEST_F(InterruptedSave, ASaveWhileTheOpensBoxWaitsGoesIn)
     const QString noted = run.rowFolder + "/other-save";
     const QString project = run.project;
     const int status = zlRunInChild([project, noted]() {
+        const QString hostFolder = zlCurrentHost()->projectFolder();
         SaveWhileTheBoxWaits host(project, noted);
+        host.folder = hostFolder;
         std::unique_ptr<zlNetScene> scene;
         const int opened = zlOpenWithLibrary(scene, project);
+        if (opened != 0)
+            std::fprintf(stderr, "open: %s: %s\n", qPrintable(zlErrorFileName()),
+                         qPrintable(zlErrorReason()));
         if (host.messages.isEmpty() ||
             !host.messages.first().text.startsWith("Completed an interrupted save"))
             return 2;

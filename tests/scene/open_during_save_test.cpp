@@ -534,7 +534,7 @@ int lockOnceTheOpenReturned(int fd, int operation)
 // An open that runs the moment a save makes a file of its writer, before the save locks it, finds
 // no file of a stopped save: the file has its name only once it is locked. The open tells of no
 // interrupted save and the save goes in.
-TEST_F(InterruptedSave, AnOpenWhileASaveMakesItsFilesTellsOfNoInterruptedSave)
+TEST_F(OpenAndSave, AnOpenWhileASaveMakesItsFilesTellsOfNoInterruptedSave)
 {
     const QString project = olderProject();
     ASSERT_EQ(::pipe(g_pipes.waiting), 0);

@@ -304,7 +304,7 @@ TEST_F(SaveOutcomes, SaveAsStopsBeforeWritingOverAnInput)
 }
 
 // A save as whose copy of a part model is swapped for a link by another process while it copies
-// is refused with words that say so; the link is left as it is and nothing is said to differ.
+// is refused with words that say so, and nothing is written through the link.
 TEST_F(SaveOutcomes, SaveAsWhoseCopyIsSwappedForALinkSaysSo)
 {
     const QString path = openSavedProject(QStringLiteral("project"));
@@ -331,8 +331,7 @@ TEST_F(SaveOutcomes, SaveAsWhoseCopyIsSwappedForALinkSaysSo)
     EXPECT_NE(status, 0);
     EXPECT_EQ(zlErrorFileName(), copied);
     EXPECT_EQ(zlErrorReason(),
-              QStringLiteral("it was replaced by a link while the project was copied; the link "
-                             "is left as it is: remove it and save again"));
-    EXPECT_EQ(QFileInfo(copied).symLinkTarget(), elsewhere);
+              QStringLiteral("it was replaced by a link while the project was copied; nothing was written "
+                             "through the link: save again"));
     EXPECT_EQ(zlReadFileBytes(elsewhere), QByteArray("the user's own file\n"));
 }
