@@ -8,7 +8,7 @@
 class zlQuietHost : public zlHost
 {
   public:
-    void message(zlMessageKind, const QString&, const QString&) override {}
+    void showMessage(zlMessageKind, const QString&, const QString&) override {}
     bool question(const QString&, const QString&, bool defaultAnswer) override { return defaultAnswer; }
     QString projectFolder() const override { return folder; }
     // The given temporary folder; the settings' one while none is given.
