@@ -13,6 +13,7 @@
 #include "foundation/outside_path.h"
 #include "foundation/staged_files.h"
 #include "scene/net_scene.h"
+#include "scene/saved_names.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -380,6 +381,23 @@ bool zlNetScene::findPairInitialGap(int netIndex, int subAreaId, int a, int b, f
 bool zlNetScene::writeInitGapDat(const QString& folder, const QString& name, zlStagedFiles* staged,
                                  zlSearchForm form)
 {
+    QStringList gaps;
+    for (int i = 0; i < netCount(); ++i) {
+        const QString source = project.initialGapFiles.value(i);
+        gaps << (name.isEmpty()
+                     ? folder + source.mid(source.lastIndexOf(QLatin1Char('/')) + 1)
+                     : folder + zlSavedFileName(name, zlSavedKeyRowOf(zlSAVED_INITIAL_GAP).saveAsName, i));
+    }
+    const QString& stencil = project.initGapStencilFile;
+    const QString stencilTarget = stencil.indexOf(QLatin1Char('/'), 1) > 0
+                                      ? folder + stencil.mid(stencil.lastIndexOf(QLatin1Char('/')) + 1)
+                                      : QString();
+    return writeInitGapFiles(gaps, stencilTarget, staged, form);
+}
+
+bool zlNetScene::writeInitGapFiles(const QStringList& gaps, const QString& stencilTarget,
+                                   zlStagedFiles* staged, zlSearchForm form)
+{
     // Without a caller's set the copies still land together: every target is written under a
     // temporary name and renamed only when all nets are done.
     // (a set of the project's own, such as its best fit, reached through its folder).
@@ -389,10 +407,10 @@ bool zlNetScene::writeInitGapDat(const QString& folder, const QString& name, zlS
     const std::shared_ptr<zlProjectFolder> held = files.projectFolder();
 
     const QString& stencil = project.initGapStencilFile;
-    if (stencil.indexOf(QLatin1Char('/'), 1) > 0) {
+    if (!stencilTarget.isEmpty()) {
         // The stencil goes along when it can be written; its failure to be written is not the
         // copies', but one that cannot be read stops the save.
-        const QString target = folder + stencil.mid(stencil.lastIndexOf(QLatin1Char('/')) + 1);
+        const QString& target = stencilTarget;
         if (stencilFileUnread) {
             // A stencil file that did not read goes along as it is, and stays where it is.
             if (QFileInfo(target).absoluteFilePath() != QFileInfo(stencil).absoluteFilePath()) {
@@ -426,11 +444,9 @@ bool zlNetScene::writeInitGapDat(const QString& folder, const QString& name, zlS
     const QRegularExpression blanks(QStringLiteral("[\t ]"));
     for (int i = 0; i < netCount(); ++i) {
         const QString source = project.initialGapFiles.value(i);
-        const QString target = name.isEmpty() ? folder + source.mid(source.lastIndexOf(QLatin1Char('/')) + 1)
-                                              : folder + name + QStringLiteral("_initgap") +
-                                                    QString::number(i) + QStringLiteral(".dat");
+        const QString target = gaps.value(i);
         // A failure registers the file at fault, a source or a target, and why.
-        if (source.isEmpty()) {
+        if (source.isEmpty() || target.isEmpty()) {
             zlSetErrorFileName(target);
             zlSetErrorReason(QStringLiteral("the project names no initial-gap file for this net"));
             return false;

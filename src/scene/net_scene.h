@@ -44,6 +44,7 @@ class zlNetQuad;
 class zlFileTarget;
 class zlProjectFolder;
 class zlStagedFiles;
+class zlSavedNames;
 struct zlArrangeOptions;
 class zlStgSampleWriter;
 class zlStage;
@@ -187,18 +188,17 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // trailer values; 0, 1 (cannot be read, empty), 3 (fewer matrix files than counted) or 4
     // (malformed). Expects a new scene.
     int readProjectFile(const QString& path);
-    // The names below the project's folder of the side files (installed fixtures, fastener map,
-    // links, stages, stencil) that the project file at path names as it is on disk, a name outside
-    // the folder by its file name; none when it cannot be read.
+    // The names below the project's folder of the files a save writes (those of the keys of
+    // zlSavedKey: initial gaps, fastener map, installed fixtures, links, stencil, stages) that the
+    // project file at path names as it is on disk, a name outside the folder by its file name; none
+    // when it cannot be read.
     static QStringList namedSideFiles(const QString& path);
-    // Writes the project file; sideFiles: 0 base of the initial-gap names, 1 installed
-    // fixtures, 2 fastener map, 3 links file (optional), 4 stage file (optional). folder is that
-    // of a project file that keeps the names its inputs were read by (a save in place; path may be
-    // a temporary name elsewhere): when it is the folder the project was read from, every input is
-    // named as the project file named it. Otherwise, or empty, every input is named by its file
-    // name, as a save as copies it. 0, or 1 when the file cannot be opened.
-    int writeProjectFile(const zlFileTarget& target, const QStringList& sideFiles,
-                         const QString& folder = QString()) const;
+    // Writes the project file (target may be a temporary name elsewhere), naming the files the
+    // save writes as saved gives them. The names of a save in place are kept below its folder;
+    // when that is the folder the project was read from, every input is named as the project file
+    // named it. Otherwise (a save as) every input is named by its file name, as a save as copies
+    // it. 0, or 1 when the file cannot be opened.
+    int writeProjectFile(const zlFileTarget& target, const zlSavedNames& saved) const;
     // Appends a part, assembly or sub-area record; the scene owns it.
     void adoptGroup(std::unique_ptr<zlPartGroup> group) { groups.append(group.release()); }
 
@@ -334,9 +334,6 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // registered (nothing of the previous save changed; a save as also stops when a file of an input's name
     // that is not that input is in the way, and before it would write over an input).
     int saveProject(const QString& path, int mode);
-    // The base name and the installed-fixtures, fastener map, links and stage file names of a
-    // save as to path.
-    QStringList saveAsSideFileNames(const QString& path) const;
     // Whether a name in the folder of the project file at path (as a save journal names its
     // targets) is one of the files a save of that project writes: the project file, the side files
     // its file on disk names or a save would name, "fixlib.dat", the gap files and the stencil.
@@ -925,6 +922,10 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // numbers; no target is changed then. With a staged set the copies are only staged there.
     bool writeInitGapDat(const QString& folder, const QString& name, zlStagedFiles* staged = nullptr,
                          zlSearchForm form = zlSEARCH_INDEXED);
+    // The same into the targets named: each net's copy (gaps, one a net) and the stencil's (none
+    // when empty).
+    bool writeInitGapFiles(const QStringList& gaps, const QString& stencil, zlStagedFiles* staged = nullptr,
+                           zlSearchForm form = zlSEARCH_INDEXED);
 
     // --- Fastenings from hole lists and fastening commands (scene/fastening_files.cpp) ---
     // Fills the listed holes (indices split at ";", ",", blanks, tabs and line breaks) with

@@ -9,6 +9,7 @@
 #include "foundation/text_scan.h"
 #include "foundation/writer_files.h"
 #include "scene/net_scene.h"
+#include "scene/saved_names.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -511,17 +512,15 @@ QStringList zlNetScene::namedSideFiles(const QString& path)
     const QList<QByteArray> tokens = projectTokens(bytes);
     TokenStream in(tokens, utf8);
     QStringList names;
-    // The trailer's keys, by containment as the reader takes them, each followed by its value.
+    // The keys of the files a save writes, by containment as the reader takes the trailer's, each
+    // followed by its value.
     while (!in.atEnd()) {
         const QByteArray key = in.peek();
         in.skip();
         QString value;
-        if ((key.contains("FasteningMap") || key.contains("FixtureInstalled") ||
-             key.contains("FastenerHoleLinks") || key.contains("OperationStages") ||
-             key.contains("InitGapStencil")) &&
-            in.take(value) && !fileNameOf(value).isEmpty()) {
-            // A side file in a sub-folder is written there, as the folder's resolver reaches it; one
-            // named outside goes into the folder.
+        if (zlIsSavedKey(key) && in.take(value) && !fileNameOf(value).isEmpty()) {
+            // A file in a sub-folder is written there, as the folder's resolver reaches it; one named
+            // outside goes into the folder.
             const bool inFolder = folder && !QDir::isAbsolutePath(value);
             const zlReach reached = inFolder ? folder->reach(value) : zlReach();
             names << (inFolder && reached.kind == zlREACH_WITHIN ? reached.name : fileNameOf(value));
@@ -530,18 +529,18 @@ QStringList zlNetScene::namedSideFiles(const QString& path)
     return names;
 }
 
-int zlNetScene::writeProjectFile(const zlFileTarget& target, const QStringList& sideFiles,
-                                 const QString& folder) const
+int zlNetScene::writeProjectFile(const zlFileTarget& target, const zlSavedNames& saved) const
 {
     const zlProjectDescription& d = project;
     // Written into the folder it was read from, an input keeps the name the project file gave it
     // (a sub-folder, "../", a name of its own); otherwise it is named by its file name, as a save
-    // as copies it. The side files the save writes are named below the folder it writes them in.
+    // as copies it. The files the save writes are named below the folder it writes them in.
+    const QString& folder = saved.keptFolder();
     const bool asRead = !folder.isEmpty() && !d.namesFolder.isEmpty() && sameFolder(d.namesFolder, folder);
     auto inputName = [&](const QString& file) {
         return asRead && file.startsWith(d.namesFolder) ? file.mid(d.namesFolder.size()) : fileNameOf(file);
     };
-    auto sideName = [&folder](const QString& file) {
+    auto savedName = [&folder](const QString& file) {
         return !folder.isEmpty() && file.startsWith(folder) ? file.mid(folder.size()) : fileNameOf(file);
     };
     QString t;
@@ -607,7 +606,6 @@ int zlNetScene::writeProjectFile(const zlFileTarget& target, const QStringList& 
     const int bodies = partCount();
     const int fixedCount = fixedParts.size();
     const bool with3D = !d.rigidityMatrix3DFiles.isEmpty();
-    const QString base = sideFiles.value(0);
     auto entry = [&inputName](const QStringList& list, int k) {
         return k >= 0 && k < list.size() ? inputName(list.at(k)) : QString();
     };
@@ -641,8 +639,8 @@ int zlNetScene::writeProjectFile(const zlFileTarget& target, const QStringList& 
                 nameLine(QStringLiteral("BodyMatrix%1").arg(j), entry(d.bodyMatrixFiles, first + j - 1));
             nameLine(QStringLiteral("RigidityMatrix"), entry(d.rigidityMatrixFiles, i));
         }
-        nameLine(QStringLiteral("InitialGap"),
-                 base + QStringLiteral("_initgap") + QString::number(i) + QStringLiteral(".dat"));
+        nameLine(QLatin1String(zlSavedKeyRowOf(zlSAVED_INITIAL_GAP).key),
+                 savedName(saved.of(zlSAVED_INITIAL_GAP).value(i)));
         // Monitor files are shared out in equal slices; what is left over stays with the last
         // net, so that the list reads back in its order.
         const int monitorEnd = lastNet ? d.monitorMatrixFiles.size() : (i + 1) * monitorSlice;
@@ -655,14 +653,13 @@ int zlNetScene::writeProjectFile(const zlFileTarget& target, const QStringList& 
         first += count;
     }
 
-    nameLine(QStringLiteral("FasteningMap"), sideName(sideFiles.value(2)));
-    nameLine(QStringLiteral("FixtureInstalled"), sideName(sideFiles.value(1)));
-    if (sideFiles.size() > 3)
-        nameLine(QStringLiteral("FastenerHoleLinks"), sideName(sideFiles.at(3)));
-    if (!d.initGapStencilFile.isEmpty())
-        nameLine(QStringLiteral("InitGapStencil"), inputName(d.initGapStencilFile));
-    if (sideFiles.size() > 4)
-        nameLine(QStringLiteral("OperationStages"), sideName(sideFiles.at(4)));
+    // The keys of the trailer that name the files the save writes, in the table's order.
+    for (int k = 0; k < zlSAVED_KEY_COUNT; ++k) {
+        const zlSavedKeyRow& row = zlSavedKeyRowOf(zlSavedKey(k));
+        if (!row.netNames)
+            for (const QString& file : saved.of(zlSavedKey(k)))
+                nameLine(QLatin1String(row.key), savedName(file));
+    }
     if (!d.fictitiousFixationsFile.isEmpty())
         nameLine(QStringLiteral("FictitiousFixations"), inputName(d.fictitiousFixationsFile));
     if (stiffness != 0.0f)

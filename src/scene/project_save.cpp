@@ -19,6 +19,7 @@
 #include "foundation/writer_files.h"
 #include "scene/net_scene.h"
 #include "scene/outside_inputs.h"
+#include "scene/saved_names.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,6 +31,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -343,20 +345,17 @@ class ProjectSave
     void tellOutsideCopies() const;
     // The failing file is registered with the reason given, else the one noted for it.
     bool fail(const QString& name, const QString& text, const QString& reason = QString());
-    // The gap files of a save as, one a net, as the gap writer names them.
-    QStringList gapFiles() const;
 
     zlNetScene& m_scene;
     const QString m_path;
     const int m_mode;
     const QString m_folder;
     QString m_named; // the project file a save writes: the one a link at the path names
-    QString m_base;  // what the side files are named after
     const zlWriteFailures& m_failures;
     const zlSaveJournal& m_journal; // the save's one journal: its place, and the project's folder held
     zlStagedFiles& m_staged;
     SaveUndo m_undo;
-    QStringList m_names; // the base and the fixtures, map, links and stage file names
+    std::optional<zlSavedNames> m_names; // of the files the project file names
     QString m_libraryFile;
     QList<QPair<QString, QString>> m_outsideCopies; // (source, copy) of inputs from outside the folder
 };
@@ -370,7 +369,6 @@ ProjectSave::ProjectSave(zlNetScene& scene, const QString& path, int mode, const
     // (resolved once, by the journal), and the files named after the project file are named after
     // that one.
     m_named = m_folder + fileNameOf(journal.projectName());
-    m_base = fileNameOf(m_named).left(qMax(0, fileNameOf(m_named).size() - 4));
 }
 
 bool ProjectSave::fail(const QString& name, const QString& text, const QString& reason)
@@ -403,45 +401,13 @@ bool ProjectSave::recoverStoppedSave()
     return true;
 }
 
-// The side files and library: a save as names them after the new project file, in place they stay.
+// The files the project file names and the library: a save as names them after the new project
+// file, in place they keep their names.
 void ProjectSave::chooseNames()
 {
-    if (m_mode == zlNetScene::SAVE_AS) {
-        m_names = m_scene.saveAsSideFileNames(m_named);
-        m_libraryFile = m_folder + QStringLiteral("fixlib.dat");
-        return;
-    }
-    // Names the project has not got yet are the ones a save as would choose.
-    const QStringList defaults = m_scene.saveAsSideFileNames(m_named);
-    const QString& pathBase = m_named.left(qMax(0, m_named.size() - 4));
-    const zlProjectDescription& project = m_scene.project;
-    // A key without a value reads as the bare project folder: no file name, so missing. A side file
-    // keeps the name the project file gave it where that name stays inside the folder and its
-    // sub-folder is there ("sides/fixtures.dat"); one named outside the folder, or in a sub-folder
-    // that is gone, is written into the folder under its file name: the save writes only there.
-    const zlProjectFolder* held = m_journal.heldFolder().get();
-    auto sideName = [&](const QString& given, const QString& fallback) {
-        const QString file = fileNameOf(given);
-        if (file.isEmpty())
-            return fallback;
-        const QString& home = project.namesFolder;
-        // Where the name leads is the folder's resolver's to say, links and ".." taken part by part
-        // as the open took them: the file the open read is the file the save writes.
-        const QString relative = !home.isEmpty() && given.startsWith(home) ? given.mid(home.size()) : file;
-        if (relative != file && held && !QDir::isAbsolutePath(relative)) {
-            const zlReach reached = held->reach(relative);
-            const QString parent = reached.name.left(qMax(0, reached.name.lastIndexOf(QLatin1Char('/'))));
-            struct stat standing = {};
-            if (reached.kind == zlREACH_WITHIN && held->status(parent, standing) && S_ISDIR(standing.st_mode))
-                return m_folder + reached.name;
-        }
-        return m_folder + file;
-    };
-    const QString fixtures = sideName(project.fixtureInstalledFile, defaults.at(1));
-    const QString map = sideName(project.fasteningMapFile, defaults.at(2));
-    const QString links = sideName(project.fastenerHoleLinksFile, pathBase + QStringLiteral("_fastHole.dat"));
-    const QString stageFile = sideName(project.operationStagesFile, pathBase + QStringLiteral("_stages.bin"));
-    m_names = QStringList{m_base, fixtures, map, links, stageFile};
+    m_names = m_mode == zlNetScene::SAVE_AS
+                  ? zlSavedNames::saveAs(m_scene.project, m_named)
+                  : zlSavedNames::inPlace(m_scene.project, m_named, m_journal.heldFolder().get());
     m_libraryFile = m_folder + QStringLiteral("fixlib.dat");
 }
 
@@ -480,23 +446,14 @@ bool ProjectSave::copyForSaveAs()
     return true;
 }
 
-QStringList ProjectSave::gapFiles() const
-{
-    QStringList files;
-    for (int i = 0; i < m_scene.netCount(); ++i)
-        files << m_folder + m_base + QStringLiteral("_initgap") + QString::number(i) + QStringLiteral(".dat");
-    return files;
-}
-
 // A save as writes none of its files over an input of the project.
 bool ProjectSave::writesOverNoInput()
 {
     if (m_mode != zlNetScene::SAVE_AS)
         return true;
     const QStringList inputs = m_scene.projectInputFiles() + m_scene.partModelFiles();
-    QStringList targets = m_names.mid(1);
+    QStringList targets = m_names->all();
     targets << m_libraryFile << m_path;
-    targets += gapFiles();
     for (const QString& target : qAsConst(targets))
         for (const QString& input : inputs)
             if (!fileNameOf(input).isEmpty() && QFileInfo::exists(input) && zlSameFile(input, target))
@@ -528,26 +485,33 @@ bool ProjectSave::stageFiles()
         temporary = m_staged.stage(target);
         return !temporary.isEmpty();
     };
-    if (!stage(m_names.at(1)) || !m_scene.writeFixtures(zlFileTargetIn(held, temporary)))
-        return fail(m_names.at(1), QStringLiteral("An error occurred during writing installed fixtures"));
-    if (!stage(m_names.at(2)) || m_scene.writeFasteningMap(zlFileTargetIn(held, temporary)) != 0)
-        return fail(m_names.at(2), QStringLiteral("An error occurred during writing fastener map"));
-    if (!stage(m_names.at(3)) || m_scene.writeFastHoleLinks(m_path, zlFileTargetIn(held, temporary)) != 0)
-        return fail(m_names.at(3), QStringLiteral("An error occurred during writing fastener-hole links"));
+    // A key added to the table gets its writer here.
+    static_assert(zlSAVED_KEY_COUNT == 6, "every file of the table is written below");
+    const zlSavedNames& names = *m_names;
+    const QString fixtures = names.of(zlSAVED_FIXTURES).value(0);
+    const QString map = names.of(zlSAVED_FASTENING_MAP).value(0);
+    const QString links = names.of(zlSAVED_LINKS).value(0);
+    const QString stages = names.of(zlSAVED_STAGES).value(0);
+    if (!stage(fixtures) || !m_scene.writeFixtures(zlFileTargetIn(held, temporary)))
+        return fail(fixtures, QStringLiteral("An error occurred during writing installed fixtures"));
+    if (!stage(map) || m_scene.writeFasteningMap(zlFileTargetIn(held, temporary)) != 0)
+        return fail(map, QStringLiteral("An error occurred during writing fastener map"));
+    if (!stage(links) || m_scene.writeFastHoleLinks(m_path, zlFileTargetIn(held, temporary)) != 0)
+        return fail(links, QStringLiteral("An error occurred during writing fastener-hole links"));
     if (!stage(m_libraryFile) || !m_scene.fastenerLibrary.save(zlFileTargetIn(held, temporary)))
         return fail(m_libraryFile, QStringLiteral("An error occurred during writing fixture library"));
     // The gap copies register the file that failed them, a source or a target, and why.
     zlSetErrorFileName(QString());
-    if (!m_scene.writeInitGapDat(m_folder, m_base, &m_staged)) {
-        const QString gapFile = zlErrorFileName().isEmpty() ? m_folder + m_base : zlErrorFileName();
+    const QStringList& gaps = names.of(zlSAVED_INITIAL_GAP);
+    if (!m_scene.writeInitGapFiles(gaps, names.of(zlSAVED_STENCIL).value(0), &m_staged)) {
+        const QString gapFile = zlErrorFileName().isEmpty() ? gaps.value(0, m_folder) : zlErrorFileName();
         return fail(gapFile, QStringLiteral("An error occurred during writing gap fields for all nets"),
                     zlErrorReason());
     }
-    if (!stage(m_names.at(4)) || !m_scene.writeStages(zlFileTargetIn(held, temporary)))
-        return fail(m_names.at(4), QStringLiteral("An error occurred during writing stages"));
+    if (!stage(stages) || !m_scene.writeStages(zlFileTargetIn(held, temporary)))
+        return fail(stages, QStringLiteral("An error occurred during writing stages"));
     m_undo.mapSpace.reset();
-    if (!stage(m_path) || m_scene.writeProjectFile(zlFileTargetIn(held, temporary), m_names,
-                                                   m_mode == zlNetScene::SAVE_AS ? QString() : m_folder) != 0)
+    if (!stage(m_path) || m_scene.writeProjectFile(zlFileTargetIn(held, temporary), names) != 0)
         return fail(m_path, QStringLiteral("An error occurred during writing the project file"));
     return true;
 }
@@ -588,10 +552,7 @@ void ProjectSave::tellAndTakeNames()
             if (!project.partPaths[i].isEmpty())
                 project.partPaths[i] = m_folder + fileNameOf(project.partPaths[i]);
     } else {
-        project.fixtureInstalledFile = m_names.at(1);
-        project.fasteningMapFile = m_names.at(2);
-        project.fastenerHoleLinksFile = m_names.at(3);
-        project.operationStagesFile = m_names.at(4);
+        m_names->giveTo(project);
     }
 }
 
@@ -612,16 +573,6 @@ void ProjectSave::tellOutsideCopies() const
 
 } // namespace
 
-QStringList zlNetScene::saveAsSideFileNames(const QString& path) const
-{
-    const QString folder = folderOf(path);
-    const QString fileName = fileNameOf(path);
-    const QString base = fileName.left(qMax(0, fileName.size() - 4));
-    return {base, folder + base + QStringLiteral("_fixinst.dat"),
-            folder + base + QStringLiteral("_fastmap.dat"), folder + base + QStringLiteral("_fasthole.dat"),
-            folder + base + QStringLiteral("_stages.bin")};
-}
-
 std::function<bool(const QString&)> zlNetScene::savedFileNames(const QString& path,
                                                                const QString& projectName)
 {
@@ -633,14 +584,11 @@ std::function<bool(const QString&)> zlNetScene::savedFileNames(const QString& pa
                                                                       : fileNameOf(path);
     const QString base = fileNameOf(file).left(qMax(0, fileNameOf(file).size() - 4));
     QSet<QString> names{file, QStringLiteral("fixlib.dat")};
-    for (const char* suffix :
-         {"_fixinst.dat", "_fastmap.dat", "_fasthole.dat", "_fastHole.dat", "_stages.bin"})
-        names.insert(base + QLatin1String(suffix));
     for (const QString& name : namedSideFiles(path))
         names.insert(name);
-    const QRegularExpression gaps(QStringLiteral("^") + QRegularExpression::escape(base) +
-                                  QStringLiteral("_initgap[0-9]+\\.dat$"));
-    return [names, gaps](const QString& name) { return names.contains(name) || gaps.match(name).hasMatch(); };
+    const QRegularExpression table = zlTableNames(base);
+    return
+        [names, table](const QString& name) { return names.contains(name) || table.match(name).hasMatch(); };
 }
 
 QStringList zlNetScene::projectInputFiles() const

@@ -11,6 +11,7 @@
 #include "mainwindow/fastening_actions.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
+#include "scene/saved_names.h"
 
 #include "file_size_limit.h"
 #include "foundation/outside_path.h"
@@ -103,7 +104,7 @@ TEST_F(OlderFilesKept, ADiskThatFillsLeavesTheOlderFileWhole)
          [&](const QString& t) { return scene().writeStages(zlOutsidePath(t)); }},
         {"project file", out + "/p.zlt",
          [&](const QString& t) {
-             return scene().writeProjectFile(zlOutsidePath(t), {"p", "p_fixinst.dat", "p_fastmap.dat"}) == 0;
+             return scene().writeProjectFile(zlOutsidePath(t), zlSavedNames::saveAs(scene().project, t)) == 0;
          }},
     };
     const QByteArray older = QByteArray("the older file, kept whole\r\n").repeated(8);

@@ -337,6 +337,47 @@ TEST_F(InterruptedSave, TheNextOpenCompletesAJournalledSaveAndSaysSo)
     zlReleaseWriterFile(running);
 }
 
+// A save stopped once its journal is whole, of a project whose initial gaps lie in a sub-folder:
+// the next open takes the gap file for one of the project's own and completes the save, whose gaps
+// are written there and nowhere else.
+TEST_F(InterruptedSave, TheNextOpenCompletesASaveOfGapsInASubFolder)
+{
+    const QString older = dir.filePath("older");
+    const QString gaps = QFileInfo(projectName).completeBaseName() + "_initgap0.dat";
+    ASSERT_TRUE(QDir().mkpath(older + "/gaps"));
+    ASSERT_TRUE(QFile::rename(older + '/' + gaps, older + "/gaps/" + gaps));
+    QByteArray text = zlReadFileBytes(olderProject());
+    ASSERT_EQ(text.count(' ' + gaps.toLatin1() + "\r\n"), 1);
+    text.replace(' ' + gaps.toLatin1() + "\r\n", " gaps/" + gaps.toLatin1() + "\r\n");
+    zlWriteFileBytes(olderProject(), text);
+    SaveRun run;
+    auto freshCopy = [&](const QString& name) {
+        run.rowFolder = dir.filePath(name);
+        const QString folder = run.rowFolder + "/project";
+        copyFolder(older, folder);
+        copyFolder(older + "/gaps", folder + "/gaps");
+        run.project = folder + '/' + projectName;
+        return folder;
+    };
+    freshCopy("counted");
+    ASSERT_EQ(saveNewState(run, 0, false), 0);
+    const QString newState = openedState(run.project, run.rowFolder + "/state");
+    ASSERT_TRUE(newState.startsWith(QStringLiteral("calculation needed 0"))) << qPrintable(newState);
+    const int journalled = zlReadFileBytes(run.rowFolder + "/journalled").toInt();
+    ASSERT_GT(journalled, 0);
+
+    const QString folder = freshCopy("stopped");
+    ASSERT_EQ(saveNewState(run, journalled, true), kKilled);
+    QDir().mkpath(run.rowFolder + "/log");
+    EXPECT_EQ(openedState(run.project, run.rowFolder + "/state", run.rowFolder + "/log"), newState);
+    const QStringList logs = QDir(run.rowFolder + "/log").entryList(QDir::Files);
+    ASSERT_EQ(logs.size(), 1);
+    EXPECT_TRUE(QString::fromLatin1(zlReadFileBytes(run.rowFolder + "/log/" + logs.at(0)))
+                    .contains(QStringLiteral("Completed an interrupted save of ") + run.project));
+    EXPECT_TRUE(zlReadFileBytes(run.project).contains(" = gaps/" + gaps.toLatin1() + "\r\n"));
+    EXPECT_FALSE(QFileInfo::exists(folder + '/' + gaps)) << "the gaps were written beside the project";
+}
+
 namespace
 {
 

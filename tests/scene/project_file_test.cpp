@@ -4,6 +4,7 @@
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
 #include "scene/net_scene.h"
+#include "scene/saved_names.h"
 #include "scripted_host.h"
 #include "test_files.h"
 
@@ -223,7 +224,8 @@ TEST_F(ProjectFile, PartFlagsAreReadAndWrittenBack)
     EXPECT_EQ(scene->groups.at(1)->mode, "Rigid");
     EXPECT_EQ(scene->project.partPaths[1], path("b.stl"));
 
-    ASSERT_EQ(scene->writeProjectFile(zlOutsidePath(path("w.zlt")), {"w", "w_fixinst.dat", "w_fastmap.dat"}),
+    ASSERT_EQ(scene->writeProjectFile(zlOutsidePath(path("w.zlt")),
+                                      zlSavedNames::saveAs(scene->project, path("w.zlt"))),
               0);
     const QByteArray written = zlReadFileBytes(path("w.zlt"));
     EXPECT_TRUE(written.contains("\r\nA a.stl a.lef Free\r\nB b.stl Rigid\r\n\r\n")) << written.constData();
@@ -301,7 +303,8 @@ TEST_F(ProjectFile, TrailerValues)
     EXPECT_EQ(scene->quadTolerance[2], 1.0f);
     // No grid named: the grid file is the project folder itself, and is not written back.
     EXPECT_EQ(d.coordinateGridFile, dir.path() + QLatin1Char('/'));
-    ASSERT_EQ(scene->writeProjectFile(zlOutsidePath(path("w.zlt")), {"w", "w_fixinst.dat", "w_fastmap.dat"}),
+    ASSERT_EQ(scene->writeProjectFile(zlOutsidePath(path("w.zlt")),
+                                      zlSavedNames::saveAs(scene->project, path("w.zlt"))),
               0);
     EXPECT_FALSE(zlReadFileBytes(path("w.zlt")).contains("CoordinateGrid"));
 }
@@ -353,9 +356,7 @@ TEST_F(ProjectFile, WrittenBytes)
     s.quadTolerance[1] = 0.125f;
     s.quadTolerance[2] = 1e-7f;
     ASSERT_EQ(
-        s.writeProjectFile(zlOutsidePath(path("two.zlt")), {"two", "/y/two_fixinst.dat", "/y/two_fastmap.dat",
-                                                            "/y/two_fasthole.dat", "/y/two_stages.bin"}),
-        0);
+        s.writeProjectFile(zlOutsidePath(path("two.zlt")), zlSavedNames::saveAs(s.project, "/y/two.zlt")), 0);
     const QByteArray expected = "NumParts = 2, 6000000\r\n"
                                 "Skin skin.stl\r\n"
                                 "Frame frame.stl frame.lef\r\n"
@@ -379,7 +380,9 @@ TEST_F(ProjectFile, WrittenBytes)
                                 "CoordinateGrid = grid.txt\r\n"
                                 "QuadTolerance = 2.5 0.125 1e-07\r\n";
     EXPECT_EQ(zlReadFileBytes(path("two.zlt")), expected);
-    EXPECT_EQ(s.writeProjectFile(zlOutsidePath(dir.path() + "/missing/two.zlt"), {"two", "a", "b"}), 1);
+    EXPECT_EQ(s.writeProjectFile(zlOutsidePath(dir.path() + "/missing/two.zlt"),
+                                 zlSavedNames::saveAs(s.project, "/y/two.zlt")),
+              1);
 }
 
 // Side-file names are written so that they read back: Latin-1 bytes as before when every name
@@ -406,9 +409,7 @@ TEST_F(ProjectFile, SideFileNamesOutsideLatin1ReadBack)
         const QString base = QString::fromUtf8(c.base);
         SCOPED_TRACE(base.toStdString());
         const QString out = path(base + ".zlt");
-        ASSERT_EQ(scene->writeProjectFile(zlOutsidePath(out), {base, "/y/" + base + "_fixinst.dat",
-                                                               "/y/" + base + "_fastmap.dat"}),
-                  0);
+        ASSERT_EQ(scene->writeProjectFile(zlOutsidePath(out), zlSavedNames::saveAs(scene->project, out)), 0);
         const QByteArray bytes = zlReadFileBytes(out);
         EXPECT_EQ(bytes.startsWith("\xEF\xBB\xBFNumParts = 2"), c.marked);
         EXPECT_EQ(bytes.startsWith("NumParts = 2"), !c.marked);
@@ -469,9 +470,7 @@ void expectSameProject(const zlNetScene& a, const zlNetScene& b)
 void roundTrip(const zlNetScene& scene, const QString& folder, const QString& base)
 {
     const QString out = folder + QLatin1Char('/') + base + ".zlt";
-    ASSERT_EQ(scene.writeProjectFile(zlOutsidePath(out), {base, folder + "/" + base + "_fixinst.dat",
-                                                          folder + "/" + base + "_fastmap.dat"}),
-              0);
+    ASSERT_EQ(scene.writeProjectFile(zlOutsidePath(out), zlSavedNames::saveAs(scene.project, out)), 0);
     zlNetScene back;
     ASSERT_EQ(back.readProjectFile(out), 0);
     expectSameProject(scene, back);
@@ -500,9 +499,9 @@ TEST_F(ProjectFile, TwoBodiesAndAFixedPartReadBack)
         EXPECT_EQ(scene->partCount(), 2);
         ASSERT_EQ(scene->fixedParts.size(), 1);
         EXPECT_EQ(scene->groups.at(scene->fixedParts.at(0))->name, QString::fromLatin1(fixedName));
-        ASSERT_EQ(
-            scene->writeProjectFile(zlOutsidePath(path("w.zlt")), {"w", "w_fixinst.dat", "w_fastmap.dat"}),
-            0);
+        ASSERT_EQ(scene->writeProjectFile(zlOutsidePath(path("w.zlt")),
+                                          zlSavedNames::saveAs(scene->project, path("w.zlt"))),
+                  0);
         const QByteArray written = zlReadFileBytes(path("w.zlt"));
         EXPECT_TRUE(
             written.contains("NumMatrices = 3\r\nRigidityMatrix1 = ra.bnr\r\nRigidityMatrix2 = rb.bnr\r\n"
@@ -538,6 +537,8 @@ TEST_F(ProjectFile, NamesWithSeparatorsReadBack)
                              "InitialGap = \"my project_initgap0.dat\"\r\n"
                              "FasteningMap = \"my project_fastmap.dat\"\r\n"
                              "FixtureInstalled = \"my project_fixinst.dat\"\r\n"
+                             "FastenerHoleLinks = \"my project_fasthole.dat\"\r\n"
+                             "OperationStages = \"my project_stages.bin\"\r\n"
                              "QuadTolerance = 10 10 1\r\n";
     ASSERT_EQ(read(bytes, "my project.zlt"), 0);
     const zlProjectDescription& d = scene->project;
@@ -556,10 +557,9 @@ TEST_F(ProjectFile, NamesWithSeparatorsReadBack)
     EXPECT_EQ(d.fixtureInstalledFile, path("my project_fixinst.dat"));
 
     // Written back under the same names, the file is the one read.
-    ASSERT_EQ(
-        scene->writeProjectFile(zlOutsidePath(path("my project.zlt")),
-                                {"my project", "/y/my project_fixinst.dat", "/y/my project_fastmap.dat"}),
-        0);
+    ASSERT_EQ(scene->writeProjectFile(zlOutsidePath(path("my project.zlt")),
+                                      zlSavedNames::saveAs(scene->project, path("my project.zlt"))),
+              0);
     EXPECT_EQ(zlReadFileBytes(path("my project.zlt")), bytes);
     for (const char* base : {"two words", "Bob's copy", "tab\there", "a=b,c", "line\r\nend", "\"quoted\"",
                              "\"", "FasteningMap QuadTolerance"}) {

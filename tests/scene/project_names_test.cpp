@@ -131,17 +131,19 @@ TEST_F(ProjectNames, ASaveInPlaceKeepsTheNamesTheProjectFileGaveItsInputs)
     }
 }
 
-// The side files a save writes keep the names the project file gave them where those stay inside
-// the folder; one named outside it, or in a sub-folder that is gone, is written into the folder
-// under its file name, and the file outside is left as it was.
+// The files a save writes (side files, initial gaps, the stencil) keep the names the project file
+// gave them where those stay inside the folder; one named outside it, or in a sub-folder that is
+// gone, is written into the folder under its file name, and the file outside is left as it was.
+// The files hold what was saved: a changed initial gap opens again.
 TEST_F(ProjectNames, ASaveInPlaceWritesItsSideFilesUnderTheirNames)
 {
     const struct {
         const char* what;
-        const char* file;    // as the example names it
-        const char* name;    // as the project file names it in the row
-        const char* written; // as the saved project file names it
-        bool folderGone;     // the sub-folder is removed after the open
+        const char* file;            // as the example names it
+        const char* name;            // as the project file names it in the row
+        const char* written;         // as the saved project file names it
+        bool folderGone;             // the sub-folder is removed after the open
+        const char* added = nullptr; // the key of a file the example has not: an empty one is named
     } rows[] = {
         {"installed fixtures in a sub-folder", "example_fixinst.dat", "sides/example_fixinst.dat",
          "sides/example_fixinst.dat", false},
@@ -151,19 +153,31 @@ TEST_F(ProjectNames, ASaveInPlaceWritesItsSideFilesUnderTheirNames)
          "example_fastHole.dat", false},
         {"installed fixtures in a sub-folder removed since the open", "example_fixinst.dat",
          "gone/example_fixinst.dat", "example_fixinst.dat", true},
+        {"initial gaps in a sub-folder", "example_initgap0.dat", "gaps/example_initgap0.dat",
+         "gaps/example_initgap0.dat", false},
+        {"initial gaps above the folder", "example_initgap0.dat", "../shared/example_initgap0.dat",
+         "example_initgap0.dat", false},
+        {"an initial gap stencil in a sub-folder", "example_stencil.bin", "sides/example_stencil.bin",
+         "sides/example_stencil.bin", false, "InitGapStencil"},
     };
     int number = 0;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         const QString path = project(QStringLiteral("side%1").arg(number++));
-        moveInput(path, row.file, row.name);
         const QString folder = QFileInfo(path).absolutePath() + QLatin1Char('/');
+        if (row.added) {
+            // A stencil of no point sets: its count alone.
+            zlWriteFileBytes(folder + row.file, QByteArray(4, '\0'));
+            zlWriteFileBytes(path, zlReadFileBytes(path) + row.added + " = " + row.file + "\r\n");
+        }
+        moveInput(path, row.file, row.name);
         const QByteArray given = zlReadFileBytes(folder + row.name);
         ASSERT_EQ(open(path), 0) << qPrintable(zlErrorText(zlLoadCannotOpenFile));
         const int fixtures = scene->fixtureCount();
         if (row.folderGone) {
             ASSERT_TRUE(QDir(folder + QFileInfo(row.name).path()).removeRecursively());
         }
+        scene->complexNodes.update(0, [](zlComplexNode& c) { c.pairs[0].initialGap = 0.875f; });
         ASSERT_EQ(scene->saveProject(path, zlNetScene::SAVE_IN_PLACE), 0);
         const QByteArray saved = zlReadFileBytes(path);
         EXPECT_TRUE(saved.contains(" = " + QByteArray(row.written) + "\r\n")) << saved.constData();
@@ -183,9 +197,74 @@ TEST_F(ProjectNames, ASaveInPlaceWritesItsSideFilesUnderTheirNames)
         EXPECT_EQ(reopened, 0) << qPrintable(zlErrorText(reopened));
         if (reopened == 0) {
             EXPECT_EQ(scene->fixtureCount(), fixtures);
+            EXPECT_EQ(scene->complexNodes.at(0).pairs.at(0).initialGap, 0.875f);
         }
         scene.reset();
     }
+}
+
+// Two nets whose project file names one initial-gap file: a save in place writes each net's gaps to
+// a file of its own, the second under the name a save gives it, and both open again.
+TEST_F(ProjectNames, ASaveInPlaceGivesTwoNetsOfOneGapFileAFileEach)
+{
+    options.twoNets = true;
+    const QString path = project(QStringLiteral("shared"));
+    const QString folder = QFileInfo(path).absolutePath() + QLatin1Char('/');
+    ASSERT_TRUE(QFile::remove(folder + "example_initgap1.dat"));
+    renameInProject(path, "example_initgap1.dat", "example_initgap0.dat");
+    ASSERT_EQ(open(path), 0) << qPrintable(zlErrorText(zlLoadCannotOpenFile));
+    const int last = scene->complexNodes.size() - 1;
+    ASSERT_NE(scene->complexNodes.at(0).net, scene->complexNodes.at(last).net);
+    scene->complexNodes.update(0, [](zlComplexNode& c) { c.pairs[0].initialGap = 0.875f; });
+    scene->complexNodes.update(last, [](zlComplexNode& c) { c.pairs[0].initialGap = 0.625f; });
+    ASSERT_EQ(scene->saveProject(path, zlNetScene::SAVE_IN_PLACE), 0);
+    const QByteArray saved = zlReadFileBytes(path);
+    EXPECT_EQ(saved.count("InitialGap = example_initgap0.dat\r\n"), 1) << saved.constData();
+    EXPECT_EQ(saved.count("InitialGap = example_initgap1.dat\r\n"), 1) << saved.constData();
+    scene.reset();
+    ASSERT_EQ(open(path), 0) << qPrintable(zlErrorText(zlLoadCannotOpenFile));
+    EXPECT_EQ(scene->complexNodes.at(0).pairs.at(0).initialGap, 0.875f);
+    EXPECT_EQ(scene->complexNodes.at(last).pairs.at(0).initialGap, 0.625f);
+}
+
+// The names the recovery of a stopped save takes for the project's own: the project file, the
+// library, every name either save gives after the project file, and the files the project file on
+// disk names for a save to write, in sub-folders too; nothing else.
+TEST_F(ProjectNames, TheRecoveryKnowsEveryFileASaveWrites)
+{
+    const QString path = project(QStringLiteral("recovery"));
+    const QString folder = QFileInfo(path).absolutePath() + QLatin1Char('/');
+    moveInput(path, "example_initgap0.dat", "gaps/net0.dat");
+    moveInput(path, "example_fixinst.dat", "sides/fixtures.dat");
+    zlWriteFileBytes(path, zlReadFileBytes(path) + "InitGapStencil = ../stencils/s.bin\r\n");
+    const auto own = zlNetScene::savedFileNames(path);
+    const struct {
+        const char* name;
+        bool own;
+    } rows[] = {
+        {"example.zlt", true},
+        {"fixlib.dat", true},
+        {"gaps/net0.dat", true},
+        {"sides/fixtures.dat", true},
+        {"s.bin", true},
+        {"example_fastmap.dat", true},
+        {"example_fasthole.dat", true},
+        {"example_fastHole.dat", true},
+        {"example_stages.bin", true},
+        {"example_fixinst.dat", true},
+        {"example_initgap0.dat", true},
+        {"example_initgap12.dat", true},
+        {"example_initgap.dat", false},
+        {"example_initgapx.dat", false},
+        {"net0.dat", false},
+        {"gaps/net1.dat", false},
+        {"fixtures.dat", false},
+        {"example_netstruct0.txt", false},
+        {"rigidity_part0.bnr", false},
+        {"other_initgap0.dat", false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(own(QString::fromLatin1(row.name)), row.own) << row.name;
 }
 
 // The open names, in one box and the log, every input it read from outside the project's folder:
