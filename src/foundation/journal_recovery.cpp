@@ -233,12 +233,13 @@ class Recovery
     }
 
     // The journals beside other project files of the folder: a save as into this folder under
-    // another name, stopped part-way. One claimed but never written replaced nothing and goes; one
-    // of this user's, written in this very folder, that replaces only that project's own files
-    // (its project file, the files named after it and the fastening library), each holding
-    // exactly the bytes it records, is settled as that project's own open would, so that the
-    // copy asked for is whole. Any other waits for the open of its own project. One that a save
-    // holds is left to it, unwaited.
+    // another name, stopped part-way, here or in a folder this one was copied or moved from. One
+    // claimed but never written replaced nothing and goes; one of this user's that replaces only
+    // that project's own files (its project file, the files named after it and the fastening
+    // library), each holding exactly the bytes it records (in a copy, with the files of one road
+    // or the other whole), is settled as that project's own open would, so that the copy asked
+    // for is whole. Any other waits for the open of its own project. One that a save holds is
+    // left to it, unwaited.
     void recoverOtherProjects() const
     {
         const QString& folder = m_project.folder;
@@ -277,7 +278,7 @@ class Recovery
                                                 (file.startsWith(base) && !file.contains('/'));
                                      }};
             const Judgement judged = judgeJournal(found, copy);
-            if (judged.verdict != OBEY || judged.copied)
+            if (judged.verdict != OBEY)
                 continue;
             QString failed;
             QString why;
@@ -287,14 +288,16 @@ class Recovery
                 continue;
             removeJournal(found.name);
             removeNamed(judged.files, judged.journal.entries);
-            tell(
-                outcome == zlJOURNAL_COMPLETED
-                    ? QStringLiteral("Completed an interrupted save of %1, found in its folder: that project "
-                                     "is in the newer state, as that save wrote it")
-                          .arg(copy.file)
-                    : QStringLiteral("An interrupted save of %1, found in its folder, could not be completed "
-                                     "(%2: %3); it was undone, the files it had made were removed")
-                          .arg(copy.file, failed, why));
+            const QString there = judged.copied ? QStringLiteral(" (") + copiedHere() +
+                                                      QStringLiteral(", and was finished in this folder)")
+                                                : QString();
+            tell(outcome == zlJOURNAL_COMPLETED
+                     ? QStringLiteral("Completed an interrupted save of %1, found in its folder%2: that "
+                                      "project is in the newer state, as that save wrote it")
+                           .arg(copy.file, there)
+                     : QStringLiteral("An interrupted save of %1, found in its folder%2, could not be "
+                                      "completed (%3: %4); it was undone, the files it had made were removed")
+                           .arg(copy.file, there, failed, why));
         }
     }
 

@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -340,6 +342,8 @@ struct zlStoppedCopyRow {
     const char* name;
     std::function<void(RecoveryFolder&)> plant;
     bool made; // the copy "copy.zlt" is there, whole, afterwards
+    // The folder is then copied as a user copies one (cp -a), and the open is that of the copy.
+    bool copied = false;
 };
 
 void PrintTo(const zlStoppedCopyRow& row, std::ostream* out)
@@ -392,6 +396,11 @@ const zlStoppedCopyRow kStoppedCopyRows[] = {
      [](RecoveryFolder& t) { static_cast<StoppedSaveAs&>(t).stoppedAmongItsRenames(); }, true},
     {"stopped before it replaced the folder's fastening library", "BeforeTheLibrary",
      [](RecoveryFolder& t) { static_cast<StoppedSaveAs&>(t).stoppedBeforeTheLibrary(); }, true},
+    {"stopped among its renames, its folder then copied", "AmongItsRenamesCopied",
+     [](RecoveryFolder& t) { static_cast<StoppedSaveAs&>(t).stoppedAmongItsRenames(); }, true, true},
+    {"stopped before it replaced the folder's fastening library, its folder then copied",
+     "BeforeTheLibraryCopied",
+     [](RecoveryFolder& t) { static_cast<StoppedSaveAs&>(t).stoppedBeforeTheLibrary(); }, true, true},
 };
 
 } // namespace
@@ -402,6 +411,15 @@ TEST_P(StoppedSaveAs, LeavesNothingHiddenAfterTheNextOpenThere)
 {
     const zlStoppedCopyRow& row = GetParam();
     row.plant(*this);
+    const QString stoppedIn = folder;
+    QMap<QString, QByteArray> original;
+    if (row.copied) {
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+            original.insert(name, zlReadFileBytes(folder + '/' + name));
+        folder = dir.filePath("copy");
+        project = folder + "/p.zlt";
+        ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), stoppedIn, folder}), 0);
+    }
     const QString notice = recover();
     EXPECT_FALSE(notice.startsWith("refused")) << qPrintable(notice);
     EXPECT_EQ(leftIn(folder), QStringList());
@@ -416,6 +434,15 @@ TEST_P(StoppedSaveAs, LeavesNothingHiddenAfterTheNextOpenThere)
             << qPrintable(notice);
     } else {
         EXPECT_FALSE(QFileInfo::exists(folder + "/copy.zlt"));
+    }
+    if (row.copied) {
+        EXPECT_TRUE(notice.contains("before the project was copied or moved here")) << qPrintable(notice);
+        for (auto it = original.cbegin(); it != original.cend(); ++it)
+            EXPECT_EQ(zlReadFileBytes(stoppedIn + '/' + it.key()), it.value())
+                << qPrintable(it.key()) << " changed in the folder copied from";
+        QStringList names = QDir(stoppedIn).entryList(QDir::Files | QDir::Hidden);
+        names.sort();
+        EXPECT_EQ(names, QStringList(original.keys()));
     }
 }
 

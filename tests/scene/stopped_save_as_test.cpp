@@ -1,12 +1,17 @@
 // A save as into the folder of another project, killed at each of its steps: nothing of it stays
-// hidden once the project there is opened again, and its copy is whole or not there at all.
+// hidden once the project there is opened again, or once a copy of that folder (cp -a) is next
+// saved into or opened, and its copy is whole or not there at all.
 #include "foundation/file_bytes.h"
 #include "saved_example.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QMap>
+#include <QProcess>
 
+#include <ostream>
+#include <string>
 #include <thread>
 
 #include <unistd.h>
@@ -26,10 +31,19 @@ QStringList hiddenLeft(const QString& folder)
     return left;
 }
 
-// A save as of the project into the copy's path, in a child; each step that reaches the disk is
-// counted, and at the step numbered stopAt the child ends. The save's status, or kKilled; the
-// count goes to the file named.
-int saveAs(const QString& project, const QString& copy, int stopAt, const QString& countFile)
+// Every file of a folder, hidden ones too, with its bytes.
+QMap<QString, QByteArray> folderBytes(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        files.insert(name, zlReadFileBytes(folder + '/' + name));
+    return files;
+}
+
+// A save of the project into the path (a save as, or in place), in a child; each step that reaches
+// the disk is counted, and at the step numbered stopAt the child ends. The save's status, or
+// kKilled; the count goes to the file named.
+int save(const QString& project, const QString& path, int mode, int stopAt, const QString& countFile)
 {
     return zlRunInChild([&]() {
         std::unique_ptr<zlNetScene> scene;
@@ -42,22 +56,56 @@ int saveAs(const QString& project, const QString& copy, int stopAt, const QStrin
                 return true;
             ::_exit(kKilled);
         });
-        const int status = scene->saveProject(copy, 1);
+        const int status = scene->saveProject(path, mode);
         zlSetWriteStepHook(nullptr);
         zlWriteFileBytes(countFile, QByteArray::number(steps));
         return status;
     });
 }
 
-class SaveAsIntoAProjectsFolder : public InterruptedSave
+int saveAs(const QString& project, const QString& copy, int stopAt, const QString& countFile)
+{
+    return save(project, copy, zlNetScene::SAVE_AS, stopAt, countFile);
+}
+
+// What comes after the stopped save as: in the folder it wrote, or in a copy of that folder.
+enum zlAfterStop {
+    OPENED_THERE,          // the project of the folder is opened
+    COPY_SAVED_AS_ANOTHER, // a save as into the copy, under another name than the stopped one's
+    COPY_SAVED_IN_PLACE,   // the copy's project is saved in place
+    COPY_OPENED,           // the copy's project is opened
+};
+
+struct zlAfterStopRow {
+    const char* what;
+    const char* name;
+    zlAfterStop after;
+};
+
+void PrintTo(const zlAfterStopRow& row, std::ostream* out)
+{
+    *out << row.what;
+}
+
+const zlAfterStopRow kAfterStopRows[] = {
+    {"the project there opened", "OpenedThere", OPENED_THERE},
+    {"a copy of the folder saved into as another project", "CopySavedAsAnother", COPY_SAVED_AS_ANOTHER},
+    {"a copy of the folder, its project saved in place", "CopySavedInPlace", COPY_SAVED_IN_PLACE},
+    {"a copy of the folder, its project opened", "CopyOpened", COPY_OPENED},
+};
+
+class SaveAsIntoAProjectsFolder : public InterruptedSave, public ::testing::WithParamInterface<zlAfterStopRow>
 {
 };
 
 } // namespace
 
-// Each row is a step of the save as at which it is killed.
-TEST_F(SaveAsIntoAProjectsFolder, KilledAtAnyStepLeavesNothingHiddenThere)
+// Each row is what follows the save as killed at each of its steps in turn: the folder it wrote is
+// the stopped save's own, or a copy of it (cp -a: hidden files, second names and times kept), in
+// which the journal of the stopped save is one copied from elsewhere.
+TEST_P(SaveAsIntoAProjectsFolder, KilledAtAnyStepLeavesNothingHiddenThere)
 {
+    const zlAfterStopRow& row = GetParam();
     const QString olderState = openedState(olderProject(), dir.filePath("older-state"));
     ASSERT_TRUE(olderState.startsWith(QStringLiteral("calculation needed"))) << qPrintable(olderState);
     const QString counted = dir.filePath("counted");
@@ -78,14 +126,56 @@ TEST_F(SaveAsIntoAProjectsFolder, KilledAtAnyStepLeavesNothingHiddenThere)
             failures << where + QStringLiteral("the save as was not stopped there");
             continue;
         }
-        const QString resident = openedState(folder + '/' + projectName, folder + ".state");
-        if (resident != olderState)
-            failures << where + QStringLiteral("the project there does not open as it was: ") +
-                            resident.left(60);
-        if (!hiddenLeft(folder).isEmpty())
-            failures << where + QStringLiteral("the open there leaves ") + hiddenLeft(folder).join(' ');
-        if (QFileInfo::exists(copy) && openedState(copy, folder + ".copy-state") != olderState)
-            failures << where + QStringLiteral("the copy is there but not whole");
+        if (row.after == OPENED_THERE) {
+            const QString resident = openedState(folder + '/' + projectName, folder + ".state");
+            if (resident != olderState)
+                failures << where + QStringLiteral("the project there does not open as it was: ") +
+                                resident.left(60);
+            if (!hiddenLeft(folder).isEmpty())
+                failures << where + QStringLiteral("the open there leaves ") + hiddenLeft(folder).join(' ');
+            if (QFileInfo::exists(copy) && openedState(copy, folder + ".copy-state") != olderState)
+                failures << where + QStringLiteral("the copy is there but not whole");
+            continue;
+        }
+        // The user copies the folder as it was left, and works in the copy.
+        const QString copied = folder + "-copy";
+        if (QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), folder, copied}) != 0) {
+            failures << where + QStringLiteral("the folder could not be copied");
+            continue;
+        }
+        const QMap<QString, QByteArray> original = folderBytes(folder);
+        const QString resident = copied + '/' + projectName;
+        const QString another = copied + "/another.zlt";
+        QString residentState;
+        if (row.after == COPY_SAVED_AS_ANOTHER) {
+            if (saveAs(olderProject(), another, 0, dir.filePath("count")) != 0)
+                failures << where + QStringLiteral("the save as into the copy failed");
+        } else if (row.after == COPY_SAVED_IN_PLACE) {
+            if (save(resident, resident, zlNetScene::SAVE_IN_PLACE, 0, dir.filePath("count")) != 0)
+                failures << where + QStringLiteral("the save in place in the copy failed");
+        } else {
+            residentState = openedState(resident, folder + ".resident-state");
+        }
+        if (!hiddenLeft(copied).isEmpty())
+            failures << where + QStringLiteral("the copy keeps ") + hiddenLeft(copied).join(' ');
+        if (residentState.isEmpty())
+            residentState = openedState(resident, folder + ".resident-state");
+        if (residentState != olderState)
+            failures << where + QStringLiteral("the copy's project does not open as it was: ") +
+                            residentState.left(60);
+        if (row.after == COPY_SAVED_AS_ANOTHER &&
+            openedState(another, folder + ".another-state") != olderState)
+            failures << where + QStringLiteral("the project saved into the copy is not whole");
+        if (QFileInfo::exists(copied + "/copy.zlt") &&
+            openedState(copied + "/copy.zlt", folder + ".copy-state") != olderState)
+            failures << where + QStringLiteral("the stopped save's project is in the copy but not whole");
+        if (folderBytes(folder) != original)
+            failures << where + QStringLiteral("the work in the copy changed the folder it was copied from");
     }
     EXPECT_TRUE(failures.isEmpty()) << failures.size() << " rows fail:\n" << qPrintable(failures.join('\n'));
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, SaveAsIntoAProjectsFolder, ::testing::ValuesIn(kAfterStopRows),
+                         [](const ::testing::TestParamInfo<zlAfterStopRow>& info) {
+                             return std::string(info.param.name);
+                         });
