@@ -71,35 +71,40 @@ bool zlIsHoleListName(const QString& fileName)
     return fileName.contains(QLatin1String(".slv"));
 }
 
-void zlRefreshAfterLoading(zlNetScene& scene)
+void zlRefreshAfterLoading(zlNetScene& scene, zlLoadedResults results)
 {
     scene.relinkHolesAndFixtures();
     zlHost* host = zlCurrentHost();
     host->rebuildTree(zlTREE_STAGE);
     host->rebuildTree(zlTREE_FASTENER);
-    scene.setCalculationNeeded(true);
+    if (results == zlLOADED_NOT_COMPUTED)
+        scene.setCalculationNeeded(true);
 }
 
 int zlLoadFasteningFile(zlNetScene& scene, const QString& fileName)
 {
-    const int status =
-        zlIsHoleListName(fileName) ? loadHoleList(scene, fileName) : readFixtureFile(scene, fileName);
-    zlRefreshAfterLoading(scene);
+    if (zlIsHoleListName(fileName)) {
+        const int status = loadHoleList(scene, fileName);
+        zlRefreshAfterLoading(scene, zlLOADED_COMPUTED);
+        return status;
+    }
+    const int status = readFixtureFile(scene, fileName);
+    zlRefreshAfterLoading(scene, zlLOADED_NOT_COMPUTED);
     return status;
 }
 
 int zlLoadFasteningFileForOrder(zlNetScene& scene, const QString& fileName)
 {
-    int status;
     if (zlIsHoleListName(fileName)) {
-        status = loadHoleList(scene, fileName);
-    } else {
-        if (zlStage* stage = scene.currentStageObject())
-            stage->clearTerms();
-        scene.relinkHolesAndFixtures();
-        status = readFixtureFile(scene, fileName);
+        const int status = loadHoleList(scene, fileName);
+        zlRefreshAfterLoading(scene, zlLOADED_COMPUTED);
+        return status;
     }
-    zlRefreshAfterLoading(scene);
+    if (zlStage* stage = scene.currentStageObject())
+        stage->clearTerms();
+    scene.relinkHolesAndFixtures();
+    const int status = readFixtureFile(scene, fileName);
+    zlRefreshAfterLoading(scene, zlLOADED_NOT_COMPUTED);
     return status;
 }
 
@@ -272,7 +277,7 @@ bool zlRunFastCommandFile(zlNetScene& scene, const QString& fileName)
         if (logged)
             text += QStringLiteral("\r\nCheck some warnings in log file");
         host->message(zlMESSAGE_INFO, QStringLiteral("Run fastening command"), text);
-        zlRefreshAfterLoading(scene);
+        zlRefreshAfterLoading(scene, zlLOADED_NOT_COMPUTED);
     }
     return true;
 }

@@ -22,9 +22,14 @@ enum zlFasteningLoadStatus {
 // Whether a fastening file is read as a hole list: its name holds ".slv" (anywhere, case matters).
 bool zlIsHoleListName(const QString& fileName);
 
-// Relinks holes and fixtures, rebuilds the stage and fastener trees, sets the calculation-needed
-// flag and gives the Calculate button its changed state.
-void zlRefreshAfterLoading(zlNetScene& scene);
+// What a load left of the results: a hole list computes after every fastener it installs (its
+// results are current unless a computation failed, and the scene's flag says which); a fixture
+// file and a fastening command only install.
+enum zlLoadedResults { zlLOADED_COMPUTED = 0, zlLOADED_NOT_COMPUTED = 1 };
+
+// Relinks holes and fixtures and rebuilds the stage and fastener trees; after a load that did not
+// compute, sets the calculation-needed flag and gives the Calculate button its changed state.
+void zlRefreshAfterLoading(zlNetScene& scene, zlLoadedResults results);
 
 // Installs the fastenings of the file: a hole list when the name holds ".slv" (anywhere, case
 // matters), computed after every fastener, else a fixture file; then the refresh, whatever the

@@ -207,7 +207,7 @@ void zlWinMain::onActionLoadGapFromBin()
     if (m_mainToolBar)
         m_mainToolBar->applyActionFlags();
     s->setCalculationNeeded(true);
-    if (sceneCalls().computeAndSave(*s))
+    if (computeAndTell(*s))
         onActionCalculate();
 }
 

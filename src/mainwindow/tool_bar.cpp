@@ -415,7 +415,7 @@ zlToolBar::zlToolBar(zlWinMain* window) : QToolBar(window), m_window(window)
     auto* spacer = new QWidget(this);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     addWidget(spacer);
-    m_rules.append({m_calculate, zlACTION_ON_OPEN});
+    m_rules.append({m_calculate, zlACTION_WHEN_STALE});
 }
 
 zlToolBar::~zlToolBar() = default;
@@ -459,12 +459,27 @@ bool zlActionEnabled(zlActionRule rule, const zlActionFlags& flags, bool redo)
         return flags.library;
     case zlACTION_BY_UNDO_STACK:
         return redo ? flags.canRedo : flags.canUndo;
+    case zlACTION_WHEN_STALE:
+        return flags.project && flags.resultsStale;
     }
     return false;
 }
 
+bool zlToolBar::sceneNeedsCalculation() const
+{
+    const zlNetScene* s = m_window ? m_window->scene() : nullptr;
+    return s && s->calculationNeeded;
+}
+
+void zlToolBar::followCalculationNeeded()
+{
+    if (sceneNeedsCalculation() != m_flags.resultsStale)
+        applyActionFlags();
+}
+
 void zlToolBar::applyActionFlags()
 {
+    m_flags.resultsStale = sceneNeedsCalculation();
     for (const auto& entry : qAsConst(m_rules))
         entry.first->setEnabled(zlActionEnabled(entry.second, m_flags, entry.first == actRedo));
     const bool combos = m_flags.project && !m_flags.running;

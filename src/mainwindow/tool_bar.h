@@ -17,21 +17,23 @@ class zlWinMain;
 
 // When an action of the window can be used.
 enum zlActionRule {
-    zlACTION_ALWAYS = 0,       // from the start, never disabled
-    zlACTION_WITH_PROJECT = 1, // enabled when a project opens, disabled when it closes
-    zlACTION_ON_OPEN = 2,      // enabled when a project opens, before its library is read; disabled on close
-    zlACTION_WITH_LIBRARY = 3, // enabled once the project's fastening library is read, disabled on close
-    zlACTION_BY_UNDO_STACK = 4 // follows the undo stack's can-undo and can-redo
+    zlACTION_ALWAYS = 0,        // from the start, never disabled
+    zlACTION_WITH_PROJECT = 1,  // enabled when a project opens, disabled when it closes
+    zlACTION_ON_OPEN = 2,       // enabled when a project opens, before its library is read; disabled on close
+    zlACTION_WITH_LIBRARY = 3,  // enabled once the project's fastening library is read, disabled on close
+    zlACTION_BY_UNDO_STACK = 4, // follows the undo stack's can-undo and can-redo
+    zlACTION_WHEN_STALE = 5     // with a project whose results are out of date (Calculate)
 };
 
 // What the window's actions are enabled from: an open project, its fastening library read, the
-// undo stack's can-undo and can-redo, and a long run in progress (which leaves only the actions
-// that are always enabled).
+// undo stack's can-undo and can-redo, the open scene's calculation-needed flag, and a long run in
+// progress (which leaves only the actions that are always enabled).
 struct zlActionFlags {
     bool project = false;
     bool library = false;
     bool canUndo = false;
     bool canRedo = false;
+    bool resultsStale = false; // the open scene's calculation-needed flag
     bool running = false;
 };
 
@@ -92,13 +94,19 @@ class zlToolBar : public QToolBar
     // The scene's visualization mode, then a calculation that shows it.
     void onActionVisualizationMode(int mode);
 
-    // Enables every action of the bar and its combo boxes as zlActionEnabled says for the flags;
-    // the only place that enables them, also after an action had disabled one of them itself.
+    // Enables every action of the bar and its combo boxes as zlActionEnabled says for the flags,
+    // the calculation-needed flag read from the open scene; the only place that enables them,
+    // also after an action had disabled one of them itself.
     void applyActionFlags();
+    // Calculate enabled exactly while the open scene's results are out of date: called whenever
+    // the scene's calculation-needed flag may have changed.
+    void followCalculationNeeded();
 
   private:
     // Checks the action of checkedToolIndex() and no other: the check marks follow the scene's tool.
     void showToolChecks();
+    // The open scene's calculation-needed flag; false without a scene.
+    bool sceneNeedsCalculation() const;
 
   public:
     QAction* actOpenProject = nullptr;

@@ -255,6 +255,11 @@ void zlWinMain::buildMenus()
 void zlWinMain::buildStatusBar()
 {
     QStatusBar* bar = statusBar();
+    // A widget, not a message: the status tips of the actions under the mouse cover it for a
+    // while and leave it as it was.
+    m_statusLine = new QLabel;
+    m_statusLine->setObjectName(QStringLiteral("statusLine"));
+    bar->addWidget(m_statusLine, 1);
     m_minField = rangeField();
     bar->addPermanentWidget(m_minField);
     m_scalePicture = new QLabel;
@@ -270,6 +275,11 @@ void zlWinMain::buildStatusBar()
     bar->addPermanentWidget(m_boundCaption);
     m_boundField = rangeField();
     bar->addPermanentWidget(m_boundField);
+}
+
+void zlWinMain::showStatusLine(const QString& text)
+{
+    m_statusLine->setText(text);
 }
 
 QString zlRecentFileKey(const QString& path)

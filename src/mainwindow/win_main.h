@@ -110,6 +110,8 @@ class zlWinMain : public QMainWindow, public zlHost
     QLineEdit* minField() const { return m_minField; }
     QLineEdit* maxField() const { return m_maxField; }
     QLineEdit* boundField() const { return m_boundField; }
+    // The status bar's line of what the last save or computation did.
+    QLabel* statusLine() const { return m_statusLine; }
     QSplashScreen* splashScreen() const { return m_splash; }
     const QVector<QAction*>& recentFileActions() const { return m_recentActions; }
     QAction* recentSeparator() const { return m_recentSeparator; }
@@ -528,12 +530,17 @@ class zlWinMain : public QMainWindow, public zlHost
     // Brings the result display (textures or balls, range fields, legend, monitor values, view)
     // up to the scene's present results; computes nothing and leaves the Calculate button as it is.
     void showResults(zlNetScene& s, bool fitRange);
+    // The scene's computation and save of its nets; where its results were out of date, the
+    // status bar says what was computed, or that the computation failed. True when it succeeded.
+    bool computeAndTell(zlNetScene& s);
     // After a long run: the picture shows the state the run left (its computed results, or the
     // initial gaps it put back, with Calculate asked for).
     void showStateAfterRun();
 
     // --- Building the window: menus, status bar, recent files, cursors (win_main.cpp) ---
     void buildStatusBar();
+    // The status bar's line of what the last save or computation did, until the next one.
+    void showStatusLine(const QString& text);
 
     // --- Arrangement launchers (arrange_launchers.cpp) ---
     // True when every hole has a default fastener, after the default-fastener dialog when one
@@ -569,6 +576,7 @@ class zlWinMain : public QMainWindow, public zlHost
     QLineEdit* m_boundField = nullptr;
     QLabel* m_scalePicture = nullptr;
     QLabel* m_boundCaption = nullptr;
+    QLabel* m_statusLine = nullptr;
     QProgressBar* m_progressBar = nullptr;
     // The scene changed outside the undo stack since it was read or saved (a fastening file, a
     // hole list, gaps or stages loaded): its files no longer hold it.

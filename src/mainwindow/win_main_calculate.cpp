@@ -1,5 +1,6 @@
 // The Calculate action, the progress protocol with its status-bar bar, the forced repaint and
 // the "Error log" box.
+#include "calc/stage.h"
 #include "dialogs/win_work.h"
 #include "foundation/message_tables.h"
 #include "foundation/run_guard.h"
@@ -13,6 +14,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QShowEvent>
@@ -34,6 +36,18 @@ QString fixed3(float v)
     return QString::number(double(v), 'f', 3);
 }
 
+// What a computation of the scene works on, as the status bar names it: the current stage and
+// the project file.
+QString computedSubject(const zlNetScene& s)
+{
+    const QString file = QFileInfo(s.projectFilePath).fileName();
+    const zlStage* stage = s.currentStageObject();
+    QString subject = stage ? QStringLiteral("stage \"%1\"").arg(stage->name) : QStringLiteral("the project");
+    if (!file.isEmpty())
+        subject += QStringLiteral(" of ") + file;
+    return subject;
+}
+
 } // namespace
 
 bool zlWinMain::onActionCalculate()
@@ -47,13 +61,25 @@ bool zlWinMain::onActionCalculate()
     // The compute driver runs every solve with the window's thread setting. A computation changes
     // nothing its files hold, even one that fails and asks for Calculate again.
     const bool changed = m_changedOutsideStack;
-    const bool computed = m_sceneCalls->computeAndSave(*s);
+    const bool computed = computeAndTell(*s);
     m_changedOutsideStack = changed;
     if (!computed)
         m_calculationFailed = true;
     showResults(*s, computed);
     // A failed run leaves no current results: the button asks for a calculation again.
     m_mainToolBar->setCalcButtonState(computed ? zlCALC_CURRENT : zlCALC_NEEDED);
+    m_mainToolBar->followCalculationNeeded();
+    return computed;
+}
+
+bool zlWinMain::computeAndTell(zlNetScene& s)
+{
+    // With results current the driver only writes its files again: nothing new to tell.
+    const bool stale = s.calculationNeeded;
+    const bool computed = m_sceneCalls->computeAndSave(s);
+    if (stale)
+        showStatusLine((computed ? QStringLiteral("Computed ") : QStringLiteral("Not computed: ")) +
+                       computedSubject(s));
     return computed;
 }
 

@@ -167,11 +167,12 @@ void zlWinMain::setCalculateState(zlCalcButtonState state)
     // its fasteners, stages, gaps or settings, in red (running) after a fastener placed by hand.
     if (state == zlCALC_NEEDED || state == zlCALC_RUNNING)
         m_changedOutsideStack = true;
-    // Without a project there is nothing to calculate; the button keeps its idle look.
-    if (state == zlCALC_NEEDED && !scene())
+    if (!m_mainToolBar)
         return;
-    if (m_mainToolBar)
+    // Without a project there is nothing to calculate; the button keeps its idle look.
+    if (state != zlCALC_NEEDED || scene())
         m_mainToolBar->setCalcButtonState(state);
+    m_mainToolBar->followCalculationNeeded();
 }
 
 void zlWinMain::setSelectionMode(int mode)

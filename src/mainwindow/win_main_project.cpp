@@ -448,6 +448,8 @@ bool zlWinMain::saveProjectTo(zlNetScene& s, const QString& path, int mode)
     if (saved) {
         m_undoStack->clear();
         m_changedOutsideStack = false;
+        const QFileInfo file(path);
+        showStatusLine(QStringLiteral("Saved %1 in %2").arg(file.fileName(), file.absolutePath()));
     }
     return saved;
 }

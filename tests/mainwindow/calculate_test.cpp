@@ -17,6 +17,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSettings>
@@ -39,10 +40,12 @@ class RecordingCalls : public zlSceneCalls
 {
   public:
     explicit RecordingCalls(zlWinMain* w) : window(w) {}
-    bool computeAndSave(zlNetScene&) override
+    bool computeAndSave(zlNetScene& scene) override
     {
         calls << "compute";
         styleWhileComputing = window->getHorToolBar()->calcButton()->styleSheet();
+        if (clearsFlag)
+            scene.setCalculationNeeded(false);
         return computeResult;
     }
     bool viewShowsBalls(const zlGlWidget&) override { return balls; }
@@ -74,6 +77,7 @@ class RecordingCalls : public zlSceneCalls
     zlWinMain* window;
     bool balls = false;
     bool computeResult = true;
+    bool clearsFlag = false; // as a computation that completed does
     QStringList calls;
     QString styleWhileComputing;
 };
@@ -238,6 +242,44 @@ TEST_F(CalculateTest, FailedComputationStillRefreshesAndIsKept)
     EXPECT_TRUE(window->calculationFailed());
     window->clearCalculationFailed();
     EXPECT_FALSE(window->calculationFailed());
+}
+
+// The status bar's line after Calculate: what was computed, or that it failed, where the results
+// were out of date; a Calculate on current results (a display choice) leaves the line as it was.
+// Calculate stays enabled exactly while the scene's flag asks for a computation.
+TEST_F(CalculateTest, StatusLineAndEnablingAfterACalculation)
+{
+    const struct {
+        const char* name;
+        bool stale;
+        bool computes;
+        bool clearsFlag;
+        const char* line;
+        bool enabledAfter;
+    } cases[] = {
+        {"out of date, computed", true, true, true, "Computed stage \"Stage 2\" of plates.zlt", false},
+        {"out of date, failed", true, false, false, "Not computed: stage \"Stage 2\" of plates.zlt", true},
+        {"current", false, true, false, "earlier line", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        zlNetScene* s = openScene();
+        s->projectFilePath = temp.filePath("plates.zlt");
+        s->addStage("Stage 1");
+        s->addStage("Stage 2");
+        s->setCurrentStage(1);
+        emit window->newScene();
+        s->setCalculationNeeded(c.stale);
+        EXPECT_EQ(window->getHorToolBar()->calcAction()->isEnabled(), c.stale);
+        window->statusLine()->setText("earlier line");
+        calls->computeResult = c.computes;
+        calls->clearsFlag = c.clearsFlag;
+        window->onActionCalculate();
+        EXPECT_EQ(window->statusLine()->text(), c.line);
+        EXPECT_EQ(window->getHorToolBar()->calcAction()->isEnabled(), c.enabledAfter);
+        window->view()->scene = nullptr;
+        delete s;
+    }
 }
 
 TEST_F(CalculateTest, DefaultCallsFailWithAClearMessageWithoutNets)

@@ -10,6 +10,7 @@
 #include "calc/fastener_library.h"
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
+#include "foundation/outside_path.h"
 #include "mainwindow/fastening_actions.h"
 #include "script/command_stack.h"
 
@@ -179,6 +180,64 @@ TEST_F(FasteningActions, HoleListEnds)
         // The refresh runs whatever the outcome.
         EXPECT_EQ(fresh.host.treeRebuilds, QList<int>({zlTREE_STAGE, zlTREE_FASTENER}));
         EXPECT_TRUE(fresh.scene->calculationNeeded);
+    }
+}
+
+// What a load leaves of the results, on a scene whose results were current: a hole list computes
+// after every fastener it installs, so Calculate is needed afterwards only when one of those
+// computations failed; a fixture file only installs, and Calculate is needed.
+TEST_F(FasteningActions, LoadsLeaveCalculateNeededOnlyWithoutCurrentResults)
+{
+    // Calculate succeeds or fails as the queue says; a success clears the flag, as the window's
+    // computation does.
+    struct ComputingHost : zlScriptedHost {
+        zlNetScene* scene = nullptr;
+        bool calculate() override
+        {
+            ++calculateCalls;
+            const bool computed = calculateResults.isEmpty() || calculateResults.dequeue();
+            if (computed)
+                scene->setCalculationNeeded(false);
+            return computed;
+        }
+    };
+    struct Case {
+        const char* name;
+        const char* file;
+        QList<bool> computations;
+        int calculations;
+        bool needed;
+    };
+    const Case cases[] = {
+        {"hole list, every computation done", "two.slv", {true, true}, 2, false},
+        {"hole list, its last computation failed", "two.slv", {true, false}, 2, true},
+        {"fixture file", "two.dat", {}, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zlExampleScene fresh;
+        ASSERT_TRUE(fresh.open(emptyHoles()));
+        const QString name = fresh.path(c.file);
+        if (zlIsHoleListName(name)) {
+            zlWriteFileBytes(name, "0 2");
+        } else {
+            const zlFixtureTerm* entry = fresh.scene->fastenerLibrary.findByName("ExampleFastener");
+            ASSERT_NE(entry, nullptr);
+            ASSERT_TRUE(fresh.scene->installFixtureInHole(*entry, 0));
+            ASSERT_TRUE(fresh.scene->installFixtureInHole(*entry, 2));
+            ASSERT_TRUE(fresh.scene->writeFixtures(zlOutsidePath(name)));
+        }
+        ComputingHost host;
+        host.scene = fresh.scene.get();
+        for (bool computed : c.computations)
+            host.calculateResults.enqueue(computed);
+        fresh.scene->setCalculationNeeded(false);
+        EXPECT_EQ(zlLoadFasteningFile(*fresh.scene, name), zlFASTENING_LOADED);
+        EXPECT_EQ(fresh.scene->fixtureCount(), 2);
+        EXPECT_EQ(host.calculateCalls, c.calculations);
+        EXPECT_EQ(fresh.scene->calculationNeeded, c.needed);
+        ASSERT_FALSE(host.calculateStates.isEmpty());
+        EXPECT_EQ(host.calculateStates.last(), c.needed ? zlCALC_NEEDED : zlCALC_CURRENT);
     }
 }
 

@@ -433,7 +433,8 @@ TEST_F(WinMainTest, NewSceneEnablesAndClosingDisablesSceneActions)
     zlToolBar* tb = w->getHorToolBar();
     zlLeftToolBar* vb = w->getVertToolBar();
     emit w->newScene();
-    EXPECT_TRUE(tb->calcAction()->isEnabled());
+    // No scene, so no results out of date.
+    EXPECT_FALSE(tb->calcAction()->isEnabled());
     EXPECT_TRUE(tb->actCloseProject->isEnabled());
     EXPECT_TRUE(tb->resultTypeBox()->isEnabled());
     // The selection tools are enabled too, which shows once they are made visible.

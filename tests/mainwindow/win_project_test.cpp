@@ -174,7 +174,8 @@ TEST_F(WinProjectTest, OpenByNameShowsAndComputesTheExampleProject)
     for (QAction* a : libraryActions())
         EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
     EXPECT_TRUE(tb()->actCloseProject->isEnabled());
-    EXPECT_TRUE(tb()->calcAction()->isEnabled());
+    // The open computed: nothing is left to calculate.
+    EXPECT_FALSE(tb()->calcAction()->isEnabled());
     // The user scale of the result type and the rainbow texture.
     EXPECT_EQ(s->rangeMode, zlRANGE_USER);
     EXPECT_TRUE(vb()->actUserScale->isChecked());
@@ -899,6 +900,9 @@ TEST_F(WinProjectTest, ToolBarActionsFollowTheirRulesThroughOpenAndClose)
                 break;
             case zlACTION_BY_UNDO_STACK:
                 usable = false;
+                break;
+            case zlACTION_WHEN_STALE:
+                usable = moment == OPEN && window->scene()->calculationNeeded;
                 break;
             }
             EXPECT_EQ(a->isEnabled(), usable) << "moment " << moment << ": " << a->text().toStdString();

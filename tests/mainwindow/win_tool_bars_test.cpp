@@ -302,10 +302,10 @@ TEST_F(WinToolBars, OpenClearsTheToolOfThePreviousProject)
 // it ends, every action follows its rule again.
 TEST(ActionEnabling, ARunLeavesOnlyTheAlwaysEnabledActions)
 {
-    const zlActionRule rules[] = {zlACTION_ALWAYS, zlACTION_WITH_PROJECT, zlACTION_ON_OPEN,
-                                  zlACTION_WITH_LIBRARY, zlACTION_BY_UNDO_STACK};
+    const zlActionRule rules[] = {zlACTION_ALWAYS,       zlACTION_WITH_PROJECT,  zlACTION_ON_OPEN,
+                                  zlACTION_WITH_LIBRARY, zlACTION_BY_UNDO_STACK, zlACTION_WHEN_STALE};
     zlActionFlags all;
-    all.project = all.library = all.canUndo = all.canRedo = true;
+    all.project = all.library = all.canUndo = all.canRedo = all.resultsStale = true;
     zlActionFlags running = all;
     running.running = true;
     for (zlActionRule r : rules) {
