@@ -83,22 +83,7 @@ class FirstSessionRealInputGl : public ::testing::Test
         click(button);
     }
     // The action chosen with the mouse: its menu's title in the menu bar, then its item.
-    void chooseFromMenu(QAction* action)
-    {
-        QMenu* menu = nullptr;
-        for (QWidget* w : action->associatedWidgets())
-            if (!menu)
-                menu = qobject_cast<QMenu*>(w);
-        ASSERT_NE(menu, nullptr) << action->text().toStdString();
-        QMenuBar* menus = window->menuBar();
-        const QRect title = menus->actionGeometry(menu->menuAction());
-        ASSERT_TRUE(title.isValid());
-        ASSERT_TRUE(zlRealClick(menus->mapToGlobal(title.center())));
-        zlSettleInput();
-        ASSERT_TRUE(menu->isVisible());
-        ASSERT_TRUE(zlRealClick(menu->mapToGlobal(menu->actionGeometry(action).center())));
-        zlSettleInput();
-    }
+    void chooseFromMenu(QAction* action) { zlChooseFromMenu(*window, action); }
     // A real left click at the pixel where the view shows a model point, seen from above plate 0
     // (its top face at z = 2).
     void clickInView(float x, float y, float z)

@@ -89,22 +89,7 @@ class OpenPromptsRealInputGl : public ::testing::Test
     }
 
     // The action chosen with the mouse: its menu's title in the menu bar, then its item.
-    void chooseFromMenu(QAction* action)
-    {
-        QMenu* menu = nullptr;
-        for (QWidget* w : action->associatedWidgets())
-            if (!menu)
-                menu = qobject_cast<QMenu*>(w);
-        ASSERT_NE(menu, nullptr) << action->text().toStdString();
-        QMenuBar* bar = window->menuBar();
-        const QRect title = bar->actionGeometry(menu->menuAction());
-        ASSERT_TRUE(title.isValid());
-        ASSERT_TRUE(zlRealClick(bar->mapToGlobal(title.center())));
-        zlSettleInput();
-        ASSERT_TRUE(menu->isVisible());
-        ASSERT_TRUE(zlRealClick(menu->mapToGlobal(menu->actionGeometry(action).center())));
-        zlSettleInput();
-    }
+    void chooseFromMenu(QAction* action) { zlChooseFromMenu(*window, action); }
 
     // A tool button of the main tool bar clicked with the mouse.
     void clickToolButton(QAction* action)

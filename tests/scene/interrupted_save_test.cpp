@@ -132,6 +132,18 @@ int saveNewState(const SaveRun& run, int stopAt, bool kill)
     return run.as ? run.as(body) : run.bySaver ? zlAsSaver(body) : zlRunInChild(body);
 }
 
+// The state the next open of the run's project finds; log gets the text of the one program log of
+// that open (empty when there is not exactly one).
+QString openedWithItsLog(const SaveRun& run, QString& log)
+{
+    QDir().mkpath(run.rowFolder + "/log");
+    const QString state = openedState(run.project, run.rowFolder + "/state", run.rowFolder + "/log");
+    const QStringList logs = QDir(run.rowFolder + "/log").entryList(QDir::Files);
+    log = logs.size() == 1 ? QString::fromLatin1(zlReadFileBytes(run.rowFolder + "/log/" + logs.at(0)))
+                           : QString();
+    return state;
+}
+
 // Points the run at a fresh copy of the older project in "<name>/project"; the folder of that copy.
 QString onFreshCopy(InterruptedSave& t, SaveRun& run, const QString& name)
 {
@@ -327,12 +339,10 @@ TEST_F(InterruptedSave, TheNextOpenCompletesAJournalledSaveAndSaysSo)
     ASSERT_GE(fd, 0);
     ::close(fd);
     ASSERT_EQ(saveNewState(run, journalled, true), kKilled);
-    QDir().mkpath(run.rowFolder + "/log");
-    EXPECT_EQ(openedState(run.project, run.rowFolder + "/state", run.rowFolder + "/log"), newState);
-    const QStringList logs = QDir(run.rowFolder + "/log").entryList(QDir::Files);
-    ASSERT_EQ(logs.size(), 1);
-    EXPECT_TRUE(QString::fromLatin1(zlReadFileBytes(run.rowFolder + "/log/" + logs.at(0)))
-                    .contains(QStringLiteral("Completed an interrupted save of ") + run.project));
+    QString log;
+    EXPECT_EQ(openedWithItsLog(run, log), newState);
+    EXPECT_TRUE(log.contains(QStringLiteral("Completed an interrupted save of ") + run.project))
+        << qPrintable(log);
     EXPECT_EQ(writerFiles(folder), QStringList({QFileInfo(QFile::decodeName(running)).fileName()}));
     zlReleaseWriterFile(running);
 }
@@ -368,12 +378,10 @@ TEST_F(InterruptedSave, TheNextOpenCompletesASaveOfGapsInASubFolder)
 
     const QString folder = freshCopy("stopped");
     ASSERT_EQ(saveNewState(run, journalled, true), kKilled);
-    QDir().mkpath(run.rowFolder + "/log");
-    EXPECT_EQ(openedState(run.project, run.rowFolder + "/state", run.rowFolder + "/log"), newState);
-    const QStringList logs = QDir(run.rowFolder + "/log").entryList(QDir::Files);
-    ASSERT_EQ(logs.size(), 1);
-    EXPECT_TRUE(QString::fromLatin1(zlReadFileBytes(run.rowFolder + "/log/" + logs.at(0)))
-                    .contains(QStringLiteral("Completed an interrupted save of ") + run.project));
+    QString log;
+    EXPECT_EQ(openedWithItsLog(run, log), newState);
+    EXPECT_TRUE(log.contains(QStringLiteral("Completed an interrupted save of ") + run.project))
+        << qPrintable(log);
     EXPECT_TRUE(zlReadFileBytes(run.project).contains(" = gaps/" + gaps.toLatin1() + "\r\n"));
     EXPECT_FALSE(QFileInfo::exists(folder + '/' + gaps)) << "the gaps were written beside the project";
 }

@@ -4,9 +4,13 @@
 // xdotool.
 #pragma once
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPoint>
 #include <QProcess>
 #include <QStandardPaths>
@@ -74,5 +78,23 @@ inline void zlShowForRealInput(QWidget& window)
     window.setGeometry(280, 324, 1000, 700);
     window.show();
     window.raise();
+    zlSettleInput();
+}
+
+// The action chosen with the mouse: its menu's title in the window's menu bar, then its item.
+inline void zlChooseFromMenu(QMainWindow& window, QAction* action)
+{
+    QMenu* menu = nullptr;
+    for (QWidget* w : action->associatedWidgets())
+        if (!menu)
+            menu = qobject_cast<QMenu*>(w);
+    ASSERT_NE(menu, nullptr) << action->text().toStdString();
+    QMenuBar* bar = window.menuBar();
+    const QRect title = bar->actionGeometry(menu->menuAction());
+    ASSERT_TRUE(title.isValid());
+    ASSERT_TRUE(zlRealClick(bar->mapToGlobal(title.center())));
+    zlSettleInput();
+    ASSERT_TRUE(menu->isVisible());
+    ASSERT_TRUE(zlRealClick(menu->mapToGlobal(menu->actionGeometry(action).center())));
     zlSettleInput();
 }
