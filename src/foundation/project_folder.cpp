@@ -557,6 +557,17 @@ bool zlReachedThroughFolder(const zlProjectFolder* folder, const QString& name)
     return reached(folder, name, relative) != nullptr;
 }
 
+zlReach zlReachOfName(const zlProjectFolder& folder, const QString& name)
+{
+    QString relative;
+    if (folder.relativeOf(name, relative))
+        return folder.reach(relative);
+    zlReach out;
+    out.kind = zlREACH_OUT;
+    out.reached = name;
+    return out;
+}
+
 int zlOpenParentFolder(const zlProjectFolder* folder, const QString& name, QByteArray& leaf)
 {
     if (name.isEmpty()) {

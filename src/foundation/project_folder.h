@@ -151,6 +151,9 @@ QString zlCleanPath(const QString& name);
 bool zlInsideProjectFolder(const zlProjectFolder* folder, const QString& name);
 // Whether the name is the folder or lies inside it: reached through its descriptor.
 bool zlReachedThroughFolder(const zlProjectFolder* folder, const QString& name);
+// Where an absolute name leads by the one rule of what lies inside a project: a name in the folder
+// as its resolver says (zlProjectFolder::reach), any other name out, to itself.
+zlReach zlReachOfName(const zlProjectFolder& folder, const QString& name);
 
 // The adapters of the acts for absolute names. Each is handed the folder of the project it acts
 // in (null outside any project): a name that is that folder or lies in it is acted on through its

@@ -165,10 +165,9 @@ namespace
 // project's folder is opened by its name.
 int openFollowing(const zlProjectFolder* project, const QString& fileName, int flags)
 {
-    QString relative;
-    if (!project || !project->relativeOf(fileName, relative))
+    if (!project)
         return ::open(QFile::encodeName(fileName).constData(), flags);
-    const zlReach reach = project->reach(relative);
+    const zlReach reach = zlReachOfName(*project, fileName);
     switch (reach.kind) {
     case zlREACH_WITHIN:
         return project->openFile(reach.name, flags & ~O_NOFOLLOW);

@@ -3,6 +3,7 @@
 
 #include "foundation/host.h"
 #include "foundation/log.h"
+#include "foundation/project_folder.h"
 #include "scene/net_scene.h"
 
 #include <QDir>
@@ -22,21 +23,14 @@ QStringList zlProjectReadFiles(const zlNetScene& scene, const QString& projectPa
     return once;
 }
 
-QStringList zlFilesOutsideFolder(const QStringList& files, const QString& folder)
+QStringList zlFilesOutsideFolder(const zlProjectFolder& folder, const QStringList& files)
 {
-    QString inside = QFileInfo(folder).canonicalFilePath();
-    if (inside.isEmpty())
-        return QStringList();
-    if (!inside.endsWith(QLatin1Char('/')))
-        inside += QLatin1Char('/');
     QStringList outside;
     for (const QString& file : files) {
         // Only what is read counts: a missing name, or one of a folder, reads nothing from outside.
-        const QFileInfo info(file);
-        if (!info.isFile())
-            continue;
-        const QString real = info.canonicalFilePath();
-        if (!real.isEmpty() && !real.startsWith(inside))
+        // What is outside is what the folder's resolver leaves: a name out of the folder, a link
+        // that leads out of it (back in by another way, too: the folder's copy would not have it).
+        if (QFileInfo(file).isFile() && zlReachOfName(folder, file).kind == zlREACH_OUT)
             outside << file;
     }
     return outside;
@@ -52,8 +46,11 @@ QString zlInputInWords(const zlNetScene& scene, const QString& file)
 
 void zlTellInputsOutsideFolder(const zlNetScene& scene, const QString& projectPath)
 {
+    const std::shared_ptr<zlProjectFolder>& held = scene.heldFolder();
+    if (!held)
+        return;
     const QString folder = QFileInfo(projectPath).absolutePath();
-    const QStringList outside = zlFilesOutsideFolder(zlProjectReadFiles(scene, projectPath), folder);
+    const QStringList outside = zlFilesOutsideFolder(*held, zlProjectReadFiles(scene, projectPath));
     if (outside.isEmpty())
         return;
     QStringList lines;

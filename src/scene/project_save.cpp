@@ -417,11 +417,11 @@ bool ProjectSave::copyForSaveAs()
     if (m_mode != zlNetScene::SAVE_AS)
         return true;
     // The copies made from outside the project's folder are named to the user once the save is done.
-    const QString& home = m_scene.project.namesFolder;
+    const std::shared_ptr<zlProjectFolder>& home = m_scene.heldFolder();
     for (const auto& item : copyPlan(m_scene.projectInputFiles() + m_scene.partModelFiles(), m_folder))
         if (!QFileInfo::exists(item.second)) {
             m_undo.copied.append(item.second);
-            if (!home.isEmpty() && !zlFilesOutsideFolder({item.first}, home).isEmpty())
+            if (home && !zlFilesOutsideFolder(*home, {item.first}).isEmpty())
                 m_outsideCopies.append(item);
         }
     QString why;

@@ -300,6 +300,14 @@ TEST_F(ProjectNames, TheOpenNamesTheInputsItReadFromOutsideTheFolder)
              renameInProject(path, "parts/plate1.stl", "plate1.lnk");
          },
          {"fixlib.dat (<row>/fixlib.dat)"}},
+        {"a part model through a link that leaves the folder and comes back into it",
+         [](const QString& path) {
+             const QString folder = QFileInfo(path).absolutePath();
+             const QString back = "../" + QFileInfo(folder).fileName() + "/plate1.stl";
+             ASSERT_TRUE(QFile::link(back, folder + "/plate1.lnk"));
+             renameInProject(path, "plate1.stl", "plate1.lnk");
+         },
+         {"plate1.lnk (<row>/project/plate1.stl)"}},
     };
     int number = 0;
     for (const auto& row : rows) {
