@@ -5,6 +5,7 @@
 #include "mainwindow/tool_bar.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
+#include "script/undo_command.h"
 #include "view3d/gl_widget.h"
 
 #include <QColorDialog>
@@ -165,7 +166,8 @@ void zlWinMain::setCalculateState(zlCalcButtonState state)
 {
     // A change of the scene is not saved yet. The scene asks for Calculate after every change of
     // its fasteners, stages, gaps or settings, in red (running) after a fastener placed by hand.
-    if (state == zlCALC_NEEDED || state == zlCALC_RUNNING)
+    // A change an undoable command makes is the undo stack's: undone, it leaves nothing to save.
+    if ((state == zlCALC_NEEDED || state == zlCALC_RUNNING) && !zlUndoCommand::running())
         m_changedOutsideStack = true;
     if (!m_mainToolBar)
         return;

@@ -68,7 +68,7 @@ zlCommandAddClampProbe::zlCommandAddClampProbe(int type, int netIndex, int nodeI
 
 zlCommandAddClampProbe::~zlCommandAddClampProbe() = default;
 
-void zlCommandAddClampProbe::redo()
+void zlCommandAddClampProbe::apply()
 {
     zlNetScene* target = scene();
     if (!target)
@@ -117,7 +117,7 @@ void zlCommandAddClampProbe::redo()
     repaint();
 }
 
-void zlCommandAddClampProbe::undo()
+void zlCommandAddClampProbe::revert()
 {
     zlNetScene* target = scene();
     if (!target)
@@ -155,7 +155,7 @@ QString zlCommandSelectSet::statement(const QString& function, const QString& li
            QStringLiteral(");");
 }
 
-void zlCommandSelectSet::redo()
+void zlCommandSelectSet::apply()
 {
     if (!scene())
         return;
@@ -168,7 +168,7 @@ void zlCommandSelectSet::redo()
     journal(statement(QStringLiteral("SelectSet"), QStringLiteral("SelectedIndicies")));
 }
 
-void zlCommandSelectSet::undo()
+void zlCommandSelectSet::revert()
 {
     if (!scene())
         return;
@@ -195,7 +195,7 @@ zlCommandAddFFE::zlCommandAddFFE(const zlThroughConnectionTerm& templateTerm, in
 
 zlCommandAddFFE::~zlCommandAddFFE() = default;
 
-void zlCommandAddFFE::redo()
+void zlCommandAddFFE::apply()
 {
     zlNetScene* target = scene();
     if (!target)
@@ -214,7 +214,7 @@ void zlCommandAddFFE::redo()
             QString::number(m_libraryIndex) + sep + QString::number(m_holeIndex) + QStringLiteral(");"));
 }
 
-void zlCommandAddFFE::undo()
+void zlCommandAddFFE::revert()
 {
     zlNetScene* target = scene();
     if (!target)
@@ -241,7 +241,7 @@ zlCommandAddFFEToSelected::zlCommandAddFFEToSelected(const zlThroughConnectionTe
 
 zlCommandAddFFEToSelected::~zlCommandAddFFEToSelected() = default;
 
-void zlCommandAddFFEToSelected::redo()
+void zlCommandAddFFEToSelected::apply()
 {
     zlNetScene* target = scene();
     if (!target)
@@ -299,7 +299,7 @@ void zlCommandAddFFEToSelected::redo()
     journal(text);
 }
 
-void zlCommandAddFFEToSelected::undo()
+void zlCommandAddFFEToSelected::revert()
 {
     zlNetScene* target = scene();
     if (!target)
@@ -322,7 +322,7 @@ zlCommandAddFFEToSet::zlCommandAddFFEToSet(const QVector<int>& holeIndices) : m_
     setText(QStringLiteral("Insert FFE into set of holes"));
 }
 
-void zlCommandAddFFEToSet::redo()
+void zlCommandAddFFEToSet::apply()
 {
     zlNetScene* target = scene();
     if (!target)
@@ -351,7 +351,7 @@ void zlCommandAddFFEToSet::redo()
         QStringLiteral(");"));
 }
 
-void zlCommandAddFFEToSet::undo()
+void zlCommandAddFFEToSet::revert()
 {
     zlNetScene* target = scene();
     if (!target)

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "foundation/v3d.h"
+#include "script/undo_command.h"
 
 #include <QString>
-#include <QUndoCommand>
 #include <QVector>
 
 #include <cstdint>
@@ -23,14 +23,14 @@ struct zlFilledHole {
 };
 
 // A clamp (type 2) or probe (type 3) at the net node nodeIndex of the net netIndex.
-class zlCommandAddClampProbe : public QUndoCommand
+class zlCommandAddClampProbe : public zlUndoCommand
 {
   public:
     zlCommandAddClampProbe(int type, int netIndex, int nodeIndex, const zlV3d& normal);
     ~zlCommandAddClampProbe() override;
 
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
 
     const zlThroughConnectionTerm* term() const { return m_term.get(); }
     int addedIndex() const { return m_addedIndex; }
@@ -44,13 +44,13 @@ class zlCommandAddClampProbe : public QUndoCommand
 };
 
 // Selects or unselects holes (selection mode 1) or current-stage terms (other modes).
-class zlCommandSelectSet : public QUndoCommand
+class zlCommandSelectSet : public zlUndoCommand
 {
   public:
     zlCommandSelectSet(const QVector<int>& indices, int selectionMode, bool select);
 
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
 
     const QVector<bool>& oldStates() const { return m_oldStates; }
 
@@ -66,14 +66,14 @@ class zlCommandSelectSet : public QUndoCommand
 };
 
 // A fixture made from a library template into one empty hole.
-class zlCommandAddFFE : public QUndoCommand
+class zlCommandAddFFE : public zlUndoCommand
 {
   public:
     zlCommandAddFFE(const zlThroughConnectionTerm& templateTerm, int holeIndex, int libraryIndex);
     ~zlCommandAddFFE() override;
 
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
 
     int addedIndex() const { return m_addedIndex; }
 
@@ -88,15 +88,15 @@ class zlCommandAddFFE : public QUndoCommand
 
 // Fixtures into every selected empty hole: each hole's default fastener (no template, or a
 // fastener template), else the rivet or drill template.
-class zlCommandAddFFEToSelected : public QUndoCommand
+class zlCommandAddFFEToSelected : public zlUndoCommand
 {
   public:
     // A template that is not a rivet, fastener or drill counts as none.
     explicit zlCommandAddFFEToSelected(const zlThroughConnectionTerm* templateTerm = nullptr);
     ~zlCommandAddFFEToSelected() override;
 
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
 
     const QVector<int>& holeIndices() const { return m_holeIndices; }
 
@@ -108,13 +108,13 @@ class zlCommandAddFFEToSelected : public QUndoCommand
 };
 
 // Each hole's default fastener into the holes of a set (the result of an arrangement run).
-class zlCommandAddFFEToSet : public QUndoCommand
+class zlCommandAddFFEToSet : public zlUndoCommand
 {
   public:
     explicit zlCommandAddFFEToSet(const QVector<int>& holeIndices);
 
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
 
     const QVector<int>& holeIndices() const { return m_holeIndices; }
 

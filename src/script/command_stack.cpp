@@ -4,12 +4,13 @@
 #include "calc/stage.h"
 #include "scene/net_scene.h"
 #include "script/edit_commands.h"
+#include "script/undo_command.h"
 
 #include <QUndoStack>
 
 #include <memory>
 
-void zlPushCommand(QUndoStack* stack, QUndoCommand* command)
+void zlPushCommand(QUndoStack* stack, zlUndoCommand* command)
 {
     if (!command)
         return;
@@ -17,8 +18,8 @@ void zlPushCommand(QUndoStack* stack, QUndoCommand* command)
         stack->push(command);
         return;
     }
-    const std::unique_ptr<QUndoCommand> owned(command);
-    owned->redo();
+    const std::unique_ptr<zlUndoCommand> owned(command);
+    owned->applyOnce();
 }
 
 void zlRemoveFastenings(zlNetScene& scene, QUndoStack* stack)

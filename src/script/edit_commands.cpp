@@ -103,7 +103,7 @@ zlThroughConnectionTerm* zlCommandDelFixture::checkedLiveTerm() const
     return i >= 0 ? target->fixture(i) : nullptr;
 }
 
-void zlCommandDelFixture::redo()
+void zlCommandDelFixture::apply()
 {
     if (!m_savedTerm)
         return;
@@ -133,7 +133,7 @@ void zlCommandDelFixture::redo()
     rebuildTrees({zlTREE_STAGE, zlTREE_HOLE, zlTREE_FASTENER, zlTREE_PROBE});
 }
 
-void zlCommandDelFixture::undo()
+void zlCommandDelFixture::revert()
 {
     zlNetScene* target = scene();
     if (!target || !m_savedTerm || !m_removed)
@@ -203,7 +203,7 @@ zlCommandDelFixtureSet::zlCommandDelFixtureSet(const QVector<int>& positions) : 
     setText(QStringLiteral("Delete fixtures set"));
 }
 
-void zlCommandDelFixtureSet::redo()
+void zlCommandDelFixtureSet::apply()
 {
     zlNetScene* target = scene();
     if (!target)
@@ -219,7 +219,7 @@ void zlCommandDelFixtureSet::redo()
     rebuildTrees({zlTREE_STAGE, zlTREE_FASTENER, zlTREE_PROBE});
 }
 
-void zlCommandDelFixtureSet::undo()
+void zlCommandDelFixtureSet::revert()
 {
     zlNetScene* target = scene();
     const QString& sep = zlScriptSeparator;
@@ -243,7 +243,7 @@ zlCommandDelHolesSet::zlCommandDelHolesSet(const QVector<int>& holeIndices) : m_
     setText(QStringLiteral("Delete holes set"));
 }
 
-void zlCommandDelHolesSet::redo()
+void zlCommandDelHolesSet::apply()
 {
     zlNetScene* target = scene();
     if (!target)
@@ -258,7 +258,7 @@ void zlCommandDelHolesSet::redo()
     rebuildTrees({zlTREE_HOLE});
 }
 
-void zlCommandDelHolesSet::undo()
+void zlCommandDelHolesSet::revert()
 {
     zlNetScene* target = scene();
     const QString& sep = zlScriptSeparator;
@@ -289,7 +289,7 @@ bool zlCommandClearHolesSet::byHoleIndex(const zlThroughConnectionTerm* a, const
     return (fa ? fa->holeIndex : -1) < (fb ? fb->holeIndex : -1);
 }
 
-void zlCommandClearHolesSet::redo()
+void zlCommandClearHolesSet::apply()
 {
     zlNetScene* target = scene();
     if (!target)
@@ -318,7 +318,7 @@ void zlCommandClearHolesSet::redo()
     rebuildTrees({zlTREE_HOLE});
 }
 
-void zlCommandClearHolesSet::undo()
+void zlCommandClearHolesSet::revert()
 {
     zlNetScene* target = scene();
     const QString& sep = zlScriptSeparator;
@@ -347,7 +347,7 @@ zlCommandDelAllFixtures::~zlCommandDelAllFixtures()
     qDeleteAll(m_saved);
 }
 
-void zlCommandDelAllFixtures::redo()
+void zlCommandDelAllFixtures::apply()
 {
     zlNetScene* target = scene();
     if (!target)
@@ -372,7 +372,7 @@ void zlCommandDelAllFixtures::redo()
     journal(QStringLiteral("DeleteAllFixtures();"));
 }
 
-void zlCommandDelAllFixtures::undo()
+void zlCommandDelAllFixtures::revert()
 {
     zlNetScene* target = scene();
     const QString& sep = zlScriptSeparator;
@@ -401,7 +401,7 @@ zlCommandModFixture::zlCommandModFixture(int position, const zlThroughConnection
 
 zlCommandModFixture::~zlCommandModFixture() = default;
 
-void zlCommandModFixture::redo()
+void zlCommandModFixture::apply()
 {
     zlNetScene* target = scene();
     if (!target || !m_newTerm)
@@ -423,7 +423,7 @@ void zlCommandModFixture::redo()
             typeText(m_newTerm->type) + sep + termRecord(sep, m_newTerm.get()) + QStringLiteral(");"));
 }
 
-void zlCommandModFixture::undo()
+void zlCommandModFixture::revert()
 {
     zlNetScene* target = scene();
     if (!target || !m_oldTerm || !m_modified)
@@ -560,7 +560,7 @@ void zlCommandModiFixtureSet::applyToHole(zlNetScene& target, zlHoleTerm* hole) 
     }
 }
 
-void zlCommandModiFixtureSet::redo()
+void zlCommandModiFixtureSet::apply()
 {
     zlNetScene* target = scene();
     if (!target)
@@ -610,7 +610,7 @@ void zlCommandModiFixtureSet::redo()
     journal(modifyFixtureSetStatement(m_kind, m_fieldMask, working, m_savedIndices));
 }
 
-void zlCommandModiFixtureSet::undo()
+void zlCommandModiFixtureSet::revert()
 {
     zlNetScene* target = scene();
     const QString& sep = zlScriptSeparator;

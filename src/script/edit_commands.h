@@ -4,9 +4,9 @@
 #pragma once
 
 #include "calc/fixture_terms.h"
+#include "script/undo_command.h"
 
 #include <QList>
-#include <QUndoCommand>
 #include <QVector>
 
 #include <memory>
@@ -14,14 +14,14 @@
 class zlNetScene;
 
 // One stage term or one hole.
-class zlCommandDelFixture : public QUndoCommand
+class zlCommandDelFixture : public zlUndoCommand
 {
   public:
     explicit zlCommandDelFixture(zlThroughConnectionTerm* term);
     ~zlCommandDelFixture() override;
 
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
 
   private:
     // The live term when it is still in the scene with its type; null otherwise.
@@ -53,12 +53,12 @@ struct zlSavedTermSet {
 };
 
 // Current-stage terms at the given positions.
-class zlCommandDelFixtureSet : public QUndoCommand
+class zlCommandDelFixtureSet : public zlUndoCommand
 {
   public:
     explicit zlCommandDelFixtureSet(const QVector<int>& positions);
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
 
     const QVector<int>& indices() const { return m_indices; }
 
@@ -68,12 +68,12 @@ class zlCommandDelFixtureSet : public QUndoCommand
 };
 
 // The holes of the given indices; a hole that still holds a fixture stays.
-class zlCommandDelHolesSet : public QUndoCommand
+class zlCommandDelHolesSet : public zlUndoCommand
 {
   public:
     explicit zlCommandDelHolesSet(const QVector<int>& holeIndices);
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
 
   private:
     QVector<int> m_indices;
@@ -81,12 +81,12 @@ class zlCommandDelHolesSet : public QUndoCommand
 };
 
 // The fixtures in the holes of the given indices.
-class zlCommandClearHolesSet : public QUndoCommand
+class zlCommandClearHolesSet : public zlUndoCommand
 {
   public:
     explicit zlCommandClearHolesSet(const QVector<int>& holeIndices);
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
 
     // Stable order of the saved fixtures.
     static bool byHoleIndex(const zlThroughConnectionTerm* a, const zlThroughConnectionTerm* b);
@@ -97,14 +97,14 @@ class zlCommandClearHolesSet : public QUndoCommand
 };
 
 // Every fixture of the current stage (holes stay).
-class zlCommandDelAllFixtures : public QUndoCommand
+class zlCommandDelAllFixtures : public zlUndoCommand
 {
   public:
     zlCommandDelAllFixtures();
     ~zlCommandDelAllFixtures() override;
 
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
 
   private:
     QList<zlThroughConnectionTerm*> m_saved; // owned
@@ -112,14 +112,14 @@ class zlCommandDelAllFixtures : public QUndoCommand
 
 // One current-stage term takes the values of an edited term; a change of type replaces it by a
 // term of the new kind.
-class zlCommandModFixture : public QUndoCommand
+class zlCommandModFixture : public zlUndoCommand
 {
   public:
     zlCommandModFixture(int position, const zlThroughConnectionTerm& edited);
     ~zlCommandModFixture() override;
 
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
 
   private:
     int m_fixtureIndex;
@@ -129,7 +129,7 @@ class zlCommandModFixture : public QUndoCommand
 };
 
 // The masked fields of a set of terms of one kind take the values of a working term.
-class zlCommandModiFixtureSet : public QUndoCommand
+class zlCommandModiFixtureSet : public zlUndoCommand
 {
   public:
     // Bits of the mask that the set changes: the edit dialogs mark the fields they change with
@@ -153,8 +153,8 @@ class zlCommandModiFixtureSet : public QUndoCommand
     zlCommandModiFixtureSet(const QVector<int>& holeIndices, int mask, const zlHoleTerm& working);
     ~zlCommandModiFixtureSet() override;
 
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
 
   private:
     void applyToFixture(zlNetScene& scene, int i, const zlThroughConnectionTerm& saved);

@@ -138,12 +138,12 @@ void zlCommandApplyLibrary::apply(bool forward)
     redrawView();
 }
 
-void zlCommandApplyLibrary::redo()
+void zlCommandApplyLibrary::apply()
 {
     apply(true);
 }
 
-void zlCommandApplyLibrary::undo()
+void zlCommandApplyLibrary::revert()
 {
     apply(false);
 }

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "foundation/v3d.h"
+#include "script/undo_command.h"
 
 #include <QString>
-#include <QUndoCommand>
 #include <QVector>
 
 #include <cstdint>
@@ -13,7 +13,7 @@
 class zlFixtureTerm;
 class zlNetScene;
 
-class zlCommandApplyLibrary : public QUndoCommand
+class zlCommandApplyLibrary : public zlUndoCommand
 {
   public:
     // The values a library entry hands to the installed fasteners of its name.
@@ -41,8 +41,8 @@ class zlCommandApplyLibrary : public QUndoCommand
 
     zlCommandApplyLibrary(const QVector<EntryChange>& entries, const QVector<FastenerChange>& fasteners);
 
-    void redo() override;
-    void undo() override;
+    void apply() override;
+    void revert() override;
 
     static Values valuesOf(const zlFixtureTerm& term);
     // The entry's values as an installed fastener along its normal takes them.

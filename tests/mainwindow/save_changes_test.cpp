@@ -88,6 +88,7 @@ enum Change {
     NONE,        // as the open left it
     FASTENERS,   // a fastening file loaded: fasteners in its five holes, outside the undo stack
     UNDOABLE,    // default fasteners put into two holes by a command on the undo stack
+    UNDONE,      // the same command, undone
     NEVER_SAVED, // a project built in the window, with a command on the undo stack
 };
 enum Place {
@@ -154,6 +155,11 @@ class SaveChangesTest : public zlWindowTest
         case UNDOABLE:
             window->undoStack()->push(new zlCommandAddFFEToSet({0, 1}));
             ASSERT_EQ(window->scene()->fixtureCount(), 2);
+            break;
+        case UNDONE:
+            window->undoStack()->push(new zlCommandAddFFEToSet({0, 1}));
+            window->undoStack()->undo();
+            ASSERT_EQ(window->scene()->fixtureCount(), 0);
             break;
         case NEVER_SAVED:
             window->replaceScene(std::make_unique<zlNetScene>(window->view()));
@@ -270,6 +276,9 @@ TEST_F(SaveChangesTest, AskedFirstOnlyForAChangedProjectAndEachAnswerDoesWhatItS
         {"recent entry, nothing changed", RECENT, NONE, WRITABLE, zlSAVE_ANSWER_CANCEL,
          otherOpen + unchanged},
         {"Close, nothing changed", CLOSE, NONE, WRITABLE, zlSAVE_ANSWER_CANCEL, closed + unchanged},
+        {"Close, a change undone", CLOSE, UNDONE, WRITABLE, zlSAVE_ANSWER_CANCEL, closed + unchanged},
+        {"recent entry, a change undone", RECENT, UNDONE, WRITABLE, zlSAVE_ANSWER_CANCEL,
+         otherOpen + unchanged},
         {"Exit, nothing changed", EXIT, NONE, WRITABLE, zlSAVE_ANSWER_CANCEL,
          QStringList{"project example.zlt", "fasteners 0", "as its files", "files as before",
                      "window closed"}},
