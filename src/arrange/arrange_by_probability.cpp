@@ -36,6 +36,16 @@ QString gapsFolder()
     return project.isEmpty() ? QString() : project + QStringLiteral("/gaps_TEST");
 }
 
+const QString kVerificationName = QStringLiteral("Arrange_by_probability_Verification.txt");
+
+// Appends the text to the file of that name in the project's "gaps_TEST", the run's own folder,
+// reached through the project's folder; nothing without one.
+void appendToOwnFile(const zlNetScene& scene, const QString& name, const QString& text)
+{
+    if (const std::shared_ptr<zlProjectFolder> held = scene.ownFilesFolder())
+        zlWriteTextFile(text, held->file(QStringLiteral("gaps_TEST/") + name), false);
+}
+
 float kernel(float t)
 {
     return t <= 1.0f ? 0.75f * (1.0f - t * t) : 0.0f;
@@ -82,14 +92,11 @@ float positionDensity(const zlV3d& p, const QVector<zlV3d>& positions, float fac
 
 void appendProbabilityLog(const zlArrangeByProbability& run, const QString& text)
 {
-    const QString path = run.logPath();
-    if (path.isEmpty())
-        return;
     // The log lies in the program's own folder (made once by the run), appended to through the
     // project's folder.
-    if (!run.scene)
+    if (!run.scene || run.logPath().isEmpty())
         return;
-    zlWriteTextFile(text + QStringLiteral("\r\n"), zlFileTargetIn(run.scene->ownFilesFolder(), path), false);
+    appendToOwnFile(*run.scene, run.logFileName, text + QStringLiteral("\r\n"));
 }
 
 zlArrangeByProbability::zlArrangeByProbability(zlNetScene* s, int count, const QString& folder, int part,
@@ -105,8 +112,8 @@ zlArrangeByProbability::zlArrangeByProbability(zlNetScene* s, int count, const Q
     requiredProbability = level;
     progressWindow = window;
     logFileName = QStringLiteral("Arrange_by_probability_Out.txt");
-    verificationFileName = zlCurrentHost()->projectFolder() +
-                           QStringLiteral("/gaps_TEST/Arrange_by_probability_Verification.txt");
+    verificationFileName =
+        zlCurrentHost()->projectFolder() + QStringLiteral("/gaps_TEST/") + kVerificationName;
     for (int h = 0; h < scene->holes.size(); ++h)
         (scene->holes.at(h)->perforationStructure ? preinstalledHoles : candidateHoles).append(h);
     // The log and the verification table go into the program's own folder, made once for the run.
@@ -124,8 +131,7 @@ zlArrangeByProbability::zlArrangeByProbability(zlNetScene* s, int count, const Q
     QString header = QStringLiteral("\r\nNEW TEST\r\nBoundGaps:  ");
     for (float b : qAsConst(scene->gapClassBounds))
         header += g6(static_cast<double>(b)) + QStringLiteral("      ");
-    zlWriteTextFile(header + QStringLiteral("\r\n"),
-                    zlFileTargetIn(scene->ownFilesFolder(), verificationFileName), false);
+    appendToOwnFile(*scene, kVerificationName, header + QStringLiteral("\r\n"));
 }
 
 QString zlArrangeByProbability::logPath() const
@@ -215,8 +221,7 @@ int zlArrangeByProbability::estimateProbability(float& probability)
         const float share = 100.0f * static_cast<float>(running) / static_cast<float>(total);
         line += QString::number(static_cast<double>(share), 'f', 2) + QStringLiteral("   ");
     }
-    zlWriteTextFile(line + QStringLiteral("\r\n"),
-                    zlFileTargetIn(scene->ownFilesFolder(), verificationFileName), false);
+    appendToOwnFile(*scene, kVerificationName, line + QStringLiteral("\r\n"));
 
     if (criticalPositions.isEmpty()) {
         appendProbabilityLog(

@@ -24,19 +24,18 @@ bool writeGeodesicPattern(zlNetScene& scene, const QVector<int>& holes, int k, d
 {
     // The folder and the patterns are reached through the project's folder, held since the open.
     const std::shared_ptr<zlProjectFolder> held = scene.ownFilesFolder();
-    const QString made =
-        scene.makeOwnFolder(QStringLiteral("two_patterns_geodesic"), QStringLiteral("Error"));
-    const QString folder =
-        made.isEmpty() ? zlCurrentHost()->projectFolder() + QStringLiteral("/two_patterns_geodesic/") : made;
-    const QString path = folder + QStringLiteral("pattern") + QString::number(k) +
-                         QStringLiteral("_lp-norm") + QString::number(p) + QStringLiteral("_delta") +
-                         zlGeodesicNumber(delta) + QStringLiteral("_a_pow") + zlGeodesicNumber(a) +
-                         QStringLiteral(".slv");
+    scene.makeOwnFolder(QStringLiteral("two_patterns_geodesic"), QStringLiteral("Error"));
+    const QString relative = QStringLiteral("two_patterns_geodesic/pattern") + QString::number(k) +
+                             QStringLiteral("_lp-norm") + QString::number(p) + QStringLiteral("_delta") +
+                             zlGeodesicNumber(delta) + QStringLiteral("_a_pow") + zlGeodesicNumber(a) +
+                             QStringLiteral(".slv");
+    const QString path = held ? held->path() + QLatin1Char('/') + relative
+                              : zlCurrentHost()->projectFolder() + QLatin1Char('/') + relative;
     QByteArray text;
     for (int h : holes)
         text += QByteArray::number(h) + ' ';
     // Every byte is seen on the disk before the arrangement counts as done.
-    if (!zlWriteWholeFile(zlFileTargetIn(held, path), text, nullptr, zlWRITE_SYNCED)) {
+    if (!held || !zlWriteWholeFile(held->file(relative), text, nullptr, zlWRITE_SYNCED)) {
         zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Error"), zlCannotWriteText(path, path));
         return false;
     }

@@ -190,7 +190,7 @@ int zlNetScene::readBestFitMeasurements(const QString& path)
     return nodeRows(false) ? 0 : at;
 }
 
-int zlNetScene::convertBestFitMeasurements(const QString& sourcePath, const QString& outputPath,
+int zlNetScene::convertBestFitMeasurements(const QString& sourcePath, const zlFileTarget& outputFile,
                                            const QString& cwbText, const QString& owbText)
 {
     if (bestFitPoints.isEmpty())
@@ -200,12 +200,12 @@ int zlNetScene::convertBestFitMeasurements(const QString& sourcePath, const QStr
         return -1;
     // The output never replaces its source.
     const QFileInfo sourceInfo(sourcePath);
-    const QFileInfo outputInfo(outputPath);
+    const QFileInfo outputInfo(outputFile.path());
     if (outputInfo.exists() && outputInfo.canonicalFilePath() == sourceInfo.canonicalFilePath())
         return -1;
     // The output replaces an older one only whole on disk; a conversion that stops at a bad line
     // leaves what was written before its block.
-    zlWholeFileWriter output(zlFileTargetIn(ownFilesFolder(), outputPath));
+    zlWholeFileWriter output(outputFile);
     if (!output.reason().isEmpty())
         return -1;
     const auto stopAt = [&output](int lineNumber) {

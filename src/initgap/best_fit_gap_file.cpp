@@ -2,11 +2,14 @@
 // additional points, and the best-fit gap file "*.bfg" with its two readers.
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
+#include "foundation/beside_file.h"
 #include "foundation/file_bytes.h"
 #include "foundation/outside_path.h"
 #include "foundation/quad_coords.h"
 #include "initgap/best_fit_text.h"
 #include "scene/net_scene.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -37,7 +40,7 @@ bool gapRow(const QString& line, zlStgPoint& p)
 
 } // namespace
 
-bool zlNetScene::writeBestFitGap(const QString& fileName)
+bool zlNetScene::writeBestFitGap(const zlFileTarget& measurements)
 {
     const int n = numStencilNodes;
     if (bestFitMeasurements.size() < 2 * static_cast<qint64>(std::max(n, 0)))
@@ -82,11 +85,12 @@ bool zlNetScene::writeBestFitGap(const QString& fileName)
         }
     }
 
-    QString gapName = fileName;
+    QString gapName = measurements.path();
     gapName.replace(QLatin1String(".bfm"), QLatin1String(".bfg"));
     if (zlSameFile(gapName, bestFitMeasurementFile))
         gapName += QLatin1String(".bfg");
-    return writeBestFitGapFile(gapName);
+    // Beside the measurements, in the same way: a project's file through its folder, else by name.
+    return writeBestFitGapFile(zlBesideFile(measurements, QFileInfo(gapName).fileName()));
 }
 
 float zlNetScene::addNodeGap(int j) const
@@ -129,7 +133,7 @@ float zlNetScene::addNodeGap(int j) const
     return fallback;
 }
 
-bool zlNetScene::writeBestFitGapFile(const QString& fileName) const
+bool zlNetScene::writeBestFitGapFile(const zlFileTarget& file) const
 {
     const int n = numStencilNodes;
     if (n <= 0)
@@ -172,7 +176,7 @@ bool zlNetScene::writeBestFitGapFile(const QString& fileName) const
     for (size_t q = quads; q < quads + addQuads; ++q)
         text += quadRow(q);
 
-    return zlWriteWholeFile(zlFileTargetIn(ownFilesFolder(), fileName), text.toLatin1());
+    return zlWriteWholeFile(file, text.toLatin1());
 }
 
 int zlNetScene::readBestFitGapFile(const QString& fileName)

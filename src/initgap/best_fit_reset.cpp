@@ -2,6 +2,7 @@
 // negated gap interpolated over the best-fit quadrangles at its pivot-part node.
 #include "foundation/point_location.h"
 #include "foundation/quad_coords.h"
+#include "initgap/init_gap_interpolation.h"
 #include "scene/net_scene.h"
 
 #include <vector>
@@ -98,6 +99,5 @@ void zlNetScene::resetGapWithBestFit()
 
     // The new gaps are not computed yet: the copies carry them without the old displacements.
     setCalculationNeeded(true, false);
-    const int slash = projectFilePath.lastIndexOf(QLatin1Char('/'));
-    writeInitGapDat(projectFilePath.left(slash + 1) + QStringLiteral("BestFit/"), QStringLiteral("BestFit"));
+    zlWriteBestFitCopies(*this, QStringLiteral("Reset gap by best fit"));
 }

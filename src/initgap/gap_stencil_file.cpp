@@ -384,7 +384,8 @@ int zlNetScene::writeGapStencilFiles(const QString& fileName) const
                         .arg(q.corners[2])
                         .arg(q.corners[3]) +
                     eol;
-        if (!zlWriteWholeFile(zlFileTargetIn(ownFilesFolder(), name), text.toLatin1()))
+        // The files are named from the one the user chose, and written by their names.
+        if (!zlWriteWholeFile(zlOutsidePath(name), text.toLatin1()))
             break;
         ++written;
     }

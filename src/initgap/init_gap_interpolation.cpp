@@ -12,6 +12,7 @@
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
 #include "foundation/staged_files.h"
+#include "foundation/text_files.h"
 #include "scene/net_scene.h"
 #include "scene/saved_names.h"
 
@@ -23,6 +24,8 @@
 #include <cmath>
 #include <map>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -351,8 +354,38 @@ void zlNetScene::interpolateInitialGap(zlSearchForm form)
 
     // The new gaps are not computed yet: the copies carry them without the old displacements.
     setCalculationNeeded(true, false);
-    const int slash = projectFilePath.lastIndexOf(QLatin1Char('/'));
-    writeInitGapDat(projectFilePath.left(slash + 1) + QStringLiteral("BestFit/"), QStringLiteral("BestFit"));
+    zlWriteBestFitCopies(*this, QStringLiteral("Interpolate initial gap"));
+}
+
+void zlWriteBestFitCopies(zlNetScene& scene, const QString& title)
+{
+    // The folder of the project file: the one the open holds, or, for a scene not opened from a
+    // project file, that of its path, opened for the copies.
+    std::shared_ptr<zlProjectFolder> project = scene.heldFolder();
+    if (!project) {
+        const int slash = scene.projectFilePath.lastIndexOf(QLatin1Char('/'));
+        if (slash < 0)
+            return;
+        project = zlProjectFolder::open(slash == 0 ? QStringLiteral("/") : scene.projectFilePath.left(slash));
+        if (!project)
+            return;
+    }
+    const QString bestFit = QStringLiteral("BestFit");
+    struct stat standing;
+    if (!project->status(bestFit, standing))
+        return;
+    if (!S_ISDIR(standing.st_mode)) {
+        QStringList moved;
+        const bool made = zlMakeOwnFolder(*project, bestFit, moved);
+        if (!moved.isEmpty())
+            zlCurrentHost()->message(zlMESSAGE_WARNING, title, moved.join(QLatin1Char('\n')));
+        if (!made)
+            return;
+    }
+    zlStagedFiles copies(project);
+    if (scene.writeInitGapDat(project->path() + QLatin1Char('/') + bestFit + QLatin1Char('/'), bestFit,
+                              &copies))
+        copies.commit();
 }
 
 bool zlNetScene::findPairInitialGap(int netIndex, int subAreaId, int a, int b, float& gap, double& normalA,

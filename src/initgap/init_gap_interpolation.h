@@ -6,6 +6,7 @@
 #include "foundation/v3d.h"
 #include "initgap/stg_data_file.h"
 
+#include <QString>
 #include <QVector>
 
 #include <cstdint>
@@ -67,6 +68,13 @@ class zlNodeRingSearch
     float m_cell = 1.0f;
     int m_count[3] = {1, 1, 1};
 };
+
+// Copies the nets' initial-gap files, with the current initial gaps, into the "BestFit" folder of
+// the project, written through the project's folder: something at that name that is no real
+// folder (a link put there by a colleague or shipped in a received project) is moved aside, said
+// in a warning box titled title, and a real folder made in its place; a folder that is not there
+// is not made, and the copies are then not written.
+void zlWriteBestFitCopies(zlNetScene& scene, const QString& title);
 
 // What every sample of an stg data file becomes in a project: the initial gaps interpolated
 // onto the nets and the gap sample file of those initial gaps.

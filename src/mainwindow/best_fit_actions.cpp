@@ -3,6 +3,8 @@
 
 #include "dialogs/win_work.h"
 #include "foundation/host.h"
+#include "foundation/outside_path.h"
+#include "foundation/project_folder.h"
 #include "mainwindow/file_messages.h"
 #include "mainwindow/stencil_actions.h"
 #include "mainwindow/tool_bar.h"
@@ -124,7 +126,8 @@ void zlReadBestFitPatternByDialog(zlNetScene& scene, const QString& projectFolde
     if (data.isEmpty() ||
         !readMeasurements(scene, data, QString(), QStringLiteral(" Can't open Best Fit Data file ")))
         return;
-    scene.writeBestFitGap(zlBestFitGapName(data));
+    // The gap file lies beside the measurements the user chose, written by its name.
+    scene.writeBestFitGap(zlOutsidePath(zlBestFitGapName(data)));
     rebuildTree();
 }
 
@@ -153,7 +156,12 @@ void zlFillBestFitDataByDialog(zlNetScene& scene, const std::function<void()>& r
     QString owb;
     const bool cwbRead = readSideFile(scene, working + QStringLiteral("bfLeftRight.cwb"), true, cwb);
     readSideFile(scene, working + QStringLiteral("bfLeftRight.owb"), cwbRead, owb);
-    const int f = scene.convertBestFitMeasurements(source, output, cwb, owb);
+    // The measurements are the project's own file, named after the project file and written
+    // through the folder the open holds (the project file's); by name for a scene of no project.
+    const std::shared_ptr<zlProjectFolder>& held = scene.heldFolder();
+    const zlFileTarget outputFile =
+        held ? zlFileTarget(held->file(QFileInfo(output).fileName())) : zlFileTarget(zlOutsidePath(output));
+    const int f = scene.convertBestFitMeasurements(source, outputFile, cwb, owb);
     if (f != 0) {
         critical(kFileError, f > 0 ? QStringLiteral("Can't read Best Fit Data for pattern ") +
                                          zlShownFileName(source) + QStringLiteral("  error in line : ") +
@@ -166,7 +174,7 @@ void zlFillBestFitDataByDialog(zlNetScene& scene, const std::function<void()>& r
                   QStringLiteral(" Best Fit Data are save in file: ") + output);
     if (!readMeasurements(scene, output, kCrlf, QStringLiteral(" Can't open Best Fit Data file")))
         return;
-    if (scene.writeBestFitGap(output)) {
+    if (scene.writeBestFitGap(outputFile)) {
         rebuildTree();
         return;
     }

@@ -218,13 +218,22 @@ void zlLeftToolBar::onActionInterpInitGap()
     s->warnLinearInterpolation();
     s->interpolateInitialGap();
     QString& stencil = s->project.initGapStencilFile;
-    if (stencil.isEmpty()) {
+    // A project without a stencil gets one of the program's own, named after the project file and
+    // written through the project's folder; a stencil the project names, wherever it lies, is
+    // reached through the folder when it lies in it, else by its name.
+    const std::shared_ptr<zlProjectFolder> held = s->ownFilesFolder();
+    const zlFileTarget target = [&]() -> zlFileTarget {
+        if (!stencil.isEmpty())
+            return zlFileTargetIn(held, stencil);
         const QString name = m_window->projectFileName();
-        stencil = m_window->projectFolder() + QStringLiteral("/") + name.left(name.size() - 4) +
-                  QStringLiteral("_initGapStencil.bin");
-    }
-    // The project's stencil is reached through its folder; one it names outside, by its name.
-    if (!s->writeStencilFile(zlFileTargetIn(s->ownFilesFolder(), stencil)))
+        const QString relative = name.left(name.size() - 4) + QStringLiteral("_initGapStencil.bin");
+        if (held)
+            return held->file(relative);
+        return zlOutsidePath(m_window->projectFolder() + QLatin1Char('/') + relative);
+    }();
+    if (stencil.isEmpty())
+        stencil = target.path();
+    if (!s->writeStencilFile(target))
         host->message(zlMESSAGE_CRITICAL, QStringLiteral("Interpolate initial gap"),
                       QStringLiteral("Cannot write ") + zlLastWriteFailure());
     actInterpInitGap->setChecked(false);

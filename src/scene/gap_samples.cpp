@@ -3,6 +3,7 @@
 // files.
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
+#include "foundation/beside_file.h"
 #include "foundation/binary_stream.h"
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
@@ -89,7 +90,8 @@ bool zlNetScene::saveRandomGapToBinFile(const zlFileTarget& file, bool initial)
                                 : path + QStringLiteral(".bad");
         zlUnlinkInFolder(folder, path);
         zlUnlinkInFolder(folder, bad);
-        zlWriteWholeFile(zlFileTargetIn(file.folder(), bad), bytes, nullptr, zlWRITE_SYNCED);
+        // The ".bad" file lies beside the sample: in the same project's folder, or by its name.
+        zlWriteWholeFile(zlBesideFile(file, QFileInfo(bad).fileName()), bytes, nullptr, zlWRITE_SYNCED);
         return false;
     }
     return zlWriteWholeFile(file, bytes);

@@ -766,19 +766,19 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // name from the two lookup texts. 0; -1 without best-fit points, for a source that cannot be
     // read or has no lines, or an output that cannot be opened or is the source itself; else
     // the number of the source line whose row or lookup failed.
-    int convertBestFitMeasurements(const QString& sourcePath, const QString& outputPath,
+    int convertBestFitMeasurements(const QString& sourcePath, const zlFileTarget& output,
                                    const QString& cwbText, const QString& owbText);
     // Gives every best-fit point its node id and gap and writes the gap file, named from the
     // measurement file with ".bfm" replaced by ".bfg" (with ".bfg" appended when it has none).
     // False, with nothing changed, when fewer than 2N measurements are loaded; false when the
     // file is not written.
-    bool writeBestFitGap(const QString& fileName);
+    bool writeBestFitGap(const zlFileTarget& measurements);
     // The gap of best-fit entry j interpolated in the best-fit quadrangle at the nearest
     // best-fit point; 0.0666 when there is none or the interpolation fails.
     float addNodeGap(int j) const;
     // The gap file from the members; false, nothing written, when N is 0 or less, the lists
     // are shorter than the counts, or the file cannot be written.
-    bool writeBestFitGapFile(const QString& fileName) const;
+    bool writeBestFitGapFile(const zlFileTarget& file) const;
     // A gap file alone, after clearBestFit, into both point lists.
     int readBestFitGapFile(const QString& fileName);
     // The GAP column of a gap file onto the loaded best-fit points in order; -2 when there are

@@ -42,14 +42,17 @@ QString freeNumber(const QDir& dir, const std::function<QString(const QString&)>
 }
 
 // The folder of the samples, opened once, with its "screenshots" made a real folder of the
-// program's own through it (what stood at that name moved aside and logged); null when the folder
-// cannot be opened.
+// program's own through it (what stood at that name moved aside, logged and said in a warning
+// box); null when the folder cannot be opened.
 std::shared_ptr<zlProjectFolder> screenshotsIn(const QString& folder)
 {
     std::shared_ptr<zlProjectFolder> in = zlProjectFolder::open(folder);
     QStringList moved;
     if (in)
         zlMakeOwnFolder(*in, QStringLiteral("screenshots"), moved);
+    if (!moved.isEmpty())
+        zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Screenshot"),
+                                 moved.join(QLatin1Char('\n')));
     return in;
 }
 
@@ -111,6 +114,8 @@ bool zlNetScene::saveScreenshot(const QString& folder, const QString& baseName)
     // The folder the picture is written through: the samples' folder for one of its screenshots,
     // none for a file the user chose elsewhere (written by its name).
     std::shared_ptr<zlProjectFolder> in;
+    // The picture's name below that folder, for one that goes into its "screenshots".
+    QString relative;
     if (baseName.isEmpty()) {
         // The folder is made only for a picture that goes into it: a cancelled dialog leaves none.
         const QString path = screenshotFolder(folder);
@@ -125,12 +130,15 @@ bool zlNetScene::saveScreenshot(const QString& folder, const QString& baseName)
         // A name without a suffix names no format: it becomes the PNG file the dialog offers.
         if (QFileInfo(fileName).suffix().isEmpty())
             fileName += QStringLiteral(".png");
-        if (QFileInfo(fileName).absoluteDir() == QDir(path))
+        if (QFileInfo(fileName).absoluteDir() == QDir(path)) {
             in = screenshotsIn(folder);
+            relative = QStringLiteral("screenshots/") + QFileInfo(fileName).fileName();
+        }
     } else {
         // The name makes the folder; the picture is written through the samples' folder.
         fileName = screenshotFileName(folder, baseName);
         in = zlProjectFolder::open(folder);
+        relative = QStringLiteral("screenshots/") + QFileInfo(fileName).fileName();
     }
     zlWaitCursorScope wait;
     const QImage frame = glWidget ? glWidget->grabImage() : QImage();
@@ -143,9 +151,10 @@ bool zlNetScene::saveScreenshot(const QString& folder, const QString& baseName)
             format = "BMP";
         else if (fileName.contains(QStringLiteral(".png"), Qt::CaseInsensitive))
             format = "PNG";
+        const zlFileTarget target = in && !relative.isEmpty() ? zlFileTarget(in->file(relative))
+                                                              : zlFileTarget(zlOutsidePath(fileName));
         saved = zlWriteWholeFileThrough(
-            zlFileTargetIn(in, fileName),
-            [&image, &format](QIODevice& file) { return image.save(&file, format.constData(), 100); },
+            target, [&image, &format](QIODevice& file) { return image.save(&file, format.constData(), 100); },
             nullptr);
     }
     if (!saved) {

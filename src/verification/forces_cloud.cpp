@@ -204,7 +204,8 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
     if (!name.contains(QLatin1String(".txt")))
         name += QStringLiteral(".txt");
     holeFiles.write(true);
-    const bool written = zlWriteTextFile(table, zlFileTargetIn(held, name), true);
+    // The table is the file the user chose, written by its name.
+    const bool written = zlWriteTextFile(table, zlOutsidePath(name), true);
     if (!written) {
         host->message(zlMESSAGE_WARNING, QStringLiteral("Calculate forces for cloud of gaps"),
                       failures.appendedTo(QStringLiteral("Cannot write ") + name));

@@ -196,8 +196,7 @@ bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float 
         excluded = zlChooseExcludedPart(*this);
         if (!verifyForcesOverCloud(gapFolder, resultsFile, excluded))
             return false;
-        zlWriteTextFile(QStringLiteral("For test forces:"), zlFileTargetIn(ownFilesFolder(), resultsFile),
-                        false);
+        zlWriteTextFile(QStringLiteral("For test forces:"), zlOutsidePath(resultsFile), false);
     }
     zlProgressScope bar(!cloud);
 
@@ -239,10 +238,11 @@ bool zlNetScene::verifyForcesOverCloud(const QString& folder, const QString& res
         return false;
     const int classes = gapClassBounds.size();
     QVector<qint64> totals(classes + 1, 0);
+    // The table is the file the user chose, written by its name.
+    const zlOutsidePath table(resultsFile);
     const QFileInfo results(resultsFile);
     if (!results.exists() || results.size() == 0)
-        zlWriteTextFile(resultsHeader(gapClassBounds, fixtureCount()),
-                        zlFileTargetIn(ownFilesFolder(), resultsFile), false);
+        zlWriteTextFile(resultsHeader(gapClassBounds, fixtureCount()), table, false);
 
     const zlRunGuard inProgress(true);
     zlProgressScope bar;
@@ -273,6 +273,6 @@ bool zlNetScene::verifyForcesOverCloud(const QString& folder, const QString& res
         running += 100.0f * static_cast<float>(totals.at(k));
         row += QString::number(static_cast<double>(running / total), 'f', 2) + QStringLiteral("   ");
     }
-    zlWriteTextFile(row + kEol, zlFileTargetIn(ownFilesFolder(), resultsFile), false);
+    zlWriteTextFile(row + kEol, table, false);
     return true;
 }

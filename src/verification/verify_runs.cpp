@@ -99,19 +99,29 @@ QVector<int> leadingIntegers(const QByteArray& bytes)
     return numbers;
 }
 
+// A report file of a verification run: the file of that name in the project's "gaps_TEST",
+// reached through the project's folder; by its name in the output folder only when there is no
+// project folder to reach it through.
+zlFileTarget reportFile(const zlNetScene& scene, const QString& out, const QString& name)
+{
+    if (const std::shared_ptr<zlProjectFolder> held = scene.ownFilesFolder())
+        return held->file(QStringLiteral("gaps_TEST/") + name);
+    return zlOutsidePath(out + QLatin1Char('/') + name);
+}
+
 // The report files of a verification run in the output folder and the fastener sets of its
 // slave list.
 struct RunReports {
     QString out;
-    QString info;
-    QString table;
+    zlFileTarget info;
+    zlFileTarget table;
     QStringList sets;
     int runs = 1;
 
     // The folder is the project's test folder, made by testFolderOf.
-    explicit RunReports(const QString& folder)
-        : out(folder), info(folder + QStringLiteral("/__verify_INFO.txt")),
-          table(folder + QStringLiteral("/__verify_TABLE.txt"))
+    RunReports(const zlNetScene& scene, const QString& folder)
+        : out(folder), info(reportFile(scene, folder, QStringLiteral("__verify_INFO.txt"))),
+          table(reportFile(scene, folder, QStringLiteral("__verify_TABLE.txt")))
     {
     }
     // Reads the slave list (sets and runs), makes sure of the default fasteners when there are
@@ -130,8 +140,8 @@ struct RunReports {
                 QStringLiteral("Number of fasteners sets to install is ") + QString::number(runs - 1) + kEol;
         }
         header += boundsLine(scene.gapClassBounds);
-        zlWriteTextFile(header, zlFileTargetIn(scene.ownFilesFolder(), table), false);
-        zlWriteTextFile(header, zlFileTargetIn(scene.ownFilesFolder(), info), false);
+        zlWriteTextFile(header, table, false);
+        zlWriteTextFile(header, info, false);
         return true;
     }
 };
@@ -173,7 +183,7 @@ bool zlNetScene::verifyArrangementFolder(const QString& folder, int, bool withHo
     zlInitialGapsKeeper keeper(*this);
 
     const QString out = testFolderOf(*this);
-    RunReports reports(out);
+    RunReports reports(*this, out);
     if (!reports.start(*this, folder))
         return false;
 
@@ -204,14 +214,14 @@ bool zlNetScene::verifyArrangementFolder(const QString& folder, int, bool withHo
                 group.addSample();
             records.results.addSample(records.all.gaps);
             records.nodes.addSample();
-            records.all.writeSampleLine(ownFilesFolder(), reports.info, samples.at(j));
+            records.all.writeSampleLine(reports.info, samples.at(j));
             bar->set(256 * (j + 1) / n);
         }
         bar->stop();
-        zlWriteTextFile(numFastLine(fixtureCount()), zlFileTargetIn(ownFilesFolder(), reports.table), false);
-        records.all.writeTableLines(ownFilesFolder(), reports.table);
+        zlWriteTextFile(numFastLine(fixtureCount()), reports.table, false);
+        records.all.writeTableLines(reports.table);
         for (const zlSlotStatistics& group : records.groups)
-            group.writeTableLines(ownFilesFolder(), reports.table);
+            group.writeTableLines(reports.table);
         records.nodes.writeFiles();
         records.results.write(*this);
     }
@@ -266,7 +276,7 @@ bool zlNetScene::verifyGapArrange(const QString& folder)
     // the stage found comes back on every way out, so that the stack and the commands on it
     // stay true to it.
     const zlStageKeeper stageBack(*this);
-    RunReports reports(out);
+    RunReports reports(*this, out);
     if (!reports.start(*this, folder, false))
         return false;
 
@@ -314,12 +324,11 @@ bool zlNetScene::verifyGapArrange(const QString& folder)
             for (int k = 0; k < slipCounts.size() && k <= classes; ++k)
                 slipCounters[k] += slipCounts.at(k);
         }
-        zlAppendHistogramLine(counts, samples.at(i), zlFileTargetIn(ownFilesFolder(), reports.info),
-                              QStringLiteral("0"));
+        zlAppendHistogramLine(counts, samples.at(i), reports.info, QStringLiteral("0"));
         bar.set(256 * (i + 1) / n);
     }
     bar.stop();
-    zlWriteTextFile(numFastLine(fixtureCount()), zlFileTargetIn(ownFilesFolder(), reports.table), false);
+    zlWriteTextFile(numFastLine(fixtureCount()), reports.table, false);
 
     // Cumulative shares over the classes up to each bound, each followed by three blanks.
     auto shares = [classes](const QVector<int>& counters) {
@@ -335,10 +344,9 @@ bool zlNetScene::verifyGapArrange(const QString& folder)
         }
         return line + kEol;
     };
-    zlWriteTextFile(shares(gapCounters), zlFileTargetIn(ownFilesFolder(), reports.table), false);
+    zlWriteTextFile(shares(gapCounters), reports.table, false);
     if (problem3D)
-        zlWriteTextFile(QStringLiteral("TangGaps  ") + shares(slipCounters),
-                        zlFileTargetIn(ownFilesFolder(), reports.table), false);
+        zlWriteTextFile(QStringLiteral("TangGaps  ") + shares(slipCounters), reports.table, false);
     results.write(*this);
     return true;
 }

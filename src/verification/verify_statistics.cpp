@@ -174,8 +174,7 @@ void zlSlotStatistics::addSample()
     }
 }
 
-void zlSlotStatistics::writeSampleLine(const std::shared_ptr<zlProjectFolder>& folder,
-                                       const QString& infoFile, const QString& sampleName) const
+void zlSlotStatistics::writeSampleLine(const zlFileTarget& infoFile, const QString& sampleName) const
 {
     if (isEmpty())
         return;
@@ -184,11 +183,10 @@ void zlSlotStatistics::writeSampleLine(const std::shared_ptr<zlProjectFolder>& f
     const QString block = QStringLiteral(" ") + sampleName + QStringLiteral(" ") + label() +
                           QStringLiteral(" N = ") + QString::number(n) + kEol +
                           percentages(sampleCounts, k, n) + kEol;
-    zlWriteTextFile(block, zlFileTargetIn(folder, infoFile), false);
+    zlWriteTextFile(block, infoFile, false);
 }
 
-void zlSlotStatistics::writeTableLines(const std::shared_ptr<zlProjectFolder>& folder,
-                                       const QString& tableFile) const
+void zlSlotStatistics::writeTableLines(const zlFileTarget& tableFile) const
 {
     if (isEmpty())
         return;
@@ -199,7 +197,7 @@ void zlSlotStatistics::writeTableLines(const std::shared_ptr<zlProjectFolder>& f
     if (withHoles)
         text += QStringLiteral("Holes_") + name +
                 percentages(holeTotalCounts, k, valueCount(holeTotalCounts)) + kEol;
-    zlWriteTextFile(text, zlFileTargetIn(folder, tableFile), false);
+    zlWriteTextFile(text, tableFile, false);
 }
 
 // --- zlNodeVerification ---

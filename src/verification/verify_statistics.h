@@ -11,6 +11,7 @@
 #include <memory>
 
 class zlNetScene;
+class zlFileTarget;
 class zlProjectFolder;
 
 // Fills counts with K + 1 cumulative class counts over the K bounds (counts[k]: values at or
@@ -35,11 +36,10 @@ class zlSlotStatistics
     // Collects the current computed gaps of the scene's active net (and at its empty holes) and
     // adds their cumulative counts to the totals.
     void addSample();
-    // Appends the current sample's block to the info file, a file of the folder handed.
-    void writeSampleLine(const std::shared_ptr<zlProjectFolder>& folder, const QString& infoFile,
-                         const QString& sampleName) const;
-    // Appends the total line (and the hole line) to the table file, a file of the folder handed.
-    void writeTableLines(const std::shared_ptr<zlProjectFolder>& folder, const QString& tableFile) const;
+    // Appends the current sample's block to the info file.
+    void writeSampleLine(const zlFileTarget& infoFile, const QString& sampleName) const;
+    // Appends the total line (and the hole line) to the table file.
+    void writeTableLines(const zlFileTarget& tableFile) const;
 
     bool isEmpty() const { return totalCounts.isEmpty(); }
     // "All_slots", or first + "/" + second.

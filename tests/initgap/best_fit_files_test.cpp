@@ -1,6 +1,7 @@
 // Best-fit data: the pattern and measurement readers with their format errors by line number,
 // and the conversion of a source listing into a measurement file.
 #include "best_fit_test_scene.h"
+#include "foundation/outside_path.h"
 #include "initgap/best_fit_files.h"
 
 #include "qt_print.h"
@@ -300,7 +301,7 @@ struct ConversionScene : zlBestFitTestScene {
                 const QString& owb = kOwb)
     {
         return scene.convertBestFitMeasurements(write(sourceName, zlCrlf(lines)),
-                                                path(QStringLiteral("out.bfm")), cwb, owb);
+                                                zlOutsidePath(path(QStringLiteral("out.bfm"))), cwb, owb);
     }
     QString output() const { return QString::fromLatin1(zlReadFileBytes(path(QStringLiteral("out.bfm")))); }
 };
@@ -399,17 +400,19 @@ TEST(BestFitConversion, PreconditionsGiveMinusOne)
     ConversionScene t;
     const QString src = t.write(QStringLiteral("run.txt"), zlCrlf(source()));
     const QString out = t.path(QStringLiteral("out.bfm"));
-    EXPECT_EQ(t.scene.convertBestFitMeasurements(t.path(QStringLiteral("none.txt")), out, kCwb, kOwb), -1);
-    EXPECT_EQ(
-        t.scene.convertBestFitMeasurements(t.write(QStringLiteral("empty.txt"), "\r\n\n"), out, kCwb, kOwb),
-        -1);
-    EXPECT_EQ(
-        t.scene.convertBestFitMeasurements(src, t.path(QStringLiteral("no/such/folder/out.bfm")), kCwb, kOwb),
-        -1);
+    EXPECT_EQ(t.scene.convertBestFitMeasurements(t.path(QStringLiteral("none.txt")), zlOutsidePath(out), kCwb,
+                                                 kOwb),
+              -1);
+    EXPECT_EQ(t.scene.convertBestFitMeasurements(t.write(QStringLiteral("empty.txt"), "\r\n\n"),
+                                                 zlOutsidePath(out), kCwb, kOwb),
+              -1);
+    EXPECT_EQ(t.scene.convertBestFitMeasurements(
+                  src, zlOutsidePath(t.path(QStringLiteral("no/such/folder/out.bfm"))), kCwb, kOwb),
+              -1);
     // The output named like the source would empty it.
-    EXPECT_EQ(t.scene.convertBestFitMeasurements(src, src, kCwb, kOwb), -1);
+    EXPECT_EQ(t.scene.convertBestFitMeasurements(src, zlOutsidePath(src), kCwb, kOwb), -1);
     EXPECT_EQ(zlReadFileBytes(src), zlCrlf(source()));
     t.scene.bestFitPoints.clear();
-    EXPECT_EQ(t.scene.convertBestFitMeasurements(src, out, kCwb, kOwb), -1);
+    EXPECT_EQ(t.scene.convertBestFitMeasurements(src, zlOutsidePath(out), kCwb, kOwb), -1);
     EXPECT_FALSE(QFile::exists(out));
 }

@@ -1,6 +1,7 @@
 // Best-fit gaps: the node match and gap of every best-fit point, the gaps of the additional
 // points, the gap file's bytes and both readers with their format errors by line number.
 #include "best_fit_test_scene.h"
+#include "foundation/outside_path.h"
 #include "qt_print.h"
 
 #include <QFile>
@@ -90,7 +91,7 @@ TEST(BestFitGap, WritesTheGapFileBesideTheMeasurements)
 {
     GapScene t;
     t.load();
-    ASSERT_TRUE(t.scene.writeBestFitGap(t.path(QStringLiteral("m.bfm"))));
+    ASSERT_TRUE(t.scene.writeBestFitGap(zlOutsidePath(t.path(QStringLiteral("m.bfm")))));
     EXPECT_EQ(t.text(QStringLiteral("m.bfg")), QString::fromLatin1(kGolden));
     const QVector<zlStgPoint>& p = t.scene.bestFitPoints;
     ASSERT_EQ(p.size(), 5);
@@ -102,7 +103,7 @@ TEST(BestFitGap, WritesTheGapFileBesideTheMeasurements)
 
     // The main window passes the name with its last "m" already turned into "g".
     QFile::remove(t.path(QStringLiteral("m.bfg")));
-    ASSERT_TRUE(t.scene.writeBestFitGap(t.path(QStringLiteral("m.bfg"))));
+    ASSERT_TRUE(t.scene.writeBestFitGap(zlOutsidePath(t.path(QStringLiteral("m.bfg")))));
     EXPECT_EQ(t.text(QStringLiteral("m.bfg")), QString::fromLatin1(kGolden));
 }
 
@@ -123,7 +124,7 @@ TEST(BestFitGap, GapAlongAnObliqueNormal)
     joined.y = 1;
     joined.z = 1;
     t.scene.bestFitMeasurements = {pivot, joined};
-    ASSERT_TRUE(t.scene.writeBestFitGap(t.path(QStringLiteral("one.bfm"))));
+    ASSERT_TRUE(t.scene.writeBestFitGap(zlOutsidePath(t.path(QStringLiteral("one.bfm")))));
     // (0, 1, 2) . (0, 0.6, 0.8)
     EXPECT_FLOAT_EQ(t.scene.bestFitPoints[0].value, 2.2f);
     EXPECT_EQ(t.scene.bestFitPoints[0].node, -1) << "no net node";
@@ -139,10 +140,10 @@ TEST(BestFitGap, NetWithTheMostNodesGivesTheIds)
         const zlNetNode n = t.scene.nodes.at(i);
         t.addNetNode(further, n.partIndex, n.position + shift, 600 + i);
     }
-    ASSERT_TRUE(t.scene.writeBestFitGap(t.path(QStringLiteral("m.bfm"))));
+    ASSERT_TRUE(t.scene.writeBestFitGap(zlOutsidePath(t.path(QStringLiteral("m.bfm")))));
     EXPECT_EQ(t.scene.bestFitPoints[1].node, 503) << "equal counts: the base net";
     t.addNetNode(further, 0, zlV3d(100, 100, 100), 699);
-    ASSERT_TRUE(t.scene.writeBestFitGap(t.path(QStringLiteral("m.bfm"))));
+    ASSERT_TRUE(t.scene.writeBestFitGap(zlOutsidePath(t.path(QStringLiteral("m.bfm")))));
     EXPECT_EQ(t.scene.bestFitPoints[0].node, 600) << "the further net has more nodes; nearest of them";
     EXPECT_EQ(t.scene.bestFitPoints[1].node, 603) << "(8, 0, -0.5) is the nearer one now";
 }
@@ -152,7 +153,7 @@ TEST(BestFitGap, TooFewMeasurementsWriteNothing)
     GapScene t;
     t.load();
     t.scene.bestFitMeasurements.removeLast();
-    EXPECT_FALSE(t.scene.writeBestFitGap(t.path(QStringLiteral("m.bfm"))));
+    EXPECT_FALSE(t.scene.writeBestFitGap(zlOutsidePath(t.path(QStringLiteral("m.bfm")))));
     EXPECT_FALSE(QFile::exists(t.path(QStringLiteral("m.bfg"))));
     EXPECT_EQ(t.scene.bestFitPoints[0].value, -100.0f);
     EXPECT_EQ(t.scene.bestFitPoints[0].node, 0);
@@ -165,11 +166,12 @@ TEST(BestFitGap, NeverWritesOverTheMeasurementFile)
     t.scene.restoreBestFitPoints();
     const QString measured = t.write(QStringLiteral("converted.txt"), zlCrlf(measurementLines()));
     ASSERT_EQ(t.scene.readBestFitMeasurements(measured), 0);
-    ASSERT_TRUE(t.scene.writeBestFitGap(measured));
+    ASSERT_TRUE(t.scene.writeBestFitGap(zlOutsidePath(measured)));
     EXPECT_EQ(zlReadFileBytes(measured), zlCrlf(measurementLines()));
     EXPECT_EQ(t.text(QStringLiteral("converted.txt.bfg")), QString::fromLatin1(kGolden));
 
-    EXPECT_FALSE(t.scene.writeBestFitGap(t.path(QStringLiteral("no/folder/m.bfm")))) << "cannot be written";
+    EXPECT_FALSE(t.scene.writeBestFitGap(zlOutsidePath(t.path(QStringLiteral("no/folder/m.bfm")))))
+        << "cannot be written";
 }
 
 TEST(BestFitGap, AdditionalPointTakesTheQuadrangleOfTheNearestBestFitPoint)
@@ -208,7 +210,7 @@ TEST(BestFitGapFile, WrittenFileReadsBack)
 {
     GapScene t;
     t.load();
-    ASSERT_TRUE(t.scene.writeBestFitGap(t.path(QStringLiteral("m.bfm"))));
+    ASSERT_TRUE(t.scene.writeBestFitGap(zlOutsidePath(t.path(QStringLiteral("m.bfm")))));
     const QVector<zlStgPoint> written = t.scene.bestFitPoints;
     const std::vector<std::array<int32_t, 4>> quads = t.scene.gapQuadrangles;
 
@@ -230,7 +232,7 @@ TEST(BestFitGapFile, WrittenFileReadsBack)
         EXPECT_EQ(a.name, written[k].name) << "with its leading blank";
         EXPECT_EQ(r.scene.bestFitPatternPoints[k].name, written[k].name);
     }
-    ASSERT_TRUE(r.scene.writeBestFitGapFile(r.path(QStringLiteral("again.bfg"))));
+    ASSERT_TRUE(r.scene.writeBestFitGapFile(zlOutsidePath(r.path(QStringLiteral("again.bfg")))));
     EXPECT_EQ(QString::fromLatin1(zlReadFileBytes(r.path(QStringLiteral("again.bfg")))),
               QString::fromLatin1(kGolden));
 }
@@ -239,12 +241,12 @@ TEST(BestFitGapFile, WithoutAdditionalPointsTheReaderFailsAtTheSecondHeader)
 {
     GapScene t;
     t.load();
-    ASSERT_TRUE(t.scene.writeBestFitGap(t.path(QStringLiteral("m.bfm"))));
+    ASSERT_TRUE(t.scene.writeBestFitGap(zlOutsidePath(t.path(QStringLiteral("m.bfm")))));
     t.scene.numAddNodes = 0;
     t.scene.numAddQuadrangles = 0;
     t.scene.bestFitPoints.removeLast();
     t.scene.gapQuadrangles.pop_back();
-    ASSERT_TRUE(t.scene.writeBestFitGapFile(t.path(QStringLiteral("none.bfg"))));
+    ASSERT_TRUE(t.scene.writeBestFitGapFile(zlOutsidePath(t.path(QStringLiteral("none.bfg")))));
     EXPECT_EQ(t.text(QStringLiteral("none.bfg")),
               QString::fromLatin1(kGolden).section(QStringLiteral(" numAddNodes"), 0, 0) +
                   QStringLiteral(" numAddNodes = 0\r\n n \tnodeID \tx \ty \tz \tGAP \tpoint_name\r\n"
@@ -253,7 +255,7 @@ TEST(BestFitGapFile, WithoutAdditionalPointsTheReaderFailsAtTheSecondHeader)
 
     // No best-fit points: nothing is written.
     t.scene.numStencilNodes = 0;
-    EXPECT_FALSE(t.scene.writeBestFitGapFile(t.path(QStringLiteral("empty.bfg"))));
+    EXPECT_FALSE(t.scene.writeBestFitGapFile(zlOutsidePath(t.path(QStringLiteral("empty.bfg")))));
     EXPECT_FALSE(QFile::exists(t.path(QStringLiteral("empty.bfg"))));
 }
 

@@ -2,12 +2,15 @@
 // written and emptied through the project's folder: a link at such a folder, put there by a
 // colleague after the open or shipped as a relative link in a received project, is moved aside
 // and said in the run's box, and the folder it leads to keeps every byte.
+#include "arrange/arrange_by_probability.h"
 #include "arrange/geodesic_arrangement.h"
 #include "calc/calc_net_set.h"
 #include "contact_scene.h"
 #include "fake_compute_seam.h"
 #include "foundation/outside_path.h"
 #include "foundation/random.h"
+#include "initgap/init_gap_interpolation.h"
+#include "initgap/stg_data_file.h"
 #include "test_files.h"
 #include "verification/gap_generation.h"
 #include "verification/verify_statistics.h"
@@ -60,6 +63,44 @@ struct LinkedScene : zlContactScene {
             EXPECT_TRUE(scene.saveRandomGapToBinFile(zlOutsidePath(path), true));
         }
     }
+
+    // The project file "p.zlt" in the project's folder, the net's initial-gap file beside it
+    // (the pairs of points 0 and 1), and the stencil side file's name: what the copies of the
+    // initial gaps in "BestFit" are made from.
+    void gapFiles()
+    {
+        scene.projectFilePath = project + "/p.zlt";
+        const QString net = project + "/p_initgap0.dat";
+        zlWriteFileBytes(net, "SubAreaId = 0\r\n1 2 1.0\r\n3 4 1.25\r\n");
+        scene.project.initialGapFiles = QStringList{net};
+        scene.project.initGapStencilFile = project + "/p_initGapStencil.bin";
+    }
+
+    // An stg point set between parts 0 and 1 over the square [-5, 35] x [-5, 5] that holds the
+    // points, its four corners masters.
+    void stgSquare()
+    {
+        auto* set = new zlStgPointSet;
+        set->partA = 0;
+        set->partB = 1;
+        set->allocatePoints(4);
+        const float xy[4][2] = {{-5, -5}, {35, -5}, {35, 5}, {-5, 5}};
+        for (int k = 0; k < 4; ++k) {
+            zlStgPoint p;
+            p.x = xy[k][0];
+            p.y = xy[k][1];
+            p.value = 0.5f;
+            p.name = QStringLiteral("M%1").arg(k + 1);
+            set->setPoint(k, p);
+            set->appendMaster(k + 1);
+        }
+        zlStgQuadrangle q;
+        q.corners = {{1, 2, 3, 4}};
+        q.masters = {1, 2, 3, 4};
+        set->appendQuadrangle(q);
+        scene.appendStencilRecord(set);
+        scene.appendStencilFlag();
+    }
 };
 
 struct FolderRun {
@@ -72,6 +113,19 @@ struct FolderRun {
 void PrintTo(const FolderRun& run, std::ostream* out)
 {
     *out << run.what;
+}
+
+// The samples of an stg data file of two lines, as the window reads them: each interpolated onto
+// the nets (the copies of the initial gaps in "BestFit" with it) and written under "gaps_TEST".
+void readStgData(LinkedScene& t)
+{
+    t.gapFiles();
+    t.stgSquare();
+    const QString data = t.dir.filePath("run.txt");
+    zlWriteFileBytes(data, "0.1 0.2 0.3 0.4\r\n0.5 0.6 0.7 0.8\r\n");
+    zlSceneStgSampleWriter writer;
+    EXPECT_EQ(t.scene.readStgData(data, nullptr, zlSTG_STANDARD, 0, writer), 0);
+    EXPECT_TRUE(QFileInfo(t.project + "/gaps_TEST/run_lin/initGap1.bin").isFile());
 }
 
 const FolderRun kRuns[] = {
@@ -109,6 +163,27 @@ const FolderRun kRuns[] = {
          writeGeodesicPattern(t.scene, {1, 0}, 1, 0.1, 1.0, 3);
      }},
     {"a computation", "calc_gap", [](LinkedScene& t) { t.scene.netSet->computeAndSave(); }},
+    {"the arrangement by probability", "gaps_TEST",
+     [](LinkedScene& t) {
+         zlArrangeByProbability run(&t.scene, 2, t.cloud, 0, 0.1f, 0.99f, nullptr);
+         float probability = 0.0f;
+         int hole = -1;
+         run.step(probability, hole);
+     }},
+    {"the interpolation of the initial gaps", "BestFit",
+     [](LinkedScene& t) {
+         t.gapFiles();
+         t.stgSquare();
+         t.scene.warnLinearInterpolation();
+         t.scene.interpolateInitialGap();
+     }},
+    {"the reset of the initial gaps by the best fit", "BestFit",
+     [](LinkedScene& t) {
+         t.gapFiles();
+         t.scene.resetGapWithBestFit();
+     }},
+    {"the stg data", "gaps_TEST/run_lin", readStgData},
+    {"the copies of the initial gaps of the stg data", "BestFit", readStgData},
 };
 
 // Whether the link is absolute (a colleague's, put after the open) or relative (shipped in the

@@ -11,10 +11,17 @@
 
 #include <QColor>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <tuple>
+
+#include <unistd.h>
 
 namespace
 {
@@ -61,5 +68,94 @@ TEST(ScreenshotsForCloudGl, OnePicturePerSampleAndPass)
         view.scene = nullptr;
     }
 }
+
+// A run that writes pictures into a "screenshots" folder of the program's own: the sample folder's
+// for the pictures over a cloud, the project's for the picture saved from the view.
+struct PictureRun {
+    const char* what;
+    // The folder, below the project's, whose "screenshots" the run writes in.
+    const char* in;
+    std::function<void(zlNetScene&, zlComputingHost&, const QString& project)> run;
+};
+
+void PrintTo(const PictureRun& run, std::ostream* out)
+{
+    *out << run.what;
+}
+
+const PictureRun kPictureRuns[] = {
+    {"pictures over a cloud", "cloud",
+     [](zlNetScene& scene, zlComputingHost&, const QString& project) {
+         scene.saveScreenshotsForCloud(project + "/cloud");
+     }},
+    {"a picture of the view", "",
+     [](zlNetScene& scene, zlComputingHost& host, const QString& project) {
+         host.fileAnswers.enqueue(project + "/screenshots/scrsht00.png");
+         EXPECT_TRUE(scene.saveScreenshot(project, QString()));
+     }},
+};
+
+// Whether the link is absolute (a colleague's, put after the open) or relative (shipped in the
+// project).
+class ScreenshotsLink : public ::testing::TestWithParam<std::tuple<PictureRun, bool>>
+{
+};
+
+// A link at "screenshots" is moved aside and said, the pictures go into a real folder made in its
+// place, and the folder the link leads to keeps every byte.
+TEST_P(ScreenshotsLink, TheOtherFolderKeepsEveryByte)
+{
+    const PictureRun& run = std::get<0>(GetParam());
+    const bool relative = std::get<1>(GetParam());
+    QTemporaryDir dir;
+    const QString project = dir.filePath("project");
+    const QString other = dir.filePath("other");
+    ASSERT_TRUE(QDir().mkpath(project + "/cloud") && QDir().mkpath(other));
+    zlWriteFileBytes(other + "/scrsht00.png", "the user's");
+    zlWriteFileBytes(other + "/a_scrsht00.png", "the user's");
+    zlWriteFileBytes(other + "/.hidden", "the user's");
+    zlComputingHost host;
+    host.folder = project;
+    zlExampleOptions options;
+    options.installFasteners = false;
+    const QString path = zlExampleProjectPath(options, project);
+    ASSERT_TRUE(zlWriteExampleProject(options, project));
+    zlGlWidget view;
+    {
+        zlNetScene scene(&view);
+        host.scene = &scene;
+        ASSERT_EQ(scene.openProject(path), 0);
+        ASSERT_TRUE(scene.loadLibrary(path));
+        view.resize(200, 200);
+        view.show();
+        view.scene = &scene;
+        view.fitToScene();
+        ASSERT_TRUE(scene.saveRandomGapToBinFile(zlOutsidePath(project + "/cloud/a.bin"), true));
+
+        const QString above = QString(run.in).isEmpty() ? project : project + "/" + run.in;
+        const QString at = above + "/screenshots";
+        const QByteArray target = QFile::encodeName(relative ? QDir(above).relativeFilePath(other) : other);
+        ASSERT_EQ(::symlink(target.constData(), QFile::encodeName(at).constData()), 0);
+        const QMap<QString, QByteArray> before = zlTreeOf(other);
+
+        run.run(scene, host, project);
+
+        EXPECT_EQ(zlTreeOf(other), before) << "the run wrote in the folder the link leads to";
+        EXPECT_TRUE(QFileInfo(at + ".moved-aside").isSymLink());
+        EXPECT_TRUE(QFileInfo(at).isDir() && !QFileInfo(at).isSymLink());
+        EXPECT_EQ(QDir(at).entryList({"*.png"}, QDir::Files).size(), 1);
+        QString said;
+        for (const zlScriptedHost::Entry& e : host.messages)
+            said += e.title + ": " + e.text + "\n";
+        EXPECT_TRUE(said.contains(at +
+                                  " was a link, not a folder of the program's own; it was moved aside as " +
+                                  "screenshots.moved-aside"))
+            << said.toStdString();
+        view.scene = nullptr;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ScreenshotsLink,
+                         ::testing::Combine(::testing::ValuesIn(kPictureRuns), ::testing::Bool()));
 
 } // namespace

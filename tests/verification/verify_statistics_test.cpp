@@ -95,7 +95,7 @@ TEST(SlotStatistics, AllSlotsBlockAndTableLine)
     // 0.005 lies at or below 0.01, 0.015 at or below 0.02 on, 2.5 above every bound.
     t.setComputed({0.005f, 0.015f, 2.5f});
     all.addSample();
-    all.writeSampleLine(t.scene.ownFilesFolder(), t.file("info.txt"), QStringLiteral("s1.bin"));
+    all.writeSampleLine(t.scene.ownFilesFolder()->file("info.txt"), QStringLiteral("s1.bin"));
     EXPECT_EQ(t.text("info.txt"),
               " s1.bin All_slots N = 3\r\n" + repeated("33.33", 1) + repeated("66.67", 56) + "\r\n");
 
@@ -106,14 +106,14 @@ TEST(SlotStatistics, AllSlotsBlockAndTableLine)
     expected[0] = 3;
     expected[57] = 2;
     EXPECT_EQ(all.totalCounts, expected);
-    all.writeTableLines(t.scene.ownFilesFolder(), t.file("table.txt"));
+    all.writeTableLines(t.scene.ownFilesFolder()->file("table.txt"));
     EXPECT_EQ(t.text("table.txt"),
               "      All_slots   " + repeated("50.00", 1) + repeated("66.67", 56) + "\r\n");
 
     // A slot record that took no value writes "nan" for its shares.
     zlSlotStatistics none(&t.scene, QStringLiteral("cwb"), QStringLiteral("wing"), false);
     none.addSample();
-    none.writeTableLines(t.scene.ownFilesFolder(), t.file("none.txt"));
+    none.writeTableLines(t.scene.ownFilesFolder()->file("none.txt"));
     EXPECT_EQ(t.text("none.txt"), "      cwb/wing" + repeated("nan", 57) + "\r\n");
 }
 
@@ -167,7 +167,7 @@ TEST(SlotStatistics, HolesLineAndOneLogAppendPerSample)
     EXPECT_EQ(all.gaps, (QVector<float>{0.05f, 0.3f}));
     EXPECT_EQ(all.holeGaps, (QVector<float>{0.05f}));
     EXPECT_EQ(log.text(), " Hole0\r\n Hole1\r\n Hole2\r\n");
-    all.writeTableLines(t.scene.ownFilesFolder(), t.file("table.txt"));
+    all.writeTableLines(t.scene.ownFilesFolder()->file("table.txt"));
     EXPECT_EQ(t.text("table.txt"), "      All_slots       50.00    100.00\r\n"
                                    "Holes_All_slots       100.00    100.00\r\n");
 }
@@ -178,8 +178,8 @@ TEST(SlotStatistics, EmptyRecordWritesNothing)
     t.point(0, 1, 0.0f);
     zlSlotStatistics empty;
     empty.addSample();
-    empty.writeSampleLine(t.scene.ownFilesFolder(), t.file("info.txt"), QStringLiteral("s.bin"));
-    empty.writeTableLines(t.scene.ownFilesFolder(), t.file("table.txt"));
+    empty.writeSampleLine(t.scene.ownFilesFolder()->file("info.txt"), QStringLiteral("s.bin"));
+    empty.writeTableLines(t.scene.ownFilesFolder()->file("table.txt"));
     EXPECT_FALSE(QFileInfo::exists(t.file("info.txt")));
     EXPECT_FALSE(QFileInfo::exists(t.file("table.txt")));
 }
