@@ -340,6 +340,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // projectName: the project file's name in its folder, when the caller resolved it already.
     static std::function<bool(const QString& name)> savedFileNames(const QString& path,
                                                                    const QString& projectName = QString());
+
+    // --- What a Save As copies (scene/project_save_as.cpp) ---
     // Grid, net structure and initial-gap files, rigidity, 3D rigidity, body (relative mode),
     // flexibility and monitor matrix files, in this order.
     QStringList projectInputFiles() const;
