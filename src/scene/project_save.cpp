@@ -248,12 +248,21 @@ bool ProjectSave::stageFiles()
     m_undo.mapSpace = std::make_unique<MapSpaceIndices>(m_scene.stages, mapIndex);
     // A target that cannot have a temporary name (its failure noted) fails its step, never
     // reaching a writer that would choose a name of its own.
-    // The temporary names lie in the project's folder, and each writer reaches its own through it.
+    // The staged set names each temporary file in full, told apart once, as it is staged: one
+    // beside its target is a file of the folder the save writes, reached through it; one waiting
+    // in a state folder outside it (bytes to be written in place) is reached by its name.
     const std::shared_ptr<zlProjectFolder>& held = m_journal.heldFolder();
-    QString temporary;
+    std::optional<zlFileTarget> temporary;
     auto stage = [&](const QString& target) {
-        temporary = m_staged.stage(target);
-        return !temporary.isEmpty();
+        const QString name = m_staged.stage(target);
+        if (name.isEmpty())
+            return false;
+        QString relative;
+        if (held && held->relativeOf(name, relative))
+            temporary = held->file(relative);
+        else
+            temporary = zlOutsidePath(name);
+        return true;
     };
     // A key added to the table gets its writer here.
     static_assert(zlSAVED_KEY_COUNT == 6, "every file of the table is written below");
@@ -262,13 +271,13 @@ bool ProjectSave::stageFiles()
     const QString map = names.of(zlSAVED_FASTENING_MAP).value(0);
     const QString links = names.of(zlSAVED_LINKS).value(0);
     const QString stages = names.of(zlSAVED_STAGES).value(0);
-    if (!stage(fixtures) || !m_scene.writeFixtures(zlFileTargetIn(held, temporary)))
+    if (!stage(fixtures) || !m_scene.writeFixtures(*temporary))
         return fail(fixtures, QStringLiteral("An error occurred during writing installed fixtures"));
-    if (!stage(map) || m_scene.writeFasteningMap(zlFileTargetIn(held, temporary)) != 0)
+    if (!stage(map) || m_scene.writeFasteningMap(*temporary) != 0)
         return fail(map, QStringLiteral("An error occurred during writing fastener map"));
-    if (!stage(links) || m_scene.writeFastHoleLinks(m_path, zlFileTargetIn(held, temporary)) != 0)
+    if (!stage(links) || m_scene.writeFastHoleLinks(m_path, *temporary) != 0)
         return fail(links, QStringLiteral("An error occurred during writing fastener-hole links"));
-    if (!stage(m_libraryFile) || !m_scene.fastenerLibrary.save(zlFileTargetIn(held, temporary)))
+    if (!stage(m_libraryFile) || !m_scene.fastenerLibrary.save(*temporary))
         return fail(m_libraryFile, QStringLiteral("An error occurred during writing fixture library"));
     // The gap copies register the file that failed them, a source or a target, and why.
     zlSetErrorFileName(QString());
@@ -278,10 +287,10 @@ bool ProjectSave::stageFiles()
         return fail(gapFile, QStringLiteral("An error occurred during writing gap fields for all nets"),
                     zlErrorReason());
     }
-    if (!stage(stages) || !m_scene.writeStages(zlFileTargetIn(held, temporary)))
+    if (!stage(stages) || !m_scene.writeStages(*temporary))
         return fail(stages, QStringLiteral("An error occurred during writing stages"));
     m_undo.mapSpace.reset();
-    if (!stage(m_path) || m_scene.writeProjectFile(zlFileTargetIn(held, temporary), names) != 0)
+    if (!stage(m_path) || m_scene.writeProjectFile(*temporary, names) != 0)
         return fail(m_path, QStringLiteral("An error occurred during writing the project file"));
     return true;
 }
