@@ -322,7 +322,7 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // rows, so that a larger QuadTolerance can bring them back.
     QVector<zlHoleTerm*> holesDeletedAtOpen;
 
-    // --- Saving (scene/project_save.cpp) ---
+    // --- Saving (scene/project_save.cpp; what a Save As copies: scene/project_save_as.cpp) ---
     // How saveProject names and places the files.
     enum SaveMode {
         SAVE_IN_PLACE = 0, // under the project's side-file names
@@ -340,8 +340,6 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // projectName: the project file's name in its folder, when the caller resolved it already.
     static std::function<bool(const QString& name)> savedFileNames(const QString& path,
                                                                    const QString& projectName = QString());
-
-    // --- What a Save As copies (scene/project_save_as.cpp) ---
     // Grid, net structure and initial-gap files, rigidity, 3D rigidity, body (relative mode),
     // flexibility and monitor matrix files, in this order.
     QStringList projectInputFiles() const;
