@@ -245,6 +245,37 @@ bool zlFileReplacement::open(const QString& fileName)
     discard();
     m_reason.clear();
     m_inPlace = false;
+    struct stat existing = {};
+    if (!resolve(fileName, existing))
+        return false;
+    if (m_existed && !S_ISREG(existing.st_mode))
+        return openDirectly();
+    // A file the user may not write is not replaced behind his back.
+    if (m_existed && !mayWrite(m_project.get(), m_target))
+        return fail();
+    // A file of several names stays one file: a new one would take this name alone. Not in a
+    // folder others may write, where a second name may be another user's hard link to a file of
+    // this user's elsewhere: written in place, that file would take the new bytes. There the name
+    // gets a new file, and the other names keep the older bytes.
+    const bool strangerLink =
+        m_existed && existing.st_nlink > 1 && othersMayWriteFolder(m_project.get(), m_target);
+    if (!m_existed ||
+        ((existing.st_nlink <= 1 || strangerLink) && !renameRefused(m_project.get(), m_target, existing))) {
+        const RenameRoad road = openRenamed(fileName, existing, strangerLink);
+        if (road != RENAME_IN_PLACE)
+            return road == RENAME_OPEN;
+    }
+    if (strangerLink) {
+        m_reason = QStringLiteral("it has several names (hard links) in a folder other users may write, and "
+                                  "no new file can take its place; written in place, its other names would "
+                                  "change too");
+        return false;
+    }
+    return openInPlace(fileName, existing);
+}
+
+bool zlFileReplacement::resolve(const QString& fileName, struct stat& existing)
+{
     if (fileName.isEmpty()) {
         m_reason = QStringLiteral("no file name given");
         return false;
@@ -262,7 +293,6 @@ bool zlFileReplacement::open(const QString& fileName)
         return fail();
     const QString target = QFile::decodeName(m_target);
     const bool inside = zlInsideProjectFolder(m_project.get(), target);
-    struct stat existing = {};
     bool exists = statusOf(m_project.get(), m_target, existing);
     if (exists && zlInOwnFolder(m_project.get(), target) &&
         (!S_ISREG(existing.st_mode) || existing.st_nlink > 1)) {
@@ -281,49 +311,46 @@ bool zlFileReplacement::open(const QString& fileName)
         errno = EISDIR;
         return fail();
     }
-    if (exists && !S_ISREG(existing.st_mode)) {
-        // Inside a project nothing but a regular file is written.
-        if (inside) {
-            m_reason = QStringLiteral("it is not a regular file");
-            return false;
-        }
-        // A device or pipe cannot be replaced; it is written as it is.
-        m_fd = ::open(m_target.constData(), O_WRONLY | O_CLOEXEC);
-        return m_fd >= 0 || fail();
-    }
-    // A file the user may not write is not replaced behind his back.
-    if (exists && !mayWrite(m_project.get(), m_target))
-        return fail();
-    // A file of several names stays one file: a new one would take this name alone. Not in a
-    // folder others may write, where a second name may be another user's hard link to a file of
-    // this user's elsewhere: written in place, that file would take the new bytes. There the name
-    // gets a new file, and the other names keep the older bytes.
-    const bool strangerLink =
-        exists && existing.st_nlink > 1 && othersMayWriteFolder(m_project.get(), m_target);
-    if (!exists ||
-        ((existing.st_nlink <= 1 || strangerLink) && !renameRefused(m_project.get(), m_target, existing))) {
-        m_fd = zlCreateWriterFile(m_project.get(), zlFolderOf(m_target), m_temporary);
-        if (m_fd < 0 && (!exists || (errno != EACCES && errno != EPERM)))
-            return fail();
-        if (m_fd >= 0 && (!exists || (adoptAttributes(m_fd, existing) &&
-                                      adoptExtendedAttributes(m_project.get(), m_target, m_fd)))) {
-            zlNoteTemporaryOf(QFile::decodeName(m_temporary), fileName);
-            if (strangerLink)
-                zlProgramLog().writeLine(
-                    QStringLiteral("%1 has %2 names in a folder other users may write: it is replaced by a "
-                                   "new file, not written in place, and its other names keep the older bytes")
-                        .arg(target)
-                        .arg(existing.st_nlink));
-            return true;
-        }
-        discard();
-    }
-    if (strangerLink) {
-        m_reason = QStringLiteral("it has several names (hard links) in a folder other users may write, and "
-                                  "no new file can take its place; written in place, its other names would "
-                                  "change too");
+    // Inside a project nothing but a regular file is written.
+    if (exists && !S_ISREG(existing.st_mode) && inside) {
+        m_reason = QStringLiteral("it is not a regular file");
         return false;
     }
+    return true;
+}
+
+bool zlFileReplacement::openDirectly()
+{
+    // A device or pipe cannot be replaced; it is written as it is.
+    m_fd = ::open(m_target.constData(), O_WRONLY | O_CLOEXEC);
+    return m_fd >= 0 || fail();
+}
+
+zlFileReplacement::RenameRoad zlFileReplacement::openRenamed(const QString& fileName,
+                                                             const struct stat& existing, bool strangerLink)
+{
+    m_fd = zlCreateWriterFile(m_project.get(), zlFolderOf(m_target), m_temporary);
+    if (m_fd < 0 && (!m_existed || (errno != EACCES && errno != EPERM))) {
+        fail();
+        return RENAME_FAILED;
+    }
+    if (m_fd >= 0 && (!m_existed || (adoptAttributes(m_fd, existing) &&
+                                     adoptExtendedAttributes(m_project.get(), m_target, m_fd)))) {
+        zlNoteTemporaryOf(QFile::decodeName(m_temporary), fileName);
+        if (strangerLink)
+            zlProgramLog().writeLine(
+                QStringLiteral("%1 has %2 names in a folder other users may write: it is replaced by a "
+                               "new file, not written in place, and its other names keep the older bytes")
+                    .arg(QFile::decodeName(m_target))
+                    .arg(existing.st_nlink));
+        return RENAME_OPEN;
+    }
+    discard();
+    return RENAME_IN_PLACE;
+}
+
+bool zlFileReplacement::openInPlace(const QString& fileName, const struct stat& existing)
+{
     // A writable file in a folder the user may not write, one whose group or extended attributes a
     // new file cannot take, one of several names, or one that only its owner may rename: written
     // in place, as its bytes are complete. They wait beside it where its folder can be written.

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <memory>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // Where the new bytes of a file wait until all of them are there, and how they then take the
@@ -71,7 +72,21 @@ class zlFileReplacement
     const QString& reason() const { return m_reason; }
 
   private:
+    // How the road of a new file renamed over the target came out: open, failed, or no new file
+    // could keep the file as it was (nothing left behind), so that it is written in place.
+    enum RenameRoad { RENAME_OPEN, RENAME_FAILED, RENAME_IN_PLACE };
+
     bool fail();
+    // The roads of open(). Where the name leads (m_target, m_existed, m_mode), what stands there in
+    // existing; false, with the reason, for what is never written (a folder, a link out of the
+    // project, anything but a regular file inside it).
+    bool resolve(const QString& fileName, struct stat& existing);
+    // A device or pipe, written as it is.
+    bool openDirectly();
+    // A new file beside the target, with its attributes, to be renamed over it.
+    RenameRoad openRenamed(const QString& fileName, const struct stat& existing, bool strangerLink);
+    // Bytes that wait beside the target, or in a private state folder, to be written over its own.
+    bool openInPlace(const QString& fileName, const struct stat& existing);
     bool installInPlace();
 
     std::shared_ptr<zlProjectFolder> m_project;

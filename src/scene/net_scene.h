@@ -322,7 +322,7 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // rows, so that a larger QuadTolerance can bring them back.
     QVector<zlHoleTerm*> holesDeletedAtOpen;
 
-    // --- Saving (scene/project_save.cpp) ---
+    // --- Saving (scene/project_save.cpp; what a Save As copies: scene/project_save_as.cpp) ---
     // How saveProject names and places the files.
     enum SaveMode {
         SAVE_IN_PLACE = 0, // under the project's side-file names

@@ -47,20 +47,10 @@ constexpr bool rowsInOrder()
 }
 static_assert(rowsInOrder(), "one row for each saved key, in the order of zlSavedKey");
 
-QString folderOf(const QString& path)
-{
-    return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-QString fileNameOf(const QString& path)
-{
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
 // What the files of a project file are named after: its file name less its extension.
 QString baseOf(const QString& projectFile)
 {
-    const QString file = fileNameOf(projectFile);
+    const QString file = zlFileNamePartOf(projectFile);
     return file.left(qMax(0, file.size() - 4));
 }
 
@@ -82,7 +72,7 @@ QString keptName(const zlProjectDescription& project, const QString& given, cons
                  const zlProjectFolder* held)
 {
     // A key without a value reads as the bare project folder: no file name, so none.
-    const QString file = fileNameOf(given);
+    const QString file = zlFileNamePartOf(given);
     if (file.isEmpty())
         return QString();
     const QString& home = project.namesFolder;
@@ -98,6 +88,16 @@ QString keptName(const zlProjectDescription& project, const QString& given, cons
 }
 
 } // namespace
+
+QString zlFolderPartOf(const QString& path)
+{
+    return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString zlFileNamePartOf(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
 
 const zlSavedKeyRow& zlSavedKeyRowOf(zlSavedKey key)
 {
@@ -115,7 +115,7 @@ zlSavedNames zlSavedNames::inPlace(const zlProjectDescription& project, const QS
                                    const zlProjectFolder* held)
 {
     zlSavedNames names;
-    names.m_keptFolder = folderOf(named);
+    names.m_keptFolder = zlFolderPartOf(named);
     const QString base = baseOf(named);
     // Two keys (or two nets) that name one file would have one write over the other.
     QSet<QString> taken;
@@ -140,7 +140,7 @@ zlSavedNames zlSavedNames::inPlace(const zlProjectDescription& project, const QS
 zlSavedNames zlSavedNames::saveAs(const zlProjectDescription& project, const QString& named)
 {
     zlSavedNames names;
-    const QString folder = folderOf(named);
+    const QString folder = zlFolderPartOf(named);
     const QString base = baseOf(named);
     for (int k = 0; k < zlSAVED_KEY_COUNT; ++k) {
         const zlSavedKeyRow& row = kRows[k].row;
@@ -148,8 +148,8 @@ zlSavedNames zlSavedNames::saveAs(const zlProjectDescription& project, const QSt
         for (int i = 0; i < given.size(); ++i) {
             if (row.saveAsName)
                 names.m_files[k].append(folder + zlSavedFileName(base, row.saveAsName, i));
-            else if (!fileNameOf(given.at(i)).isEmpty())
-                names.m_files[k].append(folder + fileNameOf(given.at(i)));
+            else if (!zlFileNamePartOf(given.at(i)).isEmpty())
+                names.m_files[k].append(folder + zlFileNamePartOf(given.at(i)));
         }
     }
     return names;

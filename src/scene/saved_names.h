@@ -43,6 +43,11 @@ struct zlSavedKeyRow {
 
 const zlSavedKeyRow& zlSavedKeyRowOf(zlSavedKey key);
 
+// The parts of a full name that a save takes apart: the folder, up to and with its last '/' (empty
+// for a bare name), and the file name after it (empty for a name that ends in '/').
+QString zlFolderPartOf(const QString& path);
+QString zlFileNamePartOf(const QString& path);
+
 // A name of the table's form (saveAsName or missingName of a row) after a project file's base.
 QString zlSavedFileName(const QString& base, const char* form, int net = 0);
 // Whether a word of a project file is a key of the table, known by containment as the reader knows

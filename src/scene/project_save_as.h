@@ -1,0 +1,58 @@
+// What only a Save As does: the copy's own folders made, the project's inputs and part models
+// copied into the copy's folder, what a failed save takes back of them, and what the user hears.
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class zlNetScene;
+class zlProjectFolder;
+
+// How a step of a save fails: the save takes back what it did and reports the failing file, the
+// line of the report and why (empty: the failure noted for the file); it answers false.
+using zlSaveFail = std::function<bool(const QString& name, const QString& text, const QString& reason)>;
+
+// The copy a Save As makes of the scene's project, for the one save that holds it.
+class zlSaveAsCopy
+{
+  public:
+    // path: the copy's project file; folder: its folder as the path names it ("…/"); held: that
+    // folder, held by the save (null where it could not be opened).
+    zlSaveAsCopy(zlNetScene& scene, const QString& path, const QString& folder,
+                 std::shared_ptr<zlProjectFolder> held);
+    ~zlSaveAsCopy();
+    zlSaveAsCopy(const zlSaveAsCopy&) = delete;
+    zlSaveAsCopy& operator=(const zlSaveAsCopy&) = delete;
+
+    // Makes the copy's own folders and copies the inputs and part models into its folder; what it
+    // made stays until takeBack(). A step that fails answers through fail, while the project's
+    // inputs are still held as one state.
+    bool copy(const zlSaveFail& fail);
+    // Whether none of the targets is an input of the project: a Save As writes over none; the
+    // first that is one fails.
+    bool writesOverNoInput(const QStringList& targets, const zlSaveFail& fail) const;
+    // A failed save takes back the copies it made (files that were there stay) and the copy's own
+    // folders.
+    void takeBack();
+    // A done save: the copy shares the caches, the user hears what was moved aside and what came
+    // from outside the project's folder, and the parts name their copies.
+    void finish();
+
+  private:
+    class OwnFolders;
+    // The user hears which files of his were copied from outside the project's folder.
+    void tellOutsideCopies() const;
+
+    zlNetScene& m_scene;
+    const QString m_path;
+    const QString m_folder;
+    const std::shared_ptr<zlProjectFolder> m_held;
+    QStringList m_copied; // the copies: targets not there before
+    std::unique_ptr<OwnFolders> m_ownFolders;
+    QList<QPair<QString, QString>> m_outsideCopies; // (source, copy) of inputs from outside the folder
+};
