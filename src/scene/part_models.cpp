@@ -37,11 +37,11 @@ float readFloat(const char* bytes)
 
 // Why a part model did not load, when its file says it: it cannot be opened as an input, or it is
 // larger than a model may be; empty otherwise (its content is at fault).
-QString partModelFailure(const QString& path)
+QString partModelFailure(const zlProjectFolder* folder, const QString& path)
 {
     QFile file;
     QString why;
-    if (!zlOpenInputFile(file, path, QIODevice::ReadOnly, &why))
+    if (!zlOpenInputFileIn(folder, file, path, QIODevice::ReadOnly, &why))
         return why;
     constexpr qint64 kLargestModel = 0x7fffffff - 8;
     if (file.size() > kLargestModel)
@@ -77,11 +77,12 @@ int zlNetScene::loadPartModels()
                 texels[t + 2] = blue;
                 texels[t + 3] = 255;
             }
-            loaded = model->load(project.partPaths[j]) && model->texture.setRgbaBuffer(texels.data());
+            loaded = model->load(heldFolder(), project.partPaths[j]) &&
+                     model->texture.setRgbaBuffer(texels.data());
         }
         if (!loaded) {
             zlSetErrorFileName(project.partPaths[j]);
-            zlSetErrorReason(partModelFailure(project.partPaths[j]));
+            zlSetErrorReason(partModelFailure(heldFolder().get(), project.partPaths[j]));
             return zlLoadCannotOpenFile;
         }
         model->buildPickData();
