@@ -662,7 +662,7 @@ void zlCalculation::shareCachesWith(const QString& projectFolder,
         // Flexibility blocks that were never cached are inverted again by the copy's open.
         QStringList blocks = {chol, invChol};
         for (int i = 0; i < p->blockCount; ++i)
-            if (QFileInfo::exists(flexCacheName(source, i, p->netIndex, p->is3D)))
+            if (zlCacheNameTaken(p->heldFolder(), flexCacheName(source, i, p->netIndex, p->is3D)))
                 blocks << flexCacheName(source, i, p->netIndex, p->is3D);
         // The dual matrices are made from the flexibility blocks, the relative ones from the dual.
         const zlDerivedCacheNames derived = zlDerivedCachesOf(*p);

@@ -4,12 +4,12 @@
 #include "foundation/input_files.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
+#include "foundation/project_folder.h"
 #include "scene/net_scene.h"
 #include "view3d/gl_shapes.h"
 #include "view3d/gl_stl.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <cstring>
 #include <vector>
@@ -131,7 +131,8 @@ int zlNetScene::loadPartLines(int slot)
     QByteArray bytes;
     QString why;
     if (!zlReadInputFileIn(heldFolder().get(), path, bytes, &why)) {
-        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
+        struct stat standing = {};
+        if (zlStatInFolder(heldFolder().get(), path, standing)) {
             zlProgramLog().writeLine(QStringLiteral("The line file ") + path +
                                      QStringLiteral(" is not read: ") + why);
             // Named with its reason in the open's box of the inputs not read.
