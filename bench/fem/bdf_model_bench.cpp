@@ -129,7 +129,7 @@ void BM_Load(benchmark::State& state)
     QDir::setCurrent(dir.path());
     for (auto _ : state) {
         zlBdfModel model;
-        if (!model.load(path))
+        if (!model.load(nullptr, path))
             state.SkipWithError("the generated deck did not load");
     }
     QDir::setCurrent(previous);

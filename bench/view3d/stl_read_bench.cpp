@@ -62,7 +62,7 @@ void BM_ReadBinaryStl(benchmark::State& state)
 {
     for (auto _ : state) {
         zlStlMesh mesh;
-        const int32_t code = mesh.readBinary(benchFile());
+        const int32_t code = mesh.readBinary(nullptr, benchFile());
         benchmark::DoNotOptimize(code);
         benchmark::DoNotOptimize(mesh.facets.data());
     }

@@ -26,6 +26,7 @@
 
 class zlGlGeo;
 class zlNetScene;
+class zlProjectFolder;
 class zlQuadraticProblem;
 class zlStage;
 class zlThroughConnectionTerm;
@@ -84,8 +85,10 @@ class zlCalcNet : public zlNetComplexNodes
     // emptied) when there are none.
     bool gravityValues(int part, int nodeNumber, QVector<float>& values) const;
     // Replaces the gravity matrices by those of the files list[first] .. list[end - 1]: 0, or 1
-    // at the first file that fails (the matrices read before it stay).
-    int readGravityMatrices(int first, int end, const QStringList& list);
+    // at the first file that fails (the matrices read before it stay). A file in the project's
+    // folder is reached through it.
+    int readGravityMatrices(const std::shared_ptr<zlProjectFolder>& folder, int first, int end,
+                            const QStringList& list);
     // Subtracts factor x the first gravity value of every computation node from its load entry
     // in the primal problem and writes its further values into the entries that follow: 0, or 7
     // (with a log line) at a node without gravity values or whose values would pass the end of

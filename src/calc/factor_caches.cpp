@@ -13,6 +13,7 @@
 #include "foundation/memory_info.h"
 #include "foundation/message_tables.h"
 #include "foundation/project_folder.h"
+#include "foundation/writer_files.h"
 #include "scene/net_scene.h"
 #include "solvers/block_cholesky.h"
 #include "solvers/cache_files.h"
@@ -105,27 +106,32 @@ qint64 recordLimit(int sources)
     return kRecordHeader.size() + qint64(sources) * kRecordLineLimit;
 }
 
-// The source's status, its bytes not hashed; none() for anything but a regular file (links
-// followed). The record has always written the place of a missing source as 0 0.
-zlFileIdentity statOf(const QString& name)
+// The source's status, its bytes not hashed, reached through the project's folder as its reader
+// reaches it; none() for anything but a regular file (links followed as the folder's resolver
+// says). The record has always written the place of a missing source as 0 0.
+zlFileIdentity statOf(const zlProjectFolder* folder, const QString& name)
 {
     struct stat s = {};
-    if (name.isEmpty() || ::stat(QFile::encodeName(name).constData(), &s) != 0 || !S_ISREG(s.st_mode)) {
+    zlFoundFile found = zlFOUND_MISSING;
+    const int fd = name.isEmpty() ? -1 : zlOpenFoundFile(folder, name, s, found, true);
+    if (fd < 0) {
         zlFileIdentity none;
         none.device = 0;
         none.inode = 0;
         return none;
     }
+    ::close(fd);
     return zlFileIdentity::ofStatus(s);
 }
 
-// The source's identity with the hash of its bytes, read as an input file; false when it cannot be
-// read whole (the identity is then as it was).
-bool hashSource(const QString& name, zlFileIdentity& id)
+// The source's identity with the hash of its bytes, read as an input file of the project's folder;
+// false when it cannot be read whole (the identity is then as it was).
+bool hashSource(const zlProjectFolder* folder, const QString& name, zlFileIdentity& id)
 {
     QFile file;
     zlFileIdentity read;
-    if (name.isEmpty() || !zlOpenInputFile(file, name, QIODevice::ReadOnly | QIODevice::Unbuffered) ||
+    if (name.isEmpty() ||
+        !zlOpenInputFileIn(folder, file, name, QIODevice::ReadOnly | QIODevice::Unbuffered, nullptr) ||
         !zlIdentifyOpenFile(file.handle(), zlHASH_CACHE, read))
         return false;
     id = read;
@@ -184,7 +190,7 @@ bool sourcesUnchanged(const std::shared_ptr<zlProjectFolder>& folder, const QStr
 {
     current.clear();
     for (const QString& name : files)
-        current.push_back(statOf(name));
+        current.push_back(statOf(folder.get(), name));
     std::vector<zlFileIdentity> recorded;
     rewrite = true;
     // The record is read as found: a pipe, link or a file too large for its lines is removed.
@@ -232,17 +238,18 @@ bool sourcesUnchanged(const std::shared_ptr<zlProjectFolder>& folder, const QStr
             continue;
         }
         rewrite = true;
-        if (!hashSource(files[int(k)], now) || !now.sameBytes(then))
+        if (!hashSource(folder.get(), files[int(k)], now) || !now.sameBytes(then))
             return changed(int(k));
     }
     return true;
 }
 
 // Hashes of the sources not hashed yet, for the record of caches made afresh.
-void hashSources(const QStringList& files, std::vector<zlFileIdentity>& entries)
+void hashSources(const zlProjectFolder* folder, const QStringList& files,
+                 std::vector<zlFileIdentity>& entries)
 {
     for (std::size_t k = 0; k < entries.size(); ++k)
-        if (!entries[k].none() && entries[k].hash.isEmpty() && !hashSource(files[int(k)], entries[k]))
+        if (!entries[k].none() && entries[k].hash.isEmpty() && !hashSource(folder, files[int(k)], entries[k]))
             entries[k].size = -1;
 }
 
@@ -396,13 +403,15 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
     problem->blocks.clear();
     problem->size = 0;
     int64_t total = 0;
-    // No block is larger than what the net has room for: the rest of its degrees of freedom.
+    // No block is larger than what the net has room for: the rest of its degrees of freedom. The
+    // blocks, as every file of the project, are read through the folder the open holds.
+    const std::shared_ptr<zlProjectFolder> held = heldFolder();
     const int64_t netSize = net->computationSize(is3D);
     for (int i = 0; i < problem->blockCount; ++i) {
         std::unique_ptr<zlDenseMatrix> block;
         int kind = zlBLOCK_PLAIN;
-        const int code =
-            zlReadRigidityBlock(list[first + i], is3D, block, kind, std::max<int64_t>(netSize - total, 0));
+        const int code = zlReadRigidityBlock(held, list[first + i], is3D, block, kind,
+                                             std::max<int64_t>(netSize - total, 0));
         if (code != zlMatrixFileOk)
             return code;
         total += block->rows;
@@ -427,7 +436,6 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
     }
 
     const QString folder = cacheFolder();
-    const std::shared_ptr<zlProjectFolder> held = heldFolder();
     QString movedAside;
     const bool made = !folder.isEmpty() && zlEnsureOwnFolder(held.get(), folder.chopped(1), &movedAside);
     // The user hears what stood where the caches go, as a save as tells it of its copy.
@@ -461,7 +469,7 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
         removeNetCaches(*problem, folder);
     const QString chol = problem->factors.files().chol();
     const QString invChol = problem->factors.files().invChol();
-    const bool bothExist = QFileInfo::exists(chol) && QFileInfo::exists(invChol);
+    const bool bothExist = zlCacheNameTaken(held, chol) && zlCacheNameTaken(held, invChol);
     // The factors of a net with flexibility blocks serve the open only to form those blocks: the
     // files are not read, and a solve that needs the factors reads them then. A free part's
     // iteration works on the factors in memory.
@@ -482,7 +490,7 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
             return code;
     }
     if (rewriteRecord) {
-        hashSources(sourceFiles, sources);
+        hashSources(held.get(), sourceFiles, sources);
         zlWriteCacheBytes(held, recordName, recordBytes(sourceFiles, sources));
     }
 
@@ -512,10 +520,10 @@ zlCalculation::loadFlexibilityMatrices(int netIndex, int first, const QStringLis
         result.push_back(block);
         const int entry = first + i;
         const bool listed = entry >= 0 && entry < list.size();
-        if (listed && zlReadFlexibilityFile(list[entry], n, *block))
+        if (listed && zlReadFlexibilityFile(heldFolder(), list[entry], n, *block))
             continue;
         const QString cache = folder.isEmpty() ? QString() : flexCacheName(folder, i, netIndex, is3D);
-        if (!cache.isEmpty() && QFileInfo::exists(cache)) {
+        if (!cache.isEmpty() && zlCacheNameTaken(problem->heldFolder(), cache)) {
             if (zlReadFlexibilityCache(problem->heldFolder(), cache, n, *block)) {
                 cachesRead[qMakePair(netIndex, is3D)] << cache;
                 continue;
@@ -654,7 +662,7 @@ void zlCalculation::shareCachesWith(const QString& projectFolder,
         // Flexibility blocks that were never cached are inverted again by the copy's open.
         QStringList blocks = {chol, invChol};
         for (int i = 0; i < p->blockCount; ++i)
-            if (QFileInfo::exists(flexCacheName(source, i, p->netIndex, p->is3D)))
+            if (zlCacheNameTaken(p->heldFolder(), flexCacheName(source, i, p->netIndex, p->is3D)))
                 blocks << flexCacheName(source, i, p->netIndex, p->is3D);
         // The dual matrices are made from the flexibility blocks, the relative ones from the dual.
         const zlDerivedCacheNames derived = zlDerivedCachesOf(*p);

@@ -84,8 +84,8 @@ const zlGravityNodeForces* zlGravityMatrix::find(int32_t nodeNumber) const
     return nullptr;
 }
 
-int zlReadGravityMatrixFiles(int first, int end, const QStringList& list,
-                             const std::function<int(const QString&)>& partIndexOf,
+int zlReadGravityMatrixFiles(const std::shared_ptr<zlProjectFolder>& folder, int first, int end,
+                             const QStringList& list, const std::function<int(const QString&)>& partIndexOf,
                              QVector<zlGravityMatrix>& matrices)
 {
     matrices.clear();
@@ -96,7 +96,7 @@ int zlReadGravityMatrixFiles(int first, int end, const QStringList& list,
         if (!name.contains(QLatin1String(".bnr")))
             return zlCalcErrorCannotOpenFile;
         QFile file;
-        if (!zlOpenInputFile(file, name))
+        if (!zlOpenInputFileIn(folder.get(), file, name, QIODevice::ReadOnly, nullptr))
             return zlCalcErrorCannotOpenFile;
         zlBinaryReader in(file);
         int32_t entryCount = 0;
@@ -123,16 +123,17 @@ int zlReadGravityMatrixFiles(int first, int end, const QStringList& list,
     return 0;
 }
 
-zlV3d zlLoadGravityList(const QString& listName, const zlGravityTarget& target)
+zlV3d zlLoadGravityList(const std::shared_ptr<zlProjectFolder>& folder, const QString& listName,
+                        const zlGravityTarget& target)
 {
     const zlV3d none(0.0f, 0.0f, 0.0f);
     QFile file;
-    if (!zlOpenInputFile(file, listName))
+    if (!zlOpenInputFileIn(folder.get(), file, listName, QIODevice::ReadOnly, nullptr))
         return none;
     const QString text = QString::fromLatin1(file.readAll());
     file.close();
     const int slash = listName.lastIndexOf(QLatin1Char('/'));
-    const QString folder = slash >= 0 ? listName.left(slash) : QStringLiteral(".");
+    const QString listFolder = slash >= 0 ? listName.left(slash) : QStringLiteral(".");
 
     static const QRegularExpression lineEnds(QStringLiteral("[\n\r]"));
     static const QRegularExpression keySeparator(QStringLiteral(" ="));
@@ -176,7 +177,7 @@ zlV3d zlLoadGravityList(const QString& listName, const zlGravityTarget& target)
             }
             if (static_cast<int>(netFiles.size()) <= net)
                 netFiles.resize(static_cast<std::size_t>(net) + 1);
-            netFiles[static_cast<std::size_t>(net)].append(folder + "/" + name);
+            netFiles[static_cast<std::size_t>(net)].append(listFolder + "/" + name);
         }
     }
     for (std::size_t i = 0; i < netFiles.size(); ++i) {

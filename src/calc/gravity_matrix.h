@@ -11,6 +11,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+
+class zlProjectFolder;
 
 // The gravity load of one node.
 struct zlGravityNodeForces {
@@ -40,9 +43,10 @@ QString zlGravityPartName(const QString& fileName);
 // Reads the gravity matrix files list[first] .. list[end - 1] into matrices, which is emptied
 // first; partIndexOf gives the part index of a part name, -1 for none. 0, or 1 at the first
 // file past the list, without ".bnr", not readable, shorter than its counts, or named for no
-// part (after a warning box); matrices read before a failure stay.
-int zlReadGravityMatrixFiles(int first, int end, const QStringList& list,
-                             const std::function<int(const QString&)>& partIndexOf,
+// part (after a warning box); matrices read before a failure stay. A file in the project's folder
+// is reached through it (null: a file of no project).
+int zlReadGravityMatrixFiles(const std::shared_ptr<zlProjectFolder>& folder, int first, int end,
+                             const QStringList& list, const std::function<int(const QString&)>& partIndexOf,
                              QVector<zlGravityMatrix>& matrices);
 
 // What loading a gravity list needs of the open project: the number of nets, the number of
@@ -55,5 +59,6 @@ struct zlGravityTarget {
 
 // Reads a gravity list, hands every net it names its files and returns the direction scaled by
 // the magnitude; (0, 0, 0) on any failure, with a line in the program log for all but an
-// unreadable list and a short "Direction".
-zlV3d zlLoadGravityList(const QString& listName, const zlGravityTarget& target);
+// unreadable list and a short "Direction". A list in the project's folder is reached through it.
+zlV3d zlLoadGravityList(const std::shared_ptr<zlProjectFolder>& folder, const QString& listName,
+                        const zlGravityTarget& target);

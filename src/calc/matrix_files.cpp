@@ -99,12 +99,12 @@ int32_t decodeInt(const char* bytes)
     return qFromLittleEndian<qint32>(bytes);
 }
 
-int readBinaryBlock(const QString& name, bool net3D, int64_t maxOrder, std::unique_ptr<zlDenseMatrix>& block,
-                    int& kind)
+int readBinaryBlock(const zlProjectFolder* folder, const QString& name, bool net3D, int64_t maxOrder,
+                    std::unique_ptr<zlDenseMatrix>& block, int& kind)
 {
     QFile file;
     QString why;
-    if (!zlOpenInputFile(file, name, QIODevice::ReadOnly | QIODevice::Unbuffered, &why))
+    if (!zlOpenInputFileIn(folder, file, name, QIODevice::ReadOnly | QIODevice::Unbuffered, &why))
         return failure(name, zlMatrixFileCannotOpen, why);
     zlProgressScope progress;
     char header[8];
@@ -143,11 +143,12 @@ QStringList headerTokens(const QString& line)
     return line.split(separators, Qt::SkipEmptyParts);
 }
 
-int readTextBlock(const QString& name, int64_t maxOrder, std::unique_ptr<zlDenseMatrix>& block, int& kind)
+int readTextBlock(const zlProjectFolder* folder, const QString& name, int64_t maxOrder,
+                  std::unique_ptr<zlDenseMatrix>& block, int& kind)
 {
     QFile file;
     QString why;
-    if (!zlOpenInputFile(file, name, QIODevice::ReadOnly, &why))
+    if (!zlOpenInputFileIn(folder, file, name, QIODevice::ReadOnly, &why))
         return failure(name, zlMatrixFileCannotOpen, why);
     zlProgressScope progress;
     QTextStream in(&file);
@@ -222,13 +223,14 @@ int64_t zlRigidityOrder(int32_t a, int32_t b, bool net3D)
     return b == 3 ? 3 * int64_t(a) : int64_t(b);
 }
 
-int zlReadRigidityBlock(const QString& name, bool net3D, std::unique_ptr<zlDenseMatrix>& block, int& kind,
-                        int64_t maxOrder)
+int zlReadRigidityBlock(const std::shared_ptr<zlProjectFolder>& folder, const QString& name, bool net3D,
+                        std::unique_ptr<zlDenseMatrix>& block, int& kind, int64_t maxOrder)
 {
     block.reset();
     kind = zlBLOCK_PLAIN;
-    const int code = zlIsBinaryMatrixName(name) ? readBinaryBlock(name, net3D, maxOrder, block, kind)
-                                                : readTextBlock(name, maxOrder, block, kind);
+    const int code = zlIsBinaryMatrixName(name)
+                         ? readBinaryBlock(folder.get(), name, net3D, maxOrder, block, kind)
+                         : readTextBlock(folder.get(), name, maxOrder, block, kind);
     if (code != zlMatrixFileOk)
         block.reset();
     return code;
@@ -237,9 +239,9 @@ int zlReadRigidityBlock(const QString& name, bool net3D, std::unique_ptr<zlDense
 namespace
 {
 
-// Reads an n x n flexibility block: the file of the open holds a header value before the
-// values, the cache the values alone (read as a cache found in its folder: one of another length
-// is removed). The block keeps its values unless the whole read succeeds.
+// Reads an n x n flexibility block, reached through the project's folder: the file of the open
+// holds a header value before the values, the cache the values alone (read as a cache found in its folder:
+// one of another length is removed). The block keeps its values unless the whole read succeeds.
 bool readFlexibility(const std::shared_ptr<zlProjectFolder>& folder, const QString& name, int n,
                      zlDenseMatrix& block, bool withHeader)
 {
@@ -249,7 +251,8 @@ bool readFlexibility(const std::shared_ptr<zlProjectFolder>& folder, const QStri
     if (block.values.size() != static_cast<std::size_t>(count))
         return false;
     QFile file;
-    if (withHeader ? !zlOpenInputFile(file, name, QIODevice::ReadOnly | QIODevice::Unbuffered)
+    if (withHeader ? !zlOpenInputFileIn(folder.get(), file, name, QIODevice::ReadOnly | QIODevice::Unbuffered,
+                                        nullptr)
                    : !zlOpenCacheFile(folder, file, name, 8 * count, 8 * count))
         return false;
     if (withHeader && file.size() / 8 != count + 1)
@@ -274,9 +277,10 @@ bool readFlexibility(const std::shared_ptr<zlProjectFolder>& folder, const QStri
 
 } // namespace
 
-bool zlReadFlexibilityFile(const QString& name, int n, zlDenseMatrix& block)
+bool zlReadFlexibilityFile(const std::shared_ptr<zlProjectFolder>& folder, const QString& name, int n,
+                           zlDenseMatrix& block)
 {
-    return readFlexibility(nullptr, name, n, block, true);
+    return readFlexibility(folder, name, n, block, true);
 }
 
 bool zlReadFlexibilityCache(const std::shared_ptr<zlProjectFolder>& folder, const QString& name, int n,

@@ -33,13 +33,17 @@ int64_t zlRigidityOrder(int32_t a, int32_t b, bool net3D);
 // bytes; a text file needs its node-count line, and n > 0 with n^2 no larger than its byte count.
 // Reports progress start, the row r as r·255/n, and stop; kind gets the block's designation. An
 // order above maxOrder (what the net can hold) is format 3 as well, refused before any allocation.
-// A pipe, device or folder at the name is never opened (1).
-int zlReadRigidityBlock(const QString& name, bool net3D, std::unique_ptr<zlDenseMatrix>& block, int& kind,
-                        int64_t maxOrder = INT32_MAX);
+// A pipe, device or folder at the name is never opened (1). A name in the project's folder is
+// reached through it, so that a folder put at its path since the open is never what is read; null
+// for a file of no project.
+int zlReadRigidityBlock(const std::shared_ptr<zlProjectFolder>& folder, const QString& name, bool net3D,
+                        std::unique_ptr<zlDenseMatrix>& block, int& kind, int64_t maxOrder = INT32_MAX);
 
 // A flexibility file (int32 rows, int32 cols, then row-major doubles) taken for a block of order
-// n only when its size in bytes divided by 8 is n^2 + 1; the block keeps its values otherwise.
-bool zlReadFlexibilityFile(const QString& name, int n, zlDenseMatrix& block);
+// n only when its size in bytes divided by 8 is n^2 + 1; the block keeps its values otherwise. A
+// name in the project's folder is reached through it.
+bool zlReadFlexibilityFile(const std::shared_ptr<zlProjectFolder>& folder, const QString& name, int n,
+                           zlDenseMatrix& block);
 // A flexibility cache: exactly n^2 doubles, no header. Anything else at its name is removed (the
 // name) with a line in the program log.
 bool zlReadFlexibilityCache(const std::shared_ptr<zlProjectFolder>& folder, const QString& name, int n,

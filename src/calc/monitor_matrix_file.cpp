@@ -240,7 +240,8 @@ int readText(const QByteArray& data, PointsByName& set)
 
 } // namespace
 
-int zlMonitorPointSet::readMatrixFile(int index, const QStringList& list)
+int zlMonitorPointSet::readMatrixFile(const std::shared_ptr<zlProjectFolder>& folder, int index,
+                                      const QStringList& list)
 {
     if (index < 0 || index >= list.size())
         return kCannotOpen;
@@ -255,13 +256,13 @@ int zlMonitorPointSet::readMatrixFile(int index, const QStringList& list)
     QString why;
     if (zlIsBinaryMatrixName(name)) {
         QFile file;
-        if (!zlOpenInputFile(file, name, QIODevice::ReadOnly, &why))
+        if (!zlOpenInputFileIn(folder.get(), file, name, QIODevice::ReadOnly, &why))
             return unread(why);
         PointsByName byName(*this);
         return readBinary(file, byName);
     }
     QByteArray text;
-    if (!zlReadTextInput(name, &text, &why))
+    if (!zlReadTextInputIn(folder.get(), name, &text, &why))
         return unread(why);
     PointsByName byName(*this);
     return readText(text, byName);

@@ -14,6 +14,7 @@
 #include <vector>
 
 class QIODevice;
+class zlProjectFolder;
 
 // Kinds of monitor points.
 enum zlMonitorKind {
@@ -132,8 +133,8 @@ class zlMonitorPointSet
     // Reads monitor matrix file list[index] (binary when the name contains ".bnr", text
     // otherwise), creating the points it names that the set lacks. 0; 1 the file cannot be
     // opened; 3 a keyword, kind name or length is wrong (points updated before it keep their
-    // new values).
-    int readMatrixFile(int index, const QStringList& list);
+    // new values). A file in the project's folder is reached through it.
+    int readMatrixFile(const std::shared_ptr<zlProjectFolder>& folder, int index, const QStringList& list);
 
     std::vector<std::unique_ptr<zlMonitorPointBase>> points;
 };

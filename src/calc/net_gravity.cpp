@@ -8,14 +8,15 @@
 #include "scene/net_scene.h"
 #include "solvers/quadratic_problem.h"
 
-int zlCalcNet::readGravityMatrices(int first, int end, const QStringList& list)
+int zlCalcNet::readGravityMatrices(const std::shared_ptr<zlProjectFolder>& folder, int first, int end,
+                                   const QStringList& list)
 {
     const zlNetScene* owner = scene;
     const auto partIndexOf = [owner](const QString& name) {
         const zlPartGroup* group = owner ? owner->groupByName(name) : nullptr;
         return group && group->kind == zlGROUP_PART ? group->index : -1;
     };
-    return zlReadGravityMatrixFiles(first, end, list, partIndexOf, gravityMatrices);
+    return zlReadGravityMatrixFiles(folder, first, end, list, partIndexOf, gravityMatrices);
 }
 
 int zlCalcNet::applyGravityLoads(zlQuadraticProblem& primal, float factor)
@@ -47,15 +48,15 @@ int zlCalcNet::applyGravityLoads(zlQuadraticProblem& primal, float factor)
     return 0;
 }
 
-zlV3d zlNetScene::loadGravityFiles(const QString& listName)
+zlV3d zlNetScene::loadGravityFiles(const std::shared_ptr<zlProjectFolder>& folder, const QString& listName)
 {
     zlGravityTarget target;
     target.netCount = netCount();
     target.movablePartCount = partCount();
-    target.readNet = [this](int net, const QStringList& files) {
+    target.readNet = [this, &folder](int net, const QStringList& files) {
         zlCalcNet* n =
             net == 0 ? netSet->baseNet.get() : netSet->nets[static_cast<std::size_t>(net) - 1].get();
-        return n ? n->readGravityMatrices(0, files.size(), files) : 1;
+        return n ? n->readGravityMatrices(folder, 0, files.size(), files) : 1;
     };
-    return zlLoadGravityList(listName, target);
+    return zlLoadGravityList(folder, listName, target);
 }

@@ -96,11 +96,11 @@ void zlBdfModel::clear()
     m_systemIds.clear();
 }
 
-bool zlBdfModel::load(const QString& fileName)
+bool zlBdfModel::load(const std::shared_ptr<zlProjectFolder>& folder, const QString& fileName)
 {
     reader = std::make_unique<zlBdfReader>();
     reader->setSink(sink);
-    if (!readFiles(fileName)) {
+    if (!readFiles(folder.get(), fileName)) {
         sendLog(QStringLiteral("Error in the data file format:\n") + reader->errorMessage(),
                 zlLOG_LOAD_ERROR);
         return false;
@@ -113,7 +113,7 @@ bool zlBdfModel::load(const QString& fileName)
     return true;
 }
 
-bool zlBdfModel::readFiles(const QString& fileName)
+bool zlBdfModel::readFiles(const zlProjectFolder* folder, const QString& fileName)
 {
     unreadFile.clear();
     unreadReason.clear();
@@ -123,7 +123,8 @@ bool zlBdfModel::readFiles(const QString& fileName)
         QByteArray text;
         QString why;
         const bool compressed = isCompressedName(name);
-        bool read = compressed ? zlReadInputFile(name, text, &why) : zlReadTextInput(name, &text, &why);
+        bool read = compressed ? zlReadInputFileIn(folder, name, text, &why)
+                               : zlReadTextInputIn(folder, name, &text, &why);
         bool corrupt = false;
         if (read && compressed) {
             const QByteArray bytes = text;

@@ -116,6 +116,16 @@ bool zlOpenInputFileIn(const zlProjectFolder* folder, QFile& file, const QString
     return true;
 }
 
+zlFoundFile zlFindInputIn(const zlProjectFolder* folder, const QString& name)
+{
+    struct stat status = {};
+    zlFoundFile found = zlFOUND_MISSING;
+    const int fd = name.isEmpty() ? -1 : zlOpenFoundFile(folder, name, status, found, true);
+    if (fd >= 0)
+        ::close(fd);
+    return found;
+}
+
 QString zlNotAnInputFile(const QString& name)
 {
     struct stat status = {};

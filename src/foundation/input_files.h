@@ -7,6 +7,8 @@
 #include <QIODevice>
 #include <QString>
 
+#include "foundation/writer_files.h"
+
 class QFile;
 class zlProjectFolder;
 struct stat;
@@ -22,6 +24,10 @@ bool zlOpenInputFile(QFile& file, const QString& name, QIODevice::OpenMode mode 
 // whatever its path names now.
 bool zlOpenInputFileIn(const zlProjectFolder* folder, QFile& file, const QString& name,
                        QIODevice::OpenMode mode, QString* why);
+// What stands at the name of an input of a project's folder, looked at as zlOpenInputFileIn reaches
+// it (links followed as the folder's resolver says), its bytes not read: zlFOUND_READ for a
+// regular file, zlFOUND_MISSING, zlFOUND_NOT_A_FILE or zlFOUND_UNREADABLE.
+zlFoundFile zlFindInputIn(const zlProjectFolder* folder, const QString& name);
 // Why no input reader opens the name when something other than a regular file is there, a link
 // followed ("it is a pipe, not a regular file"); empty for a regular file or nothing. Never opens it.
 QString zlNotAnInputFile(const QString& name);

@@ -451,10 +451,11 @@ bool zlNetScene::writeInitGapFiles(const QStringList& gaps, const QString& stenc
                 // before anything is written.
                 QByteArray bytes;
                 QString why;
-                const QFileInfo standing(stencil);
-                if (!standing.exists() && !standing.isSymLink()) {
+                // The open project's file, reached through the folder it holds.
+                struct stat standing = {};
+                if (!zlStatInFolder(heldFolder().get(), stencil, standing)) {
                     // Gone since the open: there is nothing to carry along.
-                } else if (!zlReadInputFile(stencil, bytes, &why)) {
+                } else if (!zlReadInputFileIn(heldFolder().get(), stencil, bytes, &why)) {
                     zlSetErrorFileName(stencil);
                     zlSetErrorReason(QStringLiteral("the initial gap stencil file %1 could not be read: %2")
                                          .arg(stencil, why));
@@ -488,7 +489,7 @@ bool zlNetScene::writeInitGapFiles(const QStringList& gaps, const QString& stenc
         // once, before anything is written.
         QByteArray bytes;
         QString why;
-        if (!zlReadTextInput(source, &bytes, &why)) {
+        if (!zlReadTextInputIn(heldFolder().get(), source, &bytes, &why)) {
             zlSetErrorFileName(source);
             zlSetErrorReason(
                 QStringLiteral("the initial-gap file %1 could not be read: %2").arg(source, why));

@@ -158,7 +158,8 @@ bool zlWinMain::mergeDeck(const QString& suffix, const QStringList& stopWords,
         return false;
     bdfFolder = zlFolderOfFile(name);
     auto model = std::make_unique<zlBdfModel>(zlViewLoadSink(view()));
-    const bool loaded = model->load(name);
+    // The deck the user chose is read by its name, wherever it lies.
+    const bool loaded = model->load(nullptr, name);
     if (loaded) {
         s->cfemModel = std::make_unique<zlCfemModel>();
         s->cfemModel->setModel(std::move(model));
@@ -215,7 +216,8 @@ void zlWinMain::onActionGravityLoad()
                            QStringLiteral("Model Files (*.dat);;All Files (*)"));
     if (name.isEmpty())
         return;
-    const zlV3d direction = s->loadGravityFiles(name);
+    // The list the user chose is read by its name, wherever it lies.
+    const zlV3d direction = s->loadGravityFiles(nullptr, name);
     zlStage* stage = s->currentStageObject();
     if (direction.length() > 0.0f && stage) {
         stage->setGravityFileName(name);

@@ -98,7 +98,8 @@ void zlWinMain::onActionLoadGrid()
         host->openFileName(QStringLiteral("Load Grid"), QString(), QStringLiteral("(*.dat);;All Files (*)"));
     if (name.isEmpty())
         return;
-    if (s->readCoordinateGrid(name) != 0)
+    // The grid the user chose is read by its name, wherever it lies.
+    if (s->readCoordinateGrid(nullptr, name) != 0)
         host->message(zlMESSAGE_WARNING, QStringLiteral("Can't load coordinate grid"),
                       QStringLiteral("Error while reading ") + zlShownFileName(name));
     s->project.coordinateGridFile = name;

@@ -25,6 +25,8 @@
 #include <QRegularExpression>
 #include <QSettings>
 
+#include <sys/stat.h>
+
 namespace
 {
 
@@ -67,11 +69,12 @@ void tellUnreadExchangeInput(const QString& name, const QString& why)
                              QStringLiteral("The file ") + name + QStringLiteral(" cannot be read: ") + why);
 }
 
-// Reads a text input of the exchange folder bounded; one that cannot be read is told.
-bool readExchangeInput(const QString& name, QByteArray& text)
+// Reads a text input of the exchange folder bounded, through the project's folder; one that cannot
+// be read is told.
+bool readExchangeInput(const zlProjectFolder* folder, const QString& name, QByteArray& text)
 {
     QString why;
-    if (zlReadTextInput(name, &text, &why))
+    if (zlReadTextInputIn(folder, name, &text, &why))
         return true;
     tellUnreadExchangeInput(name, why);
     return false;
@@ -93,11 +96,14 @@ int zlNetScene::readCfem(const QString& projectFolder)
 {
     const QString folder = projectFolder + QLatin1String("/cfem/");
     const QString definitionPath = folder + QLatin1String("cfem.dat");
-    // A folder without its definition file is no exchange folder: nothing is said.
-    if (!QFileInfo::exists(definitionPath) && !QFileInfo(definitionPath).isSymLink())
+    // A folder without its definition file is no exchange folder: nothing is said. Its files are
+    // the project's, reached through the folder the open holds.
+    const std::shared_ptr<zlProjectFolder>& held = heldFolder();
+    struct stat standing = {};
+    if (!zlStatInFolder(held.get(), definitionPath, standing))
         return -1;
     QByteArray definition;
-    if (!readExchangeInput(definitionPath, definition))
+    if (!readExchangeInput(held.get(), definitionPath, definition))
         return -1;
     cfemModel = std::make_unique<zlCfemModel>();
     cfemFolder = projectFolder;
@@ -121,7 +127,7 @@ int zlNetScene::readCfem(const QString& projectFolder)
             masterBdfPath = path;
         } else if (key.contains(QLatin1String("INTERPOLATE"))) {
             auto model = std::make_unique<zlBdfModel>(zlViewLoadSink(glWidget));
-            if (model->load(path))
+            if (model->load(held, path))
                 cfemModel->setModel(std::move(model));
             else if (!model->unreadFile.isEmpty())
                 tellUnreadExchangeInput(model->unreadFile, model->unreadReason);
@@ -130,7 +136,7 @@ int zlNetScene::readCfem(const QString& projectFolder)
                                          QStringLiteral("Bad data"));
         } else if (key.contains(QLatin1String("POINTS"))) {
             QByteArray points;
-            if (!readExchangeInput(path, points))
+            if (!readExchangeInput(held.get(), path, points))
                 continue;
             for (const QString& entry : splitEntries(points)) {
                 const QStringList f = splitFields(entry);
@@ -173,11 +179,9 @@ bool zlNetScene::runCfem()
         zlProgramLog().writeLine(QStringLiteral("Run CFEM: no exchange model or master deck"));
         return false;
     }
-    QFile master(masterBdfPath);
-    if (!master.open(QIODevice::ReadOnly))
+    QByteArray deck;
+    if (!zlReadInputFileIn(heldFolder().get(), masterBdfPath, deck, nullptr))
         return false;
-    const QByteArray deck = master.readAll();
-    master.close();
 
     const QString folder = cfemFolder + QLatin1String("/cfem");
     const QString contactSuffix = QStringLiteral("_contact.bdf");
@@ -282,8 +286,9 @@ int zlNetScene::readF06(const QString& path, QVector<zlV3d>& translations, QVect
 {
     translations.clear();
     rotations.clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // The listing the outside program left in the exchange folder, reached through the project's.
+    QFile file;
+    if (!zlOpenInputFileIn(heldFolder().get(), file, path, QIODevice::ReadOnly, nullptr))
         return zlCalcErrorNastranResults;
     static const QRegularExpression lineEnds(QStringLiteral("[\r\n]"));
     const QStringList lines = QString::fromLatin1(file.readAll()).split(lineEnds, Qt::SkipEmptyParts);

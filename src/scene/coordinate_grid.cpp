@@ -35,13 +35,13 @@ void buildTube(zlGlGeoLine& tube, const zlV3d& start, const zlV3d& end, float ra
 
 } // namespace
 
-int zlNetScene::readCoordinateGrid(const QString& fileName)
+int zlNetScene::readCoordinateGrid(const std::shared_ptr<zlProjectFolder>& folder, const QString& fileName)
 {
     gridLabels.clear();
     gridLines.clear();
     QByteArray bytes;
     QString why;
-    if (!zlReadTextInput(fileName, &bytes, &why)) {
+    if (!zlReadTextInputIn(folder.get(), fileName, &bytes, &why)) {
         zlSetErrorFileName(fileName);
         zlSetErrorReason(why);
         return zlLoadCannotOpenFile;

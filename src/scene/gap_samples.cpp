@@ -7,6 +7,7 @@
 #include "foundation/binary_stream.h"
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
+#include "foundation/input_files.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
@@ -269,10 +270,12 @@ int zlNetScene::loadGapFromTxt(const QString& folder)
             zlCopyFile(zlOutsidePath(source), zlFileTargetIn(heldFolder(), copy));
         // A different file of that name already in the project folder is not taken for the
         // one just read: the net then keeps naming the file its gaps came from.
+        // The copy is looked at in the project's folder, through it; the source where the user chose it.
         QFile a(source);
-        QFile b(copy);
-        const bool same =
-            a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) && a.readAll() == b.readAll();
+        QFile b;
+        const bool same = a.open(QIODevice::ReadOnly) &&
+                          zlOpenInputFileIn(heldFolder().get(), b, copy, QIODevice::ReadOnly, nullptr) &&
+                          a.readAll() == b.readAll();
         while (project.initialGapFiles.size() <= i)
             project.initialGapFiles.append(QString());
         project.initialGapFiles[i] = same ? copy : source;

@@ -472,8 +472,9 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     void setPartLineWidth(float width);
     // Replaces the grid by the named polylines of the file. 0, 1 (cannot be opened) or 3
     // (a point line without three coordinates, or a line count that does not match; then no
-    // segment is built).
-    int readCoordinateGrid(const QString& fileName);
+    // segment is built). The project's grid is read through its held folder; one the user chose,
+    // with none, by its name.
+    int readCoordinateGrid(const std::shared_ptr<zlProjectFolder>& folder, const QString& fileName);
     // Rebuilds the grid tubes with radius gridScale and the part-line tubes with ten times it.
     int applyGridScale();
     // Stores a new grid scale and rebuilds the tubes when it changed by more than 1e-5; whether
@@ -1007,8 +1008,9 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
 
     // --- Gravity and monitor values (calc/net_gravity.cpp, calc/monitor_values.cpp) ---
     // Reads a gravity list, gives every net it names its gravity matrices and returns the
-    // direction scaled by the magnitude; (0, 0, 0) on any failure.
-    zlV3d loadGravityFiles(const QString& listName);
+    // direction scaled by the magnitude; (0, 0, 0) on any failure. A list of the project (a stage's)
+    // is read through the held folder; one the user chose anywhere, with none, by its name.
+    zlV3d loadGravityFiles(const std::shared_ptr<zlProjectFolder>& folder, const QString& listName);
     // The component values of every monitor point from the normal loads of the net's nodes.
     void updateMonitorValues(const zlCalcNet* net);
     // One line per monitor point with its components checked in the workspace; false when the

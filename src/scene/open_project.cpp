@@ -157,11 +157,12 @@ int zlNetScene::openProject(const QString& path)
             const QString text = QStringLiteral("The stage file ") + project.operationStagesFile +
                                  QStringLiteral(" is not used");
             zlProgramLog().writeLine(text);
-            if (QFileInfo::exists(project.operationStagesFile)) {
+            if (zlFindInputIn(heldFolder().get(), project.operationStagesFile) != zlFOUND_MISSING) {
                 // A file that cannot be opened is told with the reason; a malformed one has none.
                 QFile unopened;
                 QString why;
-                zlOpenInputFile(unopened, project.operationStagesFile, QIODevice::ReadOnly, &why);
+                zlOpenInputFileIn(heldFolder().get(), unopened, project.operationStagesFile,
+                                  QIODevice::ReadOnly, &why);
                 zlCurrentHost()->message(
                     zlMESSAGE_WARNING, QStringLiteral("Warning"),
                     text + (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QStringLiteral(")")) +

@@ -4,12 +4,12 @@
 #include "foundation/input_files.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
+#include "foundation/project_folder.h"
 #include "scene/net_scene.h"
 #include "view3d/gl_shapes.h"
 #include "view3d/gl_stl.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <cstring>
 #include <vector>
@@ -37,11 +37,11 @@ float readFloat(const char* bytes)
 
 // Why a part model did not load, when its file says it: it cannot be opened as an input, or it is
 // larger than a model may be; empty otherwise (its content is at fault).
-QString partModelFailure(const QString& path)
+QString partModelFailure(const zlProjectFolder* folder, const QString& path)
 {
     QFile file;
     QString why;
-    if (!zlOpenInputFile(file, path, QIODevice::ReadOnly, &why))
+    if (!zlOpenInputFileIn(folder, file, path, QIODevice::ReadOnly, &why))
         return why;
     constexpr qint64 kLargestModel = 0x7fffffff - 8;
     if (file.size() > kLargestModel)
@@ -77,11 +77,12 @@ int zlNetScene::loadPartModels()
                 texels[t + 2] = blue;
                 texels[t + 3] = 255;
             }
-            loaded = model->load(project.partPaths[j]) && model->texture.setRgbaBuffer(texels.data());
+            loaded = model->load(heldFolder(), project.partPaths[j]) &&
+                     model->texture.setRgbaBuffer(texels.data());
         }
         if (!loaded) {
             zlSetErrorFileName(project.partPaths[j]);
-            zlSetErrorReason(partModelFailure(project.partPaths[j]));
+            zlSetErrorReason(partModelFailure(heldFolder().get(), project.partPaths[j]));
             return zlLoadCannotOpenFile;
         }
         model->buildPickData();
@@ -130,7 +131,8 @@ int zlNetScene::loadPartLines(int slot)
     QByteArray bytes;
     QString why;
     if (!zlReadInputFileIn(heldFolder().get(), path, bytes, &why)) {
-        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
+        struct stat standing = {};
+        if (zlStatInFolder(heldFolder().get(), path, standing)) {
             zlProgramLog().writeLine(QStringLiteral("The line file ") + path +
                                      QStringLiteral(" is not read: ") + why);
             // Named with its reason in the open's box of the inputs not read.

@@ -44,11 +44,13 @@ QHash<int, int> subAreaSizes(const QList<zlPartGroup*>& groups)
 
 // The first entry of list[first, end) that does not exist or is no regular file (a pipe, a
 // device), else list[first]; empty when the slice is empty.
-QString failingName(const QStringList& list, int first, int end)
+QString failingName(const zlProjectFolder* held, const QStringList& list, int first, int end)
 {
-    for (int k = first; k < end && k < list.size(); ++k)
-        if (!QFileInfo::exists(list.at(k)) || !zlNotAnInputFile(list.at(k)).isEmpty())
+    for (int k = first; k < end && k < list.size(); ++k) {
+        const zlFoundFile found = zlFindInputIn(held, list.at(k));
+        if (found == zlFOUND_MISSING || found == zlFOUND_NOT_A_FILE)
             return list.at(k);
+    }
     return first >= 0 && first < list.size() ? list.at(first) : QString();
 }
 
@@ -62,10 +64,11 @@ int rigidityFailure(const zlProjectFolder* held, const QStringList& list, int fi
     if (at >= first && at < end)
         return zlLoadFileInvalid;
     const QString reason = named.isEmpty() ? zlErrorReason() : QString();
-    const QString name = failingName(list, first, end);
+    const QString name = failingName(held, list, first, end);
     const QString cache = zlCalculation::cacheFolder();
     // The cache folder is the program's own, made through the project's folder, never through a link.
-    if (QFileInfo::exists(name) && !cache.isEmpty() && !zlEnsureOwnFolder(held, cache.chopped(1))) {
+    if (zlFindInputIn(held, name) != zlFOUND_MISSING && !cache.isEmpty() &&
+        !zlEnsureOwnFolder(held, cache.chopped(1))) {
         const QString blocked = zlFileInTheWayOfFolder(cache);
         zlSetErrorFileName(cache);
         zlSetErrorReason(!blocked.isEmpty()
@@ -81,22 +84,23 @@ int rigidityFailure(const zlProjectFolder* held, const QStringList& list, int fi
 
 // Whether the monitor matrix can be read, with why not: a binary one is opened, a text one read
 // through the bounded reader, as the monitor matrix reader takes them.
-bool monitorMatrixReadable(const QString& name, QString& why)
+bool monitorMatrixReadable(const zlProjectFolder* held, const QString& name, QString& why)
 {
     if (!zlIsBinaryMatrixName(name))
-        return zlReadTextInput(name, nullptr, &why);
+        return zlReadTextInputIn(held, name, nullptr, &why);
     QFile file;
-    return zlOpenInputFile(file, name, QIODevice::ReadOnly, &why);
+    return zlOpenInputFileIn(held, file, name, QIODevice::ReadOnly, &why);
 }
 
 // Net 0's monitor matrices are read at the open, the others' by the computation that needs them:
 // each one that cannot be read goes to the inputs not read all the same, to be named at the open.
-void noteUnreadMonitorMatrices(const QStringList& list, int netCount, bool firstNetRead, QStringList& unread)
+void noteUnreadMonitorMatrices(const zlProjectFolder* held, const QStringList& list, int netCount,
+                               bool firstNetRead, QStringList& unread)
 {
     const int firstNetEnd = firstNetRead && netCount > 0 ? list.size() / netCount : 0;
     for (int e = firstNetEnd; e < list.size(); ++e) {
         QString why;
-        if (!monitorMatrixReadable(list.at(e), why) && !unread.contains(list.at(e)))
+        if (!monitorMatrixReadable(held, list.at(e), why) && !unread.contains(list.at(e)))
             unread << list.at(e);
     }
 }
@@ -105,16 +109,17 @@ void noteUnreadMonitorMatrices(const QStringList& list, int netCount, bool first
 // cannot be opened (a pipe, a folder, an unreadable file) go to the inputs not read: the open goes
 // on without them (flexibility blocks are found by inversion). One whose content does not fit is
 // only logged by its loader.
-void noteUnreadFiles(const QStringList& list, int first, int end, QStringList& unread)
+void noteUnreadFiles(const zlProjectFolder* held, const QStringList& list, int first, int end,
+                     QStringList& unread)
 {
     for (int e = first; e < end && e < list.size(); ++e) {
         const QString& name = list.at(e);
         struct stat standing = {};
-        if (name.isEmpty() || ::lstat(QFile::encodeName(name).constData(), &standing) != 0)
+        if (name.isEmpty() || !zlStatInFolder(held, name, standing))
             continue;
         QFile file;
         QString why;
-        if (!zlOpenInputFile(file, name, QIODevice::ReadOnly, &why) && !unread.contains(name))
+        if (!zlOpenInputFileIn(held, file, name, QIODevice::ReadOnly, &why) && !unread.contains(name))
             unread << name;
     }
 }
@@ -124,7 +129,8 @@ void noteUnreadFiles(const QStringList& list, int first, int end, QStringList& u
 int zlNetScene::buildProject()
 {
     netSet = std::make_unique<zlCalcNetSet>(this);
-    if (!project.coordinateGridFile.isEmpty() && readCoordinateGrid(project.coordinateGridFile) != 0) {
+    if (!project.coordinateGridFile.isEmpty() &&
+        readCoordinateGrid(heldFolder(), project.coordinateGridFile) != 0) {
         zlSetErrorFileName(project.coordinateGridFile);
         inputsNotRead << project.coordinateGridFile;
     }
@@ -191,12 +197,12 @@ int zlNetScene::buildProject()
     logLine(QStringLiteral("Rigidity matrices are uploaded"));
     if (!project.fastenerHoleLinksFile.isEmpty() && readFastHoleLinks(project.fastenerHoleLinksFile) != 0)
         inputsNotRead << project.fastenerHoleLinksFile;
-    noteUnreadMonitorMatrices(project.monitorMatrixFiles, project.netCount, loadMonitorMatrices(0) == 0,
-                              inputsNotRead);
+    noteUnreadMonitorMatrices(heldFolder().get(), project.monitorMatrixFiles, project.netCount,
+                              loadMonitorMatrices(0) == 0, inputsNotRead);
     stencilFileUnread = false;
     zlSetErrorReason(QString());
     if (!project.initGapStencilFile.isEmpty() && readStencilFile(project.initGapStencilFile) != 0 &&
-        QFileInfo::exists(project.initGapStencilFile)) {
+        zlFindInputIn(heldFolder().get(), project.initGapStencilFile) != zlFOUND_MISSING) {
         // Kept as it is: a save must not replace it with the empty stencil of this scene. A file
         // that could not be opened is told with the reason; a malformed one has none.
         stencilFileUnread = true;
@@ -286,11 +292,11 @@ int zlNetScene::buildProblems()
         }
         zlCalcNet* net = netByIndex(i);
         if (!project.gravityMatrixFiles.isEmpty() && net &&
-            net->readGravityMatrices(first, end, project.gravityMatrixFiles) != 0) {
+            net->readGravityMatrices(heldFolder(), first, end, project.gravityMatrixFiles) != 0) {
             logLine(QStringLiteral("Error while reading gravity matrices    netInd = ") +
                     QString::number(net->index) + QStringLiteral(", i = ") + QString::number(i) +
                     QStringLiteral("\r\n"));
-            noteUnreadFiles(project.gravityMatrixFiles, first, end, inputsNotRead);
+            noteUnreadFiles(heldFolder().get(), project.gravityMatrixFiles, first, end, inputsNotRead);
         }
         if (freePart == -1)
             calculation->createProblem(i, false);
@@ -310,7 +316,7 @@ int zlNetScene::buildProblems()
         if (with3D)
             calculation->buildTangentialConstraints(i);
         if (freePart == -1) {
-            noteUnreadFiles(project.netFlexFiles, first, end, inputsNotRead);
+            noteUnreadFiles(heldFolder().get(), project.netFlexFiles, first, end, inputsNotRead);
             auto flexibility = calculation->loadFlexibilityMatrices(i, first, project.netFlexFiles, false);
             logLine(QStringLiteral("Start creating dual problem data"));
             calculation->createDualProblem(i, std::move(flexibility), false);
@@ -335,7 +341,7 @@ int zlNetScene::loadMonitorMatrices(int netIndex)
     const QStringList& list = project.monitorMatrixFiles;
     const int slice = project.netCount > 0 ? list.size() / project.netCount : 0;
     for (int e = netIndex * slice; e < netIndex * slice + slice; ++e) {
-        if (monitorPoints.readMatrixFile(e, list) != 0) {
+        if (monitorPoints.readMatrixFile(heldFolder(), e, list) != 0) {
             zlSetErrorFileName(list.value(e));
             return zlLoadMonitorMatrix;
         }

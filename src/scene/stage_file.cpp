@@ -65,7 +65,7 @@ int zlNetScene::readStages(const QString& fileName)
         currentStage = stages.size() - 1;
         relinkHolesAndFixtures();
         if (!added->gravityFileName().isEmpty())
-            added->gravity = loadGravityFiles(added->gravityFileName());
+            added->gravity = loadGravityFiles(heldFolder(), added->gravityFileName());
     }
     file.close();
     return 0;

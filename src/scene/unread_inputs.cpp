@@ -3,6 +3,7 @@
 #include "foundation/host.h"
 #include "foundation/input_files.h"
 #include "foundation/log.h"
+#include "foundation/project_folder.h"
 #include "scene/net_scene.h"
 
 #include <QFile>
@@ -30,9 +31,9 @@ void zlNetScene::tellUnreadInputs()
             // A missing side file is no news: most projects lack some of them. A name that is only
             // the project's folder is none the project gave.
             if (name.isEmpty() || name.endsWith(QLatin1Char('/')) ||
-                ::lstat(QFile::encodeName(name).constData(), &standing) != 0)
+                !zlStatInFolder(heldFolder().get(), name, standing))
                 continue;
-            if (zlReadTextInput(name, nullptr, &why) || why.isEmpty())
+            if (zlReadTextInputIn(heldFolder().get(), name, nullptr, &why) || why.isEmpty())
                 continue;
         }
         lines << name + QStringLiteral(": ") + why;

@@ -134,6 +134,12 @@ bool zlClearCacheName(const std::shared_ptr<zlProjectFolder>& folder, const QStr
     return !zlStatInFolder(folder.get(), name, after);
 }
 
+bool zlCacheNameTaken(const std::shared_ptr<zlProjectFolder>& folder, const QString& name)
+{
+    struct stat status = {};
+    return !name.isEmpty() && zlStatInFolder(folder.get(), name, status);
+}
+
 void zlRemoveCacheFile(const std::shared_ptr<zlProjectFolder>& folder, const QString& name)
 {
     if (name.isEmpty())

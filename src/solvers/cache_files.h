@@ -39,6 +39,10 @@ void zlDropCacheFile(const std::shared_ptr<zlProjectFolder>& folder, const QStri
 // True when the name was free of such a thing or is now.
 bool zlClearCacheName(const std::shared_ptr<zlProjectFolder>& folder, const QString& name);
 
+// Whether something stands at the cache's name, looked at through the folder (a link is not
+// followed): what a reader then opens as zlOpenCacheFile does.
+bool zlCacheNameTaken(const std::shared_ptr<zlProjectFolder>& folder, const QString& name);
+
 // Removes the cache file and its record (names only, never what a link leads to).
 void zlRemoveCacheFile(const std::shared_ptr<zlProjectFolder>& folder, const QString& name);
 

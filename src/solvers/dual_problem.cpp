@@ -61,9 +61,10 @@ void removeDerivedCaches(const zlQuadraticProblem& primal)
         zlRemoveCacheFile(primal.heldFolder(), name);
 }
 
-bool allExist(const QString& a, const QString& b, const QString& c)
+bool allExist(const std::shared_ptr<zlProjectFolder>& folder, const QString& a, const QString& b,
+              const QString& c)
 {
-    return QFileInfo::exists(a) && QFileInfo::exists(b) && QFileInfo::exists(c);
+    return zlCacheNameTaken(folder, a) && zlCacheNameTaken(folder, b) && zlCacheNameTaken(folder, c);
 }
 
 // Where primal variable v lies: its flexibility block, the block's first variable and size.
@@ -292,7 +293,8 @@ zlQuadraticProblem::makeDual(std::vector<std::shared_ptr<zlDenseMatrix>> flexibi
     if (zlReadCheckedCacheFile(heldFolder(), recordName, 1, kPairRecordLimit, found) && found != record)
         zlDropCacheFile(heldFolder(), recordName, QStringLiteral("was written for other constraints"));
     if (found != record) {
-        if (allExist(dual->matrixFile, dual->factors.files().chol(), dual->factors.files().invChol()))
+        if (allExist(heldFolder(), dual->matrixFile, dual->factors.files().chol(),
+                     dual->factors.files().invChol()))
             zlProgramLog().writeLine("\nThe cached dual matrix " + dual->matrixFile +
                                      " was built for other constraints; it is built again");
         removeDerivedCaches(*this);
@@ -300,8 +302,8 @@ zlQuadraticProblem::makeDual(std::vector<std::shared_ptr<zlDenseMatrix>> flexibi
         if (!buildCaches && !zlWriteCacheBytes(heldFolder(), recordName, record))
             zlProgramLog().writeLine("\n" + failureText(zlCalcErrorCannotOpenFile, recordName));
     }
-    if (buildCaches &&
-        !allExist(dual->matrixFile, dual->factors.files().chol(), dual->factors.files().invChol())) {
+    if (buildCaches && !allExist(heldFolder(), dual->matrixFile, dual->factors.files().chol(),
+                                 dual->factors.files().invChol())) {
         const int code = buildDualCache(*dual);
         if (code != zlStatusOk)
             zlProgramLog().writeLine("\n" + failureText(code, dual->matrixFile));
@@ -382,7 +384,7 @@ bool zlQuadraticProblem::createRelativeRigidity(zlQuadraticProblem& rel, zlQuadr
     rel.waitForFactorFiles();
     // The build runs on the solver thread count in force, like the solves: taking every
     // processor whatever the setting stalls it when the machine is busy with other work.
-    if (allExist(rel.matrixFile, rel.factors.files().chol(), rel.factors.files().invChol()))
+    if (allExist(rel.heldFolder(), rel.matrixFile, rel.factors.files().chol(), rel.factors.files().invChol()))
         return true;
 
     zlHost* host = zlCurrentHost();
@@ -401,7 +403,7 @@ bool zlQuadraticProblem::createRelativeRigidity(zlQuadraticProblem& rel, zlQuadr
     rel.freeMatrices();
     rel.status = zlStatusOk;
     rel.blocks.emplace_back(new zlDenseMatrix(rel.cnum, rel.size));
-    bool loaded = QFileInfo::exists(rel.matrixFile) && loadRelativeBlocks(rel);
+    bool loaded = zlCacheNameTaken(rel.heldFolder(), rel.matrixFile) && loadRelativeBlocks(rel);
     int code = 0;
     QString failureFile;
     if (!loaded) {

@@ -178,7 +178,8 @@ bool zlQuadraticProblem::loadCachedMatrices()
     if (!isDual && !relative)
         return false;
     const QString secondName = matrixFile + "1_";
-    if (!QFileInfo::exists(matrixFile) || (relative && !QFileInfo::exists(secondName)))
+    if (!zlCacheNameTaken(heldFolder(), matrixFile) ||
+        (relative && !zlCacheNameTaken(heldFolder(), secondName)))
         return false;
     if (blocks.empty()) {
         blocks.emplace_back(new zlDenseMatrix(cnum, size));

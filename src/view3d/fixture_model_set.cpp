@@ -106,7 +106,7 @@ bool zlFixtureModelSet::load(float size)
         delete models[slot];
         zlGlStl* model = new zlGlStl;
         models[slot] = model;
-        if (!model->load(QStringLiteral(":/") + slotResource(slot)))
+        if (!model->load(nullptr, QStringLiteral(":/") + slotResource(slot)))
             return false;
         const float factor = 37.0f * size;
         for (int32_t i = 0; i < model->vertexCount; ++i)

@@ -9,11 +9,11 @@ zlGlStl::zlGlStl() : zlGlGeoM(3)
 {
 }
 
-bool zlGlStl::load(const QString& fileName)
+bool zlGlStl::load(const std::shared_ptr<zlProjectFolder>& folder, const QString& fileName)
 {
     zlStlMesh mesh;
-    const int32_t code =
-        fileName.contains(QLatin1String("_text.")) ? mesh.readText(fileName) : mesh.readBinary(fileName);
+    const int32_t code = fileName.contains(QLatin1String("_text.")) ? mesh.readText(folder, fileName)
+                                                                    : mesh.readBinary(folder, fileName);
     if (code != zlStlOk)
         return false;
     const int32_t d = mesh.facetCount;

@@ -4,14 +4,19 @@
 
 #include "view3d/gl_geo.h"
 
+#include <memory>
+
+class zlProjectFolder;
+
 class zlGlStl : public zlGlGeoM
 {
     Q_OBJECT
   public:
     zlGlStl();
     // A name containing "_text." is read as text STL, any other as binary; false on any
-    // reader failure. The caller sets colours, culling, texture and pick data.
-    bool load(const QString& fileName);
+    // reader failure. The caller sets colours, culling, texture and pick data. A file in the
+    // project's folder is reached through it (null for a file of no project, or a resource).
+    bool load(const std::shared_ptr<zlProjectFolder>& folder, const QString& fileName);
 
     zlV3d minCorner{3.4e38f, 3.4e38f, 3.4e38f};
     zlV3d maxCorner{-3.4e38f, -3.4e38f, -3.4e38f};

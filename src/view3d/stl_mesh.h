@@ -6,7 +6,10 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+class zlProjectFolder;
 
 struct zlStlFacet {
     zlV3d normal;
@@ -27,10 +30,12 @@ enum zlStlReadCode {
 class zlStlMesh
 {
   public:
+    // The file readers: a file in the project's folder is reached through it (null for a file of no
+    // project, or a built-in resource).
     // Binary STL: 80-byte header starting "STLE" or "STL ", uint32 facet count, 50-byte facets.
-    int32_t readBinary(const QString& fileName);
+    int32_t readBinary(const std::shared_ptr<zlProjectFolder>& folder, const QString& fileName);
     // Text STL with facet lines indented by two characters; reads up to "endsolid".
-    int32_t readText(const QString& fileName);
+    int32_t readText(const std::shared_ptr<zlProjectFolder>& folder, const QString& fileName);
     void clear();
 
     // Parses bytes already in memory; the file readers call these.

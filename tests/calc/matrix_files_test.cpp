@@ -96,7 +96,7 @@ TEST_F(MatrixFiles, BinaryBlocksOfBothNetForms)
         const QString path = write("k.bnr", binaryRigidity(c.a, c.b, c.n));
         std::unique_ptr<zlDenseMatrix> block;
         int kind = -1;
-        ASSERT_EQ(zlReadRigidityBlock(path, c.net3D, block, kind), zlMatrixFileOk);
+        ASSERT_EQ(zlReadRigidityBlock(nullptr, path, c.net3D, block, kind), zlMatrixFileOk);
         ASSERT_TRUE(block);
         expectBlock(*block, c.n);
         EXPECT_EQ(kind, zlBLOCK_PLAIN) << "a file that ends after its values has no kind";
@@ -118,7 +118,7 @@ TEST_F(MatrixFiles, BinaryKindWordAfterTheValues)
         const QString path = write("kind.bnr", binaryRigidity(3, 0, 3, c.tail));
         std::unique_ptr<zlDenseMatrix> block;
         int kind = -1;
-        ASSERT_EQ(zlReadRigidityBlock(path, false, block, kind), zlMatrixFileOk);
+        ASSERT_EQ(zlReadRigidityBlock(nullptr, path, false, block, kind), zlMatrixFileOk);
         expectBlock(*block, 3);
         EXPECT_EQ(kind, c.kind);
     }
@@ -131,7 +131,7 @@ TEST_F(MatrixFiles, BinaryFileCutAtEveryLengthIsRefused)
         const QString path = write("cut.bnr", full.left(length));
         std::unique_ptr<zlDenseMatrix> block;
         int kind = 0;
-        EXPECT_EQ(zlReadRigidityBlock(path, true, block, kind), zlMatrixFileFormat) << length;
+        EXPECT_EQ(zlReadRigidityBlock(nullptr, path, true, block, kind), zlMatrixFileFormat) << length;
         EXPECT_FALSE(block);
     }
 }
@@ -149,12 +149,15 @@ TEST_F(MatrixFiles, BinaryHeadersThatCannotBeBlocks)
         const QString path = write("bad.bnr", zlByteBuilder().i32(c.a).i32(c.b).raw(values).bytes());
         std::unique_ptr<zlDenseMatrix> block;
         int kind = 0;
-        EXPECT_EQ(zlReadRigidityBlock(path, c.net3D, block, kind), zlMatrixFileFormat) << c.a << " " << c.b;
+        EXPECT_EQ(zlReadRigidityBlock(nullptr, path, c.net3D, block, kind), zlMatrixFileFormat)
+            << c.a << " " << c.b;
     }
     std::unique_ptr<zlDenseMatrix> block;
     int kind = 0;
-    EXPECT_EQ(zlReadRigidityBlock(m_dir.filePath("missing.bnr"), false, block, kind), zlMatrixFileCannotOpen);
-    EXPECT_EQ(zlReadRigidityBlock(m_dir.filePath("missing.txt"), false, block, kind), zlMatrixFileCannotOpen);
+    EXPECT_EQ(zlReadRigidityBlock(nullptr, m_dir.filePath("missing.bnr"), false, block, kind),
+              zlMatrixFileCannotOpen);
+    EXPECT_EQ(zlReadRigidityBlock(nullptr, m_dir.filePath("missing.txt"), false, block, kind),
+              zlMatrixFileCannotOpen);
 }
 
 TEST_F(MatrixFiles, BinaryProgressPerRow)
@@ -162,7 +165,7 @@ TEST_F(MatrixFiles, BinaryProgressPerRow)
     const QString path = write("p.bnr", binaryRigidity(3, 0, 3));
     std::unique_ptr<zlDenseMatrix> block;
     int kind = 0;
-    ASSERT_EQ(zlReadRigidityBlock(path, false, block, kind), 0);
+    ASSERT_EQ(zlReadRigidityBlock(nullptr, path, false, block, kind), 0);
     const QList<QPair<int, int>> expected = {{zlPROGRESS_START, 0},
                                              {zlPROGRESS_SET, 0},
                                              {zlPROGRESS_SET, 85},
@@ -187,7 +190,7 @@ TEST_F(MatrixFiles, TextLinesAndTheirValues)
     const QString path = write("k.txt", text);
     std::unique_ptr<zlDenseMatrix> block;
     int kind = 0;
-    ASSERT_EQ(zlReadRigidityBlock(path, false, block, kind), zlMatrixFileOk);
+    ASSERT_EQ(zlReadRigidityBlock(nullptr, path, false, block, kind), zlMatrixFileOk);
     ASSERT_EQ(block->rows, 2);
     EXPECT_EQ(block->values, (std::vector<double>{1.5, 0.0, -3.0, 0.0}));
     EXPECT_EQ(kind, zlBLOCK_RIGID) << "the later designation holds";
@@ -217,7 +220,7 @@ TEST_F(MatrixFiles, TextHeaderForms)
         const QString path = write("h.txt", c.text + QByteArray(64, '\n'));
         std::unique_ptr<zlDenseMatrix> block;
         int kind = 0;
-        EXPECT_EQ(zlReadRigidityBlock(path, false, block, kind), c.code) << c.text.constData();
+        EXPECT_EQ(zlReadRigidityBlock(nullptr, path, false, block, kind), c.code) << c.text.constData();
         if (c.code == 0) {
             ASSERT_TRUE(block);
             EXPECT_EQ(block->rows, c.n) << c.text.constData();
@@ -236,10 +239,12 @@ TEST_F(MatrixFiles, TextValuesFillRowByRow)
         full += QByteArray::number(k) + "\n";
     std::unique_ptr<zlDenseMatrix> block;
     int kind = 0;
-    ASSERT_EQ(zlReadRigidityBlock(write("v.txt", full), false, block, kind), 0);
+    ASSERT_EQ(zlReadRigidityBlock(nullptr, write("v.txt", full), false, block, kind), 0);
     EXPECT_EQ(block->values, (std::vector<double>{1, 2, 3, 4}));
 
-    ASSERT_EQ(zlReadRigidityBlock(write("w.txt", "NumNodes=2\nnumDOF=1\n5\n6\n7\n"), false, block, kind), 0);
+    ASSERT_EQ(
+        zlReadRigidityBlock(nullptr, write("w.txt", "NumNodes=2\nnumDOF=1\n5\n6\n7\n"), false, block, kind),
+        0);
     EXPECT_EQ(block->values, (std::vector<double>{5, 6, 7, 0}));
 }
 
@@ -249,7 +254,7 @@ TEST_F(MatrixFiles, TextLinesLongerThan512AreCut)
     const QByteArray text = "NumNodes=1\nnumDOF=1\n" + QByteArray(512, ' ') + "2.5\n";
     std::unique_ptr<zlDenseMatrix> block;
     int kind = 0;
-    ASSERT_EQ(zlReadRigidityBlock(write("long.txt", text), false, block, kind), 0);
+    ASSERT_EQ(zlReadRigidityBlock(nullptr, write("long.txt", text), false, block, kind), 0);
     EXPECT_EQ(block->values, (std::vector<double>{2.5}));
 }
 
@@ -257,7 +262,7 @@ TEST_F(MatrixFiles, TextHeaderErrorStopsProgress)
 {
     std::unique_ptr<zlDenseMatrix> block;
     int kind = 0;
-    ASSERT_EQ(zlReadRigidityBlock(write("e.txt", "Matrix\n1\n"), false, block, kind), 3);
+    ASSERT_EQ(zlReadRigidityBlock(nullptr, write("e.txt", "Matrix\n1\n"), false, block, kind), 3);
     const QList<QPair<int, int>> expected = {{zlPROGRESS_START, 0}, {zlPROGRESS_STOP, 0}};
     EXPECT_EQ(m_host.progressCalls, expected);
 }
@@ -270,7 +275,8 @@ TEST_F(MatrixFiles, TextFileCutAtEveryLengthReadsWithoutFault)
     for (int length = 0; length <= full.size(); ++length) {
         std::unique_ptr<zlDenseMatrix> block;
         int kind = 0;
-        const int code = zlReadRigidityBlock(write("cut.txt", full.left(length)), false, block, kind);
+        const int code =
+            zlReadRigidityBlock(nullptr, write("cut.txt", full.left(length)), false, block, kind);
         // Until the node-count line is whole the header is wrong; after it, missing values are 0.
         if (length < 10)
             EXPECT_EQ(code, 3) << length;
@@ -284,7 +290,7 @@ TEST_F(MatrixFiles, FlexibilityFileTakenByItsSize)
     const int n = 3;
     for (int extra = 0; extra <= 8; ++extra) {
         zlDenseMatrix block(n, n);
-        const bool taken = zlReadFlexibilityFile(write("f.bnr", flexibility(n, extra)), n, block);
+        const bool taken = zlReadFlexibilityFile(nullptr, write("f.bnr", flexibility(n, extra)), n, block);
         EXPECT_EQ(taken, extra < 8) << extra;
         if (taken)
             expectBlock(block, n);
@@ -292,10 +298,12 @@ TEST_F(MatrixFiles, FlexibilityFileTakenByItsSize)
             EXPECT_EQ(block.values, std::vector<double>(9, 0.0));
     }
     zlDenseMatrix block(n, n);
-    EXPECT_FALSE(zlReadFlexibilityFile(write("g.bnr", flexibility(n, 0, false)), n, block)) << "8n^2 bytes";
-    EXPECT_FALSE(zlReadFlexibilityFile(write("h.bnr", flexibility(n, 0)), 2, block)) << "another order";
-    EXPECT_FALSE(zlReadFlexibilityFile(m_dir.filePath("none"), n, block));
-    EXPECT_FALSE(zlReadFlexibilityFile(QString(), n, block));
+    EXPECT_FALSE(zlReadFlexibilityFile(nullptr, write("g.bnr", flexibility(n, 0, false)), n, block))
+        << "8n^2 bytes";
+    EXPECT_FALSE(zlReadFlexibilityFile(nullptr, write("h.bnr", flexibility(n, 0)), 2, block))
+        << "another order";
+    EXPECT_FALSE(zlReadFlexibilityFile(nullptr, m_dir.filePath("none"), n, block));
+    EXPECT_FALSE(zlReadFlexibilityFile(nullptr, QString(), n, block));
 }
 
 TEST_F(MatrixFiles, FlexibilityCacheExactlyItsValues)
@@ -328,6 +336,6 @@ TEST_F(MatrixFiles, FlexibilityFileCutAtEveryLengthIsRefused)
     const QByteArray full = flexibility(n, 0);
     for (int length = 0; length < full.size(); ++length) {
         zlDenseMatrix block(n, n);
-        EXPECT_FALSE(zlReadFlexibilityFile(write("cut.bnr", full.left(length)), n, block)) << length;
+        EXPECT_FALSE(zlReadFlexibilityFile(nullptr, write("cut.bnr", full.left(length)), n, block)) << length;
     }
 }

@@ -32,7 +32,7 @@ TEST(BdfModelDecks, EveryDeckLoadsWithTheIndependentCounts)
     for (const DeckCase& deck : kDecks) {
         SCOPED_TRACE(deck.file);
         zlBdfModel model;
-        ASSERT_TRUE(model.load(QStringLiteral(ZELT_FEM_TEST_DATA "/") + deck.file))
+        ASSERT_TRUE(model.load(nullptr, QStringLiteral(ZELT_FEM_TEST_DATA "/") + deck.file))
             << model.reader->errorMessage().toStdString();
         EXPECT_EQ(model.nodeCount, deck.nodes);
         ASSERT_EQ(model.nodes.size(), static_cast<size_t>(deck.nodes));

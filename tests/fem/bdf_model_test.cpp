@@ -46,7 +46,7 @@ class ModelLoad : public ::testing::Test
     bool loadFile(const QString& path)
     {
         m_model = std::make_unique<zlBdfModel>(&m_sink);
-        return m_model->load(path);
+        return m_model->load(nullptr, path);
     }
     QString error() const { return m_model->reader->errorMessage(); }
 
@@ -180,7 +180,7 @@ TEST_F(ModelLoad, EachFailureLeavesItsTextAndThePartialModel)
         m_sink.calls.contains("log 3 Check fields in record: PSHELL   1        1        -1.      \r\n"));
     // A file that cannot be opened.
     m_model = std::make_unique<zlBdfModel>();
-    EXPECT_FALSE(m_model->load(m_dir.path() + "/missing.dat"));
+    EXPECT_FALSE(m_model->load(nullptr, m_dir.path() + "/missing.dat"));
     EXPECT_EQ(error(), "Cannot open file: " + m_dir.path() + "/missing.dat");
 }
 

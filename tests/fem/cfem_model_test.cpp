@@ -274,7 +274,8 @@ TEST(CfemModel, OffsetCentroidsComeBackToTheirFaces)
 TEST(CfemModel, WingboxFacePointsComeBackToTheirElements)
 {
     auto loaded = std::make_unique<zlBdfModel>();
-    ASSERT_TRUE(loaded->load(QStringLiteral(ZELT_FEM_TEST_DATA "/wingbox_stitched_together-000.bdf")));
+    ASSERT_TRUE(
+        loaded->load(nullptr, QStringLiteral(ZELT_FEM_TEST_DATA "/wingbox_stitched_together-000.bdf")));
     zlCfemModel model;
     model.setModel(std::move(loaded));
     const zlBdfModel& deck = *model.model();

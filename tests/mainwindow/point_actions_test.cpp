@@ -76,7 +76,7 @@ class PointActions : public zlWindowTest
                                                  "PSHELL  1       1       .1\n"
                                                  "CQUAD4  1       1       101     102     103     104\n");
         auto model = std::make_unique<zlBdfModel>();
-        ASSERT_TRUE(model->load(deck));
+        ASSERT_TRUE(model->load(nullptr, deck));
         scene().cfemModel = std::make_unique<zlCfemModel>();
         scene().cfemModel->setModel(std::move(model));
     }

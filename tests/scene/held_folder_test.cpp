@@ -4,6 +4,8 @@
 // why, and the computation writes into the folder it holds; the other folder is never written.
 #include "calc/calc_net_set.h"
 #include "calc/calculation.h"
+#include "fem/bdf_model.h"
+#include "fem/cfem_model.h"
 #include "foundation/log.h"
 #include "foundation/project_folder.h"
 #include "saved_example.h"
@@ -12,10 +14,12 @@
 #include <QMap>
 #include <QRegularExpression>
 
+#include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -273,6 +277,168 @@ TEST_P(HeldFolder, TheOpenReadsTheFolderItHolds)
               0);
     EXPECT_EQ(zlReadFileBytes(result), "0 1 10") << "the open read the folder its path named after the swap";
 }
+
+namespace
+{
+
+// A project input that a copy of the project may hold otherwise: what both copies get (when the
+// project names an input the example has not), and what makes the user's other copy differ.
+struct InputRow {
+    const char* what;
+    std::function<void(const QString& folder, const QString& project)> both;
+    std::function<void(const QString& other)> differ;
+    // The nodes of the exchange folder's model the open shows; -1 for none.
+    int modelNodes;
+};
+
+void PrintTo(const InputRow& row, std::ostream* out)
+{
+    *out << row.what;
+}
+
+// A square of four grids, the model an exchange folder interpolates on.
+const QByteArray kSquareDeck = "GRID    101             0.0     0.0     1.0\n"
+                               "GRID    102             10.0    0.0     1.0\n"
+                               "GRID    103             10.0    10.0    1.0\n"
+                               "GRID    104             0.0     10.0    1.0\n"
+                               "MAT1    1       2.1+5           .3\n"
+                               "PSHELL  1       1       .1\n"
+                               "CQUAD4  1       1       101     102     103     104\n";
+
+// Every value of a binary rigidity block of a plain net (its order, a second header word, the
+// order's square of values, the block's kind) doubled: a stiffer part, whose fasteners close other
+// gaps.
+void doubleRigidity(const QString& name)
+{
+    QByteArray bytes = zlReadFileBytes(name);
+    ASSERT_GE(bytes.size(), 8);
+    int32_t order = 0;
+    std::memcpy(&order, bytes.constData(), 4);
+    const qint64 end = 8 + qint64(order) * order * 8;
+    ASSERT_LE(end, bytes.size());
+    for (qint64 at = 8; at < end; at += 8) {
+        double value = 0;
+        std::memcpy(&value, bytes.constData() + at, 8);
+        value *= 2;
+        std::memcpy(bytes.data() + at, &value, 8);
+    }
+    zlWriteFileBytes(name, bytes);
+}
+
+const InputRow kInputs[] = {
+    {"a part's rigidity matrix", nullptr,
+     [](const QString& other) { doubleRigidity(other + "/rigidity_part0.bnr"); }, -1},
+    {"a part's model", nullptr,
+     [](const QString& other) { zlWriteFileBytes(other + "/plate0.stl", "no model"); }, -1},
+    {"the coordinate grid",
+     [](const QString& folder, const QString& project) {
+         zlWriteFileBytes(folder + "/grid.txt", "NumLines = 1\r\nA 0 0 0\r\nA 0 0 4\r\n");
+         zlWriteFileBytes(project, zlReadFileBytes(project) + "CoordinateGrid = grid.txt\r\n");
+     },
+     [](const QString& other) {
+         ASSERT_TRUE(QFile::remove(other + "/grid.txt"));
+         ASSERT_EQ(::mkfifo(QFile::encodeName(other + "/grid.txt").constData(), 0600), 0);
+     },
+     -1},
+    {"the exchange folder's model",
+     [](const QString& folder, const QString&) {
+         ASSERT_TRUE(QDir().mkpath(folder + "/cfem"));
+         zlWriteFileBytes(folder + "/cfem/cfem.dat", "BDF = master.bdf\r\nINTERPOLATE = mesh.bdf\r\n");
+         zlWriteFileBytes(folder + "/cfem/mesh.bdf", kSquareDeck);
+     },
+     [](const QString& other) {
+         zlWriteFileBytes(other + "/cfem/mesh.bdf",
+                          kSquareDeck + "GRID    105             5.0     5.0     1.0\n");
+     },
+     4},
+};
+
+class HeldInputs : public HeldFolder
+{
+};
+
+} // namespace
+
+// The open and the computations after it read the inputs of the folder the open holds, never those
+// of the folder its path names since: a folder swapped for a link to the user's other copy, whose
+// input differs, at the open's first act on a name, changes nothing of what the open shows, what
+// the computation finds or the model the exchange folder gives.
+TEST_P(HeldInputs, TheOpenAndTheComputationReadTheFolderItHolds)
+{
+    for (const InputRow& row : kInputs) {
+        SCOPED_TRACE(row.what);
+        const QString reference = dir.filePath("reference");
+        copyFolder(dir.filePath("older"), reference);
+        for (const QString& folder : {shared, other, reference})
+            if (row.both)
+                row.both(folder, folder + '/' + projectName);
+        row.differ(other);
+        if (HasFatalFailure())
+            return;
+        static HeldFolder* self = nullptr;
+        static bool swapped = false;
+        self = this;
+        // What an open and a computation of the project in folder show, a line each: the open's
+        // status, whether the folder was swapped, the computation's outcome, the nodes of the
+        // exchange model, the boxes (but the computation's own word on the moved folder) and the
+        // project's state.
+        auto shown = [&](const QString& folder, bool swapping) {
+            const QString result = dir.filePath("result");
+            QFile::remove(result);
+            swapped = false;
+            const int ran = zlRunInChild([&]() {
+                ::alarm(120);
+                zlScriptedHost boxes;
+                boxes.folder = folder;
+                if (swapping)
+                    zlSetFolderActHook([](const char*, const QString&) {
+                        if (!swapped)
+                            swapped = self->swap();
+                    });
+                std::unique_ptr<zlNetScene> scene;
+                const int status = zlOpenWithLibrary(scene, folder + '/' + projectName);
+                zlSetFolderActHook(nullptr);
+                QStringList lines{QStringLiteral("%1 %2").arg(status).arg(swapped)};
+                if (status == 0) {
+                    lines << QString::number(scene->netSet->computeAndSave());
+                    scene->readCfem(folder);
+                    const zlBdfModel* model = scene->cfemModel ? scene->cfemModel->model() : nullptr;
+                    lines << QString::number(model ? model->nodeCount : -1);
+                }
+                for (const zlScriptedHost::Entry& e : boxes.messages)
+                    if (e.title != QStringLiteral("Calculation"))
+                        lines << e.title + QStringLiteral(": ") + e.text;
+                lines += boxes.errorLogs;
+                if (status == 0)
+                    lines << projectState(*scene);
+                // Named alike in either folder.
+                zlWriteFileBytes(result,
+                                 lines.join('\n').replace(folder, QStringLiteral("<project>")).toUtf8());
+                return 0;
+            });
+            return ran == 0 ? QString::fromUtf8(zlReadFileBytes(result)) : QStringLiteral("no child");
+        };
+        QString expected = shown(reference, false);
+        ASSERT_EQ(expected.section('\n', 0, 2).toStdString(), "0 0\n1\n" + std::to_string(row.modelNodes));
+        // The swap happens in the open: the folder held is the one the path names there.
+        expected.replace(0, 3, "0 1");
+        const QString read = shown(shared, true);
+        EXPECT_EQ(read.toStdString(), expected.toStdString())
+            << "the open read the folder its path named after the swap";
+        // The folders back as they were for the next row.
+        ASSERT_TRUE(QFile::remove(shared) && QFile::rename(moved, shared));
+        QDir(reference).removeRecursively();
+        QDir(other).removeRecursively();
+        QDir(shared).removeRecursively();
+        copyFolder(dir.filePath("older"), shared);
+        copyFolder(dir.filePath("older"), other);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Swaps, HeldInputs, ::testing::ValuesIn(kSwaps),
+                         [](const ::testing::TestParamInfo<SwapRow>& info) {
+                             return "Row" + std::to_string(info.index);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Swaps, HeldFolder, ::testing::ValuesIn(kSwaps),
                          [](const ::testing::TestParamInfo<SwapRow>& info) {

@@ -135,7 +135,7 @@ TEST_F(HoleGlyphs, LoadsGlyphModelsAndTheProjectOrBuiltInLibrary)
     EXPECT_EQ(scene.holes.at(0)->markers.size(), 2);
     // The glyph models are scaled by 37 x D x 0.01 x hole scale.
     zlGlStl reference;
-    ASSERT_TRUE(reference.load(QStringLiteral(":/fastener0.stl")));
+    ASSERT_TRUE(reference.load(nullptr, QStringLiteral(":/fastener0.stl")));
     ASSERT_NE(scene.fixtureModels.models[2], nullptr);
     ASSERT_GT(reference.vertexCount, 0);
     const float factor = 37.0f * 50.0f * 0.01f * 0.5f;

@@ -21,7 +21,7 @@ zlGlStl* plateModel()
     const zlTestStlFacet b = {{0, 0, 1}, {{-1, -1, 0}, {1, 1, 0}, {-1, 1, 0}}, 0};
     zlWriteFileBytes("plate.stl", zlBuildBinaryStl("STL ", {a, b}));
     zlGlStl* model = new zlGlStl;
-    EXPECT_TRUE(model->load("plate.stl"));
+    EXPECT_TRUE(model->load(nullptr, "plate.stl"));
     model->buildPickData();
     return model;
 }
@@ -90,7 +90,7 @@ TEST(FixtureModelSet, LoadsTheBuiltInGlyphsScaled)
 
     // Each vertex is the file's corner, permuted to display coordinates, times 37 x size.
     zlStlMesh mesh;
-    ASSERT_EQ(mesh.readBinary(":/probe2.stl"), zlStlOk);
+    ASSERT_EQ(mesh.readBinary(nullptr, ":/probe2.stl"), zlStlOk);
     const zlGlStl* model = set.models[7];
     ASSERT_EQ(model->triangleCount, mesh.facetCount);
     for (int i = 0; i < mesh.facetCount; ++i)
