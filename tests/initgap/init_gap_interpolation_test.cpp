@@ -12,6 +12,7 @@
 #include "scene/net_scene.h"
 #include "scripted_host.h"
 #include "solvers/quadratic_problem.h"
+#include "stg_quadrangle.h"
 #include "test_files.h"
 #include "test_scene.h"
 
@@ -66,27 +67,7 @@ struct GapNets : zlTestScene {
                                 const QStringList& names = {QStringLiteral("M1"), QStringLiteral("M2"),
                                                             QStringLiteral("M3"), QStringLiteral("M4")})
     {
-        auto* set = new zlStgPointSet;
-        set->partA = pivot;
-        set->partB = slot;
-        set->allocatePoints(4);
-        const float xy[4][2] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
-        for (int k = 0; k < 4; ++k) {
-            zlStgPoint p;
-            p.x = xy[k][0];
-            p.y = xy[k][1];
-            p.value = values[static_cast<size_t>(k)];
-            p.name = names.at(k);
-            set->setPoint(k, p);
-            set->appendMaster(k + 1);
-        }
-        zlStgQuadrangle q;
-        q.corners = {{1, 2, 3, 4}};
-        q.masters = {1, 2, 3, 4};
-        set->appendQuadrangle(q);
-        scene.appendStencilRecord(set);
-        scene.appendStencilFlag();
-        return *set;
+        return zlAppendStgQuadrangle(scene, pivot, slot, {{{0, 0}, {4, 0}, {4, 4}, {0, 4}}}, values, names);
     }
 
     const zlComplexNodePair& pair(int c, int k = 0) const { return scene.complexNodes.at(c).pairs.at(k); }

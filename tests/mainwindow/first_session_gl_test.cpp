@@ -10,6 +10,7 @@
 
 #include "qt_print.h"
 #include "real_input.h"
+#include "real_input_window.h"
 #include "test_files.h"
 #include "window_fixture.h"
 #include "window_passing_host.h"
@@ -31,29 +32,18 @@
 namespace
 {
 
-class FirstSessionRealInputGl : public ::testing::Test
+class FirstSessionRealInputGl : public zlRealInputWindowTest
 {
   protected:
     // The example of 5 x 5 nodes per plate with its five holes empty, in a shown window.
     void SetUp() override
     {
         ZL_SKIP_WITHOUT_REAL_INPUT();
-        ASSERT_TRUE(temp.isValid());
-        zlStartTestSettings(temp.path() + "/tmp");
-        projectDir = temp.path() + "/project";
+        startSettings();
         ASSERT_TRUE(zlWriteExampleProject(options, projectDir));
-        window = zlBuildTestWindow();
-        host = std::make_unique<zlWindowPassingHost>(*window);
-        host->folder = projectDir;
-        host->temp = temp.path() + "/tmp";
-        zlShowForRealInput(*window);
+        showWindow();
         window->setGeometry(0, 24, 1280, 900);
         zlSettleInput();
-    }
-    void TearDown() override
-    {
-        host.reset();
-        window.reset();
     }
 
     zlToolBar* bar() const { return window->getHorToolBar(); }
@@ -109,16 +99,12 @@ class FirstSessionRealInputGl : public ::testing::Test
         zlSettleInput();
     }
 
-    QTemporaryDir temp;
     zlExampleOptions options = [] {
         zlExampleOptions o;
         o.gridSize = 5;
         o.installFasteners = false;
         return o;
     }();
-    QString projectDir;
-    std::unique_ptr<zlWinMain> window;
-    std::unique_ptr<zlWindowPassingHost> host;
 };
 
 // Plates of 5 x 5 nodes 10 mm apart, empty holes 0 to 4 at x = 10 ... 50, y = 30.

@@ -10,6 +10,7 @@
 
 #include "qt_print.h"
 #include "real_input.h"
+#include "real_input_window.h"
 
 #include "window_fixture.h"
 #include "window_passing_host.h"
@@ -29,7 +30,7 @@
 namespace
 {
 
-class OpenPromptsRealInputGl : public ::testing::Test
+class OpenPromptsRealInputGl : public zlRealInputWindowTest
 {
   protected:
     // A project of 5 x 5 nodes per plate with five empty holes, shown in a window, and beside it
@@ -38,9 +39,7 @@ class OpenPromptsRealInputGl : public ::testing::Test
     void SetUp() override
     {
         ZL_SKIP_WITHOUT_REAL_INPUT();
-        ASSERT_TRUE(temp.isValid());
-        zlStartTestSettings(temp.path() + "/tmp");
-        projectDir = temp.path() + "/project";
+        startSettings();
         zlExampleOptions empty;
         empty.installFasteners = false;
         ASSERT_TRUE(zlWriteExampleProject(empty, projectDir));
@@ -54,16 +53,7 @@ class OpenPromptsRealInputGl : public ::testing::Test
         ASSERT_TRUE(writeFile(holeList, "1 3 "));
         ASSERT_TRUE(writeGapsOfOneValue(projectDir + "/example_initgap0.dat", gapFile));
 
-        window = zlBuildTestWindow();
-        host = std::make_unique<zlWindowPassingHost>(*window);
-        host->folder = projectDir;
-        host->temp = temp.path() + "/tmp";
-        zlShowForRealInput(*window);
-    }
-    void TearDown() override
-    {
-        host.reset();
-        window.reset();
+        showWindow();
     }
 
     static bool writeFile(const QString& name, const QByteArray& bytes)
@@ -101,15 +91,11 @@ class OpenPromptsRealInputGl : public ::testing::Test
         zlSettleInput();
     }
 
-    QTemporaryDir temp;
-    QString projectDir;
     QString project;
     QString other;
     QString fasteningFile;
     QString holeList;
     QString gapFile;
-    std::unique_ptr<zlWinMain> window;
-    std::unique_ptr<zlWindowPassingHost> host;
 };
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "qt_print.h"
 #include "real_input.h"
+#include "real_input_window.h"
 #include "saved_state_gaps.h"
 #include "window_fixture.h"
 #include "window_passing_host.h"
@@ -28,7 +29,7 @@
 namespace
 {
 
-class ReopenedResultsRealInputGl : public ::testing::Test
+class ReopenedResultsRealInputGl : public zlRealInputWindowTest
 {
   protected:
     // The example of 5 x 5 nodes per plate with fasteners in the five holes of its middle row,
@@ -36,15 +37,9 @@ class ReopenedResultsRealInputGl : public ::testing::Test
     void SetUp() override
     {
         ZL_SKIP_WITHOUT_REAL_INPUT();
-        ASSERT_TRUE(temp.isValid());
-        zlStartTestSettings(temp.path() + "/tmp");
-        projectDir = temp.path() + "/project";
+        startSettings();
         ASSERT_TRUE(zlWriteExampleProject(options, projectDir));
-        window = zlBuildTestWindow();
-        host = std::make_unique<zlWindowPassingHost>(*window);
-        host->folder = projectDir;
-        host->temp = temp.path() + "/tmp";
-        zlShowForRealInput(*window);
+        showWindow();
         // Tall enough for every button of the left tool bar.
         window->setGeometry(280, 24, 1000, 1000);
         zlSettleInput();
@@ -53,29 +48,9 @@ class ReopenedResultsRealInputGl : public ::testing::Test
         ASSERT_FALSE(window->scene()->calculationNeeded);
         zlSettleInput();
     }
-    void TearDown() override
-    {
-        host.reset();
-        window.reset();
-    }
 
     // The action chosen with the mouse: its menu's title in the menu bar, then its item.
-    void chooseFromMenu(QAction* action)
-    {
-        QMenu* menu = nullptr;
-        for (QWidget* w : action->associatedWidgets())
-            if (!menu)
-                menu = qobject_cast<QMenu*>(w);
-        ASSERT_NE(menu, nullptr) << action->text().toStdString();
-        QMenuBar* bar = window->menuBar();
-        const QRect title = bar->actionGeometry(menu->menuAction());
-        ASSERT_TRUE(title.isValid());
-        ASSERT_TRUE(zlRealClick(bar->mapToGlobal(title.center())));
-        zlSettleInput();
-        ASSERT_TRUE(menu->isVisible());
-        ASSERT_TRUE(zlRealClick(menu->mapToGlobal(menu->actionGeometry(action).center())));
-        zlSettleInput();
-    }
+    void chooseFromMenu(QAction* action) { zlChooseFromMenu(*window, action); }
     // Ctrl+O answered with the project file.
     void openWithKeys(const QString& path)
     {
@@ -90,15 +65,11 @@ class ReopenedResultsRealInputGl : public ::testing::Test
     QString shownRange() const { return window->minField()->text() + " .. " + window->maxField()->text(); }
     QString calculateLook() const { return window->getHorToolBar()->calcButton()->styleSheet(); }
 
-    QTemporaryDir temp;
     zlExampleOptions options = [] {
         zlExampleOptions o;
         o.gridSize = 5;
         return o;
     }();
-    QString projectDir;
-    std::unique_ptr<zlWinMain> window;
-    std::unique_ptr<zlWindowPassingHost> host;
 };
 
 TEST_F(ReopenedResultsRealInputGl, FastenersRemovedAndSavedReopenWithTheirOwnGaps)

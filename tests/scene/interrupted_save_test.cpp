@@ -323,9 +323,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, InterruptedSaveAtEveryStep, ::testing::ValuesIn(k
 TEST_F(InterruptedSave, TheNextOpenCompletesAJournalledSaveAndSaysSo)
 {
     SaveRun run;
-    run.rowFolder = dir.filePath("counted");
-    run.project = run.rowFolder + "/project/" + projectName;
-    copyFolder(dir.filePath("older"), run.rowFolder + "/project");
+    onFreshCopy(*this, run, "counted");
     ASSERT_EQ(saveNewState(run, 0, false), 0);
     const QString newState = openedState(run.project, run.rowFolder + "/state");
     // The first step at which the journal is there: nothing is put in place yet.
@@ -476,9 +474,7 @@ class SaveWhileTheBoxWaits : public zlScriptedHost
 TEST_F(InterruptedSave, ASaveWhileTheOpensBoxWaitsGoesIn)
 {
     SaveRun run;
-    run.rowFolder = dir.filePath("counted");
-    run.project = run.rowFolder + "/project/" + projectName;
-    copyFolder(dir.filePath("older"), run.rowFolder + "/project");
+    onFreshCopy(*this, run, "counted");
     ASSERT_EQ(saveNewState(run, 0, false), 0);
     const int journalled = zlReadFileBytes(run.rowFolder + "/journalled").toInt();
     ASSERT_GT(journalled, 0);

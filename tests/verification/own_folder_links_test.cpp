@@ -11,6 +11,7 @@
 #include "foundation/random.h"
 #include "initgap/init_gap_interpolation.h"
 #include "initgap/stg_data_file.h"
+#include "stg_quadrangle.h"
 #include "test_files.h"
 #include "verification/gap_generation.h"
 #include "verification/verify_statistics.h"
@@ -80,26 +81,9 @@ struct LinkedScene : zlContactScene {
     // points, its four corners masters.
     void stgSquare()
     {
-        auto* set = new zlStgPointSet;
-        set->partA = 0;
-        set->partB = 1;
-        set->allocatePoints(4);
-        const float xy[4][2] = {{-5, -5}, {35, -5}, {35, 5}, {-5, 5}};
-        for (int k = 0; k < 4; ++k) {
-            zlStgPoint p;
-            p.x = xy[k][0];
-            p.y = xy[k][1];
-            p.value = 0.5f;
-            p.name = QStringLiteral("M%1").arg(k + 1);
-            set->setPoint(k, p);
-            set->appendMaster(k + 1);
-        }
-        zlStgQuadrangle q;
-        q.corners = {{1, 2, 3, 4}};
-        q.masters = {1, 2, 3, 4};
-        set->appendQuadrangle(q);
-        scene.appendStencilRecord(set);
-        scene.appendStencilFlag();
+        zlAppendStgQuadrangle(
+            scene, 0, 1, {{{-5, -5}, {35, -5}, {35, 5}, {-5, 5}}}, {0.5f, 0.5f, 0.5f, 0.5f},
+            {QStringLiteral("M1"), QStringLiteral("M2"), QStringLiteral("M3"), QStringLiteral("M4")});
     }
 };
 
