@@ -7,6 +7,7 @@
 #include "foundation/app_settings.h"
 #include "initgap/stg_point_set.h"
 #include "qt_print.h"
+#include "square_shell_deck.h"
 #include "test_files.h"
 
 #include <QDir>
@@ -24,13 +25,6 @@ QByteArray crlf(const char* text)
     return QByteArray(text).replace("\n", "\r\n");
 }
 
-const char* const kMesh = "GRID    101             0.0     0.0     1.0\n"
-                          "GRID    102             10.0    0.0     1.0\n"
-                          "GRID    103             10.0    10.0    1.0\n"
-                          "GRID    104             0.0     10.0    1.0\n"
-                          "MAT1    1       2.1+5           .3\n"
-                          "PSHELL  1       1       .1\n"
-                          "CQUAD4  1       1       101     102     103     104\n";
 const char* const kMaster = "SOL 101\n"
                             "CEND\n"
                             "BEGIN BULK\n"
@@ -55,7 +49,7 @@ struct CfemScene : zlExportScene {
         cfem = project + "/cfem";
         QDir().mkpath(cfem);
         zlWriteFileBytes(cfem + "/cfem.dat", definition);
-        zlWriteFileBytes(cfem + "/mesh.bdf", QByteArray(kMesh) + meshInclude);
+        zlWriteFileBytes(cfem + "/mesh.bdf", zlSquareShellDeck() + meshInclude);
         zlWriteFileBytes(cfem + "/MPC_set.bdf",
                          "MPC     7       101     1       1.0     102     1       -1.0\n");
         zlWriteFileBytes(cfem + "/master.bdf", kMaster);
@@ -315,7 +309,7 @@ TEST(CfemExchange, RefusedPathsTouchNoFile)
         zlWriteFileBytes(s.cfem + "/master.txt", kMaster);
         zlWriteFileBytes(s.project + "/MPC_out.bdf", "MPC     7       101     1       1.0\n");
         if (c.meshInclude.isEmpty())
-            zlWriteFileBytes(s.cfem + "/mesh.bdf", QByteArray(kMesh) + "INCLUDE '" +
+            zlWriteFileBytes(s.cfem + "/mesh.bdf", zlSquareShellDeck() + "INCLUDE '" +
                                                        (s.project + "/MPC_out.bdf").toLatin1() + "'\n");
         s.scene.readCfem(s.project);
         s.useFakeSolver();

@@ -10,6 +10,7 @@
 #include "odd_inputs.h"
 #include "open_with_library.h"
 #include "qt_print.h"
+#include "square_shell_deck.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -27,14 +28,7 @@ namespace
 
 const zlOddInput kOddKinds[] = {zlODD_PIPE, zlODD_DEVICE, zlODD_FOLDER, zlODD_SPARSE, zlODD_LONG_LINE};
 
-const char* const kMesh = "GRID    101             0.0     0.0     1.0\n"
-                          "GRID    102             10.0    0.0     1.0\n"
-                          "GRID    103             10.0    10.0    1.0\n"
-                          "GRID    104             0.0     10.0    1.0\n"
-                          "MAT1    1       2.1+5           .3\n"
-                          "PSHELL  1       1       .1\n"
-                          "CQUAD4  1       1       101     102     103     104\n"
-                          "INCLUDE 'MPC_set.bdf'\n";
+const QByteArray kMesh = zlSquareShellDeck() + "INCLUDE 'MPC_set.bdf'\n";
 
 // Runs the body in a child that an alarm ends should it wait for ever; the child writes what the
 // body answers to the file. The status of the child: 0, or 128 plus the signal that ended it.

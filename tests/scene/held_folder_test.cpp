@@ -9,6 +9,7 @@
 #include "foundation/log.h"
 #include "foundation/project_folder.h"
 #include "saved_example.h"
+#include "square_shell_deck.h"
 
 #include <QFileInfo>
 #include <QMap>
@@ -296,15 +297,6 @@ void PrintTo(const InputRow& row, std::ostream* out)
     *out << row.what;
 }
 
-// A square of four grids, the model an exchange folder interpolates on.
-const QByteArray kSquareDeck = "GRID    101             0.0     0.0     1.0\n"
-                               "GRID    102             10.0    0.0     1.0\n"
-                               "GRID    103             10.0    10.0    1.0\n"
-                               "GRID    104             0.0     10.0    1.0\n"
-                               "MAT1    1       2.1+5           .3\n"
-                               "PSHELL  1       1       .1\n"
-                               "CQUAD4  1       1       101     102     103     104\n";
-
 // Every value of a binary rigidity block of a plain net (its order, a second header word, the
 // order's square of values, the block's kind) doubled: a stiffer part, whose fasteners close other
 // gaps.
@@ -344,11 +336,11 @@ const InputRow kInputs[] = {
      [](const QString& folder, const QString&) {
          ASSERT_TRUE(QDir().mkpath(folder + "/cfem"));
          zlWriteFileBytes(folder + "/cfem/cfem.dat", "BDF = master.bdf\r\nINTERPOLATE = mesh.bdf\r\n");
-         zlWriteFileBytes(folder + "/cfem/mesh.bdf", kSquareDeck);
+         zlWriteFileBytes(folder + "/cfem/mesh.bdf", zlSquareShellDeck());
      },
      [](const QString& other) {
          zlWriteFileBytes(other + "/cfem/mesh.bdf",
-                          kSquareDeck + "GRID    105             5.0     5.0     1.0\n");
+                          zlSquareShellDeck() + "GRID    105             5.0     5.0     1.0\n");
      },
      4},
 };
