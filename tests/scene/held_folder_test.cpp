@@ -292,11 +292,6 @@ struct InputRow {
     int modelNodes;
 };
 
-void PrintTo(const InputRow& row, std::ostream* out)
-{
-    *out << row.what;
-}
-
 // Every value of a binary rigidity block of a plain net (its order, a second header word, the
 // order's square of values, the block's kind) doubled: a stiffer part, whose fasteners close other
 // gaps.
