@@ -447,9 +447,11 @@ bool zlCalcNetSet::computeAndSave()
         return false;
     }
     const int run = runCounter++;
-    const QString prefix = folder + QStringLiteral("/calc") + QString::number(run);
-    // The run's gap files: in the held folder, reached through it.
-    const zlFileTarget gapBase = zlFileTargetIn(held, prefix);
+    const QString runName = QStringLiteral("calc") + QString::number(run);
+    // The run's gap files: in the held folder's calc_gap, reached through it; by name only for a
+    // scene opened from no project file.
+    const zlFileTarget gapBase = held ? zlFileTarget(held->file(QStringLiteral("calc_gap/") + runName))
+                                      : zlFileTarget(zlOutsidePath(folder + QLatin1Char('/') + runName));
 
     const zlCalcNet* active = activeNet();
     const int a = active ? active->index : 0;
@@ -472,7 +474,7 @@ bool zlCalcNetSet::computeAndSave()
         // The folder is the computation's own, emptied with the project: not waited for on the disk.
         if (net.writeGapNetFile(gapBase, false, false, zlWRITE_UNSYNCED))
             return;
-        const QString name = net.gapNetFileName(prefix, false, false);
+        const QString name = net.gapNetFileName(gapBase.path(), false, false);
         const QString reason = zlWriteFailureReason(name);
         const QString readOnly = zlReadOnlyFolderText(name, reason);
         if (!readOnly.isEmpty()) {

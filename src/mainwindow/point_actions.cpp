@@ -46,7 +46,10 @@ void zlWinMain::onActionLoadPoints()
                                             QStringLiteral("(*.xyz);All Files (*)"));
     if (name.isEmpty() || !s->cfemModel)
         return;
-    const QString projections = projectFolder() + QStringLiteral("/projections.dat");
+    // The projections are the program's own file in the project's folder, reached through it.
+    const std::shared_ptr<zlProjectFolder> own = s->ownFilesFolder();
+    const QString projectionsName = QStringLiteral("projections.dat");
+    const QString projections = (own ? own->path() : projectFolder()) + QLatin1Char('/') + projectionsName;
     // The projections are written over that file: it cannot be the input as well.
     if (QFileInfo(name).absoluteFilePath() == QFileInfo(projections).absoluteFilePath() ||
         (QFileInfo::exists(name) &&
@@ -78,7 +81,7 @@ void zlWinMain::onActionLoadPoints()
                       QStringLiteral("Point ") + shown + QStringLiteral(" cannot be projected"));
     }
     const bool written = zlWriteWholeFileThrough(
-        zlFileTargetIn(s->ownFilesFolder(), projections),
+        own ? zlFileTarget(own->file(projectionsName)) : zlFileTarget(zlOutsidePath(projections)),
         [&model](QIODevice& out) {
             model.writeProjectedPoints(out);
             return true;
