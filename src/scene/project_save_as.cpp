@@ -242,8 +242,8 @@ bool zlSaveAsCopy::copy(const zlSaveFail& fail)
 {
     // The copies made from outside the project's folder are named to the user once the save is done.
     const std::shared_ptr<zlProjectFolder>& home = m_scene.heldFolder();
-    for (const CopyItem& item : copyPlan(m_scene.projectInputFiles() + m_scene.partModelFiles(),
-                                         m_scene.heldFolder().get(), m_folder, m_held.get()))
+    for (const CopyItem& item :
+         copyPlan(m_scene.projectInputFiles() + m_scene.partModelFiles(), home.get(), m_folder, m_held.get()))
         if (!QFileInfo::exists(item.target)) {
             m_copied.append(item.target);
             if (home && !zlFilesOutsideFolder(*home, {item.source}).isEmpty())

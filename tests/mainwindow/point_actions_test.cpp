@@ -8,6 +8,7 @@
 #include "scene/net_scene.h"
 
 #include "scripted_host.h"
+#include "square_shell_deck.h"
 #include "test_files.h"
 #include "window_fixture.h"
 
@@ -68,13 +69,7 @@ class PointActions : public zlWindowTest
     // An outside-solver model of one square shell, 10 x 10 at z = 1.
     void squareModel()
     {
-        const QString deck = write("square.bdf", "GRID    101             0.0     0.0     1.0\n"
-                                                 "GRID    102             10.0    0.0     1.0\n"
-                                                 "GRID    103             10.0    10.0    1.0\n"
-                                                 "GRID    104             0.0     10.0    1.0\n"
-                                                 "MAT1    1       2.1+5           .3\n"
-                                                 "PSHELL  1       1       .1\n"
-                                                 "CQUAD4  1       1       101     102     103     104\n");
+        const QString deck = write("square.bdf", zlSquareShellDeck());
         auto model = std::make_unique<zlBdfModel>();
         ASSERT_TRUE(model->load(nullptr, deck));
         scene().cfemModel = std::make_unique<zlCfemModel>();
