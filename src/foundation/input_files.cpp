@@ -2,6 +2,7 @@
 #include "foundation/input_files.h"
 
 #include "foundation/file_steps.h"
+#include "foundation/outside_path.h"
 #include "foundation/writer_files.h"
 
 #include <QFile>
@@ -114,6 +115,16 @@ bool zlOpenInputFileIn(const zlProjectFolder* folder, QFile& file, const QString
         return false;
     }
     return true;
+}
+
+bool zlOpenInputFile(QFile& file, const zlFileTarget& input, QIODevice::OpenMode mode, QString* why)
+{
+    return zlOpenInputFileIn(input.folder().get(), file, input.path(), mode, why);
+}
+
+zlFoundFile zlFindInput(const zlFileTarget& input)
+{
+    return zlFindInputIn(input.folder().get(), input.path());
 }
 
 zlFoundFile zlFindInputIn(const zlProjectFolder* folder, const QString& name)
@@ -235,6 +246,11 @@ bool zlReadTextInputIn(const zlProjectFolder* folder, const QString& name, QByte
     });
 }
 
+bool zlReadTextInput(const zlFileTarget& input, QByteArray* text, QString* why)
+{
+    return zlReadTextInputIn(input.folder().get(), input.path(), text, why);
+}
+
 bool zlReadInputFile(const QString& name, QByteArray& bytes, QString* why)
 {
     return zlReadInputFileIn(nullptr, name, bytes, why);
@@ -247,4 +263,9 @@ bool zlReadInputFileIn(const zlProjectFolder* folder, const QString& name, QByte
     if (!zlOpenInputFileIn(folder, file, name, QIODevice::ReadOnly, why))
         return false;
     return readBounded(file, &bytes, why, [](const char*, qint64 size, QString&) { return size; });
+}
+
+bool zlReadInputFile(const zlFileTarget& input, QByteArray& bytes, QString* why)
+{
+    return zlReadInputFileIn(input.folder().get(), input.path(), bytes, why);
 }

@@ -10,6 +10,7 @@
 #include "foundation/writer_files.h"
 
 class QFile;
+class zlFileTarget;
 class zlProjectFolder;
 struct stat;
 
@@ -24,6 +25,12 @@ bool zlOpenInputFile(QFile& file, const QString& name, QIODevice::OpenMode mode 
 // whatever its path names now.
 bool zlOpenInputFileIn(const zlProjectFolder* folder, QFile& file, const QString& name,
                        QIODevice::OpenMode mode, QString* why);
+// The input reached as its target says: a file of a project through its held folder (the folder's
+// links followed as its resolver says, so that what is read is the folder held, whatever its path
+// names now), an outside path by its name. Otherwise as zlOpenInputFile.
+bool zlOpenInputFile(QFile& file, const zlFileTarget& input, QIODevice::OpenMode mode, QString* why);
+// What stands at the input, looked at as zlOpenInputFile reaches it, its bytes not read.
+zlFoundFile zlFindInput(const zlFileTarget& input);
 // What stands at the name of an input of a project's folder, looked at as zlOpenInputFileIn reaches
 // it (links followed as the folder's resolver says), its bytes not read: zlFOUND_READ for a
 // regular file, zlFOUND_MISSING, zlFOUND_NOT_A_FILE or zlFOUND_UNREADABLE.
@@ -51,7 +58,11 @@ void zlSetInputLimits(qint64 lineLimit, qint64 sizeLimit);
 bool zlReadTextInput(const QString& name, QByteArray* text, QString* why = nullptr);
 // The same for a file of a project's folder, reached through it as zlOpenInputFileIn says.
 bool zlReadTextInputIn(const zlProjectFolder* folder, const QString& name, QByteArray* text, QString* why);
+// The same for the input its target names.
+bool zlReadTextInput(const zlFileTarget& input, QByteArray* text, QString* why);
 // Reads an input whole through zlOpenInputFile, at most the size bound; false with why otherwise.
 bool zlReadInputFile(const QString& name, QByteArray& bytes, QString* why = nullptr);
 // The same for a file of a project's folder, reached through it as zlOpenInputFileIn says.
 bool zlReadInputFileIn(const zlProjectFolder* folder, const QString& name, QByteArray& bytes, QString* why);
+// The same for the input its target names.
+bool zlReadInputFile(const zlFileTarget& input, QByteArray& bytes, QString* why);

@@ -38,9 +38,17 @@ class zlFileTarget
     std::shared_ptr<zlProjectFolder> m_folder;
 };
 
-// The file at an absolute name for a writer handed the project's folder it writes in: a file of
-// that folder, reached through it, where the name lies in it; else (and with no folder) an outside
-// path, reached by its name.
+// The file at an absolute name for a reader or writer handed the project's folder it acts in: a
+// file of that folder, reached through it, where the name lies in it; else an outside path,
+// reached by its name (an input the user keeps outside the project).
+inline zlFileTarget zlFileTargetIn(const zlProjectFolder& folder, const QString& name)
+{
+    QString relative;
+    if (folder.relativeOf(name, relative))
+        return folder.file(relative);
+    return zlOutsidePath(name);
+}
+// The same with a folder that may be missing (none: an outside path).
 inline zlFileTarget zlFileTargetIn(const zlProjectFolder* folder, const QString& name)
 {
     QString relative;

@@ -228,6 +228,11 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // in, through it: the folder held since the open; for a scene opened from no project file, the
     // host's project folder, opened once and kept. Null when there is none.
     std::shared_ptr<zlProjectFolder> ownFilesFolder() const;
+    // A file the project names by its absolute name, as its readers take it: a file of the held
+    // folder where the name lies there (its links followed as the folder's resolver says), else
+    // the user's own file outside the project, by its name; for a scene opened from no project
+    // file, every name is such an outside path.
+    zlFileTarget projectInput(const QString& name) const;
     // The program's own folder at the name below that folder ("gaps_TEST/Forces_results"), made one
     // real folder after another through it; whatever stood in the way is moved aside, logged and
     // told in a warning box titled title. Its absolute name, with a trailing "/", or empty (the

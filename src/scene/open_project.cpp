@@ -9,6 +9,7 @@
 #include "foundation/journal_recovery.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
+#include "foundation/outside_path.h"
 #include "foundation/project_file_link.h"
 #include "foundation/project_folder.h"
 #include "foundation/text_files.h"
@@ -203,6 +204,13 @@ std::shared_ptr<zlProjectFolder> zlNetScene::ownFilesFolder() const
     if (!m_hostFolder)
         m_hostFolder = zlProjectFolder::open(zlCurrentHost()->projectFolder());
     return m_hostFolder;
+}
+
+zlFileTarget zlNetScene::projectInput(const QString& name) const
+{
+    if (m_folderHeld)
+        return zlFileTargetIn(*m_folderHeld, name);
+    return zlOutsidePath(name);
 }
 
 QString zlNetScene::makeOwnFolder(const QString& relative, const QString& title)
