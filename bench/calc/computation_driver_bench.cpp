@@ -112,8 +112,8 @@ void runSize(int n, int threads)
         std::unique_ptr<zlDenseMatrix> block;
         int kind = 0;
         readSeconds += seconds([&] {
-            zlReadRigidityBlock(nullptr, host.dir.path() + QString("/rigidity_part%1.bnr").arg(p), false,
-                                block, kind);
+            zlReadRigidityBlock(zlOutsidePath(host.dir.path() + QString("/rigidity_part%1.bnr").arg(p)),
+                                false, block, kind);
         });
     }
     line("matrix read (both rigidity files)", readSeconds);

@@ -50,7 +50,7 @@ void readerRead(benchmark::State& state)
     for (auto _ : state) {
         std::unique_ptr<zlDenseMatrix> block;
         int kind = 0;
-        const int code = zlReadRigidityBlock(nullptr, name, false, block, kind);
+        const int code = zlReadRigidityBlock(zlOutsidePath(name), false, block, kind);
         if (code != 0 || block->rows != kOrder)
             state.SkipWithError("read failed");
         benchmark::DoNotOptimize(block->values.data());

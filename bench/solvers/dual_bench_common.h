@@ -40,17 +40,17 @@ inline bool zlParseDualBenchArgs(int argc, char** argv, const std::vector<int>& 
 inline void zlWriteDualExchange(const zlQuadraticProblem& dual, const QString& folder, int n)
 {
     const QString tag = QString::number(n);
-    dual.blocks[0]->save(nullptr, folder + "/D_" + tag);
+    dual.blocks[0]->save(zlOutsidePath(folder + "/D_" + tag));
     zlDenseMatrix q(1, n);
     q.values = dual.linearTerm;
-    q.save(nullptr, folder + "/q_" + tag);
+    q.save(zlOutsidePath(folder + "/q_" + tag));
 }
 
 inline void zlWriteForces(const std::vector<double>& forces, const QString& name)
 {
     zlDenseMatrix m(1, static_cast<int>(forces.size()));
     m.values = forces;
-    m.save(nullptr, name);
+    m.save(zlOutsidePath(name));
 }
 
 // 1/2 l^T D l - q^T l, D dense row-major.

@@ -78,7 +78,7 @@ void zeltInteriorPointDual(benchmark::State& state)
     const QString factorName = dir.filePath("chol");
     {
         zlDenseMatrix l = zlDenseMatrix::packed(n);
-        if (zlBlockCholesky({n}, {p.blocks[0].get()}, l) != 0 || !l.savePacked(nullptr, factorName)) {
+        if (zlBlockCholesky({n}, {p.blocks[0].get()}, l) != 0 || !l.savePacked(zlOutsidePath(factorName))) {
             state.SkipWithError("factorisation failed");
             return;
         }
@@ -93,7 +93,7 @@ void zeltInteriorPointDual(benchmark::State& state)
     double pcgPerSolve = 0.0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        zlIpmEngine engine(n, n, pairs, gaps, p.c, p.blocks, {n}, factorName, nullptr, 0, 1);
+        zlIpmEngine engine(n, n, pairs, gaps, p.c, p.blocks, {n}, zlOutsidePath(factorName), 0, 1);
         engine.startStrategy = zlIpmAllGaps;
         engine.solve(x.data(), lambda.data(), 1e-10);
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -68,8 +68,8 @@ int main(int argc, char** argv)
             const bool factored = !method.startsWith("gpm");
             const auto t0 = std::chrono::steady_clock::now();
             if (factored) {
-                t.factors.nameInit(ipm ? factorStem + "_chol" : QString(),
-                                   ipm ? factorStem + "_ichol" : QString());
+                t.factors.nameInit(zlOutsidePath(ipm ? factorStem + "_chol" : QString()),
+                                   zlOutsidePath(ipm ? factorStem + "_ichol" : QString()));
                 zlFactorBlocks(t);
             }
             const double factorSeconds = secondsSince(t0);

@@ -11,7 +11,7 @@ zlCacheWriter::~zlCacheWriter()
     wait();
 }
 
-void zlCacheWriter::start(std::shared_ptr<zlProjectFolder> folder, std::vector<Job> jobs)
+void zlCacheWriter::start(std::vector<Job> jobs)
 {
     wait();
     if (jobs.empty())
@@ -19,11 +19,11 @@ void zlCacheWriter::start(std::shared_ptr<zlProjectFolder> folder, std::vector<J
     auto done = std::make_shared<int>(0);
     m_done = done;
     const std::function<void()> before = beforeWrites;
-    m_thread = std::thread([folder = std::move(folder), jobs = std::move(jobs), done, before]() {
+    m_thread = std::thread([jobs = std::move(jobs), done, before]() {
         if (before)
             before();
         for (const Job& job : jobs)
-            if (zlWriteFlexibilityCache(folder, job.first, *job.second))
+            if (zlWriteFlexibilityCache(job.first, *job.second))
                 ++*done;
     });
 }

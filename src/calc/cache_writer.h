@@ -1,6 +1,8 @@
 // Writes cache files of matrices that no longer change on a thread of its own.
 #pragma once
 
+#include "foundation/outside_path.h"
+
 #include <QString>
 
 #include <functional>
@@ -10,7 +12,6 @@
 #include <vector>
 
 class zlDenseMatrix;
-class zlProjectFolder;
 
 // The matrices are shared with the writer, which only reads them: whoever else holds them must
 // not change them until wait() returns. A file that cannot be written is left out, as if written
@@ -23,11 +24,12 @@ class zlCacheWriter
     zlCacheWriter(const zlCacheWriter&) = delete;
     zlCacheWriter& operator=(const zlCacheWriter&) = delete;
 
-    // Each matrix's values (its whole value array, no header) to the file of that name.
-    using Job = std::pair<QString, std::shared_ptr<const zlDenseMatrix>>;
-    // Waits for the files handed over before, then starts writing these, through the project's
-    // folder they lie in (held by the writer until they are written).
-    void start(std::shared_ptr<zlProjectFolder> folder, std::vector<Job> jobs);
+    // Each matrix's values (its whole value array, no header) to the cache file: a file of the
+    // project's folder, reached through the folder held (held by the writer with the file until
+    // it is written), or an outside path.
+    using Job = std::pair<zlFileTarget, std::shared_ptr<const zlDenseMatrix>>;
+    // Waits for the files handed over before, then starts writing these.
+    void start(std::vector<Job> jobs);
     // Returns once every file handed over is written (or failed).
     void wait();
     // Files written since the writer was made (failures not counted).

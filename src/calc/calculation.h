@@ -5,6 +5,7 @@
 
 #include "calc/cache_writer.h"
 #include "foundation/v3d.h"
+#include "solvers/cache_files.h"
 
 #include <QMap>
 #include <QPair>
@@ -177,9 +178,12 @@ class zlCalculation
     // nothing is copied but the small records of what the caches were made from, and nothing
     // there is replaced. The copy's open still checks the caches against its own files.
     void shareCachesWith(const QString& projectFolder, const std::shared_ptr<zlProjectFolder>& copyFolder);
-    // The open project's folder, held since the open, through which every cache is reached; null
-    // without a project.
-    std::shared_ptr<zlProjectFolder> heldFolder() const;
+    // The cache file of the name in the cache folder (cacheFolder), reached through the folder the
+    // scene holds for its own files (zlNetScene::ownFilesFolder: the project's folder, held since
+    // the open; for a scene opened from no project file, the host's project folder) where it lies
+    // there; by its name otherwise, and for a calculation of no scene (a test's). None when the
+    // host names no project folder.
+    zlCacheFile cacheFile(const QString& leaf) const;
 
     std::vector<std::unique_ptr<zlQuadraticProblem>> problems;
     zlNetScene* scene = nullptr;

@@ -129,7 +129,7 @@ struct zlNetSolve {
             // lists a range-space solve left; otherwise from the current factors.
             if (planned.road == zlSolveRoad::rangeSpace && p.rangeSpace && p.rangeSpace->listsCurrent(p)) {
                 zlSolveAsmRangeSpace(p, p, *dual, true);
-            } else if (p.loadMatrices(QString(), QString(), QString(), QString())) {
+            } else if (p.loadMatrices({}, {}, {}, {})) {
                 zlQuadraticProblem::solveAsm(p, p, dualOrNone(), true);
             } else {
                 // Without the current factors, active set and forces (gone, or dropped as not
@@ -137,7 +137,7 @@ struct zlNetSolve {
                 // from the init factors, and its matrices become the current ones.
                 p.loadOrMakeWorkMatrices();
                 zlQuadraticProblem::solveAsm(p, p, dualOrNone(), false);
-                p.keepMatrices(QString(), QString(), QString(), QString());
+                p.keepMatrices({}, {}, {}, {});
             }
             calc->storeResults(net);
             return &p;
@@ -164,7 +164,7 @@ struct zlNetSolve {
         zlSolveWithMethod(planned.method, *t, p, dualOrNone(), false);
         // Kept in memory; written only when something changes them before a refinement reads them.
         if (choice.form == zlPRIMAL)
-            t->keepMatrices(QString(), QString(), QString(), QString());
+            t->keepMatrices({}, {}, {}, {});
         calc->storeResults(net);
         return t;
     }

@@ -12,6 +12,7 @@
 #include "foundation/log.h"
 #include "foundation/memory_info.h"
 #include "foundation/message_tables.h"
+#include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
 #include "foundation/writer_files.h"
 #include "scene/net_scene.h"
@@ -42,52 +43,70 @@ QString suffix(int netIndex, bool is3D)
     return QString::number(netIndex) + (is3D ? "_3D_" : "_");
 }
 
-QString flexCacheName(const QString& folder, int block, int netIndex, bool is3D)
+// The name of the cache of flexibility block block in the cache folder.
+QString flexCacheLeaf(int block, int netIndex, bool is3D)
 {
-    return folder + "flex" + QString::number(block) + "_" + QString::number(netIndex) + (is3D ? "_3D" : "");
+    return "flex" + QString::number(block) + "_" + QString::number(netIndex) + (is3D ? "_3D" : "");
 }
 
-// Removes the names with the records of their writes (a link itself, never what it leads to).
-void removeFiles(const std::shared_ptr<zlProjectFolder>& folder, const QStringList& names)
+// Removes the caches with the records of their writes (a link itself, never what it leads to).
+void removeFiles(const std::vector<zlCacheFile>& caches)
 {
-    for (const QString& name : names)
-        zlRemoveCacheFile(folder, name);
+    for (const zlCacheFile& cache : caches)
+        zlRemoveCacheFile(cache.target());
 }
 
 // Every cache of the net and form: the block factors, the flexibility blocks and the dual and
 // relative matrices with their factors; the record of the constraints the derived ones were built
 // for too, unless keepPairRecord.
-void removeNetCaches(zlQuadraticProblem& primal, const QString& folder, bool keepPairRecord = false)
+void removeNetCaches(zlQuadraticProblem& primal, const zlCalculation& calculation,
+                     bool keepPairRecord = false)
 {
     // A factor file still being written would come back after its removal.
     primal.waitForFactorFiles();
     const int net = primal.netIndex;
     const zlDerivedCacheNames derived = zlDerivedCachesOf(primal);
-    QStringList names = derived.all();
+    std::vector<zlCacheFile> caches = derived.all();
     if (keepPairRecord)
-        names.removeAll(derived.pairRecord);
-    names << primal.factors.files().chol() << primal.factors.files().invChol();
+        caches.erase(std::remove(caches.begin(), caches.end(), derived.pairRecord), caches.end());
+    caches.push_back(primal.factors.files().chol());
+    caches.push_back(primal.factors.files().invChol());
     for (int i = 0; i < primal.blockCount; ++i)
-        names << flexCacheName(folder, i, net, primal.is3D);
-    removeFiles(primal.heldFolder(), names);
+        caches.push_back(calculation.cacheFile(flexCacheLeaf(i, net, primal.is3D)));
+    removeFiles(caches);
 }
 
-// Every name the net's caches of the form take in the folder (tail as suffix gives it), the
+// Every file the net's caches of the form take in the cache folder (tail as suffix gives it), the
 // current factors, active set and forces of the primal and the derived problems included.
-QStringList netCacheNames(const zlQuadraticProblem& primal, const QString& folder, const QString& tail)
+std::vector<zlFileTarget> netCacheFiles(const zlQuadraticProblem& primal, const zlCalculation& calculation,
+                                        const QString& tail)
 {
-    const zlDerivedCacheNames derived = zlDerivedCachesOf(primal);
-    QStringList names = derived.all();
-    names << folder + "_sources_" + tail << primal.factors.files().chol() << primal.factors.files().invChol();
+    std::vector<zlCacheFile> caches = zlDerivedCachesOf(primal).all();
+    caches.push_back(calculation.cacheFile("_sources_" + tail));
+    caches.push_back(primal.factors.files().chol());
+    caches.push_back(primal.factors.files().invChol());
     for (const char* current : {"_curr_chol_", "_curr_ichol_", "_curr_act_", "_curr_resid_"})
         for (const char* form : {"", "dual_", "rel_"})
-            names << folder + current + tail + form;
+            caches.push_back(calculation.cacheFile(current + tail + form));
     for (int i = 0; i < primal.blockCount; ++i)
-        names << flexCacheName(folder, i, primal.netIndex, primal.is3D);
+        caches.push_back(calculation.cacheFile(flexCacheLeaf(i, primal.netIndex, primal.is3D)));
+    std::vector<zlFileTarget> files;
+    files.reserve(2 * caches.size());
+    for (const zlCacheFile& cache : caches)
+        files.push_back(cache.target());
     // The records of what was written to each, which are written after their caches.
-    for (int k = 0, count = names.size(); k < count; ++k)
-        names << zlCacheRecordName(names[k]);
-    return names;
+    for (const zlCacheFile& cache : caches)
+        files.push_back(zlCacheRecordOf(cache.target()));
+    return files;
+}
+
+// The input file of the name as the scene's project reads it (zlNetScene::projectInput); a
+// calculation of no scene (a test's) reads its files by their names.
+zlFileTarget inputOf(const zlNetScene* scene, const QString& name)
+{
+    if (scene)
+        return scene->projectInput(name);
+    return zlOutsidePath(name);
 }
 
 // A source file is identified (zlFileIdentity, its hash zlHASH_CACHE) by where it lies and when it
@@ -109,11 +128,12 @@ qint64 recordLimit(int sources)
 // The source's status, its bytes not hashed, reached through the project's folder as its reader
 // reaches it; none() for anything but a regular file (links followed as the folder's resolver
 // says). The record has always written the place of a missing source as 0 0.
-zlFileIdentity statOf(const zlProjectFolder* folder, const QString& name)
+zlFileIdentity statOf(const zlFileTarget& source)
 {
     struct stat s = {};
     zlFoundFile found = zlFOUND_MISSING;
-    const int fd = name.isEmpty() ? -1 : zlOpenFoundFile(folder, name, s, found, true);
+    const int fd =
+        source.path().isEmpty() ? -1 : zlOpenFoundFile(source.folder().get(), source.path(), s, found, true);
     if (fd < 0) {
         zlFileIdentity none;
         none.device = 0;
@@ -126,12 +146,12 @@ zlFileIdentity statOf(const zlProjectFolder* folder, const QString& name)
 
 // The source's identity with the hash of its bytes, read as an input file of the project's folder;
 // false when it cannot be read whole (the identity is then as it was).
-bool hashSource(const zlProjectFolder* folder, const QString& name, zlFileIdentity& id)
+bool hashSource(const zlFileTarget& source, zlFileIdentity& id)
 {
     QFile file;
     zlFileIdentity read;
-    if (name.isEmpty() ||
-        !zlOpenInputFileIn(folder, file, name, QIODevice::ReadOnly | QIODevice::Unbuffered, nullptr) ||
+    if (source.path().isEmpty() ||
+        !zlOpenInputFile(file, source, QIODevice::ReadOnly | QIODevice::Unbuffered, nullptr) ||
         !zlIdentifyOpenFile(file.handle(), zlHASH_CACHE, read))
         return false;
     id = read;
@@ -165,7 +185,7 @@ bool parseRecord(const QByteArray& bytes, std::vector<zlFileIdentity>& entries)
 }
 
 // One line per source: its identity and, for the reader, its name (not compared).
-QByteArray recordBytes(const QStringList& files, const std::vector<zlFileIdentity>& entries)
+QByteArray recordBytes(const std::vector<zlFileTarget>& files, const std::vector<zlFileIdentity>& entries)
 {
     QByteArray record = kRecordHeader;
     for (std::size_t k = 0; k < entries.size(); ++k) {
@@ -174,7 +194,7 @@ QByteArray recordBytes(const QStringList& files, const std::vector<zlFileIdentit
         record += QByteArray::number(e.size) + ' ' + QByteArray::number(e.modified) + ' ' +
                   QByteArray::number(e.changed) + ' ' + QByteArray::number(quint64(e.device)) + ' ' +
                   QByteArray::number(quint64(e.inode)) + ' ' + (e.hash.isEmpty() ? QByteArray("0") : e.hash) +
-                  ' ' + files[int(k)].toUtf8() + "\r\n";
+                  ' ' + files[k].path().toUtf8() + "\r\n";
     }
     return record;
 }
@@ -185,24 +205,24 @@ QByteArray recordBytes(const QStringList& files, const std::vector<zlFileIdentit
 // within the same tick of the clock would leave the same times): its bytes are hashed, as are
 // those of every source whose status differs. current gets the sources' entries, hashed where
 // known; rewrite is set when the record should be written again.
-bool sourcesUnchanged(const std::shared_ptr<zlProjectFolder>& folder, const QString& recordName,
-                      const QStringList& files, std::vector<zlFileIdentity>& current, bool& rewrite)
+bool sourcesUnchanged(const zlFileTarget& recordFile, const std::vector<zlFileTarget>& files,
+                      std::vector<zlFileIdentity>& current, bool& rewrite)
 {
     current.clear();
-    for (const QString& name : files)
-        current.push_back(statOf(folder.get(), name));
+    for (const zlFileTarget& source : files)
+        current.push_back(statOf(source));
     std::vector<zlFileIdentity> recorded;
     rewrite = true;
     // The record is read as found: a pipe, link or a file too large for its lines is removed.
-    const qint64 limit = recordLimit(files.size());
+    const qint64 limit = recordLimit(static_cast<int>(files.size()));
     QFile record;
-    if (!zlOpenCacheFile(folder, record, recordName, kRecordHeader.size(), limit))
+    if (!zlOpenCacheFile(record, recordFile, kRecordHeader.size(), limit))
         return false;
     struct stat recordStatus = {};
     if (::fstat(record.handle(), &recordStatus) != 0)
         return false;
     // Only a record that holds what was written to it vouches for the caches.
-    zlCacheCheck check(folder, recordName, record.handle());
+    zlCacheCheck check(recordFile, record.handle());
     if (!check.valid())
         return false;
     const QByteArray bytes = record.read(std::min<qint64>(recordStatus.st_size, limit));
@@ -212,7 +232,7 @@ bool sourcesUnchanged(const std::shared_ptr<zlProjectFolder>& folder, const QStr
         return false;
     if (!parseRecord(bytes, recorded) || recorded.size() != current.size()) {
         record.close();
-        zlDropCacheFile(folder, recordName,
+        zlDropCacheFile(recordFile,
                         QStringLiteral("holds no record of the %1 source files").arg(files.size()),
                         recordStatus.st_dev, recordStatus.st_ino);
         return false;
@@ -221,9 +241,9 @@ bool sourcesUnchanged(const std::shared_ptr<zlProjectFolder>& folder, const QStr
     rewrite = false;
     // The line of a source that no longer holds the recorded bytes.
     auto changed = [&](int k) {
-        zlProgramLog().writeLine(QStringLiteral("The caches recorded in ") + recordName +
-                                 QStringLiteral(" were made from other bytes of ") + files[k] +
-                                 QStringLiteral(": they are built again"));
+        zlProgramLog().writeLine(QStringLiteral("The caches recorded in ") + recordFile.path() +
+                                 QStringLiteral(" were made from other bytes of ") +
+                                 files[std::size_t(k)].path() + QStringLiteral(": they are built again"));
         return false;
     };
     for (std::size_t k = 0; k < current.size(); ++k) {
@@ -238,18 +258,17 @@ bool sourcesUnchanged(const std::shared_ptr<zlProjectFolder>& folder, const QStr
             continue;
         }
         rewrite = true;
-        if (!hashSource(folder.get(), files[int(k)], now) || !now.sameBytes(then))
+        if (!hashSource(files[k], now) || !now.sameBytes(then))
             return changed(int(k));
     }
     return true;
 }
 
 // Hashes of the sources not hashed yet, for the record of caches made afresh.
-void hashSources(const zlProjectFolder* folder, const QStringList& files,
-                 std::vector<zlFileIdentity>& entries)
+void hashSources(const std::vector<zlFileTarget>& files, std::vector<zlFileIdentity>& entries)
 {
     for (std::size_t k = 0; k < entries.size(); ++k)
-        if (!entries[k].none() && entries[k].hash.isEmpty() && !hashSource(folder, files[int(k)], entries[k]))
+        if (!entries[k].none() && entries[k].hash.isEmpty() && !hashSource(files[k], entries[k]))
             entries[k].size = -1;
 }
 
@@ -317,55 +336,96 @@ bool memoryAvailable(int64_t need, int netIndex)
     return false;
 }
 
-// The other project folder's names of the files: the same file names in target.
-QStringList namesIn(const QString& target, const QStringList& files)
+// The cache of the name in the folder of the file, reached as the file is.
+zlFileTarget inFolderOf(const zlFileTarget& file, const QString& leaf)
 {
-    QStringList names;
-    for (const QString& file : files)
-        names << target + QFileInfo(file).fileName();
-    return names;
+    QString relative;
+    if (file.folder() && file.folder()->relativeOf(file.path(), relative))
+        return file.folder()->file(relative.left(relative.lastIndexOf(QLatin1Char('/')) + 1) + leaf);
+    return zlOutsidePath(file.path().left(file.path().lastIndexOf(QLatin1Char('/')) + 1) + leaf);
 }
 
-// Links the files into the folder target and copies the records there: all or none of them, and
-// only when none of their names is taken there. Records are copied since each project rewrites
+// The folder "calc_tmp" of a copy of the project, which its caches are shared into: reached
+// through the copy's folder the save holds where it lies there, else by its name.
+struct CopyCaches {
+    std::shared_ptr<zlProjectFolder> folder;
+    QString path; // its absolute name, with a trailing "/"
+
+    // The file of the name in the folder.
+    zlFileTarget file(const QString& leaf) const
+    {
+        if (folder)
+            return zlFileTargetIn(*folder, path + leaf);
+        return zlOutsidePath(path + leaf);
+    }
+    // The copy's files of the same names as the files.
+    std::vector<zlFileTarget> namesOf(const std::vector<zlFileTarget>& files) const
+    {
+        std::vector<zlFileTarget> names;
+        for (const zlFileTarget& f : files)
+            names.push_back(file(QFileInfo(f.path()).fileName()));
+        return names;
+    }
+};
+
+// Links the files into the copy's cache folder and copies the records there: all or none of them,
+// and only when none of their names is taken there. Records are copied since each project rewrites
 // its own, and a file of several names is written in place; a record that does not hold what was
 // written to it is not copied, and the copy's first read makes the group again.
-bool shareGroup(const std::shared_ptr<zlProjectFolder>& source, QStringList files, const QStringList& records,
-                const std::shared_ptr<zlProjectFolder>& copy, const QString& target)
+bool shareGroup(std::vector<zlFileTarget> files, const std::vector<zlFileTarget>& records,
+                const CopyCaches& copy)
 {
-    // Only regular files are shared: a link or pipe at a cache's name is no cache.
     struct stat status = {};
-    for (const QString& file : files + records)
-        if (!zlStatInFolder(source.get(), file, status) || !S_ISREG(status.st_mode))
-            return false;
+    const auto regular = [&status](const zlFileTarget& file) {
+        return zlStatInFolder(file.folder().get(), file.path(), status) && S_ISREG(status.st_mode);
+    };
+    // Only regular files are shared: a link or pipe at a cache's name is no cache.
+    if (!std::all_of(files.begin(), files.end(), regular) ||
+        !std::all_of(records.begin(), records.end(), regular))
+        return false;
     // The record of what was written to a cache goes with it; a cache without one is made again
     // by the copy's first read, as by the project's own.
-    for (int k = 0, count = files.size(); k < count; ++k)
-        if (zlStatInFolder(source.get(), zlCacheRecordName(files[k]), status) && S_ISREG(status.st_mode))
-            files << zlCacheRecordName(files[k]);
-    const QStringList linkNames = namesIn(target, files);
-    const QStringList recordNames = namesIn(target, records);
-    for (const QString& name : linkNames + recordNames)
-        if (zlStatInFolder(copy.get(), name, status) || errno != ENOENT)
-            return false;
-    QStringList made;
-    bool shared = zlEnsureOwnFolder(copy.get(), target.chopped(1));
-    for (int k = 0; shared && k < files.size(); ++k) {
-        shared = zlLinkInFolder(source.get(), files[k], copy.get(), linkNames[k]);
-        if (shared)
-            made << linkNames[k];
+    for (std::size_t k = 0, count = files.size(); k < count; ++k) {
+        zlFileTarget record = zlCacheRecordOf(files[k]);
+        if (regular(record))
+            files.push_back(std::move(record));
     }
-    for (int k = 0; shared && k < records.size(); ++k) {
-        QByteArray bytes;
-        shared = zlReadCheckedCacheFile(source, records[k], 1, recordLimit(128), bytes) &&
-                 zlWriteCacheBytes(copy, recordNames[k], bytes);
+    const std::vector<zlFileTarget> linkNames = copy.namesOf(files);
+    const std::vector<zlFileTarget> recordNames = copy.namesOf(records);
+    const auto free = [&status](const zlFileTarget& name) {
+        return !zlStatInFolder(name.folder().get(), name.path(), status) && errno == ENOENT;
+    };
+    if (!std::all_of(linkNames.begin(), linkNames.end(), free) ||
+        !std::all_of(recordNames.begin(), recordNames.end(), free))
+        return false;
+    std::vector<zlFileTarget> made;
+    bool shared = zlEnsureOwnFolder(copy.folder.get(), copy.path.chopped(1));
+    for (std::size_t k = 0; shared && k < files.size(); ++k) {
+        shared = zlLinkInFolder(files[k].folder().get(), files[k].path(), linkNames[k].folder().get(),
+                                linkNames[k].path());
         if (shared)
-            made << recordNames[k];
+            made.push_back(linkNames[k]);
+    }
+    for (std::size_t k = 0; shared && k < records.size(); ++k) {
+        QByteArray bytes;
+        shared = zlReadCheckedCacheFile(records[k], 1, recordLimit(128), bytes) &&
+                 zlWriteCacheBytes(recordNames[k], bytes);
+        if (shared)
+            made.push_back(recordNames[k]);
     }
     if (!shared)
-        for (const QString& name : qAsConst(made))
-            zlRemoveCacheFile(copy, name);
+        for (const zlFileTarget& name : made)
+            zlRemoveCacheFile(name);
     return shared;
+}
+
+// The targets of the caches.
+std::vector<zlFileTarget> targetsOf(const std::vector<zlCacheFile>& caches)
+{
+    std::vector<zlFileTarget> files;
+    for (const zlCacheFile& cache : caches)
+        files.push_back(cache.target());
+    return files;
 }
 
 } // namespace
@@ -380,9 +440,18 @@ QString zlCalculation::cacheFolder()
     return project + "/calc_tmp/";
 }
 
-std::shared_ptr<zlProjectFolder> zlCalculation::heldFolder() const
+zlCacheFile zlCalculation::cacheFile(const QString& leaf) const
 {
-    return scene ? scene->heldFolder() : nullptr;
+    const QString folder = cacheFolder();
+    if (folder.isEmpty())
+        return zlCacheFile();
+    // The folder the scene holds for its own files: the project's, held since the open; for a
+    // scene opened from no project file, the host's project folder, opened once and kept. A
+    // calculation of no scene (a test's) reaches its caches by their names.
+    const std::shared_ptr<zlProjectFolder> own = scene ? scene->ownFilesFolder() : nullptr;
+    if (own)
+        return zlFileTargetIn(*own, folder + leaf);
+    return zlOutsidePath(folder + leaf);
 }
 
 int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStringList list)
@@ -405,12 +474,11 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
     int64_t total = 0;
     // No block is larger than what the net has room for: the rest of its degrees of freedom. The
     // blocks, as every file of the project, are read through the folder the open holds.
-    const std::shared_ptr<zlProjectFolder> held = heldFolder();
     const int64_t netSize = net->computationSize(is3D);
     for (int i = 0; i < problem->blockCount; ++i) {
         std::unique_ptr<zlDenseMatrix> block;
         int kind = zlBLOCK_PLAIN;
-        const int code = zlReadRigidityBlock(held, list[first + i], is3D, block, kind,
+        const int code = zlReadRigidityBlock(scene->projectInput(list[first + i]), is3D, block, kind,
                                              std::max<int64_t>(netSize - total, 0));
         if (code != zlMatrixFileOk)
             return code;
@@ -435,9 +503,12 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
         freePart->setIndexList(std::vector<int>(nodes.begin(), nodes.end()));
     }
 
+    // The cache folder is made through the folder the scene holds for its own files (see
+    // cacheFile).
     const QString folder = cacheFolder();
     QString movedAside;
-    const bool made = !folder.isEmpty() && zlEnsureOwnFolder(held.get(), folder.chopped(1), &movedAside);
+    const bool made =
+        !folder.isEmpty() && zlEnsureOwnFolder(scene->ownFilesFolder().get(), folder.chopped(1), &movedAside);
     // The user hears what stood where the caches go, as a save as tells it of its copy.
     if (!movedAside.isEmpty()) {
         zlProgramLog().writeLine(movedAside);
@@ -449,37 +520,37 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
         return zlMatrixFileCannotOpen;
     }
     const QString tail = suffix(netIndex, is3D);
-    problem->setHeldFolder(held);
-    problem->matrixFile = folder + (is3D ? "3D_" : "") + QString::number(netIndex) + "_";
-    problem->factors.nameInit(folder + "_init_chol_" + tail, folder + "_init_ichol_" + tail);
+    problem->matrixFile = cacheFile((is3D ? "3D_" : "") + QString::number(netIndex) + "_");
+    problem->factors.nameInit(cacheFile("_init_chol_" + tail), cacheFile("_init_ichol_" + tail));
     // Whatever stands at a cache's name but a regular file (a pipe, a link, a folder) goes before
     // any cache is read or written: the caches written first (the active set, the record) would
     // otherwise wait on a pipe or write through a link.
-    for (const QString& name : netCacheNames(*problem, folder, tail))
-        zlClearCacheName(held, name);
+    for (const zlFileTarget& file : netCacheFiles(*problem, *this, tail))
+        zlClearCacheName(file);
     QStringList& read = cachesRead[qMakePair(netIndex, is3D)];
     read.clear();
 
     // Caches of other files, or of a failed or half-written build, are dropped as a whole.
-    const QString recordName = folder + "_sources_" + tail;
-    const QStringList sourceFiles = netSources(scene, netIndex, first, end, list);
+    const zlCacheFile record = cacheFile("_sources_" + tail);
+    const std::vector<zlFileTarget> sourceFiles =
+        zlProjectInputs(*scene, netSources(scene, netIndex, first, end, list));
     std::vector<zlFileIdentity> sources;
     bool rewriteRecord = true;
-    if (!sourcesUnchanged(held, recordName, sourceFiles, sources, rewriteRecord))
-        removeNetCaches(*problem, folder);
-    const QString chol = problem->factors.files().chol();
-    const QString invChol = problem->factors.files().invChol();
-    const bool bothExist = zlCacheNameTaken(held, chol) && zlCacheNameTaken(held, invChol);
+    if (!sourcesUnchanged(record.target(), sourceFiles, sources, rewriteRecord))
+        removeNetCaches(*problem, *this);
+    const zlCacheFile chol = problem->factors.files().chol();
+    const zlCacheFile invChol = problem->factors.files().invChol();
+    const bool bothExist = zlCacheNameTaken(chol.target()) && zlCacheNameTaken(invChol.target());
     // The factors of a net with flexibility blocks serve the open only to form those blocks: the
     // files are not read, and a solve that needs the factors reads them then. A free part's
     // iteration works on the factors in memory.
     const bool fits = bothExist && (freePart ? problem->setWorkMatrixFiles(chol, invChol)
                                              : problem->useFactorFiles(chol, invChol));
     if (fits)
-        read << chol << invChol;
+        read << chol.path() << invChol.path();
     if (!fits) {
-        removeNetCaches(*problem, folder);
-        zlRemoveCacheFile(held, recordName);
+        removeNetCaches(*problem, *this);
+        zlRemoveCacheFile(record.target());
         rewriteRecord = true;
         // The files are written while the computation goes on: it reads the factors only in
         // memory, and without a free part only the inverse factor, to form the flexibility
@@ -490,13 +561,13 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
             return code;
     }
     if (rewriteRecord) {
-        hashSources(held.get(), sourceFiles, sources);
-        zlWriteCacheBytes(held, recordName, recordBytes(sourceFiles, sources));
+        hashSources(sourceFiles, sources);
+        zlWriteCacheBytes(record.target(), recordBytes(sourceFiles, sources));
     }
 
     // The current factors start as the init factors: no copy is made of them.
-    problem->takeInitAsCurrent(folder + "_curr_chol_" + tail, folder + "_curr_ichol_" + tail,
-                               folder + "_curr_act_" + tail, folder + "_curr_resid_" + tail);
+    problem->takeInitAsCurrent(cacheFile("_curr_chol_" + tail), cacheFile("_curr_ichol_" + tail),
+                               cacheFile("_curr_act_" + tail), cacheFile("_curr_resid_" + tail));
     problem->linearTerm.resize(static_cast<std::size_t>(problem->size), 0.0);
     problem->solution.resize(static_cast<std::size_t>(problem->size), 0.0);
     return zlMatrixFileOk;
@@ -513,24 +584,25 @@ zlCalculation::loadFlexibilityMatrices(int netIndex, int first, const QStringLis
     zlQuadraticProblem* problem = primalOf(netIndex, is3D);
     if (!problem)
         return result;
-    const QString folder = cacheFolder();
     for (int i = 0; i < problem->blockCount && i < static_cast<int>(problem->blocks.size()); ++i) {
         const int n = problem->blockSizes[static_cast<std::size_t>(i)];
         auto block = std::make_shared<zlDenseMatrix>(n, n);
         result.push_back(block);
         const int entry = first + i;
         const bool listed = entry >= 0 && entry < list.size();
-        if (listed && zlReadFlexibilityFile(heldFolder(), list[entry], n, *block))
+        if (listed && zlReadFlexibilityFile(inputOf(scene, list[entry]), n, *block))
             continue;
-        const QString cache = folder.isEmpty() ? QString() : flexCacheName(folder, i, netIndex, is3D);
-        if (!cache.isEmpty() && zlCacheNameTaken(problem->heldFolder(), cache)) {
-            if (zlReadFlexibilityCache(problem->heldFolder(), cache, n, *block)) {
-                cachesRead[qMakePair(netIndex, is3D)] << cache;
+        const zlCacheFile cache = cacheFile(flexCacheLeaf(i, netIndex, is3D));
+        if (!cache.isEmpty() && zlCacheNameTaken(cache.target())) {
+            if (zlReadFlexibilityCache(cache.target(), n, *block)) {
+                cachesRead[qMakePair(netIndex, is3D)] << cache.path();
                 continue;
             }
             // A cache that does not load: the dual and relative matrices built on it go too. It
             // is removed, not written over: another project's folder may share it (a link).
-            removeFiles(problem->heldFolder(), zlDerivedCachesOf(*problem).all() << cache);
+            std::vector<zlCacheFile> dropped = zlDerivedCachesOf(*problem).all();
+            dropped.push_back(cache);
+            removeFiles(dropped);
         }
         if (listed) {
             zlProgramLog().writeLine(
@@ -548,9 +620,9 @@ zlCalculation::loadFlexibilityMatrices(int netIndex, int first, const QStringLis
                                      ", rigidity matrix is inversed");
         }
         if (invertBlock(*problem, i, *block) && !cache.isEmpty())
-            writes.emplace_back(cache, block);
+            writes.emplace_back(cache.target(), block);
     }
-    cacheWriter.start(problem->heldFolder(), std::move(writes));
+    cacheWriter.start(std::move(writes));
     // The range-space solves work on the rigidity and flexibility blocks; the factors, once
     // their files are written, are read back only by a solve that rotates them.
     if (!dynamic_cast<zlQuadraticProblemFreePart*>(problem))
@@ -565,14 +637,13 @@ bool zlCalculation::loadDerivedMatrices(zlQuadraticProblem& problem)
     if ((!dual && !relative) || !problem.blocks.empty())
         return true;
     // A cache that does not load is removed by the load: whether there was one is asked first.
-    struct stat found = {};
-    const bool cached = zlStatInFolder(problem.heldFolder().get(), problem.matrixFile, found);
+    const bool cached = zlCacheNameTaken(problem.matrixFile.target());
     if (problem.loadCachedMatrices()) {
         QStringList& read = cachesRead[qMakePair(problem.netIndex, problem.is3D)];
-        read << problem.matrixFile;
+        read << problem.matrixFile.path();
         if (relative)
-            read << problem.matrixFile + "1_";
-        read << problem.factors.files().chol() << problem.factors.files().invChol();
+            read << problem.matrixFile.beside("1_").path();
+        read << problem.factors.files().chol().path() << problem.factors.files().invChol().path();
         return true;
     }
     problem.freeMatrices();
@@ -584,7 +655,7 @@ bool zlCalculation::loadDerivedMatrices(zlQuadraticProblem& problem)
                            "they are built again")
                 .arg(form)
                 .arg(problem.netIndex)
-                .arg(problem.matrixFile));
+                .arg(problem.matrixFile.path()));
     bool built = false;
     if (dual) {
         built = problem.rebuildDualCache() == zlStatusOk;
@@ -622,7 +693,7 @@ bool zlCalculation::rebuildNetCaches(int netIndex, bool is3D, QStringList& dropp
         QStringLiteral("The cache files ") + dropped.join(QStringLiteral(", ")) +
         QStringLiteral(" of net %1 are dropped and built again from the matrix files").arg(netIndex));
     // The record of the constraints stays: they are the same, and so will be what is built on them.
-    removeNetCaches(*primal, cacheFolder(), true);
+    removeNetCaches(*primal, *this, true);
     if (loadRigidityMatrices(netIndex, first, end, list) != zlMatrixFileOk)
         return false;
     primal->rangeSpace.reset();
@@ -647,28 +718,31 @@ void zlCalculation::shareCachesWith(const QString& projectFolder,
                                     const std::shared_ptr<zlProjectFolder>& copyFolder)
 {
     waitForCacheFiles();
-    // The copy's caches are reached through its folder, held by the save that made the copy.
-    const QString target = QDir(projectFolder).absolutePath() + "/calc_tmp/";
+    // The copy's caches are reached through its folder, held by the save that made the copy (by
+    // their names where the save holds none).
+    CopyCaches copy;
+    copy.folder = copyFolder;
+    copy.path = QDir(projectFolder).absolutePath() + "/calc_tmp/";
     for (const auto& p : problems) {
         if (p->isDual != 0 || p->relativeKind != 0 || p->matrixFile.isEmpty())
             continue;
-        const QString source = QFileInfo(p->matrixFile).absolutePath() + "/";
+        const QString source = QFileInfo(p->matrixFile.path()).absolutePath() + "/";
         // The copy's own folder: the same caches.
-        if (QFileInfo(source).canonicalFilePath() == QFileInfo(target).canonicalFilePath())
+        if (QFileInfo(source).canonicalFilePath() == QFileInfo(copy.path).canonicalFilePath())
             return;
-        const QString chol = p->factors.files().chol();
-        const QString invChol = p->factors.files().invChol();
         const QString tail = suffix(p->netIndex, p->is3D);
         // Flexibility blocks that were never cached are inverted again by the copy's open.
-        QStringList blocks = {chol, invChol};
-        for (int i = 0; i < p->blockCount; ++i)
-            if (zlCacheNameTaken(p->heldFolder(), flexCacheName(source, i, p->netIndex, p->is3D)))
-                blocks << flexCacheName(source, i, p->netIndex, p->is3D);
+        std::vector<zlFileTarget> blocks = {p->factors.files().chol().target(),
+                                            p->factors.files().invChol().target()};
+        for (int i = 0; i < p->blockCount; ++i) {
+            zlFileTarget flex = inFolderOf(p->matrixFile.target(), flexCacheLeaf(i, p->netIndex, p->is3D));
+            if (zlCacheNameTaken(flex))
+                blocks.push_back(std::move(flex));
+        }
         // The dual matrices are made from the flexibility blocks, the relative ones from the dual.
         const zlDerivedCacheNames derived = zlDerivedCachesOf(*p);
-        const std::shared_ptr<zlProjectFolder>& from = p->heldFolder();
-        if (shareGroup(from, blocks, {source + "_sources_" + tail}, copyFolder, target) &&
-            shareGroup(from, derived.dual(), {derived.pairRecord}, copyFolder, target))
-            shareGroup(from, derived.relative(), {}, copyFolder, target);
+        if (shareGroup(blocks, {inFolderOf(p->matrixFile.target(), "_sources_" + tail)}, copy) &&
+            shareGroup(targetsOf(derived.dual()), {derived.pairRecord.target()}, copy))
+            shareGroup(targetsOf(derived.relative()), {}, copy);
     }
 }

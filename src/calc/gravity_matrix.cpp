@@ -84,19 +84,20 @@ const zlGravityNodeForces* zlGravityMatrix::find(int32_t nodeNumber) const
     return nullptr;
 }
 
-int zlReadGravityMatrixFiles(const std::shared_ptr<zlProjectFolder>& folder, int first, int end,
-                             const QStringList& list, const std::function<int(const QString&)>& partIndexOf,
+int zlReadGravityMatrixFiles(const std::vector<zlFileTarget>& list, int first, int end,
+                             const std::function<int(const QString&)>& partIndexOf,
                              QVector<zlGravityMatrix>& matrices)
 {
     matrices.clear();
     for (int a = first; a < end; ++a) {
-        if (a < 0 || a >= list.size())
+        if (a < 0 || a >= static_cast<int>(list.size()))
             return zlCalcErrorCannotOpenFile;
-        const QString& name = list[a];
+        const zlFileTarget& input = list[static_cast<std::size_t>(a)];
+        const QString& name = input.path();
         if (!name.contains(QLatin1String(".bnr")))
             return zlCalcErrorCannotOpenFile;
         QFile file;
-        if (!zlOpenInputFileIn(folder.get(), file, name, QIODevice::ReadOnly, nullptr))
+        if (!zlOpenInputFile(file, input, QIODevice::ReadOnly, nullptr))
             return zlCalcErrorCannotOpenFile;
         zlBinaryReader in(file);
         int32_t entryCount = 0;
@@ -123,13 +124,13 @@ int zlReadGravityMatrixFiles(const std::shared_ptr<zlProjectFolder>& folder, int
     return 0;
 }
 
-zlV3d zlLoadGravityList(const std::shared_ptr<zlProjectFolder>& folder, const QString& listName,
-                        const zlGravityTarget& target)
+zlV3d zlLoadGravityList(const zlFileTarget& list, const zlGravityTarget& target)
 {
     const zlV3d none(0.0f, 0.0f, 0.0f);
     QFile file;
-    if (!zlOpenInputFileIn(folder.get(), file, listName, QIODevice::ReadOnly, nullptr))
+    if (!zlOpenInputFile(file, list, QIODevice::ReadOnly, nullptr))
         return none;
+    const QString& listName = list.path();
     const QString text = QString::fromLatin1(file.readAll());
     file.close();
     const int slash = listName.lastIndexOf(QLatin1Char('/'));

@@ -2,6 +2,7 @@
 // files (one part in one net) and the gravity list files that name them for all nets.
 #pragma once
 
+#include "foundation/outside_path.h"
 #include "foundation/v3d.h"
 
 #include <QHash>
@@ -12,8 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-
-class zlProjectFolder;
+#include <vector>
 
 // The gravity load of one node.
 struct zlGravityNodeForces {
@@ -43,14 +43,15 @@ QString zlGravityPartName(const QString& fileName);
 // Reads the gravity matrix files list[first] .. list[end - 1] into matrices, which is emptied
 // first; partIndexOf gives the part index of a part name, -1 for none. 0, or 1 at the first
 // file past the list, without ".bnr", not readable, shorter than its counts, or named for no
-// part (after a warning box); matrices read before a failure stay. A file in the project's folder
-// is reached through it (null: a file of no project).
-int zlReadGravityMatrixFiles(const std::shared_ptr<zlProjectFolder>& folder, int first, int end,
-                             const QStringList& list, const std::function<int(const QString&)>& partIndexOf,
+// part (after a warning box); matrices read before a failure stay. A file of the project's folder
+// is reached through the folder held, an outside path (a file of no project) by its name.
+int zlReadGravityMatrixFiles(const std::vector<zlFileTarget>& list, int first, int end,
+                             const std::function<int(const QString&)>& partIndexOf,
                              QVector<zlGravityMatrix>& matrices);
 
 // What loading a gravity list needs of the open project: the number of nets, the number of
-// movable parts, and the reader that gives net i its gravity matrix files (0 or 1).
+// movable parts, and the reader that gives net i its gravity matrix files (0 or 1), named as the
+// list names them (beside the list): the reader reaches them as the list's reader does.
 struct zlGravityTarget {
     int netCount = 0;
     int movablePartCount = 0;
@@ -59,6 +60,6 @@ struct zlGravityTarget {
 
 // Reads a gravity list, hands every net it names its files and returns the direction scaled by
 // the magnitude; (0, 0, 0) on any failure, with a line in the program log for all but an
-// unreadable list and a short "Direction". A list in the project's folder is reached through it.
-zlV3d zlLoadGravityList(const std::shared_ptr<zlProjectFolder>& folder, const QString& listName,
-                        const zlGravityTarget& target);
+// unreadable list and a short "Direction". A list of the project's folder is reached through the
+// folder held, an outside path by its name.
+zlV3d zlLoadGravityList(const zlFileTarget& list, const zlGravityTarget& target);

@@ -99,12 +99,13 @@ int32_t decodeInt(const char* bytes)
     return qFromLittleEndian<qint32>(bytes);
 }
 
-int readBinaryBlock(const zlProjectFolder* folder, const QString& name, bool net3D, int64_t maxOrder,
+int readBinaryBlock(const zlFileTarget& input, bool net3D, int64_t maxOrder,
                     std::unique_ptr<zlDenseMatrix>& block, int& kind)
 {
+    const QString& name = input.path();
     QFile file;
     QString why;
-    if (!zlOpenInputFileIn(folder, file, name, QIODevice::ReadOnly | QIODevice::Unbuffered, &why))
+    if (!zlOpenInputFile(file, input, QIODevice::ReadOnly | QIODevice::Unbuffered, &why))
         return failure(name, zlMatrixFileCannotOpen, why);
     zlProgressScope progress;
     char header[8];
@@ -143,12 +144,13 @@ QStringList headerTokens(const QString& line)
     return line.split(separators, Qt::SkipEmptyParts);
 }
 
-int readTextBlock(const zlProjectFolder* folder, const QString& name, int64_t maxOrder,
-                  std::unique_ptr<zlDenseMatrix>& block, int& kind)
+int readTextBlock(const zlFileTarget& input, int64_t maxOrder, std::unique_ptr<zlDenseMatrix>& block,
+                  int& kind)
 {
+    const QString& name = input.path();
     QFile file;
     QString why;
-    if (!zlOpenInputFileIn(folder, file, name, QIODevice::ReadOnly, &why))
+    if (!zlOpenInputFile(file, input, QIODevice::ReadOnly, &why))
         return failure(name, zlMatrixFileCannotOpen, why);
     zlProgressScope progress;
     QTextStream in(&file);
@@ -223,14 +225,13 @@ int64_t zlRigidityOrder(int32_t a, int32_t b, bool net3D)
     return b == 3 ? 3 * int64_t(a) : int64_t(b);
 }
 
-int zlReadRigidityBlock(const std::shared_ptr<zlProjectFolder>& folder, const QString& name, bool net3D,
-                        std::unique_ptr<zlDenseMatrix>& block, int& kind, int64_t maxOrder)
+int zlReadRigidityBlock(const zlFileTarget& file, bool net3D, std::unique_ptr<zlDenseMatrix>& block,
+                        int& kind, int64_t maxOrder)
 {
     block.reset();
     kind = zlBLOCK_PLAIN;
-    const int code = zlIsBinaryMatrixName(name)
-                         ? readBinaryBlock(folder.get(), name, net3D, maxOrder, block, kind)
-                         : readTextBlock(folder.get(), name, maxOrder, block, kind);
+    const int code = zlIsBinaryMatrixName(file.path()) ? readBinaryBlock(file, net3D, maxOrder, block, kind)
+                                                       : readTextBlock(file, maxOrder, block, kind);
     if (code != zlMatrixFileOk)
         block.reset();
     return code;
@@ -239,21 +240,19 @@ int zlReadRigidityBlock(const std::shared_ptr<zlProjectFolder>& folder, const QS
 namespace
 {
 
-// Reads an n x n flexibility block, reached through the project's folder: the file of the open
-// holds a header value before the values, the cache the values alone (read as a cache found in its folder:
+// Reads an n x n flexibility block, reached as its target says: the file of the open holds a
+// header value before the values, the cache the values alone (read as a cache found in its folder:
 // one of another length is removed). The block keeps its values unless the whole read succeeds.
-bool readFlexibility(const std::shared_ptr<zlProjectFolder>& folder, const QString& name, int n,
-                     zlDenseMatrix& block, bool withHeader)
+bool readFlexibility(const zlFileTarget& input, int n, zlDenseMatrix& block, bool withHeader)
 {
-    if (name.isEmpty() || n <= 0)
+    if (input.path().isEmpty() || n <= 0)
         return false;
     const int64_t count = int64_t(n) * n;
     if (block.values.size() != static_cast<std::size_t>(count))
         return false;
     QFile file;
-    if (withHeader ? !zlOpenInputFileIn(folder.get(), file, name, QIODevice::ReadOnly | QIODevice::Unbuffered,
-                                        nullptr)
-                   : !zlOpenCacheFile(folder, file, name, 8 * count, 8 * count))
+    if (withHeader ? !zlOpenInputFile(file, input, QIODevice::ReadOnly | QIODevice::Unbuffered, nullptr)
+                   : !zlOpenCacheFile(file, input, 8 * count, 8 * count))
         return false;
     if (withHeader && file.size() / 8 != count + 1)
         return false;
@@ -261,7 +260,7 @@ bool readFlexibility(const std::shared_ptr<zlProjectFolder>& folder, const QStri
     std::unique_ptr<zlCacheCheck> check;
     zlCacheDigest found(8 * count);
     if (!withHeader) {
-        check = std::make_unique<zlCacheCheck>(folder, name, file.handle());
+        check = std::make_unique<zlCacheCheck>(input, file.handle());
         if (!check->valid())
             return false;
     }
@@ -277,24 +276,21 @@ bool readFlexibility(const std::shared_ptr<zlProjectFolder>& folder, const QStri
 
 } // namespace
 
-bool zlReadFlexibilityFile(const std::shared_ptr<zlProjectFolder>& folder, const QString& name, int n,
-                           zlDenseMatrix& block)
+bool zlReadFlexibilityFile(const zlFileTarget& file, int n, zlDenseMatrix& block)
 {
-    return readFlexibility(folder, name, n, block, true);
+    return readFlexibility(file, n, block, true);
 }
 
-bool zlReadFlexibilityCache(const std::shared_ptr<zlProjectFolder>& folder, const QString& name, int n,
-                            zlDenseMatrix& block)
+bool zlReadFlexibilityCache(const zlFileTarget& cache, int n, zlDenseMatrix& block)
 {
-    return readFlexibility(folder, name, n, block, false);
+    return readFlexibility(cache, n, block, false);
 }
 
-bool zlWriteFlexibilityCache(const std::shared_ptr<zlProjectFolder>& folder, const QString& name,
-                             const zlDenseMatrix& block)
+bool zlWriteFlexibilityCache(const zlFileTarget& cache, const zlDenseMatrix& block)
 {
     // A cache, made again whenever it is found cut: not waited for on the disk. Each piece is
     // hashed for the record as it is written.
-    zlWholeFileWriter file(zlFileTargetIn(folder, name), zlWRITE_UNSYNCED);
+    zlWholeFileWriter file(cache, zlWRITE_UNSYNCED);
     QFileDevice* device = file.device();
     if (!device)
         return false;
@@ -312,6 +308,6 @@ bool zlWriteFlexibilityCache(const std::shared_ptr<zlProjectFolder>& folder, con
     }
     if (!file.commit())
         return false;
-    zlWriteCacheRecord(folder, name, digest);
+    zlWriteCacheRecord(cache, digest);
     return true;
 }

@@ -8,7 +8,7 @@
 #include <memory>
 
 class zlDenseMatrix;
-class zlProjectFolder;
+class zlFileTarget;
 
 // Status codes of the matrix readers.
 constexpr int zlMatrixFileOk = 0;
@@ -33,21 +33,18 @@ int64_t zlRigidityOrder(int32_t a, int32_t b, bool net3D);
 // bytes; a text file needs its node-count line, and n > 0 with n^2 no larger than its byte count.
 // Reports progress start, the row r as r·255/n, and stop; kind gets the block's designation. An
 // order above maxOrder (what the net can hold) is format 3 as well, refused before any allocation.
-// A pipe, device or folder at the name is never opened (1). A name in the project's folder is
-// reached through it, so that a folder put at its path since the open is never what is read; null
-// for a file of no project.
-int zlReadRigidityBlock(const std::shared_ptr<zlProjectFolder>& folder, const QString& name, bool net3D,
-                        std::unique_ptr<zlDenseMatrix>& block, int& kind, int64_t maxOrder = INT32_MAX);
+// A pipe, device or folder at the name is never opened (1). A file of the project's folder is
+// reached through the folder held, so that a folder put at its path since the open is never what
+// is read; an outside path (a file of no project) by its name.
+int zlReadRigidityBlock(const zlFileTarget& file, bool net3D, std::unique_ptr<zlDenseMatrix>& block,
+                        int& kind, int64_t maxOrder = INT32_MAX);
 
 // A flexibility file (int32 rows, int32 cols, then row-major doubles) taken for a block of order
 // n only when its size in bytes divided by 8 is n^2 + 1; the block keeps its values otherwise. A
-// name in the project's folder is reached through it.
-bool zlReadFlexibilityFile(const std::shared_ptr<zlProjectFolder>& folder, const QString& name, int n,
-                           zlDenseMatrix& block);
+// file of the project's folder is reached through the folder held.
+bool zlReadFlexibilityFile(const zlFileTarget& file, int n, zlDenseMatrix& block);
 // A flexibility cache: exactly n^2 doubles, no header. Anything else at its name is removed (the
 // name) with a line in the program log.
-bool zlReadFlexibilityCache(const std::shared_ptr<zlProjectFolder>& folder, const QString& name, int n,
-                            zlDenseMatrix& block);
+bool zlReadFlexibilityCache(const zlFileTarget& cache, int n, zlDenseMatrix& block);
 // False when the file cannot be written completely.
-bool zlWriteFlexibilityCache(const std::shared_ptr<zlProjectFolder>& folder, const QString& name,
-                             const zlDenseMatrix& block);
+bool zlWriteFlexibilityCache(const zlFileTarget& cache, const zlDenseMatrix& block);

@@ -6,6 +6,7 @@
 #include "foundation/binary_stream.h"
 #include "foundation/input_files.h"
 #include "foundation/message_tables.h"
+#include "foundation/outside_path.h"
 #include "foundation/text_scan.h"
 
 #include <QFile>
@@ -240,12 +241,12 @@ int readText(const QByteArray& data, PointsByName& set)
 
 } // namespace
 
-int zlMonitorPointSet::readMatrixFile(const std::shared_ptr<zlProjectFolder>& folder, int index,
-                                      const QStringList& list)
+int zlMonitorPointSet::readMatrixFile(const std::vector<zlFileTarget>& list, int index)
 {
-    if (index < 0 || index >= list.size())
+    if (index < 0 || index >= static_cast<int>(list.size()))
         return kCannotOpen;
-    const QString& name = list[index];
+    const zlFileTarget& input = list[static_cast<std::size_t>(index)];
+    const QString& name = input.path();
     // A file that cannot be read is registered with the reader's reason (a pipe, a folder, too
     // large a file, too long a line), for whoever tells the user.
     auto unread = [&name](const QString& why) {
@@ -256,13 +257,13 @@ int zlMonitorPointSet::readMatrixFile(const std::shared_ptr<zlProjectFolder>& fo
     QString why;
     if (zlIsBinaryMatrixName(name)) {
         QFile file;
-        if (!zlOpenInputFileIn(folder.get(), file, name, QIODevice::ReadOnly, &why))
+        if (!zlOpenInputFile(file, input, QIODevice::ReadOnly, &why))
             return unread(why);
         PointsByName byName(*this);
         return readBinary(file, byName);
     }
     QByteArray text;
-    if (!zlReadTextInputIn(folder.get(), name, &text, &why))
+    if (!zlReadTextInput(input, &text, &why))
         return unread(why);
     PointsByName byName(*this);
     return readText(text, byName);

@@ -14,7 +14,7 @@
 #include <vector>
 
 class QIODevice;
-class zlProjectFolder;
+class zlFileTarget;
 
 // Kinds of monitor points.
 enum zlMonitorKind {
@@ -133,8 +133,9 @@ class zlMonitorPointSet
     // Reads monitor matrix file list[index] (binary when the name contains ".bnr", text
     // otherwise), creating the points it names that the set lacks. 0; 1 the file cannot be
     // opened; 3 a keyword, kind name or length is wrong (points updated before it keep their
-    // new values). A file in the project's folder is reached through it.
-    int readMatrixFile(const std::shared_ptr<zlProjectFolder>& folder, int index, const QStringList& list);
+    // new values). A file of the project's folder is reached through the folder held, an outside
+    // path by its name.
+    int readMatrixFile(const std::vector<zlFileTarget>& list, int index);
 
     std::vector<std::unique_ptr<zlMonitorPointBase>> points;
 };

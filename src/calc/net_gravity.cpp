@@ -8,15 +8,23 @@
 #include "scene/net_scene.h"
 #include "solvers/quadratic_problem.h"
 
-int zlCalcNet::readGravityMatrices(const std::shared_ptr<zlProjectFolder>& folder, int first, int end,
-                                   const QStringList& list)
+std::vector<zlFileTarget> zlProjectInputs(const zlNetScene& scene, const QStringList& names)
+{
+    std::vector<zlFileTarget> files;
+    files.reserve(static_cast<std::size_t>(names.size()));
+    for (const QString& name : names)
+        files.push_back(scene.projectInput(name));
+    return files;
+}
+
+int zlCalcNet::readGravityMatrices(const std::vector<zlFileTarget>& list, int first, int end)
 {
     const zlNetScene* owner = scene;
     const auto partIndexOf = [owner](const QString& name) {
         const zlPartGroup* group = owner ? owner->groupByName(name) : nullptr;
         return group && group->kind == zlGROUP_PART ? group->index : -1;
     };
-    return zlReadGravityMatrixFiles(folder, first, end, list, partIndexOf, gravityMatrices);
+    return zlReadGravityMatrixFiles(list, first, end, partIndexOf, gravityMatrices);
 }
 
 int zlCalcNet::applyGravityLoads(zlQuadraticProblem& primal, float factor)
@@ -53,10 +61,21 @@ zlV3d zlNetScene::loadGravityFiles(const std::shared_ptr<zlProjectFolder>& folde
     zlGravityTarget target;
     target.netCount = netCount();
     target.movablePartCount = partCount();
-    target.readNet = [this, &folder](int net, const QStringList& files) {
+    // The list, and the files it names, are the project's where they lie in the folder handed
+    // (the held folder, for a stage's list); a list the user chose anywhere comes with none, and
+    // it and its files are read by their names.
+    const auto input = [&folder](const QString& name) -> zlFileTarget {
+        if (folder)
+            return zlFileTargetIn(*folder, name);
+        return zlOutsidePath(name);
+    };
+    target.readNet = [this, &input](int net, const QStringList& names) {
         zlCalcNet* n =
             net == 0 ? netSet->baseNet.get() : netSet->nets[static_cast<std::size_t>(net) - 1].get();
-        return n ? n->readGravityMatrices(folder, 0, files.size(), files) : 1;
+        std::vector<zlFileTarget> files;
+        for (const QString& name : names)
+            files.push_back(input(name));
+        return n ? n->readGravityMatrices(files, 0, names.size()) : 1;
     };
-    return zlLoadGravityList(folder, listName, target);
+    return zlLoadGravityList(input(listName), target);
 }

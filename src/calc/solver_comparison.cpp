@@ -48,8 +48,12 @@ void zlCalculation::testSolvers(int netIndex, bool gapMode)
     const QString table = folder + "TestSolvers.csv";
     // The table of an earlier run is replaced once the new one's header is on disk; without it the
     // rows would be appended to the earlier run's table.
-    const std::shared_ptr<zlProjectFolder> held = scene->heldFolder();
-    if (!zlWriteWholeFile(zlFileTargetIn(held, table),
+    // The table lies beside the project file, in the folder the open holds, and is reached through
+    // it; a scene opened from no project file holds none and writes it by its name.
+    const std::shared_ptr<zlProjectFolder>& held = scene->heldFolder();
+    const zlFileTarget tableFile = held ? zlFileTarget(held->file(QStringLiteral("TestSolvers.csv")))
+                                        : zlFileTarget(zlOutsidePath(table));
+    if (!zlWriteWholeFile(tableFile,
                           "Problem dimension; Number of fasteners; Time, s; Accuracy; Problem type; "
                           "Method; Number of active constraints;\r\n",
                           nullptr, zlWRITE_SYNCED)) {
@@ -88,7 +92,7 @@ void zlCalculation::testSolvers(int netIndex, bool gapMode)
                 if (hole)
                     hole->perforationStructure = nullptr;
             if (!scene->readFixtures(sets[s])) {
-                zlAppendToFile(zlFileTargetIn(held.get(), table),
+                zlAppendToFile(tableFile,
                                "\n Cannot  load fastenings. Error while reading:" + sets[s].toLocal8Bit() +
                                    "\n\n ",
                                nullptr);
@@ -235,7 +239,7 @@ void zlCalculation::testSolvers(int netIndex, bool gapMode)
                     : QString::number(T->size) + ";" + QString::number(fasteners) + ";" +
                           QString::number(seconds, 'g', 6) + ";" + QString::number(accuracy, 'e', 4) + ";" +
                           form + ";" + QString::number(k == zlDUAL ? T->cnum - active : active) + ";\r\n";
-            zlAppendToFile(zlFileTargetIn(held.get(), table), row.toLocal8Bit(), nullptr);
+            zlAppendToFile(tableFile, row.toLocal8Bit(), nullptr);
         }
     }
 }

@@ -200,8 +200,8 @@ class BinModelExport
         if (!matrix)
             return true;
         // A folder the user chose: written by name.
-        const bool ok = packed ? matrix->savePacked(nullptr, path(name), zlWRITE_SYNCED)
-                               : matrix->save(nullptr, path(name), zlWRITE_SYNCED);
+        const bool ok = packed ? matrix->savePacked(zlOutsidePath(path(name)), zlWRITE_SYNCED)
+                               : matrix->save(zlOutsidePath(path(name)), zlWRITE_SYNCED);
         return ok || cannotWrite(name);
     }
     // A dual or relative problem without blocks in memory takes them from its cache; true when
@@ -271,14 +271,14 @@ bool BinModelExport::targetsAreNoInputs()
     for (const zlQuadraticProblem* problem : {m_primal, m_dual, m_relative}) {
         if (!problem)
             continue;
-        const QStringList inputs = {problem->matrixFile,
-                                    problem->matrixFile + QStringLiteral("1_"),
-                                    problem->factors.files().chol(),
-                                    problem->factors.files().invChol(),
-                                    problem->factors.files().currentChol(),
-                                    problem->factors.files().currentInvChol(),
-                                    problem->activeSetFile,
-                                    problem->activeForcesFile};
+        const QStringList inputs = {problem->matrixFile.path(),
+                                    problem->matrixFile.beside(QStringLiteral("1_")).path(),
+                                    problem->factors.files().chol().path(),
+                                    problem->factors.files().invChol().path(),
+                                    problem->factors.files().currentChol().path(),
+                                    problem->factors.files().currentInvChol().path(),
+                                    problem->activeSetFile.path(),
+                                    problem->activeForcesFile.path()};
         for (const QString& input : inputs) {
             if (input.isEmpty())
                 continue;

@@ -292,7 +292,7 @@ int zlNetScene::buildProblems()
         }
         zlCalcNet* net = netByIndex(i);
         if (!project.gravityMatrixFiles.isEmpty() && net &&
-            net->readGravityMatrices(heldFolder(), first, end, project.gravityMatrixFiles) != 0) {
+            net->readGravityMatrices(zlProjectInputs(*this, project.gravityMatrixFiles), first, end) != 0) {
             logLine(QStringLiteral("Error while reading gravity matrices    netInd = ") +
                     QString::number(net->index) + QStringLiteral(", i = ") + QString::number(i) +
                     QStringLiteral("\r\n"));
@@ -341,7 +341,7 @@ int zlNetScene::loadMonitorMatrices(int netIndex)
     const QStringList& list = project.monitorMatrixFiles;
     const int slice = project.netCount > 0 ? list.size() / project.netCount : 0;
     for (int e = netIndex * slice; e < netIndex * slice + slice; ++e) {
-        if (monitorPoints.readMatrixFile(heldFolder(), e, list) != 0) {
+        if (monitorPoints.readMatrixFile(zlProjectInputs(*this, list), e) != 0) {
             zlSetErrorFileName(list.value(e));
             return zlLoadMonitorMatrix;
         }

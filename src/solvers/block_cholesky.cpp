@@ -869,21 +869,20 @@ int zlFactorBlocks(zlQuadraticProblem& problem, zlFactorFiles files)
     zlInvertFactor(problem.blockSizes, l, j);
     zlProgramLog().writeLine(
         QString::asprintf("\nichol | size: %5i | block: %2i | time: %lf s", n, blockCount, clock.seconds()));
-    const QString cholName = problem.factors.files().chol();
-    const QString invCholName = problem.factors.files().invChol();
-    // The writer thread holds the folder the files are reached through for as long as it writes.
-    auto write = [n, first = std::move(first), cholName, invCholName,
-                  folder = problem.heldFolder()](zlFactorWrite& w) -> std::optional<QString> {
-        if (!w.packed().saveRuns(folder, cholName, blockRuns(first, n, true))) {
+    // The writer thread holds the files, and the folder they are reached through, for as long as
+    // it writes.
+    auto write = [n, first = std::move(first), chol = problem.factors.files().chol(),
+                  invChol = problem.factors.files().invChol()](zlFactorWrite& w) -> std::optional<QString> {
+        if (!w.packed().saveRuns(chol.target(), blockRuns(first, n, true))) {
             releaseFactorZeros(first, n, w.packed());
-            return cholName;
+            return chol.path();
         }
         if (w.givesBack())
             w.packedWritten();
         else
             releaseFactorZeros(first, n, w.packed());
-        if (!w.inverse().saveRuns(folder, invCholName, blockRuns(first, n, false)))
-            return invCholName;
+        if (!w.inverse().saveRuns(invChol.target(), blockRuns(first, n, false)))
+            return invChol.path();
         w.inverseWritten();
         return std::nullopt;
     };
@@ -910,18 +909,17 @@ bool zlRestoreInitFactors(zlQuadraticProblem& problem)
     if (written > zlPackedSize(n) / 4)
         return false;
     // The prefix the solves rotated is read back over them, and J formed anew.
-    const QString chol = problem.factors.files().chol();
+    const zlFileTarget chol = problem.factors.files().chol().target();
     const std::vector<int>& sizes = problem.blockSizes;
-    const std::shared_ptr<zlProjectFolder>& folder = problem.heldFolder();
-    return problem.factors.restoreInit([&chol, &folder, &sizes, n](zlDenseMatrix& l, zlDenseMatrix& j,
-                                                                   std::size_t prefix) {
+    return problem.factors.restoreInit([&chol, &sizes, n](zlDenseMatrix& l, zlDenseMatrix& j,
+                                                          std::size_t prefix) {
         if (prefix > 0) {
-            QFile file(chol);
-            if (!l.openMatching(folder, file))
+            QFile file;
+            if (!l.openMatching(chol, file))
                 return false;
             // The pieces of the file that hold the prefix are read whole, the rest of the last
             // one aside, and checked against the record of the write.
-            zlCacheCheck check(folder, chol, file.handle());
+            zlCacheCheck check(chol, file.handle());
             if (!check.valid())
                 return false;
             const zlCacheDigest& recorded = check.recorded();

@@ -26,8 +26,10 @@ namespace
 
 // Removes the name: a folder only when empty, else it is moved aside beside it (it may hold what
 // is not the program's). False with errno when neither can be done.
-bool removeName(const zlProjectFolder* folder, const QString& name)
+bool removeName(const zlFileTarget& cache)
 {
+    const zlProjectFolder* folder = cache.folder().get();
+    const QString& name = cache.path();
     if (zlUnlinkInFolder(folder, name))
         return true;
     if (errno != EISDIR && errno != EPERM)
@@ -37,15 +39,15 @@ bool removeName(const zlProjectFolder* folder, const QString& name)
     return zlMoveAsideInFolder(folder, name);
 }
 
-void dropName(const zlProjectFolder* folder, const QString& name, const QString& what)
+void dropName(const zlFileTarget& cache, const QString& what)
 {
     // A record goes with its cache; a record whose cache is gone describes nothing.
-    zlUnlinkInFolder(folder, zlCacheRecordName(name));
-    const bool removed = removeName(folder, name);
+    zlUnlinkInFolder(cache.folder().get(), zlCacheRecordName(cache.path()));
+    const bool removed = removeName(cache);
     const QString how = removed
                             ? QStringLiteral("it is removed and made again")
                             : QStringLiteral("it cannot be removed (") + zlSystemReason() + QLatin1Char(')');
-    zlProgramLog().writeLine(QStringLiteral("The cache file ") + name + QLatin1Char(' ') + what +
+    zlProgramLog().writeLine(QStringLiteral("The cache file ") + cache.path() + QLatin1Char(' ') + what +
                              QStringLiteral(": ") + how);
 }
 
@@ -58,14 +60,30 @@ QString sizeText(qint64 size, qint64 minSize, qint64 maxSize)
 
 } // namespace
 
-bool zlOpenCacheFile(const std::shared_ptr<zlProjectFolder>& folder, QFile& file, const QString& name,
-                     qint64 minSize, qint64 maxSize)
+zlCacheFile zlCacheFile::beside(const QString& suffix) const
 {
+    return isEmpty() ? zlCacheFile() : zlCacheFile(zlFileBeside(m_file, suffix));
+}
+
+zlFileTarget zlFileBeside(const zlFileTarget& file, const QString& suffix)
+{
+    // A file of a project's folder stays one: its name below the folder gets the suffix.
+    const std::shared_ptr<zlProjectFolder>& folder = file.folder();
+    QString relative;
+    if (folder && folder->relativeOf(file.path(), relative))
+        return folder->file(relative + suffix);
+    return zlOutsidePath(file.path() + suffix);
+}
+
+bool zlOpenCacheFile(QFile& file, const zlFileTarget& cache, qint64 minSize, qint64 maxSize)
+{
+    const zlProjectFolder* folder = cache.folder().get();
+    const QString& name = cache.path();
     if (name.isEmpty())
         return false;
     struct stat status = {};
     zlFoundFile found = zlFOUND_MISSING;
-    const int fd = zlOpenFoundFile(folder.get(), name, status, found);
+    const int fd = zlOpenFoundFile(folder, name, status, found);
     if (fd < 0) {
         if (found == zlFOUND_MISSING)
             return false;
@@ -74,17 +92,16 @@ bool zlOpenCacheFile(const std::shared_ptr<zlProjectFolder>& folder, QFile& file
         QString what;
         if (found == zlFOUND_UNREADABLE)
             what = QStringLiteral("cannot be read (") + zlSystemReason(error) + QLatin1Char(')');
-        else if (zlStatInFolder(folder.get(), name, at))
+        else if (zlStatInFolder(folder, name, at))
             what = QStringLiteral("is ") + zlFileKind(at) + QStringLiteral(", not a file of the program's");
         else
             what = QStringLiteral("is no regular file");
-        dropName(folder.get(), name, what);
+        dropName(cache, what);
         return false;
     }
     if (status.st_size < minSize || status.st_size > maxSize) {
         ::close(fd);
-        zlDropCacheFile(folder, name, sizeText(status.st_size, minSize, maxSize), status.st_dev,
-                        status.st_ino);
+        zlDropCacheFile(cache, sizeText(status.st_size, minSize, maxSize), status.st_dev, status.st_ino);
         return false;
     }
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
@@ -94,12 +111,11 @@ bool zlOpenCacheFile(const std::shared_ptr<zlProjectFolder>& folder, QFile& file
     return true;
 }
 
-bool zlReadCacheFile(const std::shared_ptr<zlProjectFolder>& folder, const QString& name, qint64 minSize,
-                     qint64 maxSize, QByteArray& bytes)
+bool zlReadCacheFile(const zlFileTarget& cache, qint64 minSize, qint64 maxSize, QByteArray& bytes)
 {
     bytes.clear();
     QFile file;
-    if (!zlOpenCacheFile(folder, file, name, minSize, maxSize))
+    if (!zlOpenCacheFile(file, cache, minSize, maxSize))
         return false;
     // The size was checked on the descriptor; a file that grows meanwhile is read no further.
     bytes = file.read(std::min(maxSize, file.size()));
@@ -110,42 +126,44 @@ bool zlReadCacheFile(const std::shared_ptr<zlProjectFolder>& folder, const QStri
     return true;
 }
 
-void zlDropCacheFile(const std::shared_ptr<zlProjectFolder>& folder, const QString& name, const QString& why,
-                     quint64 device, quint64 inode)
+void zlDropCacheFile(const zlFileTarget& cache, const QString& why, quint64 device, quint64 inode)
 {
     if (device != 0 || inode != 0) {
         struct stat now = {};
         // Another file took the name meanwhile: it is not the one found wanting.
-        if (!zlStatInFolder(folder.get(), name, now) || quint64(now.st_dev) != device ||
+        if (!zlStatInFolder(cache.folder().get(), cache.path(), now) || quint64(now.st_dev) != device ||
             quint64(now.st_ino) != inode)
             return;
     }
-    dropName(folder.get(), name, why);
+    dropName(cache, why);
 }
 
-bool zlClearCacheName(const std::shared_ptr<zlProjectFolder>& folder, const QString& name)
+bool zlClearCacheName(const zlFileTarget& cache)
 {
+    const zlProjectFolder* folder = cache.folder().get();
+    const QString& name = cache.path();
     struct stat status = {};
-    if (name.isEmpty() || !zlStatInFolder(folder.get(), name, status) || S_ISREG(status.st_mode))
+    if (name.isEmpty() || !zlStatInFolder(folder, name, status) || S_ISREG(status.st_mode))
         return true;
-    dropName(folder.get(), name,
+    dropName(cache,
              QStringLiteral("is ") + zlFileKind(status) + QStringLiteral(", not a file of the program's"));
     struct stat after = {};
-    return !zlStatInFolder(folder.get(), name, after);
+    return !zlStatInFolder(folder, name, after);
 }
 
-bool zlCacheNameTaken(const std::shared_ptr<zlProjectFolder>& folder, const QString& name)
+bool zlCacheNameTaken(const zlFileTarget& cache)
 {
     struct stat status = {};
-    return !name.isEmpty() && zlStatInFolder(folder.get(), name, status);
+    return !cache.path().isEmpty() && zlStatInFolder(cache.folder().get(), cache.path(), status);
 }
 
-void zlRemoveCacheFile(const std::shared_ptr<zlProjectFolder>& folder, const QString& name)
+void zlRemoveCacheFile(const zlFileTarget& cache)
 {
+    const QString& name = cache.path();
     if (name.isEmpty())
         return;
-    zlUnlinkInFolder(folder.get(), name);
-    zlUnlinkInFolder(folder.get(), zlCacheRecordName(name));
+    zlUnlinkInFolder(cache.folder().get(), name);
+    zlUnlinkInFolder(cache.folder().get(), zlCacheRecordName(name));
 }
 
 namespace
@@ -261,8 +279,13 @@ QString zlCacheRecordName(const QString& cache)
     return cache + QStringLiteral(".sum");
 }
 
-bool zlWriteCacheRecord(const std::shared_ptr<zlProjectFolder>& folder, const QString& cache,
-                        const zlCacheDigest& digest)
+zlFileTarget zlCacheRecordOf(const zlFileTarget& cache)
+{
+    // The record's name is the cache's with the record's suffix.
+    return zlFileBeside(cache, zlCacheRecordName(QString()));
+}
+
+bool zlWriteCacheRecord(const zlFileTarget& cache, const zlCacheDigest& digest)
 {
     std::vector<char> bytes(static_cast<std::size_t>(kRecordHead + 8 * digest.pieceCount()));
     std::memcpy(bytes.data(), kRecordForm, 8);
@@ -272,18 +295,18 @@ bool zlWriteCacheRecord(const std::shared_ptr<zlProjectFolder>& folder, const QS
     for (qint64 k = 0; k < digest.pieceCount(); ++k)
         putWord(bytes.data() + kRecordHead + 8 * k, digest.piece(k));
     QString reason;
-    const QString name = zlCacheRecordName(cache);
-    if (zlWriteWholeFile(zlFileTargetIn(folder, name),
-                         QByteArray(bytes.data(), static_cast<int>(bytes.size())), &reason, zlWRITE_UNSYNCED))
+    const zlFileTarget record = zlCacheRecordOf(cache);
+    if (zlWriteWholeFile(record, QByteArray(bytes.data(), static_cast<int>(bytes.size())), &reason,
+                         zlWRITE_UNSYNCED))
         return true;
-    zlProgramLog().writeLine(QStringLiteral("The record ") + name + QStringLiteral(" of the cache file ") +
-                             cache + QStringLiteral(" cannot be written (") + reason +
+    zlProgramLog().writeLine(QStringLiteral("The record ") + record.path() +
+                             QStringLiteral(" of the cache file ") + cache.path() +
+                             QStringLiteral(" cannot be written (") + reason +
                              QStringLiteral("): the cache is made again when next read"));
     return false;
 }
 
-zlCacheCheck::zlCacheCheck(const std::shared_ptr<zlProjectFolder>& folder, const QString& name, int fd)
-    : m_folder(folder), m_name(name)
+zlCacheCheck::zlCacheCheck(const zlFileTarget& cache, int fd) : m_cache(cache)
 {
     struct stat status = {};
     if (fd < 0 || ::fstat(fd, &status) != 0)
@@ -293,9 +316,8 @@ zlCacheCheck::zlCacheCheck(const std::shared_ptr<zlProjectFolder>& folder, const
     const zlCacheDigest expected(status.st_size);
     const qint64 length = kRecordHead + 8 * expected.pieceCount();
     QByteArray bytes;
-    if (!zlReadCacheFile(folder, zlCacheRecordName(name), length, length, bytes)) {
-        zlDropCacheFile(folder, name, QStringLiteral("has no record of the bytes written to it"), m_device,
-                        m_inode);
+    if (!zlReadCacheFile(zlCacheRecordOf(cache), length, length, bytes)) {
+        zlDropCacheFile(cache, QStringLiteral("has no record of the bytes written to it"), m_device, m_inode);
         return;
     }
     m_recorded = expected;
@@ -305,7 +327,7 @@ zlCacheCheck::zlCacheCheck(const std::shared_ptr<zlProjectFolder>& folder, const
         wordAt(bytes.constData() + 8) != uint64_t(expected.size()) ||
         wordAt(bytes.constData() + 16) != uint64_t(zlCachePieceBytes) ||
         wordAt(bytes.constData() + 24) != m_recorded.contentHash()) {
-        zlDropCacheFile(folder, name, QStringLiteral("has a record that does not fit it"), m_device, m_inode);
+        zlDropCacheFile(cache, QStringLiteral("has a record that does not fit it"), m_device, m_inode);
         return;
     }
     m_valid = true;
@@ -313,7 +335,7 @@ zlCacheCheck::zlCacheCheck(const std::shared_ptr<zlProjectFolder>& folder, const
 
 bool zlCacheCheck::differs(qint64 piece)
 {
-    zlDropCacheFile(m_folder, m_name,
+    zlDropCacheFile(m_cache,
                     QStringLiteral("holds other bytes than were written to it (from byte %1 on)")
                         .arg(m_recorded.pieceBegin(piece)),
                     m_device, m_inode);
@@ -338,25 +360,23 @@ bool zlCacheCheck::confirmPieces(const zlCacheDigest& found, qint64 first, qint6
     return true;
 }
 
-bool zlWriteCacheBytes(const std::shared_ptr<zlProjectFolder>& folder, const QString& name,
-                       const QByteArray& bytes, QString* reason)
+bool zlWriteCacheBytes(const zlFileTarget& cache, const QByteArray& bytes, QString* reason)
 {
-    if (!zlWriteWholeFile(zlFileTargetIn(folder, name), bytes, reason, zlWRITE_UNSYNCED))
+    if (!zlWriteWholeFile(cache, bytes, reason, zlWRITE_UNSYNCED))
         return false;
     zlCacheDigest digest(bytes.size());
     digest.hashAll({{0, bytes.size(), bytes.constData()}}, false);
-    zlWriteCacheRecord(folder, name, digest);
+    zlWriteCacheRecord(cache, digest);
     return true;
 }
 
-bool zlReadCheckedCacheFile(const std::shared_ptr<zlProjectFolder>& folder, const QString& name,
-                            qint64 minSize, qint64 maxSize, QByteArray& bytes)
+bool zlReadCheckedCacheFile(const zlFileTarget& cache, qint64 minSize, qint64 maxSize, QByteArray& bytes)
 {
     bytes.clear();
     QFile file;
-    if (!zlOpenCacheFile(folder, file, name, minSize, maxSize))
+    if (!zlOpenCacheFile(file, cache, minSize, maxSize))
         return false;
-    zlCacheCheck check(folder, name, file.handle());
+    zlCacheCheck check(cache, file.handle());
     if (!check.valid())
         return false;
     // The size was checked on the descriptor; a file that grows meanwhile is read no further.

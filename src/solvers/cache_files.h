@@ -5,6 +5,8 @@
 // it still holds those bytes.
 #pragma once
 
+#include "foundation/outside_path.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -13,10 +15,44 @@
 #include <vector>
 
 class QFile;
-class zlProjectFolder;
 
-// Every cache is a file of a project's folder only the program writes: each call is handed the
-// project's folder, held by the open project, and reaches the cache through it (null: by name).
+// Every cache is a file of a project's folder only the program writes ("calc_tmp/..."), reached
+// through the project's folder held by the open project; a cache of no project (a test's or a
+// benchmark's own folder) is an outside path, reached by its name. Each call is handed the cache
+// as such a target.
+
+// A cache file a problem names: a file of a project's folder or an outside path, or none (no file
+// named). The target of none is an outside path without a name, which every act on a cache
+// refuses, as it refuses no name.
+class zlCacheFile
+{
+  public:
+    zlCacheFile() : m_file(zlOutsidePath(QString())) {}
+    zlCacheFile(const zlFileTarget& file) : m_file(file) {}
+    zlCacheFile(const zlProjectFile& file) : m_file(file) {}
+    zlCacheFile(const zlOutsidePath& file) : m_file(file) {}
+
+    bool isEmpty() const { return m_file.path().isEmpty(); }
+    // The absolute name, for messages; empty for none.
+    const QString& path() const { return m_file.path(); }
+    // The file the acts reach.
+    const zlFileTarget& target() const { return m_file; }
+    // The cache whose name is this one's with the suffix, in the same folder, reached the same way
+    // ("..._dual_" beside "..."); none beside none.
+    zlCacheFile beside(const QString& suffix) const;
+
+    bool operator==(const zlCacheFile& o) const
+    {
+        return path() == o.path() && m_file.folder() == o.m_file.folder();
+    }
+    bool operator!=(const zlCacheFile& o) const { return !(*this == o); }
+
+  private:
+    zlFileTarget m_file;
+};
+
+// The file whose name is the file's with the suffix, in the same folder, reached the same way.
+zlFileTarget zlFileBeside(const zlFileTarget& file, const QString& suffix);
 
 // Opens the cache file for reading when it is a regular file of minSize to maxSize bytes, reached
 // without following a link and without waiting on a pipe or device; the file is then open on its
@@ -24,27 +60,24 @@ class zlProjectFolder;
 // else at the name (a link, folder, pipe, device or socket, a file of another size, one this user
 // may not read) is no cache of the program's: the name is removed, never what a link leads to, with
 // a line in the program log that names it, and false.
-bool zlOpenCacheFile(const std::shared_ptr<zlProjectFolder>& folder, QFile& file, const QString& name,
-                     qint64 minSize, qint64 maxSize);
+bool zlOpenCacheFile(QFile& file, const zlFileTarget& cache, qint64 minSize, qint64 maxSize);
 // The whole cache file, opened as zlOpenCacheFile does; false (bytes empty) otherwise.
-bool zlReadCacheFile(const std::shared_ptr<zlProjectFolder>& folder, const QString& name, qint64 minSize,
-                     qint64 maxSize, QByteArray& bytes);
+bool zlReadCacheFile(const zlFileTarget& cache, qint64 minSize, qint64 maxSize, QByteArray& bytes);
 // Removes the name of a cache that opened but whose content does not fit (a header of another
 // record, a solve that failed on it), with the reason in the program log. The name is removed only
 // while it is still the file that was read (device and inode), when those are given.
-void zlDropCacheFile(const std::shared_ptr<zlProjectFolder>& folder, const QString& name, const QString& why,
-                     quint64 device = 0, quint64 inode = 0);
+void zlDropCacheFile(const zlFileTarget& cache, const QString& why, quint64 device = 0, quint64 inode = 0);
 // Removes whatever is at the name but a regular file, as zlOpenCacheFile does: for a cache that is
 // written before it is read, so that its writer never opens a pipe or writes through a link.
 // True when the name was free of such a thing or is now.
-bool zlClearCacheName(const std::shared_ptr<zlProjectFolder>& folder, const QString& name);
+bool zlClearCacheName(const zlFileTarget& cache);
 
 // Whether something stands at the cache's name, looked at through the folder (a link is not
 // followed): what a reader then opens as zlOpenCacheFile does.
-bool zlCacheNameTaken(const std::shared_ptr<zlProjectFolder>& folder, const QString& name);
+bool zlCacheNameTaken(const zlFileTarget& cache);
 
 // Removes the cache file and its record (names only, never what a link leads to).
-void zlRemoveCacheFile(const std::shared_ptr<zlProjectFolder>& folder, const QString& name);
+void zlRemoveCacheFile(const zlFileTarget& cache);
 
 // A cache file is hashed in pieces of this many bytes (the last one shorter), each on its own,
 // so that a reader checks the pieces it reads as it reads them, on any thread.
@@ -87,20 +120,19 @@ class zlCacheDigest
 
 // The name of the record of what the cache file holds.
 QString zlCacheRecordName(const QString& cache);
+// The record of the cache file, beside it, reached as the cache is.
+zlFileTarget zlCacheRecordOf(const zlFileTarget& cache);
 // Records beside the cache file, just written, what it holds. A cache whose record cannot be
 // written is dropped at its next read: false, with a line in the program log.
-bool zlWriteCacheRecord(const std::shared_ptr<zlProjectFolder>& folder, const QString& cache,
-                        const zlCacheDigest& digest);
+bool zlWriteCacheRecord(const zlFileTarget& cache, const zlCacheDigest& digest);
 
 // Writes the bytes as the whole cache file and records beside it what they are: a cache that is
 // read whole. False, with the reason, when the file itself cannot be written.
-bool zlWriteCacheBytes(const std::shared_ptr<zlProjectFolder>& folder, const QString& name,
-                       const QByteArray& bytes, QString* reason = nullptr);
+bool zlWriteCacheBytes(const zlFileTarget& cache, const QByteArray& bytes, QString* reason = nullptr);
 // The whole cache file, read as zlReadCacheFile reads it, only when it holds what its record says
 // was written to it; one that holds other bytes, or has no record, is dropped with a line in the
 // program log that names it: false (bytes empty).
-bool zlReadCheckedCacheFile(const std::shared_ptr<zlProjectFolder>& folder, const QString& name,
-                            qint64 minSize, qint64 maxSize, QByteArray& bytes);
+bool zlReadCheckedCacheFile(const zlFileTarget& cache, qint64 minSize, qint64 maxSize, QByteArray& bytes);
 
 // The check of a cache file open for reading against the record its writer left: the record is
 // read on construction; a cache without a record of its length is dropped then (valid() false).
@@ -109,7 +141,7 @@ bool zlReadCheckedCacheFile(const std::shared_ptr<zlProjectFolder>& folder, cons
 class zlCacheCheck
 {
   public:
-    zlCacheCheck(const std::shared_ptr<zlProjectFolder>& folder, const QString& name, int fd);
+    zlCacheCheck(const zlFileTarget& cache, int fd);
     bool valid() const { return m_valid; }
     const zlCacheDigest& recorded() const { return m_recorded; }
     // True when every piece found is the one recorded; the cache is dropped otherwise.
@@ -120,8 +152,7 @@ class zlCacheCheck
   private:
     bool differs(qint64 piece);
 
-    std::shared_ptr<zlProjectFolder> m_folder;
-    QString m_name;
+    zlFileTarget m_cache;
     quint64 m_device = 0;
     quint64 m_inode = 0;
     zlCacheDigest m_recorded;

@@ -55,14 +55,13 @@ namespace
 // them (the factors are zero outside their diagonal blocks, the dense ones above the diagonal)
 // are left to the file system instead of being copied. A cache (unsynced) gets its record of the
 // bytes written, hashed from the header and the runs, the rest being zeros.
-bool saveWithHeader(const std::shared_ptr<zlProjectFolder>& folder, const zlDenseMatrix& m,
-                    const QString& name, int32_t colsField,
+bool saveWithHeader(const zlFileTarget& target, const zlDenseMatrix& m, int32_t colsField,
                     const std::vector<std::pair<std::size_t, std::size_t>>& runs,
                     zlWriteDurability durability)
 {
-    if (name.isEmpty())
+    if (target.path().isEmpty())
         return false;
-    zlWholeFileWriter writer(zlFileTargetIn(folder, name), durability);
+    zlWholeFileWriter writer(target, durability);
     QFileDevice* file = writer.device();
     if (!file)
         return false;
@@ -88,29 +87,27 @@ bool saveWithHeader(const std::shared_ptr<zlProjectFolder>& folder, const zlDens
                                  reinterpret_cast<const char*>(m.values.data() + run.first)});
     zlCacheDigest digest(total);
     digest.hashAll(stretches, false);
-    zlWriteCacheRecord(folder, name, digest);
+    zlWriteCacheRecord(target, digest);
     return true;
 }
 
 } // namespace
 
-bool zlDenseMatrix::save(const std::shared_ptr<zlProjectFolder>& folder, const QString& name,
-                         zlWriteDurability durability) const
+bool zlDenseMatrix::save(const zlFileTarget& file, zlWriteDurability durability) const
 {
-    return saveWithHeader(folder, *this, name, cols, {{0, values.size()}}, durability);
+    return saveWithHeader(file, *this, cols, {{0, values.size()}}, durability);
 }
 
-bool zlDenseMatrix::savePacked(const std::shared_ptr<zlProjectFolder>& folder, const QString& name,
-                               zlWriteDurability durability) const
+bool zlDenseMatrix::savePacked(const zlFileTarget& file, zlWriteDurability durability) const
 {
-    return saveWithHeader(folder, *this, name, -1, {{0, values.size()}}, durability);
+    return saveWithHeader(file, *this, -1, {{0, values.size()}}, durability);
 }
 
-bool zlDenseMatrix::saveRuns(const std::shared_ptr<zlProjectFolder>& folder, const QString& name,
+bool zlDenseMatrix::saveRuns(const zlFileTarget& file,
                              const std::vector<std::pair<std::size_t, std::size_t>>& runs,
                              zlWriteDurability durability) const
 {
-    return saveWithHeader(folder, *this, name, isPacked() ? -1 : cols, runs, durability);
+    return saveWithHeader(file, *this, isPacked() ? -1 : cols, runs, durability);
 }
 
 namespace
@@ -119,12 +116,10 @@ namespace
 // Opens the file as a cache found in its folder and checks its length and header for a record of
 // rows x cols (cols < 0: packed) of count values, leaving it just after the header. A file of
 // another length or header is no cache of this record: its name goes.
-bool openFitting(const std::shared_ptr<zlProjectFolder>& folder, QFile& file, int rows, int cols,
-                 std::size_t count)
+bool openFitting(const zlFileTarget& target, QFile& file, int rows, int cols, std::size_t count)
 {
-    const QString name = file.fileName();
     const qint64 length = 8 + static_cast<qint64>(count) * 8;
-    if (name.isEmpty() || !zlOpenCacheFile(folder, file, name, length, length))
+    if (target.path().isEmpty() || !zlOpenCacheFile(file, target, length, length))
         return false;
     const QByteArray header = file.read(8);
     if (header.size() != 8)
@@ -137,7 +132,7 @@ bool openFitting(const std::shared_ptr<zlProjectFolder>& folder, QFile& file, in
     struct stat status = {};
     const bool known = ::fstat(file.handle(), &status) == 0;
     file.close();
-    zlDropCacheFile(folder, name,
+    zlDropCacheFile(target,
                     QStringLiteral("holds a matrix of %1 x %2 where %3 x %4 is expected")
                         .arg(dims[0])
                         .arg(dims[1])
@@ -193,28 +188,27 @@ bool readExtents(int fd, char* bytes, qint64 want, bool fresh, std::vector<zlCac
 
 } // namespace
 
-bool zlDenseMatrix::openMatching(const std::shared_ptr<zlProjectFolder>& folder, QFile& file) const
+bool zlDenseMatrix::openMatching(const zlFileTarget& file, QFile& opened) const
 {
-    return openFitting(folder, file, rows, isPacked() ? -1 : cols, values.size());
+    return openFitting(file, opened, rows, isPacked() ? -1 : cols, values.size());
 }
 
-bool zlDenseMatrix::fileFits(const std::shared_ptr<zlProjectFolder>& folder, const QString& name, int rows,
-                             int cols)
+bool zlDenseMatrix::fileFits(const zlFileTarget& file, int rows, int cols)
 {
     if (rows < 0)
         return false;
     const std::size_t count =
         cols < 0 ? zlPackedSize(rows) : static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
-    QFile file(name);
-    return openFitting(folder, file, rows, cols, count);
+    QFile opened;
+    return openFitting(file, opened, rows, cols, count);
 }
 
-bool zlDenseMatrix::load(const std::shared_ptr<zlProjectFolder>& folder, const QString& name, Storage storage)
+bool zlDenseMatrix::load(const zlFileTarget& target, Storage storage)
 {
-    QFile file(name);
-    if (!openMatching(folder, file))
+    QFile file;
+    if (!openMatching(target, file))
         return false;
-    zlCacheCheck check(folder, name, file.handle());
+    zlCacheCheck check(target, file.handle());
     if (!check.valid())
         return false;
     // The values straight into the record's own storage, decoded there (nothing to do on a

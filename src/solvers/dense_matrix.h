@@ -13,6 +13,7 @@
 #include <vector>
 
 class QFile;
+class zlFileTarget;
 
 // Storage of matrix values. It comes from the system already zero (calloc: large arrays are fresh
 // pages that take neither time nor memory until they are written), so a value made without an
@@ -114,17 +115,14 @@ class zlDenseMatrix
     // File: int32 rows, int32 cols (-1 when packed), then the values, replacing an older file
     // only when written completely; false otherwise. The solvers' files are caches, not waited
     // for on the disk, each with the record of what was written to it (cache_files.h); a file
-    // the user keeps asks for zlWRITE_SYNCED and gets no record. A file of a project's folder
-    // (folder, held by the open project) is reached through it; null: by name.
-    bool save(const std::shared_ptr<zlProjectFolder>& folder, const QString& name,
-              zlWriteDurability durability = zlWRITE_UNSYNCED) const;
-    bool savePacked(const std::shared_ptr<zlProjectFolder>& folder, const QString& name,
-                    zlWriteDurability durability = zlWRITE_UNSYNCED) const;
+    // the user keeps asks for zlWRITE_SYNCED and gets no record. A file of a project's folder is
+    // reached through the folder held by the open project, an outside path by its name.
+    bool save(const zlFileTarget& file, zlWriteDurability durability = zlWRITE_UNSYNCED) const;
+    bool savePacked(const zlFileTarget& file, zlWriteDurability durability = zlWRITE_UNSYNCED) const;
     // The file save or savePacked writes, for a matrix whose values outside the runs [begin, end)
     // are zeros: those are left to the file system without being read, so pages the matrix never
     // wrote are never touched.
-    bool saveRuns(const std::shared_ptr<zlProjectFolder>& folder, const QString& name,
-                  const std::vector<std::pair<std::size_t, std::size_t>>& runs,
+    bool saveRuns(const zlFileTarget& file, const std::vector<std::pair<std::size_t, std::size_t>>& runs,
                   zlWriteDurability durability = zlWRITE_UNSYNCED) const;
     // Reads a cache written by save or savePacked for a record of these dimensions. A file whose
     // header differs from the record or whose length is not that of the header is rejected
@@ -134,15 +132,13 @@ class zlDenseMatrix
     // not even written when the storage is fresh (zeros that nothing has written): its pages there stay
     // untouched.
     enum class Storage { Used, Fresh };
-    bool load(const std::shared_ptr<zlProjectFolder>& folder, const QString& name,
-              Storage storage = Storage::Used);
-    // Opens the file for reading when load would accept it (its length and header fit this
-    // record), leaving it just after the header; false otherwise.
-    bool openMatching(const std::shared_ptr<zlProjectFolder>& folder, QFile& file) const;
+    bool load(const zlFileTarget& file, Storage storage = Storage::Used);
+    // Opens the file for reading into opened when load would accept it (its length and header fit
+    // this record), leaving it just after the header; false otherwise.
+    bool openMatching(const zlFileTarget& file, QFile& opened) const;
     // Whether load would accept the file for a record of rows x cols (cols < 0: packed of order
     // rows), without any storage for the values.
-    static bool fileFits(const std::shared_ptr<zlProjectFolder>& folder, const QString& name, int rows,
-                         int cols);
+    static bool fileFits(const zlFileTarget& file, int rows, int cols);
 
     int rows;
     int cols;

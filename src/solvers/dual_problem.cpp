@@ -57,14 +57,13 @@ constexpr qint64 kPairRecordLimit = 256;
 
 void removeDerivedCaches(const zlQuadraticProblem& primal)
 {
-    for (const QString& name : zlDerivedCachesOf(primal).all())
-        zlRemoveCacheFile(primal.heldFolder(), name);
+    for (const zlCacheFile& cache : zlDerivedCachesOf(primal).all())
+        zlRemoveCacheFile(cache.target());
 }
 
-bool allExist(const std::shared_ptr<zlProjectFolder>& folder, const QString& a, const QString& b,
-              const QString& c)
+bool allExist(const zlCacheFile& a, const zlCacheFile& b, const zlCacheFile& c)
 {
-    return zlCacheNameTaken(folder, a) && zlCacheNameTaken(folder, b) && zlCacheNameTaken(folder, c);
+    return zlCacheNameTaken(a.target()) && zlCacheNameTaken(b.target()) && zlCacheNameTaken(c.target());
 }
 
 // Where primal variable v lies: its flexibility block, the block's first variable and size.
@@ -160,8 +159,7 @@ int buildDualCache(zlQuadraticProblem& dual)
 {
     dual.freeMatrices();
     dual.blocks.push_back(buildDualMatrix(dual));
-    int code =
-        dual.blocks[0]->save(dual.heldFolder(), dual.matrixFile) ? zlStatusOk : zlCalcErrorCannotOpenFile;
+    int code = dual.blocks[0]->save(dual.matrixFile.target()) ? zlStatusOk : zlCalcErrorCannotOpenFile;
     if (code == zlStatusOk)
         code = zlFactorBlocks(dual);
     dual.freeMatrices();
@@ -188,7 +186,7 @@ int computeRelativeRigidity(zlQuadraticProblem& rel, zlQuadraticProblem& dual, z
             code = zlCalcErrorCannotOpenFile;
         if (code != zlStatusOk) {
             dual.freeMatrices();
-            failureFile = dual.matrixFile;
+            failureFile = dual.matrixFile.path();
             return code;
         }
     }
@@ -199,9 +197,9 @@ int computeRelativeRigidity(zlQuadraticProblem& rel, zlQuadraticProblem& dual, z
         return code;
     zlProgramLog().writeLine("\nrelative rigidity matrix: " + QString::number(clock.seconds(), 'g', 6) + "s");
     for (std::size_t i = 0; i < rel.blocks.size(); ++i) {
-        const QString name = i == 0 ? rel.matrixFile : rel.matrixFile + QString::number(i) + "_";
-        if (!rel.blocks[i]->save(rel.heldFolder(), name)) {
-            failureFile = name;
+        const zlCacheFile name = i == 0 ? rel.matrixFile : rel.matrixFile.beside(QString::number(i) + "_");
+        if (!rel.blocks[i]->save(name.target())) {
+            failureFile = name.path();
             return zlCalcErrorCannotOpenFile;
         }
     }
@@ -212,16 +210,16 @@ int computeRelativeRigidity(zlQuadraticProblem& rel, zlQuadraticProblem& dual, z
 bool loadRelativeBlocks(zlQuadraticProblem& rel)
 {
     rel.blocks.emplace_back(new zlDenseMatrix(rel.cnum, rel.size));
-    return rel.blocks[0]->load(rel.heldFolder(), rel.matrixFile) &&
-           rel.blocks[1]->load(rel.heldFolder(), rel.matrixFile + "1_");
+    return rel.blocks[0]->load(rel.matrixFile.target()) &&
+           rel.blocks[1]->load(rel.matrixFile.beside("1_").target());
 }
 
 // The fields that the dual and the relative problem take alike from the primal: one block of
 // cnum variables over the primal's constraints, result lists of cnum entries and the file names:
 // the matrix and init factor caches given, the current files beside the primal's with the suffix.
 std::unique_ptr<zlQuadraticProblem> derivedProblem(const zlQuadraticProblem& primal,
-                                                   const QString& matrixFile, const QString& chol,
-                                                   const QString& invChol, const char* factorSuffix)
+                                                   const zlCacheFile& matrixFile, const zlCacheFile& chol,
+                                                   const zlCacheFile& invChol, const char* factorSuffix)
 {
     std::unique_ptr<zlQuadraticProblem> p(new zlQuadraticProblem);
     const int count = std::max(primal.cnum, 0);
@@ -236,14 +234,12 @@ std::unique_ptr<zlQuadraticProblem> derivedProblem(const zlQuadraticProblem& pri
     p->forces.assign(std::size_t(count), 0.0);
     p->solution.assign(std::size_t(count), 0.0);
     p->activeForces.assign(std::size_t(count), 0.0);
-    p->setHeldFolder(primal.heldFolder());
+    // The caches are reached as the primal's are: through the same folder, or by name.
     p->matrixFile = matrixFile;
     p->factors.nameInit(chol, invChol);
     // The current factors, active set and forces of the form's own solves sit beside the
-    // primal's; a name the primal has not got stays empty, and nothing is written under it.
-    auto beside = [factorSuffix](const QString& name) {
-        return name.isEmpty() ? QString() : name + factorSuffix;
-    };
+    // primal's; a file the primal has not got stays none, and nothing is written under it.
+    auto beside = [factorSuffix](const zlCacheFile& name) { return name.beside(factorSuffix); };
     p->factors.nameCurrent(beside(primal.factors.files().currentChol()),
                            beside(primal.factors.files().currentInvChol()));
     p->activeSetFile = beside(primal.activeSetFile);
@@ -255,17 +251,17 @@ std::unique_ptr<zlQuadraticProblem> derivedProblem(const zlQuadraticProblem& pri
 
 zlDerivedCacheNames zlDerivedCachesOf(const zlQuadraticProblem& primal)
 {
-    const QString& chol = primal.factors.files().chol();
-    const QString& invChol = primal.factors.files().invChol();
+    const zlCacheFile& chol = primal.factors.files().chol();
+    const zlCacheFile& invChol = primal.factors.files().invChol();
     zlDerivedCacheNames names;
-    names.dualMatrix = primal.matrixFile + "dual_matr_";
-    names.dualChol = chol + "dual_";
-    names.dualInvChol = invChol + "dual_";
-    names.pairRecord = primal.matrixFile + "dual_pairs_";
-    names.relMatrix = primal.matrixFile + "rel_matr_";
-    names.relMatrix1 = names.relMatrix + "1_";
-    names.relChol = chol + "rel_";
-    names.relInvChol = invChol + "rel_";
+    names.dualMatrix = primal.matrixFile.beside("dual_matr_");
+    names.dualChol = chol.beside("dual_");
+    names.dualInvChol = invChol.beside("dual_");
+    names.pairRecord = primal.matrixFile.beside("dual_pairs_");
+    names.relMatrix = primal.matrixFile.beside("rel_matr_");
+    names.relMatrix1 = names.relMatrix.beside("1_");
+    names.relChol = chol.beside("rel_");
+    names.relInvChol = invChol.beside("rel_");
     return names;
 }
 
@@ -286,29 +282,28 @@ zlQuadraticProblem::makeDual(std::vector<std::shared_ptr<zlDenseMatrix>> flexibi
     // Caches built for another constraint list (holes added or removed since) are dropped with
     // the relative caches derived from them.
     const QByteArray record = pairRecord(*this);
-    const QString& recordName = names.pairRecord;
+    const zlFileTarget& recordFile = names.pairRecord.target();
     // The record is one short line: anything longer is no record of these caches.
     QByteArray found;
     // A record of other constraints goes with the caches built for them.
-    if (zlReadCheckedCacheFile(heldFolder(), recordName, 1, kPairRecordLimit, found) && found != record)
-        zlDropCacheFile(heldFolder(), recordName, QStringLiteral("was written for other constraints"));
+    if (zlReadCheckedCacheFile(recordFile, 1, kPairRecordLimit, found) && found != record)
+        zlDropCacheFile(recordFile, QStringLiteral("was written for other constraints"));
     if (found != record) {
-        if (allExist(heldFolder(), dual->matrixFile, dual->factors.files().chol(),
-                     dual->factors.files().invChol()))
-            zlProgramLog().writeLine("\nThe cached dual matrix " + dual->matrixFile +
+        if (allExist(dual->matrixFile, dual->factors.files().chol(), dual->factors.files().invChol()))
+            zlProgramLog().writeLine("\nThe cached dual matrix " + dual->matrixFile.path() +
                                      " was built for other constraints; it is built again");
         removeDerivedCaches(*this);
         // Without a build the caches are made on first use (rebuildDualCache) for these pairs.
-        if (!buildCaches && !zlWriteCacheBytes(heldFolder(), recordName, record))
-            zlProgramLog().writeLine("\n" + failureText(zlCalcErrorCannotOpenFile, recordName));
+        if (!buildCaches && !zlWriteCacheBytes(recordFile, record))
+            zlProgramLog().writeLine("\n" + failureText(zlCalcErrorCannotOpenFile, recordFile.path()));
     }
-    if (buildCaches && !allExist(heldFolder(), dual->matrixFile, dual->factors.files().chol(),
-                                 dual->factors.files().invChol())) {
+    if (buildCaches &&
+        !allExist(dual->matrixFile, dual->factors.files().chol(), dual->factors.files().invChol())) {
         const int code = buildDualCache(*dual);
         if (code != zlStatusOk)
-            zlProgramLog().writeLine("\n" + failureText(code, dual->matrixFile));
-        else if (!zlWriteCacheBytes(heldFolder(), recordName, record))
-            zlProgramLog().writeLine("\n" + failureText(zlCalcErrorCannotOpenFile, recordName));
+            zlProgramLog().writeLine("\n" + failureText(code, dual->matrixFile.path()));
+        else if (!zlWriteCacheBytes(recordFile, record))
+            zlProgramLog().writeLine("\n" + failureText(zlCalcErrorCannotOpenFile, recordFile.path()));
     }
     return dual;
 }
@@ -358,11 +353,11 @@ int zlQuadraticProblem::rebuildDualCache()
     if (isDual != 1)
         return zlCalcErrorCannotOpenFile;
     waitForFactorFiles();
-    for (const QString& name : {matrixFile, factors.files().chol(), factors.files().invChol()})
-        zlRemoveCacheFile(heldFolder(), name);
+    for (const zlCacheFile& cache : {matrixFile, factors.files().chol(), factors.files().invChol()})
+        zlRemoveCacheFile(cache.target());
     const int code = buildDualCache(*this);
     if (code != zlStatusOk)
-        zlProgramLog().writeLine("\n" + failureText(code, matrixFile));
+        zlProgramLog().writeLine("\n" + failureText(code, matrixFile.path()));
     return code;
 }
 
@@ -371,9 +366,9 @@ bool zlQuadraticProblem::rebuildRelativeRigidity(zlQuadraticProblem& rel, zlQuad
     if (relativeKind != 0 || rel.relativeKind != 1)
         return false;
     rel.freeMatrices();
-    for (const QString& name :
-         {rel.matrixFile, rel.matrixFile + "1_", rel.factors.files().chol(), rel.factors.files().invChol()})
-        zlRemoveCacheFile(rel.heldFolder(), name);
+    for (const zlCacheFile& cache : {rel.matrixFile, rel.matrixFile.beside("1_"), rel.factors.files().chol(),
+                                     rel.factors.files().invChol()})
+        zlRemoveCacheFile(cache.target());
     return createRelativeRigidity(rel, dual);
 }
 
@@ -384,7 +379,7 @@ bool zlQuadraticProblem::createRelativeRigidity(zlQuadraticProblem& rel, zlQuadr
     rel.waitForFactorFiles();
     // The build runs on the solver thread count in force, like the solves: taking every
     // processor whatever the setting stalls it when the machine is busy with other work.
-    if (allExist(rel.heldFolder(), rel.matrixFile, rel.factors.files().chol(), rel.factors.files().invChol()))
+    if (allExist(rel.matrixFile, rel.factors.files().chol(), rel.factors.files().invChol()))
         return true;
 
     zlHost* host = zlCurrentHost();
@@ -403,7 +398,7 @@ bool zlQuadraticProblem::createRelativeRigidity(zlQuadraticProblem& rel, zlQuadr
     rel.freeMatrices();
     rel.status = zlStatusOk;
     rel.blocks.emplace_back(new zlDenseMatrix(rel.cnum, rel.size));
-    bool loaded = zlCacheNameTaken(rel.heldFolder(), rel.matrixFile) && loadRelativeBlocks(rel);
+    bool loaded = zlCacheNameTaken(rel.matrixFile.target()) && loadRelativeBlocks(rel);
     int code = 0;
     QString failureFile;
     if (!loaded) {

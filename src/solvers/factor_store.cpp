@@ -279,7 +279,7 @@ void zlFactorStore::computed(std::function<std::optional<QString>(zlFactorWrite&
     m_writer = std::async(std::launch::async, [job, write = std::move(write), files = m_files] {
         // A write that throws is one that could not write the file it was at.
         const auto at = [&job, &files] {
-            return job->m_state.load() & zlFactorWrite::packedGone ? files.invChol() : files.chol();
+            return (job->m_state.load() & zlFactorWrite::packedGone ? files.invChol() : files.chol()).path();
         };
         try {
             const std::optional<QString> name = write(*job);
@@ -392,7 +392,7 @@ bool zlFactorStore::restoreInit(
     return true;
 }
 
-void zlFactorStore::nameInit(const QString& chol, const QString& invChol)
+void zlFactorStore::nameInit(const zlCacheFile& chol, const zlCacheFile& invChol)
 {
     waitForWriter();
     if (chol != m_files.m_chol || invChol != m_files.m_invChol) {
@@ -410,7 +410,7 @@ void zlFactorStore::nameInit(const QString& chol, const QString& invChol)
     m_files.m_invChol = invChol;
 }
 
-void zlFactorStore::nameCurrent(const QString& chol, const QString& invChol)
+void zlFactorStore::nameCurrent(const zlCacheFile& chol, const zlCacheFile& invChol)
 {
     m_files.m_currentChol = chol;
     m_files.m_currentInvChol = invChol;
@@ -429,14 +429,14 @@ bool zlFactorStore::takeKept()
     return kept;
 }
 
-void zlFactorStore::initAsCurrent(const QString& chol, const QString& invChol)
+void zlFactorStore::initAsCurrent(const zlCacheFile& chol, const zlCacheFile& invChol)
 {
     m_files.m_currentKept = false;
     nameCurrent(chol, invChol);
     m_files.m_currentIsInit = true;
 }
 
-bool zlFactorStore::read(int n, const QString& chol, const QString& invChol, zlFactorCall call)
+bool zlFactorStore::read(int n, const zlCacheFile& chol, const zlCacheFile& invChol, zlFactorCall call)
 {
     waitForWriter();
     // Matrices of the right form are read into as they are: no fresh storage.
@@ -450,8 +450,8 @@ bool zlFactorStore::read(int n, const QString& chol, const QString& invChol, zlF
         cholStorage = zlDenseMatrix::Storage::Fresh;
     }
     m_initWrites = noInitFactors;
-    const bool ok = m_inverse->load(m_files.folder(), invChol, invStorage) &&
-                    m_packed->load(m_files.folder(), chol, cholStorage);
+    const bool ok =
+        m_inverse->load(invChol.target(), invStorage) && m_packed->load(chol.target(), cholStorage);
     if (ok) {
         go(call);
         return true;

@@ -2,6 +2,7 @@
 // memory, in their files or both, and the thread that writes their files.
 #pragma once
 
+#include "cache_files.h"
 #include "dense_matrix.h"
 
 #include <QString>
@@ -82,32 +83,31 @@ class zlFactorWrite
     std::unique_ptr<zlDenseMatrix> m_inverse;
 };
 
-// The names of a problem's factor files: the init factors (what a factorisation wrote, or the
-// caches named) and a solve's current copies, with what is known of those copies.
+// The files of a problem's factors: the init factors (what a factorisation wrote, or the caches
+// named) and a solve's current copies, with what is known of those copies. Each is a file of the
+// project's folder, reached through the folder held by the open project, or an outside path (a
+// test's own folder), as it was named; or none.
 class zlFactorFileNames
 {
   public:
-    const QString& chol() const { return m_chol; }
-    const QString& invChol() const { return m_invChol; }
-    const QString& currentChol() const { return m_currentChol; }
-    const QString& currentInvChol() const { return m_currentInvChol; }
+    const zlCacheFile& chol() const { return m_chol; }
+    const zlCacheFile& invChol() const { return m_invChol; }
+    const zlCacheFile& currentChol() const { return m_currentChol; }
+    const zlCacheFile& currentInvChol() const { return m_currentInvChol; }
     // The files that hold the current factors: the init files while no current copy was written
     // since the init factors became the current ones (they hold the same bytes).
-    const QString& currentCholHeld() const { return m_currentIsInit ? m_chol : m_currentChol; }
-    const QString& currentInvCholHeld() const { return m_currentIsInit ? m_invChol : m_currentInvChol; }
+    const zlCacheFile& currentCholHeld() const { return m_currentIsInit ? m_chol : m_currentChol; }
+    const zlCacheFile& currentInvCholHeld() const { return m_currentIsInit ? m_invChol : m_currentInvChol; }
     // The current factors are kept in memory and not yet written to the current files.
     bool currentKept() const { return m_currentKept; }
-    // The project's folder the files lie in, held by the open project: they are reached through it.
-    const std::shared_ptr<zlProjectFolder>& folder() const { return m_folder; }
 
   private:
     // Only the store names the files: a name changes with what the store's place says of them.
     friend class zlFactorStore;
-    std::shared_ptr<zlProjectFolder> m_folder;
-    QString m_chol;
-    QString m_invChol;
-    QString m_currentChol;
-    QString m_currentInvChol;
+    zlCacheFile m_chol;
+    zlCacheFile m_invChol;
+    zlCacheFile m_currentChol;
+    zlCacheFile m_currentInvChol;
     bool m_currentKept = false;
     bool m_currentIsInit = false;
 };
@@ -223,15 +223,13 @@ class zlFactorStore
     // After the wait: the factors are not in memory because their files hold them.
     bool inFiles() const;
 
-    // The names of the factor files.
+    // The factor files.
     const zlFactorFileNames& files() const { return m_files; }
-    // The project's folder the files are reached through (null: by name).
-    void setFolder(std::shared_ptr<zlProjectFolder> folder) { m_files.m_folder = std::move(folder); }
-    // The init factor files. Other names than the ones the factors in memory or in files are
+    // The init factor files. Other files than the ones the factors in memory or in files are
     // held for disown those: the factors are read from the new files when next needed.
-    void nameInit(const QString& chol, const QString& invChol);
-    // The current copies' files, as given (an empty name names none).
-    void nameCurrent(const QString& chol, const QString& invChol);
+    void nameInit(const zlCacheFile& chol, const zlCacheFile& invChol);
+    // The current copies' files, as given (none names none).
+    void nameCurrent(const zlCacheFile& chol, const zlCacheFile& invChol);
     // The current factors stay in memory; they go to their files when something changes them.
     void keepCurrent();
     // The kept current factors are about to be written (true), or none were kept (false).
@@ -241,7 +239,7 @@ class zlFactorStore
     // The current factors were written to the current files.
     void currentWritten() { m_files.m_currentIsInit = false; }
     // The init factors are the current ones, under the given names, with no copy written.
-    void initAsCurrent(const QString& chol, const QString& invChol);
+    void initAsCurrent(const zlCacheFile& chol, const zlCacheFile& invChol);
 
     // The matrices in memory, after the wait for the writer; null where the place holds none.
     const zlDenseMatrix* packed() const;
@@ -289,7 +287,7 @@ class zlFactorStore
     // there (or none), and other storage as Room.
     bool readBack(int n) { return read(n, m_files.chol(), m_files.invChol(), zlFactorCall::readBack); }
     // Other factors of order n (a solve's current ones) read from their files.
-    bool readCurrent(int n, const QString& chol, const QString& invChol)
+    bool readCurrent(int n, const zlCacheFile& chol, const zlCacheFile& invChol)
     {
         return read(n, chol, invChol, zlFactorCall::readCurrent);
     }
@@ -310,7 +308,7 @@ class zlFactorStore
 
   private:
     friend class zlFactorRotation;
-    bool read(int n, const QString& chol, const QString& invChol, zlFactorCall call);
+    bool read(int n, const zlCacheFile& chol, const zlCacheFile& invChol, zlFactorCall call);
     // Makes the call's move from the current place, by its row (none: the place stays); reports a
     // fault row.
     void go(zlFactorCall call) const;

@@ -74,9 +74,8 @@ double zlNorm2(const double* values, int count)
 zlIpmEngine::zlIpmEngine(int n, int m, const std::vector<zlIndexPair>& pairs, const std::vector<double>& gaps,
                          const std::vector<double>& linearTerm,
                          const std::vector<std::unique_ptr<zlDenseMatrix>>& blocks,
-                         const std::vector<int>& blockSizes, const QString& cholFile,
-                         const std::shared_ptr<zlProjectFolder>& cacheFolder, int relativeKind, int isDual,
-                         const zlDenseMatrix* heldFactor)
+                         const std::vector<int>& blockSizes, const zlFileTarget& cholFile, int relativeKind,
+                         int isDual, const zlDenseMatrix* heldFactor)
     : m_dual(isDual != 0), m_n(std::max(0, n)), m_m(std::max(0, m))
 {
     const std::size_t nn = static_cast<std::size_t>(m_n);
@@ -156,10 +155,10 @@ zlIpmEngine::zlIpmEngine(int n, int m, const std::vector<zlIndexPair>& pairs, co
         m_hNewton = m_h;
     }
 
-    m_preconditioner = std::make_unique<zlCholFullPreconditioner>(m_n, m_m, m_pairs.data(), cholFile,
-                                                                  cacheFolder, heldFactor);
+    m_preconditioner =
+        std::make_unique<zlCholFullPreconditioner>(m_n, m_m, m_pairs.data(), cholFile, heldFactor);
     if (!m_preconditioner->setUp(zlPreconditionCholFull)) {
-        fail("the factor file \"" + cholFile + "\" is missing or does not fit the problem");
+        fail("the factor file \"" + cholFile.path() + "\" is missing or does not fit the problem");
         return;
     }
     m_pcg = std::make_unique<zlPcgSolver>(m_n, 10.0, 1.0, m_preconditioner.get());
@@ -692,8 +691,8 @@ void zlQuadraticProblem::solveIpm(zlQuadraticProblem& primal, const zlQuadraticP
     // The factor this problem holds serves in place of the file's when their bytes agree.
     waitForFactorFiles();
     writeKeptCurrent();
-    zlIpmEngine engine(n, m, pairs, gaps, linearTerm, blocks, blockSizes, factors.files().chol(),
-                       factors.files().folder(), relativeKind, isDual, factors.packed());
+    zlIpmEngine engine(n, m, pairs, gaps, linearTerm, blocks, blockSizes, factors.files().chol().target(),
+                       relativeKind, isDual, factors.packed());
     if (!engine.ready()) {
         status = zlStatusIpmNotDone;
         zlProgramLog().writeLine("\n IPM type:" + zlProblemTypeLetter(*this) +

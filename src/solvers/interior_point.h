@@ -40,12 +40,14 @@ class zlIpmEngine
     zlIpmEngine(int n, int m, const std::vector<zlIndexPair>& pairs, const std::vector<double>& gaps,
                 const std::vector<double>& linearTerm,
                 const std::vector<std::unique_ptr<zlDenseMatrix>>& blocks, const std::vector<int>& blockSizes,
-                const QString& cholFile, const std::shared_ptr<zlProjectFolder>& cacheFolder,
-                int relativeKind, int isDual, const zlDenseMatrix* heldFactor = nullptr);
+                const zlFileTarget& cholFile, int relativeKind, int isDual,
+                const zlDenseMatrix* heldFactor = nullptr);
 
-    // heldFactor: the packed factor the caller keeps (or null), taken in place of the file's when
-    // its bytes are the file's; it must then outlive the engine unchanged.
-    // False when the blocks or the pairs do not fit n, or the factor file could not be used.
+    // cholFile: the packed factor's file, a file of the project's folder reached through the
+    // folder held, or an outside path (a test's or a benchmark's own). heldFactor: the packed factor the
+    // caller keeps (or null), taken in place of the file's when its bytes are the file's; it must then
+    // outlive the engine unchanged. False when the blocks or the pairs do not fit n, or the factor file could
+    // not be used.
     bool ready() const { return m_ready; }
     // Why the engine is not ready (empty when it is).
     QString failure() const { return m_failure; }

@@ -18,24 +18,23 @@ namespace
 
 // Whether load would take the file into the record: it opens, holds the record's values and its
 // header gives the record's dimensions.
-bool loadable(const std::shared_ptr<zlProjectFolder>& folder, const QString& name,
-              const zlDenseMatrix& record)
+bool loadable(const zlCacheFile& cache, const zlDenseMatrix& record)
 {
-    QFile file(name);
-    return record.openMatching(folder, file);
+    QFile file;
+    return record.openMatching(cache.target(), file);
 }
 
 } // namespace
 
-void zlQuadraticProblem::nameCurrentOrKeep(const QString& chol, const QString& invChol)
+void zlQuadraticProblem::nameCurrentOrKeep(const zlCacheFile& chol, const zlCacheFile& invChol)
 {
     const zlFactorFileNames& files = factors.files();
     factors.nameCurrent(chol.isEmpty() ? files.currentChol() : chol,
                         invChol.isEmpty() ? files.currentInvChol() : invChol);
 }
 
-void zlQuadraticProblem::saveMatrices(const QString& chol, const QString& invChol,
-                                      const QString& activeSetName, const QString& activeForcesName)
+void zlQuadraticProblem::saveMatrices(const zlCacheFile& chol, const zlCacheFile& invChol,
+                                      const zlCacheFile& activeSetName, const zlCacheFile& activeForcesName)
 {
     factors.forgetKept();
     nameCurrentOrKeep(chol, invChol);
@@ -44,16 +43,16 @@ void zlQuadraticProblem::saveMatrices(const QString& chol, const QString& invCho
     // A factor without a file name is an error of the caller, reported, never a write.
     const zlDenseMatrix* j = factors.inverse();
     const zlDenseMatrix* r = factors.packed();
-    if (j && (files.currentInvChol().isEmpty() || !j->save(heldFolder(), files.currentInvChol())))
-        reportUnwritten("current inverse factor", files.currentInvChol());
-    if (r && (files.currentChol().isEmpty() || !r->savePacked(heldFolder(), files.currentChol())))
-        reportUnwritten("current factor", files.currentChol());
+    if (j && (files.currentInvChol().isEmpty() || !j->save(files.currentInvChol().target())))
+        reportUnwritten("current inverse factor", files.currentInvChol().path());
+    if (r && (files.currentChol().isEmpty() || !r->savePacked(files.currentChol().target())))
+        reportUnwritten("current factor", files.currentChol().path());
     factors.currentWritten();
     saveActiveLists(activeSetName, activeForcesName);
 }
 
-void zlQuadraticProblem::keepMatrices(const QString& chol, const QString& invChol,
-                                      const QString& activeSetName, const QString& activeForcesName)
+void zlQuadraticProblem::keepMatrices(const zlCacheFile& chol, const zlCacheFile& invChol,
+                                      const zlCacheFile& activeSetName, const zlCacheFile& activeForcesName)
 {
     nameCurrentOrKeep(chol, invChol);
     if (!activeSetName.isEmpty())
@@ -67,36 +66,38 @@ void zlQuadraticProblem::writeKeptCurrent()
 {
     if (!factors.takeKept())
         return;
-    saveMatrices(QString(), QString(), QString(), QString());
+    saveMatrices({}, {}, {}, {});
 }
 
-void zlQuadraticProblem::takeInitAsCurrent(const QString& chol, const QString& invChol,
-                                           const QString& activeSetName, const QString& activeForcesName)
+void zlQuadraticProblem::takeInitAsCurrent(const zlCacheFile& chol, const zlCacheFile& invChol,
+                                           const zlCacheFile& activeSetName,
+                                           const zlCacheFile& activeForcesName)
 {
     factors.initAsCurrent(chol, invChol);
     saveActiveLists(activeSetName, activeForcesName);
 }
 
-void zlQuadraticProblem::saveActiveLists(const QString& activeSetName, const QString& activeForcesName)
+void zlQuadraticProblem::saveActiveLists(const zlCacheFile& activeSetName,
+                                         const zlCacheFile& activeForcesName)
 {
-    const QString setName = activeSetName.isEmpty() ? activeSetFile : activeSetName;
+    const zlCacheFile setName = activeSetName.isEmpty() ? activeSetFile : activeSetName;
     QByteArray bytes(static_cast<int>(4 + 4 * activeSet.size()), Qt::Uninitialized);
     const int32_t count = static_cast<int32_t>(activeSet.size());
     zlEncodeInt32s(&count, 1, bytes.data());
     zlEncodeInt32s(activeSet.data(), activeSet.size(), bytes.data() + 4);
     QString reason;
-    if (!zlWriteCacheBytes(heldFolder(), setName, bytes, &reason)) {
-        reportUnwritten("active set", setName, reason);
+    if (!zlWriteCacheBytes(setName.target(), bytes, &reason)) {
+        reportUnwritten("active set", setName.path(), reason);
         return;
     }
     activeSetFile = setName;
 
-    const QString forcesName = activeForcesName.isEmpty() ? activeForcesFile : activeForcesName;
+    const zlCacheFile forcesName = activeForcesName.isEmpty() ? activeForcesFile : activeForcesName;
     const std::size_t written = std::min(activeSet.size(), activeForces.size());
     bytes.resize(static_cast<int>(8 * written));
     zlEncodeDoubles(activeForces.data(), written, bytes.data());
-    if (!zlWriteCacheBytes(heldFolder(), forcesName, bytes, &reason)) {
-        reportUnwritten("active forces", forcesName, reason);
+    if (!zlWriteCacheBytes(forcesName.target(), bytes, &reason)) {
+        reportUnwritten("active forces", forcesName.path(), reason);
         return;
     }
     activeForcesFile = forcesName;
@@ -107,8 +108,8 @@ void zlQuadraticProblem::reportUnwritten(const char* what, const QString& name, 
     zlProgramLog().writeLine(zlUnwrittenFileLine(what, name, reason));
 }
 
-bool zlQuadraticProblem::loadMatrices(const QString& chol, const QString& invChol,
-                                      const QString& activeSetName, const QString& activeForcesName)
+bool zlQuadraticProblem::loadMatrices(const zlCacheFile& chol, const zlCacheFile& invChol,
+                                      const zlCacheFile& activeSetName, const zlCacheFile& activeForcesName)
 {
     waitForFactorFiles();
     // The current matrices kept in memory are what the files would give back.
@@ -124,16 +125,15 @@ bool zlQuadraticProblem::loadMatrices(const QString& chol, const QString& invCho
     if (!factors.inFiles() && (!factors.inverse() || !factors.packed()))
         return false;
     // No current copy of the init factors was written: the init files hold the same bytes.
-    const QString currentInv = factors.files().currentInvCholHeld();
-    const QString currentChol = factors.files().currentCholHeld();
-    const QString invName = invChol.isEmpty() ? currentInv : invChol;
-    const QString cholName = chol.isEmpty() ? currentChol : chol;
+    const zlCacheFile currentInv = factors.files().currentInvCholHeld();
+    const zlCacheFile currentChol = factors.files().currentCholHeld();
+    const zlCacheFile invName = invChol.isEmpty() ? currentInv : invChol;
+    const zlCacheFile cholName = chol.isEmpty() ? currentChol : chol;
     // Factors read from the files replace R and J of the last solve, which are not formed then.
     // A file that would not load leaves a factor as it was: R and J are formed first, so that
     // what stays of them is what the solve left.
     if (factorsPending()) {
-        if (loadable(heldFolder(), invName, *factors.inverse()) &&
-            loadable(heldFolder(), cholName, *factors.packed()))
+        if (loadable(invName, *factors.inverse()) && loadable(cholName, *factors.packed()))
             dropPendingFactors();
         else
             settleFactors();
@@ -143,7 +143,7 @@ bool zlQuadraticProblem::loadMatrices(const QString& chol, const QString& invCho
 
     // The set holds its count and at most one index per variable; the forces one value per index.
     QByteArray setBytes;
-    if (!zlReadCheckedCacheFile(heldFolder(), activeSetName.isEmpty() ? activeSetFile : activeSetName, 4,
+    if (!zlReadCheckedCacheFile((activeSetName.isEmpty() ? activeSetFile : activeSetName).target(), 4,
                                 4 + 4 * static_cast<qint64>(std::max(size, 0)), setBytes))
         return false;
     int32_t count = 0;
@@ -160,8 +160,7 @@ bool zlQuadraticProblem::loadMatrices(const QString& chol, const QString& invCho
 
     QByteArray forceBytes;
     const qint64 forcesLength = 8 * static_cast<qint64>(count);
-    if (!zlReadCheckedCacheFile(heldFolder(),
-                                activeForcesName.isEmpty() ? activeForcesFile : activeForcesName,
+    if (!zlReadCheckedCacheFile((activeForcesName.isEmpty() ? activeForcesFile : activeForcesName).target(),
                                 forcesLength, forcesLength, forceBytes))
         return false;
     activeSet.assign(indices.begin(), indices.end());
@@ -177,18 +176,17 @@ bool zlQuadraticProblem::loadCachedMatrices()
     const bool relative = !isDual && relativeKind == 1;
     if (!isDual && !relative)
         return false;
-    const QString secondName = matrixFile + "1_";
-    if (!zlCacheNameTaken(heldFolder(), matrixFile) ||
-        (relative && !zlCacheNameTaken(heldFolder(), secondName)))
+    const zlCacheFile secondName = matrixFile.beside("1_");
+    if (!zlCacheNameTaken(matrixFile.target()) || (relative && !zlCacheNameTaken(secondName.target())))
         return false;
     if (blocks.empty()) {
         blocks.emplace_back(new zlDenseMatrix(cnum, size));
         if (relative)
             blocks.emplace_back(new zlDenseMatrix(cnum, size));
     }
-    if (!blocks[0]->load(heldFolder(), matrixFile))
+    if (!blocks[0]->load(matrixFile.target()))
         return false;
-    if (blocks.size() > 1 && !blocks[1]->load(heldFolder(), secondName))
+    if (blocks.size() > 1 && !blocks[1]->load(secondName.target()))
         return false;
     // The cache is asked for: its factor files are read, whatever is in memory.
     writeKeptCurrent();

@@ -81,12 +81,10 @@ const char* zlPreconditionerKindName(const zlPreconditionerFlags& f)
 }
 
 zlCholFullPreconditioner::zlCholFullPreconditioner(int n, int m, const zlIndexPair pairs[],
-                                                   const QString& factorFile,
-                                                   std::shared_ptr<zlProjectFolder> folder,
-                                                   const zlDenseMatrix* held)
-    : m_n(std::max(0, n)), m_m(std::max(0, m)), m_factor(0, 0), m_name(factorFile),
-      m_folder(std::move(folder)), m_pairs(pairs, pairs + std::max(0, m)),
-      m_scales(2 * static_cast<std::size_t>(std::max(0, m)), 0.0), m_held(held)
+                                                   const zlFileTarget& factorFile, const zlDenseMatrix* held)
+    : m_n(std::max(0, n)), m_m(std::max(0, m)), m_factor(0, 0), m_file(factorFile),
+      m_pairs(pairs, pairs + std::max(0, m)), m_scales(2 * static_cast<std::size_t>(std::max(0, m)), 0.0),
+      m_held(held)
 {
     setUp(zlPreconditionIdentity);
 }
@@ -124,13 +122,13 @@ bool zlCholFullPreconditioner::readFactor()
     const std::size_t count = m_n > 0 ? zlPackedSize(m_n) : 0;
     const qint64 bytes = 8 + static_cast<qint64>(count) * 8;
     QFile file;
-    if (!zlOpenCacheFile(m_folder, file, m_name, bytes, bytes))
+    if (!zlOpenCacheFile(file, m_file, bytes, bytes))
         return false;
     const uchar* mapped = file.map(0, bytes);
     if (!mapped) {
         // No mapping on this file system: the plain load.
         zlDenseMatrix factor = zlDenseMatrix::packed(m_n);
-        if (!factor.load(m_folder, m_name))
+        if (!factor.load(m_file))
             return false;
         m_factor.values.swap(factor.values);
         m_l = m_factor.values.data();
@@ -148,7 +146,7 @@ bool zlCholFullPreconditioner::readFactor()
         m_factorHeld = true;
     } else if (ok) {
         // The file's own bytes are used: only those its record of the write says.
-        zlCacheCheck check(m_folder, m_name, file.handle());
+        zlCacheCheck check(m_file, file.handle());
         zlCacheDigest found(bytes);
         if (check.valid())
             found.hashAll({{0, bytes, reinterpret_cast<const char*>(mapped)}}, true);

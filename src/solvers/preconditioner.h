@@ -61,12 +61,13 @@ constexpr int zlPreconditionCholFull = 4;
 class zlCholFullPreconditioner final : public zlAbstractPreconditioner
 {
   public:
-    // pairs: m pairs (first unknown, second unknown or -1). Leaves the kind "IDENTITY". held: a
-    // packed factor the caller keeps in memory (or null); when its values are byte for byte
-    // those of the factor file it is used in place of a copy, and must then outlive this object
-    // unchanged.
-    zlCholFullPreconditioner(int n, int m, const zlIndexPair pairs[], const QString& factorFile,
-                             std::shared_ptr<zlProjectFolder> folder, const zlDenseMatrix* held = nullptr);
+    // pairs: m pairs (first unknown, second unknown or -1). Leaves the kind "IDENTITY". factorFile:
+    // the cached factor's file, a file of the project's folder reached through the folder held, or
+    // an outside path (a test's or a benchmark's own). held: a packed factor the caller keeps in
+    // memory (or null); when its values are byte for byte those of the factor file it is used in
+    // place of a copy, and must then outlive this object unchanged.
+    zlCholFullPreconditioner(int n, int m, const zlIndexPair pairs[], const zlFileTarget& factorFile,
+                             const zlDenseMatrix* held = nullptr);
     ~zlCholFullPreconditioner() = default;
 
     // Mode 0: identity. Mode 4: reads the packed factor of order n from the file and places the
@@ -114,8 +115,7 @@ class zlCholFullPreconditioner final : public zlAbstractPreconditioner
     int m_m;
     double m_shift = 1.0;
     zlDenseMatrix m_factor;
-    QString m_name;
-    std::shared_ptr<zlProjectFolder> m_folder; // the project's folder the factor file lies in
+    zlFileTarget m_file; // the factor's file
     std::vector<double> m_y;
     std::vector<zlIndexPair> m_pairs;
     std::vector<double> m_scales;

@@ -322,7 +322,7 @@ bool zlQuadraticProblem::factorsFromBlocks()
     return total == size && zlFactorBlocks(*this, zlFactorFiles::WrittenBeside) == zlStatusOk;
 }
 
-bool zlQuadraticProblem::setWorkMatrixFiles(const QString& chol, const QString& invChol)
+bool zlQuadraticProblem::setWorkMatrixFiles(const zlCacheFile& chol, const zlCacheFile& invChol)
 {
     waitForFactorFiles();
     // Factors that are not the files' are not counted on; the store disowns the files' own when
@@ -333,12 +333,12 @@ bool zlQuadraticProblem::setWorkMatrixFiles(const QString& chol, const QString& 
     return loadWorkMatrices();
 }
 
-bool zlQuadraticProblem::useFactorFiles(const QString& chol, const QString& invChol)
+bool zlQuadraticProblem::useFactorFiles(const zlCacheFile& chol, const zlCacheFile& invChol)
 {
     freeFactors();
     factors.nameInit(chol, invChol);
-    const bool fit = zlDenseMatrix::fileFits(heldFolder(), chol, size, -1) &&
-                     zlDenseMatrix::fileFits(heldFolder(), invChol, size, size);
+    const bool fit = zlDenseMatrix::fileFits(chol.target(), size, -1) &&
+                     zlDenseMatrix::fileFits(invChol.target(), size, size);
     factors.namedInFiles(fit);
     return fit;
 }

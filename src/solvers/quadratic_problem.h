@@ -59,11 +59,11 @@ class zlQuadraticProblem
     // The blocks held factorised afresh into the init factors, their files written beside; false
     // when the problem holds no blocks of its sizes or has no factor file names.
     bool factorsFromBlocks();
-    bool setWorkMatrixFiles(const QString& chol, const QString& invChol);
+    bool setWorkMatrixFiles(const zlCacheFile& chol, const zlCacheFile& invChol);
     // The given files become the init factor files without being read: the factors held are
     // given up, and loadWorkMatrices reads the files when a solve needs them. False when either
     // file is missing or would not load (its length or header does not fit the problem).
-    bool useFactorFiles(const QString& chol, const QString& invChol);
+    bool useFactorFiles(const zlCacheFile& chol, const zlCacheFile& invChol);
     // Gives the factors up while their files hold them (the init factors, once written and not
     // worked on since): loadWorkMatrices reads them back when a solve needs them. Factors that no
     // file holds are kept.
@@ -95,14 +95,14 @@ class zlQuadraticProblem
                                  const std::vector<zlIndexPair>& primalPairs, const std::vector<double>& gaps,
                                  const std::vector<double>& primalGaps, int method, bool label3D);
 
-    // Current factors, active set and forces to files (empty names: the stored ones).
-    void saveMatrices(const QString& chol, const QString& invChol, const QString& activeSetName,
-                      const QString& activeForcesName);
+    // Current factors, active set and forces to files (none: the stored ones).
+    void saveMatrices(const zlCacheFile& chol, const zlCacheFile& invChol, const zlCacheFile& activeSetName,
+                      const zlCacheFile& activeForcesName);
     // saveMatrices without writing: the current factors, active set and forces stay in memory and
     // are written to the files only when something is about to change them (writeKeptCurrent),
     // so that a later loadMatrices of the stored names finds them either way.
-    void keepMatrices(const QString& chol, const QString& invChol, const QString& activeSetName,
-                      const QString& activeForcesName);
+    void keepMatrices(const zlCacheFile& chol, const zlCacheFile& invChol, const zlCacheFile& activeSetName,
+                      const zlCacheFile& activeForcesName);
     // Writes the current matrices kept in memory by keepMatrices to their files; nothing when none
     // are kept. Called before every change of the factors, the active set or the forces.
     void writeKeptCurrent();
@@ -110,12 +110,12 @@ class zlQuadraticProblem
     void forgetKeptCurrent() { factors.forgetKept(); }
     // The init factors (their files) become the current ones under the given names
     // without a copy: nothing is written but the active set and its forces.
-    void takeInitAsCurrent(const QString& chol, const QString& invChol, const QString& activeSetName,
-                           const QString& activeForcesName);
+    void takeInitAsCurrent(const zlCacheFile& chol, const zlCacheFile& invChol,
+                           const zlCacheFile& activeSetName, const zlCacheFile& activeForcesName);
     // Restores what saveMatrices stored; false when a file is missing or does not fit, in which
     // case the active set is left as it was.
-    bool loadMatrices(const QString& chol, const QString& invChol, const QString& activeSetName,
-                      const QString& activeForcesName);
+    bool loadMatrices(const zlCacheFile& chol, const zlCacheFile& invChol, const zlCacheFile& activeSetName,
+                      const zlCacheFile& activeForcesName);
     // Dual or relative problem: matrix blocks and factors from the cache files; false when the
     // problem does not qualify or any of its files is missing or does not load.
     bool loadCachedMatrices();
@@ -199,13 +199,11 @@ class zlQuadraticProblem
     int tangentialCount = 0;
     int dofCount = 0;
     int relativeKind = 0;
-    // The project's folder the cache files below lie in, held by the open project: every cache is
-    // reached through it (null: by name). The factor store holds it, for its own files too.
-    const std::shared_ptr<zlProjectFolder>& heldFolder() const { return factors.files().folder(); }
-    void setHeldFolder(std::shared_ptr<zlProjectFolder> folder) { factors.setFolder(std::move(folder)); }
-    QString matrixFile;
-    QString activeSetFile;
-    QString activeForcesFile;
+    // The cache files of the problem: each a file of the project's folder, reached through the
+    // folder held by the open project, or an outside path (a test's own folder), as it was named.
+    zlCacheFile matrixFile;
+    zlCacheFile activeSetFile;
+    zlCacheFile activeForcesFile;
     // Flexibility blocks of the primal parts; the dual and relative problems share them.
     std::vector<std::shared_ptr<zlDenseMatrix>> flexBlocks;
     // The primal problem a relative problem was made from; it answers for the parts' rigidity
@@ -222,10 +220,10 @@ class zlQuadraticProblem
     std::unique_ptr<zlRangeSpaceState> rangeSpace;
 
   private:
-    // The active set and its forces to files (empty names: the stored ones).
-    void saveActiveLists(const QString& activeSetName, const QString& activeForcesName);
-    // The current factors' files; an empty name keeps the one named before.
-    void nameCurrentOrKeep(const QString& chol, const QString& invChol);
+    // The active set and its forces to files (none: the stored ones).
+    void saveActiveLists(const zlCacheFile& activeSetName, const zlCacheFile& activeForcesName);
+    // The current factors' files; none keeps the one named before.
+    void nameCurrentOrKeep(const zlCacheFile& chol, const zlCacheFile& invChol);
     // The log line of a cache file that was not written (no name, or the reason).
     void reportUnwritten(const char* what, const QString& name, const QString& reason = QString()) const;
 
@@ -236,19 +234,22 @@ class zlQuadraticProblem
 // The cache files of the dual and relative problems a primal derives (dual_problem.cpp), named
 // after the primal's matrix and init factor files: the only place these eight names are made.
 struct zlDerivedCacheNames {
-    QString dualMatrix;  // D
-    QString dualChol;    // D's packed factor
-    QString dualInvChol; // D's inverse factor
-    QString pairRecord;  // the pair list D was built for
-    QString relMatrix;   // R0
-    QString relMatrix1;  // R1: the relative problem's matrix file and "1_"
-    QString relChol;     // R0's packed factor
-    QString relInvChol;  // R0's inverse factor
+    zlCacheFile dualMatrix;  // D
+    zlCacheFile dualChol;    // D's packed factor
+    zlCacheFile dualInvChol; // D's inverse factor
+    zlCacheFile pairRecord;  // the pair list D was built for
+    zlCacheFile relMatrix;   // R0
+    zlCacheFile relMatrix1;  // R1: the relative problem's matrix file and "1_"
+    zlCacheFile relChol;     // R0's packed factor
+    zlCacheFile relInvChol;  // R0's inverse factor
 
     // D and its factors.
-    QStringList dual() const { return {dualMatrix, dualChol, dualInvChol}; }
+    std::vector<zlCacheFile> dual() const { return {dualMatrix, dualChol, dualInvChol}; }
     // R0, R1 and R0's factors.
-    QStringList relative() const { return {relMatrix, relMatrix1, relChol, relInvChol}; }
-    QStringList all() const { return dual() << pairRecord << relative(); }
+    std::vector<zlCacheFile> relative() const { return {relMatrix, relMatrix1, relChol, relInvChol}; }
+    std::vector<zlCacheFile> all() const
+    {
+        return {dualMatrix, dualChol, dualInvChol, pairRecord, relMatrix, relMatrix1, relChol, relInvChol};
+    }
 };
 zlDerivedCacheNames zlDerivedCachesOf(const zlQuadraticProblem& primal);

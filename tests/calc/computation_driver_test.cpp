@@ -151,12 +151,13 @@ TEST_F(ComputationDriver, RelativeFormNamesItsCachesAndWritesNoneBetweenSolves)
     const zlQuadraticProblem& primal = *p.problem(0, 0, false, 0);
     zlQuadraticProblem& rel = *p.problem(0, 0, false, 1);
     ASSERT_FALSE(primal.factors.files().currentChol().isEmpty());
-    EXPECT_EQ(rel.factors.files().currentChol(), primal.factors.files().currentChol() + "rel_");
-    EXPECT_EQ(rel.factors.files().currentInvChol(), primal.factors.files().currentInvChol() + "rel_");
-    EXPECT_EQ(rel.activeSetFile, primal.activeSetFile + "rel_");
-    EXPECT_EQ(rel.activeForcesFile, primal.activeForcesFile + "rel_");
-    EXPECT_EQ(p.problem(0, 1, false, 0)->factors.files().currentChol(),
-              primal.factors.files().currentChol() + "dual_");
+    EXPECT_EQ(rel.factors.files().currentChol().path(), primal.factors.files().currentChol().path() + "rel_");
+    EXPECT_EQ(rel.factors.files().currentInvChol().path(),
+              primal.factors.files().currentInvChol().path() + "rel_");
+    EXPECT_EQ(rel.activeSetFile.path(), primal.activeSetFile.path() + "rel_");
+    EXPECT_EQ(rel.activeForcesFile.path(), primal.activeForcesFile.path() + "rel_");
+    EXPECT_EQ(p.problem(0, 1, false, 0)->factors.files().currentChol().path(),
+              primal.factors.files().currentChol().path() + "dual_");
 
     scene().problemType = 0;
     scene().relativeProblem = true;
@@ -169,19 +170,20 @@ TEST_F(ComputationDriver, RelativeFormNamesItsCachesAndWritesNoneBetweenSolves)
     }
     qInstallMessageHandler(before);
     EXPECT_EQ(g_toolkitMessages, QStringList()) << g_toolkitMessages.join("; ").toStdString();
-    for (const QString& name : {rel.factors.files().currentChol(), rel.factors.files().currentInvChol(),
-                                rel.activeSetFile, rel.activeForcesFile})
+    for (const QString& name :
+         {rel.factors.files().currentChol().path(), rel.factors.files().currentInvChol().path(),
+          rel.activeSetFile.path(), rel.activeForcesFile.path()})
         EXPECT_FALSE(QFileInfo::exists(name)) << name.toStdString();
 
     // Without names the current factors are reported, not written.
-    rel.factors.nameCurrent(QString(), QString());
-    rel.saveMatrices(QString(), QString(), QString(), QString());
+    rel.factors.nameCurrent({}, {});
+    rel.saveMatrices({}, {}, {}, {});
     EXPECT_TRUE(
         p.log().contains("Error: the current factor of the problem has no file name; it is not written"))
         << p.log().toStdString();
     EXPECT_TRUE(p.log().contains(
         "Error: the current inverse factor of the problem has no file name; it is not written"));
-    EXPECT_TRUE(QFileInfo::exists(rel.activeSetFile));
+    EXPECT_TRUE(QFileInfo::exists(rel.activeSetFile.path()));
 }
 
 // The open builds no dual matrix; the first dual solve builds it, and a dual solve after a
@@ -190,7 +192,7 @@ TEST_F(ComputationDriver, RelativeFormNamesItsCachesAndWritesNoneBetweenSolves)
 TEST_F(ComputationDriver, DualBuiltOnFirstUseEqualsAFreshDualSolve)
 {
     open();
-    const QString dualCache = p.problem(0, 1, false, 0)->matrixFile;
+    const QString dualCache = p.problem(0, 1, false, 0)->matrixFile.path();
     EXPECT_FALSE(QFileInfo::exists(dualCache));
     ASSERT_TRUE(nets().computeNet(nets().baseNet.get()));
     EXPECT_FALSE(QFileInfo::exists(dualCache)) << "the primal solve read the dual matrix";
@@ -594,11 +596,11 @@ TEST_F(ComputationDriver, RefinementFromKeptMatricesEqualsOneFromTheFiles)
         zlCalcNetSet& set = *q.scene->netSet;
         ASSERT_TRUE(set.computeNet(set.baseNet.get()));
         zlQuadraticProblem& primal = *q.problem(0, 0, false, 0);
-        EXPECT_FALSE(QFileInfo::exists(primal.factors.files().currentChol()))
-            << primal.factors.files().currentChol().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(primal.factors.files().currentChol().path()))
+            << primal.factors.files().currentChol().path().toStdString();
         if (written) {
             primal.writeKeptCurrent();
-            ASSERT_TRUE(QFileInfo::exists(primal.factors.files().currentChol()));
+            ASSERT_TRUE(QFileInfo::exists(primal.factors.files().currentChol().path()));
             // Changed in memory: only the files can give the saved matrices back.
             primal.dropPendingFactors();
             zlDenseMatrix& spoiled = *primal.factors.inverseToForm();
@@ -849,7 +851,7 @@ TEST(ComputationDriverCaches, UnloadableCacheIsBuiltAgain)
         zlQuadraticProblem* derived = p.problem(0, relative ? 0 : 1, false, relative ? 1 : 0);
         ASSERT_TRUE(derived);
         derived->freeMatrices(); // as after a fresh open: solved from the caches
-        QFile cache(derived->matrixFile);
+        QFile cache(derived->matrixFile.path());
         ASSERT_TRUE(cache.open(QIODevice::WriteOnly | QIODevice::Truncate));
         cache.write("bad");
         cache.close();
@@ -934,8 +936,8 @@ TEST_F(ComputationDriver, FirstResultBeforeTheFactorFilesAreWritten)
     ASSERT_EQ(primal.forces.size(), 4u);
     EXPECT_NEAR(primal.forces[0], 9975.0, 1e-7);
     EXPECT_TRUE(primal.factorFilesPending());
-    EXPECT_FALSE(QFileInfo::exists(primal.factors.files().chol()));
-    EXPECT_FALSE(QFileInfo::exists(primal.factors.files().invChol()));
+    EXPECT_FALSE(QFileInfo::exists(primal.factors.files().chol().path()));
+    EXPECT_FALSE(QFileInfo::exists(primal.factors.files().invChol().path()));
     release.set_value();
     primal.waitForFactorFiles();
     EXPECT_FALSE(primal.factors.packed());
@@ -950,8 +952,8 @@ TEST_F(ComputationDriver, FirstResultBeforeTheFactorFilesAreWritten)
     ASSERT_EQ(zlBlockCholesky(primal.blockSizes, blocks, l), 0);
     zlInvertFactor(primal.blockSizes, l, j);
     zlDenseMatrix fileL = zlDenseMatrix::packed(n), fileJ(n, n);
-    ASSERT_TRUE(fileL.load(nullptr, primal.factors.files().chol()));
-    ASSERT_TRUE(fileJ.load(nullptr, primal.factors.files().invChol()));
+    ASSERT_TRUE(fileL.load(primal.factors.files().chol().target()));
+    ASSERT_TRUE(fileJ.load(primal.factors.files().invChol().target()));
     EXPECT_TRUE(std::equal(l.values.begin(), l.values.begin() + zlDenseMatrix::packedIndex(n, 0),
                            fileL.values.begin()));
     EXPECT_TRUE(fileJ.values == j.values);

@@ -126,9 +126,9 @@ TEST_F(FactorCaches, BlocksSizesAndProblemFields)
     EXPECT_EQ(p.linearTerm.size(), 8u);
     EXPECT_EQ(p.solution.size(), 8u);
     const QString folder = f.dir.path() + "/calc_tmp/";
-    EXPECT_EQ(p.matrixFile, folder + "0_");
-    EXPECT_EQ(p.factors.files().chol(), folder + "_init_chol_0_");
-    EXPECT_EQ(p.factors.files().invChol(), folder + "_init_ichol_0_");
+    EXPECT_EQ(p.matrixFile.path(), folder + "0_");
+    EXPECT_EQ(p.factors.files().chol().path(), folder + "_init_chol_0_");
+    EXPECT_EQ(p.factors.files().invChol().path(), folder + "_init_ichol_0_");
     for (const char* name : {"_init_chol_0_", "_init_ichol_0_", "_curr_act_0_", "_curr_resid_0_"})
         EXPECT_TRUE(QFileInfo::exists(cache(name))) << name;
     // The current factors are the init factors until a solve saves its own: no copy is written.
@@ -230,7 +230,7 @@ TEST_F(FactorCaches, NetFormFromTheFirstName)
     ASSERT_EQ(c.loadRigidityMatrices(0, 0, 1, {write("Wing_3D.bnr", rigidityFile(2, 3, 6, 1.0))}), 0);
     EXPECT_EQ(c.findProblem(0, 0, true, 0)->size, 6);
     EXPECT_EQ(c.findProblem(0, 0, false, 0)->size, 0);
-    EXPECT_EQ(c.findProblem(0, 0, true, 0)->matrixFile, f.dir.path() + "/calc_tmp/3D_0_");
+    EXPECT_EQ(c.findProblem(0, 0, true, 0)->matrixFile.path(), f.dir.path() + "/calc_tmp/3D_0_");
     EXPECT_TRUE(QFileInfo::exists(cache("_init_chol_0_3D_")));
     ASSERT_EQ(c.loadRigidityMatrices(0, 0, 1, {write("Wing_3D_1.bnr", rigidityFile(2, 3, 2, 1.0))}), 0);
     EXPECT_EQ(c.findProblem(0, 0, false, 0)->size, 2);
@@ -608,7 +608,7 @@ TEST_F(FactorCaches, RecordWrittenBeforeHoldsForTheSameBytes)
     zlWriteFileBytes(record, bytes);
     zlCacheDigest digest(bytes.size());
     digest.hashAll({{0, bytes.size(), bytes.constData()}}, false);
-    ASSERT_TRUE(zlWriteCacheRecord(nullptr, record, digest));
+    ASSERT_TRUE(zlWriteCacheRecord(zlOutsidePath(record), digest));
     EXPECT_EQ(open(), 0) << "the caches of the record written before are reused";
     const QList<QByteArray> lines = zlReadFileBytes(record).split('\n');
     ASSERT_EQ(lines.size(), 4);
@@ -635,8 +635,8 @@ TEST_F(FactorCaches, TwoNetsWriteDistinctDualCaches)
         primal.cnum = 2;
         primal.gaps = {0.0, 0.0};
         auto dual = primal.makeDual(c.loadFlexibilityMatrices(net, 0, {}, false));
-        EXPECT_EQ(dual->matrixFile, cache(QString::number(net) + "_dual_matr_"));
-        duals[net] = zlReadFileBytes(dual->matrixFile);
+        EXPECT_EQ(dual->matrixFile.path(), cache(QString::number(net) + "_dual_matr_"));
+        duals[net] = zlReadFileBytes(dual->matrixFile.path());
         EXPECT_EQ(duals[net].size(), 8 + 8 * 4);
     }
     EXPECT_NE(duals[0], duals[1]);

@@ -343,13 +343,13 @@ struct ReaderRow {
 };
 
 const ReaderRow kReaders[] = {
-    {"DenseLoad", [](const QString& path) { return zlDenseMatrix(3, 3).load(nullptr, path); }},
-    {"DenseFits", [](const QString& path) { return zlDenseMatrix::fileFits(nullptr, path, 3, 3); }},
-    {"PackedLoad", [](const QString& path) { return zlDenseMatrix::packed(3).load(nullptr, path); }},
+    {"DenseLoad", [](const QString& path) { return zlDenseMatrix(3, 3).load(zlOutsidePath(path)); }},
+    {"DenseFits", [](const QString& path) { return zlDenseMatrix::fileFits(zlOutsidePath(path), 3, 3); }},
+    {"PackedLoad", [](const QString& path) { return zlDenseMatrix::packed(3).load(zlOutsidePath(path)); }},
     {"FlexibilityCache",
      [](const QString& path) {
          zlDenseMatrix block(3, 3);
-         return zlReadFlexibilityCache(nullptr, path, 3, block);
+         return zlReadFlexibilityCache(zlOutsidePath(path), 3, block);
      }},
 };
 
@@ -516,7 +516,7 @@ TEST(DamagedCache, FlexibilityBlockChangedInPlaceIsBuiltAgainOnce)
     zlWriteFileBytes(cache, damaged);
     zlCacheDigest digest(damaged.size());
     digest.hashAll({{0, damaged.size(), damaged.constData()}}, false);
-    ASSERT_TRUE(zlWriteCacheRecord(nullptr, cache, digest));
+    ASSERT_TRUE(zlWriteCacheRecord(zlOutsidePath(cache), digest));
 
     const Outcome outcome = openAndCompute(projectIn(folder), kPrimal, dir.filePath("row"));
     ASSERT_EQ(outcome.status, 0);

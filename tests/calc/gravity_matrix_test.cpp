@@ -68,7 +68,7 @@ TEST_F(Gravity, ReadsNodeEntriesWithPartAndForm)
     const QString wing3D = write("GravMatrWing_3D_2.bnr", gravityFile());
     const QString skin = write("GravMatrSkin.bnr", gravityFile());
     QVector<zlGravityMatrix> matrices(3); // emptied first
-    ASSERT_EQ(zlReadGravityMatrixFiles(nullptr, 0, 2, {wing3D, skin}, parts, matrices), 0);
+    ASSERT_EQ(zlReadGravityMatrixFiles(zlOutsidePaths({wing3D, skin}), 0, 2, parts, matrices), 0);
     ASSERT_EQ(matrices.size(), 2);
     EXPECT_EQ(matrices[0].partIndex, 1);
     EXPECT_TRUE(matrices[0].is3D);
@@ -109,7 +109,7 @@ TEST_F(Gravity, FailuresKeepWhatWasRead)
     for (const Case& c : cases) {
         m_host.messages.clear();
         QVector<zlGravityMatrix> matrices;
-        EXPECT_EQ(zlReadGravityMatrixFiles(nullptr, 0, c.end, c.list, parts, matrices), 1);
+        EXPECT_EQ(zlReadGravityMatrixFiles(zlOutsidePaths(c.list), 0, c.end, parts, matrices), 1);
         EXPECT_EQ(matrices.size(), 1) << "the first file stays";
         if (c.warned) {
             ASSERT_EQ(m_host.messages.size(), 1);
@@ -127,7 +127,7 @@ TEST_F(Gravity, FileCutAtEveryLengthIsRefused)
     for (int length = 0; length < full.size(); ++length) {
         const QString path = write("GravMatrWing.bnr", full.left(length));
         QVector<zlGravityMatrix> matrices;
-        EXPECT_EQ(zlReadGravityMatrixFiles(nullptr, 0, 1, {path}, parts, matrices), 1) << length;
+        EXPECT_EQ(zlReadGravityMatrixFiles(zlOutsidePaths({path}), 0, 1, parts, matrices), 1) << length;
         EXPECT_TRUE(matrices.empty());
     }
 }
@@ -142,8 +142,9 @@ TEST_F(Gravity, CountsBeyondTheFileAreRefused)
     const QByteArray negative = zlByteBuilder().text("t").i32(1).i32(0).i32(0).i32(-1).i32(1).bytes();
     for (const QByteArray& bytes : {entries, values, negative}) {
         QVector<zlGravityMatrix> matrices;
-        EXPECT_EQ(
-            zlReadGravityMatrixFiles(nullptr, 0, 1, {write("GravMatrWing.bnr", bytes)}, parts, matrices), 1);
+        EXPECT_EQ(zlReadGravityMatrixFiles(zlOutsidePaths({write("GravMatrWing.bnr", bytes)}), 0, 1, parts,
+                                           matrices),
+                  1);
     }
 }
 
@@ -178,7 +179,7 @@ TEST_F(Gravity, ListGivesEveryNetItsFiles)
                                              "GravityMatrix =GravMatrWing_0.bnr\n"
                                              "ignored line\n");
     NetRecorder nets;
-    const zlV3d g = zlLoadGravityList(nullptr, list, nets.target(1, 2));
+    const zlV3d g = zlLoadGravityList(zlOutsidePath(list), nets.target(1, 2));
     EXPECT_EQ(g.x, 0.0f);
     EXPECT_EQ(g.y, 0.0f);
     EXPECT_EQ(g.z, -9.81f);
@@ -198,7 +199,7 @@ TEST_F(Gravity, ListNetIndexFromTheName)
                                         "Value = 1\nValue = 2\n"
                                         "Direction = 1 2 3 4\n");
     NetRecorder nets;
-    const zlV3d g = zlLoadGravityList(nullptr, list, nets.target(3, 1));
+    const zlV3d g = zlLoadGravityList(zlOutsidePath(list), nets.target(3, 1));
     EXPECT_EQ(g.x, 2.0f);
     EXPECT_EQ(g.y, 4.0f);
     EXPECT_EQ(g.z, 6.0f);
@@ -257,7 +258,7 @@ TEST_F(Gravity, ListFailures)
         programLog.clear();
         NetRecorder nets;
         nets.answers = c.answers;
-        const zlV3d g = zlLoadGravityList(nullptr, write(name, c.text), nets.target(c.nets, 1));
+        const zlV3d g = zlLoadGravityList(zlOutsidePath(write(name, c.text)), nets.target(c.nets, 1));
         EXPECT_EQ(g.x, 0.0f) << c.text;
         EXPECT_EQ(g.y, 0.0f) << c.text;
         EXPECT_EQ(g.z, 0.0f) << c.text;
@@ -265,7 +266,7 @@ TEST_F(Gravity, ListFailures)
         EXPECT_EQ(nets.given.size(), c.netsRead) << c.text;
     }
     NetRecorder nets;
-    const zlV3d g = zlLoadGravityList(nullptr, m_dir.filePath("none.txt"), nets.target(1, 1));
+    const zlV3d g = zlLoadGravityList(zlOutsidePath(m_dir.filePath("none.txt")), nets.target(1, 1));
     EXPECT_EQ(g.z, 0.0f);
 }
 
@@ -282,9 +283,9 @@ TEST_F(Gravity, ListWithMatrixFilesReadThroughTheNets)
     target.netCount = 1;
     target.movablePartCount = 2;
     target.readNet = [&](int, const QStringList& files) {
-        return zlReadGravityMatrixFiles(nullptr, 0, files.size(), files, parts, net0);
+        return zlReadGravityMatrixFiles(zlOutsidePaths(files), 0, files.size(), parts, net0);
     };
-    const zlV3d g = zlLoadGravityList(nullptr, list, target);
+    const zlV3d g = zlLoadGravityList(zlOutsidePath(list), target);
     EXPECT_EQ(g.x, 2.0f);
     ASSERT_EQ(net0.size(), 2);
     EXPECT_EQ(net0[0].partIndex, 1);
@@ -298,10 +299,11 @@ TEST_F(Gravity, ListCutAtEveryLengthReadsWithoutFault)
     const QByteArray full = "Direction = 0 0 -1\r\nValue = 2\r\nGravityMatrix =GravMatrW_0.bnr\r\n";
     for (int length = 0; length < full.size() - 2; ++length) {
         NetRecorder nets;
-        const zlV3d g = zlLoadGravityList(nullptr, write("cut.txt", full.left(length)), nets.target(1, 1));
+        const zlV3d g =
+            zlLoadGravityList(zlOutsidePath(write("cut.txt", full.left(length))), nets.target(1, 1));
         EXPECT_TRUE(g.z == 0.0f || g.z == -2.0f) << length;
         EXPECT_TRUE(nets.given.isEmpty()) << length;
     }
     NetRecorder nets;
-    EXPECT_EQ(zlLoadGravityList(nullptr, write("whole.txt", full), nets.target(1, 1)).z, -2.0f);
+    EXPECT_EQ(zlLoadGravityList(zlOutsidePath(write("whole.txt", full)), nets.target(1, 1)).z, -2.0f);
 }

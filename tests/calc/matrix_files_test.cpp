@@ -96,7 +96,7 @@ TEST_F(MatrixFiles, BinaryBlocksOfBothNetForms)
         const QString path = write("k.bnr", binaryRigidity(c.a, c.b, c.n));
         std::unique_ptr<zlDenseMatrix> block;
         int kind = -1;
-        ASSERT_EQ(zlReadRigidityBlock(nullptr, path, c.net3D, block, kind), zlMatrixFileOk);
+        ASSERT_EQ(zlReadRigidityBlock(zlOutsidePath(path), c.net3D, block, kind), zlMatrixFileOk);
         ASSERT_TRUE(block);
         expectBlock(*block, c.n);
         EXPECT_EQ(kind, zlBLOCK_PLAIN) << "a file that ends after its values has no kind";
@@ -118,7 +118,7 @@ TEST_F(MatrixFiles, BinaryKindWordAfterTheValues)
         const QString path = write("kind.bnr", binaryRigidity(3, 0, 3, c.tail));
         std::unique_ptr<zlDenseMatrix> block;
         int kind = -1;
-        ASSERT_EQ(zlReadRigidityBlock(nullptr, path, false, block, kind), zlMatrixFileOk);
+        ASSERT_EQ(zlReadRigidityBlock(zlOutsidePath(path), false, block, kind), zlMatrixFileOk);
         expectBlock(*block, 3);
         EXPECT_EQ(kind, c.kind);
     }
@@ -131,7 +131,7 @@ TEST_F(MatrixFiles, BinaryFileCutAtEveryLengthIsRefused)
         const QString path = write("cut.bnr", full.left(length));
         std::unique_ptr<zlDenseMatrix> block;
         int kind = 0;
-        EXPECT_EQ(zlReadRigidityBlock(nullptr, path, true, block, kind), zlMatrixFileFormat) << length;
+        EXPECT_EQ(zlReadRigidityBlock(zlOutsidePath(path), true, block, kind), zlMatrixFileFormat) << length;
         EXPECT_FALSE(block);
     }
 }
@@ -149,14 +149,14 @@ TEST_F(MatrixFiles, BinaryHeadersThatCannotBeBlocks)
         const QString path = write("bad.bnr", zlByteBuilder().i32(c.a).i32(c.b).raw(values).bytes());
         std::unique_ptr<zlDenseMatrix> block;
         int kind = 0;
-        EXPECT_EQ(zlReadRigidityBlock(nullptr, path, c.net3D, block, kind), zlMatrixFileFormat)
+        EXPECT_EQ(zlReadRigidityBlock(zlOutsidePath(path), c.net3D, block, kind), zlMatrixFileFormat)
             << c.a << " " << c.b;
     }
     std::unique_ptr<zlDenseMatrix> block;
     int kind = 0;
-    EXPECT_EQ(zlReadRigidityBlock(nullptr, m_dir.filePath("missing.bnr"), false, block, kind),
+    EXPECT_EQ(zlReadRigidityBlock(zlOutsidePath(m_dir.filePath("missing.bnr")), false, block, kind),
               zlMatrixFileCannotOpen);
-    EXPECT_EQ(zlReadRigidityBlock(nullptr, m_dir.filePath("missing.txt"), false, block, kind),
+    EXPECT_EQ(zlReadRigidityBlock(zlOutsidePath(m_dir.filePath("missing.txt")), false, block, kind),
               zlMatrixFileCannotOpen);
 }
 
@@ -165,7 +165,7 @@ TEST_F(MatrixFiles, BinaryProgressPerRow)
     const QString path = write("p.bnr", binaryRigidity(3, 0, 3));
     std::unique_ptr<zlDenseMatrix> block;
     int kind = 0;
-    ASSERT_EQ(zlReadRigidityBlock(nullptr, path, false, block, kind), 0);
+    ASSERT_EQ(zlReadRigidityBlock(zlOutsidePath(path), false, block, kind), 0);
     const QList<QPair<int, int>> expected = {{zlPROGRESS_START, 0},
                                              {zlPROGRESS_SET, 0},
                                              {zlPROGRESS_SET, 85},
@@ -190,7 +190,7 @@ TEST_F(MatrixFiles, TextLinesAndTheirValues)
     const QString path = write("k.txt", text);
     std::unique_ptr<zlDenseMatrix> block;
     int kind = 0;
-    ASSERT_EQ(zlReadRigidityBlock(nullptr, path, false, block, kind), zlMatrixFileOk);
+    ASSERT_EQ(zlReadRigidityBlock(zlOutsidePath(path), false, block, kind), zlMatrixFileOk);
     ASSERT_EQ(block->rows, 2);
     EXPECT_EQ(block->values, (std::vector<double>{1.5, 0.0, -3.0, 0.0}));
     EXPECT_EQ(kind, zlBLOCK_RIGID) << "the later designation holds";
@@ -220,7 +220,7 @@ TEST_F(MatrixFiles, TextHeaderForms)
         const QString path = write("h.txt", c.text + QByteArray(64, '\n'));
         std::unique_ptr<zlDenseMatrix> block;
         int kind = 0;
-        EXPECT_EQ(zlReadRigidityBlock(nullptr, path, false, block, kind), c.code) << c.text.constData();
+        EXPECT_EQ(zlReadRigidityBlock(zlOutsidePath(path), false, block, kind), c.code) << c.text.constData();
         if (c.code == 0) {
             ASSERT_TRUE(block);
             EXPECT_EQ(block->rows, c.n) << c.text.constData();
@@ -239,12 +239,12 @@ TEST_F(MatrixFiles, TextValuesFillRowByRow)
         full += QByteArray::number(k) + "\n";
     std::unique_ptr<zlDenseMatrix> block;
     int kind = 0;
-    ASSERT_EQ(zlReadRigidityBlock(nullptr, write("v.txt", full), false, block, kind), 0);
+    ASSERT_EQ(zlReadRigidityBlock(zlOutsidePath(write("v.txt", full)), false, block, kind), 0);
     EXPECT_EQ(block->values, (std::vector<double>{1, 2, 3, 4}));
 
-    ASSERT_EQ(
-        zlReadRigidityBlock(nullptr, write("w.txt", "NumNodes=2\nnumDOF=1\n5\n6\n7\n"), false, block, kind),
-        0);
+    ASSERT_EQ(zlReadRigidityBlock(zlOutsidePath(write("w.txt", "NumNodes=2\nnumDOF=1\n5\n6\n7\n")), false,
+                                  block, kind),
+              0);
     EXPECT_EQ(block->values, (std::vector<double>{5, 6, 7, 0}));
 }
 
@@ -254,7 +254,7 @@ TEST_F(MatrixFiles, TextLinesLongerThan512AreCut)
     const QByteArray text = "NumNodes=1\nnumDOF=1\n" + QByteArray(512, ' ') + "2.5\n";
     std::unique_ptr<zlDenseMatrix> block;
     int kind = 0;
-    ASSERT_EQ(zlReadRigidityBlock(nullptr, write("long.txt", text), false, block, kind), 0);
+    ASSERT_EQ(zlReadRigidityBlock(zlOutsidePath(write("long.txt", text)), false, block, kind), 0);
     EXPECT_EQ(block->values, (std::vector<double>{2.5}));
 }
 
@@ -262,7 +262,7 @@ TEST_F(MatrixFiles, TextHeaderErrorStopsProgress)
 {
     std::unique_ptr<zlDenseMatrix> block;
     int kind = 0;
-    ASSERT_EQ(zlReadRigidityBlock(nullptr, write("e.txt", "Matrix\n1\n"), false, block, kind), 3);
+    ASSERT_EQ(zlReadRigidityBlock(zlOutsidePath(write("e.txt", "Matrix\n1\n")), false, block, kind), 3);
     const QList<QPair<int, int>> expected = {{zlPROGRESS_START, 0}, {zlPROGRESS_STOP, 0}};
     EXPECT_EQ(m_host.progressCalls, expected);
 }
@@ -276,7 +276,7 @@ TEST_F(MatrixFiles, TextFileCutAtEveryLengthReadsWithoutFault)
         std::unique_ptr<zlDenseMatrix> block;
         int kind = 0;
         const int code =
-            zlReadRigidityBlock(nullptr, write("cut.txt", full.left(length)), false, block, kind);
+            zlReadRigidityBlock(zlOutsidePath(write("cut.txt", full.left(length))), false, block, kind);
         // Until the node-count line is whole the header is wrong; after it, missing values are 0.
         if (length < 10)
             EXPECT_EQ(code, 3) << length;
@@ -290,7 +290,8 @@ TEST_F(MatrixFiles, FlexibilityFileTakenByItsSize)
     const int n = 3;
     for (int extra = 0; extra <= 8; ++extra) {
         zlDenseMatrix block(n, n);
-        const bool taken = zlReadFlexibilityFile(nullptr, write("f.bnr", flexibility(n, extra)), n, block);
+        const bool taken =
+            zlReadFlexibilityFile(zlOutsidePath(write("f.bnr", flexibility(n, extra))), n, block);
         EXPECT_EQ(taken, extra < 8) << extra;
         if (taken)
             expectBlock(block, n);
@@ -298,12 +299,12 @@ TEST_F(MatrixFiles, FlexibilityFileTakenByItsSize)
             EXPECT_EQ(block.values, std::vector<double>(9, 0.0));
     }
     zlDenseMatrix block(n, n);
-    EXPECT_FALSE(zlReadFlexibilityFile(nullptr, write("g.bnr", flexibility(n, 0, false)), n, block))
+    EXPECT_FALSE(zlReadFlexibilityFile(zlOutsidePath(write("g.bnr", flexibility(n, 0, false))), n, block))
         << "8n^2 bytes";
-    EXPECT_FALSE(zlReadFlexibilityFile(nullptr, write("h.bnr", flexibility(n, 0)), 2, block))
+    EXPECT_FALSE(zlReadFlexibilityFile(zlOutsidePath(write("h.bnr", flexibility(n, 0))), 2, block))
         << "another order";
-    EXPECT_FALSE(zlReadFlexibilityFile(nullptr, m_dir.filePath("none"), n, block));
-    EXPECT_FALSE(zlReadFlexibilityFile(nullptr, QString(), n, block));
+    EXPECT_FALSE(zlReadFlexibilityFile(zlOutsidePath(m_dir.filePath("none")), n, block));
+    EXPECT_FALSE(zlReadFlexibilityFile(zlOutsidePath(QString()), n, block));
 }
 
 TEST_F(MatrixFiles, FlexibilityCacheExactlyItsValues)
@@ -314,20 +315,21 @@ TEST_F(MatrixFiles, FlexibilityCacheExactlyItsValues)
         for (int c = 0; c < n; ++c)
             written.at(r, c) = entry(r, c);
     const QString path = m_dir.filePath("flex0_0");
-    ASSERT_TRUE(zlWriteFlexibilityCache(nullptr, path, written));
+    ASSERT_TRUE(zlWriteFlexibilityCache(zlOutsidePath(path), written));
     const QByteArray full = zlReadFileBytes(path);
     EXPECT_EQ(full, flexibility(n, 0, false));
     zlDenseMatrix block(n, n);
-    ASSERT_TRUE(zlReadFlexibilityCache(nullptr, path, n, block));
+    ASSERT_TRUE(zlReadFlexibilityCache(zlOutsidePath(path), n, block));
     expectBlock(block, n);
 
     for (int length = 0; length < full.size(); ++length) {
         zlDenseMatrix cut(n, n);
-        EXPECT_FALSE(zlReadFlexibilityCache(nullptr, write("cut", full.left(length)), n, cut)) << length;
+        EXPECT_FALSE(zlReadFlexibilityCache(zlOutsidePath(write("cut", full.left(length))), n, cut))
+            << length;
         EXPECT_EQ(cut.values, std::vector<double>(9, 0.0));
     }
     zlDenseMatrix longer(n, n);
-    EXPECT_FALSE(zlReadFlexibilityCache(nullptr, write("long", full + "x"), n, longer));
+    EXPECT_FALSE(zlReadFlexibilityCache(zlOutsidePath(write("long", full + "x")), n, longer));
 }
 
 TEST_F(MatrixFiles, FlexibilityFileCutAtEveryLengthIsRefused)
@@ -336,6 +338,7 @@ TEST_F(MatrixFiles, FlexibilityFileCutAtEveryLengthIsRefused)
     const QByteArray full = flexibility(n, 0);
     for (int length = 0; length < full.size(); ++length) {
         zlDenseMatrix block(n, n);
-        EXPECT_FALSE(zlReadFlexibilityFile(nullptr, write("cut.bnr", full.left(length)), n, block)) << length;
+        EXPECT_FALSE(zlReadFlexibilityFile(zlOutsidePath(write("cut.bnr", full.left(length))), n, block))
+            << length;
     }
 }

@@ -247,12 +247,12 @@ class MonitorMatrix : public ::testing::Test
 
 TEST_F(MonitorMatrix, BinaryAndTextFormsGiveThePoints)
 {
-    ASSERT_EQ(set.readMatrixFile(nullptr, 0, {write("m.bnr", monitorBinary())}), 0);
+    ASSERT_EQ(set.readMatrixFile(zlOutsidePaths({write("m.bnr", monitorBinary())}), 0), 0);
     expectFileContent();
     zlMonitorPointSet fromText;
-    ASSERT_EQ(fromText.readMatrixFile(nullptr, 0, {write("m.txt", monitorText())}), 0);
+    ASSERT_EQ(fromText.readMatrixFile(zlOutsidePaths({write("m.txt", monitorText())}), 0), 0);
     set.clear();
-    ASSERT_EQ(set.readMatrixFile(nullptr, 1, {QString(), write("m2.txt", monitorText())}), 0);
+    ASSERT_EQ(set.readMatrixFile(zlOutsidePaths({QString(), write("m2.txt", monitorText())}), 1), 0);
     expectFileContent();
 }
 
@@ -265,7 +265,7 @@ TEST_F(MonitorMatrix, ExistingPointsAreUpdatedInPlace)
     set.addNew(zlMP_NODE);
     set.at(1)->name = "Other";
     set.at(1)->coefficients = {7};
-    ASSERT_EQ(set.readMatrixFile(nullptr, 0, {write("a.bnr", monitorBinary())}), 0);
+    ASSERT_EQ(set.readMatrixFile(zlOutsidePaths({write("a.bnr", monitorBinary())}), 0), 0);
     ASSERT_EQ(set.size(), 4);
     EXPECT_EQ(set.at(0)->kind, zlMP_BEAM);
     EXPECT_EQ(set.at(0)->coefficients, (QVector<float>{10, 10.5f, 11, 11.5f}));
@@ -276,7 +276,7 @@ TEST_F(MonitorMatrix, ExistingPointsAreUpdatedInPlace)
 
     QByteArray later = monitorText();
     later.replace("10 10.5 11 11.5", "-1 -2 -3 -4");
-    ASSERT_EQ(set.readMatrixFile(nullptr, 0, {write("b.txt", later)}), 0);
+    ASSERT_EQ(set.readMatrixFile(zlOutsidePaths({write("b.txt", later)}), 0), 0);
     EXPECT_EQ(set.size(), 4);
     EXPECT_EQ(set.at(0)->coefficients, (QVector<float>{-1, -2, -3, -4}));
 }
@@ -298,11 +298,11 @@ TEST_F(MonitorMatrix, FormatErrors)
     };
     for (const Case& c : cases) {
         set.clear();
-        EXPECT_EQ(set.readMatrixFile(nullptr, 0, {write(c.name, c.bytes)}), 3) << c.name.toStdString();
+        EXPECT_EQ(set.readMatrixFile(zlOutsidePaths({write(c.name, c.bytes)}), 0), 3) << c.name.toStdString();
         EXPECT_EQ(set.size(), c.points) << c.name.toStdString();
     }
-    EXPECT_EQ(set.readMatrixFile(nullptr, 0, {m_dir.filePath("none.bnr")}), 1);
-    EXPECT_EQ(set.readMatrixFile(nullptr, 1, {write("e.bnr", monitorBinary())}), 1) << "past the list";
+    EXPECT_EQ(set.readMatrixFile(zlOutsidePaths({m_dir.filePath("none.bnr")}), 0), 1);
+    EXPECT_EQ(set.readMatrixFile(zlOutsidePaths({write("e.bnr", monitorBinary())}), 1), 1) << "past the list";
 }
 
 TEST_F(MonitorMatrix, CountsBeyondTheFileAreRefused)
@@ -318,14 +318,14 @@ TEST_F(MonitorMatrix, CountsBeyondTheFileAreRefused)
     };
     for (const QByteArray& bytes : counts) {
         set.clear();
-        EXPECT_EQ(set.readMatrixFile(nullptr, 0, {write("c.bnr", bytes)}), 3);
+        EXPECT_EQ(set.readMatrixFile(zlOutsidePaths({write("c.bnr", bytes)}), 0), 3);
         EXPECT_EQ(set.size(), 0);
     }
     const QByteArray texts[] = {"CalcNetNumNodes 100000 numDOF 1 type MP_NODE count 1 params 100000 name a",
                                 "CalcNetNumNodes -1 numDOF 1 type MP_NODE count 0"};
     for (const QByteArray& text : texts) {
         set.clear();
-        EXPECT_EQ(set.readMatrixFile(nullptr, 0, {write("c.txt", text)}), 3);
+        EXPECT_EQ(set.readMatrixFile(zlOutsidePaths({write("c.txt", text)}), 0), 3);
     }
 }
 
@@ -334,13 +334,14 @@ TEST_F(MonitorMatrix, FilesCutAtEveryLengthAreRefused)
     const QByteArray binary = monitorBinary();
     for (int length = 0; length < binary.size(); ++length) {
         zlMonitorPointSet cut;
-        EXPECT_EQ(cut.readMatrixFile(nullptr, 0, {write("cut.bnr", binary.left(length))}), 3) << length;
+        EXPECT_EQ(cut.readMatrixFile(zlOutsidePaths({write("cut.bnr", binary.left(length))}), 0), 3)
+            << length;
     }
     // The text ends with its last token, so every shorter text lacks a token or cuts a keyword.
     const QByteArray text = monitorText();
     for (int length = 0; length < text.size(); ++length) {
         zlMonitorPointSet cut;
-        EXPECT_EQ(cut.readMatrixFile(nullptr, 0, {write("cut.txt", text.left(length))}), 3) << length;
+        EXPECT_EQ(cut.readMatrixFile(zlOutsidePaths({write("cut.txt", text.left(length))}), 0), 3) << length;
     }
 }
 
@@ -384,7 +385,7 @@ TEST_F(MonitorMatrix, LookupByNameAgreesWithTheLiteralScan)
                 p->coefficients = {c};
             }
         }
-        ASSERT_EQ(read.readMatrixFile(nullptr, 0, {write("r.bnr", b.bytes())}), 0);
+        ASSERT_EQ(read.readMatrixFile(zlOutsidePaths({write("r.bnr", b.bytes())}), 0), 0);
         ASSERT_EQ(read.size(), literal.size()) << round;
         for (int i = 0; i < read.size(); ++i) {
             EXPECT_EQ(read.at(i)->name, literal.at(i)->name) << round << " " << i;

@@ -152,8 +152,8 @@ TEST_F(NetGravity, PartOfAnAssemblyNameIsNoPart)
     bytes.text("g").i32(0).i32(0).i32(0);
     zlWriteFileBytes(f.dir.filePath("GravMatrBox.bnr"), bytes.bytes());
     zlWriteFileBytes(f.dir.filePath("GravMatrWing.bnr"), bytes.bytes());
-    EXPECT_EQ(f.net(0).readGravityMatrices(nullptr, 0, 1, {f.dir.filePath("GravMatrBox.bnr")}), 1);
+    EXPECT_EQ(f.net(0).readGravityMatrices(zlOutsidePaths({f.dir.filePath("GravMatrBox.bnr")}), 0, 1), 1);
     EXPECT_EQ(f.host.messages.size(), 1);
-    EXPECT_EQ(f.net(0).readGravityMatrices(nullptr, 0, 1, {f.dir.filePath("GravMatrWing.bnr")}), 0);
+    EXPECT_EQ(f.net(0).readGravityMatrices(zlOutsidePaths({f.dir.filePath("GravMatrWing.bnr")}), 0, 1), 0);
     EXPECT_EQ(f.net(0).gravityMatrices[0].partIndex, 1);
 }

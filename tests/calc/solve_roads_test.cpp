@@ -170,8 +170,8 @@ TEST(RelativeRoad, ActiveSetReadsNoRelativeMatrices)
             << q.log().toStdString();
         EXPECT_FALSE(scene.calculation->calculateForces(0, 0.05f).isEmpty());
         EXPECT_FALSE(zlProblemHoldsMatrices(&rel));
-        EXPECT_FALSE(QFileInfo::exists(rel.matrixFile));
-        EXPECT_FALSE(QFileInfo::exists(rel.factors.files().chol()));
+        EXPECT_FALSE(QFileInfo::exists(rel.matrixFile.path()));
+        EXPECT_FALSE(QFileInfo::exists(rel.factors.files().chol().path()));
         EXPECT_TRUE(q.host.questions.isEmpty());
         EXPECT_TRUE(q.host.messages.isEmpty());
 

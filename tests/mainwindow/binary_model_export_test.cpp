@@ -471,14 +471,16 @@ TEST_F(BinaryModelExport, FailuresStopBeforeTheFile)
          "constrIdxVecD.bin", "constrIdxVecR.bin"},
         {"a cache file the export would replace",
          [](BinaryModelExport& t) {
-             QFile::copy(t.primal->factors.files().chol(), t.out + "/cholMatr.bin");
-             t.primal->factors.nameInit(t.out + "/cholMatr.bin", t.primal->factors.files().invChol());
+             QFile::copy(t.primal->factors.files().chol().path(), t.out + "/cholMatr.bin");
+             t.primal->factors.nameInit(zlOutsidePath(t.out + "/cholMatr.bin"),
+                                        t.primal->factors.files().invChol());
              t.primal->factors.disown();
          },
          "Cannot write cholMatr.bin: the export reads it", nullptr, "constrIdxVec.bin"},
         {"factors that cannot be read",
          [](BinaryModelExport& t) {
-             t.primal->factors.nameInit(t.out + "/missing/chol", t.out + "/missing/ichol");
+             t.primal->factors.nameInit(zlOutsidePath(t.out + "/missing/chol"),
+                                        zlOutsidePath(t.out + "/missing/ichol"));
              t.primal->factors.disown();
          },
          "Cannot read the factors of the contact problem: cholMatr.bin and icholMatr.bin are not written",

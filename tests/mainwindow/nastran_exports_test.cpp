@@ -210,7 +210,8 @@ TEST_F(NastranExports, ComputedProjectExportedEndToEnd)
     const zlQuadraticProblem* primal =
         scene().calculation->findProblem(scene().netSet->activeNet()->index, 0, false, 0);
     ASSERT_NE(primal, nullptr);
-    const QStringList caches = {primal->factors.files().chol(), primal->factors.files().invChol()};
+    const QStringList caches = {primal->factors.files().chol().path(),
+                                primal->factors.files().invChol().path()};
     scene().calculation->waitForCacheFiles();
     QList<QByteArray> cacheBytes;
     for (const QString& cache : caches)

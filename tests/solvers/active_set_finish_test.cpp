@@ -113,8 +113,8 @@ void expectSavedFactors(const QString& chol, const QString& invChol, int n, cons
 {
     zlDenseMatrix savedR = zlDenseMatrix::packed(n);
     zlDenseMatrix savedJ(n, n);
-    ASSERT_TRUE(savedR.load(nullptr, chol));
-    ASSERT_TRUE(savedJ.load(nullptr, invChol));
+    ASSERT_TRUE(savedR.load(zlOutsidePath(chol)));
+    ASSERT_TRUE(savedJ.load(zlOutsidePath(invChol)));
     EXPECT_TRUE(savedR.values == r);
     EXPECT_TRUE(savedJ.values == j);
 }
@@ -166,13 +166,14 @@ TEST(ActiveSetFinish, FactorsFormedWhenReadMatchTheFinishAtTheEndOfTheRun)
             } else {
                 QTemporaryDir dir;
                 const QString chol = dir.filePath("c"), invChol = dir.filePath("i");
-                t.saveMatrices(chol, invChol, dir.filePath("s"), dir.filePath("f"));
+                t.saveMatrices(zlOutsidePath(chol), zlOutsidePath(invChol), zlOutsidePath(dir.filePath("s")),
+                               zlOutsidePath(dir.filePath("f")));
                 EXPECT_FALSE(t.factorsPending());
                 expectSavedFactors(chol, invChol, n, cold.r, cold.j);
                 // Back to the initial factors, then the stored state.
                 ASSERT_EQ(zlFactorBlocks(t), 0);
                 t.activeSet.clear();
-                ASSERT_TRUE(t.loadMatrices("", "", "", ""));
+                ASSERT_TRUE(t.loadMatrices({}, {}, {}, {}));
                 EXPECT_TRUE(t.factors.packed()->values == cold.r);
                 EXPECT_TRUE(t.factors.inverse()->values == cold.j);
                 EXPECT_EQ(t.activeSet, cold.active);
@@ -209,7 +210,8 @@ TEST(ActiveSetFinish, ExtendedSolveFormsTheSameFactorsWhenSaved)
         EXPECT_TRUE(t.factorsPending());
         EXPECT_TRUE(t.factors.inverse()->values == j0);
         QTemporaryDir dir;
-        t.saveMatrices(dir.filePath("c"), dir.filePath("i"), dir.filePath("s"), dir.filePath("f"));
+        t.saveMatrices(zlOutsidePath(dir.filePath("c")), zlOutsidePath(dir.filePath("i")),
+                       zlOutsidePath(dir.filePath("s")), zlOutsidePath(dir.filePath("f")));
         EXPECT_FALSE(t.factorsPending());
         expectSavedFactors(dir.filePath("c"), dir.filePath("i"), n, cold.r, cold.j);
     }
@@ -275,11 +277,12 @@ TEST(ActiveSetFinish, ReplacingTheMatricesGivesThePendingFinishUp)
         zlQuadraticProblem& t = *f.t;
         const int n = t.size;
         // Fresh factors in the work files and, with an active set, in the current-matrix files.
-        t.factors.nameInit(dir.filePath("wc"), dir.filePath("wi"));
+        t.factors.nameInit(zlOutsidePath(dir.filePath("wc")), zlOutsidePath(dir.filePath("wi")));
         ASSERT_EQ(zlFactorBlocks(t), 0);
         const std::vector<double> r0 = t.factors.packed()->values;
         const std::vector<double> j0 = t.factors.inverse()->values;
-        t.saveMatrices(dir.filePath("cc"), dir.filePath("ci"), dir.filePath("s"), dir.filePath("f"));
+        t.saveMatrices(zlOutsidePath(dir.filePath("cc")), zlOutsidePath(dir.filePath("ci")),
+                       zlOutsidePath(dir.filePath("s")), zlOutsidePath(dir.filePath("f")));
         t.solution.assign(n, 0.0);
         const EagerRun cold = eagerRun(t, r0, j0, {}, {}, {});
 
@@ -298,10 +301,10 @@ TEST(ActiveSetFinish, ReplacingTheMatricesGivesThePendingFinishUp)
             break;
         case Op::LoadMatrices:
             t.activeSet.clear();
-            EXPECT_TRUE(t.loadMatrices("", "", "", ""));
+            EXPECT_TRUE(t.loadMatrices({}, {}, {}, {}));
             break;
         case Op::LoadMissing:
-            EXPECT_FALSE(t.loadMatrices(dir.filePath("none"), "", "", ""));
+            EXPECT_FALSE(t.loadMatrices(zlOutsidePath(dir.filePath("none")), {}, {}, {}));
             break;
         }
         EXPECT_FALSE(t.factorsPending());
@@ -313,7 +316,7 @@ TEST(ActiveSetFinish, ReplacingTheMatricesGivesThePendingFinishUp)
         EXPECT_TRUE(t.factors.packed()->values == r);
         EXPECT_TRUE(t.factors.inverse()->values == j0);
         // Nothing formed later writes over them.
-        t.saveMatrices(QString(), QString(), QString(), QString());
+        t.saveMatrices({}, {}, {}, {});
         expectSavedFactors(dir.filePath("cc"), dir.filePath("ci"), n, r, j0);
     }
 }
@@ -328,12 +331,12 @@ TEST(ActiveSetFinish, WorkMatricesInMemoryServeUntilASolveWritesThem)
     Fixture& f = *fixture;
     zlQuadraticProblem& t = *f.t;
     const int n = t.size;
-    t.factors.nameInit(dir.filePath("wc"), dir.filePath("wi"));
+    t.factors.nameInit(zlOutsidePath(dir.filePath("wc")), zlOutsidePath(dir.filePath("wi")));
     ASSERT_EQ(zlFactorBlocks(t), 0);
     zlDenseMatrix fileR = zlDenseMatrix::packed(n);
     zlDenseMatrix fileJ(n, n);
-    ASSERT_TRUE(fileR.load(nullptr, dir.filePath("wc")));
-    ASSERT_TRUE(fileJ.load(nullptr, dir.filePath("wi")));
+    ASSERT_TRUE(fileR.load(zlOutsidePath(dir.filePath("wc"))));
+    ASSERT_TRUE(fileJ.load(zlOutsidePath(dir.filePath("wi"))));
 
     const double* kept = t.factors.inverse()->values.data();
     EXPECT_TRUE(t.loadWorkMatrices());
@@ -355,19 +358,20 @@ TEST(ActiveSetFinish, WorkMatricesInMemoryServeUntilASolveWritesThem)
     // The init factors as the current ones: only the active lists are written, and the current
     // matrices load from the init files until a save writes copies of its own.
     t.activeSet.clear();
-    t.takeInitAsCurrent(dir.filePath("cc"), dir.filePath("ci"), dir.filePath("s"), dir.filePath("f"));
+    t.takeInitAsCurrent(zlOutsidePath(dir.filePath("cc")), zlOutsidePath(dir.filePath("ci")),
+                        zlOutsidePath(dir.filePath("s")), zlOutsidePath(dir.filePath("f")));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("cc")));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("ci")));
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("s")));
-    EXPECT_TRUE(t.loadMatrices("", "", "", ""));
+    EXPECT_TRUE(t.loadMatrices({}, {}, {}, {}));
     EXPECT_TRUE(t.factors.packed()->values == fileR.values);
     EXPECT_TRUE(t.factors.inverse()->values == fileJ.values);
     solve(f, false);
-    t.saveMatrices("", "", "", "");
+    t.saveMatrices({}, {}, {}, {});
     const std::vector<double> savedR = t.factors.packed()->values;
     ASSERT_TRUE(QFileInfo::exists(dir.filePath("cc")));
     EXPECT_TRUE(t.loadWorkMatrices());
-    EXPECT_TRUE(t.loadMatrices("", "", "", ""));
+    EXPECT_TRUE(t.loadMatrices({}, {}, {}, {}));
     EXPECT_TRUE(t.factors.packed()->values == savedR);
     EXPECT_FALSE(savedR == fileR.values);
 }

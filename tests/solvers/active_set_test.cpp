@@ -242,14 +242,15 @@ TEST(ActiveSet, WarmStartReproducesTheColdSolve)
     const std::vector<double> displacements = primal.solution;
     std::vector<int> active = dual.activeSet;
     std::sort(active.begin(), active.end());
-    dual.saveMatrices(dir.filePath("c"), dir.filePath("i"), dir.filePath("s"), dir.filePath("f"));
+    dual.saveMatrices(zlOutsidePath(dir.filePath("c")), zlOutsidePath(dir.filePath("i")),
+                      zlOutsidePath(dir.filePath("s")), zlOutsidePath(dir.filePath("f")));
 
     // Restore the stored state after the matrices were put back to the initial factors.
     ASSERT_EQ(zlFactorBlocks(dual), 0);
     dual.activeSet.clear();
     dual.solution.assign(dual.size, 0.0);
     primal.solution.assign(primal.size, 0.0);
-    ASSERT_TRUE(dual.loadMatrices("", "", "", ""));
+    ASSERT_TRUE(dual.loadMatrices({}, {}, {}, {}));
     zlQuadraticProblem::solveAsm(dual, primal, dual, true);
     EXPECT_EQ(dual.status, 0);
     std::vector<int> warmActive = dual.activeSet;

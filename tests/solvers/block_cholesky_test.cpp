@@ -277,14 +277,14 @@ TEST(FactorBlocks, SavesBothFactorsAndLogsTheSteps)
     problem.blockCount = 2;
     problem.size = 5;
     const QString chol = dir.filePath("chol"), ichol = dir.filePath("ichol");
-    problem.factors.nameInit(chol, ichol);
+    problem.factors.nameInit(zlOutsidePath(chol), zlOutsidePath(ichol));
     ASSERT_EQ(zlFactorBlocks(problem), 0);
-    EXPECT_EQ(problem.factors.files().chol(), chol);
-    EXPECT_EQ(problem.factors.files().invChol(), ichol);
+    EXPECT_EQ(problem.factors.files().chol().path(), chol);
+    EXPECT_EQ(problem.factors.files().invChol().path(), ichol);
     EXPECT_EQ(QFileInfo(chol).size(), 8 + 8 * 20);
     EXPECT_EQ(QFileInfo(ichol).size(), 8 + 8 * 25);
     zlDenseMatrix back = zlDenseMatrix::packed(5);
-    ASSERT_TRUE(back.load(nullptr, chol));
+    ASSERT_TRUE(back.load(zlOutsidePath(chol)));
     EXPECT_EQ(back.values, problem.factors.packed()->values);
 
     const QString log = QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName()));
@@ -312,7 +312,7 @@ TEST(FactorBlocks, NotPositiveDefiniteSavesNothing)
     problem.blockCount = 1;
     problem.size = 2;
     const QString chol = dir.filePath("chol"), ichol = dir.filePath("ichol");
-    problem.factors.nameInit(chol, ichol);
+    problem.factors.nameInit(zlOutsidePath(chol), zlOutsidePath(ichol));
     EXPECT_EQ(zlFactorBlocks(problem), 108);
     EXPECT_FALSE(QFileInfo::exists(chol));
     EXPECT_FALSE(QFileInfo::exists(ichol));
@@ -576,7 +576,7 @@ TEST(FactorBlocks, ZerosOutsideTheBlocksOnFreshAndReusedStorage)
     problem.blockCount = 2;
     problem.size = n;
     const QString chol = dir.filePath("chol"), ichol = dir.filePath("ichol");
-    problem.factors.nameInit(chol, ichol);
+    problem.factors.nameInit(zlOutsidePath(chol), zlOutsidePath(ichol));
     ASSERT_EQ(zlFactorBlocks(problem), 0);
     const std::vector<double> l = problem.factors.packed()->values;
     const std::vector<double> j = problem.factors.inverse()->values;
@@ -591,7 +591,7 @@ TEST(FactorBlocks, ZerosOutsideTheBlocksOnFreshAndReusedStorage)
             }
         }
     zlDenseMatrix back = zlDenseMatrix::packed(n);
-    ASSERT_TRUE(back.load(nullptr, chol));
+    ASSERT_TRUE(back.load(zlOutsidePath(chol)));
     EXPECT_TRUE(back.values == l);
 
     zlDenseMatrix& spoiledL = *problem.factors.packedToForm();
@@ -617,11 +617,11 @@ TEST(FactorBlocks, WorkMatricesAfterASolveAreTheInitFactors)
         zlQuadraticProblem& t = dualForm ? *set.dual : *set.primal;
         const QString chol = dir.filePath(dualForm ? "dchol" : "chol");
         const QString ichol = dir.filePath(dualForm ? "dichol" : "ichol");
-        t.factors.nameInit(chol, ichol);
+        t.factors.nameInit(zlOutsidePath(chol), zlOutsidePath(ichol));
         ASSERT_EQ(zlFactorBlocks(t), 0);
         zlDenseMatrix fileL = zlDenseMatrix::packed(t.size), fileJ(t.size, t.size);
-        ASSERT_TRUE(fileL.load(nullptr, chol));
-        ASSERT_TRUE(fileJ.load(nullptr, ichol));
+        ASSERT_TRUE(fileL.load(zlOutsidePath(chol)));
+        ASSERT_TRUE(fileJ.load(zlOutsidePath(ichol)));
 
         zlQuadraticProblem::solveAsm(t, *set.primal, *set.dual, false);
         ASSERT_EQ(t.status, zlStatusOk);
@@ -653,7 +653,7 @@ TEST(FactorBlocks, FilesWrittenBesideHoldTheFactorisation)
     zlProgramLog().startFile(dir.path());
     zlContactSet set = zlThreePartContactSet();
     zlQuadraticProblem& t = *set.primal;
-    t.factors.nameInit(dir.filePath("first_chol"), dir.filePath("first_ichol"));
+    t.factors.nameInit(zlOutsidePath(dir.filePath("first_chol")), zlOutsidePath(dir.filePath("first_ichol")));
     ASSERT_EQ(zlFactorBlocks(t), 0);
     const std::vector<double> l = t.factors.packed()->values;
     const std::vector<double> j = t.factors.inverse()->values;
@@ -662,7 +662,7 @@ TEST(FactorBlocks, FilesWrittenBesideHoldTheFactorisation)
     std::shared_future<void> released = release.get_future().share();
     zlQuadraticProblem::beforeFactorFiles = [released] { released.wait(); };
     const QString chol = dir.filePath("chol"), ichol = dir.filePath("ichol");
-    t.factors.nameInit(chol, ichol);
+    t.factors.nameInit(zlOutsidePath(chol), zlOutsidePath(ichol));
     ASSERT_EQ(zlFactorBlocks(t, zlFactorFiles::WrittenBeside), 0);
     zlQuadraticProblem::beforeFactorFiles = nullptr;
     EXPECT_TRUE(t.factorFilesPending());
@@ -680,12 +680,12 @@ TEST(FactorBlocks, FilesWrittenBesideHoldTheFactorisation)
     t.settleFactors();
     EXPECT_FALSE(t.factors.inverse()->values == j); // the solve did rotate J
     zlDenseMatrix fileL = zlDenseMatrix::packed(t.size), fileJ(t.size, t.size);
-    ASSERT_TRUE(fileL.load(nullptr, chol));
-    ASSERT_TRUE(fileJ.load(nullptr, ichol));
+    ASSERT_TRUE(fileL.load(zlOutsidePath(chol)));
+    ASSERT_TRUE(fileJ.load(zlOutsidePath(ichol)));
     EXPECT_TRUE(fileL.values == l);
     EXPECT_TRUE(fileJ.values == j);
 
-    t.factors.nameInit(dir.filePath("none/chol"), dir.filePath("none/ichol"));
+    t.factors.nameInit(zlOutsidePath(dir.filePath("none/chol")), zlOutsidePath(dir.filePath("none/ichol")));
     ASSERT_EQ(zlFactorBlocks(t, zlFactorFiles::WrittenBeside), 0);
     t.waitForFactorFiles();
     EXPECT_EQ(t.factors.place(), zlFactorPlace::Unwritten);
@@ -715,7 +715,7 @@ TEST(FactorBlocks, RestoredPrefixIsCheckedAgainstTheRecord)
         zlContactSet set = zlThreePartContactSet();
         zlQuadraticProblem& t = *set.primal;
         const QString chol = dir.filePath("chol");
-        t.factors.nameInit(chol, dir.filePath("ichol"));
+        t.factors.nameInit(zlOutsidePath(chol), zlOutsidePath(dir.filePath("ichol")));
         ASSERT_EQ(zlFactorBlocks(t), 0);
         const std::vector<double> l = t.factors.packed()->values;
         {

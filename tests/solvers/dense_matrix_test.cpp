@@ -46,7 +46,7 @@ TEST(DenseMatrixFile, BytesOfDenseAndPackedMatrices)
     QTemporaryDir dir;
     zlDenseMatrix m(2, 3);
     m.values = {1.0, 2.0, -0.5, 0.25, 3.0, 0.0};
-    ASSERT_TRUE(m.save(nullptr, dir.filePath("m")));
+    ASSERT_TRUE(m.save(zlOutsidePath(dir.filePath("m"))));
     const QByteArray expected = int32Bytes(2) + int32Bytes(3) + doubleBits(0x3FF0000000000000ULL) +
                                 doubleBits(0x4000000000000000ULL) + doubleBits(0xBFE0000000000000ULL) +
                                 doubleBits(0x3FD0000000000000ULL) + doubleBits(0x4008000000000000ULL) +
@@ -58,7 +58,7 @@ TEST(DenseMatrixFile, BytesOfDenseAndPackedMatrices)
     ASSERT_EQ(p.values.size(), 9u);
     p.values[0] = 1.0;
     p.values[8] = -0.5;
-    ASSERT_TRUE(p.savePacked(nullptr, dir.filePath("p")));
+    ASSERT_TRUE(p.savePacked(zlOutsidePath(dir.filePath("p"))));
     const QByteArray bytes = zlReadFileBytes(dir.filePath("p"));
     ASSERT_EQ(bytes.size(), 8 + 72);
     EXPECT_EQ(bytes.left(8), int32Bytes(3) + int32Bytes(0xFFFFFFFFu));
@@ -71,16 +71,16 @@ TEST(DenseMatrixFile, RoundTripsAndRejections)
     QTemporaryDir dir;
     zlDenseMatrix m(2, 3);
     m.values = {1.5, -2.0, 1e-300, 7.0, 1e300, -0.0};
-    ASSERT_TRUE(m.save(nullptr, dir.filePath("m")));
+    ASSERT_TRUE(m.save(zlOutsidePath(dir.filePath("m"))));
     zlDenseMatrix back(2, 3);
-    ASSERT_TRUE(back.load(nullptr, dir.filePath("m")));
+    ASSERT_TRUE(back.load(zlOutsidePath(dir.filePath("m"))));
     EXPECT_EQ(back.values, m.values);
 
     zlDenseMatrix p = zlDenseMatrix::packed(2);
     p.values = {1, 2, 3, 4, 5};
-    ASSERT_TRUE(p.savePacked(nullptr, dir.filePath("p")));
+    ASSERT_TRUE(p.savePacked(zlOutsidePath(dir.filePath("p"))));
     zlDenseMatrix pBack = zlDenseMatrix::packed(2);
-    ASSERT_TRUE(pBack.load(nullptr, dir.filePath("p")));
+    ASSERT_TRUE(pBack.load(zlOutsidePath(dir.filePath("p"))));
     EXPECT_EQ(pBack.values, p.values);
 
     const QByteArray good = zlReadFileBytes(dir.filePath("m"));
@@ -101,14 +101,14 @@ TEST(DenseMatrixFile, RoundTripsAndRejections)
         zlWriteFileBytes(dir.filePath("bad"), c.bytes);
         zlDenseMatrix target(c.rows, c.cols);
         std::fill(target.values.begin(), target.values.end(), 42.0);
-        EXPECT_FALSE(target.load(nullptr, dir.filePath("bad"))) << c.name;
+        EXPECT_FALSE(target.load(zlOutsidePath(dir.filePath("bad")))) << c.name;
         EXPECT_TRUE(std::all_of(target.values.begin(), target.values.end(), [](double v) {
             return v == 42.0;
         })) << c.name;
     }
     zlDenseMatrix dense(2, 2);
-    EXPECT_FALSE(dense.load(nullptr, dir.filePath("missing")));
-    EXPECT_FALSE(m.save(nullptr, dir.filePath("no/such/folder/m")));
+    EXPECT_FALSE(dense.load(zlOutsidePath(dir.filePath("missing"))));
+    EXPECT_FALSE(m.save(zlOutsidePath(dir.filePath("no/such/folder/m"))));
 }
 
 // Factors of two diagonal blocks are mostly zero pages (left out of the files): written over files
@@ -131,12 +131,12 @@ TEST(DenseMatrixFile, BlockFactorsOverOlderFilesRoundTrip)
                 dense.values[static_cast<std::size_t>(r) * n + c] = 1.0 + r - 0.5 * c;
                 packed.values[zlDenseMatrix::packedIndex(r, c)] = 2.0 + c;
             }
-    ASSERT_TRUE(olderDense.save(nullptr, dir.filePath("j")));
-    ASSERT_TRUE(olderPacked.savePacked(nullptr, dir.filePath("l")));
-    ASSERT_TRUE(dense.save(nullptr, dir.filePath("j")));
-    ASSERT_TRUE(packed.savePacked(nullptr, dir.filePath("l")));
-    ASSERT_TRUE(olderDense.load(nullptr, dir.filePath("j")));
-    ASSERT_TRUE(olderPacked.load(nullptr, dir.filePath("l")));
+    ASSERT_TRUE(olderDense.save(zlOutsidePath(dir.filePath("j"))));
+    ASSERT_TRUE(olderPacked.savePacked(zlOutsidePath(dir.filePath("l"))));
+    ASSERT_TRUE(dense.save(zlOutsidePath(dir.filePath("j"))));
+    ASSERT_TRUE(packed.savePacked(zlOutsidePath(dir.filePath("l"))));
+    ASSERT_TRUE(olderDense.load(zlOutsidePath(dir.filePath("j"))));
+    ASSERT_TRUE(olderPacked.load(zlOutsidePath(dir.filePath("l"))));
     EXPECT_TRUE(olderDense.values == dense.values);
     EXPECT_TRUE(olderPacked.values == packed.values);
 }
@@ -165,23 +165,23 @@ TEST(MatrixCache, SaveAndLoadCurrentMatrices)
     QTemporaryDir dir;
     auto p = solvedProblem();
     const QString c = dir.filePath("c"), i = dir.filePath("i"), s = dir.filePath("s"), f = dir.filePath("f");
-    p->saveMatrices(c, i, s, f);
+    p->saveMatrices(zlOutsidePath(c), zlOutsidePath(i), zlOutsidePath(s), zlOutsidePath(f));
     EXPECT_EQ(zlReadFileBytes(s), int32Bytes(2) + int32Bytes(2) + int32Bytes(0));
     EXPECT_EQ(zlReadFileBytes(f), doubleBits(0x3FE0000000000000ULL) + doubleBits(0x3FF8000000000000ULL));
-    EXPECT_EQ(p->factors.files().currentChol(), c);
-    EXPECT_EQ(p->activeForcesFile, f);
+    EXPECT_EQ(p->factors.files().currentChol().path(), c);
+    EXPECT_EQ(p->activeForcesFile.path(), f);
 
     // Empty names mean the stored ones.
     p->activeSet = {1};
     p->activeForces = {2.0};
-    p->saveMatrices("", "", "", "");
+    p->saveMatrices({}, {}, {}, {});
     EXPECT_EQ(zlReadFileBytes(s), int32Bytes(1) + int32Bytes(1));
 
     auto q = solvedProblem();
     q->factors.packedToForm()->values.assign(5, 0.0);
     q->factors.inverseToForm()->values.assign(4, 0.0);
     q->activeSet.clear();
-    ASSERT_TRUE(q->loadMatrices(c, i, s, f));
+    ASSERT_TRUE(q->loadMatrices(zlOutsidePath(c), zlOutsidePath(i), zlOutsidePath(s), zlOutsidePath(f)));
     EXPECT_EQ(q->factors.packed()->values, (std::vector<double>{1, 2, 3, 4, 5}));
     EXPECT_EQ(q->factors.inverse()->values, (std::vector<double>{6, 7, 8, 9}));
     EXPECT_EQ(q->activeSet, std::vector<int>{1});
@@ -189,7 +189,8 @@ TEST(MatrixCache, SaveAndLoadCurrentMatrices)
 
     // An active-set file that cannot be opened: the factors are written, no set or forces.
     auto r = solvedProblem();
-    r->saveMatrices(dir.filePath("c2"), dir.filePath("i2"), dir.filePath("no/s"), dir.filePath("f2"));
+    r->saveMatrices(zlOutsidePath(dir.filePath("c2")), zlOutsidePath(dir.filePath("i2")),
+                    zlOutsidePath(dir.filePath("no/s")), zlOutsidePath(dir.filePath("f2")));
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("c2")));
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("i2")));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("f2")));
@@ -200,7 +201,7 @@ TEST(MatrixCache, BadActiveSetFilesAreRejected)
     QTemporaryDir dir;
     auto p = solvedProblem();
     const QString c = dir.filePath("c"), i = dir.filePath("i"), s = dir.filePath("s"), f = dir.filePath("f");
-    p->saveMatrices(c, i, s, f);
+    p->saveMatrices(zlOutsidePath(c), zlOutsidePath(i), zlOutsidePath(s), zlOutsidePath(f));
     struct Case {
         const char* name;
         QByteArray set;
@@ -221,7 +222,8 @@ TEST(MatrixCache, BadActiveSetFilesAreRejected)
         zlWriteFileBytes(f, k.forces);
         auto q = solvedProblem();
         q->activeSet = {1};
-        EXPECT_FALSE(q->loadMatrices(c, i, s, f)) << k.name;
+        EXPECT_FALSE(q->loadMatrices(zlOutsidePath(c), zlOutsidePath(i), zlOutsidePath(s), zlOutsidePath(f)))
+            << k.name;
         EXPECT_EQ(q->activeSet, std::vector<int>{1}) << k.name;
     }
 }
@@ -248,7 +250,7 @@ TEST(MatrixCache, ActiveListsChangedInPlaceAreDropped)
         auto p = solvedProblem();
         const QString c = dir.filePath("c"), i = dir.filePath("i"), s = dir.filePath("s"),
                       f = dir.filePath("f");
-        p->saveMatrices(c, i, s, f);
+        p->saveMatrices(zlOutsidePath(c), zlOutsidePath(i), zlOutsidePath(s), zlOutsidePath(f));
         const QString damaged = k.forces ? f : s;
         {
             QFile file(damaged);
@@ -259,7 +261,8 @@ TEST(MatrixCache, ActiveListsChangedInPlaceAreDropped)
         zlLogCapture log;
         auto q = solvedProblem();
         q->activeSet = {1};
-        EXPECT_FALSE(q->loadMatrices(c, i, s, f)) << k.name;
+        EXPECT_FALSE(q->loadMatrices(zlOutsidePath(c), zlOutsidePath(i), zlOutsidePath(s), zlOutsidePath(f)))
+            << k.name;
         EXPECT_EQ(q->activeSet, std::vector<int>{1}) << k.name;
         EXPECT_EQ(log.lines()
                       .filter("The cache file " + damaged + " holds other bytes than were written to it")
@@ -281,19 +284,20 @@ TEST(MatrixCache, CachedDualAndRelativeMatrices)
     zlContactSet set = zlMakeContactSet(setup, true, true);
 
     // A primal never qualifies.
-    set.primal->matrixFile = dir.filePath("primal");
-    zlWriteFileBytes(set.primal->matrixFile, "x");
+    set.primal->matrixFile = zlOutsidePath(dir.filePath("primal"));
+    zlWriteFileBytes(set.primal->matrixFile.path(), "x");
     EXPECT_FALSE(set.primal->loadCachedMatrices());
 
     zlQuadraticProblem& dual = *set.dual;
-    dual.matrixFile = dir.filePath("dual_matr_");
-    dual.factors.nameInit(dir.filePath("chol_dual_"), dir.filePath("ichol_dual_"));
+    dual.matrixFile = zlOutsidePath(dir.filePath("dual_matr_"));
+    dual.factors.nameInit(zlOutsidePath(dir.filePath("chol_dual_")),
+                          zlOutsidePath(dir.filePath("ichol_dual_")));
     const std::vector<double> d = dual.blocks[0]->values;
-    ASSERT_TRUE(dual.blocks[0]->save(nullptr, dual.matrixFile));
+    ASSERT_TRUE(dual.blocks[0]->save(dual.matrixFile.target()));
     zlDenseMatrix chol = zlDenseMatrix::packed(3);
     chol.values[0] = 5.0;
-    chol.savePacked(nullptr, dual.factors.files().chol());
-    zlDenseMatrix(3, 3).save(nullptr, dual.factors.files().invChol());
+    chol.savePacked(dual.factors.files().chol().target());
+    zlDenseMatrix(3, 3).save(dual.factors.files().invChol().target());
     dual.freeMatrices();
     EXPECT_TRUE(dual.blocks.empty());
     ASSERT_TRUE(dual.loadCachedMatrices());
@@ -302,12 +306,12 @@ TEST(MatrixCache, CachedDualAndRelativeMatrices)
     EXPECT_EQ(dual.factors.packed()->values[0], 5.0);
 
     // A factor file that does not load makes the cache count as missing.
-    zlWriteFileBytes(dual.factors.files().chol(), "short");
+    zlWriteFileBytes(dual.factors.files().chol().path(), "short");
     EXPECT_FALSE(dual.loadCachedMatrices());
 
     zlQuadraticProblem& rel = *set.relative;
-    rel.matrixFile = dir.filePath("rel_matr_");
-    rel.blocks[0]->save(nullptr, rel.matrixFile);
+    rel.matrixFile = zlOutsidePath(dir.filePath("rel_matr_"));
+    rel.blocks[0]->save(rel.matrixFile.target());
     rel.freeMatrices();
     EXPECT_FALSE(rel.loadCachedMatrices()); // no "1_" file
 }
@@ -326,7 +330,7 @@ TEST(DenseMatrixFile, LoadLeavesTheFileHolesUntouched)
             m.values[static_cast<std::size_t>(r) * n + c] = 1.0 + r + 0.25 * c;
     m.values.back() = 7.0;
     const QString name = dir.filePath("j");
-    ASSERT_TRUE(m.save(nullptr, name));
+    ASSERT_TRUE(m.save(zlOutsidePath(name)));
     {
         QFile file(name);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -335,7 +339,7 @@ TEST(DenseMatrixFile, LoadLeavesTheFileHolesUntouched)
     }
 
     zlDenseMatrix fresh(n, n);
-    ASSERT_TRUE(fresh.load(nullptr, name, zlDenseMatrix::Storage::Fresh));
+    ASSERT_TRUE(fresh.load(zlOutsidePath(name), zlDenseMatrix::Storage::Fresh));
     // Counted before anything reads the values: a page only read maps the system's zero page,
     // which counts as resident too.
     const std::uintptr_t page = 4096;
@@ -353,7 +357,7 @@ TEST(DenseMatrixFile, LoadLeavesTheFileHolesUntouched)
 
     zlDenseMatrix older(n, n);
     std::fill(older.values.begin(), older.values.end(), 5.0);
-    ASSERT_TRUE(older.load(nullptr, name));
+    ASSERT_TRUE(older.load(zlOutsidePath(name)));
     EXPECT_TRUE(older.values == m.values);
 }
 
@@ -406,13 +410,13 @@ TEST(DenseMatrixFile, CacheChangedInPlaceIsRefused)
                     m.values[first + std::size_t(c)] = 2.0 + r - 0.25 * c;
                 runs.emplace_back(first, first + std::size_t(r) + 1);
             }
-            ASSERT_TRUE(m.saveRuns(nullptr, name, runs));
+            ASSERT_TRUE(m.saveRuns(zlOutsidePath(name), runs));
         } else {
-            ASSERT_TRUE(row.cols < 0 ? m.savePacked(nullptr, name) : m.save(nullptr, name));
+            ASSERT_TRUE(row.cols < 0 ? m.savePacked(zlOutsidePath(name)) : m.save(zlOutsidePath(name)));
         }
         zlDenseMatrix back =
             row.cols < 0 ? zlDenseMatrix::packed(row.rows) : zlDenseMatrix(row.rows, row.cols);
-        ASSERT_TRUE(back.load(nullptr, name));
+        ASSERT_TRUE(back.load(zlOutsidePath(name)));
         EXPECT_TRUE(back.values == m.values);
         EXPECT_EQ(log.text(), "");
 
@@ -428,7 +432,7 @@ TEST(DenseMatrixFile, CacheChangedInPlaceIsRefused)
         }
         const bool packed = row.cols < 0;
         zlDenseMatrix fresh = packed ? zlDenseMatrix::packed(row.rows) : zlDenseMatrix(row.rows, row.cols);
-        EXPECT_FALSE(fresh.load(nullptr, name));
+        EXPECT_FALSE(fresh.load(zlOutsidePath(name)));
         EXPECT_FALSE(QFileInfo::exists(name)) << "the changed cache is removed";
         EXPECT_EQ(log.lines(), QStringList{"The cache file " + name +
                                            " holds other bytes than were written "

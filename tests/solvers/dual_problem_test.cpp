@@ -53,8 +53,8 @@ class DualProblemTest : public ::testing::Test
     void makePrimal(const zlContactSpec& setup)
     {
         m_set = zlMakeContactSet(setup, true, false);
-        m_set.primal->matrixFile = path("net_");
-        m_set.primal->factors.nameInit(path("chol_0"), path("ichol_0"));
+        m_set.primal->matrixFile = zlOutsidePath(path("net_"));
+        m_set.primal->factors.nameInit(zlOutsidePath(path("chol_0")), zlOutsidePath(path("ichol_0")));
         m_flex.clear();
         for (std::size_t p = 0; p < setup.partSizes.size(); ++p)
             m_flex.emplace_back(zlMatrixFrom(setup.partSizes[p], setup.partSizes[p], m_set.flexibility[p]));
@@ -127,16 +127,16 @@ TEST_F(DualProblemTest, DualMatrixIsTheDenseProductFromTheLowerTriangles)
         EXPECT_EQ(dual->linearTerm, primal().gaps);
         EXPECT_EQ(dual->gaps, std::vector<double>(cnum, 0.0));
         EXPECT_EQ(dual->ipmMultipliers.size(), std::size_t(cnum));
-        EXPECT_EQ(dual->matrixFile, path("net_dual_matr_"));
-        EXPECT_EQ(dual->factors.files().chol(), path("chol_0dual_"));
-        EXPECT_EQ(dual->factors.files().invChol(), path("ichol_0dual_"));
+        EXPECT_EQ(dual->matrixFile.path(), path("net_dual_matr_"));
+        EXPECT_EQ(dual->factors.files().chol().path(), path("chol_0dual_"));
+        EXPECT_EQ(dual->factors.files().invChol().path(), path("ichol_0dual_"));
         EXPECT_TRUE(dual->blocks.empty());
         EXPECT_FALSE(dual->factors.packed());
-        EXPECT_TRUE(QFileInfo::exists(dual->factors.files().chol()) &&
-                    QFileInfo::exists(dual->factors.files().invChol()));
+        EXPECT_TRUE(QFileInfo::exists(dual->factors.files().chol().path()) &&
+                    QFileInfo::exists(dual->factors.files().invChol().path()));
 
         zlDenseMatrix D(cnum, cnum);
-        ASSERT_TRUE(D.load(nullptr, dual->matrixFile));
+        ASSERT_TRUE(D.load(dual->matrixFile.target()));
         EXPECT_LT(relativeDifference(D.values, m_set.dualMatrix), 1e-14)
             << cnum << " rows, poisoned upper triangle: " << poisonUpper;
     }
@@ -246,9 +246,9 @@ TEST_F(DualProblemTest, RelativeProblemSharesTheFlexibilityAndRestoresTheThreadC
     EXPECT_EQ(rel->pairs[cnum - 1], zlIndexPair(cnum - 1, -1));
     EXPECT_TRUE(rel->ipmMultipliers.empty());
     EXPECT_EQ(rel->flexBlocks[1].get(), dual->flexBlocks[1].get());
-    EXPECT_EQ(rel->matrixFile, path("net_rel_matr_"));
-    EXPECT_EQ(rel->factors.files().chol(), path("chol_0rel_"));
-    EXPECT_EQ(rel->factors.files().invChol(), path("ichol_0rel_"));
+    EXPECT_EQ(rel->matrixFile.path(), path("net_rel_matr_"));
+    EXPECT_EQ(rel->factors.files().chol().path(), path("chol_0rel_"));
+    EXPECT_EQ(rel->factors.files().invChol().path(), path("ichol_0rel_"));
 
     EXPECT_FALSE(rel->makeRelative(*dual));
     EXPECT_FALSE(rel->createRelativeRigidity(*rel, *dual));
@@ -270,7 +270,7 @@ TEST_F(DualProblemTest, NoToTheQuestionBuildsNothing)
         EXPECT_EQ(m_host.questions[0].text, is3D ? kQuestion3D : kQuestion2D);
         EXPECT_TRUE(m_host.progressCalls.isEmpty());
         EXPECT_TRUE(rel->blocks.empty());
-        EXPECT_FALSE(QFileInfo::exists(rel->matrixFile));
+        EXPECT_FALSE(QFileInfo::exists(rel->matrixFile.path()));
         EXPECT_EQ(omp_get_max_threads(), 2);
     }
 }
@@ -292,8 +292,8 @@ TEST_F(DualProblemTest, RelativeBuildInvertsTheDualMatrixOnceAndCachesIt)
     ASSERT_EQ(rel->blocks.size(), 2u);
     EXPECT_LT(relativeDifference(rel->blocks[0]->values, zlReferenceInverse(cnum, m_set.dualMatrix)), 1e-13);
     ASSERT_TRUE(rel->factors.packed() && rel->factors.inverse());
-    for (const QString& name : {rel->matrixFile, rel->matrixFile + "1_", rel->factors.files().chol(),
-                                rel->factors.files().invChol()})
+    for (const QString& name : {rel->matrixFile.path(), rel->matrixFile.path() + "1_",
+                                rel->factors.files().chol().path(), rel->factors.files().invChol().path()})
         EXPECT_TRUE(QFileInfo::exists(name)) << name.toStdString();
     const QString log = logText();
     EXPECT_EQ(log.count("\nrelative rigidity matrix: "), 1);
@@ -325,9 +325,9 @@ TEST_F(DualProblemTest, RelativeBuildRunsOnTheThreadCountInForce)
     for (int count : {1, 3}) {
         omp_set_num_threads(count);
         std::unique_ptr<zlQuadraticProblem> rel = primal().makeRelative(*dual);
-        QFile::remove(rel->matrixFile);
-        QFile::remove(rel->factors.files().chol());
-        QFile::remove(rel->factors.files().invChol());
+        QFile::remove(rel->matrixFile.path());
+        QFile::remove(rel->factors.files().chol().path());
+        QFile::remove(rel->factors.files().invChol().path());
         CountingHost host;
         ASSERT_TRUE(primal().createRelativeRigidity(*rel, *dual));
         ASSERT_FALSE(host.threads.isEmpty());
@@ -347,8 +347,8 @@ TEST_F(DualProblemTest, CachedRelativeMatrixIsLoadedAndOnlyFactorised)
     zlDenseMatrix twice(cnum, cnum), zero(cnum, cnum);
     for (int i = 0; i < cnum; ++i)
         twice.at(i, i) = 2.0;
-    ASSERT_TRUE(twice.save(nullptr, rel->matrixFile));
-    ASSERT_TRUE(zero.save(nullptr, rel->matrixFile + "1_"));
+    ASSERT_TRUE(twice.save(rel->matrixFile.target()));
+    ASSERT_TRUE(zero.save(zlOutsidePath(rel->matrixFile.path() + "1_")));
 
     ASSERT_TRUE(primal().createRelativeRigidity(*rel, *dual));
     EXPECT_EQ(m_host.questions.size(), 1);
@@ -365,11 +365,12 @@ TEST_F(DualProblemTest, MissingDualCacheIsRebuiltForTheRelativeBuild)
     makePrimal(threeParts());
     std::unique_ptr<zlQuadraticProblem> dual = primal().makeDual(m_flex);
     std::unique_ptr<zlQuadraticProblem> rel = primal().makeRelative(*dual);
-    ASSERT_TRUE(QFile::remove(dual->matrixFile));
-    ASSERT_TRUE(QFile::remove(dual->factors.files().invChol()));
+    ASSERT_TRUE(QFile::remove(dual->matrixFile.path()));
+    ASSERT_TRUE(QFile::remove(dual->factors.files().invChol().path()));
 
     ASSERT_TRUE(primal().createRelativeRigidity(*rel, *dual));
-    EXPECT_TRUE(QFileInfo::exists(dual->matrixFile) && QFileInfo::exists(dual->factors.files().invChol()));
+    EXPECT_TRUE(QFileInfo::exists(dual->matrixFile.path()) &&
+                QFileInfo::exists(dual->factors.files().invChol().path()));
     EXPECT_TRUE(dual->blocks.empty());
     EXPECT_LT(relativeDifference(rel->blocks[0]->values, zlReferenceInverse(primal().cnum, m_set.dualMatrix)),
               1e-13);
@@ -398,7 +399,7 @@ TEST_F(DualProblemTest, FailedBuildsReportTheirCodeAndCacheNothing)
             m_flex[0]->at(0, 0) = 1e20;
             m_flex[1]->at(0, 0) = 1e-6;
         } else {
-            primal().matrixFile = path("missing/net_");
+            primal().matrixFile = zlOutsidePath(path("missing/net_"));
         }
         std::unique_ptr<zlQuadraticProblem> dual = primal().makeDual(m_flex);
         std::unique_ptr<zlQuadraticProblem> rel = primal().makeRelative(*dual);
@@ -412,12 +413,13 @@ TEST_F(DualProblemTest, FailedBuildsReportTheirCodeAndCacheNothing)
         EXPECT_EQ(m_host.messages[0].text, c.text) << c.what;
         EXPECT_EQ(m_host.progressCalls.last(), qMakePair(1, 0)) << c.what;
         EXPECT_TRUE(rel->blocks.empty() && !rel->factors.packed() && !rel->factors.inverse()) << c.what;
-        for (const QString& name : {rel->matrixFile, rel->matrixFile + "1_", rel->factors.files().chol(),
-                                    rel->factors.files().invChol()})
+        for (const QString& name :
+             {rel->matrixFile.path(), rel->matrixFile.path() + "1_", rel->factors.files().chol().path(),
+              rel->factors.files().invChol().path()})
             EXPECT_FALSE(QFileInfo::exists(name)) << c.what << " " << name.toStdString();
         EXPECT_EQ(omp_get_max_threads(), 2) << c.what;
-        QFile::remove(dual->matrixFile);
-        QFile::remove(dual->factors.files().chol());
-        QFile::remove(dual->factors.files().invChol());
+        QFile::remove(dual->matrixFile.path());
+        QFile::remove(dual->factors.files().chol().path());
+        QFile::remove(dual->factors.files().invChol().path());
     }
 }

@@ -104,15 +104,15 @@ TEST_F(FactorStore, PlacesAndTransitions)
 {
     using Step = std::function<void(zlContactSet&, const QString&, const QString&)>;
     const Step written = [](zlContactSet& s, const QString& c, const QString& i) {
-        s.primal->factors.nameInit(c, i);
+        s.primal->factors.nameInit(zlOutsidePath(c), zlOutsidePath(i));
         ASSERT_EQ(zlFactorBlocks(*s.primal), 0);
     };
     const Step beside = [](zlContactSet& s, const QString& c, const QString& i) {
-        s.primal->factors.nameInit(c, i);
+        s.primal->factors.nameInit(zlOutsidePath(c), zlOutsidePath(i));
         ASSERT_EQ(zlFactorBlocks(*s.primal, zlFactorFiles::WrittenBeside), 0);
     };
     const Step dropped = [](zlContactSet& s, const QString& c, const QString& i) {
-        s.primal->factors.nameInit(c, i);
+        s.primal->factors.nameInit(zlOutsidePath(c), zlOutsidePath(i));
         ASSERT_EQ(zlFactorBlocks(*s.primal, zlFactorFiles::FactorDropped), 0);
     };
     // The write held until the call lets it go.
@@ -121,7 +121,7 @@ TEST_F(FactorStore, PlacesAndTransitions)
         hold = std::promise<void>();
         std::shared_future<void> held = hold.get_future().share();
         zlQuadraticProblem::beforeFactorFiles = [held] { held.wait(); };
-        s.primal->factors.nameInit(c, i);
+        s.primal->factors.nameInit(zlOutsidePath(c), zlOutsidePath(i));
         ASSERT_EQ(zlFactorBlocks(*s.primal, zlFactorFiles::FactorDropped), 0);
         zlQuadraticProblem::beforeFactorFiles = nullptr;
     };
@@ -155,7 +155,7 @@ TEST_F(FactorStore, PlacesAndTransitions)
         rotation.close(1);
     };
     const Step unwritable = [](zlContactSet& s, const QString& c, const QString& i) {
-        s.primal->factors.nameInit(c + "_none/chol", i + "_none/ichol");
+        s.primal->factors.nameInit(zlOutsidePath(c + "_none/chol"), zlOutsidePath(i + "_none/ichol"));
         ASSERT_EQ(zlFactorBlocks(*s.primal, zlFactorFiles::WrittenBeside), 0);
     };
     const Step nothing = [](zlContactSet&, const QString&, const QString&) {};
@@ -175,23 +175,23 @@ TEST_F(FactorStore, PlacesAndTransitions)
     const Step load = [](zlContactSet& s, const QString&, const QString&) { s.primal->loadWorkMatrices(); };
     const Step forget = [](zlContactSet& s, const QString&, const QString&) { s.primal->factors.disown(); };
     const Step useFiles = [](zlContactSet& s, const QString& c, const QString& i) {
-        s.primal->useFactorFiles(c, i);
+        s.primal->useFactorFiles(zlOutsidePath(c), zlOutsidePath(i));
     };
     const Step useMissing = [](zlContactSet& s, const QString& c, const QString&) {
-        s.primal->useFactorFiles(c, c + "_missing");
+        s.primal->useFactorFiles(zlOutsidePath(c), zlOutsidePath(c + "_missing"));
     };
     const Step loadSpoiled = [](zlContactSet& s, const QString&, const QString& i) {
         zlWriteFileBytes(i, "short");
         s.primal->loadWorkMatrices();
     };
     const Step renameMissing = [](zlContactSet& s, const QString& c, const QString&) {
-        s.primal->factors.nameInit(s.primal->factors.files().chol(), c + "_missing");
+        s.primal->factors.nameInit(s.primal->factors.files().chol(), zlOutsidePath(c + "_missing"));
     };
     // Init files that hold the problem's own factors named, and the factors loaded.
     const Step renameAndLoad = [](zlContactSet& s, const QString& c, const QString& i) {
         const Reference own = referenceFactors(*s.primal);
-        ASSERT_TRUE(own.l.savePacked(nullptr, c) && own.j.save(nullptr, i));
-        s.primal->factors.nameInit(c, i);
+        ASSERT_TRUE(own.l.savePacked(zlOutsidePath(c)) && own.j.save(zlOutsidePath(i)));
+        s.primal->factors.nameInit(zlOutsidePath(c), zlOutsidePath(i));
         EXPECT_TRUE(s.primal->loadWorkMatrices());
     };
     const Step free = [](zlContactSet& s, const QString&, const QString&) { s.primal->freeFactors(); };
@@ -207,12 +207,14 @@ TEST_F(FactorStore, PlacesAndTransitions)
         EXPECT_TRUE(store.packed() && store.inverse());
     };
     const Step keptCurrent = [](zlContactSet& s, const QString&, const QString&) {
-        s.primal->keepMatrices(QString(), QString(), QString(), QString());
-        EXPECT_TRUE(s.primal->loadMatrices(QString(), QString(), QString(), QString()));
+        s.primal->keepMatrices({}, {}, {}, {});
+        EXPECT_TRUE(s.primal->loadMatrices({}, {}, {}, {}));
     };
     const Step current = [](zlContactSet& s, const QString& c, const QString& i) {
-        s.primal->saveMatrices(c + "_current", i + "_current", c + "_set", c + "_forces");
-        EXPECT_TRUE(s.primal->loadMatrices(c + "_current", i + "_current", QString(), QString()));
+        s.primal->saveMatrices(zlOutsidePath(c + "_current"), zlOutsidePath(i + "_current"),
+                               zlOutsidePath(c + "_set"), zlOutsidePath(c + "_forces"));
+        EXPECT_TRUE(
+            s.primal->loadMatrices(zlOutsidePath(c + "_current"), zlOutsidePath(i + "_current"), {}, {}));
     };
     const Step restore = [](zlContactSet& s, const QString&, const QString&) {
         EXPECT_FALSE(zlRestoreInitFactors(*s.primal));
@@ -220,7 +222,7 @@ TEST_F(FactorStore, PlacesAndTransitions)
     // The writer thread throws before it writes a file.
     const Step throwing = [](zlContactSet& s, const QString& c, const QString& i) {
         zlQuadraticProblem::beforeFactorFiles = [] { throw std::runtime_error("no room on the disk"); };
-        s.primal->factors.nameInit(c, i);
+        s.primal->factors.nameInit(zlOutsidePath(c), zlOutsidePath(i));
         ASSERT_EQ(zlFactorBlocks(*s.primal, zlFactorFiles::WrittenBeside), 0);
         zlQuadraticProblem::beforeFactorFiles = nullptr;
     };
@@ -332,7 +334,7 @@ TEST_F(FactorStore, ReaderDuringTheWriteGetsTheFactors)
         std::promise<void> release;
         std::shared_future<void> released = release.get_future().share();
         zlQuadraticProblem::beforeFactorFiles = [released] { released.wait(); };
-        t.factors.nameInit(c, i);
+        t.factors.nameInit(zlOutsidePath(c), zlOutsidePath(i));
         ASSERT_EQ(zlFactorBlocks(t, files), 0);
         zlQuadraticProblem::beforeFactorFiles = nullptr;
         ASSERT_EQ(t.factors.place(), zlFactorPlace::Computed);
@@ -385,7 +387,7 @@ void bringTo(BareStore& b, zlFactorPlace place, zlFactorCall call)
 {
     using P = zlFactorPlace;
     zlFactorStore& s = b.store;
-    s.nameInit(b.chol, b.ichol);
+    s.nameInit(zlOutsidePath(b.chol), zlOutsidePath(b.ichol));
     const auto written = [&s] {
         s.makeRoom(kOrder);
         s.packedToForm();
@@ -482,10 +484,10 @@ void makeCall(BareStore& b, zlFactorCall call, const QString& missing)
         s.readBack(kOrder);
         break;
     case C::readCurrent:
-        s.readCurrent(kOrder, b.chol, b.ichol);
+        s.readCurrent(kOrder, zlOutsidePath(b.chol), zlOutsidePath(b.ichol));
         break;
     case C::readFailed:
-        s.readCurrent(kOrder, missing, missing);
+        s.readCurrent(kOrder, zlOutsidePath(missing), zlOutsidePath(missing));
         break;
     case C::giveBack:
         s.giveBack();
@@ -497,7 +499,7 @@ void makeCall(BareStore& b, zlFactorCall call, const QString& missing)
         s.namedInFiles(false);
         break;
     case C::renameInit:
-        s.nameInit(missing, missing);
+        s.nameInit(zlOutsidePath(missing), zlOutsidePath(missing));
         break;
     case C::clear:
         s.clear();
@@ -523,8 +525,8 @@ TEST_F(FactorStore, MovesOfTheTable)
     using P = zlFactorPlace;
     const P places[] = {P::None, P::Computed, P::Written, P::PackedGivenBack, P::GivenBack,
                         P::Room, P::Formed,   P::Rotated, P::Current,         P::Unwritten};
-    zlDenseMatrix::packed(kOrder).savePacked(nullptr, chol);
-    zlDenseMatrix(kOrder, kOrder).save(nullptr, ichol);
+    zlDenseMatrix::packed(kOrder).savePacked(zlOutsidePath(chol));
+    zlDenseMatrix(kOrder, kOrder).save(zlOutsidePath(ichol));
     std::set<const zlFactorMove*> used;
     for (int c = 0; c <= static_cast<int>(zlFactorCall::clear); ++c) {
         const auto call = static_cast<zlFactorCall>(c);
@@ -569,11 +571,11 @@ TEST_F(FactorStore, RotationLeftUnclosedIsNotTakenForWritten)
         zlContactSet set = zlThreePartContactSet();
         zlQuadraticProblem& t = *set.primal;
         const QString c = chol + (oracle ? "o" : "b"), i = ichol + (oracle ? "o" : "b");
-        t.factors.nameInit(c, i);
+        t.factors.nameInit(zlOutsidePath(c), zlOutsidePath(i));
         ASSERT_EQ(zlFactorBlocks(t), 0);
         zlDenseMatrix fileL = zlDenseMatrix::packed(t.size), fileJ(t.size, t.size);
-        ASSERT_TRUE(fileL.load(nullptr, c));
-        ASSERT_TRUE(fileJ.load(nullptr, i));
+        ASSERT_TRUE(fileL.load(zlOutsidePath(c)));
+        ASSERT_TRUE(fileJ.load(zlOutsidePath(i)));
         ASSERT_EQ(t.factors.initWrites(), 0u);
 
         if (oracle) {

@@ -53,8 +53,8 @@ void writeFactorFile(zlQuadraticProblem& problem, const QString& name)
         blocks.push_back(problem.blocks[b].get());
     zlDenseMatrix l = zlDenseMatrix::packed(problem.size);
     ASSERT_EQ(zlBlockCholesky(problem.blockSizes, blocks, l), 0);
-    ASSERT_TRUE(l.savePacked(nullptr, name));
-    problem.factors.nameInit(name, problem.factors.files().invChol());
+    ASSERT_TRUE(l.savePacked(zlOutsidePath(name)));
+    problem.factors.nameInit(zlOutsidePath(name), problem.factors.files().invChol());
 }
 
 // A problem that only carries the flexibility blocks of a single-block primal, as the net's
@@ -270,10 +270,10 @@ TEST_F(InteriorPoint, RefusedAndUnsolvedProblems)
     writeFactorFile(dual, path("good"));
     const QByteArray good = zlReadFileBytes(path("good"));
     zlDenseMatrix other = zlDenseMatrix::packed(dual.size + 1);
-    ASSERT_TRUE(other.savePacked(nullptr, path("order")));
+    ASSERT_TRUE(other.savePacked(zlOutsidePath(path("order"))));
     zlWriteFileBytes(path("short"), good.left(good.size() - 8));
     for (const char* name : {"none", "order", "short"}) {
-        dual.factors.nameInit(path(name), dual.factors.files().invChol());
+        dual.factors.nameInit(zlOutsidePath(path(name)), dual.factors.files().invChol());
         dual.status = 0;
         dual.solution.assign(dual.size, 1.5);
         dual.solveIpm(primal, dual);
@@ -333,7 +333,7 @@ TEST_F(InteriorPoint, PlateProblemsEndWithTheActiveSetMethodsContactSet)
             ASSERT_EQ(zlFactorBlocks(*t), 0);
             zlSolveAsmOracle(*t, *set.primal, *set.dual);
             const std::vector<double> expected = t->forces;
-            t->factors.nameInit(path("chol"), path("ichol"));
+            t->factors.nameInit(zlOutsidePath(path("chol")), zlOutsidePath(path("ichol")));
             ASSERT_EQ(zlFactorBlocks(*t), 0);
             t->status = 0;
             t->solveIpm(*set.primal, *set.dual);
@@ -377,7 +377,7 @@ TEST_F(InteriorPoint, PrimalPlatesUnderLargeFastenerLoadsConverge)
         primal.blocks.push_back(std::move(merged));
         primal.blockSizes = {n};
         primal.blockCount = 1;
-        primal.factors.nameInit(path("chol"), path("ichol"));
+        primal.factors.nameInit(zlOutsidePath(path("chol")), zlOutsidePath(path("ichol")));
         ASSERT_EQ(zlFactorBlocks(primal), 0);
         primal.status = 0;
         primal.solveIpm(primal, dual);
@@ -399,7 +399,7 @@ TEST_F(InteriorPoint, LargeDualRunIsTheSameOnOneAndTwoThreads)
     zlContactSet set = zlMakePlateSet(zlPlateSpecOfSize(1100, 77), true, false);
     zlQuadraticProblem& dual = *set.dual;
     ASSERT_GE(dual.size, 1024);
-    dual.factors.nameInit(path("chol"), path("ichol"));
+    dual.factors.nameInit(zlOutsidePath(path("chol")), zlOutsidePath(path("ichol")));
     ASSERT_EQ(zlFactorBlocks(dual), 0);
     std::vector<std::vector<double>> forces;
     for (int threads : {1, 2}) {
@@ -421,7 +421,7 @@ TEST_F(InteriorPoint, HeldFactorAndFactorFileGiveTheSameBits)
     zlContactSet set = zlMakePlateSet(zlPlateSpecOfSize(300, 61), true, true);
     for (zlQuadraticProblem* t : {set.dual.get(), set.relative.get()}) {
         SCOPED_TRACE(t->isDual ? "dual" : "relative");
-        t->factors.nameInit(path("chol"), path("ichol"));
+        t->factors.nameInit(zlOutsidePath(path("chol")), zlOutsidePath(path("ichol")));
         ASSERT_EQ(zlFactorBlocks(*t), 0);
         ASSERT_TRUE(t->factors.packed());
         std::vector<std::vector<double>> forces, solutions;
@@ -469,7 +469,7 @@ TEST_F(InteriorPoint, AllGapsStartEqualsTheRowByRowSweep)
         zlDenseMatrix l = zlDenseMatrix::packed(n);
         ASSERT_EQ(zlBlockCholesky({n}, {blocks[0].get()}, l), 0);
         const QString name = dir.filePath(QString("chol%1_%2").arg(n).arg(c.seed));
-        ASSERT_TRUE(l.savePacked(nullptr, name));
+        ASSERT_TRUE(l.savePacked(zlOutsidePath(name)));
         std::vector<zlIndexPair> pairs;
         std::vector<double> gaps(n), load(n);
         for (int k = 0; k < n; ++k) {
@@ -477,7 +477,7 @@ TEST_F(InteriorPoint, AllGapsStartEqualsTheRowByRowSweep)
             gaps[k] = random.uniform(-1.0, 1.0);
             load[k] = random.uniform(-0.1, 0.1);
         }
-        zlIpmEngine engine(n, n, pairs, gaps, load, blocks, {n}, name, nullptr, 0, 1);
+        zlIpmEngine engine(n, n, pairs, gaps, load, blocks, {n}, zlOutsidePath(name), 0, 1);
         ASSERT_TRUE(engine.ready());
         engine.startStrategy = zlIpmAllGaps;
         std::vector<double> x(n), lambda(n);

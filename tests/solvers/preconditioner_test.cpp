@@ -38,7 +38,7 @@ zlDenseMatrix writeFactor(int n, const std::vector<double>& h, const QString& na
     zlDenseMatrix l = zlDenseMatrix::packed(n);
     std::unique_ptr<zlDenseMatrix> block = zlMatrixFrom(n, n, h);
     EXPECT_EQ(zlBlockCholesky({n}, {block.get()}, l), 0);
-    EXPECT_TRUE(l.savePacked(nullptr, name));
+    EXPECT_TRUE(l.savePacked(zlOutsidePath(name)));
     return l;
 }
 
@@ -124,7 +124,7 @@ TEST(Preconditioner, KindNamesFollowTheFlags)
     const QString name = dir.filePath("chol");
     writeFactor(2, {4, 2, 2, 5}, name);
     const zlIndexPair pairs[] = {{0, -1}, {1, -1}};
-    zlCholFullPreconditioner p(2, 2, pairs, name, nullptr);
+    zlCholFullPreconditioner p(2, 2, pairs, zlOutsidePath(name));
     EXPECT_STREQ(p.kindName(), "IDENTITY");
     const double r[2] = {3.0, -7.0};
     double z[2] = {0, 0};
@@ -146,7 +146,7 @@ TEST(Preconditioner, BoundPerUnknownAppliesLPlusRootDSquared)
         std::vector<zlIndexPair> pairs;
         for (int j = 0; j < n; ++j)
             pairs.emplace_back(j, -1);
-        zlCholFullPreconditioner p(n, n, pairs.data(), dir.filePath("chol"), nullptr);
+        zlCholFullPreconditioner p(n, n, pairs.data(), zlOutsidePath(dir.filePath("chol")));
         ASSERT_TRUE(p.setUp(zlPreconditionCholFull));
         for (int j = 0; j < n; ++j)
             EXPECT_EQ(p.permutation()[j], j);
@@ -204,7 +204,8 @@ TEST(Preconditioner, ConstraintColumnsSitAtTheirOwnUnknowns)
             identity[static_cast<std::size_t>(i) * c.n + i] = 1.0;
         const QString name = dir.filePath(c.what);
         writeFactor(c.n, identity, name);
-        zlCholFullPreconditioner p(c.n, static_cast<int>(c.pairs.size()), c.pairs.data(), name, nullptr);
+        zlCholFullPreconditioner p(c.n, static_cast<int>(c.pairs.size()), c.pairs.data(),
+                                   zlOutsidePath(name));
         ASSERT_TRUE(p.setUp(zlPreconditionCholFull)) << c.what;
         p.update(c.d.data());
         std::vector<double> rhs(c.n), z(c.n);
@@ -218,7 +219,7 @@ TEST(Preconditioner, ConstraintColumnsSitAtTheirOwnUnknowns)
     const zlIndexPair ties[] = {{3, -1}, {1, -1}, {3, 4}, {0, -1}, {1, 2}};
     writeFactor(5, {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1},
                 dir.filePath("chol5"));
-    zlCholFullPreconditioner q(5, 5, ties, dir.filePath("chol5"), nullptr);
+    zlCholFullPreconditioner q(5, 5, ties, zlOutsidePath(dir.filePath("chol5")));
     ASSERT_TRUE(q.setUp(zlPreconditionCholFull));
     EXPECT_EQ(q.permutation(), (std::vector<int>{3, 1, 4, 0, 2}));
 }
@@ -254,17 +255,17 @@ TEST(Preconditioner, FactorFileIsCheckedBeforeUse)
     for (const Case& c : cases) {
         const QString name = dir.filePath("bad");
         zlWriteFileBytes(name, c.bytes);
-        zlCholFullPreconditioner p(n, n, pairs, name, nullptr);
+        zlCholFullPreconditioner p(n, n, pairs, zlOutsidePath(name));
         EXPECT_FALSE(p.setUp(zlPreconditionCholFull)) << c.what;
         EXPECT_STREQ(p.kindName(), "IDENTITY") << c.what;
         double z[3];
         p.apply(r, z);
         EXPECT_EQ(z[2], 3.0) << c.what;
     }
-    zlCholFullPreconditioner missing(n, n, pairs, dir.filePath("none"), nullptr);
+    zlCholFullPreconditioner missing(n, n, pairs, zlOutsidePath(dir.filePath("none")));
     EXPECT_FALSE(missing.setUp(zlPreconditionCholFull));
 
-    zlCholFullPreconditioner p(n, n, pairs, dir.filePath("good"), nullptr);
+    zlCholFullPreconditioner p(n, n, pairs, zlOutsidePath(dir.filePath("good")));
     EXPECT_TRUE(p.setUp(zlPreconditionCholFull));
 }
 
@@ -287,7 +288,7 @@ TEST(Preconditioner, HeldFactorServesOnlyWhenItHoldsTheFilesBytes)
     for (int i = 0; i < n; ++i)
         r[i] = random.uniform(-1.0, 1.0);
     auto applied = [&](const zlDenseMatrix* held, const QString& file, bool& usedHeld) {
-        zlCholFullPreconditioner p(n, m, pairs.data(), file, nullptr, held);
+        zlCholFullPreconditioner p(n, m, pairs.data(), zlOutsidePath(file), held);
         std::vector<double> z(n, 0.0);
         usedHeld = false;
         if (!p.setUp(zlPreconditionCholFull))
@@ -345,7 +346,7 @@ TEST(PcgSolver, SolvesAndStops)
     // [[4, 1], [1, 3]] x = (1, 2): x = (1/11, 7/11).
     const std::vector<double> a{4, 1, 3};
     const zlIndexPair pairs[] = {{0, -1}};
-    zlCholFullPreconditioner identity(2, 1, pairs, QString(), nullptr);
+    zlCholFullPreconditioner identity(2, 1, pairs, zlOutsidePath(QString()));
     zlPcgSolver solver(2, 1e-30, 1e-30, &identity);
     const double b[2] = {1.0, 2.0};
     double x[2] = {0.0, 0.0};
@@ -559,7 +560,7 @@ TEST(PcgSolver, LargeSolveIsTheSameOnAnyThreadCount)
     for (int threads : {1, 2, 3, 8, 16}) {
         SCOPED_TRACE(threads);
         zlThreadCountScope scope(threads);
-        zlCholFullPreconditioner p(n, n, pairs.data(), dir.filePath("chol"), nullptr);
+        zlCholFullPreconditioner p(n, n, pairs.data(), zlOutsidePath(dir.filePath("chol")));
         ASSERT_TRUE(p.setUp(zlPreconditionCholFull));
         p.update(d.data());
         zlPcgSolver solver(n, 1e-20, 1e-14, &p);
@@ -623,7 +624,7 @@ TEST(Preconditioner, LargeSweepsWithTermsReachingEarlierBlocks)
     for (int threads : {1, 2, 3, 4, 8, 16}) {
         SCOPED_TRACE(threads);
         zlThreadCountScope scope(threads);
-        zlCholFullPreconditioner p(n, m, pairs.data(), dir.filePath("chol"), nullptr);
+        zlCholFullPreconditioner p(n, m, pairs.data(), zlOutsidePath(dir.filePath("chol")));
         ASSERT_TRUE(p.setUp(zlPreconditionCholFull));
         p.update(d.data());
         for (int round = 0; round < 4; ++round) {
@@ -672,7 +673,7 @@ TEST(Preconditioner, LargeSweepsWithTermsNearAndFarFromTheirRows)
         for (int threads : {1, 2, 3, 8}) {
             SCOPED_TRACE(threads);
             zlThreadCountScope scope(threads);
-            zlCholFullPreconditioner p(n, m, pairs.data(), dir.filePath("chol"), nullptr);
+            zlCholFullPreconditioner p(n, m, pairs.data(), zlOutsidePath(dir.filePath("chol")));
             ASSERT_TRUE(p.setUp(zlPreconditionCholFull));
             p.update(d.data());
             // Shared out and on the calling thread by turns.

@@ -234,7 +234,7 @@ class SolveChecks : public ::testing::Test
         zlQuadraticProblem& solved = dualForm ? dual : primal;
         // The active set works on the factors, the interior point's preconditioner reads them.
         if (method == zlASM || method == zlIPM) {
-            solved.factors.nameInit(path("chol"), path("ichol"));
+            solved.factors.nameInit(zlOutsidePath(path("chol")), zlOutsidePath(path("ichol")));
             ASSERT_EQ(zlFactorBlocks(solved), 0) << what;
         }
         spoil(c.kind, solved, primal);
@@ -383,7 +383,7 @@ TEST_F(SolveChecks, ShortBlocksAreRefused)
         Forms forms = formsOf(soundHand());
         zlQuadraticProblem& solved = method == zlLM ? *forms.dual : *forms.primal;
         if (method == zlASM) {
-            solved.factors.nameInit(path("chol"), path("ichol"));
+            solved.factors.nameInit(zlOutsidePath(path("chol")), zlOutsidePath(path("ichol")));
             ASSERT_EQ(zlFactorBlocks(solved), 0);
         }
         const int n = solved.size;

@@ -18,7 +18,8 @@ zlFactorFilesAway::zlFactorFilesAway(std::initializer_list<zlQuadraticProblem*> 
     m_moved = true;
     for (zlQuadraticProblem* problem : problems) {
         problem->waitForFactorFiles();
-        for (const QString& file : {problem->factors.files().chol(), problem->factors.files().invChol()}) {
+        for (const QString& file :
+             {problem->factors.files().chol().path(), problem->factors.files().invChol().path()}) {
             if (file.isEmpty() || !QFile::exists(file) || m_files.contains(file))
                 continue;
             if (QFile::rename(file, awayName(file)))

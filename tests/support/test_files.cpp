@@ -36,3 +36,11 @@ QMap<QString, QByteArray> zlTreeOf(const QString& folder)
     }
     return files;
 }
+
+std::vector<zlFileTarget> zlOutsidePaths(const QStringList& names)
+{
+    std::vector<zlFileTarget> files;
+    for (const QString& name : names)
+        files.push_back(zlOutsidePath(name));
+    return files;
+}
