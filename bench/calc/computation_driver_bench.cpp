@@ -111,6 +111,7 @@ void runSize(int n, int threads)
     for (int p = 0; p < 2; ++p) {
         std::unique_ptr<zlDenseMatrix> block;
         int kind = 0;
+        // The example's files read on their own, outside its open: by their names.
         readSeconds += seconds([&] {
             zlReadRigidityBlock(zlOutsidePath(host.dir.path() + QString("/rigidity_part%1.bnr").arg(p)),
                                 false, block, kind);

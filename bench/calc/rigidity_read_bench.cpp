@@ -46,6 +46,7 @@ const QString& blockFile()
 
 void readerRead(benchmark::State& state)
 {
+    // The benchmark's own file, of no project: read by its name.
     const QString name = blockFile();
     for (auto _ : state) {
         std::unique_ptr<zlDenseMatrix> block;

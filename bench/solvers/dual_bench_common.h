@@ -37,6 +37,7 @@ inline bool zlParseDualBenchArgs(int argc, char** argv, const std::vector<int>& 
     return true;
 }
 
+// The exchange files go to a folder the caller chose outside any project: written by their names.
 inline void zlWriteDualExchange(const zlQuadraticProblem& dual, const QString& folder, int n)
 {
     const QString tag = QString::number(n);

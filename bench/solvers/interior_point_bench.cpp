@@ -75,6 +75,7 @@ void zeltInteriorPointDual(benchmark::State& state)
     const int n = static_cast<int>(state.range(0));
     const DualProblem& p = problemOfOrder(n);
     QTemporaryDir dir;
+    // The factor file of the benchmark's own folder, of no project: reached by its name.
     const QString factorName = dir.filePath("chol");
     {
         zlDenseMatrix l = zlDenseMatrix::packed(n);

@@ -68,8 +68,10 @@ int main(int argc, char** argv)
             const bool factored = !method.startsWith("gpm");
             const auto t0 = std::chrono::steady_clock::now();
             if (factored) {
-                t.factors.nameInit(zlOutsidePath(ipm ? factorStem + "_chol" : QString()),
-                                   zlOutsidePath(ipm ? factorStem + "_ichol" : QString()));
+                // The benchmark's own files, of no project, by their names; none for the methods
+                // that keep the factors in memory.
+                t.factors.nameInit(ipm ? zlCacheFile(zlOutsidePath(factorStem + "_chol")) : zlCacheFile(),
+                                   ipm ? zlCacheFile(zlOutsidePath(factorStem + "_ichol")) : zlCacheFile());
                 zlFactorBlocks(t);
             }
             const double factorSeconds = secondsSince(t0);

@@ -41,6 +41,7 @@ class zlCacheFile
     // ("..._dual_" beside "..."); none beside none.
     zlCacheFile beside(const QString& suffix) const;
 
+    // The same name, reached through the same folder (or both by name).
     bool operator==(const zlCacheFile& o) const
     {
         return path() == o.path() && m_file.folder() == o.m_file.folder();

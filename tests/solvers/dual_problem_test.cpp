@@ -53,6 +53,7 @@ class DualProblemTest : public ::testing::Test
     void makePrimal(const zlContactSpec& setup)
     {
         m_set = zlMakeContactSet(setup, true, false);
+        // The caches lie in the test's own folder, of no project: outside paths, by their names.
         m_set.primal->matrixFile = zlOutsidePath(path("net_"));
         m_set.primal->factors.nameInit(zlOutsidePath(path("chol_0")), zlOutsidePath(path("ichol_0")));
         m_flex.clear();

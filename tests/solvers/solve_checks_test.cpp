@@ -234,6 +234,7 @@ class SolveChecks : public ::testing::Test
         zlQuadraticProblem& solved = dualForm ? dual : primal;
         // The active set works on the factors, the interior point's preconditioner reads them.
         if (method == zlASM || method == zlIPM) {
+            // The test's own folder, of no project: the factor files are outside paths.
             solved.factors.nameInit(zlOutsidePath(path("chol")), zlOutsidePath(path("ichol")));
             ASSERT_EQ(zlFactorBlocks(solved), 0) << what;
         }
