@@ -6,7 +6,10 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
+
+#include "foundation/outside_path.h"
 
 class zlFileReplacement;
 class zlSaveJournal;
@@ -33,6 +36,10 @@ class zlStagedFiles
     // place where a replacement cannot keep them). Empty, with the failure noted for the target,
     // when the target may not be written or no temporary file can be made.
     QString stage(const QString& target);
+    // The same, the temporary file as its writer takes it: one beside its target is a file of the
+    // set's project folder, reached through it; one waiting in a state folder outside it (bytes to
+    // be written in place) or of a set of no project is reached by its name. None on failure.
+    std::optional<zlFileTarget> stageFile(const QString& target);
     // Takes the target out of the set again and removes its temporary file.
     void unstage(const QString& target);
     // Whether the target is already part of the set.

@@ -267,14 +267,14 @@ int zlNetScene::loadGapFromTxt(const QString& folder)
         // that stands at its name.
         struct stat standing = {};
         if (!zlStatInFolder(heldFolder().get(), copy, standing) && errno == ENOENT)
-            zlCopyFile(zlOutsidePath(source), zlFileTargetIn(heldFolder(), copy));
+            zlCopyFile(zlOutsidePath(source), targetOf(copy));
         // A different file of that name already in the project folder is not taken for the
         // one just read: the net then keeps naming the file its gaps came from.
         // The copy is looked at in the project's folder, through it; the source where the user chose it.
-        QFile a(source);
+        QFile a;
         QFile b;
-        const bool same = a.open(QIODevice::ReadOnly) &&
-                          zlOpenInputFileIn(heldFolder().get(), b, copy, QIODevice::ReadOnly, nullptr) &&
+        const bool same = zlOpenInputFile(a, zlOutsidePath(source), QIODevice::ReadOnly, nullptr) &&
+                          zlOpenInputFile(b, targetOf(copy), QIODevice::ReadOnly, nullptr) &&
                           a.readAll() == b.readAll();
         while (project.initialGapFiles.size() <= i)
             project.initialGapFiles.append(QString());

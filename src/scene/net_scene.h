@@ -7,6 +7,7 @@
 #include "calc/complex_node_list.h"
 #include "calc/net_node_list.h"
 #include "calc/search_form.h"
+#include "foundation/outside_path.h"
 #include "initgap/stg_point_set.h"
 #include "scene/gl_scene.h"
 #include "scene/grid_line.h"
@@ -41,7 +42,6 @@ class zlComputeSeam;
 struct zlNetDistanceRecord;
 class zlHoleTerm;
 class zlNetQuad;
-class zlFileTarget;
 class zlProjectFolder;
 class zlStagedFiles;
 class zlSavedNames;
@@ -228,11 +228,14 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // in, through it: the folder held since the open; for a scene opened from no project file, the
     // host's project folder, opened once and kept. Null when there is none.
     std::shared_ptr<zlProjectFolder> ownFilesFolder() const;
-    // A file the project names by its absolute name, as its readers take it: a file of the held
-    // folder where the name lies there (its links followed as the folder's resolver says), else
-    // the user's own file outside the project, by its name; for a scene opened from no project
-    // file, every name is such an outside path.
-    zlFileTarget projectInput(const QString& name) const;
+    // A file the project names by its absolute name, as its readers and writers take it: a file of
+    // the held folder where the name lies there (its links followed as the folder's resolver
+    // says), else the user's own file outside the project, by its name; for a scene opened from no
+    // project file, every name is such an outside path.
+    zlFileTarget targetOf(const QString& name) const;
+    // The same for a file of the scene's own (a report, a default file beside the project file),
+    // reached through ownFilesFolder where the name lies in it; by its name where there is none.
+    zlFileTarget ownFileTarget(const QString& name) const;
     // The program's own folder at the name below that folder ("gaps_TEST/Forces_results"), made one
     // real folder after another through it; whatever stood in the way is moved aside, logged and
     // told in a warning box titled title. Its absolute name, with a trailing "/", or empty (the
@@ -477,9 +480,9 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     void setPartLineWidth(float width);
     // Replaces the grid by the named polylines of the file. 0, 1 (cannot be opened) or 3
     // (a point line without three coordinates, or a line count that does not match; then no
-    // segment is built). The project's grid is read through its held folder; one the user chose,
-    // with none, by its name.
-    int readCoordinateGrid(const std::shared_ptr<zlProjectFolder>& folder, const QString& fileName);
+    // segment is built). The project's grid is a file of its held folder (targetOf); one the user
+    // chose, an outside path.
+    int readCoordinateGrid(const zlFileTarget& grid);
     // Rebuilds the grid tubes with radius gridScale and the part-line tubes with ten times it.
     int applyGridScale();
     // Stores a new grid scale and rebuilds the tubes when it changed by more than 1e-5; whether

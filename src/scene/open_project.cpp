@@ -58,7 +58,7 @@ void zlNetScene::readProjectLibrary(const QString& projectPath)
     openedLibrary.file =
         projectPath.left(projectPath.lastIndexOf(QLatin1Char('/')) + 1) + QStringLiteral("fixlib.dat");
     QString why;
-    openedLibrary.read = zlReadTextInputIn(heldFolder().get(), openedLibrary.file, &openedLibrary.text, &why);
+    openedLibrary.read = zlReadTextInput(targetOf(openedLibrary.file), &openedLibrary.text, &why);
     // A missing library is no news (the built-in one stands in for it); one that is there but
     // cannot be read is named in the open's box.
     struct stat standing = {};
@@ -158,12 +158,11 @@ int zlNetScene::openProject(const QString& path)
             const QString text = QStringLiteral("The stage file ") + project.operationStagesFile +
                                  QStringLiteral(" is not used");
             zlProgramLog().writeLine(text);
-            if (zlFindInputIn(heldFolder().get(), project.operationStagesFile) != zlFOUND_MISSING) {
+            if (zlFindInput(targetOf(project.operationStagesFile)) != zlFOUND_MISSING) {
                 // A file that cannot be opened is told with the reason; a malformed one has none.
                 QFile unopened;
                 QString why;
-                zlOpenInputFileIn(heldFolder().get(), unopened, project.operationStagesFile,
-                                  QIODevice::ReadOnly, &why);
+                zlOpenInputFile(unopened, targetOf(project.operationStagesFile), QIODevice::ReadOnly, &why);
                 zlCurrentHost()->message(
                     zlMESSAGE_WARNING, QStringLiteral("Warning"),
                     text + (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QStringLiteral(")")) +
@@ -206,10 +205,17 @@ std::shared_ptr<zlProjectFolder> zlNetScene::ownFilesFolder() const
     return m_hostFolder;
 }
 
-zlFileTarget zlNetScene::projectInput(const QString& name) const
+zlFileTarget zlNetScene::targetOf(const QString& name) const
 {
     if (m_folderHeld)
         return zlFileTargetIn(*m_folderHeld, name);
+    return zlOutsidePath(name);
+}
+
+zlFileTarget zlNetScene::ownFileTarget(const QString& name) const
+{
+    if (const std::shared_ptr<zlProjectFolder> folder = ownFilesFolder())
+        return zlFileTargetIn(*folder, name);
     return zlOutsidePath(name);
 }
 

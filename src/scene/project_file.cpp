@@ -188,7 +188,7 @@ int zlNetScene::readProjectFile(const QString& path)
     // Read bounded, as every text input: too large a file or too long a line says so.
     QByteArray bytes;
     QString why;
-    if (!zlReadTextInputIn(heldFolder().get(), path, &bytes, &why)) {
+    if (!zlReadTextInput(targetOf(path), &bytes, &why)) {
         zlSetErrorFileName(path);
         zlSetErrorReason(why);
         return zlLoadCannotOpenFile;

@@ -251,18 +251,10 @@ bool ProjectSave::stageFiles()
     // The staged set names each temporary file in full, told apart once, as it is staged: one
     // beside its target is a file of the folder the save writes, reached through it; one waiting
     // in a state folder outside it (bytes to be written in place) is reached by its name.
-    const std::shared_ptr<zlProjectFolder>& held = m_journal.heldFolder();
     std::optional<zlFileTarget> temporary;
     auto stage = [&](const QString& target) {
-        const QString name = m_staged.stage(target);
-        if (name.isEmpty())
-            return false;
-        QString relative;
-        if (held && held->relativeOf(name, relative))
-            temporary = held->file(relative);
-        else
-            temporary = zlOutsidePath(name);
-        return true;
+        temporary = m_staged.stageFile(target);
+        return temporary.has_value();
     };
     // A key added to the table gets its writer here.
     static_assert(zlSAVED_KEY_COUNT == 6, "every file of the table is written below");

@@ -447,10 +447,10 @@ void zlWinDialogPlot::plotForceInfo(const zlNetScene& scene, const QString& xLab
     m_plot->replot();
 }
 
-bool zlWinDialogPlot::plotVerifyResults()
+bool zlWinDialogPlot::plotVerifyResults(const zlNetScene& scene)
 {
     zlVerifyResults results;
-    if (!results.read())
+    if (!results.read(scene))
         return false;
     plotVerifyEdf(results);
     if (m_plotType)
@@ -625,7 +625,7 @@ void zlWinDialogPlot::onButtonUpload()
     case kPlotTypeVerify:
         setTitle(QStringLiteral("Verify results"));
         m_bound->setEnabled(true);
-        if (!plotVerifyResults()) {
+        if (!plotVerifyResults(*scene)) {
             const zlVerifyResults expected;
             zlCurrentHost()->message(
                 zlMESSAGE_INFO, QStringLiteral("Verify results"),

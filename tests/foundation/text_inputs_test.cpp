@@ -1,6 +1,7 @@
 // The bounded reading of text inputs: only regular files, no file past the size bound, no line
 // past the line bound, each refusal at once and in words.
 #include "foundation/input_files.h"
+#include "foundation/outside_path.h"
 #include "foundation/text_lines.h"
 
 #include "odd_inputs.h"
@@ -22,10 +23,10 @@ TEST(TextInputs, OddInputsAreRefusedAtOnceWithTheirReason)
         const QString name = dir.filePath(QStringLiteral("input.dat"));
         ASSERT_TRUE(zlMakeOddInput(kind, name));
         QStringList lines{QStringLiteral("left over")};
-        EXPECT_FALSE(zlReadTextLines(name, lines));
+        EXPECT_FALSE(zlReadTextLines(zlOutsidePath(name), lines));
         QByteArray text("left over");
         QString why;
-        EXPECT_FALSE(zlReadTextInput(name, &text, &why));
+        EXPECT_FALSE(zlReadTextInput(zlOutsidePath(name), &text, &why));
         EXPECT_EQ(why, zlOddInputReason(kind, name));
         EXPECT_TRUE(text.isEmpty());
     }
@@ -55,7 +56,7 @@ TEST(TextInputs, TheLineBoundCountsLinesOfEveryEnding)
         zlWriteFileBytes(name, QByteArray(c.text, c.size));
         QByteArray text;
         QString why;
-        EXPECT_EQ(zlReadTextInput(name, &text, &why), c.longLine == 0);
+        EXPECT_EQ(zlReadTextInput(zlOutsidePath(name), &text, &why), c.longLine == 0);
         if (c.longLine == 0) {
             EXPECT_EQ(text, QByteArray(c.kept));
             EXPECT_TRUE(why.isEmpty());
@@ -75,11 +76,11 @@ TEST(TextInputs, TheDefaultBoundsAreOneMebibytePerLineAndAQuarterGibibyteInAll)
     const QString name = dir.filePath(QStringLiteral("long.txt"));
     zlWriteFileBytes(name, QByteArray(1 << 20, 'x') + "\r\n");
     QByteArray text;
-    EXPECT_TRUE(zlReadTextInput(name, &text));
+    EXPECT_TRUE(zlReadTextInput(zlOutsidePath(name), &text, nullptr));
     EXPECT_EQ(text.size(), (1 << 20) + 2);
     zlWriteFileBytes(name, QByteArray((1 << 20) + 1, 'x'));
     QString why;
-    EXPECT_FALSE(zlReadTextInput(name, nullptr, &why));
+    EXPECT_FALSE(zlReadTextInput(zlOutsidePath(name), nullptr, &why));
     EXPECT_EQ(why, QStringLiteral("line 1 of %1 is longer than 1048576 bytes").arg(name));
 }
 
@@ -99,13 +100,13 @@ TEST(TextInputs, WholeInputsKeepTheSizeBound)
         zlWriteFileBytes(name, QByteArray(c.size, 'y'));
         QByteArray bytes;
         QString why;
-        EXPECT_EQ(zlReadInputFile(name, bytes, &why), c.read);
+        EXPECT_EQ(zlReadInputFile(zlOutsidePath(name), bytes, &why), c.read);
         EXPECT_EQ(bytes.size(), c.read ? c.size : 0);
         EXPECT_EQ(why, c.read ? QString() : QStringLiteral("it is larger than 100 bytes"));
     }
     ASSERT_TRUE(zlMakeOddInput(zlODD_PIPE, name));
     QByteArray bytes;
     QString why;
-    EXPECT_FALSE(zlReadInputFile(name, bytes, &why));
+    EXPECT_FALSE(zlReadInputFile(zlOutsidePath(name), bytes, &why));
     EXPECT_EQ(why, QStringLiteral("it is a pipe, not a regular file"));
 }

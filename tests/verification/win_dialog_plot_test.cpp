@@ -709,7 +709,7 @@ TEST(PlotDialog, VerificationPlotFromTheResultsFileAtScaleThree)
     writeFile(s.gapsTest(QStringLiteral("Verify_results/results_data.txt")), evenResults());
     zlWinDialogPlot dialog;
     dialog.scaleBox()->setValue(3);
-    ASSERT_TRUE(dialog.plotVerifyResults());
+    ASSERT_TRUE(dialog.plotVerifyResults(s.scene));
     EXPECT_EQ(dialog.plotTypeBox()->currentIndex(), 3);
     QCustomPlot* plot = dialog.plot();
     ASSERT_EQ(plot->plottableCount(), 4);
@@ -738,9 +738,9 @@ TEST(PlotDialog, UnreadableResultsDrawNothing)
 {
     PlotScene s;
     zlWinDialogPlot dialog;
-    EXPECT_FALSE(dialog.plotVerifyResults());
+    EXPECT_FALSE(dialog.plotVerifyResults(s.scene));
     writeFile(s.gapsTest(QStringLiteral("Verify_results/results_data.txt")), "1 2 3\r\n0.1 0.2\r\n");
-    EXPECT_FALSE(dialog.plotVerifyResults());
+    EXPECT_FALSE(dialog.plotVerifyResults(s.scene));
     EXPECT_EQ(dialog.plot()->plottableCount(), 0);
     EXPECT_EQ(dialog.distributionRect(), nullptr);
     EXPECT_EQ(dialog.plotTypeBox()->currentIndex(), 0);
