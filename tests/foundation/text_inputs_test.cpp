@@ -10,7 +10,57 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
+
+#include <type_traits>
+
+namespace
+{
+
+// A reader is handed a file of a project, made by its folder, or an outside path, said to be one:
+// a bare name, or a folder forgotten, does not compile.
+template <typename, typename = void> struct ReadsText : std::false_type {
+};
+template <typename T>
+struct ReadsText<T, std::void_t<decltype(zlReadTextInput(std::declval<T>(), static_cast<QByteArray*>(nullptr),
+                                                         static_cast<QString*>(nullptr)))>> : std::true_type {
+};
+template <typename, typename = void> struct ReadsWhole : std::false_type {
+};
+template <typename T>
+struct ReadsWhole<T, std::void_t<decltype(zlReadInputFile(std::declval<T>(), std::declval<QByteArray&>(),
+                                                          static_cast<QString*>(nullptr)))>>
+    : std::true_type {
+};
+template <typename, typename = void> struct OpensInput : std::false_type {
+};
+template <typename T>
+struct OpensInput<T,
+                  std::void_t<decltype(zlOpenInputFile(std::declval<QFile&>(), std::declval<T>(),
+                                                       QIODevice::ReadOnly, static_cast<QString*>(nullptr)))>>
+    : std::true_type {
+};
+template <typename, typename = void> struct ReadsLines : std::false_type {
+};
+template <typename T>
+struct ReadsLines<T, std::void_t<decltype(zlReadTextLines(std::declval<T>(), std::declval<QStringList&>(),
+                                                          static_cast<QString*>(nullptr)))>>
+    : std::true_type {
+};
+static_assert(ReadsText<zlOutsidePath>::value && ReadsText<zlProjectFile>::value);
+static_assert(!ReadsText<QString>::value && !ReadsText<const char*>::value &&
+              !ReadsText<std::nullptr_t>::value);
+static_assert(ReadsWhole<zlOutsidePath>::value && !ReadsWhole<QString>::value);
+static_assert(OpensInput<zlOutsidePath>::value && !OpensInput<QString>::value);
+static_assert(ReadsLines<zlProjectFile>::value && !ReadsLines<QString>::value);
+// Only a folder makes a file of it; an outside path is one only where the code says so.
+static_assert(!std::is_constructible<zlProjectFile, std::shared_ptr<const zlProjectFolder>, QString>::value);
+static_assert(!std::is_convertible<QString, zlOutsidePath>::value);
+static_assert(!std::is_constructible<zlFileTarget, QString>::value);
+static_assert(!std::is_constructible<zlFileTarget, std::shared_ptr<zlProjectFolder>>::value);
+
+} // namespace
 
 TEST(TextInputs, OddInputsAreRefusedAtOnceWithTheirReason)
 {
@@ -109,4 +159,34 @@ TEST(TextInputs, WholeInputsKeepTheSizeBound)
     QString why;
     EXPECT_FALSE(zlReadInputFile(zlOutsidePath(name), bytes, &why));
     EXPECT_EQ(why, QStringLiteral("it is a pipe, not a regular file"));
+}
+
+TEST(TextInputs, AProjectsInputIsReadFromTheFolderHeldAnOutsidePathFromWhatItsNameNamesNow)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString project = dir.filePath(QStringLiteral("project"));
+    ASSERT_TRUE(QDir().mkpath(project + QStringLiteral("/gaps")));
+    zlWriteFileBytes(project + QStringLiteral("/gaps/g.txt"), "held\r\n");
+    const std::shared_ptr<zlProjectFolder> held = zlProjectFolder::open(project);
+    ASSERT_TRUE(held);
+    // The folder moves away; another one, with a file of the same name, takes its path.
+    ASSERT_TRUE(QDir().rename(project, dir.filePath(QStringLiteral("moved"))));
+    ASSERT_TRUE(QDir().mkpath(project + QStringLiteral("/gaps")));
+    zlWriteFileBytes(project + QStringLiteral("/gaps/g.txt"), "other\r\n");
+    const zlFileTarget file = held->file(QStringLiteral("gaps/g.txt"));
+    EXPECT_EQ(file.path(), project + QStringLiteral("/gaps/g.txt"));
+    QByteArray text;
+    QString why;
+    ASSERT_TRUE(zlReadTextInput(file, &text, &why)) << why.toStdString();
+    EXPECT_EQ(text, "held\r\n");
+    QStringList lines;
+    ASSERT_TRUE(zlReadTextLines(zlFileTargetIn(*held, file.path()), lines));
+    EXPECT_EQ(lines, QStringList{QStringLiteral("held")});
+    ASSERT_TRUE(zlReadInputFile(zlOutsidePath(file.path()), text, &why)) << why.toStdString();
+    EXPECT_EQ(text, "other\r\n");
+    // A deck's include is reached as the deck is.
+    EXPECT_EQ(zlFileTargetLike(file, project + QStringLiteral("/gaps/h.txt")).folder(), held);
+    EXPECT_EQ(zlFileTargetLike(zlOutsidePath(file.path()), project + QStringLiteral("/gaps/h.txt")).folder(),
+              nullptr);
 }
