@@ -20,7 +20,7 @@ class zlStagedFiles
   public:
     // A set without a journal: each file is put in place on its own; those of a project's folder
     // (folder, held by the open project) are reached through it.
-    explicit zlStagedFiles(std::shared_ptr<zlProjectFolder> folder = nullptr);
+    explicit zlStagedFiles(std::shared_ptr<zlProjectFolder> folder);
     // A set of a project's save is put in place through the save's journal (which outlives the
     // set): whatever stops the commit, the next open or save of the project finds every target with
     // its older bytes or every one with its new bytes.
