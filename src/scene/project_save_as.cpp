@@ -4,7 +4,6 @@
 #include "scene/project_save_as.h"
 
 #include "calc/calculation.h"
-#include "foundation/file_bytes.h"
 #include "foundation/file_steps.h"
 #include "foundation/host.h"
 #include "foundation/input_files.h"
@@ -32,7 +31,7 @@ namespace
 {
 
 // What a file reaches, looked at as an input is read: a file of a project through its folder (its
-// links followed as the folder's resolver says), an outside path by its name. Null where the name
+// links followed as the folder's resolver says), an outside path by its name. False where the name
 // leads nowhere.
 bool statusOfReached(const zlFileTarget& file, struct stat& status)
 {
@@ -97,7 +96,6 @@ class Looked
     Looked(const Looked&) = delete;
     Looked& operator=(const Looked&) = delete;
 
-    const QString& name() const { return m_name; }
     // Whether anything is there (also what is no regular file, or cannot be read).
     bool there() const { return m_found != zlFOUND_MISSING; }
     const Identity& identity() const { return m_identity; }
