@@ -353,11 +353,6 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     QStringList projectInputFiles() const;
     // Every part model and, for parts with lines, its ".lef" file.
     QStringList partModelFiles() const;
-    // Copies into the folder under their own names; a target that already holds the same
-    // bytes is kept. False, with the name registered, for a missing source, a target holding
-    // another file, or a failed copy; then nothing is copied when the target check failed.
-    bool copyProjectFiles(const QString& folder, const std::shared_ptr<zlProjectFolder>& held) const;
-    bool copyPartModels(const QString& folder, const std::shared_ptr<zlProjectFolder>& held) const;
 
     // --- Fixtures of the current stage and holes (scene/fixtures_and_holes.cpp) ---
     // The current stage; null when the index names none.
