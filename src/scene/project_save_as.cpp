@@ -428,7 +428,8 @@ bool zlSaveAsCopy::writesOverNoInput(const QStringList& targets, const zlSaveFai
             inputs.append(input.identity());
     }
     for (const QString& target : targets) {
-        const Looked written(zlFileTargetIn(m_held, target));
+        // Where no folder of the copy could be held, its names are looked at as they are.
+        const Looked written(m_held ? zlFileTargetIn(*m_held, target) : zlFileTarget(zlOutsidePath(target)));
         for (const Identity& input : qAsConst(inputs))
             if (input.sameFile(written.identity()))
                 return fail(target, QStringLiteral("Save as would write over the input file ") + target,
