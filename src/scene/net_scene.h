@@ -191,8 +191,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // The names below the project's folder of the files a save writes (those of the keys of
     // zlSavedKey: initial gaps, fastener map, installed fixtures, links, stencil, stages) that the
     // project file at path names as it is on disk, a name outside the folder by its file name; none
-    // when it cannot be read.
-    static QStringList namedSideFiles(const QString& path);
+    // when it cannot be read. Read through folder, the one the open or the save holds.
+    static QStringList namedSideFiles(const zlProjectFolder& folder, const QString& path);
     // Writes the project file (target may be a temporary name elsewhere), naming the files the
     // save writes as saved gives them. The names of a save in place are kept below its folder;
     // when that is the folder the project was read from, every input is named as the project file
@@ -345,8 +345,10 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // Whether a name in the folder of the project file at path (as a save journal names its
     // targets) is one of the files a save of that project writes: the project file, the side files
     // its file on disk names or a save would name, "fixlib.dat", the gap files and the stencil.
-    // projectName: the project file's name in its folder, when the caller resolved it already.
-    static std::function<bool(const QString& name)> savedFileNames(const QString& path,
+    // projectName: the project file's name in its folder, when the caller resolved it already. The
+    // project file is read through folder, the one the open or the save holds.
+    static std::function<bool(const QString& name)> savedFileNames(const zlProjectFolder& folder,
+                                                                   const QString& path,
                                                                    const QString& projectName = QString());
     // Grid, net structure and initial-gap files, rigidity, 3D rigidity, body (relative mode),
     // flexibility and monitor matrix files, in this order.

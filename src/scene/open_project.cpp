@@ -4,6 +4,7 @@
 #include "scene/open_project.h"
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
+#include "foundation/file_steps.h"
 #include "foundation/host.h"
 #include "foundation/input_files.h"
 #include "foundation/journal_recovery.h"
@@ -86,8 +87,14 @@ int zlNetScene::openProject(const QString& path)
         return refuse(blocked);
     // The project's folder is opened once, here, from the path chosen: every file of the project is
     // reached through it from now on, for as long as the project is open.
-    // A folder that cannot be opened holds no project file either: the reader says why.
+    // A folder that cannot be opened now is not read by its name instead: what the name stands for a
+    // moment later (another folder put there meanwhile) would be read and written as this project.
     m_folderHeld = zlProjectFolder::open(QFileInfo(path).absolutePath());
+    if (!m_folderHeld) {
+        const QString reason = zlSystemReason(errno);
+        return refuse(QStringLiteral("its folder %1 cannot be opened (%2)")
+                          .arg(zlCleanPath(QFileInfo(path).absolutePath()), reason));
+    }
     QString within;
     QString reached;
     if (!zlProjectFileWithin(m_folderHeld.get(), path, within, &reached)) {
@@ -113,7 +120,7 @@ int zlNetScene::openProject(const QString& path)
     QString notice;
     QString title;
     const bool recovered = zlRecoverInterruptedSave(m_folderHeld.get(), path, &interrupted, &notice,
-                                                    savedFileNames(path), &title);
+                                                    savedFileNames(*m_folderHeld, path), &title);
     // The user hears once what became of a stopped save (the log of a batch run keeps it too).
     if (!notice.isEmpty())
         zlCurrentHost()->message(zlMESSAGE_WARNING, title, notice);

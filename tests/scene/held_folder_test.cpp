@@ -315,8 +315,9 @@ TEST_P(HeldFolder, TheOpenReadsTheFolderItHolds)
     const QString result = dir.filePath("result");
     ASSERT_EQ(zlRunInChild([&]() {
                   ::alarm(120);
-                  zlSetFolderActHook([](const char*, const QString&) {
-                      if (!swapped)
+                  zlSetFolderActHook([](const char* act, const QString&) {
+                      // After the folder is held: its first act on a name.
+                      if (!swapped && std::strcmp(act, "hold") != 0)
                           swapped = self->swap();
                   });
                   std::unique_ptr<zlNetScene> scene;
@@ -328,6 +329,46 @@ TEST_P(HeldFolder, TheOpenReadsTheFolderItHolds)
               }),
               0);
     EXPECT_EQ(zlReadFileBytes(result), "0 1 10") << "the open read the folder its path named after the swap";
+}
+
+// A folder that cannot be opened at the open's first look (moved away for a moment) is not read by
+// its name instead: the open stops and says so, and what the name stands for a moment later (the
+// user's other copy) is neither read nor written.
+TEST_P(HeldFolder, AnOpenWhoseFolderCannotBeHeldReadsAndWritesNoOtherFolder)
+{
+    const QString project = shared + '/' + projectName;
+    const QString fixtures = '/' + QFileInfo(projectName).completeBaseName() + "_fixinst.dat";
+    zlWriteFileBytes(other + fixtures, "numFixtures=0\r\n");
+    const QMap<QString, QByteArray> otherBefore = zlTreeOf(other);
+    static HeldFolder* self = nullptr;
+    static int holds = 0;
+    self = this;
+    holds = 0;
+    const QString result = dir.filePath("result");
+    ASSERT_EQ(zlRunInChild([&]() {
+                  ::alarm(120);
+                  // The first hold of the folder finds it moved away; any later one finds the
+                  // user's other copy at its name.
+                  zlSetFolderActHook([](const char* act, const QString& name) {
+                      if (std::strcmp(act, "hold") != 0 || name != self->shared)
+                          return;
+                      if (holds++ == 0)
+                          ::rename(QFile::encodeName(self->shared), QFile::encodeName(self->moved));
+                      else if (holds == 2)
+                          self->GetParam().put(self->shared, self->other);
+                  });
+                  std::unique_ptr<zlNetScene> scene;
+                  const int status = zlOpenWithLibrary(scene, project);
+                  zlSetFolderActHook(nullptr);
+                  zlWriteFileBytes(result, QByteArray::number(status) + '\n' + zlErrorReason().toUtf8());
+                  return 0;
+              }),
+              0);
+    const QStringList lines = QString::fromUtf8(zlReadFileBytes(result)).split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_NE(lines[0], "0") << "the open read the folder its name stood for later";
+    EXPECT_TRUE(lines[1].contains("cannot be opened")) << lines[1].toStdString();
+    EXPECT_EQ(changed(otherBefore, zlTreeOf(other)), "");
 }
 
 namespace
@@ -429,8 +470,9 @@ TEST_P(HeldInputs, TheOpenAndTheComputationReadTheFolderItHolds)
                 zlScriptedHost boxes;
                 boxes.folder = folder;
                 if (swapping)
-                    zlSetFolderActHook([](const char*, const QString&) {
-                        if (!swapped)
+                    zlSetFolderActHook([](const char* act, const QString&) {
+                        // After the folder is held: its first act on a name.
+                        if (!swapped && std::strcmp(act, "hold") != 0)
                             swapped = self->swap();
                     });
                 std::unique_ptr<zlNetScene> scene;
