@@ -347,15 +347,16 @@ TEST_P(HeldFolder, AnOpenWhoseFolderCannotBeHeldReadsAndWritesNoOtherFolder)
     const QString result = dir.filePath("result");
     ASSERT_EQ(zlRunInChild([&]() {
                   ::alarm(120);
-                  // The first hold of the folder finds it moved away; any later one finds the
-                  // user's other copy at its name.
+                  // The first hold of the folder finds it moved away; the next act of any kind
+                  // finds the user's other copy at its name.
                   zlSetFolderActHook([](const char* act, const QString& name) {
-                      if (std::strcmp(act, "hold") != 0 || name != self->shared)
-                          return;
-                      if (holds++ == 0)
+                      if (holds == 0 && std::strcmp(act, "hold") == 0 && name == self->shared) {
+                          holds = 1;
                           ::rename(QFile::encodeName(self->shared), QFile::encodeName(self->moved));
-                      else if (holds == 2)
+                      } else if (holds == 1) {
+                          holds = 2;
                           self->GetParam().put(self->shared, self->other);
+                      }
                   });
                   std::unique_ptr<zlNetScene> scene;
                   const int status = zlOpenWithLibrary(scene, project);
