@@ -970,12 +970,16 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // number of counted values at most limit.
     int gapHistogram(QVector<float> values, QVector<int>& counts, float limit) const;
     // The contents of a gap sample file of this scene; empty when the name does not end in
-    // "bin", the file cannot be read, is cut short, or a count does not match.
-    QVector<QVector<float>> gapSampleList(const QString& path) const;
+    // "bin", the file cannot be read, is cut short, or a count does not match. A sample of a
+    // project's folder (a cloud's, ownFileTarget) is the program's own: it is read through the
+    // folder, no link followed on its way; one the user chose outside (zlOutsidePath) by its name.
+    // Only a regular file is read, never a pipe waited on.
+    QVector<QVector<float>> gapSampleList(const zlFileTarget& file) const;
     // Applies a gap sample file; false (with a box when asked) when it is not one of this scene.
-    bool readGapFile(const QString& path, bool showMessage);
-    // Applies a compact sample file (complete complex nodes only; the others get zeros).
-    bool loadStatisticFromBin(const QString& path, int unused);
+    bool readGapFile(const zlFileTarget& file, bool showMessage);
+    // Applies a compact sample file (complete complex nodes only; the others get zeros), read as
+    // gapSampleList reads.
+    bool loadStatisticFromBin(const zlFileTarget& file, int unused);
     // One initial-gap file per net from the folder ("initgap" + net index, not followed by a
     // digit, first in name order); 0, 5 fewer candidates than nets, 6 none for a net, else the
     // net reader's code.
