@@ -764,18 +764,19 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // initgap/best_fit_gap_file.cpp, initgap/best_fit_reset.cpp) ---
     // bestFitPoints becomes a copy of bestFitPatternPoints.
     void restoreBestFitPoints();
-    // The readers return 0, -1 when the file cannot be opened, or the 1-based number (over the
-    // non-empty lines) of the line at which the format check failed.
+    // The readers return 0, -1 when the file cannot be opened (as zlBestFitText::read opens it:
+    // only a regular file, a file of the project through its folder), or the 1-based number (over
+    // the non-empty lines) of the line at which the format check failed.
     // A pattern file "*.bfp", after clearBestFit; a failure leaves what was read before.
-    int readBestFitPattern(const QString& path);
+    int readBestFitPattern(const zlFileTarget& file);
     // A measurement file "*.bfm": appends its points to bestFitMeasurements and replaces
     // slotParts by its two part ids; its counts must equal numStencilNodes.
-    int readBestFitMeasurements(const QString& path);
+    int readBestFitMeasurements(const zlFileTarget& file);
     // Writes a measurement file from a source listing, taking positions and normals by point
     // name from the two lookup texts. 0; -1 without best-fit points, for a source that cannot be
     // read or has no lines, or an output that cannot be opened or is the source itself; else
     // the number of the source line whose row or lookup failed.
-    int convertBestFitMeasurements(const QString& sourcePath, const zlFileTarget& output,
+    int convertBestFitMeasurements(const zlFileTarget& source, const zlFileTarget& output,
                                    const QString& cwbText, const QString& owbText);
     // Gives every best-fit point its node id and gap and writes the gap file, named from the
     // measurement file with ".bfm" replaced by ".bfg" (with ".bfg" appended when it has none).
@@ -789,10 +790,10 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // are shorter than the counts, or the file cannot be written.
     bool writeBestFitGapFile(const zlFileTarget& file) const;
     // A gap file alone, after clearBestFit, into both point lists.
-    int readBestFitGapFile(const QString& fileName);
+    int readBestFitGapFile(const zlFileTarget& file);
     // The GAP column of a gap file onto the loaded best-fit points in order; -2 when there are
     // none (before the file is opened); rows beyond the points are an error at the first.
-    int readBestFitGapValues(const QString& fileName);
+    int readBestFitGapValues(const zlFileTarget& file);
     // Initial gaps of the pairs between the best-fit parts from the best-fit points,
     // interpolated over the best-fit quadrangles; copies the net gap files into "BestFit/".
     void resetGapWithBestFit();
@@ -819,9 +820,9 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
 
     // --- Gap stencil files (initgap/gap_stencil_file.cpp) ---
     // A gap stencil text file: 0 read (also after Cancel at the rewrite question), the 1-based
-    // number of the offending line after a format error, -1 cannot be opened, -2 a slot
-    // without master point.
-    int readGapStencil(const QString& fileName);
+    // number of the offending line after a format error, -1 cannot be opened (only a regular file
+    // is, a file of the project through its folder), -2 a slot without master point.
+    int readGapStencil(const zlFileTarget& file);
     // Gap at p interpolated in the stencil quadrangles of the slot read last.
     float stencilGapAt(const zlV3d& p) const;
     // One stencil file per set, named from the chosen name ("_" partA "_" partB ".stg"); the
