@@ -80,9 +80,10 @@ int zlCompareGapFolders(const zlNetScene& scene, const QString& first, const QSt
     summary.min1 = summary.min2 = 3.4e38f;
     for (int i = 0; i < files1.size(); ++i) {
         progress.set(i * 255 / files1.size());
-        const QVector<QVector<float>> a = scene.gapSampleList(first + QLatin1Char('/') + files1.at(i));
-        const QVector<QVector<float>> b =
-            scene.gapSampleList(second + QLatin1Char('/') + files2.at(reference ? 0 : i));
+        const QVector<QVector<float>> a =
+            scene.gapSampleList(scene.ownFileTarget(first + QLatin1Char('/') + files1.at(i)));
+        const QVector<QVector<float>> b = scene.gapSampleList(
+            scene.ownFileTarget(second + QLatin1Char('/') + files2.at(reference ? 0 : i)));
         if (a.isEmpty() || b.isEmpty())
             return zlGAP_COMPARISON_UNREADABLE;
         const zlGapComparisonStats s = zlCompareGapSamples(a, b);

@@ -761,18 +761,19 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // initgap/best_fit_gap_file.cpp, initgap/best_fit_reset.cpp) ---
     // bestFitPoints becomes a copy of bestFitPatternPoints.
     void restoreBestFitPoints();
-    // The readers return 0, -1 when the file cannot be opened, or the 1-based number (over the
-    // non-empty lines) of the line at which the format check failed.
+    // The readers return 0, -1 when the file cannot be opened (as zlBestFitText::read opens it:
+    // only a regular file, a file of the project through its folder), or the 1-based number (over
+    // the non-empty lines) of the line at which the format check failed.
     // A pattern file "*.bfp", after clearBestFit; a failure leaves what was read before.
-    int readBestFitPattern(const QString& path);
+    int readBestFitPattern(const zlFileTarget& file);
     // A measurement file "*.bfm": appends its points to bestFitMeasurements and replaces
     // slotParts by its two part ids; its counts must equal numStencilNodes.
-    int readBestFitMeasurements(const QString& path);
+    int readBestFitMeasurements(const zlFileTarget& file);
     // Writes a measurement file from a source listing, taking positions and normals by point
     // name from the two lookup texts. 0; -1 without best-fit points, for a source that cannot be
     // read or has no lines, or an output that cannot be opened or is the source itself; else
     // the number of the source line whose row or lookup failed.
-    int convertBestFitMeasurements(const QString& sourcePath, const zlFileTarget& output,
+    int convertBestFitMeasurements(const zlFileTarget& source, const zlFileTarget& output,
                                    const QString& cwbText, const QString& owbText);
     // Gives every best-fit point its node id and gap and writes the gap file, named from the
     // measurement file with ".bfm" replaced by ".bfg" (with ".bfg" appended when it has none).
@@ -786,10 +787,10 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // are shorter than the counts, or the file cannot be written.
     bool writeBestFitGapFile(const zlFileTarget& file) const;
     // A gap file alone, after clearBestFit, into both point lists.
-    int readBestFitGapFile(const QString& fileName);
+    int readBestFitGapFile(const zlFileTarget& file);
     // The GAP column of a gap file onto the loaded best-fit points in order; -2 when there are
     // none (before the file is opened); rows beyond the points are an error at the first.
-    int readBestFitGapValues(const QString& fileName);
+    int readBestFitGapValues(const zlFileTarget& file);
     // Initial gaps of the pairs between the best-fit parts from the best-fit points,
     // interpolated over the best-fit quadrangles; copies the net gap files into "BestFit/".
     void resetGapWithBestFit();
@@ -816,9 +817,9 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
 
     // --- Gap stencil files (initgap/gap_stencil_file.cpp) ---
     // A gap stencil text file: 0 read (also after Cancel at the rewrite question), the 1-based
-    // number of the offending line after a format error, -1 cannot be opened, -2 a slot
-    // without master point.
-    int readGapStencil(const QString& fileName);
+    // number of the offending line after a format error, -1 cannot be opened (only a regular file
+    // is, a file of the project through its folder), -2 a slot without master point.
+    int readGapStencil(const zlFileTarget& file);
     // Gap at p interpolated in the stencil quadrangles of the slot read last.
     float stencilGapAt(const zlV3d& p) const;
     // One stencil file per set, named from the chosen name ("_" partA "_" partB ".stg"); the
@@ -967,12 +968,16 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // number of counted values at most limit.
     int gapHistogram(QVector<float> values, QVector<int>& counts, float limit) const;
     // The contents of a gap sample file of this scene; empty when the name does not end in
-    // "bin", the file cannot be read, is cut short, or a count does not match.
-    QVector<QVector<float>> gapSampleList(const QString& path) const;
+    // "bin", the file cannot be read, is cut short, or a count does not match. A sample of a
+    // project's folder (a cloud's, ownFileTarget) is the program's own: it is read through the
+    // folder, no link followed on its way; one the user chose outside (zlOutsidePath) by its name.
+    // Only a regular file is read, never a pipe waited on.
+    QVector<QVector<float>> gapSampleList(const zlFileTarget& file) const;
     // Applies a gap sample file; false (with a box when asked) when it is not one of this scene.
-    bool readGapFile(const QString& path, bool showMessage);
-    // Applies a compact sample file (complete complex nodes only; the others get zeros).
-    bool loadStatisticFromBin(const QString& path, int unused);
+    bool readGapFile(const zlFileTarget& file, bool showMessage);
+    // Applies a compact sample file (complete complex nodes only; the others get zeros), read as
+    // gapSampleList reads.
+    bool loadStatisticFromBin(const zlFileTarget& file, int unused);
     // One initial-gap file per net from the folder ("initgap" + net index, not followed by a
     // digit, first in name order); 0, 5 fewer candidates than nets, 6 none for a net, else the
     // net reader's code.

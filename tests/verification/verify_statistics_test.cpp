@@ -220,7 +220,7 @@ TEST(NodeVerification, SharesMeansAndMaximaWrittenAsSampleFiles)
     for (int run = 0; run < 3; ++run)
         for (const auto& f : files) {
             const QString path = nodes + "Ver" + QString::number(run) + " " + f.name + " numFE=0.bin";
-            const zlGapSample sample = t.scene.gapSampleList(path);
+            const zlGapSample sample = t.scene.gapSampleList(zlOutsidePath(path));
             ASSERT_EQ(sample.size(), 3) << qPrintable(path);
             EXPECT_FLOAT_EQ(sample[0][0], f.values[0]) << f.name;
             EXPECT_FLOAT_EQ(sample[1][0], f.values[1]) << f.name;
