@@ -91,9 +91,13 @@ int zlNetScene::openProject(const QString& path)
     // moment later (another folder put there meanwhile) would be read and written as this project.
     m_folderHeld = zlProjectFolder::open(QFileInfo(path).absolutePath());
     if (!m_folderHeld) {
-        const QString reason = zlSystemReason(errno);
+        // A folder that is not there holds no project file; any other failure is named as the
+        // folder's.
+        const int error = errno;
+        if (error == ENOENT)
+            return refuse(QStringLiteral("no such file"));
         return refuse(QStringLiteral("its folder %1 cannot be opened (%2)")
-                          .arg(zlCleanPath(QFileInfo(path).absolutePath()), reason));
+                          .arg(zlCleanPath(QFileInfo(path).absolutePath()), zlSystemReason(error)));
     }
     QString within;
     QString reached;

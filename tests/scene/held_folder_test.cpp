@@ -368,7 +368,8 @@ TEST_P(HeldFolder, AnOpenWhoseFolderCannotBeHeldReadsAndWritesNoOtherFolder)
     const QStringList lines = QString::fromUtf8(zlReadFileBytes(result)).split('\n');
     ASSERT_EQ(lines.size(), 2);
     EXPECT_NE(lines[0], "0") << "the open read the folder its name stood for later";
-    EXPECT_TRUE(lines[1].contains("cannot be opened")) << lines[1].toStdString();
+    // The folder was not there when the open looked: no project file either.
+    EXPECT_EQ(lines[1], "no such file");
     EXPECT_EQ(changed(otherBefore, zlTreeOf(other)), "");
 }
 
