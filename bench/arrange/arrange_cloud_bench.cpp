@@ -55,7 +55,7 @@ void runSize(int n, int threads)
     std::printf("  %-36s %10.6f s\n", "  listing the folder (per sample)",
                 zlMeanSeconds(50, [&] { zlGapSampleFiles(folder); }) / kSamples);
     std::printf("  %-36s %10.6f s\n", "  reading and applying one sample",
-                zlMeanSeconds(20, [&] { scene.readGapFile(first, false); }));
+                zlMeanSeconds(20, [&] { scene.readGapFile(zlOutsidePath(first), false); }));
     std::printf("  %-36s %10.6f s\n", "  hole values", zlMeanSeconds(20, [&] { scene.updateHoleValues(); }));
     zlAllowRangeSpace(false);
     float rotatedLargest = 0.0f;

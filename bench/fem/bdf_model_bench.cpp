@@ -3,6 +3,7 @@
 // each step of the load as counters (milliseconds per load): reading the file, parsing, the
 // renumbering, the record reports, and the build steps of the model.
 #include "fem/bdf_model.h"
+#include "foundation/outside_path.h"
 #include "generated_deck.h"
 
 #include <benchmark/benchmark.h>
@@ -129,7 +130,7 @@ void BM_Load(benchmark::State& state)
     QDir::setCurrent(dir.path());
     for (auto _ : state) {
         zlBdfModel model;
-        if (!model.load(nullptr, path))
+        if (!model.load(zlOutsidePath(path)))
             state.SkipWithError("the generated deck did not load");
     }
     QDir::setCurrent(previous);

@@ -167,7 +167,7 @@ int run(const Options& o)
     zlAllowRangeSpace(true);
     const Times computations = timed([&] {
         for (const QString& sample : samples) {
-            scene.readGapFile(sample, false);
+            scene.readGapFile(zlOutsidePath(sample), false);
             scene.calculationNeeded = true;
             scene.netSet->computeActive();
         }

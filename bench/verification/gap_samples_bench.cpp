@@ -76,7 +76,8 @@ void runSize(int n, int threads)
 
     const QString file = host.dir.filePath(QStringLiteral("sample.bin"));
     scene.saveRandomGapToBinFile(zlOutsidePath(file), true);
-    line("read and apply one sample", seconds(50, [&] { scene.readGapFile(file, false); }), compute);
+    line("read and apply one sample", seconds(50, [&] { scene.readGapFile(zlOutsidePath(file), false); }),
+         compute);
 
     scene.subAreaSelectionOn = true;
     scene.selectedSubAreas.clear();

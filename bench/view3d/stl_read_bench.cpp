@@ -1,5 +1,6 @@
 // Reading a binary STL of one million facets with the mesh reader, against reading the same
 // file's bytes into memory and nothing more.
+#include "foundation/outside_path.h"
 #include "view3d/stl_mesh.h"
 
 #include <benchmark/benchmark.h>
@@ -62,7 +63,7 @@ void BM_ReadBinaryStl(benchmark::State& state)
 {
     for (auto _ : state) {
         zlStlMesh mesh;
-        const int32_t code = mesh.readBinary(nullptr, benchFile());
+        const int32_t code = mesh.readBinary(zlOutsidePath(benchFile()));
         benchmark::DoNotOptimize(code);
         benchmark::DoNotOptimize(mesh.facets.data());
     }

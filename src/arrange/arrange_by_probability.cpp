@@ -174,8 +174,9 @@ int zlArrangeByProbability::estimateProbability(float& probability)
     for (int i = 0; i < sampleCount; ++i) {
         // A folder that lost files since the run began ends like an unreadable sample.
         const zlGapSample sample =
-            i < files.size() ? scene->gapSampleList(sampleFolder + QStringLiteral("/") + files.at(i))
-                             : zlGapSample();
+            i < files.size()
+                ? scene->gapSampleList(scene->ownFileTarget(sampleFolder + QStringLiteral("/") + files.at(i)))
+                : zlGapSample();
         if (sample.isEmpty()) {
             cancel();
             return zlPROBABILITY_UNREADABLE;

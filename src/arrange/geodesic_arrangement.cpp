@@ -166,7 +166,7 @@ bool zlNetScene::cloudNodalForces(const QStringList& samples, const QString& fol
         // Stop between two samples: the caller fails as on an unreadable cloud.
         if (!zlRunGoOn())
             return false;
-        if (!readGapFile(folder + QStringLiteral("/") + samples.at(i), false)) {
+        if (!readGapFile(ownFileTarget(folder + QStringLiteral("/") + samples.at(i)), false)) {
             zlCurrentHost()->message(zlMESSAGE_CRITICAL, QStringLiteral("Error"),
                                      QStringLiteral("Cannot  read gaps from this folder"));
             return false;

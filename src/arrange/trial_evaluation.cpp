@@ -64,7 +64,7 @@ template <class Visit> bool forEachCloudSample(zlNetScene& scene, const QString&
     if (names.isEmpty())
         return false;
     for (const QString& name : names) {
-        if (!zlRunGoOn() || !scene.readGapFile(folder + QLatin1Char('/') + name, true))
+        if (!zlRunGoOn() || !scene.readGapFile(scene.ownFileTarget(folder + QLatin1Char('/') + name), true))
             return false;
         scene.evaluateArrangement();
         if (!visit())

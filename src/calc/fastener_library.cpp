@@ -68,7 +68,7 @@ bool zlFastenerLibrary::load(const QString& fileName)
 {
     // Bounded as every text input: a huge file or an endless line stops the read at once.
     QByteArray text;
-    if (!zlReadTextInput(fileName, &text)) {
+    if (!zlReadTextInput(zlOutsidePath(fileName), &text, nullptr)) {
         clearEntries();
         return false;
     }

@@ -93,7 +93,7 @@ int zlCalcNet::readGapNetFile(const QString& path, bool reportProgress, zlSearch
     // Read bounded, as every text input; the reason of a failure is registered with the file.
     QByteArray read;
     QString unread;
-    if (!scene || !zlReadTextInputIn(scene->heldFolder().get(), path, &read, &unread)) {
+    if (!scene || !zlReadTextInput(scene->targetOf(path), &read, &unread)) {
         zlSetErrorFileName(path);
         zlSetErrorReason(scene ? unread : QString());
         return zlLoadCannotOpenFile;
@@ -342,7 +342,7 @@ bool zlCalcNet::writeGapNetFile(const zlFileTarget& base, bool initial, bool asT
         }
     }
     QString reason;
-    if (!zlWriteWholeFile(zlFileTargetIn(base.folder(), name), out, &reason, durability)) {
+    if (!zlWriteWholeFile(zlFileTargetLike(base, name), out, &reason, durability)) {
         // A folder the user may only read is no error of the write: its caller says what stands.
         if (zlReadOnlyFolderText(name, reason).isEmpty())
             zlProgramLog().writeLine("Error: the gap file " + name +

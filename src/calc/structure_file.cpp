@@ -67,7 +67,7 @@ int zlCalcNet::readStructureFile(const QString& path, int netCount, zlSearchForm
     // Read bounded, as every text input; the reason of a failure is registered with the file.
     QByteArray bytes;
     QString why;
-    if (!scene || !zlReadTextInputIn(scene->heldFolder().get(), path, &bytes, &why)) {
+    if (!scene || !zlReadTextInput(scene->targetOf(path), &bytes, &why)) {
         zlSetErrorFileName(path);
         zlSetErrorReason(scene ? why : QString());
         return zlLoadCannotOpenFile;

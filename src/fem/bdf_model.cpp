@@ -5,6 +5,7 @@
 #include "fem/bdf_list_cards.h"
 #include "fem/bdf_load_sink.h"
 #include "foundation/input_files.h"
+#include "foundation/outside_path.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -96,11 +97,11 @@ void zlBdfModel::clear()
     m_systemIds.clear();
 }
 
-bool zlBdfModel::load(const std::shared_ptr<zlProjectFolder>& folder, const QString& fileName)
+bool zlBdfModel::load(const zlFileTarget& deck)
 {
     reader = std::make_unique<zlBdfReader>();
     reader->setSink(sink);
-    if (!readFiles(folder.get(), fileName)) {
+    if (!readFiles(deck)) {
         sendLog(QStringLiteral("Error in the data file format:\n") + reader->errorMessage(),
                 zlLOG_LOAD_ERROR);
         return false;
@@ -113,18 +114,18 @@ bool zlBdfModel::load(const std::shared_ptr<zlProjectFolder>& folder, const QStr
     return true;
 }
 
-bool zlBdfModel::readFiles(const zlProjectFolder* folder, const QString& fileName)
+bool zlBdfModel::readFiles(const zlFileTarget& deck)
 {
     unreadFile.clear();
     unreadReason.clear();
-    reader->addFile(fileName);
+    reader->addFile(deck.path());
     for (QString name = reader->fileName(reader->currentFile()); !name.isEmpty(); name = reader->nextFile()) {
         // Read bounded, and only regular files: a device never ends and a FIFO blocks the open.
         QByteArray text;
         QString why;
         const bool compressed = isCompressedName(name);
-        bool read = compressed ? zlReadInputFileIn(folder, name, text, &why)
-                               : zlReadTextInputIn(folder, name, &text, &why);
+        const zlFileTarget input = zlFileTargetLike(deck, name);
+        bool read = compressed ? zlReadInputFile(input, text, &why) : zlReadTextInput(input, &text, &why);
         bool corrupt = false;
         if (read && compressed) {
             const QByteArray bytes = text;

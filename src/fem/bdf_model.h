@@ -19,7 +19,7 @@
 #include <vector>
 
 class zlBdfLoadSink;
-class zlProjectFolder;
+class zlFileTarget;
 
 // One (point, component, value) triple of an SPC card; the point id as read.
 struct zlBdfSpcEntry {
@@ -49,9 +49,9 @@ class zlBdfModel : public QObject
     void clear();
     // Loads the file and the files it includes; a name containing ".qz" is a compressed file.
     // False at the first failure, whose reason is the reader's error text; what was built up
-    // to it (the failing object included) stays. A model is loaded once. The files in the
-    // project's folder are reached through it (null for a deck of no project).
-    bool load(const std::shared_ptr<zlProjectFolder>& folder, const QString& fileName);
+    // to it (the failing object included) stays. A model is loaded once. The files it includes
+    // are reached as the deck is: through the project's folder where they lie in it.
+    bool load(const zlFileTarget& deck);
 
     zlBdfLoadSink* sink;
     // Node k has internal id k + 1; nodes are in ascending GRID id order.
@@ -78,7 +78,7 @@ class zlBdfModel : public QObject
     void changed();
 
   protected:
-    bool readFiles(const zlProjectFolder* folder, const QString& fileName);
+    bool readFiles(const zlFileTarget& deck);
     bool buildNodes();
     bool buildMaterials();
     bool buildGroups();

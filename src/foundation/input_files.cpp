@@ -79,11 +79,6 @@ QString notAFile(const QString& name)
 
 } // namespace
 
-bool zlOpenInputFile(QFile& file, const QString& name, QIODevice::OpenMode mode, QString* why)
-{
-    return zlOpenInputFileIn(nullptr, file, name, mode, why);
-}
-
 bool zlOpenInputFileIn(const zlProjectFolder* folder, QFile& file, const QString& name,
                        QIODevice::OpenMode mode, QString* why)
 {
@@ -220,11 +215,6 @@ template <typename Take> bool readBounded(QFile& file, QByteArray* bytes, QStrin
 
 } // namespace
 
-bool zlReadTextInput(const QString& name, QByteArray* text, QString* why)
-{
-    return zlReadTextInputIn(nullptr, name, text, why);
-}
-
 bool zlReadTextInputIn(const zlProjectFolder* folder, const QString& name, QByteArray* text, QString* why)
 {
     if (text)
@@ -249,11 +239,6 @@ bool zlReadTextInputIn(const zlProjectFolder* folder, const QString& name, QByte
 bool zlReadTextInput(const zlFileTarget& input, QByteArray* text, QString* why)
 {
     return zlReadTextInputIn(input.folder().get(), input.path(), text, why);
-}
-
-bool zlReadInputFile(const QString& name, QByteArray& bytes, QString* why)
-{
-    return zlReadInputFileIn(nullptr, name, bytes, why);
 }
 
 bool zlReadInputFileIn(const zlProjectFolder* folder, const QString& name, QByteArray& bytes, QString* why)

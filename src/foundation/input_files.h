@@ -14,21 +14,19 @@ class zlFileTarget;
 class zlProjectFolder;
 struct stat;
 
-// Opens the input file for reading on a descriptor of its own (the QFile then has no file name)
-// when it is a regular file (through a link, too); false otherwise: missing, a pipe, device, socket
-// or folder, or not readable. why, when asked for, gets the reason in words ("it is a pipe, not a
-// regular file"). A name of the built-in resources (":/...") is opened as Qt opens it.
-bool zlOpenInputFile(QFile& file, const QString& name, QIODevice::OpenMode mode = QIODevice::ReadOnly,
-                     QString* why = nullptr);
+// Opens the input for reading on a descriptor of its own (the QFile then has no file name) when it
+// is a regular file (through a link, too); false otherwise: missing, a pipe, device, socket or
+// folder, or not readable. why, when asked for, gets the reason in words ("it is a pipe, not a
+// regular file"). A file of a project is reached through its held folder (the folder's links
+// followed as its resolver says, so that what is read is the folder held, whatever its path names
+// now), an outside path by its name; a name of the built-in resources (":/...") is opened as Qt
+// opens it.
+bool zlOpenInputFile(QFile& file, const zlFileTarget& input, QIODevice::OpenMode mode, QString* why);
 // The same for a file of a project's folder: a name that lies in the folder is reached through it
 // (its links followed as the folder's resolver says), so that what is read is the folder held,
 // whatever its path names now.
 bool zlOpenInputFileIn(const zlProjectFolder* folder, QFile& file, const QString& name,
                        QIODevice::OpenMode mode, QString* why);
-// The input reached as its target says: a file of a project through its held folder (the folder's
-// links followed as its resolver says, so that what is read is the folder held, whatever its path
-// names now), an outside path by its name. Otherwise as zlOpenInputFile.
-bool zlOpenInputFile(QFile& file, const zlFileTarget& input, QIODevice::OpenMode mode, QString* why);
 // What stands at the input, looked at as zlOpenInputFile reaches it, its bytes not read.
 zlFoundFile zlFindInput(const zlFileTarget& input);
 // What stands at the name of an input of a project's folder, looked at as zlOpenInputFileIn reaches
@@ -55,14 +53,10 @@ void zlSetInputLimits(qint64 lineLimit, qint64 sizeLimit);
 // why, when it cannot be opened, is larger than the size bound ("it is larger than 268435456
 // bytes"), or a line is longer than the line bound ("line 3 of F is longer than 1048576 bytes");
 // the read stops there. text may be null: the input is then only checked, nothing kept.
-bool zlReadTextInput(const QString& name, QByteArray* text, QString* why = nullptr);
+bool zlReadTextInput(const zlFileTarget& input, QByteArray* text, QString* why);
 // The same for a file of a project's folder, reached through it as zlOpenInputFileIn says.
 bool zlReadTextInputIn(const zlProjectFolder* folder, const QString& name, QByteArray* text, QString* why);
-// The same for the input its target names.
-bool zlReadTextInput(const zlFileTarget& input, QByteArray* text, QString* why);
 // Reads an input whole through zlOpenInputFile, at most the size bound; false with why otherwise.
-bool zlReadInputFile(const QString& name, QByteArray& bytes, QString* why = nullptr);
+bool zlReadInputFile(const zlFileTarget& input, QByteArray& bytes, QString* why);
 // The same for a file of a project's folder, reached through it as zlOpenInputFileIn says.
 bool zlReadInputFileIn(const zlProjectFolder* folder, const QString& name, QByteArray& bytes, QString* why);
-// The same for the input its target names.
-bool zlReadInputFile(const zlFileTarget& input, QByteArray& bytes, QString* why);

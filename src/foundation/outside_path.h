@@ -48,6 +48,14 @@ inline zlFileTarget zlFileTargetIn(const zlProjectFolder& folder, const QString&
         return folder.file(relative);
     return zlOutsidePath(name);
 }
+// The file at another absolute name, reached as like is: through like's folder where the name
+// lies in it, else by its name (the files a deck includes, reached as the deck is).
+inline zlFileTarget zlFileTargetLike(const zlFileTarget& like, const QString& name)
+{
+    if (like.folder())
+        return zlFileTargetIn(*like.folder(), name);
+    return zlOutsidePath(name);
+}
 // The same with a folder that may be missing (none: an outside path).
 inline zlFileTarget zlFileTargetIn(const zlProjectFolder* folder, const QString& name)
 {

@@ -73,6 +73,11 @@ bool atParents(Open openParent, const QString& first, const QString& second, Cal
 
 } // namespace
 
+namespace
+{
+void acting(const char* act, const QString& name);
+} // namespace
+
 std::shared_ptr<zlProjectFolder> zlProjectFolder::open(const QString& folder)
 {
     if (folder.isEmpty()) {
@@ -80,6 +85,7 @@ std::shared_ptr<zlProjectFolder> zlProjectFolder::open(const QString& folder)
         return nullptr;
     }
     const QString path = zlCleanPath(folder);
+    acting("hold", path);
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return nullptr;

@@ -15,6 +15,16 @@ zlStagedFiles::zlStagedFiles(zlSaveJournal& journal) : m_journal(&journal), m_sp
 {
 }
 
+std::optional<zlFileTarget> zlStagedFiles::stageFile(const QString& target)
+{
+    const QString name = stage(target);
+    if (name.isEmpty())
+        return std::nullopt;
+    if (const std::shared_ptr<zlProjectFolder> folder = projectFolder())
+        return zlFileTargetIn(*folder, name);
+    return zlFileTarget(zlOutsidePath(name));
+}
+
 std::shared_ptr<zlProjectFolder> zlStagedFiles::projectFolder() const
 {
     return m_journal ? m_journal->heldFolder() : m_folder;

@@ -6,7 +6,10 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
+
+#include "foundation/outside_path.h"
 
 class zlFileReplacement;
 class zlSaveJournal;
@@ -17,7 +20,7 @@ class zlStagedFiles
   public:
     // A set without a journal: each file is put in place on its own; those of a project's folder
     // (folder, held by the open project) are reached through it.
-    explicit zlStagedFiles(std::shared_ptr<zlProjectFolder> folder = nullptr);
+    explicit zlStagedFiles(std::shared_ptr<zlProjectFolder> folder);
     // A set of a project's save is put in place through the save's journal (which outlives the
     // set): whatever stops the commit, the next open or save of the project finds every target with
     // its older bytes or every one with its new bytes.
@@ -33,6 +36,10 @@ class zlStagedFiles
     // place where a replacement cannot keep them). Empty, with the failure noted for the target,
     // when the target may not be written or no temporary file can be made.
     QString stage(const QString& target);
+    // The same, the temporary file as its writer takes it: one beside its target is a file of the
+    // set's project folder, reached through it; one waiting in a state folder outside it (bytes to
+    // be written in place) or of a set of no project is reached by its name. None on failure.
+    std::optional<zlFileTarget> stageFile(const QString& target);
     // Takes the target out of the set again and removes its temporary file.
     void unstage(const QString& target);
     // Whether the target is already part of the set.

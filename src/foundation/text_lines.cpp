@@ -1,14 +1,15 @@
 // Reading the lines of an 8-bit text file.
 #include "foundation/text_lines.h"
+#include "foundation/outside_path.h"
 
 #include "foundation/input_files.h"
 
 #include <QRegularExpression>
 
-bool zlReadTextLines(const QString& path, QStringList& lines, QString* why)
+bool zlReadTextLines(const zlFileTarget& file, QStringList& lines, QString* why)
 {
     QByteArray bytes;
-    if (!zlReadTextInput(path, &bytes, why))
+    if (!zlReadTextInput(file, &bytes, why))
         return false;
     static const QRegularExpression lineEnds(QStringLiteral("[\n\r]"));
     lines = QString::fromLatin1(bytes).split(lineEnds, Qt::SkipEmptyParts);

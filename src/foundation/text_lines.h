@@ -4,7 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+class zlFileTarget;
+
 // The non-empty lines of the file up to its first zero byte, cut at every carriage return and
-// line feed, read as a text input (zlReadTextInput: a regular file, within its bounds); false,
-// with why when asked for, when it cannot be read so.
-bool zlReadTextLines(const QString& path, QStringList& lines, QString* why = nullptr);
+// line feed, read as a text input (zlReadTextInput: a regular file, within its bounds, a file of a
+// project through its folder); false, with why when asked for, when it cannot be read so.
+bool zlReadTextLines(const zlFileTarget& file, QStringList& lines, QString* why = nullptr);

@@ -61,11 +61,11 @@ void zlNetScene::restoreBestFitPoints()
     bestFitPoints = bestFitPatternPoints;
 }
 
-int zlNetScene::readBestFitPattern(const QString& path)
+int zlNetScene::readBestFitPattern(const zlFileTarget& file)
 {
     clearBestFit();
     zlBestFitText text;
-    if (!text.read(path))
+    if (!text.read(file))
         return -1;
     QString line;
     int at = 0;
@@ -114,12 +114,12 @@ int zlNetScene::readBestFitPattern(const QString& path)
                                        gapQuadrangles);
 }
 
-int zlNetScene::readBestFitMeasurements(const QString& path)
+int zlNetScene::readBestFitMeasurements(const zlFileTarget& file)
 {
     zlBestFitText text;
-    if (!text.read(path))
+    if (!text.read(file))
         return -1;
-    bestFitMeasurementFile = path;
+    bestFitMeasurementFile = file.path();
     slotParts.clear();
     QString line;
     int at = 0;
@@ -190,14 +190,15 @@ int zlNetScene::readBestFitMeasurements(const QString& path)
     return nodeRows(false) ? 0 : at;
 }
 
-int zlNetScene::convertBestFitMeasurements(const QString& sourcePath, const zlFileTarget& outputFile,
+int zlNetScene::convertBestFitMeasurements(const zlFileTarget& sourceFile, const zlFileTarget& outputFile,
                                            const QString& cwbText, const QString& owbText)
 {
     if (bestFitPoints.isEmpty())
         return -1;
     zlBestFitText source;
-    if (!source.read(sourcePath) || source.lines().isEmpty())
+    if (!source.read(sourceFile) || source.lines().isEmpty())
         return -1;
+    const QString& sourcePath = sourceFile.path();
     // The output never replaces its source.
     const QFileInfo sourceInfo(sourcePath);
     const QFileInfo outputInfo(outputFile.path());

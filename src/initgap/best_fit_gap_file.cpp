@@ -179,11 +179,11 @@ bool zlNetScene::writeBestFitGapFile(const zlFileTarget& file) const
     return zlWriteWholeFile(file, text.toLatin1());
 }
 
-int zlNetScene::readBestFitGapFile(const QString& fileName)
+int zlNetScene::readBestFitGapFile(const zlFileTarget& file)
 {
     clearBestFit();
     zlBestFitText text;
-    if (!text.read(fileName))
+    if (!text.read(file))
         return -1;
     QString line;
     int at = 0;
@@ -240,12 +240,12 @@ int zlNetScene::readBestFitGapFile(const QString& fileName)
                                        gapQuadrangles);
 }
 
-int zlNetScene::readBestFitGapValues(const QString& fileName)
+int zlNetScene::readBestFitGapValues(const zlFileTarget& file)
 {
     if (bestFitPoints.isEmpty())
         return -2;
     zlBestFitText text;
-    if (!text.read(fileName))
+    if (!text.read(file))
         return -1;
     const QStringList& lines = text.lines();
     int next = 0;

@@ -1,18 +1,20 @@
 // The reading rules shared by the best-fit pattern, measurement and gap files.
 #include "initgap/best_fit_text.h"
 
-#include <QFile>
+#include "foundation/input_files.h"
+#include "foundation/outside_path.h"
+
 #include <QRegularExpression>
 
 #include <climits>
 #include <cmath>
 
-bool zlBestFitText::read(const QString& path)
+bool zlBestFitText::read(const zlFileTarget& file)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!zlReadInputFile(file, bytes, nullptr))
         return false;
-    setText(file.readAll());
+    setText(bytes);
     return true;
 }
 

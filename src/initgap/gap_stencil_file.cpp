@@ -2,13 +2,13 @@
 // points, the gap at a position in the stencil quadrangles, and the writer of one file per set.
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
+#include "foundation/input_files.h"
 #include "foundation/log.h"
 #include "foundation/outside_path.h"
 #include "foundation/point_location.h"
 #include "foundation/quad_coords.h"
 #include "scene/net_scene.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -120,14 +120,14 @@ float zlNetScene::stencilGapAt(const zlV3d& p) const
     });
 }
 
-int zlNetScene::readGapStencil(const QString& fileName)
+int zlNetScene::readGapStencil(const zlFileTarget& file)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!zlReadInputFile(file, bytes, nullptr))
         return -1;
-    zlProgramLog().writeLine(QStringLiteral("Reading gap stencil from ") + fileName + QStringLiteral("\r\n"));
-    const QStringList lines = splitLines(file.readAll());
-    file.close();
+    zlProgramLog().writeLine(QStringLiteral("Reading gap stencil from ") + file.path() +
+                             QStringLiteral("\r\n"));
+    const QStringList lines = splitLines(bytes);
 
     stencilPoints.clear();
     int method = -1;

@@ -437,7 +437,6 @@ bool zlNetScene::writeInitGapFiles(const QStringList& gaps, const QString& stenc
     zlStagedFiles own(heldFolder());
     zlStagedFiles& files = staged ? *staged : own;
     // The temporary names of a project's set lie in the project's folder, reached through it.
-    const std::shared_ptr<zlProjectFolder> held = files.projectFolder();
 
     const QString& stencil = project.initGapStencilFile;
     if (!stencilTarget.isEmpty()) {
@@ -455,21 +454,20 @@ bool zlNetScene::writeInitGapFiles(const QStringList& gaps, const QString& stenc
                 struct stat standing = {};
                 if (!zlStatInFolder(heldFolder().get(), stencil, standing)) {
                     // Gone since the open: there is nothing to carry along.
-                } else if (!zlReadInputFileIn(heldFolder().get(), stencil, bytes, &why)) {
+                } else if (!zlReadInputFile(targetOf(stencil), bytes, &why)) {
                     zlSetErrorFileName(stencil);
                     zlSetErrorReason(QStringLiteral("the initial gap stencil file %1 could not be read: %2")
                                          .arg(stencil, why));
                     return false;
                 } else {
-                    const QString temporary = files.stage(target);
-                    if (temporary.isEmpty() ||
-                        !zlWriteWholeFile(zlFileTargetIn(held, temporary), bytes, nullptr, zlWRITE_SYNCED))
+                    const std::optional<zlFileTarget> temporary = files.stageFile(target);
+                    if (!temporary || !zlWriteWholeFile(*temporary, bytes, nullptr, zlWRITE_SYNCED))
                         files.unstage(target);
                 }
             }
         } else {
-            const QString temporary = files.stage(target);
-            if (temporary.isEmpty() || !writeStencilFile(zlFileTargetIn(held, temporary)))
+            const std::optional<zlFileTarget> temporary = files.stageFile(target);
+            if (!temporary || !writeStencilFile(*temporary))
                 files.unstage(target);
         }
     }
@@ -489,7 +487,7 @@ bool zlNetScene::writeInitGapFiles(const QStringList& gaps, const QString& stenc
         // once, before anything is written.
         QByteArray bytes;
         QString why;
-        if (!zlReadTextInputIn(heldFolder().get(), source, &bytes, &why)) {
+        if (!zlReadTextInput(targetOf(source), &bytes, &why)) {
             zlSetErrorFileName(source);
             zlSetErrorReason(
                 QStringLiteral("the initial-gap file %1 could not be read: %2").arg(source, why));
@@ -558,10 +556,9 @@ bool zlNetScene::writeInitGapFiles(const QStringList& gaps, const QString& stenc
             row += QString::number(static_cast<double>(gap), 'g', 6);
             text += row.toLatin1() + "\r\n";
         }
-        const QString temporary = files.stage(target);
+        const std::optional<zlFileTarget> temporary = files.stageFile(target);
         QString reason;
-        if (temporary.isEmpty() ||
-            !zlWriteWholeFile(zlFileTargetIn(held, temporary), text, &reason, zlWRITE_SYNCED)) {
+        if (!temporary || !zlWriteWholeFile(*temporary, text, &reason, zlWRITE_SYNCED)) {
             zlSetErrorFileName(target);
             zlSetErrorReason(reason);
             return false;

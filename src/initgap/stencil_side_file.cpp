@@ -110,7 +110,7 @@ int zlNetScene::readStencilFile(const QString& path)
 {
     QFile file;
     QString why;
-    if (!zlOpenInputFileIn(heldFolder().get(), file, path, QIODevice::ReadOnly, &why)) {
+    if (!zlOpenInputFile(file, targetOf(path), QIODevice::ReadOnly, &why)) {
         zlSetErrorFileName(path);
         zlSetErrorReason(why);
         return zlLoadCannotOpenFile;

@@ -152,7 +152,7 @@ int zlNetScene::readStgData(const QString& path, const std::function<void(int, i
                             int abSet, zlStgSampleWriter& writer)
 {
     QStringList lines;
-    if (!zlReadTextLines(path, lines)) {
+    if (!zlReadTextLines(zlOutsidePath(path), lines)) {
         zlSetErrorFileName(path);
         return zlLoadCannotOpenFile;
     }
@@ -249,7 +249,7 @@ int zlNetScene::readStgData(const QString& path, const std::function<void(int, i
             QStringLiteral("Open File with Gaps for Stg Points..."), zlCurrentHost()->projectFolder(),
             QStringLiteral("Txt files ( *.txt);;All Files (*)"));
         QStringList cdLines;
-        if (second.isEmpty() || !zlReadTextLines(second, cdLines)) {
+        if (second.isEmpty() || !zlReadTextLines(zlOutsidePath(second), cdLines)) {
             zlSetErrorFileName(second);
             return zlLoadCannotOpenFile;
         }

@@ -30,7 +30,7 @@ void critical(const QString& title, const QString& text)
 // The pattern read of both actions; false (box shown, best-fit data cleared) on failure.
 bool readPattern(zlNetScene& scene, const QString& path, const QString& openFailure)
 {
-    const int a = scene.readBestFitPattern(path);
+    const int a = scene.readBestFitPattern(zlOutsidePath(path));
     if (a > 0)
         critical(kReadError, QStringLiteral("Can't read Best Fit Pattern in file : ") +
                                  zlShownFileName(path) + QStringLiteral("   at line : ") +
@@ -50,7 +50,7 @@ bool readPattern(zlNetScene& scene, const QString& path, const QString& openFail
 bool readMeasurements(zlNetScene& scene, const QString& path, const QString& lineEnd,
                       const QString& openFailure)
 {
-    const int b = scene.readBestFitMeasurements(path);
+    const int b = scene.readBestFitMeasurements(scene.targetOf(path));
     if (b > 0)
         critical(kReadError, QStringLiteral("Can't read Best Fit Data in file : ") + zlShownFileName(path) +
                                  QStringLiteral("   at line : ") + QString::number(b) + lineEnd);
@@ -161,7 +161,7 @@ void zlFillBestFitDataByDialog(zlNetScene& scene, const std::function<void()>& r
     const std::shared_ptr<zlProjectFolder>& held = scene.heldFolder();
     const zlFileTarget outputFile =
         held ? zlFileTarget(held->file(QFileInfo(output).fileName())) : zlFileTarget(zlOutsidePath(output));
-    const int f = scene.convertBestFitMeasurements(source, outputFile, cwb, owb);
+    const int f = scene.convertBestFitMeasurements(zlOutsidePath(source), outputFile, cwb, owb);
     if (f != 0) {
         critical(kFileError, f > 0 ? QStringLiteral("Can't read Best Fit Data for pattern ") +
                                          zlShownFileName(source) + QStringLiteral("  error in line : ") +
@@ -194,10 +194,10 @@ bool zlResetGapWithBestFitByDialog(zlNetScene& scene, const QString& projectFold
         return false;
     int a = 0;
     if (scene.bestFitLoaded) {
-        a = scene.readBestFitGapValues(file);
+        a = scene.readBestFitGapValues(zlOutsidePath(file));
     } else {
         zlClearMarkers(scene);
-        a = scene.readBestFitGapFile(file);
+        a = scene.readBestFitGapFile(zlOutsidePath(file));
     }
     if (a > 0)
         critical(kReadError, QStringLiteral("Can't read Best Fit Gap file :") + kCrlf +

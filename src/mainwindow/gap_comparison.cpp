@@ -73,21 +73,22 @@ int zlCompareGapFolders(const zlNetScene& scene, const QString& first, const QSt
     zlWriteTextFile(
         QStringLiteral("New comparison:") + crlf + first + crlf + second + crlf +
             QStringLiteral("FileName  L2_norm  Linf_norm  DeltaMax  DeltaMin  Max1  Max2  Min1  Min2") + crlf,
-        zlFileTargetIn(scene.ownFilesFolder(), logFile), false);
+        scene.ownFileTarget(logFile), false);
     zlProgressScope progress;
     zlGapComparisonStats summary;
     summary.max1 = summary.max2 = -3.4e38f;
     summary.min1 = summary.min2 = 3.4e38f;
     for (int i = 0; i < files1.size(); ++i) {
         progress.set(i * 255 / files1.size());
-        const QVector<QVector<float>> a = scene.gapSampleList(first + QLatin1Char('/') + files1.at(i));
-        const QVector<QVector<float>> b =
-            scene.gapSampleList(second + QLatin1Char('/') + files2.at(reference ? 0 : i));
+        const QVector<QVector<float>> a =
+            scene.gapSampleList(scene.ownFileTarget(first + QLatin1Char('/') + files1.at(i)));
+        const QVector<QVector<float>> b = scene.gapSampleList(
+            scene.ownFileTarget(second + QLatin1Char('/') + files2.at(reference ? 0 : i)));
         if (a.isEmpty() || b.isEmpty())
             return zlGAP_COMPARISON_UNREADABLE;
         const zlGapComparisonStats s = zlCompareGapSamples(a, b);
         zlWriteTextFile(files1.at(i) + QStringLiteral("  ") + zlGapComparisonNumbers(s) + crlf,
-                        zlFileTargetIn(scene.ownFilesFolder(), logFile), false);
+                        scene.ownFileTarget(logFile), false);
         summary.l2 = std::max(summary.l2, s.l2);
         summary.linf = std::max(summary.linf, s.linf);
         summary.deltaMax = std::max(summary.deltaMax, s.deltaMax);
@@ -98,7 +99,7 @@ int zlCompareGapFolders(const zlNetScene& scene, const QString& first, const QSt
         summary.min2 = std::min(summary.min2, s.min2);
     }
     zlWriteTextFile(QStringLiteral("Summary:") + crlf + zlGapComparisonNumbers(summary) + crlf + crlf,
-                    zlFileTargetIn(scene.ownFilesFolder(), logFile), false);
+                    scene.ownFileTarget(logFile), false);
     return zlGAP_COMPARISON_DONE;
 }
 

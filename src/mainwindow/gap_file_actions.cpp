@@ -202,7 +202,7 @@ void zlWinMain::onActionLoadGapFromBin()
     const QString name = s ? openSampleFile(projectFolder(), gapFolder) : QString();
     if (name.isEmpty())
         return;
-    if (!s->readGapFile(name, true))
+    if (!s->readGapFile(zlOutsidePath(name), true))
         return;
     if (m_mainToolBar)
         m_mainToolBar->applyActionFlags();
@@ -234,7 +234,7 @@ void zlWinMain::onActionLoadStatisticFromBin()
     const QString name = s ? openSampleFile(projectFolder(), gapFolder) : QString();
     if (name.isEmpty())
         return;
-    if (!s->loadStatisticFromBin(name, 0)) {
+    if (!s->loadStatisticFromBin(zlOutsidePath(name), 0)) {
         zlCurrentHost()->message(zlMESSAGE_CRITICAL, QStringLiteral("Error"),
                                  QStringLiteral("Can't read statistics from this file"));
         return;
@@ -266,7 +266,8 @@ void zlWinMain::onActionSaveCloudOfGaps()
     zlWriteFailures failures;
     for (int j = 0; j < n; ++j) {
         progress.set(j * 256 / n);
-        if (!s->readGapFile(input + QLatin1Char('/') + files.at(j), true) || !sceneCalls().computeAndSave(*s))
+        if (!s->readGapFile(s->ownFileTarget(input + QLatin1Char('/') + files.at(j)), true) ||
+            !sceneCalls().computeAndSave(*s))
             break;
         QString stem = files.at(j);
         stem.remove(QStringLiteral(".bin"), Qt::CaseInsensitive);
@@ -327,7 +328,7 @@ void zlWinMain::onActionTranslateGaps()
     std::vector<double> block(static_cast<size_t>(std::max(primal->cnum, 0)));
     const zlInitialGapsKeeper keeper(*s);
     for (int i = 0; i < n && written; ++i) {
-        if (!s->readGapFile(folder + QLatin1Char('/') + files.at(i), true)) {
+        if (!s->readGapFile(s->ownFileTarget(folder + QLatin1Char('/') + files.at(i)), true)) {
             zlProgramLog().writeLine(QStringLiteral("Translate gaps: stopped at ") + files.at(i) +
                                      QStringLiteral(", no file written"));
             return;

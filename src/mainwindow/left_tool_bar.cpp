@@ -224,7 +224,7 @@ void zlLeftToolBar::onActionInterpInitGap()
     const std::shared_ptr<zlProjectFolder> held = s->ownFilesFolder();
     const zlFileTarget target = [&]() -> zlFileTarget {
         if (!stencil.isEmpty())
-            return zlFileTargetIn(held, stencil);
+            return s->ownFileTarget(stencil);
         const QString name = m_window->projectFileName();
         const QString relative = name.left(name.size() - 4) + QStringLiteral("_initGapStencil.bin");
         if (held)
@@ -294,7 +294,7 @@ void zlLeftToolBar::onActionVerifyGapArrange()
                             QStringLiteral("Do you want to plot the result for all slots?"), false))
             return;
         zlWinDialogPlot plot(m_window);
-        plot.plotVerifyResults();
+        plot.plotVerifyResults(*s);
         plot.exec();
     }
 }

@@ -159,7 +159,7 @@ bool zlWinMain::mergeDeck(const QString& suffix, const QStringList& stopWords,
     bdfFolder = zlFolderOfFile(name);
     auto model = std::make_unique<zlBdfModel>(zlViewLoadSink(view()));
     // The deck the user chose is read by its name, wherever it lies.
-    const bool loaded = model->load(nullptr, name);
+    const bool loaded = model->load(zlOutsidePath(name));
     if (loaded) {
         s->cfemModel = std::make_unique<zlCfemModel>();
         s->cfemModel->setModel(std::move(model));

@@ -102,7 +102,7 @@ void zlWinMain::onActionLoadGrid()
     if (name.isEmpty())
         return;
     // The grid the user chose is read by its name, wherever it lies.
-    if (s->readCoordinateGrid(nullptr, name) != 0)
+    if (s->readCoordinateGrid(zlOutsidePath(name)) != 0)
         host->message(zlMESSAGE_WARNING, QStringLiteral("Can't load coordinate grid"),
                       QStringLiteral("Error while reading ") + zlShownFileName(name));
     s->project.coordinateGridFile = name;

@@ -157,7 +157,7 @@ void zlResetGapWithStencilByDialog(zlNetScene& scene, const QString& projectFold
     QString text = projectFolder;
     for (const QString& file : files) {
         zlClearMarkers(scene);
-        const int r = scene.readGapStencil(file);
+        const int r = scene.readGapStencil(zlOutsidePath(file));
         if (r > 0) {
             text = QStringLiteral("Can't read file :") + crlf + zlShownFileName(file) +
                    QStringLiteral("   at line : ") + QString::number(r) + crlf;

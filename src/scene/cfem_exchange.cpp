@@ -71,12 +71,12 @@ void tellUnreadExchangeInput(const QString& name, const QString& why)
 
 // Reads a text input of the exchange folder bounded, through the project's folder; one that cannot
 // be read is told.
-bool readExchangeInput(const zlProjectFolder* folder, const QString& name, QByteArray& text)
+bool readExchangeInput(const zlFileTarget& input, QByteArray& text)
 {
     QString why;
-    if (zlReadTextInputIn(folder, name, &text, &why))
+    if (zlReadTextInput(input, &text, &why))
         return true;
-    tellUnreadExchangeInput(name, why);
+    tellUnreadExchangeInput(input.path(), why);
     return false;
 }
 
@@ -98,12 +98,11 @@ int zlNetScene::readCfem(const QString& projectFolder)
     const QString definitionPath = folder + QLatin1String("cfem.dat");
     // A folder without its definition file is no exchange folder: nothing is said. Its files are
     // the project's, reached through the folder the open holds.
-    const std::shared_ptr<zlProjectFolder>& held = heldFolder();
     struct stat standing = {};
-    if (!zlStatInFolder(held.get(), definitionPath, standing))
+    if (!zlStatInFolder(heldFolder().get(), definitionPath, standing))
         return -1;
     QByteArray definition;
-    if (!readExchangeInput(held.get(), definitionPath, definition))
+    if (!readExchangeInput(targetOf(definitionPath), definition))
         return -1;
     cfemModel = std::make_unique<zlCfemModel>();
     cfemFolder = projectFolder;
@@ -127,7 +126,7 @@ int zlNetScene::readCfem(const QString& projectFolder)
             masterBdfPath = path;
         } else if (key.contains(QLatin1String("INTERPOLATE"))) {
             auto model = std::make_unique<zlBdfModel>(zlViewLoadSink(glWidget));
-            if (model->load(held, path))
+            if (model->load(targetOf(path)))
                 cfemModel->setModel(std::move(model));
             else if (!model->unreadFile.isEmpty())
                 tellUnreadExchangeInput(model->unreadFile, model->unreadReason);
@@ -136,7 +135,7 @@ int zlNetScene::readCfem(const QString& projectFolder)
                                          QStringLiteral("Bad data"));
         } else if (key.contains(QLatin1String("POINTS"))) {
             QByteArray points;
-            if (!readExchangeInput(held.get(), path, points))
+            if (!readExchangeInput(targetOf(path), points))
                 continue;
             for (const QString& entry : splitEntries(points)) {
                 const QStringList f = splitFields(entry);
@@ -164,7 +163,7 @@ int zlNetScene::readCfem(const QString& projectFolder)
             }
     const zlCfemModel& model = *cfemModel;
     const bool written = zlWriteWholeFileThrough(
-        zlFileTargetIn(heldFolder(), projectFolder + QLatin1String("/projections.dat")),
+        targetOf(projectFolder + QLatin1String("/projections.dat")),
         [&model](QIODevice& file) {
             model.writeProjectedPoints(file);
             return true;
@@ -180,7 +179,7 @@ bool zlNetScene::runCfem()
         return false;
     }
     QByteArray deck;
-    if (!zlReadInputFileIn(heldFolder().get(), masterBdfPath, deck, nullptr))
+    if (!zlReadInputFile(targetOf(masterBdfPath), deck, nullptr))
         return false;
 
     const QString folder = cfemFolder + QLatin1String("/cfem");
@@ -221,14 +220,13 @@ bool zlNetScene::runCfem()
             line = replaceBdf(line, contactSuffix);
         out += line.toLatin1() + kEol;
     }
-    if (!zlWriteWholeFile(zlFileTargetIn(heldFolder(), masterCopy), out, nullptr, zlWRITE_SYNCED))
+    if (!zlWriteWholeFile(targetOf(masterCopy), out, nullptr, zlWRITE_SYNCED))
         return notWritten(masterCopy);
     if (mpcCopy.isEmpty())
         return refuse(QStringLiteral("a run without MPC include"));
 
     const bool included = zlWriteWholeFileThrough(
-        zlFileTargetIn(heldFolder(), mpcCopy),
-        [this](QIODevice& include) { return writeContactBdf(include) >= 0; }, nullptr);
+        targetOf(mpcCopy), [this](QIODevice& include) { return writeContactBdf(include) >= 0; }, nullptr);
     if (!included)
         return notWritten(mpcCopy);
 
@@ -288,7 +286,7 @@ int zlNetScene::readF06(const QString& path, QVector<zlV3d>& translations, QVect
     rotations.clear();
     // The listing the outside program left in the exchange folder, reached through the project's.
     QFile file;
-    if (!zlOpenInputFileIn(heldFolder().get(), file, path, QIODevice::ReadOnly, nullptr))
+    if (!zlOpenInputFile(file, targetOf(path), QIODevice::ReadOnly, nullptr))
         return zlCalcErrorNastranResults;
     static const QRegularExpression lineEnds(QStringLiteral("[\r\n]"));
     const QStringList lines = QString::fromLatin1(file.readAll()).split(lineEnds, Qt::SkipEmptyParts);
@@ -382,7 +380,7 @@ bool zlNetScene::writeCfemResults(const QVector<zlV3d>& translations, const QVec
         {folder + QLatin1String("/outGAP.dat"), &textGap},
         {cfemOutputPath, &textPoints}};
     for (const auto& [name, text] : outputs)
-        if (!zlWriteWholeFile(zlFileTargetIn(heldFolder(), name), *text, nullptr, zlWRITE_SYNCED)) {
+        if (!zlWriteWholeFile(targetOf(name), *text, nullptr, zlWRITE_SYNCED)) {
             zlSetErrorFileName(name);
             return false;
         }

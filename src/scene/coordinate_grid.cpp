@@ -35,13 +35,14 @@ void buildTube(zlGlGeoLine& tube, const zlV3d& start, const zlV3d& end, float ra
 
 } // namespace
 
-int zlNetScene::readCoordinateGrid(const std::shared_ptr<zlProjectFolder>& folder, const QString& fileName)
+int zlNetScene::readCoordinateGrid(const zlFileTarget& grid)
 {
+    const QString& fileName = grid.path();
     gridLabels.clear();
     gridLines.clear();
     QByteArray bytes;
     QString why;
-    if (!zlReadTextInputIn(folder.get(), fileName, &bytes, &why)) {
+    if (!zlReadTextInput(grid, &bytes, &why)) {
         zlSetErrorFileName(fileName);
         zlSetErrorReason(why);
         return zlLoadCannotOpenFile;

@@ -175,8 +175,8 @@ int zlNetScene::writeFastHoleLinks(const QString& projectPath, const zlFileTarge
     QByteArray bytes = "numLinks=" + QByteArray::number(n) + "\r\n";
     if (n > 0)
         bytes += "Hole diameter  / Fastener name\r\n" + lines;
-    if (!zlWriteWholeFile(file.path().isEmpty() ? zlFileTargetIn(ownFilesFolder(), name) : file, bytes,
-                          nullptr, zlWRITE_SYNCED)) {
+    if (!zlWriteWholeFile(file.path().isEmpty() ? ownFileTarget(name) : file, bytes, nullptr,
+                          zlWRITE_SYNCED)) {
         zlSetErrorFileName(name);
         return zlLoadCannotCreateFile;
     }
@@ -189,7 +189,7 @@ int zlNetScene::readFastHoleLinks(const QString& fileName)
         return zlLoadCannotOpenFile;
     QByteArray bytes;
     QString why;
-    if (!zlReadTextInputIn(heldFolder().get(), fileName, &bytes, &why)) {
+    if (!zlReadTextInput(targetOf(fileName), &bytes, &why)) {
         zlSetErrorFileName(fileName);
         zlSetErrorReason(why);
         return zlLoadCannotOpenFile;

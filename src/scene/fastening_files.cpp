@@ -15,7 +15,7 @@ bool zlNetScene::loadFastenings(const QString& fileName)
     // Read bounded, as every text input: the text up to its first zero byte.
     QByteArray bytes;
     QString why;
-    if (!zlReadTextInput(fileName, &bytes, &why)) {
+    if (!zlReadTextInput(zlOutsidePath(fileName), &bytes, &why)) {
         zlSetErrorFileName(fileName);
         zlSetErrorReason(why);
         return false;

@@ -265,7 +265,7 @@ int zlNetScene::readFasteningMap(const QString& fileName, int partCount, int sub
     // Read bounded; a map that cannot be read is named with its reason.
     QByteArray text;
     QString why;
-    if (!zlReadTextInputIn(heldFolder().get(), fileName, &text, &why)) {
+    if (!zlReadTextInput(targetOf(fileName), &text, &why)) {
         zlSetErrorFileName(fileName);
         zlSetErrorReason(why);
         return zlLoadCannotOpenFile;

@@ -13,6 +13,7 @@
 #include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
 #include "foundation/write_failure_text.h"
+#include "foundation/writer_files.h"
 #include "scene/net_scene.h"
 
 #include <QDir>
@@ -24,6 +25,7 @@
 #include <cmath>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -53,6 +55,27 @@ QString candidateOfNet(const QStringList& candidates, int net)
         }
     }
     return QString();
+}
+
+// Opens a gap sample file, never waiting on a pipe or device and opening only a regular file. A
+// sample of a project's folder is the program's own (its clouds, written by it): it is reached
+// through that folder with no link followed on its way, so that a link a colleague put at a cloud
+// or at a sample never makes a run read another folder. A sample the user chose outside any
+// project is opened by its name, his links followed.
+bool openSample(QFile& file, const zlFileTarget& sample)
+{
+    if (!sample.folder())
+        return zlOpenInputFile(file, sample, QIODevice::ReadOnly, nullptr);
+    struct stat status = {};
+    zlFoundFile found = zlFOUND_MISSING;
+    const int fd = zlOpenFoundFile(sample.folder().get(), sample.path(), status, found, false);
+    if (fd < 0)
+        return false;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -172,15 +195,15 @@ void zlNetScene::putInitialGapsBack(const QVector<QVector<float>>& sample)
     setCalculationNeeded(true);
 }
 
-QVector<QVector<float>> zlNetScene::gapSampleList(const QString& path) const
+QVector<QVector<float>> zlNetScene::gapSampleList(const zlFileTarget& file) const
 {
     QVector<QVector<float>> sample;
-    if (!path.endsWith(QLatin1String("bin")))
+    if (!file.path().endsWith(QLatin1String("bin")))
         return sample;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile opened;
+    if (!openSample(opened, file))
         return sample;
-    zlBinaryReader reader(file);
+    zlBinaryReader reader(opened);
     int32_t count = 0;
     if (!reader.getInt(count) || count != complexNodes.size())
         return sample;
@@ -195,13 +218,13 @@ QVector<QVector<float>> zlNetScene::gapSampleList(const QString& path) const
     return sample;
 }
 
-bool zlNetScene::readGapFile(const QString& path, bool showMessage)
+bool zlNetScene::readGapFile(const zlFileTarget& file, bool showMessage)
 {
-    const QVector<QVector<float>> sample = gapSampleList(path);
+    const QVector<QVector<float>> sample = gapSampleList(file);
     if (sample.isEmpty()) {
         if (showMessage)
             zlCurrentHost()->message(zlMESSAGE_CRITICAL, QStringLiteral("Error"),
-                                     QStringLiteral("Cannot read gap from file:\r\n") + path);
+                                     QStringLiteral("Cannot read gap from file:\r\n") + file.path());
         return false;
     }
     setInitialGaps(sample);
@@ -209,12 +232,12 @@ bool zlNetScene::readGapFile(const QString& path, bool showMessage)
     return true;
 }
 
-bool zlNetScene::loadStatisticFromBin(const QString& path, int)
+bool zlNetScene::loadStatisticFromBin(const zlFileTarget& input, int)
 {
-    if (!path.endsWith(QLatin1String(".bin")) || complexNodes.isEmpty())
+    if (!input.path().endsWith(QLatin1String(".bin")) || complexNodes.isEmpty())
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openSample(file, input))
         return false;
     int complete = 0;
     for (const zlComplexNode& record : complexNodes)
@@ -267,14 +290,14 @@ int zlNetScene::loadGapFromTxt(const QString& folder)
         // that stands at its name.
         struct stat standing = {};
         if (!zlStatInFolder(heldFolder().get(), copy, standing) && errno == ENOENT)
-            zlCopyFile(zlOutsidePath(source), zlFileTargetIn(heldFolder(), copy));
+            zlCopyFile(zlOutsidePath(source), targetOf(copy));
         // A different file of that name already in the project folder is not taken for the
         // one just read: the net then keeps naming the file its gaps came from.
         // The copy is looked at in the project's folder, through it; the source where the user chose it.
-        QFile a(source);
+        QFile a;
         QFile b;
-        const bool same = a.open(QIODevice::ReadOnly) &&
-                          zlOpenInputFileIn(heldFolder().get(), b, copy, QIODevice::ReadOnly, nullptr) &&
+        const bool same = zlOpenInputFile(a, zlOutsidePath(source), QIODevice::ReadOnly, nullptr) &&
+                          zlOpenInputFile(b, targetOf(copy), QIODevice::ReadOnly, nullptr) &&
                           a.readAll() == b.readAll();
         while (project.initialGapFiles.size() <= i)
             project.initialGapFiles.append(QString());

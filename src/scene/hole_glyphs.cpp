@@ -160,8 +160,7 @@ bool zlNetScene::loadFastenerLibrary(const QString& projectPath)
     // have replaced the file, and the project is the one the open read.
     const bool opened = local == openedLibrary.file;
     QByteArray text = opened ? openedLibrary.text : QByteArray();
-    const bool read =
-        opened ? openedLibrary.read : zlReadTextInputIn(heldFolder().get(), local, &text, nullptr);
+    const bool read = opened ? openedLibrary.read : zlReadTextInput(targetOf(local), &text, nullptr);
     if (read && fastenerLibrary.loadText(text))
         return true;
     return fastenerLibrary.load(QStringLiteral(":/fixlib.dat"));

@@ -52,7 +52,7 @@ bool zlNetScene::readFixtures(const QString& fileName)
     // Read bounded, as every text input: a pipe, device, huge file or endless line stops it at once.
     QByteArray text;
     QString why;
-    if (!zlReadTextInputIn(heldFolder().get(), fileName, &text, &why)) {
+    if (!zlReadTextInput(targetOf(fileName), &text, &why)) {
         zlSetErrorFileName(fileName);
         zlSetErrorReason(why);
         return false;

@@ -7,6 +7,7 @@
 #include "calc/complex_node_list.h"
 #include "calc/net_node_list.h"
 #include "calc/search_form.h"
+#include "foundation/outside_path.h"
 #include "initgap/stg_point_set.h"
 #include "scene/gl_scene.h"
 #include "scene/grid_line.h"
@@ -41,7 +42,6 @@ class zlComputeSeam;
 struct zlNetDistanceRecord;
 class zlHoleTerm;
 class zlNetQuad;
-class zlFileTarget;
 class zlProjectFolder;
 class zlStagedFiles;
 class zlSavedNames;
@@ -191,8 +191,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // The names below the project's folder of the files a save writes (those of the keys of
     // zlSavedKey: initial gaps, fastener map, installed fixtures, links, stencil, stages) that the
     // project file at path names as it is on disk, a name outside the folder by its file name; none
-    // when it cannot be read.
-    static QStringList namedSideFiles(const QString& path);
+    // when it cannot be read. Read through folder, the one the open or the save holds.
+    static QStringList namedSideFiles(const zlProjectFolder& folder, const QString& path);
     // Writes the project file (target may be a temporary name elsewhere), naming the files the
     // save writes as saved gives them. The names of a save in place are kept below its folder;
     // when that is the folder the project was read from, every input is named as the project file
@@ -228,11 +228,14 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // in, through it: the folder held since the open; for a scene opened from no project file, the
     // host's project folder, opened once and kept. Null when there is none.
     std::shared_ptr<zlProjectFolder> ownFilesFolder() const;
-    // A file the project names by its absolute name, as its readers take it: a file of the held
-    // folder where the name lies there (its links followed as the folder's resolver says), else
-    // the user's own file outside the project, by its name; for a scene opened from no project
-    // file, every name is such an outside path.
-    zlFileTarget projectInput(const QString& name) const;
+    // A file the project names by its absolute name, as its readers and writers take it: a file of
+    // the held folder where the name lies there (its links followed as the folder's resolver
+    // says), else the user's own file outside the project, by its name; for a scene opened from no
+    // project file, every name is such an outside path.
+    zlFileTarget targetOf(const QString& name) const;
+    // The same for a file of the scene's own (a report, a default file beside the project file),
+    // reached through ownFilesFolder where the name lies in it; by its name where there is none.
+    zlFileTarget ownFileTarget(const QString& name) const;
     // The program's own folder at the name below that folder ("gaps_TEST/Forces_results"), made one
     // real folder after another through it; whatever stood in the way is moved aside, logged and
     // told in a warning box titled title. Its absolute name, with a trailing "/", or empty (the
@@ -342,19 +345,16 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // Whether a name in the folder of the project file at path (as a save journal names its
     // targets) is one of the files a save of that project writes: the project file, the side files
     // its file on disk names or a save would name, "fixlib.dat", the gap files and the stencil.
-    // projectName: the project file's name in its folder, when the caller resolved it already.
-    static std::function<bool(const QString& name)> savedFileNames(const QString& path,
+    // projectName: the project file's name in its folder, when the caller resolved it already. The
+    // project file is read through folder, the one the open or the save holds.
+    static std::function<bool(const QString& name)> savedFileNames(const zlProjectFolder& folder,
+                                                                   const QString& path,
                                                                    const QString& projectName = QString());
     // Grid, net structure and initial-gap files, rigidity, 3D rigidity, body (relative mode),
     // flexibility and monitor matrix files, in this order.
     QStringList projectInputFiles() const;
     // Every part model and, for parts with lines, its ".lef" file.
     QStringList partModelFiles() const;
-    // Copies into the folder under their own names; a target that already holds the same
-    // bytes is kept. False, with the name registered, for a missing source, a target holding
-    // another file, or a failed copy; then nothing is copied when the target check failed.
-    bool copyProjectFiles(const QString& folder, const std::shared_ptr<zlProjectFolder>& held) const;
-    bool copyPartModels(const QString& folder, const std::shared_ptr<zlProjectFolder>& held) const;
 
     // --- Fixtures of the current stage and holes (scene/fixtures_and_holes.cpp) ---
     // The current stage; null when the index names none.
@@ -477,9 +477,9 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     void setPartLineWidth(float width);
     // Replaces the grid by the named polylines of the file. 0, 1 (cannot be opened) or 3
     // (a point line without three coordinates, or a line count that does not match; then no
-    // segment is built). The project's grid is read through its held folder; one the user chose,
-    // with none, by its name.
-    int readCoordinateGrid(const std::shared_ptr<zlProjectFolder>& folder, const QString& fileName);
+    // segment is built). The project's grid is a file of its held folder (targetOf); one the user
+    // chose, an outside path.
+    int readCoordinateGrid(const zlFileTarget& grid);
     // Rebuilds the grid tubes with radius gridScale and the part-line tubes with ten times it.
     int applyGridScale();
     // Stores a new grid scale and rebuilds the tubes when it changed by more than 1e-5; whether
@@ -761,18 +761,19 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // initgap/best_fit_gap_file.cpp, initgap/best_fit_reset.cpp) ---
     // bestFitPoints becomes a copy of bestFitPatternPoints.
     void restoreBestFitPoints();
-    // The readers return 0, -1 when the file cannot be opened, or the 1-based number (over the
-    // non-empty lines) of the line at which the format check failed.
+    // The readers return 0, -1 when the file cannot be opened (as zlBestFitText::read opens it:
+    // only a regular file, a file of the project through its folder), or the 1-based number (over
+    // the non-empty lines) of the line at which the format check failed.
     // A pattern file "*.bfp", after clearBestFit; a failure leaves what was read before.
-    int readBestFitPattern(const QString& path);
+    int readBestFitPattern(const zlFileTarget& file);
     // A measurement file "*.bfm": appends its points to bestFitMeasurements and replaces
     // slotParts by its two part ids; its counts must equal numStencilNodes.
-    int readBestFitMeasurements(const QString& path);
+    int readBestFitMeasurements(const zlFileTarget& file);
     // Writes a measurement file from a source listing, taking positions and normals by point
     // name from the two lookup texts. 0; -1 without best-fit points, for a source that cannot be
     // read or has no lines, or an output that cannot be opened or is the source itself; else
     // the number of the source line whose row or lookup failed.
-    int convertBestFitMeasurements(const QString& sourcePath, const zlFileTarget& output,
+    int convertBestFitMeasurements(const zlFileTarget& source, const zlFileTarget& output,
                                    const QString& cwbText, const QString& owbText);
     // Gives every best-fit point its node id and gap and writes the gap file, named from the
     // measurement file with ".bfm" replaced by ".bfg" (with ".bfg" appended when it has none).
@@ -786,10 +787,10 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // are shorter than the counts, or the file cannot be written.
     bool writeBestFitGapFile(const zlFileTarget& file) const;
     // A gap file alone, after clearBestFit, into both point lists.
-    int readBestFitGapFile(const QString& fileName);
+    int readBestFitGapFile(const zlFileTarget& file);
     // The GAP column of a gap file onto the loaded best-fit points in order; -2 when there are
     // none (before the file is opened); rows beyond the points are an error at the first.
-    int readBestFitGapValues(const QString& fileName);
+    int readBestFitGapValues(const zlFileTarget& file);
     // Initial gaps of the pairs between the best-fit parts from the best-fit points,
     // interpolated over the best-fit quadrangles; copies the net gap files into "BestFit/".
     void resetGapWithBestFit();
@@ -816,9 +817,9 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
 
     // --- Gap stencil files (initgap/gap_stencil_file.cpp) ---
     // A gap stencil text file: 0 read (also after Cancel at the rewrite question), the 1-based
-    // number of the offending line after a format error, -1 cannot be opened, -2 a slot
-    // without master point.
-    int readGapStencil(const QString& fileName);
+    // number of the offending line after a format error, -1 cannot be opened (only a regular file
+    // is, a file of the project through its folder), -2 a slot without master point.
+    int readGapStencil(const zlFileTarget& file);
     // Gap at p interpolated in the stencil quadrangles of the slot read last.
     float stencilGapAt(const zlV3d& p) const;
     // One stencil file per set, named from the chosen name ("_" partA "_" partB ".stg"); the
@@ -967,12 +968,16 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // number of counted values at most limit.
     int gapHistogram(QVector<float> values, QVector<int>& counts, float limit) const;
     // The contents of a gap sample file of this scene; empty when the name does not end in
-    // "bin", the file cannot be read, is cut short, or a count does not match.
-    QVector<QVector<float>> gapSampleList(const QString& path) const;
+    // "bin", the file cannot be read, is cut short, or a count does not match. A sample of a
+    // project's folder (a cloud's, ownFileTarget) is the program's own: it is read through the
+    // folder, no link followed on its way; one the user chose outside (zlOutsidePath) by its name.
+    // Only a regular file is read, never a pipe waited on.
+    QVector<QVector<float>> gapSampleList(const zlFileTarget& file) const;
     // Applies a gap sample file; false (with a box when asked) when it is not one of this scene.
-    bool readGapFile(const QString& path, bool showMessage);
-    // Applies a compact sample file (complete complex nodes only; the others get zeros).
-    bool loadStatisticFromBin(const QString& path, int unused);
+    bool readGapFile(const zlFileTarget& file, bool showMessage);
+    // Applies a compact sample file (complete complex nodes only; the others get zeros), read as
+    // gapSampleList reads.
+    bool loadStatisticFromBin(const zlFileTarget& file, int unused);
     // One initial-gap file per net from the folder ("initgap" + net index, not followed by a
     // digit, first in name order); 0, 5 fewer candidates than nets, 6 none for a net, else the
     // net reader's code.

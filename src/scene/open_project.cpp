@@ -4,6 +4,7 @@
 #include "scene/open_project.h"
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
+#include "foundation/file_steps.h"
 #include "foundation/host.h"
 #include "foundation/input_files.h"
 #include "foundation/journal_recovery.h"
@@ -58,7 +59,7 @@ void zlNetScene::readProjectLibrary(const QString& projectPath)
     openedLibrary.file =
         projectPath.left(projectPath.lastIndexOf(QLatin1Char('/')) + 1) + QStringLiteral("fixlib.dat");
     QString why;
-    openedLibrary.read = zlReadTextInputIn(heldFolder().get(), openedLibrary.file, &openedLibrary.text, &why);
+    openedLibrary.read = zlReadTextInput(targetOf(openedLibrary.file), &openedLibrary.text, &why);
     // A missing library is no news (the built-in one stands in for it); one that is there but
     // cannot be read is named in the open's box.
     struct stat standing = {};
@@ -86,8 +87,18 @@ int zlNetScene::openProject(const QString& path)
         return refuse(blocked);
     // The project's folder is opened once, here, from the path chosen: every file of the project is
     // reached through it from now on, for as long as the project is open.
-    // A folder that cannot be opened holds no project file either: the reader says why.
+    // A folder that cannot be opened now is not read by its name instead: what the name stands for a
+    // moment later (another folder put there meanwhile) would be read and written as this project.
     m_folderHeld = zlProjectFolder::open(QFileInfo(path).absolutePath());
+    if (!m_folderHeld) {
+        // A folder that is not there holds no project file; any other failure is named as the
+        // folder's.
+        const int error = errno;
+        if (error == ENOENT)
+            return refuse(QStringLiteral("no such file"));
+        return refuse(QStringLiteral("its folder %1 cannot be opened (%2)")
+                          .arg(zlCleanPath(QFileInfo(path).absolutePath()), zlSystemReason(error)));
+    }
     QString within;
     QString reached;
     if (!zlProjectFileWithin(m_folderHeld.get(), path, within, &reached)) {
@@ -113,7 +124,7 @@ int zlNetScene::openProject(const QString& path)
     QString notice;
     QString title;
     const bool recovered = zlRecoverInterruptedSave(m_folderHeld.get(), path, &interrupted, &notice,
-                                                    savedFileNames(path), &title);
+                                                    savedFileNames(*m_folderHeld, path), &title);
     // The user hears once what became of a stopped save (the log of a batch run keeps it too).
     if (!notice.isEmpty())
         zlCurrentHost()->message(zlMESSAGE_WARNING, title, notice);
@@ -158,12 +169,11 @@ int zlNetScene::openProject(const QString& path)
             const QString text = QStringLiteral("The stage file ") + project.operationStagesFile +
                                  QStringLiteral(" is not used");
             zlProgramLog().writeLine(text);
-            if (zlFindInputIn(heldFolder().get(), project.operationStagesFile) != zlFOUND_MISSING) {
+            if (zlFindInput(targetOf(project.operationStagesFile)) != zlFOUND_MISSING) {
                 // A file that cannot be opened is told with the reason; a malformed one has none.
                 QFile unopened;
                 QString why;
-                zlOpenInputFileIn(heldFolder().get(), unopened, project.operationStagesFile,
-                                  QIODevice::ReadOnly, &why);
+                zlOpenInputFile(unopened, targetOf(project.operationStagesFile), QIODevice::ReadOnly, &why);
                 zlCurrentHost()->message(
                     zlMESSAGE_WARNING, QStringLiteral("Warning"),
                     text + (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QStringLiteral(")")) +
@@ -206,10 +216,17 @@ std::shared_ptr<zlProjectFolder> zlNetScene::ownFilesFolder() const
     return m_hostFolder;
 }
 
-zlFileTarget zlNetScene::projectInput(const QString& name) const
+zlFileTarget zlNetScene::targetOf(const QString& name) const
 {
     if (m_folderHeld)
         return zlFileTargetIn(*m_folderHeld, name);
+    return zlOutsidePath(name);
+}
+
+zlFileTarget zlNetScene::ownFileTarget(const QString& name) const
+{
+    if (const std::shared_ptr<zlProjectFolder> folder = ownFilesFolder())
+        return zlFileTargetIn(*folder, name);
     return zlOutsidePath(name);
 }
 

@@ -37,11 +37,11 @@ float readFloat(const char* bytes)
 
 // Why a part model did not load, when its file says it: it cannot be opened as an input, or it is
 // larger than a model may be; empty otherwise (its content is at fault).
-QString partModelFailure(const zlProjectFolder* folder, const QString& path)
+QString partModelFailure(const zlFileTarget& model)
 {
     QFile file;
     QString why;
-    if (!zlOpenInputFileIn(folder, file, path, QIODevice::ReadOnly, &why))
+    if (!zlOpenInputFile(file, model, QIODevice::ReadOnly, &why))
         return why;
     constexpr qint64 kLargestModel = 0x7fffffff - 8;
     if (file.size() > kLargestModel)
@@ -77,12 +77,12 @@ int zlNetScene::loadPartModels()
                 texels[t + 2] = blue;
                 texels[t + 3] = 255;
             }
-            loaded = model->load(heldFolder(), project.partPaths[j]) &&
-                     model->texture.setRgbaBuffer(texels.data());
+            loaded =
+                model->load(targetOf(project.partPaths[j])) && model->texture.setRgbaBuffer(texels.data());
         }
         if (!loaded) {
             zlSetErrorFileName(project.partPaths[j]);
-            zlSetErrorReason(partModelFailure(heldFolder().get(), project.partPaths[j]));
+            zlSetErrorReason(partModelFailure(targetOf(project.partPaths[j])));
             return zlLoadCannotOpenFile;
         }
         model->buildPickData();
@@ -130,7 +130,7 @@ int zlNetScene::loadPartLines(int slot)
     // Read bounded, as every input: a missing file adds no tubes, one that cannot be read is logged.
     QByteArray bytes;
     QString why;
-    if (!zlReadInputFileIn(heldFolder().get(), path, bytes, &why)) {
+    if (!zlReadInputFile(targetOf(path), bytes, &why)) {
         struct stat standing = {};
         if (zlStatInFolder(heldFolder().get(), path, standing)) {
             zlProgramLog().writeLine(QStringLiteral("The line file ") + path +

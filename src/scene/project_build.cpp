@@ -44,10 +44,10 @@ QHash<int, int> subAreaSizes(const QList<zlPartGroup*>& groups)
 
 // The first entry of list[first, end) that does not exist or is no regular file (a pipe, a
 // device), else list[first]; empty when the slice is empty.
-QString failingName(const zlProjectFolder* held, const QStringList& list, int first, int end)
+QString failingName(const zlNetScene& scene, const QStringList& list, int first, int end)
 {
     for (int k = first; k < end && k < list.size(); ++k) {
-        const zlFoundFile found = zlFindInputIn(held, list.at(k));
+        const zlFoundFile found = zlFindInput(scene.targetOf(list.at(k)));
         if (found == zlFOUND_MISSING || found == zlFOUND_NOT_A_FILE)
             return list.at(k);
     }
@@ -57,18 +57,18 @@ QString failingName(const zlProjectFolder* held, const QStringList& list, int fi
 // Registers why the rigidity matrices of list[first, end) could not be loaded: the file the
 // reader named, with its reason; else a missing file, else a calculation cache folder that cannot
 // be made (12), else the matrix file (10), with a reason registered without a file (the memory).
-int rigidityFailure(const zlProjectFolder* held, const QStringList& list, int first, int end)
+int rigidityFailure(const zlNetScene& scene, const QStringList& list, int first, int end)
 {
     const QString named = zlErrorFileName();
     const int at = named.isEmpty() ? -1 : list.indexOf(named, first);
     if (at >= first && at < end)
         return zlLoadFileInvalid;
     const QString reason = named.isEmpty() ? zlErrorReason() : QString();
-    const QString name = failingName(held, list, first, end);
+    const QString name = failingName(scene, list, first, end);
     const QString cache = zlCalculation::cacheFolder();
     // The cache folder is the program's own, made through the project's folder, never through a link.
-    if (zlFindInputIn(held, name) != zlFOUND_MISSING && !cache.isEmpty() &&
-        !zlEnsureOwnFolder(held, cache.chopped(1))) {
+    if (zlFindInput(scene.targetOf(name)) != zlFOUND_MISSING && !cache.isEmpty() &&
+        !zlEnsureOwnFolder(scene.heldFolder().get(), cache.chopped(1))) {
         const QString blocked = zlFileInTheWayOfFolder(cache);
         zlSetErrorFileName(cache);
         zlSetErrorReason(!blocked.isEmpty()
@@ -84,23 +84,23 @@ int rigidityFailure(const zlProjectFolder* held, const QStringList& list, int fi
 
 // Whether the monitor matrix can be read, with why not: a binary one is opened, a text one read
 // through the bounded reader, as the monitor matrix reader takes them.
-bool monitorMatrixReadable(const zlProjectFolder* held, const QString& name, QString& why)
+bool monitorMatrixReadable(const zlNetScene& scene, const QString& name, QString& why)
 {
     if (!zlIsBinaryMatrixName(name))
-        return zlReadTextInputIn(held, name, nullptr, &why);
+        return zlReadTextInput(scene.targetOf(name), nullptr, &why);
     QFile file;
-    return zlOpenInputFileIn(held, file, name, QIODevice::ReadOnly, &why);
+    return zlOpenInputFile(file, scene.targetOf(name), QIODevice::ReadOnly, &why);
 }
 
 // Net 0's monitor matrices are read at the open, the others' by the computation that needs them:
 // each one that cannot be read goes to the inputs not read all the same, to be named at the open.
-void noteUnreadMonitorMatrices(const zlProjectFolder* held, const QStringList& list, int netCount,
+void noteUnreadMonitorMatrices(const zlNetScene& scene, const QStringList& list, int netCount,
                                bool firstNetRead, QStringList& unread)
 {
     const int firstNetEnd = firstNetRead && netCount > 0 ? list.size() / netCount : 0;
     for (int e = firstNetEnd; e < list.size(); ++e) {
         QString why;
-        if (!monitorMatrixReadable(held, list.at(e), why) && !unread.contains(list.at(e)))
+        if (!monitorMatrixReadable(scene, list.at(e), why) && !unread.contains(list.at(e)))
             unread << list.at(e);
     }
 }
@@ -109,17 +109,17 @@ void noteUnreadMonitorMatrices(const zlProjectFolder* held, const QStringList& l
 // cannot be opened (a pipe, a folder, an unreadable file) go to the inputs not read: the open goes
 // on without them (flexibility blocks are found by inversion). One whose content does not fit is
 // only logged by its loader.
-void noteUnreadFiles(const zlProjectFolder* held, const QStringList& list, int first, int end,
+void noteUnreadFiles(const zlNetScene& scene, const QStringList& list, int first, int end,
                      QStringList& unread)
 {
     for (int e = first; e < end && e < list.size(); ++e) {
         const QString& name = list.at(e);
         struct stat standing = {};
-        if (name.isEmpty() || !zlStatInFolder(held, name, standing))
+        if (name.isEmpty() || !zlStatInFolder(scene.heldFolder().get(), name, standing))
             continue;
         QFile file;
         QString why;
-        if (!zlOpenInputFileIn(held, file, name, QIODevice::ReadOnly, &why) && !unread.contains(name))
+        if (!zlOpenInputFile(file, scene.targetOf(name), QIODevice::ReadOnly, &why) && !unread.contains(name))
             unread << name;
     }
 }
@@ -130,7 +130,7 @@ int zlNetScene::buildProject()
 {
     netSet = std::make_unique<zlCalcNetSet>(this);
     if (!project.coordinateGridFile.isEmpty() &&
-        readCoordinateGrid(heldFolder(), project.coordinateGridFile) != 0) {
+        readCoordinateGrid(targetOf(project.coordinateGridFile)) != 0) {
         zlSetErrorFileName(project.coordinateGridFile);
         inputsNotRead << project.coordinateGridFile;
     }
@@ -197,12 +197,12 @@ int zlNetScene::buildProject()
     logLine(QStringLiteral("Rigidity matrices are uploaded"));
     if (!project.fastenerHoleLinksFile.isEmpty() && readFastHoleLinks(project.fastenerHoleLinksFile) != 0)
         inputsNotRead << project.fastenerHoleLinksFile;
-    noteUnreadMonitorMatrices(heldFolder().get(), project.monitorMatrixFiles, project.netCount,
+    noteUnreadMonitorMatrices(*this, project.monitorMatrixFiles, project.netCount,
                               loadMonitorMatrices(0) == 0, inputsNotRead);
     stencilFileUnread = false;
     zlSetErrorReason(QString());
     if (!project.initGapStencilFile.isEmpty() && readStencilFile(project.initGapStencilFile) != 0 &&
-        zlFindInputIn(heldFolder().get(), project.initGapStencilFile) != zlFOUND_MISSING) {
+        zlFindInput(targetOf(project.initGapStencilFile)) != zlFOUND_MISSING) {
         // Kept as it is: a save must not replace it with the empty stencil of this scene. A file
         // that could not be opened is told with the reason; a malformed one has none.
         stencilFileUnread = true;
@@ -296,7 +296,7 @@ int zlNetScene::buildProblems()
             logLine(QStringLiteral("Error while reading gravity matrices    netInd = ") +
                     QString::number(net->index) + QStringLiteral(", i = ") + QString::number(i) +
                     QStringLiteral("\r\n"));
-            noteUnreadFiles(heldFolder().get(), project.gravityMatrixFiles, first, end, inputsNotRead);
+            noteUnreadFiles(*this, project.gravityMatrixFiles, first, end, inputsNotRead);
         }
         if (freePart == -1)
             calculation->createProblem(i, false);
@@ -305,18 +305,18 @@ int zlNetScene::buildProblems()
         // A failing matrix file registers itself with its reason; nothing else may stand there.
         zlSetErrorFileName(QString());
         if (calculation->loadRigidityMatrices(i, first, end, project.rigidityMatrixFiles) != 0)
-            return rigidityFailure(heldFolder().get(), project.rigidityMatrixFiles, first, end);
+            return rigidityFailure(*this, project.rigidityMatrixFiles, first, end);
         if (with3D) {
             calculation->createProblem(i, true);
             zlSetErrorFileName(QString());
             if (calculation->loadRigidityMatrices(i, first, end, project.rigidityMatrix3DFiles) != 0)
-                return rigidityFailure(heldFolder().get(), project.rigidityMatrix3DFiles, first, end);
+                return rigidityFailure(*this, project.rigidityMatrix3DFiles, first, end);
         }
         calculation->buildConstraints(i);
         if (with3D)
             calculation->buildTangentialConstraints(i);
         if (freePart == -1) {
-            noteUnreadFiles(heldFolder().get(), project.netFlexFiles, first, end, inputsNotRead);
+            noteUnreadFiles(*this, project.netFlexFiles, first, end, inputsNotRead);
             auto flexibility = calculation->loadFlexibilityMatrices(i, first, project.netFlexFiles, false);
             logLine(QStringLiteral("Start creating dual problem data"));
             calculation->createDualProblem(i, std::move(flexibility), false);

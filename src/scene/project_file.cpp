@@ -188,7 +188,7 @@ int zlNetScene::readProjectFile(const QString& path)
     // Read bounded, as every text input: too large a file or too long a line says so.
     QByteArray bytes;
     QString why;
-    if (!zlReadTextInputIn(heldFolder().get(), path, &bytes, &why)) {
+    if (!zlReadTextInput(targetOf(path), &bytes, &why)) {
         zlSetErrorFileName(path);
         zlSetErrorReason(why);
         return zlLoadCannotOpenFile;
@@ -499,12 +499,12 @@ int zlNetScene::readProjectFile(const QString& path)
     return 0;
 }
 
-QStringList zlNetScene::namedSideFiles(const QString& path)
+QStringList zlNetScene::namedSideFiles(const zlProjectFolder& folder, const QString& path)
 {
-    // Read as a found file: a project file is small, and a pipe or device of its name stops nothing.
+    // Read as a found file, through the folder held: a project file is small, and a pipe or device
+    // of its name stops nothing.
     QByteArray bytes;
-    const std::shared_ptr<zlProjectFolder> folder = zlProjectFolder::open(QFileInfo(path).absolutePath());
-    if (zlReadFoundFile(folder.get(), path, 64 << 20, bytes, true) != zlFOUND_READ)
+    if (zlReadFoundFile(&folder, path, 64 << 20, bytes, true) != zlFOUND_READ)
         return QStringList();
     const bool utf8 = bytes.startsWith(kUtf8Mark);
     if (utf8)
@@ -521,8 +521,8 @@ QStringList zlNetScene::namedSideFiles(const QString& path)
         if (zlIsSavedKey(key) && in.take(value) && !fileNameOf(value).isEmpty()) {
             // A file in a sub-folder is written there, as the folder's resolver reaches it; one named
             // outside goes into the folder.
-            const bool inFolder = folder && !QDir::isAbsolutePath(value);
-            const zlReach reached = inFolder ? folder->reach(value) : zlReach();
+            const bool inFolder = !QDir::isAbsolutePath(value);
+            const zlReach reached = inFolder ? folder.reach(value) : zlReach();
             names << (inFolder && reached.kind == zlREACH_WITHIN ? reached.name : fileNameOf(value));
         }
     }

@@ -3,6 +3,7 @@
 // copies the project's input files first (project_save_as.cpp) and never writes over one of them.
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
+#include "foundation/file_steps.h"
 #include "foundation/host.h"
 #include "foundation/journal_recovery.h"
 #include "foundation/log.h"
@@ -195,9 +196,9 @@ bool ProjectSave::recoverStoppedSave()
     QString interrupted;
     QString notice;
     QString title;
-    const bool recovered =
-        zlRecoverInterruptedSave(m_journal.heldFolder().get(), m_journal.place(), path, &interrupted, &notice,
-                                 zlNetScene::savedFileNames(path, m_journal.projectName()), &title);
+    const bool recovered = zlRecoverInterruptedSave(
+        m_journal.heldFolder().get(), m_journal.place(), path, &interrupted, &notice,
+        zlNetScene::savedFileNames(*m_journal.heldFolder(), path, m_journal.projectName()), &title);
     if (!notice.isEmpty())
         zlCurrentHost()->message(zlMESSAGE_WARNING, title, notice);
     if (!recovered)
@@ -251,18 +252,10 @@ bool ProjectSave::stageFiles()
     // The staged set names each temporary file in full, told apart once, as it is staged: one
     // beside its target is a file of the folder the save writes, reached through it; one waiting
     // in a state folder outside it (bytes to be written in place) is reached by its name.
-    const std::shared_ptr<zlProjectFolder>& held = m_journal.heldFolder();
     std::optional<zlFileTarget> temporary;
     auto stage = [&](const QString& target) {
-        const QString name = m_staged.stage(target);
-        if (name.isEmpty())
-            return false;
-        QString relative;
-        if (held && held->relativeOf(name, relative))
-            temporary = held->file(relative);
-        else
-            temporary = zlOutsidePath(name);
-        return true;
+        temporary = m_staged.stageFile(target);
+        return temporary.has_value();
     };
     // A key added to the table gets its writer here.
     static_assert(zlSAVED_KEY_COUNT == 6, "every file of the table is written below");
@@ -325,18 +318,18 @@ void ProjectSave::tellAndTakeNames()
 
 } // namespace
 
-std::function<bool(const QString&)> zlNetScene::savedFileNames(const QString& path,
-                                                               const QString& projectName)
+std::function<bool(const QString&)>
+zlNetScene::savedFileNames(const zlProjectFolder& folder, const QString& path, const QString& projectName)
 {
     // The names below are those saveProject gives its files, in place and as a save as, after the
     // file a link to the project file names.
     QString within;
     const QString file = !projectName.isEmpty()                       ? projectName
-                         : zlProjectFileWithin(nullptr, path, within) ? within
+                         : zlProjectFileWithin(&folder, path, within) ? within
                                                                       : zlFileNamePartOf(path);
     const QString base = zlFileNamePartOf(file).left(qMax(0, zlFileNamePartOf(file).size() - 4));
     QSet<QString> names{file, QStringLiteral("fixlib.dat")};
-    for (const QString& name : namedSideFiles(path))
+    for (const QString& name : namedSideFiles(folder, path))
         names.insert(name);
     const QRegularExpression table = zlTableNames(base);
     return
@@ -354,9 +347,18 @@ int zlNetScene::saveProject(const QString& path, int mode)
     // held, only while its path still names it.
     const bool beside = folder && folder->path() == zlCleanPath(zlFolderPartOf(path));
     const bool stillHeld = beside && folder->stillAtPath();
-    if (!beside || (mode == SAVE_AS && stillHeld))
+    if (!beside || (mode == SAVE_AS && stillHeld)) {
         folder = zlProjectFolder::open(zlFolderPartOf(path));
-    else if (!stillHeld) {
+        // Never by name instead: the folder the name stands for a moment later would be written.
+        if (!folder) {
+            const QString why =
+                QStringLiteral("its folder cannot be opened (") + zlSystemReason(errno) + QLatin1Char(')');
+            reportSaveFailure(
+                path, QStringLiteral("The project cannot be saved: ") + path + QStringLiteral(": ") + why,
+                why);
+            return zlLoadCannotCreateFile;
+        }
+    } else if (!stillHeld) {
         // Never into the folder the path names now: another's, or another of the user's.
         const QString why =
             QStringLiteral(

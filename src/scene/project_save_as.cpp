@@ -4,7 +4,6 @@
 #include "scene/project_save_as.h"
 
 #include "calc/calculation.h"
-#include "foundation/file_bytes.h"
 #include "foundation/file_steps.h"
 #include "foundation/host.h"
 #include "foundation/input_files.h"
@@ -26,135 +25,281 @@
 #include <cstring>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
 
-// Whether the two files hold the same bytes. Each is read as an input is (a regular file only,
-// nothing waited on), a file of a project through its folder; false, with the one that cannot be
-// read and why, when one cannot.
-bool sameBytes(const zlFileTarget& fileA, const zlFileTarget& fileB, QString* unread = nullptr,
-               QString* why = nullptr)
+// What a file reaches, looked at as an input is read: a file of a project through its folder (its
+// links followed as the folder's resolver says), an outside path by its name. False where the name
+// leads nowhere.
+bool statusOfReached(const zlFileTarget& file, struct stat& status)
 {
-    const QString& a = fileA.path();
-    const QString& b = fileB.path();
-    QFile fa;
-    QFile fb;
-    QString reason;
-    const bool openA = zlOpenInputFileIn(fileA.folder().get(), fa, a, QIODevice::ReadOnly, &reason);
-    if (!openA || !zlOpenInputFileIn(fileB.folder().get(), fb, b, QIODevice::ReadOnly, &reason)) {
-        if (unread)
-            *unread = openA ? b : a;
-        if (why)
-            *why = reason;
-        return false;
-    }
-    if (fa.size() != fb.size())
-        return false;
-    QByteArray x(1 << 20, Qt::Uninitialized);
-    QByteArray y(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = fa.read(x.data(), x.size());
-        if (n <= 0)
-            return n == 0;
-        if (fb.read(y.data(), n) != n ||
-            std::memcmp(x.constData(), y.constData(), static_cast<size_t>(n)) != 0)
-            return false;
-    }
+    const zlProjectFolder* folder = file.folder().get();
+    if (!folder)
+        return ::stat(QFile::encodeName(file.path()).constData(), &status) == 0;
+    const zlReach reach = zlReachOfName(*folder, file.path());
+    if (reach.kind == zlREACH_WITHIN)
+        return folder->status(reach.name, status);
+    return reach.kind == zlREACH_OUT && ::stat(QFile::encodeName(reach.reached).constData(), &status) == 0;
 }
 
+// Which file a name reaches: its device and inode, where something is there.
+struct Identity {
+    bool known = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+
+    bool sameFile(const Identity& other) const
+    {
+        return known && other.known && device == other.device && inode == other.inode;
+    }
+};
+
+// A file of the copy looked at once, as an input is read: a file of a project through its folder (a
+// source through the project's, a copy through the copy's), an outside path by its name; only a
+// regular file is opened, nothing waited on. What stands there, which file it is and its bytes all
+// come from that one look: the descriptor opened, or, for what is not opened (no regular file, or
+// one this user may not read), what the name reaches.
+class Looked
+{
+  public:
+    explicit Looked(const zlFileTarget& file) : m_name(file.path())
+    {
+        struct stat status = {};
+        errno = 0;
+        const int fd = zlOpenFoundFile(file.folder().get(), m_name, status, m_found, true);
+        const int error = errno;
+        if (fd >= 0) {
+            m_identity = {true, status.st_dev, status.st_ino};
+            m_size = status.st_size;
+            if (!m_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+                ::close(fd);
+                m_why = QStringLiteral("it cannot be read");
+            }
+            return;
+        }
+        if (m_found == zlFOUND_MISSING) {
+            m_why = QStringLiteral("no such file");
+            return;
+        }
+        // Nothing opened: which file stands there, and what it is, in the input reader's words.
+        const bool reached = statusOfReached(file, status);
+        if (reached)
+            m_identity = {true, status.st_dev, status.st_ino};
+        m_why = m_found != zlFOUND_NOT_A_FILE
+                    ? QStringLiteral("it cannot be read (") + zlSystemReason(error) + QLatin1Char(')')
+                : reached && !S_ISREG(status.st_mode)
+                    ? QStringLiteral("it is ") + zlFileKind(status) + QStringLiteral(", not a regular file")
+                    : QStringLiteral("it is not a regular file");
+    }
+    Looked(const Looked&) = delete;
+    Looked& operator=(const Looked&) = delete;
+
+    // Whether anything is there (also what is no regular file, or cannot be read).
+    bool there() const { return m_found != zlFOUND_MISSING; }
+    const Identity& identity() const { return m_identity; }
+    // Whether the two files hold the same bytes, both read from where their looks opened them;
+    // false, with the one that could not be read (unread: its name, why: the reason), when one was
+    // not opened.
+    bool sameBytes(Looked& other, QString* unread = nullptr, QString* why = nullptr)
+    {
+        Looked* closed = !m_file.isOpen() ? this : !other.m_file.isOpen() ? &other : nullptr;
+        if (closed) {
+            if (unread)
+                *unread = closed->m_name;
+            if (why)
+                *why = closed->m_why;
+            return false;
+        }
+        if (m_size != other.m_size)
+            return false;
+        QByteArray x(1 << 20, Qt::Uninitialized);
+        QByteArray y(1 << 20, Qt::Uninitialized);
+        for (;;) {
+            const qint64 n = m_file.read(x.data(), x.size());
+            if (n <= 0)
+                return n == 0;
+            if (other.m_file.read(y.data(), n) != n ||
+                std::memcmp(x.constData(), y.constData(), static_cast<size_t>(n)) != 0)
+                return false;
+        }
+    }
+
+  private:
+    const QString m_name;
+    zlFoundFile m_found = zlFOUND_MISSING;
+    Identity m_identity;
+    qint64 m_size = 0;
+    QFile m_file;  // open for a regular file this user may read
+    QString m_why; // why it is not open, in the input reader's words
+};
+
+} // namespace
+
 // One file of the copy: the input as the project names it and the file read for it, the copy's
-// full name and the file written for it.
-struct CopyItem {
+// full name and the file written for it; model: a part model (or its lines), copied after the
+// project's own inputs.
+struct zlSaveAsCopy::CopyItem {
     QString source;
     zlFileTarget from;
     QString target;
     zlFileTarget to;
+    bool model;
 };
 
-// The copies of the sources into the folder under their own file names. The project names its
-// inputs by full names: one that lies in the project's folder (source) is read as a file of it,
-// one the user keeps outside by its name. A copy is a file of the copy's folder (held) by its file
-// name; by its full name only where no folder could be held, and its write fails as such.
-QList<CopyItem> copyPlan(const QStringList& sources, const zlProjectFolder* source, const QString& folder,
-                         const zlProjectFolder* held)
+namespace
 {
-    QList<CopyItem> plan;
-    for (const QString& s : sources) {
-        const QString name = zlFileNamePartOf(s);
-        if (name.isEmpty())
-            continue;
-        QString relative;
-        const zlFileTarget from = source && source->relativeOf(s, relative)
-                                      ? zlFileTarget(source->file(relative))
-                                      : zlFileTarget(zlOutsidePath(s));
-        const zlFileTarget to =
-            held ? zlFileTarget(held->file(name)) : zlFileTarget(zlOutsidePath(folder + name));
-        plan.append({s, from, folder + name, to});
-    }
+
+using CopyItem = zlSaveAsCopy::CopyItem;
+
+// The copies of the project's inputs, then of its part models, into the folder under their own
+// file names. The project names its inputs by full names: one that lies in the project's folder
+// (source) is read as a file of it, one the user keeps outside by its name. A copy is a file of
+// the copy's folder (held) by its file name; by its full name only where no folder could be held,
+// and its write fails as such.
+std::vector<CopyItem> copyPlan(const QStringList& inputs, const QStringList& models,
+                               const zlProjectFolder* source, const QString& folder,
+                               const zlProjectFolder* held)
+{
+    std::vector<CopyItem> plan;
+    for (const QStringList* sources : {&inputs, &models})
+        for (const QString& s : *sources) {
+            const QString name = zlFileNamePartOf(s);
+            if (name.isEmpty())
+                continue;
+            QString relative;
+            const zlFileTarget from = source && source->relativeOf(s, relative)
+                                          ? zlFileTarget(source->file(relative))
+                                          : zlFileTarget(zlOutsidePath(s));
+            const zlFileTarget to =
+                held ? zlFileTarget(held->file(name)) : zlFileTarget(zlOutsidePath(folder + name));
+            plan.push_back({s, from, folder + name, to, sources == &models});
+        }
     return plan;
 }
 
-// A target that is the source, or already holds the same bytes, needs no copy; one holding
-// another file stops the save before anything is written. Then the copies, none replacing a
-// file. False with the failing name and why registered.
-bool copyFiles(const QList<CopyItem>& plan, const QString& folder, const zlProjectFolder* held)
+// A failure of the checks: the file named and why.
+struct Refusal {
+    QString name;
+    QString reason;
+
+    bool none() const { return name.isEmpty(); }
+    void note(const QString& file, const QString& why)
+    {
+        if (none()) {
+            name = file;
+            reason = why;
+        }
+    }
+};
+
+// The checks before anything is copied, the project's inputs first, then its part models, each
+// file looked at once: a source missing stops the save, a target that is the source, or already
+// holds the same bytes, needs no copy, and one holding another file stops the save. A part model
+// whose copy an input of the same name would make is compared with that input: it would find its
+// bytes there. False with the failing name and why registered.
+bool checkCopies(const std::vector<CopyItem>& plan)
 {
-    // Inputs of one file name from two folders (sub-folders of the project among them) would be
-    // one copy: the second would read the first's bytes.
-    QHash<QString, QString> sourceOf;
-    for (const CopyItem& item : plan) {
-        const QString other = sourceOf.value(item.target);
-        if (!other.isEmpty() && other != item.source && !zlSameFile(other, item.source)) {
-            zlSetErrorFileName(item.target);
-            zlSetErrorReason(QStringLiteral("two inputs of the project have this name, %1 and %2, and the "
-                                            "copy can hold only one")
-                                 .arg(other, item.source));
-            return false;
-        }
-        sourceOf.insert(item.target, item.source);
-    }
-    for (const CopyItem& item : plan) {
-        if (!QFileInfo::exists(item.source)) {
-            zlSetErrorFileName(item.source);
-            zlSetErrorReason(QStringLiteral("no such file"));
-            return false;
-        }
-        QString unread;
-        QString why;
-        if (QFileInfo::exists(item.target) && !zlSameFile(item.source, item.target) &&
-            !sameBytes(item.from, item.to, &unread, &why)) {
+    // The input each copy's name is made from, of the inputs (models: false) or the part models.
+    QHash<QString, const CopyItem*> madeBy[2];
+    for (const bool models : {false, true}) {
+        // Inputs of one file name from two folders (sub-folders of the project among them) would be
+        // one copy: the second would read the first's bytes. Said before any other failure of the
+        // same kind of files.
+        Refusal twoOfOneName;
+        Refusal failed;
+        QHash<QString, Identity> identities;
+        for (const CopyItem& item : plan) {
+            if (item.model != models)
+                continue;
+            Looked source(item.from);
+            const CopyItem* other = madeBy[models].value(item.target);
+            if (other && other->source != item.source &&
+                zlCleanPath(other->source) != zlCleanPath(item.source) &&
+                !identities.value(other->source).sameFile(source.identity()))
+                twoOfOneName.note(item.target,
+                                  QStringLiteral("two inputs of the project have this name, %1 and %2, and "
+                                                 "the copy can hold only one")
+                                      .arg(other->source, item.source));
+            if (!other) {
+                madeBy[models].insert(item.target, &item);
+                identities.insert(item.source, source.identity());
+            }
+            if (!failed.none())
+                continue;
+            if (!source.there()) {
+                failed.note(item.source, QStringLiteral("no such file"));
+                continue;
+            }
+            Looked target(item.to);
+            const CopyItem* input = models && !target.there() ? madeBy[false].value(item.target) : nullptr;
+            if (!target.there() && !input)
+                continue;
+            QString unread;
+            QString why;
+            if (input) {
+                // The input's copy will be there: the same file, or the same bytes, need no copy.
+                Looked made(input->from);
+                if (made.identity().sameFile(source.identity()) || source.sameBytes(made, &unread, &why))
+                    continue;
+            } else if (target.identity().sameFile(source.identity()) ||
+                       source.sameBytes(target, &unread, &why)) {
+                continue;
+            }
             // A target that is no file to compare (a pipe, a device, a folder) is named as such.
-            zlSetErrorFileName(unread.isEmpty() ? item.target : unread);
-            zlSetErrorReason(unread.isEmpty() ? QStringLiteral("another file of this name is in the way")
-                                              : why);
-            return false;
+            failed.note(unread.isEmpty() ? item.target : unread,
+                        unread.isEmpty() ? QStringLiteral("another file of this name is in the way") : why);
         }
+        for (const Refusal& refusal : {twoOfOneName, failed})
+            if (!refusal.none()) {
+                zlSetErrorFileName(refusal.name);
+                zlSetErrorReason(refusal.reason);
+                return false;
+            }
     }
+    return true;
+}
+
+// The copies, none replacing a file, in the order of the plan; made gets each copy made. False with
+// the failing name and why registered.
+bool copyFiles(const std::vector<CopyItem>& plan, const QString& folder, const zlProjectFolder* held,
+               QList<const CopyItem*>& made)
+{
     for (const CopyItem& item : plan) {
-        if (QFileInfo::exists(item.target))
+        if (Looked(item.to).there())
             continue;
         QString why;
-        const bool made = zlCopyFile(item.from, item.to, &why);
-        if (!made || !sameBytes(item.from, item.to)) {
-            const QString blocked = zlFileInTheWayOfFolder(folder);
-            // What stands at the copy's name once it was made: another process may have put a
-            // link (or another file) there meanwhile.
-            struct stat standing = {};
-            const bool linked =
-                made && zlStatInFolder(held, item.target, standing) && S_ISLNK(standing.st_mode);
-            const QString reason =
-                linked ? QStringLiteral(
-                             "it was replaced by a link while the project was copied; nothing was written "
-                             "through the link: save again")
-                : made                       ? QStringLiteral("the copy differs from its source")
-                : !blocked.isEmpty()         ? blocked
-                : !QFileInfo(folder).isDir() ? QStringLiteral("the folder does not exist")
-                                             : why;
-            zlSetErrorFileName(item.target);
-            zlSetErrorReason(reason);
-            return false;
+        const bool copied = zlCopyFile(item.from, item.to, &why);
+        if (copied)
+            made.append(&item);
+        if (copied) {
+            Looked source(item.from);
+            Looked copy(item.to);
+            if (source.sameBytes(copy))
+                continue;
         }
+        // What stands at the copy's name once it was made: another process may have put a link (or
+        // another file) there meanwhile.
+        struct stat standing = {};
+        const bool linked =
+            copied && zlStatInFolder(held, item.target, standing) && S_ISLNK(standing.st_mode);
+        // Without a folder held, the words say what the path names: a file in its way, or nothing.
+        const QString blocked = held ? QString() : zlFileInTheWayOfFolder(folder);
+        struct stat there = {};
+        const bool gone =
+            held ? held->status(QString(), there) && there.st_nlink == 0 : !QFileInfo(folder).isDir();
+        const QString reason =
+            linked ? QStringLiteral(
+                         "it was replaced by a link while the project was copied; nothing was written "
+                         "through the link: save again")
+            : copied             ? QStringLiteral("the copy differs from its source")
+            : !blocked.isEmpty() ? blocked
+            : gone               ? QStringLiteral("the folder does not exist")
+                                 : why;
+        zlSetErrorFileName(item.target);
+        zlSetErrorReason(reason);
+        return false;
     }
     return true;
 }
@@ -232,7 +377,9 @@ class zlSaveAsCopy::OwnFolders
 zlSaveAsCopy::zlSaveAsCopy(zlNetScene& scene, const QString& path, const QString& folder,
                            std::shared_ptr<zlProjectFolder> held)
     : m_scene(scene), m_path(path), m_folder(folder), m_held(std::move(held)),
-      m_ownFolders(std::make_unique<OwnFolders>(m_held.get()))
+      m_ownFolders(std::make_unique<OwnFolders>(m_held.get())),
+      m_plan(copyPlan(scene.projectInputFiles(), scene.partModelFiles(), scene.heldFolder().get(), folder,
+                      m_held.get()))
 {
 }
 
@@ -240,29 +387,30 @@ zlSaveAsCopy::~zlSaveAsCopy() = default;
 
 bool zlSaveAsCopy::copy(const zlSaveFail& fail)
 {
-    // The copies made from outside the project's folder are named to the user once the save is done.
-    const std::shared_ptr<zlProjectFolder>& home = m_scene.heldFolder();
-    for (const CopyItem& item :
-         copyPlan(m_scene.projectInputFiles() + m_scene.partModelFiles(), home.get(), m_folder, m_held.get()))
-        if (!QFileInfo::exists(item.target)) {
-            m_copied.append(item.target);
-            if (home && !zlFilesOutsideFolder(*home, {item.source}).isEmpty())
-                m_outsideCopies.append(qMakePair(item.source, item.target));
-        }
     QString why;
     if (!m_ownFolders->make(m_folder, why))
         return fail(m_path,
                     QStringLiteral("The project cannot be saved as ") + m_path + QStringLiteral(": ") + why,
                     why);
     // The inputs are copied as one state of the project: no save of it commits while they are read.
-    const zlFolderLockHold reading(m_scene.heldFolder(), false, m_scene.projectFilePath);
+    const std::shared_ptr<zlProjectFolder>& home = m_scene.heldFolder();
+    const zlFolderLockHold reading(home, false, m_scene.projectFilePath);
     if (!reading.taken()) {
         const QString& busy = reading.whyNot();
         return fail(m_path,
                     QStringLiteral("The project cannot be saved as ") + m_path + QStringLiteral(": ") + busy,
                     busy);
     }
-    if (!m_scene.copyProjectFiles(m_folder, m_held) || !m_scene.copyPartModels(m_folder, m_held))
+    QList<const CopyItem*> made;
+    const bool copied = checkCopies(m_plan) && copyFiles(m_plan, m_folder, m_held.get(), made);
+    for (const CopyItem* item : qAsConst(made)) {
+        m_copied.append(item->target);
+        // The copies made from outside the project's folder are named to the user once the save is
+        // done: the folder's resolver says what lies outside it.
+        if (home && zlReachOfName(*home, item->source).kind == zlREACH_OUT)
+            m_outsideCopies.append(qMakePair(item->source, item->target));
+    }
+    if (!copied)
         return fail(zlErrorFileName(),
                     QStringLiteral("An error occurred during copying the project files: ") +
                         zlErrorFileName(),
@@ -272,12 +420,21 @@ bool zlSaveAsCopy::copy(const zlSaveFail& fail)
 
 bool zlSaveAsCopy::writesOverNoInput(const QStringList& targets, const zlSaveFail& fail) const
 {
-    const QStringList inputs = m_scene.projectInputFiles() + m_scene.partModelFiles();
-    for (const QString& target : targets)
-        for (const QString& input : inputs)
-            if (!zlFileNamePartOf(input).isEmpty() && QFileInfo::exists(input) && zlSameFile(input, target))
+    // Each input looked at once through the project's folder, each target through the copy's.
+    QVector<Identity> inputs;
+    for (const CopyItem& item : m_plan) {
+        const Looked input(item.from);
+        if (input.there())
+            inputs.append(input.identity());
+    }
+    for (const QString& target : targets) {
+        // Where no folder of the copy could be held, its names are looked at as they are.
+        const Looked written(m_held ? zlFileTargetIn(*m_held, target) : zlFileTarget(zlOutsidePath(target)));
+        for (const Identity& input : qAsConst(inputs))
+            if (input.sameFile(written.identity()))
                 return fail(target, QStringLiteral("Save as would write over the input file ") + target,
                             QString());
+    }
     return true;
 }
 
@@ -355,15 +512,4 @@ QStringList zlNetScene::partModelFiles() const
         }
     }
     return files;
-}
-
-bool zlNetScene::copyProjectFiles(const QString& folder, const std::shared_ptr<zlProjectFolder>& held) const
-{
-    return copyFiles(copyPlan(projectInputFiles(), heldFolder().get(), folder, held.get()), folder,
-                     held.get());
-}
-
-bool zlNetScene::copyPartModels(const QString& folder, const std::shared_ptr<zlProjectFolder>& held) const
-{
-    return copyFiles(copyPlan(partModelFiles(), heldFolder().get(), folder, held.get()), folder, held.get());
 }

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class zlNetScene;
 class zlProjectFolder;
@@ -43,6 +44,9 @@ class zlSaveAsCopy
     // from outside the project's folder, and the parts name their copies.
     void finish();
 
+    // One file of the copy (its source, and where the copy goes).
+    struct CopyItem;
+
   private:
     class OwnFolders;
     // The user hears which files of his were copied from outside the project's folder.
@@ -54,5 +58,7 @@ class zlSaveAsCopy
     const std::shared_ptr<zlProjectFolder> m_held;
     QStringList m_copied; // the copies: targets not there before
     std::unique_ptr<OwnFolders> m_ownFolders;
+    // What the copy is made of, planned once: listed, checked and copied as one.
+    const std::vector<CopyItem> m_plan;
     QList<QPair<QString, QString>> m_outsideCopies; // (source, copy) of inputs from outside the folder
 };

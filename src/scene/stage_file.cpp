@@ -31,7 +31,7 @@ bool zlNetScene::writeStages(const zlFileTarget& target)
     return zlWriteWholeFileThrough(
         // An empty name: the default name beside the project file, reached through the project's
         // folder.
-        target.path().isEmpty() ? zlFileTargetIn(ownFilesFolder(), name) : target,
+        target.path().isEmpty() ? ownFileTarget(name) : target,
         [this](QIODevice& file) {
             zlBinaryWriter out(file);
             out.putInt(stages.size());
@@ -47,7 +47,7 @@ int zlNetScene::readStages(const QString& fileName)
     if (fileName.isEmpty())
         return zlLoadCannotOpenFile;
     QFile file;
-    if (!zlOpenInputFileIn(heldFolder().get(), file, fileName, QIODevice::ReadOnly, nullptr))
+    if (!zlOpenInputFile(file, targetOf(fileName), QIODevice::ReadOnly, nullptr))
         return zlLoadCannotOpenFile;
     zlBinaryReader in(file);
     int32_t count = 0;

@@ -33,7 +33,7 @@ void zlNetScene::tellUnreadInputs()
             if (name.isEmpty() || name.endsWith(QLatin1Char('/')) ||
                 !zlStatInFolder(heldFolder().get(), name, standing))
                 continue;
-            if (zlReadTextInputIn(heldFolder().get(), name, nullptr, &why) || why.isEmpty())
+            if (zlReadTextInput(targetOf(name), nullptr, &why) || why.isEmpty())
                 continue;
         }
         lines << name + QStringLiteral(": ") + why;

@@ -146,7 +146,7 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
     HoleForceFiles holeFiles(held, QLatin1String(kHistograms), holeCount);
     for (int i = 0; i < n && complete; ++i) {
         complete = zlRunNextSample(QStringLiteral("Calculate forces for cloud of gaps"), i, n) &&
-                   readGapFile(folder + QStringLiteral("/") + samples.at(i), true);
+                   readGapFile(ownFileTarget(folder + QStringLiteral("/") + samples.at(i)), true);
         if (!complete)
             break;
         const QVector<QPair<float, float>> forces =
@@ -254,7 +254,7 @@ void zlNetScene::saveScreenshotsForCloud(const QString& folder)
         }
         zlProgressScope bar;
         for (int j = 0; j < n; ++j) {
-            if (!readGapFile(folder + QStringLiteral("/") + samples.at(j), true)) {
+            if (!readGapFile(ownFileTarget(folder + QStringLiteral("/") + samples.at(j)), true)) {
                 complete = false;
                 break;
             }

@@ -100,9 +100,9 @@ QString g6(float v)
 
 // The lines of an 8-bit text file split into fields at "=", blanks, ";", "," and tabs. False
 // when the file cannot be opened.
-bool readFieldLines(const QString& path, QVector<QStringList>& lines, QStringList& texts)
+bool readFieldLines(const zlFileTarget& file, QVector<QStringList>& lines, QStringList& texts)
 {
-    if (!zlReadTextLines(path, texts))
+    if (!zlReadTextLines(file, texts))
         return false;
     static const QRegularExpression separators(QStringLiteral("[= ;,\t]"));
     for (const QString& line : qAsConst(texts))
@@ -182,7 +182,7 @@ void readBoundsFile(const QString& path, zlNetScene& scene)
 {
     QVector<QStringList> lines;
     QStringList texts;
-    if (!readFieldLines(path, lines, texts))
+    if (!readFieldLines(scene.ownFileTarget(path), lines, texts))
         return;
     scene.gapQuadCorners.clear();
     QVector<float> bounds;
@@ -221,7 +221,7 @@ void readTrialFile(const QString& path, zlNetScene& scene, QVector<int>& skip, Q
 {
     QVector<QStringList> lines;
     QStringList texts;
-    if (!readFieldLines(path, lines, texts))
+    if (!readFieldLines(scene.ownFileTarget(path), lines, texts))
         return;
     QSet<int> skipped;
     for (int i = 0; i < lines.size(); ++i) {

@@ -6,6 +6,7 @@
 #include "calc/calc_net_set.h"
 #include "foundation/file_safe_name.h"
 #include "foundation/host.h"
+#include "foundation/input_files.h"
 #include "foundation/log.h"
 #include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
@@ -17,7 +18,6 @@
 #include "verification/sample_cloud.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
@@ -40,13 +40,12 @@ const zlCalcNet* activeNetOf(const zlNetScene& scene)
     return scene.netSet ? scene.netSet->activeNet() : nullptr;
 }
 
-// The bytes of a file up to its first zero byte; false when it cannot be read.
-bool readListFile(const QString& path, QByteArray& bytes)
+// The bytes of a file up to its first zero byte; false when it cannot be read as an input (only a
+// regular file, never a pipe waited on, within the size bound).
+bool readListFile(const zlFileTarget& file, QByteArray& bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!zlReadInputFile(file, bytes, nullptr))
         return false;
-    bytes = file.readAll();
     const int zero = bytes.indexOf('\0');
     if (zero >= 0)
         bytes.truncate(zero);
@@ -61,7 +60,8 @@ bool askParameterList(const char* caption, bool splitAtCarriageReturn, zlGapPara
     const QString path =
         zlCurrentHost()->openFileName(QLatin1String(caption), zlGapTestFolder(), QLatin1String(kListFilter));
     QByteArray bytes;
-    if (path.isEmpty() || !readListFile(path, bytes))
+    // The list is the file the user chose, read by its name.
+    if (path.isEmpty() || !readListFile(zlOutsidePath(path), bytes))
         return false;
     list = zlReadGapParameterList(bytes, splitAtCarriageReturn);
     if (list.refusedRuns > 0) {
@@ -477,7 +477,7 @@ bool zlModulateExistingGaps(zlNetScene& scene, const zlGapGeneratorParams& param
     for (int i = 0; i < n; ++i) {
         progress.set(zlGapProgressValue(i, n));
         if (!zlRunNextSample(QStringLiteral("Modulate gaps"), i, n) ||
-            !scene.readGapFile(source + QLatin1Char('/') + samples.at(i), true))
+            !scene.readGapFile(scene.ownFileTarget(source + QLatin1Char('/') + samples.at(i)), true))
             return false;
         zlRandomGapField(field.points, alpha, beta, amplitude, f);
         QVector<float> read(field.nodes.size());
@@ -560,7 +560,7 @@ bool zlModulateWithDiffAlpha(zlNetScene& scene, const zlGapGeneratorParams& para
         for (int i = 0; i < n; ++i) {
             progress.set(zlGapProgressValue(i, n));
             if (!zlRunNextSample(QStringLiteral("Modulate gaps"), r * n + i, int(alphas.size()) * n) ||
-                !scene.readGapFile(source + QLatin1Char('/') + samples.at(i), true))
+                !scene.readGapFile(scene.ownFileTarget(source + QLatin1Char('/') + samples.at(i)), true))
                 return false;
             const float alpha = alphas.at(alphaIndex);
             alphaIndex = alphaIndex == r ? 0 : alphaIndex + 1;

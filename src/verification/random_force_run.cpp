@@ -249,7 +249,7 @@ bool zlNetScene::verifyForcesOverCloud(const QString& folder, const QString& res
     const int m = samples.size();
     for (int j = 0; j < m; ++j) {
         if (!zlRunNextSample(QStringLiteral("Random force test"), j, m) ||
-            !readGapFile(folder + QStringLiteral("/") + samples.at(j), true))
+            !readGapFile(ownFileTarget(folder + QStringLiteral("/") + samples.at(j)), true))
             return false;
         if (!netSet->computeAndSave())
             return false;

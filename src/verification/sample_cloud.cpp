@@ -30,7 +30,7 @@ void zlReadSlavesList(const QString& folder, QStringList& lines, int& setCount, 
 {
     setCount = 1;
     QStringList read;
-    if (!zlReadTextLines(folder + QStringLiteral("/__slavesList.txt"), read))
+    if (!zlReadTextLines(scene.ownFileTarget(folder + QStringLiteral("/__slavesList.txt")), read))
         return;
     lines = read;
     if (!lines.isEmpty() &&

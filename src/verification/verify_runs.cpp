@@ -8,6 +8,7 @@
 #include "calc/stage_snapshot.h"
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
+#include "foundation/input_files.h"
 #include "foundation/outside_path.h"
 #include "foundation/run_guard.h"
 #include "foundation/text_files.h"
@@ -202,7 +203,7 @@ bool zlNetScene::verifyArrangementFolder(const QString& folder, int, bool withHo
         bar->set(0);
         for (int j = 0; j < n; ++j) {
             if (!zlRunNextSample(QStringLiteral("Verify arrangement"), r * n + j, reports.runs * n) ||
-                !readGapFile(folder + QStringLiteral("/") + samples.at(j), true))
+                !readGapFile(ownFileTarget(folder + QStringLiteral("/") + samples.at(j)), true))
                 return false;
             // A sample whose computation failed would count the previous one's gaps.
             const bool computed =
@@ -255,8 +256,9 @@ bool zlNetScene::verifyGapArrange(const QString& folder)
         host->message(zlMESSAGE_WARNING, QStringLiteral("ERROR"), QStringLiteral("Wrong file format.\r"));
         return false;
     }
-    QFile file(fastenings);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // The order is the file the user chose, read by its name; only a regular file is opened.
+    QFile file;
+    if (!zlOpenInputFile(file, zlOutsidePath(fastenings), QIODevice::ReadOnly, nullptr)) {
         host->message(zlMESSAGE_WARNING, QStringLiteral("ERROR"),
                       QStringLiteral("Cannot open ") + fastenings);
         return false;
@@ -288,7 +290,7 @@ bool zlNetScene::verifyGapArrange(const QString& folder)
         if (!zlRunNextSample(QStringLiteral("Verify arrangement in FFE order"), i, n))
             return false;
         zlRemoveFixturesOutsideStack(*this);
-        if (!readGapFile(folder + QStringLiteral("/") + samples.at(i), true)) {
+        if (!readGapFile(ownFileTarget(folder + QStringLiteral("/") + samples.at(i)), true)) {
             host->message(zlMESSAGE_CRITICAL, QStringLiteral("Error"),
                           QStringLiteral("Cannot read gaps from this folder"));
             return false;

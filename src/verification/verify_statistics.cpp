@@ -364,10 +364,10 @@ bool zlVerifyResults::write(zlNetScene& scene) const
         true);
 }
 
-bool zlVerifyResults::read()
+bool zlVerifyResults::read(const zlNetScene& scene)
 {
     QStringList lines;
-    if (!zlReadTextLines(resultsFile, lines) || lines.size() < 3)
+    if (!zlReadTextLines(scene.ownFileTarget(resultsFile), lines) || lines.size() < 3)
         return false;
     static const QRegularExpression blanks(QStringLiteral("[ \t]"));
     const QStringList first = lines.at(0).split(blanks, Qt::SkipEmptyParts);

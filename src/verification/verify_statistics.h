@@ -115,8 +115,8 @@ class zlVerifyResults
     bool write(zlNetScene& scene) const;
     // Reads the results file into this record; false when it is missing or malformed, or holds
     // another number of classes than classCount (count, sum and sum of squares may then be
-    // changed already).
-    bool read();
+    // changed already). The file is the scene's own, read through its folder.
+    bool read(const zlNetScene& scene);
 
     int classCount = 202;
     float lowerBound = -0.01f;

@@ -6,6 +6,8 @@
 #include "calc/fastener_library.h"
 #include "calc/fixture_terms.h"
 #include "foundation/host.h"
+#include "foundation/input_files.h"
+#include "foundation/outside_path.h"
 #include "scene/default_fasteners.h"
 #include "scene/net_scene.h"
 #include "script/command_support.h"
@@ -15,7 +17,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
-#include <QFile>
 #include <QGridLayout>
 #include <QHash>
 #include <QLabel>
@@ -44,13 +45,14 @@ int histogramBins(int barScale)
 }
 
 // Every line of a text file, empty ones included, without its line end; false when the file
-// cannot be opened.
-bool readAllLines(const QString& path, QStringList& lines)
+// cannot be read as an input (only a regular file, never a pipe waited on, within the size bound;
+// a file of the project through its folder).
+bool readAllLines(const zlFileTarget& file, QStringList& lines)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (file.path().isEmpty() || !zlReadInputFile(file, bytes, nullptr))
         return false;
-    lines = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'));
+    lines = QString::fromLatin1(bytes).split(QLatin1Char('\n'));
     for (QString& line : lines)
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
@@ -89,11 +91,11 @@ QString fixed3(float value)
 
 // The mean (column 4) or largest (column 5) force per hole of a forces table "HoleId,  X,  Y,  Z,
 // MeanForce,  MaxForce:" as the forces run writes it; empty when the file is no such table.
-QVector<float> forcesTableColumn(const QString& path, int column)
+QVector<float> forcesTableColumn(const zlFileTarget& table, int column)
 {
     QStringList lines;
     QVector<float> values;
-    if (!readAllLines(path, lines) || !lines.value(0).startsWith(QLatin1String("HoleId")))
+    if (!readAllLines(table, lines) || !lines.value(0).startsWith(QLatin1String("HoleId")))
         return values;
     for (int i = 1; i < lines.size(); ++i) {
         const QStringList fields = splitFields(lines.at(i));
@@ -374,7 +376,7 @@ void zlWinDialogPlot::plotForceInfo(const zlNetScene& scene, const QString& xLab
                                     zlSearchForm form)
 {
     QStringList lines;
-    if (!readAllLines(m_forcesInfoFile, lines))
+    if (!readAllLines(scene.ownFileTarget(m_forcesInfoFile), lines))
         return;
     int at = 0;
     bool found = false;
@@ -447,10 +449,10 @@ void zlWinDialogPlot::plotForceInfo(const zlNetScene& scene, const QString& xLab
     m_plot->replot();
 }
 
-bool zlWinDialogPlot::plotVerifyResults()
+bool zlWinDialogPlot::plotVerifyResults(const zlNetScene& scene)
 {
     zlVerifyResults results;
-    if (!results.read())
+    if (!results.read(scene))
         return false;
     plotVerifyEdf(results);
     if (m_plotType)
@@ -605,7 +607,8 @@ void zlWinDialogPlot::onButtonUpload()
             host->openFileName(QStringLiteral("Open forces results table..."),
                                host->projectFolder() + QStringLiteral("/gaps_TEST/Forces_results/"),
                                QStringLiteral("Txt Files (*.txt);;All Files (*)"));
-        const QVector<float> values = forcesTableColumn(table, type == 0 ? 4 : 5);
+        // The table is the file the user chose, read by its name.
+        const QVector<float> values = forcesTableColumn(zlOutsidePath(table), type == 0 ? 4 : 5);
         if (!values.isEmpty()) {
             plotHistogram(values, forceLabel, countLabel);
             break;
@@ -625,7 +628,7 @@ void zlWinDialogPlot::onButtonUpload()
     case kPlotTypeVerify:
         setTitle(QStringLiteral("Verify results"));
         m_bound->setEnabled(true);
-        if (!plotVerifyResults()) {
+        if (!plotVerifyResults(*scene)) {
             const zlVerifyResults expected;
             zlCurrentHost()->message(
                 zlMESSAGE_INFO, QStringLiteral("Verify results"),
@@ -675,8 +678,13 @@ void zlWinDialogPlot::onChangedPlotType(const QString& text)
                 break;
             }
     }
+    // The record of the forces runs is the program's own file of the project: read through the
+    // scene's folder.
+    const zlNetScene* scene = zlCommandSupport::scene();
     QStringList lines;
-    if (!readAllLines(m_forcesInfoFile, lines))
+    if (!readAllLines(scene ? scene->ownFileTarget(m_forcesInfoFile)
+                            : zlFileTarget(zlOutsidePath(m_forcesInfoFile)),
+                      lines))
         return;
     for (int at = 0; at < lines.size(); ++at)
         if (lines.at(at).contains(QLatin1String("NEW TEST")))

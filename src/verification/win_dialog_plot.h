@@ -50,7 +50,7 @@ class zlWinDialogPlot : public QDialog
     void setColor(const QColor& colour);
     // Reads the project's verification results and draws them; false, drawing nothing, when
     // they cannot be read.
-    bool plotVerifyResults();
+    bool plotVerifyResults(const zlNetScene& scene);
     // Bars of the merged classes split at the bound, the distribution function beside them and
     // the bound line.
     void plotVerifyEdf(const zlVerifyResults& results);

@@ -2,6 +2,7 @@
 #include "view3d/fixture_model_set.h"
 
 #include "foundation/matrix4f.h"
+#include "foundation/outside_path.h"
 #include "view3d/gl_shapes.h"
 #include "view3d/gl_stl.h"
 
@@ -106,7 +107,7 @@ bool zlFixtureModelSet::load(float size)
         delete models[slot];
         zlGlStl* model = new zlGlStl;
         models[slot] = model;
-        if (!model->load(nullptr, QStringLiteral(":/") + slotResource(slot)))
+        if (!model->load(zlOutsidePath(QStringLiteral(":/") + slotResource(slot))))
             return false;
         const float factor = 37.0f * size;
         for (int32_t i = 0; i < model->vertexCount; ++i)

@@ -4,16 +4,17 @@
 #include "view3d/stl_mesh.h"
 
 #include "foundation/box3f.h"
+#include "foundation/outside_path.h"
 
 zlGlStl::zlGlStl() : zlGlGeoM(3)
 {
 }
 
-bool zlGlStl::load(const std::shared_ptr<zlProjectFolder>& folder, const QString& fileName)
+bool zlGlStl::load(const zlFileTarget& file)
 {
     zlStlMesh mesh;
-    const int32_t code = fileName.contains(QLatin1String("_text.")) ? mesh.readText(folder, fileName)
-                                                                    : mesh.readBinary(folder, fileName);
+    const int32_t code =
+        file.path().contains(QLatin1String("_text.")) ? mesh.readText(file) : mesh.readBinary(file);
     if (code != zlStlOk)
         return false;
     const int32_t d = mesh.facetCount;

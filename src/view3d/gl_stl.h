@@ -6,7 +6,7 @@
 
 #include <memory>
 
-class zlProjectFolder;
+class zlFileTarget;
 
 class zlGlStl : public zlGlGeoM
 {
@@ -14,9 +14,9 @@ class zlGlStl : public zlGlGeoM
   public:
     zlGlStl();
     // A name containing "_text." is read as text STL, any other as binary; false on any
-    // reader failure. The caller sets colours, culling, texture and pick data. A file in the
-    // project's folder is reached through it (null for a file of no project, or a resource).
-    bool load(const std::shared_ptr<zlProjectFolder>& folder, const QString& fileName);
+    // reader failure. The caller sets colours, culling, texture and pick data. A file of a project
+    // is reached through its folder; an outside path (a built-in resource among them) by its name.
+    bool load(const zlFileTarget& file);
 
     zlV3d minCorner{3.4e38f, 3.4e38f, 3.4e38f};
     zlV3d maxCorner{-3.4e38f, -3.4e38f, -3.4e38f};

@@ -14,10 +14,10 @@ namespace
 {
 
 // Reads a whole file; 0, or the reader code of the failure.
-int32_t readWholeFile(const zlProjectFolder* folder, const QString& fileName, QByteArray& bytes)
+int32_t readWholeFile(const zlFileTarget& input, QByteArray& bytes)
 {
     QFile file;
-    if (!zlOpenInputFileIn(folder, file, fileName, QIODevice::ReadOnly, nullptr))
+    if (!zlOpenInputFile(file, input, QIODevice::ReadOnly, nullptr))
         return zlStlCannotOpen;
     const qint64 size = file.size();
     if (size < 0 || size > 0x7fffffff - 8)
@@ -77,10 +77,10 @@ void zlStlMesh::clear()
     facetCount = 0;
 }
 
-int32_t zlStlMesh::readBinary(const std::shared_ptr<zlProjectFolder>& folder, const QString& fileName)
+int32_t zlStlMesh::readBinary(const zlFileTarget& file)
 {
     QByteArray bytes;
-    const int32_t code = readWholeFile(folder.get(), fileName, bytes);
+    const int32_t code = readWholeFile(file, bytes);
     if (code != zlStlOk)
         return code;
     return parseBinary(bytes.constData(), bytes.size());
@@ -119,10 +119,10 @@ int32_t zlStlMesh::parseBinary(const char* data, int64_t size)
     return zlStlOk;
 }
 
-int32_t zlStlMesh::readText(const std::shared_ptr<zlProjectFolder>& folder, const QString& fileName)
+int32_t zlStlMesh::readText(const zlFileTarget& file)
 {
     QByteArray bytes;
-    const int32_t code = readWholeFile(folder.get(), fileName, bytes);
+    const int32_t code = readWholeFile(file, bytes);
     if (code != zlStlOk)
         return code;
     return parseText(bytes.constData(), bytes.size());

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-class zlProjectFolder;
+class zlFileTarget;
 
 struct zlStlFacet {
     zlV3d normal;
@@ -30,12 +30,12 @@ enum zlStlReadCode {
 class zlStlMesh
 {
   public:
-    // The file readers: a file in the project's folder is reached through it (null for a file of no
-    // project, or a built-in resource).
+    // The file readers: a file of a project is reached through its folder; an outside path (a
+    // built-in resource among them) by its name.
     // Binary STL: 80-byte header starting "STLE" or "STL ", uint32 facet count, 50-byte facets.
-    int32_t readBinary(const std::shared_ptr<zlProjectFolder>& folder, const QString& fileName);
+    int32_t readBinary(const zlFileTarget& file);
     // Text STL with facet lines indented by two characters; reads up to "endsolid".
-    int32_t readText(const std::shared_ptr<zlProjectFolder>& folder, const QString& fileName);
+    int32_t readText(const zlFileTarget& file);
     void clear();
 
     // Parses bytes already in memory; the file readers call these.

@@ -178,7 +178,7 @@ TEST(ArrangeEndToEnd, GeodesicPositioningFillsTheEmptyHoleOfLargestMeanForce)
     const QStringList files = zlGapSampleFiles(folder);
     ASSERT_EQ(files.size(), 10);
     for (const QString& file : files) {
-        ASSERT_TRUE(h.readGapFile(folder + "/" + file, false));
+        ASSERT_TRUE(h.readGapFile(zlOutsidePath(folder + "/" + file), false));
         h.calculation->nodalForces(forces, net->index, delta);
         cubes.resize(static_cast<size_t>(forces.size()), 0.0);
         for (int j = 0; j < forces.size(); ++j)

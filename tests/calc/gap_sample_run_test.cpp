@@ -29,7 +29,7 @@ TEST(GapSampleRun, TinyProjectSampleAndStatistics)
     const QString file = p.path("sample.bin");
     ASSERT_TRUE(scene.saveRandomGapToBinFile(zlOutsidePath(file), true));
     scene.setInitialGaps({{9.0f}, {9.0f}, {9.0f}, {9.0f}});
-    ASSERT_TRUE(scene.readGapFile(file, false));
+    ASSERT_TRUE(scene.readGapFile(zlOutsidePath(file), false));
     zlGapSample back;
     scene.initialGaps(back);
     ASSERT_EQ(back.size(), sample.size());

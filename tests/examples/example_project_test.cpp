@@ -2,6 +2,7 @@
 // stencil worked by hand and by a dense product, plates read back with the STL reader, the
 // monitor coefficients against the written rigidity, options that must be refused.
 #include "examples/example_project.h"
+#include "foundation/outside_path.h"
 #include "view3d/stl_mesh.h"
 
 #include "qt_print.h"
@@ -488,7 +489,7 @@ TEST_F(ExampleProject, PlatesReadBackAsClosedBoxes)
     const float zRange[2][2] = {{0, 2}, {-3, 0}};
     for (int p = 0; p < 2; ++p) {
         zlStlMesh mesh;
-        ASSERT_EQ(mesh.readBinary(nullptr, path(QString("plate%1.stl").arg(p))), zlStlOk);
+        ASSERT_EQ(mesh.readBinary(zlOutsidePath(path(QString("plate%1.stl").arg(p)))), zlStlOk);
         // 4 × 4 cells per face, two faces of two triangles each, four sides of 4 segments.
         EXPECT_EQ(mesh.facetCount, 4 * 16 + 8 * 4);
         EXPECT_EQ(std::memcmp(mesh.header, "STL ", 4), 0);

@@ -1,6 +1,7 @@
 // The model load over real bulk-data decks: each deck loads, and the model holds the nodes and
 // the elements of each kind that an independent count of the deck finds (see data/README.md).
 #include "fem/bdf_model.h"
+#include "foundation/outside_path.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ TEST(BdfModelDecks, EveryDeckLoadsWithTheIndependentCounts)
     for (const DeckCase& deck : kDecks) {
         SCOPED_TRACE(deck.file);
         zlBdfModel model;
-        ASSERT_TRUE(model.load(nullptr, QStringLiteral(ZELT_FEM_TEST_DATA "/") + deck.file))
+        ASSERT_TRUE(model.load(zlOutsidePath(QStringLiteral(ZELT_FEM_TEST_DATA "/") + deck.file)))
             << model.reader->errorMessage().toStdString();
         EXPECT_EQ(model.nodeCount, deck.nodes);
         ASSERT_EQ(model.nodes.size(), static_cast<size_t>(deck.nodes));

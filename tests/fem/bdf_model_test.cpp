@@ -4,6 +4,7 @@
 #include "card_builder.h"
 #include "deck_lines.h"
 #include "fem/bdf_model.h"
+#include "foundation/outside_path.h"
 #include "qt_print.h"
 #include "recording_sink.h"
 #include "test_files.h"
@@ -46,7 +47,7 @@ class ModelLoad : public ::testing::Test
     bool loadFile(const QString& path)
     {
         m_model = std::make_unique<zlBdfModel>(&m_sink);
-        return m_model->load(nullptr, path);
+        return m_model->load(zlOutsidePath(path));
     }
     QString error() const { return m_model->reader->errorMessage(); }
 
@@ -180,7 +181,7 @@ TEST_F(ModelLoad, EachFailureLeavesItsTextAndThePartialModel)
         m_sink.calls.contains("log 3 Check fields in record: PSHELL   1        1        -1.      \r\n"));
     // A file that cannot be opened.
     m_model = std::make_unique<zlBdfModel>();
-    EXPECT_FALSE(m_model->load(nullptr, m_dir.path() + "/missing.dat"));
+    EXPECT_FALSE(m_model->load(zlOutsidePath(m_dir.path() + "/missing.dat")));
     EXPECT_EQ(error(), "Cannot open file: " + m_dir.path() + "/missing.dat");
 }
 

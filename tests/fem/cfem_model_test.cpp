@@ -2,6 +2,7 @@
 #include "fem/bdf_model.h"
 #include "fem/cfem_model.h"
 #include "fem/fem_element.h"
+#include "foundation/outside_path.h"
 #include "qt_print.h"
 #include "test_files.h"
 
@@ -275,7 +276,7 @@ TEST(CfemModel, WingboxFacePointsComeBackToTheirElements)
 {
     auto loaded = std::make_unique<zlBdfModel>();
     ASSERT_TRUE(
-        loaded->load(nullptr, QStringLiteral(ZELT_FEM_TEST_DATA "/wingbox_stitched_together-000.bdf")));
+        loaded->load(zlOutsidePath(QStringLiteral(ZELT_FEM_TEST_DATA "/wingbox_stitched_together-000.bdf"))));
     zlCfemModel model;
     model.setModel(std::move(loaded));
     const zlBdfModel& deck = *model.model();

@@ -3,6 +3,7 @@
 #include "foundation/content_hash.h"
 #include "foundation/file_identity.h"
 #include "foundation/input_files.h"
+#include "foundation/outside_path.h"
 
 #include "test_files.h"
 
@@ -101,7 +102,9 @@ TEST(ContentHash, OfAFileByPurpose)
     // A source is hashed only once opened as an input file, which neither a missing name nor a
     // folder is.
     QFile missing;
-    EXPECT_FALSE(zlOpenInputFile(missing, dir.filePath("none.bin")));
+    EXPECT_FALSE(
+        zlOpenInputFile(missing, zlOutsidePath(dir.filePath("none.bin")), QIODevice::ReadOnly, nullptr));
     QFile folder;
-    EXPECT_FALSE(zlOpenInputFile(folder, dir.path())) << "a folder is no file";
+    EXPECT_FALSE(zlOpenInputFile(folder, zlOutsidePath(dir.path()), QIODevice::ReadOnly, nullptr))
+        << "a folder is no file";
 }

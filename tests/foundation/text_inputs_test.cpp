@@ -1,6 +1,7 @@
 // The bounded reading of text inputs: only regular files, no file past the size bound, no line
 // past the line bound, each refusal at once and in words.
 #include "foundation/input_files.h"
+#include "foundation/outside_path.h"
 #include "foundation/text_lines.h"
 
 #include "odd_inputs.h"
@@ -9,7 +10,57 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
+
+#include <type_traits>
+
+namespace
+{
+
+// A reader is handed a file of a project, made by its folder, or an outside path, said to be one:
+// a bare name, or a folder forgotten, does not compile.
+template <typename, typename = void> struct ReadsText : std::false_type {
+};
+template <typename T>
+struct ReadsText<T, std::void_t<decltype(zlReadTextInput(std::declval<T>(), static_cast<QByteArray*>(nullptr),
+                                                         static_cast<QString*>(nullptr)))>> : std::true_type {
+};
+template <typename, typename = void> struct ReadsWhole : std::false_type {
+};
+template <typename T>
+struct ReadsWhole<T, std::void_t<decltype(zlReadInputFile(std::declval<T>(), std::declval<QByteArray&>(),
+                                                          static_cast<QString*>(nullptr)))>>
+    : std::true_type {
+};
+template <typename, typename = void> struct OpensInput : std::false_type {
+};
+template <typename T>
+struct OpensInput<T,
+                  std::void_t<decltype(zlOpenInputFile(std::declval<QFile&>(), std::declval<T>(),
+                                                       QIODevice::ReadOnly, static_cast<QString*>(nullptr)))>>
+    : std::true_type {
+};
+template <typename, typename = void> struct ReadsLines : std::false_type {
+};
+template <typename T>
+struct ReadsLines<T, std::void_t<decltype(zlReadTextLines(std::declval<T>(), std::declval<QStringList&>(),
+                                                          static_cast<QString*>(nullptr)))>>
+    : std::true_type {
+};
+static_assert(ReadsText<zlOutsidePath>::value && ReadsText<zlProjectFile>::value);
+static_assert(!ReadsText<QString>::value && !ReadsText<const char*>::value &&
+              !ReadsText<std::nullptr_t>::value);
+static_assert(ReadsWhole<zlOutsidePath>::value && !ReadsWhole<QString>::value);
+static_assert(OpensInput<zlOutsidePath>::value && !OpensInput<QString>::value);
+static_assert(ReadsLines<zlProjectFile>::value && !ReadsLines<QString>::value);
+// Only a folder makes a file of it; an outside path is one only where the code says so.
+static_assert(!std::is_constructible<zlProjectFile, std::shared_ptr<const zlProjectFolder>, QString>::value);
+static_assert(!std::is_convertible<QString, zlOutsidePath>::value);
+static_assert(!std::is_constructible<zlFileTarget, QString>::value);
+static_assert(!std::is_constructible<zlFileTarget, std::shared_ptr<zlProjectFolder>>::value);
+
+} // namespace
 
 TEST(TextInputs, OddInputsAreRefusedAtOnceWithTheirReason)
 {
@@ -22,10 +73,10 @@ TEST(TextInputs, OddInputsAreRefusedAtOnceWithTheirReason)
         const QString name = dir.filePath(QStringLiteral("input.dat"));
         ASSERT_TRUE(zlMakeOddInput(kind, name));
         QStringList lines{QStringLiteral("left over")};
-        EXPECT_FALSE(zlReadTextLines(name, lines));
+        EXPECT_FALSE(zlReadTextLines(zlOutsidePath(name), lines));
         QByteArray text("left over");
         QString why;
-        EXPECT_FALSE(zlReadTextInput(name, &text, &why));
+        EXPECT_FALSE(zlReadTextInput(zlOutsidePath(name), &text, &why));
         EXPECT_EQ(why, zlOddInputReason(kind, name));
         EXPECT_TRUE(text.isEmpty());
     }
@@ -55,7 +106,7 @@ TEST(TextInputs, TheLineBoundCountsLinesOfEveryEnding)
         zlWriteFileBytes(name, QByteArray(c.text, c.size));
         QByteArray text;
         QString why;
-        EXPECT_EQ(zlReadTextInput(name, &text, &why), c.longLine == 0);
+        EXPECT_EQ(zlReadTextInput(zlOutsidePath(name), &text, &why), c.longLine == 0);
         if (c.longLine == 0) {
             EXPECT_EQ(text, QByteArray(c.kept));
             EXPECT_TRUE(why.isEmpty());
@@ -75,11 +126,11 @@ TEST(TextInputs, TheDefaultBoundsAreOneMebibytePerLineAndAQuarterGibibyteInAll)
     const QString name = dir.filePath(QStringLiteral("long.txt"));
     zlWriteFileBytes(name, QByteArray(1 << 20, 'x') + "\r\n");
     QByteArray text;
-    EXPECT_TRUE(zlReadTextInput(name, &text));
+    EXPECT_TRUE(zlReadTextInput(zlOutsidePath(name), &text, nullptr));
     EXPECT_EQ(text.size(), (1 << 20) + 2);
     zlWriteFileBytes(name, QByteArray((1 << 20) + 1, 'x'));
     QString why;
-    EXPECT_FALSE(zlReadTextInput(name, nullptr, &why));
+    EXPECT_FALSE(zlReadTextInput(zlOutsidePath(name), nullptr, &why));
     EXPECT_EQ(why, QStringLiteral("line 1 of %1 is longer than 1048576 bytes").arg(name));
 }
 
@@ -99,13 +150,43 @@ TEST(TextInputs, WholeInputsKeepTheSizeBound)
         zlWriteFileBytes(name, QByteArray(c.size, 'y'));
         QByteArray bytes;
         QString why;
-        EXPECT_EQ(zlReadInputFile(name, bytes, &why), c.read);
+        EXPECT_EQ(zlReadInputFile(zlOutsidePath(name), bytes, &why), c.read);
         EXPECT_EQ(bytes.size(), c.read ? c.size : 0);
         EXPECT_EQ(why, c.read ? QString() : QStringLiteral("it is larger than 100 bytes"));
     }
     ASSERT_TRUE(zlMakeOddInput(zlODD_PIPE, name));
     QByteArray bytes;
     QString why;
-    EXPECT_FALSE(zlReadInputFile(name, bytes, &why));
+    EXPECT_FALSE(zlReadInputFile(zlOutsidePath(name), bytes, &why));
     EXPECT_EQ(why, QStringLiteral("it is a pipe, not a regular file"));
+}
+
+TEST(TextInputs, AProjectsInputIsReadFromTheFolderHeldAnOutsidePathFromWhatItsNameNamesNow)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString project = dir.filePath(QStringLiteral("project"));
+    ASSERT_TRUE(QDir().mkpath(project + QStringLiteral("/gaps")));
+    zlWriteFileBytes(project + QStringLiteral("/gaps/g.txt"), "held\r\n");
+    const std::shared_ptr<zlProjectFolder> held = zlProjectFolder::open(project);
+    ASSERT_TRUE(held);
+    // The folder moves away; another one, with a file of the same name, takes its path.
+    ASSERT_TRUE(QDir().rename(project, dir.filePath(QStringLiteral("moved"))));
+    ASSERT_TRUE(QDir().mkpath(project + QStringLiteral("/gaps")));
+    zlWriteFileBytes(project + QStringLiteral("/gaps/g.txt"), "other\r\n");
+    const zlFileTarget file = held->file(QStringLiteral("gaps/g.txt"));
+    EXPECT_EQ(file.path(), project + QStringLiteral("/gaps/g.txt"));
+    QByteArray text;
+    QString why;
+    ASSERT_TRUE(zlReadTextInput(file, &text, &why)) << why.toStdString();
+    EXPECT_EQ(text, "held\r\n");
+    QStringList lines;
+    ASSERT_TRUE(zlReadTextLines(zlFileTargetIn(*held, file.path()), lines));
+    EXPECT_EQ(lines, QStringList{QStringLiteral("held")});
+    ASSERT_TRUE(zlReadInputFile(zlOutsidePath(file.path()), text, &why)) << why.toStdString();
+    EXPECT_EQ(text, "other\r\n");
+    // A deck's include is reached as the deck is.
+    EXPECT_EQ(zlFileTargetLike(file, project + QStringLiteral("/gaps/h.txt")).folder(), held);
+    EXPECT_EQ(zlFileTargetLike(zlOutsidePath(file.path()), project + QStringLiteral("/gaps/h.txt")).folder(),
+              nullptr);
 }

@@ -139,7 +139,7 @@ TEST(BestFitPattern, FormatErrorsGiveTheirLineNumber)
         EXPECT_EQ(t.readPattern(c.lines), c.line);
     }
     zlBestFitTestScene t;
-    EXPECT_EQ(t.scene.readBestFitPattern(t.path(QStringLiteral("missing.bfp"))), -1);
+    EXPECT_EQ(t.scene.readBestFitPattern(zlOutsidePath(t.path(QStringLiteral("missing.bfp")))), -1);
 }
 
 namespace
@@ -160,7 +160,7 @@ struct MeasurementScene : zlBestFitTestScene {
     MeasurementScene() { scene.numStencilNodes = 2; }
     int read(const QStringList& lines)
     {
-        return scene.readBestFitMeasurements(write(QStringLiteral("m.bfm"), zlCrlf(lines)));
+        return scene.readBestFitMeasurements(zlOutsidePath(write(QStringLiteral("m.bfm"), zlCrlf(lines))));
     }
 };
 
@@ -255,7 +255,7 @@ TEST(BestFitMeasurements, FormatErrorsGiveTheirLineNumber)
         EXPECT_EQ(t.read(c.lines), c.line);
     }
     MeasurementScene t;
-    EXPECT_EQ(t.scene.readBestFitMeasurements(t.path(QStringLiteral("missing.bfm"))), -1);
+    EXPECT_EQ(t.scene.readBestFitMeasurements(zlOutsidePath(t.path(QStringLiteral("missing.bfm")))), -1);
 }
 
 namespace
@@ -300,7 +300,7 @@ struct ConversionScene : zlBestFitTestScene {
     int convert(const QString& sourceName, const QStringList& lines, const QString& cwb = kCwb,
                 const QString& owb = kOwb)
     {
-        return scene.convertBestFitMeasurements(write(sourceName, zlCrlf(lines)),
+        return scene.convertBestFitMeasurements(zlOutsidePath(write(sourceName, zlCrlf(lines))),
                                                 zlOutsidePath(path(QStringLiteral("out.bfm"))), cwb, owb);
     }
     QString output() const { return QString::fromLatin1(zlReadFileBytes(path(QStringLiteral("out.bfm")))); }
@@ -324,7 +324,7 @@ TEST(BestFitConversion, LeftSideLooksUpPositionsAndNormals)
                                          "4   1e-05  -0.5  1.23457e+07  J2\r\n"));
 
     // The written file reads as measurements.
-    ASSERT_EQ(t.scene.readBestFitMeasurements(t.path(QStringLiteral("out.bfm"))), 0);
+    ASSERT_EQ(t.scene.readBestFitMeasurements(zlOutsidePath(t.path(QStringLiteral("out.bfm")))), 0);
     EXPECT_EQ(t.scene.slotParts, QVector<int>({0, 1}));
     ASSERT_EQ(t.scene.bestFitMeasurements.size(), 4);
     EXPECT_EQ(t.scene.bestFitMeasurements[0].name, QStringLiteral("P1"));
@@ -400,19 +400,21 @@ TEST(BestFitConversion, PreconditionsGiveMinusOne)
     ConversionScene t;
     const QString src = t.write(QStringLiteral("run.txt"), zlCrlf(source()));
     const QString out = t.path(QStringLiteral("out.bfm"));
-    EXPECT_EQ(t.scene.convertBestFitMeasurements(t.path(QStringLiteral("none.txt")), zlOutsidePath(out), kCwb,
-                                                 kOwb),
-              -1);
-    EXPECT_EQ(t.scene.convertBestFitMeasurements(t.write(QStringLiteral("empty.txt"), "\r\n\n"),
+    EXPECT_EQ(t.scene.convertBestFitMeasurements(zlOutsidePath(t.path(QStringLiteral("none.txt"))),
                                                  zlOutsidePath(out), kCwb, kOwb),
               -1);
-    EXPECT_EQ(t.scene.convertBestFitMeasurements(
-                  src, zlOutsidePath(t.path(QStringLiteral("no/such/folder/out.bfm"))), kCwb, kOwb),
-              -1);
+    EXPECT_EQ(
+        t.scene.convertBestFitMeasurements(zlOutsidePath(t.write(QStringLiteral("empty.txt"), "\r\n\n")),
+                                           zlOutsidePath(out), kCwb, kOwb),
+        -1);
+    EXPECT_EQ(
+        t.scene.convertBestFitMeasurements(
+            zlOutsidePath(src), zlOutsidePath(t.path(QStringLiteral("no/such/folder/out.bfm"))), kCwb, kOwb),
+        -1);
     // The output named like the source would empty it.
-    EXPECT_EQ(t.scene.convertBestFitMeasurements(src, zlOutsidePath(src), kCwb, kOwb), -1);
+    EXPECT_EQ(t.scene.convertBestFitMeasurements(zlOutsidePath(src), zlOutsidePath(src), kCwb, kOwb), -1);
     EXPECT_EQ(zlReadFileBytes(src), zlCrlf(source()));
     t.scene.bestFitPoints.clear();
-    EXPECT_EQ(t.scene.convertBestFitMeasurements(src, zlOutsidePath(out), kCwb, kOwb), -1);
+    EXPECT_EQ(t.scene.convertBestFitMeasurements(zlOutsidePath(src), zlOutsidePath(out), kCwb, kOwb), -1);
     EXPECT_FALSE(QFile::exists(out));
 }

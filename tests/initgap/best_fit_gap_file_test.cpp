@@ -68,7 +68,8 @@ struct GapScene : zlBestFitTestScene {
     {
         ASSERT_EQ(readPattern(), 0);
         scene.restoreBestFitPoints();
-        ASSERT_EQ(scene.readBestFitMeasurements(write(QStringLiteral("m.bfm"), zlCrlf(measurementLines()))),
+        ASSERT_EQ(scene.readBestFitMeasurements(
+                      zlOutsidePath(write(QStringLiteral("m.bfm"), zlCrlf(measurementLines())))),
                   0);
     }
     QString text(const QString& name) const { return QString::fromLatin1(zlReadFileBytes(path(name))); }
@@ -165,7 +166,7 @@ TEST(BestFitGap, NeverWritesOverTheMeasurementFile)
     ASSERT_EQ(t.readPattern(), 0);
     t.scene.restoreBestFitPoints();
     const QString measured = t.write(QStringLiteral("converted.txt"), zlCrlf(measurementLines()));
-    ASSERT_EQ(t.scene.readBestFitMeasurements(measured), 0);
+    ASSERT_EQ(t.scene.readBestFitMeasurements(zlOutsidePath(measured)), 0);
     ASSERT_TRUE(t.scene.writeBestFitGap(zlOutsidePath(measured)));
     EXPECT_EQ(zlReadFileBytes(measured), zlCrlf(measurementLines()));
     EXPECT_EQ(t.text(QStringLiteral("converted.txt.bfg")), QString::fromLatin1(kGolden));
@@ -215,7 +216,7 @@ TEST(BestFitGapFile, WrittenFileReadsBack)
     const std::vector<std::array<int32_t, 4>> quads = t.scene.gapQuadrangles;
 
     zlBestFitTestScene r;
-    ASSERT_EQ(r.scene.readBestFitGapFile(t.path(QStringLiteral("m.bfg"))), 0);
+    ASSERT_EQ(r.scene.readBestFitGapFile(zlOutsidePath(t.path(QStringLiteral("m.bfg")))), 0);
     EXPECT_EQ(r.scene.numStencilNodes, 4);
     EXPECT_EQ(r.scene.numAddNodes, 1);
     EXPECT_EQ(r.scene.numQuadrangles, 1);
@@ -251,7 +252,7 @@ TEST(BestFitGapFile, WithoutAdditionalPointsTheReaderFailsAtTheSecondHeader)
               QString::fromLatin1(kGolden).section(QStringLiteral(" numAddNodes"), 0, 0) +
                   QStringLiteral(" numAddNodes = 0\r\n n \tnodeID \tx \ty \tz \tGAP \tpoint_name\r\n"
                                  " QuadranglesBF = 1\r\n  1  2  3  4\r\n QuadranglesAdd = 0\r\n"));
-    EXPECT_EQ(t.scene.readBestFitGapFile(t.path(QStringLiteral("none.bfg"))), 9);
+    EXPECT_EQ(t.scene.readBestFitGapFile(zlOutsidePath(t.path(QStringLiteral("none.bfg")))), 9);
 
     // No best-fit points: nothing is written.
     t.scene.numStencilNodes = 0;
@@ -274,13 +275,14 @@ TEST(BestFitGapFile, ReaderAcceptsWhatThePatternReaderWouldNot)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         zlBestFitTestScene t;
-        EXPECT_EQ(t.scene.readBestFitGapFile(t.write(QStringLiteral("g.bfg"), zlCrlf(c.lines))), 0);
+        EXPECT_EQ(
+            t.scene.readBestFitGapFile(zlOutsidePath(t.write(QStringLiteral("g.bfg"), zlCrlf(c.lines)))), 0);
         EXPECT_EQ(t.scene.bestFitPoints.size(), 5);
     }
     zlBestFitTestScene t;
     QStringList lines = replaced(goldenLines(), 2, QStringLiteral("partsIndex = a 1 2"));
     lines = replaced(lines, 5, QStringLiteral("2 node 8 0 0 1.5"));
-    ASSERT_EQ(t.scene.readBestFitGapFile(t.write(QStringLiteral("g.bfg"), zlCrlf(lines))), 0);
+    ASSERT_EQ(t.scene.readBestFitGapFile(zlOutsidePath(t.write(QStringLiteral("g.bfg"), zlCrlf(lines)))), 0);
     EXPECT_EQ(t.scene.slotParts, QVector<int>({0, 1, 2}));
     EXPECT_EQ(t.scene.bestFitPoints[1].node, 0);
     EXPECT_EQ(t.scene.bestFitPoints[1].name, QString());
@@ -315,11 +317,13 @@ TEST(BestFitGapFile, FormatErrorsGiveTheirLineNumber)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         zlBestFitTestScene t;
-        EXPECT_EQ(t.scene.readBestFitGapFile(t.write(QStringLiteral("g.bfg"), zlCrlf(c.lines))), c.line);
+        EXPECT_EQ(
+            t.scene.readBestFitGapFile(zlOutsidePath(t.write(QStringLiteral("g.bfg"), zlCrlf(c.lines)))),
+            c.line);
     }
     zlBestFitTestScene t;
     t.scene.bestFitLoaded = true;
-    EXPECT_EQ(t.scene.readBestFitGapFile(t.path(QStringLiteral("missing.bfg"))), -1);
+    EXPECT_EQ(t.scene.readBestFitGapFile(zlOutsidePath(t.path(QStringLiteral("missing.bfg")))), -1);
     EXPECT_FALSE(t.scene.bestFitLoaded) << "cleared first";
 }
 
@@ -331,7 +335,8 @@ TEST(BestFitGapValues, FillsTheLoadedPointsInOrder)
     QStringList lines = goldenLines();
     lines = replaced(lines, 2, QStringLiteral(" partsIndex = 2  3"));
     lines = replaced(lines, 4, QStringLiteral("  1  9  50  50  50  -0.5   Other"));
-    ASSERT_EQ(t.scene.readBestFitGapValues(t.write(QStringLiteral("g.bfg"), zlCrlf(lines))), 0);
+    ASSERT_EQ(t.scene.readBestFitGapValues(zlOutsidePath(t.write(QStringLiteral("g.bfg"), zlCrlf(lines)))),
+              0);
     EXPECT_EQ(t.scene.slotParts, QVector<int>({2, 3}));
     const float values[] = {-0.5f, 1.5f, 0.0f, 0.5f, 0.46875f};
     for (int k = 0; k < 5; ++k)
@@ -341,9 +346,9 @@ TEST(BestFitGapValues, FillsTheLoadedPointsInOrder)
     EXPECT_EQ(t.scene.bestFitPoints[0].name, QStringLiteral(" P1"));
 
     // Two rows: the entries after them keep their values.
-    ASSERT_EQ(t.scene.readBestFitGapValues(
-                  t.write(QStringLiteral("two.bfg"),
-                          zlCrlf({QStringLiteral("1 0 0 0 0 7"), QStringLiteral("2 0 0 0 0 8 P2 nodeIDs")}))),
+    ASSERT_EQ(t.scene.readBestFitGapValues(zlOutsidePath(t.write(
+                  QStringLiteral("two.bfg"),
+                  zlCrlf({QStringLiteral("1 0 0 0 0 7"), QStringLiteral("2 0 0 0 0 8 P2 nodeIDs")})))),
               0);
     EXPECT_EQ(t.scene.bestFitPoints[0].value, 7.0f);
     EXPECT_EQ(t.scene.bestFitPoints[1].value, 1.5f) << "a row naming nodeID is passed over";
@@ -372,12 +377,14 @@ TEST(BestFitGapValues, Failures)
         GapScene t;
         ASSERT_EQ(t.readPattern(), 0);
         t.scene.restoreBestFitPoints();
-        EXPECT_EQ(t.scene.readBestFitGapValues(t.write(QStringLiteral("g.bfg"), zlCrlf(c.lines))), c.result);
+        EXPECT_EQ(
+            t.scene.readBestFitGapValues(zlOutsidePath(t.write(QStringLiteral("g.bfg"), zlCrlf(c.lines)))),
+            c.result);
     }
     GapScene t;
-    EXPECT_EQ(t.scene.readBestFitGapValues(t.write(QStringLiteral("g.bfg"), zlCrlf(g))), -2)
+    EXPECT_EQ(t.scene.readBestFitGapValues(zlOutsidePath(t.write(QStringLiteral("g.bfg"), zlCrlf(g)))), -2)
         << "no points, tested before the file";
-    EXPECT_EQ(t.scene.readBestFitGapValues(t.path(QStringLiteral("missing.bfg"))), -2);
+    EXPECT_EQ(t.scene.readBestFitGapValues(zlOutsidePath(t.path(QStringLiteral("missing.bfg")))), -2);
     t.scene.bestFitPoints.resize(1);
-    EXPECT_EQ(t.scene.readBestFitGapValues(t.path(QStringLiteral("missing.bfg"))), -1);
+    EXPECT_EQ(t.scene.readBestFitGapValues(zlOutsidePath(t.path(QStringLiteral("missing.bfg")))), -1);
 }

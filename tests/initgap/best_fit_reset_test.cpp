@@ -167,7 +167,7 @@ TEST(BestFitReset, GapFileReadAndResetEndToEnd)
                         QStringLiteral("  4  0  0  8  0  1.5  D"), QStringLiteral(" numAddNodes = 0"),
                         QStringLiteral(" QuadranglesBF = 1"), QStringLiteral("  1  2  3  4"),
                         QStringLiteral(" QuadranglesAdd = 0")}));
-    ASSERT_EQ(t.scene.readBestFitGapFile(file), 0);
+    ASSERT_EQ(t.scene.readBestFitGapFile(zlOutsidePath(file)), 0);
     t.addContact({1, 0}, {zlV3d(3, 2, 1), zlV3d(3, 2, 0)});
     t.scene.resetGapWithBestFit();
     EXPECT_FLOAT_EQ(t.pair(0, 0).initialGap, -0.75f); // 0.5 + 2/8

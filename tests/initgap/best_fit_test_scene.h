@@ -49,6 +49,6 @@ struct zlBestFitTestScene : zlInitGapTestScene {
 
     int readPattern(const QStringList& lines = zlBestFitPatternLines())
     {
-        return scene.readBestFitPattern(write(QStringLiteral("p.bfp"), zlCrlf(lines)));
+        return scene.readBestFitPattern(zlOutsidePath(write(QStringLiteral("p.bfp"), zlCrlf(lines))));
     }
 };

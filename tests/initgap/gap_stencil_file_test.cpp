@@ -44,7 +44,7 @@ struct StencilScene : zlInitGapTestScene {
     }
     int read(const QStringList& lines)
     {
-        return scene.readGapStencil(write(QStringLiteral("s.stg"), crlf(lines)));
+        return scene.readGapStencil(zlOutsidePath(write(QStringLiteral("s.stg"), crlf(lines))));
     }
 };
 
@@ -107,7 +107,7 @@ TEST(GapStencilFile, SavedFileHasTheWrittenFormAndReadsBackIntoTheSameSet)
 
     // Read back with OK at the rewrite question: the same set, refilled in place.
     t.host.answers.enqueue(true);
-    ASSERT_EQ(t.scene.readGapStencil(saved), 0);
+    ASSERT_EQ(t.scene.readGapStencil(zlOutsidePath(saved)), 0);
     ASSERT_EQ(t.host.questions.size(), 1);
     EXPECT_EQ(t.host.questions[0].title, QStringLiteral("Read init gap stencil"));
     EXPECT_EQ(t.host.questions[0].text, QStringLiteral("Do you want to rewrite existing stencil?"));
@@ -238,7 +238,7 @@ TEST(GapStencilFile, FormatErrorsGiveTheOneBasedLineNumber)
     EXPECT_EQ(t.read(oneToken), 1);
     EXPECT_TRUE(t.scene.stencilPoints.isEmpty());
     EXPECT_TRUE(t.scene.stgPointSets.empty());
-    EXPECT_EQ(t.scene.readGapStencil(t.path(QStringLiteral("none.stg"))), -1);
+    EXPECT_EQ(t.scene.readGapStencil(zlOutsidePath(t.path(QStringLiteral("none.stg")))), -1);
 }
 
 TEST(GapStencilFile, StencilPointsTakeNormalsAndGapsOfTheSlot)

@@ -12,6 +12,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
+
+#include <unistd.h>
 
 namespace
 {
@@ -122,6 +125,23 @@ TEST_F(GapComparison, DifferentCountsAndUnreadableSamples)
     EXPECT_EQ(compare("three", "four"), zlGAP_COMPARISON_UNREADABLE);
     EXPECT_EQ(logText(), header("three", "four") + "a.bin  0  0  0    0  0.5  0.5  0.5  0.5\r\n");
     EXPECT_EQ(p.host.progressCalls.last().first, int(zlPROGRESS_STOP));
+}
+
+// A link a colleague put at a sample's name in the project, to a sample of another folder, is not
+// followed: the block ends at it as at a sample that does not read.
+TEST_F(GapComparison, ALinkAtASampleOfTheProjectIsNotFollowed)
+{
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    for (const char* name : {"a.bin", "b.bin"})
+        sample("one", name, 0.5f);
+    sample("two", "a.bin", 0.5f);
+    ASSERT_TRUE(p.scene->saveRandomGapToBinFile(zlOutsidePath(other.filePath("b.bin")), true));
+    ASSERT_EQ(::symlink(QFile::encodeName(other.filePath("b.bin")).constData(),
+                        QFile::encodeName(p.path("two/b.bin")).constData()),
+              0);
+    EXPECT_EQ(compare("one", "two"), zlGAP_COMPARISON_UNREADABLE);
+    EXPECT_EQ(logText(), header("one", "two") + "a.bin  0  0  0    0  0.5  0.5  0.5  0.5\r\n");
 }
 
 } // namespace

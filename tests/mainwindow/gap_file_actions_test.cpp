@@ -303,7 +303,7 @@ TEST_F(GapFileActions, SampleFilesAndTheirFolder)
     bar().actSaveGapToBin->trigger();
     EXPECT_EQ(host->fileDialogs.at(1).text, projectDir);
     EXPECT_EQ(window->gapFolder, at("samples"));
-    EXPECT_EQ(scene().gapSampleList(at("samples/saved.bin")), uniform(0.75f));
+    EXPECT_EQ(scene().gapSampleList(zlOutsidePath(at("samples/saved.bin"))), uniform(0.75f));
     // A disk that fills during the save: the file saved before stays whole, the box says why.
     clearHost();
     const QByteArray saved = zlReadFileBytes(at("samples/saved.bin"));
@@ -376,8 +376,8 @@ TEST_F(GapFileActions, CloudOfComputedGaps)
     EXPECT_EQ(host->folderDialogs.at(1).title, "Choose output folder");
     EXPECT_EQ(filesIn(at("out")),
               QStringList({"B_gap1.bin", "B_gap1_net0.dat", "a_gap0.bin", "a_gap0_net0.dat"}));
-    EXPECT_EQ(scene().gapSampleList(at("out/a_gap0.bin")), uniform(0.25f));
-    EXPECT_EQ(scene().gapSampleList(at("out/B_gap1.bin")), uniform(0.5f));
+    EXPECT_EQ(scene().gapSampleList(zlOutsidePath(at("out/a_gap0.bin"))), uniform(0.25f));
+    EXPECT_EQ(scene().gapSampleList(zlOutsidePath(at("out/B_gap1.bin"))), uniform(0.5f));
     EXPECT_TRUE(host->progressCalls.contains(qMakePair(int(zlPROGRESS_SET), 128)));
     EXPECT_EQ(host->progressCalls.first(), qMakePair(int(zlPROGRESS_START), 0));
     EXPECT_EQ(host->progressCalls.last(), qMakePair(int(zlPROGRESS_STOP), 0));

@@ -3,6 +3,7 @@
 // analysis.
 #include "fem/bdf_model.h"
 #include "fem/cfem_model.h"
+#include "foundation/outside_path.h"
 #include "mainwindow/point_actions.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
@@ -71,7 +72,7 @@ class PointActions : public zlWindowTest
     {
         const QString deck = write("square.bdf", zlSquareShellDeck());
         auto model = std::make_unique<zlBdfModel>();
-        ASSERT_TRUE(model->load(nullptr, deck));
+        ASSERT_TRUE(model->load(zlOutsidePath(deck)));
         scene().cfemModel = std::make_unique<zlCfemModel>();
         scene().cfemModel->setModel(std::move(model));
     }

@@ -466,7 +466,7 @@ TEST_F(WinToolBars, InterpolateWritesTheStencilBesideTheProject)
 
     const QString stg = projectDir + "/small.stg";
     zlWriteFileBytes(stg, smallStencil());
-    ASSERT_EQ(s->readGapStencil(stg), 0);
+    ASSERT_EQ(s->readGapStencil(zlOutsidePath(stg)), 0);
     host->messages.clear();
     for (int pass = 0; pass < 2; ++pass) {
         QFile::remove(stencil);
@@ -742,7 +742,7 @@ TEST_F(WinToolBars, SelectUndoRedoAndInterpolateEndToEnd)
 
     const QString stg = projectDir + "/small.stg";
     zlWriteFileBytes(stg, smallStencil());
-    ASSERT_EQ(s->readGapStencil(stg), 0);
+    ASSERT_EQ(s->readGapStencil(zlOutsidePath(stg)), 0);
     click(vb()->actInterpInitGap);
     EXPECT_TRUE(host->messages.isEmpty());
 

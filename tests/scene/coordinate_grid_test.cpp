@@ -1,6 +1,7 @@
 // The coordinate grid: named polylines read into tubes in display order, the line count and
 // format checks, a second file replacing the first, and the grid scale with its threshold.
 #include "expect_xyz.h"
+#include "foundation/outside_path.h"
 #include "scene/net_scene.h"
 #include "scripted_host.h"
 #include "test_files.h"
@@ -48,7 +49,7 @@ const QByteArray kThreeLines = "NumLines = 3\r\n"
 TEST_F(CoordinateGrid, NamedPolylinesInFileOrder)
 {
     scene.gridColor = QColor(10, 20, 30);
-    ASSERT_EQ(scene.readCoordinateGrid(nullptr, write(kThreeLines)), 0);
+    ASSERT_EQ(scene.readCoordinateGrid(zlOutsidePath(write(kThreeLines))), 0);
     EXPECT_EQ(scene.gridLabels, QStringList({"A", "B", "C"}));
     ASSERT_EQ(scene.gridLines.size(), 3u);
     const zlGridLine& a = scene.gridLines[0];
@@ -93,7 +94,7 @@ TEST_F(CoordinateGrid, CountsAndFormat)
         {"unreadable coordinates count as 0", "NumLines = 1\r\nA x y z\r\n", 0, 1},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(scene.readCoordinateGrid(nullptr, write(c.text)), c.result) << c.what;
+        EXPECT_EQ(scene.readCoordinateGrid(zlOutsidePath(write(c.text))), c.result) << c.what;
         EXPECT_EQ(scene.gridLabels.size(), c.labels) << c.what;
         EXPECT_EQ(static_cast<int>(scene.gridLines.size()), c.labels) << c.what;
         if (c.result != 0) {
@@ -105,18 +106,18 @@ TEST_F(CoordinateGrid, CountsAndFormat)
 
 TEST_F(CoordinateGrid, SecondFileReplacesTheFirst)
 {
-    ASSERT_EQ(scene.readCoordinateGrid(nullptr, write(kThreeLines)), 0);
-    ASSERT_EQ(scene.readCoordinateGrid(nullptr, write("NumLines = 1\r\nD 0 0 0\r\nD 0 0 4\r\n")), 0);
+    ASSERT_EQ(scene.readCoordinateGrid(zlOutsidePath(write(kThreeLines))), 0);
+    ASSERT_EQ(scene.readCoordinateGrid(zlOutsidePath(write("NumLines = 1\r\nD 0 0 0\r\nD 0 0 4\r\n"))), 0);
     EXPECT_EQ(scene.gridLabels, QStringList({"D"}));
     EXPECT_EQ(segmentCount(), 1);
-    EXPECT_EQ(scene.readCoordinateGrid(nullptr, dir.filePath(QStringLiteral("missing.txt"))), 1);
+    EXPECT_EQ(scene.readCoordinateGrid(zlOutsidePath(dir.filePath(QStringLiteral("missing.txt")))), 1);
     EXPECT_TRUE(scene.gridLabels.isEmpty());
     EXPECT_TRUE(scene.gridLines.empty());
 }
 
 TEST_F(CoordinateGrid, ScaleChangesAboveTheThresholdRebuildGridAndPartLines)
 {
-    ASSERT_EQ(scene.readCoordinateGrid(nullptr, write(kThreeLines)), 0);
+    ASSERT_EQ(scene.readCoordinateGrid(zlOutsidePath(write(kThreeLines))), 0);
     auto* partLine = new zlGlGeoLine;
     partLine->start = zlV3d(0, 0, 0);
     partLine->end = zlV3d(0, 3, 4);

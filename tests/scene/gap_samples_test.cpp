@@ -7,6 +7,7 @@
 #include "initgap/init_gap_interpolation.h"
 #include "log_capture.h"
 #include "net_text_builder.h"
+#include "odd_inputs.h"
 #include "scene/net_scene.h"
 #include "scripted_host.h"
 #include "test_files.h"
@@ -14,12 +15,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+
+#include <unistd.h>
 
 namespace
 {
@@ -109,9 +114,101 @@ TEST(GapSampleList, AcceptsOnlyFilesOfThisScene)
     };
     for (const Case& c : cases) {
         const QString path = s.write(QString::fromLatin1(c.name), c.bytes);
-        EXPECT_EQ(s.scene.gapSampleList(path), c.accepted ? kSample : QVector<QVector<float>>()) << c.name;
+        EXPECT_EQ(s.scene.gapSampleList(zlOutsidePath(path)),
+                  c.accepted ? kSample : QVector<QVector<float>>())
+            << c.name;
     }
-    EXPECT_TRUE(s.scene.gapSampleList(s.dir.filePath(QStringLiteral("missing.bin"))).isEmpty());
+    EXPECT_TRUE(
+        s.scene.gapSampleList(zlOutsidePath(s.dir.filePath(QStringLiteral("missing.bin")))).isEmpty());
+}
+
+// What a colleague may put at a sample of a cloud in the project's folder, or at the cloud itself,
+// once the scene holds the folder: the reader takes the held folder's own sample or nothing, never
+// the bytes of the user's other folder, and never waits on a pipe.
+struct CloudPlant {
+    const char* what;
+    // Puts it: project is the folder held, with its cloud "gaps_TEST/randGap_1" holding "s.bin";
+    // other the user's other folder, with a cloud of the same name whose "s.bin" has other values.
+    std::function<bool(const QString& project, const QString& other)> put;
+    bool heldSampleRead; // the held folder's sample is read; else nothing
+};
+
+bool linkAt(const QString& name, const QString& target)
+{
+    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(name).constData()) == 0;
+}
+
+const char* const kCloud = "/gaps_TEST/randGap_1";
+
+const CloudPlant kCloudPlants[] = {
+    {"a pipe at the sample's name",
+     [](const QString& project, const QString&) {
+         return zlMakeOddInput(zlODD_PIPE, project + kCloud + "/s.bin");
+     },
+     false},
+    {"a link at the sample's name to the other folder's sample",
+     [](const QString& project, const QString& other) {
+         return QFile::remove(project + kCloud + "/s.bin") &&
+                linkAt(project + kCloud + "/s.bin", other + kCloud + "/s.bin");
+     },
+     false},
+    {"a relative link shipped at the sample's name",
+     [](const QString& project, const QString&) {
+         return QFile::remove(project + kCloud + "/s.bin") &&
+                linkAt(project + kCloud + "/s.bin", "../../../other/gaps_TEST/randGap_1/s.bin");
+     },
+     false},
+    {"the cloud moved aside and a link to the other folder's cloud at its name",
+     [](const QString& project, const QString& other) {
+         return QFile::rename(project + kCloud, project + kCloud + ".moved") &&
+                linkAt(project + kCloud, other + kCloud);
+     },
+     false},
+    {"the project's folder moved and a link to the other folder at its name",
+     [](const QString& project, const QString& other) {
+         return QFile::rename(project, project + ".moved") && linkAt(project, other);
+     },
+     true},
+};
+
+TEST(GapSampleList, ACloudOfTheProjectIsReadThroughTheFolderHeld)
+{
+    const QVector<QVector<float>> otherSample = {{5.0f}, {6.0f, 7.0f}, {8.0f}};
+    for (const CloudPlant& plant : kCloudPlants) {
+        SCOPED_TRACE(plant.what);
+        SampleScene s;
+        s.addThree(); // every complex node complete: the compact form is the full one
+        const QString project = s.dir.filePath(QStringLiteral("project"));
+        const QString other = s.dir.filePath(QStringLiteral("other"));
+        for (const QString& folder : {project, other})
+            ASSERT_TRUE(QDir().mkpath(folder + kCloud));
+        s.write(QStringLiteral("project") + kCloud + "/s.bin", sampleBytes(kSample));
+        s.write(QStringLiteral("other") + kCloud + "/s.bin", sampleBytes(otherSample));
+        s.host.folder = project;
+        ASSERT_TRUE(s.scene.ownFilesFolder()); // held from here on
+        ASSERT_TRUE(plant.put(project, other));
+        const QMap<QString, QByteArray> otherBefore = zlTreeOf(other);
+        const QVector<float> before = s.initialGaps();
+        const QString name = project + kCloud + "/s.bin";
+        const zlFileTarget sample = s.scene.ownFileTarget(name);
+
+        ::alarm(60); // a reader that waits on the pipe is ended here, and the test with it
+        EXPECT_EQ(s.scene.gapSampleList(sample), plant.heldSampleRead ? kSample : QVector<QVector<float>>());
+        EXPECT_EQ(s.scene.loadStatisticFromBin(sample, 0), plant.heldSampleRead);
+        EXPECT_EQ(s.initialGaps(), plant.heldSampleRead ? QVector<float>({1, 2, 3, 4}) : before);
+        s.scene.setInitialGaps({{0}, {0, 0}, {0}});
+        EXPECT_EQ(s.scene.readGapFile(sample, true), plant.heldSampleRead);
+        ::alarm(0);
+        EXPECT_EQ(s.initialGaps(),
+                  plant.heldSampleRead ? QVector<float>({1, 2, 3, 4}) : QVector<float>({0, 0, 0, 0}));
+        QStringList said;
+        for (const zlScriptedHost::Entry& e : s.host.messages)
+            said << e.text;
+        EXPECT_EQ(said, plant.heldSampleRead
+                            ? QStringList()
+                            : QStringList{QStringLiteral("Cannot read gap from file:\r\n") + name});
+        EXPECT_EQ(zlTreeOf(other), otherBefore);
+    }
 }
 
 TEST(ReadGapFile, AppliesOrReportsTheFile)
@@ -120,16 +217,16 @@ TEST(ReadGapFile, AppliesOrReportsTheFile)
     s.addThree();
     const QString good = s.write(QStringLiteral("g.bin"), sampleBytes(kSample));
     s.scene.calculationNeeded = false;
-    EXPECT_TRUE(s.scene.readGapFile(good, true));
+    EXPECT_TRUE(s.scene.readGapFile(zlOutsidePath(good), true));
     EXPECT_EQ(s.initialGaps(), QVector<float>({1, 2, 3, 4}));
     EXPECT_TRUE(s.scene.calculationNeeded);
     EXPECT_EQ(s.host.calculateStates.last(), 1);
     EXPECT_TRUE(s.host.messages.isEmpty());
 
     const QString bad = s.write(QStringLiteral("b.bin"), sampleBytes(kSample, 4));
-    EXPECT_FALSE(s.scene.readGapFile(bad, false));
+    EXPECT_FALSE(s.scene.readGapFile(zlOutsidePath(bad), false));
     EXPECT_TRUE(s.host.messages.isEmpty());
-    EXPECT_FALSE(s.scene.readGapFile(bad, true));
+    EXPECT_FALSE(s.scene.readGapFile(zlOutsidePath(bad), true));
     ASSERT_EQ(s.host.messages.size(), 1);
     EXPECT_EQ(s.host.messages[0].title, QStringLiteral("Error"));
     EXPECT_EQ(s.host.messages[0].text, QStringLiteral("Cannot read gap from file:\r\n") + bad);
@@ -142,7 +239,7 @@ TEST(LoadStatisticFromBin, CompactFileFillsIncompleteNodesWithZeros)
     s.addThree(true);
     // Two records: complex nodes 0 and 2.
     const QString compact = s.write(QStringLiteral("c.bin"), sampleBytes({{7.0f}, {9.0f}}));
-    EXPECT_TRUE(s.scene.loadStatisticFromBin(compact, 123));
+    EXPECT_TRUE(s.scene.loadStatisticFromBin(zlOutsidePath(compact), 123));
     EXPECT_EQ(s.initialGaps(), QVector<float>({7, 0, 0, 9}));
     EXPECT_EQ(s.host.calculateStates.last(), 1);
 
@@ -157,12 +254,14 @@ TEST(LoadStatisticFromBin, CompactFileFillsIncompleteNodesWithZeros)
         {"short.bin", sampleBytes({{1.0f}, {2.0f}}).left(14)},
     };
     for (const Case& c : rejected) {
-        EXPECT_FALSE(s.scene.loadStatisticFromBin(s.write(QString::fromLatin1(c.name), c.bytes), 0))
+        EXPECT_FALSE(
+            s.scene.loadStatisticFromBin(zlOutsidePath(s.write(QString::fromLatin1(c.name), c.bytes)), 0))
             << c.name;
         EXPECT_EQ(s.initialGaps(), QVector<float>({7, 0, 0, 9})) << c.name;
     }
     SampleScene empty;
-    EXPECT_FALSE(empty.scene.loadStatisticFromBin(empty.write(QStringLiteral("e.bin"), sampleBytes({})), 0));
+    EXPECT_FALSE(empty.scene.loadStatisticFromBin(
+        zlOutsidePath(empty.write(QStringLiteral("e.bin"), sampleBytes({}))), 0));
 }
 
 TEST(SaveRandomGapToBinFile, WritesWhatTheReaderTakesAndRefusesNaN)
@@ -177,7 +276,7 @@ TEST(SaveRandomGapToBinFile, WritesWhatTheReaderTakesAndRefusesNaN)
     EXPECT_EQ(zlReadFileBytes(computed), sampleBytes({{-1.0f}, {-2.0f, -3.0f}, {-3.0f}}));
     const QVector<float> before = s.initialGaps();
     s.scene.setInitialGaps({{0}, {0, 0}, {0}});
-    ASSERT_TRUE(s.scene.readGapFile(initial, false));
+    ASSERT_TRUE(s.scene.readGapFile(zlOutsidePath(initial), false));
     EXPECT_EQ(s.initialGaps(), before);
 
     s.scene.complexNodes.update(
@@ -192,7 +291,7 @@ TEST(SaveRandomGapToBinFile, WritesWhatTheReaderTakesAndRefusesNaN)
     s.scene.complexNodes.update(1, [](zlComplexNode& r) { r.pairs[1].initialGap = 6.0f; });
     zlSceneStgSampleWriter writer;
     writer.saveGapSample(s.scene, zlOutsidePath(s.dir.filePath(QStringLiteral("w.bin"))));
-    EXPECT_EQ(s.scene.gapSampleList(s.dir.filePath(QStringLiteral("w.bin"))),
+    EXPECT_EQ(s.scene.gapSampleList(zlOutsidePath(s.dir.filePath(QStringLiteral("w.bin")))),
               (QVector<QVector<float>>{{0.75f}, {1.75f, 6.0f}, {2.75f}}));
 }
 

@@ -88,8 +88,8 @@ class HeldFolder : public InterruptedSave, public ::testing::WithParamInterface<
     }
 
     // Opens the project in a child, swaps its folder, saves it to path (mode) and returns the
-    // status, the reason registered and the names the save changed in the project's own folder,
-    // a line each; none when the child could not open or swap.
+    // status, the reason registered, the names the save changed in the project's own folder and
+    // the file the failure names, a line each; none when the child could not open or swap.
     QStringList saveAfterSwap(const QString& path, int mode) const
     {
         const QString project = shared + '/' + projectName;
@@ -104,7 +104,8 @@ class HeldFolder : public InterruptedSave, public ::testing::WithParamInterface<
                 return 3;
             const int status = scene->saveProject(path, mode);
             zlWriteFileBytes(result, QByteArray::number(status) + '\n' + zlErrorReason().toUtf8() + '\n' +
-                                         QByteArray::fromStdString(changed(movedBefore, zlTreeOf(moved))));
+                                         QByteArray::fromStdString(changed(movedBefore, zlTreeOf(moved))) +
+                                         '\n' + (status == 0 ? QByteArray() : zlErrorFileName().toUtf8()));
             return 0;
         });
         return ran == 0 ? QString::fromUtf8(zlReadFileBytes(result)).split('\n') : QStringList();
@@ -232,20 +233,70 @@ TEST_P(HeldFolder, ComputationKeepsItsFolderWhenAnotherOpenHoldsThePath)
     EXPECT_FALSE(QDir(moved + "/calc_gap").entryList(gaps).isEmpty());
 }
 
-// A Save As elsewhere once the folder was replaced copies the project's inputs from the folder the
-// project holds, never from the one its path names now.
-TEST_P(HeldFolder, SaveAsElsewhereCopiesFromTheFolderItHolds)
+// A Save As once the folder was replaced reads, and compares its copies with, the inputs of the
+// folder the project holds, never those of the folder its path names now: the user's other copy,
+// whose model differs or is missing, is neither read nor taken for the project's.
+TEST_P(HeldFolder, SaveAsLooksAtTheFolderItHolds)
 {
-    const QString copy = dir.filePath("copy");
-    ASSERT_TRUE(QDir().mkpath(copy));
     const QStringList models = QDir(other).entryList({"*.stl"}, QDir::Files, QDir::Name);
     ASSERT_FALSE(models.isEmpty());
     const QString model = models.first();
-    zlWriteFileBytes(other + '/' + model, "the user's private model");
-    const QStringList lines = saveAfterSwap(copy + '/' + projectName, zlNetScene::SAVE_AS);
-    EXPECT_EQ(lines.value(0), "0") << lines.value(1).toStdString();
-    EXPECT_EQ(zlReadFileBytes(copy + '/' + model), zlReadFileBytes(moved + '/' + model))
-        << "the copy took the model of the folder the path names now";
+    const QString privateModel = "the user's private model";
+    const struct {
+        const char* what;
+        // What becomes of the model in the user's other folder.
+        std::function<void(const QString& name)> change;
+        // Where the copy goes: the folder below the test's ("copy" is made new) and its file name,
+        // the project's when empty.
+        const char* folder;
+        const char* name;
+        // The save's status (0 or not), the reason it registers and the file it names.
+        bool saved;
+        QString reason;
+        QString failing;
+        // What the copy's model holds afterwards: the held folder's, or (untouched) the user's.
+        bool heldModel;
+    } rows[] = {
+        {"a model of other bytes in the other folder, the copy into a new folder",
+         [&](const QString& name) { zlWriteFileBytes(name, privateModel.toUtf8()); }, "copy", "", true, "",
+         "", true},
+        {"no model in the other folder, the copy into a new folder",
+         [](const QString& name) { ASSERT_TRUE(QFile::remove(name)); }, "copy", "", true, "", "", true},
+        // The copy's folder holds another file of the model's name: the held folder's model is not
+        // the file there, whatever the path of the project's folder names now.
+        {"a model of other bytes in the other folder, the copy into that folder",
+         [&](const QString& name) { zlWriteFileBytes(name, privateModel.toUtf8()); }, "private", "", false,
+         "another file of this name is in the way", "private/" + model, false},
+        // The held folder, where it is now, under the model's name: the project file would be
+        // written over the project's own model.
+        {"the copy into the held folder under the model's name", [](const QString&) {}, "shared.moved",
+         "model", false, "", "shared.moved/" + model, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.change(other + '/' + model);
+        if (HasFatalFailure())
+            return;
+        const QString folder = dir.filePath(row.folder);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QMap<QString, QByteArray> before = zlTreeOf(other);
+        const QByteArray heldBytes = zlReadFileBytes(shared + '/' + model);
+        const QString name = *row.name ? model : projectName;
+        const QStringList lines = saveAfterSwap(folder + '/' + name, zlNetScene::SAVE_AS);
+        ASSERT_GE(lines.size(), 4);
+        EXPECT_EQ(lines.at(0) == "0", row.saved) << lines.at(1).toStdString();
+        EXPECT_EQ(lines.at(1), row.reason);
+        EXPECT_EQ(lines.at(3), row.failing.isEmpty() ? QString() : dir.filePath(row.failing));
+        EXPECT_EQ(lines.at(2), "") << "the project's own folder changed";
+        EXPECT_EQ(changed(before, zlTreeOf(other)), "") << "the save changed the user's other folder";
+        EXPECT_EQ(zlReadFileBytes(folder + '/' + model), row.heldModel ? heldBytes : privateModel.toUtf8())
+            << "the copy took the model of the folder the path names now";
+        // The folders back as they were for the next row.
+        ASSERT_TRUE(QFile::remove(shared) && QFile::rename(moved, shared));
+        QDir(other).removeRecursively();
+        QDir(dir.filePath("copy")).removeRecursively();
+        copyFolder(dir.filePath("older"), other);
+    }
 }
 
 // The open holds the folder it opened and reads the project from it: a folder swapped for a link
@@ -264,8 +315,9 @@ TEST_P(HeldFolder, TheOpenReadsTheFolderItHolds)
     const QString result = dir.filePath("result");
     ASSERT_EQ(zlRunInChild([&]() {
                   ::alarm(120);
-                  zlSetFolderActHook([](const char*, const QString&) {
-                      if (!swapped)
+                  zlSetFolderActHook([](const char* act, const QString&) {
+                      // After the folder is held: its first act on a name.
+                      if (!swapped && std::strcmp(act, "hold") != 0)
                           swapped = self->swap();
                   });
                   std::unique_ptr<zlNetScene> scene;
@@ -277,6 +329,48 @@ TEST_P(HeldFolder, TheOpenReadsTheFolderItHolds)
               }),
               0);
     EXPECT_EQ(zlReadFileBytes(result), "0 1 10") << "the open read the folder its path named after the swap";
+}
+
+// A folder that cannot be opened at the open's first look (moved away for a moment) is not read by
+// its name instead: the open stops and says so, and what the name stands for a moment later (the
+// user's other copy) is neither read nor written.
+TEST_P(HeldFolder, AnOpenWhoseFolderCannotBeHeldReadsAndWritesNoOtherFolder)
+{
+    const QString project = shared + '/' + projectName;
+    const QString fixtures = '/' + QFileInfo(projectName).completeBaseName() + "_fixinst.dat";
+    zlWriteFileBytes(other + fixtures, "numFixtures=0\r\n");
+    const QMap<QString, QByteArray> otherBefore = zlTreeOf(other);
+    static HeldFolder* self = nullptr;
+    static int holds = 0;
+    self = this;
+    holds = 0;
+    const QString result = dir.filePath("result");
+    ASSERT_EQ(zlRunInChild([&]() {
+                  ::alarm(120);
+                  // The first hold of the folder finds it moved away; the next act of any kind
+                  // finds the user's other copy at its name.
+                  zlSetFolderActHook([](const char* act, const QString& name) {
+                      if (holds == 0 && std::strcmp(act, "hold") == 0 && name == self->shared) {
+                          holds = 1;
+                          ::rename(QFile::encodeName(self->shared), QFile::encodeName(self->moved));
+                      } else if (holds == 1) {
+                          holds = 2;
+                          self->GetParam().put(self->shared, self->other);
+                      }
+                  });
+                  std::unique_ptr<zlNetScene> scene;
+                  const int status = zlOpenWithLibrary(scene, project);
+                  zlSetFolderActHook(nullptr);
+                  zlWriteFileBytes(result, QByteArray::number(status) + '\n' + zlErrorReason().toUtf8());
+                  return 0;
+              }),
+              0);
+    const QStringList lines = QString::fromUtf8(zlReadFileBytes(result)).split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_NE(lines[0], "0") << "the open read the folder its name stood for later";
+    // The folder was not there when the open looked: no project file either.
+    EXPECT_EQ(lines[1], "no such file");
+    EXPECT_EQ(changed(otherBefore, zlTreeOf(other)), "");
 }
 
 namespace
@@ -378,8 +472,9 @@ TEST_P(HeldInputs, TheOpenAndTheComputationReadTheFolderItHolds)
                 zlScriptedHost boxes;
                 boxes.folder = folder;
                 if (swapping)
-                    zlSetFolderActHook([](const char*, const QString&) {
-                        if (!swapped)
+                    zlSetFolderActHook([](const char* act, const QString&) {
+                        // After the folder is held: its first act on a name.
+                        if (!swapped && std::strcmp(act, "hold") != 0)
                             swapped = self->swap();
                     });
                 std::unique_ptr<zlNetScene> scene;

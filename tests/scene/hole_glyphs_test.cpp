@@ -2,6 +2,7 @@
 // (project copy, built-in copy, missing glyph resources), and the reset of the hole normals from
 // the net nodes, indexed against the scan.
 #include "calc/fixture_terms.h"
+#include "foundation/outside_path.h"
 #include "scene/net_scene.h"
 #include "scripted_host.h"
 #include "test_files.h"
@@ -135,7 +136,7 @@ TEST_F(HoleGlyphs, LoadsGlyphModelsAndTheProjectOrBuiltInLibrary)
     EXPECT_EQ(scene.holes.at(0)->markers.size(), 2);
     // The glyph models are scaled by 37 x D x 0.01 x hole scale.
     zlGlStl reference;
-    ASSERT_TRUE(reference.load(nullptr, QStringLiteral(":/fastener0.stl")));
+    ASSERT_TRUE(reference.load(zlOutsidePath(QStringLiteral(":/fastener0.stl"))));
     ASSERT_NE(scene.fixtureModels.models[2], nullptr);
     ASSERT_GT(reference.vertexCount, 0);
     const float factor = 37.0f * 50.0f * 0.01f * 0.5f;

@@ -237,7 +237,9 @@ TEST_F(ProjectNames, TheRecoveryKnowsEveryFileASaveWrites)
     moveInput(path, "example_initgap0.dat", "gaps/net0.dat");
     moveInput(path, "example_fixinst.dat", "sides/fixtures.dat");
     zlWriteFileBytes(path, zlReadFileBytes(path) + "InitGapStencil = ../stencils/s.bin\r\n");
-    const auto own = zlNetScene::savedFileNames(path);
+    const std::shared_ptr<zlProjectFolder> held = zlProjectFolder::open(QFileInfo(path).absolutePath());
+    ASSERT_TRUE(held);
+    const auto own = zlNetScene::savedFileNames(*held, path);
     const struct {
         const char* name;
         bool own;

@@ -9,6 +9,7 @@
 #include "fake_compute_seam.h"
 #include "file_size_limit.h"
 #include "foundation/outside_path.h"
+#include "odd_inputs.h"
 #include "scene/gl_scene.h"
 #include "script/script_manager.h"
 #include "test_files.h"
@@ -26,6 +27,8 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+
+#include <unistd.h>
 
 namespace
 {
@@ -679,10 +682,17 @@ TEST(VerifyGapArrange, FasteningFiles)
     t.sample("s1.bin", {1, 1, 1, 1});
     t.calcHost.fileAnswers.enqueue(t.dir.filePath("o.txt"));
     t.calcHost.fileAnswers.enqueue(t.dir.filePath("gone.slv"));
+    // A pipe the user chose is not waited on.
+    ASSERT_TRUE(zlMakeOddInput(zlODD_PIPE, t.dir.filePath("pipe.slv")));
+    t.calcHost.fileAnswers.enqueue(t.dir.filePath("pipe.slv"));
     EXPECT_FALSE(t.scene.verifyGapArrange(t.cloud));
     EXPECT_FALSE(t.scene.verifyGapArrange(t.cloud));
-    EXPECT_EQ(t.titles(), (QStringList{"ERROR: Wrong file format.\r",
-                                       "ERROR: Cannot open " + t.dir.filePath("gone.slv")}));
+    ::alarm(60); // a run that waits on the pipe is ended here, and the test with it
+    EXPECT_FALSE(t.scene.verifyGapArrange(t.cloud));
+    ::alarm(0);
+    EXPECT_EQ(t.titles(),
+              (QStringList{"ERROR: Wrong file format.\r", "ERROR: Cannot open " + t.dir.filePath("gone.slv"),
+                           "ERROR: Cannot open " + t.dir.filePath("pipe.slv")}));
 }
 
 TEST(VerifyGapArrange, TangentialLineAndEarlyEnds)

@@ -109,7 +109,7 @@ TEST_F(FourPartGaps, CloudWritesItsSamplesAndPutsTheGapsBack)
     EXPECT_EQ(s.gaps(), before);
     const QString folder = s.path("gaps_TEST/randgap_for_S19_g=2.0_al=0.0100_n=2");
     for (int k = 0; k < 2; ++k) {
-        EXPECT_EQ(s.scene.gapSampleList(folder + QString("/testGap_%1.bin").arg(k)).size(), 5);
+        EXPECT_EQ(s.scene.gapSampleList(zlOutsidePath(folder + QString("/testGap_%1.bin").arg(k))).size(), 5);
         EXPECT_TRUE(QFile::exists(folder + QString("/txt_testGap%1_initgap_net0.dat").arg(k)));
     }
     EXPECT_EQ(s.host.calculateCalls, 0);
@@ -120,7 +120,7 @@ TEST_F(FourPartGaps, CloudWritesItsSamplesAndPutsTheGapsBack)
     EXPECT_EQ(empty.entryList(QDir::Files), QStringList{"seed.txt"});
     // The same cloud again goes to a folder of its own.
     ASSERT_TRUE(zlGenerateFourPartGaps(s.scene, fourPartParams(2, true)));
-    EXPECT_EQ(s.scene.gapSampleList(folder + "_2/testGap_1.bin").size(), 5);
+    EXPECT_EQ(s.scene.gapSampleList(zlOutsidePath(folder + "_2/testGap_1.bin")).size(), 5);
 }
 
 TEST_F(FourPartGaps, CloudFolderNames)

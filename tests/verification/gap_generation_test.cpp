@@ -5,6 +5,7 @@
 #include "file_size_limit.h"
 #include "foundation/outside_path.h"
 #include "foundation/random.h"
+#include "odd_inputs.h"
 #include "scene/net_scene.h"
 #include "slot_scene.h"
 #include "test_files.h"
@@ -20,6 +21,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace
 {
@@ -171,7 +174,8 @@ TEST_F(GapGeneration, CloudSamplesAreTheReferenceFieldsAndTheGapsStay)
 
     const QString folder = s.path("gaps_TEST/randGap_P1_P2_g=5._a=0.0025_n = 200").replace("200", "3");
     for (int i = 0; i < 3; ++i) {
-        const zlGapSample sample = s.scene.gapSampleList(folder + QString("/testGap_%1.bin").arg(i));
+        const zlGapSample sample =
+            s.scene.gapSampleList(zlOutsidePath(folder + QString("/testGap_%1.bin").arg(i)));
         ASSERT_EQ(sample.size(), 6) << i;
         for (int j = 0; j < 4; ++j)
             EXPECT_NEAR(sample[j][0], expected[i][j], 1e-5 * std::fabs(expected[i][j])) << i << " " << j;
@@ -202,13 +206,14 @@ TEST_F(GapGeneration, ModulationAddsTheGapsOfApplyToEachSample)
     ASSERT_TRUE(zlGenerateGaps(s.scene, p));
     QVector<zlGapSample> fields;
     for (int i = 0; i < 2; ++i)
-        fields << s.scene.gapSampleList(folder + QString("testGap_%1.bin").arg(i));
+        fields << s.scene.gapSampleList(zlOutsidePath(folder + QString("testGap_%1.bin").arg(i)));
     p.addToInitial = true;
     ASSERT_TRUE(zlGenerateGaps(s.scene, p));
     EXPECT_EQ(s.gaps(), base);
     const QString modulated = s.path("gaps_TEST/randGap_P1_P2_g=5._a=0.0025_n = 2_mod/");
     for (int i = 0; i < 2; ++i) {
-        const zlGapSample sum = s.scene.gapSampleList(modulated + QString("testGap_%1.bin").arg(i));
+        const zlGapSample sum =
+            s.scene.gapSampleList(zlOutsidePath(modulated + QString("testGap_%1.bin").arg(i)));
         ASSERT_EQ(fields[i].size(), 6);
         ASSERT_EQ(sum.size(), 6);
         for (int j = 0; j < 4; ++j)
@@ -357,7 +362,7 @@ TEST_F(GapGeneration, ModulatingACloudAddsOneFieldPerSampleInNameOrder)
     for (int k : order) {
         QVector<float> f;
         zlRandomGapField(points, 0.0025f, 0.0025f, 5.0f, f);
-        const zlGapSample sample = s.scene.gapSampleList(out + "/" + names[k]);
+        const zlGapSample sample = s.scene.gapSampleList(zlOutsidePath(out + "/" + names[k]));
         ASSERT_EQ(sample.size(), 6) << k;
         for (int j = 0; j < 4; ++j)
             EXPECT_EQ(sample[j][0], (1.0f + k + j) + f[j]) << k << " " << j;
@@ -425,6 +430,15 @@ TEST_F(GapGeneration, SeriesWithoutRunsDoNothing)
     // No file chosen.
     EXPECT_FALSE(zlGenerateGapSeries(s.scene, p));
     EXPECT_FALSE(zlVerifyGapSeries(s.scene));
+    // A pipe chosen is not waited on: nothing is read, nothing generated.
+    const QString pipe = s.path("pipe.txt");
+    ASSERT_TRUE(zlMakeOddInput(zlODD_PIPE, pipe));
+    s.host.fileAnswers.enqueue(pipe);
+    s.host.fileAnswers.enqueue(pipe);
+    ::alarm(60); // a series that waits on the pipe is ended here, and the test with it
+    EXPECT_FALSE(zlGenerateGapSeries(s.scene, p));
+    EXPECT_FALSE(zlVerifyGapSeries(s.scene));
+    ::alarm(0);
     // A grid of 200 x 200 runs is refused with a word before anything is generated.
     QByteArray grid = "G =";
     for (int k = 0; k < 200; ++k)

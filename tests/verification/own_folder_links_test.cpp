@@ -11,6 +11,7 @@
 #include "foundation/random.h"
 #include "initgap/init_gap_interpolation.h"
 #include "initgap/stg_data_file.h"
+#include "odd_inputs.h"
 #include "stg_quadrangle.h"
 #include "test_files.h"
 #include "verification/gap_generation.h"
@@ -25,6 +26,7 @@
 
 #include <functional>
 #include <ostream>
+#include <string>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -215,6 +217,88 @@ TEST(OwnFolderLinks, APipeAtAnAppendedReportIsNamedAndNotWaitedFor)
     ASSERT_FALSE(t.host.messages.isEmpty());
     EXPECT_TRUE(t.host.messages.last().text.contains(pipe + ": it is a pipe, not a regular file"))
         << t.host.messages.last().text.toStdString();
+}
+
+// A cloud that a colleague's pipe or link was put in, in the project's folder or outside any: a run
+// over it never waits on the pipe, nor takes a sample of the user's other folder; it stops at the
+// sample it cannot read and names it.
+struct SamplePlant {
+    const char* what;
+    bool inProject; // the cloud is the project's "gaps_TEST/randGap_1"; else one beside the project
+    // Puts it in the cloud, whose samples s1.bin and s2.bin are there; elsewhere is a cloud of the
+    // user's other folder with samples of the same names.
+    std::function<bool(const QString& cloud, const QString& elsewhere)> put;
+    const char* named; // the sample the run stops at
+};
+
+bool linkAt(const QString& name, const QString& target)
+{
+    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(name).constData()) == 0;
+}
+
+const SamplePlant kSamplePlants[] = {
+    {"a pipe at a sample's name in the project's cloud", true,
+     [](const QString& cloud, const QString&) { return zlMakeOddInput(zlODD_PIPE, cloud + "/s2.bin"); },
+     "s2.bin"},
+    {"a pipe at a sample's name in a cloud outside the project", false,
+     [](const QString& cloud, const QString&) { return zlMakeOddInput(zlODD_PIPE, cloud + "/s2.bin"); },
+     "s2.bin"},
+    {"a link at a sample's name to the other folder's sample", true,
+     [](const QString& cloud, const QString& elsewhere) {
+         return QFile::remove(cloud + "/s2.bin") && linkAt(cloud + "/s2.bin", elsewhere + "/s2.bin");
+     },
+     "s2.bin"},
+    {"a link at the cloud's name to the other folder's cloud", true,
+     [](const QString& cloud, const QString& elsewhere) {
+         return QDir(cloud).removeRecursively() && linkAt(cloud, elsewhere);
+     },
+     "s1.bin"},
+};
+
+struct SampleRun {
+    const char* what;
+    std::function<void(LinkedScene&, const QString& cloud)> run;
+};
+
+const SampleRun kSampleRuns[] = {
+    {"forces over a cloud",
+     [](LinkedScene& t, const QString& cloud) {
+         t.scene.calculateForcesForCloud(nullptr, cloud, t.dir.filePath("res"), 0.1f);
+     }},
+    {"the verification tables",
+     [](LinkedScene& t, const QString& cloud) { t.scene.verifyArrangementFolder(cloud, 0, false); }},
+    {"the forces test over a cloud",
+     [](LinkedScene& t, const QString& cloud) {
+         t.scene.verifyForcesOverCloud(cloud, t.dir.filePath("results.txt"), -1);
+     }},
+};
+
+TEST(OwnFolderLinks, ARunOverACloudNamesTheSampleItCannotReadAndTakesNoneOfAnotherFolder)
+{
+    for (const SampleRun& run : kSampleRuns)
+        for (const SamplePlant& plant : kSamplePlants) {
+            SCOPED_TRACE(std::string(run.what) + ", " + plant.what);
+            LinkedScene t;
+            const QString cloud = plant.inProject ? t.project + "/gaps_TEST/randGap_1" : t.cloud;
+            const QString elsewhere = t.other + "/elsewhere";
+            ASSERT_TRUE(QDir().mkpath(cloud) && QDir().mkpath(elsewhere));
+            for (const char* name : {"s1.bin", "s2.bin"}) {
+                const QByteArray sample = zlReadFileBytes(t.cloud + "/" + name);
+                zlWriteFileBytes(cloud + "/" + name, sample);
+                zlWriteFileBytes(elsewhere + "/" + name, sample);
+            }
+            ASSERT_TRUE(t.scene.ownFilesFolder()); // held from here on
+            ASSERT_TRUE(plant.put(cloud, elsewhere));
+
+            ::alarm(60); // a run that waits on the pipe is ended here, and the test with it
+            run.run(t, cloud);
+            ::alarm(0);
+            QStringList said;
+            for (const zlScriptedHost::Entry& e : t.host.messages)
+                said << e.title + ": " + e.text;
+            EXPECT_TRUE(said.contains("Error: Cannot read gap from file:\r\n" + cloud + "/" + plant.named))
+                << said.join("\n").toStdString();
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, OwnFolderLinks,

@@ -69,7 +69,7 @@ TEST_F(RandomGapEndToEnd, ACloudFromApplyIsVerified)
     ASSERT_EQ(QDir(cloud).entryList({"*.bin"}, QDir::Files),
               (QStringList{"testGap_0.bin", "testGap_1.bin", "testGap_2.bin"}));
     for (const QString& name : QDir(cloud).entryList({"*.bin"}, QDir::Files)) {
-        const zlGapSample sample = scene.gapSampleList(cloud + "/" + name);
+        const zlGapSample sample = scene.gapSampleList(zlOutsidePath(cloud + "/" + name));
         ASSERT_EQ(sample.size(), before.size());
         EXPECT_NE(sample, before);
     }

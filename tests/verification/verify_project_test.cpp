@@ -63,7 +63,7 @@ TEST(VerifyProject, TableLinesEqualSharesRecountedPerSample)
     QVector<long> atOrBelow(bounds.size(), 0);
     long total = 0;
     for (const QString& name : names) {
-        ASSERT_TRUE(scene.readGapFile(cloud + "/" + name, false));
+        ASSERT_TRUE(scene.readGapFile(zlOutsidePath(cloud + "/" + name), false));
         scene.netSet->computeActive();
         QVector<float> gaps;
         scene.netSet->activeNet()->collectGaps(gaps, -1);

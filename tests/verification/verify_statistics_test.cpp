@@ -220,7 +220,7 @@ TEST(NodeVerification, SharesMeansAndMaximaWrittenAsSampleFiles)
     for (int run = 0; run < 3; ++run)
         for (const auto& f : files) {
             const QString path = nodes + "Ver" + QString::number(run) + " " + f.name + " numFE=0.bin";
-            const zlGapSample sample = t.scene.gapSampleList(path);
+            const zlGapSample sample = t.scene.gapSampleList(zlOutsidePath(path));
             ASSERT_EQ(sample.size(), 3) << qPrintable(path);
             EXPECT_FLOAT_EQ(sample[0][0], f.values[0]) << f.name;
             EXPECT_FLOAT_EQ(sample[1][0], f.values[1]) << f.name;
@@ -253,7 +253,7 @@ TEST(VerifyResults, FileOfTheHistogramAndItsReader)
     EXPECT_EQ(centres[0], "-0.00502475");
 
     zlVerifyResults back;
-    ASSERT_TRUE(back.read());
+    ASSERT_TRUE(back.read(t.scene));
     EXPECT_EQ(back.count, 2.0f);
     EXPECT_EQ(back.sum, 1.0f);
     EXPECT_EQ(back.sumSquares, 1.0f);
@@ -264,9 +264,9 @@ TEST(VerifyResults, FileOfTheHistogramAndItsReader)
     QList<QByteArray> cut = lines;
     cut[2] = counts.mid(0, 201).join(' ');
     zlWriteFileBytes(results.resultsFile, cut.join('\n'));
-    EXPECT_FALSE(back.read());
+    EXPECT_FALSE(back.read(t.scene));
     zlWriteFileBytes(results.resultsFile, "1 2\r\n0.5\r\n1");
-    EXPECT_FALSE(back.read());
+    EXPECT_FALSE(back.read(t.scene));
     // Centres and counts that agree but are not the record's 202 classes.
     for (const int classes : {1, 201, 203, 4000}) {
         QByteArray centreLine, countLine;
@@ -275,7 +275,7 @@ TEST(VerifyResults, FileOfTheHistogramAndItsReader)
             countLine += "1 ";
         }
         zlWriteFileBytes(results.resultsFile, "1 1 2\r\n" + centreLine + "\r\n" + countLine);
-        EXPECT_FALSE(back.read()) << classes;
+        EXPECT_FALSE(back.read(t.scene)) << classes;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "fake_compute_seam.h"
 #include "foundation/outside_path.h"
 #include "modal_driver.h"
+#include "odd_inputs.h"
 #include "qt_print.h"
 #include "script/script_manager.h"
 #include "verification/verify_statistics.h"
@@ -26,6 +27,8 @@
 
 #include <algorithm>
 #include <numeric>
+
+#include <unistd.h>
 
 namespace
 {
@@ -568,6 +571,22 @@ TEST(PlotDialog, MissingForcesInfoFileLeavesCasesAndPlotEmpty)
     EXPECT_EQ(dialog.plot()->plottableCount(), 0);
 }
 
+// A colleague's pipe at the name of the forces runs' record is not waited on: no case, no plot.
+TEST(PlotDialog, APipeAtTheForcesInfoFileLeavesCasesAndPlotEmpty)
+{
+    PlotScene s;
+    ASSERT_TRUE(QDir().mkpath(s.gapsTest(QString())));
+    ASSERT_TRUE(zlMakeOddInput(zlODD_PIPE, s.gapsTest(QStringLiteral("_forces_INFO.txt"))));
+    zlWinDialogPlot dialog;
+    ::alarm(60); // a dialog that waits on the pipe is ended here, and the test with it
+    dialog.plotTypeBox()->setCurrentIndex(2);
+    EXPECT_EQ(dialog.forcesInfoFile(), s.gapsTest(QStringLiteral("_forces_INFO.txt")));
+    EXPECT_EQ(dialog.caseBox()->count(), 0);
+    pressUpdate(dialog);
+    ::alarm(0);
+    EXPECT_EQ(dialog.plot()->plottableCount(), 0);
+}
+
 // Without forces of a cloud in the session "Mean Forces" and "Max Forces" ask for the table a
 // forces run writes and plot its column; with no table they say what they need, and so does
 // "Verify result" without its results file.
@@ -576,7 +595,7 @@ TEST(PlotDialog, WithoutForcesTheTableIsAskedForAndTheBoxSaysWhatIsNeeded)
     const QString noForces =
         "There are no forces to plot. Run \"Calculate forces for gap cloud\" first, or open "
         "the results table it writes (\"HoleId,  X,  Y,  Z,  MeanForce,  MaxForce:\").";
-    enum Answer { CANCEL, TABLE, OTHER };
+    enum Answer { CANCEL, TABLE, OTHER, PIPE };
     const struct {
         const char* name;
         int type;
@@ -586,7 +605,8 @@ TEST(PlotDialog, WithoutForcesTheTableIsAskedForAndTheBoxSaysWhatIsNeeded)
     } cases[] = {{"mean, cancelled", 0, CANCEL, -1, 0},
                  {"mean, a table", 0, TABLE, 4, 3},
                  {"max, a table", 1, TABLE, 4, 1},
-                 {"max, another file", 1, OTHER, -1, 0}};
+                 {"max, another file", 1, OTHER, -1, 0},
+                 {"mean, a pipe", 0, PIPE, -1, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         PlotScene s;
@@ -597,12 +617,16 @@ TEST(PlotDialog, WithoutForcesTheTableIsAskedForAndTheBoxSaysWhatIsNeeded)
                                                         "2       20       0       0       2       5\r\n"
                                                         "3       30       0       0       7       5\r\n");
         writeFile(s.gapsTest("Forces_results/other.txt"), "1 2 3\r\n");
+        ASSERT_TRUE(zlMakeOddInput(zlODD_PIPE, s.gapsTest("Forces_results/pipe.txt")));
         s.host.fileAnswers.enqueue(c.answer == CANCEL  ? QString()
                                    : c.answer == TABLE ? s.gapsTest("Forces_results/res.txt")
+                                   : c.answer == PIPE  ? s.gapsTest("Forces_results/pipe.txt")
                                                        : s.gapsTest("Forces_results/other.txt"));
         zlWinDialogPlot dialog;
         dialog.plotTypeBox()->setCurrentIndex(c.type);
+        ::alarm(60); // a plot that waits on the pipe is ended here, and the test with it
         pressUpdate(dialog);
+        ::alarm(0);
         ASSERT_EQ(s.host.fileDialogs.size(), 1);
         EXPECT_EQ(s.host.fileDialogs.at(0).text, s.gapsTest("Forces_results/"));
         if (c.barsSum < 0) {
@@ -709,7 +733,7 @@ TEST(PlotDialog, VerificationPlotFromTheResultsFileAtScaleThree)
     writeFile(s.gapsTest(QStringLiteral("Verify_results/results_data.txt")), evenResults());
     zlWinDialogPlot dialog;
     dialog.scaleBox()->setValue(3);
-    ASSERT_TRUE(dialog.plotVerifyResults());
+    ASSERT_TRUE(dialog.plotVerifyResults(s.scene));
     EXPECT_EQ(dialog.plotTypeBox()->currentIndex(), 3);
     QCustomPlot* plot = dialog.plot();
     ASSERT_EQ(plot->plottableCount(), 4);
@@ -738,9 +762,9 @@ TEST(PlotDialog, UnreadableResultsDrawNothing)
 {
     PlotScene s;
     zlWinDialogPlot dialog;
-    EXPECT_FALSE(dialog.plotVerifyResults());
+    EXPECT_FALSE(dialog.plotVerifyResults(s.scene));
     writeFile(s.gapsTest(QStringLiteral("Verify_results/results_data.txt")), "1 2 3\r\n0.1 0.2\r\n");
-    EXPECT_FALSE(dialog.plotVerifyResults());
+    EXPECT_FALSE(dialog.plotVerifyResults(s.scene));
     EXPECT_EQ(dialog.plot()->plottableCount(), 0);
     EXPECT_EQ(dialog.distributionRect(), nullptr);
     EXPECT_EQ(dialog.plotTypeBox()->currentIndex(), 0);

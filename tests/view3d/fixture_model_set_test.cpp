@@ -1,5 +1,6 @@
 // Fixture glyph set: placement of a kind's two models at the fixture's ends, the tube as the
 // fallback, the glyph scale, and the kinds that test nothing.
+#include "foundation/outside_path.h"
 #include "view3d/fixture_model_set.h"
 #include "view3d/gl_shapes.h"
 #include "view3d/gl_stl.h"
@@ -21,7 +22,7 @@ zlGlStl* plateModel()
     const zlTestStlFacet b = {{0, 0, 1}, {{-1, -1, 0}, {1, 1, 0}, {-1, 1, 0}}, 0};
     zlWriteFileBytes("plate.stl", zlBuildBinaryStl("STL ", {a, b}));
     zlGlStl* model = new zlGlStl;
-    EXPECT_TRUE(model->load(nullptr, "plate.stl"));
+    EXPECT_TRUE(model->load(zlOutsidePath("plate.stl")));
     model->buildPickData();
     return model;
 }
@@ -90,7 +91,7 @@ TEST(FixtureModelSet, LoadsTheBuiltInGlyphsScaled)
 
     // Each vertex is the file's corner, permuted to display coordinates, times 37 x size.
     zlStlMesh mesh;
-    ASSERT_EQ(mesh.readBinary(nullptr, ":/probe2.stl"), zlStlOk);
+    ASSERT_EQ(mesh.readBinary(zlOutsidePath(":/probe2.stl")), zlStlOk);
     const zlGlStl* model = set.models[7];
     ASSERT_EQ(model->triangleCount, mesh.facetCount);
     for (int i = 0; i < mesh.facetCount; ++i)

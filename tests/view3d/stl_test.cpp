@@ -1,5 +1,6 @@
 // STL readers and the STL drawable: headers, counts, attributes, the text form, the display
 // permutation and files that end too early.
+#include "foundation/outside_path.h"
 #include "view3d/gl_stl.h"
 #include "view3d/stl_mesh.h"
 
@@ -62,11 +63,11 @@ TEST(StlBinary, HeaderCountAndSizeChecks)
     for (const Case& c : cases) {
         zlWriteFileBytes("case.stl", c.bytes);
         zlStlMesh mesh;
-        EXPECT_EQ(mesh.readBinary(nullptr, "case.stl"), c.code) << c.name;
+        EXPECT_EQ(mesh.readBinary(zlOutsidePath("case.stl")), c.code) << c.name;
         EXPECT_EQ(mesh.facetCount, c.facets) << c.name;
     }
     zlStlMesh mesh;
-    EXPECT_EQ(mesh.readBinary(nullptr, "no_such_file.stl"), zlStlCannotOpen);
+    EXPECT_EQ(mesh.readBinary(zlOutsidePath("no_such_file.stl")), zlStlCannotOpen);
 }
 
 TEST(StlBinary, FacetFields)
@@ -74,7 +75,7 @@ TEST(StlBinary, FacetFields)
     zlTestStlFacet f = {{0.5f, -1, 2}, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9.25f}}, 513};
     zlWriteFileBytes("fields.stl", zlBuildBinaryStl("STL ", {f}));
     zlStlMesh mesh;
-    ASSERT_EQ(mesh.readBinary(nullptr, "fields.stl"), zlStlOk);
+    ASSERT_EQ(mesh.readBinary(zlOutsidePath("fields.stl")), zlStlOk);
     ASSERT_EQ(mesh.facetCount, 1);
     const zlStlFacet& r = mesh.facets[0];
     EXPECT_EQ(r.normal, zlV3d(0.5f, -1, 2));
@@ -138,7 +139,7 @@ TEST(GlStl, LoadPermutesAndSplitsByAttribute)
     zlTestStlFacet third = {{0, 1, 0}, {{2, 2, 2}, {3, 3, 3}, {2, 3, 4}}, 2};
     zlWriteFileBytes("mixed.stl", zlBuildBinaryStl("STL ", {first, second, third}));
     zlGlStl stl;
-    ASSERT_TRUE(stl.load(nullptr, "mixed.stl"));
+    ASSERT_TRUE(stl.load(zlOutsidePath("mixed.stl")));
     EXPECT_EQ(stl.vertexCount, 9);
     EXPECT_EQ(stl.edgeCount, 9);
     EXPECT_EQ(stl.triangleCount, 2); // attributes 0 and 2
@@ -166,19 +167,19 @@ TEST(GlStl, EmptyTextAndRefusedFiles)
 {
     zlWriteFileBytes("empty.stl", zlBuildBinaryStl("STL ", {}));
     zlGlStl stl;
-    ASSERT_TRUE(stl.load(nullptr, "empty.stl"));
+    ASSERT_TRUE(stl.load(zlOutsidePath("empty.stl")));
     EXPECT_EQ(stl.vertexCount, 0);
     EXPECT_EQ(stl.triangleCount, 0);
     EXPECT_TRUE(stl.vertices.empty());
 
     zlWriteFileBytes("demo_text.stl", threeFacetText());
-    ASSERT_TRUE(stl.load(nullptr, "demo_text.stl"));
+    ASSERT_TRUE(stl.load(zlOutsidePath("demo_text.stl")));
     EXPECT_EQ(stl.triangleCount, 3);
     EXPECT_EQ(stl.vertices[0], zlV3d(-2, 0, 1.5f));
 
     zlWriteFileBytes("demo.stl", threeFacetText()); // text without "_text." is read as binary
-    EXPECT_FALSE(stl.load(nullptr, "demo.stl"));
+    EXPECT_FALSE(stl.load(zlOutsidePath("demo.stl")));
 
     zlWriteFileBytes("short.stl", zlBuildBinaryStl("STL ", {facet(0, 0)}, 2));
-    EXPECT_FALSE(stl.load(nullptr, "short.stl"));
+    EXPECT_FALSE(stl.load(zlOutsidePath("short.stl")));
 }
