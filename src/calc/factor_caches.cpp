@@ -105,7 +105,7 @@ std::vector<zlFileTarget> netCacheFiles(const zlQuadraticProblem& primal, const 
 zlFileTarget inputOf(const zlNetScene* scene, const QString& name)
 {
     if (scene)
-        return scene->projectInput(name);
+        return scene->targetOf(name);
     return zlOutsidePath(name);
 }
 
@@ -478,7 +478,7 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
     for (int i = 0; i < problem->blockCount; ++i) {
         std::unique_ptr<zlDenseMatrix> block;
         int kind = zlBLOCK_PLAIN;
-        const int code = zlReadRigidityBlock(scene->projectInput(list[first + i]), is3D, block, kind,
+        const int code = zlReadRigidityBlock(scene->targetOf(list[first + i]), is3D, block, kind,
                                              std::max<int64_t>(netSize - total, 0));
         if (code != zlMatrixFileOk)
             return code;

@@ -13,7 +13,7 @@ std::vector<zlFileTarget> zlProjectInputs(const zlNetScene& scene, const QString
     std::vector<zlFileTarget> files;
     files.reserve(static_cast<std::size_t>(names.size()));
     for (const QString& name : names)
-        files.push_back(scene.projectInput(name));
+        files.push_back(scene.targetOf(name));
     return files;
 }
 

@@ -79,9 +79,10 @@ QString notAFile(const QString& name)
 
 } // namespace
 
-bool zlOpenInputFileIn(const zlProjectFolder* folder, QFile& file, const QString& name,
-                       QIODevice::OpenMode mode, QString* why)
+bool zlOpenInputFile(QFile& file, const zlFileTarget& input, QIODevice::OpenMode mode, QString* why)
 {
+    const zlProjectFolder* folder = input.folder().get();
+    const QString& name = input.path();
     // The program's built-in resources are no files of the system: Qt reads them.
     if (name.startsWith(QLatin1Char(':')) || name.startsWith(QLatin1String("qrc:"))) {
         file.setFileName(name);
@@ -112,18 +113,10 @@ bool zlOpenInputFileIn(const zlProjectFolder* folder, QFile& file, const QString
     return true;
 }
 
-bool zlOpenInputFile(QFile& file, const zlFileTarget& input, QIODevice::OpenMode mode, QString* why)
-{
-    return zlOpenInputFileIn(input.folder().get(), file, input.path(), mode, why);
-}
-
 zlFoundFile zlFindInput(const zlFileTarget& input)
 {
-    return zlFindInputIn(input.folder().get(), input.path());
-}
-
-zlFoundFile zlFindInputIn(const zlProjectFolder* folder, const QString& name)
-{
+    const zlProjectFolder* folder = input.folder().get();
+    const QString& name = input.path();
     struct stat status = {};
     zlFoundFile found = zlFOUND_MISSING;
     const int fd = name.isEmpty() ? -1 : zlOpenFoundFile(folder, name, status, found, true);
@@ -215,12 +208,13 @@ template <typename Take> bool readBounded(QFile& file, QByteArray* bytes, QStrin
 
 } // namespace
 
-bool zlReadTextInputIn(const zlProjectFolder* folder, const QString& name, QByteArray* text, QString* why)
+bool zlReadTextInput(const zlFileTarget& input, QByteArray* text, QString* why)
 {
+    const QString& name = input.path();
     if (text)
         text->clear();
     QFile file;
-    if (!zlOpenInputFileIn(folder, file, name, QIODevice::ReadOnly, why))
+    if (!zlOpenInputFile(file, input, QIODevice::ReadOnly, why))
         return false;
     LineWatch lines;
     return readBounded(file, text, why, [&](const char* block, qint64 size, QString& reason) -> qint64 {
@@ -236,21 +230,11 @@ bool zlReadTextInputIn(const zlProjectFolder* folder, const QString& name, QByte
     });
 }
 
-bool zlReadTextInput(const zlFileTarget& input, QByteArray* text, QString* why)
-{
-    return zlReadTextInputIn(input.folder().get(), input.path(), text, why);
-}
-
-bool zlReadInputFileIn(const zlProjectFolder* folder, const QString& name, QByteArray& bytes, QString* why)
+bool zlReadInputFile(const zlFileTarget& input, QByteArray& bytes, QString* why)
 {
     bytes.clear();
     QFile file;
-    if (!zlOpenInputFileIn(folder, file, name, QIODevice::ReadOnly, why))
+    if (!zlOpenInputFile(file, input, QIODevice::ReadOnly, why))
         return false;
     return readBounded(file, &bytes, why, [](const char*, qint64 size, QString&) { return size; });
-}
-
-bool zlReadInputFile(const zlFileTarget& input, QByteArray& bytes, QString* why)
-{
-    return zlReadInputFileIn(input.folder().get(), input.path(), bytes, why);
 }

@@ -22,17 +22,8 @@ struct stat;
 // now), an outside path by its name; a name of the built-in resources (":/...") is opened as Qt
 // opens it.
 bool zlOpenInputFile(QFile& file, const zlFileTarget& input, QIODevice::OpenMode mode, QString* why);
-// The same for a file of a project's folder: a name that lies in the folder is reached through it
-// (its links followed as the folder's resolver says), so that what is read is the folder held,
-// whatever its path names now.
-bool zlOpenInputFileIn(const zlProjectFolder* folder, QFile& file, const QString& name,
-                       QIODevice::OpenMode mode, QString* why);
 // What stands at the input, looked at as zlOpenInputFile reaches it, its bytes not read.
 zlFoundFile zlFindInput(const zlFileTarget& input);
-// What stands at the name of an input of a project's folder, looked at as zlOpenInputFileIn reaches
-// it (links followed as the folder's resolver says), its bytes not read: zlFOUND_READ for a
-// regular file, zlFOUND_MISSING, zlFOUND_NOT_A_FILE or zlFOUND_UNREADABLE.
-zlFoundFile zlFindInputIn(const zlProjectFolder* folder, const QString& name);
 // Why no input reader opens the name when something other than a regular file is there, a link
 // followed ("it is a pipe, not a regular file"); empty for a regular file or nothing. Never opens it.
 QString zlNotAnInputFile(const QString& name);
@@ -54,9 +45,5 @@ void zlSetInputLimits(qint64 lineLimit, qint64 sizeLimit);
 // bytes"), or a line is longer than the line bound ("line 3 of F is longer than 1048576 bytes");
 // the read stops there. text may be null: the input is then only checked, nothing kept.
 bool zlReadTextInput(const zlFileTarget& input, QByteArray* text, QString* why);
-// The same for a file of a project's folder, reached through it as zlOpenInputFileIn says.
-bool zlReadTextInputIn(const zlProjectFolder* folder, const QString& name, QByteArray* text, QString* why);
 // Reads an input whole through zlOpenInputFile, at most the size bound; false with why otherwise.
 bool zlReadInputFile(const zlFileTarget& input, QByteArray& bytes, QString* why);
-// The same for a file of a project's folder, reached through it as zlOpenInputFileIn says.
-bool zlReadInputFileIn(const zlProjectFolder* folder, const QString& name, QByteArray& bytes, QString* why);

@@ -56,18 +56,6 @@ inline zlFileTarget zlFileTargetLike(const zlFileTarget& like, const QString& na
         return zlFileTargetIn(*like.folder(), name);
     return zlOutsidePath(name);
 }
-// The same with a folder that may be missing (none: an outside path).
-inline zlFileTarget zlFileTargetIn(const zlProjectFolder* folder, const QString& name)
-{
-    QString relative;
-    if (folder && folder->relativeOf(name, relative))
-        return folder->file(relative);
-    return zlOutsidePath(name);
-}
-inline zlFileTarget zlFileTargetIn(const std::shared_ptr<zlProjectFolder>& folder, const QString& name)
-{
-    return zlFileTargetIn(folder.get(), name);
-}
 
 // The acts by name on outside paths (never on a project's file, which its folder acts on): the
 // program's state and temporary folders, the folders and files the user chose, the traces the
