@@ -9,6 +9,20 @@
 
 #include <unistd.h>
 
+std::shared_ptr<zlProjectFolder> zlHoldFolder(const zlFileTarget& folder)
+{
+    if (folder.folder())
+        return folder.folder()->folderAt(folder.nameInFolder());
+    return zlProjectFolder::open(folder.path());
+}
+
+bool zlListFolder(const zlFileTarget& folder, QVector<zlFolderEntry>& found)
+{
+    found.clear();
+    const std::shared_ptr<zlProjectFolder> held = zlHoldFolder(folder);
+    return held && held->entries(QString(), found);
+}
+
 bool zlMakeOutsideFolder(const zlOutsidePath& folder)
 {
     return !folder.path().isEmpty() && QDir().mkpath(folder.path());

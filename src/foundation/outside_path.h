@@ -26,15 +26,21 @@ class zlOutsidePath
 class zlFileTarget
 {
   public:
-    zlFileTarget(const zlProjectFile& file) : m_path(file.path()), m_folder(file.folder()) {}
+    zlFileTarget(const zlProjectFile& file)
+        : m_path(file.path()), m_name(file.name()), m_folder(file.folder())
+    {
+    }
     zlFileTarget(const zlOutsidePath& path) : m_path(path.path()) {}
     // The absolute name of a project's file, or the outside path as given.
     const QString& path() const { return m_path; }
+    // A project's file's name below its folder ("" for the folder itself); empty for an outside path.
+    const QString& nameInFolder() const { return m_name; }
     // The project's folder the file is reached through; null for an outside path.
     const std::shared_ptr<zlProjectFolder>& folder() const { return m_folder; }
 
   private:
     QString m_path;
+    QString m_name;
     std::shared_ptr<zlProjectFolder> m_folder;
 };
 
@@ -56,6 +62,13 @@ inline zlFileTarget zlFileTargetLike(const zlFileTarget& like, const QString& na
         return zlFileTargetIn(*like.folder(), name);
     return zlOutsidePath(name);
 }
+
+// The folder at the target, held from now on: a project's through its folder (no link followed),
+// an outside one by its name; null with errno where no folder can be held.
+std::shared_ptr<zlProjectFolder> zlHoldFolder(const zlFileTarget& folder);
+// The entries of the folder at the target, as zlProjectFolder::entries lists them; false with errno
+// where no folder can be held.
+bool zlListFolder(const zlFileTarget& folder, QVector<zlFolderEntry>& found);
 
 // The acts by name on outside paths (never on a project's file, which its folder acts on): the
 // program's state and temporary folders, the folders and files the user chose, the traces the

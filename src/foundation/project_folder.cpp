@@ -102,6 +102,56 @@ std::shared_ptr<zlProjectFolder> zlProjectFolder::open(const QString& folder)
     return held;
 }
 
+std::shared_ptr<zlProjectFolder> zlProjectFolder::folderAt(const QString& relative) const
+{
+    if (partsOf(relative).contains(QStringLiteral(".."))) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    const int fd = openFile(relative, O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return nullptr;
+    struct stat opened = {};
+    if (::fstat(fd, &opened) != 0) {
+        closeKeeping(fd);
+        return nullptr;
+    }
+    std::shared_ptr<zlProjectFolder> held(new zlProjectFolder);
+    const QString below = partsOf(relative).join(QLatin1Char('/'));
+    held->m_path = below.isEmpty() ? m_path : m_path + QLatin1Char('/') + below;
+    held->m_fd = fd;
+    held->m_device = opened.st_dev;
+    held->m_inode = opened.st_ino;
+    return held;
+}
+
+bool zlProjectFolder::entries(const QString& relative, QVector<zlFolderEntry>& found) const
+{
+    found.clear();
+    const int fd = openFile(relative, O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        closeKeeping(fd);
+        return false;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        struct stat standing = {};
+        if (name == "." || name == ".." ||
+            ::fstatat(fd, name.constData(), &standing, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        found.append({QFile::decodeName(name), standing.st_mode, standing.st_uid});
+    }
+    ::closedir(dir);
+    std::sort(found.begin(), found.end(), [](const zlFolderEntry& a, const zlFolderEntry& b) {
+        const int folded = a.name.compare(b.name, Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : a.name < b.name;
+    });
+    return true;
+}
+
 zlProjectFile zlProjectFolder::file(const QString& relative) const
 {
     return zlProjectFile(shared_from_this(), partsOf(relative).join(QLatin1Char('/')));

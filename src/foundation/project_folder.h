@@ -43,6 +43,13 @@ enum zlFolderLockTry {
 // its folder for its life, a Save As the folder of its copy for that save; both hand it down.
 class zlProjectFile;
 
+// An entry of a folder as it stands there (a link is the link, never what it leads to).
+struct zlFolderEntry {
+    QString name;
+    mode_t mode = 0;
+    uid_t owner = 0;
+};
+
 class zlProjectFolder : public std::enable_shared_from_this<zlProjectFolder>
 {
   public:
@@ -65,6 +72,15 @@ class zlProjectFolder : public std::enable_shared_from_this<zlProjectFolder>
     // The name's path below the folder ("a/b"), taken from its cleaned absolute form; false when it
     // lies outside (the folder itself is not inside).
     bool relativeOf(const QString& name, QString& relative) const;
+
+    // The real folder at the name below this one ("" is this folder itself), reached through this
+    // one and held on its own from then on; null with errno where there is no real folder (a link
+    // at the name is not followed).
+    std::shared_ptr<zlProjectFolder> folderAt(const QString& relative) const;
+    // The entries of the real folder at the name, "." and ".." left out, each looked at as it
+    // stands, in the order of their names (case ignored first); false with errno when there is no
+    // real folder there.
+    bool entries(const QString& relative, QVector<zlFolderEntry>& found) const;
 
     // The acts, on names relative to the folder; -1 or false with errno.
     // Opens the folder that holds the last part of the name, leaf getting that part; the caller

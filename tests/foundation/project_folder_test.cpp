@@ -2,6 +2,7 @@
 // save (the file a replacement writes) ask one resolver and give the same answer for every layout
 // of links, also for a link through a link to a folder followed by "..".
 #include "foundation/file_replacement.h"
+#include "foundation/outside_path.h"
 #include "foundation/project_file_link.h"
 #include "foundation/project_folder.h"
 #include "test_files.h"
@@ -14,6 +15,9 @@
 
 #include <functional>
 #include <ostream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -154,3 +158,56 @@ INSTANTIATE_TEST_SUITE_P(Layouts, OneResolver, ::testing::ValuesIn(kLayouts),
                          [](const ::testing::TestParamInfo<LayoutRow>& info) {
                              return "Row" + std::to_string(info.index);
                          });
+
+// A folder below the project is held through it: a link at its name is not followed, and what the
+// folder lists is what stands in the folder held, whatever its path names later.
+TEST(FolderBelow, IsHeldThroughTheProjectAndListsWhatStandsThere)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString p = dir.filePath("project");
+    const QString o = dir.filePath("outside");
+    QDir().mkpath(p + "/gaps_TEST/cloud");
+    QDir().mkpath(o);
+    zlWriteFileBytes(o + "/theirs.bin", "x");
+    zlWriteFileBytes(p + "/gaps_TEST/cloud/b.bin", "b");
+    zlWriteFileBytes(p + "/gaps_TEST/cloud/A.bin", "a");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(p + "/gaps_TEST/cloud/c.bin").constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(o + "/theirs.bin", p + "/gaps_TEST/cloud/d.bin"));
+    ASSERT_TRUE(QFile::link(o, p + "/gaps_TEST/linked"));
+
+    const std::shared_ptr<zlProjectFolder> held = zlProjectFolder::open(p);
+    ASSERT_TRUE(held);
+    // A link at the folder's name is no folder of the project.
+    errno = 0;
+    EXPECT_FALSE(zlHoldFolder(held->file("gaps_TEST/linked")));
+    EXPECT_TRUE(errno == ELOOP || errno == ENOTDIR) << errno;
+    QVector<zlFolderEntry> found;
+    EXPECT_FALSE(zlListFolder(held->file("gaps_TEST/linked"), found));
+    EXPECT_TRUE(found.isEmpty());
+
+    const std::shared_ptr<zlProjectFolder> cloud = zlHoldFolder(held->file("gaps_TEST/cloud"));
+    ASSERT_TRUE(cloud);
+    EXPECT_EQ(cloud->path(), p + "/gaps_TEST/cloud");
+    // The cloud's path now names the other folder: the folder held is listed all the same.
+    ASSERT_TRUE(QDir().rename(p + "/gaps_TEST/cloud", p + "/gaps_TEST/cloud.old"));
+    ASSERT_TRUE(QFile::link(o, p + "/gaps_TEST/cloud"));
+    ASSERT_TRUE(cloud->entries(QString(), found));
+    QStringList names;
+    for (const zlFolderEntry& entry : qAsConst(found))
+        names << entry.name;
+    EXPECT_EQ(names, QStringList({"A.bin", "b.bin", "c.bin", "d.bin"}));
+    ASSERT_EQ(found.size(), 4);
+    EXPECT_TRUE(S_ISREG(found[0].mode) && S_ISREG(found[1].mode));
+    EXPECT_TRUE(S_ISFIFO(found[2].mode));
+    EXPECT_TRUE(S_ISLNK(found[3].mode));
+    EXPECT_EQ(found[0].owner, ::geteuid());
+    // Through the project, the name leads to a link now, and no folder is held.
+    EXPECT_FALSE(zlListFolder(held->file("gaps_TEST/cloud"), found));
+    // An outside folder is the user's choice: its name is followed.
+    ASSERT_TRUE(zlListFolder(zlOutsidePath(p + "/gaps_TEST/cloud"), found));
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].name, QStringLiteral("theirs.bin"));
+    // ".." never leads out of the folder held.
+    EXPECT_FALSE(held->folderAt("gaps_TEST/../.."));
+}
