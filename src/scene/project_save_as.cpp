@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include <cstring>
 
@@ -139,13 +140,15 @@ class Looked
 
 // One file of the copy: the input as the project names it and the file read for it, the copy's
 // full name and the file written for it; model: a part model (or its lines), copied after the
-// project's own inputs.
+// project's own inputs; writtenAnew: an input the save writes anew under a name after the copy's
+// project file (an initial-gap file), so that the copy names its copy nowhere.
 struct zlSaveAsCopy::CopyItem {
     QString source;
     zlFileTarget from;
     QString target;
     zlFileTarget to;
     bool model;
+    bool writtenAnew;
 };
 
 namespace
@@ -153,14 +156,27 @@ namespace
 
 using CopyItem = zlSaveAsCopy::CopyItem;
 
+// The files of the project that a save writes anew, those of the table of saved names, as the
+// project names them.
+QSet<QString> filesWrittenAnew(const zlProjectDescription& project)
+{
+    QSet<QString> files;
+    for (int k = 0; k < zlSAVED_KEY_COUNT; ++k) {
+        const zlSavedKeyRow& row = zlSavedKeyRowOf(static_cast<zlSavedKey>(k));
+        for (const QString& name : row.netNames ? project.*row.netNames : QStringList(project.*row.name))
+            files.insert(name);
+    }
+    return files;
+}
+
 // The copies of the project's inputs, then of its part models, into the folder under their own
 // file names. The project names its inputs by full names: one that lies in the project's folder
 // (source) is read as a file of it, one the user keeps outside by its name. A copy is a file of
 // the copy's folder (held) by its file name; by its full name only where no folder could be held,
-// and its write fails as such.
+// and its write fails as such. writtenAnew: the inputs the save writes anew.
 std::vector<CopyItem> copyPlan(const QStringList& inputs, const QStringList& models,
-                               const zlProjectFolder* source, const QString& folder,
-                               const zlProjectFolder* held)
+                               const QSet<QString>& writtenAnew, const zlProjectFolder* source,
+                               const QString& folder, const zlProjectFolder* held)
 {
     std::vector<CopyItem> plan;
     for (const QStringList* sources : {&inputs, &models})
@@ -174,7 +190,8 @@ std::vector<CopyItem> copyPlan(const QStringList& inputs, const QStringList& mod
                                           : zlFileTarget(zlOutsidePath(s));
             const zlFileTarget to =
                 held ? zlFileTarget(held->file(name)) : zlFileTarget(zlOutsidePath(folder + name));
-            plan.push_back({s, from, folder + name, to, sources == &models});
+            const bool model = sources == &models;
+            plan.push_back({s, from, folder + name, to, model, !model && writtenAnew.contains(s)});
         }
     return plan;
 }
@@ -378,8 +395,8 @@ zlSaveAsCopy::zlSaveAsCopy(zlNetScene& scene, const QString& path, const QString
                            std::shared_ptr<zlProjectFolder> held)
     : m_scene(scene), m_path(path), m_folder(folder), m_held(std::move(held)),
       m_ownFolders(std::make_unique<OwnFolders>(m_held.get())),
-      m_plan(copyPlan(scene.projectInputFiles(), scene.partModelFiles(), scene.heldFolder().get(), folder,
-                      m_held.get()))
+      m_plan(copyPlan(scene.projectInputFiles(), scene.partModelFiles(), filesWrittenAnew(scene.project),
+                      scene.heldFolder().get(), folder, m_held.get()))
 {
 }
 
@@ -422,10 +439,19 @@ bool zlSaveAsCopy::writesOverNoInput(const QStringList& targets, const zlSaveFai
 {
     // Each input looked at once through the project's folder, each target through the copy's.
     QVector<Identity> inputs;
+    // The copies the copy's project names, made by copy() or found there holding their input's
+    // bytes: a target written over one would take its place. Not those of the inputs the save writes
+    // anew, which the copy's project names after its project file.
+    QVector<QPair<Identity, const CopyItem*>> copies;
     for (const CopyItem& item : m_plan) {
         const Looked input(item.from);
         if (input.there())
             inputs.append(input.identity());
+        if (item.writtenAnew)
+            continue;
+        const Looked copy(item.to);
+        if (copy.there())
+            copies.append(qMakePair(copy.identity(), &item));
     }
     for (const QString& target : targets) {
         // Where no folder of the copy could be held, its names are looked at as they are.
@@ -434,6 +460,17 @@ bool zlSaveAsCopy::writesOverNoInput(const QStringList& targets, const zlSaveFai
             if (input.sameFile(written.identity()))
                 return fail(target, QStringLiteral("Save as would write over the input file ") + target,
                             QString());
+        for (const auto& copy : qAsConst(copies))
+            if (copy.first.sameFile(written.identity())) {
+                const QString what =
+                    QStringLiteral("the copy of the ") +
+                    (copy.second->model ? QStringLiteral("part model ") : QStringLiteral("input file ")) +
+                    copy.second->source;
+                return fail(target,
+                            QStringLiteral("Save as would write over ") + target + QStringLiteral(", ") +
+                                what,
+                            what + QStringLiteral(" has this name"));
+            }
     }
     return true;
 }

@@ -34,8 +34,8 @@ class zlSaveAsCopy
     // made stays until takeBack(). A step that fails answers through fail, while the project's
     // inputs are still held as one state.
     bool copy(const zlSaveFail& fail);
-    // Whether none of the targets is an input of the project: a Save As writes over none; the
-    // first that is one fails.
+    // Whether none of the targets is an input of the project, nor a copy of one that the copy's
+    // project names: a Save As writes over none; the first that is one fails.
     bool writesOverNoInput(const QStringList& targets, const zlSaveFail& fail) const;
     // A failed save takes back the copies it made (files that were there stay) and the copy's own
     // folders.

@@ -335,3 +335,56 @@ TEST_F(SaveOutcomes, SaveAsWhoseCopyIsSwappedForALinkSaysSo)
                              "through the link: save again"));
     EXPECT_EQ(zlReadFileBytes(elsewhere), QByteArray("the user's own file\n"));
 }
+
+// A save as whose target folder gets, as the copy of an input or part model the project keeps in
+// a sub-folder, a file at the name of a file the save writes stops before writing anything: the
+// save would write over the copy just made (or found there), and the copy would name a side file in
+// its place. It names that file and takes back the copies it made.
+TEST_F(SaveOutcomes, SaveAsStopsBeforeWritingOverACopyItMade)
+{
+    const struct {
+        const char* what;
+        bool model;       // the first part model, else the second net's structure file, renamed
+        const char* name; // in a sub-folder of the project's folder, and so of its copy
+        bool there;       // the target folder holds the input's bytes under that name already
+    } rows[] = {
+        {"an input at the name of the installed-fixtures file", false, "renamed_fixinst.dat", false},
+        {"an input at the name of the fastener map", false, "renamed_fastmap.dat", false},
+        {"an input at the name of the fastener-hole links", false, "renamed_fasthole.dat", false},
+        {"an input at the name of the stage file", false, "renamed_stages.bin", false},
+        {"an input at the name of the fixture library", false, "fixlib.dat", false},
+        {"an input at the name of the project file", false, "renamed.zlt", false},
+        {"an input at the name of the second net's gap file", false, "renamed_initgap1.dat", false},
+        {"a part model at the name of the project file", true, "renamed.zlt", false},
+        {"a part model at the name of the installed-fixtures file", true, "renamed_fixinst.dat", false},
+        {"an input whose copy is there already, at the name of the stage file", false, "renamed_stages.bin",
+         true},
+    };
+    int number = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString path = openSavedProject(QStringLiteral("own%1").arg(number));
+        ASSERT_FALSE(path.isEmpty());
+        QString& named = row.model ? scene->project.partPaths[0] : scene->project.netStructureFiles[1];
+        const QString input = QFileInfo(path).path() + QStringLiteral("/inputs/") + QLatin1String(row.name);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(input).path()));
+        ASSERT_TRUE(QFile::rename(named, input));
+        named = input;
+        const QString target = dir.filePath(QStringLiteral("owncopy%1").arg(number++));
+        ASSERT_TRUE(QDir().mkpath(target));
+        const QString copy = target + QLatin1Char('/') + QLatin1String(row.name);
+        if (row.there)
+            ASSERT_TRUE(QFile::copy(input, copy));
+        const QStringList before = contents(target);
+        programLog.clear();
+        EXPECT_EQ(scene->saveProject(target + QStringLiteral("/renamed.zlt"), 1), 12);
+        EXPECT_EQ(zlErrorFileName(), copy);
+        const QString kind = row.model ? QStringLiteral("part model") : QStringLiteral("input file");
+        EXPECT_EQ(zlErrorReason(), QStringLiteral("the copy of the %1 %2 has this name").arg(kind, input));
+        EXPECT_TRUE(programLog.text().contains(QStringLiteral("Save as would write over %1, the copy of the "
+                                                              "%2 %3\r\n")
+                                                   .arg(copy, kind, input)))
+            << qPrintable(programLog.text());
+        EXPECT_EQ(contents(target), before);
+    }
+}
