@@ -226,11 +226,10 @@ bool zlRunFastCommandFile(zlNetScene& scene, const QString& fileName)
 {
     if (fileName.isEmpty())
         return false;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    // The user's choice, read by its name: only a regular file, never a pipe waited on.
+    QByteArray bytes;
+    if (!zlReadInputFile(zlOutsidePath(fileName), bytes, nullptr))
         return false;
-    QByteArray bytes = file.readAll();
-    file.close();
     const int nul = bytes.indexOf('\0');
     if (nul >= 0)
         bytes.truncate(nul);

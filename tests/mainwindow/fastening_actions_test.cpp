@@ -550,12 +550,19 @@ TEST_F(FasteningActions, CommandFilesOfOneDialogRunUntilOneEndsTheRun)
             {"Run fastening command / 2 fixture elements are installed\r\nCheck some warnings in log file",
              "Error / Wrong file format"}));
 
-    // A file that cannot be opened ends the run silently.
-    p.host.messages.clear();
-    p.host.fileListAnswers << QStringList({p.path("missing.dat"), last});
-    zlRunFastCommandsByDialog(scene());
-    EXPECT_EQ(holeFixtures(), QStringList({"ExampleFastener", "-", "-"}));
-    EXPECT_TRUE(p.host.messages.isEmpty());
+    // A file that cannot be opened ends the run silently: one not there, or a pipe (never waited
+    // on).
+    ASSERT_TRUE(zlMakeOddInput(zlODD_PIPE, p.path("pipe.dat")));
+    for (const char* unopened : {"missing.dat", "pipe.dat"}) {
+        SCOPED_TRACE(unopened);
+        p.host.messages.clear();
+        p.host.fileListAnswers << QStringList({p.path(unopened), last});
+        ::alarm(60); // a run that waits on the pipe is ended here, and the test with it
+        zlRunFastCommandsByDialog(scene());
+        ::alarm(0);
+        EXPECT_EQ(holeFixtures(), QStringList({"ExampleFastener", "-", "-"}));
+        EXPECT_TRUE(p.host.messages.isEmpty());
+    }
 }
 
 TEST_F(FasteningActions, SummaryBytes)
