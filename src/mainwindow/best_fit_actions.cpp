@@ -3,6 +3,7 @@
 
 #include "dialogs/win_work.h"
 #include "foundation/host.h"
+#include "foundation/input_files.h"
 #include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
 #include "mainwindow/file_messages.h"
@@ -11,9 +12,9 @@
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -66,18 +67,37 @@ bool readMeasurements(zlNetScene& scene, const QString& path, const QString& lin
 }
 
 // The text of a side file; false (box shown, best-fit data and flag cleared) when it cannot be
-// opened.
+// read. It lies beside the chosen pattern: a file of the project through its folder where it lies
+// there, else by its name; only a regular file within the input bound is read, never a pipe
+// waited on.
 bool readSideFile(zlNetScene& scene, const QString& path, bool tryOpen, QString& text)
 {
-    QFile file(path);
-    if (tryOpen && file.open(QIODevice::ReadOnly)) {
-        text = QString::fromLatin1(file.readAll());
+    QByteArray bytes;
+    if (tryOpen && zlReadInputFile(scene.targetOf(path), bytes, nullptr)) {
+        text = QString::fromLatin1(bytes);
         return true;
     }
     critical(kFileError, QStringLiteral(" Can't open file :") + kCrlf + path);
     scene.clearBestFit();
     scene.bestFitLoaded = false;
     return false;
+}
+
+// Whether the folder is there, reached as the project's files are: a name in the held folder
+// through it, its links followed as the folder's resolver says (one that leads out, where it
+// leads); any other name, and every name of a scene with no held folder, by its name.
+bool folderThere(const zlNetScene& scene, const QString& folder)
+{
+    const zlProjectFolder* held = scene.heldFolder().get();
+    if (!held)
+        return QFileInfo(folder).isDir();
+    const zlReach reach = zlReachOfName(*held, folder);
+    if (reach.kind == zlREACH_OUT)
+        return QFileInfo(reach.reached).isDir();
+    struct stat status = {};
+    return reach.kind == zlREACH_WITHIN &&
+           zlStatInFolder(held, held->path() + QLatin1Char('/') + reach.name, status) &&
+           S_ISDIR(status.st_mode);
 }
 
 } // namespace
@@ -137,7 +157,8 @@ void zlFillBestFitDataByDialog(zlNetScene& scene, const std::function<void()>& r
     const QString projectPath = scene.projectFilePath;
     QString folder =
         projectPath.left(projectPath.lastIndexOf(QLatin1Char('/')) + 1) + QStringLiteral("BestFit");
-    if (!QDir(folder).exists()) {
+    // The project's own "BestFit" folder, beside the project file.
+    if (!folderThere(scene, folder)) {
         host->message(zlMESSAGE_INFO, kFileError,
                       QStringLiteral(" Can't find folder BestFit for current project") + kCrlf + projectPath);
         folder.clear();

@@ -7,6 +7,7 @@
 #include "calc/stage.h"
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
+#include "foundation/input_files.h"
 #include "foundation/outside_path.h"
 #include "foundation/write_failure_text.h"
 #include "mainwindow/result_tables.h"
@@ -35,13 +36,20 @@ bool writeOrSay(const QString& fileName, const QByteArray& bytes, const QString&
     return written;
 }
 
-// The hole-list road of the load: the status the scene's loader leaves.
+// Whether the input opens as its loader reaches it: only a regular file (through a link, too),
+// never a pipe or device waited on or read.
+bool opensAsInput(const zlFileTarget& input)
+{
+    QFile probe;
+    return zlOpenInputFile(probe, input, QIODevice::ReadOnly, nullptr);
+}
+
+// The hole-list road of the load: the status the scene's loader leaves. The list is the user's
+// choice, read by its name.
 int loadHoleList(zlNetScene& scene, const QString& fileName)
 {
-    QFile probe(fileName);
-    if (!probe.open(QIODevice::ReadOnly))
+    if (!opensAsInput(zlOutsidePath(fileName)))
         return zlFASTENING_UNREADABLE;
-    probe.close();
     if (scene.loadFastenings(fileName))
         return zlFASTENING_LOADED;
     // The loader fails after an open file only for the default-fastener table (its warning box
@@ -49,12 +57,12 @@ int loadHoleList(zlNetScene& scene, const QString& fileName)
     return scene.checkDefaultFastenerTable() ? zlFASTENING_NOT_IN_LIBRARY : zlFASTENING_NO_DEFAULTS;
 }
 
+// The fixture-file road: reached as the scene's reader reaches it (a file of the project through
+// its folder, any other by its name).
 int readFixtureFile(zlNetScene& scene, const QString& fileName)
 {
-    QFile probe(fileName);
-    if (!probe.open(QIODevice::ReadOnly))
+    if (!opensAsInput(scene.targetOf(fileName)))
         return zlFASTENING_UNREADABLE;
-    probe.close();
     return scene.readFixtures(fileName) ? zlFASTENING_LOADED : zlFASTENING_BAD_FIXTURE_FILE;
 }
 
@@ -218,11 +226,10 @@ bool zlRunFastCommandFile(zlNetScene& scene, const QString& fileName)
 {
     if (fileName.isEmpty())
         return false;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    // The user's choice, read by its name: only a regular file, never a pipe waited on.
+    QByteArray bytes;
+    if (!zlReadInputFile(zlOutsidePath(fileName), bytes, nullptr))
         return false;
-    QByteArray bytes = file.readAll();
-    file.close();
     const int nul = bytes.indexOf('\0');
     if (nul >= 0)
         bytes.truncate(nul);

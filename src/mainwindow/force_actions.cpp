@@ -7,7 +7,9 @@
 #include "calc/compute_seam.h"
 #include "calc/fixture_terms.h"
 #include "foundation/host.h"
+#include "foundation/input_files.h"
 #include "foundation/log.h"
+#include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
@@ -16,7 +18,6 @@
 #include "script/edit_commands.h"
 
 #include <QDir>
-#include <QFile>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -52,13 +53,14 @@ float floatOrZero(const QStringList& fields, int k)
     return readFloat(fields, k, value) ? value : 0.0f;
 }
 
-// The lines of the file; false when it cannot be opened.
+// The lines of the file the user chose, read by its name; false when it cannot be opened (only a
+// regular file is, never a pipe waited on).
 bool readLines(const QString& fileName, QStringList& lines)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!zlReadInputFile(zlOutsidePath(fileName), bytes, nullptr))
         return false;
-    lines = zlForceFileLines(file.readAll());
+    lines = zlForceFileLines(bytes);
     return true;
 }
 

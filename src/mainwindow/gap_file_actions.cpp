@@ -7,6 +7,7 @@
 #include "foundation/binary_stream.h"
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
+#include "foundation/input_files.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
@@ -83,10 +84,10 @@ QString zlTestFolderStart(const QString& projectFolder)
     return QFileInfo(test).isDir() ? test : projectFolder;
 }
 
-bool zlReadHoleShifts(const QString& path, QVector<zlHoleShiftRow>& rows)
+bool zlReadHoleShifts(const zlFileTarget& input, QVector<zlHoleShiftRow>& rows)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!zlOpenInputFile(file, input, QIODevice::ReadOnly, nullptr))
         return false;
     const QRegularExpression blanks(QStringLiteral("[ \t]+"));
     while (!file.atEnd()) {
@@ -355,7 +356,8 @@ void zlWinMain::onActionReadTangGap()
     if (name.isEmpty())
         return;
     QVector<zlHoleShiftRow> rows;
-    if (!zlReadHoleShifts(name, rows)) {
+    // The user's choice, read by its name.
+    if (!zlReadHoleShifts(zlOutsidePath(name), rows)) {
         zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Load tangential gaps from file"),
                                  QStringLiteral("Can't read gaps from this file"));
         return;

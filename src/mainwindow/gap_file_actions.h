@@ -8,13 +8,15 @@
 
 #include <array>
 
+class zlFileTarget;
+
 // Eight numbers of a hole-shift line.
 using zlHoleShiftRow = std::array<double, 8>;
 
 // Reads a file of hole shifts: every line that splits at blanks and tabs into at least eight
 // parts gives its first eight as numbers (a part that does not read gives 0); other lines are
-// skipped. False when the file cannot be opened.
-bool zlReadHoleShifts(const QString& path, QVector<zlHoleShiftRow>& rows);
+// skipped. False when the file cannot be opened (only a regular file is, never a pipe waited on).
+bool zlReadHoleShifts(const zlFileTarget& file, QVector<zlHoleShiftRow>& rows);
 
 // The base name of a chosen gap file name: the name without the last "." of its file part and
 // what follows; the whole name when its file part has no ".".

@@ -1,24 +1,23 @@
 // The force histogram of a hole.
 #include "mainwindow/hole_force_histogram.h"
 
+#include "foundation/input_files.h"
+#include "foundation/outside_path.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
 #include "verification/win_dialog_plot.h"
 
-#include <QDir>
-#include <QFile>
 #include <QRegularExpression>
 
-QVector<float> zlReadHoleForces(const QString& fileName, bool* ok)
+QVector<float> zlReadHoleForces(const zlFileTarget& file, bool* ok)
 {
     QVector<float> values;
-    QFile file(fileName);
-    const bool opened = file.open(QIODevice::ReadOnly);
+    QByteArray bytes;
+    const bool opened = zlReadInputFile(file, bytes, nullptr);
     if (ok)
         *ok = opened;
     if (!opened)
         return values;
-    QByteArray bytes = file.readAll();
     const int nul = bytes.indexOf('\0');
     if (nul >= 0)
         bytes.truncate(nul);
@@ -45,12 +44,14 @@ void zlWinMain::showHoleForceHistogram(int hole, int fastener, const QColor& col
     const zlNetScene* s = scene();
     if (!s || hole < 0 || hole >= s->holes.size())
         return;
+    // The runs write the files in the program's own folder of the project, reached through it;
+    // without the folder the file is not there either.
     const QString folder = m_projectFolder + QStringLiteral("/gaps_TEST/Forces_histograms/");
-    if (!QDir(folder).exists())
-        return;
     bool ok = false;
-    const QVector<float> values = zlReadHoleForces(
-        folder + QStringLiteral("forces_in_hole_") + QString::number(hole) + QStringLiteral(".txt"), &ok);
+    const QVector<float> values =
+        zlReadHoleForces(s->ownFileTarget(folder + QStringLiteral("forces_in_hole_") + QString::number(hole) +
+                                          QStringLiteral(".txt")),
+                         &ok);
     if (!ok)
         return;
     zlWinDialogPlot plot(values, this);

@@ -10,6 +10,7 @@
 #include "fem/bdf_model.h"
 #include "fem/cfem_model.h"
 #include "foundation/file_bytes.h"
+#include "foundation/input_files.h"
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
 #include "mainwindow/file_messages.h"
@@ -17,7 +18,6 @@
 #include "scene/net_scene.h"
 #include "scene/view_load_sink.h"
 
-#include <QFile>
 #include <QRegularExpression>
 
 #include <memory>
@@ -167,11 +167,9 @@ bool zlWinMain::mergeDeck(const QString& suffix, const QStringList& stopWords,
         zlCurrentHost()->message(zlMESSAGE_INFO, QStringLiteral("Read bdf file"),
                                  QStringLiteral("File can't be read"));
     }
-    QFile input(name);
-    if (!input.open(QIODevice::ReadOnly))
+    QByteArray deck;
+    if (!zlReadInputFile(zlOutsidePath(name), deck, nullptr))
         return false;
-    const QByteArray deck = input.readAll();
-    input.close();
     const QString merged = zlMergedDeckName(name, suffix);
     const bool written = zlWriteWholeFileThrough(zlOutsidePath(merged), [&](QIODevice& output) {
         return zlWriteAll(output, zlDeckHead(deck, stopWords)) && append(output, loaded);

@@ -4,13 +4,13 @@
 
 #include "fem/cfem_model.h"
 #include "foundation/file_bytes.h"
+#include "foundation/input_files.h"
 #include "foundation/outside_path.h"
 #include "mainwindow/file_messages.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
 #include "verification/random_force_run.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -63,11 +63,11 @@ void zlWinMain::onActionLoadPoints()
     model.pointNames.clear();
     model.results.clear();
     model.locatedPositions.clear();
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly))
+    // The user's choice, read by its name: only a regular file, never a pipe waited on.
+    QByteArray bytes;
+    if (!zlReadInputFile(zlOutsidePath(name), bytes, nullptr))
         return;
-    const QVector<zlXyzPoint> points = zlReadXyzPoints(file.readAll());
-    file.close();
+    const QVector<zlXyzPoint> points = zlReadXyzPoints(bytes);
     for (const zlXyzPoint& p : points) {
         if (!p.name.isEmpty())
             model.addPointName(p.name);

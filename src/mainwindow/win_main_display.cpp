@@ -4,6 +4,7 @@
 #include "calc/fixture_terms.h"
 #include "dialogs/number_field.h"
 #include "foundation/file_bytes.h"
+#include "foundation/input_files.h"
 #include "foundation/outside_path.h"
 #include "mainwindow/file_messages.h"
 #include "mainwindow/left_tool_bar.h"
@@ -20,7 +21,6 @@
 #include <QComboBox>
 #include <QDate>
 #include <QFile>
-#include <QFileInfo>
 #include <QFont>
 #include <QKeyEvent>
 #include <QLabel>
@@ -439,10 +439,11 @@ void zlWinMain::onTriggeredCameraLoad(bool)
     const QString chosen = zlCurrentHost()->openFileName(tr("Load camera"), projectFolder(), cameraFilter());
     if (chosen.isEmpty())
         return;
-    QFile file(cameraFileName(chosen));
-    if (!file.open(QIODevice::ReadOnly))
+    // The user's choice, by its name: only a regular file, never a pipe waited on.
+    QFile file;
+    if (!zlOpenInputFile(file, zlOutsidePath(cameraFileName(chosen)), QIODevice::ReadOnly, nullptr))
         return;
-    if (QFileInfo(file).lastModified().date() < kCameraFormatDate &&
+    if (file.fileTime(QFileDevice::FileModificationTime).date() < kCameraFormatDate &&
         !zlCurrentHost()->question(
             QStringLiteral("Load camera"),
             QStringLiteral("This camera may be out of date. In this version of ZELT it "

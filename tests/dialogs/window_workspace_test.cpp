@@ -5,9 +5,11 @@
 #include "calc/fixture_terms.h"
 #include "calc/monitor_points.h"
 #include "calc/stage.h"
+#include "foundation/outside_path.h"
 #include "mainwindow/hole_force_histogram.h"
 
 #include "modal_driver.h"
+#include "odd_inputs.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,8 @@
 
 #include <algorithm>
 #include <functional>
+
+#include <unistd.h>
 
 namespace
 {
@@ -138,17 +142,28 @@ TEST_F(WindowWorkspace, HoleForceHistogram)
     }
     ASSERT_TRUE(QDir().mkpath(folder));
     window->showHoleForceHistogram(2, 1, Qt::red); // no file
+    {
+        // A pipe at the file's name is neither read nor waited on: nothing opens.
+        ASSERT_TRUE(zlMakeOddInput(zlODD_PIPE, file));
+        bool ok = true;
+        ::alarm(60); // a read that waits on the pipe is ended here, and the test with it
+        window->showHoleForceHistogram(2, 1, Qt::red);
+        EXPECT_TRUE(zlReadHoleForces(zlOutsidePath(file), &ok).isEmpty());
+        ::alarm(0);
+        EXPECT_FALSE(ok);
+        zlRemoveOddInput(file);
+    }
     for (const auto& f : files) {
         QFile out(file);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(f.bytes);
         out.close();
         bool ok = false;
-        EXPECT_EQ(zlReadHoleForces(file, &ok), f.values);
+        EXPECT_EQ(zlReadHoleForces(zlOutsidePath(file), &ok), f.values);
         EXPECT_TRUE(ok);
     }
     bool ok = true;
-    EXPECT_TRUE(zlReadHoleForces(folder + "none.txt", &ok).isEmpty());
+    EXPECT_TRUE(zlReadHoleForces(zlOutsidePath(folder + "none.txt"), &ok).isEmpty());
     EXPECT_FALSE(ok);
 
     zlModalDriver driver;

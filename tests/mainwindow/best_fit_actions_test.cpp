@@ -1,6 +1,7 @@
 // The best-fit actions: the names derived on the way, and the boxes and loaded flag of the
 // failing reads on the generated example project.
 #include "example_scene.h"
+#include "odd_inputs.h"
 #include "qt_print.h"
 #include "test_files.h"
 
@@ -9,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
+
+#include <unistd.h>
 
 namespace
 {
@@ -148,6 +152,7 @@ class BestFitRoundTrip : public BestFitActions
         return p.path(name);
     }
     QString text(const QString& name) const { return QString::fromLatin1(zlReadFileBytes(p.path(name))); }
+    QString writeLookupFiles();
     static QString gapFile()
     {
         return " numBestFitNodes = 4\r\n"
@@ -184,7 +189,9 @@ TEST_F(BestFitRoundTrip, PatternAndMeasurements)
     EXPECT_EQ(zlReadFileBytes(measured), before);
 }
 
-TEST_F(BestFitRoundTrip, FillFromTheLookupFiles)
+// The two lookup files beside the pattern and the source listing that names their points; the
+// source's name.
+QString BestFitRoundTrip::writeLookupFiles()
 {
     // Rows numbered above the pattern's four best-fit points are joined points.
     auto cwb = [](const char* name, const char* position, const char* normal) {
@@ -194,11 +201,16 @@ TEST_F(BestFitRoundTrip, FillFromTheLookupFiles)
                                       cwb("M3", "20,20,1", "0,0,0"), cwb("M4", "10,20,0", "-2,0,0")});
     write("BestFit/bfLeftRight.owb",
           {"J1, 10, 10, 0.25", "J2, 20, 10, 0", "J3, 20, 20, 0", "J4, 10.5, 20, 0"});
-    const QString source = write("BestFit/plate_left_lower_meas.bfm",
-                                 {"part_ID = 0", "pivotPartNodes = 4", "n x y z nx ny nz name",
-                                  "1 0 0 0 0 0 0 M1", "2 0 0 0 0 0 0 M2", "3 0 0 0 0 0 0 M3",
-                                  "4 0 0 0 0 0 0 M4", "part_ID = 1", "joinedPartNodes = 4", "n x y z name",
-                                  "5 0 0 0 J1", "6 0 0 0 J2", "7 0 0 0 J3", "8 0 0 0 J4"});
+    return write("BestFit/plate_left_lower_meas.bfm",
+                 {"part_ID = 0", "pivotPartNodes = 4", "n x y z nx ny nz name", "1 0 0 0 0 0 0 M1",
+                  "2 0 0 0 0 0 0 M2", "3 0 0 0 0 0 0 M3", "4 0 0 0 0 0 0 M4", "part_ID = 1",
+                  "joinedPartNodes = 4", "n x y z name", "5 0 0 0 J1", "6 0 0 0 J2", "7 0 0 0 J3",
+                  "8 0 0 0 J4"});
+}
+
+TEST_F(BestFitRoundTrip, FillFromTheLookupFiles)
+{
+    const QString source = writeLookupFiles();
     const QByteArray before = zlReadFileBytes(source);
     p.host.fileAnswers << source;
     zlFillBestFitDataByDialog(*p.scene, counter());
@@ -221,6 +233,49 @@ TEST_F(BestFitRoundTrip, FillFromTheLookupFiles)
     EXPECT_EQ(text("example_lower_left.bfg"), gapFile());
     EXPECT_EQ(rebuilds, 1);
     EXPECT_EQ(zlReadFileBytes(source), before);
+}
+
+// A lookup file that is not there, or a pipe at its name, cannot be opened: its box, then the
+// other's when the first failed (the second is not tried then), then the conversion's without
+// best-fit points; nothing is written and the fill ends. A pipe is never waited on.
+TEST_F(BestFitRoundTrip, FillEndsAtALookupFileThatCannotBeOpened)
+{
+    const QString cwb = p.path("BestFit/bfLeftRight.cwb");
+    const QString owb = p.path("BestFit/bfLeftRight.owb");
+    const QString cannotOpen = "Error reading file /  Can't open file :\r\n";
+    const QString noData = "Error reading file /  Can't open Best Fit Data files";
+    const struct {
+        const char* name;
+        QString at; // the lookup file replaced
+        bool pipe;  // by a pipe, else removed
+        QStringList boxes;
+    } cases[] = {
+        {"no cwb file", cwb, false, {cannotOpen + cwb, cannotOpen + owb, noData}},
+        {"pipe at the cwb file's name", cwb, true, {cannotOpen + cwb, cannotOpen + owb, noData}},
+        {"no owb file", owb, false, {cannotOpen + owb, noData}},
+        {"pipe at the owb file's name", owb, true, {cannotOpen + owb, noData}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        p.host.messages.clear();
+        rebuilds = 0;
+        const QString source = writeLookupFiles();
+        if (c.pipe) {
+            ASSERT_TRUE(zlMakeOddInput(zlODD_PIPE, c.at));
+        } else {
+            zlRemoveOddInput(c.at);
+        }
+        p.host.fileAnswers << source;
+        ::alarm(60); // a fill that waits on the pipe is ended here, and the test with it
+        zlFillBestFitDataByDialog(*p.scene, counter());
+        ::alarm(0);
+        EXPECT_EQ(messages(), c.boxes);
+        EXPECT_FALSE(p.scene->bestFitLoaded);
+        EXPECT_EQ(rebuilds, 0);
+        EXPECT_FALSE(QFileInfo::exists(p.path("example_lower_left.bfm")));
+        EXPECT_FALSE(QFileInfo::exists(p.path("example_lower_left.bfg")));
+        zlRemoveOddInput(c.at);
+    }
 }
 
 } // namespace

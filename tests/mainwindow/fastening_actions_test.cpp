@@ -3,6 +3,7 @@
 // list writer read back, fastening command files with their boxes and log lines, the summary
 // bytes and the removal of every fixture with its undo.
 #include "example_scene.h"
+#include "odd_inputs.h"
 #include "other_user.h"
 #include "qt_print.h"
 #include "small_disk.h"
@@ -23,6 +24,8 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+
+#include <unistd.h>
 
 namespace
 {
@@ -113,14 +116,18 @@ TEST_F(FasteningActions, HoleListReplacesAFastenerAndLogsIt)
         << newLogLines(before).join('\n').toStdString();
 }
 
-// The loader's ends: what is installed, the status, the boxes and whether the refresh ran.
+// The loader's ends: what is installed, the status, the boxes and whether the refresh ran. A pipe
+// or device at the chosen name, a hole list's or a fixture file's, cannot be read: it is never
+// waited on nor read endlessly.
 TEST_F(FasteningActions, HoleListEnds)
 {
+    // What stands at the file's name.
+    enum Standing { kList, kNothing, kPipe, kDevice };
     struct Case {
         const char* name;
         std::function<void(zlNetScene&)> prepare;
         const char* file;
-        bool writeFile;
+        Standing standing;
         int status;
         QStringList fixtures;
         QStringList boxes;
@@ -130,7 +137,7 @@ TEST_F(FasteningActions, HoleListEnds)
         {"second hole's default fastener missing from the library",
          [](zlNetScene& s) { s.hole(2)->setDefaultFastenerName("NoSuchFastener"); },
          "stop.slv",
-         true,
+         kList,
          zlFASTENING_NOT_IN_LIBRARY,
          {"ExampleFastener", "-", "-"},
          {},
@@ -138,7 +145,7 @@ TEST_F(FasteningActions, HoleListEnds)
         {"incomplete default-fastener table",
          [](zlNetScene& s) { s.defaultFasteners.clear(); },
          "none.slv",
-         true,
+         kList,
          zlFASTENING_NO_DEFAULTS,
          {"-", "-", "-"},
          {"Warning / Please, assign default fastners"},
@@ -146,7 +153,7 @@ TEST_F(FasteningActions, HoleListEnds)
         {"file that cannot be read",
          [](zlNetScene&) {},
          "missing.slv",
-         false,
+         kNothing,
          zlFASTENING_UNREADABLE,
          {"-", "-", "-"},
          {},
@@ -154,11 +161,43 @@ TEST_F(FasteningActions, HoleListEnds)
         {"\".slv\" inside the name",
          [](zlNetScene&) {},
          "list.slv.txt",
-         true,
+         kList,
          zlFASTENING_LOADED,
          {"ExampleFastener", "-", "ExampleFastener"},
          {},
          2},
+        {"pipe at a hole list's name",
+         [](zlNetScene&) {},
+         "pipe.slv",
+         kPipe,
+         zlFASTENING_UNREADABLE,
+         {"-", "-", "-"},
+         {},
+         0},
+        {"pipe at a fixture file's name",
+         [](zlNetScene&) {},
+         "pipe.dat",
+         kPipe,
+         zlFASTENING_UNREADABLE,
+         {"-", "-", "-"},
+         {},
+         0},
+        {"device at a hole list's name",
+         [](zlNetScene&) {},
+         "zero.slv",
+         kDevice,
+         zlFASTENING_UNREADABLE,
+         {"-", "-", "-"},
+         {},
+         0},
+        {"device at a fixture file's name",
+         [](zlNetScene&) {},
+         "zero.dat",
+         kDevice,
+         zlFASTENING_UNREADABLE,
+         {"-", "-", "-"},
+         {},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,9 +205,15 @@ TEST_F(FasteningActions, HoleListEnds)
         ASSERT_TRUE(fresh.open(emptyHoles()));
         c.prepare(*fresh.scene);
         const QString name = fresh.path(c.file);
-        if (c.writeFile)
+        if (c.standing == kList)
             zlWriteFileBytes(name, "0 2");
+        if (c.standing == kPipe || c.standing == kDevice) {
+            ASSERT_TRUE(zlMakeOddInput(c.standing == kPipe ? zlODD_PIPE : zlODD_DEVICE, name));
+        }
+        ::alarm(60); // a load that waits on the pipe is ended here, and the test with it
         EXPECT_EQ(zlLoadFasteningFile(*fresh.scene, name), c.status);
+        ::alarm(0);
+        zlRemoveOddInput(name);
         QStringList fixtures, boxes;
         for (const zlHoleTerm* h : fresh.scene->holes)
             fixtures << (h->perforationStructure ? h->perforationStructure->name : QStringLiteral("-"));
@@ -505,12 +550,19 @@ TEST_F(FasteningActions, CommandFilesOfOneDialogRunUntilOneEndsTheRun)
             {"Run fastening command / 2 fixture elements are installed\r\nCheck some warnings in log file",
              "Error / Wrong file format"}));
 
-    // A file that cannot be opened ends the run silently.
-    p.host.messages.clear();
-    p.host.fileListAnswers << QStringList({p.path("missing.dat"), last});
-    zlRunFastCommandsByDialog(scene());
-    EXPECT_EQ(holeFixtures(), QStringList({"ExampleFastener", "-", "-"}));
-    EXPECT_TRUE(p.host.messages.isEmpty());
+    // A file that cannot be opened ends the run silently: one not there, or a pipe (never waited
+    // on).
+    ASSERT_TRUE(zlMakeOddInput(zlODD_PIPE, p.path("pipe.dat")));
+    for (const char* unopened : {"missing.dat", "pipe.dat"}) {
+        SCOPED_TRACE(unopened);
+        p.host.messages.clear();
+        p.host.fileListAnswers << QStringList({p.path(unopened), last});
+        ::alarm(60); // a run that waits on the pipe is ended here, and the test with it
+        zlRunFastCommandsByDialog(scene());
+        ::alarm(0);
+        EXPECT_EQ(holeFixtures(), QStringList({"ExampleFastener", "-", "-"}));
+        EXPECT_TRUE(p.host.messages.isEmpty());
+    }
 }
 
 TEST_F(FasteningActions, SummaryBytes)

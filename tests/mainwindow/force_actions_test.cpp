@@ -3,6 +3,7 @@
 // hole, fixture forces by hole and by diameter through the undo stack and the journal, and the
 // fastener, nodal and pressure computations with a stand-in for the solver.
 #include "example_scene.h"
+#include "odd_inputs.h"
 #include "qt_print.h"
 #include "test_files.h"
 
@@ -21,6 +22,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUndoStack>
+
+#include <functional>
+
+#include <unistd.h>
 
 namespace
 {
@@ -287,6 +292,41 @@ TEST_F(ForceActions, FixtureForcesUndoAndAnswers)
     EXPECT_FALSE(zlLoadFixtureForces(scene(), &stack, p->path("missing.txt")));
     EXPECT_EQ(p->host.questions.size(), questions);
     EXPECT_EQ(messages(), QStringList({"Load forces from file / Can't read froces from this file"}));
+}
+
+// A force file that cannot be opened, not there or a pipe (never waited on), gives each loader's
+// warning before any question, and no force changes.
+TEST_F(ForceActions, UnopenedForceFilesWarn)
+{
+    open(3);
+    const QVector<float> before = forces();
+    ASSERT_TRUE(zlMakeOddInput(zlODD_PIPE, p->path("pipe.txt")));
+    const struct {
+        const char* name;
+        std::function<bool(const QString&)> load;
+        QString message;
+    } loaders[] = {
+        {"force results", [this](const QString& f) { return zlLoadForceResults(scene(), f); },
+         "Load forces from file / Can't read forces from this file"},
+        {"fixture forces", [this](const QString& f) { return zlLoadFixtureForces(scene(), &stack, f); },
+         "Load forces from file / Can't read froces from this file"},
+        {"forces by diameter",
+         [this](const QString& f) { return zlLoadForcesByDiameter(scene(), &stack, f); },
+         "Load forces from file / Can't read froces from this file"},
+    };
+    for (const auto& loader : loaders) {
+        for (const char* file : {"missing.txt", "pipe.txt"}) {
+            SCOPED_TRACE(std::string(loader.name) + ", " + file);
+            p->host.messages.clear();
+            ::alarm(60); // a load that waits on the pipe is ended here, and the test with it
+            EXPECT_FALSE(loader.load(p->path(file)));
+            ::alarm(0);
+            EXPECT_EQ(messages(), QStringList({loader.message}));
+            EXPECT_TRUE(p->host.questions.isEmpty());
+            EXPECT_EQ(forces(), before);
+            EXPECT_EQ(stack.count(), 0);
+        }
+    }
 }
 
 TEST_F(ForceActions, ForcesByDiameter)

@@ -13,6 +13,7 @@
 #include "file_size_limit.h"
 #include "foundation/outside_path.h"
 #include "modal_driver.h"
+#include "odd_inputs.h"
 #include "qt_print.h"
 #include "scripted_host.h"
 #include "test_files.h"
@@ -28,6 +29,8 @@
 
 #include <cerrno>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace
 {
@@ -65,11 +68,16 @@ TEST(HoleShifts, LinesOfEightNumbers)
                            "\n"
                            "a 2 3 4 5 6 7 8");
     QVector<zlHoleShiftRow> rows;
-    ASSERT_TRUE(zlReadHoleShifts(path, rows));
+    ASSERT_TRUE(zlReadHoleShifts(zlOutsidePath(path), rows));
     const QVector<zlHoleShiftRow> expected = {
         {1, 2, 3, 4, 5, 6, 7, 8}, {0.5, -1, 2, 3, 4, 5, 6, 7}, {0, 2, 3, 4, 5, 6, 7, 8}};
     EXPECT_EQ(rows, expected);
-    EXPECT_FALSE(zlReadHoleShifts(dir.filePath("missing.txt"), rows));
+    // Nothing there, or a pipe (never waited on), cannot be opened.
+    EXPECT_FALSE(zlReadHoleShifts(zlOutsidePath(dir.filePath("missing.txt")), rows));
+    ASSERT_TRUE(zlMakeOddInput(zlODD_PIPE, dir.filePath("pipe.txt")));
+    ::alarm(60); // a read that waits on the pipe is ended here, and the test with it
+    EXPECT_FALSE(zlReadHoleShifts(zlOutsidePath(dir.filePath("pipe.txt")), rows));
+    ::alarm(0);
 }
 
 class GapFileActions : public zlWindowTest

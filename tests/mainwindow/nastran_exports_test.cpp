@@ -18,6 +18,7 @@
 #include "binary_model_files.h"
 #include "byte_builder.h"
 #include "file_size_limit.h"
+#include "odd_inputs.h"
 #include "scripted_host.h"
 #include "test_files.h"
 #include "window_fixture.h"
@@ -31,6 +32,8 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+
+#include <unistd.h>
 
 namespace
 {
@@ -277,6 +280,26 @@ TEST_F(NastranExports, UnreadableDeckIsMergedAllTheSame)
     host->messages.clear();
     window->onActionContactForces(); // cancelled
     EXPECT_TRUE(host->messages.isEmpty());
+}
+
+// A pipe at the chosen deck's name is neither read nor waited on: the deck cannot be read and
+// nothing is merged.
+TEST_F(NastranExports, PipeAtTheDeckIsNotMerged)
+{
+    const QString input = temp.filePath("pipe.bdf");
+    ASSERT_TRUE(zlMakeOddInput(zlODD_PIPE, input));
+    for (bool forces : {true, false}) {
+        SCOPED_TRACE(forces ? "forces" : "constraints");
+        host->messages.clear();
+        host->fileAnswers.enqueue(input);
+        ::alarm(60); // a merge that waits on the pipe is ended here, and the test with it
+        forces ? window->onActionContactForces() : window->onActionContactBDF();
+        ::alarm(0);
+        ASSERT_EQ(host->messages.size(), 1);
+        EXPECT_EQ(host->messages.at(0).title, "Read bdf file");
+        EXPECT_EQ(host->messages.at(0).text, "File can't be read");
+        EXPECT_FALSE(QFileInfo::exists(temp.filePath(forces ? "pipe_contForce.bdf" : "pipe_contact.bdf")));
+    }
 }
 
 TEST_F(NastranExports, NetAndContactZoneFilesAndTheirFolders)

@@ -8,6 +8,7 @@
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
 
+#include "odd_inputs.h"
 #include "scripted_host.h"
 #include "square_shell_deck.h"
 #include "test_files.h"
@@ -17,6 +18,8 @@
 
 #include <QFileInfo>
 #include <QMetaObject>
+
+#include <unistd.h>
 
 namespace
 {
@@ -126,12 +129,20 @@ TEST_F(PointActions, WithoutModelOrFileNothingHappens)
     EXPECT_EQ(scene().cfemModel, nullptr);
     EXPECT_FALSE(QFileInfo::exists(projectDir + "/projections.dat"));
 
+    // A file not there, or a pipe (never waited on), is not read.
     squareModel();
-    scene().cfemModel->inputPoints.push_back(zlV3d(4, 4, 4));
-    host->fileAnswers.enqueue(temp.filePath("missing.xyz"));
-    QMetaObject::invokeMethod(window.get(), "onActionLoadPoints");
-    EXPECT_TRUE(scene().cfemModel->inputPoints.empty()) << "emptied before the open";
-    EXPECT_TRUE(host->messages.isEmpty());
+    ASSERT_TRUE(zlMakeOddInput(zlODD_PIPE, temp.filePath("pipe.xyz")));
+    for (const char* file : {"missing.xyz", "pipe.xyz"}) {
+        SCOPED_TRACE(file);
+        scene().cfemModel->inputPoints.push_back(zlV3d(4, 4, 4));
+        host->fileAnswers.enqueue(temp.filePath(file));
+        ::alarm(60); // a read that waits on the pipe is ended here, and the test with it
+        QMetaObject::invokeMethod(window.get(), "onActionLoadPoints");
+        ::alarm(0);
+        EXPECT_TRUE(scene().cfemModel->inputPoints.empty()) << "emptied before the open";
+        EXPECT_TRUE(host->messages.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(projectDir + "/projections.dat"));
+    }
 }
 
 TEST_F(PointActions, GridNameKeptAlsoWhenItFails)

@@ -19,6 +19,7 @@
 #include "view3d/gl_shapes.h"
 #include "view3d/gl_widget.h"
 
+#include "odd_inputs.h"
 #include "qt_print.h"
 #include "scripted_host.h"
 #include "test_scene.h"
@@ -47,6 +48,8 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+
+#include <unistd.h>
 
 namespace
 {
@@ -701,16 +704,21 @@ TEST_F(WinDisplay, LoadingACameraFileAsksForOldFilesAndSetsTheProjection)
     EXPECT_DOUBLE_EQ(view->camera.eye.x, 1.0);
     EXPECT_EQ(host->fileDialogs.last().title, "Load camera");
 
-    // A missing file and a file too short for a camera leave the view as it was.
+    // A missing file, a file too short for a camera and a pipe (never waited on) leave the view as
+    // it was.
     QFile shortFile(dir + "/short.cam");
     ASSERT_TRUE(shortFile.open(QIODevice::WriteOnly));
     shortFile.write(QByteArray(40, '\1'));
     shortFile.close();
     view->camera.lookAt(zlVec3d(9, 9, 9), zlVec3d(0, 0, 0), zlVec3d(0, 0, 1));
     view->camera.perspective = 0;
-    for (const char* name : {"/missing.cam", "/short.cam"}) {
+    ASSERT_TRUE(zlMakeOddInput(zlODD_PIPE, dir + "/pipe.cam"));
+    for (const char* name : {"/missing.cam", "/short.cam", "/pipe.cam"}) {
+        SCOPED_TRACE(name);
         host->fileAnswers.enqueue(dir + name);
+        ::alarm(60); // a load that waits on the pipe is ended here, and the test with it
         window->onTriggeredCameraLoad(false);
+        ::alarm(0);
         EXPECT_DOUBLE_EQ(view->camera.eye.x, 9.0);
         EXPECT_TRUE(window->perspective());
     }
