@@ -4,8 +4,8 @@
 #pragma once
 
 #include "calc/cache_writer.h"
+#include "foundation/reading/cache_files.h"
 #include "foundation/v3d.h"
-#include "solvers/cache_files.h"
 
 #include <QMap>
 #include <QPair>

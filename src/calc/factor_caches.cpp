@@ -8,16 +8,16 @@
 #include "calc/matrix_files.h"
 #include "foundation/file_identity.h"
 #include "foundation/host.h"
-#include "foundation/input_files.h"
 #include "foundation/log.h"
 #include "foundation/memory_info.h"
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
+#include "foundation/reading/cache_files.h"
+#include "foundation/reading/input_files.h"
 #include "foundation/writer_files.h"
 #include "scene/net_scene.h"
 #include "solvers/block_cholesky.h"
-#include "solvers/cache_files.h"
 #include "solvers/dense_matrix.h"
 #include "solvers/free_part_problem.h"
 #include "solvers/quadratic_problem.h"
@@ -132,8 +132,7 @@ zlFileIdentity statOf(const zlFileTarget& source)
 {
     struct stat s = {};
     zlFoundFile found = zlFOUND_MISSING;
-    const int fd =
-        source.path().isEmpty() ? -1 : zlOpenFoundFile(source.folder().get(), source.path(), s, found, true);
+    const int fd = source.path().isEmpty() ? -1 : zlOpenFoundFile(source, zlLINKS_FOLLOWED, s, found);
     if (fd < 0) {
         zlFileIdentity none;
         none.device = 0;

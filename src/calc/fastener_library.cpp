@@ -4,8 +4,8 @@
 #include "calc/fixture_terms.h"
 #include "calc/term_text_records.h"
 #include "foundation/file_bytes.h"
-#include "foundation/input_files.h"
 #include "foundation/outside_path.h"
+#include "foundation/reading/input_files.h"
 #include "foundation/text_scan.h"
 
 #include <cstring>

@@ -3,9 +3,9 @@
 
 #include "foundation/binary_stream.h"
 #include "foundation/host.h"
-#include "foundation/input_files.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
+#include "foundation/reading/input_files.h"
 
 #include <QFile>
 #include <QRegularExpression>

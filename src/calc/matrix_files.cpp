@@ -4,10 +4,10 @@
 #include "foundation/binary_stream.h"
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
-#include "foundation/input_files.h"
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
-#include "solvers/cache_files.h"
+#include "foundation/reading/cache_files.h"
+#include "foundation/reading/input_files.h"
 #include "solvers/dense_matrix.h"
 
 #include <QFile>

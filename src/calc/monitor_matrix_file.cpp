@@ -4,9 +4,9 @@
 
 #include "calc/matrix_files.h"
 #include "foundation/binary_stream.h"
-#include "foundation/input_files.h"
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
+#include "foundation/reading/input_files.h"
 #include "foundation/text_scan.h"
 
 #include <QFile>

@@ -5,9 +5,9 @@
 #include "calc/net_quad.h"
 #include "calc/net_text_tokens.h"
 #include "foundation/host.h"
-#include "foundation/input_files.h"
 #include "foundation/kd_forest.h"
 #include "foundation/message_tables.h"
+#include "foundation/reading/input_files.h"
 #include "scene/net_scene.h"
 
 #include <QFile>

@@ -4,8 +4,8 @@
 
 #include "fem/bdf_list_cards.h"
 #include "fem/bdf_load_sink.h"
-#include "foundation/input_files.h"
 #include "foundation/outside_path.h"
+#include "foundation/reading/input_files.h"
 
 #include <QDateTime>
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 #include "foundation/file_bytes.h"
 
 #include "foundation/file_replacement.h"
-#include "foundation/input_files.h"
 #include "foundation/project_folder.h"
+#include "foundation/reading/input_files.h"
 
 #include <QBuffer>
 #include <QDir>

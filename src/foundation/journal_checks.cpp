@@ -51,7 +51,7 @@ bool realFolders(const zlProjectFolder* held, const QString& folder, const QStri
 // Reads a found file whole, when it is a regular file of at most limit bytes.
 bool readAll(const zlProjectFolder* held, const QString& name, qint64 limit, QByteArray& bytes)
 {
-    return zlReadFoundFile(held, name, limit, bytes) == zlFOUND_READ;
+    return zlReadFoundFile(zlFoundFileTarget(held, name), zlLINKS_REFUSED, limit, bytes) == zlFOUND_READ;
 }
 
 // Whether the bytes are those of a rewrite in place of "from" by "to" stopped part-way: the first
@@ -171,7 +171,7 @@ bool identify(const zlProjectFolder* held, const QString& name, Identity& id)
     id = Identity();
     struct stat status = {};
     zlFoundFile found = zlFOUND_MISSING;
-    const int fd = zlOpenFoundFile(held, name, status, found);
+    const int fd = zlOpenFoundFile(zlFoundFileTarget(held, name), zlLINKS_REFUSED, status, found);
     if (fd < 0)
         return found == zlFOUND_MISSING;
     const bool read = zlIdentifyOpenFile(fd, zlHASH_JOURNAL, id);
@@ -339,7 +339,8 @@ QSet<QString> namedByJournals(const zlProjectFolder* held, const QString& scanne
         if (!name.contains(QStringLiteral(".zljournal")) && !name.startsWith(QStringLiteral("journal")))
             continue;
         QByteArray text;
-        if (zlReadFoundFile(held, dir.filePath(name), kJournalLimit, text) != zlFOUND_READ)
+        if (zlReadFoundFile(zlFoundFileTarget(held, dir.filePath(name)), zlLINKS_REFUSED, kJournalLimit,
+                            text) != zlFOUND_READ)
             continue;
         const JournalFiles files(held, folder, state);
         for (const Entry& e : parseJournal(text).entries)

@@ -136,7 +136,7 @@ bool toldBefore(const zlJournalPlace& place, const struct stat& found)
         '.' + QByteArray::number(qint64(found.st_mtim.tv_nsec)) + '\n';
     const QString told = state + QStringLiteral("/told");
     QByteArray text;
-    zlReadFoundFile(nullptr, told, 1 << 16, text);
+    zlReadFoundFile(zlOutsidePath(told), zlLINKS_REFUSED, 1 << 16, text);
     if (text.startsWith(line) || text.contains('\n' + line))
         return true;
     // A note that is lost only tells the user once more; a long list starts anew.
@@ -208,7 +208,8 @@ class Recovery
         }
         ::fstat(taken.fd, &found.status);
         found.removable = mayRemove(QFileInfo(name).absolutePath(), owner);
-        found.read = zlReadFoundFile(m_project.held, name, kJournalLimit, found.text);
+        found.read = zlReadFoundFile(zlFoundFileTarget(m_project.held, name), zlLINKS_REFUSED, kJournalLimit,
+                                     found.text);
         const Judgement judged = judgeJournal(found, m_project);
         switch (judged.verdict) {
         case UNBEGUN:
@@ -255,7 +256,8 @@ class Recovery
             if (taken.fd < 0 || !mayRemove(folder, found.status.st_uid))
                 continue;
             found.removable = true;
-            found.read = zlReadFoundFile(m_project.held, found.name, kJournalLimit, found.text);
+            found.read = zlReadFoundFile(zlFoundFileTarget(m_project.held, found.name), zlLINKS_REFUSED,
+                                         kJournalLimit, found.text);
             if (found.read != zlFOUND_READ)
                 continue;
             const ReadJournal journal = parseJournal(found.text);
@@ -525,7 +527,8 @@ QString zlRecoverInterruptedWrites()
             const bool held = zlFileLockHeld(fd);
             ::close(fd);
             QByteArray text;
-            if (held || zlReadFoundFile(nullptr, name, kJournalLimit, text) != zlFOUND_READ)
+            if (held ||
+                zlReadFoundFile(zlOutsidePath(name), zlLINKS_REFUSED, kJournalLimit, text) != zlFOUND_READ)
                 continue;
             const ReadJournal journal = parseJournal(text);
             if (journal.torn) {

@@ -126,7 +126,8 @@ void removeSupersededSets(const zlProjectFolder* held, const QString& state, con
     for (const QString& name :
          QDir(state).entryList({QStringLiteral("journal.not-applied*")}, QDir::Files | QDir::Hidden)) {
         QByteArray text;
-        if (zlReadFoundFile(nullptr, state + '/' + name, kJournalLimit, text) != zlFOUND_READ)
+        if (zlReadFoundFile(zlOutsidePath(state + '/' + name), zlLINKS_REFUSED, kJournalLimit, text) !=
+            zlFOUND_READ)
             continue;
         const ReadJournal set = parseJournal(text);
         if (!set.whole || !set.malformed.isEmpty() ||

@@ -46,7 +46,7 @@ bool zlCopyFile(const zlFileTarget& sourceFile, const zlFileTarget& target, QStr
     struct stat bits = {};
     zlFoundFile found = zlFOUND_MISSING;
     errno = 0;
-    const int fd = zlOpenFoundFile(sourceFile.folder().get(), source, bits, found, true);
+    const int fd = zlOpenFoundFile(sourceFile, zlLINKS_FOLLOWED, bits, found);
     if (fd < 0) {
         if (found == zlFOUND_NOT_A_FILE) {
             if (reason)

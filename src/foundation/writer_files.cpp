@@ -156,100 +156,11 @@ bool zlIsWriterFileName(const QString& name)
     return pattern.match(name).hasMatch();
 }
 
-namespace
+zlFileTarget zlFoundFileTarget(const zlProjectFolder* project, const QString& name)
 {
-
-// Opens the name with its links followed. Inside the project's folder the folder's resolver decides
-// where they lead: a file inside is opened through the folder, however the path names it now; a
-// name that leads out (the user's link) is opened where it leads, as his choice. A name of no
-// project's folder is opened by its name.
-int openFollowing(const zlProjectFolder* project, const QString& fileName, int flags)
-{
-    if (!project)
-        return ::open(QFile::encodeName(fileName).constData(), flags);
-    const zlReach reach = zlReachOfName(*project, fileName);
-    switch (reach.kind) {
-    case zlREACH_WITHIN:
-        return project->openFile(reach.name, flags & ~O_NOFOLLOW);
-    case zlREACH_OUT:
-        return ::open(QFile::encodeName(reach.reached).constData(), flags);
-    case zlREACH_LOOP:
-        errno = ELOOP;
-        return -1;
-    case zlREACH_BLOCKED:
-        break;
-    }
-    errno = reach.error != 0 ? reach.error : EIO;
-    return -1;
-}
-
-} // namespace
-
-int zlOpenFoundFile(const zlProjectFolder* project, const QString& fileName, struct stat& status,
-                    zlFoundFile& found, bool followLinks)
-{
-    struct stat link = {};
-    if (!followLinks) {
-        if (!zlStatInFolder(project, fileName, link)) {
-            found = errno == ENOENT || errno == ENOTDIR ? zlFOUND_MISSING
-                    : errno == ELOOP                    ? zlFOUND_NOT_A_FILE
-                                                        : zlFOUND_UNREADABLE;
-            return -1;
-        }
-        if (!S_ISREG(link.st_mode)) {
-            found = zlFOUND_NOT_A_FILE;
-            return -1;
-        }
-    }
-    // Neither a link put there since, nor a pipe, stops the open.
-    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
-    const int fd = followLinks ? openFollowing(project, fileName, flags)
-                               : zlOpenInFolder(project, fileName, flags | O_NOFOLLOW);
-    if (fd < 0) {
-        found = errno == ELOOP                        ? zlFOUND_NOT_A_FILE
-                : errno == ENOENT || errno == ENOTDIR ? zlFOUND_MISSING
-                                                      : zlFOUND_UNREADABLE;
-        return -1;
-    }
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        found = zlFOUND_NOT_A_FILE;
-        return -1;
-    }
-    found = zlFOUND_READ;
-    return fd;
-}
-
-zlFoundFile zlReadFoundFile(const zlProjectFolder* project, const QString& fileName, qint64 maxSize,
-                            QByteArray& bytes, bool followLinks)
-{
-    bytes.clear();
-    struct stat status = {};
-    zlFoundFile found = zlFOUND_MISSING;
-    const int fd = zlOpenFoundFile(project, fileName, status, found, followLinks);
-    if (fd < 0)
-        return found;
-    if (status.st_size > maxSize) {
-        ::close(fd);
-        return zlFOUND_TOO_LARGE;
-    }
-    // The size is read again as the bytes come: a file that grows meanwhile is cut at the limit.
-    bool tooLarge = false;
-    const bool read = zlReadDescriptor(fd, static_cast<int>(qMin<qint64>(maxSize, 1 << 16)) + 1,
-                                       [&](const char* block, int size) {
-                                           bytes.append(block, size);
-                                           tooLarge = bytes.size() > maxSize;
-                                           return !tooLarge;
-                                       });
-    const int error = errno;
-    ::close(fd);
-    if (read)
-        return zlFOUND_READ;
-    bytes.clear();
-    errno = error;
-    return tooLarge ? zlFOUND_TOO_LARGE : zlFOUND_UNREADABLE;
+    if (project)
+        return zlFileTargetIn(*project, name);
+    return zlOutsidePath(name);
 }
 
 bool zlFileLockHeld(int fd)
@@ -266,7 +177,7 @@ bool zlFileLockHeld(int fd)
 int zlOpenFoundFileToLock(const zlProjectFolder* project, const QString& fileName, struct stat& status,
                           zlFoundFile& found)
 {
-    const int fd = zlOpenFoundFile(project, fileName, status, found);
+    const int fd = zlOpenFoundFile(zlFoundFileTarget(project, fileName), zlLINKS_REFUSED, status, found);
     if (fd < 0)
         return fd;
     // The same file again, open for writing where this user may: the descriptor an exclusive

@@ -13,6 +13,8 @@
 
 #include <sys/stat.h>
 
+#include "foundation/reading/found_files.h"
+
 class zlProjectFolder;
 
 // A new private (0600) file of a short name of the writer's own, ".zl<process id>-<n>.tmp", in
@@ -33,26 +35,10 @@ void zlReleaseWriterFile(const QByteArray& name);
 void zlHandOverWriterFile(const QByteArray& from, const QByteArray& to);
 // Whether the name (without its folder) is one the writer gives its own files.
 bool zlIsWriterFileName(const QString& name);
+// The file at the name for the acts of the writer and the journals, handed the folder they hold, if
+// any: through it where the name lies in it, else by its name (the program's state folder).
+zlFileTarget zlFoundFileTarget(const zlProjectFolder* project, const QString& name);
 
-// How a file that was found, not written in this run, turned out when read.
-enum zlFoundFile {
-    zlFOUND_READ,       // a regular file, read whole
-    zlFOUND_MISSING,    // nothing of that name
-    zlFOUND_NOT_A_FILE, // a link, folder, pipe, device or socket: never opened through
-    zlFOUND_TOO_LARGE,  // larger than the reader allows
-    zlFOUND_UNREADABLE, // this user may not read it (errno tells)
-};
-// Opens a found file for reading without following a link (inside a held project folder, none on
-// the way either) and without waiting on a pipe or device: the descriptor of a regular file, with
-// its status; -1 otherwise, with what it is. followLinks: a link the user made to an input file is
-// followed, and still only a regular file is opened; inside the project's folder the folder's
-// resolver decides where it leads (a file inside is reached through the folder, one outside by
-// where the link leads).
-int zlOpenFoundFile(const zlProjectFolder* project, const QString& fileName, struct stat& status,
-                    zlFoundFile& found, bool followLinks = false);
-// Reads a found file of at most maxSize bytes whole.
-zlFoundFile zlReadFoundFile(const zlProjectFolder* project, const QString& fileName, qint64 maxSize,
-                            QByteArray& bytes, bool followLinks = false);
 // Whether a process holds the lock of the open file (a writer file or a journal); false when it
 // is free, or when the lock cannot be asked for at all (a network file system that wants a
 // descriptor open for writing). A probe that takes the lock lets it go again.

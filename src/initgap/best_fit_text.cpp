@@ -1,8 +1,8 @@
 // The reading rules shared by the best-fit pattern, measurement and gap files.
 #include "initgap/best_fit_text.h"
 
-#include "foundation/input_files.h"
 #include "foundation/outside_path.h"
+#include "foundation/reading/input_files.h"
 
 #include <QRegularExpression>
 

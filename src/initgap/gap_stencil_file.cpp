@@ -2,11 +2,11 @@
 // points, the gap at a position in the stencil quadrangles, and the writer of one file per set.
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
-#include "foundation/input_files.h"
 #include "foundation/log.h"
 #include "foundation/outside_path.h"
 #include "foundation/point_location.h"
 #include "foundation/quad_coords.h"
+#include "foundation/reading/input_files.h"
 #include "scene/net_scene.h"
 
 #include <QRegularExpression>

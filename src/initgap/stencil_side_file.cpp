@@ -2,9 +2,9 @@
 // slave numbers and quadrangles, little-endian, no header.
 #include "foundation/binary_stream.h"
 #include "foundation/file_bytes.h"
-#include "foundation/input_files.h"
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
+#include "foundation/reading/input_files.h"
 #include "scene/net_scene.h"
 
 #include <QBuffer>

@@ -7,7 +7,7 @@
 #include "foundation/host.h"
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
-#include "foundation/text_lines.h"
+#include "foundation/reading/text_lines.h"
 #include "scene/net_scene.h"
 
 #include <QDir>

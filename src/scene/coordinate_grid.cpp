@@ -1,7 +1,7 @@
 // The coordinate grid: named polylines read from a text file and drawn as thin tubes, and the
 // grid scale that sets their radius (and that of the part-line tubes).
-#include "foundation/input_files.h"
 #include "foundation/message_tables.h"
+#include "foundation/reading/input_files.h"
 #include "scene/net_scene.h"
 
 #include <QHash>

@@ -4,9 +4,9 @@
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
 #include "foundation/file_bytes.h"
-#include "foundation/input_files.h"
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
+#include "foundation/reading/input_files.h"
 #include "scene/net_scene.h"
 
 #include <QFile>

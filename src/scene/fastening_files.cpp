@@ -3,9 +3,9 @@
 #include "calc/fastener_library.h"
 #include "calc/fixture_terms.h"
 #include "foundation/host.h"
-#include "foundation/input_files.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
+#include "foundation/reading/input_files.h"
 #include "scene/net_scene.h"
 
 #include <QRegularExpression>

@@ -3,10 +3,10 @@
 // position in the block of each of its parts; the reader joins them by that row number.
 #include "calc/fixture_terms.h"
 #include "foundation/file_bytes.h"
-#include "foundation/input_files.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
+#include "foundation/reading/input_files.h"
 #include "scene/net_scene.h"
 
 #include <algorithm>

@@ -7,11 +7,11 @@
 #include "foundation/binary_stream.h"
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
-#include "foundation/input_files.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
+#include "foundation/reading/input_files.h"
 #include "foundation/write_failure_text.h"
 #include "foundation/writer_files.h"
 #include "scene/net_scene.h"
@@ -68,7 +68,7 @@ bool openSample(QFile& file, const zlFileTarget& sample)
         return zlOpenInputFile(file, sample, QIODevice::ReadOnly, nullptr);
     struct stat status = {};
     zlFoundFile found = zlFOUND_MISSING;
-    const int fd = zlOpenFoundFile(sample.folder().get(), sample.path(), status, found, false);
+    const int fd = zlOpenFoundFile(sample, zlLINKS_REFUSED, status, found);
     if (fd < 0)
         return false;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {

@@ -3,7 +3,7 @@
 // net nodes.
 #include "calc/fastener_library.h"
 #include "calc/fixture_terms.h"
-#include "foundation/input_files.h"
+#include "foundation/reading/input_files.h"
 #include "scene/net_scene.h"
 
 #include <array>

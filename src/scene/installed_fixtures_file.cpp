@@ -5,10 +5,10 @@
 #include "calc/term_text_records.h"
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
-#include "foundation/input_files.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
+#include "foundation/reading/input_files.h"
 #include "foundation/text_scan.h"
 #include "scene/net_scene.h"
 

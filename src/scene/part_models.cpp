@@ -1,10 +1,10 @@
 // The part models of an open project (STL meshes, coloured and textured, and the model box)
 // and the line tubes read from the parts' ".lef" files.
 #include "foundation/host.h"
-#include "foundation/input_files.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
 #include "foundation/project_folder.h"
+#include "foundation/reading/input_files.h"
 #include "scene/net_scene.h"
 #include "view3d/gl_shapes.h"
 #include "view3d/gl_stl.h"

@@ -2,10 +2,10 @@
 // which writes every key the reader takes.
 #include "calc/stage.h"
 #include "foundation/file_bytes.h"
-#include "foundation/input_files.h"
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
+#include "foundation/reading/input_files.h"
 #include "foundation/text_scan.h"
 #include "foundation/writer_files.h"
 #include "scene/net_scene.h"
@@ -504,7 +504,7 @@ QStringList zlNetScene::namedSideFiles(const zlProjectFolder& folder, const QStr
     // Read as a found file, through the folder held: a project file is small, and a pipe or device
     // of its name stops nothing.
     QByteArray bytes;
-    if (zlReadFoundFile(&folder, path, 64 << 20, bytes, true) != zlFOUND_READ)
+    if (zlReadFoundFile(zlFileTargetIn(folder, path), zlLINKS_FOLLOWED, 64 << 20, bytes) != zlFOUND_READ)
         return QStringList();
     const bool utf8 = bytes.startsWith(kUtf8Mark);
     if (utf8)

@@ -6,11 +6,11 @@
 #include "calc/calculation.h"
 #include "foundation/file_steps.h"
 #include "foundation/host.h"
-#include "foundation/input_files.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
+#include "foundation/reading/input_files.h"
 #include "foundation/write_failure_text.h"
 #include "foundation/writer_files.h"
 #include "scene/net_scene.h"
@@ -69,7 +69,7 @@ class Looked
     {
         struct stat status = {};
         errno = 0;
-        const int fd = zlOpenFoundFile(file.folder().get(), m_name, status, m_found, true);
+        const int fd = zlOpenFoundFile(file, zlLINKS_FOLLOWED, status, m_found);
         const int error = errno;
         if (fd >= 0) {
             m_identity = {true, status.st_dev, status.st_ino};

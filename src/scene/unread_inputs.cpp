@@ -1,9 +1,9 @@
 // The open's one box on the side inputs of a project that exist but cannot be read: each is named
 // with its reason, and the open goes on without it.
 #include "foundation/host.h"
-#include "foundation/input_files.h"
 #include "foundation/log.h"
 #include "foundation/project_folder.h"
+#include "foundation/reading/input_files.h"
 #include "scene/net_scene.h"
 
 #include <QFile>

@@ -6,8 +6,8 @@
 
 #include "thread_handover.h"
 
-#include "cache_files.h"
 #include "dense_matrix.h"
+#include "foundation/reading/cache_files.h"
 #include "product_kernel.h"
 #include "quadratic_problem.h"
 #include "solver_log.h"

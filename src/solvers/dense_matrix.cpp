@@ -1,7 +1,7 @@
 // The matrix record and its files.
 #include "dense_matrix.h"
 
-#include "cache_files.h"
+#include "foundation/reading/cache_files.h"
 
 #include "foundation/binary_stream.h"
 #include "foundation/memory_info.h"

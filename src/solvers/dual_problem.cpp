@@ -4,8 +4,8 @@
 
 #include "accurate_inverse.h"
 #include "block_cholesky.h"
-#include "cache_files.h"
 #include "dense_matrix.h"
+#include "foundation/reading/cache_files.h"
 #include "solver_log.h"
 
 #include "foundation/binary_stream.h"

@@ -2,8 +2,8 @@
 // memory, in their files or both, and the thread that writes their files.
 #pragma once
 
-#include "cache_files.h"
 #include "dense_matrix.h"
+#include "foundation/reading/cache_files.h"
 
 #include <QString>
 

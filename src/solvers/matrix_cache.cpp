@@ -2,7 +2,7 @@
 // solve, and the cached matrices of the dual and relative forms.
 #include "quadratic_problem.h"
 
-#include "cache_files.h"
+#include "foundation/reading/cache_files.h"
 
 #include "foundation/binary_stream.h"
 #include "foundation/log.h"

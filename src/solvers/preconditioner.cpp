@@ -2,7 +2,7 @@
 // two triangular sweeps.
 #include "preconditioner.h"
 
-#include "cache_files.h"
+#include "foundation/reading/cache_files.h"
 #include "packed_kernels.h"
 #include "thread_handover.h"
 

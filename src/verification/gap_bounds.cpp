@@ -7,7 +7,7 @@
 #include "foundation/log.h"
 #include "foundation/outside_path.h"
 #include "foundation/point_location.h"
-#include "foundation/text_lines.h"
+#include "foundation/reading/text_lines.h"
 #include "scene/net_scene.h"
 
 #include <QRegularExpression>

@@ -4,7 +4,7 @@
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
 #include "foundation/host.h"
-#include "foundation/text_lines.h"
+#include "foundation/reading/text_lines.h"
 #include "scene/net_scene.h"
 #include "script/command_stack.h"
 #include "script/script_manager.h"

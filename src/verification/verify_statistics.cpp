@@ -11,8 +11,8 @@
 #include "foundation/log.h"
 #include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
+#include "foundation/reading/text_lines.h"
 #include "foundation/text_files.h"
-#include "foundation/text_lines.h"
 #include "scene/net_scene.h"
 
 #include <QDir>

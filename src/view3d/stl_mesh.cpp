@@ -3,7 +3,7 @@
 #include "view3d/stl_mesh.h"
 
 #include "foundation/binary_stream.h"
-#include "foundation/input_files.h"
+#include "foundation/reading/input_files.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -7,8 +7,8 @@
 
 #include "foundation/memory_info.h"
 #include "foundation/message_tables.h"
+#include "foundation/reading/cache_files.h"
 #include "solvers/block_cholesky.h"
-#include "solvers/cache_files.h"
 #include "solvers/dense_matrix.h"
 #include "solvers/free_part_problem.h"
 #include "solvers/quadratic_problem.h"

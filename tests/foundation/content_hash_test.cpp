@@ -2,8 +2,8 @@
 // (content_hash_reference.py), whole and fed in pieces, and of a file read for an identity.
 #include "foundation/content_hash.h"
 #include "foundation/file_identity.h"
-#include "foundation/input_files.h"
 #include "foundation/outside_path.h"
+#include "foundation/reading/input_files.h"
 
 #include "test_files.h"
 

@@ -1,8 +1,8 @@
 // The bounded reading of text inputs: only regular files, no file past the size bound, no line
 // past the line bound, each refusal at once and in words.
-#include "foundation/input_files.h"
 #include "foundation/outside_path.h"
-#include "foundation/text_lines.h"
+#include "foundation/reading/input_files.h"
+#include "foundation/reading/text_lines.h"
 
 #include "odd_inputs.h"
 #include "qt_print.h"

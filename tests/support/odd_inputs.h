@@ -2,7 +2,7 @@
 // the size bound, a line past the line bound) made at a name, and a scope of lowered input bounds.
 #pragma once
 
-#include "foundation/input_files.h"
+#include "foundation/reading/input_files.h"
 
 #include <QByteArray>
 #include <QDir>

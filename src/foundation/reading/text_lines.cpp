@@ -1,8 +1,8 @@
 // Reading the lines of an 8-bit text file.
-#include "foundation/text_lines.h"
+#include "foundation/reading/text_lines.h"
 #include "foundation/outside_path.h"
 
-#include "foundation/input_files.h"
+#include "foundation/reading/input_files.h"
 
 #include <QRegularExpression>
 

@@ -1,5 +1,5 @@
 // Input files opened through the reader of found files, following the user's links.
-#include "foundation/input_files.h"
+#include "foundation/reading/input_files.h"
 
 #include "foundation/file_steps.h"
 #include "foundation/outside_path.h"
@@ -81,7 +81,6 @@ QString notAFile(const QString& name)
 
 bool zlOpenInputFile(QFile& file, const zlFileTarget& input, QIODevice::OpenMode mode, QString* why)
 {
-    const zlProjectFolder* folder = input.folder().get();
     const QString& name = input.path();
     // The program's built-in resources are no files of the system: Qt reads them.
     if (name.startsWith(QLatin1Char(':')) || name.startsWith(QLatin1String("qrc:"))) {
@@ -93,7 +92,7 @@ bool zlOpenInputFile(QFile& file, const zlFileTarget& input, QIODevice::OpenMode
     }
     struct stat status = {};
     zlFoundFile found = zlFOUND_MISSING;
-    const int fd = name.isEmpty() ? -1 : zlOpenFoundFile(folder, name, status, found, true);
+    const int fd = name.isEmpty() ? -1 : zlOpenFoundFile(input, zlLINKS_FOLLOWED, status, found);
     if (fd < 0) {
         const int error = errno;
         if (why)
@@ -115,11 +114,10 @@ bool zlOpenInputFile(QFile& file, const zlFileTarget& input, QIODevice::OpenMode
 
 zlFoundFile zlFindInput(const zlFileTarget& input)
 {
-    const zlProjectFolder* folder = input.folder().get();
     const QString& name = input.path();
     struct stat status = {};
     zlFoundFile found = zlFOUND_MISSING;
-    const int fd = name.isEmpty() ? -1 : zlOpenFoundFile(folder, name, status, found, true);
+    const int fd = name.isEmpty() ? -1 : zlOpenFoundFile(input, zlLINKS_FOLLOWED, status, found);
     if (fd >= 0)
         ::close(fd);
     return found;

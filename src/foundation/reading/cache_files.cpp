@@ -1,14 +1,14 @@
 // Cache files read back through the reader of found files, and the names of those that cannot be
 // caches removed with a line in the program log; the records of what each cache's writer wrote.
-#include "cache_files.h"
+#include "foundation/reading/cache_files.h"
 
 #include "foundation/content_hash.h"
 #include "foundation/file_bytes.h"
 #include "foundation/file_steps.h"
-#include "foundation/input_files.h"
 #include "foundation/log.h"
 #include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
+#include "foundation/reading/input_files.h"
 #include "foundation/writer_files.h"
 
 #include <QFile>
@@ -83,7 +83,7 @@ bool zlOpenCacheFile(QFile& file, const zlFileTarget& cache, qint64 minSize, qin
         return false;
     struct stat status = {};
     zlFoundFile found = zlFOUND_MISSING;
-    const int fd = zlOpenFoundFile(folder, name, status, found);
+    const int fd = zlOpenFoundFile(cache, zlLINKS_REFUSED, status, found);
     if (fd < 0) {
         if (found == zlFOUND_MISSING)
             return false;

@@ -7,7 +7,7 @@
 #include <QIODevice>
 #include <QString>
 
-#include "foundation/writer_files.h"
+#include "foundation/reading/found_files.h"
 
 class QFile;
 class zlFileTarget;
