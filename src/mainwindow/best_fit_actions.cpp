@@ -3,9 +3,9 @@
 
 #include "dialogs/win_work.h"
 #include "foundation/host.h"
-#include "foundation/input_files.h"
 #include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
+#include "foundation/reading/input_files.h"
 #include "mainwindow/file_messages.h"
 #include "mainwindow/stencil_actions.h"
 #include "mainwindow/tool_bar.h"

@@ -1,8 +1,8 @@
 // The force histogram of a hole.
 #include "mainwindow/hole_force_histogram.h"
 
-#include "foundation/input_files.h"
 #include "foundation/outside_path.h"
+#include "foundation/reading/input_files.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
 #include "verification/win_dialog_plot.h"

@@ -4,8 +4,8 @@
 
 #include "fem/cfem_model.h"
 #include "foundation/file_bytes.h"
-#include "foundation/input_files.h"
 #include "foundation/outside_path.h"
+#include "foundation/reading/input_files.h"
 #include "mainwindow/file_messages.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
