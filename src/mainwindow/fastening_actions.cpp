@@ -7,6 +7,7 @@
 #include "calc/stage.h"
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
+#include "foundation/input_files.h"
 #include "foundation/outside_path.h"
 #include "foundation/write_failure_text.h"
 #include "mainwindow/result_tables.h"
@@ -51,8 +52,10 @@ int loadHoleList(zlNetScene& scene, const QString& fileName)
 
 int readFixtureFile(zlNetScene& scene, const QString& fileName)
 {
-    QFile probe(fileName);
-    if (!probe.open(QIODevice::ReadOnly))
+    // Looked at as the reader reaches it: a file of the project through the folder the scene holds,
+    // whatever the folder's name leads to now, so that the status speaks of the file that is read.
+    QFile probe;
+    if (!zlOpenInputFile(probe, scene.targetOf(fileName), QIODevice::ReadOnly, nullptr))
         return zlFASTENING_UNREADABLE;
     probe.close();
     return scene.readFixtures(fileName) ? zlFASTENING_LOADED : zlFASTENING_BAD_FIXTURE_FILE;
