@@ -7,6 +7,7 @@
 #include "calc/stage.h"
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
+#include "foundation/input_files.h"
 #include "foundation/outside_path.h"
 #include "foundation/reading/input_files.h"
 #include "foundation/write_failure_text.h"
@@ -61,6 +62,8 @@ int loadHoleList(zlNetScene& scene, const QString& fileName)
 // its folder, any other by its name).
 int readFixtureFile(zlNetScene& scene, const QString& fileName)
 {
+    // Looked at as the reader reaches it: a file of the project through the folder the scene holds,
+    // whatever the folder's name leads to now, so that the status speaks of the file that is read.
     if (!opensAsInput(scene.targetOf(fileName)))
         return zlFASTENING_UNREADABLE;
     return scene.readFixtures(fileName) ? zlFASTENING_LOADED : zlFASTENING_BAD_FIXTURE_FILE;

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QUndoStack>
 
 #include <cerrno>
@@ -363,6 +364,65 @@ TEST_F(FasteningActions, FixtureFilesSavedLoadedAndLoadedForANewOrder)
     EXPECT_EQ(zlLoadFasteningFile(scene(), write("broken.dat", "numHoles=3\r\n")),
               zlFASTENING_BAD_FIXTURE_FILE);
     EXPECT_EQ(p.host.treeRebuilds.size(), 2);
+}
+
+// A fixture file named in the project's folder is looked at and read through the folder the scene
+// holds, whatever the folder's name leads to at the load: another user renamed the shared folder
+// away (nothing at its name), or put a link to the user's other copy of the project there.
+TEST_F(FasteningActions, FixtureFileOfTheProjectIsReachedThroughTheHeldFolder)
+{
+    preinstall({0, 2});
+    p.host.fileAnswers << p.path("current");
+    ASSERT_TRUE(zlSaveCurrentFixtures(scene()));
+    const QString file = p.path("current.dat");
+    const QByteArray saved = zlReadFileBytes(file);
+    ASSERT_TRUE(saved.startsWith("numFixtures=2\r\n")) << saved.toStdString();
+    const QString shared = p.dir.path();
+    const QString moved = shared + ".moved";
+    QTemporaryDir otherDir;
+    ASSERT_TRUE(otherDir.isValid());
+    // The user's other copy holds the same fixture file.
+    const QString other = otherDir.path();
+    zlWriteFileBytes(other + "/current.dat", saved);
+
+    const struct {
+        const char* what;
+        bool heldKeepsFile; // the held folder still has the fixture file
+        bool linkAtName;    // a link to the other copy stands at the folder's name
+        int status;
+        QStringList fixtures;
+    } rows[] = {
+        {"renamed away, nothing at its name",
+         true,
+         false,
+         zlFASTENING_LOADED,
+         {"ExampleFastener", "-", "ExampleFastener"}},
+        {"a link to the other copy, whose file the held folder has not",
+         false,
+         true,
+         zlFASTENING_UNREADABLE,
+         {"-", "-", "-"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        zlRemoveFastenings(scene(), nullptr);
+        ASSERT_EQ(holeFixtures(), QStringList({"-", "-", "-"}));
+        if (!row.heldKeepsFile)
+            ASSERT_TRUE(QFile::remove(file));
+        ASSERT_EQ(::rename(QFile::encodeName(shared).constData(), QFile::encodeName(moved).constData()), 0);
+        if (row.linkAtName)
+            ASSERT_EQ(::symlink(QFile::encodeName(other).constData(), QFile::encodeName(shared).constData()),
+                      0);
+        const int status = zlLoadFasteningFile(scene(), file);
+        const QStringList fixtures = holeFixtures();
+        // The folder back at its name, with its file, for the next row and the clean-up.
+        if (row.linkAtName)
+            ASSERT_TRUE(QFile::remove(shared));
+        ASSERT_EQ(::rename(QFile::encodeName(moved).constData(), QFile::encodeName(shared).constData()), 0);
+        zlWriteFileBytes(file, saved);
+        EXPECT_EQ(status, row.status);
+        EXPECT_EQ(fixtures, row.fixtures);
+    }
 }
 
 // One fastening command file per case, each on the project with empty holes (or with fasteners
