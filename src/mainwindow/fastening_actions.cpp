@@ -7,7 +7,6 @@
 #include "calc/stage.h"
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
-#include "foundation/input_files.h"
 #include "foundation/outside_path.h"
 #include "foundation/reading/input_files.h"
 #include "foundation/write_failure_text.h"
