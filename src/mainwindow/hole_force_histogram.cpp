@@ -1,19 +1,21 @@
 // The force histogram of a hole.
 #include "mainwindow/hole_force_histogram.h"
 
+#include "foundation/input_files.h"
+#include "foundation/outside_path.h"
+#include "foundation/project_folder.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
 #include "verification/win_dialog_plot.h"
 
-#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
-QVector<float> zlReadHoleForces(const QString& fileName, bool* ok)
+QVector<float> zlReadHoleForces(const zlFileTarget& input, bool* ok)
 {
     QVector<float> values;
-    QFile file(fileName);
-    const bool opened = file.open(QIODevice::ReadOnly);
+    QFile file;
+    const bool opened = zlOpenInputFile(file, input, QIODevice::ReadOnly, nullptr);
     if (ok)
         *ok = opened;
     if (!opened)
@@ -45,12 +47,15 @@ void zlWinMain::showHoleForceHistogram(int hole, int fastener, const QColor& col
     const zlNetScene* s = scene();
     if (!s || hole < 0 || hole >= s->holes.size())
         return;
-    const QString folder = m_projectFolder + QStringLiteral("/gaps_TEST/Forces_histograms/");
-    if (!QDir(folder).exists())
+    // The histograms are the program's own files of the project: their folder is held, and the
+    // hole's file read, through the scene's folder (a link at either name is not followed).
+    const std::shared_ptr<zlProjectFolder> folder =
+        zlHoldFolder(s->ownFileTarget(m_projectFolder + QStringLiteral("/gaps_TEST/Forces_histograms")));
+    if (!folder)
         return;
     bool ok = false;
     const QVector<float> values = zlReadHoleForces(
-        folder + QStringLiteral("forces_in_hole_") + QString::number(hole) + QStringLiteral(".txt"), &ok);
+        folder->file(QStringLiteral("forces_in_hole_") + QString::number(hole) + QStringLiteral(".txt")), &ok);
     if (!ok)
         return;
     zlWinDialogPlot plot(values, this);

@@ -5,9 +5,12 @@
 #include <QString>
 #include <QVector>
 
+class zlFileTarget;
+
 // The values of a hole's force file: the text up to its first NUL byte split at every single tab
-// or blank (empty parts kept), each part as a float or 0. Empty when the file cannot be read.
-QVector<float> zlReadHoleForces(const QString& fileName, bool* ok = nullptr);
+// or blank (empty parts kept), each part as a float or 0. Empty when the file cannot be read (only
+// a regular file is); a project's file is read through its folder.
+QVector<float> zlReadHoleForces(const zlFileTarget& file, bool* ok = nullptr);
 // "Distribution of forces", with " in fastener #<fastener>" for a fastener of 0 or more, then
 // " (Hole#<hole>)".
 QString zlHoleForceHistogramTitle(int hole, int fastener);

@@ -5,6 +5,7 @@
 #include "calc/fixture_terms.h"
 #include "calc/monitor_points.h"
 #include "calc/stage.h"
+#include "foundation/outside_path.h"
 #include "mainwindow/hole_force_histogram.h"
 
 #include "modal_driver.h"
@@ -144,11 +145,11 @@ TEST_F(WindowWorkspace, HoleForceHistogram)
         out.write(f.bytes);
         out.close();
         bool ok = false;
-        EXPECT_EQ(zlReadHoleForces(file, &ok), f.values);
+        EXPECT_EQ(zlReadHoleForces(zlOutsidePath(file), &ok), f.values);
         EXPECT_TRUE(ok);
     }
     bool ok = true;
-    EXPECT_TRUE(zlReadHoleForces(folder + "none.txt", &ok).isEmpty());
+    EXPECT_TRUE(zlReadHoleForces(zlOutsidePath(folder + "none.txt"), &ok).isEmpty());
     EXPECT_FALSE(ok);
 
     zlModalDriver driver;
