@@ -53,7 +53,9 @@ void runSize(int n, int threads)
                 solve > 0.0 ? 100.0 * rest / solve : 0.0);
     const QString first = folder + QStringLiteral("/sample00.bin");
     std::printf("  %-36s %10.6f s\n", "  listing the folder (per sample)",
-                zlMeanSeconds(50, [&] { zlGapSampleFiles(scene.ownFileTarget(folder), zlSAMPLES_ARRANGEMENT_FILES); }) / kSamples);
+                zlMeanSeconds(50, [&] {
+                    zlGapSampleFiles(scene.ownFileTarget(folder), zlSAMPLES_ARRANGEMENT_FILES);
+                }) / kSamples);
     std::printf("  %-36s %10.6f s\n", "  reading and applying one sample",
                 zlMeanSeconds(20, [&] { scene.readGapFile(zlOutsidePath(first), false); }));
     std::printf("  %-36s %10.6f s\n", "  hole values", zlMeanSeconds(20, [&] { scene.updateHoleValues(); }));

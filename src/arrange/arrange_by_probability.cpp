@@ -163,7 +163,8 @@ int zlArrangeByProbability::estimateProbability(float& probability)
     criticalPositions.clear();
     const zlCalcNet* net = scene->netSet ? scene->netSet->activeNet() : nullptr;
 
-    const QStringList files = zlGapSampleFiles(scene->ownFileTarget(sampleFolder), zlSAMPLES_ARRANGEMENT_FILES);
+    const QStringList files =
+        zlGapSampleFiles(scene->ownFileTarget(sampleFolder), zlSAMPLES_ARRANGEMENT_FILES);
     if (files.isEmpty()) {
         host->message(zlMESSAGE_CRITICAL, QStringLiteral("Error"),
                       QStringLiteral("Cannot  read gaps from this folder"));

@@ -201,7 +201,8 @@ int zlComputeGeodesicForces(zlNetScene& scene, const zlArrangeOptions& options, 
         arrangeSetNumberProgress(20);
         return 0;
     }
-    const QStringList samples = zlGapSampleFiles(scene.ownFileTarget(options.cloudFolder), zlSAMPLES_ARRANGEMENT_FILES);
+    const QStringList samples =
+        zlGapSampleFiles(scene.ownFileTarget(options.cloudFolder), zlSAMPLES_ARRANGEMENT_FILES);
     if (samples.isEmpty())
         return zlARRANGE_CLOUD_ERROR;
     steps = samples.size() + extraSteps;

@@ -55,7 +55,8 @@ void zlWinMain::showHoleForceHistogram(int hole, int fastener, const QColor& col
         return;
     bool ok = false;
     const QVector<float> values = zlReadHoleForces(
-        folder->file(QStringLiteral("forces_in_hole_") + QString::number(hole) + QStringLiteral(".txt")), &ok);
+        folder->file(QStringLiteral("forces_in_hole_") + QString::number(hole) + QStringLiteral(".txt")),
+        &ok);
     if (!ok)
         return;
     zlWinDialogPlot plot(values, this);

@@ -25,7 +25,8 @@ QStringList zlGapSampleFiles(const zlFileTarget& folder, zlSampleEntries entries
         return samples;
     const bool arrangement = entries == zlSAMPLES_ARRANGEMENT_FILES;
     for (const zlFolderEntry& entry : qAsConst(found)) {
-        if (!entry.name.endsWith(QLatin1String(".bin"), arrangement ? Qt::CaseInsensitive : Qt::CaseSensitive))
+        if (!entry.name.endsWith(QLatin1String(".bin"),
+                                 arrangement ? Qt::CaseInsensitive : Qt::CaseSensitive))
             continue;
         const bool taken = entries == zlSAMPLES_ANY_ENTRY ||
                            (entries == zlSAMPLES_NO_FOLDER && !S_ISDIR(entry.mode)) ||
