@@ -13,6 +13,7 @@
 #include "initgap/init_gap_interpolation.h"
 #include "initgap/stg_data_file.h"
 #include "odd_inputs.h"
+#include "qt_print.h"
 #include "stg_quadrangle.h"
 #include "test_files.h"
 #include "verification/gap_generation.h"
