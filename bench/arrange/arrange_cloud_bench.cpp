@@ -6,7 +6,6 @@
 // gap beside the range-space form's.
 //
 // Usage: bench_arrange_cloud [threads] [sizes...]   (default: 4 threads, sizes 60 100)
-#include "arrange/gap_sample_folder.h"
 #include "bench_project.h"
 #include "calc/calc_net_set.h"
 #include "calc/compute_seam.h"
@@ -19,6 +18,7 @@
 #include "size_runs.h"
 #include "solvers/range_space_solve.h"
 #include "solvers/thread_count_scope.h"
+#include "verification/sample_cloud.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -53,7 +53,9 @@ void runSize(int n, int threads)
                 solve > 0.0 ? 100.0 * rest / solve : 0.0);
     const QString first = folder + QStringLiteral("/sample00.bin");
     std::printf("  %-36s %10.6f s\n", "  listing the folder (per sample)",
-                zlMeanSeconds(50, [&] { zlGapSampleFiles(folder); }) / kSamples);
+                zlMeanSeconds(50, [&] {
+                    zlGapSampleFiles(scene.ownFileTarget(folder), zlSAMPLES_ARRANGEMENT_FILES);
+                }) / kSamples);
     std::printf("  %-36s %10.6f s\n", "  reading and applying one sample",
                 zlMeanSeconds(20, [&] { scene.readGapFile(zlOutsidePath(first), false); }));
     std::printf("  %-36s %10.6f s\n", "  hole values", zlMeanSeconds(20, [&] { scene.updateHoleValues(); }));

@@ -2,7 +2,6 @@
 // the density of the critical positions, the choice of the next hole and the step.
 #include "arrange/arrange_by_probability.h"
 
-#include "arrange/gap_sample_folder.h"
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
 #include "calc/fixture_terms.h"
@@ -164,7 +163,8 @@ int zlArrangeByProbability::estimateProbability(float& probability)
     criticalPositions.clear();
     const zlCalcNet* net = scene->netSet ? scene->netSet->activeNet() : nullptr;
 
-    const QStringList files = zlGapSampleFiles(sampleFolder);
+    const QStringList files =
+        zlGapSampleFiles(scene->ownFileTarget(sampleFolder), zlSAMPLES_ARRANGEMENT_FILES);
     if (files.isEmpty()) {
         host->message(zlMESSAGE_CRITICAL, QStringLiteral("Error"),
                       QStringLiteral("Cannot  read gaps from this folder"));

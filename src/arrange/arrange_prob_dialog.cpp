@@ -2,7 +2,6 @@
 #include "arrange/arrange_prob_dialog.h"
 
 #include "arrange/arrange_by_probability.h"
-#include "arrange/gap_sample_folder.h"
 #include "foundation/host.h"
 #include "foundation/run_guard.h"
 #include "scene/net_scene.h"
@@ -143,7 +142,8 @@ bool zlWinDialogArrangeProb::runArrangement(const QString& folder, int mainPart,
     zlHost* host = zlCurrentHost();
     const float level = static_cast<float>(m_probLimit->value());
     const float gap = static_cast<float>(m_gapLimit->value());
-    const int sampleCount = zlGapSampleFiles(folder).size();
+    const int sampleCount =
+        zlGapSampleFiles(m_scene->ownFileTarget(folder), zlSAMPLES_ARRANGEMENT_FILES).size();
     if (sampleCount == 0) {
         host->message(zlMESSAGE_CRITICAL, QStringLiteral("Error"),
                       QStringLiteral("Cannot  read gaps from this folder"));

@@ -4,7 +4,6 @@
 #include "arrange/geodesic_arrangement.h"
 #include "arrange/arrange_options.h"
 #include "arrange/arrange_progress.h"
-#include "arrange/gap_sample_folder.h"
 #include "arrange/geodesic_order.h"
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
@@ -14,6 +13,7 @@
 #include "calc/net_distance.h"
 #include "foundation/host.h"
 #include "scene/net_scene.h"
+#include "verification/sample_cloud.h"
 
 #include <QElapsedTimer>
 
@@ -201,7 +201,8 @@ int zlComputeGeodesicForces(zlNetScene& scene, const zlArrangeOptions& options, 
         arrangeSetNumberProgress(20);
         return 0;
     }
-    const QStringList samples = zlGapSampleFiles(options.cloudFolder);
+    const QStringList samples =
+        zlGapSampleFiles(scene.ownFileTarget(options.cloudFolder), zlSAMPLES_ARRANGEMENT_FILES);
     if (samples.isEmpty())
         return zlARRANGE_CLOUD_ERROR;
     steps = samples.size() + extraSteps;

@@ -4,14 +4,12 @@
 // hole lists.
 #include "arrange/arrange_greedy.h"
 #include "arrange/arrange_options.h"
-#include "arrange/gap_sample_folder.h"
 #include "calc/calc_net_set.h"
 #include "calc/fixture_terms.h"
 #include "foundation/log.h"
 #include "foundation/run_guard.h"
 #include "scene/net_scene.h"
-
-#include <QDir>
+#include "verification/sample_cloud.h"
 
 void arrangeLog(const QString& text)
 {
@@ -40,11 +38,6 @@ int placementFromHoles(const QVector<int>& list, const zlArrangeOptions& options
     return list.size();
 }
 
-QStringList zlGapSampleFiles(const QString& folder)
-{
-    return QDir(folder).entryList({QStringLiteral("*.bin")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
-}
-
 void zlNetScene::evaluateArrangement()
 {
     setCalculationNeeded(true, true);
@@ -60,7 +53,7 @@ namespace
 // a cloud may take long: Stop is looked at between its samples).
 template <class Visit> bool forEachCloudSample(zlNetScene& scene, const QString& folder, Visit visit)
 {
-    const QStringList names = zlGapSampleFiles(folder);
+    const QStringList names = zlGapSampleFiles(scene.ownFileTarget(folder), zlSAMPLES_ARRANGEMENT_FILES);
     if (names.isEmpty())
         return false;
     for (const QString& name : names) {

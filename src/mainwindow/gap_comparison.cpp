@@ -61,8 +61,8 @@ int zlCompareGapFolders(const zlNetScene& scene, const QString& first, const QSt
                         const QString& logFile)
 {
     zlHost* host = zlCurrentHost();
-    const QStringList files1 = zlGapSampleFiles(first, true);
-    const QStringList files2 = zlGapSampleFiles(second, true);
+    const QStringList files1 = zlGapSampleFiles(scene.ownFileTarget(first), zlSAMPLES_NO_FOLDER);
+    const QStringList files2 = zlGapSampleFiles(scene.ownFileTarget(second), zlSAMPLES_NO_FOLDER);
     const bool reference = files2.size() == 1;
     if (!reference && files1.size() != files2.size()) {
         host->message(zlMESSAGE_WARNING, QStringLiteral("Warning"),

@@ -259,7 +259,7 @@ void zlWinMain::onActionSaveCloudOfGaps()
     if (output.isEmpty())
         return;
     zlMakeOutsideFolder(zlOutsidePath(output));
-    const QStringList files = zlGapSampleFiles(input, true);
+    const QStringList files = zlGapSampleFiles(s->ownFileTarget(input), zlSAMPLES_NO_FOLDER);
     const int n = files.size();
     zlProgressScope progress;
     // Each sample is loaded as the initial gaps; the project's own come back on every way out.
@@ -296,7 +296,7 @@ void zlWinMain::onActionTranslateGaps()
         return;
     const QString target = folder + QStringLiteral("/translate");
     zlMakeOutsideFolder(zlOutsidePath(target));
-    const QStringList files = zlGapSampleFiles(folder, true);
+    const QStringList files = zlGapSampleFiles(s->ownFileTarget(folder), zlSAMPLES_NO_FOLDER);
     const int n = files.size();
     if (n == 0) {
         host->message(zlMESSAGE_CRITICAL, QStringLiteral("Error"),

@@ -2,6 +2,7 @@
 #include "mainwindow/hole_force_histogram.h"
 
 #include "foundation/outside_path.h"
+#include "foundation/project_folder.h"
 #include "foundation/reading/input_files.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
@@ -44,14 +45,16 @@ void zlWinMain::showHoleForceHistogram(int hole, int fastener, const QColor& col
     const zlNetScene* s = scene();
     if (!s || hole < 0 || hole >= s->holes.size())
         return;
-    // The runs write the files in the program's own folder of the project, reached through it;
-    // without the folder the file is not there either.
-    const QString folder = m_projectFolder + QStringLiteral("/gaps_TEST/Forces_histograms/");
+    // The histograms are the program's own files of the project: their folder is held, and the
+    // hole's file read, through the scene's folder (a link at either name is not followed).
+    const std::shared_ptr<zlProjectFolder> folder =
+        zlHoldFolder(s->ownFileTarget(m_projectFolder + QStringLiteral("/gaps_TEST/Forces_histograms")));
+    if (!folder)
+        return;
     bool ok = false;
-    const QVector<float> values =
-        zlReadHoleForces(s->ownFileTarget(folder + QStringLiteral("forces_in_hole_") + QString::number(hole) +
-                                          QStringLiteral(".txt")),
-                         &ok);
+    const QVector<float> values = zlReadHoleForces(
+        folder->file(QStringLiteral("forces_in_hole_") + QString::number(hole) + QStringLiteral(".txt")),
+        &ok);
     if (!ok)
         return;
     zlWinDialogPlot plot(values, this);

@@ -16,7 +16,6 @@
 #include "foundation/writer_files.h"
 #include "scene/net_scene.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -267,11 +266,17 @@ bool zlNetScene::loadStatisticFromBin(const zlFileTarget& input, int)
 
 int zlNetScene::loadGapFromTxt(const QString& folder)
 {
-    const QDir dir(folder);
+    // A folder of the project is listed through the held folder (a link at its name lists
+    // nothing), one the user keeps outside by its name; the files and links of its names, dot-files
+    // left out, in plain name order.
+    QVector<zlFolderEntry> entries;
+    zlListFolder(targetOf(folder), entries);
     QStringList candidates;
-    for (const QString& name : dir.entryList(QDir::Files, QDir::Name))
-        if (name.contains(QLatin1String("initgap")))
-            candidates.append(name);
+    for (const zlFolderEntry& entry : qAsConst(entries))
+        if ((S_ISREG(entry.mode) || S_ISLNK(entry.mode)) && !entry.name.startsWith(QLatin1Char('.')) &&
+            entry.name.contains(QLatin1String("initgap")))
+            candidates.append(entry.name);
+    candidates.sort(Qt::CaseSensitive);
     const int nets = netCount();
     if (candidates.size() < nets)
         return zlLoadGapFilesTooFew;
@@ -290,13 +295,13 @@ int zlNetScene::loadGapFromTxt(const QString& folder)
         // that stands at its name.
         struct stat standing = {};
         if (!zlStatInFolder(heldFolder().get(), copy, standing) && errno == ENOENT)
-            zlCopyFile(zlOutsidePath(source), targetOf(copy));
+            zlCopyFile(targetOf(source), targetOf(copy));
         // A different file of that name already in the project folder is not taken for the
         // one just read: the net then keeps naming the file its gaps came from.
-        // The copy is looked at in the project's folder, through it; the source where the user chose it.
+        // The copy is looked at in the project's folder, through it; the source as it was read.
         QFile a;
         QFile b;
-        const bool same = zlOpenInputFile(a, zlOutsidePath(source), QIODevice::ReadOnly, nullptr) &&
+        const bool same = zlOpenInputFile(a, targetOf(source), QIODevice::ReadOnly, nullptr) &&
                           zlOpenInputFile(b, targetOf(copy), QIODevice::ReadOnly, nullptr) &&
                           a.readAll() == b.readAll();
         while (project.initialGapFiles.size() <= i)

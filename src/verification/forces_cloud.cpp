@@ -108,7 +108,7 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
                                          const QString& resultsFile, float gap)
 {
     zlHost* host = zlCurrentHost();
-    const QStringList samples = zlGapSampleFiles(folder, false);
+    const QStringList samples = zlGapSampleFiles(ownFileTarget(folder), zlSAMPLES_ANY_ENTRY);
     if (samples.isEmpty()) {
         host->message(zlMESSAGE_WARNING, QStringLiteral("Choose folder"),
                       QStringLiteral("Cannot  read gap from this folder"));
@@ -230,7 +230,7 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
 void zlNetScene::saveScreenshotsForCloud(const QString& folder)
 {
     zlHost* host = zlCurrentHost();
-    const QStringList samples = zlGapSampleFiles(folder, false);
+    const QStringList samples = zlGapSampleFiles(ownFileTarget(folder), zlSAMPLES_ANY_ENTRY);
     if (samples.isEmpty()) {
         host->message(zlMESSAGE_WARNING, QStringLiteral("Choose folder"),
                       QStringLiteral("Cannot read gap from this folder"));

@@ -96,6 +96,18 @@ QString chooseCloudFolder()
     return zlChooseInitialGapFolder();
 }
 
+// The cloud the user chose for a modulation, held for the run: through the project's folder where
+// it lies there (a link at its name is no folder of the project's), by its name elsewhere. Null
+// after a box that says so where no folder can be held.
+std::shared_ptr<zlProjectFolder> holdChosenCloud(const zlNetScene& scene, const QString& source)
+{
+    std::shared_ptr<zlProjectFolder> cloud = zlHoldFolder(scene.ownFileTarget(source));
+    if (!cloud)
+        zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Modulate gaps"),
+                                 QStringLiteral("Cannot read gap from folder:\r\n") + source);
+    return cloud;
+}
+
 } // namespace
 
 int zlGapProgressValue(int i, int n)
@@ -416,7 +428,9 @@ bool zlVerifyGapSeries(zlNetScene& scene)
     for (const QPair<float, float>& run : list.runs) {
         const QString folder =
             zlGapTestFolder() + zlVerifySeriesFolderName(run.first, run.second, list.numTests);
-        if (!QDir(folder).exists())
+        // The series' folders lie in the project's "gaps_TEST": one is there when a real folder
+        // stands at its name, reached through the project's folder (a link there is none).
+        if (!zlHoldFolder(scene.ownFileTarget(folder)))
             continue;
         scene.verifyGapBounds();
         if (!scene.verifyArrangementFolder(folder, 0, false))
@@ -454,16 +468,19 @@ bool zlModulateExistingGaps(zlNetScene& scene, const zlGapGeneratorParams& param
         part = QStringLiteral("G=") + zlShortNumber(amplitude) + QStringLiteral("(Tol=") +
                zlShortNumber(tolerance) + QStringLiteral("),a=") + zlShortNumber(0.02f);
     }
-    // The modulated cloud goes into the cloud chosen, opened once: its sample files are written
-    // through that folder.
+    // The modulated cloud goes into the cloud chosen, held once: listed, and its sample files
+    // written, through that folder.
+    const std::shared_ptr<zlProjectFolder> cloud = holdChosenCloud(scene, source);
+    if (!cloud)
+        return false;
     const zlCloudFolder out = zlMakeNewCloudFolder(
-        zlProjectFolder::open(source),
+        cloud,
         QStringLiteral("Mod ") + zlFileSafeName(scene.partName(params.upPart)) + QLatin1Char('_') +
             zlFileSafeName(scene.partName(params.lowPart)) + QStringLiteral(", ") + part,
         -1, QStringLiteral("Modulate gaps"));
     if (!out.made())
         return false;
-    const QStringList samples = zlGapSampleFiles(source, true);
+    const QStringList samples = zlGapSampleFiles(cloud->file(QString()), zlSAMPLES_NO_FOLDER);
     const int n = samples.size();
     const zlRunGuard inProgress(true);
     zlInitialGapsKeeper keeper(scene);
@@ -538,18 +555,20 @@ bool zlModulateWithDiffAlpha(zlNetScene& scene, const zlGapGeneratorParams& para
             points.append(scene.node(node).position);
         }
     }
-    const QStringList samples = zlGapSampleFiles(source, true);
+    // The cloud chosen, held once: listed, and every pass's folder made and written, through it.
+    const std::shared_ptr<zlProjectFolder> cloud = holdChosenCloud(scene, source);
+    if (!cloud)
+        return false;
+    const QStringList samples = zlGapSampleFiles(cloud->file(QString()), zlSAMPLES_NO_FOLDER);
     const int n = samples.size();
     const zlRunGuard inProgress(true);
     zlInitialGapsKeeper keeper(scene);
     zlWriteFailures failures;
     int unwritten = 0;
     QVector<float> f;
-    // The cloud chosen, opened once: every pass's folder is made and written through it.
-    const std::shared_ptr<zlProjectFolder> sourceFolder = zlProjectFolder::open(source);
     for (int r = 0; r < alphas.size(); ++r) {
         const zlCloudFolder out = zlMakeNewCloudFolder(
-            sourceFolder,
+            cloud,
             QStringLiteral("Mod G=") + zlShortNumber(amplitude) + QStringLiteral(",a from ") +
                 zlShortNumber(alphas.at(0)) + QStringLiteral(" to ") + zlShortNumber(alphas.at(r)),
             -1, QStringLiteral("Modulate gaps"));

@@ -233,7 +233,7 @@ bool zlNetScene::verifyForcesOverCloud(const QString& folder, const QString& res
     if (!net)
         return false;
     verifyGapBounds();
-    const QStringList samples = zlGapSampleFiles(folder, false);
+    const QStringList samples = zlGapSampleFiles(ownFileTarget(folder), zlSAMPLES_ANY_ENTRY);
     if (samples.isEmpty())
         return false;
     const int classes = gapClassBounds.size();

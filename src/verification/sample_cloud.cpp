@@ -4,24 +4,37 @@
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
 #include "foundation/host.h"
+#include "foundation/outside_path.h"
+#include "foundation/project_folder.h"
 #include "foundation/reading/text_lines.h"
 #include "scene/net_scene.h"
 #include "script/command_stack.h"
 #include "script/script_manager.h"
 
-#include <QDir>
 #include <QRegularExpression>
 #include <QSet>
 #include <QVector>
 
-QStringList zlGapSampleFiles(const QString& folder, bool filesOnly)
+#include <sys/stat.h>
+
+QStringList zlGapSampleFiles(const zlFileTarget& folder, zlSampleEntries entries)
 {
-    const QDir::Filters filter = filesOnly ? QDir::Files : QDir::AllEntries | QDir::NoDotAndDotDot;
+    QVector<zlFolderEntry> found;
     QStringList samples;
-    for (const QString& name :
-         QDir(folder).entryList(filter | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase))
-        if (name.endsWith(QLatin1String(".bin"), Qt::CaseSensitive))
-            samples.append(name);
+    if (!zlListFolder(folder, found))
+        return samples;
+    const bool arrangement = entries == zlSAMPLES_ARRANGEMENT_FILES;
+    for (const zlFolderEntry& entry : qAsConst(found)) {
+        if (!entry.name.endsWith(QLatin1String(".bin"),
+                                 arrangement ? Qt::CaseInsensitive : Qt::CaseSensitive))
+            continue;
+        const bool taken = entries == zlSAMPLES_ANY_ENTRY ||
+                           (entries == zlSAMPLES_NO_FOLDER && !S_ISDIR(entry.mode)) ||
+                           (arrangement && !entry.name.startsWith(QLatin1Char('.')) &&
+                            (S_ISREG(entry.mode) || S_ISLNK(entry.mode)));
+        if (taken)
+            samples.append(entry.name);
+    }
     return samples;
 }
 

@@ -6,11 +6,28 @@
 #include <QStringList>
 #include <QVector>
 
+class zlFileTarget;
 class zlNetScene;
 
-// The names in the folder whose last four characters are ".bin" (case-sensitive), in name order
-// ignoring case; with filesOnly, plain files only, else every entry.
-QStringList zlGapSampleFiles(const QString& folder, bool filesOnly);
+// Which entries of a cloud's folder its runs take for samples. Each entry is taken as it stands in
+// the folder: a link is a link, never followed to see what it leads to, so that the reader of the
+// sample (which refuses a link in a project's folder) names the one it cannot read.
+enum zlSampleEntries {
+    // Every entry whose last four characters are ".bin" (case-sensitive): folders, links and pipes
+    // too.
+    zlSAMPLES_ANY_ENTRY,
+    // Those of them that are no folder: regular files, links, pipes.
+    zlSAMPLES_NO_FOLDER,
+    // The arrangement's "*.bin" files: names ending in ".bin" in any letter case, dot-files left
+    // out, regular files and links only.
+    zlSAMPLES_ARRANGEMENT_FILES,
+};
+
+// The samples of the cloud whose folder is the target, in name order ignoring case: a project's
+// folder listed through the project's folder (a link at the cloud's name is not followed, and
+// lists nothing), an outside one the user chose by its name. Empty when the folder holds none or
+// cannot be held.
+QStringList zlGapSampleFiles(const zlFileTarget& folder, zlSampleEntries entries);
 
 // Reads "__slavesList.txt" of the folder: its non-empty lines (cut at CR and LF) replace lines
 // and setCount becomes 1 + the number of sets. A first line containing "no" or "No" removes

@@ -155,7 +155,7 @@ struct SetRecords {
     zlSlotStatistics groups[4];
 
     SetRecords(zlNetScene& scene, const QString& folder, bool allKinds, bool withHoles)
-        : results(folder), nodes(&scene, folder), all(&scene, withHoles)
+        : results(folder), nodes(&scene, scene.ownFileTarget(folder)), all(&scene, withHoles)
     {
         if (!allKinds)
             return;
@@ -171,7 +171,7 @@ struct SetRecords {
 bool zlNetScene::verifyArrangementFolder(const QString& folder, int, bool withHoles)
 {
     zlHost* host = zlCurrentHost();
-    const QStringList samples = zlGapSampleFiles(folder, false);
+    const QStringList samples = zlGapSampleFiles(ownFileTarget(folder), zlSAMPLES_ANY_ENTRY);
     if (samples.isEmpty()) {
         host->message(zlMESSAGE_WARNING, QStringLiteral("Choose folder"),
                       QStringLiteral("Cannot read gap from folder:\r\n") + folder);
@@ -232,7 +232,7 @@ bool zlNetScene::verifyArrangementFolder(const QString& folder, int, bool withHo
 bool zlNetScene::verifyGapArrange(const QString& folder)
 {
     zlHost* host = zlCurrentHost();
-    if (zlGapSampleFiles(folder, false).isEmpty()) {
+    if (zlGapSampleFiles(ownFileTarget(folder), zlSAMPLES_ANY_ENTRY).isEmpty()) {
         host->message(zlMESSAGE_WARNING, QStringLiteral("Choose folder"),
                       QStringLiteral("Cannot  read gap from folder:\r\n") + folder);
         return false;
@@ -270,7 +270,7 @@ bool zlNetScene::verifyGapArrange(const QString& folder)
                           QStringLiteral("Wrong hole numbers to insert FFE. Check zelt_qmz/testSLV.slv.\r"));
             return false;
         }
-    const QStringList samples = zlGapSampleFiles(folder, true);
+    const QStringList samples = zlGapSampleFiles(ownFileTarget(folder), zlSAMPLES_NO_FOLDER);
     if (samples.isEmpty())
         return false;
 

@@ -15,11 +15,12 @@
 #include "foundation/text_files.h"
 #include "scene/net_scene.h"
 
-#include <QDir>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -207,17 +208,20 @@ namespace
 const char* const kNodesFolder = "Verify in nodes";
 } // namespace
 
-zlNodeVerification::zlNodeVerification(zlNetScene* scene, const QString& sampleFolder)
-    : folder(sampleFolder + QStringLiteral("/Verify in nodes/")), m_scene(scene),
-      m_cloud(zlProjectFolder::open(sampleFolder))
+zlNodeVerification::zlNodeVerification(zlNetScene* scene, const zlFileTarget& sampleFolder)
+    : folder(sampleFolder.path() + QStringLiteral("/Verify in nodes/")), m_scene(scene),
+      m_cloud(zlHoldFolder(sampleFolder))
 {
-    // The record's folder is the program's own in the sample folder, made and written through it.
+    // The record's folder is the program's own in the sample folder, made, listed and written
+    // through it.
+    if (!m_cloud)
+        return;
     QStringList moved;
-    if (m_cloud)
-        zlMakeOwnFolder(*m_cloud, QLatin1String(kNodesFolder), moved);
-    QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted))
-        if (name.contains(QLatin1String("Mean")))
+    zlMakeOwnFolder(*m_cloud, QLatin1String(kNodesFolder), moved);
+    QVector<zlFolderEntry> found;
+    m_cloud->entries(QLatin1String(kNodesFolder), found);
+    for (const zlFolderEntry& entry : qAsConst(found))
+        if (!S_ISDIR(entry.mode) && entry.name.contains(QLatin1String("Mean")))
             ++runNumber;
 }
 

@@ -74,8 +74,10 @@ class zlSlotStatistics
 class zlNodeVerification
 {
   public:
-    // Makes the record for the sample folder and creates its output folder.
-    zlNodeVerification(zlNetScene* scene, const QString& sampleFolder);
+    // Makes the record for the sample folder and creates its output folder in it: a project's
+    // cloud held through the project's folder (a link at its name is no folder: nothing is made,
+    // and writeFiles notes its files unwritten), one the user keeps outside by its name.
+    zlNodeVerification(zlNetScene* scene, const zlFileTarget& sampleFolder);
 
     void addSample();
     // Turns counts and sums into fractions and means.

@@ -668,23 +668,28 @@ void zlWinDialogPlot::onChangedPlotType(const QString& text)
     }
     m_cases->setEnabled(true);
     m_cases->clear();
-    const QDir folder(zlCurrentHost()->projectFolder() + QStringLiteral("/gaps_TEST/"));
-    if (folder.exists()) {
-        const QStringList entries = folder.entryList(
-            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-        for (const QString& name : entries)
+    // The record of the forces runs is the program's own file of the project, in its "gaps_TEST":
+    // the folder is listed, and the record read, through the scene's folder (a link at either
+    // name is not followed).
+    const zlNetScene* scene = zlCommandSupport::scene();
+    const auto targetOf = [scene](const QString& name) {
+        return scene ? scene->ownFileTarget(name) : zlFileTarget(zlOutsidePath(name));
+    };
+    const QString folder = zlCurrentHost()->projectFolder() + QStringLiteral("/gaps_TEST/");
+    QVector<zlFolderEntry> entries;
+    if (zlListFolder(targetOf(folder), entries)) {
+        QStringList names;
+        for (const zlFolderEntry& entry : qAsConst(entries))
+            names.append(entry.name);
+        names.sort(Qt::CaseSensitive); // the first in plain name order
+        for (const QString& name : qAsConst(names))
             if (name.contains(QLatin1String("forces_INFO"))) {
-                m_forcesInfoFile = folder.filePath(name);
+                m_forcesInfoFile = folder + name;
                 break;
             }
     }
-    // The record of the forces runs is the program's own file of the project: read through the
-    // scene's folder.
-    const zlNetScene* scene = zlCommandSupport::scene();
     QStringList lines;
-    if (!readAllLines(scene ? scene->ownFileTarget(m_forcesInfoFile)
-                            : zlFileTarget(zlOutsidePath(m_forcesInfoFile)),
-                      lines))
+    if (!readAllLines(targetOf(m_forcesInfoFile), lines))
         return;
     for (int at = 0; at < lines.size(); ++at)
         if (lines.at(at).contains(QLatin1String("NEW TEST")))

@@ -6,12 +6,12 @@
 #include "arrange_project.h"
 
 #include "arrange/arrange_prob_dialog.h"
-#include "arrange/gap_sample_folder.h"
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
 #include "calc/calculation.h"
 #include "calc/net_distance.h"
 #include "foundation/outside_path.h"
+#include "verification/sample_cloud.h"
 
 #include <gtest/gtest.h>
 
@@ -175,7 +175,7 @@ TEST(ArrangeEndToEnd, GeodesicPositioningFillsTheEmptyHoleOfLargestMeanForce)
     ASSERT_NE(net, nullptr);
     std::vector<double> cubes;
     QVector<QPair<float, float>> forces;
-    const QStringList files = zlGapSampleFiles(folder);
+    const QStringList files = zlGapSampleFiles(zlOutsidePath(folder), zlSAMPLES_ARRANGEMENT_FILES);
     ASSERT_EQ(files.size(), 10);
     for (const QString& file : files) {
         ASSERT_TRUE(h.readGapFile(zlOutsidePath(folder + "/" + file), false));

@@ -4,8 +4,8 @@
 #include "arrange_project.h"
 
 #include "arrange/arrange_greedy.h"
-#include "arrange/gap_sample_folder.h"
 #include "calc/fixture_terms.h"
+#include "verification/sample_cloud.h"
 
 #include <QFile>
 
@@ -99,7 +99,7 @@ TEST(CloudEvaluation, EmptyFolderOrRefusedSampleFails)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder.toStdString());
         p.host.messages.clear();
-        EXPECT_EQ(zlGapSampleFiles(c.folder), c.listed);
+        EXPECT_EQ(zlGapSampleFiles(p.scene->ownFileTarget(c.folder), zlSAMPLES_ARRANGEMENT_FILES), c.listed);
         float out = -7.0f;
         EXPECT_FALSE(p.scene->cloudMaxGap(c.folder, out));
         EXPECT_FALSE(p.scene->cloudMeanPercent(c.folder, 0.1f, out));

@@ -175,6 +175,32 @@ TEST_F(WindowWorkspace, HoleForceHistogram)
     window->showHoleForceHistogram(5, -1, Qt::red); // no such hole: nothing
 }
 
+// A link at the project's "Forces_histograms", relative as a received project ships it, to a folder
+// of the user's with a hole's forces: no histogram of where it leads is shown; once a real folder
+// of the program's stands there, its own is.
+TEST_F(WindowWorkspace, HoleForceHistogramBehindALinkIsNotShown)
+{
+    open(zlExampleOptions());
+    const QString histograms = temp.path() + "/project/gaps_TEST/Forces_histograms";
+    const QString other = temp.path() + "/other";
+    ASSERT_TRUE(QDir().mkpath(other) && QDir().mkpath(temp.path() + "/project/gaps_TEST"));
+    for (const QString& folder : {other, histograms + ".real"}) {
+        QFile out(folder + "/forces_in_hole_2.txt");
+        ASSERT_TRUE(QDir().mkpath(folder) && out.open(QIODevice::WriteOnly));
+        out.write("1 2 3");
+    }
+    ASSERT_EQ(::symlink("../../other", QFile::encodeName(histograms).constData()), 0);
+
+    zlModalDriver driver;
+    driver.then([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    ::alarm(60); // a second histogram that nobody closes is ended here, and the test with it
+    window->showHoleForceHistogram(2, 7, Qt::red);
+    ASSERT_TRUE(QFile::remove(histograms) && QDir().rename(histograms + ".real", histograms));
+    window->showHoleForceHistogram(2, 9, Qt::red);
+    ::alarm(0);
+    EXPECT_EQ(driver.seenTitles, QStringList{"Distribution of forces in fastener #9 (Hole#2)"});
+}
+
 TEST_F(WindowWorkspace, ProjectedPointsHiddenWithoutExchangeFolder)
 {
     open(zlExampleOptions());

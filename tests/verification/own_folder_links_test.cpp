@@ -9,12 +9,15 @@
 #include "fake_compute_seam.h"
 #include "foundation/outside_path.h"
 #include "foundation/random.h"
+#include "foundation/write_failures.h"
 #include "initgap/init_gap_interpolation.h"
 #include "initgap/stg_data_file.h"
 #include "odd_inputs.h"
+#include "qt_print.h"
 #include "stg_quadrangle.h"
 #include "test_files.h"
 #include "verification/gap_generation.h"
+#include "verification/sample_cloud.h"
 #include "verification/verify_statistics.h"
 
 #include <QDir>
@@ -248,11 +251,6 @@ const SamplePlant kSamplePlants[] = {
          return QFile::remove(cloud + "/s2.bin") && linkAt(cloud + "/s2.bin", elsewhere + "/s2.bin");
      },
      "s2.bin"},
-    {"a link at the cloud's name to the other folder's cloud", true,
-     [](const QString& cloud, const QString& elsewhere) {
-         return QDir(cloud).removeRecursively() && linkAt(cloud, elsewhere);
-     },
-     "s1.bin"},
 };
 
 struct SampleRun {
@@ -299,6 +297,160 @@ TEST(OwnFolderLinks, ARunOverACloudNamesTheSampleItCannotReadAndTakesNoneOfAnoth
             EXPECT_TRUE(said.contains("Error: Cannot read gap from file:\r\n" + cloud + "/" + plant.named))
                 << said.join("\n").toStdString();
         }
+}
+
+// A link at the name of a cloud in the project, relative as a received project ships it
+// ("gaps_TEST/randGap_1" -> "../../other/elsewhere"), that leads to a folder of the user's with
+// samples and other files: an action over the cloud lists nothing of that folder and writes nothing
+// in it, and says that it cannot read the cloud.
+struct CloudAction {
+    const char* what;
+    // Acts on the cloud; what it says ("title: text" of its boxes), lists or notes unwritten.
+    std::function<QStringList(LinkedScene&, const QString& cloud)> act;
+    std::function<QStringList(const LinkedScene&, const QString& cloud)> expected;
+};
+
+QStringList saidBy(const LinkedScene& t)
+{
+    QStringList said;
+    for (const zlScriptedHost::Entry& e : t.host.messages)
+        said << e.title + ": " + e.text;
+    return said;
+}
+
+const CloudAction kCloudActions[] = {
+    {"the list of its samples for each kind of run",
+     [](LinkedScene& t, const QString& cloud) {
+         QStringList listed;
+         for (zlSampleEntries entries :
+              {zlSAMPLES_ANY_ENTRY, zlSAMPLES_NO_FOLDER, zlSAMPLES_ARRANGEMENT_FILES})
+             listed += zlGapSampleFiles(t.scene.ownFileTarget(cloud), entries);
+         return listed;
+     },
+     [](const LinkedScene&, const QString&) { return QStringList(); }},
+    {"forces over the cloud",
+     [](LinkedScene& t, const QString& cloud) {
+         EXPECT_FALSE(t.scene.calculateForcesForCloud(nullptr, cloud, t.dir.filePath("res"), 0.1f));
+         return saidBy(t);
+     },
+     [](const LinkedScene&, const QString&) {
+         return QStringList{"Choose folder: Cannot  read gap from this folder"};
+     }},
+    {"the verification tables",
+     [](LinkedScene& t, const QString& cloud) {
+         EXPECT_FALSE(t.scene.verifyArrangementFolder(cloud, 0, false));
+         return saidBy(t);
+     },
+     [](const LinkedScene&, const QString& cloud) {
+         return QStringList{"Choose folder: Cannot read gap from folder:\r\n" + cloud};
+     }},
+    {"the verification in the order of a fastening file",
+     [](LinkedScene& t, const QString& cloud) {
+         EXPECT_FALSE(t.scene.verifyGapArrange(cloud));
+         return saidBy(t);
+     },
+     [](const LinkedScene&, const QString& cloud) {
+         return QStringList{"Choose folder: Cannot  read gap from folder:\r\n" + cloud};
+     }},
+    // Its caller says that the test could not run.
+    {"the forces test over the cloud",
+     [](LinkedScene& t, const QString& cloud) {
+         EXPECT_FALSE(t.scene.verifyForcesOverCloud(cloud, t.dir.filePath("results.txt"), -1));
+         EXPECT_FALSE(QFileInfo::exists(t.dir.filePath("results.txt")));
+         return saidBy(t);
+     },
+     [](const LinkedScene&, const QString&) { return QStringList(); }},
+    // The arrangement runs turn it into their cloud error.
+    {"the largest gap over the cloud of an arrangement",
+     [](LinkedScene& t, const QString& cloud) {
+         float largest = -7.0f;
+         EXPECT_FALSE(t.scene.cloudMaxGap(cloud, largest));
+         EXPECT_EQ(largest, -7.0f);
+         return saidBy(t);
+     },
+     [](const LinkedScene&, const QString&) { return QStringList(); }},
+    {"the arrangement by probability",
+     [](LinkedScene& t, const QString& cloud) {
+         zlArrangeByProbability run(&t.scene, 2, cloud, 0, 0.1f, 0.99f, nullptr);
+         float probability = 0.0f;
+         int hole = -1;
+         EXPECT_EQ(run.step(probability, hole), zlPROBABILITY_UNREADABLE);
+         return saidBy(t);
+     },
+     [](const LinkedScene&, const QString&) {
+         return QStringList{"Error: Cannot  read gaps from this folder"};
+     }},
+    {"the record of the verification in nodes",
+     [](LinkedScene& t, const QString& cloud) {
+         zlWriteFailures failures;
+         zlNodeVerification record(&t.scene, t.scene.ownFileTarget(cloud));
+         EXPECT_EQ(record.runNumber, 0); // the other folder's record of run 0 is not counted
+         record.addSample();
+         record.writeFiles();
+         return failures.lines();
+     },
+     [](const LinkedScene& t, const QString& cloud) {
+         QStringList lines;
+         for (const char* kind :
+              {"Perc b=0.05", "Perc b=0.1", "Perc b=0.2", "Mean", "Perc b=0.3", "Perc b=0.4", "Max"})
+             lines << cloud + "/Verify in nodes/Ver0 " + kind +
+                          " numFE=" + QString::number(t.scene.fixtureCount()) +
+                          ".bin: the sample folder cannot be opened";
+         return lines;
+     }},
+    {"the modulation of the cloud",
+     [](LinkedScene& t, const QString& cloud) {
+         t.host.folderAnswers.enqueue(cloud);
+         t.host.answers.enqueue(true);
+         zlGapGeneratorParams p;
+         p.upPart = 0;
+         p.lowPart = 1;
+         EXPECT_FALSE(zlModulateExistingGaps(t.scene, p));
+         return saidBy(t);
+     },
+     [](const LinkedScene&, const QString& cloud) {
+         return QStringList{"Modulate gaps: Cannot read gap from folder:\r\n" + cloud};
+     }},
+    {"the modulation of the cloud over alphas",
+     [](LinkedScene& t, const QString& cloud) {
+         t.host.folderAnswers.enqueue(cloud);
+         for (double v : {0.15, 0.01, 0.025, 0.01})
+             t.host.doubleAnswers.enqueue(v);
+         zlGapGeneratorParams p;
+         p.upPart = 0;
+         p.lowPart = 1;
+         EXPECT_FALSE(zlModulateWithDiffAlpha(t.scene, p));
+         return saidBy(t);
+     },
+     [](const LinkedScene&, const QString& cloud) {
+         return QStringList{"Modulate gaps: Cannot read gap from folder:\r\n" + cloud};
+     }},
+};
+
+TEST(OwnFolderLinks, ALinkAtACloudsNameInTheProjectListsAndWritesNothingOfWhereItLeads)
+{
+    for (const CloudAction& action : kCloudActions) {
+        SCOPED_TRACE(action.what);
+        LinkedScene t;
+        const QString elsewhere = t.other + "/elsewhere";
+        ASSERT_TRUE(QDir().mkpath(elsewhere + "/Verify in nodes") && QDir().mkpath(t.project + "/gaps_TEST"));
+        for (const char* name : {"s1.bin", "s2.bin"})
+            zlWriteFileBytes(elsewhere + "/" + name, zlReadFileBytes(t.cloud + "/" + name));
+        zlWriteFileBytes(elsewhere + "/notes.txt", "the user's");
+        zlWriteFileBytes(elsewhere + "/Verify in nodes/Ver0 Mean numFE=2.bin", "the user's");
+        ASSERT_TRUE(t.scene.ownFilesFolder()); // held from here on
+        const QString cloud = t.project + "/gaps_TEST/randGap_1";
+        ASSERT_TRUE(linkAt(cloud, "../../other/elsewhere"));
+        ASSERT_EQ(QFileInfo(cloud + "/s1.bin").size(), QFileInfo(t.cloud + "/s1.bin").size());
+        const QMap<QString, QByteArray> before = zlTreeOf(t.other);
+        const QVector<QVector<float>> gaps = t.scene.gapSampleList(zlOutsidePath(t.cloud + "/s1.bin"));
+        ASSERT_FALSE(gaps.isEmpty());
+
+        EXPECT_EQ(action.act(t, cloud), action.expected(t, cloud));
+
+        EXPECT_EQ(zlTreeOf(t.other), before) << "the action acted on the folder the link leads to";
+        EXPECT_EQ(QFile::symLinkTarget(cloud), elsewhere);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, OwnFolderLinks,

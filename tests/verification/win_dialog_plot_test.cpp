@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QImage>
 #include <QSpinBox>
+#include <QTemporaryDir>
 
 #include <qcustomplot.h>
 
@@ -585,6 +586,24 @@ TEST(PlotDialog, APipeAtTheForcesInfoFileLeavesCasesAndPlotEmpty)
     pressUpdate(dialog);
     ::alarm(0);
     EXPECT_EQ(dialog.plot()->plottableCount(), 0);
+}
+
+// A link at the project's "gaps_TEST", relative as a received project ships it, to a folder of the
+// user's with a forces record of its own: the record is not looked for there, no case is offered.
+TEST(PlotDialog, ALinkAtTheTestFolderOffersNoRecordOfWhereItLeads)
+{
+    PlotScene s;
+    QTemporaryDir other;
+    writeFile(other.filePath(QStringLiteral("_forces_INFO.txt")), kForcesInfo);
+    ASSERT_TRUE(s.scene.ownFilesFolder()); // held from here on
+    const QString link = s.dir.path() + QStringLiteral("/gaps_TEST");
+    ASSERT_EQ(::symlink(QFile::encodeName(QDir(s.dir.path()).relativeFilePath(other.path())).constData(),
+                        QFile::encodeName(link).constData()),
+              0);
+    zlWinDialogPlot dialog;
+    dialog.plotTypeBox()->setCurrentIndex(2);
+    EXPECT_EQ(dialog.forcesInfoFile(), QString());
+    EXPECT_EQ(dialog.caseBox()->count(), 0);
 }
 
 // Without forces of a cloud in the session "Mean Forces" and "Max Forces" ask for the table a
