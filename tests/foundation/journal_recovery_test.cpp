@@ -468,6 +468,8 @@ struct zlSwappedRow {
     std::function<void(const QString& other)> otherHas;
     // The project's own files, besides the project file (a link's name beside it).
     const char* ownFile;
+    // The other copy itself is moved to the folder's name; else a link to it is put there.
+    bool movedIn;
     // What the folder held holds once the recovery is done, and what it said.
     std::function<void(const QString& held, const QString& notice)> check;
 };
@@ -495,7 +497,7 @@ const zlSwappedRow kSwappedRows[] = {
                           RecoveryFolder::newFile("copy.zlt", ".zl99999-2.tmp",
                                                   RecoveryFolder::identity(t.folder + "/.zl99999-2.tmp"))}));
      },
-     nullptr, "",
+     nullptr, "", false,
      [](const QString& held, const QString& notice) {
          EXPECT_EQ(zlReadFileBytes(held + "/copy.zlt"), QByteArray("the copy"));
          EXPECT_TRUE(notice.contains("Completed an interrupted save of ")) << qPrintable(notice);
@@ -504,6 +506,7 @@ const zlSwappedRow kSwappedRows[] = {
      }},
     {"a save stopped before its journal, its staged file left", "StagedFileBeforeItsJournal",
      [](RecoveryFolder& t) { zlWriteFileBytes(t.folder + "/.zl99999-1.tmp", "half a project"); }, nullptr, "",
+     false,
      [](const QString& held, const QString& notice) {
          EXPECT_EQ(namesIn(held, ".zl*.tmp"), QStringList());
          EXPECT_TRUE(notice.contains("the project is in the older state")) << qPrintable(notice);
@@ -513,7 +516,7 @@ const zlSwappedRow kSwappedRows[] = {
          QDir().mkpath(t.folder + "/calc_tmp");
          zlWriteFileBytes(t.folder + "/calc_tmp/.zl99999-5.tmp", "half a cache");
      },
-     [](const QString& other) { QDir().mkpath(other + "/calc_tmp"); }, "",
+     [](const QString& other) { QDir().mkpath(other + "/calc_tmp"); }, "", true,
      [](const QString& held, const QString&) {
          EXPECT_EQ(namesIn(held + "/calc_tmp", ".zl*.tmp"), QStringList());
      }},
@@ -529,7 +532,7 @@ const zlSwappedRow kSwappedRows[] = {
                          {RecoveryFolder::newFile("other.zlt", ".zl99999-1.tmp",
                                                   RecoveryFolder::identity(t.folder + "/.zl99999-1.tmp"))}));
      },
-     nullptr, "",
+     nullptr, "", false,
      [](const QString& held, const QString& notice) {
          EXPECT_TRUE(notice.contains("was found and not applied")) << qPrintable(notice);
          EXPECT_EQ(namesIn(held, ".p.zlt.zljournal*"),
@@ -546,7 +549,7 @@ const zlSwappedRow kSwappedRows[] = {
                          {RecoveryFolder::newFile("other.zlt", ".zl99999-1.tmp",
                                                   RecoveryFolder::identity(t.folder + "/.zl99999-1.tmp"))}));
      },
-     [](const QString& other) { zlWriteFileBytes(other + "/.zl99999-1.tmp", "the other copy's"); }, "",
+     [](const QString& other) { zlWriteFileBytes(other + "/.zl99999-1.tmp", "the other copy's"); }, "", true,
      [](const QString& held, const QString&) {
          EXPECT_EQ(zlReadFileBytes(held + "/.zl99999-1.tmp"), QByteArray("kept for the set aside"));
      }},
@@ -570,6 +573,7 @@ const zlSwappedRow kSwappedRows[] = {
          zlWriteFileBytes(t.journal(), t.journalOf("p.zlt", {side, project}));
      },
      [](const QString& other) { zlWriteFileBytes(other + "/side.dat", "the other copy's side"); }, "side.dat",
+     false,
      [](const QString& held, const QString& notice) {
          EXPECT_TRUE(notice.contains("Completed an interrupted save of ")) << qPrintable(notice);
          EXPECT_EQ(zlReadFileBytes(held + "/data/side.dat"), QByteArray("the new side"));
@@ -581,29 +585,32 @@ class SwappedFolder : public RecoveryFolder, public ::testing::WithParamInterfac
 {
 };
 
-// The folder's name, where it went, and the other copy the name is made to lead to.
+// The folder's name, where it went, the other copy the name is made to lead to, and whether that
+// copy itself is moved there.
 QString g_swapName;
 QString g_swapMoved;
 QString g_swapOther;
+bool g_swapMovedIn = false;
 bool g_swapped = false;
 
-// At the recovery's first act after it held the folder: the folder renamed away, and a link to the
-// user's other copy put at its name.
+// At the recovery's first act after it held the folder: the folder renamed away, and the user's
+// other copy (or a link to it) put at its name.
 void swapAtFirstAct(const char* act, const QString&)
 {
     if (g_swapped || std::strcmp(act, "hold") == 0)
         return;
-    g_swapped =
-        ::rename(QFile::encodeName(g_swapName).constData(), QFile::encodeName(g_swapMoved).constData()) ==
-            0 &&
-        ::symlink(QFile::encodeName(g_swapOther).constData(), QFile::encodeName(g_swapName).constData()) == 0;
+    const QByteArray name = QFile::encodeName(g_swapName);
+    const QByteArray other = QFile::encodeName(g_swapOther);
+    g_swapped = ::rename(name.constData(), QFile::encodeName(g_swapMoved).constData()) == 0 &&
+                (g_swapMovedIn ? ::rename(other.constData(), name.constData())
+                               : ::symlink(other.constData(), name.constData())) == 0;
 }
 
 } // namespace
 
 // The recovery at the open holds the project's folder once and lists and acts through it alone: a
-// folder swapped for a link to the user's other copy, once held, has its stopped saves settled and
-// its leftovers swept all the same, and the other copy keeps every byte.
+// folder swapped for the user's other copy (or a link to it), once held, has its stopped saves
+// settled and its leftovers swept all the same, and the other copy keeps every byte.
 TEST_P(SwappedFolder, TheRecoveryListsTheFolderItHolds)
 {
     const zlSwappedRow& row = GetParam();
@@ -621,6 +628,7 @@ TEST_P(SwappedFolder, TheRecoveryListsTheFolderItHolds)
     g_swapName = folder;
     g_swapMoved = moved;
     g_swapOther = other;
+    g_swapMovedIn = row.movedIn;
     g_swapped = false;
     const QString ownFile = QString::fromUtf8(row.ownFile);
     const zlOwnFiles own = [ownFile](const QString& name) { return !ownFile.isEmpty() && name == ownFile; };
@@ -631,7 +639,7 @@ TEST_P(SwappedFolder, TheRecoveryListsTheFolderItHolds)
     zlSetFolderActHook(nullptr);
     ASSERT_TRUE(g_swapped);
     EXPECT_TRUE(recovered) << qPrintable(reason);
-    EXPECT_EQ(zlTreeOf(other), before) << "the recovery changed the user's other copy";
+    EXPECT_EQ(zlTreeOf(row.movedIn ? folder : other), before) << "the recovery changed the user's other copy";
     row.check(moved, notice);
 }
 
