@@ -61,10 +61,10 @@ void zlNetScene::readProjectLibrary(const QString& projectPath)
     QString why;
     openedLibrary.read = zlReadTextInput(targetOf(openedLibrary.file), &openedLibrary.text, &why);
     // A missing library is no news (the built-in one stands in for it); one that is there but
-    // cannot be read is named in the open's box.
+    // cannot be read is named in the open's box. It is looked for where it was read from.
     struct stat standing = {};
     if (!openedLibrary.read && !why.isEmpty() &&
-        ::lstat(QFile::encodeName(openedLibrary.file).constData(), &standing) == 0)
+        zlStatInFolder(heldFolder().get(), openedLibrary.file, standing))
         openedLibrary.unread = why;
 }
 
