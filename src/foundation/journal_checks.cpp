@@ -3,6 +3,7 @@
 
 #include "foundation/file_identity.h"
 #include "foundation/journal_place.h"
+#include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
 
 #include <QDir>
@@ -73,17 +74,32 @@ bool rewriteOf(const QByteArray& bytes, const QByteArray& to, const QByteArray& 
     return tail <= common;
 }
 
+// The status of the file or folder at the name, its links followed: in the project's folder (or the
+// folder itself) as its resolver follows them, through the folder held; outside it by its name.
+bool statusFollowed(const zlProjectFolder* held, const QString& name, struct stat& status)
+{
+    QString relative;
+    if (held && zlCleanPath(name) == held->path())
+        return held->status(QString(), status);
+    if (held && held->relativeOf(name, relative)) {
+        const zlReach reach = held->reach(relative);
+        return reach.kind == zlREACH_WITHIN && held->status(reach.name, status);
+    }
+    return ::stat(encoded(name).constData(), &status) == 0;
+}
+
 // Whether the user who owns a found journal may write the project file himself, so that what his
 // journal says may be done in his stead: this user, the project file's owner, or a member of its
 // group where the group may write it. Of a user who is no account of this machine, the journal's
 // group tells it, since only a member gives a file that group (a folder that hands its group to
 // every new file and that anyone may write tells nothing).
-bool writerOfProject(const struct stat& journal, const QString& folder, const QString& project)
+bool writerOfProject(const zlProjectFolder* held, const struct stat& journal, const QString& folder,
+                     const QString& project)
 {
     if (journal.st_uid == ::geteuid() || journal.st_uid == 0)
         return true;
     struct stat file = {};
-    if (::stat(encoded(project).constData(), &file) != 0)
+    if (!statusFollowed(held, project, file))
         return false;
     if (journal.st_uid == file.st_uid || (file.st_mode & S_IWOTH))
         return true;
@@ -103,8 +119,8 @@ bool writerOfProject(const struct stat& journal, const QString& folder, const QS
         return std::find(groups.cbegin(), groups.cend(), file.st_gid) != groups.cend();
     }
     struct stat place = {};
-    const bool anyonesGroup = ::stat(encoded(folder).constData(), &place) != 0 ||
-                              ((place.st_mode & S_ISGID) && (place.st_mode & S_IWOTH));
+    const bool anyonesGroup =
+        !statusFollowed(held, folder, place) || ((place.st_mode & S_ISGID) && (place.st_mode & S_IWOTH));
     return journal.st_gid == file.st_gid && !anyonesGroup;
 }
 
@@ -118,11 +134,13 @@ bool ownTarget(const zlProjectFolder* held, const QString& folder, const QString
     if (isOwn(target))
         return true;
     // The links are followed by the folder's resolver, as the save followed them.
-    if (!held || held->path() != zlCleanPath(folder))
+    // They are those the folder held lists, whatever its name stands for now.
+    QVector<zlFolderEntry> entries;
+    if (!held || held->path() != zlCleanPath(folder) || !held->entries(QString(), entries))
         return false;
-    for (const QFileInfo& link : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
-        if (link.isSymLink() && isOwn(link.fileName())) {
-            const zlReach reach = held->reach(link.fileName());
+    for (const zlFolderEntry& link : qAsConst(entries))
+        if (S_ISLNK(link.mode) && isOwn(link.name)) {
+            const zlReach reach = held->reach(link.name);
             if (reach.kind == zlREACH_WITHIN && reach.name == target)
                 return true;
         }
@@ -200,12 +218,14 @@ QString userName(uid_t uid)
     return pw ? QString::fromLocal8Bit(pw->pw_name) : QStringLiteral("user %1").arg(uid);
 }
 
-bool mayRemove(const QString& folder, uid_t owner)
+bool mayRemove(const zlProjectFolder* held, const QString& folder, uid_t owner)
 {
+    // The project's folder answers through the folder held; the state folder by its name.
+    const std::shared_ptr<zlProjectFolder> at = zlHoldFolder(zlFolderTargetIn(held, folder));
     struct stat place = {};
     const uid_t self = ::geteuid();
-    if (::access(encoded(folder).constData(), W_OK | X_OK) != 0 ||
-        ::stat(encoded(folder).constData(), &place) != 0)
+    if (!at || ::faccessat(at->descriptor(), ".", W_OK | X_OK, 0) != 0 ||
+        ::fstat(at->descriptor(), &place) != 0)
         return false;
     return !(place.st_mode & S_ISVTX) || self == 0 || owner == self || place.st_uid == self;
 }
@@ -318,7 +338,7 @@ Judgement judgeJournal(const FoundJournal& found, const JudgedProject& project)
                         journal.malformed + QStringLiteral(")"));
     if (journal.project != project.name)
         return setAside(QStringLiteral("its journal is that of another project, ") + journal.project);
-    if (!writerOfProject(found.status, project.folder, project.file))
+    if (!writerOfProject(project.held, found.status, project.folder, project.file))
         return setAside(QStringLiteral("its journal was written by %1, who may not write the project")
                             .arg(userName(owner)));
     if (!foreign.isEmpty())
@@ -334,9 +354,14 @@ QSet<QString> namedByJournals(const zlProjectFolder* held, const QString& scanne
                               const QString& state)
 {
     QSet<QString> named;
+    // The project's folder is listed through the folder held, the state folder by its name.
+    QVector<zlFolderEntry> entries;
+    zlListFolder(zlFolderTargetIn(held, scanned), entries);
     const QDir dir(scanned);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!name.contains(QStringLiteral(".zljournal")) && !name.startsWith(QStringLiteral("journal")))
+    for (const zlFolderEntry& entry : qAsConst(entries)) {
+        const QString& name = entry.name;
+        if (S_ISDIR(entry.mode) ||
+            (!name.contains(QStringLiteral(".zljournal")) && !name.startsWith(QStringLiteral("journal"))))
             continue;
         QByteArray text;
         if (zlReadFoundFile(zlFoundFileTarget(held, dir.filePath(name)), zlLINKS_REFUSED, kJournalLimit,

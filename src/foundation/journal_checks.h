@@ -40,8 +40,9 @@ QString nameWithin(const zlProjectFolder* held, const QString& folder, const QSt
 QString copiedHere();
 // The name of the user with the id, or the id.
 QString userName(uid_t uid);
-// Whether this user may remove a file of that owner from the folder.
-bool mayRemove(const QString& folder, uid_t owner);
+// Whether this user may remove a file of that owner from the folder: the project's folder asked
+// through the folder held, an outside one (the state folder) by its name.
+bool mayRemove(const zlProjectFolder* held, const QString& folder, uid_t owner);
 
 // What a target holds against the entry that names it.
 enum TargetState { OLDER, NEWER, MIXED, FOREIGN };

@@ -112,7 +112,11 @@ zlJournalPlace zlJournalPlaceOf(const zlProjectFolder* held, const QString& proj
     QString within;
     if (!inStateFolder && zlProjectFileWithin(held, projectFile, within))
         place.project = within;
-    if (!inStateFolder && ::access(encoded(place.folder).constData(), W_OK | X_OK) == 0) {
+    // Whether the journal may go beside the project: asked of the folder held, where it is at hand.
+    const bool writable = held && held->path() == place.folder
+                              ? ::faccessat(held->descriptor(), ".", W_OK | X_OK, 0) == 0
+                              : ::access(encoded(place.folder).constData(), W_OK | X_OK) == 0;
+    if (!inStateFolder && writable) {
         place.fileName = place.folder + '/' + zlJournalBesideName(place.project);
         return place;
     }

@@ -7,6 +7,7 @@
 #include "foundation/journal_place.h"
 #include "foundation/journal_settle.h"
 #include "foundation/log.h"
+#include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
 #include "foundation/writer_files.h"
 
@@ -39,14 +40,17 @@ constexpr int kSetsKept = 5;
 
 // The sets set aside at the journal's name ("<journal>.not-applied", then "...not-applied<n>"),
 // by their number, oldest first.
-QVector<QPair<int, QString>> setsAside(const QString& journal)
+QVector<QPair<int, QString>> setsAside(const zlProjectFolder* held, const QString& journal)
 {
     const QFileInfo info(journal);
     const QString prefix = info.fileName() + QStringLiteral(".not-applied");
+    // The project's folder is listed through the folder held, the state folder by its name.
+    QVector<zlFolderEntry> entries;
+    zlListFolder(zlFolderTargetIn(held, info.absolutePath()), entries);
     QVector<QPair<int, QString>> sets;
-    for (const QString& name :
-         QDir(info.absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
-        if (!name.startsWith(prefix))
+    for (const zlFolderEntry& entry : qAsConst(entries)) {
+        const QString& name = entry.name;
+        if (S_ISDIR(entry.mode) || S_ISLNK(entry.mode) || !name.startsWith(prefix))
             continue;
         const QString number = name.mid(prefix.size());
         bool plain = number.isEmpty();
@@ -63,7 +67,7 @@ QVector<QPair<int, QString>> setsAside(const QString& journal)
 // that follows); its name, or empty.
 QString setAside(const zlProjectFolder* held, const QString& journal)
 {
-    const QVector<QPair<int, QString>> sets = setsAside(journal);
+    const QVector<QPair<int, QString>> sets = setsAside(held, journal);
     for (int i = 0; i + kSetsKept - 1 < sets.size(); ++i) {
         struct stat status = {};
         if (zlStatInFolder(held, sets.at(i).second, status) && S_ISREG(status.st_mode))
@@ -207,7 +211,7 @@ class Recovery
             return true;
         }
         ::fstat(taken.fd, &found.status);
-        found.removable = mayRemove(QFileInfo(name).absolutePath(), owner);
+        found.removable = mayRemove(m_project.held, QFileInfo(name).absolutePath(), owner);
         found.read = zlReadFoundFile(zlFoundFileTarget(m_project.held, name), zlLINKS_REFUSED, kJournalLimit,
                                      found.text);
         const Judgement judged = judgeJournal(found, m_project);
@@ -245,15 +249,20 @@ class Recovery
     {
         const QString& folder = m_project.folder;
         const QString own = zlJournalBesideName(m_place.project);
-        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-            if (name == own || !name.startsWith('.') || !name.endsWith(QStringLiteral(".zljournal")))
+        // The journals are those of the folder held, whatever its name stands for now.
+        QVector<zlFolderEntry> entries;
+        zlListFolder(zlFolderTargetIn(m_project.held, folder), entries);
+        for (const zlFolderEntry& entry : qAsConst(entries)) {
+            const QString& name = entry.name;
+            if (S_ISDIR(entry.mode) || name == own || !name.startsWith('.') ||
+                !name.endsWith(QStringLiteral(".zljournal")))
                 continue;
             FoundJournal found;
             found.name = folder + '/' + name;
             zlTaken take = zlTAKE_NONE;
             const TakenJournal taken{
                 zlTakeFoundFile(m_project.held, found.name, LOCK_EX, found.status, found.read, take)};
-            if (taken.fd < 0 || !mayRemove(folder, found.status.st_uid))
+            if (taken.fd < 0 || !mayRemove(m_project.held, folder, found.status.st_uid))
                 continue;
             found.removable = true;
             found.read = zlReadFoundFile(zlFoundFileTarget(m_project.held, found.name), zlLINKS_REFUSED,
@@ -370,7 +379,7 @@ class Recovery
     void tellUnreadable(const QString& name, zlFoundFile found) const
     {
         struct stat status = {};
-        if (found == zlFOUND_UNREADABLE && ::lstat(encoded(name).constData(), &status) == 0 &&
+        if (found == zlFOUND_UNREADABLE && zlStatInFolder(m_project.held, name, status) &&
             !toldBefore(m_place, status))
             tell(QStringLiteral("An interrupted save of %1 was found and not applied: this user may not "
                                 "read its journal. The journal %2, a file of %3, stays where it lies; "
@@ -494,12 +503,15 @@ bool zlRecoverInterruptedSave(const zlProjectFolder* held, const QString& projec
                               QString* notice, const zlOwnFiles& ownFiles, QString* title)
 {
     // Every file of the project is reached through its folder: the one handed (the open project's),
-    // or, with none of that folder handed (a stopped write found at the start), one opened for the
-    // recovery.
+    // or, with none of that folder handed (a stopped write found at the start), one opened once for
+    // the recovery, which lists and acts through it alone. A folder that cannot be held has nothing
+    // recovered by its name: its journal waits.
     const QString folder = zlCleanPath(QFileInfo(projectFile).absolutePath());
     std::shared_ptr<zlProjectFolder> opened;
     if (!held || held->path() != folder) {
         opened = zlProjectFolder::open(folder);
+        if (!opened)
+            return true;
         held = opened.get();
     }
     return zlRecoverInterruptedSave(held, zlJournalPlaceOf(held, projectFile), projectFile, reason, notice,
@@ -542,13 +554,15 @@ QString zlRecoverInterruptedWrites()
                 journal.entries.size() != 1)
                 continue;
             // The journal is found again, and checked, as the file's own: in the state folder its
-            // folder and name lead to.
+            // folder and name lead to. The folder is held once, for the check and the recovery
+            // alike: both look at the one folder, whatever its name stands for meanwhile.
             const QString file = journal.path + '/' + journal.project;
-            if (zlJournalPlaceOf(nullptr, file).stateFolder() != root + '/' + sub)
+            const std::shared_ptr<zlProjectFolder> fileFolder = zlProjectFolder::open(journal.path);
+            if (!fileFolder || zlJournalPlaceOf(fileFolder.get(), file).stateFolder() != root + '/' + sub)
                 continue;
             QString reason;
             QString notice;
-            if (!zlRecoverInterruptedSave(nullptr, file, &reason, &notice))
+            if (!zlRecoverInterruptedSave(fileFolder.get(), file, &reason, &notice))
                 notice += (notice.isEmpty() ? QString() : QStringLiteral("\n")) + reason;
             if (!notice.isEmpty())
                 notices += (notices.isEmpty() ? QString() : QStringLiteral("\n")) + notice;

@@ -63,6 +63,21 @@ inline zlFileTarget zlFileTargetLike(const zlFileTarget& like, const QString& na
     return zlOutsidePath(name);
 }
 
+// The folder at an absolute name for a lister handed the project's folder it acts in (null outside
+// any project): that folder itself, or a folder below it, reached through it; any other name is an
+// outside folder (the program's state, a folder the user chose), reached by its name.
+inline zlFileTarget zlFolderTargetIn(const zlProjectFolder* folder, const QString& name)
+{
+    if (folder && !name.isEmpty()) {
+        QString relative;
+        if (zlCleanPath(name) == folder->path())
+            return folder->file(QString());
+        if (folder->relativeOf(name, relative))
+            return folder->file(relative);
+    }
+    return zlOutsidePath(name);
+}
+
 // The folder at the target, held from now on: a project's through its folder (no link followed),
 // an outside one by its name; null with errno where no folder can be held.
 std::shared_ptr<zlProjectFolder> zlHoldFolder(const zlFileTarget& folder);

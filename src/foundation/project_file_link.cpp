@@ -13,19 +13,12 @@ bool zlProjectFileWithin(const zlProjectFolder* held, const QString& projectFile
     within = QFileInfo(path).fileName();
     if (reached)
         reached->clear();
-    // The project's folder held answers; a project whose folder nobody holds is asked of its
-    // folder, opened for the question.
-    const QString projectFolder = QFileInfo(path).absolutePath();
-    std::shared_ptr<zlProjectFolder> opened;
-    const zlProjectFolder* folder = held && held->path() == projectFolder ? held : nullptr;
-    if (!folder) {
-        opened = zlProjectFolder::open(projectFolder);
-        folder = opened.get();
-    }
+    // The project's folder held answers, never the folder its name stands for now: with none held,
+    // or another folder, there is no link of the path to follow.
     QString relative;
-    if (!folder || !folder->relativeOf(path, relative))
+    if (!held || held->path() != QFileInfo(path).absolutePath() || !held->relativeOf(path, relative))
         return true;
-    const zlReach reach = folder->reach(relative);
+    const zlReach reach = held->reach(relative);
     switch (reach.kind) {
     case zlREACH_WITHIN:
         within = reach.name;

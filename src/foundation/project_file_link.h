@@ -12,6 +12,7 @@ class zlProjectFolder;
 // link, or a link that cannot be followed (a loop, something that is no folder on its way), which
 // an open reports on its own. False when a link leads out of the folder, or through a link to a
 // folder, with where it leads in reached (the real file where it exists). held: the project's
-// folder as its holder holds it, or null (the folder is then opened for the question).
+// folder as its holder holds it (never opened anew by its name for the question); where it is null
+// or not the path's folder, the path's own file name.
 bool zlProjectFileWithin(const zlProjectFolder* held, const QString& projectFile, QString& within,
                          QString* reached = nullptr);

@@ -102,13 +102,26 @@ std::shared_ptr<zlProjectFolder> zlProjectFolder::open(const QString& folder)
     return held;
 }
 
+namespace
+{
+// The real folder at the name below the folder opened anew, with a description (and so a place of
+// its own in the listing) of its own, also for the folder itself: a copy of the folder's own
+// descriptor would share its listing's place with every other copy.
+int openListing(const zlProjectFolder& folder, const QString& relative)
+{
+    if (partsOf(relative).isEmpty())
+        return ::openat(folder.descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return folder.openFile(relative, O_RDONLY | O_DIRECTORY);
+}
+} // namespace
+
 std::shared_ptr<zlProjectFolder> zlProjectFolder::folderAt(const QString& relative) const
 {
     if (partsOf(relative).contains(QStringLiteral(".."))) {
         errno = EINVAL;
         return nullptr;
     }
-    const int fd = openFile(relative, O_RDONLY | O_DIRECTORY);
+    const int fd = openListing(*this, relative);
     if (fd < 0)
         return nullptr;
     struct stat opened = {};
@@ -128,7 +141,7 @@ std::shared_ptr<zlProjectFolder> zlProjectFolder::folderAt(const QString& relati
 bool zlProjectFolder::entries(const QString& relative, QVector<zlFolderEntry>& found) const
 {
     found.clear();
-    const int fd = openFile(relative, O_RDONLY | O_DIRECTORY);
+    const int fd = openListing(*this, relative);
     if (fd < 0)
         return false;
     DIR* dir = ::fdopendir(fd);
@@ -415,7 +428,7 @@ bool zlProjectFolder::ownFolder(const QString& relative, QStringList* notes) con
 bool zlProjectFolder::clearFiles(const QString& relative,
                                  const std::function<bool(const QString&)>& drop) const
 {
-    const int fd = openFile(relative, O_RDONLY | O_DIRECTORY);
+    const int fd = openListing(*this, relative);
     if (fd < 0)
         return false;
     DIR* dir = ::fdopendir(fd);

@@ -309,14 +309,21 @@ int zlRemoveUnheldWriterFiles(const zlProjectFolder* project, const QStringList&
     for (const QString& folder : folders) {
         if (folder.isEmpty())
             continue;
-        struct stat place = {};
-        if (::lstat(QFile::encodeName(folder).constData(), &place) != 0 || !S_ISDIR(place.st_mode))
+        // A folder of the project is listed through it, a link at its name never followed; an
+        // outside one (the state folder, the temporary folder) by its name, when that is no link.
+        const zlFileTarget place = zlFolderTargetIn(project, folder);
+        struct stat standing = {};
+        if (!place.folder() &&
+            (::lstat(QFile::encodeName(folder).constData(), &standing) != 0 || !S_ISDIR(standing.st_mode)))
+            continue;
+        QVector<zlFolderEntry> entries;
+        if (!zlListFolder(place, entries))
             continue;
         const QDir dir(folder);
-        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-            if (!zlIsWriterFileName(name))
+        for (const zlFolderEntry& entry : qAsConst(entries)) {
+            if (S_ISDIR(entry.mode) || !zlIsWriterFileName(entry.name))
                 continue;
-            const QString path = dir.absoluteFilePath(name);
+            const QString path = dir.absoluteFilePath(entry.name);
             if (spared.contains(path))
                 continue;
             if (zlRemoveLeftover(project, path, [&](const struct stat& status) {

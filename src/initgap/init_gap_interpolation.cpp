@@ -359,17 +359,11 @@ void zlNetScene::interpolateInitialGap(zlSearchForm form)
 
 void zlWriteBestFitCopies(zlNetScene& scene, const QString& title)
 {
-    // The folder of the project file: the one the open holds, or, for a scene not opened from a
-    // project file, that of its path, opened for the copies.
-    std::shared_ptr<zlProjectFolder> project = scene.heldFolder();
-    if (!project) {
-        const int slash = scene.projectFilePath.lastIndexOf(QLatin1Char('/'));
-        if (slash < 0)
-            return;
-        project = zlProjectFolder::open(slash == 0 ? QStringLiteral("/") : scene.projectFilePath.left(slash));
-        if (!project)
-            return;
-    }
+    // The folder of the project file: the one the open holds (never opened again by its name), or,
+    // for a scene not opened from a project file, that of its path, opened for the copies.
+    const std::shared_ptr<zlProjectFolder> project = scene.projectFileFolder();
+    if (!project)
+        return;
     const QString bestFit = QStringLiteral("BestFit");
     struct stat standing;
     if (!project->status(bestFit, standing))

@@ -55,20 +55,17 @@ void forgetRecentFile(const QString& fileName)
 }
 
 // Deletes the text and data files that the computation left in "calc_gap" and the folder when
-// nothing else remains in it.
-void removeCalculationOutput(const zlProjectFolder* held, const QString& projectFolder)
+// nothing else remains in it: listed and removed through the open project's folder, so that a
+// "calc_gap" that is a link, or the project's folder swapped for another since the open, has
+// nothing removed through it and nothing of the folder held left for its name.
+void removeCalculationOutput(const zlProjectFolder& held)
 {
-    // Reached through the open project's folder: a "calc_gap" that is a link, or that a link took
-    // the place of meanwhile, is no folder of the program's and nothing is removed through it.
-    const QString gaps = projectFolder + QStringLiteral("/calc_gap");
-    struct stat status = {};
-    if (!zlInsideProjectFolder(held, gaps) || !zlStatInFolder(held, gaps, status) || !S_ISDIR(status.st_mode))
-        return;
-    const QStringList files =
-        QDir(gaps).entryList({QStringLiteral("*.txt"), QStringLiteral("*.dat")}, QDir::Files | QDir::Hidden);
-    for (const QString& name : files)
-        zlUnlinkInFolder(held, gaps + QLatin1Char('/') + name);
-    zlRemoveFolderIn(held, gaps);
+    const QString gaps = QStringLiteral("calc_gap");
+    held.clearFiles(gaps, [](const QString& name) {
+        return name.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive) ||
+               name.endsWith(QStringLiteral(".dat"), Qt::CaseInsensitive);
+    });
+    held.removeFolder(gaps);
 }
 
 // The failed open in words: the status text, the file at fault (the one the reader registered,
@@ -228,7 +225,10 @@ int zlWinMain::loadProject(const QString& path)
         m_work->buildInitGapTree();
     }
 
-    if (QDir(m_projectFolder + QStringLiteral("/cfem")).exists()) {
+    // The exchange folder is a real folder of the folder the open holds.
+    const std::shared_ptr<zlProjectFolder>& held = s->heldFolder();
+    struct stat cfem = {};
+    if (held && held->status(QStringLiteral("cfem"), cfem) && S_ISDIR(cfem.st_mode)) {
         const int failed = s->readCfem(m_projectFolder);
         if (failed >= 0) {
             const QString name = s->cfemModel ? s->cfemModel->pointName(failed) : QString();
@@ -239,7 +239,8 @@ int zlWinMain::loadProject(const QString& path)
     } else if (m_work) {
         m_work->hideCFEMPoints();
     }
-    removeCalculationOutput(s->heldFolder().get(), m_projectFolder);
+    if (held)
+        removeCalculationOutput(*held);
 
     {
         const QSignalBlocker quiet(m_mainToolBar->resultTypeBox());

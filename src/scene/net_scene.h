@@ -226,8 +226,13 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     bool holdFolderAgain();
     // The folder the program's own files of the scene (test results, reports, samples) are written
     // in, through it: the folder held since the open; for a scene opened from no project file, the
-    // host's project folder, opened once and kept. Null when there is none.
+    // host's project folder, opened once and kept. Null when there is none, and for a scene whose
+    // open held a folder it holds no more (never the folder its name stands for now).
     std::shared_ptr<zlProjectFolder> ownFilesFolder() const;
+    // The folder of the project file, held: the one the open holds; for a scene opened from no
+    // project file, that of projectFilePath, an outside folder held by its name. Null when there is
+    // none, and for a scene whose open held a folder it holds no more.
+    std::shared_ptr<zlProjectFolder> projectFileFolder() const;
     // A file the project names by its absolute name, as its readers and writers take it: a file of
     // the held folder where the name lies there (its links followed as the folder's resolver
     // says), else the user's own file outside the project, by its name; for a scene opened from no
@@ -236,6 +241,10 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // The same for a file of the scene's own (a report, a default file beside the project file),
     // reached through ownFilesFolder where the name lies in it; by its name where there is none.
     zlFileTarget ownFileTarget(const QString& name) const;
+    // The same for a folder of the scene's own by its absolute name: the folder ownFilesFolder
+    // holds, or one below it, reached through it (a link at its name never followed); any other
+    // folder (one the user chose outside the project) by its name.
+    zlFileTarget ownFolderTarget(const QString& folder) const;
     // The program's own folder at the name below that folder ("gaps_TEST/Forces_results"), made one
     // real folder after another through it; whatever stood in the way is moved aside, logged and
     // told in a warning box titled title. Its absolute name, with a trailing "/", or empty (the
@@ -568,7 +577,9 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // The screenshot file for a sample: base name without ".bin" + "_scrsht" + number + ".png"
     // in folder + "/screenshots/" (made when missing); the number is the count of PNG files
     // there, raised to the first one that names no file.
-    static QString screenshotFileName(const QString& folder, const QString& baseName);
+    // folder: a folder of the project (reached through its folder, never through a link at its name)
+    // or one the user chose outside it.
+    static QString screenshotFileName(const zlFileTarget& folder, const QString& baseName);
     // The view's picture with the legend and the shown labels painted in, saved under a name
     // from the base name or, without one, from the save dialog. False (reported) when the
     // picture cannot be taken or written; false, silently, when the dialog is cancelled.
@@ -1160,6 +1171,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // The folder the open holds (heldFolder), and the host's folder ownFilesFolder opened for a
     // scene opened from no project file.
     std::shared_ptr<zlProjectFolder> m_folderHeld;
+    // The open held a project's folder: its files are never reached by a folder's name since.
+    bool m_openedFromProject = false;
     mutable std::shared_ptr<zlProjectFolder> m_hostFolder;
     std::unique_ptr<zlComputeDriver> m_computeDriver;
     // A placement of the labels is queued and not yet run (scene/scene_drawing.cpp).

@@ -61,10 +61,10 @@ void zlNetScene::readProjectLibrary(const QString& projectPath)
     QString why;
     openedLibrary.read = zlReadTextInput(targetOf(openedLibrary.file), &openedLibrary.text, &why);
     // A missing library is no news (the built-in one stands in for it); one that is there but
-    // cannot be read is named in the open's box.
+    // cannot be read is named in the open's box. It is looked for where it was read from.
     struct stat standing = {};
     if (!openedLibrary.read && !why.isEmpty() &&
-        ::lstat(QFile::encodeName(openedLibrary.file).constData(), &standing) == 0)
+        zlStatInFolder(heldFolder().get(), openedLibrary.file, standing))
         openedLibrary.unread = why;
 }
 
@@ -99,6 +99,7 @@ int zlNetScene::openProject(const QString& path)
         return refuse(QStringLiteral("its folder %1 cannot be opened (%2)")
                           .arg(zlCleanPath(QFileInfo(path).absolutePath()), zlSystemReason(error)));
     }
+    m_openedFromProject = true;
     QString within;
     QString reached;
     if (!zlProjectFileWithin(m_folderHeld.get(), path, within, &reached)) {
@@ -209,11 +210,23 @@ int zlNetScene::openProject(const QString& path)
 
 std::shared_ptr<zlProjectFolder> zlNetScene::ownFilesFolder() const
 {
-    if (m_folderHeld)
+    // The host's folder stands in only for a scene that never held a project's folder: once held,
+    // the project's folder is not opened again by the name the host knows it by.
+    if (m_folderHeld || m_openedFromProject)
         return m_folderHeld;
     if (!m_hostFolder)
         m_hostFolder = zlProjectFolder::open(zlCurrentHost()->projectFolder());
     return m_hostFolder;
+}
+
+std::shared_ptr<zlProjectFolder> zlNetScene::projectFileFolder() const
+{
+    if (m_folderHeld || m_openedFromProject)
+        return m_folderHeld;
+    const int slash = projectFilePath.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return nullptr;
+    return zlHoldFolder(zlOutsidePath(slash == 0 ? QStringLiteral("/") : projectFilePath.left(slash)));
 }
 
 zlFileTarget zlNetScene::targetOf(const QString& name) const
@@ -228,6 +241,11 @@ zlFileTarget zlNetScene::ownFileTarget(const QString& name) const
     if (const std::shared_ptr<zlProjectFolder> folder = ownFilesFolder())
         return zlFileTargetIn(*folder, name);
     return zlOutsidePath(name);
+}
+
+zlFileTarget zlNetScene::ownFolderTarget(const QString& folder) const
+{
+    return zlFolderTargetIn(ownFilesFolder().get(), folder);
 }
 
 QString zlNetScene::makeOwnFolder(const QString& relative, const QString& title)

@@ -18,56 +18,79 @@
 #include <QPixmap>
 #include <QRegularExpression>
 
+#include <functional>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace
 {
+
+const QString kShots = QStringLiteral("screenshots");
 
 QString screenshotFolder(const QString& folder)
 {
     return folder + QStringLiteral("/screenshots/");
 }
 
-// Count of the PNG entries of the folder, raised past names already taken by the pattern.
-QString freeNumber(const QDir& dir, const std::function<QString(const QString&)>& nameOf)
+// The folder's path as the pictures are named in it: a project's folder as it was opened, an
+// outside one as given.
+QString pathOf(const zlFileTarget& folder)
 {
+    return folder.folder() ? zlCleanPath(folder.path()) : folder.path();
+}
+
+// Count of the PNG entries of the held folder's "screenshots", raised past names already taken by
+// the pattern; both looked at through the folder held (none: "00").
+QString freeNumber(const zlProjectFolder* in, const std::function<QString(const QString&)>& nameOf)
+{
+    QVector<zlFolderEntry> entries;
+    if (in)
+        in->entries(kShots, entries);
     int n = 0;
-    for (const QString& entry : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
-        if (entry.contains(QStringLiteral(".png")))
+    for (const zlFolderEntry& entry : qAsConst(entries))
+        if (entry.name.contains(QStringLiteral(".png")))
             ++n;
     auto text = [](int k) { return k < 10 ? QStringLiteral("0%1").arg(k) : QString::number(k); };
-    while (QFileInfo::exists(dir.filePath(nameOf(text(n)))))
+    struct stat standing = {};
+    while (in && in->status(kShots + QLatin1Char('/') + nameOf(text(n)), standing))
         ++n;
     return text(n);
 }
 
-// The folder of the samples, opened once, with its "screenshots" made a real folder of the
-// program's own through it (what stood at that name moved aside, logged and said in a warning
-// box); null when the folder cannot be opened.
-std::shared_ptr<zlProjectFolder> screenshotsIn(const QString& folder)
+// The folder whose "screenshots" the pictures go into, held once: one of the project's (the project's
+// own, a cloud in it) through the project's folder, never through a link at its name; a folder the
+// user chose outside by its name. With make, its "screenshots" is made a real folder of the
+// program's own through it (what stood at that name moved aside, logged and said in a warning box).
+// Null when the folder cannot be held.
+std::shared_ptr<zlProjectFolder> picturesFolder(const zlFileTarget& folder, bool make)
 {
-    std::shared_ptr<zlProjectFolder> in = zlProjectFolder::open(folder);
+    std::shared_ptr<zlProjectFolder> in = zlHoldFolder(folder);
     QStringList moved;
-    if (in)
-        zlMakeOwnFolder(*in, QStringLiteral("screenshots"), moved);
+    if (in && make)
+        zlMakeOwnFolder(*in, kShots, moved);
     if (!moved.isEmpty())
         zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Screenshot"),
                                  moved.join(QLatin1Char('\n')));
     return in;
 }
 
-} // namespace
-
-QString zlNetScene::screenshotFileName(const QString& folder, const QString& baseName)
+// The picture's name in the held folder's "screenshots" for a sample's base name.
+QString sampleShotName(const zlProjectFolder* in, const QString& baseName)
 {
-    const QString path = screenshotFolder(folder);
-    screenshotsIn(folder);
     QString base = baseName;
     base.remove(QRegularExpression(QStringLiteral("\\.bin"), QRegularExpression::CaseInsensitiveOption));
-    const QDir dir(path);
     const QString number = freeNumber(
-        dir, [&](const QString& n) { return base + QStringLiteral("_scrsht") + n + QStringLiteral(".png"); });
-    return path + base + QStringLiteral("_scrsht") + number + QStringLiteral(".png");
+        in, [&](const QString& n) { return base + QStringLiteral("_scrsht") + n + QStringLiteral(".png"); });
+    return base + QStringLiteral("_scrsht") + number + QStringLiteral(".png");
+}
+
+} // namespace
+
+QString zlNetScene::screenshotFileName(const zlFileTarget& folder, const QString& baseName)
+{
+    const std::shared_ptr<zlProjectFolder> in = picturesFolder(folder, true);
+    return screenshotFolder(pathOf(folder)) + sampleShotName(in.get(), baseName);
 }
 
 QImage zlNetScene::screenshotImage(const QImage& frame) const
@@ -111,15 +134,20 @@ bool zlNetScene::saveScreenshot(const QString& folder, const QString& baseName)
 {
     zlHost* host = zlCurrentHost();
     QString fileName;
-    // The folder the picture is written through: the samples' folder for one of its screenshots,
-    // none for a file the user chose elsewhere (written by its name).
+    // The folder whose "screenshots" the picture goes into: a folder of the scene's own (the
+    // project's, a cloud in it) reached through the folder held, one the user chose elsewhere by its
+    // name.
+    const zlFileTarget place = ownFolderTarget(folder);
+    // That folder, held, for a picture that goes into its "screenshots"; none for a file the user
+    // chose elsewhere (written by its name).
     std::shared_ptr<zlProjectFolder> in;
     // The picture's name below that folder, for one that goes into its "screenshots".
     QString relative;
     if (baseName.isEmpty()) {
         // The folder is made only for a picture that goes into it: a cancelled dialog leaves none.
         const QString path = screenshotFolder(folder);
-        const QString number = freeNumber(QDir(path), [](const QString& n) {
+        const std::shared_ptr<zlProjectFolder> looked = picturesFolder(place, false);
+        const QString number = freeNumber(looked.get(), [](const QString& n) {
             return QStringLiteral("scrsht") + n + QStringLiteral(".png");
         });
         fileName = host->saveFileName(QStringLiteral("Save To PNG File..."),
@@ -131,14 +159,15 @@ bool zlNetScene::saveScreenshot(const QString& folder, const QString& baseName)
         if (QFileInfo(fileName).suffix().isEmpty())
             fileName += QStringLiteral(".png");
         if (QFileInfo(fileName).absoluteDir() == QDir(path)) {
-            in = screenshotsIn(folder);
-            relative = QStringLiteral("screenshots/") + QFileInfo(fileName).fileName();
+            in = picturesFolder(place, true);
+            relative = kShots + QLatin1Char('/') + QFileInfo(fileName).fileName();
         }
     } else {
-        // The name makes the folder; the picture is written through the samples' folder.
-        fileName = screenshotFileName(folder, baseName);
-        in = zlProjectFolder::open(folder);
-        relative = QStringLiteral("screenshots/") + QFileInfo(fileName).fileName();
+        // The name makes the folder; the picture is written through the folder held for it.
+        in = picturesFolder(place, true);
+        const QString name = sampleShotName(in.get(), baseName);
+        fileName = screenshotFolder(folder) + name;
+        relative = kShots + QLatin1Char('/') + name;
     }
     zlWaitCursorScope wait;
     const QImage frame = glWidget ? glWidget->grabImage() : QImage();
@@ -151,8 +180,15 @@ bool zlNetScene::saveScreenshot(const QString& folder, const QString& baseName)
             format = "BMP";
         else if (fileName.contains(QStringLiteral(".png"), Qt::CaseInsensitive))
             format = "PNG";
-        const zlFileTarget target = in && !relative.isEmpty() ? zlFileTarget(in->file(relative))
-                                                              : zlFileTarget(zlOutsidePath(fileName));
+        // A picture for the "screenshots" of a project's folder that cannot be held is written
+        // through the project's folder too, which then says why not; never by its name.
+        const zlFileTarget target =
+            relative.isEmpty() ? zlFileTarget(zlOutsidePath(fileName))
+            : in               ? zlFileTarget(in->file(relative))
+            : place.folder()
+                ? zlFileTarget(place.folder()->file(
+                      (place.nameInFolder().isEmpty() ? QString() : place.nameInFolder() + '/') + relative))
+                : zlFileTarget(zlOutsidePath(fileName));
         saved = zlWriteWholeFileThrough(
             target, [&image, &format](QIODevice& file) { return image.save(&file, format.constData(), 100); },
             nullptr);

@@ -21,10 +21,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -448,5 +450,200 @@ TEST_P(StoppedSaveAs, LeavesNothingHiddenAfterTheNextOpenThere)
 
 INSTANTIATE_TEST_SUITE_P(Rows, StoppedSaveAs, ::testing::ValuesIn(kStoppedCopyRows),
                          [](const ::testing::TestParamInfo<zlStoppedCopyRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+namespace
+{
+
+// --- The folder swapped once the recovery holds it ------------------------------------------
+
+struct zlSwappedRow {
+    const char* what;
+    const char* name;
+    // What a stopped save left in the project's folder (the other copy is the folder as it was
+    // before).
+    std::function<void(RecoveryFolder&)> plant;
+    // What the user's other copy holds besides; none when null.
+    std::function<void(const QString& other)> otherHas;
+    // The project's own files, besides the project file (a link's name beside it).
+    const char* ownFile;
+    // The other copy itself is moved to the folder's name; else a link to it is put there.
+    bool movedIn;
+    // What the folder held holds once the recovery is done, and what it said.
+    std::function<void(const QString& held, const QString& notice)> check;
+};
+
+void PrintTo(const zlSwappedRow& row, std::ostream* out)
+{
+    *out << row.what;
+}
+
+QStringList namesIn(const QString& folder, const QString& pattern)
+{
+    return QDir(folder).entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+const zlSwappedRow kSwappedRows[] = {
+    {"a save as into the folder stopped among its renames", "SaveAsAmongItsRenames",
+     [](RecoveryFolder& t) {
+         zlWriteFileBytes(t.folder + "/copy_fixinst.dat", "the copy's fixtures");
+         zlWriteFileBytes(t.folder + "/.zl99999-2.tmp", "the copy");
+         zlWriteFileBytes(
+             t.folder + "/.copy.zlt.zljournal",
+             t.journalOf("copy.zlt",
+                         {RecoveryFolder::newFile("copy_fixinst.dat", ".zl99999-1.tmp",
+                                                  RecoveryFolder::identity(t.folder + "/copy_fixinst.dat")),
+                          RecoveryFolder::newFile("copy.zlt", ".zl99999-2.tmp",
+                                                  RecoveryFolder::identity(t.folder + "/.zl99999-2.tmp"))}));
+     },
+     nullptr, "", false,
+     [](const QString& held, const QString& notice) {
+         EXPECT_EQ(zlReadFileBytes(held + "/copy.zlt"), QByteArray("the copy"));
+         EXPECT_TRUE(notice.contains("Completed an interrupted save of ")) << qPrintable(notice);
+         EXPECT_EQ(namesIn(held, "*.zljournal"), QStringList());
+         EXPECT_EQ(namesIn(held, ".zl*.tmp"), QStringList());
+     }},
+    {"a save stopped before its journal, its staged file left", "StagedFileBeforeItsJournal",
+     [](RecoveryFolder& t) { zlWriteFileBytes(t.folder + "/.zl99999-1.tmp", "half a project"); }, nullptr, "",
+     false,
+     [](const QString& held, const QString& notice) {
+         EXPECT_EQ(namesIn(held, ".zl*.tmp"), QStringList());
+         EXPECT_TRUE(notice.contains("the project is in the older state")) << qPrintable(notice);
+     }},
+    {"a leftover of a writer in a folder only the program writes", "LeftoverInACache",
+     [](RecoveryFolder& t) {
+         QDir().mkpath(t.folder + "/calc_tmp");
+         zlWriteFileBytes(t.folder + "/calc_tmp/.zl99999-5.tmp", "half a cache");
+     },
+     [](const QString& other) { QDir().mkpath(other + "/calc_tmp"); }, "", true,
+     [](const QString& held, const QString&) {
+         EXPECT_EQ(namesIn(held + "/calc_tmp", ".zl*.tmp"), QStringList());
+     }},
+    {"a sixth journal set aside at the project's journal name", "SixthSetAside",
+     [](RecoveryFolder& t) {
+         for (int n = 1; n <= 5; ++n)
+             zlWriteFileBytes(t.journal() + ".not-applied" + (n > 1 ? QString::number(n) : QString()),
+                              "set aside " + QByteArray::number(n));
+         zlWriteFileBytes(t.folder + "/.zl99999-1.tmp", "the other project");
+         zlWriteFileBytes(
+             t.journal(),
+             t.journalOf("other.zlt",
+                         {RecoveryFolder::newFile("other.zlt", ".zl99999-1.tmp",
+                                                  RecoveryFolder::identity(t.folder + "/.zl99999-1.tmp"))}));
+     },
+     nullptr, "", false,
+     [](const QString& held, const QString& notice) {
+         EXPECT_TRUE(notice.contains("was found and not applied")) << qPrintable(notice);
+         EXPECT_EQ(namesIn(held, ".p.zlt.zljournal*"),
+                   QStringList({".p.zlt.zljournal.not-applied2", ".p.zlt.zljournal.not-applied3",
+                                ".p.zlt.zljournal.not-applied4", ".p.zlt.zljournal.not-applied5",
+                                ".p.zlt.zljournal.not-applied6"}));
+     }},
+    {"a file that a journal set aside names, its name in the other copy too", "NamedByASetAside",
+     [](RecoveryFolder& t) {
+         zlWriteFileBytes(t.folder + "/.zl99999-1.tmp", "kept for the set aside");
+         zlWriteFileBytes(
+             t.journal() + ".not-applied",
+             t.journalOf("other.zlt",
+                         {RecoveryFolder::newFile("other.zlt", ".zl99999-1.tmp",
+                                                  RecoveryFolder::identity(t.folder + "/.zl99999-1.tmp"))}));
+     },
+     [](const QString& other) { zlWriteFileBytes(other + "/.zl99999-1.tmp", "the other copy's"); }, "", true,
+     [](const QString& held, const QString&) {
+         EXPECT_EQ(zlReadFileBytes(held + "/.zl99999-1.tmp"), QByteArray("kept for the set aside"));
+     }},
+    {"a save through a link beside the project into a sub-folder, stopped once its file was in place",
+     "ThroughALinkBesideIt",
+     [](RecoveryFolder& t) {
+         QDir().mkpath(t.folder + "/data");
+         zlWriteFileBytes(t.folder + "/data/side.dat", "the new side");
+         ASSERT_EQ(::symlink("data/side.dat", QFile::encodeName(t.folder + "/side.dat").constData()), 0);
+         // The side file, then the project file, each in place, its older bytes kept.
+         zlWriteFileBytes(t.folder + "/.zl99999-2.tmp", "the older side");
+         Entry side = RecoveryFolder::newFile("data/side.dat", ".zl99999-1.tmp",
+                                              RecoveryFolder::identity(t.folder + "/data/side.dat"));
+         side.kept = ".zl99999-2.tmp";
+         side.older = RecoveryFolder::identity(t.folder + "/.zl99999-2.tmp");
+         zlWriteFileBytes(t.folder + "/.zl99999-4.tmp", "the older project");
+         Entry project =
+             RecoveryFolder::newFile("p.zlt", ".zl99999-3.tmp", RecoveryFolder::identity(t.project));
+         project.kept = ".zl99999-4.tmp";
+         project.older = RecoveryFolder::identity(t.folder + "/.zl99999-4.tmp");
+         zlWriteFileBytes(t.journal(), t.journalOf("p.zlt", {side, project}));
+     },
+     [](const QString& other) { zlWriteFileBytes(other + "/side.dat", "the other copy's side"); }, "side.dat",
+     false,
+     [](const QString& held, const QString& notice) {
+         EXPECT_TRUE(notice.contains("Completed an interrupted save of ")) << qPrintable(notice);
+         EXPECT_EQ(zlReadFileBytes(held + "/data/side.dat"), QByteArray("the new side"));
+         EXPECT_EQ(namesIn(held, "*.zljournal*"), QStringList());
+     }},
+};
+
+class SwappedFolder : public RecoveryFolder, public ::testing::WithParamInterface<zlSwappedRow>
+{
+};
+
+// The folder's name, where it went, the other copy the name is made to lead to, and whether that
+// copy itself is moved there.
+QString g_swapName;
+QString g_swapMoved;
+QString g_swapOther;
+bool g_swapMovedIn = false;
+bool g_swapped = false;
+
+// At the recovery's first act after it held the folder: the folder renamed away, and the user's
+// other copy (or a link to it) put at its name.
+void swapAtFirstAct(const char* act, const QString&)
+{
+    if (g_swapped || std::strcmp(act, "hold") == 0)
+        return;
+    const QByteArray name = QFile::encodeName(g_swapName);
+    const QByteArray other = QFile::encodeName(g_swapOther);
+    g_swapped = ::rename(name.constData(), QFile::encodeName(g_swapMoved).constData()) == 0 &&
+                (g_swapMovedIn ? ::rename(other.constData(), name.constData())
+                               : ::symlink(other.constData(), name.constData())) == 0;
+}
+
+} // namespace
+
+// The recovery at the open holds the project's folder once and lists and acts through it alone: a
+// folder swapped for the user's other copy (or a link to it), once held, has its stopped saves
+// settled and its leftovers swept all the same, and the other copy keeps every byte.
+TEST_P(SwappedFolder, TheRecoveryListsTheFolderItHolds)
+{
+    const zlSwappedRow& row = GetParam();
+    const QString other = dir.filePath("other");
+    const QString moved = dir.filePath("project.moved");
+    // The user's other copy: the project as it was saved.
+    QDir().mkpath(other);
+    zlWriteFileBytes(other + "/p.zlt", zlReadFileBytes(project));
+    row.plant(*this);
+    if (HasFatalFailure())
+        return;
+    if (row.otherHas)
+        row.otherHas(other);
+    const QMap<QString, QByteArray> before = zlTreeOf(other);
+    g_swapName = folder;
+    g_swapMoved = moved;
+    g_swapOther = other;
+    g_swapMovedIn = row.movedIn;
+    g_swapped = false;
+    const QString ownFile = QString::fromUtf8(row.ownFile);
+    const zlOwnFiles own = [ownFile](const QString& name) { return !ownFile.isEmpty() && name == ownFile; };
+    QString reason;
+    QString notice;
+    zlSetFolderActHook(swapAtFirstAct);
+    const bool recovered = zlRecoverInterruptedSave(nullptr, project, &reason, &notice, own);
+    zlSetFolderActHook(nullptr);
+    ASSERT_TRUE(g_swapped);
+    EXPECT_TRUE(recovered) << qPrintable(reason);
+    EXPECT_EQ(zlTreeOf(row.movedIn ? folder : other), before) << "the recovery changed the user's other copy";
+    row.check(moved, notice);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SwappedFolder, ::testing::ValuesIn(kSwappedRows),
+                         [](const ::testing::TestParamInfo<zlSwappedRow>& info) {
                              return std::string(info.param.name);
                          });

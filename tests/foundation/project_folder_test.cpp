@@ -211,3 +211,46 @@ TEST(FolderBelow, IsHeldThroughTheProjectAndListsWhatStandsThere)
     // ".." never leads out of the folder held.
     EXPECT_FALSE(held->folderAt("gaps_TEST/../.."));
 }
+
+// The folder itself, and a folder held through it, list what stands there every time: a listing
+// never starts where an earlier one of the same folder ended.
+TEST(FolderBelow, ListsAlikeEveryTime)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString p = dir.filePath("project");
+    QDir().mkpath(p + "/calc_gap");
+    zlWriteFileBytes(p + "/a.zlt", "a");
+    zlWriteFileBytes(p + "/calc_gap/x.dat", "x");
+    const std::shared_ptr<zlProjectFolder> held = zlProjectFolder::open(p);
+    ASSERT_TRUE(held);
+    const std::shared_ptr<zlProjectFolder> itself = zlHoldFolder(held->file(QString()));
+    ASSERT_TRUE(itself);
+    const struct {
+        const char* what;
+        std::function<bool(QVector<zlFolderEntry>&)> list;
+        QStringList names;
+    } rows[] = {
+        {"the folder held",
+         [&](QVector<zlFolderEntry>& found) { return held->entries(QString(), found); },
+         {"a.zlt", "calc_gap"}},
+        {"the folder itself as a target",
+         [&](QVector<zlFolderEntry>& found) { return zlListFolder(held->file(QString()), found); },
+         {"a.zlt", "calc_gap"}},
+        {"the folder itself held through it",
+         [&](QVector<zlFolderEntry>& found) { return itself->entries(QString(), found); },
+         {"a.zlt", "calc_gap"}},
+        {"a folder below",
+         [&](QVector<zlFolderEntry>& found) { return held->entries("calc_gap", found); },
+         {"x.dat"}},
+    };
+    for (const auto& row : rows)
+        for (int time = 1; time <= 2; ++time) {
+            QVector<zlFolderEntry> found;
+            ASSERT_TRUE(row.list(found)) << row.what;
+            QStringList names;
+            for (const zlFolderEntry& entry : qAsConst(found))
+                names << entry.name;
+            EXPECT_EQ(names, row.names) << row.what << ", listing " << time;
+        }
+}

@@ -4,6 +4,7 @@
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
 #include "examples/example_project.h"
+#include "fem/cfem_model.h"
 #include "foundation/app_settings.h"
 #include "foundation/box3f.h"
 #include "foundation/host.h"
@@ -14,6 +15,7 @@
 #include "mainwindow/tool_bar.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
+#include "scene/open_project.h"
 #include "script/script_manager.h"
 #include "view3d/gl_widget.h"
 
@@ -33,6 +35,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -42,6 +45,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -245,6 +249,85 @@ TEST_F(WinProjectTest, OpenRemovesTheStaleComputationOutput)
         } else {
             EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name), c.remain);
         }
+    }
+}
+
+namespace
+{
+
+// The project's folder, where it goes, and the user's other copy a link at its name then leads to.
+QString g_folder;
+QString g_moved;
+QString g_other;
+bool g_swapped = false;
+
+// Once the open has read the project file from the folder it holds: the folder renamed away and a
+// link to the user's other copy put at its name.
+void swapOnceRead()
+{
+    g_swapped = !g_swapped && QDir().rename(g_folder, g_moved) && QFile::link(g_other, g_folder);
+}
+
+} // namespace
+
+// What the open does in the project's folder after reading it (the exchange folder read, the stale
+// computation output removed) it does in the folder it holds: a folder swapped for a link to the
+// user's other copy during the open leaves the other copy as it was.
+TEST_F(WinProjectTest, OpenActsInTheFolderItHoldsOnceSwapped)
+{
+    const struct {
+        const char* name;
+        std::function<void(const QString& held, const QString& other)> plant;
+        std::function<void(zlNetScene& scene, const QString& held)> check;
+    } cases[] = {
+        {"the stale computation output",
+         [](const QString& held, const QString& other) {
+             for (const QString& folder : {held, other})
+                 ASSERT_TRUE(QDir().mkpath(folder + "/calc_gap"));
+             for (const char* name : {"calc0_net0.dat", "notes.txt", "keep.bin"})
+                 zlWriteFileBytes(held + "/calc_gap/" + name, "1\r\n");
+             zlWriteFileBytes(other + "/calc_gap/calc0_net0.dat", "the other copy's\r\n");
+         },
+         [](zlNetScene&, const QString& held) {
+             EXPECT_EQ(QDir(held + "/calc_gap").entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                       QStringList({"keep.bin"}));
+         }},
+        {"the exchange folder",
+         [](const QString& held, const QString&) {
+             ASSERT_TRUE(QDir().mkpath(held + "/cfem"));
+             zlWriteFileBytes(held + "/cfem/cfem.dat", "BDF = master.bdf\r\n");
+         },
+         [](zlNetScene& scene, const QString&) { EXPECT_NE(scene.cfemModel, nullptr); }},
+    };
+    const zlExampleOptions options = zlTinyExampleOptions();
+    const QString other = temp.path() + "/other";
+    const QString moved = temp.path() + "/project.moved";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeExample();
+        QString failed;
+        ASSERT_TRUE(zlWriteExampleProject(options, other, &failed)) << failed.toStdString();
+        c.plant(projectDir, other);
+        if (HasFatalFailure())
+            return;
+        const QMap<QString, QByteArray> before = zlTreeOf(other);
+        g_folder = projectDir;
+        g_moved = moved;
+        g_other = other;
+        g_swapped = false;
+        quiet();
+        zlSetOpenReadHook(swapOnceRead);
+        const int status = window->loadProject(path);
+        zlSetOpenReadHook(nullptr);
+        ASSERT_TRUE(g_swapped);
+        ASSERT_EQ(status, 0) << messageLines().join("\n").toStdString();
+        c.check(*window->scene(), moved);
+        EXPECT_EQ(zlTreeOf(other), before) << "the open changed the user's other copy";
+        // The folders as they were for the next row.
+        window->replaceScene(nullptr);
+        ASSERT_TRUE(QFile::remove(projectDir));
+        ASSERT_TRUE(QDir(moved).removeRecursively() && QDir(other).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(projectDir));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "fem/cfem_model.h"
 #include "foundation/log.h"
 #include "foundation/project_folder.h"
+#include "initgap/init_gap_interpolation.h"
 #include "saved_example.h"
 #include "square_shell_deck.h"
 
@@ -572,4 +573,56 @@ TEST_F(SideFileLinks, TheSaveWritesTheFileTheOpenRead)
     EXPECT_FALSE(QFileInfo::exists(folder + "/fix.dat")) << "the save wrote the side file elsewhere";
     EXPECT_FALSE(QFileInfo::exists(folder + "/sides")) << "the save made a folder of the side file's name";
     EXPECT_TRUE(QFileInfo(folder + "/a/sides/fix.dat").isFile());
+}
+
+namespace
+{
+
+// A write of the scene's own files into the project's folder.
+struct OwnWriteRow {
+    const char* what;
+    std::function<void(zlNetScene&)> run;
+};
+
+} // namespace
+
+// A scene whose open held the project's folder, and that holds it no more (held again by its name
+// once the folder was moved away), never reaches the project's own files by the folder's name: the
+// user's other copy, a link to which is put at that name later, gets nothing of the scene's.
+TEST(FolderHeldNoMore, TheScenesOwnFilesReachNoFolderByItsName)
+{
+    const OwnWriteRow rows[] = {
+        {"a folder of the program's own",
+         [](zlNetScene& scene) {
+             scene.makeOwnFolder(QStringLiteral("gaps_TEST/Forces_results"), "Forces");
+         }},
+        {"the copies of the initial gaps",
+         [](zlNetScene& scene) { zlWriteBestFitCopies(scene, QStringLiteral("Interpolate initial gap")); }},
+    };
+    for (const OwnWriteRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString project = dir.filePath("project");
+        const QString moved = dir.filePath("project.moved");
+        const QString other = dir.filePath("other");
+        zlExampleOptions options;
+        for (const QString& folder : {project, other})
+            ASSERT_TRUE(zlWriteExampleProject(options, folder));
+        // The folder the copies of the initial gaps go into, in the other copy too.
+        ASSERT_TRUE(QDir().mkpath(other + "/BestFit"));
+        zlScriptedHost host;
+        host.folder = project;
+        std::unique_ptr<zlNetScene> scene;
+        ASSERT_EQ(zlOpenWithLibrary(scene, zlExampleProjectPath(options, project)), 0);
+        const QMap<QString, QByteArray> before = zlTreeOf(other);
+        ASSERT_TRUE(QDir().rename(project, moved));
+        EXPECT_FALSE(scene->holdFolderAgain());
+        ASSERT_TRUE(QFile::link(other, project));
+
+        row.run(*scene);
+
+        EXPECT_EQ(changed(before, zlTreeOf(other)), "") << "the scene wrote into the user's other copy";
+        scene.reset();
+    }
 }

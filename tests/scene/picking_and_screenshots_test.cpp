@@ -185,21 +185,21 @@ class Screenshots : public ::testing::Test
 
 TEST_F(Screenshots, NamesAndNumbers)
 {
-    EXPECT_EQ(zlNetScene::screenshotFileName(dir.path(), QStringLiteral("gap1.bin")),
+    EXPECT_EQ(zlNetScene::screenshotFileName(zlOutsidePath(dir.path()), QStringLiteral("gap1.bin")),
               folder() + QStringLiteral("gap1_scrsht00.png"));
     EXPECT_TRUE(QDir(folder()).exists());
-    EXPECT_EQ(zlNetScene::screenshotFileName(dir.path(), QStringLiteral("a.BIN_b.bin")),
+    EXPECT_EQ(zlNetScene::screenshotFileName(zlOutsidePath(dir.path()), QStringLiteral("a.BIN_b.bin")),
               folder() + QStringLiteral("a_b_scrsht00.png"));
     for (int k = 0; k < 12; ++k)
         touch(QStringLiteral("x%1.png").arg(k));
     touch(QStringLiteral("notes.txt"));
     touch(QStringLiteral("upper.PNG"));
-    EXPECT_EQ(zlNetScene::screenshotFileName(dir.path(), QStringLiteral("gap1.bin")),
+    EXPECT_EQ(zlNetScene::screenshotFileName(zlOutsidePath(dir.path()), QStringLiteral("gap1.bin")),
               folder() + QStringLiteral("gap1_scrsht12.png"));
     // the count names a file that exists: the next free number
     touch(QStringLiteral("gap1_scrsht13.png"));
     touch(QStringLiteral("gap1_scrsht14.png"));
-    EXPECT_EQ(zlNetScene::screenshotFileName(dir.path(), QStringLiteral("gap1.bin")),
+    EXPECT_EQ(zlNetScene::screenshotFileName(zlOutsidePath(dir.path()), QStringLiteral("gap1.bin")),
               folder() + QStringLiteral("gap1_scrsht15.png"));
 }
 

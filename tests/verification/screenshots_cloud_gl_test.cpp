@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -157,5 +158,55 @@ TEST_P(ScreenshotsLink, TheOtherFolderKeepsEveryByte)
 
 INSTANTIATE_TEST_SUITE_P(Runs, ScreenshotsLink,
                          ::testing::Combine(::testing::ValuesIn(kPictureRuns), ::testing::Bool()));
+
+class ScreenshotsSwapped : public ::testing::TestWithParam<PictureRun>
+{
+};
+
+// The project's folder swapped, once open, for a link to the user's other copy (a colleague renames
+// it and puts the link at its name): the pictures go into the "screenshots" of the folder the open
+// holds, and the other copy keeps every byte.
+TEST_P(ScreenshotsSwapped, TheOtherCopyKeepsEveryByte)
+{
+    const PictureRun& run = GetParam();
+    QTemporaryDir dir;
+    const QString project = dir.filePath("project");
+    const QString moved = dir.filePath("project.moved");
+    const QString other = dir.filePath("other");
+    zlComputingHost host;
+    host.folder = project;
+    zlExampleOptions options;
+    options.installFasteners = false;
+    const QString path = zlExampleProjectPath(options, project);
+    for (const QString& folder : {project, other}) {
+        ASSERT_TRUE(QDir().mkpath(folder + "/cloud"));
+        ASSERT_TRUE(zlWriteExampleProject(options, folder));
+    }
+    zlGlWidget view;
+    {
+        zlNetScene scene(&view);
+        host.scene = &scene;
+        ASSERT_EQ(scene.openProject(path), 0);
+        ASSERT_TRUE(scene.loadLibrary(path));
+        view.resize(200, 200);
+        view.show();
+        view.scene = &scene;
+        view.fitToScene();
+        // The same sample in both copies: the cloud's samples are found in either.
+        for (const QString& folder : {project, other})
+            ASSERT_TRUE(scene.saveRandomGapToBinFile(zlOutsidePath(folder + "/cloud/a.bin"), true));
+        const QMap<QString, QByteArray> before = zlTreeOf(other);
+        ASSERT_TRUE(QDir().rename(project, moved) && QFile::link(other, project));
+
+        run.run(scene, host, project);
+
+        EXPECT_EQ(zlTreeOf(other), before) << "the run wrote in the user's other copy";
+        const QString held = QString(run.in).isEmpty() ? moved : moved + "/" + run.in;
+        EXPECT_EQ(QDir(held + "/screenshots").entryList({"*.png"}, QDir::Files).size(), 1);
+        view.scene = nullptr;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ScreenshotsSwapped, ::testing::ValuesIn(kPictureRuns));
 
 } // namespace
