@@ -86,7 +86,11 @@ std::shared_ptr<zlProjectFolder> zlProjectFolder::open(const QString& folder)
     }
     const QString path = zlCleanPath(folder);
     acting("hold", path);
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return held(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), path);
+}
+
+std::shared_ptr<zlProjectFolder> zlProjectFolder::held(int fd, const QString& path)
+{
     if (fd < 0)
         return nullptr;
     struct stat opened = {};
@@ -94,12 +98,12 @@ std::shared_ptr<zlProjectFolder> zlProjectFolder::open(const QString& folder)
         closeKeeping(fd);
         return nullptr;
     }
-    std::shared_ptr<zlProjectFolder> held(new zlProjectFolder);
-    held->m_path = path;
-    held->m_fd = fd;
-    held->m_device = opened.st_dev;
-    held->m_inode = opened.st_ino;
-    return held;
+    std::shared_ptr<zlProjectFolder> folder(new zlProjectFolder);
+    folder->m_path = path;
+    folder->m_fd = fd;
+    folder->m_device = opened.st_dev;
+    folder->m_inode = opened.st_ino;
+    return folder;
 }
 
 namespace
@@ -121,21 +125,8 @@ std::shared_ptr<zlProjectFolder> zlProjectFolder::folderAt(const QString& relati
         errno = EINVAL;
         return nullptr;
     }
-    const int fd = openListing(*this, relative);
-    if (fd < 0)
-        return nullptr;
-    struct stat opened = {};
-    if (::fstat(fd, &opened) != 0) {
-        closeKeeping(fd);
-        return nullptr;
-    }
-    std::shared_ptr<zlProjectFolder> held(new zlProjectFolder);
     const QString below = partsOf(relative).join(QLatin1Char('/'));
-    held->m_path = below.isEmpty() ? m_path : m_path + QLatin1Char('/') + below;
-    held->m_fd = fd;
-    held->m_device = opened.st_dev;
-    held->m_inode = opened.st_ino;
-    return held;
+    return held(openListing(*this, relative), below.isEmpty() ? m_path : m_path + QLatin1Char('/') + below);
 }
 
 bool zlProjectFolder::entries(const QString& relative, QVector<zlFolderEntry>& found) const

@@ -134,6 +134,9 @@ class zlProjectFolder : public std::enable_shared_from_this<zlProjectFolder>
 
   private:
     zlProjectFolder() = default;
+    // The folder open on the descriptor (taken over, closed on failure) under the path; null with
+    // errno when fd is -1 or cannot be looked at.
+    static std::shared_ptr<zlProjectFolder> held(int fd, const QString& path);
     QString m_path;
     int m_fd = -1;
     dev_t m_device = 0;

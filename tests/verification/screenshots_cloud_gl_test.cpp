@@ -96,6 +96,20 @@ const PictureRun kPictureRuns[] = {
      }},
 };
 
+// The example opened in the scene and shown in the view, as the window shows a project.
+::testing::AssertionResult openAndShow(zlNetScene& scene, zlComputingHost& host, zlGlWidget& view,
+                                       const QString& path)
+{
+    host.scene = &scene;
+    if (scene.openProject(path) != 0 || !scene.loadLibrary(path))
+        return ::testing::AssertionFailure() << "the example does not open";
+    view.resize(200, 200);
+    view.show();
+    view.scene = &scene;
+    view.fitToScene();
+    return ::testing::AssertionSuccess();
+}
+
 // Whether the link is absolute (a colleague's, put after the open) or relative (shipped in the
 // project).
 class ScreenshotsLink : public ::testing::TestWithParam<std::tuple<PictureRun, bool>>
@@ -124,13 +138,7 @@ TEST_P(ScreenshotsLink, TheOtherFolderKeepsEveryByte)
     zlGlWidget view;
     {
         zlNetScene scene(&view);
-        host.scene = &scene;
-        ASSERT_EQ(scene.openProject(path), 0);
-        ASSERT_TRUE(scene.loadLibrary(path));
-        view.resize(200, 200);
-        view.show();
-        view.scene = &scene;
-        view.fitToScene();
+        ASSERT_TRUE(openAndShow(scene, host, view, path));
         ASSERT_TRUE(scene.saveRandomGapToBinFile(zlOutsidePath(project + "/cloud/a.bin"), true));
 
         const QString above = QString(run.in).isEmpty() ? project : project + "/" + run.in;
@@ -185,13 +193,7 @@ TEST_P(ScreenshotsSwapped, TheOtherCopyKeepsEveryByte)
     zlGlWidget view;
     {
         zlNetScene scene(&view);
-        host.scene = &scene;
-        ASSERT_EQ(scene.openProject(path), 0);
-        ASSERT_TRUE(scene.loadLibrary(path));
-        view.resize(200, 200);
-        view.show();
-        view.scene = &scene;
-        view.fitToScene();
+        ASSERT_TRUE(openAndShow(scene, host, view, path));
         // The same sample in both copies: the cloud's samples are found in either.
         for (const QString& folder : {project, other})
             ASSERT_TRUE(scene.saveRandomGapToBinFile(zlOutsidePath(folder + "/cloud/a.bin"), true));
