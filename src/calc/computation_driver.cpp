@@ -415,7 +415,7 @@ bool zlCalcNetSet::computeAndSave()
         }
     }
     QString movedAside;
-    const bool made = zlEnsureOwnFolder(held.get(), folder, &movedAside);
+    const bool made = zlEnsureOwnFolder(s->targetOf(folder), &movedAside);
     const int madeError = errno;
     // The user hears what stood where the gaps go, as a save as tells it of its copy.
     if (!movedAside.isEmpty()) {

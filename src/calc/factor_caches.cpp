@@ -357,6 +357,13 @@ struct CopyCaches {
             return zlFileTargetIn(*folder, path + leaf);
         return zlOutsidePath(path + leaf);
     }
+    // The cache folder itself.
+    zlFileTarget cacheFolder() const
+    {
+        if (folder)
+            return zlFolderTargetIn(*folder, path.chopped(1));
+        return zlOutsidePath(path.chopped(1));
+    }
     // The copy's files of the same names as the files.
     std::vector<zlFileTarget> namesOf(const std::vector<zlFileTarget>& files) const
     {
@@ -376,7 +383,7 @@ bool shareGroup(std::vector<zlFileTarget> files, const std::vector<zlFileTarget>
 {
     struct stat status = {};
     const auto regular = [&status](const zlFileTarget& file) {
-        return zlStatInFolder(file.folder().get(), file.path(), status) && S_ISREG(status.st_mode);
+        return zlStatFile(file, status) && S_ISREG(status.st_mode);
     };
     // Only regular files are shared: a link or pipe at a cache's name is no cache.
     if (!std::all_of(files.begin(), files.end(), regular) ||
@@ -392,16 +399,15 @@ bool shareGroup(std::vector<zlFileTarget> files, const std::vector<zlFileTarget>
     const std::vector<zlFileTarget> linkNames = copy.namesOf(files);
     const std::vector<zlFileTarget> recordNames = copy.namesOf(records);
     const auto free = [&status](const zlFileTarget& name) {
-        return !zlStatInFolder(name.folder().get(), name.path(), status) && errno == ENOENT;
+        return !zlStatFile(name, status) && errno == ENOENT;
     };
     if (!std::all_of(linkNames.begin(), linkNames.end(), free) ||
         !std::all_of(recordNames.begin(), recordNames.end(), free))
         return false;
     std::vector<zlFileTarget> made;
-    bool shared = zlEnsureOwnFolder(copy.folder.get(), copy.path.chopped(1));
+    bool shared = zlEnsureOwnFolder(copy.cacheFolder());
     for (std::size_t k = 0; shared && k < files.size(); ++k) {
-        shared = zlLinkInFolder(files[k].folder().get(), files[k].path(), linkNames[k].folder().get(),
-                                linkNames[k].path());
+        shared = zlLinkFile(files[k], linkNames[k]);
         if (shared)
             made.push_back(linkNames[k]);
     }
@@ -507,7 +513,7 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
     const QString folder = cacheFolder();
     QString movedAside;
     const bool made =
-        !folder.isEmpty() && zlEnsureOwnFolder(scene->ownFilesFolder().get(), folder.chopped(1), &movedAside);
+        !folder.isEmpty() && zlEnsureOwnFolder(scene->ownFolderTarget(folder.chopped(1)), &movedAside);
     // The user hears what stood where the caches go, as a save as tells it of its copy.
     if (!movedAside.isEmpty()) {
         zlProgramLog().writeLine(movedAside);

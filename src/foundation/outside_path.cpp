@@ -23,6 +23,40 @@ bool zlListFolder(const zlFileTarget& folder, QVector<zlFolderEntry>& found)
     return held && held->entries(QString(), found);
 }
 
+bool zlStatFile(const zlFileTarget& file, struct stat& status)
+{
+    return zlStatInFolder(file.folder().get(), file.path(), status);
+}
+
+bool zlRemoveFile(const zlFileTarget& file)
+{
+    return zlUnlinkInFolder(file.folder().get(), file.path());
+}
+
+bool zlRemoveEmptyFolder(const zlFileTarget& folder)
+{
+    return zlRemoveFolderIn(folder.folder().get(), folder.path());
+}
+
+bool zlRenameFile(const zlFileTarget& from, const zlFileTarget& to)
+{
+    if (from.folder() != to.folder()) {
+        errno = EXDEV;
+        return false;
+    }
+    return zlRenameInFolder(from.folder().get(), from.path(), to.path());
+}
+
+bool zlLinkFile(const zlFileTarget& existing, const zlFileTarget& name)
+{
+    return zlLinkInFolder(existing.folder().get(), existing.path(), name.folder().get(), name.path());
+}
+
+bool zlEnsureOwnFolder(const zlFileTarget& folder, QString* note, QString* aside)
+{
+    return zlEnsureOwnFolderIn(folder.folder().get(), folder.path(), note, aside);
+}
+
 bool zlMakeOutsideFolder(const zlOutsidePath& folder)
 {
     return !folder.path().isEmpty() && QDir().mkpath(folder.path());

@@ -63,19 +63,24 @@ inline zlFileTarget zlFileTargetLike(const zlFileTarget& like, const QString& na
     return zlOutsidePath(name);
 }
 
-// The folder at an absolute name for a lister handed the project's folder it acts in (null outside
-// any project): that folder itself, or a folder below it, reached through it; any other name is an
-// outside folder (the program's state, a folder the user chose), reached by its name.
-inline zlFileTarget zlFolderTargetIn(const zlProjectFolder* folder, const QString& name)
+// The folder at an absolute name for a lister handed the project's folder it acts in: that folder
+// itself, or a folder below it, reached through it; any other name is an outside folder (the
+// program's state, a folder the user chose), reached by its name.
+inline zlFileTarget zlFolderTargetIn(const zlProjectFolder& folder, const QString& name)
 {
-    if (folder && !name.isEmpty()) {
+    if (!name.isEmpty()) {
         QString relative;
-        if (zlCleanPath(name) == folder->path())
-            return folder->file(QString());
-        if (folder->relativeOf(name, relative))
-            return folder->file(relative);
+        if (zlCleanPath(name) == folder.path())
+            return folder.file(QString());
+        if (folder.relativeOf(name, relative))
+            return folder.file(relative);
     }
     return zlOutsidePath(name);
+}
+// The same where the save's journals may hold no folder (null: every name is an outside one).
+inline zlFileTarget zlFolderTargetIn(const zlProjectFolder* folder, const QString& name)
+{
+    return folder ? zlFolderTargetIn(*folder, name) : zlFileTarget(zlOutsidePath(name));
 }
 
 // The folder at the target, held from now on: a project's through its folder (no link followed),
@@ -84,6 +89,23 @@ std::shared_ptr<zlProjectFolder> zlHoldFolder(const zlFileTarget& folder);
 // The entries of the folder at the target, as zlProjectFolder::entries lists them; false with errno
 // where no folder can be held.
 bool zlListFolder(const zlFileTarget& folder, QVector<zlFolderEntry>& found);
+
+// The acts on a target: a project's file through its folder, an outside path by its name; none
+// follows the target's last part. False with errno.
+// lstat() of the target.
+bool zlStatFile(const zlFileTarget& file, struct stat& status);
+// unlink() and rmdir() of the target.
+bool zlRemoveFile(const zlFileTarget& file);
+bool zlRemoveEmptyFolder(const zlFileTarget& folder);
+// rename() of one target to another reached through the same held folder, or of one outside path
+// to another; EXDEV for any other pair.
+bool zlRenameFile(const zlFileTarget& from, const zlFileTarget& to);
+// link() of the existing file at the name (a cache shared from one project with its copy).
+bool zlLinkFile(const zlFileTarget& existing, const zlFileTarget& name);
+// zlProjectFolder::ensureOwnFolder for a folder directly in a project's folder (an outside one: in
+// the folder that holds it, opened for it); note, when asked for, tells what was moved, and aside
+// where it went (also when the folder could not be made after the move).
+bool zlEnsureOwnFolder(const zlFileTarget& folder, QString* note = nullptr, QString* aside = nullptr);
 
 // The acts by name on outside paths (never on a project's file, which its folder acts on): the
 // program's state and temporary folders, the folders and files the user chose, the traces the

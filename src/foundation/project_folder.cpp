@@ -783,7 +783,7 @@ bool zlIsOwnFolderName(const QString& name)
     return zlProgramOnlyFolders().contains(name);
 }
 
-bool zlEnsureOwnFolder(const zlProjectFolder* project, const QString& folder, QString* note, QString* aside)
+bool zlEnsureOwnFolderIn(const zlProjectFolder* project, const QString& folder, QString* note, QString* aside)
 {
     QString relative;
     std::shared_ptr<zlProjectFolder> holder;

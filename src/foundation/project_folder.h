@@ -221,8 +221,8 @@ QString zlMovedAsideNote(const QString& name, const struct stat& standing, const
 // folder (outside it: in the folder that holds the name, opened for it); note, when asked for,
 // tells what was moved, and aside where it went (also when the folder could not be made after the
 // move).
-bool zlEnsureOwnFolder(const zlProjectFolder* project, const QString& folder, QString* note = nullptr,
-                       QString* aside = nullptr);
+bool zlEnsureOwnFolderIn(const zlProjectFolder* project, const QString& folder, QString* note = nullptr,
+                         QString* aside = nullptr);
 // Whether the name lies directly in one of the folder's folders that only the program writes: a
 // link or anything but a regular file found there is no file of the program's, and is removed,
 // never written through.

@@ -446,7 +446,7 @@ bool zlNetScene::writeInitGapFiles(const QStringList& gaps, const QString& stenc
                 QString why;
                 // The open project's file, reached through the folder it holds.
                 struct stat standing = {};
-                if (!zlStatInFolder(heldFolder().get(), stencil, standing)) {
+                if (!zlStatFile(targetOf(stencil), standing)) {
                     // Gone since the open: there is nothing to carry along.
                 } else if (!zlReadInputFile(targetOf(stencil), bytes, &why)) {
                     zlSetErrorFileName(stencil);

@@ -95,9 +95,7 @@ bool folderThere(const zlNetScene& scene, const QString& folder)
     if (reach.kind == zlREACH_OUT)
         return QFileInfo(reach.reached).isDir();
     struct stat status = {};
-    return reach.kind == zlREACH_WITHIN &&
-           zlStatInFolder(held, held->path() + QLatin1Char('/') + reach.name, status) &&
-           S_ISDIR(status.st_mode);
+    return reach.kind == zlREACH_WITHIN && held->status(reach.name, status) && S_ISDIR(status.st_mode);
 }
 
 } // namespace

@@ -99,7 +99,7 @@ int zlNetScene::readCfem(const QString& projectFolder)
     // A folder without its definition file is no exchange folder: nothing is said. Its files are
     // the project's, reached through the folder the open holds.
     struct stat standing = {};
-    if (!zlStatInFolder(heldFolder().get(), definitionPath, standing))
+    if (!zlStatFile(targetOf(definitionPath), standing))
         return -1;
     QByteArray definition;
     if (!readExchangeInput(targetOf(definitionPath), definition))
@@ -264,7 +264,7 @@ int zlNetScene::runOutsideSolver(const QString& deckPath)
         return fail(103);
     // The outside program's own log in the exchange folder, removed through the project's folder
     // where the folder lies in it.
-    zlUnlinkInFolder(heldFolder().get(), deckFolder + QLatin1String("/_ZELT.log"));
+    zlRemoveFile(targetOf(deckFolder + QLatin1String("/_ZELT.log")));
     const QString listing = deckPath.left(deckPath.lastIndexOf(QLatin1Char('.'))) + QLatin1String(".f06");
     QVector<zlV3d> translations;
     QVector<zlV3d> rotations;

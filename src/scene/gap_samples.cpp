@@ -82,7 +82,6 @@ bool openSample(QFile& file, const zlFileTarget& sample)
 bool zlNetScene::saveRandomGapToBinFile(const zlFileTarget& file, bool initial)
 {
     const QString& path = file.path();
-    const zlProjectFolder* folder = file.folder().get();
     QByteArray bytes;
     bool nan = false;
     auto putInt = [&bytes](int32_t v) {
@@ -111,8 +110,8 @@ bool zlNetScene::saveRandomGapToBinFile(const zlFileTarget& file, bool initial)
         const QString bad = path.endsWith(QLatin1String(".bin"))
                                 ? path.left(path.size() - 4) + QStringLiteral(".bad")
                                 : path + QStringLiteral(".bad");
-        zlUnlinkInFolder(folder, path);
-        zlUnlinkInFolder(folder, bad);
+        zlRemoveFile(file);
+        zlRemoveFile(zlBesideFile(file, QFileInfo(bad).fileName()));
         // The ".bad" file lies beside the sample: in the same project's folder, or by its name.
         zlWriteWholeFile(zlBesideFile(file, QFileInfo(bad).fileName()), bytes, nullptr, zlWRITE_SYNCED);
         return false;
@@ -294,7 +293,7 @@ int zlNetScene::loadGapFromTxt(const QString& folder)
         // The copy goes into the project's folder through it, and never over a file (or a link)
         // that stands at its name.
         struct stat standing = {};
-        if (!zlStatInFolder(heldFolder().get(), copy, standing) && errno == ENOENT)
+        if (!zlStatFile(targetOf(copy), standing) && errno == ENOENT)
             zlCopyFile(targetOf(source), targetOf(copy));
         // A different file of that name already in the project folder is not taken for the
         // one just read: the net then keeps naming the file its gaps came from.

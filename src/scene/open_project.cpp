@@ -63,8 +63,7 @@ void zlNetScene::readProjectLibrary(const QString& projectPath)
     // A missing library is no news (the built-in one stands in for it); one that is there but
     // cannot be read is named in the open's box. It is looked for where it was read from.
     struct stat standing = {};
-    if (!openedLibrary.read && !why.isEmpty() &&
-        zlStatInFolder(heldFolder().get(), openedLibrary.file, standing))
+    if (!openedLibrary.read && !why.isEmpty() && zlStatFile(targetOf(openedLibrary.file), standing))
         openedLibrary.unread = why;
 }
 
@@ -245,7 +244,9 @@ zlFileTarget zlNetScene::ownFileTarget(const QString& name) const
 
 zlFileTarget zlNetScene::ownFolderTarget(const QString& folder) const
 {
-    return zlFolderTargetIn(ownFilesFolder().get(), folder);
+    if (const std::shared_ptr<zlProjectFolder> held = ownFilesFolder())
+        return zlFolderTargetIn(*held, folder);
+    return zlOutsidePath(folder);
 }
 
 QString zlNetScene::makeOwnFolder(const QString& relative, const QString& title)

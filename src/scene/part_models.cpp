@@ -132,7 +132,7 @@ int zlNetScene::loadPartLines(int slot)
     QString why;
     if (!zlReadInputFile(targetOf(path), bytes, &why)) {
         struct stat standing = {};
-        if (zlStatInFolder(heldFolder().get(), path, standing)) {
+        if (zlStatFile(targetOf(path), standing)) {
             zlProgramLog().writeLine(QStringLiteral("The line file ") + path +
                                      QStringLiteral(" is not read: ") + why);
             // Named with its reason in the open's box of the inputs not read.

@@ -68,7 +68,7 @@ int rigidityFailure(const zlNetScene& scene, const QStringList& list, int first,
     const QString cache = zlCalculation::cacheFolder();
     // The cache folder is the program's own, made through the project's folder, never through a link.
     if (zlFindInput(scene.targetOf(name)) != zlFOUND_MISSING && !cache.isEmpty() &&
-        !zlEnsureOwnFolder(scene.heldFolder().get(), cache.chopped(1))) {
+        !zlEnsureOwnFolder(scene.targetOf(cache.chopped(1)))) {
         const QString blocked = zlFileInTheWayOfFolder(cache);
         zlSetErrorFileName(cache);
         zlSetErrorReason(!blocked.isEmpty()
@@ -115,7 +115,7 @@ void noteUnreadFiles(const zlNetScene& scene, const QStringList& list, int first
     for (int e = first; e < end && e < list.size(); ++e) {
         const QString& name = list.at(e);
         struct stat standing = {};
-        if (name.isEmpty() || !zlStatInFolder(scene.heldFolder().get(), name, standing))
+        if (name.isEmpty() || !zlStatFile(scene.targetOf(name), standing))
             continue;
         QFile file;
         QString why;

@@ -31,6 +31,13 @@
 namespace
 {
 
+// The file at an absolute name of the copy (or of the project it is made from): reached through
+// the folder held for it where the name lies in it; by its name where no folder could be held.
+zlFileTarget copyTarget(const zlProjectFolder* held, const QString& name)
+{
+    return held ? zlFileTargetIn(*held, name) : zlFileTarget(zlOutsidePath(name));
+}
+
 // What a file reaches, looked at as an input is read: a file of a project through its folder (its
 // links followed as the folder's resolver says), an outside path by its name. False where the name
 // leads nowhere.
@@ -184,10 +191,7 @@ std::vector<CopyItem> copyPlan(const QStringList& inputs, const QStringList& mod
             const QString name = zlFileNamePartOf(s);
             if (name.isEmpty())
                 continue;
-            QString relative;
-            const zlFileTarget from = source && source->relativeOf(s, relative)
-                                          ? zlFileTarget(source->file(relative))
-                                          : zlFileTarget(zlOutsidePath(s));
+            const zlFileTarget from = copyTarget(source, s);
             const zlFileTarget to =
                 held ? zlFileTarget(held->file(name)) : zlFileTarget(zlOutsidePath(folder + name));
             const bool model = sources == &models;
@@ -300,7 +304,7 @@ bool copyFiles(const std::vector<CopyItem>& plan, const QString& folder, const z
         // another file) there meanwhile.
         struct stat standing = {};
         const bool linked =
-            copied && zlStatInFolder(held, item.target, standing) && S_ISLNK(standing.st_mode);
+            copied && zlStatFile(copyTarget(held, item.target), standing) && S_ISLNK(standing.st_mode);
         // Without a folder held, the words say what the path names: a file in its way, or nothing.
         const QString blocked = held ? QString() : zlFileInTheWayOfFolder(folder);
         struct stat there = {};
@@ -341,11 +345,11 @@ class zlSaveAsCopy::OwnFolders
         for (const QString& own : zlProgramOnlyFolders()) {
             const QString name = folder + own;
             struct stat standing = {};
-            if (!zlStatInFolder(m_held, name, standing) || S_ISDIR(standing.st_mode))
+            if (!zlStatFile(copyTarget(m_held, name), standing) || S_ISDIR(standing.st_mode))
                 continue;
             QString note;
             QString aside;
-            const bool made = zlEnsureOwnFolder(m_held, name, &note, &aside);
+            const bool made = zlEnsureOwnFolder(copyTarget(m_held, name), &note, &aside);
             const QString why = zlSystemReason();
             if (!aside.isEmpty())
                 m_moved.append(qMakePair(name, aside));
@@ -376,10 +380,10 @@ class zlSaveAsCopy::OwnFolders
     {
         for (const auto& moved : qAsConst(m_moved)) {
             struct stat made = {};
-            if (zlStatInFolder(m_held, moved.first, made) && S_ISDIR(made.st_mode) &&
-                !zlRemoveFolderIn(m_held, moved.first))
+            const zlFileTarget own = copyTarget(m_held, moved.first);
+            if (zlStatFile(own, made) && S_ISDIR(made.st_mode) && !zlRemoveEmptyFolder(own))
                 continue;
-            zlRenameInFolder(m_held, moved.second, moved.first);
+            zlRenameFile(copyTarget(m_held, moved.second), own);
         }
         m_moved.clear();
         m_notes.clear();
@@ -455,7 +459,7 @@ bool zlSaveAsCopy::writesOverNoInput(const QStringList& targets, const zlSaveFai
     }
     for (const QString& target : targets) {
         // Where no folder of the copy could be held, its names are looked at as they are.
-        const Looked written(m_held ? zlFileTargetIn(*m_held, target) : zlFileTarget(zlOutsidePath(target)));
+        const Looked written(copyTarget(m_held.get(), target));
         for (const Identity& input : qAsConst(inputs))
             if (input.sameFile(written.identity()))
                 return fail(target, QStringLiteral("Save as would write over the input file ") + target,
@@ -479,7 +483,7 @@ void zlSaveAsCopy::takeBack()
 {
     // Files that were there stay.
     for (const QString& copy : qAsConst(m_copied))
-        zlUnlinkInFolder(m_held.get(), copy);
+        zlRemoveFile(copyTarget(m_held.get(), copy));
     m_ownFolders->putBack();
 }
 

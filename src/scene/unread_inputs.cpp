@@ -30,8 +30,7 @@ void zlNetScene::tellUnreadInputs()
             struct stat standing = {};
             // A missing side file is no news: most projects lack some of them. A name that is only
             // the project's folder is none the project gave.
-            if (name.isEmpty() || name.endsWith(QLatin1Char('/')) ||
-                !zlStatInFolder(heldFolder().get(), name, standing))
+            if (name.isEmpty() || name.endsWith(QLatin1Char('/')) || !zlStatFile(targetOf(name), standing))
                 continue;
             if (zlReadTextInput(targetOf(name), nullptr, &why) || why.isEmpty())
                 continue;

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -253,4 +254,58 @@ TEST(FolderBelow, ListsAlikeEveryTime)
                 names << entry.name;
             EXPECT_EQ(names, row.names) << row.what << ", listing " << time;
         }
+}
+
+// The acts on a target: a project's file through the folder held, never through a link on its
+// way or at its name, whatever the folder's path names later; an outside path by its name.
+TEST(TargetActs, AProjectsFileIsActedOnThroughItsFolderAnOutsidePathByItsName)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString p = dir.filePath("project");
+    const QString o = dir.filePath("outside");
+    QDir().mkpath(p);
+    QDir().mkpath(o);
+    zlWriteFileBytes(o + "/f.txt", "theirs");
+    zlWriteFileBytes(p + "/f.txt", "ours");
+    ASSERT_TRUE(QFile::link(o, p + "/sub"));
+    ASSERT_TRUE(QFile::link(o, p + "/calc_tmp"));
+    const std::shared_ptr<zlProjectFolder> held = zlProjectFolder::open(p);
+    ASSERT_TRUE(held);
+
+    // Through a link on the way: nothing is reached, nothing removed.
+    struct stat status = {};
+    EXPECT_FALSE(zlStatFile(held->file("sub/f.txt"), status));
+    EXPECT_FALSE(zlRemoveFile(held->file("sub/f.txt")));
+    EXPECT_TRUE(QFileInfo::exists(o + "/f.txt"));
+    // The same name as an outside path is the user's: its folders' links are followed.
+    ASSERT_TRUE(zlStatFile(zlOutsidePath(p + "/sub/f.txt"), status));
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    // A link at the name is the file acted on: removed itself, what it leads to stays.
+    ASSERT_TRUE(zlStatFile(held->file("sub"), status));
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    // A link at the program's own folder is moved aside, and the folder made in its place.
+    QString note;
+    QString aside;
+    ASSERT_TRUE(zlEnsureOwnFolder(held->file("calc_tmp"), &note, &aside));
+    EXPECT_TRUE(note.contains("a link")) << note.toStdString();
+    EXPECT_TRUE(QFileInfo(aside).isSymLink()) << aside.toStdString();
+    EXPECT_TRUE(QFileInfo(p + "/calc_tmp").isDir() && !QFileInfo(p + "/calc_tmp").isSymLink());
+    EXPECT_EQ(QDir(o).entryList(QDir::Files), QStringList({"f.txt"}));
+    // A project's file and an outside path are never renamed one to the other.
+    errno = 0;
+    EXPECT_FALSE(zlRenameFile(held->file("f.txt"), zlOutsidePath(o + "/g.txt")));
+    EXPECT_EQ(errno, EXDEV);
+    ASSERT_TRUE(zlLinkFile(held->file("f.txt"), held->file("calc_tmp/f.txt")));
+    ASSERT_TRUE(zlRenameFile(held->file("calc_tmp/f.txt"), held->file("calc_tmp/g.txt")));
+
+    // The folder's path names the other folder now: the acts stay in the folder held.
+    ASSERT_TRUE(QDir().rename(p, p + ".old"));
+    ASSERT_TRUE(QFile::link(o, p));
+    ASSERT_TRUE(zlRemoveFile(held->file("calc_tmp/g.txt")));
+    ASSERT_TRUE(zlRemoveEmptyFolder(held->file("calc_tmp")));
+    ASSERT_TRUE(zlRemoveFile(held->file("f.txt")));
+    EXPECT_FALSE(QFileInfo::exists(p + ".old/f.txt"));
+    EXPECT_FALSE(QFileInfo::exists(p + ".old/calc_tmp"));
+    EXPECT_EQ(zlReadFileBytes(o + "/f.txt"), QByteArray("theirs"));
 }
