@@ -407,17 +407,20 @@ TEST_F(FasteningActions, FixtureFileOfTheProjectIsReachedThroughTheHeldFolder)
         SCOPED_TRACE(row.what);
         zlRemoveFastenings(scene(), nullptr);
         ASSERT_EQ(holeFixtures(), QStringList({"-", "-", "-"}));
-        if (!row.heldKeepsFile)
+        if (!row.heldKeepsFile) {
             ASSERT_TRUE(QFile::remove(file));
+        }
         ASSERT_EQ(::rename(QFile::encodeName(shared).constData(), QFile::encodeName(moved).constData()), 0);
-        if (row.linkAtName)
+        if (row.linkAtName) {
             ASSERT_EQ(::symlink(QFile::encodeName(other).constData(), QFile::encodeName(shared).constData()),
                       0);
+        }
         const int status = zlLoadFasteningFile(scene(), file);
         const QStringList fixtures = holeFixtures();
         // The folder back at its name, with its file, for the next row and the clean-up.
-        if (row.linkAtName)
+        if (row.linkAtName) {
             ASSERT_TRUE(QFile::remove(shared));
+        }
         ASSERT_EQ(::rename(QFile::encodeName(moved).constData(), QFile::encodeName(shared).constData()), 0);
         zlWriteFileBytes(file, saved);
         EXPECT_EQ(status, row.status);

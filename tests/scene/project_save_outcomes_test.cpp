@@ -373,8 +373,9 @@ TEST_F(SaveOutcomes, SaveAsStopsBeforeWritingOverACopyItMade)
         const QString target = dir.filePath(QStringLiteral("owncopy%1").arg(number++));
         ASSERT_TRUE(QDir().mkpath(target));
         const QString copy = target + QLatin1Char('/') + QLatin1String(row.name);
-        if (row.there)
+        if (row.there) {
             ASSERT_TRUE(QFile::copy(input, copy));
+        }
         const QStringList before = contents(target);
         programLog.clear();
         EXPECT_EQ(scene->saveProject(target + QStringLiteral("/renamed.zlt"), 1), 12);
