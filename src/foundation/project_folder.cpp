@@ -117,6 +117,18 @@ int openListing(const zlProjectFolder& folder, const QString& relative)
         return ::openat(folder.descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     return folder.openFile(relative, O_RDONLY | O_DIRECTORY);
 }
+
+// The listing of that folder, read from its start; null with errno. The caller closes it.
+DIR* openStream(const zlProjectFolder& folder, const QString& relative)
+{
+    const int fd = openListing(folder, relative);
+    if (fd < 0)
+        return nullptr;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir)
+        closeKeeping(fd);
+    return dir;
+}
 } // namespace
 
 std::shared_ptr<zlProjectFolder> zlProjectFolder::folderAt(const QString& relative) const
@@ -132,14 +144,10 @@ std::shared_ptr<zlProjectFolder> zlProjectFolder::folderAt(const QString& relati
 bool zlProjectFolder::entries(const QString& relative, QVector<zlFolderEntry>& found) const
 {
     found.clear();
-    const int fd = openListing(*this, relative);
-    if (fd < 0)
+    DIR* dir = openStream(*this, relative);
+    if (!dir)
         return false;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        closeKeeping(fd);
-        return false;
-    }
+    const int fd = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
         struct stat standing = {};
@@ -419,14 +427,10 @@ bool zlProjectFolder::ownFolder(const QString& relative, QStringList* notes) con
 bool zlProjectFolder::clearFiles(const QString& relative,
                                  const std::function<bool(const QString&)>& drop) const
 {
-    const int fd = openListing(*this, relative);
-    if (fd < 0)
+    DIR* dir = openStream(*this, relative);
+    if (!dir)
         return false;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        closeKeeping(fd);
-        return false;
-    }
+    const int fd = ::dirfd(dir);
     // The names first: removing while reading may skip entries.
     std::vector<QByteArray> names;
     while (const dirent* entry = ::readdir(dir)) {

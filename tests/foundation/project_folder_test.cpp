@@ -39,6 +39,18 @@ void PrintTo(const LayoutRow& row, std::ostream* out)
     *out << row.what;
 }
 
+// A project's folder and an outside one beside it.
+struct TwoFolders {
+    QTemporaryDir dir;
+    const QString p = dir.filePath("project");
+    const QString o = dir.filePath("outside");
+    TwoFolders()
+    {
+        QDir().mkpath(p);
+        QDir().mkpath(o);
+    }
+};
+
 void link(const QString& text, const QString& name)
 {
     ASSERT_EQ(::symlink(QFile::encodeName(text).constData(), QFile::encodeName(name).constData()), 0);
@@ -116,12 +128,10 @@ class OneResolver : public ::testing::TestWithParam<LayoutRow>
 TEST_P(OneResolver, OpenAndSaveReachTheSameFile)
 {
     const LayoutRow& row = GetParam();
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString p = dir.filePath("project");
-    const QString o = dir.filePath("outside");
-    QDir().mkpath(p);
-    QDir().mkpath(o);
+    const TwoFolders folders;
+    ASSERT_TRUE(folders.dir.isValid());
+    const QString& p = folders.p;
+    const QString& o = folders.o;
     row.make(p, o);
     const QString projectFile = p + "/example.zlt";
     const QByteArray theirs = zlReadFileBytes(o + "/real.zlt");
@@ -148,7 +158,7 @@ TEST_P(OneResolver, OpenAndSaveReachTheSameFile)
         EXPECT_FALSE(staged) << "the save writes " << qPrintable(written);
         // The refusal names where the link leads.
         if (*row.leads) {
-            const QString said = ", to " + dir.filePath(row.leads) + ";";
+            const QString said = ", to " + folders.dir.filePath(row.leads) + ";";
             EXPECT_TRUE(file.reason().contains(said)) << qPrintable(file.reason());
         }
     }
@@ -260,12 +270,10 @@ TEST(FolderBelow, ListsAlikeEveryTime)
 // way or at its name, whatever the folder's path names later; an outside path by its name.
 TEST(TargetActs, AProjectsFileIsActedOnThroughItsFolderAnOutsidePathByItsName)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString p = dir.filePath("project");
-    const QString o = dir.filePath("outside");
-    QDir().mkpath(p);
-    QDir().mkpath(o);
+    const TwoFolders folders;
+    ASSERT_TRUE(folders.dir.isValid());
+    const QString& p = folders.p;
+    const QString& o = folders.o;
     zlWriteFileBytes(o + "/f.txt", "theirs");
     zlWriteFileBytes(p + "/f.txt", "ours");
     ASSERT_TRUE(QFile::link(o, p + "/sub"));
