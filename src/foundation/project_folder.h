@@ -240,7 +240,7 @@ int zlLockFile(int fd, int operation);
 // for a link, as another user sharing the folder could): while set, the hook is called at the start
 // of every adapter above that acts on a name ("open" for reading, "write" for an open for writing,
 // "rename", "unlink", "rmdir", "mkdir", "link", "stat", "readlink"), with the name, by
-// zlEnsureOwnFolder with "mkdir" between moving aside what stood at the name and making the folder,
+// zlEnsureOwnFolderIn with "mkdir" between moving aside what stood at the name and making the folder,
 // and by zlProjectFolder::open with "hold" and the folder's name before it opens it.
 // Null removes it.
 using zlFolderActHook = void (*)(const char* act, const QString& name);

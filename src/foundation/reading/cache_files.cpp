@@ -28,21 +28,19 @@ namespace
 // is not the program's). False with errno when neither can be done.
 bool removeName(const zlFileTarget& cache)
 {
-    const zlProjectFolder* folder = cache.folder().get();
-    const QString& name = cache.path();
-    if (zlUnlinkInFolder(folder, name))
+    if (zlRemoveFile(cache))
         return true;
     if (errno != EISDIR && errno != EPERM)
         return false;
-    if (zlRemoveFolderIn(folder, name))
+    if (zlRemoveEmptyFolder(cache))
         return true;
-    return zlMoveAsideInFolder(folder, name);
+    return zlMoveAsideInFolder(cache.folder().get(), cache.path());
 }
 
 void dropName(const zlFileTarget& cache, const QString& what)
 {
     // A record goes with its cache; a record whose cache is gone describes nothing.
-    zlUnlinkInFolder(cache.folder().get(), zlCacheRecordName(cache.path()));
+    zlRemoveFile(zlCacheRecordOf(cache));
     const bool removed = removeName(cache);
     const QString how = removed
                             ? QStringLiteral("it is removed and made again")
@@ -77,9 +75,7 @@ zlFileTarget zlFileBeside(const zlFileTarget& file, const QString& suffix)
 
 bool zlOpenCacheFile(QFile& file, const zlFileTarget& cache, qint64 minSize, qint64 maxSize)
 {
-    const zlProjectFolder* folder = cache.folder().get();
-    const QString& name = cache.path();
-    if (name.isEmpty())
+    if (cache.path().isEmpty())
         return false;
     struct stat status = {};
     zlFoundFile found = zlFOUND_MISSING;
@@ -92,7 +88,7 @@ bool zlOpenCacheFile(QFile& file, const zlFileTarget& cache, qint64 minSize, qin
         QString what;
         if (found == zlFOUND_UNREADABLE)
             what = QStringLiteral("cannot be read (") + zlSystemReason(error) + QLatin1Char(')');
-        else if (zlStatInFolder(folder, name, at))
+        else if (zlStatFile(cache, at))
             what = QStringLiteral("is ") + zlFileKind(at) + QStringLiteral(", not a file of the program's");
         else
             what = QStringLiteral("is no regular file");
@@ -131,8 +127,7 @@ void zlDropCacheFile(const zlFileTarget& cache, const QString& why, quint64 devi
     if (device != 0 || inode != 0) {
         struct stat now = {};
         // Another file took the name meanwhile: it is not the one found wanting.
-        if (!zlStatInFolder(cache.folder().get(), cache.path(), now) || quint64(now.st_dev) != device ||
-            quint64(now.st_ino) != inode)
+        if (!zlStatFile(cache, now) || quint64(now.st_dev) != device || quint64(now.st_ino) != inode)
             return;
     }
     dropName(cache, why);
@@ -140,30 +135,27 @@ void zlDropCacheFile(const zlFileTarget& cache, const QString& why, quint64 devi
 
 bool zlClearCacheName(const zlFileTarget& cache)
 {
-    const zlProjectFolder* folder = cache.folder().get();
-    const QString& name = cache.path();
     struct stat status = {};
-    if (name.isEmpty() || !zlStatInFolder(folder, name, status) || S_ISREG(status.st_mode))
+    if (cache.path().isEmpty() || !zlStatFile(cache, status) || S_ISREG(status.st_mode))
         return true;
     dropName(cache,
              QStringLiteral("is ") + zlFileKind(status) + QStringLiteral(", not a file of the program's"));
     struct stat after = {};
-    return !zlStatInFolder(folder, name, after);
+    return !zlStatFile(cache, after);
 }
 
 bool zlCacheNameTaken(const zlFileTarget& cache)
 {
     struct stat status = {};
-    return !cache.path().isEmpty() && zlStatInFolder(cache.folder().get(), cache.path(), status);
+    return !cache.path().isEmpty() && zlStatFile(cache, status);
 }
 
 void zlRemoveCacheFile(const zlFileTarget& cache)
 {
-    const QString& name = cache.path();
-    if (name.isEmpty())
+    if (cache.path().isEmpty())
         return;
-    zlUnlinkInFolder(cache.folder().get(), name);
-    zlUnlinkInFolder(cache.folder().get(), zlCacheRecordName(name));
+    zlRemoveFile(cache);
+    zlRemoveFile(zlCacheRecordOf(cache));
 }
 
 namespace
